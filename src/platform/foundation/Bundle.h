@@ -1,0 +1,32 @@
+#pragma once
+// Bundle settings: resources/config.json, then the environment
+// (GUIDEAPP_BASE_URL for "baseUrl"), then what the program or a test sets.
+
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Value.h"
+
+namespace plat {
+
+class Bundle {
+public:
+    static Bundle& main();
+    // Folder of the resources (images, nibs' data, the country table, config.json).
+    static std::string resourcePath();
+    // Path of a resource file by name and extension, empty when absent.
+    std::string pathForResource(std::string_view name, std::string_view ext) const;
+
+    const Value& infoValue(std::string_view key) const;
+    std::string string(std::string_view key) const { return infoValue(key).stringValue(); }
+    double number(std::string_view key, double fallback) const;
+    void set(std::string_view key, Value v);
+    // Back to the file and environment values.
+    void reload();
+
+private:
+    Bundle();
+    Value info_;
+};
+
+}  // namespace plat

@@ -1,0 +1,57 @@
+#pragma once
+// A decoded picture: RGBA pixels (8 bits each, not premultiplied), a scale
+// (pixels per point) and an orientation as cameras record it. Shared and
+// immutable once made; operations return new images.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+
+namespace plat {
+
+enum class ImageOrientation { Up, Down, Left, Right, UpMirrored, DownMirrored, LeftMirrored, RightMirrored };
+
+class Image;
+using ImagePtr = std::shared_ptr<const Image>;
+
+class Image {
+public:
+    Image(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale = 1,
+          ImageOrientation orientation = ImageOrientation::Up);
+
+    int pixelWidth() const { return w_; }
+    int pixelHeight() const { return h_; }
+    double scale() const { return scale_; }
+    ImageOrientation orientation() const { return orientation_; }
+    // Size in points, with the orientation applied (Left/Right swap the sides).
+    Size size() const;
+    const std::vector<uint8_t>& rgba() const { return px_; }
+    // Cap insets of a stretchable image (background images of buttons).
+    EdgeInsets capInsets() const { return caps_; }
+    const std::string& name() const { return name_; }
+    // One pixel in stored (unoriented) order; outside the image reads transparent.
+    std::array<uint8_t, 4> pixel(int x, int y) const;
+
+    ImagePtr withCapInsets(EdgeInsets caps) const;
+    ImagePtr withName(std::string name) const;
+    ImagePtr withOrientation(ImageOrientation o) const;
+
+    static ImagePtr solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
+    // A resource image by name; never null (see imageNamed in media/ImageCodec.h).
+    static ImagePtr named(const std::string& name);
+
+private:
+    int w_, h_;
+    std::vector<uint8_t> px_;
+    double scale_;
+    ImageOrientation orientation_;
+    EdgeInsets caps_;
+    std::string name_;
+};
+
+}  // namespace plat

@@ -1,0 +1,138 @@
+#include "platform/store/Database.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace plat {
+
+Statement::Statement(Statement&& o) noexcept : st_(o.st_), db_(o.db_), error_(o.error_) { o.st_ = nullptr; }
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+    if (this != &o) {
+        if (st_) sqlite3_finalize(st_);
+        st_ = o.st_;
+        db_ = o.db_;
+        error_ = o.error_;
+        o.st_ = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    if (st_) sqlite3_finalize(st_);
+}
+
+Statement& Statement::bind(int index, const SqlValue& v) {
+    if (!st_) return *this;
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::nullptr_t>(v)) rc = sqlite3_bind_null(st_, index);
+    else if (auto* i = std::get_if<int64_t>(&v)) rc = sqlite3_bind_int64(st_, index, *i);
+    else if (auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(st_, index, *d);
+    else if (auto* s = std::get_if<std::string>(&v))
+        rc = sqlite3_bind_text(st_, index, s->data(), int(s->size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) error_ = true;
+    return *this;
+}
+
+Statement& Statement::bindAll(const std::vector<SqlValue>& params) {
+    for (size_t i = 0; i < params.size(); ++i) bind(int(i + 1), params[i]);
+    return *this;
+}
+
+bool Statement::step() {
+    if (!st_ || error_) return false;
+    int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) {
+        error_ = true;
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db_));
+    }
+    return false;
+}
+
+bool Statement::run() {
+    while (step()) {
+    }
+    return st_ && !error_;
+}
+
+void Statement::reset() {
+    if (!st_) return;
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+    error_ = false;
+}
+
+int Statement::columnCount() const { return st_ ? sqlite3_column_count(st_) : 0; }
+bool Statement::isNull(int col) const { return !st_ || sqlite3_column_type(st_, col) == SQLITE_NULL; }
+int64_t Statement::integer(int col) const { return st_ ? sqlite3_column_int64(st_, col) : 0; }
+double Statement::real(int col) const { return st_ ? sqlite3_column_double(st_, col) : 0; }
+
+std::string Statement::text(int col) const {
+    if (!st_) return {};
+    const unsigned char* p = sqlite3_column_text(st_, col);
+    if (!p) return {};
+    return std::string(reinterpret_cast<const char*>(p), size_t(sqlite3_column_bytes(st_, col)));
+}
+
+Database::~Database() { close(); }
+
+bool Database::open(const std::string& path) {
+    close();
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite open failed: %s\n", db_ ? sqlite3_errmsg(db_) : path.c_str());
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=NORMAL");
+    // A file that is not a database fails here rather than on first use.
+    if (!exec("SELECT count(*) FROM sqlite_master")) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void Database::close() {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+bool Database::exec(std::string_view sql) {
+    if (!db_) return false;
+    std::string s(sql);
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s\n", err ? err : "error");
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+Statement Database::prepare(std::string_view sql) {
+    sqlite3_stmt* st = nullptr;
+    if (db_ && sqlite3_prepare_v2(db_, sql.data(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite prepare: %s\n", sqlite3_errmsg(db_));
+        st = nullptr;
+    }
+    return Statement(st, db_);
+}
+
+bool Database::run(std::string_view sql, const std::vector<SqlValue>& params) {
+    auto st = prepare(sql);
+    if (!st.valid()) return false;
+    st.bindAll(params);
+    return st.run();
+}
+
+int64_t Database::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+std::string Database::lastError() const { return db_ ? sqlite3_errmsg(db_) : "not open"; }
+
+}  // namespace plat

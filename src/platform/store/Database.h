@@ -1,0 +1,73 @@
+#pragma once
+// A small SQLite connection: WAL journal, statements prepared once and
+// values always bound as parameters, never pasted into SQL text.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace plat {
+
+using SqlValue = std::variant<std::nullptr_t, int64_t, double, std::string>;
+
+class Statement {
+public:
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+    ~Statement();
+    bool valid() const { return st_ != nullptr; }
+    Statement& bind(int index, const SqlValue& v);  // 1-based
+    Statement& bindAll(const std::vector<SqlValue>& params);
+    // One row forward; false at the end or on error.
+    bool step();
+    // Runs to the end; false on error.
+    bool run();
+    void reset();
+    int columnCount() const;
+    bool isNull(int col) const;
+    int64_t integer(int col) const;
+    double real(int col) const;
+    std::string text(int col) const;
+
+private:
+    friend class Database;
+    explicit Statement(sqlite3_stmt* st, sqlite3* db) : st_(st), db_(db) {}
+    sqlite3_stmt* st_ = nullptr;
+    sqlite3* db_ = nullptr;
+    bool error_ = false;
+};
+
+class Database {
+public:
+    Database() = default;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database();
+
+    bool open(const std::string& path);
+    bool isOpen() const { return db_ != nullptr; }
+    void close();
+    // SQL without outside values (schema, pragmas).
+    bool exec(std::string_view sql);
+    Statement prepare(std::string_view sql);
+    // One statement with bound parameters, run to the end.
+    bool run(std::string_view sql, const std::vector<SqlValue>& params = {});
+    int64_t lastInsertRowId() const;
+    int changes() const;
+    std::string lastError() const;
+    bool begin() { return exec("BEGIN"); }
+    bool commit() { return exec("COMMIT"); }
+    bool rollback() { return exec("ROLLBACK"); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace plat

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/foundation/RunLoop.h"
+
+using namespace plat;
+
+namespace {
+struct ManualLoop : ::testing::Test {
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    void SetUp() override {
+        RunLoop::main().reset();
+        RunLoop::main().setClock(clock);
+    }
+    void TearDown() override {
+        RunLoop::main().reset();
+        RunLoop::main().setClock(nullptr);
+    }
+};
+}  // namespace
+
+TEST_F(ManualLoop, PostedTasksNeverRunInline) {
+    int n = 0;
+    RunLoop::main().post([&] { ++n; });
+    EXPECT_EQ(n, 0);
+    RunLoop::main().runOnce();
+    EXPECT_EQ(n, 1);
+}
+
+TEST_F(ManualLoop, AdvanceFiresDueTimersInDateOrderWithTheClockAtTheirDate) {
+    std::vector<std::pair<int, double>> fired;
+    auto& loop = RunLoop::main();
+    loop.after(1.5, [&] { fired.push_back({15, loop.now()}); });
+    loop.after(0.3, [&] {
+        fired.push_back({3, loop.now()});
+        // A timer scheduled from a callback that falls due inside the same advance.
+        loop.after(0.3, [&] { fired.push_back({6, loop.now()}); });
+    });
+    loop.after(5, [&] { fired.push_back({50, loop.now()}); });
+    loop.advance(1.0);
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_EQ(fired[0].first, 3);
+    EXPECT_DOUBLE_EQ(fired[0].second, 0.3);
+    EXPECT_EQ(fired[1].first, 6);
+    EXPECT_DOUBLE_EQ(fired[1].second, 0.6);
+    EXPECT_DOUBLE_EQ(loop.now(), 1.0);
+    loop.advance(0.5);
+    ASSERT_EQ(fired.size(), 3u);
+    EXPECT_EQ(fired[2].first, 15);
+}
+
+TEST_F(ManualLoop, RepeatingTimerPausesAndResumes) {
+    auto& loop = RunLoop::main();
+    int ticks = 0;
+    auto t = loop.scheduleTimer(1, true, [&](Timer&) { ++ticks; });
+    loop.advance(3.5);
+    EXPECT_EQ(ticks, 3);
+    t->setFireDate(kDistantFuture);
+    loop.advance(10);
+    EXPECT_EQ(ticks, 3);
+    t->setFireDate(loop.now() + 1);
+    loop.advance(2);
+    EXPECT_EQ(ticks, 5);
+    t->invalidate();
+    loop.advance(5);
+    EXPECT_EQ(ticks, 5);
+    EXPECT_EQ(loop.timerCount(), 0u);
+}
+
+TEST_F(ManualLoop, TimerCanInvalidateItselfAndOthers) {
+    auto& loop = RunLoop::main();
+    int a = 0, b = 0;
+    std::shared_ptr<Timer> tb;
+    auto ta = loop.scheduleTimer(1, true, [&](Timer& self) {
+        if (++a == 2) self.invalidate();
+        if (tb) tb->invalidate();
+    });
+    tb = loop.scheduleTimer(1, true, [&](Timer&) { ++b; });
+    loop.advance(5);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 0);  // same fire date: the earlier-scheduled one runs first and cancels it
+}
+
+TEST_F(ManualLoop, RunUntilWaitsForWorkFromOtherThreads) {
+    auto& loop = RunLoop::main();
+    bool done = false;
+    loop.beginWork();
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        loop.post([&] { done = true; });
+        loop.endWork();
+    });
+    EXPECT_TRUE(loop.waitIdle(5));
+    EXPECT_TRUE(done);
+    worker.join();
+}
+
+TEST(RunLoopSteady, TimersFireOnRealTime) {
+    auto& loop = RunLoop::main();
+    loop.reset();
+    loop.setClock(nullptr);
+    bool fired = false;
+    loop.after(0.01, [&] { fired = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return fired; }, 5));
+    loop.reset();
+}
