@@ -1,0 +1,139 @@
+// The request kit against a bare libcurl POST to the same loopback server, and
+// the answer cache against the same statements on bare SQLite.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "net/DataInfo.h"
+#include "net/Envelope.h"
+#include "net/RQHttpKit.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "support/AppFixture.h"
+#include "support/TempDir.h"
+#include "support/TestServer.h"
+
+namespace {
+
+const char* kAnswer = R"({"errCode":"0000","msg":"","respBody":{"list":[1,2,3]}})";
+
+struct NetEnv {
+    testsupport::TempDir dir;
+    testsupport::TestServer server;
+    NetEnv() {
+        testsupport::resetPlatformState(dir.path(), nullptr);
+        plat::Bundle::main().set("baseUrl", server.hostPort());
+        server.script("/bench", {200, {}, kAnswer});
+    }
+};
+
+void BM_RequestKitRoundTrip(benchmark::State& state) {
+    NetEnv env;
+    auto target = std::make_shared<int>(0);
+    plat::Value args = net::requestBody(plat::Value::object({{"page", 1}, {"city", "东京"}}));
+    for (auto _ : state) {
+        bool done = false;
+        net::RQHttpKit::AsyncRequestApi("/bench", "POST", args, target, [&](const plat::Value&) { done = true; },
+                                        [&](const plat::Value&) { done = true; }, nullptr);
+        plat::RunLoop::main().runUntil([&] { return done; }, 10);
+    }
+    plat::RunLoop::main().waitIdle();
+}
+BENCHMARK(BM_RequestKitRoundTrip)->Unit(benchmark::kMicrosecond);
+
+size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
+
+void BM_BareCurlPostRoundTrip(benchmark::State& state) {
+    NetEnv env;
+    std::string url = env.server.url("/bench");
+    std::string body = "id=I&plainText=%7B%22page%22%3A1%2C%22city%22%3A%22%E4%B8%9C%E4%BA%AC%22%7D";
+    for (auto _ : state) {
+        CURL* c = curl_easy_init();
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_perform(c);
+        curl_easy_cleanup(c);
+    }
+}
+BENCHMARK(BM_BareCurlPostRoundTrip)->Unit(benchmark::kMicrosecond);
+
+// A store with many keys, as after long use with per-guide and per-area keys.
+void fill(net::AnswerCacheStore& store, int keys) {
+    for (int i = 0; i < keys; ++i) store.addCoreData("FigureDetails" + std::to_string(i), kAnswer);
+}
+
+void BM_AnswerCacheWrite(benchmark::State& state) {
+    testsupport::TempDir dir;
+    plat::AppDirs::setDataDirectory(dir.path());
+    net::AnswerCacheStore store(plat::AppDirs::documents());
+    fill(store, int(state.range(0)));
+    int i = 0;
+    for (auto _ : state) store.storeAnswer("FigureDetails" + std::to_string(i++ % state.range(0)), kAnswer);
+}
+BENCHMARK(BM_AnswerCacheWrite)->Arg(10)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_AnswerCacheRead(benchmark::State& state) {
+    testsupport::TempDir dir;
+    plat::AppDirs::setDataDirectory(dir.path());
+    net::AnswerCacheStore store(plat::AppDirs::documents());
+    fill(store, int(state.range(0)));
+    int i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(store.queryCoreData("FigureDetails" + std::to_string(i++ % state.range(0))));
+}
+BENCHMARK(BM_AnswerCacheRead)->Arg(10)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// The same work on bare SQLite: delete and insert in a transaction, then a lookup by key.
+struct BareStore {
+    sqlite3* db = nullptr;
+    explicit BareStore(const std::string& path) {
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                     "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, k TEXT, v TEXT);"
+                     "CREATE INDEX t_k ON t (k, id);",
+                     nullptr, nullptr, nullptr);
+    }
+    ~BareStore() { sqlite3_close(db); }
+    void exec1(const char* sql, const std::string& a, const std::string* b = nullptr) {
+        sqlite3_stmt* st;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, a.data(), int(a.size()), SQLITE_TRANSIENT);
+        if (b) sqlite3_bind_text(st, 2, b->data(), int(b->size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(st);
+    }
+};
+
+void BM_BareSqliteWrite(benchmark::State& state) {
+    testsupport::TempDir dir;
+    BareStore s(dir.path() + "/b.sqlite");
+    std::string v = kAnswer;
+    for (int i = 0; i < state.range(0); ++i) s.exec1("INSERT INTO t (k, v) VALUES (?, ?)", "FigureDetails" + std::to_string(i), &v);
+    int i = 0;
+    for (auto _ : state) {
+        std::string k = "FigureDetails" + std::to_string(i++ % state.range(0));
+        sqlite3_exec(s.db, "BEGIN", nullptr, nullptr, nullptr);
+        s.exec1("DELETE FROM t WHERE id = (SELECT id FROM t WHERE k = ? ORDER BY id DESC LIMIT 1)", k);
+        s.exec1("INSERT INTO t (k, v) VALUES (?, ?)", k, &v);
+        sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+BENCHMARK(BM_BareSqliteWrite)->Arg(10)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_BareSqliteRead(benchmark::State& state) {
+    testsupport::TempDir dir;
+    BareStore s(dir.path() + "/b.sqlite");
+    std::string v = kAnswer;
+    for (int i = 0; i < state.range(0); ++i) s.exec1("INSERT INTO t (k, v) VALUES (?, ?)", "FigureDetails" + std::to_string(i), &v);
+    int i = 0;
+    for (auto _ : state)
+        s.exec1("SELECT id, k, v FROM t WHERE k = ? ORDER BY id DESC LIMIT 1", "FigureDetails" + std::to_string(i++ % state.range(0)));
+}
+BENCHMARK(BM_BareSqliteRead)->Arg(10)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

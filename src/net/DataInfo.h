@@ -1,0 +1,69 @@
+#pragma once
+// The answer cache: server answers kept by key in Documents/"testCoreData.sqlite",
+// so a screen can show its last known content at once and when the network
+// fails. At most one record per key; readers take the newest.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Value.h"
+
+namespace plat {
+class Database;
+}
+
+namespace net {
+
+// Keys of the screens that cache.
+inline constexpr const char* kCacheKeyStaticProperties = "guanjianzi";
+inline constexpr const char* kCacheKeyFeaturedLines = "MyChoiceView";
+inline constexpr const char* kCacheKeyDestinations = "HomeViewControl";
+std::string cacheKeyGuideDetails(std::string_view guideUid);   // "FigureDetails%@"
+std::string cacheKeyArea(std::string_view areaCity);           // "getArea%@"
+std::string cacheKeyCityGuides(std::string_view areaId);       // "RecommdeSuccessful%@"
+
+// One cached answer.
+struct DataInfo {
+    long long id = 0;
+    std::string key;
+    std::string value;
+};
+using DataInfoPtr = std::shared_ptr<DataInfo>;
+
+class AnswerCacheStore {
+public:
+    // The store of the application object; made on first use for the current
+    // Documents folder.
+    static std::shared_ptr<AnswerCacheStore> shared();
+    static void setShared(std::shared_ptr<AnswerCacheStore> store);
+    static constexpr const char* kFileName = "testCoreData.sqlite";
+
+    explicit AnswerCacheStore(std::string documentsDirectory);
+    ~AnswerCacheStore();
+
+    // The newest record of the key, or nothing (also when the store cannot open).
+    DataInfoPtr queryCoreData(std::string_view key);
+    void addCoreData(std::string_view key, std::string_view value);
+    void deleteCoreData(const DataInfoPtr& record);
+    void modifyCoreData(const DataInfoPtr& record, std::string_view value);
+    void saveContext();
+    const std::string& applicationDocumentsDirectory() const { return documents_; }
+
+    // What the caching request does with a successful answer: one record for
+    // the key afterwards, holding this answer's text.
+    void storeAnswer(std::string_view key, std::string_view answerText);
+    // The cached answer of a key parsed back, or nothing.
+    std::optional<plat::Value> cachedAnswer(std::string_view key);
+    bool isAvailable();
+    size_t recordCount();
+
+private:
+    bool open();
+    std::string documents_;
+    std::unique_ptr<plat::Database> db_;
+    bool triedOpen_ = false;
+};
+
+}  // namespace net

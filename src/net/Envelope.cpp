@@ -1,0 +1,34 @@
+#include "net/Envelope.h"
+
+namespace net {
+
+plat::Value requestBody(const plat::Value& args) {
+    plat::Value body = plat::Value::object({{"id", kClientKind}});
+    if (args.isObject() || args.isArray()) body.set("plainText", args.toJson());
+    return body;
+}
+
+bool isSuccessAnswer(const plat::Value& answer) {
+    const plat::Value& code = answer["errCode"];
+    return code.isString() && code.stringValue() == kErrCodeSuccess;
+}
+
+plat::Value failureWithMessage(const std::string& msg) { return plat::Value::object({{"msg", msg}}); }
+
+plat::Value uploadForm(size_t pictures) {
+    plat::Value form = plat::Value::object({{"id", kClientKind}});
+    for (size_t i = 1; i <= pictures; ++i) {
+        std::string name = "file" + std::to_string(i);
+        form.set(name, name);
+        form.set("suffix" + std::to_string(i), "jpg");
+    }
+    return form;
+}
+
+std::vector<std::string> uploadPartNames(size_t pictures) {
+    std::vector<std::string> names;
+    for (size_t i = 1; i <= pictures; ++i) names.push_back("file" + std::to_string(i));
+    return names;
+}
+
+}  // namespace net

@@ -1,0 +1,36 @@
+#pragma once
+// The shared formats of every server exchange: the two form fields of a call,
+// the answer envelope and the picture upload's form.
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace net {
+
+// "errCode" of a successful answer, and of a lapsed log-in.
+inline constexpr const char* kErrCodeSuccess = "0000";
+inline constexpr const char* kErrCodeLoginLapsed = "0107";
+
+// The client kind sent as "id" and in the cookie.
+inline constexpr const char* kClientKind = "I";
+
+// {"id": "I", "plainText": compact JSON of args}; without args (null or not
+// an object or array) only "id".
+plat::Value requestBody(const plat::Value& args);
+
+bool isSuccessAnswer(const plat::Value& answer);
+// The kit's own failure dictionaries carry only "msg".
+plat::Value failureWithMessage(const std::string& msg);
+
+inline constexpr const char* kMsgNotJson = "请求错误";
+inline constexpr const char* kMsgNetworkError = "网络异常";
+inline constexpr const char* kMsgNotReachable = "网络连接失败，请检查网络连接！";
+
+// The upload's form fields for n pictures: "id", then "fileN" = "fileN" and
+// "suffixN" = "jpg" for each; and the part names "file1".."fileN".
+plat::Value uploadForm(size_t pictures);
+std::vector<std::string> uploadPartNames(size_t pictures);
+
+}  // namespace net

@@ -1,0 +1,226 @@
+#include "net/RQHttpKit.h"
+
+#include <cstdio>
+
+#include "net/DataInfo.h"
+#include "net/Envelope.h"
+#include "net/SignedInState.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/http/HttpClient.h"
+#include "platform/http/Reachability.h"
+#include "platform/ui/View.h"
+
+namespace net {
+
+using plat::Value;
+
+namespace {
+
+LoadingOverlayHooks defaultOverlayHooks() {
+    LoadingOverlayHooks h;
+    h.show = [](const std::shared_ptr<plat::View>& inView) {
+        auto overlay = std::make_shared<plat::View>();
+        overlay->setFrame(plat::Rect(0, 0, inView->bounds().width(), inView->bounds().height()));
+        overlay->setUserInteractionEnabled(true);
+        overlay->accessibilityIdentifier = "loadingOverlay";
+        inView->addSubview(overlay);
+        inView->bringSubviewToFront(overlay);
+        return overlay;
+    };
+    h.hide = [](const std::shared_ptr<plat::View>& overlay) {
+        if (overlay) overlay->removeFromSuperview();
+    };
+    return h;
+}
+
+LoadingOverlayHooks& hooks() {
+    static LoadingOverlayHooks h = defaultOverlayHooks();
+    return h;
+}
+
+// A missing value inside the cookie's format reads "(null)", as the platform prints nil.
+std::string orNull(const Value& v) { return v.isNull() ? std::string("(null)") : v.description(); }
+
+double requestTimeout() { return plat::Bundle::main().number("requestTimeoutSeconds", 30); }
+
+// Form fields of a dictionary, values as "%@" prints them.
+std::vector<std::pair<std::string, std::string>> formFields(const Value& args) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const auto& [k, v] : args.members()) fields.emplace_back(k, v.description());
+    return fields;
+}
+
+}  // namespace
+
+void RQHttpKit::setOverlayHooks(LoadingOverlayHooks h) {
+    hooks() = (h.show && h.hide) ? std::move(h) : defaultOverlayHooks();
+}
+
+const LoadingOverlayHooks& RQHttpKit::overlayHooks() { return hooks(); }
+
+std::string RQHttpKit::cookieHeader() {
+    auto& defaults = plat::UserDefaults::standard();
+    std::string phone;
+    if (SignedInState::isSignedIn()) phone = orNull(SignedInState::user()["user_id"]);
+    std::string base = "device_id=" + orNull(defaults.objectForKey(kDefaultsDeviceId)) + ";clinetid=" + kClientKind +
+                       ";phone=" + phone + ";";
+    if (defaults.has(kDefaultsSetCookie)) return defaults.objectForKey(kDefaultsSetCookie).description() + ";" + base;
+    return base;
+}
+
+std::string RQHttpKit::userAgent() {
+    auto& b = plat::Bundle::main();
+    return orNull(b.infoValue("CFBundleName")) + "/" + orNull(b.infoValue("CFBundleVersion"));
+}
+
+std::string RQHttpKit::acceptLanguage() {
+    std::string langs;
+    for (const auto& l : plat::Bundle::main().infoValue("preferredLanguages").items()) {
+        if (!langs.empty()) langs += ", ";
+        langs += l.description();
+    }
+    return langs + ", en-us";
+}
+
+std::string RQHttpKit::serverAddress(const std::string& path) {
+    return "http://" + plat::Bundle::main().string("baseUrl") + path;
+}
+
+void RQHttpKit::AsyncRequestApi(const std::string& path, const std::string& method, const Value& args,
+                                std::shared_ptr<void> target, Handler succ, Handler error,
+                                std::shared_ptr<plat::View> inView) {
+    auto kit = std::make_shared<RQHttpKit>();
+    kit->target = std::move(target);
+    kit->succ = std::move(succ);
+    kit->err = std::move(error);
+    kit->MBInView = std::move(inView);
+    kit->start(Kind::Plain, path, method, args, {}, {});
+}
+
+void RQHttpKit::AsyncRequestApi(const std::string& path, const std::string& method, const Value& args,
+                                std::shared_ptr<void> target, Handler succ, Handler error,
+                                std::shared_ptr<plat::View> inView, const std::string& key) {
+    auto kit = std::make_shared<RQHttpKit>();
+    kit->target = std::move(target);
+    kit->succ = std::move(succ);
+    kit->err = std::move(error);
+    kit->MBInView = std::move(inView);
+    kit->cacheKey_ = key;
+    kit->start(Kind::Caching, path, method, args, {}, {});
+}
+
+void RQHttpKit::AsyncRequestApi(const std::string& path, const std::vector<std::string>& dataArray,
+                                const std::vector<std::string>& datakey, const Value& args,
+                                std::shared_ptr<void> target, Handler succ, Handler error,
+                                std::shared_ptr<plat::View> inView) {
+    auto kit = std::make_shared<RQHttpKit>();
+    kit->target = std::move(target);
+    kit->succ = std::move(succ);
+    kit->err = std::move(error);
+    kit->MBInView = std::move(inView);
+    kit->start(Kind::Upload, path, "POST", args, dataArray, datakey);
+}
+
+void RQHttpKit::showLoadingOverlay() {
+    if (!MBInView) return;
+    loadingView = hooks().show(MBInView);
+}
+
+void RQHttpKit::hideLoadingOverlay() {
+    if (!loadingView) return;
+    hooks().hide(loadingView);
+    loadingView.reset();
+}
+
+void RQHttpKit::start(Kind kind, const std::string& path, const std::string& method, const Value& args,
+                      const std::vector<std::string>& data, const std::vector<std::string>& dataKeys) {
+    if (MBInView) showLoadingOverlay();
+
+    plat::HttpRequest req;
+    req.timeoutSeconds = requestTimeout();
+    req.headers.emplace_back("User-Agent", userAgent());
+    req.headers.emplace_back("Accept-Language", acceptLanguage());
+    if (kind == Kind::Upload) {
+        req.method = "POST";
+        req.url = serverAddress(path);
+        req.headers.emplace_back("Cookie", cookieHeader());
+        req.headers.emplace_back("Content-Type", std::string("multipart/form-data; charset=utf-8; boundary=") +
+                                                     kUploadBoundary);
+        std::vector<plat::MultipartPart> parts;
+        for (const auto& [k, v] : formFields(args)) parts.push_back({k, v, "", "", false});
+        for (size_t i = 0; i < data.size(); ++i) {
+            std::string name = i < dataKeys.size() ? dataKeys[i] : "file" + std::to_string(i + 1);
+            parts.push_back({name, data[i], "file", "application/octet-stream", true});
+        }
+        req.body = plat::multipartBody(parts, kUploadBoundary);
+    } else if (method == "GET") {
+        // The query is percent-encoded so that a value can never add or change a parameter.
+        std::string query;
+        for (const auto& [k, v] : formFields(args)) {
+            query += query.empty() ? "?" : "&";
+            query += plat::formUrlEncodeComponent(k) + "=" + plat::formUrlEncodeComponent(v);
+        }
+        req.method = "GET";
+        req.url = serverAddress(path) + "/" + query;
+    } else {
+        req.method = "POST";
+        req.url = serverAddress(path);
+        req.headers.emplace_back("Cookie", cookieHeader());
+        req.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+        req.body = plat::formUrlEncode(formFields(args));
+    }
+
+    // The kit keeps itself, and so its target, until the answer has been handled.
+    auto self = shared_from_this();
+    plat::HttpClient::send(std::move(req), [self, kind, path](plat::HttpResponse response) {
+        self->completed(kind, path, response);
+    });
+}
+
+void RQHttpKit::deliver(const Handler& handler, Value answer) {
+    if (!target || !handler) return;
+    // Scheduled, never called inline: the handler runs after this step is over.
+    auto keepTarget = target;
+    plat::RunLoop::main().post([keepTarget, handler, answer = std::move(answer)] { handler(answer); });
+}
+
+void RQHttpKit::completed(Kind kind, const std::string& path, const plat::HttpResponse& response) {
+    hideLoadingOverlay();
+    bool success = !response.transportError && response.status >= 200 && response.status < 300;
+    if (!success) {
+        // Refused, timed out, or an HTTP error status (anything outside 2xx is routed here).
+        Value failure;
+        if (kind == Kind::Upload) {
+            failure = failureWithMessage(kMsgNetworkError);
+        } else {
+            std::string host = plat::Bundle::main().string("baseUrl") + path;
+            failure = failureWithMessage(plat::Reachability::isReachable(host) ? kMsgNetworkError : kMsgNotReachable);
+        }
+        std::string details = response.transportError ? response.error : "HTTP status " + std::to_string(response.status);
+        std::fprintf(stderr, "error:%s\n", details.c_str());
+        deliver(err, std::move(failure));
+        target.reset();
+        return;
+    }
+
+    auto parsed = Value::parse(response.body);
+    std::string setCookie = response.header("Set-Cookie");
+    if (!setCookie.empty()) {
+        plat::UserDefaults::standard().setObject(kDefaultsSetCookie, setCookie);
+        plat::UserDefaults::standard().synchronize();
+    }
+    if (!parsed) {
+        deliver(err, failureWithMessage(kMsgNotJson));
+    } else if (isSuccessAnswer(*parsed)) {
+        // The cache is written before the handler runs, so it already finds the new answer.
+        if (kind == Kind::Caching) AnswerCacheStore::shared()->storeAnswer(cacheKey_, response.body);
+        deliver(succ, *parsed);
+    } else {
+        deliver(err, *parsed);
+    }
+    target.reset();
+}
+
+}  // namespace net

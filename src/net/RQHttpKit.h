@@ -1,0 +1,79 @@
+#pragma once
+// The one way screens talk to the server. Each call makes a fresh kit object
+// that composes the address, cookie and headers, runs the request, and on the
+// answer removes the loading overlay, remembers the server's "Set-Cookie",
+// writes the answer cache (caching calls) and then schedules the target's
+// success ("errCode" "0000") or failure handler on the main run loop.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace plat {
+class View;
+struct HttpResponse;
+}
+
+namespace net {
+
+// A handler bound to its target; empty = the target does not implement it.
+using Handler = std::function<void(const plat::Value&)>;
+
+// The loading overlay the kit lays over a request's view. The shell installs
+// the real one; by default a plain full-size view that swallows touches.
+struct LoadingOverlayHooks {
+    std::function<std::shared_ptr<plat::View>(const std::shared_ptr<plat::View>& inView)> show;
+    std::function<void(const std::shared_ptr<plat::View>& overlay)> hide;
+};
+
+class RQHttpKit : public std::enable_shared_from_this<RQHttpKit> {
+public:
+    static constexpr const char* kUploadBoundary = "0xKhTmLbOuNdArY";
+
+    // Plain request.
+    static void AsyncRequestApi(const std::string& path, const std::string& method, const plat::Value& args,
+                                std::shared_ptr<void> target, Handler succ, Handler error,
+                                std::shared_ptr<plat::View> inView);
+    // Caching request: a successful answer is stored under key before delivery.
+    static void AsyncRequestApi(const std::string& path, const std::string& method, const plat::Value& args,
+                                std::shared_ptr<void> target, Handler succ, Handler error,
+                                std::shared_ptr<plat::View> inView, const std::string& key);
+    // Multipart upload: one data part per element, named by datakey.
+    static void AsyncRequestApi(const std::string& path, const std::vector<std::string>& dataArray,
+                                const std::vector<std::string>& datakey, const plat::Value& args,
+                                std::shared_ptr<void> target, Handler succ, Handler error,
+                                std::shared_ptr<plat::View> inView);
+
+    // "device_id=…;clinetid=I;phone=…;" preceded by the stored "Set-Cookie".
+    static std::string cookieHeader();
+    static std::string userAgent();
+    static std::string acceptLanguage();
+    // "http://" + "baseUrl" + path.
+    static std::string serverAddress(const std::string& path);
+
+    static void setOverlayHooks(LoadingOverlayHooks hooks);
+    static const LoadingOverlayHooks& overlayHooks();
+
+    // The request's own state, as the kit keeps it while the answer is outstanding.
+    std::shared_ptr<void> target;
+    Handler succ;
+    Handler err;
+    std::shared_ptr<plat::View> MBInView;
+    std::shared_ptr<plat::View> loadingView;
+
+    void showLoadingOverlay();
+    void hideLoadingOverlay();
+
+private:
+    enum class Kind { Plain, Caching, Upload };
+    void start(Kind kind, const std::string& path, const std::string& method, const plat::Value& args,
+               const std::vector<std::string>& data, const std::vector<std::string>& dataKeys);
+    void completed(Kind kind, const std::string& path, const plat::HttpResponse& response);
+    void deliver(const Handler& handler, plat::Value answer);
+    std::string cacheKey_;
+};
+
+}  // namespace net

@@ -1,0 +1,72 @@
+#pragma once
+// HTTP over libcurl. Each request runs on its own worker thread with its own
+// easy handle, and its completion is posted to the main run loop; nothing is
+// cached. Any HTTP status is handed back as is: the caller decides what a 500
+// means. Transport failures (refused, unresolvable, dropped, timed out) come back
+// as status 0 with transportError set.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace plat {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method = "POST";
+    std::string url;
+    HeaderList headers;
+    std::string body;
+    // Whole transfer, connect included; 0 or less waits forever.
+    double timeoutSeconds = 30;
+    bool followRedirects = true;
+};
+
+struct HttpResponse {
+    int status = 0;
+    HeaderList headers;  // as received, repeated names kept (Set-Cookie)
+    std::string body;
+    std::string error;  // what went wrong in transport; empty otherwise
+    bool transportError = false;
+    bool timedOut = false;
+    // Case-insensitive; the last value when the name repeats, empty when absent.
+    std::string header(std::string_view name) const;
+    std::string effectiveUrl;  // after redirects
+
+    bool ok() const { return !transportError && status >= 200 && status < 300; }
+};
+
+// application/x-www-form-urlencoded: UTF-8 bytes, space as '+', every byte
+// outside A-Z a-z 0-9 - . _ ~ as %XX.
+std::string formUrlEncode(const std::vector<std::pair<std::string, std::string>>& fields);
+// One value percent-encoded the same way (space as '+').
+std::string formUrlEncodeComponent(std::string_view text);
+
+struct MultipartPart {
+    std::string name;
+    std::string body;
+    std::string fileName;     // adds ; filename="..." when set
+    std::string contentType;  // adds Content-Type when set
+    bool binary = false;      // adds Content-Transfer-Encoding: binary
+};
+
+// multipart/form-data text for the parts, closed by "--boundary--\r\n".
+std::string multipartBody(const std::vector<MultipartPart>& parts, std::string_view boundary);
+
+class HttpClient {
+public:
+    using Completion = std::function<void(HttpResponse)>;
+
+    // Runs the transfer on a worker thread and posts the completion to
+    // RunLoop::main(); never calls it inline. RunLoop::main().waitIdle() waits
+    // until the completion has run.
+    static void send(HttpRequest request, Completion completion);
+
+    // Blocking, on the calling thread; for tools and benchmarks.
+    static HttpResponse sendSync(const HttpRequest& request);
+};
+
+}  // namespace plat

@@ -1,0 +1,426 @@
+#include "platform/media/ImageCodec.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "platform/media/ImageOps.h"
+
+namespace plat {
+
+namespace {
+
+// Refuse images whose pixels alone would take more than 256 MB: a hostile
+// header must not make us allocate gigabytes.
+constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
+constexpr uint32_t kMaxSide = 32768;
+
+bool sizeAcceptable(uint64_t w, uint64_t h) {
+    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+}
+
+// ---- libjpeg plumbing ----
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    bool truncated = false;
+};
+
+[[noreturn]] void jpegErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    std::longjmp(err->jump, 1);
+}
+
+void jpegEmitMessage(j_common_ptr cinfo, int level) {
+    // Level -1 is a warning; libjpeg pads a truncated stream with grey and only
+    // warns, but a half image is as bad as none for us.
+    if (level < 0) {
+        auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+        if (cinfo->err->msg_code == JWRN_JPEG_EOF) err->truncated = true;
+        cinfo->err->num_warnings++;
+    }
+}
+
+void jpegSilence(j_common_ptr) {}
+
+uint16_t read16(const uint8_t* p, bool big) { return big ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]); }
+uint32_t read32(const uint8_t* p, bool big) {
+    return big ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+               : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+}
+
+// The orientation tag (0x0112) of IFD0 in an APP1 "Exif" segment, or 0.
+int exifOrientation(const uint8_t* d, size_t n) {
+    if (n < 14 || std::memcmp(d, "Exif\0\0", 6) != 0) return 0;
+    const uint8_t* t = d + 6;
+    size_t tn = n - 6;
+    bool big;
+    if (t[0] == 'M' && t[1] == 'M') big = true;
+    else if (t[0] == 'I' && t[1] == 'I') big = false;
+    else return 0;
+    if (read16(t + 2, big) != 42) return 0;
+    uint32_t ifd = read32(t + 4, big);
+    if (ifd > tn || tn - ifd < 2) return 0;
+    uint16_t count = read16(t + ifd, big);
+    size_t entries = ifd + 2;
+    for (uint16_t i = 0; i < count; ++i) {
+        size_t e = entries + size_t(i) * 12;
+        if (e + 12 > tn) return 0;
+        if (read16(t + e, big) != 0x0112) continue;
+        uint16_t type = read16(t + e + 2, big);
+        if (type != 3) return 0;  // SHORT
+        uint16_t v = read16(t + e + 8, big);
+        return v >= 1 && v <= 8 ? v : 0;
+    }
+    return 0;
+}
+
+ImageOrientation orientationFromExif(int v) {
+    switch (v) {
+        case 2: return ImageOrientation::UpMirrored;
+        case 3: return ImageOrientation::Down;
+        case 4: return ImageOrientation::DownMirrored;
+        case 5: return ImageOrientation::LeftMirrored;
+        case 6: return ImageOrientation::Right;
+        case 7: return ImageOrientation::RightMirrored;
+        case 8: return ImageOrientation::Left;
+        default: return ImageOrientation::Up;
+    }
+}
+
+int exifFromOrientation(ImageOrientation o) {
+    switch (o) {
+        case ImageOrientation::Up: return 1;
+        case ImageOrientation::UpMirrored: return 2;
+        case ImageOrientation::Down: return 3;
+        case ImageOrientation::DownMirrored: return 4;
+        case ImageOrientation::LeftMirrored: return 5;
+        case ImageOrientation::Right: return 6;
+        case ImageOrientation::RightMirrored: return 7;
+        case ImageOrientation::Left: return 8;
+    }
+    return 1;
+}
+
+// Everything the decoder touches lives here, reached through a pointer, so
+// nothing depends on local variables surviving a longjmp.
+struct JpegDecodeState {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> row;
+    int orientation = 0;
+    bool created = false;
+};
+
+bool runJpegDecode(JpegDecodeState* s, const uint8_t* data, size_t size) {
+    s->cinfo.err = jpeg_std_error(&s->err.mgr);
+    s->err.mgr.error_exit = jpegErrorExit;
+    s->err.mgr.emit_message = jpegEmitMessage;
+    s->err.mgr.output_message = jpegSilence;
+    if (setjmp(s->err.jump)) return false;
+    jpeg_create_decompress(&s->cinfo);
+    s->created = true;
+    jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF);
+    if (jpeg_read_header(&s->cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    for (jpeg_saved_marker_ptr m = s->cinfo.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && !s->orientation) s->orientation = exifOrientation(m->data, m->data_length);
+    }
+    if (!sizeAcceptable(s->cinfo.image_width, s->cinfo.image_height)) return false;
+    bool cmyk = s->cinfo.jpeg_color_space == JCS_CMYK || s->cinfo.jpeg_color_space == JCS_YCCK;
+    s->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_start_decompress(&s->cinfo);
+    const size_t w = s->cinfo.output_width, h = s->cinfo.output_height;
+    if (s->cinfo.output_components != 4) return false;
+    s->pixels.assign(w * h * 4, 0);
+    s->row.assign(w * 4, 0);
+    const bool inverted = cmyk && s->cinfo.saw_Adobe_marker;
+    while (s->cinfo.output_scanline < h) {
+        if (s->err.truncated) return false;
+        size_t y = s->cinfo.output_scanline;
+        JSAMPROW rowp = s->row.data();
+        if (jpeg_read_scanlines(&s->cinfo, &rowp, 1) != 1) return false;
+        uint8_t* out = s->pixels.data() + y * w * 4;
+        if (!cmyk) {
+            std::memcpy(out, s->row.data(), w * 4);
+            continue;
+        }
+        for (size_t x = 0; x < w; ++x) {
+            const uint8_t* p = s->row.data() + x * 4;
+            int c = p[0], m = p[1], yy = p[2], k = p[3];
+            if (!inverted) c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
+            out[x * 4] = uint8_t(c * k / 255);
+            out[x * 4 + 1] = uint8_t(m * k / 255);
+            out[x * 4 + 2] = uint8_t(yy * k / 255);
+            out[x * 4 + 3] = 255;
+        }
+    }
+    if (s->err.truncated) return false;
+    jpeg_finish_decompress(&s->cinfo);
+    return !s->err.truncated;
+}
+
+struct JpegEncodeState {
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    std::vector<uint8_t> row;
+    bool created = false;
+};
+
+bool runJpegEncode(JpegEncodeState* s, const Image& image, int quality) {
+    s->cinfo.err = jpeg_std_error(&s->err.mgr);
+    s->err.mgr.error_exit = jpegErrorExit;
+    s->err.mgr.output_message = jpegSilence;
+    if (setjmp(s->err.jump)) return false;
+    jpeg_create_compress(&s->cinfo);
+    s->created = true;
+    jpeg_mem_dest(&s->cinfo, &s->out, &s->outSize);
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    s->cinfo.image_width = w;
+    s->cinfo.image_height = h;
+    s->cinfo.input_components = 3;
+    s->cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&s->cinfo);
+    jpeg_set_quality(&s->cinfo, quality, TRUE);
+    jpeg_start_compress(&s->cinfo, TRUE);
+    if (image.orientation() != ImageOrientation::Up) {
+        // A minimal big-endian TIFF with one IFD0 entry: the orientation.
+        const uint8_t o = static_cast<uint8_t>(exifFromOrientation(image.orientation()));
+        const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                                0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, o, 0, 0, 0, 0, 0, 0};
+        jpeg_write_marker(&s->cinfo, JPEG_APP0 + 1, exif, sizeof exif);
+    }
+    s->row.resize(size_t(w) * 3);
+    const uint8_t* src = image.rgba().data();
+    while (s->cinfo.next_scanline < s->cinfo.image_height) {
+        const uint8_t* in = src + size_t(s->cinfo.next_scanline) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            unsigned a = in[x * 4 + 3];
+            for (int c = 0; c < 3; ++c) s->row[x * 3 + c] = uint8_t((in[x * 4 + c] * a + 127) / 255);
+        }
+        JSAMPROW rowp = s->row.data();
+        jpeg_write_scanlines(&s->cinfo, &rowp, 1);
+    }
+    jpeg_finish_compress(&s->cinfo);
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// ---- the named-image cache ----
+
+struct NamedEntry {
+    ImagePtr image;
+    bool placeholder = false;
+};
+
+struct NamedCache {
+    std::mutex mu;
+    std::map<std::string, NamedEntry> byKey;  // key: directory + '\n' + name
+    std::vector<std::string> misses;
+};
+
+NamedCache& namedCache() {
+    static NamedCache* cache = new NamedCache;  // never destroyed: images may be asked for during exit
+    return *cache;
+}
+
+}  // namespace
+
+ImageFormat sniffImageFormat(const uint8_t* data, size_t size) {
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (!data) return ImageFormat::Unknown;
+    if (size >= 8 && std::memcmp(data, png, 8) == 0) return ImageFormat::Png;
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ImageFormat::Jpeg;
+    return ImageFormat::Unknown;
+}
+
+ImagePtr decodeJpeg(const uint8_t* data, size_t size, double scale) {
+    if (!data || size < 4) return nullptr;
+    auto state = std::make_unique<JpegDecodeState>();
+    bool ok = runJpegDecode(state.get(), data, size);
+    if (state->created) jpeg_destroy_decompress(&state->cinfo);
+    if (!ok) return nullptr;
+    return std::make_shared<Image>(static_cast<int>(state->cinfo.output_width),
+                                   static_cast<int>(state->cinfo.output_height), std::move(state->pixels), scale,
+                                   orientationFromExif(state->orientation));
+}
+
+ImagePtr decodePng(const uint8_t* data, size_t size, double scale) {
+    if (!data || size < 8) return nullptr;
+    // libpng stops after the pixels and never looks for the end chunk; without
+    // it the file was cut short (a broken download), so refuse it like a cut JPEG.
+    static const char iend[] = "IEND";
+    if (size < 20 || std::search(data + 8, data + size - 4, iend, iend + 4) == data + size - 4) return nullptr;
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, data, size)) return nullptr;
+    if (!sizeAcceptable(img.width, img.height)) {
+        png_image_free(&img);
+        return nullptr;
+    }
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&img);
+        return nullptr;
+    }
+    return std::make_shared<Image>(static_cast<int>(img.width), static_cast<int>(img.height), std::move(pixels),
+                                   scale);
+}
+
+ImagePtr decodeImage(const uint8_t* data, size_t size, double scale) {
+    switch (sniffImageFormat(data, size)) {
+        case ImageFormat::Jpeg: return decodeJpeg(data, size, scale);
+        case ImageFormat::Png: return decodePng(data, size, scale);
+        case ImageFormat::Unknown: break;
+    }
+    return nullptr;
+}
+
+ImagePtr loadImageFile(const std::string& path, double scale) {
+    auto bytes = readFile(path);
+    if (!bytes) return nullptr;
+    if (scale <= 0) {
+        std::string file = std::filesystem::path(path).filename().string();
+        scale = file.find("@3x") != std::string::npos ? 3 : file.find("@2x") != std::string::npos ? 2 : 1;
+    }
+    return decodeImage(*bytes, scale);
+}
+
+std::optional<std::vector<uint8_t>> encodeJpeg(const Image& image, double quality) {
+    if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return std::nullopt;
+    if (std::isnan(quality)) quality = 1;
+    quality = std::clamp(quality, 0.0, 1.0);
+    int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
+    auto state = std::make_unique<JpegEncodeState>();
+    bool ok = runJpegEncode(state.get(), image, q);
+    if (state->created) jpeg_destroy_compress(&state->cinfo);
+    std::optional<std::vector<uint8_t>> result;
+    if (ok && state->out) result.emplace(state->out, state->out + state->outSize);
+    std::free(state->out);
+    return result;
+}
+
+std::optional<std::vector<uint8_t>> encodePng(const Image& source) {
+    ImagePtr upright = source.orientation() == ImageOrientation::Up ? nullptr : fixOrientation(source);
+    const Image& image = upright ? *upright : source;
+    if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return std::nullopt;
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    img.width = static_cast<png_uint_32>(image.pixelWidth());
+    img.height = static_cast<png_uint_32>(image.pixelHeight());
+    img.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(img, size, 0, image.rgba().data(), 0, nullptr)) return std::nullopt;
+    std::vector<uint8_t> out(size);
+    if (!png_image_write_to_memory(&img, out.data(), &size, 0, image.rgba().data(), 0, nullptr)) return std::nullopt;
+    out.resize(size);
+    return out;
+}
+
+bool writePng(const Image& image, const std::string& path) {
+    auto bytes = encodePng(image);
+    return bytes && writeFile(path, *bytes);
+}
+
+bool writeJpeg(const Image& image, const std::string& path, double quality) {
+    auto bytes = encodeJpeg(image, quality);
+    return bytes && writeFile(path, *bytes);
+}
+
+std::string resourcesDirectory() {
+    if (const char* env = std::getenv("GUIDEAPP_RESOURCES"); env && *env) return env;
+#ifdef GUIDEAPP_RESOURCES_DIR
+    return GUIDEAPP_RESOURCES_DIR;
+#else
+    return "resources";
+#endif
+}
+
+ImagePtr imageNamed(const std::string& name) {
+    const std::string dir = resourcesDirectory();
+    const std::string key = dir + '\n' + name;
+    NamedCache& cache = namedCache();
+    {
+        std::lock_guard lock(cache.mu);
+        if (auto it = cache.byKey.find(key); it != cache.byKey.end()) return it->second.image;
+    }
+    ImagePtr image;
+    // Names are ours, but a path separator would let one escape the folder.
+    if (!name.empty() && name.find('/') == std::string::npos && name != "." && name != "..") {
+        const std::filesystem::path base = std::filesystem::path(dir) / "images";
+        const std::pair<std::string, double> tries[] = {
+            {name, 0}, {name + ".png", 1}, {name + "@2x.png", 2}, {name + ".jpg", 1}};
+        for (const auto& [file, scale] : tries) {
+            if ((image = loadImageFile((base / file).string(), scale))) break;
+        }
+    }
+    bool placeholder = !image;
+    if (placeholder) image = Image::solid(1, 1, 0, 0, 0, 0);
+    image = image->withName(name);
+    std::lock_guard lock(cache.mu);
+    auto [it, inserted] = cache.byKey.emplace(key, NamedEntry{image, placeholder});
+    if (inserted && placeholder && !name.empty()) cache.misses.push_back(name);
+    return it->second.image;
+}
+
+bool isPlaceholderImage(const ImagePtr& image) {
+    if (!image) return false;
+    NamedCache& cache = namedCache();
+    std::lock_guard lock(cache.mu);
+    for (const auto& [key, entry] : cache.byKey) {
+        if (entry.image == image) return entry.placeholder;
+    }
+    return false;
+}
+
+std::vector<std::string> missingImageNames() {
+    NamedCache& cache = namedCache();
+    std::lock_guard lock(cache.mu);
+    return cache.misses;
+}
+
+void clearImageCache() {
+    NamedCache& cache = namedCache();
+    std::lock_guard lock(cache.mu);
+    cache.byKey.clear();
+    cache.misses.clear();
+}
+
+}  // namespace plat

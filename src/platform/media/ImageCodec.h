@@ -1,0 +1,55 @@
+#pragma once
+// JPEG and PNG decoding and encoding, and resource images by name.
+// Every decoder takes untrusted bytes: garbage, truncated or oversized input
+// gives nullptr, never a crash.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/media/Image.h"
+
+namespace plat {
+
+enum class ImageFormat { Unknown, Jpeg, Png };
+
+ImageFormat sniffImageFormat(const uint8_t* data, size_t size);
+
+// A JPEG's EXIF orientation becomes the image's orientation; the pixels stay
+// as stored (fixOrientation in media/ImageOps.h turns them upright).
+ImagePtr decodeJpeg(const uint8_t* data, size_t size, double scale = 1);
+ImagePtr decodePng(const uint8_t* data, size_t size, double scale = 1);
+// Either format, by its signature.
+ImagePtr decodeImage(const uint8_t* data, size_t size, double scale = 1);
+inline ImagePtr decodeImage(std::string_view bytes, double scale = 1) {
+    return decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), scale);
+}
+inline ImagePtr decodeImage(const std::vector<uint8_t>& bytes, double scale = 1) {
+    return decodeImage(bytes.data(), bytes.size(), scale);
+}
+// scale 0 takes it from the file name ("@2x" → 2, "@3x" → 3, else 1).
+ImagePtr loadImageFile(const std::string& path, double scale = 0);
+
+// quality 0..1 maps to libjpeg's 1..100. Alpha is dropped as if drawn on black;
+// a non-up orientation is written as an EXIF tag.
+std::optional<std::vector<uint8_t>> encodeJpeg(const Image& image, double quality);
+// PNG carries no orientation here, so the pixels are turned upright first.
+std::optional<std::vector<uint8_t>> encodePng(const Image& image);
+bool writePng(const Image& image, const std::string& path);
+bool writeJpeg(const Image& image, const std::string& path, double quality);
+
+// The resources directory: $GUIDEAPP_RESOURCES when set, else the build's.
+std::string resourcesDirectory();
+
+// An image from <resources>/images/: tries "name", "name.png", "name@2x.png"
+// (scale 2) and "name.jpg". Cached by name. A missing image gives a 1x1
+// transparent placeholder carrying the name, and the name is recorded.
+ImagePtr imageNamed(const std::string& name);
+bool isPlaceholderImage(const ImagePtr& image);
+std::vector<std::string> missingImageNames();
+void clearImageCache();
+
+}  // namespace plat

@@ -1,0 +1,226 @@
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+
+#include "platform/foundation/AppDirs.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/Window.h"
+
+namespace plat {
+
+namespace {
+
+const char* const kVendorFile = "vendor-identifier";
+
+std::set<std::string> defaultSchemes() { return {"http", "https", "tel", "telprompt", "sms", "mailto"}; }
+
+bool isVendorId(const std::string& s) {
+    if (s.size() != 36) return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return false;
+        } else if (!(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string newVendorId() {
+    std::random_device rd;
+    std::mt19937_64 gen((uint64_t(rd()) << 32) ^ rd());
+    uint8_t b[16];
+    for (auto& x : b) x = static_cast<uint8_t>(gen());
+    b[6] = uint8_t((b[6] & 0x0F) | 0x40);  // version 4
+    b[8] = uint8_t((b[8] & 0x3F) | 0x80);  // variant
+    static const char* hex = "0123456789ABCDEF";
+    std::string s;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) s.push_back('-');
+        s.push_back(hex[b[i] >> 4]);
+        s.push_back(hex[b[i] & 15]);
+    }
+    return s;
+}
+
+std::string schemeOf(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos) return {};
+    std::string s = url.substr(0, colon);
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+}  // namespace
+
+Application::Application() : schemes_(defaultSchemes()) {}
+
+Application& Application::shared() {
+    static Application app;
+    return app;
+}
+
+std::shared_ptr<Window> Application::keyWindow() const { return Window::keyWindow(); }
+
+bool Application::openURL(const std::string& url) {
+    opened_.push_back(url);
+    return canOpenURL(url);
+}
+
+bool Application::canOpenURL(const std::string& url) const {
+    auto s = schemeOf(url);
+    return !s.empty() && schemes_.count(s) > 0;
+}
+
+void Application::setCanOpenScheme(const std::string& scheme, bool can) {
+    std::string s = scheme;
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (can)
+        schemes_.insert(s);
+    else
+        schemes_.erase(s);
+}
+
+void Application::setDataDirectory(std::string dir) { dataDir_ = std::move(dir); }
+
+std::string Application::identifierForVendor() {
+    std::string dir = dataDir_.empty() ? AppDirs::dataDirectory() : dataDir_;
+    if (!vendorId_.empty() && dir == vendorIdDir_) return vendorId_;
+    vendorIdDir_ = dir;
+    vendorId_.clear();
+    if (!dir.empty()) {
+        std::string path = dir + "/" + kVendorFile;
+        std::string stored;
+        if (readFile(path, stored)) {
+            while (!stored.empty() && std::isspace(static_cast<unsigned char>(stored.back()))) stored.pop_back();
+            if (isVendorId(stored)) vendorId_ = stored;
+        }
+        if (vendorId_.empty()) {
+            vendorId_ = newVendorId();
+            makeDirectories(dir);
+            writeFileAtomically(path, vendorId_ + "\n");
+        }
+    } else {
+        vendorId_ = newVendorId();
+    }
+    return vendorId_;
+}
+
+void Application::registerForRemoteNotificationTypes(unsigned types) {
+    types_ = types;
+    ++registrationRequests_;
+}
+
+void Application::registerUserNotificationSettings(unsigned types) { types_ = types; }
+
+void Application::registerForRemoteNotifications() { ++registrationRequests_; }
+
+void Application::unregisterForRemoteNotifications() { registered_ = false; }
+
+int Application::beginBackgroundTask(std::function<void()>) {
+    int id = nextTask_++;
+    backgroundTasks_.push_back(id);
+    return id;
+}
+
+void Application::endBackgroundTask(int id) {
+    backgroundTasks_.erase(std::remove(backgroundTasks_.begin(), backgroundTasks_.end(), id), backgroundTasks_.end());
+}
+
+// ---- the system's side ----
+
+bool Application::launch(const Value& options) {
+    auto d = delegate_;
+    bool ok = d ? d->didFinishLaunching(*this, options) : true;
+    becomeActive();
+    return ok;
+}
+
+void Application::becomeActive() {
+    state_ = ApplicationState::Active;
+    if (auto d = delegate_) d->didBecomeActive(*this);
+}
+
+void Application::resignActive() {
+    if (state_ != ApplicationState::Active) return;
+    if (auto d = delegate_) d->willResignActive(*this);
+    state_ = ApplicationState::Inactive;
+}
+
+void Application::enterBackground() {
+    resignActive();
+    state_ = ApplicationState::Background;
+    if (auto d = delegate_) d->didEnterBackground(*this);
+}
+
+void Application::enterForeground() {
+    if (auto d = delegate_) d->willEnterForeground(*this);
+    state_ = ApplicationState::Inactive;
+    becomeActive();
+}
+
+void Application::terminate() {
+    if (auto d = delegate_) d->willTerminate(*this);
+}
+
+void Application::memoryWarning() {
+    if (auto d = delegate_) d->didReceiveMemoryWarning(*this);
+}
+
+bool Application::deliverOpenURL(const std::string& url, const std::string& sourceApplication, const Value& annotation) {
+    auto d = delegate_;
+    return d && d->openURL(*this, url, sourceApplication, annotation);
+}
+
+void Application::deliverDeviceToken(const std::vector<uint8_t>& token) {
+    registered_ = true;
+    if (auto d = delegate_) d->didRegisterForRemoteNotifications(*this, token);
+}
+
+void Application::deliverRegistrationError(const std::string& error) {
+    if (auto d = delegate_) d->didFailToRegisterForRemoteNotifications(*this, error);
+}
+
+void Application::deliverRemoteNotification(const Value& payload,
+                                            std::function<void(BackgroundFetchResult)> completion) {
+    if (auto d = delegate_)
+        d->didReceiveRemoteNotification(*this, payload, std::move(completion));
+    else if (completion)
+        completion(BackgroundFetchResult::NoData);
+}
+
+void Application::deliverLocalNotification(const Value& notification) {
+    if (auto d = delegate_) d->didReceiveLocalNotification(*this, notification);
+}
+
+void Application::resetForTests() {
+    delegate_.reset();
+    Window::resetKeyWindow();
+    state_ = ApplicationState::Inactive;
+    badge_ = 0;
+    networkActivityIndicatorVisible = false;
+    idleTimerDisabled = false;
+    statusBarHidden = false;
+    statusBarStyle = 0;
+    opened_.clear();
+    schemes_ = defaultSchemes();
+    dataDir_.clear();
+    vendorId_.clear();
+    vendorIdDir_.clear();
+    registered_ = false;
+    types_ = 0;
+    registrationRequests_ = 0;
+    localNotifications_.clear();
+    presentedLocal_.clear();
+    backgroundTasks_.clear();
+    Keyboard::shared().reset();
+    Pasteboard::general().reset();
+    resetAnimations();
+}
+
+}  // namespace plat

@@ -1,0 +1,691 @@
+#include "platform/ui/Renderer.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/media/ImageOps.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PangoText.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+
+namespace plat {
+
+namespace {
+
+// 8192 x 8192 pixels is far beyond any phone screen at 3x; refuse bigger canvases.
+constexpr double kMaxCanvasPixels = 8192.0 * 8192.0;
+
+const Color kPlaceholderGrey{0.78, 0.78, 0.80, 1};
+const Color kSystemBlue{0, 122 / 255.0, 1, 1};
+
+void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+void roundedRect(cairo_t* cr, Rect r, double radius) {
+    radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        return;
+    }
+    const double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+bool finiteRect(const Rect& r) {
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+// ---- images ----
+
+// Cairo wants premultiplied ARGB in native byte order; ours is straight RGBA.
+cairo_surface_t* surfaceFor(const Image& img) {
+    const int w = img.pixelWidth(), h = img.pixelHeight();
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
+    cairo_surface_flush(s);
+    uint8_t* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const uint8_t* src = img.rgba().data();
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < w; ++x, src += 4) {
+            const uint32_t a = src[3];
+            const uint32_t r = (src[0] * a + 127) / 255, g = (src[1] * a + 127) / 255, b = (src[2] * a + 127) / 255;
+            row[x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+ImagePtr imageFromSurface(cairo_surface_t* s, double scale) {
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const uint8_t* data = cairo_image_surface_get_data(s);
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    uint8_t* out = px.data();
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < w; ++x, out += 4) {
+            const uint32_t v = row[x];
+            const uint32_t a = v >> 24;
+            if (a == 0) continue;
+            out[0] = uint8_t(std::min<uint32_t>(255, (((v >> 16) & 0xFF) * 255 + a / 2) / a));
+            out[1] = uint8_t(std::min<uint32_t>(255, (((v >> 8) & 0xFF) * 255 + a / 2) / a));
+            out[2] = uint8_t(std::min<uint32_t>(255, ((v & 0xFF) * 255 + a / 2) / a));
+            out[3] = uint8_t(a);
+        }
+    }
+    return std::make_shared<Image>(w, h, std::move(px), scale);
+}
+
+// Draws the source pixel rectangle src of the surface into dst (points).
+void paintPatch(cairo_t* cr, cairo_surface_t* surface, Rect src, Rect dst) {
+    if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
+    cairo_translate(cr, dst.x(), dst.y());
+    cairo_scale(cr, dst.width() / src.width(), dst.height() / src.height());
+    cairo_set_source_surface(cr, surface, -src.x(), -src.y());
+    cairo_pattern_t* p = cairo_get_source(cr);
+    // PAD keeps neighbouring patches from bleeding transparent edges in.
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// The image scaled into dst; with cap insets the corners keep their size and
+// the middle stretches, as a resizable image does.
+void drawImage(cairo_t* cr, const ImagePtr& image, Rect dst, bool useCaps) {
+    if (!image || image->pixelWidth() <= 0 || dst.isEmpty() || !finiteRect(dst)) return;
+    ImagePtr up = fixOrientation(image);
+    cairo_surface_t* surface = surfaceFor(*up);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    const double s = up->scale();
+    const double pw = up->pixelWidth(), ph = up->pixelHeight();
+    EdgeInsets c = image->capInsets();
+    const bool caps = useCaps && (c.left > 0 || c.right > 0 || c.top > 0 || c.bottom > 0);
+    if (!caps) {
+        paintPatch(cr, surface, {0, 0, pw, ph}, dst);
+    } else {
+        // Source edges in pixels, destination edges in points; caps shrink when dst is too small.
+        const double sw = pw / s, sh = ph / s;
+        double l = std::clamp(c.left, 0.0, sw), r = std::clamp(c.right, 0.0, sw - l);
+        double t = std::clamp(c.top, 0.0, sh), b = std::clamp(c.bottom, 0.0, sh - t);
+        const double kx = l + r > dst.width() ? dst.width() / (l + r) : 1;
+        const double ky = t + b > dst.height() ? dst.height() / (t + b) : 1;
+        const double sx[4] = {0, l * s, pw - r * s, pw};
+        const double sy[4] = {0, t * s, ph - b * s, ph};
+        const double dx[4] = {dst.minX(), dst.minX() + l * kx, dst.maxX() - r * kx, dst.maxX()};
+        const double dy[4] = {dst.minY(), dst.minY() + t * ky, dst.maxY() - b * ky, dst.maxY()};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                paintPatch(cr, surface, {sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]},
+                           {dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]});
+    }
+    cairo_surface_destroy(surface);
+}
+
+Rect contentRect(ContentMode mode, Size img, Size box) {
+    if (img.width <= 0 || img.height <= 0) return {};
+    const double w = box.width, h = box.height;
+    switch (mode) {
+        case ContentMode::ScaleToFill:
+        case ContentMode::Redraw: return {0, 0, w, h};
+        case ContentMode::ScaleAspectFit:
+        case ContentMode::ScaleAspectFill: {
+            const double k = mode == ContentMode::ScaleAspectFit ? std::min(w / img.width, h / img.height)
+                                                                 : std::max(w / img.width, h / img.height);
+            const double iw = img.width * k, ih = img.height * k;
+            return {(w - iw) / 2, (h - ih) / 2, iw, ih};
+        }
+        default: break;
+    }
+    double x = (w - img.width) / 2, y = (h - img.height) / 2;
+    switch (mode) {
+        case ContentMode::Top: y = 0; break;
+        case ContentMode::Bottom: y = h - img.height; break;
+        case ContentMode::Left: x = 0; break;
+        case ContentMode::Right: x = w - img.width; break;
+        case ContentMode::TopLeft: x = 0, y = 0; break;
+        case ContentMode::TopRight: x = w - img.width, y = 0; break;
+        case ContentMode::BottomLeft: x = 0, y = h - img.height; break;
+        case ContentMode::BottomRight: x = w - img.width, y = h - img.height; break;
+        default: break;
+    }
+    return {x, y, img.width, img.height};
+}
+
+// ---- text ----
+
+pangotext::Align alignOf(TextAlignment a) {
+    switch (a) {
+        case TextAlignment::Center: return pangotext::Align::Center;
+        case TextAlignment::Right: return pangotext::Align::Right;
+        case TextAlignment::Justified: return pangotext::Align::Justified;
+        default: return pangotext::Align::Left;
+    }
+}
+
+struct TextBox {
+    Rect rect;
+    bool centerVertically = true;
+    int numberOfLines = 1;  // 0: as many as fit the box
+    LineBreakMode mode = LineBreakMode::TruncateTail;
+    TextAlignment align = TextAlignment::Left;
+    bool shrinkToFit = false;  // single lines only
+    double minimumScale = 0;
+};
+
+bool hasVisibleInk(const std::string& text, const AttributedString* attributed, const Color& color) {
+    if ((attributed ? attributed->text : text).empty()) return false;
+    if (color.a > 0) return true;
+    if (attributed)
+        for (const auto& r : attributed->runs)
+            if (r.color && r.color->a > 0) return true;
+    return false;
+}
+
+// Lays the text out in the box as a label does and draws it in color where runs give none.
+void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const AttributedString* attributed,
+              Font font, const Color& color) {
+    if (!hasVisibleInk(text, attributed, color) || !finiteRect(box.rect)) return;
+    std::lock_guard lock(pangotext::mutex());
+    const bool single = box.numberOfLines == 1;
+    pangotext::Spec spec;
+    spec.text = text;
+    spec.attributed = attributed;
+    spec.align = alignOf(box.align);
+    spec.wordWrap = box.mode != LineBreakMode::CharWrap;
+    pangotext::Ellipsize ell = pangotext::Ellipsize::None;
+    if (box.mode == LineBreakMode::TruncateTail) ell = pangotext::Ellipsize::End;
+    if (box.mode == LineBreakMode::TruncateHead) ell = pangotext::Ellipsize::Start;
+    if (box.mode == LineBreakMode::TruncateMiddle) ell = pangotext::Ellipsize::Middle;
+    const double w = box.rect.width(), h = box.rect.height();
+
+    auto make = [&](int lines, bool truncate) {
+        spec.font = font;
+        spec.numberOfLines = lines;
+        spec.ellipsize = truncate ? ell : pangotext::Ellipsize::None;
+        // One unwrapped line is laid out unbounded and aligned here, so Clip clips.
+        spec.maxWidth = single && ell == pangotext::Ellipsize::None ? 0 : w;
+        return pangotext::createLayout(nullptr, spec);
+    };
+
+    if (single && box.shrinkToFit && w > 0) {
+        spec.font = font;
+        spec.maxWidth = 0;
+        PangoLayout* probe = pangotext::createLayout(nullptr, spec);
+        const double natural = pangotext::measureLayout(probe, 1).size.width;
+        g_object_unref(probe);
+        if (natural > w) font.size *= std::max(box.minimumScale > 0 ? box.minimumScale : 0.0, w / natural);
+    }
+
+    int shown = box.numberOfLines;
+    PangoLayout* layout = make(box.numberOfLines, true);
+    if (!single) {
+        // As many lines as the box holds (at least one), within the label's limit.
+        pangotext::Metrics all = pangotext::measureLayout(layout, box.numberOfLines);
+        int fit = 0;
+        PangoLayoutIter* it = pango_layout_get_iter(layout);
+        do {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(it, nullptr, &logical);
+            if (double(logical.y + logical.height) / PANGO_SCALE > h + 0.5) break;
+            ++fit;
+        } while (pango_layout_iter_next_line(it));
+        pango_layout_iter_free(it);
+        fit = std::max(1, fit);
+        shown = all.shownLines;
+        if (fit < shown || box.numberOfLines == 0) {
+            shown = std::min(shown, fit);
+            if (shown < all.lineCount) {
+                g_object_unref(layout);
+                layout = make(shown, true);
+            }
+        }
+    }
+    pangotext::Metrics m = pangotext::measureLayout(layout, shown);
+    double x = box.rect.x();
+    if (spec.maxWidth <= 0) {
+        const double room = w - m.size.width;
+        if (box.align == TextAlignment::Center) x += room / 2;
+        else if (box.align == TextAlignment::Right) x += room;
+    }
+    const double y = box.rect.y() + (box.centerVertically ? (h - m.size.height) / 2 : 0);
+    cairo_save(cr);
+    setColor(cr, color);
+    pangotext::drawLayout(cr, layout, {x, y}, shown);
+    cairo_restore(cr);
+    g_object_unref(layout);
+}
+
+// ---- views ----
+
+struct Painter {
+    cairo_t* cr;
+
+    void drawShape(const ShapeLayer& s) {
+        if (s.path.size() < 2 || !finiteRect(s.frame)) return;
+        cairo_save(cr);
+        cairo_translate(cr, s.frame.x(), s.frame.y());
+        cairo_new_path(cr);
+        cairo_move_to(cr, s.path[0].x, s.path[0].y);
+        for (size_t i = 1; i < s.path.size(); ++i) cairo_line_to(cr, s.path[i].x, s.path[i].y);
+        if (s.closed) cairo_close_path(cr);
+        if (s.fillColor && !s.fillColor->isClear()) {
+            setColor(cr, *s.fillColor);
+            cairo_fill_preserve(cr);
+        }
+        if (s.strokeColor && !s.strokeColor->isClear() && s.lineWidth > 0) {
+            setColor(cr, *s.strokeColor);
+            cairo_set_line_width(cr, s.lineWidth);
+            cairo_set_line_join(cr, s.lineJoin == "round"   ? CAIRO_LINE_JOIN_ROUND
+                                    : s.lineJoin == "bevel" ? CAIRO_LINE_JOIN_BEVEL
+                                                            : CAIRO_LINE_JOIN_MITER);
+            cairo_set_line_cap(cr, s.lineCap == "round"    ? CAIRO_LINE_CAP_ROUND
+                                   : s.lineCap == "square" ? CAIRO_LINE_CAP_SQUARE
+                                                           : CAIRO_LINE_CAP_BUTT);
+            std::vector<double> dashes;
+            for (double d : s.dashPattern)
+                if (std::isfinite(d) && d >= 0) dashes.push_back(d);
+            bool anyOn = std::any_of(dashes.begin(), dashes.end(), [](double d) { return d > 0; });
+            if (anyOn) cairo_set_dash(cr, dashes.data(), int(dashes.size()), 0);
+            cairo_stroke(cr);
+        }
+        cairo_new_path(cr);
+        cairo_restore(cr);
+    }
+
+    void drawLabel(const Label& l, Size size) {
+        Color c = l.highlighted && l.highlightedTextColor ? *l.highlightedTextColor : l.textColor;
+        TextBox box;
+        box.rect = {0, 0, size.width, size.height};
+        box.numberOfLines = l.numberOfLines;
+        box.mode = l.lineBreakMode;
+        box.align = l.textAlignment;
+        box.shrinkToFit = l.adjustsFontSizeToFitWidth;
+        box.minimumScale = l.minimumScaleFactor;
+        const AttributedString* a = l.attributedText() ? &*l.attributedText() : nullptr;
+        drawText(cr, box, l.text(), a, l.font, c);
+    }
+
+    void drawTextField(const TextField& f, Size size) {
+        const Rect b{0, 0, size.width, size.height};
+        if (f.background) drawImage(cr, f.background, b, true);
+        double inset = 0;
+        switch (f.borderStyle) {
+            case TextBorderStyle::RoundedRect:
+                roundedRect(cr, b.insetBy(0.5, 0.5), 5);
+                cairo_set_source_rgb(cr, 1, 1, 1);
+                cairo_fill_preserve(cr);
+                cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
+                cairo_set_line_width(cr, 1);
+                cairo_stroke(cr);
+                inset = 7;
+                break;
+            case TextBorderStyle::Line:
+            case TextBorderStyle::Bezel:
+                cairo_rectangle(cr, 0.5, 0.5, size.width - 1, size.height - 1);
+                if (f.borderStyle == TextBorderStyle::Line) cairo_set_source_rgb(cr, 0, 0, 0);
+                else cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+                cairo_set_line_width(cr, 1);
+                cairo_stroke(cr);
+                inset = 7;
+                break;
+            case TextBorderStyle::None: break;
+        }
+        double x0 = inset, x1 = size.width - inset;
+        if (f.isLeftViewShown() && f.leftView()) x0 = std::max(x0, f.leftView()->frame().maxX());
+        if (f.isRightViewShown() && f.rightView()) x1 = std::min(x1, f.rightView()->frame().minX());
+        TextBox box;
+        box.rect = {x0, 0, std::max(0.0, x1 - x0), size.height};
+        box.mode = LineBreakMode::Clip;
+        box.align = f.textAlignment;
+        cairo_save(cr);
+        cairo_rectangle(cr, box.rect.x(), box.rect.y(), box.rect.width(), box.rect.height());
+        cairo_clip(cr);
+        if (!f.text().empty()) {
+            std::string shown = f.text();
+            if (f.secureTextEntry) {
+                size_t n = 0;
+                for (unsigned char ch : f.text()) n += (ch & 0xC0) != 0x80;
+                shown.clear();
+                for (size_t i = 0; i < n; ++i) shown += "\u2022";
+            }
+            drawText(cr, box, shown, nullptr, f.font, f.textColor.value_or(Color::black()));
+        } else if (f.attributedPlaceholder) {
+            drawText(cr, box, {}, &*f.attributedPlaceholder, f.font, kPlaceholderGrey);
+        } else if (!f.placeholder.empty()) {
+            drawText(cr, box, f.placeholder, nullptr, f.font, kPlaceholderGrey);
+        }
+        cairo_restore(cr);
+    }
+
+    void drawTextView(const TextView& t, Size size) {
+        // In content coordinates, as the text scrolls with the offset.
+        const Rect b = t.bounds();
+        const EdgeInsets in = t.textContainerInset;
+        constexpr double kPadding = 5;  // the text container's line fragment padding
+        TextBox box;
+        box.rect = {in.left + kPadding, in.top, std::max(0.0, size.width - in.left - in.right - 2 * kPadding), 1e6};
+        box.centerVertically = false;
+        box.numberOfLines = 0;
+        box.mode = LineBreakMode::WordWrap;
+        box.align = t.textAlignment;
+        cairo_save(cr);
+        cairo_translate(cr, -b.x(), -b.y());
+        const AttributedString* a = t.attributedText ? &*t.attributedText : nullptr;
+        drawText(cr, box, t.text(), a, t.font, t.textColor.value_or(Color::black()));
+        cairo_restore(cr);
+    }
+
+    void drawContent(const View& v, Size size) {
+        if (auto* button = dynamic_cast<const Button*>(&v)) {
+            drawImage(cr, button->currentBackgroundImage(), {0, 0, size.width, size.height}, true);
+        } else if (auto* iv = dynamic_cast<const ImageView*>(&v)) {
+            ImagePtr img = iv->displayedImage();
+            if (img) {
+                Rect r = contentRect(iv->contentMode(), img->size(), size);
+                drawImage(cr, img, r, iv->contentMode() == ContentMode::ScaleToFill);
+            }
+        } else if (auto* label = dynamic_cast<const Label*>(&v)) {
+            drawLabel(*label, size);
+        } else if (auto* field = dynamic_cast<const TextField*>(&v)) {
+            drawTextField(*field, size);
+        } else if (auto* tv = dynamic_cast<const TextView*>(&v)) {
+            drawTextView(*tv, size);
+        }
+    }
+
+    bool skipSubview(const View& parent, const View& sub) {
+        if (auto* field = dynamic_cast<const TextField*>(&parent)) {
+            if (&sub == field->leftView().get() && !field->isLeftViewShown()) return true;
+            if (&sub == field->rightView().get() && !field->isRightViewShown()) return true;
+        }
+        return false;
+    }
+
+    // Draws v in its own layer space (0, 0, bounds size); the caller has placed it.
+    void drawLayer(const View& v) {
+        const Size size = v.bounds().size;
+        if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
+        const Rect own{0, 0, size.width, size.height};
+        const double radius = v.cornerRadius();
+        const double alpha = std::clamp(v.alpha(), 0.0, 1.0);
+        const bool group = alpha < 1;
+        if (group) cairo_push_group(cr);
+
+        if (auto bg = v.backgroundColor(); bg && !bg->isClear()) {
+            roundedRect(cr, own, radius);
+            setColor(cr, *bg);
+            cairo_fill(cr);
+        }
+        cairo_save(cr);
+        if (v.clipsToBounds()) {
+            roundedRect(cr, own, radius);
+            cairo_clip(cr);
+        }
+        drawContent(v, size);
+        for (const auto& s : v.shapeLayers()) drawShape(s);
+        if (!v.subviews().empty()) {
+            cairo_save(cr);
+            cairo_translate(cr, -v.bounds().x(), -v.bounds().y());
+            for (const auto& sub : v.subviews())
+                if (sub && !skipSubview(v, *sub)) drawSubview(*sub);
+            cairo_restore(cr);
+        }
+        cairo_restore(cr);
+
+        if (v.borderWidth() > 0 && !v.borderColor().isClear()) {
+            // The border lies inside the bounds, over the contents.
+            const double bw = std::min(v.borderWidth(), std::min(size.width, size.height) / 2);
+            roundedRect(cr, own.insetBy(bw / 2, bw / 2), std::max(0.0, radius - bw / 2));
+            setColor(cr, v.borderColor());
+            cairo_set_line_width(cr, bw);
+            cairo_stroke(cr);
+        }
+        if (group) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, alpha);
+        }
+    }
+
+    // v in its superview's bounds space: moved to its centre, transformed.
+    void drawSubview(const View& v) {
+        if (v.isHidden() || v.alpha() < 0.01) return;
+        const Size size = v.bounds().size;
+        const Point c = v.center();
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
+        if (size.width <= 0 && size.height <= 0 && !v.clipsToBounds() && v.subviews().empty()) return;
+        cairo_save(cr);
+        cairo_translate(cr, c.x, c.y);
+        const AffineTransform t = v.transform();
+        if (!t.isIdentity()) {
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+            if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS) {  // a singular transform shows nothing
+                cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+                cairo_transform(cr, &m);
+            } else {
+                cairo_restore(cr);
+                return;
+            }
+        }
+        cairo_translate(cr, -size.width / 2, -size.height / 2);
+        drawLayer(v);
+        cairo_restore(cr);
+    }
+};
+
+struct Canvas {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    double scale = 1;
+
+    bool open(Size size, double s) {
+        scale = std::isfinite(s) && s > 0 ? s : 1;
+        const double pw = std::ceil(size.width * scale), ph = std::ceil(size.height * scale);
+        if (!(pw >= 1) || !(ph >= 1) || pw * ph > kMaxCanvasPixels) return false;
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(pw), int(ph));
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
+        cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        return true;
+    }
+    ImagePtr finish() {
+        cairo_destroy(cr);
+        cr = nullptr;
+        ImagePtr img = imageFromSurface(surface, scale);
+        return img;
+    }
+    ~Canvas() {
+        if (cr) cairo_destroy(cr);
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
+// ---- alerts and sheets ----
+
+double textHeight(const std::string& text, const Font& font, double width) {
+    if (text.empty()) return 0;
+    std::lock_guard lock(pangotext::mutex());
+    pangotext::Spec spec;
+    spec.text = text;
+    spec.font = font;
+    spec.maxWidth = width;
+    PangoLayout* l = pangotext::createLayout(nullptr, spec);
+    double h = pangotext::measureLayout(l, 0).size.height;
+    g_object_unref(l);
+    return h;
+}
+
+bool isDestructive(const AlertBase& a, int index) {
+    if (auto* sheet = dynamic_cast<const ActionSheet*>(&a)) return sheet->destructiveButtonIndex == index;
+    if (auto* ac = dynamic_cast<const AlertController*>(&a)) {
+        const auto& acts = ac->actions();
+        return index >= 0 && size_t(index) < acts.size() && acts[size_t(index)].style == AlertActionStyle::Destructive;
+    }
+    return false;
+}
+
+void drawButtonTitle(cairo_t* cr, Rect r, const std::string& title, bool bold, Color color) {
+    TextBox box;
+    box.rect = r;
+    box.align = TextAlignment::Center;
+    drawText(cr, box, title, nullptr, bold ? Font::boldSystem(17) : Font::system(17), color);
+}
+
+void drawAlert(cairo_t* cr, const AlertBase& a, Size screen) {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
+    cairo_paint(cr);
+    const auto buttons = a.buttonTitles();
+    const int cancel = a.cancelIndex();
+    const Color separator{0.8, 0.8, 0.8, 1};
+    if (a.alertKind() == AlertBase::Kind::Alert) {
+        const double w = 270, pad = 16;
+        const double titleH = textHeight(a.alertTitle(), Font::boldSystem(17), w - 2 * pad);
+        const double msgH = textHeight(a.alertMessage(), Font::system(13), w - 2 * pad);
+        const auto fields = a.alertTextFields();
+        const bool sideBySide = buttons.size() == 2;
+        const double buttonsH = buttons.empty() ? 0 : 44.0 * (sideBySide ? 1 : double(buttons.size()));
+        const double fieldsH = 30.0 * double(fields.size());
+        const double textH = pad + titleH + (msgH > 0 ? 4 + msgH : 0) + (fieldsH > 0 ? 8 + fieldsH : 0) + pad;
+        const double h = textH + buttonsH;
+        const double x = (screen.width - w) / 2, y = (screen.height - h) / 2;
+        roundedRect(cr, {x, y, w, h}, 13);
+        cairo_set_source_rgba(cr, 0.97, 0.97, 0.97, 1);
+        cairo_fill(cr);
+        double cy = y + pad;
+        TextBox box;
+        box.rect = {x + pad, cy, w - 2 * pad, titleH};
+        box.numberOfLines = 0;
+        box.align = TextAlignment::Center;
+        drawText(cr, box, a.alertTitle(), nullptr, Font::boldSystem(17), Color::black());
+        cy += titleH;
+        if (msgH > 0) {
+            box.rect = {x + pad, cy + 4, w - 2 * pad, msgH};
+            drawText(cr, box, a.alertMessage(), nullptr, Font::system(13), Color::black());
+            cy += 4 + msgH;
+        }
+        if (fieldsH > 0) cy += 8;
+        for (const auto& f : fields) {
+            cairo_rectangle(cr, x + pad, cy, w - 2 * pad, 26);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_fill_preserve(cr);
+            setColor(cr, separator);
+            cairo_set_line_width(cr, 0.5);
+            cairo_stroke(cr);
+            TextBox fb;
+            fb.rect = {x + pad + 4, cy, w - 2 * pad - 8, 26};
+            fb.mode = LineBreakMode::Clip;
+            const bool empty = f->text().empty();
+            drawText(cr, fb, empty ? f->placeholder : f->text(), nullptr, Font::system(13),
+                     empty ? kPlaceholderGrey : Color::black());
+            cy += 30;
+        }
+        const double by = y + textH;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            Rect r = sideBySide ? Rect{x + w / 2 * double(i), by, w / 2, 44} : Rect{x, by + 44.0 * double(i), w, 44};
+            setColor(cr, separator);
+            cairo_rectangle(cr, r.x(), r.y(), r.width(), 0.5);
+            if (sideBySide && i == 1) cairo_rectangle(cr, r.x(), r.y(), 0.5, r.height());
+            cairo_fill(cr);
+            const bool destructive = isDestructive(a, int(i));
+            drawButtonTitle(cr, r, buttons[i], int(i) == cancel, destructive ? Color::red() : kSystemBlue);
+        }
+        return;
+    }
+    // A sheet: the buttons stacked at the foot, the cancel button apart below them.
+    const double margin = 8, rowH = 57;
+    const double w = screen.width - 2 * margin;
+    const double titleH = a.alertTitle().empty() ? 0 : textHeight(a.alertTitle(), Font::system(13), w - 32) + 28;
+    int others = 0;
+    for (size_t i = 0; i < buttons.size(); ++i) others += int(i) != cancel;
+    const double groupH = titleH + rowH * others;
+    const double cancelH = cancel >= 0 && size_t(cancel) < buttons.size() ? rowH + margin : 0;
+    double y = screen.height - margin - cancelH - groupH;
+    if (groupH > 0) {
+        roundedRect(cr, {margin, y, w, groupH}, 13);
+        cairo_set_source_rgba(cr, 0.97, 0.97, 0.97, 1);
+        cairo_fill(cr);
+    }
+    if (titleH > 0) {
+        TextBox box;
+        box.rect = {margin + 16, y, w - 32, titleH};
+        box.numberOfLines = 0;
+        box.align = TextAlignment::Center;
+        drawText(cr, box, a.alertTitle(), nullptr, Font::system(13), Color::gray());
+    }
+    double cy = y + titleH;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (int(i) == cancel) continue;
+        if (cy > y) {
+            setColor(cr, separator);
+            cairo_rectangle(cr, margin, cy, w, 0.5);
+            cairo_fill(cr);
+        }
+        drawButtonTitle(cr, {margin, cy, w, rowH}, buttons[i], false,
+                        isDestructive(a, int(i)) ? Color::red() : kSystemBlue);
+        cy += rowH;
+    }
+    if (cancelH > 0) {
+        const double top = screen.height - margin - rowH;
+        roundedRect(cr, {margin, top, w, rowH}, 13);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill(cr);
+        drawButtonTitle(cr, {margin, top, w, rowH}, buttons[size_t(cancel)], true, kSystemBlue);
+    }
+}
+
+}  // namespace
+
+ImagePtr renderViewTree(const View& root, Size size, double scale) {
+    Canvas canvas;
+    if (!canvas.open(size, scale)) return nullptr;
+    if (!root.isHidden() && root.alpha() >= 0.01) {
+        Painter p{canvas.cr};
+        cairo_save(canvas.cr);
+        p.drawLayer(root);
+        cairo_restore(canvas.cr);
+    }
+    return canvas.finish();
+}
+
+ImagePtr renderWindow(Window& window, double scale) {
+    window.layoutAll();
+    if (!(scale > 0)) scale = Screen::scale();
+    const Size size = window.bounds().size;
+    Canvas canvas;
+    if (!canvas.open(size, scale)) return nullptr;
+    cairo_set_source_rgb(canvas.cr, 0, 0, 0);
+    cairo_paint(canvas.cr);
+    if (!window.isHidden() && window.alpha() >= 0.01) {
+        Painter p{canvas.cr};
+        cairo_save(canvas.cr);
+        p.drawLayer(window);
+        cairo_restore(canvas.cr);
+    }
+    for (const auto& alert : window.shownAlerts())
+        if (alert) drawAlert(canvas.cr, *alert, size);
+    return canvas.finish();
+}
+
+}  // namespace plat

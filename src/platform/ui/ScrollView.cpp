@@ -1,0 +1,122 @@
+#include "platform/ui/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace plat {
+
+ScrollView::ScrollView() { setClipsToBounds(true); }
+
+ScrollView::ScrollView(Rect frame) : View(frame) { setClipsToBounds(true); }
+
+Point ScrollView::minContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
+
+Point ScrollView::maxContentOffset() const {
+    Point lo = minContentOffset();
+    Size b = bounds().size;
+    return {std::max(lo.x, contentSize_.width + contentInset_.right - b.width),
+            std::max(lo.y, contentSize_.height + contentInset_.bottom - b.height)};
+}
+
+Point ScrollView::clampOffset(Point p) const {
+    Point lo = minContentOffset(), hi = maxContentOffset();
+    return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)};
+}
+
+void ScrollView::applyOffset(Point p) {
+    Rect b = bounds();
+    if (b.origin == p) return;
+    b.origin = p;
+    setBounds(b);
+    contentOffsetChanged();
+    auto keep = shared_from_this();
+    if (auto d = delegate()) d->scrollViewDidScroll(*this);
+}
+
+void ScrollView::setContentOffset(Point p, bool animated) {
+    if (p == contentOffset()) return;
+    applyOffset(p);
+    if (!animated) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    RunLoop::main().after(kScrollAnimationDuration, [weak] {
+        auto v = std::static_pointer_cast<ScrollView>(weak.lock());
+        if (!v) return;
+        if (auto d = v->delegate()) d->scrollViewDidEndScrollingAnimation(*v);
+    });
+}
+
+void ScrollView::scrollRectToVisible(Rect r, bool animated) {
+    Point off = contentOffset();
+    Size b = bounds().size;
+    if (r.maxX() > off.x + b.width) off.x = r.maxX() - b.width;
+    if (r.minX() < off.x) off.x = r.minX();
+    if (r.maxY() > off.y + b.height) off.y = r.maxY() - b.height;
+    if (r.minY() < off.y) off.y = r.minY();
+    setContentOffset(clampOffset(off), animated);
+}
+
+bool ScrollView::dragTo(Point target) {
+    if (!scrollEnabled) return false;
+    auto keep = shared_from_this();
+    Point start = contentOffset();
+    dragging_ = true;
+    if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+    if (!bounces) target = clampOffset(target);
+    applyOffset(target);
+
+    Point rest = clampOffset(target);
+    if (pagingEnabled) {
+        Size page = bounds().size;
+        if (page.width > 0) rest.x = std::round(target.x / page.width) * page.width;
+        if (page.height > 0) rest.y = std::round(target.y / page.height) * page.height;
+        rest = clampOffset(rest);
+    }
+    // A swipe in a pager always settles; elsewhere a moving finger carries on a little.
+    bool willDecelerate = pagingEnabled || !(target == start) || !(rest == target);
+    dragging_ = false;
+    if (auto d = delegate()) d->scrollViewDidEndDragging(*this, willDecelerate);
+    if (willDecelerate) {
+        decelerating_ = true;
+        if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
+        applyOffset(rest);
+        decelerating_ = false;
+        if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+    } else {
+        applyOffset(rest);
+    }
+    return true;
+}
+
+void ScrollView::setZoomScale(double s, bool animated) {
+    s = std::clamp(s, std::min(minimumZoomScale, maximumZoomScale), std::max(minimumZoomScale, maximumZoomScale));
+    auto d = delegate();
+    auto zv = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    zoomScale_ = s;
+    if (zv) {
+        zv->setTransform(AffineTransform::scale(s, s));
+        Rect f = zv->frame();
+        zv->setFrame({{0, 0}, f.size});
+        contentSize_ = f.size;
+    }
+    if (d) d->scrollViewDidZoom(*this);
+}
+
+bool ScrollView::pinchTo(double scale) {
+    auto d = delegate();
+    auto zv = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    if (!zv) return false;
+    auto keep = shared_from_this();
+    setZoomScale(scale);
+    if (auto d2 = delegate()) d2->scrollViewDidEndZooming(*this, zv, zoomScale_);
+    return true;
+}
+
+int ScrollView::currentPage() const {
+    double w = bounds().size.width;
+    if (w <= 0) return 0;
+    return static_cast<int>(std::floor(contentOffset().x / w + 0.5));
+}
+
+}  // namespace plat

@@ -1,0 +1,205 @@
+#pragma once
+// Editable text. Keyboard input (insertText, deleteBackward, paste) goes
+// through the delegate like a person's typing and is applied only when the
+// delegate allows it; setText is the program's own change and asks no one.
+// Ranges count UTF-16 units.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Text.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ScrollView.h"
+
+namespace plat {
+
+class TextField;
+class TextView;
+
+enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress, DecimalPad, Twitter, WebSearch };
+enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall };
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
+enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
+
+// Names posted on the default notification center (object: none; sender: the view).
+inline constexpr const char* kTextFieldTextDidBeginEditingNotification = "TextFieldTextDidBeginEditing";
+inline constexpr const char* kTextFieldTextDidChangeNotification = "TextFieldTextDidChange";
+inline constexpr const char* kTextFieldTextDidEndEditingNotification = "TextFieldTextDidEndEditing";
+inline constexpr const char* kTextViewTextDidBeginEditingNotification = "TextViewTextDidBeginEditing";
+inline constexpr const char* kTextViewTextDidChangeNotification = "TextViewTextDidChange";
+inline constexpr const char* kTextViewTextDidEndEditingNotification = "TextViewTextDidEndEditing";
+
+// The keyboard side shared by fields and text views.
+class TextInput {
+public:
+    virtual ~TextInput() = default;
+
+    const std::string& text() const { return text_; }
+    size_t textLength() const { return utf16Length(text_); }
+    // The caret or selection, in UTF-16 units (clamped to the text).
+    Range selectedRange() const;
+    void setSelectedRange(Range r) { selection_ = r; }
+
+    // One key press or an input method's commit: replaces the selection.
+    // False when refused (not editable or the delegate said no).
+    bool insertText(std::string_view s);
+    // The backspace key: the selection, else the character before the caret
+    // (a surrogate pair as a whole).
+    bool deleteBackward();
+    // The whole text as one edit.
+    bool paste(std::string_view s);
+    // Types each character as its own key press; returns how many were accepted.
+    size_t typeText(std::string_view s);
+    // One key: a text field takes "\n" as its return key.
+    virtual bool typeCharacter(std::string_view ch);
+
+    KeyboardType keyboardType = KeyboardType::Default;
+    ReturnKeyType returnKeyType = ReturnKeyType::Default;
+    bool secureTextEntry = false;
+    bool enablesReturnKeyAutomatically = false;
+    int autocapitalizationType = 0;
+    int autocorrectionType = 0;
+    ViewPtr inputView;
+    ViewPtr inputAccessoryView;
+
+protected:
+    // The delegate's say on an edit, and what happens after one is applied.
+    virtual bool allowEdit(Range range, const std::string& replacement) = 0;
+    virtual void editApplied() = 0;
+    // Editable, and focused (focusing first when in a window; that may be refused).
+    virtual bool acceptsInput() = 0;
+    bool applyEdit(Range range, std::string_view replacement);
+    void setTextDirect(std::string t);
+
+    std::string text_;
+    std::optional<Range> selection_;  // none: the caret is at the end
+};
+
+class TextFieldDelegate {
+public:
+    virtual ~TextFieldDelegate() = default;
+    virtual bool textFieldShouldBeginEditing(TextField& tf) { return true; }
+    virtual void textFieldDidBeginEditing(TextField& tf) {}
+    virtual bool textFieldShouldEndEditing(TextField& tf) { return true; }
+    virtual void textFieldDidEndEditing(TextField& tf) {}
+    virtual bool textFieldShouldChangeCharactersInRange(TextField& tf, Range range, const std::string& replacement) {
+        return true;
+    }
+    virtual bool textFieldShouldClear(TextField& tf) { return true; }
+    virtual bool textFieldShouldReturn(TextField& tf) { return true; }
+};
+
+class TextField : public Control, public TextInput {
+public:
+    TextField();
+    explicit TextField(Rect frame);
+    std::string className() const override { return "TextField"; }
+
+    void setText(std::string t) { setTextDirect(std::move(t)); }
+    std::string placeholder;
+    std::optional<AttributedString> attributedPlaceholder;
+    Font font = Font::system(17);
+    std::optional<Color> textColor = Color::black();
+    TextAlignment textAlignment = TextAlignment::Natural;
+    TextBorderStyle borderStyle = TextBorderStyle::None;
+    TextFieldViewMode clearButtonMode = TextFieldViewMode::Never;
+    bool clearsOnBeginEditing = false;
+    bool adjustsFontSizeToFitWidth = false;
+    double minimumFontSize = 0;
+    ImagePtr background;
+
+    ViewPtr leftView() const { return leftView_; }
+    void setLeftView(const ViewPtr& v);
+    ViewPtr rightView() const { return rightView_; }
+    void setRightView(const ViewPtr& v);
+    TextFieldViewMode leftViewMode = TextFieldViewMode::Never;
+    TextFieldViewMode rightViewMode = TextFieldViewMode::Never;
+    // Whether the side view shows now, by its mode and the editing state.
+    bool isLeftViewShown() const;
+    bool isRightViewShown() const;
+
+    void setDelegate(const std::shared_ptr<TextFieldDelegate>& d) { delegate_ = d; }
+    std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
+
+    bool isEditing() const { return editing_; }
+    bool canBecomeFirstResponder() const override;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+
+    // The return key: asks textFieldShouldReturn, then sends EditingDidEndOnExit.
+    bool pressReturn();
+    // The clear button: asks textFieldShouldClear, then empties the text as an edit.
+    bool pressClear();
+    bool typeCharacter(std::string_view ch) override;
+
+    // A tap focuses the field.
+    void touchesEnded(Point p) override;
+    Size sizeThatFits(Size size) const override;
+
+protected:
+    bool allowEdit(Range range, const std::string& replacement) override;
+    void editApplied() override;
+    bool acceptsInput() override;
+
+private:
+    std::weak_ptr<TextFieldDelegate> delegate_;
+    ViewPtr leftView_, rightView_;
+    bool editing_ = false;
+};
+
+// Every method is optional; scroll calls come through ScrollViewDelegate.
+class TextViewDelegate : public virtual ScrollViewDelegate {
+public:
+    virtual bool textViewShouldBeginEditing(TextView& tv) { return true; }
+    virtual void textViewDidBeginEditing(TextView& tv) {}
+    virtual bool textViewShouldEndEditing(TextView& tv) { return true; }
+    virtual void textViewDidEndEditing(TextView& tv) {}
+    virtual bool textViewShouldChangeTextInRange(TextView& tv, Range range, const std::string& replacement) {
+        return true;
+    }
+    virtual void textViewDidChange(TextView& tv) {}
+    virtual void textViewDidChangeSelection(TextView& tv) {}
+};
+
+class TextView : public ScrollView, public TextInput {
+public:
+    TextView();
+    explicit TextView(Rect frame);
+    std::string className() const override { return "TextView"; }
+
+    void setText(std::string t) { setTextDirect(std::move(t)); }
+    // Not drawn by the platform's text view; kept for screens that fake one.
+    std::string placeholder;
+    Font font = Font::system(12);
+    std::optional<Color> textColor = Color::black();
+    TextAlignment textAlignment = TextAlignment::Natural;
+    bool editable = true;
+    bool selectable = true;
+    std::optional<AttributedString> attributedText;
+    EdgeInsets textContainerInset{8, 0, 8, 0};
+
+    void setDelegate(const std::shared_ptr<TextViewDelegate>& d);
+    std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
+
+    bool isEditing() const { return editing_; }
+    bool canBecomeFirstResponder() const override { return editable || selectable; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    void touchesEnded(Point p) override;
+
+protected:
+    bool allowEdit(Range range, const std::string& replacement) override;
+    void editApplied() override;
+    bool acceptsInput() override;
+
+private:
+    std::weak_ptr<TextViewDelegate> delegate_;
+    bool editing_ = false;
+};
+
+using TextFieldPtr = std::shared_ptr<TextField>;
+using TextViewPtr = std::shared_ptr<TextView>;
+
+}  // namespace plat

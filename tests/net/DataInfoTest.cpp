@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "net/DataInfo.h"
+#include "platform/foundation/AppDirs.h"
+#include "support/TempDir.h"
+
+using net::AnswerCacheStore;
+
+TEST(DataInfoTest, NewestAnswerOfAKeyWinsAndKeysStaySeparate) {
+    testsupport::TempDir dir;
+    plat::AppDirs::setDataDirectory(dir.path());
+    AnswerCacheStore store(plat::AppDirs::documents());
+    EXPECT_FALSE(store.queryCoreData("MyChoiceView"));
+    store.storeAnswer("MyChoiceView", "one");
+    store.storeAnswer("MyChoiceView", "two");
+    store.storeAnswer(net::cacheKeyGuideDetails("12"), "g12");
+    store.storeAnswer(net::cacheKeyGuideDetails("13"), "g13");
+    EXPECT_EQ(store.recordCount(), 3u);
+    EXPECT_EQ(store.queryCoreData("MyChoiceView")->value, "two");
+    EXPECT_EQ(store.queryCoreData("FigureDetails12")->value, "g12");
+    EXPECT_EQ(store.queryCoreData("FigureDetails13")->value, "g13");
+    // Duplicates written by someone else: the one added last is found, as a
+    // scan that keeps the last match would find it.
+    store.addCoreData("dup", "old");
+    store.addCoreData("dup", "new");
+    EXPECT_EQ(store.queryCoreData("dup")->value, "new");
+    auto rec = store.queryCoreData("dup");
+    store.modifyCoreData(rec, "changed");
+    EXPECT_EQ(store.queryCoreData("dup")->value, "changed");
+    store.deleteCoreData(rec);
+    EXPECT_EQ(store.queryCoreData("dup")->value, "old");
+}
+
+TEST(DataInfoTest, SurvivesARestartAndKeysAreData) {
+    testsupport::TempDir dir;
+    plat::AppDirs::setDataDirectory(dir.path());
+    std::string evilKey = "k' OR '1'='1";
+    {
+        AnswerCacheStore store(plat::AppDirs::documents());
+        store.storeAnswer(evilKey, R"({"errCode":"0000","respBody":[1,2]})");
+        store.storeAnswer("other", "x");
+    }
+    AnswerCacheStore again(plat::AppDirs::documents());
+    EXPECT_TRUE(plat::fileExists(plat::AppDirs::documents() + "/testCoreData.sqlite"));
+    auto v = again.cachedAnswer(evilKey);
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)["respBody"].count(), 2u);
+    EXPECT_FALSE(again.queryCoreData("k"));
+}
+
+TEST(DataInfoTest, UnreadableStoreMeansNoCacheNotACrash) {
+    testsupport::TempDir dir;
+    plat::AppDirs::setDataDirectory(dir.path());
+    ASSERT_TRUE(plat::writeFileAtomically(plat::AppDirs::documents() + "/testCoreData.sqlite", std::string(8192, 'x')));
+    AnswerCacheStore store(plat::AppDirs::documents());
+    store.storeAnswer("MyChoiceView", "one");
+    EXPECT_FALSE(store.queryCoreData("MyChoiceView"));
+    EXPECT_FALSE(store.cachedAnswer("MyChoiceView"));
+    EXPECT_FALSE(store.isAvailable());
+}

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include "net/DataInfo.h"
+#include "net/Envelope.h"
+#include "net/RQHttpKit.h"
+#include "net/SignedInState.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/http/HttpClient.h"
+#include "platform/http/Reachability.h"
+#include "platform/ui/View.h"
+#include "support/AppFixture.h"
+
+using namespace plat;
+using net::RQHttpKit;
+using testsupport::Scripted;
+
+namespace {
+
+// A screen stand-in: records what its handlers receive.
+struct Screen {
+    std::vector<Value> successes, failures;
+    net::Handler succ() {
+        return [this](const Value& v) { successes.push_back(v); };
+    }
+    net::Handler fail() {
+        return [this](const Value& v) { failures.push_back(v); };
+    }
+};
+
+const char* kOk = R"({"errCode":"0000","msg":"","respBody":{"a":"1"}})";
+
+class RQHttpKitTest : public testsupport::AppFixture {
+protected:
+    std::shared_ptr<Screen> screen = std::make_shared<Screen>();
+    void post(const std::string& path, const Value& args = Value::object(), std::shared_ptr<View> inView = nullptr) {
+        RQHttpKit::AsyncRequestApi(path, "POST", net::requestBody(args), screen, screen->succ(), screen->fail(),
+                                   std::move(inView));
+    }
+};
+
+TEST_F(RQHttpKitTest, FormFieldsAndHeadersOfAPost) {
+    server->script("/city/getAll", {200, {}, kOk});
+    Bundle::main().set("preferredLanguages", Value::array({"zh-Hans-CN", "en"}));
+    post("/city/getAll", Value::object({{"page", 2}, {"name", "东京 & 大阪=1+1"}}));
+    idle();
+    auto reqs = server->requestsTo("/city/getAll");
+    ASSERT_EQ(reqs.size(), 1u);
+    const auto& r = reqs[0];
+    EXPECT_EQ(r.method, "POST");
+    ASSERT_EQ(r.form.size(), 2u);
+    EXPECT_EQ(r.formField("id"), "I");
+    auto plain = Value::parse(r.formField("plainText"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ((*plain)["page"].intValue(), 2);
+    EXPECT_EQ((*plain)["name"].stringValue(), "东京 & 大阪=1+1");
+    EXPECT_EQ(r.header("User-Agent"), "guideapp/230");
+    EXPECT_EQ(r.header("Accept-Language"), "zh-Hans-CN, en, en-us");
+    EXPECT_NE(r.header("Content-Type").find("application/x-www-form-urlencoded"), std::string::npos);
+    ASSERT_EQ(screen->successes.size(), 1u);
+    EXPECT_EQ(screen->successes[0]["respBody"]["a"].stringValue(), "1");
+}
+
+TEST_F(RQHttpKitTest, BodyWithoutArgumentsHoldsOnlyTheClientKind) {
+    server->script("/check/version", {200, {}, kOk});
+    RQHttpKit::AsyncRequestApi("/check/version?client_id=I", "POST", net::requestBody(Value()), screen,
+                               screen->succ(), screen->fail(), nullptr);
+    idle();
+    auto r = server->requestsTo("/check/version").at(0);
+    EXPECT_EQ(r.query, "client_id=I");
+    EXPECT_EQ(r.form.size(), 1u);
+    EXPECT_EQ(r.formField("id"), "I");
+    EXPECT_EQ(net::requestBody(Value::object())["plainText"].stringValue(), "{}");
+}
+
+TEST_F(RQHttpKitTest, CookieIsComposedAtCallTime) {
+    server->script("/x", {200, {}, kOk});
+    auto& d = UserDefaults::standard();
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::string cookie;
+    } cases[] = {
+        {"first run", [] {}, "device_id=(null);clinetid=I;phone=;"},
+        {"device id", [&] { d.setObject("DateUUidStr", "202612131200001234"); },
+         "device_id=202612131200001234;clinetid=I;phone=;"},
+        {"signed in",
+         [] { net::SignedInState::storeUser(Value::object({{"uid", "7"}, {"user_id", "13800000000"}, {"user_pw", "x"}})); },
+         "device_id=202612131200001234;clinetid=I;phone=13800000000;"},
+        {"record without phone", [] { net::SignedInState::storeUser(Value::object({{"uid", "7"}})); },
+         "device_id=202612131200001234;clinetid=I;phone=(null);"},
+        {"server cookie",
+         [&] {
+             d.setObject("Set-Cookie", "JSESSIONID=abc; Path=/");
+             net::SignedInState::signOut();
+         },
+         "JSESSIONID=abc; Path=/;device_id=202612131200001234;clinetid=I;phone=;"},
+    };
+    for (const auto& c : cases) {
+        server->clear();
+        c.setup();
+        post("/x");
+        idle();
+        ASSERT_EQ(server->requestsTo("/x").size(), 1u) << c.name;
+        EXPECT_EQ(server->requestsTo("/x")[0].header("Cookie"), c.cookie) << c.name;
+    }
+}
+
+TEST_F(RQHttpKitTest, ServerCookieIsStoredAndLeadsEveryLaterRequestOfAnyRun) {
+    server->script("/login", {200, {{"Set-Cookie", "SID=s1"}}, kOk});
+    server->script("/y", {200, {}, kOk});
+    post("/login");
+    idle();
+    EXPECT_EQ(UserDefaults::standard().stringForKey("Set-Cookie"), "SID=s1");
+    AppDirs::setDataDirectory(dataDir->path());  // a new run reads the defaults file again
+    post("/y");
+    idle();
+    EXPECT_EQ(server->requestsTo("/y").at(0).header("Cookie").rfind("SID=s1;device_id=", 0), 0u);
+}
+
+TEST_F(RQHttpKitTest, FailureTexts) {
+    server->script("/html", {200, {}, "<html>oops</html>", "text/html"});
+    server->script("/500", {500, {}, R"({"errCode":"0000"})"});
+    server->script("/lapsed", {200, {}, R"({"errCode":"0107","msg":"请重新登录","respBody":{}})"});
+    post("/html");
+    post("/500");
+    post("/lapsed");
+    idle();
+    ASSERT_EQ(screen->failures.size(), 3u);
+    EXPECT_TRUE(screen->successes.empty());
+    std::vector<std::string> msgs;
+    for (auto& f : screen->failures) msgs.push_back(f["msg"].stringValue());
+    std::sort(msgs.begin(), msgs.end());
+    EXPECT_EQ(msgs, (std::vector<std::string>{"网络异常", "请求错误", "请重新登录"}));
+    for (auto& f : screen->failures) {
+        if (f["msg"].stringValue() == "请重新登录") {
+            EXPECT_EQ(f["errCode"].stringValue(), "0107");  // handed on unchanged
+            EXPECT_TRUE(f.has("respBody"));
+        } else {
+            EXPECT_EQ(f.count(), 1u);  // the kit's own dictionaries carry "msg" only
+        }
+    }
+}
+
+TEST_F(RQHttpKitTest, RefusedConnectionTextDependsOnReachability) {
+    Bundle::main().set("baseUrl", "127.0.0.1:" + std::to_string(testsupport::TestServer::unusedPort()));
+    post("/a");
+    idle();
+    Reachability::setOverride(false);
+    post("/b");
+    RQHttpKit::AsyncRequestApi("/fs/upload", {"jpg"}, {"file1"}, net::uploadForm(1), screen, screen->succ(),
+                               screen->fail(), nullptr);
+    idle();
+    ASSERT_EQ(screen->failures.size(), 3u);
+    EXPECT_EQ(screen->failures[0]["msg"].stringValue(), "网络异常");
+    std::multiset<std::string> rest{screen->failures[1]["msg"].stringValue(), screen->failures[2]["msg"].stringValue()};
+    // Plain requests judge reachability; uploads always say the network failed.
+    EXPECT_EQ(rest, (std::multiset<std::string>{"网络异常", "网络连接失败，请检查网络连接！"}));
+}
+
+TEST_F(RQHttpKitTest, TimeOutIsASetting) {
+    Bundle::main().set("requestTimeoutSeconds", 0.3);
+    server->script("/slow", {200, {}, kOk, "application/json", 2.0});
+    post("/slow");
+    idle();
+    ASSERT_EQ(screen->failures.size(), 1u);
+    EXPECT_EQ(screen->failures[0]["msg"].stringValue(), "网络异常");
+}
+
+TEST_F(RQHttpKitTest, DroppedConnectionIsATransportFailure) {
+    Scripted drop;
+    drop.dropConnection = true;
+    server->script("/drop", drop);
+    post("/drop");
+    idle();
+    ASSERT_EQ(screen->failures.size(), 1u);
+    EXPECT_EQ(screen->failures[0]["msg"].stringValue(), "网络异常");
+}
+
+TEST_F(RQHttpKitTest, UploadSendsMultipartPartsNamedFile1ToN) {
+    server->script("/fs/upload",
+                   {200, {}, R"({"errCode":"0000","respBody":{"file1":"a.jpg","file2":"b.jpg","file3":"c.jpg"}})"});
+    std::vector<std::string> pics = {std::string("\xFF\xD8\x00\x01jpeg1", 9), "jpeg2", "jpeg3"};
+    RQHttpKit::AsyncRequestApi("/fs/upload?agent=X", pics, net::uploadPartNames(3), net::uploadForm(3), screen,
+                               screen->succ(), screen->fail(), nullptr);
+    idle();
+    auto r = server->requestsTo("/fs/upload").at(0);
+    EXPECT_EQ(r.header("Content-Type"), "multipart/form-data; charset=utf-8; boundary=0xKhTmLbOuNdArY");
+    EXPECT_FALSE(r.header("Cookie").empty());
+    std::vector<std::string> fields, files;
+    for (const auto& p : r.parts) (p.fileName.empty() ? fields : files).push_back(p.name);
+    EXPECT_EQ(fields, (std::vector<std::string>{"id", "file1", "suffix1", "file2", "suffix2", "file3", "suffix3"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"file1", "file2", "file3"}));
+    for (const auto& p : r.parts) {
+        if (p.fileName.empty()) continue;
+        EXPECT_EQ(p.fileName, "file");
+        EXPECT_EQ(p.contentType, "application/octet-stream");
+    }
+    EXPECT_EQ(r.parts[7].body, pics[0]);  // binary bytes kept, NUL included
+    ASSERT_EQ(screen->successes.size(), 1u);
+    for (const char* k : {"file1", "file2", "file3"}) EXPECT_FALSE(screen->successes[0]["respBody"][k].str().empty());
+}
+
+TEST_F(RQHttpKitTest, MultipartBodyIsExact) {
+    std::string body = plat::multipartBody({{"id", "I", "", "", false}, {"file1", "XY", "file", "application/octet-stream", true}},
+                                           RQHttpKit::kUploadBoundary);
+    EXPECT_EQ(body,
+              "--0xKhTmLbOuNdArY\r\nContent-Disposition: form-data; name=\"id\"\r\n\r\nI\r\n"
+              "--0xKhTmLbOuNdArY\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"file\"\r\n"
+              "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: binary\r\n\r\nXY\r\n"
+              "--0xKhTmLbOuNdArY--\r\n");
+}
+
+TEST_F(RQHttpKitTest, DeliveryIsScheduledAfterTheCacheWrite) {
+    server->script("/choice/getGameList", {200, {}, R"({"errCode":"0000","respBody":{"v":2}})"});
+    net::AnswerCacheStore::shared()->storeAnswer("MyChoiceView", R"({"errCode":"0000","respBody":{"v":1}})");
+    int seenInCache = 0;
+    auto target = std::make_shared<int>(0);
+    RQHttpKit::AsyncRequestApi(
+        "/choice/getGameList", "POST", net::requestBody(Value::object()), target,
+        [&](const Value&) { seenInCache = int(net::AnswerCacheStore::shared()->cachedAnswer("MyChoiceView")->at("respBody")["v"].intValue()); },
+        {}, nullptr, "MyChoiceView");
+    idle();
+    EXPECT_EQ(seenInCache, 2);
+    EXPECT_EQ(net::AnswerCacheStore::shared()->recordCount(), 1u);
+}
+
+TEST_F(RQHttpKitTest, CachingWritesWithoutATargetAndFailuresKeepTheOldAnswer) {
+    server->scriptSequence("/city/getAll", {{200, {}, R"({"errCode":"0000","respBody":[1]})"},
+                                            {200, {}, R"({"errCode":"0001","msg":"busy"})"},
+                                            {500, {}, ""}});
+    for (int i = 0; i < 3; ++i) {
+        RQHttpKit::AsyncRequestApi("/city/getAll", "POST", net::requestBody(Value()), nullptr, {}, {}, nullptr,
+                                   "HomeViewControl");
+        idle();
+    }
+    auto cached = net::AnswerCacheStore::shared()->cachedAnswer("HomeViewControl");
+    ASSERT_TRUE(cached);
+    EXPECT_EQ((*cached)["respBody"][0].intValue(), 1);
+    EXPECT_EQ(server->requestsTo("/city/getAll").size(), 3u);
+}
+
+TEST_F(RQHttpKitTest, HandlersRunOnlyThroughTheRunLoopAndTheTargetLivesUntilThen) {
+    server->script("/z", {200, {}, kOk});
+    std::weak_ptr<Screen> weak = screen;
+    post("/z");
+    screen.reset();  // the screen was closed; the request keeps it
+    ASSERT_TRUE(server->waitForRequests(1));
+    EXPECT_FALSE(weak.expired());
+    auto& loop = RunLoop::main();
+    ASSERT_TRUE(loop.runUntil([&] { return weak.expired() || (weak.lock() && !weak.lock()->successes.empty()); }, 10));
+    loop.waitIdle();
+    EXPECT_TRUE(weak.expired());  // let go once its answer was delivered
+}
+
+TEST_F(RQHttpKitTest, EachRequestHasItsOwnOverlay) {
+    server->script("/fast", {200, {}, kOk});
+    server->script("/slow", {200, {}, kOk, "application/json", 0.5});
+    auto view = std::make_shared<View>();
+    view->setFrame(Rect(0, 0, 320, 568));
+    auto overlays = [&] {
+        return std::count_if(view->subviews().begin(), view->subviews().end(),
+                             [](const ViewPtr& v) { return v->accessibilityIdentifier == "loadingOverlay"; });
+    };
+    post("/slow", Value::object(), view);
+    post("/fast", Value::object(), view);
+    EXPECT_EQ(overlays(), 2);
+    EXPECT_EQ(view->subviews().back()->frame(), Rect(0, 0, 320, 568));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return screen->successes.size() == 1; }, 10));
+    EXPECT_EQ(overlays(), 1);
+    idle();
+    EXPECT_EQ(overlays(), 0);
+}
+
+TEST_F(RQHttpKitTest, GetEncodesItsQueryAndSendsNoCookie) {
+    server->script("/weather/", {200, {}, kOk});
+    RQHttpKit::AsyncRequestApi("/weather", "GET", Value::object({{"city", "東京"}, {"x", "a&b=c"}}), screen,
+                               screen->succ(), screen->fail(), nullptr);
+    idle();
+    auto reqs = server->requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].method, "GET");
+    EXPECT_EQ(reqs[0].path, "/weather/");
+    EXPECT_EQ(reqs[0].queryParams.at("city"), "東京");
+    EXPECT_EQ(reqs[0].queryParams.at("x"), "a&b=c");
+    EXPECT_EQ(reqs[0].queryParams.size(), 2u);
+    EXPECT_TRUE(reqs[0].header("Cookie").empty());
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "net/SignedInState.h"
+#include "net/WebSession.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Dates.h"
+#include "support/AppFixture.h"
+
+using namespace plat;
+
+class WebSessionTest : public testsupport::AppFixture {};
+
+TEST_F(WebSessionTest, SignedOutHasNoUidAndDigestsTimeAndSalt) {
+    Bundle::main().set("webSessionSalt", "abcd");
+    auto s = Value::parse(net::UserIDTime());
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->has("uid"));
+    EXPECT_EQ((*s)["isJFLogin"].stringValue(), "true");
+    std::string time = (*s)["time"].stringValue();
+    EXPECT_EQ(time.size(), 14u);
+    EXPECT_EQ(time, formatDate(currentDate(), "yyyyMMddHHmmss"));
+    EXPECT_EQ((*s)["md5"].stringValue(), md5Hex(time + "abcd"));
+    std::string random = (*s)["random"].stringValue();
+    ASSERT_EQ(random.size(), 4u);
+    for (char c : random) EXPECT_TRUE(c >= '0' && c <= '9');
+}
+
+TEST_F(WebSessionTest, SignedInDigestCoversTheUtf8Uid) {
+    Bundle::main().set("webSessionSalt", "wxyz");
+    net::SignedInState::storeUser(Value::object({{"uid", "导游7"}, {"user_pw", "pw"}}));
+    auto s = Value::parse(net::UserIDTime());
+    ASSERT_TRUE(s);
+    EXPECT_EQ((*s)["uid"].stringValue(), "导游7");
+    EXPECT_EQ((*s)["md5"].stringValue(), md5Hex("导游7" + (*s)["time"].stringValue() + "wxyz"));
+}
+
+TEST_F(WebSessionTest, SameSecondSameDigestNewRandomDigits) {
+    std::set<std::string> randoms, digests;
+    for (int i = 0; i < 20; ++i) {
+        auto s = Value::parse(net::UserIDTime());
+        randoms.insert((*s)["random"].stringValue());
+        digests.insert((*s)["md5"].stringValue());
+    }
+    EXPECT_EQ(digests.size(), 1u);  // the manual clock does not move
+    EXPECT_GT(randoms.size(), 1u);
+    advance(1);
+    EXPECT_EQ(digests.count((*Value::parse(net::UserIDTime()))["md5"].stringValue()), 0u);
+}

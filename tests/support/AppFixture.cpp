@@ -1,0 +1,43 @@
+#include "support/AppFixture.h"
+
+#include "net/DataInfo.h"
+#include "net/RQHttpKit.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/http/Reachability.h"
+
+namespace testsupport {
+
+void resetPlatformState(const std::string& dataDirectory, std::shared_ptr<plat::Clock> clock) {
+    auto& loop = plat::RunLoop::main();
+    loop.reset();
+    loop.setClock(std::move(clock));
+    plat::NotificationCenter::defaultCenter().reset();
+    plat::AppDirs::setDataDirectory(dataDirectory);
+    plat::Bundle::main().reload();
+    net::AnswerCacheStore::setShared(nullptr);
+    net::RQHttpKit::setOverlayHooks({});
+    plat::Reachability::setOverride(std::nullopt);
+}
+
+void AppFixture::SetUp() {
+    dataDir = std::make_unique<TempDir>();
+    clock = std::make_shared<plat::ManualClock>();
+    server = std::make_unique<TestServer>();
+    resetPlatformState(dataDir->path(), clock);
+    plat::Bundle::main().set("baseUrl", server->hostPort());
+}
+
+void AppFixture::TearDown() {
+    // Let answers still in flight land before the server and folders go.
+    plat::RunLoop::main().waitIdle(20);
+    plat::RunLoop::main().reset();
+    net::AnswerCacheStore::setShared(nullptr);
+    server.reset();
+    dataDir.reset();
+}
+
+void AppFixture::idle(double realTimeout) { ASSERT_TRUE(plat::RunLoop::main().waitIdle(realTimeout)); }
+
+}  // namespace testsupport
