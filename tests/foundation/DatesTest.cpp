@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/Regex.h"
 #include "platform/foundation/RunLoop.h"
 
 using namespace plat;
