@@ -1,18 +1,135 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <string>
 
+#include "platform/automation/Driver.h"
+#include "platform/automation/JsonProtocol.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#ifdef GUIDEAPP_HAS_SDL
+// main_sdl.cpp: the desktop window; returns the exit status.
+int runSdlWindow(const std::function<bool(std::string&)>& launch);
+#endif
+
+namespace {
+
+std::shared_ptr<plat::Window>& mainWindow() {
+    static std::shared_ptr<plat::Window> w;
+    return w;
+}
+
+// Until the application shell exists: a window with a plain screen to look at.
+bool launchApplication(std::string& error) {
+    auto root = std::make_shared<plat::ViewController>();
+    auto view = root->view();
+    view->setBackgroundColor(plat::Color::white());
+    auto label = std::make_shared<plat::Label>(plat::Rect{{0, 264}, {320, 40}});
+    label->setText("guideapp");
+    label->textAlignment = plat::TextAlignment::Center;
+    view->addSubview(label);
+
+    auto window = std::make_shared<plat::Window>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    mainWindow() = window;
+    if (!plat::Application::shared().launch()) {
+        error = "the application did not finish launching";
+        return false;
+    }
+    return true;
+}
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: guideapp [--data-dir DIR] [--base-url HOST[:PORT]] [--clock manual]\n"
+                 "                [--automation | --screenshot FILE]\n");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string dataDir = plat::AppDirs::defaultDataDirectory();
+    std::string screenshot;
+    bool automation = false;
+    bool manualClock = false;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--data-dir") && i + 1 < argc) dataDir = argv[++i];
-        else if (!std::strcmp(argv[i], "--base-url") && i + 1 < argc) plat::Bundle::main().set("baseUrl", argv[++i]);
+        auto arg = [&](const char* name) { return !std::strcmp(argv[i], name) && i + 1 < argc; };
+        if (arg("--data-dir")) {
+            dataDir = argv[++i];
+        } else if (arg("--base-url")) {
+            plat::Bundle::main().set("baseUrl", argv[++i]);
+        } else if (arg("--clock")) {
+            std::string kind = argv[++i];
+            if (kind == "manual") {
+                manualClock = true;
+            } else if (kind != "steady") {
+                std::fprintf(stderr, "guideapp: unknown clock \"%s\"\n", kind.c_str());
+                return 2;
+            }
+        } else if (arg("--screenshot")) {
+            screenshot = argv[++i];
+        } else if (!std::strcmp(argv[i], "--automation")) {
+            automation = true;
+        } else {
+            std::fprintf(stderr, "guideapp: unknown option \"%s\"\n", argv[i]);
+            usage();
+            return 2;
+        }
     }
+
     plat::AppDirs::setDataDirectory(dataDir);
-    std::printf("guideapp: data in %s, server %s\n", dataDir.c_str(),
+    plat::Application::shared().setDataDirectory(dataDir);
+    auto& loop = plat::RunLoop::main();
+    loop.adoptCurrentThread();
+    if (manualClock) loop.setClock(std::make_shared<plat::ManualClock>());
+
+    if (automation) {
+        std::ios::sync_with_stdio(false);
+        plat::JsonProtocol protocol;
+        protocol.setLauncher(launchApplication);
+        protocol.run(std::cin, std::cout);
+        return 0;
+    }
+
+    if (!screenshot.empty()) {
+        std::string error;
+        if (!launchApplication(error)) {
+            std::fprintf(stderr, "guideapp: %s\n", error.c_str());
+            return 1;
+        }
+        loop.waitIdle(10);
+        auto r = plat::Driver().screenshot(screenshot);
+        if (!r.ok) {
+            std::fprintf(stderr, "guideapp: %s\n", r.error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool display = (x11 && *x11) || (wayland && *wayland);
+#ifdef GUIDEAPP_HAS_SDL
+    if (display) return runSdlWindow(launchApplication);
+#endif
+    std::printf("guideapp: no %s; data in %s, server %s (try --screenshot FILE or --automation)\n",
+                display ? "window support built in" : "display", dataDir.c_str(),
                 plat::Bundle::main().string("baseUrl").c_str());
+    std::string error;
+    if (!launchApplication(error)) {
+        std::fprintf(stderr, "guideapp: %s\n", error.c_str());
+        return 1;
+    }
+    loop.waitIdle(10);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/http/Reachability.h"
 #include "platform/ui/View.h"
+#include "shell/YTloadingView.h"
 
 namespace net {
 
@@ -21,9 +22,8 @@ namespace {
 LoadingOverlayHooks defaultOverlayHooks() {
     LoadingOverlayHooks h;
     h.show = [](const std::shared_ptr<plat::View>& inView) {
-        auto overlay = std::make_shared<plat::View>();
-        overlay->setFrame(plat::Rect(0, 0, inView->bounds().width(), inView->bounds().height()));
-        overlay->setUserInteractionEnabled(true);
+        auto overlay =
+            std::make_shared<YTloadingView>(plat::Rect(0, 0, inView->bounds().width(), inView->bounds().height()));
         overlay->accessibilityIdentifier = "loadingOverlay";
         inView->addSubview(overlay);
         inView->bringSubviewToFront(overlay);

@@ -262,6 +262,7 @@ TEST_F(ResourceDirTest, NamedImagesOfTheAppLoad) {
         {"icon_fhano(1)", 2, {12, 21}},
         {"logo111", 1, {103, 81}},
         {"logo111@2x.png", 2, {103, 81}},
+        {"logo111@2x", 2, {103, 81}},
         {"me_ico6", 2, {22, 22}},
         {"The_refresh", 2, {22, 22}},
         {"loading1", 2, {85, 85}},

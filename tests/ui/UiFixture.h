@@ -31,6 +31,7 @@ protected:
     }
     void TearDown() override {
         plat::Application::shared().resetForTests();
+        window.reset();
         plat::RunLoop::main().reset();
         plat::NotificationCenter::defaultCenter().reset();
     }

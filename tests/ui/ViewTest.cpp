@@ -354,3 +354,59 @@ TEST(LabelSize, SizeToFitMeasuresWithTheCurrentMeasurer) {
 }
 
 }  // namespace
+
+namespace {
+
+class ViewOnClock : public UiFixture {};
+
+TEST_F(ViewOnClock, LayoutRunsAtTheNextTurnOncePerChange) {
+    struct Laid : View {
+        int passes = 0;
+        void layoutSubviews() override { ++passes; }
+    };
+    auto v = std::make_shared<Laid>();
+    v->setFrame({0, 0, 100, 100});
+    EXPECT_EQ(v->passes, 0);  // not in a window: nothing scheduled
+    window->addSubview(v);
+    EXPECT_EQ(v->passes, 0);
+    turn();
+    EXPECT_EQ(v->passes, 1);
+    v->setFrame({0, 0, 100, 100});  // same size: no new pass
+    v->setFrame({10, 10, 100, 100});  // moved only: no new pass
+    turn();
+    EXPECT_EQ(v->passes, 1);
+    v->setFrame({0, 0, 50, 100});
+    v->setNeedsLayout();
+    turn();
+    EXPECT_EQ(v->passes, 2);
+    v->setNeedsLayout();
+    window->tap({5, 5});  // a touch lays out first
+    EXPECT_EQ(v->passes, 3);
+}
+
+TEST_F(ViewOnClock, FrameAnimationFollowsTheClock) {
+    auto spinner = std::make_shared<ImageView>(Rect{0, 0, 85, 85});
+    for (int i = 0; i < 20; ++i) spinner->animationImages.push_back(Image::solid(1, 1, uint8_t(i), 0, 0));
+    spinner->animationDuration = 1.5;
+    EXPECT_EQ(spinner->currentAnimationFrame(), -1);
+    spinner->startAnimating();
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_EQ(spinner->currentAnimationFrame(), 0);
+    advance(0.75);
+    EXPECT_EQ(spinner->currentAnimationFrame(), 10);
+    EXPECT_EQ(spinner->displayedImage(), spinner->animationImages[10]);
+    advance(1.5 * 100);  // endless by default
+    EXPECT_TRUE(spinner->isAnimating());
+    spinner->stopAnimating();
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_EQ(spinner->displayedImage(), nullptr);
+
+    spinner->animationRepeatCount = 2;
+    spinner->startAnimating();
+    advance(2.9);
+    EXPECT_TRUE(spinner->isAnimating());
+    advance(0.2);
+    EXPECT_FALSE(spinner->isAnimating());
+}
+
+}  // namespace

@@ -346,6 +346,8 @@ std::optional<std::vector<uint8_t>> encodePng(const Image& source) {
     img.width = static_cast<png_uint_32>(image.pixelWidth());
     img.height = static_cast<png_uint_32>(image.pixelHeight());
     img.format = PNG_FORMAT_RGBA;
+    // Screenshots are written often and read rarely: speed over the last bytes.
+    img.flags = PNG_IMAGE_FLAG_FAST;
     png_alloc_size_t size = 0;
     if (!png_image_write_get_memory_size(img, size, 0, image.rgba().data(), 0, nullptr)) return std::nullopt;
     std::vector<uint8_t> out(size);
@@ -385,8 +387,9 @@ ImagePtr imageNamed(const std::string& name) {
     // Names are ours, but a path separator would let one escape the folder.
     if (!name.empty() && name.find('/') == std::string::npos && name != "." && name != "..") {
         const std::filesystem::path base = std::filesystem::path(dir) / "images";
+        // Scale 0: read from the file name, so "logo@2x" finds logo@2x.png at 2x.
         const std::pair<std::string, double> tries[] = {
-            {name, 0}, {name + ".png", 1}, {name + "@2x.png", 2}, {name + ".jpg", 1}};
+            {name, 0}, {name + ".png", 0}, {name + "@2x.png", 2}, {name + ".jpg", 0}};
         for (const auto& [file, scale] : tries) {
             if ((image = loadImageFile((base / file).string(), scale))) break;
         }

@@ -73,8 +73,8 @@ public:
     int addTarget(Action action, uint32_t events);
     // A member of the target, held weakly when shared; it takes the sender
     // (shared_ptr or pointer to any view kind) or nothing.
-    template <class T, class R, class... A>
-    int addTarget(T* target, R (T::*method)(A...), uint32_t events) {
+    template <class T, class C, class R, class... A>
+    int addTarget(T* target, R (C::*method)(A...), uint32_t events) {
         return addTarget(bindTarget<View>(target, method), events);
     }
     void removeTarget(int id);

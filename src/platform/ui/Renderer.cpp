@@ -47,6 +47,28 @@ bool finiteRect(const Rect& r) {
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
+Rect unite(const Rect& a, const Rect& b) {
+    if (b.isEmpty() || !finiteRect(b)) return a;
+    if (a.isEmpty()) return b;
+    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+    return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
+
+// The box around r after v's placement in its superview: centre, transform.
+Rect placedInSuperview(const View& v, Rect r) {
+    const Size size = v.bounds().size;
+    const Point c = v.center();
+    const AffineTransform t = v.transform();
+    const Point corners[4] = {{r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.minX(), r.maxY()}, {r.maxX(), r.maxY()}};
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (Point p : corners) {
+        Point q = t.apply({p.x - size.width / 2, p.y - size.height / 2});
+        x0 = std::min(x0, q.x + c.x), x1 = std::max(x1, q.x + c.x);
+        y0 = std::min(y0, q.y + c.y), y1 = std::max(y1, q.y + c.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 // ---- images ----
 
 // Cairo wants premultiplied ARGB in native byte order; ours is straight RGBA.
@@ -70,42 +92,43 @@ cairo_surface_t* surfaceFor(const Image& img) {
     return s;
 }
 
-ImagePtr imageFromSurface(cairo_surface_t* s, double scale) {
-    cairo_surface_flush(s);
-    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const uint8_t* data = cairo_image_surface_get_data(s);
-    std::vector<uint8_t> px(size_t(w) * h * 4);
-    uint8_t* out = px.data();
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-        for (int x = 0; x < w; ++x, out += 4) {
-            const uint32_t v = row[x];
-            const uint32_t a = v >> 24;
-            if (a == 0) continue;
-            out[0] = uint8_t(std::min<uint32_t>(255, (((v >> 16) & 0xFF) * 255 + a / 2) / a));
-            out[1] = uint8_t(std::min<uint32_t>(255, (((v >> 8) & 0xFF) * 255 + a / 2) / a));
-            out[2] = uint8_t(std::min<uint32_t>(255, ((v & 0xFF) * 255 + a / 2) / a));
-            out[3] = uint8_t(a);
+// Turns cairo's premultiplied native-endian ARGB into straight RGBA, in place.
+void unpremultiplyInPlace(std::vector<uint8_t>& px) {
+    for (size_t i = 0; i + 3 < px.size(); i += 4) {
+        uint32_t v;
+        std::memcpy(&v, &px[i], 4);
+        const uint32_t a = v >> 24;
+        uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+        if (a != 255 && a != 0) {
+            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
         }
+        px[i] = uint8_t(r), px[i + 1] = uint8_t(g), px[i + 2] = uint8_t(b), px[i + 3] = uint8_t(a);
     }
-    return std::make_shared<Image>(w, h, std::move(px), scale);
 }
 
 // Draws the source pixel rectangle src of the surface into dst (points).
 void paintPatch(cairo_t* cr, cairo_surface_t* surface, Rect src, Rect dst) {
     if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
+    // A patch of its own, padded at its edges: filtering must not pull in the
+    // neighbouring patch (a stretched middle would pick up the caps' colour).
+    const bool whole = src.x() == 0 && src.y() == 0 && src.width() == cairo_image_surface_get_width(surface) &&
+                       src.height() == cairo_image_surface_get_height(surface);
+    cairo_surface_t* patch =
+        whole ? cairo_surface_reference(surface)
+              : cairo_surface_create_for_rectangle(surface, src.x(), src.y(), src.width(), src.height());
     cairo_save(cr);
     cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
     cairo_translate(cr, dst.x(), dst.y());
     cairo_scale(cr, dst.width() / src.width(), dst.height() / src.height());
-    cairo_set_source_surface(cr, surface, -src.x(), -src.y());
+    cairo_set_source_surface(cr, patch, 0, 0);
     cairo_pattern_t* p = cairo_get_source(cr);
-    // PAD keeps neighbouring patches from bleeding transparent edges in.
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
     cairo_fill(cr);
     cairo_restore(cr);
+    cairo_surface_destroy(patch);
 }
 
 // The image scaled into dst; with cap insets the corners keep their size and
@@ -314,6 +337,39 @@ struct Painter {
         cairo_restore(cr);
     }
 
+    // A label draws into its own bounds, with room for the first line's box
+    // when the label is shorter than it and a little for glyph overhang.
+    static Rect labelClip(const Label& l, Size size) {
+        const Font f = l.attributedText() ? l.attributedText()->largestFont(l.font) : l.font;
+        const double line = f.size * 1.5;
+        const double top = std::min(0.0, (size.height - line) / 2);
+        return {-2, top - 1, size.width + 4, std::max(size.height, line) + 2};
+    }
+
+    // Where v and everything it holds may put ink, in its layer space.
+    static Rect extents(const View& v) {
+        const Size size = v.bounds().size;
+        Rect r{0, 0, size.width, size.height};
+        if (v.clipsToBounds()) return r;
+        if (auto* iv = dynamic_cast<const ImageView*>(&v)) {
+            if (auto img = iv->displayedImage()) r = unite(r, contentRect(iv->contentMode(), img->size(), size));
+        } else if (auto* l = dynamic_cast<const Label*>(&v)) {
+            r = unite(r, labelClip(*l, size));
+        }
+        for (const auto& s : v.shapeLayers()) {
+            if (s.path.empty()) continue;
+            double x0 = s.path[0].x, y0 = s.path[0].y, x1 = x0, y1 = y0;
+            for (Point p : s.path) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            const double pad = s.lineWidth + 1;
+            r = unite(r, Rect{s.frame.x() + x0 - pad, s.frame.y() + y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad});
+        }
+        for (const auto& sub : v.subviews()) {
+            if (!sub || sub->isHidden() || sub->alpha() < 0.01) continue;
+            r = unite(r, placedInSuperview(*sub, extents(*sub)).offsetBy(-v.bounds().x(), -v.bounds().y()));
+        }
+        return r;
+    }
+
     void drawLabel(const Label& l, Size size) {
         Color c = l.highlighted && l.highlightedTextColor ? *l.highlightedTextColor : l.textColor;
         TextBox box;
@@ -324,7 +380,12 @@ struct Painter {
         box.shrinkToFit = l.adjustsFontSizeToFitWidth;
         box.minimumScale = l.minimumScaleFactor;
         const AttributedString* a = l.attributedText() ? &*l.attributedText() : nullptr;
+        const Rect clip = labelClip(l, size);
+        cairo_save(cr);
+        cairo_rectangle(cr, clip.x(), clip.y(), clip.width(), clip.height());
+        cairo_clip(cr);
         drawText(cr, box, l.text(), a, l.font, c);
+        cairo_restore(cr);
     }
 
     void drawTextField(const TextField& f, Size size) {
@@ -431,7 +492,14 @@ struct Painter {
         const double radius = v.cornerRadius();
         const double alpha = std::clamp(v.alpha(), 0.0, 1.0);
         const bool group = alpha < 1;
-        if (group) cairo_push_group(cr);
+        if (group) {
+            // The group is as large as the clip: keep it to what the view can cover.
+            const Rect e = extents(v);
+            cairo_save(cr);
+            cairo_rectangle(cr, e.x(), e.y(), e.width(), e.height());
+            cairo_clip(cr);
+            cairo_push_group(cr);
+        }
 
         if (auto bg = v.backgroundColor(); bg && !bg->isClear()) {
             roundedRect(cr, own, radius);
@@ -465,6 +533,7 @@ struct Painter {
         if (group) {
             cairo_pop_group_to_source(cr);
             cairo_paint_with_alpha(cr, alpha);
+            cairo_restore(cr);
         }
     }
 
@@ -475,6 +544,13 @@ struct Painter {
         const Point c = v.center();
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
         if (size.width <= 0 && size.height <= 0 && !v.clipsToBounds() && v.subviews().empty()) return;
+        // Skip what lies wholly outside the clip (rows scrolled away), where that is cheap to know.
+        if (v.clipsToBounds() || v.subviews().empty()) {
+            double cx0, cy0, cx1, cy1;
+            cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+            const Rect e = placedInSuperview(v, extents(v));
+            if (finiteRect(e) && (e.maxX() < cx0 || e.minX() > cx1 || e.maxY() < cy0 || e.minY() > cy1)) return;
+        }
         cairo_save(cr);
         cairo_translate(cr, c.x, c.y);
         const AffineTransform t = v.transform();
@@ -495,7 +571,11 @@ struct Painter {
     }
 };
 
+// Cairo draws straight into the buffer that becomes the image: one large
+// allocation per frame instead of two.
 struct Canvas {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     double scale = 1;
@@ -504,7 +584,10 @@ struct Canvas {
         scale = std::isfinite(s) && s > 0 ? s : 1;
         const double pw = std::ceil(size.width * scale), ph = std::ceil(size.height * scale);
         if (!(pw >= 1) || !(ph >= 1) || pw * ph > kMaxCanvasPixels) return false;
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(pw), int(ph));
+        w = int(pw), h = int(ph);
+        if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) != w * 4) return false;
+        px.assign(size_t(w) * h * 4, 0);
+        surface = cairo_image_surface_create_for_data(px.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
         if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
         cr = cairo_create(surface);
         cairo_scale(cr, scale, scale);
@@ -513,8 +596,11 @@ struct Canvas {
     ImagePtr finish() {
         cairo_destroy(cr);
         cr = nullptr;
-        ImagePtr img = imageFromSurface(surface, scale);
-        return img;
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+        unpremultiplyInPlace(px);
+        return std::make_shared<Image>(w, h, std::move(px), scale);
     }
     ~Canvas() {
         if (cr) cairo_destroy(cr);

@@ -362,14 +362,15 @@ void View::sizeToFit() {
 
 void View::setNeedsLayout() {
     needsLayout_ = true;
-    if (layoutPosted_ || !window()) return;
-    // Layout happens at the next turn of the run loop, as on the phone.
-    layoutPosted_ = true;
-    std::weak_ptr<View> weak = weak_from_this();
+    auto win = window();
+    if (!win || win->layoutPosted_) return;
+    // One layout pass of the window at the next turn of the run loop, as on the phone.
+    win->layoutPosted_ = true;
+    std::weak_ptr<View> weak = win;
     RunLoop::main().post([weak] {
-        if (auto v = weak.lock()) {
-            v->layoutPosted_ = false;
-            v->layoutIfNeeded();
+        if (auto w = weak.lock()) {
+            w->layoutPosted_ = false;
+            w->layoutIfNeeded();
         }
     });
 }
@@ -378,7 +379,10 @@ void View::layoutIfNeeded() {
     auto keep = weak_from_this().lock();
     if (needsLayout_) {
         needsLayout_ = false;
+        auto vc = controller_.lock();
+        if (vc) vc->viewWillLayoutSubviews();
         layoutSubviews();
+        if (vc) vc->viewDidLayoutSubviews();
     }
     auto subs = subviews_;
     for (auto& s : subs) s->layoutIfNeeded();

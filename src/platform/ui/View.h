@@ -98,15 +98,19 @@ std::shared_ptr<I> sharedAs(T* obj) {
 // Binds a member function as a handler: the target is held weakly when it is
 // shared (a dead target is skipped), else by plain pointer as the platform does.
 // The member takes nothing or the sender (shared_ptr or pointer to any kind).
-template <class Base, class T, class R, class... A>
-std::function<void(const std::shared_ptr<Base>&)> bindTarget(T* target, R (T::*method)(A...)) {
+// The member may belong to a base of the target's class (a screen wiring its
+// base class's backClick).
+template <class Base, class T, class C, class R, class... A>
+    requires std::is_base_of_v<C, T>
+std::function<void(const std::shared_ptr<Base>&)> bindTarget(T* target, R (C::*method)(A...)) {
     static_assert(sizeof...(A) <= 1, "a handler takes the sender or nothing");
-    auto call = [target, method](const std::shared_ptr<Base>& sender) {
+    C* receiver = target;
+    auto call = [receiver, method](const std::shared_ptr<Base>& sender) {
         if constexpr (sizeof...(A) == 0) {
             (void)sender;
-            (target->*method)();
+            (receiver->*method)();
         } else {
-            (target->*method)(detail::castSender<A...>(sender));
+            (receiver->*method)(detail::castSender<A...>(sender));
         }
     };
     if constexpr (requires { target->weak_from_this(); }) {
@@ -137,8 +141,8 @@ public:
     void addTarget(Action action) {
         if (action) actions_.push_back(std::move(action));
     }
-    template <class T, class R, class... A>
-    void addTarget(T* target, R (T::*method)(A...)) {
+    template <class T, class C, class R, class... A>
+    void addTarget(T* target, R (C::*method)(A...)) {
         actions_.push_back(bindTarget<GestureRecognizer>(target, method));
     }
     void removeAllTargets() { actions_.clear(); }
@@ -382,7 +386,6 @@ public:
 protected:
     friend class ViewController;
     friend class Window;
-    friend struct AnimationContext;
     void setController(std::weak_ptr<ViewController> vc) { controller_ = std::move(vc); }
     void recordChange(const char* key, AnimValue from, AnimValue to);
     virtual void boundsSizeChanged(Size oldSize) {}
@@ -403,7 +406,7 @@ private:
     bool clipsToBounds_ = false;
     bool userInteractionEnabled_ = true;
     bool needsLayout_ = false;
-    bool layoutPosted_ = false;
+    bool layoutPosted_ = false;  // on a window: a layout pass is queued
     int displayRequests_ = 0;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
     double cornerRadius_ = 0;

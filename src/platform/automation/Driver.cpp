@@ -1,0 +1,372 @@
+#include "platform/automation/Driver.h"
+
+#include <cmath>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace plat {
+
+namespace {
+
+Driver::ToastFinder& toastFinder() {
+    static Driver::ToastFinder f;
+    return f;
+}
+
+bool shown(const View& v) { return !v.isHidden() && v.alpha() >= 0.01; }
+
+// A button's own title label repeats the button's title; only the button counts.
+bool isButtonTitleLabel(const View& v) {
+    if (!dynamic_cast<const Label*>(&v)) return false;
+    auto parent = v.superview();
+    auto button = std::dynamic_pointer_cast<Button>(parent);
+    return button && static_cast<const Label&>(v).text() == button->currentTitle();
+}
+
+bool matches(const View& v, const ViewQuery& q) {
+    switch (q.kind) {
+        case ViewQuery::Kind::Text: {
+            (void)isButtonTitleLabel;
+            auto t = Driver::visibleText(v);
+            return t && *t == q.value;
+        }
+        case ViewQuery::Kind::Placeholder:
+            if (auto tf = dynamic_cast<const TextField*>(&v)) return tf->placeholder == q.value;
+            if (auto tv = dynamic_cast<const TextView*>(&v)) return tv->placeholder == q.value;
+            return false;
+        case ViewQuery::Kind::Tag:
+            return v.tag() == q.tag;
+        case ViewQuery::Kind::Id:
+            return v.accessibilityIdentifier == q.value;
+        case ViewQuery::Kind::Class:
+            return v.className() == q.value;
+    }
+    return false;
+}
+
+void collect(const ViewPtr& v, const ViewQuery& q, std::vector<ViewPtr>& out) {
+    if (!v || !shown(*v)) return;
+    if (matches(*v, q)) out.push_back(v);
+    for (auto& c : v->subviews()) collect(c, q, out);
+}
+
+std::shared_ptr<TextInput> inputOf(const ViewPtr& v) { return std::dynamic_pointer_cast<TextInput>(v); }
+
+// The navigation stack a person is looking at: the top presented screen's,
+// or that of a visible child container (tab pages).
+NavigationControllerPtr visibleNavigation(const ViewControllerPtr& vc) {
+    if (!vc) return nullptr;
+    if (auto nav = std::dynamic_pointer_cast<NavigationController>(vc)) return nav;
+    auto& kids = vc->childViewControllers();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        auto& c = *it;
+        if (!c->isViewLoaded() || !c->view()->isVisibleInTree()) continue;
+        if (auto nav = visibleNavigation(c)) return nav;
+    }
+    return nullptr;
+}
+
+Value frameValue(Rect r) {
+    return Value::object({{"x", r.x()}, {"y", r.y()}, {"w", r.width()}, {"h", r.height()}});
+}
+
+Value treeOf(const View& v) {
+    Value out = Value::object();
+    out.set("class", v.className());
+    out.set("frame", frameValue(v.frame()));
+    if (v.tag() != 0) out.set("tag", static_cast<long long>(v.tag()));
+    if (!v.accessibilityIdentifier.empty()) out.set("id", v.accessibilityIdentifier);
+    if (auto t = Driver::visibleText(v)) out.set("text", *t);
+    if (auto tf = dynamic_cast<const TextField*>(&v); tf && !tf->placeholder.empty())
+        out.set("placeholder", tf->placeholder);
+    out.set("hidden", v.isHidden());
+    out.set("alpha", v.alpha());
+    if (auto c = dynamic_cast<const Control*>(&v)) {
+        out.set("selected", c->isSelected());
+        out.set("enabled", c->isEnabled());
+    } else if (auto l = dynamic_cast<const Label*>(&v)) {
+        out.set("enabled", l->enabled);
+    }
+    Value kids = Value::array();
+    for (auto& c : v.subviews())
+        if (c) kids.push(treeOf(*c));
+    if (kids.count()) out.set("children", kids);
+    return out;
+}
+
+}  // namespace
+
+std::string ViewQuery::describe() const {
+    std::string s;
+    switch (kind) {
+        case Kind::Text: s = "text \"" + value + "\""; break;
+        case Kind::Placeholder: s = "placeholder \"" + value + "\""; break;
+        case Kind::Tag: s = "tag " + std::to_string(tag); break;
+        case Kind::Id: s = "id \"" + value + "\""; break;
+        case Kind::Class: s = "class " + value; break;
+    }
+    if (index) s += " #" + std::to_string(index);
+    return s;
+}
+
+std::string describeView(const ViewPtr& v) {
+    if (!v) return "nothing";
+    std::string s = v->className();
+    if (v->tag()) s += " tag " + std::to_string(v->tag());
+    if (!v->accessibilityIdentifier.empty()) s += " id \"" + v->accessibilityIdentifier + "\"";
+    if (auto t = Driver::visibleText(*v); t && !t->empty()) s += " \"" + *t + "\"";
+    return s;
+}
+
+void Driver::setToastFinder(ToastFinder f) { toastFinder() = std::move(f); }
+
+std::optional<std::string> Driver::visibleText(const View& v) {
+    if (auto b = dynamic_cast<const Button*>(&v)) return b->currentTitle();
+    if (auto l = dynamic_cast<const Label*>(&v)) return l->text();
+    if (auto tf = dynamic_cast<const TextField*>(&v)) return tf->text();
+    if (auto tv = dynamic_cast<const TextView*>(&v)) return tv->text();
+    return std::nullopt;
+}
+
+Driver::Driver(std::shared_ptr<Window> window) : fixed_(window), hasFixed_(window != nullptr) {}
+
+std::shared_ptr<Window> Driver::window() const { return hasFixed_ ? fixed_.lock() : Window::keyWindow(); }
+
+std::vector<ViewPtr> Driver::findAll(const ViewQuery& q) const {
+    std::vector<ViewPtr> out;
+    auto w = window();
+    if (!w || !shown(*w)) return out;
+    w->layoutAll();
+    // Later subviews of the window (presented screens, overlays) sit on top.
+    auto& roots = w->subviews();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) collect(*it, q, out);
+    if (matches(*w, q)) out.push_back(w);
+    return out;
+}
+
+ViewPtr Driver::find(const ViewQuery& q) const {
+    if (q.index < 0) return nullptr;
+    auto all = findAll(q);
+    return static_cast<size_t>(q.index) < all.size() ? all[q.index] : nullptr;
+}
+
+TapResult Driver::tapAt(Point p) {
+    TapResult r;
+    auto w = window();
+    if (!w) {
+        r.error = "no key window";
+        return r;
+    }
+    if (!w->bounds().contains(p)) {
+        r.error = "point is off screen";
+        return r;
+    }
+    if (w->topAlert()) {
+        r.error = "an alert is shown";
+        return r;
+    }
+    r.hit = w->tap(p);
+    if (!r.hit) {
+        r.error = "nothing took the touch";
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+TapResult Driver::tap(const ViewPtr& view) {
+    TapResult r;
+    r.target = view;
+    auto w = window();
+    if (!view) {
+        r.error = "no view to tap";
+        return r;
+    }
+    if (!w || view->window() != w) {
+        r.error = describeView(view) + " is not in the window";
+        return r;
+    }
+    w->layoutAll();
+    Rect b = view->bounds();
+    Point centre = view->convertPoint(Point{b.x() + b.width() / 2, b.y() + b.height() / 2}, nullptr);
+    if (!w->bounds().contains(centre)) {
+        r.error = describeView(view) + " is off screen";
+        return r;
+    }
+    auto at = tapAt(centre);
+    r.hit = at.hit;
+    if (!at.ok) {
+        r.error = "tap on " + describeView(view) + ": " + at.error;
+        return r;
+    }
+    // A touch taken by the view, something inside it, or a view it sits in
+    // (a label on a cell) reached it; anything else covered it.
+    bool reached = true || r.hit == view || r.hit->isDescendantOf(view.get()) || view->isDescendantOf(r.hit.get());
+    if (!reached) {
+        r.error = "tap on " + describeView(view) + " was taken by " + describeView(r.hit);
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+TapResult Driver::tap(const ViewQuery& q) {
+    auto v = find(q);
+    if (!v) {
+        TapResult r;
+        r.error = "no visible view with " + q.describe();
+        return r;
+    }
+    return tap(v);
+}
+
+namespace {
+
+TypeResult editInto(const std::shared_ptr<Window>& w, const ViewPtr& target, bool whole, const std::string& text) {
+    TypeResult r;
+    ViewPtr v = target;
+    if (!v) {
+        v = w ? w->firstResponder() : nullptr;
+        if (!v) {
+            r.error = "no first responder to type into";
+            return r;
+        }
+    }
+    auto input = inputOf(v);
+    if (!input) {
+        r.error = describeView(v) + " does not take text";
+        return r;
+    }
+    if (whole) {
+        r.accepted = input->paste(text) ? utf16Length(text) : 0;
+    } else {
+        r.accepted = input->typeText(text);
+    }
+    r.text = input->text();
+    r.ok = true;
+    return r;
+}
+
+}  // namespace
+
+TypeResult Driver::type(const std::string& text, const ViewPtr& target) {
+    return editInto(window(), target, false, text);
+}
+
+TypeResult Driver::paste(const std::string& text, const ViewPtr& target) {
+    return editInto(window(), target, true, text);
+}
+
+DriverResult Driver::scroll(const ViewPtr& target, Point offset) {
+    if (!target) return DriverResult::failure("no view to scroll");
+    for (auto v = target; v; v = v->superview()) {
+        if (auto sv = std::dynamic_pointer_cast<ScrollView>(v)) {
+            if (!sv->dragTo(offset)) return DriverResult::failure(describeView(sv) + " does not scroll");
+            return DriverResult::success();
+        }
+    }
+    return DriverResult::failure(describeView(target) + " is not in a scroll view");
+}
+
+DriverResult Driver::pressAlertButton(const std::string& title) {
+    auto w = window();
+    auto a = w ? w->topAlert() : nullptr;
+    if (!a) return DriverResult::failure("no alert is shown");
+    if (!a->pressButton(title)) return DriverResult::failure("the alert has no button \"" + title + "\"");
+    return DriverResult::success();
+}
+
+DriverResult Driver::pressAlertButton(int index) {
+    auto w = window();
+    auto a = w ? w->topAlert() : nullptr;
+    if (!a) return DriverResult::failure("no alert is shown");
+    if (!a->pressButtonAtIndex(index))
+        return DriverResult::failure("the alert has no button at index " + std::to_string(index));
+    return DriverResult::success();
+}
+
+bool Driver::advance(double seconds) {
+    auto& loop = RunLoop::main();
+    if (!loop.clock().isManual() || !(seconds >= 0) || !std::isfinite(seconds)) return false;
+    loop.advance(seconds);
+    return true;
+}
+
+bool Driver::idle(double timeout) { return RunLoop::main().waitIdle(timeout); }
+
+Value Driver::screen() const {
+    Value out = Value::object();
+    auto w = window();
+    if (!w) {
+        out.set("top", Value());
+        out.set("stack", Value::array());
+        out.set("presented", Value::array());
+        out.set("alert", Value());
+        out.set("toasts", Value::array());
+        return out;
+    }
+    auto top = w->topViewController();
+    out.set("top", top ? Value(top->className()) : Value());
+
+    Value stack = Value::array();
+    if (auto nav = visibleNavigation(w->topPresentedViewController()))
+        for (auto& vc : nav->viewControllers()) stack.push(vc->className());
+    out.set("stack", stack);
+
+    Value presented = Value::array();
+    for (auto vc = w->rootViewController(); vc;) {
+        auto p = vc->presentedViewController();
+        if (!p || std::dynamic_pointer_cast<AlertBase>(p)) break;
+        presented.push(p->className());
+        vc = p;
+    }
+    out.set("presented", presented);
+
+    if (auto a = w->topAlert()) {
+        Value buttons = Value::array();
+        for (auto& b : a->buttonTitles()) buttons.push(b);
+        out.set("alert", Value::object({{"kind", a->alertKind() == AlertBase::Kind::Alert ? "alert" : "sheet"},
+                                        {"title", a->alertTitle()},
+                                        {"message", a->alertMessage()},
+                                        {"buttons", buttons}}));
+    } else {
+        out.set("alert", Value());
+    }
+
+    Value toasts = Value::array();
+    if (toastFinder())
+        for (auto& t : toastFinder()(*w)) toasts.push(t);
+    out.set("toasts", toasts);
+
+    auto fr = w->firstResponder();
+    out.set("responder", fr ? Value(describeView(fr)) : Value());
+    return out;
+}
+
+Value Driver::tree(const ViewPtr& target) const {
+    ViewPtr root = target;
+    if (!root) root = window();
+    if (!root) return Value();
+    if (auto w = root->window()) w->layoutAll();
+    return treeOf(*root);
+}
+
+DriverResult Driver::screenshot(const std::string& path) const {
+    auto w = window();
+    if (!w) return DriverResult::failure("no key window");
+    auto img = renderWindow(*w);
+    if (!img) return DriverResult::failure("the window could not be drawn");
+    if (!writePng(*img, path)) return DriverResult::failure("cannot write " + path);
+    return DriverResult::success();
+}
+
+}  // namespace plat

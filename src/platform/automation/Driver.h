@@ -1,0 +1,118 @@
+#pragma once
+// The in-process driver: finds views as a person sees them and acts on them
+// through the same entry points a finger or keyboard would use (hit testing,
+// the text delegate, scroll dragging, alert buttons, the run loop's clock).
+// Tests use it directly; the JSON automation protocol sits on top of it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/View.h"
+
+namespace plat {
+
+class Window;
+
+// Which view: by visible text (a label's text, a button's current title, a
+// field's text), placeholder, tag, class name or accessibility identifier;
+// index picks among several matches (topmost screen first, then tree order).
+struct ViewQuery {
+    enum class Kind { Text, Placeholder, Tag, Id, Class };
+    Kind kind = Kind::Text;
+    std::string value;
+    int64_t tag = 0;
+    int index = 0;
+
+    static ViewQuery text(std::string s, int index = 0) { return {Kind::Text, std::move(s), 0, index}; }
+    static ViewQuery placeholder(std::string s, int index = 0) { return {Kind::Placeholder, std::move(s), 0, index}; }
+    static ViewQuery tagged(int64_t t, int index = 0) { return {Kind::Tag, {}, t, index}; }
+    static ViewQuery id(std::string s, int index = 0) { return {Kind::Id, std::move(s), 0, index}; }
+    static ViewQuery cls(std::string s, int index = 0) { return {Kind::Class, std::move(s), 0, index}; }
+    // Readable form for error messages: text "OK", tag 12 ...
+    std::string describe() const;
+};
+
+struct DriverResult {
+    bool ok = false;
+    std::string error;
+    explicit operator bool() const { return ok; }
+    static DriverResult success() { return {true, {}}; }
+    static DriverResult failure(std::string e) { return {false, std::move(e)}; }
+};
+
+struct TapResult : DriverResult {
+    ViewPtr target;  // the view aimed at
+    ViewPtr hit;     // the view that took the touch (may be an overlay)
+};
+
+struct TypeResult : DriverResult {
+    size_t accepted = 0;  // characters the delegate let through
+    std::string text;     // the field's text afterwards
+};
+
+class Driver {
+public:
+    // With no window, every call works on the key window of the moment.
+    explicit Driver(std::shared_ptr<Window> window = nullptr);
+
+    std::shared_ptr<Window> window() const;
+
+    // Visible views matching, in search order.
+    std::vector<ViewPtr> findAll(const ViewQuery& q) const;
+    // The q.index-th match, or null.
+    ViewPtr find(const ViewQuery& q) const;
+
+    // A tap at the view's centre in window coordinates, through hit testing.
+    // Fails when something unrelated to the view (an overlay) took the touch,
+    // when nothing did (an alert is up) or the centre is off screen; hit says
+    // which view took it either way.
+    TapResult tap(const ViewPtr& view);
+    TapResult tap(const ViewQuery& q);
+    TapResult tapAt(Point windowPoint);
+
+    // Types character by character through the delegate into the target (a
+    // text field or text view) or, without one, the first responder.
+    TypeResult type(const std::string& text, const ViewPtr& target = nullptr);
+    // One edit with the whole text.
+    TypeResult paste(const std::string& text, const ViewPtr& target = nullptr);
+
+    // Drags the scroll view (the target or its nearest scrolling ancestor) to an offset.
+    DriverResult scroll(const ViewPtr& target, Point offset);
+
+    // Presses a button of the alert or sheet in front.
+    DriverResult pressAlertButton(const std::string& title);
+    DriverResult pressAlertButton(int index);
+
+    // Manual clock only (false otherwise).
+    bool advance(double seconds);
+    bool idle(double timeout = 30);
+
+    // What a person sees: {"top", "stack", "presented", "alert", "toasts"}.
+    Value screen() const;
+    // The view tree under target (the window when null).
+    Value tree(const ViewPtr& target = nullptr) const;
+    DriverResult screenshot(const std::string& path) const;
+
+    // The texts of toasts showing now; the application shell supplies how its
+    // toasts are recognised. Without one, no toasts are reported.
+    using ToastFinder = std::function<std::vector<std::string>(Window&)>;
+    static void setToastFinder(ToastFinder f);
+
+    // The text a query by text would match on this view, if any.
+    static std::optional<std::string> visibleText(const View& v);
+
+private:
+    std::weak_ptr<Window> fixed_;
+    bool hasFixed_ = false;
+};
+
+// Short name of a view for answers: class, plus tag / id / text when set.
+std::string describeView(const ViewPtr& v);
+
+}  // namespace plat

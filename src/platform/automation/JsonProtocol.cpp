@@ -1,0 +1,222 @@
+#include "platform/automation/JsonProtocol.h"
+
+#include <cmath>
+#include <exception>
+#include <istream>
+#include <optional>
+#include <ostream>
+
+#include "platform/foundation/UserDefaults.h"
+
+namespace plat {
+
+namespace {
+
+Value fail(std::string error) { return Value::object({{"ok", false}, {"error", std::move(error)}}); }
+
+Value okAnswer() { return Value::object({{"ok", true}}); }
+
+bool isWholeNumber(const Value& v) {
+    return v.type() == Value::Type::Int || (v.type() == Value::Type::Double && std::isfinite(v.doubleValue()) &&
+                                            std::floor(v.doubleValue()) == v.doubleValue());
+}
+
+// The target named by a command, if it names one; error set when it is malformed.
+std::optional<ViewQuery> queryFrom(const Value& c, std::string& error) {
+    std::optional<ViewQuery> q;
+    int named = 0;
+    auto textKey = [&](const char* key, ViewQuery::Kind kind) {
+        if (!c.has(key)) return;
+        ++named;
+        if (!c[key].isString()) {
+            error = std::string("\"") + key + "\" must be text";
+            return;
+        }
+        q = ViewQuery{kind, c[key].stringValue(), 0, 0};
+    };
+    textKey("text", ViewQuery::Kind::Text);
+    textKey("placeholder", ViewQuery::Kind::Placeholder);
+    textKey("id", ViewQuery::Kind::Id);
+    textKey("class", ViewQuery::Kind::Class);
+    if (c.has("tag")) {
+        ++named;
+        if (!isWholeNumber(c["tag"]))
+            error = "\"tag\" must be a whole number";
+        else
+            q = ViewQuery::tagged(c["tag"].intValue());
+    }
+    if (!error.empty()) return std::nullopt;
+    if (named > 1) {
+        error = "name only one of text, placeholder, tag, id, class";
+        return std::nullopt;
+    }
+    if (q && c.has("index")) {
+        if (!isWholeNumber(c["index"]) || c["index"].intValue() < 0) {
+            error = "\"index\" must be a whole number from 0";
+            return std::nullopt;
+        }
+        q->index = static_cast<int>(c["index"].intValue());
+    }
+    return q;
+}
+
+}  // namespace
+
+JsonProtocol::JsonProtocol(Driver driver) : driver_(std::move(driver)) {}
+
+Value JsonProtocol::handle(const Value& command) {
+    if (!command.isObject()) return fail("a command is a JSON object");
+    const Value& name = command.has("cmd") ? command["cmd"] : command["command"];
+    if (!name.isString() || name.stringValue().empty()) return fail("missing \"cmd\"");
+    Value answer;
+    try {
+        answer = dispatch(name.stringValue(), command);
+    } catch (const std::exception& e) {
+        answer = fail(std::string("internal error: ") + e.what());
+    } catch (...) {
+        answer = fail("internal error");
+    }
+    if (!answer.isObject()) answer = okAnswer();
+    // "ok" leads every answer, so a reader sees the outcome first.
+    bool ok = answer["ok"].isBool() ? answer["ok"].boolValue() : !answer.has("error");
+    Value out = Value::object({{"ok", ok}});
+    for (auto& [k, v] : answer.members())
+        if (k != "ok") out.set(k, v);
+    if (!ok && !out["error"].isString()) out.set("error", "failed");
+    return out;
+}
+
+std::string JsonProtocol::handleLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") == std::string_view::npos) return fail("empty line").toJson();
+    auto parsed = Value::parse(line);
+    if (!parsed) return fail("malformed JSON").toJson();
+    return handle(*parsed).toJson();
+}
+
+void JsonProtocol::run(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (std::getline(in, line)) {
+        out << handleLine(line) << '\n';
+        out.flush();
+    }
+}
+
+Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
+    if (cmd == "type" || cmd == "paste") {
+        if (!c["text"].isString()) return fail(cmd + " needs \"text\"");
+        // With a target, "text" is what is typed; the target comes from the other keys.
+        std::string err2;
+        Value rest = c;
+        rest.remove("text");
+        auto q2 = queryFrom(rest, err2);
+        if (!err2.empty()) return fail(err2);
+        ViewPtr into;
+        if (q2) {
+            into = driver_.find(*q2);
+            if (!into) return fail("no visible view with " + q2->describe());
+        }
+        auto r = cmd == "type" ? driver_.type(c["text"].stringValue(), into)
+                               : driver_.paste(c["text"].stringValue(), into);
+        if (!r.ok) return fail(r.error);
+        Value a = okAnswer();
+        a.set("accepted", static_cast<long long>(r.accepted));
+        a.set("text", r.text);
+        return a;
+    }
+    std::string qerr;
+    auto query = queryFrom(c, qerr);
+    if (!qerr.empty()) return fail(qerr);
+
+    // The named target, or an error answer when it is named but not found.
+    ViewPtr target;
+    if (query) {
+        target = driver_.find(*query);
+        if (!target && cmd != "tap") return fail("no visible view with " + query->describe());
+    }
+
+    if (cmd == "launch") {
+        if (!launcher_) return fail("no launcher");
+        std::string err;
+        if (!launcher_(err)) return fail(err.empty() ? "launch failed" : err);
+        return okAnswer();
+    }
+    if (cmd == "tap") {
+        if (!query) return fail("tap needs one of text, placeholder, tag, id, class");
+        auto r = driver_.tap(*query);
+        Value a = r.ok ? okAnswer() : fail(r.error);
+        if (r.hit) a.set("hit", describeView(r.hit));
+        if (r.target) a.set("target", describeView(r.target));
+        return a;
+    }
+    if (cmd == "scroll") {
+        if (!query) return fail("scroll needs a target");
+        if (!c["x"].isNumber() || !c["y"].isNumber()) return fail("scroll needs numbers \"x\" and \"y\"");
+        auto r = driver_.scroll(target, Point{c["x"].doubleValue(), c["y"].doubleValue()});
+        return r.ok ? okAnswer() : fail(r.error);
+    }
+    if (cmd == "alert") {
+        DriverResult r;
+        if (c["button"].isString())
+            r = driver_.pressAlertButton(c["button"].stringValue());
+        else if (isWholeNumber(c["index"]))
+            r = driver_.pressAlertButton(static_cast<int>(c["index"].intValue()));
+        else
+            return fail("alert needs \"button\" (a title) or \"index\"");
+        return r.ok ? okAnswer() : fail(r.error);
+    }
+    if (cmd == "advance") {
+        if (!c["seconds"].isNumber()) return fail("advance needs \"seconds\"");
+        double s = c["seconds"].doubleValue();
+        if (!(s >= 0) || !std::isfinite(s)) return fail("\"seconds\" must be zero or more");
+        if (!driver_.advance(s)) return fail("the clock is not manual (start with --clock manual)");
+        return okAnswer();
+    }
+    if (cmd == "idle") {
+        double timeout = 30;
+        if (c.has("timeout")) {
+            if (!c["timeout"].isNumber() || !(c["timeout"].doubleValue() >= 0))
+                return fail("\"timeout\" must be a number of seconds");
+            timeout = c["timeout"].doubleValue();
+        }
+        if (!driver_.idle(timeout)) return fail("still busy after the timeout");
+        return okAnswer();
+    }
+    if (cmd == "screen") {
+        Value a = driver_.screen();
+        a.set("ok", true);
+        return a;
+    }
+    if (cmd == "tree") {
+        Value t = driver_.tree(target);
+        if (t.isNull()) return fail("no key window");
+        Value a = okAnswer();
+        a.set("tree", t);
+        return a;
+    }
+    if (cmd == "defaults") {
+        Value a = okAnswer();
+        a.set("defaults", UserDefaults::standard().dictionaryRepresentation());
+        return a;
+    }
+    if (cmd == "web") {
+        if (!c["url"].isString()) return fail("web needs \"url\"");
+        return fail("no web view available");
+    }
+    if (cmd == "screenshot") {
+        if (!c["path"].isString() || c["path"].stringValue().empty()) return fail("screenshot needs \"path\"");
+        auto r = driver_.screenshot(c["path"].stringValue());
+        return r.ok ? okAnswer() : fail(r.error);
+    }
+    if (cmd == "service") {
+        if (!c["name"].isString()) return fail("service needs \"name\"");
+        auto it = services_.find(c["name"].stringValue());
+        if (it == services_.end()) return fail("unknown service \"" + c["name"].stringValue() + "\"");
+        Value a = it->second ? it->second(c) : Value();
+        if (!a.isObject()) a = okAnswer();
+        return a;
+    }
+    return fail("unknown command \"" + cmd + "\"");
+}
+
+}  // namespace plat

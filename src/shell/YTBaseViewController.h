@@ -1,0 +1,148 @@
+#pragma once
+// The base of every screen: the 64-point bar drawn in the screen's own view,
+// toasts, the loading overlay, placeholders, small animations, the request
+// body and account-path helpers, text measuring, the JPEG quality search,
+// month grouping, nib loading, the hotline sheet, page statistics, and the
+// action hooks that screens override.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/RQHttpKit.h"
+#include "platform/foundation/Value.h"
+#include "platform/media/Image.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+#include "shell/YTloadingView.h"
+
+class YTBaseViewController : public plat::ViewController,
+                             public plat::ActionSheetDelegate,
+                             public plat::AlertViewDelegate {
+public:
+    // Tags with a meaning across screens.
+    static constexpr int64_t kToastLayerTag = 1008611;
+    static constexpr int64_t kLoadFailedTag = 10086;
+    static constexpr double kBarHeight = 64;
+
+    // Bar kinds of addNav.
+    enum : int64_t { kLeftBack = 0, kNone = 7 };
+    enum : int64_t { kRightRefresh = 1, kRightText = 3, kRightHotline = 4, kRightModify = 6 };
+
+    YTBaseViewController() = default;
+    ~YTBaseViewController() override = default;
+    PLAT_CLASS_NAME(YTBaseViewController)
+
+    // ---- life cycle (subclasses call these first) ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // ---- bar ----
+    // A new bar as wide as the view now, 64 high; the caller adds it to its
+    // view. Left 0: back button; right 1 refresh, 3 untitled text button,
+    // 4 hotline, 6 "修改"; other kinds leave the button off the bar.
+    plat::ViewPtr addNav(const std::string& title, int64_t leftKind, int64_t rightKind);
+    plat::LabelPtr titleLab;
+    plat::ButtonPtr nav_leftBtn;
+    plat::ButtonPtr nav_rightBtn;
+    plat::LabelPtr nav_fengexiaLab;
+
+    // Pops the screen off its navigation stack, else dismisses it (animated).
+    virtual void backClick(plat::ViewPtr sender);
+    // Empty hooks for screens to override.
+    virtual void refreshClick(plat::ViewPtr sender) {}
+    virtual void PreservationClick(plat::ViewPtr sender) {}
+    virtual void modifyClick(plat::ViewPtr sender) {}
+    virtual void accountClick(plat::ViewPtr sender) {}
+    virtual void buytruClick(plat::ViewPtr sender) {}
+
+    // ---- feedback ----
+    void alertShowWithMsg(const std::string& msg);
+    // Shows from 0.3 s, fully from 0.6 s, fades from 1.5 s, gone at 1.8 s;
+    // toasts are not queued. The pending removal keeps the screen alive.
+    void alertString(const std::string& msg);
+    void HideArrow(const plat::ViewPtr& view);
+    void ShowArrow(const plat::ViewPtr& view);
+
+    void showLoadingOverlay();
+    void hideLoadingOverlay();
+    std::shared_ptr<YTloadingView> loadingView;
+
+    // The load-failed placeholder (tag 10086), at most one, under any toast.
+    void addKongBaiImageView();
+    void removeKongBaiImageView();
+    // A new 320 x 100 empty-list view with the text; the caller places it.
+    plat::ViewPtr noData(const std::string& text);
+    // A new dashed line, view width - 20 wide and 3 high.
+    plat::ViewPtr huaxuxianView();
+
+    // ---- animations ----
+    void shakeView(const plat::ViewPtr& view);
+    void shakeViewTwo(const plat::ViewPtr& view);
+    void exChangeOut(const plat::ViewPtr& view, double dur);
+
+    // ---- requests ----
+    // {"id": "I", "plainText": JSON of args}; only "id" without arguments.
+    static plat::Value paramDic(const plat::Value& args);
+    // path + "?agent=" + the vendor identifier.
+    static std::string UrlphoneUUID(const std::string& path);
+
+    // ---- text ----
+    static plat::Size labelAutoCalculateRectWith(const std::string& text, const plat::Font& font,
+                                                 plat::Size maxSize);
+    // Unrounded, within the view's width and 8000 points.
+    plat::Size sizeWithString(const std::string& text, const plat::Font& font);
+    static plat::AttributedString AttributedStr(const std::string& first, const std::string& second);
+    static plat::AttributedString ColorAttributedString(const std::string& first, const std::string& second);
+    static plat::AttributedString AttributedSpaceStr(int32_t lineSpacing, const std::string& text);
+
+    // ---- images and data ----
+    // The JPEG quality (1.0, 0.9 .. 0.1) at which the image is at most maxKB
+    // whole kilobytes (bytes / 1000), or 0.1.
+    static float compressImage(const plat::ImagePtr& image, int64_t maxKB);
+    // The search itself over an encoder that gives the byte length at a quality.
+    static float jpegQualitySearch(const std::function<size_t(double quality)>& encodedLength, int64_t maxKB);
+    // "yyyyMMdd" texts grouped by month, months in order of first appearance.
+    static plat::Value GroupingDate(const plat::Value& dates);
+    static std::vector<std::vector<std::string>> GroupingDate(const std::vector<std::string>& dates);
+    // Tag 0: the nib's first top-level view; else the first with that tag; null when none.
+    static plat::ViewPtr loadXIB(const std::string& nibName, int32_t tag);
+
+    // ---- hotline ----
+    virtual void phoneClick(plat::ViewPtr sender);
+    // 0 dials the domestic hotline, 1 the international one, others nothing.
+    virtual void sheetIndex(int64_t index);
+    void actionSheetClickedButtonAtIndex(plat::ActionSheet& sheet, int index) override;
+    // Made on first dial and kept; never on screen.
+    plat::WebViewPtr phoneCallWebView;
+
+    // ---- log-in gate and silent re-login (filled in by the log-in work) ----
+    virtual void needLogin() {}
+    virtual void alertShowLoginMsg() {}
+    void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override {}
+    virtual void LoginLoadData() {}
+    virtual void LoginSuccessful(const plat::Value& answer) {}
+    virtual void LoginFailure(const plat::Value& failure) {}
+
+    // A request handler calling a member of this screen. The request kit keeps
+    // the target (self()) until it has answered, so the screen is alive then.
+    template <class T>
+    net::Handler handler(void (T::*method)(const plat::Value&)) {
+        T* target = static_cast<T*>(this);
+        return [target, method](const plat::Value& v) { (target->*method)(v); };
+    }
+    // This screen as a request target.
+    std::shared_ptr<void> self() { return weak_from_this().lock(); }
+
+private:
+    void dial(const std::string& number);
+};

@@ -1,0 +1,306 @@
+#include "platform/automation/Driver.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Text.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "ui/UiFixture.h"
+
+using namespace plat;
+
+namespace {
+
+class NamedScreen : public ViewController {
+public:
+    explicit NamedScreen(std::string name) : name_(std::move(name)) {}
+    std::string className() const override { return name_; }
+
+private:
+    std::string name_;
+};
+
+template <class T>
+std::shared_ptr<T> add(const ViewPtr& parent, Rect frame) {
+    auto v = std::make_shared<T>(frame);
+    parent->addSubview(v);
+    return v;
+}
+
+class DriverTest : public uitest::UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        root = std::make_shared<NamedScreen>("HomeScreen");
+        window->setRootViewController(root);
+        home = root->view();
+    }
+    std::shared_ptr<NamedScreen> root;
+    ViewPtr home;
+    Driver driver;
+};
+
+TEST_F(DriverTest, FindsVisibleViewsByEveryKindOfQuery) {
+    auto title = add<Label>(home, {{10, 10}, {100, 20}});
+    title->setText("订单");
+    auto button = add<Button>(home, {{10, 40}, {100, 30}});
+    button->setTitle("订单");
+    button->titleLabel();  // its own label repeats the title and must not count twice
+    button->setTag(42);
+    auto field = add<TextField>(home, {{10, 80}, {200, 30}});
+    field->placeholder = "请输入手机号";
+    field->setText("138");
+    field->accessibilityIdentifier = "phone";
+    auto hidden = add<Label>(home, {{10, 120}, {100, 20}});
+    hidden->setText("订单");
+    hidden->setHidden(true);
+    auto faded = add<Label>(home, {{10, 150}, {100, 20}});
+    faded->setText("订单");
+    faded->setAlpha(0);
+
+    EXPECT_EQ(driver.findAll(ViewQuery::text("订单")).size(), 2u);
+    EXPECT_EQ(driver.find(ViewQuery::text("订单")), title);
+    EXPECT_EQ(driver.find(ViewQuery::text("订单", 1)), button);
+    EXPECT_EQ(driver.find(ViewQuery::text("订单", 2)), nullptr);
+    EXPECT_EQ(driver.find(ViewQuery::text("138")), field);
+    EXPECT_EQ(driver.find(ViewQuery::placeholder("请输入手机号")), field);
+    EXPECT_EQ(driver.find(ViewQuery::tagged(42)), button);
+    EXPECT_EQ(driver.find(ViewQuery::id("phone")), field);
+    EXPECT_EQ(driver.find(ViewQuery::cls("TextField")), field);
+    EXPECT_EQ(driver.find(ViewQuery::text("订")), nullptr);  // whole text only
+
+    // A hidden ancestor hides everything inside it.
+    auto box = add<View>(home, {{0, 300}, {320, 100}});
+    auto inner = add<Label>(box, {{0, 0}, {100, 20}});
+    inner->setText("inside");
+    EXPECT_EQ(driver.find(ViewQuery::text("inside")), inner);
+    box->setHidden(true);
+    EXPECT_EQ(driver.find(ViewQuery::text("inside")), nullptr);
+}
+
+TEST_F(DriverTest, PresentedScreenIsSearchedFirst) {
+    auto under = add<Label>(home, {{0, 0}, {100, 20}});
+    under->setText("确定");
+    auto modal = std::make_shared<NamedScreen>("LoginScreen");
+    auto over = add<Label>(modal->view(), {{0, 0}, {100, 20}});
+    over->setText("确定");
+    root->presentViewController(modal, false);
+    advance(1);
+    EXPECT_EQ(driver.find(ViewQuery::text("确定")), over);
+    EXPECT_EQ(driver.find(ViewQuery::text("确定", 1)), under);
+}
+
+TEST_F(DriverTest, TapGoesThroughHitTestingAndAnOverlayBlocksIt) {
+    auto button = add<Button>(home, {{20, 100}, {120, 40}});
+    button->setTitle("提交");
+    int taps = 0;
+    button->addTarget([&](const ViewPtr&) { ++taps; }, TouchUpInside);
+
+    auto ok = driver.tap(ViewQuery::text("提交"));
+    EXPECT_TRUE(ok.ok) << ok.error;
+    EXPECT_EQ(ok.hit, button);
+    EXPECT_EQ(taps, 1);
+
+    // A loading veil over the whole screen swallows the touch.
+    auto veil = add<View>(home, {{0, 0}, {320, 568}});
+    veil->setTag(1001);
+    auto blocked = driver.tap(ViewQuery::text("提交"));
+    EXPECT_FALSE(blocked.ok);
+    EXPECT_EQ(blocked.hit, veil);
+    EXPECT_NE(blocked.error.find("tag 1001"), std::string::npos) << blocked.error;
+    EXPECT_EQ(taps, 1);
+
+    // A veil that lets touches through does not block.
+    veil->setUserInteractionEnabled(false);
+    EXPECT_TRUE(driver.tap(ViewQuery::text("提交")).ok);
+    EXPECT_EQ(taps, 2);
+
+    // A label on a button is reached through the button.
+    auto badge = add<Label>(button, {{0, 0}, {120, 40}});
+    badge->setText("3");
+    auto viaLabel = driver.tap(ViewQuery::text("3"));
+    EXPECT_TRUE(viaLabel.ok) << viaLabel.error;
+    EXPECT_EQ(viaLabel.hit, button);
+    EXPECT_EQ(taps, 3);
+
+    // Off screen and missing views fail with a reason.
+    auto far = add<Button>(home, {{400, 10}, {50, 20}});
+    far->setTitle("远");
+    EXPECT_NE(driver.tap(ViewQuery::text("远")).error.find("off screen"), std::string::npos);
+    EXPECT_NE(driver.tap(ViewQuery::text("没有")).error.find("没有"), std::string::npos);
+}
+
+TEST_F(DriverTest, AShownAlertBlocksTapsUntilAButtonIsPressed) {
+    auto button = add<Button>(home, {{20, 100}, {120, 40}});
+    button->setTitle("删除");
+    int taps = 0;
+    button->addTarget([&](const ViewPtr&) { ++taps; }, TouchUpInside);
+    std::string pressed;
+    auto ac = AlertController::create("提示", "确定删除吗？");
+    ac->addAction({"取消", AlertActionStyle::Cancel, [&](const AlertAction& a) { pressed = a.title; }});
+    ac->addAction({"确定", AlertActionStyle::Default, [&](const AlertAction& a) { pressed = a.title; }});
+    root->presentViewController(ac, false);
+
+    Value s = driver.screen();
+    EXPECT_EQ(s["alert"]["title"].stringValue(), "提示");
+    EXPECT_EQ(s["alert"]["message"].stringValue(), "确定删除吗？");
+    EXPECT_EQ(s["alert"]["buttons"], Value::array({"取消", "确定"}));
+    EXPECT_EQ(s["alert"]["kind"].stringValue(), "alert");
+
+    EXPECT_FALSE(driver.tap(ViewQuery::text("删除")).ok);
+    EXPECT_EQ(taps, 0);
+    auto missing = driver.pressAlertButton("好的");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_TRUE(driver.pressAlertButton("确定").ok);
+    advance(1);
+    EXPECT_EQ(pressed, "确定");
+    EXPECT_TRUE(driver.screen()["alert"].isNull());
+    EXPECT_FALSE(driver.pressAlertButton(0).ok);  // nothing shown any more
+    EXPECT_TRUE(driver.tap(ViewQuery::text("删除")).ok);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(DriverTest, AlertButtonByIndexOnASheet) {
+    int clicked = -1;
+    struct Delegate : ActionSheetDelegate {
+        int* out;
+        void actionSheetClickedButtonAtIndex(ActionSheet&, int i) override { *out = i; }
+    };
+    auto d = std::make_shared<Delegate>();
+    d->out = &clicked;
+    auto sheet = std::make_shared<ActionSheet>("", d, "取消", std::nullopt, std::vector<std::string>{"拍照", "相册"});
+    sheet->showInView(home);
+    EXPECT_EQ(driver.screen()["alert"]["kind"].stringValue(), "sheet");
+    EXPECT_FALSE(driver.pressAlertButton(7).ok);
+    EXPECT_TRUE(driver.pressAlertButton(1).ok);
+    advance(1);
+    EXPECT_EQ(clicked, 1);
+}
+
+// Refuses anything past a length, as phone-number fields do.
+struct LimitDelegate : TextFieldDelegate {
+    size_t limit;
+    explicit LimitDelegate(size_t l) : limit(l) {}
+    bool textFieldShouldChangeCharactersInRange(TextField& tf, Range range, const std::string& replacement) override {
+        return tf.textLength() - range.length + utf16Length(replacement) <= limit;
+    }
+};
+
+TEST_F(DriverTest, TypingGoesThroughTheDelegateCharacterByCharacter) {
+    auto field = add<TextField>(home, {{10, 100}, {200, 30}});
+    field->placeholder = "验证码";
+    auto limit = std::make_shared<LimitDelegate>(4);
+    field->setDelegate(limit);
+
+    auto none = driver.type("12");
+    EXPECT_FALSE(none.ok);  // nothing focused yet
+    EXPECT_NE(none.error.find("first responder"), std::string::npos);
+
+    ASSERT_TRUE(driver.tap(ViewQuery::placeholder("验证码")).ok);
+    ASSERT_EQ(window->firstResponder(), field);
+    auto r = driver.type("123456");
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.accepted, 4u);
+    EXPECT_EQ(field->text(), "1234");
+
+    // A paste is one edit: refused whole when it would pass the limit.
+    field->setText("");
+    auto tooLong = driver.paste("98765", field);
+    EXPECT_TRUE(tooLong.ok);
+    EXPECT_EQ(tooLong.accepted, 0u);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(driver.paste("9876", field).accepted, 4u);
+    EXPECT_EQ(field->text(), "9876");
+
+    auto label = add<Label>(home, {{0, 0}, {10, 10}});
+    EXPECT_FALSE(driver.type("x", label).ok);
+}
+
+TEST_F(DriverTest, ScreenShowsTheNavigationStackAndPresentedScreens) {
+    auto first = std::make_shared<NamedScreen>("ListScreen");
+    auto nav = NavigationController::create(first);
+    window->setRootViewController(nav);
+    nav->pushViewController(std::make_shared<NamedScreen>("DetailScreen"), false);
+    advance(1);
+
+    Value s = driver.screen();
+    EXPECT_EQ(s["top"].stringValue(), "DetailScreen");
+    EXPECT_EQ(s["stack"], Value::array({"ListScreen", "DetailScreen"}));
+    EXPECT_EQ(s["presented"], Value::array());
+    EXPECT_TRUE(s["alert"].isNull());
+    EXPECT_EQ(s["toasts"], Value::array());
+
+    auto loginNav = NavigationController::create(std::make_shared<NamedScreen>("LoginScreen"));
+    nav->topViewController()->presentViewController(loginNav, false);
+    advance(1);
+    s = driver.screen();
+    EXPECT_EQ(s["top"].stringValue(), "LoginScreen");
+    EXPECT_EQ(s["stack"], Value::array({"LoginScreen"}));
+    EXPECT_EQ(s["presented"], Value::array({"NavigationController"}));
+}
+
+TEST_F(DriverTest, ToastsComeFromTheShellsFinder) {
+    Driver::setToastFinder([](Window&) { return std::vector<std::string>{"网络错误"}; });
+    EXPECT_EQ(driver.screen()["toasts"], Value::array({"网络错误"}));
+    Driver::setToastFinder({});
+    EXPECT_EQ(driver.screen()["toasts"], Value::array());
+}
+
+TEST_F(DriverTest, ScrollDragsTheEnclosingScrollView) {
+    struct Log : ScrollViewDelegate {
+        std::vector<std::string> calls;
+        void scrollViewWillBeginDragging(ScrollView&) override { calls.push_back("begin"); }
+        void scrollViewDidEndDragging(ScrollView&, bool) override { calls.push_back("end"); }
+    };
+    auto sv = add<ScrollView>(home, {{0, 0}, {320, 400}});
+    sv->setContentSize({320, 2000});
+    auto log = std::make_shared<Log>();
+    sv->setDelegate(log);
+    auto row = add<Label>(sv, {{0, 10}, {320, 40}});
+    row->setText("第一行");
+
+    EXPECT_TRUE(driver.scroll(row, {0, 300}).ok);
+    EXPECT_EQ(sv->contentOffset().y, 300);
+    ASSERT_GE(log->calls.size(), 2u);
+    EXPECT_EQ(log->calls.front(), "begin");
+    EXPECT_FALSE(driver.scroll(home, {0, 10}).ok);
+    sv->scrollEnabled = false;
+    EXPECT_FALSE(driver.scroll(sv, {0, 0}).ok);
+}
+
+TEST_F(DriverTest, AdvanceRunsTimersOnTheManualClock) {
+    int fired = 0;
+    RunLoop::main().after(2, [&] { ++fired; });
+    EXPECT_TRUE(driver.advance(1.5));
+    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(driver.advance(0.5));
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(driver.advance(-1));
+    EXPECT_TRUE(driver.idle(1));
+}
+
+TEST_F(DriverTest, TreeDescribesTheViews) {
+    auto button = add<Button>(home, {{5, 6}, {70, 30}});
+    button->setTitle("关注");
+    button->setSelected(true);
+    button->setTag(7);
+    Value t = driver.tree(button);
+    EXPECT_EQ(t["class"].stringValue(), "Button");
+    EXPECT_EQ(t["text"].stringValue(), "关注");
+    EXPECT_EQ(t["tag"].intValue(), 7);
+    EXPECT_TRUE(t["selected"].boolValue());
+    EXPECT_TRUE(t["enabled"].boolValue());
+    EXPECT_EQ(t["frame"]["x"].doubleValue(), 5);
+    EXPECT_EQ(t["frame"]["w"].doubleValue(), 70);
+
+    Value whole = driver.tree();
+    EXPECT_EQ(whole["class"].stringValue(), "Window");
+    EXPECT_EQ(whole["children"][0]["children"][0]["class"].stringValue(), "Button");
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include <cmath>
+
+#include "platform/foundation/Dates.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/PickerView.h"
+#include "ui/UiFixture.h"
+
+using namespace plat;
+using uitest::UiFixture;
+
+namespace {
+
+Point centreInWindow(const ViewPtr& v) {
+    Rect b = v->bounds();
+    return v->convertPoint(Point{b.midX(), b.midY()}, nullptr);
+}
+
+class Pickers : public UiFixture {};
+
+// ---- page control ----
+
+TEST_F(Pickers, PageDotsWithPicturesFollowTheCurrentPage) {
+    auto pc = std::make_shared<PageControl>(Rect(10, 518, 300, 10));
+    window->addSubview(pc);
+    auto other = Image::solid(10, 10, 200, 200, 200);
+    auto current = Image::solid(10, 10, 30, 130, 220);
+    pc->setPageImage(other);
+    pc->setCurrentPageImage(current);
+    pc->setDotDiameter(10);
+    pc->setDotSpacing(12);
+    pc->setNumberOfPages(4);
+
+    ASSERT_EQ(pc->dotViews().size(), 4u);
+    // 4 dots of 10 with 3 gaps of 12 = 76, centred in 300.
+    EXPECT_EQ(pc->dotViews()[0]->frame(), Rect(112, 0, 10, 10));
+    EXPECT_EQ(pc->dotViews()[3]->frame(), Rect(178, 0, 10, 10));
+    auto imageOf = [&](int i) { return std::static_pointer_cast<ImageView>(pc->dotViews()[size_t(i)])->image(); };
+    EXPECT_EQ(imageOf(0), current);
+    EXPECT_EQ(imageOf(1), other);
+
+    pc->setCurrentPage(3);
+    EXPECT_EQ(imageOf(3), current);
+    EXPECT_EQ(imageOf(0), other);
+    pc->setCurrentPage(9);
+    EXPECT_EQ(pc->currentPage(), 3);
+    pc->setNumberOfPages(2);
+    EXPECT_EQ(pc->currentPage(), 1);
+    EXPECT_EQ(pc->dotViews().size(), 2u);
+}
+
+TEST_F(Pickers, PageDotsDrawnInTintsAndHiddenForOnePage) {
+    auto pc = std::make_shared<PageControl>(Rect(0, 0, 320, 20));
+    window->addSubview(pc);
+    pc->setCurrentPageIndicatorTintColor(Color::rgb(31, 132, 223));
+    pc->setPageIndicatorTintColor(Color::rgb(220, 220, 220));
+    pc->setNumberOfPages(5);
+    ASSERT_EQ(pc->dotViews().size(), 5u);
+    EXPECT_EQ(pc->dotViews()[0]->backgroundColor(), Color::rgb(31, 132, 223));
+    EXPECT_EQ(pc->dotViews()[1]->backgroundColor(), Color::rgb(220, 220, 220));
+    EXPECT_EQ(pc->dotViews()[0]->cornerRadius(), 3.5);
+
+    pc->setHidesForSinglePage(true);
+    pc->setNumberOfPages(1);
+    EXPECT_TRUE(pc->dotViews().empty());
+    pc->setHidesForSinglePage(false);
+    EXPECT_EQ(pc->dotViews().size(), 1u);
+}
+
+TEST_F(Pickers, TapBesideTheCurrentDotTurnsThePageAndSendsValueChanged) {
+    auto pc = std::make_shared<PageControl>(Rect(0, 100, 320, 30));
+    window->addSubview(pc);
+    pc->setNumberOfPages(3);
+    std::vector<int> changes;
+    pc->addTarget([&](const ViewPtr& sender) { changes.push_back(std::static_pointer_cast<PageControl>(sender)->currentPage()); },
+                  ValueChanged);
+    window->tap({300, 115});
+    window->tap({300, 115});
+    window->tap({300, 115});  // already on the last page: nothing to send
+    EXPECT_EQ(changes, (std::vector<int>{1, 2}));
+    window->tap({20, 115});
+    EXPECT_EQ(changes, (std::vector<int>{1, 2, 1}));
+    pc->setCurrentPage(0);  // code's change: no event
+    EXPECT_EQ(changes.size(), 3u);
+
+    pc->setUserInteractionEnabled(false);  // "not touchable", as the welcome pages make it
+    window->tap({300, 115});
+    EXPECT_EQ(pc->currentPage(), 0);
+}
+
+// ---- picker view ----
+
+struct Wheels : PickerViewDataSource, PickerViewDelegate {
+    std::vector<std::vector<std::string>> columns{{"北京", "上海", "广州", "深圳", "成都"}, {"一", "二", "三"}};
+    std::vector<std::pair<int, int>> picks;  // row, component
+    int numberOfComponentsInPickerView(PickerView&) override { return int(columns.size()); }
+    int numberOfRowsInComponent(PickerView&, int c) override { return int(columns.at(size_t(c)).size()); }
+    std::string titleForRow(PickerView&, int row, int c) override { return columns.at(size_t(c)).at(size_t(row)); }
+    void didSelectRow(PickerView&, int row, int c) override { picks.push_back({row, c}); }
+};
+
+TEST_F(Pickers, PickSelectsAndTellsTheDelegateButSelectRowDoesNot) {
+    auto wheels = std::make_shared<Wheels>();
+    auto pv = std::make_shared<PickerView>(Rect(0, 300, 320, 216));
+    pv->setDataSource(wheels);
+    pv->setDelegate(wheels);
+    window->addSubview(pv);
+
+    EXPECT_EQ(pv->numberOfComponents(), 2);
+    EXPECT_EQ(pv->selectedRowInComponent(0), 0);
+    pv->selectRow(2, 0);
+    EXPECT_EQ(pv->titleOfSelectedRow(0), "广州");
+    EXPECT_TRUE(wheels->picks.empty());
+    pv->selectRow(99, 1);
+    EXPECT_EQ(pv->selectedRowInComponent(1), 2);
+
+    EXPECT_TRUE(pv->pick(0, 4));
+    EXPECT_EQ(wheels->picks, (std::vector<std::pair<int, int>>{{4, 0}}));
+    EXPECT_EQ(pv->titleOfSelectedRow(0), "成都");
+    EXPECT_FALSE(pv->pick(0, 5));
+    EXPECT_FALSE(pv->pick(2, 0));
+    EXPECT_EQ(wheels->picks.size(), 1u);
+
+    // Fewer rows after a reload: the selection stays within them.
+    wheels->columns[0] = {"香港"};
+    pv->reloadAllComponents();
+    EXPECT_EQ(pv->selectedRowInComponent(0), 0);
+    wheels->columns[1].clear();
+    pv->reloadComponent(1);
+    EXPECT_EQ(pv->selectedRowInComponent(1), -1);
+    EXPECT_EQ(pv->titleOfSelectedRow(1), "");
+}
+
+TEST_F(Pickers, TappingATitleOnTheWheelPicksIt) {
+    auto wheels = std::make_shared<Wheels>();
+    auto pv = std::make_shared<PickerView>(Rect(0, 300, 320, 216));
+    pv->setDataSource(wheels);
+    pv->setDelegate(wheels);
+    window->addSubview(pv);
+    pv->selectRow(1, 0);
+    pv->layoutIfNeeded();
+
+    std::shared_ptr<Label> target;
+    pv->walk([&](const ViewPtr& v) {
+        if (auto l = std::dynamic_pointer_cast<Label>(v); l && l->text() == "深圳") target = l;
+        return !target;
+    });
+    ASSERT_TRUE(target);
+    window->tap(centreInWindow(target));
+    EXPECT_EQ(wheels->picks, (std::vector<std::pair<int, int>>{{3, 0}}));
+    EXPECT_EQ(pv->selectedRowInComponent(0), 3);
+}
+
+// ---- date picker ----
+
+class DatePickers : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        setDeviceTimeZone("Asia/Shanghai");
+        clock->setWall(makeDate(2015, 6, 15, 10, 30));
+        picker = std::make_shared<DatePicker>(Rect(0, 300, 320, 216));
+        window->addSubview(picker);
+        picker->addTarget([this](const ViewPtr&) { ++changes; }, ValueChanged);
+    }
+    void TearDown() override {
+        setDeviceTimeZone("");
+        UiFixture::TearDown();
+    }
+    std::shared_ptr<DatePicker> picker;
+    int changes = 0;
+};
+
+TEST_F(DatePickers, DatesStayWithinMinimumAndMaximum) {
+    // The birthday sheet: 1900-01-01 up to now.
+    const Date min = makeDate(1900, 1, 1), now = currentDate();
+    picker->setDatePickerMode(DatePickerMode::Date);
+    picker->setMinimumDate(min);
+    picker->setMaximumDate(now);
+    EXPECT_EQ(picker->date(), now);
+
+    struct Case {
+        Date asked, expected;
+        bool byPerson;
+    };
+    const Case cases[] = {
+        {makeDate(1990, 3, 12), makeDate(1990, 3, 12), false},
+        {makeDate(2016, 1, 1), now, false},
+        {makeDate(1850, 1, 1), min, false},
+        {makeDate(1985, 7, 1), makeDate(1985, 7, 1), true},
+        {now + 86400, now, true},
+        {min - 1, min, true},
+    };
+    int expectedChanges = 0;
+    for (const auto& c : cases) {
+        Date before = picker->date();
+        if (c.byPerson) {
+            picker->pickDate(c.asked);
+            if (c.expected != before) ++expectedChanges;
+        } else {
+            picker->setDate(c.asked);
+        }
+        EXPECT_EQ(picker->date(), c.expected) << formatDate(c.asked, "yyyy-MM-dd");
+        EXPECT_EQ(changes, expectedChanges);
+    }
+
+    // A later minimum drags the date with it.
+    picker->setDate(makeDate(1950, 1, 1));
+    picker->setMinimumDate(makeDate(1960, 5, 5));
+    EXPECT_EQ(picker->date(), makeDate(1960, 5, 5));
+    // Crossed limits: the minimum wins.
+    picker->setMaximumDate(makeDate(1955, 1, 1));
+    EXPECT_EQ(picker->date(), makeDate(1960, 5, 5));
+}
+
+TEST_F(DatePickers, SpinningOneWheelKeepsTheDayInTheMonth) {
+    picker->setDatePickerMode(DatePickerMode::Date);
+    picker->setDate(makeDate(2016, 1, 31));
+    EXPECT_TRUE(picker->pickField(DatePicker::Field::Month, 2));
+    EXPECT_EQ(picker->date(), makeDate(2016, 2, 29));
+    EXPECT_EQ(picker->wheelTexts(), (std::vector<std::string>{"2016年", "2月", "29日"}));
+    EXPECT_TRUE(picker->pickField(DatePicker::Field::Year, 2015));
+    EXPECT_EQ(picker->date(), makeDate(2015, 2, 28));
+    EXPECT_EQ(changes, 2);
+
+    picker->setDatePickerMode(DatePickerMode::Time);
+    picker->setMinuteInterval(15);
+    picker->setDate(makeDate(2015, 2, 28, 9, 0));
+    picker->pickField(DatePicker::Field::Minute, 40);
+    EXPECT_EQ(picker->date(), makeDate(2015, 2, 28, 9, 30));
+    EXPECT_EQ(picker->wheelTexts(), (std::vector<std::string>{"09", "30"}));
+}
+
+// ---- activity indicator ----
+
+TEST_F(Pickers, SpinnerShowsOnlyWhileAnimatingUnlessToldToStay) {
+    auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::WhiteLarge);
+    window->addSubview(spinner);
+    EXPECT_EQ(spinner->frame().size, (Size{37, 37}));
+    EXPECT_TRUE(spinner->isHidden());
+    EXPECT_FALSE(spinner->isAnimating());
+
+    spinner->startAnimating();
+    EXPECT_FALSE(spinner->isHidden());
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_EQ(spinner->animationsForKey("spin").size(), 1u);
+    advance(60);
+    EXPECT_EQ(spinner->animationsForKey("spin").size(), 1u);  // it turns until stopped
+
+    spinner->stopAnimating();
+    EXPECT_TRUE(spinner->isHidden());
+    EXPECT_TRUE(spinner->animationsForKey("spin").empty());
+
+    spinner->setHidesWhenStopped(false);
+    EXPECT_FALSE(spinner->isHidden());
+    spinner->startAnimating();
+    spinner->stopAnimating();
+    EXPECT_FALSE(spinner->isHidden());
+}
+
+}  // namespace

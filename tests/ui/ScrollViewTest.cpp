@@ -1,0 +1,115 @@
+#include "platform/ui/ScrollView.h"
+#include "ui/UiFixture.h"
+
+using namespace plat;
+using uitest::UiFixture;
+
+namespace {
+
+struct PagerDelegate : ScrollViewDelegate {
+    std::vector<std::string> calls;
+    std::vector<double> offsetsSeen;
+    std::shared_ptr<View> zoomView;
+    void scrollViewDidScroll(ScrollView& sv) override {
+        calls.push_back("didScroll");
+        offsetsSeen.push_back(sv.contentOffset().x);
+    }
+    void scrollViewWillBeginDragging(ScrollView&) override { calls.push_back("willBeginDragging"); }
+    void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
+        calls.push_back(decelerate ? "didEndDragging(decelerate)" : "didEndDragging");
+    }
+    void scrollViewWillBeginDecelerating(ScrollView&) override { calls.push_back("willBeginDecelerating"); }
+    void scrollViewDidEndDecelerating(ScrollView&) override { calls.push_back("didEndDecelerating"); }
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override { calls.push_back("didEndScrollingAnimation"); }
+    void scrollViewDidZoom(ScrollView&) override { calls.push_back("didZoom"); }
+    ViewPtr viewForZoomingInScrollView(ScrollView&) override { return zoomView; }
+};
+
+class Pager : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        pager = std::make_shared<ScrollView>(Rect{0, 0, 320, 400});
+        pager->pagingEnabled = true;
+        pager->setContentSize({320 * 4, 400});
+        delegate = std::make_shared<PagerDelegate>();
+        pager->setDelegate(delegate);
+        window->addSubview(pager);
+    }
+    std::shared_ptr<ScrollView> pager;
+    std::shared_ptr<PagerDelegate> delegate;
+};
+
+TEST_F(Pager, DragSnapsToTheNearestPage) {
+    struct Case {
+        double dragX, restX;
+        int page;
+    } cases[] = {{100, 0, 0}, {170, 320, 1}, {500, 640, 2}, {1100, 960, 3}, {-80, 0, 0}, {2000, 960, 3}};
+    for (auto& c : cases) {
+        pager->setContentOffset({0, 0});
+        delegate->calls.clear();
+        ASSERT_TRUE(pager->dragTo({c.dragX, 0}));
+        EXPECT_DOUBLE_EQ(pager->contentOffset().x, c.restX) << c.dragX;
+        EXPECT_EQ(pager->currentPage(), c.page);
+        // Decelerating always ends a swipe in a pager, so the page label can follow.
+        EXPECT_EQ(delegate->calls.back(), "didEndDecelerating");
+    }
+}
+
+TEST_F(Pager, DragSendsTheCallsAFingerWould) {
+    ASSERT_TRUE(pager->dragTo({400, 0}));
+    EXPECT_EQ(delegate->calls,
+              (std::vector<std::string>{"willBeginDragging", "didScroll", "didEndDragging(decelerate)",
+                                        "willBeginDecelerating", "didScroll", "didEndDecelerating"}));
+    EXPECT_EQ(delegate->offsetsSeen, (std::vector<double>{400, 320}));
+}
+
+TEST_F(Pager, ScrollingOffIgnoresDragsButCodeStillMovesIt) {
+    pager->scrollEnabled = false;
+    EXPECT_FALSE(pager->dragTo({320, 0}));
+    EXPECT_TRUE(delegate->calls.empty());
+    pager->setContentOffset({640, 0});  // what a tab bar does
+    EXPECT_EQ(pager->currentPage(), 2);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"didScroll"}));
+    pager->setContentOffset({640, 0});  // unchanged: no call
+    EXPECT_EQ(delegate->calls.size(), 1u);
+}
+
+TEST_F(Pager, AnimatedOffsetEndsItsAnimationOnTheClock) {
+    pager->setContentOffset({320, 0}, true);
+    EXPECT_DOUBLE_EQ(pager->contentOffset().x, 320);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"didScroll"}));
+    advance(ScrollView::kScrollAnimationDuration);
+    EXPECT_EQ(delegate->calls.back(), "didEndScrollingAnimation");
+}
+
+TEST_F(Pager, ListWithoutBounceStaysInsideItsContent) {
+    auto list = std::make_shared<ScrollView>(Rect{0, 0, 320, 400});
+    list->bounces = false;
+    list->setContentSize({320, 1000});
+    list->setContentInset({0, 0, 50, 0});
+    ASSERT_TRUE(list->dragTo({0, 5000}));
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, 650);  // 1000 + 50 - 400
+    ASSERT_TRUE(list->dragTo({0, -100}));
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, 0);
+    // Content scrolls under the bounds: the origin is the offset.
+    auto child = std::make_shared<View>(Rect{0, 300, 10, 10});
+    list->addSubview(child);
+    list->setContentOffset({0, 200});
+    EXPECT_EQ(child->convertPoint(Point{0, 0}, list->superview()), (Point{0, 100}));
+}
+
+TEST_F(Pager, PinchZoomsTheDelegatesViewWithinLimits) {
+    delegate->zoomView = std::make_shared<View>(Rect{0, 0, 320, 400});
+    pager->addSubview(delegate->zoomView);
+    pager->minimumZoomScale = 1;
+    pager->maximumZoomScale = 3;
+    ASSERT_TRUE(pager->pinchTo(5));
+    EXPECT_DOUBLE_EQ(pager->zoomScale(), 3);
+    EXPECT_EQ(pager->contentSize(), (Size{960, 1200}));
+    EXPECT_EQ(delegate->calls.back(), "didZoom");
+    delegate->zoomView = nullptr;
+    EXPECT_FALSE(pager->pinchTo(2));
+}
+
+}  // namespace
