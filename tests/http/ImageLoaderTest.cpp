@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/http/ImageLoader.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/ImageView.h"
+#include "support/AppFixture.h"
+
+using namespace plat;
+
+namespace {
+std::string pngBytes(uint8_t r) {
+    auto img = Image::solid(4, 3, r, 0, 0);
+    auto bytes = encodePng(*img);
+    return std::string(bytes->begin(), bytes->end());
+}
+
+class ImageLoaderTest : public testsupport::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        ImageLoader::shared().reset();
+    }
+};
+}  // namespace
+
+TEST_F(ImageLoaderTest, FetchesOnceThenServesFromMemoryAndDisk) {
+    server->script("/pic/a.png", {200, {}, pngBytes(200), "image/png"});
+    std::string url = server->url("/pic/a.png");
+    std::vector<ImagePtr> got;
+    for (int i = 0; i < 3; ++i) ImageLoader::shared().load(url, [&](ImagePtr img) { got.push_back(img); });
+    EXPECT_TRUE(got.empty());  // never inline
+    idle();
+    ASSERT_EQ(got.size(), 3u);
+    for (auto& g : got) ASSERT_TRUE(g);
+    EXPECT_EQ(got[0]->pixelWidth(), 4);
+    EXPECT_EQ(server->requestsTo("/pic/a.png").size(), 1u);
+    // Named by the hash of the address, inside the cache folder.
+    EXPECT_EQ(ImageLoader::shared().diskPathFor(url), AppDirs::caches() + "/images/" + md5Hex(url));
+    EXPECT_TRUE(fileExists(ImageLoader::shared().diskPathFor(url)));
+    ImageLoader::shared().clearMemory();
+    EXPECT_TRUE(ImageLoader::shared().cachedImage(url));  // from disk
+    ImageLoader::shared().clearMemory();
+    ImageLoader::shared().clearDisk();
+    EXPECT_EQ(ImageLoader::shared().diskCacheSize(), 0);
+    EXPECT_FALSE(ImageLoader::shared().cachedImage(url));
+}
+
+TEST_F(ImageLoaderTest, FailuresAndGarbageGiveNothing) {
+    server->script("/pic/bad", {200, {}, "not an image", "image/png"});
+    server->script("/pic/missing", {404, {}, ""});
+    int nulls = 0;
+    for (const char* p : {"/pic/bad", "/pic/missing"})
+        ImageLoader::shared().load(server->url(p), [&](ImagePtr img) { nulls += img ? 0 : 1; });
+    idle();
+    EXPECT_EQ(nulls, 2);
+    EXPECT_EQ(ImageLoader::shared().diskCacheSize(), 0);
+}
+
+TEST_F(ImageLoaderTest, AReusedViewKeepsTheLastAddressItAskedFor) {
+    server->script("/slow.png", {200, {}, pngBytes(10), "image/png", 0.3});
+    server->script("/fast.png", {200, {}, pngBytes(250), "image/png"});
+    auto view = std::make_shared<ImageView>();
+    setImageWithURL(view, server->url("/slow.png"));
+    setImageWithURL(view, server->url("/fast.png"));
+    idle();
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->rgba()[0], 250);
+}
