@@ -206,6 +206,18 @@ def stars(scale):
     empty.save("me_star21@2x.png")
 
 
+def indicator_icons():
+    # The progress indicator's white marks, drawn on its dark box.
+    white = rgb(255, 255, 255)
+    ok = Canvas(37, 37)
+    ok.fill(stroke([(8, 19), (15, 26), (29, 11)], 3), white)
+    ok.save("success.png")
+    bad = Canvas(37, 37)
+    bad.fill(stroke([(10, 10), (27, 27)], 3), white)
+    bad.fill(stroke([(27, 10), (10, 27)], 3), white)
+    bad.save("error.png")
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     back_chevron(2)
@@ -215,6 +227,7 @@ def main():
     logo(1, "logo111.png")
     logo(2, "logo111@2x.png")
     stars(2)
+    indicator_icons()
     if "--no-loading" not in sys.argv:
         loading_frames(2)
 

@@ -15,6 +15,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "shell/Toast.h"
 
 #ifdef GUIDEAPP_HAS_SDL
 // main_sdl.cpp: the desktop window; returns the exit status.
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     auto& loop = plat::RunLoop::main();
     loop.adoptCurrentThread();
     if (manualClock) loop.setClock(std::make_shared<plat::ManualClock>());
+    plat::Driver::setToastFinder([](plat::Window& w) { return toast::visibleTexts(w.self()); });
 
     if (automation) {
         std::ios::sync_with_stdio(false);

@@ -57,9 +57,13 @@ void fadeOut(const ViewPtr& v) {
 }
 
 std::vector<std::string> visibleTexts(const ViewPtr& root) {
+    if (!root) return {};
+    return visibleTexts(*root);
+}
+
+std::vector<std::string> visibleTexts(View& root) {
     std::vector<std::string> out;
-    if (!root) return out;
-    root->walk([&](const ViewPtr& v) {
+    root.walk([&](const ViewPtr& v) {
         if (v->accessibilityIdentifier == kFrameId && isShownNow(*v)) out.push_back(v->accessibilityLabel);
         return true;
     });

@@ -3,6 +3,7 @@
 // text frame with its pill background, and the two fades.
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/Label.h"
 
@@ -28,7 +29,9 @@ void fadeIn(const plat::ViewPtr& v);
 // Fades out ("ShowArrow", ease-in), then takes the view off kFadeSeconds later.
 void fadeOut(const plat::ViewPtr& v);
 
-// The toast texts a person sees now under root, oldest first.
+// The toast texts a person sees now under root, oldest first (also what the
+// automation driver's toast finder reports: pass this for a Window&).
+std::vector<std::string> visibleTexts(plat::View& root);
 std::vector<std::string> visibleTexts(const plat::ViewPtr& root);
 
 }  // namespace toast

@@ -9,6 +9,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 #include "ui/UiFixture.h"
 
 using namespace plat;
@@ -301,6 +302,38 @@ TEST_F(DriverTest, TreeDescribesTheViews) {
     Value whole = driver.tree();
     EXPECT_EQ(whole["class"].stringValue(), "Window");
     EXPECT_EQ(whole["children"][0]["children"][0]["class"].stringValue(), "Button");
+}
+
+TEST_F(DriverTest, WebNavigatesTheShownWebViewAndReportsTheDelegatesAnswer) {
+    EXPECT_FALSE(driver.navigateWeb("objc://share").ok);  // none shown yet
+    struct Bridge : WebViewDelegate {
+        std::vector<std::string> asked;
+        bool webViewShouldStartLoadWithRequest(WebView&, const std::string& url, WebViewNavigationType) override {
+            asked.push_back(url);
+            return url.rfind("objc://", 0) != 0;
+        }
+    };
+    auto hiddenWeb = add<WebView>(home, {{0, 0}, {320, 568}});
+    auto hiddenBridge = std::make_shared<Bridge>();
+    hiddenWeb->setDelegate(hiddenBridge);
+    hiddenWeb->setHidden(true);
+    auto web = add<WebView>(home, {{0, 0}, {320, 568}});
+    auto bridge = std::make_shared<Bridge>();
+    web->setDelegate(bridge);
+
+    auto refused = driver.navigateWeb("objc://share");
+    EXPECT_TRUE(refused.ok) << refused.error;
+    EXPECT_FALSE(refused.allowed);
+    auto allowed = driver.navigateWeb("tel:10086");
+    EXPECT_TRUE(allowed.allowed);
+    EXPECT_EQ(bridge->asked, (std::vector<std::string>{"objc://share", "tel:10086"}));
+    EXPECT_TRUE(hiddenBridge->asked.empty());
+
+    // Of two shown, the one added later is in front.
+    hiddenWeb->setHidden(false);
+    home->bringSubviewToFront(hiddenWeb);
+    driver.navigateWeb("objc://back");
+    EXPECT_EQ(hiddenBridge->asked, std::vector<std::string>{"objc://back"});
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(ProgramTest, AutomationAnswersEveryLineInOrder) {
         {R"({"cmd":"tree"})", true, ""},
         {R"({"cmd":"tree","text":"guideapp"})", true, ""},
         {R"({"cmd":"defaults"})", true, ""},
-        {R"({"cmd":"web","url":"http://example.test/"})", false, "web view"},
+        {R"({"cmd":"web","url":"http://example.test/"})", false, "no web view"},
         {R"({"cmd":"web"})", false, "url"},
         {R"({"cmd":"screenshot","path":")" + shot + R"("})", true, ""},
         {R"({"cmd":"screenshot"})", false, "path"},

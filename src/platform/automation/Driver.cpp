@@ -11,6 +11,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 namespace plat {
@@ -35,7 +36,7 @@ bool isButtonTitleLabel(const View& v) {
 bool matches(const View& v, const ViewQuery& q) {
     switch (q.kind) {
         case ViewQuery::Kind::Text: {
-            (void)isButtonTitleLabel;
+            if (isButtonTitleLabel(v)) return false;
             auto t = Driver::visibleText(v);
             return t && *t == q.value;
         }
@@ -57,6 +58,16 @@ void collect(const ViewPtr& v, const ViewQuery& q, std::vector<ViewPtr>& out) {
     if (!v || !shown(*v)) return;
     if (matches(*v, q)) out.push_back(v);
     for (auto& c : v->subviews()) collect(c, q, out);
+}
+
+// The shown view in front that satisfies pred: later siblings and children
+// are drawn over earlier ones and their parent.
+ViewPtr frontmost(const ViewPtr& v, const std::function<bool(const View&)>& pred) {
+    if (!v || !shown(*v)) return nullptr;
+    auto& kids = v->subviews();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (auto found = frontmost(*it, pred)) return found;
+    return pred(*v) ? v : nullptr;
 }
 
 std::shared_ptr<TextInput> inputOf(const ViewPtr& v) { return std::dynamic_pointer_cast<TextInput>(v); }
@@ -210,7 +221,7 @@ TapResult Driver::tap(const ViewPtr& view) {
     }
     // A touch taken by the view, something inside it, or a view it sits in
     // (a label on a cell) reached it; anything else covered it.
-    bool reached = true || r.hit == view || r.hit->isDescendantOf(view.get()) || view->isDescendantOf(r.hit.get());
+    bool reached = r.hit == view || r.hit->isDescendantOf(view.get()) || view->isDescendantOf(r.hit.get());
     if (!reached) {
         r.error = "tap on " + describeView(view) + " was taken by " + describeView(r.hit);
         return r;
@@ -292,6 +303,22 @@ DriverResult Driver::pressAlertButton(int index) {
     if (!a->pressButtonAtIndex(index))
         return DriverResult::failure("the alert has no button at index " + std::to_string(index));
     return DriverResult::success();
+}
+
+Driver::WebResult Driver::navigateWeb(const std::string& url) {
+    WebResult r;
+    auto w = window();
+    auto web = w ? std::dynamic_pointer_cast<WebView>(frontmost(w, [](const View& v) {
+                       return dynamic_cast<const WebView*>(&v) != nullptr;
+                   }))
+                 : nullptr;
+    if (!web) {
+        r.error = "no web view is shown";
+        return r;
+    }
+    r.allowed = web->navigate(url);
+    r.ok = true;
+    return r;
 }
 
 bool Driver::advance(double seconds) {

@@ -89,6 +89,13 @@ public:
     DriverResult pressAlertButton(const std::string& title);
     DriverResult pressAlertButton(int index);
 
+    // The web view in front navigates to url as its page would (a link);
+    // allowed is what its delegate decided.
+    struct WebResult : DriverResult {
+        bool allowed = false;
+    };
+    WebResult navigateWeb(const std::string& url);
+
     // Manual clock only (false otherwise).
     bool advance(double seconds);
     bool idle(double timeout = 30);

@@ -201,7 +201,11 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
     }
     if (cmd == "web") {
         if (!c["url"].isString()) return fail("web needs \"url\"");
-        return fail("no web view available");
+        auto r = driver_.navigateWeb(c["url"].stringValue());
+        if (!r.ok) return fail(r.error);
+        Value a = okAnswer();
+        a.set("allowed", r.allowed);
+        return a;
     }
     if (cmd == "screenshot") {
         if (!c["path"].isString() || c["path"].stringValue().empty()) return fail("screenshot needs \"path\"");

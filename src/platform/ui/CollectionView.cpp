@@ -484,6 +484,7 @@ void CollectionView::tileOnce() {
         cell->setFrame(layout_->frameForItem(ip));
         cell->setSelected(selected_.count(ip) > 0);
         insertSubview(cell, cellIndex);
+        cell->ensureParts();  // in case a subclass's hooks skipped the base
         visible_[ip] = cell;
         cell->setNeedsLayout();
         cell->layoutIfNeeded();

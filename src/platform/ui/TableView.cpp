@@ -585,7 +585,7 @@ void TableView::recycleCell(const TableViewCellPtr& cell) {
     auto& pool = reusePool_[cell->reuseIdentifier()];
     // A data source that never dequeues would otherwise grow the pool without end.
     size_t cap = std::max<size_t>(16, 2 * mostVisible_ + 4);
-    (void)cap;
+    if (pool.size() < cap) pool.push_back(cell);
 }
 
 void TableView::recycleSupplementary(const ViewPtr& v) {
@@ -844,6 +844,7 @@ void TableView::tileOnce() {
         configureCellLook(cell);
         cell->setSelected(selected_.count(ip) > 0);
         insertSubview(cell, cellIndex);
+        cell->ensureParts();  // in case a subclass's hooks skipped the base
         visible_[ip] = cell;
         cell->setNeedsLayout();
         cell->layoutIfNeeded();
@@ -1116,7 +1117,7 @@ void TableView::applyUpdates(Updates u) {
         if (ns < 0 || u.deletedRows.count(ip)) return std::nullopt;
         int r = ip.row - deletedBefore(ip.section, ip.row);
         for (auto it = u.insertedRows.lower_bound({ns, 0}); it != u.insertedRows.end() && it->section == ns; ++it)
-            if (it->row < r) ++r;
+            if (it->row <= r) ++r;
         return IndexPath{ns, r};
     };
 

@@ -257,8 +257,13 @@ public:
     // Cells.
     // A queued cell with that identifier (prepared for reuse), else null.
     TableViewCellPtr dequeueReusableCellWithIdentifier(const std::string& identifier);
-    // Never null once the identifier is registered.
+    // Never null: an unregistered identifier is logged and gets a default cell.
     TableViewCellPtr dequeueReusableCellWithIdentifier(const std::string& identifier, const IndexPath& indexPath);
+    // A queued cell of the screen's own class, else null.
+    template <class T>
+    std::shared_ptr<T> dequeueReusableCell(const std::string& identifier) {
+        return std::dynamic_pointer_cast<T>(dequeueReusableCellWithIdentifier(identifier));
+    }
     using CellFactory = std::function<TableViewCellPtr()>;
     void registerClass(const std::string& identifier, CellFactory factory);
     template <class T>
