@@ -1,4 +1,5 @@
 #include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -6,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/PangoTextMeasurer.h"
 #include "platform/automation/Driver.h"
 #include "platform/automation/JsonProtocol.h"
 #include "platform/foundation/AppDirs.h"
@@ -90,6 +92,8 @@ int main(int argc, char** argv) {
 
     plat::AppDirs::setDataDirectory(dataDir);
     plat::Application::shared().setDataDirectory(dataDir);
+    // Real glyph metrics in the program; tests keep the fixed-advance measurer.
+    plat::installDefaultTextMeasurer();
     auto& loop = plat::RunLoop::main();
     loop.adoptCurrentThread();
     if (manualClock) loop.setClock(std::make_shared<plat::ManualClock>());

@@ -66,8 +66,10 @@ struct IsSharedPtr : std::false_type {};
 template <class T>
 struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 
+// Returns by value: a handler taking `const std::shared_ptr<X>&` binds to the
+// temporary for the length of the call instead of to a dead local.
 template <class S, class Base>
-S castSender(const std::shared_ptr<Base>& s) {
+std::remove_cvref_t<S> castSender(const std::shared_ptr<Base>& s) {
     using D = std::remove_cvref_t<S>;
     if constexpr (IsSharedPtr<D>::value) {
         return std::dynamic_pointer_cast<typename D::element_type>(s);
