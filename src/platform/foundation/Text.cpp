@@ -350,7 +350,7 @@ namespace {
 
 constexpr int kMaxWidth = 4096;  // keeps "%999999999d" from allocating gigabytes
 
-struct Spec {
+struct Directive {
     std::string flags;  // as given, minus "'"
     int width = -1;
     int precision = -1;
@@ -419,13 +419,13 @@ std::string argText(const FormatArg* a) {
     return "(null)";
 }
 
-void appendPadded(std::string& out, const std::string& body, const Spec& spec) {
-    std::string text = spec.precision >= 0 ? truncateUtf16(body, size_t(spec.precision)) : body;
+void appendPadded(std::string& out, const std::string& body, const Directive& directive) {
+    std::string text = directive.precision >= 0 ? truncateUtf16(body, size_t(directive.precision)) : body;
     const size_t len = utf16Length(text);
-    const size_t width = spec.width > 0 ? size_t(spec.width) : 0;
+    const size_t width = directive.width > 0 ? size_t(directive.width) : 0;
     if (len >= width) {
         out += text;
-    } else if (spec.leftAlign) {
+    } else if (directive.leftAlign) {
         out += text;
         out.append(width - len, ' ');
     } else {
@@ -435,10 +435,10 @@ void appendPadded(std::string& out, const std::string& body, const Spec& spec) {
 }
 
 template <class T>
-void appendPrintf(std::string& out, const Spec& spec, const char* lengthMod, char conv, T value) {
-    std::string f = "%" + spec.flags;
-    if (spec.width >= 0) f += std::to_string(spec.width);
-    if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
+void appendPrintf(std::string& out, const Directive& directive, const char* lengthMod, char conv, T value) {
+    std::string f = "%" + directive.flags;
+    if (directive.width >= 0) f += std::to_string(directive.width);
+    if (directive.precision >= 0) f += "." + std::to_string(directive.precision);
     f += lengthMod;
     f += conv;
     char buf[256];
@@ -492,46 +492,46 @@ std::string formatImpl(std::string_view fmt, const FormatArg* args, size_t count
             }
         }
 
-        Spec spec;
+        Directive directive;
         while (j < fmt.size() && std::string_view("-+ #0'").find(fmt[j]) != std::string_view::npos) {
-            if (fmt[j] == '-') spec.leftAlign = true;
-            if (fmt[j] != '\'' && spec.flags.find(fmt[j]) == std::string::npos) spec.flags += fmt[j];
+            if (fmt[j] == '-') directive.leftAlign = true;
+            if (fmt[j] != '\'' && directive.flags.find(fmt[j]) == std::string::npos) directive.flags += fmt[j];
             ++j;
         }
         if (j < fmt.size() && fmt[j] == '*') {
             ++j;
             int64_t w = argInt(takeNext());
             if (w < 0) {
-                spec.leftAlign = true;
-                if (spec.flags.find('-') == std::string::npos) spec.flags += '-';
+                directive.leftAlign = true;
+                if (directive.flags.find('-') == std::string::npos) directive.flags += '-';
                 w = w == std::numeric_limits<int64_t>::min() ? kMaxWidth : -w;
             }
-            spec.width = int(std::min<int64_t>(w, kMaxWidth));
+            directive.width = int(std::min<int64_t>(w, kMaxWidth));
         } else if (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9') {
-            spec.width = int(std::min<long>(readNumber(j), kMaxWidth));
+            directive.width = int(std::min<long>(readNumber(j), kMaxWidth));
         }
         if (j < fmt.size() && fmt[j] == '.') {
             ++j;
             if (j < fmt.size() && fmt[j] == '*') {
                 ++j;
                 const int64_t p = argInt(takeNext());
-                spec.precision = p < 0 ? -1 : int(std::min<int64_t>(p, kMaxWidth));
+                directive.precision = p < 0 ? -1 : int(std::min<int64_t>(p, kMaxWidth));
             } else {
-                spec.precision = int(std::min<long>(readNumber(j), kMaxWidth));
+                directive.precision = int(std::min<long>(readNumber(j), kMaxWidth));
             }
         }
         // Length modifiers.
         if (j + 1 < fmt.size() && fmt[j] == 'h' && fmt[j + 1] == 'h') {
-            spec.lengthBits = 8;
+            directive.lengthBits = 8;
             j += 2;
         } else if (j + 1 < fmt.size() && fmt[j] == 'l' && fmt[j + 1] == 'l') {
-            spec.lengthBits = 64;
+            directive.lengthBits = 64;
             j += 2;
         } else if (j < fmt.size() && fmt[j] == 'h') {
-            spec.lengthBits = 16;
+            directive.lengthBits = 16;
             ++j;
         } else if (j < fmt.size() && std::string_view("lqztjL").find(fmt[j]) != std::string_view::npos) {
-            spec.lengthBits = 64;
+            directive.lengthBits = 64;
             ++j;
         }
 
@@ -550,11 +550,11 @@ std::string formatImpl(std::string_view fmt, const FormatArg* args, size_t count
             case '@':
             case 's':
             case 'S':
-                appendPadded(out, argText(arg()), spec);
+                appendPadded(out, argText(arg()), directive);
                 break;
             case 'd':
             case 'i':
-                appendPrintf(out, spec, "ll", 'd', static_cast<long long>(argInt(arg())));
+                appendPrintf(out, directive, "ll", 'd', static_cast<long long>(argInt(arg())));
                 break;
             case 'u':
             case 'x':
@@ -566,9 +566,9 @@ std::string formatImpl(std::string_view fmt, const FormatArg* args, size_t count
                 const FormatArg* a = arg();
                 const char c = conv == 'U' ? 'u' : conv == 'O' ? 'o' : conv;
                 if (conv == 'D')
-                    appendPrintf(out, spec, "ll", 'd', static_cast<long long>(argInt(a)));
+                    appendPrintf(out, directive, "ll", 'd', static_cast<long long>(argInt(a)));
                 else
-                    appendPrintf(out, spec, "ll", c, static_cast<unsigned long long>(argUnsigned(a, spec.lengthBits)));
+                    appendPrintf(out, directive, "ll", c, static_cast<unsigned long long>(argUnsigned(a, directive.lengthBits)));
                 break;
             }
             case 'f':
@@ -579,7 +579,7 @@ std::string formatImpl(std::string_view fmt, const FormatArg* args, size_t count
             case 'G':
             case 'a':
             case 'A':
-                appendPrintf(out, spec, "", conv, argDouble(arg()));
+                appendPrintf(out, directive, "", conv, argDouble(arg()));
                 break;
             case 'c':
             case 'C': {
@@ -591,18 +591,18 @@ std::string formatImpl(std::string_view fmt, const FormatArg* args, size_t count
                     const int64_t cp = argInt(a);
                     if (cp > 0) appendUtf8(body, cp > 0x10FFFF ? kReplacement : char32_t(cp));
                 }
-                Spec padOnly = spec;
+                Directive padOnly = directive;
                 padOnly.precision = -1;
                 appendPadded(out, body, padOnly);
                 break;
             }
             case 'p': {
-                Spec s = spec;
+                Directive s = directive;
                 if (s.flags.find('#') == std::string::npos) s.flags += '#';
                 const FormatArg* a = arg();
                 const uint64_t v = argUnsigned(a, 64);
                 if (v == 0) {
-                    Spec pad = spec;
+                    Directive pad = directive;
                     pad.precision = -1;
                     appendPadded(out, "0x0", pad);
                 } else {

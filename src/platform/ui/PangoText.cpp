@@ -124,43 +124,43 @@ size_t utf16ToByteOffset(std::string_view s, size_t index) {
     return i;
 }
 
-PangoLayout* createLayout(PangoContext* ctx, const Spec& spec) {
+PangoLayout* createLayout(PangoContext* ctx, const LayoutRequest& req) {
     PangoLayout* layout = pango_layout_new(ctx ? ctx : sharedContext());
-    std::string_view text = spec.attributed ? std::string_view(spec.attributed->text) : spec.text;
+    std::string_view text = req.attributed ? std::string_view(req.attributed->text) : req.text;
     // Pango refuses invalid UTF-8 wholesale; server text may contain some.
     const bool valid = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
     gchar* fixed = valid ? nullptr : g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
     if (fixed) pango_layout_set_text(layout, fixed, -1);
     else pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
 
-    PangoFontDescription* d = describe(spec.font);
+    PangoFontDescription* d = describe(req.font);
     pango_layout_set_font_description(layout, d);
     pango_font_description_free(d);
 
-    if (spec.attributed && !spec.attributed->runs.empty()) {
+    if (req.attributed && !req.attributed->runs.empty()) {
         PangoAttrList* list = pango_attr_list_new();
         // Offsets would be off if the text had to be repaired; skip runs then.
-        if (!fixed) addRunAttributes(list, *spec.attributed);
+        if (!fixed) addRunAttributes(list, *req.attributed);
         pango_layout_set_attributes(layout, list);
         pango_attr_list_unref(list);
     }
     g_free(fixed);
 
-    const double spacing = spec.attributed ? spec.attributed->lineSpacing : spec.lineSpacing;
+    const double spacing = req.attributed ? req.attributed->lineSpacing : req.lineSpacing;
     if (spacing > 0 && spacing < kMaxExtent) pango_layout_set_spacing(layout, toPango(spacing));
 
-    const bool bounded = spec.maxWidth > 0 && spec.maxWidth < kMaxExtent;
+    const bool bounded = req.maxWidth > 0 && req.maxWidth < kMaxExtent;
     if (bounded) {
-        pango_layout_set_width(layout, toPango(spec.maxWidth));
-        pango_layout_set_wrap(layout, spec.wordWrap ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_CHAR);
-        if (spec.ellipsize != Ellipsize::None && spec.numberOfLines > 0) {
-            pango_layout_set_ellipsize(layout, spec.ellipsize == Ellipsize::Start    ? PANGO_ELLIPSIZE_START
-                                               : spec.ellipsize == Ellipsize::Middle ? PANGO_ELLIPSIZE_MIDDLE
+        pango_layout_set_width(layout, toPango(req.maxWidth));
+        pango_layout_set_wrap(layout, req.wordWrap ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_CHAR);
+        if (req.ellipsize != Ellipsize::None && req.numberOfLines > 0) {
+            pango_layout_set_ellipsize(layout, req.ellipsize == Ellipsize::Start    ? PANGO_ELLIPSIZE_START
+                                               : req.ellipsize == Ellipsize::Middle ? PANGO_ELLIPSIZE_MIDDLE
                                                                                      : PANGO_ELLIPSIZE_END);
-            pango_layout_set_height(layout, -spec.numberOfLines);
+            pango_layout_set_height(layout, -req.numberOfLines);
         }
     }
-    switch (spec.align) {
+    switch (req.align) {
         case Align::Left: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
         case Align::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
         case Align::Right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;

@@ -32,7 +32,7 @@ PangoContext* sharedContext();
 enum class Align { Left, Center, Right, Justified };
 enum class Ellipsize { None, Start, Middle, End };
 
-struct Spec {
+struct LayoutRequest {
     std::string_view text;
     const AttributedString* attributed = nullptr;  // when set, its text, runs and line spacing win
     Font font;
@@ -47,7 +47,7 @@ struct Spec {
 };
 
 // A new layout (g_object_unref it) in ctx, or in sharedContext() when null.
-PangoLayout* createLayout(PangoContext* ctx, const Spec& spec);
+PangoLayout* createLayout(PangoContext* ctx, const LayoutRequest& req);
 
 struct Metrics {
     Size size;  // of the lines shown, in points

@@ -8,10 +8,10 @@ namespace plat {
 
 namespace {
 
-Size measureSpec(const pangotext::Spec& spec) {
+Size measureSpec(const pangotext::LayoutRequest& req) {
     std::lock_guard lock(pangotext::mutex());
-    PangoLayout* layout = pangotext::createLayout(nullptr, spec);
-    Size s = pangotext::measureLayout(layout, spec.numberOfLines).size;
+    PangoLayout* layout = pangotext::createLayout(nullptr, req);
+    Size s = pangotext::measureLayout(layout, req.numberOfLines).size;
     g_object_unref(layout);
     return s;
 }
@@ -21,33 +21,33 @@ Size measureSpec(const pangotext::Spec& spec) {
 Size PangoTextMeasurer::measure(std::string_view text, const Font& font, double maxWidth, int numberOfLines,
                                 double lineSpacing, bool wordWrap) {
     if (text.empty()) return {0, 0};
-    pangotext::Spec spec;
-    spec.text = text;
-    spec.font = font;
-    spec.maxWidth = maxWidth;
-    spec.numberOfLines = numberOfLines;
-    spec.lineSpacing = lineSpacing;
-    spec.wordWrap = wordWrap;
-    return measureSpec(spec);
+    pangotext::LayoutRequest req;
+    req.text = text;
+    req.font = font;
+    req.maxWidth = maxWidth;
+    req.numberOfLines = numberOfLines;
+    req.lineSpacing = lineSpacing;
+    req.wordWrap = wordWrap;
+    return measureSpec(req);
 }
 
 double PangoTextMeasurer::lineHeight(const Font& font) {
-    pangotext::Spec spec;
-    spec.text = "Ag";
-    spec.font = font;
-    return measureSpec(spec).height;
+    pangotext::LayoutRequest req;
+    req.text = "Ag";
+    req.font = font;
+    return measureSpec(req).height;
 }
 
 Size PangoTextMeasurer::measureAttributed(const AttributedString& text, const Font& fallback, double maxWidth,
                                           int numberOfLines, bool wordWrap) {
     if (text.text.empty()) return {0, 0};
-    pangotext::Spec spec;
-    spec.attributed = &text;
-    spec.font = fallback;
-    spec.maxWidth = maxWidth;
-    spec.numberOfLines = numberOfLines;
-    spec.wordWrap = wordWrap;
-    return measureSpec(spec);
+    pangotext::LayoutRequest req;
+    req.attributed = &text;
+    req.font = fallback;
+    req.maxWidth = maxWidth;
+    req.numberOfLines = numberOfLines;
+    req.wordWrap = wordWrap;
+    return measureSpec(req);
 }
 
 void installDefaultTextMeasurer() { setTextMeasurer(std::make_shared<PangoTextMeasurer>()); }

@@ -232,11 +232,11 @@ void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const At
     if (!hasVisibleInk(text, attributed, color) || !finiteRect(box.rect)) return;
     std::lock_guard lock(pangotext::mutex());
     const bool single = box.numberOfLines == 1;
-    pangotext::Spec spec;
-    spec.text = text;
-    spec.attributed = attributed;
-    spec.align = alignOf(box.align);
-    spec.wordWrap = box.mode != LineBreakMode::CharWrap;
+    pangotext::LayoutRequest req;
+    req.text = text;
+    req.attributed = attributed;
+    req.align = alignOf(box.align);
+    req.wordWrap = box.mode != LineBreakMode::CharWrap;
     pangotext::Ellipsize ell = pangotext::Ellipsize::None;
     if (box.mode == LineBreakMode::TruncateTail) ell = pangotext::Ellipsize::End;
     if (box.mode == LineBreakMode::TruncateHead) ell = pangotext::Ellipsize::Start;
@@ -244,18 +244,18 @@ void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const At
     const double w = box.rect.width(), h = box.rect.height();
 
     auto make = [&](int lines, bool truncate) {
-        spec.font = font;
-        spec.numberOfLines = lines;
-        spec.ellipsize = truncate ? ell : pangotext::Ellipsize::None;
+        req.font = font;
+        req.numberOfLines = lines;
+        req.ellipsize = truncate ? ell : pangotext::Ellipsize::None;
         // One unwrapped line is laid out unbounded and aligned here, so Clip clips.
-        spec.maxWidth = single && ell == pangotext::Ellipsize::None ? 0 : w;
-        return pangotext::createLayout(nullptr, spec);
+        req.maxWidth = single && ell == pangotext::Ellipsize::None ? 0 : w;
+        return pangotext::createLayout(nullptr, req);
     };
 
     if (single && box.shrinkToFit && w > 0) {
-        spec.font = font;
-        spec.maxWidth = 0;
-        PangoLayout* probe = pangotext::createLayout(nullptr, spec);
+        req.font = font;
+        req.maxWidth = 0;
+        PangoLayout* probe = pangotext::createLayout(nullptr, req);
         const double natural = pangotext::measureLayout(probe, 1).size.width;
         g_object_unref(probe);
         if (natural > w) font.size *= std::max(box.minimumScale > 0 ? box.minimumScale : 0.0, w / natural);
@@ -287,7 +287,7 @@ void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const At
     }
     pangotext::Metrics m = pangotext::measureLayout(layout, shown);
     double x = box.rect.x();
-    if (spec.maxWidth <= 0) {
+    if (req.maxWidth <= 0) {
         const double room = w - m.size.width;
         if (box.align == TextAlignment::Center) x += room / 2;
         else if (box.align == TextAlignment::Right) x += room;
@@ -613,11 +613,11 @@ struct Canvas {
 double textHeight(const std::string& text, const Font& font, double width) {
     if (text.empty()) return 0;
     std::lock_guard lock(pangotext::mutex());
-    pangotext::Spec spec;
-    spec.text = text;
-    spec.font = font;
-    spec.maxWidth = width;
-    PangoLayout* l = pangotext::createLayout(nullptr, spec);
+    pangotext::LayoutRequest req;
+    req.text = text;
+    req.font = font;
+    req.maxWidth = width;
+    PangoLayout* l = pangotext::createLayout(nullptr, req);
     double h = pangotext::measureLayout(l, 0).size.height;
     g_object_unref(l);
     return h;
