@@ -5,8 +5,10 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
+#include "app/AppDelegate.h"
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/automation/Driver.h"
 #include "platform/automation/JsonProtocol.h"
@@ -14,10 +16,13 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ViewController.h"
+#include "platform/services/ServiceCommands.h"
 #include "platform/ui/Window.h"
 #include "shell/Toast.h"
+
+#ifdef GUIDEAPP_HAS_SAMPLE_SERVER
+#include "SampleServer.h"
+#endif
 
 #ifdef GUIDEAPP_HAS_SDL
 // main_sdl.cpp: the desktop window; returns the exit status.
@@ -26,26 +31,12 @@ int runSdlWindow(const std::function<bool(std::string&)>& launch);
 
 namespace {
 
-std::shared_ptr<plat::Window>& mainWindow() {
-    static std::shared_ptr<plat::Window> w;
-    return w;
-}
-
-// Until the application shell exists: a window with a plain screen to look at.
+// The application's delegate, as the platform's main loop would keep it.
 bool launchApplication(std::string& error) {
-    auto root = std::make_shared<plat::ViewController>();
-    auto view = root->view();
-    view->setBackgroundColor(plat::Color::white());
-    auto label = std::make_shared<plat::Label>(plat::Rect{{0, 264}, {320, 40}});
-    label->setText("guideapp");
-    label->textAlignment = plat::TextAlignment::Center;
-    view->addSubview(label);
-
-    auto window = std::make_shared<plat::Window>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    mainWindow() = window;
-    if (!plat::Application::shared().launch()) {
+    auto& app = plat::Application::shared();
+    if (!app.delegate()) app.setDelegate(std::make_shared<AppDelegate>());
+    // Launch, then activation.
+    if (!app.launch()) {
         error = "the application did not finish launching";
         return false;
     }
@@ -65,12 +56,14 @@ int main(int argc, char** argv) {
     std::string screenshot;
     bool automation = false;
     bool manualClock = false;
+    bool baseUrlGiven = false;
     for (int i = 1; i < argc; ++i) {
         auto arg = [&](const char* name) { return !std::strcmp(argv[i], name) && i + 1 < argc; };
         if (arg("--data-dir")) {
             dataDir = argv[++i];
         } else if (arg("--base-url")) {
             plat::Bundle::main().set("baseUrl", argv[++i]);
+            baseUrlGiven = true;
         } else if (arg("--clock")) {
             std::string kind = argv[++i];
             if (kind == "manual") {
@@ -90,6 +83,21 @@ int main(int argc, char** argv) {
         }
     }
 
+    const char* envBase = std::getenv("GUIDEAPP_BASE_URL");
+    if (envBase && *envBase) baseUrlGiven = true;
+#ifdef GUIDEAPP_HAS_SAMPLE_SERVER
+    // A newcomer sees screens with data: the sample server, for this run only.
+    std::unique_ptr<sample::SampleServer> sampleServer;
+    if (!baseUrlGiven) {
+        try {
+            sampleServer = std::make_unique<sample::SampleServer>(0);
+            plat::Bundle::main().set("baseUrl", sampleServer->hostPort());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "guideapp: no sample server (%s)\n", e.what());
+        }
+    }
+#endif
+
     plat::AppDirs::setDataDirectory(dataDir);
     plat::Application::shared().setDataDirectory(dataDir);
     // Real glyph metrics in the program; tests keep the fixed-advance measurer.
@@ -103,6 +111,7 @@ int main(int argc, char** argv) {
         std::ios::sync_with_stdio(false);
         plat::JsonProtocol protocol;
         protocol.setLauncher(launchApplication);
+        plat::registerServiceCommands(protocol);
         protocol.run(std::cin, std::cout);
         return 0;
     }

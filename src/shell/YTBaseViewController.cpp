@@ -2,12 +2,18 @@
 
 #include <cmath>
 
+#include "account/YTNewLogonViewController.h"
 #include "net/Envelope.h"
+#include "net/SignedInState.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/ChatClient.h"
+#include "platform/services/PushClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Nib.h"
@@ -397,4 +403,85 @@ void YTBaseViewController::sheetIndex(int64_t index) {
 void YTBaseViewController::dial(const std::string& number) {
     if (!phoneCallWebView) phoneCallWebView = std::make_shared<WebView>(Rect{0, 0, 0, 0});
     phoneCallWebView->loadRequest("tel:" + number);
+}
+
+// ---- log-in gate and silent re-login ----
+
+namespace {
+
+constexpr const char* kLoginLapsedToast = "登录失效，请重新登录！";
+
+}  // namespace
+
+void YTBaseViewController::needLogin() {
+    auto logon = std::make_shared<YTNewLogonViewController>();
+    auto stack = NavigationController::create(logon);
+    stack->setNavigationBarHidden(true);
+    presentViewController(stack, true);
+}
+
+void YTBaseViewController::alertShowLoginMsg() {
+    auto alert = std::make_shared<AlertView>("提示", "你未登录账号,请先登录！！", sharedAs<AlertViewDelegate>(this),
+                                             std::string("确定"));
+    alert->show();
+}
+
+void YTBaseViewController::alertViewClickedButtonAtIndex(AlertView&, int) {
+    net::SignedInState::signOut();
+    net::SignedInState::setIsLogon(true);
+    needLogin();
+}
+
+Value YTBaseViewController::reloginArguments() {
+    const Value user = net::SignedInState::user();
+    return Value::object({
+        {"phoneType", user["phoneType"].stringValue()},
+        {"phone", user["user_id"].stringValue()},
+        {"pwd", net::SignedInState::password().value_or("")},
+        {"type", "MD5"},
+        {"jiguangCode", PushClient::shared().registrationID()},
+    });
+}
+
+void YTBaseViewController::LoginLoadData() {
+    // Nothing to replay: a request without credentials could only be refused.
+    if (net::SignedInState::userField("user_id").empty() || !net::SignedInState::password()) return;
+    net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/login"), "POST", paramDic(reloginArguments()), self(),
+                                    handler(&YTBaseViewController::LoginSuccessful),
+                                    handler(&YTBaseViewController::LoginFailure), nullptr);
+}
+
+void YTBaseViewController::LoginSuccessful(const Value& answer) {
+    const Value& body = answer["respBody"];
+    net::SignedInState::storeUser(body["user"]);
+    net::SignedInState::storeServices(body["services"]);
+
+    auto& chat = ChatClient::shared();
+    if (!chat.isAutoLoginEnabled()) {
+        auto me = std::static_pointer_cast<YTBaseViewController>(shared_from_this());
+        chat.login(net::SignedInState::userField("hx_id"), net::SignedInState::password().value_or(""),
+                   [me](const Value& info, const std::optional<ChatError>& error) {
+                       if (error || info.isNull()) return;
+                       auto& c = ChatClient::shared();
+                       c.setIsAutoLoginEnabled(true);
+                       if (c.isAutoLoginEnabled()) {
+                           me->dismissViewControllerAnimated(true);
+                           return;
+                       }
+                       net::SignedInState::signOut();
+                       me->alertShowWithMsg(kLoginLapsedToast);
+                       RunLoop::main().after(1.0, [me] { me->needLogin(); });
+                   });
+    }
+    dismissViewControllerAnimated(true);
+}
+
+void YTBaseViewController::LoginFailure(const Value& failure) { alertShowWithMsg(failure["msg"].stringValue()); }
+
+void YTBaseViewController::logonScreenClosed() {
+    if (UserDefaults::standard().stringForKey(net::kDefaultsIsLogon) == "1") {
+        net::SignedInState::setIsLogon(false);
+        return;
+    }
+    NotificationCenter::defaultCenter().post("backRootNotif");
 }

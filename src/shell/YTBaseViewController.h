@@ -125,13 +125,27 @@ public:
     // Made on first dial and kept; never on screen.
     plat::WebViewPtr phoneCallWebView;
 
-    // ---- log-in gate and silent re-login (filled in by the log-in work) ----
-    virtual void needLogin() {}
-    virtual void alertShowLoginMsg() {}
-    void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override {}
-    virtual void LoginLoadData() {}
-    virtual void LoginSuccessful(const plat::Value& answer) {}
-    virtual void LoginFailure(const plat::Value& failure) {}
+    // ---- log-in gate and silent re-login ----
+    // Presents the log-in screen in its own swipe-back stack (bar hidden).
+    virtual void needLogin();
+    // "你未登录账号,请先登录！！" with "确定"; this screen is the alert's delegate.
+    virtual void alertShowLoginMsg();
+    // The log-in alert's button (any): signs out, sets "isLogon" "1", needLogin.
+    void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
+    // Logs in again with the stored phone and password ("type" "MD5"), no
+    // overlay. Without a stored record, phone or password nothing is sent.
+    virtual void LoginLoadData();
+    // Stores "user" and "services" from the answer, logs the messaging client
+    // in when its automatic log-in is off, dismisses. A screen that wants its
+    // failed request repeated overrides this, calls it first, then resends.
+    virtual void LoginSuccessful(const plat::Value& answer);
+    // Toast of the failure's "msg".
+    virtual void LoginFailure(const plat::Value& failure);
+    // The body of the silent re-login's "/login" request.
+    static plat::Value reloginArguments();
+    // The log-in screen closing (back, or signed in): "isLogon" "1" goes back to
+    // "0" and the screen below stays; otherwise "backRootNotif" is posted.
+    static void logonScreenClosed();
 
     // A request handler calling a member of this screen. The request kit keeps
     // the target (self()) until it has answered, so the screen is alive then.

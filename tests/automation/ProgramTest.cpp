@@ -83,28 +83,32 @@ TEST(ProgramTest, AutomationAnswersEveryLineInOrder) {
     std::string shot = dir.path() + "/screen.png";
     const std::vector<Step> steps = {
         {R"({"cmd":"screen"})", true, ""},  // before launch: no window yet
-        {R"({"cmd":"tap","text":"guideapp"})", false, "guideapp"},
+        {R"({"cmd":"tap","text":"立即体验"})", false, "立即体验"},
         {R"({"cmd":"launch"})", true, ""},
-        {R"({"cmd":"screen"})", true, ""},
-        {R"({"cmd":"tap","text":"guideapp"})", true, ""},
+        {R"({"cmd":"screen"})", true, ""},  // 3: the welcome pages over the root screen
+        {R"({"cmd":"tap","text":"立即体验"})", false, "立即体验"},  // on the last page, not yet in view
+        {R"({"cmd":"scroll","class":"PageControl","x":0,"y":10})", false, "scroll view"},
+        {R"({"cmd":"paste","text":"abc","class":"PageControl"})", false, "does not take text"},
+        {R"({"cmd":"scroll","class":"ScrollView","x":960,"y":0})", true, ""},
+        {R"({"cmd":"tree","text":"立即体验"})", true, ""},  // 8
+        {R"({"cmd":"tap","text":"立即体验"})", true, ""},   // 9
+        {R"({"cmd":"advance","seconds":0.5})", true, ""},
+        {R"({"cmd":"screen"})", true, ""},  // 11: the root screen
         {R"({"cmd":"tap","text":"nowhere"})", false, "nowhere"},
         {R"({"cmd":"tap","tag":"x"})", false, "tag"},
         {R"({"cmd":"tap","text":"a","tag":3})", false, "only one"},
         {R"({"cmd":"tap"})", false, "tap needs"},
         {R"({"cmd":"type","text":"abc"})", false, "first responder"},
         {R"({"cmd":"type"})", false, "\"text\""},
-        {R"({"cmd":"paste","text":"abc","class":"Label"})", false, "does not take text"},
-        {R"({"cmd":"scroll","class":"Label","x":0,"y":10})", false, "scroll view"},
         {R"({"cmd":"scroll","x":0,"y":10})", false, "target"},
         {R"({"cmd":"alert","button":"OK"})", false, "no alert"},
         {R"({"cmd":"alert"})", false, "button"},
         {R"({"cmd":"advance","seconds":2.5})", true, ""},
         {R"({"cmd":"advance"})", false, "seconds"},
         {R"({"cmd":"advance","seconds":-1})", false, "seconds"},
-        {R"({"cmd":"idle","timeout":2})", true, ""},
-        {R"({"cmd":"tree"})", true, ""},
-        {R"({"cmd":"tree","text":"guideapp"})", true, ""},
-        {R"({"cmd":"defaults"})", true, ""},
+        {R"({"cmd":"idle","timeout":10})", true, ""},
+        {R"({"cmd":"tree"})", true, ""},  // 25
+        {R"({"cmd":"defaults"})", true, ""},  // 26
         {R"({"cmd":"web","url":"http://example.test/"})", false, "no web view"},
         {R"({"cmd":"web"})", false, "url"},
         {R"({"cmd":"screenshot","path":")" + shot + R"("})", true, ""},
@@ -135,14 +139,21 @@ TEST(ProgramTest, AutomationAnswersEveryLineInOrder) {
     }
     auto at = [&](size_t i) { return *Value::parse(answers[i]); };
     EXPECT_TRUE(at(0)["top"].isNull());
-    EXPECT_EQ(at(3)["top"].stringValue(), "ViewController");
-    EXPECT_TRUE(at(3)["stack"].isArray());
+    // The first launch shows the welcome pages over the root stack.
+    EXPECT_EQ(at(3)["top"].stringValue(), "YTWelcomeTwoViewController");
+    EXPECT_EQ(at(3)["presented"], Value::array({"YTWelcomeTwoViewController"}));
     EXPECT_TRUE(at(3)["alert"].isNull());
     EXPECT_TRUE(at(3)["toasts"].isArray());
-    EXPECT_FALSE(at(4)["hit"].stringValue().empty());
-    EXPECT_EQ(at(20)["tree"]["class"].stringValue(), "Window");
-    EXPECT_EQ(at(21)["tree"]["text"].stringValue(), "guideapp");
-    EXPECT_TRUE(at(22)["defaults"].isObject());
+    EXPECT_EQ(at(8)["tree"]["text"].stringValue(), "立即体验");
+    EXPECT_FALSE(at(9)["hit"].stringValue().empty());
+    EXPECT_EQ(at(11)["top"].stringValue(), "YTTabBarViewController");
+    EXPECT_EQ(at(11)["stack"], Value::array({"YTTabBarViewController"}));
+    EXPECT_EQ(at(11)["presented"], Value::array());
+    EXPECT_EQ(at(25)["tree"]["class"].stringValue(), "Window");
+    EXPECT_TRUE(at(26)["defaults"].isObject());
+    EXPECT_EQ(at(26)["defaults"]["Welcome"].stringValue(), "Welcome");
+    EXPECT_EQ(at(26)["defaults"]["isLogon"].stringValue(), "0");
+    EXPECT_EQ(at(26)["defaults"]["DateUUidStr"].stringValue().size(), 18u);
 
     std::string png;
     ASSERT_TRUE(plat::readFile(shot, png));

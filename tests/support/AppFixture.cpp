@@ -6,6 +6,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/http/Reachability.h"
+#include "platform/services/ServiceCommands.h"
 #include "platform/ui/Application.h"
 
 namespace testsupport {
@@ -16,6 +17,7 @@ void resetPlatformState(const std::string& dataDirectory, std::shared_ptr<plat::
     loop.setClock(std::move(clock));
     plat::NotificationCenter::defaultCenter().reset();
     plat::Application::shared().resetForTests();
+    plat::resetServicesForTests();
     plat::AppDirs::setDataDirectory(dataDirectory);
     plat::Bundle::main().reload();
     net::AnswerCacheStore::setShared(nullptr);

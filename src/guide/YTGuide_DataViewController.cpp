@@ -1,0 +1,1 @@
+#include "guide/YTGuide_DataViewController.h"

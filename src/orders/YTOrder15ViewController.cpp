@@ -1,0 +1,1 @@
+#include "orders/YTOrder15ViewController.h"

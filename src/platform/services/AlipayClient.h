@@ -1,0 +1,50 @@
+#pragma once
+// Stand-in for the Alipay client library: pays a server-signed order string
+// (recorded) and answers later with a result dictionary {"resultStatus",
+// "memo", "result"}. The other side answers either to the payment's own
+// callback (the web road) or through the application's URL scheme (the
+// Alipay application's road), which the application hands to
+// processOrderWithPaymentResult.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace plat {
+
+class AlipayClient {
+public:
+    using Completion = std::function<void(const Value& resultDic)>;
+
+    static AlipayClient& shared();
+
+    void payOrder(const std::string& orderString, const std::string& scheme, Completion completion);
+    // For an address "<scheme>://safepay/?<JSON of the result, percent-encoded>":
+    // calls the completion inline with the result and returns true; other addresses false.
+    bool processOrderWithPaymentResult(const std::string& url, Completion completion);
+
+    struct Order {
+        std::string orderString, scheme;
+        bool answered = false;
+    };
+    const std::vector<Order>& orders() const { return orders_; }
+
+    // The other side, for the oldest unanswered order: its callback gets the
+    // result on the main run loop. False when none is waiting.
+    bool answerPayment(const std::string& resultStatus, const std::string& memo = {}, const std::string& result = {});
+    // The same answer through the application's scheme (Application::deliverOpenURL).
+    bool answerPaymentThroughApp(const std::string& resultStatus, const std::string& memo = {},
+                                 const std::string& result = {});
+    static std::string resultURL(const std::string& scheme, const Value& result);
+
+    void resetForTests();
+
+private:
+    AlipayClient() = default;
+    std::vector<Order> orders_;
+    std::vector<Completion> completions_;
+};
+
+}  // namespace plat

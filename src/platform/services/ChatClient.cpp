@@ -1,0 +1,999 @@
+#include "platform/services/ChatClient.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/Image.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/media/ImageOps.h"
+#include "platform/store/Database.h"
+
+namespace plat {
+
+namespace {
+
+long long nowMs() { return static_cast<long long>(RunLoop::main().clock().wallNow() * 1000); }
+
+std::string jsonOrNull(const Value& v) { return v.isNull() ? std::string() : v.toJson(); }
+
+Value parseOrNull(const std::string& text) {
+    if (text.empty()) return Value();
+    auto v = Value::parse(text);
+    return v ? *v : Value();
+}
+
+DownloadState downloadState(int64_t n, DownloadState fallback) {
+    return n >= 0 && n <= 3 ? static_cast<DownloadState>(n) : fallback;
+}
+
+std::string lastPathPiece(const std::string& s) {
+    auto cut = s.find_last_of('/');
+    return cut == std::string::npos ? s : s.substr(cut + 1);
+}
+
+constexpr const char* kMessageColumns =
+    "id, conversation, sender, receiver, chat_type, group_sender, timestamp, is_read, is_read_acked, "
+    "is_delivered_acked, encrypted, delivery, bodies, ext";
+
+MessagePtr messageFromRow(const Statement& st) {
+    auto m = std::make_shared<Message>();
+    m->messageId = st.text(0);
+    m->conversationChatter = st.text(1);
+    m->from = st.text(2);
+    m->to = st.text(3);
+    int64_t t = st.integer(4);
+    m->chatType = t >= 0 && t <= 2 ? static_cast<ChatType>(t) : ChatType::Chat;
+    m->groupSenderName = st.text(5);
+    m->timestamp = st.integer(6);
+    m->isRead = st.integer(7) != 0;
+    m->isReadAcked = st.integer(8) != 0;
+    m->isDeliveredAcked = st.integer(9) != 0;
+    m->isEncrypted = st.integer(10) != 0;
+    int64_t d = st.integer(11);
+    m->deliveryState = d >= 0 && d <= 3 ? static_cast<DeliveryState>(d) : DeliveryState::Failed;
+    Value bodies = parseOrNull(st.text(12));
+    for (const auto& b : bodies.items()) m->bodies.push_back(MessageBody::fromValue(b));
+    m->ext = parseOrNull(st.text(13));
+    return m;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- bodies
+
+MessageBody MessageBody::makeText(std::string text) {
+    MessageBody b;
+    b.kind = BodyKind::Text;
+    b.text = std::move(text);
+    return b;
+}
+
+MessageBody MessageBody::makeImageFile(std::string localPath, std::string displayName) {
+    MessageBody b;
+    b.kind = BodyKind::Image;
+    b.localPath = std::move(localPath);
+    b.thumbnailLocalPath = b.localPath;
+    b.displayName = std::move(displayName);
+    std::error_code ec;
+    auto size = std::filesystem::file_size(b.localPath, ec);
+    if (!ec) b.fileLength = static_cast<long long>(size);
+    if (auto img = loadImageFile(b.localPath, 1)) {
+        b.width = b.thumbnailWidth = img->size().width;
+        b.height = b.thumbnailHeight = img->size().height;
+    }
+    return b;
+}
+
+MessageBody MessageBody::makeVoice(std::string localPath, std::string displayName, int durationSeconds) {
+    MessageBody b;
+    b.kind = BodyKind::Voice;
+    b.localPath = std::move(localPath);
+    b.displayName = std::move(displayName);
+    b.duration = durationSeconds;
+    std::error_code ec;
+    auto size = std::filesystem::file_size(b.localPath, ec);
+    if (!ec) b.fileLength = static_cast<long long>(size);
+    return b;
+}
+
+MessageBody MessageBody::makeVideo(std::string localPath, std::string displayName) {
+    MessageBody b;
+    b.kind = BodyKind::Video;
+    b.localPath = std::move(localPath);
+    b.displayName = std::move(displayName);
+    std::error_code ec;
+    auto size = std::filesystem::file_size(b.localPath, ec);
+    if (!ec) b.fileLength = static_cast<long long>(size);
+    return b;
+}
+
+MessageBody MessageBody::makeLocation(double latitude, double longitude, std::string address) {
+    MessageBody b;
+    b.kind = BodyKind::Location;
+    b.latitude = latitude;
+    b.longitude = longitude;
+    b.address = std::move(address);
+    return b;
+}
+
+MessageBody MessageBody::fromDictionary(BodyKind kind, const Value& dict) {
+    MessageBody b;
+    b.kind = kind;
+    b.remotePath = dict["url"].stringValue();
+    b.secret = dict["secret"].stringValue();
+    b.displayName = dict["filename"].stringValue();
+    b.fileLength = dict["file_length"].intValue();
+    b.width = dict["size"]["width"].doubleValue();
+    b.height = dict["size"]["height"].doubleValue();
+    b.duration = static_cast<int>(dict["length"].intValue());
+    if (kind == BodyKind::Image || kind == BodyKind::Video) {
+        b.thumbnailRemotePath = b.remotePath;
+        b.thumbnailWidth = b.width;
+        b.thumbnailHeight = b.height;
+    }
+    b.attachmentDownloadState = DownloadState::Pending;
+    b.thumbnailDownloadState = kind == BodyKind::Voice ? DownloadState::Succeeded : DownloadState::Pending;
+    if (kind == BodyKind::Text) b.text = dict["msg"].stringValue();
+    return b;
+}
+
+Value MessageBody::toValue() const {
+    Value v = Value::object();
+    v.set("kind", static_cast<int>(kind));
+    auto put = [&](const char* k, const std::string& s) {
+        if (!s.empty()) v.set(k, s);
+    };
+    auto num = [&](const char* k, double d) {
+        if (d != 0) v.set(k, d);
+    };
+    put("text", text);
+    put("displayName", displayName);
+    put("remotePath", remotePath);
+    put("localPath", localPath);
+    put("secret", secret);
+    if (fileLength) v.set("fileLength", static_cast<long long>(fileLength));
+    num("width", width);
+    num("height", height);
+    put("thumbnailRemotePath", thumbnailRemotePath);
+    put("thumbnailLocalPath", thumbnailLocalPath);
+    num("thumbnailWidth", thumbnailWidth);
+    num("thumbnailHeight", thumbnailHeight);
+    if (duration) v.set("duration", duration);
+    num("latitude", latitude);
+    num("longitude", longitude);
+    put("address", address);
+    if (compressionQuality != 1) v.set("compressionQuality", compressionQuality);
+    v.set("attachmentState", static_cast<int>(attachmentDownloadState));
+    v.set("thumbnailState", static_cast<int>(thumbnailDownloadState));
+    return v;
+}
+
+MessageBody MessageBody::fromValue(const Value& v) {
+    MessageBody b;
+    int64_t k = v["kind"].intValue();
+    b.kind = k >= 0 && k <= 5 ? static_cast<BodyKind>(k) : BodyKind::None;
+    b.text = v["text"].stringValue();
+    b.displayName = v["displayName"].stringValue();
+    b.remotePath = v["remotePath"].stringValue();
+    b.localPath = v["localPath"].stringValue();
+    b.secret = v["secret"].stringValue();
+    b.fileLength = v["fileLength"].intValue();
+    b.width = v["width"].doubleValue();
+    b.height = v["height"].doubleValue();
+    b.thumbnailRemotePath = v["thumbnailRemotePath"].stringValue();
+    b.thumbnailLocalPath = v["thumbnailLocalPath"].stringValue();
+    b.thumbnailWidth = v["thumbnailWidth"].doubleValue();
+    b.thumbnailHeight = v["thumbnailHeight"].doubleValue();
+    b.duration = static_cast<int>(v["duration"].intValue());
+    b.latitude = v["latitude"].doubleValue();
+    b.longitude = v["longitude"].doubleValue();
+    b.address = v["address"].stringValue();
+    b.compressionQuality = v.has("compressionQuality") ? v["compressionQuality"].doubleValue() : 1;
+    b.attachmentDownloadState = downloadState(v.has("attachmentState") ? v["attachmentState"].intValue() : 1,
+                                              DownloadState::Succeeded);
+    b.thumbnailDownloadState = downloadState(v.has("thumbnailState") ? v["thumbnailState"].intValue() : 1,
+                                             DownloadState::Succeeded);
+    return b;
+}
+
+// ---------------------------------------------------------------- messages
+
+std::string Message::newMessageId() {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned salt = [] {
+        std::random_device rd;
+        return rd() % 100000;
+    }();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%lld%05u%04u", nowMs(), salt, counter.fetch_add(1) % 10000);
+    return buf;
+}
+
+MessagePtr Message::make(const std::string& to, MessageBody body, ChatType type, Value ext) {
+    auto m = std::make_shared<Message>();
+    m->messageId = newMessageId();
+    m->to = to;
+    m->conversationChatter = to;
+    m->chatType = type;
+    m->bodies.push_back(std::move(body));
+    m->ext = std::move(ext);
+    m->isRead = true;
+    return m;
+}
+
+MessagePtr Message::make(std::string messageId, std::string from, std::string to, std::vector<MessageBody> bodies) {
+    auto m = std::make_shared<Message>();
+    m->messageId = messageId.empty() ? newMessageId() : std::move(messageId);
+    m->from = std::move(from);
+    m->to = std::move(to);
+    m->bodies = std::move(bodies);
+    return m;
+}
+
+// ---------------------------------------------------------------- conversation
+
+void Conversation::setExt(Value ext) {
+    ext_ = std::move(ext);
+    if (auto* c = client()) c->storeConversation(*this);
+}
+
+int Conversation::unreadMessagesCount() const {
+    return static_cast<int>(std::count_if(messages_.begin(), messages_.end(), [](const MessagePtr& m) { return !m->isRead; }));
+}
+
+std::vector<MessagePtr> Conversation::loadAllMessages() const { return messages_; }
+
+std::vector<MessagePtr> Conversation::loadNumbersOfMessages(size_t count, long long beforeTimestamp) const {
+    auto end = std::partition_point(messages_.begin(), messages_.end(),
+                                    [&](const MessagePtr& m) { return m->timestamp < beforeTimestamp; });
+    auto n = static_cast<size_t>(end - messages_.begin());
+    auto begin = end - static_cast<std::ptrdiff_t>(std::min(count, n));
+    return std::vector<MessagePtr>(begin, end);
+}
+
+MessagePtr Conversation::latestMessage() const { return messages_.empty() ? nullptr : messages_.back(); }
+
+MessagePtr Conversation::latestMessageFromOthers() const {
+    auto* c = client();
+    std::string me = c ? c->currentUsername() : std::string();
+    for (auto it = messages_.rbegin(); it != messages_.rend(); ++it)
+        if ((*it)->from != me) return *it;
+    return nullptr;
+}
+
+MessagePtr Conversation::messageWithId(const std::string& messageId) const {
+    for (const auto& m : messages_)
+        if (m->messageId == messageId) return m;
+    return nullptr;
+}
+
+void Conversation::markAllMessagesAsRead() {
+    for (const auto& m : messages_) {
+        if (m->isRead) continue;
+        m->isRead = true;
+        if (auto* c = client()) c->storeMessage(*m);
+    }
+}
+
+bool Conversation::markMessageAsRead(const std::string& messageId) {
+    auto m = messageWithId(messageId);
+    if (!m) return false;
+    if (!m->isRead) {
+        m->isRead = true;
+        if (auto* c = client()) c->storeMessage(*m);
+    }
+    return true;
+}
+
+void Conversation::sortMessages() {
+    std::stable_sort(messages_.begin(), messages_.end(),
+                     [](const MessagePtr& a, const MessagePtr& b) { return a->timestamp < b->timestamp; });
+}
+
+void Conversation::addMessage(const MessagePtr& message) {
+    if (!message) return;
+    message->conversationChatter = chatter_;
+    if (message->messageId.empty()) message->messageId = Message::newMessageId();
+    auto same = std::find_if(messages_.begin(), messages_.end(),
+                             [&](const MessagePtr& m) { return m->messageId == message->messageId; });
+    if (same != messages_.end()) messages_.erase(same);
+    // After every message of the same time: equal times keep their order of arrival.
+    auto at = std::upper_bound(messages_.begin(), messages_.end(), message->timestamp,
+                               [](long long t, const MessagePtr& m) { return t < m->timestamp; });
+    messages_.insert(at, message);
+    if (auto* c = client()) {
+        c->storeConversation(*this);
+        c->storeMessage(*message);
+        if (!c->existingConversation(chatter_)) c->conversations_.push_back(shared_from_this());
+    }
+}
+
+bool Conversation::updateMessage(const MessagePtr& message) {
+    if (!message || !messageWithId(message->messageId)) return false;
+    sortMessages();
+    auto* c = client();
+    return c && c->storeMessage(*message);
+}
+
+bool Conversation::removeMessage(const std::string& messageId) {
+    auto it = std::find_if(messages_.begin(), messages_.end(), [&](const MessagePtr& m) { return m->messageId == messageId; });
+    if (it == messages_.end()) return false;
+    messages_.erase(it);
+    if (auto* c = client()) c->deleteMessage(chatter_, messageId);
+    return true;
+}
+
+void Conversation::removeAllMessages() {
+    messages_.clear();
+    if (auto* c = client()) c->deleteConversationMessages(chatter_);
+}
+
+// ---------------------------------------------------------------- store
+
+struct ChatClient::Store {
+    Database db;
+    std::string path;
+};
+
+ChatClient& ChatClient::shared() {
+    static ChatClient client;
+    return client;
+}
+
+ChatClient::ChatClient() : alive_(std::make_shared<bool>(true)) {}
+
+ChatClient::~ChatClient() = default;
+
+std::string ChatClient::storePath() const { return AppDirs::library() + "/chat.sqlite"; }
+
+bool ChatClient::ensureStore() const {
+    std::string dir = AppDirs::library();
+    if (store_ && storeDir_ == dir) return store_->db.isOpen();
+    auto* self = const_cast<ChatClient*>(this);
+    // A new data directory is a new device: nothing of the old one carries
+    // over, and conversations handed out before are cut loose.
+    if (store_) self->alive_ = std::make_shared<bool>(true);
+    self->conversations_.clear();
+    self->account_.clear();
+    self->loggedIn_ = false;
+    self->autoLogin_ = false;
+    self->pushDisplayStyle_ = 0;
+    self->pushNickname_.clear();
+    store_ = std::make_unique<Store>();
+    storeDir_ = dir;
+    makeDirectories(dir);
+    store_->path = dir + "/chat.sqlite";
+    if (!store_->db.open(store_->path)) return false;
+    store_->db.exec(
+        "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);"
+        "CREATE TABLE IF NOT EXISTS conversations(owner TEXT NOT NULL, chatter TEXT NOT NULL, is_group INTEGER,"
+        " ext TEXT, PRIMARY KEY(owner, chatter));"
+        "CREATE TABLE IF NOT EXISTS messages(seq INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL,"
+        " id TEXT NOT NULL, conversation TEXT, sender TEXT, receiver TEXT, chat_type INTEGER, group_sender TEXT,"
+        " timestamp INTEGER, is_read INTEGER, is_read_acked INTEGER, is_delivered_acked INTEGER, encrypted INTEGER,"
+        " delivery INTEGER, bodies TEXT, ext TEXT, UNIQUE(owner, id));"
+        "CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(owner, conversation, timestamp);");
+    self->restoreSession();
+    return true;
+}
+
+void ChatClient::restoreSession() {
+    std::map<std::string, std::string> settings;
+    auto st = store_->db.prepare("SELECT key, value FROM settings");
+    while (st.step()) settings[st.text(0)] = st.text(1);
+    autoLogin_ = settings["autoLogin"] == "1";
+    pushDisplayStyle_ = settings["pushDisplayStyle"] == "1" ? 1 : 0;
+    pushNickname_ = settings["pushNickname"];
+    const std::string& last = settings["lastAccount"];
+    if (autoLogin_ && !last.empty()) {
+        account_ = last;
+        loggedIn_ = true;
+        loadConversations();
+    }
+}
+
+void ChatClient::saveSetting(const std::string& key, const std::string& value) {
+    if (!ensureStore()) return;
+    store_->db.run("INSERT INTO settings(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                   {key, value});
+}
+
+ConversationPtr ChatClient::makeConversation(const std::string& chatter, bool group, bool persist) {
+    auto c = ConversationPtr(new Conversation(this, alive_, chatter, group));
+    auto st = store_->db.prepare(std::string("SELECT ") + kMessageColumns +
+                                 " FROM messages WHERE owner = ? AND conversation = ? ORDER BY timestamp, seq");
+    st.bindAll({account_, chatter});
+    while (st.step()) c->messages_.push_back(messageFromRow(st));
+    if (persist) storeConversation(*c);
+    return c;
+}
+
+void ChatClient::loadConversations() {
+    std::vector<ConversationPtr> fresh;
+    struct Row {
+        std::string chatter;
+        bool group;
+        Value ext;
+    };
+    std::vector<Row> rows;
+    auto st = store_->db.prepare("SELECT chatter, is_group, ext FROM conversations WHERE owner = ? ORDER BY rowid");
+    st.bind(1, account_);
+    while (st.step()) rows.push_back({st.text(0), st.integer(1) != 0, parseOrNull(st.text(2))});
+    for (auto& r : rows) {
+        // The same object for a conversation someone already holds.
+        auto known = existingConversation(r.chatter);
+        if (known) {
+            fresh.push_back(known);
+            continue;
+        }
+        auto c = makeConversation(r.chatter, r.group, false);
+        c->ext_ = std::move(r.ext);
+        fresh.push_back(c);
+    }
+    conversations_ = std::move(fresh);
+}
+
+bool ChatClient::storeConversation(const Conversation& c) {
+    if (!ensureStore()) return false;
+    return store_->db.run(
+        "INSERT INTO conversations(owner, chatter, is_group, ext) VALUES(?, ?, ?, ?)"
+        " ON CONFLICT(owner, chatter) DO UPDATE SET is_group = excluded.is_group, ext = excluded.ext",
+        {account_, c.chatter_, int64_t(c.group_ ? 1 : 0),
+         c.ext_.isNull() ? SqlValue(nullptr) : SqlValue(c.ext_.toJson())});
+}
+
+bool ChatClient::storeMessage(const Message& m) {
+    if (!ensureStore()) return false;
+    Value bodies = Value::array();
+    for (const auto& b : m.bodies) bodies.push(b.toValue());
+    return store_->db.run(
+        std::string("INSERT INTO messages(owner, ") + kMessageColumns +
+            ") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(owner, id) DO UPDATE SET"
+            " conversation = excluded.conversation, sender = excluded.sender, receiver = excluded.receiver,"
+            " chat_type = excluded.chat_type, group_sender = excluded.group_sender, timestamp = excluded.timestamp,"
+            " is_read = excluded.is_read, is_read_acked = excluded.is_read_acked,"
+            " is_delivered_acked = excluded.is_delivered_acked, encrypted = excluded.encrypted,"
+            " delivery = excluded.delivery, bodies = excluded.bodies, ext = excluded.ext",
+        {account_, m.messageId, m.conversationChatter, m.from, m.to, int64_t(static_cast<int>(m.chatType)),
+         m.groupSenderName, int64_t(m.timestamp), int64_t(m.isRead), int64_t(m.isReadAcked),
+         int64_t(m.isDeliveredAcked), int64_t(m.isEncrypted), int64_t(static_cast<int>(m.deliveryState)),
+         bodies.toJson(), m.ext.isNull() ? SqlValue(nullptr) : SqlValue(jsonOrNull(m.ext))});
+}
+
+bool ChatClient::deleteMessage(const std::string& chatter, const std::string& messageId) {
+    if (!ensureStore()) return false;
+    return store_->db.run("DELETE FROM messages WHERE owner = ? AND conversation = ? AND id = ?",
+                          {account_, chatter, messageId});
+}
+
+void ChatClient::deleteConversationMessages(const std::string& chatter) {
+    if (!ensureStore()) return;
+    store_->db.run("DELETE FROM messages WHERE owner = ? AND conversation = ?", {account_, chatter});
+}
+
+// ---------------------------------------------------------------- set-up
+
+void ChatClient::registerSDKWithAppKey(const std::string& appKey, const std::string& apnsCertName) {
+    ensureStore();
+    registrations_.push_back({appKey, apnsCertName});
+}
+
+void ChatClient::applicationDidFinishLaunching(const Value& launchOptions) {
+    ensureStore();
+    launchOptions_ = launchOptions;
+    lifecycle_.push_back("didFinishLaunching");
+}
+
+void ChatClient::enableUncaughtExceptionHandler() { lifecycle_.push_back("enableUncaughtExceptionHandler"); }
+void ChatClient::applicationDidEnterBackground() { lifecycle_.push_back("didEnterBackground"); }
+void ChatClient::applicationWillEnterForeground() { lifecycle_.push_back("willEnterForeground"); }
+void ChatClient::applicationWillTerminate() { lifecycle_.push_back("willTerminate"); }
+void ChatClient::applicationDidBecomeActive() { lifecycle_.push_back("didBecomeActive"); }
+void ChatClient::applicationWillResignActive() { lifecycle_.push_back("willResignActive"); }
+
+void ChatClient::bindDeviceToken(const std::vector<uint8_t>& deviceToken) {
+    deviceToken_ = deviceToken;
+    lifecycle_.push_back("bindDeviceToken");
+}
+
+void ChatClient::didFailToRegisterForRemoteNotifications(const std::string&) { lifecycle_.push_back("didFailToRegister"); }
+
+// ---------------------------------------------------------------- account
+
+void ChatClient::login(const std::string& account, const std::string& password, LoginCompletion completion) {
+    ensureStore();
+    std::optional<ChatError> error;
+    if (nextLoginError_) {
+        error = nextLoginError_;
+        nextLoginError_.reset();
+    } else if (loginAnswer_) {
+        error = loginAnswer_;
+    } else if (account.empty()) {
+        error = ChatError{chaterror::NotFound, "User does not exist"};
+    } else if (password.empty()) {
+        error = ChatError{chaterror::AuthenticationFailure, "Invalid password"};
+    }
+    logins_.push_back({account, !error, error ? error->code : 0});
+    std::weak_ptr<bool> alive = alive_;
+    RunLoop::main().post([this, alive, account, error, completion = std::move(completion)] {
+        if (alive.expired()) return;
+        if (error) {
+            loggedIn_ = false;
+            if (completion) completion(Value(), error);
+            return;
+        }
+        if (account != account_) {
+            account_ = account;
+            if (ensureStore()) loadConversations();
+        }
+        loggedIn_ = true;
+        saveSetting("lastAccount", account);
+        if (completion) completion(loginInfo(), std::nullopt);
+    });
+}
+
+bool ChatClient::isLoggedIn() const {
+    ensureStore();
+    return loggedIn_;
+}
+
+Value ChatClient::loginInfo() const {
+    if (!isLoggedIn()) return Value();
+    return Value::object({{"username", account_}});
+}
+
+std::string ChatClient::currentUsername() const { return isLoggedIn() ? account_ : std::string(); }
+
+void ChatClient::setIsAutoLoginEnabled(bool on) {
+    ensureStore();
+    autoLogin_ = on;
+    saveSetting("autoLogin", on ? "1" : "0");
+}
+
+bool ChatClient::isAutoLoginEnabled() const {
+    ensureStore();
+    return autoLogin_;
+}
+
+void ChatClient::logoff(bool unbindDeviceToken, ErrorCompletion completion) {
+    ensureStore();
+    logoffs_.push_back(unbindDeviceToken);
+    std::weak_ptr<bool> alive = alive_;
+    RunLoop::main().post([this, alive, completion = std::move(completion)] {
+        if (alive.expired()) return;
+        loggedIn_ = false;
+        account_.clear();
+        conversations_.clear();
+        saveSetting("lastAccount", "");
+        if (completion) completion(std::nullopt);
+    });
+}
+
+void ChatClient::setPushDisplayStyle(int style) {
+    pushDisplayStyle_ = style == 1 ? 1 : 0;
+    saveSetting("pushDisplayStyle", std::to_string(pushDisplayStyle_));
+}
+
+int ChatClient::pushDisplayStyle() const {
+    ensureStore();
+    return pushDisplayStyle_;
+}
+
+void ChatClient::setPushNickname(const std::string& nickname) {
+    pushNickname_ = nickname;
+    saveSetting("pushNickname", nickname);
+}
+
+// ---------------------------------------------------------------- conversations
+
+ConversationPtr ChatClient::existingConversation(const std::string& chatter) const {
+    ensureStore();
+    for (const auto& c : conversations_)
+        if (c->chatter() == chatter) return c;
+    return nullptr;
+}
+
+ConversationPtr ChatClient::conversationForChatter(const std::string& chatter, bool isGroup) {
+    if (auto c = existingConversation(chatter)) return c;
+    if (!ensureStore()) {
+        // No store (unwritable directory): a conversation in memory only.
+        auto c = ConversationPtr(new Conversation(this, alive_, chatter, isGroup));
+        conversations_.push_back(c);
+        return c;
+    }
+    auto c = makeConversation(chatter, isGroup, true);
+    conversations_.push_back(c);
+    return c;
+}
+
+std::vector<ConversationPtr> ChatClient::loadAllConversationsFromDatabase() {
+    if (ensureStore()) loadConversations();
+    return conversations_;
+}
+
+void ChatClient::loadDataFromDatabase() {
+    if (ensureStore()) loadConversations();
+}
+
+bool ChatClient::removeConversationByChatter(const std::string& chatter, bool deleteMessages, bool) {
+    if (!ensureStore()) return false;
+    auto it = std::find_if(conversations_.begin(), conversations_.end(),
+                           [&](const ConversationPtr& c) { return c->chatter() == chatter; });
+    bool found = it != conversations_.end();
+    if (found) {
+        if (deleteMessages) (*it)->messages_.clear();
+        conversations_.erase(it);
+    }
+    store_->db.run("DELETE FROM conversations WHERE owner = ? AND chatter = ?", {account_, chatter});
+    if (deleteMessages) deleteConversationMessages(chatter);
+    return found;
+}
+
+int ChatClient::unreadMessagesCount() const {
+    ensureStore();
+    int n = 0;
+    for (const auto& c : conversations_) n += c->unreadMessagesCount();
+    return n;
+}
+
+// ---------------------------------------------------------------- messages
+
+std::string ChatClient::partnerOf(const Message& m) const {
+    if (!m.conversationChatter.empty()) return m.conversationChatter;
+    if (m.isGroup()) return m.to;
+    return m.from == account_ ? m.to : m.from;
+}
+
+void ChatClient::insertMessage(const MessagePtr& message) {
+    if (!message) return;
+    std::string partner = partnerOf(*message);
+    conversationForChatter(partner, message->isGroup())->addMessage(message);
+}
+
+bool ChatClient::saveMessage(const MessagePtr& message) {
+    if (!message) return false;
+    if (auto c = existingConversation(partnerOf(*message)); c && c->messageWithId(message->messageId))
+        return c->updateMessage(message);
+    return storeMessage(*message);
+}
+
+MessagePtr ChatClient::sendMessage(const MessagePtr& message, MessageCompletion completion) {
+    if (!message) return nullptr;
+    ensureStore();
+    if (message->from.empty()) message->from = account_;
+    if (message->conversationChatter.empty()) message->conversationChatter = message->to;
+    if (message->timestamp == 0) message->timestamp = nowMs();
+    message->isRead = true;
+    message->deliveryState = DeliveryState::Delivering;
+    insertMessage(message);
+    sent_.push_back(message);
+    completeSend(message, std::move(completion));
+    return message;
+}
+
+MessagePtr ChatClient::resendMessage(const MessagePtr& message, MessageCompletion completion) {
+    if (!message) return nullptr;
+    message->deliveryState = DeliveryState::Delivering;
+    saveMessage(message);
+    sent_.push_back(message);
+    completeSend(message, std::move(completion));
+    return message;
+}
+
+void ChatClient::completeSend(const MessagePtr& message, MessageCompletion completion) {
+    std::optional<ChatError> error;
+    if (sendsFail_) error = ChatError{chaterror::SendFailed, "send failed"};
+    else if (!loggedIn_) error = ChatError{chaterror::NotLoggedIn, "not logged in"};
+    std::weak_ptr<bool> alive = alive_;
+    RunLoop::main().post([this, alive, message, error, completion = std::move(completion)] {
+        if (alive.expired()) return;
+        message->deliveryState = error ? DeliveryState::Failed : DeliveryState::Delivered;
+        saveMessage(message);
+        if (completion) completion(message, error);
+        auto snapshot = delegates_;
+        for (auto& w : snapshot)
+            if (auto d = w.lock()) d->didSendMessage(message, error);
+    });
+}
+
+void ChatClient::sendReadAck(const MessagePtr& message) {
+    if (!message) return;
+    message->isReadAcked = true;
+    saveMessage(message);
+    readAcks_.push_back(message->messageId);
+}
+
+std::optional<MessageBody> ChatClient::makeImageBody(const Image& image, double compressionQuality,
+                                                     const std::string& displayName) {
+    std::string dir = AppDirs::library() + "/chatfiles";
+    if (!makeDirectories(dir)) return std::nullopt;
+    std::string id = Message::newMessageId();
+    std::string path = dir + "/" + id + ".jpg";
+    std::string thumbPath = dir + "/" + id + "_thumb.jpg";
+    if (!writeJpeg(image, path, compressionQuality)) return std::nullopt;
+    MessageBody b;
+    b.kind = BodyKind::Image;
+    b.displayName = displayName;
+    b.localPath = path;
+    b.compressionQuality = compressionQuality;
+    b.width = image.size().width;
+    b.height = image.size().height;
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec) b.fileLength = static_cast<long long>(size);
+    // Thumbnails are at most 200 pixels on their longer side.
+    int w = image.pixelWidth(), h = image.pixelHeight();
+    double f = std::max(w, h) > 200 ? 200.0 / std::max(w, h) : 1.0;
+    auto thumb = scaledToPixels(image, std::max(1, int(w * f)), std::max(1, int(h * f)));
+    if (thumb && writeJpeg(*thumb, thumbPath, compressionQuality)) {
+        b.thumbnailLocalPath = thumbPath;
+        b.thumbnailWidth = thumb->size().width;
+        b.thumbnailHeight = thumb->size().height;
+    } else {
+        b.thumbnailLocalPath = path;
+        b.thumbnailWidth = b.width;
+        b.thumbnailHeight = b.height;
+    }
+    return b;
+}
+
+void ChatClient::fetchMessageThumbnail(const MessagePtr& message, MessageCompletion completion) {
+    fetch(message, true, std::move(completion));
+}
+
+void ChatClient::fetchMessage(const MessagePtr& message, MessageCompletion completion) {
+    fetch(message, false, std::move(completion));
+}
+
+void ChatClient::fetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion) {
+    ensureStore();
+    MessageBody* body = message ? message->firstBody() : nullptr;
+    if (body) (thumbnail ? body->thumbnailDownloadState : body->attachmentDownloadState) = DownloadState::Downloading;
+    std::weak_ptr<bool> alive = alive_;
+    RunLoop::main().post([this, alive, message, thumbnail, completion = std::move(completion)] {
+        if (alive.expired()) return;
+        MessageBody* body = message ? message->firstBody() : nullptr;
+        std::optional<ChatError> error;
+        if (!body) {
+            error = ChatError{chaterror::AttachmentNotFound, "no attachment"};
+        } else {
+            std::string& local = thumbnail ? body->thumbnailLocalPath : body->localPath;
+            std::string remote = thumbnail && !body->thumbnailRemotePath.empty() ? body->thumbnailRemotePath
+                                                                                 : body->remotePath;
+            if (local.empty() || !fileExists(local)) {
+                std::string source;
+                for (const auto& [r, f] : attachmentFiles_)
+                    if (r == remote) source = f;
+                if (source.empty() && !remote.empty() && fileExists(remote)) source = remote;
+                std::string bytes;
+                if (!source.empty() && readFile(source, bytes)) {
+                    std::string dir = AppDirs::caches() + "/chat";
+                    makeDirectories(dir);
+                    std::string name = lastPathPiece(remote);
+                    if (name.empty()) name = message->messageId;
+                    std::string target = dir + "/" + (thumbnail ? "thumb_" : "") + message->messageId + "_" + name;
+                    if (writeFileAtomically(target, bytes)) local = target;
+                    else error = ChatError{chaterror::AttachmentNotFound, "cannot write the attachment"};
+                } else {
+                    error = ChatError{chaterror::AttachmentNotFound, "attachment not found"};
+                }
+            }
+            (thumbnail ? body->thumbnailDownloadState : body->attachmentDownloadState) =
+                error ? DownloadState::Failed : DownloadState::Succeeded;
+            saveMessage(message);
+        }
+        if (completion) completion(message, error);
+        auto snapshot = delegates_;
+        for (auto& w : snapshot)
+            if (auto d = w.lock()) d->didMessageAttachmentsStatusChanged(message, error);
+    });
+}
+
+// ---------------------------------------------------------------- delegates
+
+void ChatClient::addDelegate(const std::shared_ptr<ChatClientDelegate>& delegate) {
+    if (!delegate) return;
+    std::erase_if(delegates_, [&](const std::weak_ptr<ChatClientDelegate>& w) {
+        auto d = w.lock();
+        return !d || d == delegate;
+    });
+    delegates_.push_back(delegate);
+}
+
+void ChatClient::removeDelegate(const ChatClientDelegate* delegate) {
+    std::erase_if(delegates_, [&](const std::weak_ptr<ChatClientDelegate>& w) {
+        auto d = w.lock();
+        return !d || d.get() == delegate;
+    });
+}
+
+size_t ChatClient::delegateCount() const {
+    return static_cast<size_t>(std::count_if(delegates_.begin(), delegates_.end(),
+                                             [](const std::weak_ptr<ChatClientDelegate>& w) { return !w.expired(); }));
+}
+
+void ChatClient::postToDelegates(std::function<void(ChatClientDelegate&)> call) {
+    std::weak_ptr<bool> alive = alive_;
+    RunLoop::main().post([this, alive, call = std::move(call)] {
+        if (alive.expired()) return;
+        // A delegate removed or added by a callback takes effect at the next event.
+        auto snapshot = delegates_;
+        for (auto& w : snapshot)
+            if (auto d = w.lock()) call(*d);
+    });
+}
+
+// ---------------------------------------------------------------- the other side
+
+MessagePtr ChatClient::deliverMessage(const std::string& from, MessageBody body, Value ext) {
+    auto m = std::make_shared<Message>();
+    m->messageId = Message::newMessageId();
+    m->from = from;
+    m->conversationChatter = from;
+    if (body.kind == BodyKind::Image || body.kind == BodyKind::Video || body.kind == BodyKind::Voice) {
+        if (body.localPath.empty() || !fileExists(body.localPath)) body.attachmentDownloadState = DownloadState::Pending;
+        if (body.kind != BodyKind::Voice &&
+            (body.thumbnailLocalPath.empty() || !fileExists(body.thumbnailLocalPath)))
+            body.thumbnailDownloadState = DownloadState::Pending;
+    }
+    m->bodies.push_back(std::move(body));
+    m->ext = std::move(ext);
+    return deliverMessage(m);
+}
+
+MessagePtr ChatClient::deliverMessage(const MessagePtr& message) {
+    if (!message) return nullptr;
+    ensureStore();
+    if (message->messageId.empty()) message->messageId = Message::newMessageId();
+    if (message->to.empty()) message->to = account_;
+    if (message->conversationChatter.empty())
+        message->conversationChatter = message->isGroup() ? message->to : message->from;
+    if (message->timestamp == 0) message->timestamp = nowMs();
+    message->isRead = false;
+    message->deliveryState = DeliveryState::Delivered;
+    insertMessage(message);
+    postToDelegates([message](ChatClientDelegate& d) { d.didReceiveMessage(message); });
+    return message;
+}
+
+void ChatClient::deliverCmdMessage(const std::string& from, const std::string& action) {
+    auto m = std::make_shared<Message>();
+    m->messageId = Message::newMessageId();
+    m->from = from;
+    m->to = account_;
+    m->conversationChatter = from;
+    m->timestamp = nowMs();
+    m->ext = Value::object({{"action", action}});
+    postToDelegates([m](ChatClientDelegate& d) { d.didReceiveCmdMessage(m); });
+}
+
+void ChatClient::deliverOfflineMessages(const std::vector<MessagePtr>& messages) {
+    ensureStore();
+    std::vector<MessagePtr> stored;
+    for (const auto& message : messages) {
+        if (!message) continue;
+        if (message->messageId.empty()) message->messageId = Message::newMessageId();
+        if (message->to.empty()) message->to = account_;
+        if (message->conversationChatter.empty()) message->conversationChatter = message->from;
+        if (message->timestamp == 0) message->timestamp = nowMs();
+        message->isRead = false;
+        message->deliveryState = DeliveryState::Delivered;
+        insertMessage(message);
+        stored.push_back(message);
+    }
+    std::weak_ptr<bool> alive = alive_;
+    RunLoop::main().post([this, alive, stored] {
+        if (alive.expired()) return;
+        auto each = [this](const std::function<void(ChatClientDelegate&)>& call) {
+            auto snapshot = delegates_;
+            for (auto& w : snapshot)
+                if (auto d = w.lock()) call(*d);
+        };
+        each([](ChatClientDelegate& d) { d.willReceiveOfflineMessages(); });
+        each([&](ChatClientDelegate& d) { d.didReceiveOfflineMessages(stored); });
+        each([](ChatClientDelegate& d) { d.didFinishedReceiveOfflineMessages(); });
+    });
+}
+
+void ChatClient::deliverReadReceipt(const std::string& messageId) {
+    ensureStore();
+    for (const auto& c : conversations_) {
+        if (auto m = c->messageWithId(messageId)) {
+            m->isReadAcked = true;
+            storeMessage(*m);
+            ReadReceipt r{messageId, c->chatter()};
+            postToDelegates([r](ChatClientDelegate& d) { d.didReceiveHasReadResponse(r); });
+            return;
+        }
+    }
+}
+
+void ChatClient::rejectMessage(const std::string& messageId, int code, const std::string& description) {
+    ensureStore();
+    for (const auto& c : conversations_) {
+        if (auto m = c->messageWithId(messageId)) {
+            m->deliveryState = DeliveryState::Failed;
+            storeMessage(*m);
+            ChatError e{code, description};
+            std::string chatter = c->chatter();
+            postToDelegates([messageId, chatter, e](ChatClientDelegate& d) {
+                d.didReceiveMessageRejected(messageId, chatter, e);
+            });
+            return;
+        }
+    }
+}
+
+void ChatClient::failNextLogin(int code, std::string description) {
+    nextLoginError_ = ChatError{code, std::move(description)};
+}
+
+void ChatClient::setLoginAnswer(std::optional<ChatError> answer) { loginAnswer_ = std::move(answer); }
+
+void ChatClient::autoLogin(std::optional<ChatError> error) {
+    ensureStore();
+    std::weak_ptr<bool> alive = alive_;
+    RunLoop::main().post([this, alive, error] {
+        if (alive.expired()) return;
+        std::optional<ChatError> e = error;
+        if (!e && account_.empty()) e = ChatError{chaterror::NotLoggedIn, "no account to log in to"};
+        Value info = account_.empty() ? Value() : Value::object({{"username", account_}});
+        loggedIn_ = !e;
+        auto snapshot = delegates_;
+        for (auto& w : snapshot)
+            if (auto d = w.lock()) d->willAutoLoginWithInfo(info, e);
+        for (auto& w : snapshot)
+            if (auto d = w.lock()) d->didAutoLoginWithInfo(info, e);
+    });
+}
+
+void ChatClient::reconnectFinished(std::optional<ChatError> error) {
+    postToDelegates([error](ChatClientDelegate& d) { d.didAutoReconnectFinishedWithError(error); });
+}
+
+void ChatClient::loginFromOtherDevice() {
+    postToDelegates([](ChatClientDelegate& d) { d.didLoginFromOtherDevice(); });
+}
+
+void ChatClient::removedFromServer() {
+    postToDelegates([](ChatClientDelegate& d) { d.didRemovedFromServer(); });
+}
+
+void ChatClient::failNextSends(bool on) { sendsFail_ = on; }
+
+void ChatClient::setAttachmentFile(const std::string& remotePath, const std::string& localFile) {
+    attachmentFiles_.emplace_back(remotePath, localFile);
+}
+
+void ChatClient::resetForTests() {
+    alive_ = std::make_shared<bool>(true);  // tasks of the old state do nothing
+    store_.reset();
+    storeDir_.clear();
+    account_.clear();
+    loggedIn_ = false;
+    autoLogin_ = false;
+    pushDisplayStyle_ = 0;
+    pushNickname_.clear();
+    conversations_.clear();
+    delegates_.clear();
+    nextLoginError_.reset();
+    loginAnswer_.reset();
+    sendsFail_ = false;
+    attachmentFiles_.clear();
+    registrations_.clear();
+    lifecycle_.clear();
+    launchOptions_ = Value();
+    deviceToken_.clear();
+    logins_.clear();
+    logoffs_.clear();
+    sent_.clear();
+    readAcks_.clear();
+}
+
+}  // namespace plat

@@ -1,0 +1,376 @@
+#pragma once
+// Stand-in for the instant-messaging client: registration, log-in and
+// automatic log-in, conversations by partner account with an extension,
+// messages with five body kinds, a local store in SQLite under the data
+// directory, and delegate callbacks, always delivered on the main run loop.
+// Tests and the driver play the service's side through the "other side"
+// calls and read back what the application asked. Passwords are never kept,
+// recorded or logged.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace plat {
+
+class Image;
+
+// Error codes the application tells apart.
+namespace chaterror {
+inline constexpr int NotFound = 404;               // unknown account
+inline constexpr int ServerNotReachable = 1003;
+inline constexpr int ServerTimeout = 1004;
+inline constexpr int AuthenticationFailure = 1005;  // wrong password
+inline constexpr int MessageForbiddenWords = 1014;
+inline constexpr int NetworkNotConnected = 1036;
+inline constexpr int NotLoggedIn = 1100;
+inline constexpr int SendFailed = 1200;
+inline constexpr int AttachmentNotFound = 1300;
+}  // namespace chaterror
+
+struct ChatError {
+    int code = 0;
+    std::string description;
+    bool operator==(const ChatError&) const = default;
+};
+
+// Body kinds, as the application numbers them.
+enum class BodyKind : int { None = 0, Text = 1, Image = 2, Video = 3, Location = 4, Voice = 5 };
+// Delivery state of a message: 0 waiting, 1 being delivered, 2 delivered, 3 failed.
+enum class DeliveryState : int { Pending = 0, Delivering = 1, Delivered = 2, Failed = 3 };
+// Download state of an attachment or thumbnail: 0 under way, 1 done, 2 failed, 3 not started.
+enum class DownloadState : int { Downloading = 0, Succeeded = 1, Failed = 2, Pending = 3 };
+// Conversation kind of a message: 0 one-to-one, 1 group, 2 chat room.
+enum class ChatType : int { Chat = 0, GroupChat = 1, ChatRoom = 2 };
+
+struct MessageBody {
+    BodyKind kind = BodyKind::None;
+    std::string text;                     // text
+    std::string displayName;              // image, voice, video ("image", "audio", "video.mp4")
+    std::string remotePath, localPath;    // image, voice, video
+    std::string secret;
+    long long fileLength = 0;             // bytes
+    double width = 0, height = 0;         // image, video
+    std::string thumbnailRemotePath, thumbnailLocalPath;  // image, video
+    double thumbnailWidth = 0, thumbnailHeight = 0;
+    int duration = 0;                     // voice, video: whole seconds
+    double latitude = 0, longitude = 0;   // location
+    std::string address;
+    double compressionQuality = 1;        // image: JPEG quality the picture was encoded with
+    DownloadState attachmentDownloadState = DownloadState::Succeeded;
+    DownloadState thumbnailDownloadState = DownloadState::Succeeded;
+
+    static MessageBody makeText(std::string text);
+    // A local file to send; the download states say it is here.
+    static MessageBody makeImageFile(std::string localPath, std::string displayName = "image");
+    static MessageBody makeVoice(std::string localPath, std::string displayName, int durationSeconds);
+    static MessageBody makeVideo(std::string localPath, std::string displayName = "video.mp4");
+    static MessageBody makeLocation(double latitude, double longitude, std::string address);
+    // From an exported body dictionary ("url", "secret", "filename",
+    // "file_length", "size": {"width", "height"}, "length"): a remote
+    // attachment not fetched yet. Kind Image or Voice (others as given).
+    static MessageBody fromDictionary(BodyKind kind, const Value& dict);
+
+    // The store's form; fromValue never throws on odd input.
+    Value toValue() const;
+    static MessageBody fromValue(const Value& v);
+};
+
+class Message {
+public:
+    std::string messageId;
+    std::string from, to;
+    std::string conversationChatter;   // the partner's account (one-to-one)
+    ChatType chatType = ChatType::Chat;
+    std::string groupSenderName;
+    long long timestamp = 0;           // ms since 1970
+    bool isRead = false;
+    bool isReadAcked = false;          // read receipt sent (received) or got (sent)
+    bool isDeliveredAcked = false;
+    bool isEncrypted = false;
+    DeliveryState deliveryState = DeliveryState::Pending;
+    std::vector<MessageBody> bodies;
+    Value ext;                         // null when none
+
+    bool isGroup() const { return chatType != ChatType::Chat; }
+    // The first body's kind, None without bodies.
+    BodyKind kind() const { return bodies.empty() ? BodyKind::None : bodies.front().kind; }
+    const MessageBody* firstBody() const { return bodies.empty() ? nullptr : &bodies.front(); }
+    MessageBody* firstBody() { return bodies.empty() ? nullptr : &bodies.front(); }
+
+    // A message to send: to the account, one body, a fresh id.
+    static std::shared_ptr<Message> make(const std::string& to, MessageBody body, ChatType type = ChatType::Chat,
+                                         Value ext = {});
+    // A message as rebuilt from an export (history sync): the given id.
+    static std::shared_ptr<Message> make(std::string messageId, std::string from, std::string to,
+                                         std::vector<MessageBody> bodies);
+    static std::string newMessageId();
+};
+using MessagePtr = std::shared_ptr<Message>;
+
+class ChatClient;
+
+// One conversation with a partner account. Its messages are the client's
+// objects: the same Message object is handed out every time, so a delivery
+// state read from it is current.
+class Conversation : public std::enable_shared_from_this<Conversation> {
+public:
+    const std::string& chatter() const { return chatter_; }
+    bool isGroup() const { return group_; }
+    ChatType conversationType() const { return group_ ? ChatType::GroupChat : ChatType::Chat; }
+
+    const Value& ext() const { return ext_; }
+    // Kept in the local store.
+    void setExt(Value ext);
+
+    int unreadMessagesCount() const;
+    // Oldest first.
+    std::vector<MessagePtr> loadAllMessages() const;
+    // At most count messages older than beforeTimestamp (ms), oldest first.
+    std::vector<MessagePtr> loadNumbersOfMessages(size_t count, long long beforeTimestamp) const;
+    MessagePtr latestMessage() const;
+    MessagePtr latestMessageFromOthers() const;
+    MessagePtr messageWithId(const std::string& messageId) const;
+    size_t messageCount() const { return messages_.size(); }
+
+    void markAllMessagesAsRead();
+    bool markMessageAsRead(const std::string& messageId);
+    // Adds a message to this conversation and the store (the conversation's
+    // account becomes the message's); a message with a known id replaces it.
+    void addMessage(const MessagePtr& message);
+    void insertMessage(const MessagePtr& message) { addMessage(message); }
+    // Writes a changed message (its ext, flags, state) back to the store.
+    bool updateMessage(const MessagePtr& message);
+    bool removeMessage(const std::string& messageId);
+    void removeAllMessages();
+
+private:
+    friend class ChatClient;
+    Conversation(ChatClient* client, std::weak_ptr<bool> alive, std::string chatter, bool group)
+        : client_(client), alive_(std::move(alive)), chatter_(std::move(chatter)), group_(group) {}
+    // The client, or nullptr once it is gone.
+    ChatClient* client() const { return alive_.expired() ? nullptr : client_; }
+    void sortMessages();
+    ChatClient* client_;
+    std::weak_ptr<bool> alive_;
+    std::string chatter_;
+    bool group_;
+    Value ext_;
+    std::vector<MessagePtr> messages_;  // oldest first
+};
+using ConversationPtr = std::shared_ptr<Conversation>;
+
+struct ReadReceipt {
+    std::string messageId;
+    std::string chatter;  // who read it
+};
+
+// Every callback is optional and comes on the main run loop, never inline.
+class ChatClientDelegate {
+public:
+    virtual ~ChatClientDelegate() = default;
+    virtual void willAutoLoginWithInfo(const Value& info, const std::optional<ChatError>& error) {}
+    virtual void didAutoLoginWithInfo(const Value& info, const std::optional<ChatError>& error) {}
+    virtual void didReceiveMessage(const MessagePtr& message) {}
+    virtual void didReceiveCmdMessage(const MessagePtr& message) {}
+    virtual void willReceiveOfflineMessages() {}
+    virtual void didReceiveOfflineMessages(const std::vector<MessagePtr>& messages) {}
+    virtual void didFinishedReceiveOfflineMessages() {}
+    virtual void didAutoReconnectFinishedWithError(const std::optional<ChatError>& error) {}
+    virtual void didLoginFromOtherDevice() {}
+    virtual void didRemovedFromServer() {}
+    virtual void didSendMessage(const MessagePtr& message, const std::optional<ChatError>& error) {}
+    virtual void didReceiveHasReadResponse(const ReadReceipt& receipt) {}
+    virtual void didReceiveMessageRejected(const std::string& messageId, const std::string& chatter,
+                                           const std::optional<ChatError>& error) {}
+    virtual void didMessageAttachmentsStatusChanged(const MessagePtr& message, const std::optional<ChatError>& error) {}
+    virtual void didFetchingMessageAttachments(const MessagePtr& message, double progress) {}
+};
+
+class ChatClient {
+public:
+    using LoginCompletion = std::function<void(const Value& loginInfo, const std::optional<ChatError>& error)>;
+    using ErrorCompletion = std::function<void(const std::optional<ChatError>& error)>;
+    using MessageCompletion = std::function<void(const MessagePtr& message, const std::optional<ChatError>& error)>;
+
+    static ChatClient& shared();
+    // A client of its own (tests: a second client over the same data
+    // directory sees what the first stored). The store opens on first use
+    // under AppDirs::library().
+    ChatClient();
+    ~ChatClient();
+    ChatClient(const ChatClient&) = delete;
+    ChatClient& operator=(const ChatClient&) = delete;
+
+    // --- Set-up and the application's life (recorded) ---
+    void registerSDKWithAppKey(const std::string& appKey, const std::string& apnsCertName);
+    void applicationDidFinishLaunching(const Value& launchOptions);
+    void enableUncaughtExceptionHandler();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationWillTerminate();
+    void applicationDidBecomeActive();
+    void applicationWillResignActive();
+    void bindDeviceToken(const std::vector<uint8_t>& deviceToken);
+    void didFailToRegisterForRemoteNotifications(const std::string& error);
+
+    // --- Account ---
+    // Answers on the main run loop: info {"username": account} and no error, or an error.
+    void login(const std::string& account, const std::string& password, LoginCompletion completion);
+    bool isLoggedIn() const;
+    // {"username": account} while logged in, else null.
+    Value loginInfo() const;
+    std::string currentUsername() const;
+    // Kept in the store: a later client over the same directory starts logged
+    // in to the last account while the switch is on.
+    void setIsAutoLoginEnabled(bool on);
+    bool isAutoLoginEnabled() const;
+    void logoff(bool unbindDeviceToken, ErrorCompletion completion = {});
+
+    // --- Push display ---
+    // 0 a summary only, 1 the message text.
+    void setPushDisplayStyle(int style);
+    int pushDisplayStyle() const;
+    void setPushNickname(const std::string& nickname);
+    const std::string& pushNickname() const { return pushNickname_; }
+
+    // --- Conversations (of the logged-in account) ---
+    ConversationPtr conversationForChatter(const std::string& chatter, bool isGroup = false);
+    // Nullptr when there is none.
+    ConversationPtr existingConversation(const std::string& chatter) const;
+    // Reads the store; the result also becomes conversations().
+    std::vector<ConversationPtr> loadAllConversationsFromDatabase();
+    const std::vector<ConversationPtr>& conversations() const { return conversations_; }
+    void loadDataFromDatabase();
+    bool removeConversationByChatter(const std::string& chatter, bool deleteMessages, bool append2Chat = true);
+    int unreadMessagesCount() const;
+
+    // --- Messages ---
+    // Stores the message (being delivered) in its partner's conversation and
+    // answers on the main run loop: delivered, or failed while sends fail.
+    MessagePtr sendMessage(const MessagePtr& message, MessageCompletion completion = {});
+    MessagePtr resendMessage(const MessagePtr& message, MessageCompletion completion = {});
+    // Files a message into the conversation of its conversationChatter (or
+    // of the partner side of from/to) without sending it.
+    void insertMessage(const MessagePtr& message);
+    bool saveMessage(const MessagePtr& message);
+    void sendReadAck(const MessagePtr& message);
+    // Writes the picture as JPEG (with a small thumbnail) under the data
+    // directory and gives the body for it; nullopt when it cannot be written.
+    std::optional<MessageBody> makeImageBody(const Image& image, double compressionQuality,
+                                             const std::string& displayName = "image");
+    // Fetches the thumbnail / the attachment of the first body into the
+    // caches folder: from a local file already there, the other side's table
+    // (setAttachmentFile) or a remote path that is a local file; else it
+    // fails. Answers on the main run loop.
+    void fetchMessageThumbnail(const MessagePtr& message, MessageCompletion completion);
+    void fetchMessage(const MessagePtr& message, MessageCompletion completion);
+
+    // --- Delegates: held weakly, several allowed, a dead one is skipped ---
+    void addDelegate(const std::shared_ptr<ChatClientDelegate>& delegate);
+    void removeDelegate(const ChatClientDelegate* delegate);
+    size_t delegateCount() const;
+
+    // --- The other side (tests, driver) ---
+    // Stores an unread incoming message in the conversation with `from` and
+    // calls didReceiveMessage on the run loop.
+    MessagePtr deliverMessage(const std::string& from, MessageBody body, Value ext = {});
+    MessagePtr deliverMessage(const MessagePtr& message);
+    void deliverCmdMessage(const std::string& from, const std::string& action);
+    // Stores them, then will-, did- and did-finish-receive-offline-messages.
+    void deliverOfflineMessages(const std::vector<MessagePtr>& messages);
+    void deliverReadReceipt(const std::string& messageId);
+    // The service refuses a sent message: it turns failed and the delegates hear of it.
+    void rejectMessage(const std::string& messageId, int code, const std::string& description = {});
+    void failNextLogin(int code, std::string description);
+    // The answer of every later log-in (nullopt: success) until changed.
+    void setLoginAnswer(std::optional<ChatError> answer);
+    // The automatic log-in finishes: success logs in to the remembered
+    // account; an error logs out. Will- and did-auto-login follow.
+    void autoLogin(std::optional<ChatError> error = std::nullopt);
+    void reconnectFinished(std::optional<ChatError> error = std::nullopt);
+    void loginFromOtherDevice();
+    void removedFromServer();
+    void failNextSends(bool on);
+    // Files the fetch of a remote path answers with (a local file).
+    void setAttachmentFile(const std::string& remotePath, const std::string& localFile);
+
+    // --- What was asked ---
+    struct Registration {
+        std::string appKey, apnsCertName;
+    };
+    struct LoginRecord {
+        std::string account;  // never the password
+        bool ok = false;
+        int errorCode = 0;
+    };
+    const std::vector<Registration>& registrations() const { return registrations_; }
+    // "didFinishLaunching", "enableUncaughtExceptionHandler", "didEnterBackground",
+    // "willEnterForeground", "willTerminate", "didBecomeActive", "willResignActive",
+    // "bindDeviceToken", "didFailToRegister", in call order.
+    const std::vector<std::string>& lifecycleEvents() const { return lifecycle_; }
+    const Value& launchOptions() const { return launchOptions_; }
+    const std::vector<uint8_t>& deviceToken() const { return deviceToken_; }
+    const std::vector<LoginRecord>& logins() const { return logins_; }
+    // The unbind flag of each log-off, in order.
+    const std::vector<bool>& logoffs() const { return logoffs_; }
+    const std::vector<MessagePtr>& sentMessages() const { return sent_; }
+    const std::vector<std::string>& readAcks() const { return readAcks_; }
+
+    // Everything back to a fresh client: records, answers, delegates, the
+    // logged-in state; the store is closed and reopened on next use.
+    void resetForTests();
+
+    // Path of the store file (opened under the current data directory).
+    std::string storePath() const;
+
+private:
+    friend class Conversation;
+    struct Store;
+    bool ensureStore() const;
+    void restoreSession();
+    void loadConversations();
+    ConversationPtr makeConversation(const std::string& chatter, bool group, bool persist);
+    bool storeMessage(const Message& m);
+    bool storeConversation(const Conversation& c);
+    bool deleteMessage(const std::string& chatter, const std::string& messageId);
+    void deleteConversationMessages(const std::string& chatter);
+    std::string partnerOf(const Message& m) const;
+    void postToDelegates(std::function<void(ChatClientDelegate&)> call);
+    void saveSetting(const std::string& key, const std::string& value);
+    void completeSend(const MessagePtr& message, MessageCompletion completion);
+    void fetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion);
+
+    mutable std::unique_ptr<Store> store_;
+    mutable std::string storeDir_;
+    std::shared_ptr<bool> alive_;
+
+    std::string account_;
+    bool loggedIn_ = false;
+    bool autoLogin_ = false;
+    int pushDisplayStyle_ = 0;
+    std::string pushNickname_;
+    std::vector<ConversationPtr> conversations_;
+    std::vector<std::weak_ptr<ChatClientDelegate>> delegates_;
+
+    std::optional<ChatError> nextLoginError_;
+    std::optional<ChatError> loginAnswer_;
+    bool sendsFail_ = false;
+    std::vector<std::pair<std::string, std::string>> attachmentFiles_;
+
+    std::vector<Registration> registrations_;
+    std::vector<std::string> lifecycle_;
+    Value launchOptions_;
+    std::vector<uint8_t> deviceToken_;
+    std::vector<LoginRecord> logins_;
+    std::vector<bool> logoffs_;
+    std::vector<MessagePtr> sent_;
+    std::vector<std::string> readAcks_;
+};
+
+}  // namespace plat

@@ -1,0 +1,280 @@
+#include "platform/services/ServiceCommands.h"
+
+#include "platform/automation/JsonProtocol.h"
+#include "platform/media/Location.h"
+#include "platform/services/AlipayClient.h"
+#include "platform/services/ChatClient.h"
+#include "platform/services/PushClient.h"
+#include "platform/services/ShareClient.h"
+#include "platform/services/Telephony.h"
+#include "platform/services/WeChatClient.h"
+#include "platform/ui/Application.h"
+
+namespace plat {
+
+namespace {
+
+Value ok() { return Value::object({{"ok", true}}); }
+
+Value fail(const std::string& error) { return Value::object({{"ok", false}, {"error", error}}); }
+
+Value unknownEvent(const Value& c) {
+    return fail("unknown event \"" + c["event"].stringValue() + "\" of service \"" + c["name"].stringValue() + "\"");
+}
+
+// An object as given, or the object a JSON text holds; null otherwise.
+Value objectField(const Value& v) {
+    if (v.isObject()) return v;
+    if (v.isString())
+        if (auto p = Value::parse(v.stringValue()); p && p->isObject()) return *p;
+    return Value();
+}
+
+// {"code", "description"}, a bare code, or a text; null means none.
+std::optional<ChatError> errorField(const Value& v) {
+    if (v.isNull() || (v.isBool() && !v.boolValue())) return std::nullopt;
+    if (v.isObject()) return ChatError{static_cast<int>(v["code"].intValue()), v["description"].stringValue()};
+    if (v.isNumber()) return ChatError{static_cast<int>(v.intValue()), ""};
+    return ChatError{chaterror::ServerNotReachable, v.stringValue()};
+}
+
+std::optional<MessageBody> bodyFrom(const Value& c, std::string& error) {
+    if (c["text"].isString()) return MessageBody::makeText(c["text"].stringValue());
+    // Through the driver "text" names a view to find; "body" carries the text there.
+    if (c["body"].isString()) return MessageBody::makeText(c["body"].stringValue());
+    int kind = static_cast<int>(c["kind"].intValue());
+    std::string path = c["path"].stringValue();
+    switch (kind) {
+        case 2: {
+            MessageBody b = path.empty() ? MessageBody() : MessageBody::makeImageFile(path);
+            b.kind = BodyKind::Image;
+            b.remotePath = b.thumbnailRemotePath = c["url"].stringValue();
+            if (c.has("width")) b.width = b.thumbnailWidth = c["width"].doubleValue();
+            if (c.has("height")) b.height = b.thumbnailHeight = c["height"].doubleValue();
+            return b;
+        }
+        case 3: {
+            MessageBody b = MessageBody::makeVideo(path);
+            b.remotePath = c["url"].stringValue();
+            b.duration = static_cast<int>(c["duration"].intValue());
+            return b;
+        }
+        case 4:
+            return MessageBody::makeLocation(c["lat"].doubleValue(), c["lng"].doubleValue(),
+                                             c["address"].stringValue());
+        case 5: {
+            MessageBody b = MessageBody::makeVoice(path, "audio", static_cast<int>(c["duration"].intValue()));
+            b.remotePath = c["url"].stringValue();
+            return b;
+        }
+        default: error = "deliver needs \"body\" (or \"text\") or \"kind\" 1 to 5"; return std::nullopt;
+    }
+}
+
+Value chatCommand(const Value& c) {
+    auto& chat = ChatClient::shared();
+    const std::string event = c["event"].stringValue();
+    if ((event == "deliver" || event == "offline") && !chat.isLoggedIn())
+        return fail("the messaging client is not logged in; messages would reach no account");
+    if (event == "deliver") {
+        if (c["from"].stringValue().empty()) return fail("deliver needs \"from\"");
+        std::string error;
+        auto body = bodyFrom(c, error);
+        if (!body) return fail(error);
+        auto m = chat.deliverMessage(c["from"].stringValue(), std::move(*body), objectField(c["ext"]));
+        Value a = ok();
+        a.set("messageId", m ? m->messageId : std::string());
+        return a;
+    }
+    if (event == "offline") {
+        std::vector<MessagePtr> list;
+        for (const auto& item : c["messages"].items()) {
+            if (item["from"].stringValue().empty()) return fail("each offline message needs \"from\"");
+            std::string error;
+            auto body = bodyFrom(item, error);
+            if (!body) return fail(error);
+            auto m = Message::make({}, item["from"].stringValue(), {}, {std::move(*body)});
+            m->ext = objectField(item["ext"]);
+            list.push_back(m);
+        }
+        chat.deliverOfflineMessages(list);
+        Value a = ok();
+        a.set("count", static_cast<int>(list.size()));
+        return a;
+    }
+    if (event == "loginFails") {
+        if (!c["code"].isNumber() && !c["code"].isString()) return fail("loginFails needs \"code\"");
+        chat.failNextLogin(static_cast<int>(c["code"].intValue()), c["description"].stringValue());
+        return ok();
+    }
+    if (event == "autoLogin") {
+        std::optional<ChatError> e;
+        if (c.has("code")) e = ChatError{static_cast<int>(c["code"].intValue()), c["description"].stringValue()};
+        else if (c.has("ok") && !c["ok"].boolValue()) e = ChatError{chaterror::ServerNotReachable, ""};
+        chat.autoLogin(e);
+        return ok();
+    }
+    if (event == "reconnect") {
+        chat.reconnectFinished(errorField(c["error"]));
+        return ok();
+    }
+    if (event == "otherDevice") {
+        chat.loginFromOtherDevice();
+        return ok();
+    }
+    if (event == "removed") {
+        chat.removedFromServer();
+        return ok();
+    }
+    if (event == "sendsFail") {
+        chat.failNextSends(!c.has("on") || c["on"].boolValue());
+        return ok();
+    }
+    if (event == "receipt") {
+        if (c["messageId"].stringValue().empty()) return fail("receipt needs \"messageId\"");
+        chat.deliverReadReceipt(c["messageId"].stringValue());
+        return ok();
+    }
+    if (event == "reject") {
+        if (c["messageId"].stringValue().empty()) return fail("reject needs \"messageId\"");
+        chat.rejectMessage(c["messageId"].stringValue(), c.has("code") ? static_cast<int>(c["code"].intValue())
+                                                                : chaterror::MessageForbiddenWords,
+                           c["description"].stringValue());
+        return ok();
+    }
+    if (event == "status") {
+        Value a = ok();
+        a.set("loggedIn", chat.isLoggedIn());
+        a.set("account", chat.currentUsername());
+        a.set("autoLogin", chat.isAutoLoginEnabled());
+        a.set("unread", chat.unreadMessagesCount());
+        Value convs = Value::array();
+        for (const auto& conv : chat.conversations()) {
+            Value v = Value::object({{"chatter", conv->chatter()},
+                                     {"unread", conv->unreadMessagesCount()},
+                                     {"messages", static_cast<int>(conv->messageCount())}});
+            convs.push(v);
+        }
+        a.set("conversations", convs);
+        Value sent = Value::array();
+        for (const auto& m : chat.sentMessages()) {
+            Value v = Value::object({{"messageId", m->messageId}, {"to", m->to}, {"kind", static_cast<int>(m->kind())},
+                                     {"state", static_cast<int>(m->deliveryState)}});
+            if (m->kind() == BodyKind::Text) v.set("text", m->firstBody()->text);
+            sent.push(v);
+        }
+        a.set("sent", sent);
+        return a;
+    }
+    return unknownEvent(c);
+}
+
+Value pushCommand(const Value& c) {
+    if (c["event"].stringValue() != "notification") return unknownEvent(c);
+    Value payload = objectField(c["payload"]);
+    if (!payload.isObject()) return fail("notification needs an object \"payload\"");
+    Application::shared().deliverRemoteNotification(payload);
+    return ok();
+}
+
+Value wechatCommand(const Value& c) {
+    auto& wx = WeChatClient::shared();
+    const std::string event = c["event"].stringValue();
+    if (event != "pay" && event != "auth") return unknownEvent(c);
+    if (!wx.isRegistered()) return fail("WeChat is not registered");
+    bool handled = event == "pay" ? wx.answerPay(static_cast<int>(c["errCode"].intValue()))
+                                  : wx.answerAuth(c["code"].stringValue());
+    Value a = ok();
+    a.set("handled", handled);
+    return a;
+}
+
+Value alipayCommand(const Value& c) {
+    if (c["event"].stringValue() != "pay") return unknownEvent(c);
+    std::string status = c["resultStatus"].stringValue();
+    if (status.empty()) return fail("pay needs \"resultStatus\"");
+    auto& ali = AlipayClient::shared();
+    bool answered = c["viaApp"].boolValue()
+                        ? ali.answerPaymentThroughApp(status, c["memo"].stringValue(), c["result"].stringValue())
+                        : ali.answerPayment(status, c["memo"].stringValue(), c["result"].stringValue());
+    return answered ? ok() : fail("no payment is waiting for an answer");
+}
+
+Value locationCommand(const Value& c) {
+    const std::string event = c["event"].stringValue();
+    if (event == "report") {
+        if (!c["lat"].isNumber() || !c["lng"].isNumber()) return fail("report needs numbers \"lat\" and \"lng\"");
+        LocationManager::reportLocation(c["lat"].doubleValue(), c["lng"].doubleValue());
+        Value a = ok();
+        a.set("managers", static_cast<int>(LocationManager::updatingManagerCount()));
+        return a;
+    }
+    if (event == "geocode") {
+        Placemark p;
+        p.country = c["country"].stringValue();
+        p.locality = c["locality"].stringValue();
+        p.name = c["place"].stringValue();  // "name" is the service's name
+        p.isoCountryCode = c["iso"].stringValue();
+        Geocoder::setGeocodeAnswer({p});
+        return ok();
+    }
+    if (event == "geocodeFail") {
+        Geocoder::failGeocode(c.has("code") ? static_cast<int>(c["code"].intValue()) : 8, "no result");
+        return ok();
+    }
+    if (event == "fail") {
+        LocationManager::failLocation(static_cast<int>(c["code"].intValue()),
+                                      c["description"].str("location unknown"));
+        return ok();
+    }
+    if (event == "authorization") {
+        const std::string s = c["status"].stringValue();
+        AuthorizationStatus st;
+        if (s == "always") st = AuthorizationStatus::AuthorizedAlways;
+        else if (s == "whenInUse") st = AuthorizationStatus::AuthorizedWhenInUse;
+        else if (s == "denied") st = AuthorizationStatus::Denied;
+        else if (s == "restricted") st = AuthorizationStatus::Restricted;
+        else if (s == "notDetermined") st = AuthorizationStatus::NotDetermined;
+        else return fail("authorization needs \"status\": always, whenInUse, denied, restricted or notDetermined");
+        LocationManager::setAuthorizationStatus(st);
+        return ok();
+    }
+    return unknownEvent(c);
+}
+
+Value simCommand(const Value& c) {
+    if (c["event"].stringValue() != "country") return unknownEvent(c);
+    Telephony::shared().setIsoCountryCode(c["iso"].stringValue());
+    return ok();
+}
+
+Value shareCommand(const Value& c) {
+    if (c["event"].stringValue() != "complete") return unknownEvent(c);
+    bool done = ShareClient::shared().completeShare(!c.has("ok") || c["ok"].boolValue());
+    return done ? ok() : fail("no share is waiting for an answer");
+}
+
+}  // namespace
+
+void registerServiceCommands(JsonProtocol& protocol) {
+    protocol.registerService("chat", chatCommand);
+    protocol.registerService("push", pushCommand);
+    protocol.registerService("wechat", wechatCommand);
+    protocol.registerService("alipay", alipayCommand);
+    protocol.registerService("location", locationCommand);
+    protocol.registerService("sim", simCommand);
+    protocol.registerService("share", shareCommand);
+}
+
+void resetServicesForTests() {
+    ChatClient::shared().resetForTests();
+    PushClient::shared().resetForTests();
+    ShareClient::shared().resetForTests();
+    WeChatClient::shared().resetForTests();
+    AlipayClient::shared().resetForTests();
+    Telephony::shared().resetForTests();
+    LocationManager::resetForTests();
+    Geocoder::resetForTests();
+}
+
+}  // namespace plat

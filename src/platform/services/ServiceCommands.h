@@ -1,0 +1,28 @@
+#pragma once
+// The automation side of the outside services: {"cmd": "service", "name",
+// "event", fields} plays the other side of the messaging, push, WeChat,
+// Alipay, location, SIM and sharing stand-ins.
+//
+//   chat     deliver {from, body (text) | kind 2..5 with path/url/duration/
+//            lat/lng/address, ext}, loginFails {code, description},
+//            autoLogin {ok | code}, reconnect {error?}, otherDevice, removed,
+//            sendsFail {on}, offline {messages: [{from, body}]},
+//            receipt {messageId}, reject {messageId, code}, status
+//   push     notification {payload}
+//   wechat   pay {errCode}, auth {code}
+//   alipay   pay {resultStatus, memo?, viaApp?}
+//   location report {lat, lng}, geocode {country, locality, place, iso},
+//            geocodeFail {code?}, fail {code?}, authorization {status}
+//   sim      country {iso}
+//   share    complete {ok}
+
+namespace plat {
+
+class JsonProtocol;
+
+void registerServiceCommands(JsonProtocol& protocol);
+
+// Every stand-in back to its fresh state (test fixtures call this).
+void resetServicesForTests();
+
+}  // namespace plat

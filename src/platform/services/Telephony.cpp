@@ -1,0 +1,17 @@
+#include "platform/services/Telephony.h"
+
+#include <cctype>
+
+namespace plat {
+
+Telephony& Telephony::shared() {
+    static Telephony t;
+    return t;
+}
+
+void Telephony::setIsoCountryCode(const std::string& iso) {
+    iso_ = iso;
+    for (auto& ch : iso_) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+}
+
+}  // namespace plat

@@ -1,0 +1,63 @@
+#pragma once
+// Stand-in for the WeChat client library: registration, payment and
+// authorisation requests (recorded), and the hand-back of WeChat's answer as
+// an address of the application's WeChat scheme. The other side answers
+// through the application: it opens "<appId>://pay/?returnKey=&ret=<errCode>"
+// or "<appId>://oauth?code=<code>&state=<state>", which the application
+// hands to handleOpenURL, which calls the delegate's onResp.
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace plat {
+
+class WeChatDelegate {
+public:
+    virtual ~WeChatDelegate() = default;
+    // resp: {"kind": "pay" | "auth", "errCode": int, "code", "state", "returnKey"}.
+    virtual void onResp(const Value& resp) {}
+    virtual void onReq(const Value& req) {}
+};
+
+class WeChatClient {
+public:
+    static WeChatClient& shared();
+
+    bool registerApp(const std::string& appId, const std::string& description);
+    const std::string& appId() const { return appId_; }
+    const std::string& appDescription() const { return description_; }
+    bool isRegistered() const { return !appId_.empty(); }
+
+    // True when the address is a WeChat answer of the registered scheme; the
+    // delegate (may be null) then gets onResp inline.
+    bool handleOpenURL(const std::string& url, WeChatDelegate* delegate);
+
+    void setWXAppInstalled(bool installed) { installed_ = installed; }
+    bool isWXAppInstalled() const { return installed_; }
+    // fields: "partnerId", "prepayId", "package", "nonceStr", "timeStamp", "sign". Recorded.
+    bool sendPayRequest(const Value& fields);
+    bool sendAuthRequest(const std::string& scope, const std::string& state);
+    const std::vector<Value>& payRequests() const { return pays_; }
+    // {"scope", "state"} each.
+    const std::vector<Value>& authRequests() const { return auths_; }
+
+    // The other side: WeChat opens the application with its answer
+    // (Application::deliverOpenURL). Returns what the application answered.
+    bool answerPay(int errCode);
+    // An empty code answers the user's refusal (errCode -4).
+    bool answerAuth(const std::string& code);
+    std::string payAnswerURL(int errCode) const;
+    std::string authAnswerURL(const std::string& code) const;
+
+    void resetForTests();
+
+private:
+    WeChatClient() = default;
+    std::string appId_, description_;
+    bool installed_ = true;
+    std::vector<Value> pays_, auths_;
+};
+
+}  // namespace plat

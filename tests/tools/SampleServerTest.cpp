@@ -1,0 +1,463 @@
+#include "SampleServer.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SampleData.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/HttpClient.h"
+#include "platform/media/ImageCodec.h"
+
+using plat::HttpClient;
+using plat::HttpRequest;
+using plat::HttpResponse;
+using plat::Value;
+
+namespace {
+
+// Talks to the server as the request kit does: a form POST with "id" = "I" and
+// "plainText" = the arguments' JSON, and a cookie of the stored "Set-Cookie"
+// followed by the device fields.
+class SampleServerTest : public ::testing::Test {
+protected:
+    struct Answer {
+        HttpResponse http;
+        Value json;
+        std::string errCode() const { return json["errCode"].stringValue(); }
+        const Value& body() const { return json["respBody"]; }
+    };
+
+    Answer post(const std::string& path, std::optional<Value> args = std::nullopt, const std::string& setCookie = {},
+                std::optional<std::string> rawPlainText = std::nullopt) {
+        std::vector<std::pair<std::string, std::string>> fields = {{"id", "I"}};
+        if (rawPlainText)
+            fields.emplace_back("plainText", *rawPlainText);
+        else if (args)
+            fields.emplace_back("plainText", args->toJson());
+        HttpRequest req;
+        req.method = "POST";
+        req.url = "http://" + server.hostPort() + path;
+        req.timeoutSeconds = 10;
+        std::string cookie = "device_id=20240601120000" "1234;clinetid=I;phone=;";
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
+                       {"Cookie", setCookie.empty() ? cookie : setCookie + ";" + cookie}};
+        req.body = plat::formUrlEncode(fields);
+        Answer a{HttpClient::sendSync(req), Value()};
+        a.json = Value::parse(a.http.body).value_or(Value());
+        return a;
+    }
+
+    HttpResponse get(const std::string& pathOrUrl) {
+        HttpRequest req;
+        req.method = "GET";
+        req.url = pathOrUrl.rfind("http://", 0) == 0 ? pathOrUrl : "http://" + server.hostPort() + pathOrUrl;
+        req.timeoutSeconds = 10;
+        return HttpClient::sendSync(req);
+    }
+
+    static Value loginArgs(const std::string& pwd, const std::string& type,
+                           const std::string& phone = sample::kTravellerPhone) {
+        return Value::object({{"phoneType", sample::kTravellerDialCode},
+                              {"phone", phone},
+                              {"pwd", pwd},
+                              {"type", type},
+                              {"jiguangCode", "abc"}});
+    }
+
+    // Signs the traveller in and gives back the "Set-Cookie" value.
+    std::string signIn() {
+        Answer a = post("/login?agent=ABC", loginArgs(sample::kTravellerPassword, "plain"));
+        EXPECT_EQ(a.errCode(), "0000");
+        return a.http.header("Set-Cookie");
+    }
+
+    static const Value* row(const Value& rows, const std::string& pkey) {
+        for (const auto& r : rows.items())
+            if (r["pkey"].stringValue() == pkey) return &r;
+        return nullptr;
+    }
+
+    sample::SampleServer server;
+};
+
+TEST_F(SampleServerTest, StaticPropertiesCarryTheRowsTheScreensRead) {
+    Answer a = post("/properties/static?agent=0A1B2C3D-0000-0000-0000-000000000000");
+    ASSERT_EQ(a.http.status, 200);
+    ASSERT_EQ(a.errCode(), "0000");
+    const Value& rows = a.body();
+    ASSERT_TRUE(rows.isArray());
+
+    const Value* advert = row(rows, "static_properties_INDEXADVERT");
+    ASSERT_NE(advert, nullptr);
+    EXPECT_EQ((*advert)["pvalue"], Value(""));
+
+    const Value* banners = row(rows, "static_properties_ADVERT");
+    ASSERT_NE(banners, nullptr);
+    auto list = Value::parse((*banners)["pvalue"].stringValue());
+    ASSERT_TRUE(list && list->isArray());
+    ASSERT_GE(list->count(), 1u);
+    const std::string host = "http://" + server.hostPort() + "/";
+    for (const auto& b : list->items()) {
+        EXPECT_EQ(b["img"].stringValue().rfind(host + "pic/", 0), 0u) << b.toJson();
+        EXPECT_EQ(get(b["url"].stringValue()).status, 200) << b.toJson();
+    }
+
+    const Value* shield = row(rows, "static_properties_IM_SHIELDKEYWORD");
+    ASSERT_NE(shield, nullptr);
+    auto words = Value::parse((*shield)["pvalue"].stringValue());
+    ASSERT_TRUE(words.has_value());
+    EXPECT_GE((*words)["keyWord"].count(), 1u);
+    EXPECT_EQ((*words)["keyWord"].count(), (*words)["markWord"].count());
+
+    const Value* price = row(rows, "static_properties_PRICE_DESC");
+    ASSERT_NE(price, nullptr);
+    EXPECT_FALSE((*price)["pvalue"].stringValue().empty());
+}
+
+TEST_F(SampleServerTest, VersionCheckNamesTheApplicationsVersionAndNoPrompt) {
+    Answer a = post("/check/version?client_id=I");
+    ASSERT_EQ(a.errCode(), "0000");
+    EXPECT_EQ(a.body()["isMust"], Value("CLOSE"));
+    EXPECT_EQ(a.body()["version"].stringValue(), plat::Bundle::main().string("CFBundleShortVersionString"));
+    EXPECT_FALSE(a.body()["version"].stringValue().empty());
+}
+
+TEST_F(SampleServerTest, LogInChecksThePasswordPlainOrInItsStoredForm) {
+    const std::string stored = plat::md5Hex(sample::kTravellerPassword);
+    struct Case {
+        const char* name;
+        Value args;
+        const char* errCode;
+    };
+    const std::vector<Case> cases = {
+        {"plain, right", loginArgs("123456", "plain"), "0000"},
+        {"MD5, right", loginArgs(stored, "MD5"), "0000"},
+        {"plain, wrong", loginArgs("654321", "plain"), "0103"},
+        {"MD5, wrong", loginArgs(plat::md5Hex("654321"), "MD5"), "0103"},
+        {"MD5 given the typed text", loginArgs("123456", "MD5"), "0103"},
+        {"plain given the digest", loginArgs(stored, "plain"), "0103"},
+        {"unknown phone", loginArgs("123456", "plain", "13800000001"), "0102"},
+        {"other dialling code",
+         Value::object({{"phoneType", "1"}, {"phone", sample::kTravellerPhone}, {"pwd", "123456"}, {"type", "plain"}}),
+         "0102"},
+        {"no password", Value::object({{"phoneType", "86"}, {"phone", sample::kTravellerPhone}, {"type", "plain"}}),
+         "0001"},
+        {"unknown type", loginArgs("123456", "sha1"), "0001"},
+    };
+    for (const auto& c : cases) {
+        Answer a = post("/login?agent=ABC", c.args);
+        EXPECT_EQ(a.errCode(), c.errCode) << c.name;
+        EXPECT_FALSE(a.json["msg"].stringValue().empty()) << c.name;
+        std::string cookie = a.http.header("Set-Cookie");
+        if (std::string(c.errCode) == "0000") {
+            EXPECT_EQ(cookie.rfind("SESSIONID=", 0), 0u) << c.name;
+            const Value& user = a.body()["user"];
+            EXPECT_EQ(user["user_id"], Value(sample::kTravellerPhone)) << c.name;
+            EXPECT_EQ(user["phoneType"], Value(sample::kTravellerDialCode)) << c.name;
+            EXPECT_EQ(user["uid"], Value(sample::kTravellerUid)) << c.name;
+            EXPECT_EQ(user["user_pw"], Value(stored)) << c.name;
+            EXPECT_FALSE(user["hx_id"].stringValue().empty()) << c.name;
+            EXPECT_EQ(user["guide_status"], Value("10")) << c.name;
+            const Value& services = a.body()["services"];
+            EXPECT_EQ(services.count(), 14u) << c.name;
+            for (const auto& [key, v] : services.members())
+                EXPECT_TRUE(v == Value("0") || v == Value("1")) << c.name << " " << key;
+        } else {
+            EXPECT_TRUE(cookie.empty()) << c.name;
+            EXPECT_FALSE(a.json.has("respBody")) << c.name;
+        }
+    }
+}
+
+TEST_F(SampleServerTest, SilentReLoginReplaysTheStoredPasswordItWasGiven) {
+    Answer first = post("/login?agent=ABC", loginArgs("123456", "plain"));
+    ASSERT_EQ(first.errCode(), "0000");
+    const Value& user = first.body()["user"];
+    Answer again = post("/login?agent=ABC",
+                        Value::object({{"phoneType", user["phoneType"]},
+                                       {"phone", user["user_id"]},
+                                       {"pwd", user["user_pw"]},
+                                       {"type", "MD5"},
+                                       {"jiguangCode", "abc"}}));
+    EXPECT_EQ(again.errCode(), "0000");
+    EXPECT_NE(again.http.header("Set-Cookie"), first.http.header("Set-Cookie"));
+}
+
+TEST_F(SampleServerTest, AccountCallsAnswer0107WithoutALiveSession) {
+    const Value signInArgs = Value::object({{"uid", sample::kTravellerUid}, {"integralType", "1"}});
+    EXPECT_EQ(post("/personal/updateIntegral", signInArgs).errCode(), "0107");
+    EXPECT_EQ(post("/personal/updateIntegral", signInArgs, "SESSIONID=0123456789abcdef; Path=/").errCode(), "0107");
+
+    std::string cookie = signIn();
+    ASSERT_FALSE(cookie.empty());
+    Answer signedIn = post("/personal/updateIntegral", signInArgs, cookie);
+    ASSERT_EQ(signedIn.errCode(), "0000");
+    EXPECT_EQ(signedIn.body()["integralNum"], Value("10"));
+    // The server decides the day's sign-in: a second one is refused with a text to show.
+    Answer twice = post("/personal/updateIntegral", signInArgs, cookie);
+    EXPECT_EQ(twice.errCode(), "0108");
+    EXPECT_FALSE(twice.body().stringValue().empty());
+
+    EXPECT_EQ(post("/logout?agent=ABC", std::nullopt, cookie).errCode(), "0000");
+    EXPECT_EQ(post("/personal/updateIntegral", signInArgs, cookie).errCode(), "0107");
+}
+
+TEST_F(SampleServerTest, FeaturedLinesComeInPagesOfTwenty) {
+    std::set<std::string> ids;
+    const std::vector<size_t> expected = {20, 20, 5, 0};
+    for (size_t page = 1; page <= expected.size(); ++page) {
+        Answer a = post("/choice/getGameList",
+                        Value::object({{"pageSize", "20"}, {"pageNO", std::to_string(page)}}));
+        ASSERT_EQ(a.errCode(), "0000") << page;
+        const Value& rows = a.body()["gameInfo"];
+        ASSERT_TRUE(rows.isArray()) << page;
+        EXPECT_EQ(rows.count(), expected[page - 1]) << page;
+        for (const auto& line : rows.items()) {
+            ids.insert(line["id"].stringValue());
+            auto price = Value::parse(line["price"].stringValue());
+            ASSERT_TRUE(price.has_value()) << line.toJson();
+            EXPECT_GT((*price)["price"][0].doubleValue(), 0) << line.toJson();
+            EXPECT_FALSE(line["name"].stringValue().empty());
+            EXPECT_FALSE(line["userID"].stringValue().empty());
+        }
+    }
+    EXPECT_EQ(ids.size(), size_t(sample::kFeaturedLineCount));
+}
+
+TEST_F(SampleServerTest, WrongArgumentsGetAFailureEnvelope) {
+    struct Case {
+        const char* name;
+        const char* path;
+        std::optional<Value> args;
+        std::optional<std::string> raw;
+    };
+    const std::vector<Case> cases = {
+        {"no page", "/choice/getGameList", Value::object({{"pageSize", "20"}}), std::nullopt},
+        {"page 0", "/choice/getGameList", Value::object({{"pageSize", "20"}, {"pageNO", "0"}}), std::nullopt},
+        {"plainText not JSON", "/choice/getGameList", std::nullopt, std::string("{pageNO")},
+        {"offer without guide", "/city/guide/lijiyuding", std::nullopt, std::nullopt},
+        {"comments without uid", "/comment/query?agent=ABC", Value::object({{"pageNo", "1"}}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Answer a = post(c.path, c.args, {}, c.raw);
+        EXPECT_EQ(a.http.status, 200) << c.name;
+        EXPECT_EQ(a.errCode(), "0001") << c.name;
+        EXPECT_EQ(a.json["msg"], Value("参数错误")) << c.name;
+    }
+}
+
+TEST_F(SampleServerTest, DestinationsListCitiesAndTheSearchNarrowsThem) {
+    Answer all = post("/city/getAll");
+    ASSERT_EQ(all.errCode(), "0000");
+    const Value& cities = all.body();
+    ASSERT_GE(cities.count(), 5u);
+    std::set<std::string> names;
+    for (const auto& c : cities.items()) {
+        names.insert(c["area_en"].stringValue());
+        for (const char* key : {"area_id", "area_name", "area_img", "country", "hotNum", "area_timezone"})
+            EXPECT_FALSE(c[key].stringValue().empty()) << key << " " << c.toJson();
+    }
+    for (const char* city : {"Tokyo", "Osaka", "Kyoto", "Bangkok", "Paris"}) EXPECT_TRUE(names.count(city)) << city;
+
+    Answer japan = post("/city/search/Result?country_id=1&zou_id=1");
+    ASSERT_EQ(japan.errCode(), "0000");
+    const Value& found = japan.body()["countrys"];
+    EXPECT_EQ(found.count(), 3u);
+    for (const auto& c : found.items()) EXPECT_EQ(c["country"], Value("日本"));
+
+    Answer one = post("/area/getArea?area_id=" + cities[0]["area_id"].stringValue());
+    ASSERT_EQ(one.errCode(), "0000");
+    EXPECT_EQ(one.body(), cities[0]);
+}
+
+TEST_F(SampleServerTest, GuideOfferHoldsTheGuideAndPricedServices) {
+    Answer a = post("/city/guide/lijiyuding?guide_id=1001");
+    ASSERT_EQ(a.errCode(), "0000");
+    const Value& guide = a.body()["guide"];
+    EXPECT_EQ(guide["uid"], Value("1001"));
+    for (const char* key : {"hx_id", "realName", "icon", "area_id", "area_city", "area_country", "back_order"})
+        EXPECT_FALSE(guide[key].stringValue().empty()) << key;
+    const Value& services = a.body()["services"];
+    ASSERT_GE(services.count(), 1u);
+    for (const auto& s : services.items()) {
+        auto price = Value::parse(s["PRICE"].stringValue());
+        ASSERT_TRUE(price.has_value()) << s.toJson();
+        EXPECT_GT((*price)["price"][0].doubleValue(), 0) << s.toJson();
+        EXPECT_GT(s["SERVICE_TYPE"].intValue(), 0) << s.toJson();
+    }
+    EXPECT_EQ(post("/city/guide/lijiyuding?guide_id=9999").errCode(), "0201");
+}
+
+TEST_F(SampleServerTest, FavouriteGuideShowsInTheNextLogIn) {
+    std::string cookie = signIn();
+    Answer add = post("/collect/add?agent=ABC", Value::object({{"add", "1"}, {"guide_id", "1003"}}), cookie);
+    ASSERT_EQ(add.errCode(), "0000");
+    Answer again = post("/login?agent=ABC", loginArgs("123456", "plain"));
+    EXPECT_EQ(again.body()["user"]["user_collect"], Value("1002,1003"));
+    post("/collect/add?agent=ABC", Value::object({{"add", "-1"}, {"guide_id", "1002"}}), cookie);
+    again = post("/login?agent=ABC", loginArgs("123456", "plain"));
+    EXPECT_EQ(again.body()["user"]["user_collect"], Value("1003"));
+}
+
+TEST_F(SampleServerTest, RegistrationRunsInOneSessionAndTheNewAccountCanLogIn) {
+    const Value phone = Value::object({{"phoneType", "86"}, {"phone", "13700000000"}});
+    // Without a code request the later steps have nothing to check.
+    EXPECT_EQ(post("/regist/registpwd?agent=ABC", Value::object({{"pwd", "abc123"}})).errCode(), "0106");
+    EXPECT_EQ(post("/regist/getCode?agent=ABC",
+                   Value::object({{"phoneType", "86"}, {"phone", sample::kTravellerPhone}}))
+                  .errCode(),
+              "0104");
+
+    Answer code = post("/regist/getCode?agent=ABC", phone);
+    ASSERT_EQ(code.errCode(), "0000");
+    std::string cookie = code.http.header("Set-Cookie");
+    ASSERT_EQ(cookie.rfind("SESSIONID=", 0), 0u);
+    Value check = phone;
+    check.set("invite_code", "");
+    check.set("code", "9999");
+    EXPECT_EQ(post("/regist/15/validCode?agent=ABC", check, cookie).errCode(), "0105");
+    check.set("code", sample::kSmsCode);
+    EXPECT_EQ(post("/regist/15/validCode?agent=ABC", check, cookie).errCode(), "0000");
+    EXPECT_EQ(post("/regist/registpwd?agent=ABC", Value::object({{"pwd", "abc"}}), cookie).errCode(), "0110");
+    EXPECT_EQ(post("/regist/registpwd?agent=ABC", Value::object({{"pwd", "abc123"}, {"invite_code", ""}}), cookie)
+                  .errCode(),
+              "0000");
+
+    Answer login = post("/login?agent=ABC", loginArgs("abc123", "plain", "13700000000"));
+    ASSERT_EQ(login.errCode(), "0000");
+    EXPECT_EQ(login.body()["user"]["user_id"], Value("13700000000"));
+    EXPECT_NE(login.body()["user"]["uid"], Value(sample::kTravellerUid));
+}
+
+TEST_F(SampleServerTest, RedemptionCodeWorksOnceAndTheCouponJoinsTheList) {
+    std::string cookie = signIn();
+    struct Case {
+        const char* code;
+        const char* errCode;
+    };
+    for (const Case& c : {Case{"YTTX2024", "0000"}, Case{"YTTX2024", "0302"}, Case{"   ", "0301"},
+                          Case{"NOPE", "0301"}}) {
+        Answer a = post("/ticket/activte", Value::object({{"ticket_pwd", c.code}}), cookie);
+        EXPECT_EQ(a.errCode(), c.errCode) << c.code;
+        EXPECT_FALSE(a.json["msg"].stringValue().empty()) << c.code;
+    }
+    HttpResponse list = get(std::string("/ticket/jsp/all?uid=") + sample::kTravellerUid);
+    EXPECT_NE(list.body.find("兑换券立减100元"), std::string::npos);
+
+    Answer history = post("/hx/hisMessage", std::nullopt, cookie);
+    ASSERT_EQ(history.errCode(), "0000");
+    for (const char* key : {"accept_msg", "send_msg"}) {
+        ASSERT_GE(history.body()[key].count(), 1u) << key;
+        auto message = Value::parse(history.body()[key][0]["MESSAGES"].stringValue());
+        ASSERT_TRUE(message.has_value()) << key;
+        EXPECT_FALSE((*message)["payload"]["bodies"][0]["msg"].stringValue().empty()) << key;
+    }
+}
+
+TEST_F(SampleServerTest, UnknownPathAnswers0404) {
+    for (const char* path : {"/no/such/path", "/order15/nothing?agent=ABC"}) {
+        Answer a = post(path, Value::object());
+        EXPECT_EQ(a.http.status, 200) << path;
+        EXPECT_EQ(a.errCode(), "0404") << path;
+        EXPECT_EQ(a.json["msg"], Value("接口不存在")) << path;
+    }
+}
+
+TEST_F(SampleServerTest, PicturesOfTheSampleDataDecode) {
+    Answer lines = post("/choice/getGameList", Value::object({{"pageSize", "20"}, {"pageNO", "1"}}));
+    ASSERT_EQ(lines.errCode(), "0000");
+    const Value& line = lines.body()["gameInfo"][0];
+    for (const char* key : {"coverIMG", "userIcon"}) {
+        HttpResponse pic = get(line[key].stringValue());
+        ASSERT_EQ(pic.status, 200) << key;
+        EXPECT_EQ(pic.header("Content-Type"), "image/jpeg") << key;
+        auto image = plat::decodeImage(pic.body);
+        ASSERT_NE(image, nullptr) << key;
+        EXPECT_GT(image->pixelWidth(), 0) << key;
+    }
+    HttpResponse png = get("/pic/icons/sample.png");
+    ASSERT_EQ(png.status, 200);
+    auto image = plat::decodeImage(png.body);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(png.body.data()), png.body.size()),
+              plat::ImageFormat::Png);
+    EXPECT_EQ(get("/pic/line/2001.gif").status, 404);
+}
+
+TEST_F(SampleServerTest, UploadedAvatarIsServedBackAtItsNewAddress) {
+    std::string cookie = signIn();
+    auto jpeg = plat::encodeJpeg(*plat::Image::solid(8, 8, 200, 10, 10), 0.5);
+    ASSERT_TRUE(jpeg.has_value());
+
+    HttpRequest req;
+    req.method = "POST";
+    req.url = "http://" + server.hostPort() + "/fs/upload?agent=ABC";
+    req.timeoutSeconds = 10;
+    req.headers = {{"Content-Type", "multipart/form-data; charset=utf-8; boundary=0xKhTmLbOuNdArY"},
+                   {"Cookie", cookie + ";device_id=1;clinetid=I;phone=13800000000;"}};
+    req.body = plat::multipartBody({{"id", "I", "", "", false},
+                                    {"file1", "file1", "", "", false},
+                                    {"suffix1", "jpg", "", "", false},
+                                    {"file1", std::string(jpeg->begin(), jpeg->end()), "file",
+                                     "application/octet-stream", true}},
+                                   "0xKhTmLbOuNdArY");
+    auto uploaded = Value::parse(HttpClient::sendSync(req).body).value_or(Value());
+    ASSERT_EQ(uploaded["errCode"], Value("0000")) << uploaded.toJson();
+    std::string stored = uploaded["respBody"]["file1"].stringValue();
+    ASSERT_FALSE(stored.empty());
+
+    Answer icon = post("/personal/upicon", Value::object({{"icon_url", stored}}), cookie);
+    ASSERT_EQ(icon.errCode(), "0000");
+    HttpResponse back = get(icon.body()["icon"].stringValue());
+    ASSERT_EQ(back.status, 200);
+    EXPECT_EQ(back.body, std::string(jpeg->begin(), jpeg->end()));
+    EXPECT_EQ(post("/login?agent=ABC", loginArgs("123456", "plain")).body()["user"]["icon"], icon.body()["icon"]);
+}
+
+TEST_F(SampleServerTest, ServerPagesAreHtmlWithBridgeLinks) {
+    struct Case {
+        std::string path;
+        const char* command;
+    };
+    const std::vector<Case> cases = {
+        {"/pages/wap/page/app/filtrate.jsp?jx=1", "objc://submitSearch?/?"},
+        {"/pages/wap/page/app/filtrate.jsp?jx=0", "objc://travelSearch?/?"},
+        {"/city/jsp/detail?area_id=101", "objc://goToNext?/?"},
+        {"/city/jsp/guide/detail?guide_id=1001", "objc://goToComments?/?"},
+        {"/choice/homePage?gameID=2001&accID=1001", "objc://goToChat?/?"},
+        {std::string("/Collect15/serverList?uid=") + sample::kTravellerUid + "&tabIndex=0", "objc://toGame?/?"},
+        {std::string("/integral/integralQueryCom?userId=") + sample::kTravellerUid, "objc://addComment?/?"},
+    };
+    for (const auto& c : cases) {
+        HttpResponse r = get(c.path);
+        EXPECT_EQ(r.status, 200) << c.path;
+        EXPECT_EQ(r.header("Content-Type").rfind("text/html", 0), 0u) << c.path;
+        EXPECT_NE(r.body.find(c.command), std::string::npos) << c.path;
+    }
+    auto weather = Value::parse(get("/area/getWeather?area_en=ChiangMai").body).value_or(Value());
+    const Value& entry = weather["HeWeather data service 3.0"][0];
+    EXPECT_EQ(entry["status"], Value("ok"));
+    EXPECT_EQ(entry["daily_forecast"].count(), 7u);
+}
+
+TEST(SampleServerPortTest, TakenPortIsRefusedAndStopIsRepeatable) {
+    sample::SampleServer first;
+    EXPECT_GT(first.port(), 0);
+    EXPECT_EQ(first.hostPort(), "127.0.0.1:" + std::to_string(first.port()));
+    EXPECT_THROW(sample::SampleServer second(first.port()), std::runtime_error);
+    first.stop();
+    first.stop();
+    HttpRequest req;
+    req.url = "http://" + first.hostPort() + "/city/getAll";
+    req.timeoutSeconds = 5;
+    EXPECT_TRUE(HttpClient::sendSync(req).transportError);
+}
+
+}  // namespace

@@ -1,0 +1,1123 @@
+#include "SampleServer.h"
+
+#include <sys/socket.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "SampleData.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Value.h"
+#include "platform/media/Image.h"
+#include "platform/media/ImageCodec.h"
+
+namespace sample {
+
+using plat::Value;
+
+namespace {
+
+// ---- text helpers -------------------------------------------------------
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// '+' is a blank in form bodies and queries; a broken escape stays as text.
+std::string formDecode(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+using Fields = std::map<std::string, std::string>;
+
+// Later repeats of a name win, as a form reader keeps one value per key.
+Fields parseForm(std::string_view text) {
+    Fields out;
+    while (!text.empty()) {
+        auto amp = text.find('&');
+        std::string_view field = text.substr(0, amp);
+        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
+        if (field.empty()) continue;
+        auto eq = field.find('=');
+        if (eq == std::string_view::npos)
+            out[formDecode(field)] = "";
+        else
+            out[formDecode(field.substr(0, eq))] = formDecode(field.substr(eq + 1));
+    }
+    return out;
+}
+
+std::string trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// "a=1; b=2;c=3": the first value of each name.
+Fields parseCookies(std::string_view header) {
+    Fields out;
+    while (!header.empty()) {
+        auto semi = header.find(';');
+        std::string_view entry = header.substr(0, semi);
+        header = semi == std::string_view::npos ? std::string_view() : header.substr(semi + 1);
+        auto eq = entry.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string name = trim(entry.substr(0, eq));
+        if (!name.empty() && !out.count(name)) out[name] = trim(entry.substr(eq + 1));
+    }
+    return out;
+}
+
+// Percent-encoding for an address part: only the unreserved characters stay.
+std::string percentEncode(std::string_view s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string htmlEscape(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string localDate(int daysFromToday = 0) {
+    std::time_t t = std::time(nullptr) + std::time_t(daysFromToday) * 86400;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+}
+
+// ---- requests and answers ---------------------------------------------
+
+struct Session {
+    std::string uid;  // empty until a log-in
+    // An SMS check under way: "regist" or "retrieve", for this phone.
+    std::string purpose, phone, phoneType;
+    bool verified = false;
+};
+
+struct Account {
+    std::string phone, phoneType, password;
+    Value user, services;
+    std::vector<std::string> favouriteLines;
+    Value coupons = Value::array();
+    std::string signedInDay;
+    int points = 100;
+};
+
+struct Part {
+    std::string name, fileName, contentType, body;
+};
+
+struct Call {
+    std::string method, path;
+    Fields query;    // decoded
+    Fields form;     // decoded form fields, or the multipart fields without a file name
+    Fields cookies;
+    std::vector<Part> files;  // multipart parts that carry a file name
+    Value args = Value::object();  // "plainText", parsed
+    bool hasPlainText = false;
+    bool badPlainText = false;
+    Session* session = nullptr;  // live session of the cookie, if any
+    Account* account = nullptr;  // its signed-in account, if any
+    std::string newSessionId;    // set when this answer hands out a session
+
+    // An argument as text (numbers as their decimal text); empty when absent.
+    std::string arg(std::string_view key) const { return args[key].stringValue(); }
+    bool hasArg(std::string_view key) const { return args[key].isString() || args[key].isNumber(); }
+};
+
+struct Reply {
+    int status = 200;
+    std::string contentType = "application/json; charset=utf-8";
+    std::string body;
+};
+
+Reply envelope(const char* code, const char* msg, const Value* body) {
+    Value v = Value::object({{"errCode", code}, {"msg", msg}});
+    if (body) v.set("respBody", *body);
+    return {200, "application/json; charset=utf-8", v.toJson()};
+}
+
+Reply ok(const Value& body = Value("")) { return envelope("0000", "成功", &body); }
+Reply fail(const char* code, const char* msg) { return envelope(code, msg, nullptr); }
+Reply failWithBody(const char* code, const char* msg, const Value& body) { return envelope(code, msg, &body); }
+Reply badArgs() { return fail("0001", "参数错误"); }
+Reply noSession() { return fail("0107", "登录已失效，请重新登录"); }
+Reply unknownPath() { return fail("0404", "接口不存在"); }
+
+// ---- pages --------------------------------------------------------------
+
+Reply page(const std::string& title, const std::string& body) {
+    std::string html =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">"
+        "<title>" +
+        htmlEscape(title) + "</title></head>\n<body>\n<h1>" + htmlEscape(title) + "</h1>\n" + body +
+        "<p class=\"bridge\"><a href=\"objc://getSession?/?\">getSession</a> "
+        "<a href=\"objc://loadCompleted?/?\">loadCompleted</a></p>\n</body></html>\n";
+    return {200, "text/html; charset=utf-8", html};
+}
+
+// A link that makes the page call the application (scheme "objc", command, "?/?", argument).
+std::string bridge(std::string_view command, std::string_view argument, std::string_view label) {
+    return "<a href=\"objc://" + std::string(command) + "?/?" + percentEncode(argument) + "\">" +
+           htmlEscape(label) + "</a>";
+}
+
+std::string para(std::string_view text) { return "<p>" + htmlEscape(text) + "</p>\n"; }
+std::string item(const std::string& html) { return "<li>" + html + "</li>\n"; }
+
+// ---- pictures -------------------------------------------------------------
+
+uint32_t fnv1a(std::string_view s) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+// A striped picture whose colour follows its name, so every address shows the
+// same picture each time; the "_300x300" and "_300x200" variants are smaller.
+std::optional<std::pair<std::string, std::string>> makePicture(const std::string& name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos) return std::nullopt;
+    std::string ext = name.substr(dot + 1);
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool png = ext == "png";
+    if (!png && ext != "jpg" && ext != "jpeg") return std::nullopt;
+
+    std::string folder = name.substr(0, name.find('/'));
+    int w = 300, h = 300;
+    if (folder == "avatar") w = h = 120;
+    else if (folder == "city" || folder == "banner") w = 640, h = 320;
+    else if (folder == "line") w = 600, h = 400;
+    else if (folder == "guide") w = h = 600;
+    else if (folder == "spot") w = 480, h = 640;
+    else if (folder == "comment" || folder == "service") w = 400, h = 300;
+    else if (folder == "goods") w = h = 200;
+    std::string base = name;
+    for (const char* variant : {"_300x300", "_300x200"}) {
+        auto at = base.find(variant);
+        if (at == std::string::npos) continue;
+        w = 300;
+        h = std::string(variant) == "_300x300" ? 300 : 200;
+        base.erase(at, std::string(variant).size());
+    }
+
+    uint32_t seed = fnv1a(base);
+    uint8_t r = 60 + seed % 150, g = 60 + (seed >> 8) % 150, b = 60 + (seed >> 16) % 150;
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool light = ((x + y) / 24) % 2 == 1;
+            uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+            p[0] = light ? uint8_t(std::min(255, r + 40)) : r;
+            p[1] = light ? uint8_t(std::min(255, g + 40)) : g;
+            p[2] = light ? uint8_t(std::min(255, b + 40)) : b;
+            p[3] = 255;
+        }
+    plat::Image image(w, h, std::move(rgba));
+    auto bytes = png ? plat::encodePng(image) : plat::encodeJpeg(image, 0.8);
+    if (!bytes) return std::nullopt;
+    return std::make_pair(std::string(bytes->begin(), bytes->end()), std::string(png ? "image/png" : "image/jpeg"));
+}
+
+// Lets the listening socket's backlog be raised: the screens fetch many
+// pictures at once.
+class Server : public httplib::Server {
+public:
+    int listeningSocket() const { return svr_sock_; }
+};
+
+const Value* findBy(const Value& list, std::string_view key, const std::string& value) {
+    for (const auto& v : list.items())
+        if (v[key].stringValue() == value) return &v;
+    return nullptr;
+}
+
+bool passwordAllowed(const std::string& pwd) {
+    static const std::regex rule("[A-Za-z0-9_.]{6,18}");
+    return std::regex_match(pwd, rule);
+}
+
+std::vector<std::string> splitComma(const std::string& s) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= s.size()) {
+        auto comma = s.find(',', start);
+        std::string entry = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!entry.empty()) out.push_back(entry);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+std::string joinComma(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& s : items) out += (out.empty() ? "" : ",") + s;
+    return out;
+}
+
+}  // namespace
+
+struct SampleServer::Impl {
+    using Handler = Reply (Impl::*)(Call&);
+    struct Route {
+        Handler handler;
+        bool needsSession;
+    };
+
+    Server server;
+    std::thread thread;
+    int port = 0;
+    std::string hostPort;
+    std::string appVersion;
+    SampleData data;
+    std::map<std::string, Route> routes;
+
+    std::mutex mu;  // everything below
+    std::vector<Account> accounts;
+    std::map<std::string, Session> sessions;
+    std::set<std::string> usedCodes;
+    std::map<std::string, std::string> uploads;  // stored name -> bytes
+    int uploadCounter = 0;
+    int nextUid = 5002;
+    std::mt19937_64 rng{std::random_device{}()};
+
+    std::mutex picMu;
+    std::map<std::string, std::pair<std::string, std::string>> pictures;  // made once, by name
+
+    void setUp();
+    void serve(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
+    Reply dispatch(Call& call);
+    std::optional<Reply> picture(const std::string& path);
+    std::optional<Reply> servePage(Call& call);
+
+    std::string host() const { return "http://" + hostPort; }
+    std::string newSessionId();
+    Session& ensureSession(Call& call);
+    Account* accountByPhone(const std::string& phone);
+    Account* accountByUid(const std::string& uid);
+    Value userRecord(const Account& a) const;
+    const Value* guide(const std::string& uid) const { return findBy(data.guides, "uid", uid); }
+    const Value* city(const std::string& id) const { return findBy(data.cities, "area_id", id); }
+    const Value* line(const std::string& id) const;
+
+    // Shell and account.
+    Reply staticProperties(Call&);
+    Reply checkVersion(Call&);
+    Reply login(Call&);
+    Reply logout(Call&);
+    Reply registGetCode(Call& c) { return sendCode(c, "regist"); }
+    Reply registValidCode(Call& c) { return checkCode(c, "regist"); }
+    Reply registPassword(Call&);
+    Reply retrieveGetCode(Call& c) { return sendCode(c, "retrieve"); }
+    Reply retrieveValidCode(Call& c) { return checkCode(c, "retrieve"); }
+    Reply retrievePassword(Call&);
+    Reply newPassword(Call&);
+    Reply sendCode(Call&, const std::string& purpose);
+    Reply checkCode(Call&, const std::string& purpose);
+    Reply complain(Call&);
+    Reply updateIntegral(Call&);
+    Reply upIcon(Call&);
+    Reply userDataUpdate(Call&);
+    Reply upload(Call&);
+    Reply chatHistory(Call&);
+    Reply redeemCoupon(Call&);
+    Reply mallEvaluation(Call&);
+    // Finding guides.
+    Reply gameList(Call&);
+    Reply screenList(Call&);
+    Reply cityAll(Call&);
+    Reply citySearch(Call&);
+    Reply areaGet(Call&);
+    Reply guideOffer(Call&);
+    Reply guideDetail(Call&);
+    Reply guidesOfCity(Call&);
+    Reply commentQuery(Call&);
+    Reply collectGuide(Call&);
+    Reply lineCollection(Call&);
+    Reply collectLine(Call&);
+    Reply weather(Call&);
+};
+
+// ---- set-up ---------------------------------------------------------------
+
+void SampleServer::Impl::setUp() {
+    data = makeSampleData(hostPort);
+    appVersion = plat::Bundle::main().string("CFBundleShortVersionString");
+    for (const auto& a : data.accounts.items()) {
+        Account acc;
+        acc.phone = a["phone"].stringValue();
+        acc.phoneType = a["phoneType"].stringValue();
+        acc.password = a["password"].stringValue();
+        acc.user = a["user"];
+        acc.services = a["services"];
+        std::string uid = acc.user["uid"].stringValue();
+        if (data.coupons.has(uid)) acc.coupons = data.coupons[uid];
+        if (uid == kTravellerUid) acc.favouriteLines = {"2001", "2007"};
+        accounts.push_back(std::move(acc));
+    }
+    routes = {
+        {"/properties/static", {&Impl::staticProperties, false}},
+        {"/check/version", {&Impl::checkVersion, false}},
+        {"/login", {&Impl::login, false}},
+        {"/logout", {&Impl::logout, false}},
+        {"/regist/getCode", {&Impl::registGetCode, false}},
+        {"/regist/15/validCode", {&Impl::registValidCode, false}},
+        {"/regist/registpwd", {&Impl::registPassword, false}},
+        {"/retrieve/getCode", {&Impl::retrieveGetCode, false}},
+        {"/retrieve/15/validCode", {&Impl::retrieveValidCode, false}},
+        {"/retrieve/retrievepwd", {&Impl::retrievePassword, false}},
+        {"/retrieve/newpwd", {&Impl::newPassword, true}},
+        {"/complain/add", {&Impl::complain, true}},
+        {"/personal/updateIntegral", {&Impl::updateIntegral, true}},
+        {"/personal/upicon", {&Impl::upIcon, true}},
+        {"/personal/userDataUpdate", {&Impl::userDataUpdate, true}},
+        {"/fs/upload", {&Impl::upload, true}},
+        {"/hx/hisMessage", {&Impl::chatHistory, true}},
+        {"/ticket/activte", {&Impl::redeemCoupon, true}},
+        {"/integral/insertEvaluation", {&Impl::mallEvaluation, true}},
+        {"/choice/getGameList", {&Impl::gameList, false}},
+        {"/choice/getScreenList", {&Impl::screenList, false}},
+        {"/city/getAll", {&Impl::cityAll, false}},
+        {"/city/search/Result", {&Impl::citySearch, false}},
+        {"/area/getArea", {&Impl::areaGet, false}},
+        {"/city/guide/lijiyuding", {&Impl::guideOffer, false}},
+        {"/guide/detail", {&Impl::guideDetail, false}},
+        {"/guide/getAll", {&Impl::guidesOfCity, false}},
+        {"/comment/query", {&Impl::commentQuery, false}},
+        {"/collect/add", {&Impl::collectGuide, true}},
+        {"/enjoy/getCollection", {&Impl::lineCollection, true}},
+        {"/choice/collectGame", {&Impl::collectLine, true}},
+        {"/area/getWeather", {&Impl::weather, false}},
+    };
+}
+
+// ---- plumbing -------------------------------------------------------------
+
+void SampleServer::Impl::serve(const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader* reader) {
+    Call call;
+    call.method = req.method;
+    call.path = req.path;
+    // The kit's GET form appends "/" before its query; a trailing "/" names the same path.
+    while (call.path.size() > 1 && call.path.back() == '/') call.path.pop_back();
+    if (auto q = req.target.find('?'); q != std::string::npos) call.query = parseForm(req.target.substr(q + 1));
+    call.cookies = parseCookies(req.get_header_value("Cookie"));
+
+    std::string body;
+    if (reader) {
+        if (req.is_multipart_form_data()) {
+            std::vector<Part> parts;
+            (*reader)(
+                [&](const httplib::MultipartFormData& f) {
+                    parts.push_back({f.name, f.filename, f.content_type, {}});
+                    return true;
+                },
+                [&](const char* d, size_t n) {
+                    if (!parts.empty()) parts.back().body.append(d, n);
+                    return true;
+                });
+            for (auto& p : parts) {
+                if (p.fileName.empty())
+                    call.form[p.name] = p.body;
+                else
+                    call.files.push_back(std::move(p));
+            }
+        } else {
+            (*reader)([&](const char* d, size_t n) {
+                body.append(d, n);
+                return true;
+            });
+            call.form = parseForm(body);
+        }
+    }
+    if (auto it = call.form.find("plainText"); it != call.form.end()) {
+        call.hasPlainText = true;
+        auto parsed = Value::parse(it->second);
+        if (parsed && parsed->isObject())
+            call.args = *parsed;
+        else
+            call.badPlainText = true;
+    }
+
+    Reply reply;
+    if (call.path.rfind("/pic/", 0) == 0) {
+        auto pic = picture(call.path);
+        reply = pic ? *pic : Reply{404, "text/plain; charset=utf-8", "no such picture\n"};
+    } else {
+        std::lock_guard<std::mutex> lock(mu);
+        if (auto sid = call.cookies.find("SESSIONID"); sid != call.cookies.end()) {
+            if (auto s = sessions.find(sid->second); s != sessions.end()) {
+                call.session = &s->second;
+                if (!s->second.uid.empty()) call.account = accountByUid(s->second.uid);
+            }
+        }
+        reply = dispatch(call);
+    }
+    res.status = reply.status;
+    if (!call.newSessionId.empty()) res.set_header("Set-Cookie", "SESSIONID=" + call.newSessionId + "; Path=/");
+    res.set_content(reply.body, reply.contentType.c_str());
+}
+
+Reply SampleServer::Impl::dispatch(Call& call) {
+    auto it = routes.find(call.path);
+    if (it == routes.end()) {
+        if (auto p = servePage(call)) return *p;
+        return unknownPath();
+    }
+    if (call.badPlainText) return badArgs();
+    if (it->second.needsSession && !call.account) return noSession();
+    return (this->*(it->second.handler))(call);
+}
+
+std::string SampleServer::Impl::newSessionId() {
+    static const char* hex = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 2; ++i) {
+        uint64_t n = rng();
+        for (int k = 0; k < 16; ++k, n >>= 4) id += hex[n & 15];
+    }
+    return id;
+}
+
+Session& SampleServer::Impl::ensureSession(Call& call) {
+    if (call.session) return *call.session;
+    std::string id = newSessionId();
+    call.newSessionId = id;
+    call.session = &sessions[id];
+    return *call.session;
+}
+
+Account* SampleServer::Impl::accountByPhone(const std::string& phone) {
+    for (auto& a : accounts)
+        if (a.phone == phone) return &a;
+    return nullptr;
+}
+
+Account* SampleServer::Impl::accountByUid(const std::string& uid) {
+    for (auto& a : accounts)
+        if (a.user["uid"].stringValue() == uid) return &a;
+    return nullptr;
+}
+
+Value SampleServer::Impl::userRecord(const Account& a) const {
+    Value u = a.user;
+    // The stored form of the password, which the silent re-login sends back with "type" "MD5".
+    u.set("user_pw", plat::md5Hex(a.password));
+    return u;
+}
+
+const Value* SampleServer::Impl::line(const std::string& id) const {
+    int64_t wanted = Value(id).intValue();
+    for (const auto& l : data.lines.items())
+        if (l["id"].intValue() == wanted) return &l;
+    return nullptr;
+}
+
+std::optional<Reply> SampleServer::Impl::picture(const std::string& path) {
+    std::string name = path.substr(5);
+    if (name.rfind("upload/", 0) == 0) {
+        std::lock_guard<std::mutex> lock(mu);
+        auto it = uploads.find(name.substr(7));
+        if (it == uploads.end()) return std::nullopt;
+        auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(it->second.data()), it->second.size());
+        const char* type = format == plat::ImageFormat::Png    ? "image/png"
+                           : format == plat::ImageFormat::Jpeg ? "image/jpeg"
+                                                               : "application/octet-stream";
+        return Reply{200, type, it->second};
+    }
+    {
+        std::lock_guard<std::mutex> lock(picMu);
+        if (auto it = pictures.find(name); it != pictures.end()) return Reply{200, it->second.second, it->second.first};
+    }
+    auto made = makePicture(name);
+    if (!made) return std::nullopt;
+    std::lock_guard<std::mutex> lock(picMu);
+    // Any name under /pic/ makes a picture, so keep the cache from growing without end.
+    if (pictures.size() > 500) pictures.clear();
+    pictures[name] = *made;
+    return Reply{200, made->second, made->first};
+}
+
+// ---- shell and account ----------------------------------------------------
+
+Reply SampleServer::Impl::staticProperties(Call&) { return ok(data.staticProperties); }
+
+Reply SampleServer::Impl::checkVersion(Call&) {
+    return ok(Value::object({{"version", appVersion}, {"isMust", "CLOSE"}}));
+}
+
+Reply SampleServer::Impl::login(Call& c) {
+    std::string phone = c.arg("phone"), phoneType = c.arg("phoneType"), pwd = c.arg("pwd"), type = c.arg("type");
+    if (phone.empty() || phoneType.empty() || pwd.empty() || (type != "plain" && type != "MD5")) return badArgs();
+    Account* a = accountByPhone(phone);
+    if (!a || a->phoneType != phoneType) return fail("0102", "该手机号未注册");
+    std::string expected = type == "plain" ? a->password : plat::md5Hex(a->password);
+    if (type == "MD5")
+        for (auto& ch : pwd) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (pwd != expected) return fail("0103", "密码错误");
+    std::string id = newSessionId();
+    sessions[id].uid = a->user["uid"].stringValue();
+    c.newSessionId = id;
+    return ok(Value::object({{"user", userRecord(*a)}, {"services", a->services}}));
+}
+
+Reply SampleServer::Impl::logout(Call& c) {
+    if (auto sid = c.cookies.find("SESSIONID"); sid != c.cookies.end()) sessions.erase(sid->second);
+    return ok();
+}
+
+Reply SampleServer::Impl::sendCode(Call& c, const std::string& purpose) {
+    std::string phone = c.arg("phone"), phoneType = c.arg("phoneType");
+    if (phone.empty() || phoneType.empty()) return badArgs();
+    Account* a = accountByPhone(phone);
+    if (purpose == "regist" && a) return fail("0104", "该手机号已注册");
+    if (purpose == "retrieve" && (!a || a->phoneType != phoneType)) return fail("0102", "该手机号未注册");
+    Session& s = ensureSession(c);
+    s.purpose = purpose;
+    s.phone = phone;
+    s.phoneType = phoneType;
+    s.verified = false;
+    // A development server sends no SMS: the answer names the code.
+    return ok(Value::object({{"code", kSmsCode}}));
+}
+
+Reply SampleServer::Impl::checkCode(Call& c, const std::string& purpose) {
+    std::string code = c.arg("code"), phone = c.arg("phone"), phoneType = c.arg("phoneType");
+    if (code.empty() || phone.empty() || phoneType.empty()) return badArgs();
+    Session* s = c.session;
+    if (!s || s->purpose != purpose || s->phone != phone || s->phoneType != phoneType)
+        return fail("0106", "请先获取验证码");
+    if (code != kSmsCode) return fail("0105", "验证码错误");
+    s->verified = true;
+    return ok();
+}
+
+Reply SampleServer::Impl::registPassword(Call& c) {
+    std::string pwd = c.arg("pwd");
+    if (pwd.empty()) return badArgs();
+    Session* s = c.session;
+    if (!s || s->purpose != "regist" || !s->verified) return fail("0106", "请先验证手机号");
+    if (!passwordAllowed(pwd)) return fail("0110", "密码格式不正确");
+    if (accountByPhone(s->phone)) return fail("0104", "该手机号已注册");
+    Account a;
+    a.phone = s->phone;
+    a.phoneType = s->phoneType;
+    a.password = pwd;
+    std::string uid = std::to_string(nextUid++);
+    a.user = data.accounts[0]["user"];
+    for (const char* k : {"icon", "realName", "card_num", "birthDate", "major", "address", "pasp_time", "user_collect"})
+        a.user.set(k, "");
+    a.user.set("uid", uid);
+    a.user.set("user_id", a.phone);
+    a.user.set("phoneType", a.phoneType);
+    a.user.set("hx_id", "yt" + uid);
+    a.user.set("nickName", "用户" + a.phone.substr(a.phone.size() > 4 ? a.phone.size() - 4 : 0));
+    a.services = data.accounts[0]["services"];
+    accounts.push_back(std::move(a));
+    *s = Session{};
+    return ok();
+}
+
+Reply SampleServer::Impl::retrievePassword(Call& c) {
+    std::string pwd = c.arg("pwd");
+    if (pwd.empty()) return badArgs();
+    Session* s = c.session;
+    if (!s || s->purpose != "retrieve" || !s->verified) return fail("0106", "请先验证手机号");
+    if (!passwordAllowed(pwd)) return fail("0110", "密码格式不正确");
+    Account* a = accountByPhone(s->phone);
+    if (!a) return fail("0102", "该手机号未注册");
+    a->password = pwd;
+    s->purpose.clear();
+    s->verified = false;
+    return ok();
+}
+
+Reply SampleServer::Impl::newPassword(Call& c) {
+    std::string oldPwd = c.arg("oldpwd"), newPwd = c.arg("newpwd");
+    if (oldPwd.empty() || newPwd.empty()) return badArgs();
+    if (oldPwd != c.account->password) return fail("0109", "原密码错误");
+    if (!passwordAllowed(newPwd)) return fail("0110", "密码格式不正确");
+    c.account->password = newPwd;
+    return ok();
+}
+
+Reply SampleServer::Impl::complain(Call& c) {
+    if (c.arg("type").empty() || c.arg("comtent").empty()) return badArgs();
+    return ok();
+}
+
+Reply SampleServer::Impl::updateIntegral(Call& c) {
+    std::string uid = c.arg("uid");
+    if (uid.empty() || c.arg("integralType").empty()) return badArgs();
+    if (uid != c.account->user["uid"].stringValue()) return badArgs();
+    std::string today = localDate();
+    if (c.account->signedInDay == today) return failWithBody("0108", "今日已签到", Value("今天已经签过到了，明天再来吧"));
+    c.account->signedInDay = today;
+    c.account->points += 10;
+    return ok(Value::object({{"integralNum", "10"}, {"integral", std::to_string(c.account->points)}}));
+}
+
+Reply SampleServer::Impl::upIcon(Call& c) {
+    std::string name = c.arg("icon_url");
+    if (name.empty() || name.find('/') != std::string::npos) return badArgs();
+    std::string icon = host() + "/pic/upload/" + name;
+    c.account->user.set("icon", icon);
+    return ok(Value::object({{"icon", icon}}));
+}
+
+Reply SampleServer::Impl::userDataUpdate(Call& c) {
+    static const std::regex date("\\d{4}-\\d{2}-\\d{2}");
+    bool any = false;
+    for (const char* key : {"nickName", "realName", "card_num", "birthDate", "sex", "major", "address"}) {
+        if (!c.hasArg(key)) continue;
+        std::string v = c.arg(key);
+        if (std::string_view(key) == "sex" && v != "0" && v != "1") return badArgs();
+        if (std::string_view(key) == "birthDate" && !std::regex_match(v, date)) return badArgs();
+        any = true;
+    }
+    if (!any) return badArgs();
+    for (const char* key : {"nickName", "realName", "card_num", "birthDate", "sex", "major", "address"})
+        if (c.hasArg(key)) c.account->user.set(key, c.arg(key));
+    return ok();
+}
+
+Reply SampleServer::Impl::upload(Call& c) {
+    if (c.files.empty()) return badArgs();
+    Value names = Value::object();
+    std::string uid = c.account->user["uid"].stringValue();
+    for (const auto& f : c.files) {
+        // The form names each part's suffix: "suffixN" beside part "fileN".
+        std::string suffix = "jpg";
+        if (f.name.rfind("file", 0) == 0) {
+            auto it = c.form.find("suffix" + f.name.substr(4));
+            if (it != c.form.end() && !it->second.empty() &&
+                std::all_of(it->second.begin(), it->second.end(), [](unsigned char ch) { return std::isalnum(ch); }))
+                suffix = it->second;
+        }
+        std::string stored = "u" + uid + "_" + std::to_string(++uploadCounter) + "." + suffix;
+        uploads[stored] = f.body;
+        names.set(f.name, stored);
+    }
+    return ok(names);
+}
+
+Reply SampleServer::Impl::chatHistory(Call& c) {
+    const Value& g = data.guides[0];
+    std::string me = c.account->user["hx_id"].stringValue();
+    Value meUser = Value::object({{"uid", c.account->user["uid"]},
+                                  {"realName", c.account->user["nickName"]},
+                                  {"hx_id", me},
+                                  {"icon", c.account->user["icon"]}});
+    Value guideUser = Value::object({{"uid", g["uid"]},
+                                     {"realName", g["realName"]},
+                                     {"area_city", g["area_id"]},
+                                     {"hx_id", g["hx_id"]},
+                                     {"back_order", g["back_order"]},
+                                     {"accType", g["accType"]},
+                                     {"icon", g["icon"]}});
+    auto message = [](const std::string& id, const std::string& from, const std::string& to, int64_t time,
+                      const std::string& text, const Value& sender) {
+        return Value::object(
+            {{"msg_id", id},
+             {"from", from},
+             {"to", to},
+             {"timestamp", time},
+             {"payload", Value::object({{"bodies", Value::array({Value::object({{"msg", text}})})},
+                                        {"ext", Value::object({{"user", sender}, {"time", std::to_string(time)}})}})}});
+    };
+    Value accept = Value::array({Value::object(
+        {{"TYPE", "txt"},
+         {"MESSAGES", message("m1", g["hx_id"].stringValue(), me, 1717200000000LL, "你好，欢迎来东京！", guideUser)
+                          .toJson()}})});
+    Value sent = Value::array({Value::object(
+        {{"TYPE", "txt"},
+         {"MESSAGES",
+          message("m2", me, g["hx_id"].stringValue(), 1717200060000LL, "你好，想预约下周的陪游。", meUser).toJson()},
+         {"EXTTO", guideUser.toJson()}})});
+    return ok(Value::object({{"accept_msg", accept}, {"send_msg", sent}}));
+}
+
+Reply SampleServer::Impl::redeemCoupon(Call& c) {
+    if (!c.hasArg("ticket_pwd")) return badArgs();
+    std::string code = c.arg("ticket_pwd");
+    if (!data.redeemCodes.has(code) || code.empty()) return fail("0301", "兑换码无效");
+    if (usedCodes.count(code)) return fail("0302", "兑换码已使用");
+    usedCodes.insert(code);
+    c.account->coupons.push(data.redeemCodes[code]);
+    return ok();
+}
+
+Reply SampleServer::Impl::mallEvaluation(Call& c) {
+    if (c.arg("order_id").empty() || c.arg("evaluation_score").empty()) return badArgs();
+    double score = c.args["evaluation_score"].doubleValue();
+    if (score < 0 || score > 5) return badArgs();
+    return ok();
+}
+
+// ---- finding guides ---------------------------------------------------------
+
+Reply SampleServer::Impl::gameList(Call& c) {
+    if (!c.hasArg("pageNO")) return badArgs();
+    int64_t pageNO = c.args["pageNO"].intValue();
+    int64_t pageSize = c.hasArg("pageSize") ? c.args["pageSize"].intValue() : 20;
+    if (pageNO < 1 || pageSize < 1 || pageSize > 100) return badArgs();
+    Value rows = Value::array();
+    size_t from = size_t((pageNO - 1) * pageSize);
+    for (size_t i = from; i < data.lines.count() && i < from + size_t(pageSize); ++i) rows.push(data.lines[i]);
+    return ok(Value::object({{"gameInfo", rows}}));
+}
+
+Reply SampleServer::Impl::screenList(Call& c) {
+    if (!c.hasPlainText) return badArgs();
+    std::string area = c.arg("areaCity"), country = c.arg("countryID"), keyword = c.arg("keyword");
+    int64_t days = c.args["day"].intValue();
+    Value rows = Value::array();
+    for (const auto& l : data.lines.items()) {
+        if (!area.empty() && l["areaCity"].stringValue() != area) continue;
+        if (!country.empty() && l["countryID"].stringValue() != country) continue;
+        if (days > 0 && l["day"].intValue() != days) continue;
+        if (!keyword.empty() && l["name"].stringValue().find(keyword) == std::string::npos) continue;
+        rows.push(l);
+    }
+    return ok(Value::object({{"gameList", rows}}));
+}
+
+Reply SampleServer::Impl::cityAll(Call&) { return ok(data.cities); }
+
+Reply SampleServer::Impl::citySearch(Call& c) {
+    std::string country = c.query["country_id"], zou = c.query["zou_id"];
+    if (country.empty() && zou.empty()) return badArgs();
+    Value rows = Value::array();
+    for (const auto& city : data.cities.items()) {
+        if (!country.empty() && city["country_id"].stringValue() != country) continue;
+        if (!zou.empty() && city["zou_id"].stringValue() != zou) continue;
+        rows.push(city);
+    }
+    return ok(Value::object({{"countrys", rows}}));
+}
+
+Reply SampleServer::Impl::areaGet(Call& c) {
+    std::string id = c.query.count("area_id") ? c.query["area_id"] : c.arg("area_id");
+    if (id.empty()) return badArgs();
+    const Value* found = city(id);
+    return found ? ok(*found) : fail("0202", "城市不存在");
+}
+
+Reply SampleServer::Impl::guideOffer(Call& c) {
+    std::string id = c.query.count("guide_id") ? c.query["guide_id"] : c.arg("guide_id");
+    if (id.empty()) return badArgs();
+    const Value* g = guide(id);
+    if (!g) return fail("0201", "向导不存在");
+    return ok(Value::object({{"guide", *g}, {"services", data.offers[id]}}));
+}
+
+Reply SampleServer::Impl::guideDetail(Call& c) {
+    std::string id = c.query.count("guide_id") ? c.query["guide_id"] : c.arg("guide_id");
+    if (id.empty()) return badArgs();
+    const Value* g = guide(id);
+    return g ? ok(*g) : fail("0201", "向导不存在");
+}
+
+Reply SampleServer::Impl::guidesOfCity(Call& c) {
+    std::string area = c.query.count("area_city") ? c.query["area_city"] : c.arg("area_city");
+    if (area.empty()) return badArgs();
+    Value rows = Value::array();
+    for (const auto& g : data.guides.items())
+        if (g["areaCity"].stringValue() == area) rows.push(g);
+    return ok(rows);
+}
+
+Reply SampleServer::Impl::commentQuery(Call& c) {
+    std::string uid = c.arg("uid");
+    if (uid.empty()) return badArgs();
+    int64_t pageNo = c.hasArg("pageNo") ? c.args["pageNo"].intValue() : 1;
+    int64_t pageSize = c.hasArg("pageSize") ? c.args["pageSize"].intValue() : 10;
+    if (pageNo < 1 || pageSize < 1 || pageSize > 100) return badArgs();
+    const Value& all = data.comments[uid];
+    Value rows = Value::array();
+    size_t from = size_t((pageNo - 1) * pageSize);
+    for (size_t i = from; i < all.count() && i < from + size_t(pageSize); ++i) rows.push(all[i]);
+    return ok(rows);
+}
+
+Reply SampleServer::Impl::collectGuide(Call& c) {
+    std::string add = c.arg("add"), id = c.arg("guide_id");
+    if (id.empty() || (add != "1" && add != "-1")) return badArgs();
+    if (!guide(id)) return fail("0201", "向导不存在");
+    auto list = splitComma(c.account->user["user_collect"].stringValue());
+    list.erase(std::remove(list.begin(), list.end(), id), list.end());
+    if (add == "1") list.push_back(id);
+    c.account->user.set("user_collect", joinComma(list));
+    return ok();
+}
+
+Reply SampleServer::Impl::lineCollection(Call& c) {
+    if (c.arg("userID").empty()) return badArgs();
+    Value rows = Value::array();
+    for (const auto& id : c.account->favouriteLines)
+        if (const Value* l = line(id)) rows.push(*l);
+    return ok(rows);
+}
+
+Reply SampleServer::Impl::collectLine(Call& c) {
+    std::string gameID = c.arg("gameID"), status = c.arg("status");
+    if (gameID.empty() || c.arg("userID").empty() || (status != "0" && status != "1")) return badArgs();
+    const Value* l = line(gameID);
+    if (!l) return fail("0203", "线路不存在");
+    std::string id = (*l)["id"].stringValue();
+    auto& favs = c.account->favouriteLines;
+    favs.erase(std::remove(favs.begin(), favs.end(), id), favs.end());
+    if (status == "0") favs.push_back(id);
+    return ok();
+}
+
+// Not an envelope: the weather page reads the weather service's own answer.
+Reply SampleServer::Impl::weather(Call& c) {
+    std::vector<std::string> dates;
+    for (int i = 0; i < 7; ++i) dates.push_back(localDate(i));
+    return {200, "application/json; charset=utf-8", sampleWeather(data, c.query["area_en"], dates).toJson()};
+}
+
+// ---- server pages -------------------------------------------------------------
+
+std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
+    const std::string& p = c.path;
+    auto q = [&](const char* key) { return c.query.count(key) ? c.query[key] : std::string(); };
+
+    if (p == "/pages/wap/page/app/filtrate.jsp") {
+        std::string body = "<p>" + bridge("getLocation", "", "定位") + "</p>\n<ul>\n";
+        if (q("jx") == "1") {
+            for (const auto& city : data.cities.items()) {
+                std::string arg = Value::object({{"areaCity", city["area_id"]}}).toJson();
+                body += item(htmlEscape(city["area_name"].stringValue()) + " " + bridge("search", arg, "查看") + " " +
+                             bridge("submitSearch", arg, "确定"));
+            }
+            body += item(bridge("submitSearch", Value::object({{"day", "1"}}).toJson(), "一日游"));
+        } else {
+            std::set<std::string> seen;
+            for (const auto& city : data.cities.items()) {
+                std::string country = city["country_id"].stringValue();
+                if (!seen.insert(country).second) continue;
+                std::string arg =
+                    Value::object({{"countryID", country}, {"areaID", city["zou_id"]}}).toJson();
+                body += item(bridge("travelSearch", arg, city["country"].stringValue()));
+            }
+            body += item(bridge("travelSearch", Value::object({{"areaID", "1"}}).toJson(), "亚洲"));
+            body += item(bridge("travelSearch", Value::object({{"areaID", "2"}}).toJson(), "欧洲"));
+        }
+        return page("筛选", body + "</ul>\n");
+    }
+    if (p == "/city/jsp/detail") {
+        const Value* city = this->city(q("area_id"));
+        if (!city) return page("城市详情", para("没有这个城市"));
+        const Value& spots = data.spots[(*city)["area_id"].stringValue()];
+        std::string body = para((*city)["area_content"].stringValue()) + "<p>" +
+                           bridge("showWeather", "", "查看天气") + "</p>\n<h2>推荐景点</h2>\n<ul>\n";
+        for (size_t i = 0; i < spots.count(); ++i)
+            body += item(bridge("goToTuiJian", Value::object({{"spot", spots}, {"index", int(i)}}).toJson(),
+                                spots[i]["gr_name"].stringValue()));
+        body += "</ul>\n<h2>当地小9</h2>\n<ul>\n";
+        for (const auto& g : data.guides.items())
+            if (g["area_id"] == (*city)["area_id"])
+                body += item(bridge("goToNext",
+                                    Value::object({{"id", g["uid"]}, {"realName", g["realName"]}, {"icon", g["icon"]}})
+                                        .toJson(),
+                                    g["realName"].stringValue()));
+        return page((*city)["area_name"].stringValue(), body + "</ul>\n");
+    }
+    if (p == "/city/jsp/guide/detail" || p == "/city/jsp/guide/tadeziliao") {
+        const Value* g = guide(q("guide_id"));
+        if (!g) return page("小9", para("没有这位向导"));
+        if (p == "/city/jsp/guide/tadeziliao")
+            return page("TA的资料", para((*g)["present_content"].stringValue()) +
+                                        para("所在城市：" + (*g)["area_country"].stringValue() + " " +
+                                             (*g)["area_city"].stringValue()));
+        Value photos = Value::array({(*g)["present_photo"], (*g)["icon"]});
+        std::string body = para((*g)["present_title"].stringValue()) + para((*g)["present_content"].stringValue()) +
+                           para("徒步陪游每天 ￥" + (*g)["price"].stringValue() + " 起") + "<ul>\n" +
+                           item(bridge("goToPhotoView", Value::object({{"photo", photos}, {"index", 0}}).toJson(),
+                                       "照片")) +
+                           item(bridge("goToComments", "", "评论")) + item(bridge("goToXiao9Detail", "", "TA的资料")) +
+                           "</ul>\n";
+        return page((*g)["realName"].stringValue(), body);
+    }
+    if (p == "/choice/homePage") {
+        const Value* l = line(q("gameID"));
+        if (!l) return page("活动详情", para("没有这条线路"));
+        Value photos = Value::array({(*l)["coverIMG"], (*l)["userIcon"]});
+        std::string body = para((*l)["content"].stringValue()) +
+                           para((*l)["day"].stringValue() + " · " + (*l)["conntry"].stringValue() + " " +
+                                (*l)["city"].stringValue() + " · 向导 " + (*l)["userName"].stringValue()) +
+                           "<ul>\n" +
+                           item(bridge("goToPhotoView", Value::object({{"photo", photos}, {"index", 0}}).toJson(),
+                                       "照片")) +
+                           item(bridge("goToChat", "xiaojiu", "联系小9")) + item(bridge("goToChat", "kefu", "联系客服")) +
+                           "</ul>\n";
+        return page((*l)["name"].stringValue(), body);
+    }
+    if (p == "/ticket/jsp/all" || p == "/ticket/jsp/enable") {
+        bool choosing = p == "/ticket/jsp/enable";
+        std::string uid = q("uid");
+        if (choosing) uid = Value::parse(q("plainText")).value_or(Value())["payUid"].stringValue();
+        Account* a = accountByUid(uid);
+        if (!a) return page(choosing ? "选择优惠券" : "我的优惠券", para("请先登录"));
+        std::string body = "<ul>\n";
+        for (const auto& coupon : a->coupons.items()) {
+            std::string text = coupon["name"].stringValue() + " ￥" + coupon["qmoney"].stringValue() + " 有效期至 " +
+                               coupon["endDate"].stringValue();
+            body += item(choosing ? bridge("sendDataFromClient", coupon.toJson(), text) : htmlEscape(text));
+        }
+        if (a->coupons.count() == 0) body += item("暂无优惠券");
+        return page(choosing ? "选择优惠券" : "我的优惠券", body + "</ul>\n");
+    }
+    if (p == "/Collect15/serverList") {
+        Account* a = accountByUid(q("uid"));
+        if (!a) return page("我的收藏", para("请先登录"));
+        std::string body = "<ul>\n";
+        if (q("tabIndex") == "1") {
+            for (const auto& id : splitComma(a->user["user_collect"].stringValue()))
+                if (const Value* g = guide(id)) body += item(bridge("toXiao9", id, (*g)["realName"].stringValue()));
+        } else {
+            for (const auto& id : a->favouriteLines)
+                if (const Value* l = line(id)) body += item(bridge("toGame", l->toJson(), (*l)["name"].stringValue()));
+        }
+        return page("我的收藏", body + "</ul>\n");
+    }
+    if (p == "/integral/integralQueryCom") {
+        Account* a = accountByUid(q("userId"));
+        if (!a) return page("积分商城", para("请先登录"));
+        std::string body = para("我的积分：" + std::to_string(a->points)) + "<h2>商品</h2>\n<ul>\n";
+        for (const auto& goods : data.mallGoods.items())
+            body += item(htmlEscape(goods["name"].stringValue() + " " + goods["integral"].stringValue() + " 积分"));
+        body += "</ul>\n<h2>我的兑换</h2>\n<ul>\n";
+        for (const auto& order : data.mallOrders[a->user["uid"].stringValue()].items())
+            body += item(htmlEscape(order["name"].stringValue()) + " " +
+                         bridge("addComment", order.toJson(), "评价") + " " +
+                         bridge("appCopy", order["orderId"].stringValue(), "复制订单号"));
+        body += "</ul>\n<p>" + bridge("chatWithKeFu", "", "联系客服") + "</p>\n";
+        return page("积分商城", body);
+    }
+    if (p.rfind("/h5/activity/", 0) == 0) {
+        static const char* titles[] = {"夏日东京特惠", "曼谷美食节", "巴黎艺术季"};
+        int n = static_cast<int>(Value(p.substr(13)).intValue());
+        if (n < 1 || n > 3) return page("活动", para("活动已结束"));
+        return page(titles[n - 1], para("活动期间预订指定线路立减 100 元，详情请咨询客服。"));
+    }
+    if (p == "/h5/advert") {
+        return page("开屏广告", "<p><a href=\"objc://out\">跳过</a> <a href=\"objctwo://" + hostPort +
+                                    "/h5/activity/1\">查看详情</a></p>\n");
+    }
+    if (p == "/h5/couponRules") {
+        return page("使用规则", para("每笔订单限用一张优惠券；优惠券不可兑换现金；过期自动失效。"));
+    }
+    return std::nullopt;
+}
+
+// ---- the server object --------------------------------------------------------
+
+SampleServer::SampleServer(int port) : impl_(std::make_unique<Impl>()) {
+    // A client that hangs up mid-answer must not end the program; a handler
+    // someone else installed is left alone.
+    struct sigaction old {};
+    if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
+    Impl* impl = impl_.get();
+    auto& s = impl->server;
+    s.set_tcp_nodelay(true);
+    // The library's default shares the port (SO_REUSEPORT), which would let a
+    // second server on a fixed port split the requests with the first.
+    s.set_socket_options([](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    s.set_payload_max_length(32 * 1024 * 1024);
+    auto plain = [impl](const httplib::Request& req, httplib::Response& res) { impl->serve(req, res, nullptr); };
+    auto withBody = [impl](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        impl->serve(req, res, &reader);
+    };
+    s.Get(".*", plain);
+    s.Post(".*", withBody);
+
+    if (port == 0) {
+        impl->port = s.bind_to_any_port("127.0.0.1");
+    } else {
+        impl->port = s.bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (impl->port <= 0)
+        throw std::runtime_error("sample server: cannot listen on 127.0.0.1:" + std::to_string(port));
+    ::listen(s.listeningSocket(), 128);
+    impl->hostPort = "127.0.0.1:" + std::to_string(impl->port);
+    impl->setUp();
+    impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+    // stop() does nothing until the accept loop runs, so wait for it.
+    for (int i = 0; i < 5000 && !s.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+SampleServer::~SampleServer() { stop(); }
+
+int SampleServer::port() const { return impl_->port; }
+
+std::string SampleServer::hostPort() const { return impl_->hostPort; }
+
+void SampleServer::stop() {
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+}  // namespace sample

@@ -1,0 +1,38 @@
+#pragma once
+// The development server the program talks to when no --base-url is given:
+// HTTP on 127.0.0.1 in its own thread, answering the paths the screens call
+// with a small, consistent sample (SampleData.h) kept in memory for the run.
+// No database and no security beyond listening on loopback only.
+//
+// Answers are the usual envelope {"errCode", "msg", "respBody"}: "0000"
+// success, "0001" wrong or missing arguments, "0107" a call that needs a
+// log-in came without a live session, "0404" an unknown path. "/login" hands
+// out the session as a "SESSIONID" cookie. Pictures under "/pic/" are made on
+// the fly; the server pages are plain HTML whose links are the bridge calls.
+
+#include <memory>
+#include <string>
+
+namespace sample {
+
+class SampleServer {
+public:
+    // port 0 takes an ephemeral one. Throws std::runtime_error when the port
+    // cannot be had.
+    explicit SampleServer(int port = 0);
+    ~SampleServer();
+    SampleServer(const SampleServer&) = delete;
+    SampleServer& operator=(const SampleServer&) = delete;
+
+    int port() const;
+    // "127.0.0.1:PORT", the form of the bundle setting "baseUrl".
+    std::string hostPort() const;
+    // Stops listening and joins the server thread; safe to call twice.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sample
