@@ -60,6 +60,8 @@ void SignedInState::patchUser(std::string_view field, Value value) {
 
 void SignedInState::signOut() {
     UserDefaults::standard().removeObject(kDefaultsUser);
+    // The server's session belongs to the account leaving; the next one must not inherit it.
+    UserDefaults::standard().removeObject(kDefaultsSetCookie);
     UserDefaults::standard().synchronize();
     plat::Keychain::shared().remove(kKeychainPassword);
 }

@@ -43,7 +43,8 @@ public:
     // One field of the stored record, every other left as it is; does nothing
     // when signed out. Synchronises.
     static void patchUser(std::string_view field, plat::Value value);
-    // Removes "user" (and its password) and nothing else. Synchronises.
+    // Removes "user", its password and the server's session cookie; the
+    // other keys stay. Synchronises.
     static void signOut();
     static void setIsLogon(bool on);
 };

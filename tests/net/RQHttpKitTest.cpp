@@ -92,8 +92,8 @@ TEST_F(RQHttpKitTest, CookieIsComposedAtCallTime) {
          "device_id=202612131200001234;clinetid=I;phone=(null);"},
         {"server cookie",
          [&] {
-             d.setObject("Set-Cookie", "JSESSIONID=abc; Path=/");
              net::SignedInState::signOut();
+             d.setObject("Set-Cookie", "JSESSIONID=abc; Path=/");
          },
          "JSESSIONID=abc; Path=/;device_id=202612131200001234;clinetid=I;phone=;"},
     };

@@ -44,14 +44,16 @@ TEST_F(SignedInStateTest, PatchChangesOneFieldOnly) {
     EXPECT_TRUE(SignedInState::password());
 }
 
-TEST_F(SignedInStateTest, SignOutRemovesUserAloneAndItsPassword) {
+TEST_F(SignedInStateTest, SignOutRemovesUserItsPasswordAndTheSessionCookie) {
     SignedInState::storeUser(loginUser);
+    UserDefaults::standard().setObject("Set-Cookie", "SESSIONID=s1; Path=/");
     SignedInState::storeServices(Value::object({{"tp_run", "1"}, {"tp_car", "0"}}));
     SignedInState::storeLastPhone("13800000000");
     SignedInState::signOut();
     AppDirs::setDataDirectory(dataDir->path());
     EXPECT_FALSE(SignedInState::isSignedIn());
     EXPECT_FALSE(SignedInState::password());
+    EXPECT_FALSE(UserDefaults::standard().has("Set-Cookie"));
     EXPECT_EQ(UserDefaults::standard().stringForKey("user_id"), "13800000000");
     EXPECT_EQ(UserDefaults::standard().objectForKey("services")["tp_run"].stringValue(), "1");
     SignedInState::patchUser("icon", "c.jpg");  // signed out: nothing to patch
