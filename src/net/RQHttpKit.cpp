@@ -88,25 +88,27 @@ std::string RQHttpKit::serverAddress(const std::string& path) {
     return "http://" + plat::Bundle::main().string("baseUrl") + path;
 }
 
-void RQHttpKit::AsyncRequestApi(const std::string& path, const std::string& method, const Value& args,
-                                std::shared_ptr<void> target, Handler succ, Handler error,
-                                std::shared_ptr<plat::View> inView) {
+std::shared_ptr<RQHttpKit> RQHttpKit::make(std::shared_ptr<void> target, Handler succ, Handler error,
+                                          std::shared_ptr<plat::View> inView) {
     auto kit = std::make_shared<RQHttpKit>();
     kit->target = std::move(target);
     kit->succ = std::move(succ);
     kit->err = std::move(error);
     kit->MBInView = std::move(inView);
-    kit->start(Kind::Plain, path, method, args, {}, {});
+    return kit;
+}
+
+void RQHttpKit::AsyncRequestApi(const std::string& path, const std::string& method, const Value& args,
+                                std::shared_ptr<void> target, Handler succ, Handler error,
+                                std::shared_ptr<plat::View> inView) {
+    make(std::move(target), std::move(succ), std::move(error), std::move(inView))
+        ->start(Kind::Plain, path, method, args, {}, {});
 }
 
 void RQHttpKit::AsyncRequestApi(const std::string& path, const std::string& method, const Value& args,
                                 std::shared_ptr<void> target, Handler succ, Handler error,
                                 std::shared_ptr<plat::View> inView, const std::string& key) {
-    auto kit = std::make_shared<RQHttpKit>();
-    kit->target = std::move(target);
-    kit->succ = std::move(succ);
-    kit->err = std::move(error);
-    kit->MBInView = std::move(inView);
+    auto kit = make(std::move(target), std::move(succ), std::move(error), std::move(inView));
     kit->cacheKey_ = key;
     kit->start(Kind::Caching, path, method, args, {}, {});
 }
@@ -115,12 +117,8 @@ void RQHttpKit::AsyncRequestApi(const std::string& path, const std::vector<std::
                                 const std::vector<std::string>& datakey, const Value& args,
                                 std::shared_ptr<void> target, Handler succ, Handler error,
                                 std::shared_ptr<plat::View> inView) {
-    auto kit = std::make_shared<RQHttpKit>();
-    kit->target = std::move(target);
-    kit->succ = std::move(succ);
-    kit->err = std::move(error);
-    kit->MBInView = std::move(inView);
-    kit->start(Kind::Upload, path, "POST", args, dataArray, datakey);
+    make(std::move(target), std::move(succ), std::move(error), std::move(inView))
+        ->start(Kind::Upload, path, "POST", args, dataArray, datakey);
 }
 
 void RQHttpKit::showLoadingOverlay() {

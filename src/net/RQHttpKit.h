@@ -69,6 +69,8 @@ public:
 
 private:
     enum class Kind { Plain, Caching, Upload };
+    static std::shared_ptr<RQHttpKit> make(std::shared_ptr<void> target, Handler succ, Handler error,
+                                           std::shared_ptr<plat::View> inView);
     void start(Kind kind, const std::string& path, const std::string& method, const plat::Value& args,
                const std::vector<std::string>& data, const std::vector<std::string>& dataKeys);
     void completed(Kind kind, const std::string& path, const plat::HttpResponse& response);
