@@ -1,9 +1,86 @@
 #pragma once
-// The settings screen.
+// The settings screen: password change, information pages, complaints, the
+// welcome pages, the store review, the chat-history sync, the picture cache's
+// size and clearing, and the log-out.
 
+#include <string>
+
+#include "platform/services/ChatClient.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TableView.h"
 #include "shell/YTBaseViewController.h"
 
-class YTSetUpViewController : public YTBaseViewController {
+// A plain progress bar (the sync panel's): a grey track with a blue fill.
+class YTSyncProgressBar : public plat::View {
+public:
+    explicit YTSyncProgressBar(plat::Rect frame);
+    PLAT_CLASS_NAME(YTSyncProgressBar)
+    double progress() const { return progress_; }
+    void setProgress(double p);
+
+private:
+    plat::ViewPtr fill_;
+    double progress_ = 0;
+};
+
+class YTSetUpViewController : public YTBaseViewController,
+                              public plat::TableViewDataSource,
+                              public plat::TableViewDelegate {
 public:
     PLAT_CLASS_NAME(YTSetUpViewController)
+
+    static constexpr int64_t kLogoutAlertTag = 101;
+    static constexpr int64_t kSyncPanelTag = 46000;
+    static constexpr int kAttachmentPort = 8052;
+
+    double MB = 0;
+    plat::LabelPtr MBLab;
+    plat::Value setUpAry;  // sections, each {"nameKey": [row titles]}
+    std::shared_ptr<plat::TableView> setUpTableView;
+
+    void viewDidLoad() override;
+
+    // The rows, built on first use.
+    const plat::Value& sections();
+
+    int numberOfSectionsInTableView(plat::TableView& tv) override;
+    int numberOfRowsInSection(plat::TableView& tv, int section) override;
+    plat::TableViewCellPtr cellForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& indexPath) override;
+    std::optional<double> heightForFooterInSection(plat::TableView& tv, int section) override;
+    plat::ViewPtr viewForFooterInSection(plat::TableView& tv, int section) override;
+    std::optional<double> heightForHeaderInSection(plat::TableView& tv, int section) override;
+    void didSelectRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& indexPath) override;
+
+    // Log-out.
+    void cancelCilck(plat::ViewPtr sender);
+    void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
+    void Successful(const plat::Value& answer);
+    void Failure(const plat::Value& failure);
+
+    // Chat-history sync.
+    void TongBuDBLoadData();
+    void TBSuccessful(const plat::Value& answer);
+    void TBFailure(const plat::Value& failure);
+    void LoginSuccessful(const plat::Value& answer) override;
+
+    // Both caches' size in megabytes, and their clearing.
+    static double cacheMegabytes();
+    static void clearCaches();
+    // The store's review page of this application.
+    static std::string reviewPageAddress();
+    // The attachment server's address for an exported attachment address; the
+    // file is named by us (a digest of the exported address), never by a
+    // piece of it. ext: ".jpg" or ".amr".
+    static std::string attachmentAddress(const std::string& exportedUrl, const std::string& ext);
+    static std::string attachmentName(const std::string& exportedUrl, const std::string& ext);
+
+private:
+    void signOutHere();
+    void openRow(int section, int row);
+    // Rebuilds one history item; false when skipped.
+    bool rebuildItem(const plat::Value& item, bool sent, const std::string& me);
+    void showPanel(size_t total);
+    void updatePanel(size_t done, size_t total);
+    plat::ViewPtr syncPanel_;
 };

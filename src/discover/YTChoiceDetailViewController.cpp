@@ -1,1 +1,230 @@
 #include "discover/YTChoiceDetailViewController.h"
+
+#include "booking/YTChoiceReserve15ViewController.h"
+#include "chat/ChatViewController.h"
+#include "net/SignedInState.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
+#include "platform/services/ChatClient.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/ScrollView.h"
+
+using namespace plat;
+
+YTChoiceDetailViewController::~YTChoiceDetailViewController() {
+    if (webView) webView->setDelegate(nullptr);
+}
+
+std::string YTChoiceDetailViewController::pageAddress(const Value& line) {
+    return "http://" + Bundle::main().string("baseUrl") + "/choice/homePage?gameID=" +
+           percentEncode(line["id"].stringValue()) + "&accID=" + percentEncode(line["userID"].stringValue());
+}
+
+void YTChoiceDetailViewController::viewDidLoad() {
+    YTBaseViewController::viewDidLoad();
+    auto root = view();
+    const double w = root->bounds().width(), h = root->bounds().height();
+    auto bar = addNav("活动详情", kLeftBack, kRightText);
+    root->addSubview(bar);
+    nav_rightBtn->setTitle("分享");
+    nav_rightBtn->setTitleColor(Color::rgb(0, 156, 255));
+
+    webView = std::make_shared<WebView>(Rect{0, bar->endY(), w, h - bar->endY() - 50});
+    webView->setDelegate(sharedAs<WebViewDelegate>(this));
+    webView->scalesPageToFit = true;
+    webView->scrollView()->bounces = false;
+    webView->scrollView()->showsVerticalScrollIndicator = false;
+    webView->setBackgroundColor(Color::clear());
+    root->addSubview(webView);
+    webView->loadRequest(pageAddress(dataDic));
+
+    auto bottom = discover::makeBottomBar(w, h);
+    chatButton = bottom.chat;
+    favouriteButton = bottom.favourite;
+    bookingButton = bottom.booking;
+    chatButton->addTarget(this, &YTChoiceDetailViewController::chatCilck, TouchUpInside);
+    favouriteButton->addTarget(this, &YTChoiceDetailViewController::collectCilck, TouchUpInside);
+    bookingButton->addTarget(this, &YTChoiceDetailViewController::reserveCilck, TouchUpInside);
+    root->addSubview(bottom.bar);
+    showLoadingOverlay();
+}
+
+void YTChoiceDetailViewController::viewWillAppear(bool animated) {
+    YTBaseViewController::viewWillAppear(animated);
+    if (net::SignedInState::isSignedIn() && !favouriteAsked_) askFavouriteState();
+}
+
+void YTChoiceDetailViewController::viewDidDisappear(bool animated) {
+    YTBaseViewController::viewDidDisappear(animated);
+    removeKongBaiImageView();
+}
+
+bool YTChoiceDetailViewController::ownLine() const {
+    return net::SignedInState::userField("uid") == dataDic["userID"].stringValue();
+}
+
+// ---- favourite ----
+
+void YTChoiceDetailViewController::askFavouriteState() {
+    favouriteAsked_ = true;
+    Value args = Value::object();
+    args.set("userID", net::SignedInState::userField("uid"));
+    net::RQHttpKit::AsyncRequestApi("/enjoy/getCollection", "POST", paramDic(args), self(),
+                                    handler(&YTChoiceDetailViewController::stateSuccessful),
+                                    handler(&YTChoiceDetailViewController::stateFailure), nullptr);
+}
+
+void YTChoiceDetailViewController::stateSuccessful(const Value& answer) {
+    if (favouriteUnderWay_) return;  // the toggle's own answer decides
+    const int64_t id = dataDic["id"].intValue();
+    for (const auto& line : answer["respBody"].items()) {
+        if (line["id"].intValue() == id) {
+            favouriteButton->setSelected(true);
+            return;
+        }
+    }
+}
+
+void YTChoiceDetailViewController::stateFailure(const Value& failure) {
+    if (failure["errCode"].stringValue() == "0107") LoginLoadData();
+    else alertString(failure["msg"].stringValue());
+}
+
+void YTChoiceDetailViewController::LoginSuccessful(const Value& answer) {
+    YTBaseViewController::LoginSuccessful(answer);
+    askFavouriteState();
+}
+
+void YTChoiceDetailViewController::collectCilck(ViewPtr) {
+    if (!net::SignedInState::isSignedIn()) {
+        alertShowLoginMsg();
+        return;
+    }
+    // One toggle at a time: the button ends in the state the server took.
+    if (favouriteUnderWay_) return;
+    favouriteUnderWay_ = true;
+    Value args = Value::object();
+    args.set("gameID", dataDic["id"].stringValue());
+    args.set("userID", net::SignedInState::userField("uid"));
+    args.set("status", favouriteButton->isSelected() ? "1" : "0");
+    net::RQHttpKit::AsyncRequestApi("/choice/collectGame", "POST", paramDic(args), self(),
+                                    handler(&YTChoiceDetailViewController::collectSuccessful),
+                                    handler(&YTChoiceDetailViewController::collectFailure), nullptr);
+}
+
+void YTChoiceDetailViewController::collectSuccessful(const Value&) {
+    favouriteUnderWay_ = false;
+    favouriteButton->setSelected(!favouriteButton->isSelected());
+}
+
+void YTChoiceDetailViewController::collectFailure(const Value& failure) {
+    favouriteUnderWay_ = false;
+    if (failure["errCode"].stringValue() == "0107") {
+        LoginLoadData();
+        alertString("收藏失败，请重试!");
+    } else {
+        alertString(failure["msg"].stringValue());
+    }
+}
+
+// ---- chat and booking ----
+
+void YTChoiceDetailViewController::chatCilck(ViewPtr) {
+    if (!net::SignedInState::isSignedIn()) {
+        alertShowLoginMsg();
+        return;
+    }
+    if (ownLine()) {
+        alertString("不能与自己聊天");
+        return;
+    }
+    const std::string chatter = dataDic["hxID"].stringValue();
+    if (chatter.empty()) return;
+    Value user = Value::object();
+    user.set("uid", dataDic["userID"].stringValue());
+    user.set("realName", dataDic["userName"].stringValue());
+    user.set("area_city", dataDic["areaCity"].stringValue());
+    user.set("hx_id", chatter);
+    user.set("back_order", dataDic["backOrder"].stringValue());
+    user.set("accType", dataDic["accType"].stringValue());
+    user.set("icon", dataDic["userIcon"].stringValue());
+    discover::setConversationPartner(chatter, user);
+    auto chat = ChatViewController::initWithChatter(chatter, false);
+    if (auto nav = navigationController()) nav->pushViewController(chat, true);
+}
+
+void YTChoiceDetailViewController::serviceChat() {
+    if (!net::SignedInState::isSignedIn()) {
+        alertShowLoginMsg();
+        return;
+    }
+    const Value& accounts = Bundle::main().infoValue("serviceChatAccounts");
+    const std::string account = accounts[0].stringValue();
+    if (account.empty()) return;
+    auto conversation = ChatClient::shared().conversationForChatter(account, false);
+    auto chat = ChatViewController::initWithChatter(conversation ? conversation->chatter() : account, false);
+    if (auto nav = navigationController()) nav->pushViewController(chat, true);
+}
+
+void YTChoiceDetailViewController::reserveCilck(ViewPtr) {
+    if (!net::SignedInState::isSignedIn()) {
+        alertShowLoginMsg();
+        return;
+    }
+    if (ownLine()) {
+        alertString("不能预订自己");
+        return;
+    }
+    auto form = std::make_shared<YTChoiceReserve15ViewController>();
+    form->dataDic = dataDic;
+    if (auto nav = navigationController()) nav->pushViewController(form, true);
+}
+
+// ---- page ----
+
+bool YTChoiceDetailViewController::webViewShouldStartLoadWithRequest(WebView&, const std::string& url,
+                                                                     WebViewNavigationType) {
+    removeKongBaiImageView();
+    const auto request = discover::readBridgeRequest(url, true);
+    if (!request.isBridge) return true;
+    if (request.call) runCommand(*request.call);
+    return false;
+}
+
+void YTChoiceDetailViewController::runCommand(const discover::BridgeCall& call) {
+    const std::string& c = call.command;
+    if (c == "showLoading") {
+        showLoadingOverlay();
+    } else if (c == "showToast") {
+        alertString(call.argument);
+        hideLoadingOverlay();
+    } else if (c == "closeLoading") {
+        hideLoadingOverlay();
+    } else if (c == "goToPhotoView") {
+        discover::presentPhotoArgument(*this, call.argument);
+    } else if (c == "getSession") {
+        webView->stringByEvaluatingJavaScriptFromString(discover::sessionScript());
+    } else if (c == "goToNext") {
+        reserveCilck(nullptr);
+    } else if (c == "goToChat") {
+        if (call.argument == "kefu") serviceChat();
+        else if (call.argument == "xiaojiu") chatCilck(nullptr);
+    }
+}
+
+void YTChoiceDetailViewController::webViewDidFinishLoad(WebView&) { hideLoadingOverlay(); }
+
+void YTChoiceDetailViewController::webViewDidFailLoadWithError(WebView&, const std::string&) {
+    hideLoadingOverlay();
+    addKongBaiImageView();
+}
+
+// ---- share ----
+
+void YTChoiceDetailViewController::PreservationClick(ViewPtr) {
+    discover::shareOnSheet(discover::shareText(dataDic["content"].stringValue()), dataDic["coverIMG"].stringValue(),
+                           pageAddress(dataDic), dataDic["name"].stringValue(),
+                           sharedAs<discover::ShareOutcome>(this));
+}
+
+void YTChoiceDetailViewController::shareFinished(bool ok) { alertString(ok ? "分享成功" : "分享失败"); }

@@ -40,6 +40,10 @@ protected:
         ShellFixture::SetUp();
         plat::ChatClient::shared().resetForTests();
         server->scriptJson("/login", plat::Value::object({{"errCode", "0001"}, {"msg", "稍后再试"}}));
+        // The two list panes load at once; empty lists keep them quiet.
+        const auto empty = plat::Value::object({{"errCode", "0000"}, {"msg", ""}, {"respBody", plat::Value::array()}});
+        server->scriptJson("/choice/getGameList", empty);
+        server->scriptJson("/city/getAll", empty);
     }
     void TearDown() override {
         nav.reset();

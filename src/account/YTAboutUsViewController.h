@@ -1,0 +1,15 @@
+#pragma once
+// About the service: one picture.
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
+#include "shell/YTBaseViewController.h"
+
+class YTAboutUsViewController : public YTBaseViewController {
+public:
+    PLAT_CLASS_NAME(YTAboutUsViewController)
+    void viewDidLoad() override;
+
+    std::shared_ptr<plat::ScrollView> scrollView;
+    plat::ImageViewPtr aboutImgView;
+};

@@ -1,0 +1,1 @@
+#include "booking/YTChoiceReserve15ViewController.h"

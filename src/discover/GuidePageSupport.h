@@ -1,0 +1,77 @@
+#pragma once
+// Small pieces the city, guide and featured-line pages share: reading the
+// pages' "objc://" calls, the share text and picture, the favourite list,
+// the chat partner record, and the bottom bar with chat, favourite and booking.
+
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Value.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+
+namespace discover {
+
+struct BridgeCall {
+    std::string command;
+    std::string argument;
+};
+
+// What a page navigation is: not a bridge call (load it), a bridge call that
+// carries a command and an argument, or a malformed bridge call (cancel it).
+struct BridgeRequest {
+    bool isBridge = false;
+    std::optional<BridgeCall> call;
+};
+
+// The web bridge's reading of an address. joinRest: everything after the
+// scheme is joined again with "://", so an argument may hold "://"; otherwise
+// only the piece up to the next "://" is read. A call needs "?/?".
+BridgeRequest readBridgeRequest(const std::string& url, bool joinRest = true);
+
+// "setSession('…');" with the web session text.
+std::string sessionScript();
+
+// The server keeps a 300x300 variant beside each picture: "_300x300" goes in
+// front of the extension at the end of the address (its last four characters),
+// and nowhere else. Addresses shorter than that stay as they are.
+std::string sharedPictureAddress(const std::string& address);
+
+// The first 47 characters of longer texts, always followed by "...".
+std::string shareText(const std::string& content);
+
+// The favourite list ("user_collect", ids joined by commas) after adding or
+// removing one id; removing takes every equal entry and keeps the others' order.
+std::string favouriteListAfter(const std::string& list, const std::string& id, bool add);
+bool favouriteListHas(const std::string& list, const std::string& id);
+
+// Whole seconds since 1970, times 1000, as decimal text (on the run loop's clock).
+std::string chatTimeText();
+
+// Sets {"user": user, "time": now} on the one-to-one conversation with the account.
+void setConversationPartner(const std::string& chatter, const plat::Value& user);
+
+// Shares through the sharing client's sheet; toasts the outcome on the screen.
+class ShareOutcome {
+public:
+    virtual ~ShareOutcome() = default;
+    virtual void shareFinished(bool ok) = 0;
+};
+void shareOnSheet(const std::string& text, const std::string& picture, const std::string& link,
+                  const std::string& title, std::weak_ptr<ShareOutcome> outcome);
+
+// Presents the picture viewer over the screen (over-current-context) on the
+// pictures of a goToPhotoView argument ({"photo": [...], "index": n}); an
+// index out of range shows the nearest picture, no pictures show nothing.
+void presentPhotos(plat::ViewController& from, const plat::Value& photos, int64_t index);
+void presentPhotoArgument(plat::ViewController& from, const std::string& argument);
+
+// The white 50-point bottom bar: chat (tag 500), favourite (tag 501) and booking.
+struct BottomBar {
+    plat::ViewPtr bar;
+    plat::ButtonPtr chat, favourite, booking;
+};
+BottomBar makeBottomBar(double width, double screenHeight);
+
+}  // namespace discover

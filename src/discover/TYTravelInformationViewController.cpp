@@ -1,0 +1,60 @@
+#include "discover/TYTravelInformationViewController.h"
+
+#include "discover/GuidePageSupport.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/ScrollView.h"
+
+using namespace plat;
+
+std::string TYTravelInformationViewController::pageAddress(const std::string& id) {
+    return "http://" + Bundle::main().string("baseUrl") + "/city/jsp/guide/tadeziliao?guide_id=" + percentEncode(id);
+}
+
+void TYTravelInformationViewController::viewDidLoad() {
+    YTBaseViewController::viewDidLoad();
+    auto root = view();
+    auto bar = addNav("TA的资料", kLeftBack, kNone);
+    bar->setBackgroundColor(Color::clear());
+    if (nav_fengexiaLab) nav_fengexiaLab->setBackgroundColor(Color::clear());
+    nav_leftBtn->setImage(imageNamed("icon_fhano"));
+    root->addSubview(bar);
+
+    webView = std::make_shared<WebView>(Rect{0, 0, root->bounds().width(), root->bounds().height()});
+    webView->setDelegate(sharedAs<WebViewDelegate>(this));
+    webView->scalesPageToFit = true;
+    webView->scrollView()->bounces = false;
+    webView->scrollView()->showsVerticalScrollIndicator = false;
+    root->addSubview(webView);
+    root->bringSubviewToFront(bar);
+    webView->loadRequest(pageAddress(guideId));
+    showLoadingOverlay();
+}
+
+void TYTravelInformationViewController::viewDidDisappear(bool animated) {
+    YTBaseViewController::viewDidDisappear(animated);
+    removeKongBaiImageView();
+}
+
+bool TYTravelInformationViewController::webViewShouldStartLoadWithRequest(WebView& wv, const std::string& url,
+                                                                          WebViewNavigationType) {
+    removeKongBaiImageView();
+    const auto request = discover::readBridgeRequest(url, false);
+    if (!request.isBridge) return true;
+    if (!request.call) return false;
+    const auto& c = request.call->command;
+    if (c == "showLoading") showLoadingOverlay();
+    else if (c == "showToast") alertString(request.call->argument);
+    else if (c == "closeLoading") hideLoadingOverlay();
+    else if (c == "getSession") wv.stringByEvaluatingJavaScriptFromString(discover::sessionScript());
+    return false;
+}
+
+void TYTravelInformationViewController::webViewDidFinishLoad(WebView&) { hideLoadingOverlay(); }
+
+void TYTravelInformationViewController::webViewDidFailLoadWithError(WebView&, const std::string&) {
+    hideLoadingOverlay();
+    addKongBaiImageView();
+}

@@ -1,0 +1,242 @@
+#include "discover/YTTravelGuideDetailViewController.h"
+
+#include "booking/YTTravelReserveViewController.h"
+#include "chat/ChatViewController.h"
+#include "discover/TYTravelInformationViewController.h"
+#include "discover/YTTravelCommentViewController.h"
+#include "net/SignedInState.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
+
+using namespace plat;
+
+std::string YTTravelGuideDetailViewController::pageAddress(const std::string& guideId) {
+    return "http://" + Bundle::main().string("baseUrl") + "/city/jsp/guide/detail?guide_id=" + percentEncode(guideId);
+}
+
+void YTTravelGuideDetailViewController::viewDidLoad() {
+    YTBaseViewController::viewDidLoad();
+    auto root = view();
+    const double w = root->bounds().width(), h = root->bounds().height();
+
+    auto bar = addNav("", kLeftBack, kRightText);
+    root->addSubview(bar);
+    nav_rightBtn->setTitle("分享");
+    nav_rightBtn->setTitleColor(Color::rgb(0, 156, 255));
+
+    webView = std::make_shared<WebView>(Rect{0, bar->endY(), w, h - bar->endY() - 50});
+    webView->setDelegate(sharedAs<WebViewDelegate>(this));
+    webView->scalesPageToFit = true;
+    webView->scrollView()->bounces = false;
+    webView->scrollView()->showsVerticalScrollIndicator = false;
+    root->addSubview(webView);
+    root->bringSubviewToFront(bar);
+    webView->loadRequest(pageAddress(guideId()));
+
+    auto bottom = discover::makeBottomBar(w, h);
+    chatButton = bottom.chat;
+    favouriteButton = bottom.favourite;
+    bookingButton = bottom.booking;
+    chatButton->addTarget(this, &YTTravelGuideDetailViewController::chatCilck, TouchUpInside);
+    favouriteButton->addTarget(this, &YTTravelGuideDetailViewController::collectCilck, TouchUpInside);
+    bookingButton->addTarget(this, &YTTravelGuideDetailViewController::reserveCilck, TouchUpInside);
+    root->addSubview(bottom.bar);
+
+    loadOffer();
+    showLoadingOverlay();
+}
+
+void YTTravelGuideDetailViewController::viewDidDisappear(bool animated) {
+    YTBaseViewController::viewDidDisappear(animated);
+    removeKongBaiImageView();
+}
+
+// ---- offer ----
+
+void YTTravelGuideDetailViewController::loadOffer() {
+    if (offerLoading_) return;
+    offerLoading_ = true;
+    net::RQHttpKit::AsyncRequestApi("/city/guide/lijiyuding?guide_id=" + percentEncode(guideId()), "POST", Value(),
+                                    self(), handler(&YTTravelGuideDetailViewController::offerSuccessful),
+                                    handler(&YTTravelGuideDetailViewController::offerFailure), view());
+}
+
+void YTTravelGuideDetailViewController::offerSuccessful(const Value& answer) {
+    offerLoading_ = false;
+    const Value& body = answer["respBody"];
+    if (!body.isObject()) {
+        bookingWaits_ = false;
+        return;
+    }
+    dataDic = body;
+    titleLab->setText(guide()["realName"].stringValue());
+    if (net::SignedInState::isSignedIn()) {
+        const std::string list = net::SignedInState::user()["user_collect"].stringValue();
+        if (!favouriteUnderWay_)
+            favouriteButton->setSelected(discover::favouriteListHas(list, guide()["uid"].stringValue()));
+    }
+    if (bookingWaits_) {
+        bookingWaits_ = false;
+        pushBooking();
+    }
+}
+
+void YTTravelGuideDetailViewController::offerFailure(const Value& failure) {
+    offerLoading_ = false;
+    bookingWaits_ = false;
+    alertString(failure["msg"].stringValue());
+}
+
+// ---- page ----
+
+bool YTTravelGuideDetailViewController::webViewShouldStartLoadWithRequest(WebView&, const std::string& url,
+                                                                          WebViewNavigationType) {
+    removeKongBaiImageView();
+    const auto request = discover::readBridgeRequest(url, true);
+    if (!request.isBridge) return true;
+    if (request.call) runCommand(*request.call);
+    return false;
+}
+
+void YTTravelGuideDetailViewController::runCommand(const discover::BridgeCall& call) {
+    const std::string& c = call.command;
+    if (c == "showLoading") {
+        showLoadingOverlay();
+    } else if (c == "showToast") {
+        alertString(call.argument);
+    } else if (c == "closeLoading") {
+        hideLoadingOverlay();
+    } else if (c == "loadCompleted") {
+        webView->stringByEvaluatingJavaScriptFromString("WAP.showXLInfo();");
+    } else if (c == "goToPhotoView") {
+        discover::presentPhotoArgument(*this, call.argument);
+    } else if (c == "getSession") {
+        webView->stringByEvaluatingJavaScriptFromString(discover::sessionScript());
+    } else if (c == "goToComments") {
+        auto comments = std::make_shared<YTTravelCommentViewController>();
+        comments->uidStr = guideId();
+        if (auto nav = navigationController()) nav->pushViewController(comments, true);
+    } else if (c == "goToXiao9Detail") {
+        if (!hasOffer()) {
+            loadOffer();
+            return;
+        }
+        auto info = std::make_shared<TYTravelInformationViewController>();
+        info->guideId = guide()["uid"].stringValue();
+        if (auto nav = navigationController()) nav->pushViewController(info, true);
+    }
+}
+
+void YTTravelGuideDetailViewController::webViewDidFinishLoad(WebView&) { hideLoadingOverlay(); }
+
+void YTTravelGuideDetailViewController::webViewDidFailLoadWithError(WebView&, const std::string&) {
+    hideLoadingOverlay();
+    addKongBaiImageView();
+}
+
+// ---- bottom bar ----
+
+void YTTravelGuideDetailViewController::collectCilck(ViewPtr) {
+    if (!net::SignedInState::isSignedIn()) {
+        alertShowLoginMsg();
+        return;
+    }
+    // One toggle at a time, so the button and the stored list can only end
+    // in the state the server took last.
+    if (favouriteUnderWay_) return;
+    favouriteUnderWay_ = true;
+    const bool selected = favouriteButton->isSelected();
+    Value args = Value::object();
+    args.set("add", selected ? "-1" : "1");
+    args.set("guide_id", guideId());
+    favouriteButton->setSelected(!selected);
+    net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/collect/add"), "POST", paramDic(args), self(),
+                                    handler(&YTTravelGuideDetailViewController::collectSuccessful),
+                                    handler(&YTTravelGuideDetailViewController::collectFailure), view());
+}
+
+void YTTravelGuideDetailViewController::collectSuccessful(const Value&) {
+    favouriteUnderWay_ = false;
+    if (!net::SignedInState::isSignedIn()) return;
+    const std::string list = net::SignedInState::user()["user_collect"].stringValue();
+    net::SignedInState::patchUser("user_collect",
+                                  discover::favouriteListAfter(list, guideId(), favouriteButton->isSelected()));
+}
+
+void YTTravelGuideDetailViewController::collectFailure(const Value& failure) {
+    favouriteUnderWay_ = false;
+    favouriteButton->setSelected(!favouriteButton->isSelected());
+    if (failure["errCode"].stringValue() == "0107") {
+        LoginLoadData();
+        alertString("收藏失败，请重试!");
+    } else {
+        alertString(failure["msg"].stringValue());
+    }
+}
+
+void YTTravelGuideDetailViewController::chatCilck(ViewPtr) {
+    if (!net::SignedInState::isSignedIn()) {
+        alertShowLoginMsg();
+        return;
+    }
+    if (!hasOffer()) {
+        loadOffer();
+        return;
+    }
+    const Value& g = guide();
+    if (net::SignedInState::userField("uid") == g["uid"].stringValue()) {
+        alertString("不能与自己聊天");
+        return;
+    }
+    const std::string chatter = g["hx_id"].stringValue();
+    if (chatter.empty()) return;
+    Value user = Value::object();
+    user.set("uid", g["uid"].stringValue());
+    user.set("realName", g["realName"].stringValue());
+    user.set("area_city", g["area_id"].stringValue());
+    user.set("hx_id", chatter);
+    user.set("back_order", g["back_order"].stringValue());
+    user.set("accType", g["accType"].stringValue());
+    user.set("icon", g["icon"].stringValue());
+    discover::setConversationPartner(chatter, user);
+    auto chat = ChatViewController::initWithChatter(chatter, false);
+    if (auto nav = navigationController()) nav->pushViewController(chat, true);
+}
+
+void YTTravelGuideDetailViewController::reserveCilck(ViewPtr) {
+    if (!net::SignedInState::isSignedIn()) {
+        alertShowLoginMsg();
+        return;
+    }
+    if (hasOffer()) {
+        pushBooking();
+        return;
+    }
+    // The form needs the offer: wait for it, asking again after a failed load.
+    bookingWaits_ = true;
+    loadOffer();
+}
+
+void YTTravelGuideDetailViewController::pushBooking() {
+    auto form = std::make_shared<YTTravelReserveViewController>();
+    form->dataDic = dataDic;
+    if (auto nav = navigationController()) nav->pushViewController(form, true);
+}
+
+// ---- share ----
+
+void YTTravelGuideDetailViewController::PreservationClick(ViewPtr) {
+    if (!hasOffer()) {
+        loadOffer();
+        return;
+    }
+    const Value& g = guide();
+    discover::shareOnSheet(discover::shareText(g["present_content"].stringValue()),
+                           discover::sharedPictureAddress(g["present_photo"].stringValue()), pageAddress(guideId()),
+                           g["present_title"].stringValue(), sharedAs<discover::ShareOutcome>(this));
+}
+
+void YTTravelGuideDetailViewController::shareFinished(bool ok) { alertString(ok ? "分享成功" : "分享失败"); }

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "AccountFixture.h"
+#include "account/YTAreaCodeViewController.h"
+
+using namespace plat;
+using accounttest::AccountFixture;
+
+namespace {
+
+class AreaCodePicker : public AccountFixture {
+protected:
+    std::shared_ptr<YTAreaCodeViewController> open() {
+        mainStack->pushViewController(std::make_shared<YTAreaCodeViewController>(), false);
+        settle();
+        auto picker = top<YTAreaCodeViewController>();
+        EXPECT_TRUE(picker);
+        return picker;
+    }
+    std::vector<std::string> results(YTAreaCodeViewController& p) {
+        std::vector<std::string> out;
+        for (const auto& c : p.searchArray.items()) out.push_back(c["shortCode"].stringValue());
+        return out;
+    }
+    static Value recordOf(const std::string& shortCode) {
+        const Value table = YTAreaCodeViewController::countryTable();
+        for (const auto& g : table["CountryList"]["LetterList"].items())
+            for (const auto& c : g["Country"].items())
+                if (c["shortCode"].stringValue() == shortCode) return c;
+        return Value();
+    }
+};
+
+TEST_F(AreaCodePicker, ListsOneSectionPerLetterWithTheIndex) {
+    auto picker = open();
+    auto& table = *picker->tableView;
+    const Value groups = YTAreaCodeViewController::countryTable()["CountryList"]["LetterList"];
+    ASSERT_EQ(picker->numberOfSectionsInTableView(table), static_cast<int>(groups.count()));
+    std::vector<std::string> letters;
+    size_t rows = 0;
+    for (int s = 0; s < static_cast<int>(groups.count()); ++s) {
+        letters.push_back(groups[s]["firstLetter"].stringValue());
+        EXPECT_EQ(picker->titleForHeaderInSection(table, s), letters.back());
+        EXPECT_EQ(picker->numberOfRowsInSection(table, s), static_cast<int>(groups[s]["Country"].count()));
+        EXPECT_EQ(picker->heightForHeaderInSection(table, s), s == 0 ? 30.0 : 15.0);
+        rows += groups[s]["Country"].count();
+    }
+    EXPECT_EQ(picker->sectionIndexTitlesForTableView(table), letters);
+    EXPECT_EQ(table.sectionIndexTitles(), letters);
+    EXPECT_EQ(picker->sumArray.count(), rows);
+    auto cell = picker->cellForRowAtIndexPath(table, IndexPath{0, 0});
+    EXPECT_EQ(cell->textLabel()->text(), groups[0]["Country"][0]["chinese"].stringValue() + "  " +
+                                             groups[0]["Country"][0]["english"].stringValue());
+    EXPECT_EQ(cell->reuseIdentifier(), "mycell");
+    EXPECT_EQ(picker->titleLab->text(), "选择国家和地区");
+}
+
+TEST_F(AreaCodePicker, SearchIsAnExactCaseSensitiveSubstringInTableOrder) {
+    auto picker = open();
+    struct Case {
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"japan", {}},
+        {"Japan", {"JP"}},
+        {"中国", {"MO", "TW", "HK", "CN"}},
+        {"几内亚", {"PG", "GQ", "GN", "GW"}},
+        {"thai", {}},
+        {"  Thai", {"TH"}},
+        {"日本  J", {"JP"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        picker->searchFor(c.text);
+        EXPECT_EQ(results(*picker), c.expected);
+    }
+}
+
+TEST_F(AreaCodePicker, APickFromTheListStoresTheRecordAndPops) {
+    open();
+    tap(ViewQuery::text("阿富汗  Afghanistan"));
+    settle();
+    EXPECT_EQ(topScreen(), "BrowsingScreen");
+    EXPECT_EQ(UserDefaults::standard().objectForKey("AreaCode"), recordOf("AF"));
+}
+
+TEST_F(AreaCodePicker, APickFromTheResultsStoresTheSameRecord) {
+    auto picker = open();
+    auto field = driver.find(ViewQuery::placeholder("搜索"));
+    ASSERT_TRUE(field);
+    driver.tap(field);
+    driver.type("泰", field);
+    idle();
+    // While searching the list sits under the status bar.
+    EXPECT_EQ(picker->tableView->frame().y(), 20);
+    EXPECT_FALSE(picker->searchTableView->isHidden());
+    EXPECT_EQ(picker->titleForHeaderInSection(*picker->searchTableView, 0), "搜索结果");
+    EXPECT_TRUE(picker->sectionIndexTitlesForTableView(*picker->searchTableView).empty());
+    EXPECT_EQ(results(*picker), std::vector<std::string>{"TH"});
+    std::dynamic_pointer_cast<TextField>(field)->pressReturn();
+    EXPECT_EQ(picker->tableView->frame().y(), 64);
+    EXPECT_FALSE(picker->searchTableView->isHidden());
+    tap(ViewQuery::text("泰国  Thailand"));
+    settle();
+    EXPECT_EQ(topScreen(), "BrowsingScreen");
+    EXPECT_EQ(UserDefaults::standard().objectForKey("AreaCode"), recordOf("TH"));
+}
+
+TEST_F(AreaCodePicker, BackWithoutAChoiceKeepsTheStoredCountry) {
+    storeCountry(japan());
+    auto picker = open();
+    ASSERT_TRUE(driver.tap(picker->nav_leftBtn).ok);
+    settle();
+    EXPECT_EQ(topScreen(), "BrowsingScreen");
+    EXPECT_EQ(UserDefaults::standard().objectForKey("AreaCode"), japan());
+}
+
+}  // namespace

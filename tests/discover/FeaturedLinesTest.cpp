@@ -1,0 +1,443 @@
+// The featured-lines pane: paging, the answer cache, the banner, rows and taps.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "discover/FindingPanesFixture.h"
+#include "discover/YTChoiceTableViewCell.h"
+#include "discover/YTChoiceView.h"
+#include "net/DataInfo.h"
+
+using namespace plat;
+using findingtest::FindingPanesFixture;
+
+namespace {
+
+struct Reply {
+    int rows = 0;  // -1: the server refuses the page
+    std::string tag = "a";
+    bool held = false;
+};
+
+struct Recorder : ChoiceDelegate {
+    std::vector<Value> lines, adverts;
+    void choiceIndexPathDic(const Value& dic) override { lines.push_back(dic); }
+    void choiceCycleScrollViewdidSelectDic(const Value& dic) override { adverts.push_back(dic); }
+};
+
+class FeaturedLines : public FindingPanesFixture {
+protected:
+    // Answers of each page in turn; the last one repeats.
+    void scriptPages(std::map<int, std::vector<Reply>> replies) {
+        auto state = std::make_shared<std::map<int, std::vector<Reply>>>(std::move(replies));
+        auto counts = std::make_shared<std::map<int, size_t>>();
+        auto mu = std::make_shared<std::mutex>();
+        auto gate = this->gate;
+        server->scriptHandler("/choice/getGameList", [state, counts, mu, gate](const testsupport::RecordedRequest& r) {
+            auto args = Value::parse(r.formField("plainText")).value_or(Value());
+            const int page = int(args["pageNO"].intValue());
+            Reply reply;
+            {
+                std::lock_guard<std::mutex> lock(*mu);
+                auto& list = (*state)[page];
+                size_t& n = (*counts)[page];
+                if (!list.empty()) reply = list[std::min(n, list.size() - 1)];
+                ++n;
+            }
+            if (reply.held) gate->wait();
+            const Value body = reply.rows < 0 ? failed("第" + std::to_string(page) + "页失败")
+                                              : ok(Value::object({{"gameInfo", lines(reply.tag, page, reply.rows)}}));
+            return testsupport::Scripted{200, {}, body.toJson()};
+        });
+    }
+    std::shared_ptr<YTChoiceView> makePane() {
+        auto pane = std::make_shared<YTChoiceView>(Rect{0, 64, 320, 444}, Value::array());
+        window->addSubview(pane);
+        return pane;
+    }
+    std::vector<int> pagesAsked() {
+        std::vector<int> out;
+        for (auto& r : server->requestsTo("/choice/getGameList"))
+            out.push_back(int(Value::parse(r.formField("plainText")).value_or(Value())["pageNO"].intValue()));
+        // Two loads at once reach the server in either order.
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static void loadMore(YTChoiceView& pane) {
+        auto& tv = *pane.choiceTableView;
+        tv.layoutIfNeeded();
+        tv.setContentOffset({0, 0});
+        tv.dragTo({0, pane.footer->frame().y() - tv.bounds().height() + 10});
+    }
+    static void pullDown(YTChoiceView& pane) { pane.choiceTableView->dragTo({0, -80}); }
+    static std::string firstId(const YTChoiceView& pane) { return pane.dataAry[size_t(0)]["id"].stringValue(); }
+    static std::string lastId(const YTChoiceView& pane) {
+        return pane.dataAry.count() ? pane.dataAry[pane.dataAry.count() - 1]["id"].stringValue() : "";
+    }
+};
+
+// ---- paging, one table of sequences ----
+
+struct PagingCase {
+    const char* name;
+    std::map<int, std::vector<Reply>> replies;
+    // Pages asked, in order of page number.
+    // "more", "pull", "settle", "settle-held" (one answer stays held), "release",
+    // "rows=<n>/<first id>" checks the rows at that point.
+    std::vector<std::string> steps;
+    std::vector<int> pagesAsked;
+    size_t rows;
+    std::string first, last;
+    bool lastPage;
+    int pageNO;
+};
+
+const std::vector<PagingCase> kPaging = {
+    {"PagesOfTwentyThenAShortPageMarksTheLast",
+     {{1, {{20}}}, {2, {{20}}}, {3, {{5}}}},
+     {"settle", "more", "settle", "more", "settle", "more", "settle"},
+     {1, 2, 3}, 45, "a-1-0", "a-3-4", true, 3},
+    {"AnEmptyPageAfterAFullOneMarksTheLast",
+     {{1, {{20}}}, {2, {{0}}}},
+     {"settle", "more", "settle", "more", "settle"},
+     {1, 2}, 20, "a-1-0", "a-1-19", true, 2},
+    {"AShortFirstPageMarksTheLastAtOnce",
+     {{1, {{7}}}},
+     {"settle", "more", "settle"},
+     {1}, 7, "a-1-0", "a-1-6", true, 1},
+    {"AFailedPageKeepsThePageNumberAndIsAskedAgain",
+     {{1, {{20}}}, {2, {{-1}, {20}}}, {3, {{5}}}},
+     {"settle", "more", "settle", "rows=20/a-1-0", "more", "settle", "more", "settle"},
+     {1, 2, 2, 3}, 45, "a-1-0", "a-3-4", true, 3},
+    {"AFailedFirstPageLeavesTheListEmptyAndAPullDownFillsIt",
+     {{1, {{-1}, {20}}}},
+     {"settle", "rows=0/", "pull", "settle"},
+     {1, 1}, 20, "a-1-0", "a-1-19", false, 1},
+    {"PullDownDuringALoadMoreWhoseAnswerComesLast",
+     {{1, {{20, "a"}, {20, "b"}}}, {2, {{20, "a", true}}}},
+     {"settle", "more", "pull", "rows=20/a-1-0", "settle-held", "rows=20/b-1-0", "release"},
+     {1, 1, 2}, 20, "b-1-0", "b-1-19", false, 1},
+    {"PullDownDuringALoadMoreWhoseAnswerComesFirst",
+     {{1, {{20, "a"}, {20, "b", true}}}, {2, {{20}}}},
+     {"settle", "more", "pull", "settle-held", "rows=20/a-1-0", "release"},
+     {1, 1, 2}, 20, "b-1-0", "b-1-19", false, 1},
+    {"AStaleFirstPageDoesNotReplaceANewerOne",
+     {{1, {{20, "old", true}, {7, "new"}}}},
+     {"settle-held", "pull", "settle-held", "rows=7/new-1-0", "release"},
+     {1, 1}, 7, "new-1-0", "new-1-6", true, 1},
+    {"APullDownAfterTheLastPageStartsAfresh",
+     {{1, {{20, "a"}, {20, "b"}}}, {2, {{3}}}},
+     {"settle", "more", "settle", "rows=23/a-1-0", "pull", "settle", "more", "settle"},
+     {1, 1, 2, 2}, 23, "b-1-0", "a-2-2", true, 2},
+};
+
+class Paging : public FeaturedLines, public ::testing::WithParamInterface<PagingCase> {};
+
+TEST_P(Paging, Sequence) {
+    const PagingCase& c = GetParam();
+    scriptPages(c.replies);
+    auto pane = makePane();
+    for (const auto& step : c.steps) {
+        SCOPED_TRACE(step);
+        if (step == "more") {
+            loadMore(*pane);
+        } else if (step == "pull") {
+            const size_t before = pane->dataAry.count();
+            pullDown(*pane);
+            EXPECT_TRUE(pane->header->isLoading());
+            EXPECT_EQ(pane->dataAry.count(), before) << "a pull-down keeps the rows until its answer";
+        } else if (step == "settle") {
+            settle();
+        } else if (step == "settle-held") {
+            settle(1);
+        } else if (step == "release") {
+            release();
+        } else if (step.rfind("rows=", 0) == 0) {
+            auto parts = componentsSeparatedBy(step.substr(5), "/");
+            EXPECT_EQ(pane->dataAry.count(), size_t(std::stoi(parts[0])));
+            if (pane->dataAry.count()) EXPECT_EQ(firstId(*pane), parts[1]);
+        }
+    }
+    EXPECT_EQ(pagesAsked(), c.pagesAsked);
+    EXPECT_EQ(pane->dataAry.count(), c.rows);
+    EXPECT_EQ(pane->choiceTableView->numberOfRowsInSection(0), int(c.rows));
+    if (c.rows) {
+        EXPECT_EQ(firstId(*pane), c.first);
+        EXPECT_EQ(lastId(*pane), c.last);
+    }
+    EXPECT_EQ(bool(pane->footer->isLastPage), c.lastPage);
+    EXPECT_EQ(pane->footer->text(), c.lastPage ? AutoLoadFooterView::kLastPageText : AutoLoadFooterView::kMoreText);
+    EXPECT_FALSE(pane->footer->isLoading());
+    EXPECT_FALSE(pane->header->isLoading());
+    EXPECT_EQ(pane->pageNO, c.pageNO);
+}
+
+INSTANTIATE_TEST_SUITE_P(FeaturedLines, Paging, ::testing::ValuesIn(kPaging),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FeaturedLines, TheRequestAsksForTwentyByPageAndAFailureShowsItsMessage) {
+    scriptPages({{1, {{20}}}, {2, {{-1}}}});
+    auto pane = makePane();
+    settle();
+    loadMore(*pane);
+    EXPECT_TRUE(pane->footer->isLoading());
+    EXPECT_EQ(pane->footer->text(), "");
+    settle();
+    auto reqs = server->requestsTo("/choice/getGameList");
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].method, "POST");
+    EXPECT_EQ(reqs[0].formField("id"), "I");
+    EXPECT_EQ(Value::parse(reqs[0].formField("plainText")).value_or(Value()),
+              Value::object({{"pageSize", "20"}, {"pageNO", "1"}}));
+    EXPECT_EQ(Value::parse(reqs[1].formField("plainText")).value_or(Value())["pageNO"], Value("2"));
+    EXPECT_EQ(toastsIn(pane), std::vector<std::string>{"第2页失败"});
+    EXPECT_EQ(pane->dataAry.count(), 20u);
+}
+
+TEST_F(FeaturedLines, AFooterDragWhileTheFirstPageIsOutAsksForNothing) {
+    // The cached list shows while page 1 is out; its next page means nothing.
+    net::AnswerCacheStore::shared()->storeAnswer("MyChoiceView",
+                                                 ok(Value::object({{"gameInfo", lines("c", 1, 20)}})).toJson());
+    scriptPages({{1, {{20, "a", true}}}});
+    auto pane = makePane();
+    settle(1);
+    loadMore(*pane);
+    EXPECT_FALSE(pane->footer->isLoading());
+    release();
+    EXPECT_EQ(pagesAsked(), (std::vector<int>{1}));
+    EXPECT_EQ(firstId(*pane), "a-1-0");
+    EXPECT_EQ(pane->pageNO, 1);
+}
+
+TEST_F(FeaturedLines, AFilterResultIsNotReplacedByAnAnswerAlreadyOutButAPullDownBringsTheListBack) {
+    scriptPages({{1, {{20, "a", true}, {20, "b"}}}});
+    auto pane = makePane();
+    settle(1);
+    // What the root screen does with a filter result.
+    pane->dataAry = lines("f", 1, 2);
+    pane->choiceTableView->reloadData();
+    pane->footer->isLastPage = true;
+    release();
+    EXPECT_EQ(pane->dataAry.count(), 2u);
+    EXPECT_EQ(firstId(*pane), "f-1-0");
+    EXPECT_TRUE(pane->footer->isLastPage);
+
+    pullDown(*pane);
+    settle();
+    EXPECT_EQ(pane->dataAry.count(), 20u);
+    EXPECT_EQ(firstId(*pane), "b-1-0");
+    EXPECT_FALSE(pane->footer->isLastPage);
+}
+
+TEST_F(FeaturedLines, APullDownOvertakenByAFilterResultStillStopsItsSpinner) {
+    scriptPages({{1, {{20, "a"}, {20, "b", true}}}});
+    auto pane = makePane();
+    settle();
+    pullDown(*pane);
+    settle(1);
+    pane->dataAry = lines("f", 1, 3);
+    pane->choiceTableView->reloadData();
+    pane->footer->isLastPage = true;
+    release();
+    EXPECT_FALSE(pane->header->isLoading());
+    EXPECT_EQ(firstId(*pane), "f-1-0");
+}
+
+// ---- the answer cache ----
+
+TEST_F(FeaturedLines, OnlyPageOneIsCachedAndASecondStartWithTheServerDownShowsIt) {
+    scriptPages({{1, {{20}}}, {2, {{20}}}});
+    {
+        auto pane = makePane();
+        settle();
+        loadMore(*pane);
+        settle();
+        ASSERT_EQ(pane->dataAry.count(), 40u);
+        pane->removeFromSuperview();
+    }
+    auto cached = net::AnswerCacheStore::shared()->cachedAnswer("MyChoiceView");
+    ASSERT_TRUE(cached);
+    EXPECT_EQ((*cached)["respBody"]["gameInfo"][size_t(0)]["id"], Value("a-1-0"));
+
+    serverDown();
+    auto pane = makePane();
+    // Shown at once, before any answer.
+    EXPECT_EQ(pane->dataAry.count(), 20u);
+    EXPECT_EQ(firstId(*pane), "a-1-0");
+    EXPECT_FALSE(pane->footer->isLastPage);
+    idle();
+    EXPECT_EQ(pane->dataAry.count(), 20u) << "a failed request keeps the cached rows";
+    EXPECT_EQ(toastsIn(pane).size(), 1u);
+    EXPECT_EQ(pane->pageNO, 1);
+}
+
+TEST_F(FeaturedLines, ACachedShortListIsTheLastPageUntilAFreshFirstPageArrives) {
+    net::AnswerCacheStore::shared()->storeAnswer("MyChoiceView",
+                                                 ok(Value::object({{"gameInfo", lines("c", 1, 7)}})).toJson());
+    scriptPages({{1, {{20}}}, {2, {{4}}}});
+    auto pane = makePane();
+    EXPECT_EQ(pane->dataAry.count(), 7u);
+    EXPECT_TRUE(pane->footer->isLastPage);
+    settle();
+    EXPECT_EQ(pane->dataAry.count(), 20u);
+    EXPECT_FALSE(pane->footer->isLastPage) << "a fresh page 1 clears the mark";
+    loadMore(*pane);
+    settle();
+    EXPECT_EQ(pagesAsked(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(pane->dataAry.count(), 24u);
+}
+
+TEST_F(FeaturedLines, CachedAnswersOfTheWrongShapeShowNothing) {
+    for (const char* text : {"not json", "[1,2]", R"({"respBody":{"gameInfo":"x"}})", R"({"respBody":7})"}) {
+        SCOPED_TRACE(text);
+        net::AnswerCacheStore::shared()->storeAnswer("MyChoiceView", text);
+        serverDown();
+        auto pane = makePane();
+        EXPECT_EQ(pane->dataAry.count(), 0u);
+        idle();
+        pane->removeFromSuperview();
+    }
+}
+
+// ---- banner ----
+
+void cacheAdverts(const std::string& pvalue, const char* pkey = "static_properties_ADVERT") {
+    const Value props = Value::object(
+        {{"errCode", "0000"},
+         {"respBody", Value::array({Value::object({{"pkey", "other"}, {"pvalue", "x"}}),
+                                    Value::object({{"pkey", pkey}, {"pvalue", pvalue}})})}});
+    net::AnswerCacheStore::shared()->storeAnswer("guanjianzi", props.toJson());
+}
+
+TEST_F(FeaturedLines, TheBannerTurnsEveryThreeSecondsAndHandsBackTheTappedAdvert) {
+    const Value adverts = Value::array({Value::object({{"img", "http://127.0.0.1:1/a.jpg"}, {"url", "u1"}}),
+                                        Value::object({{"img", "http://127.0.0.1:1/b.jpg"}, {"url", "u2"}})});
+    cacheAdverts(adverts.toJson());
+    serverDown();
+    auto pane = makePane();
+    auto rec = std::make_shared<Recorder>();
+    pane->delegate = rec;
+    ASSERT_TRUE(pane->banner);
+    EXPECT_EQ(pane->choiceTableView->tableHeaderView()->frame().height(), 165);
+    EXPECT_EQ(pane->banner->frame(), (Rect{0, 0, 320, 160}));
+    EXPECT_EQ(pane->banner->imageURLs(), (std::vector<std::string>{"http://127.0.0.1:1/a.jpg", "http://127.0.0.1:1/b.jpg"}));
+    EXPECT_EQ(pane->banner->pageControl()->numberOfPages(), 2);
+    EXPECT_EQ(pane->banner->pageControl()->currentPageIndicatorTintColor(), Color::rgb(31, 132, 223));
+    idle();
+    EXPECT_EQ(pane->banner->currentIndex(), 0u);
+    advance(3);
+    EXPECT_EQ(pane->banner->currentIndex(), 1u);
+    EXPECT_EQ(pane->banner->pageControl()->currentPage(), 1);
+    tapOn(pane->banner);
+    ASSERT_EQ(rec->adverts.size(), 1u);
+    EXPECT_EQ(rec->adverts[0]["url"], Value("u2"));
+    advance(3);
+    EXPECT_EQ(pane->banner->currentIndex(), 0u);
+    pane->delegate.reset();
+    tapOn(pane->banner);
+    EXPECT_EQ(rec->adverts.size(), 1u);
+}
+
+TEST_F(FeaturedLines, TheHeaderFollowsTheCachedAdverts) {
+    serverDown();
+    {
+        auto pane = makePane();
+        EXPECT_FALSE(pane->choiceTableView->tableHeaderView()) << "no static properties: no header";
+    }
+    cacheAdverts("[]");
+    {
+        auto pane = makePane();
+        ASSERT_TRUE(pane->choiceTableView->tableHeaderView());
+        EXPECT_EQ(pane->choiceTableView->tableHeaderView()->frame().height(), 5);
+        EXPECT_FALSE(pane->banner);
+    }
+    cacheAdverts("{broken");
+    {
+        auto pane = makePane();
+        EXPECT_FALSE(pane->banner);
+    }
+    cacheAdverts("[{\"img\":\"x\"}]", "static_properties_OTHER");
+    {
+        auto pane = makePane();
+        EXPECT_FALSE(pane->choiceTableView->tableHeaderView());
+    }
+    idle();
+}
+
+// ---- rows ----
+
+TEST_F(FeaturedLines, ARowShowsItsLineAndATapHandsItOn) {
+    scriptPages({{1, {{3}}}});
+    auto pane = makePane();
+    auto rec = std::make_shared<Recorder>();
+    pane->delegate = rec;
+    settle();
+    EXPECT_DOUBLE_EQ(pane->choiceTableView->rowHeight(), 310.0 / 6 * 4 + 35);
+    auto cell = std::dynamic_pointer_cast<YTChoiceTableViewCell>(pane->choiceTableView->cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->daTitleLab->text(), "线路a-1-1");
+    EXPECT_EQ(cell->reduBtn->currentTitle(), " 12");
+    EXPECT_EQ(cell->cityBtn->currentTitle(), " 泰国 清迈");
+    EXPECT_EQ(cell->dayBtn->currentTitle(), "3天");
+    ASSERT_TRUE(cell->moneyLab->attributedText());
+    EXPECT_EQ(cell->moneyLab->attributedText()->text, "￥1280.00起");
+    EXPECT_EQ(cell->chips().size(), 2u);
+    EXPECT_EQ(cell->chips()[0]->frame().y(), 310.0 / 6 * 4 + 6);
+
+    ASSERT_TRUE(pane->choiceTableView->tapRow({0, 2}));
+    ASSERT_EQ(rec->lines.size(), 1u);
+    EXPECT_EQ(rec->lines[0]["id"], Value("a-1-2"));
+    EXPECT_FALSE(pane->choiceTableView->indexPathForSelectedRow());
+}
+
+TEST_F(FeaturedLines, PriceTextIsTheFirstPriceInTwoSizesAndMissingPricesShowNothing) {
+    struct Case {
+        const char* json;
+        const char* text;
+    } cases[] = {{R"({"price":[1280]})", "￥1280.00起"},
+                 {R"({"price":["99.5",3]})", "￥99.50起"},
+                 {R"({"price":[]})", ""},
+                 {R"({"price":"x"})", ""},
+                 {"", ""},
+                 {"garbage", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto s = YTChoiceTableViewCell::priceText(Value(c.json));
+        EXPECT_EQ(s.text, c.text);
+        if (!s.text.empty()) {
+            ASSERT_EQ(s.runs.size(), 2u);
+            EXPECT_EQ(s.runs[0].font->size, 15);
+            EXPECT_EQ(s.runs[1].font->size, 12);
+            EXPECT_EQ(utf16Substring(s.text, s.runs[1].location, s.runs[1].length).substr(0, 1), ".");
+        }
+    }
+}
+
+TEST_F(FeaturedLines, ChipsStopAtTheFirstTagThatDoesNotFitAndAReusedRowDropsOldOnes) {
+    auto cell = YTChoiceTableViewCell::loadFromNib();
+    Value l = line("x");
+    l.set("tigs", "一,二,三");
+    cell->fill(l, 320);
+    EXPECT_EQ(cell->chips().size(), 3u);
+    l.set("tigs", "");
+    cell->fill(l, 320);
+    EXPECT_TRUE(cell->chips().empty());
+    size_t onCard = 0;
+    for (auto& v : cell->bgView->subviews()) onCard += std::dynamic_pointer_cast<Button>(v) ? 1 : 0;
+    EXPECT_EQ(onCard, 3u) << "only the nib's own buttons stay";
+    l.remove("tigs");
+    cell->fill(l, 320);
+    EXPECT_TRUE(cell->chips().empty());
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += (i ? "," : "") + std::string("很长的标签名字");
+    l.set("tigs", many);
+    cell->fill(l, 320);
+    ASSERT_FALSE(cell->chips().empty());
+    EXPECT_LT(cell->chips().size(), 40u);
+    EXPECT_LE(cell->chips().back()->frame().maxX(), 320 - 40 + 5);
+}
+
+}  // namespace
