@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "SampleData.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Value.h"
@@ -100,21 +101,6 @@ Fields parseCookies(std::string_view header) {
     return out;
 }
 
-// Percent-encoding for an address part: only the unreserved characters stay.
-std::string percentEncode(std::string_view s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 std::string htmlEscape(std::string_view s) {
     std::string out;
@@ -214,7 +200,7 @@ Reply page(const std::string& title, const std::string& body) {
 
 // A link that makes the page call the application (scheme "objc", command, "?/?", argument).
 std::string bridge(std::string_view command, std::string_view argument, std::string_view label) {
-    return "<a href=\"objc://" + std::string(command) + "?/?" + percentEncode(argument) + "\">" +
+    return "<a href=\"objc://" + std::string(command) + "?/?" + plat::percentEncode(argument) + "\">" +
            htmlEscape(label) + "</a>";
 }
 
@@ -1026,6 +1012,10 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         }
         if (a->coupons.count() == 0) body += item("暂无优惠券");
         return page(choosing ? "选择优惠券" : "我的优惠券", body + "</ul>\n");
+    }
+    if (p == "/ticket/jsp/rule") {
+        return page("使用规则", "<ul>\n" + item("每个订单限用一张优惠券") + item("优惠券不可兑换现金，不设找零") +
+                                     item("请在有效期内使用，过期作废") + "</ul>\n");
     }
     if (p == "/Collect15/serverList") {
         Account* a = accountByUid(q("uid"));

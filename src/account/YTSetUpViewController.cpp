@@ -96,8 +96,7 @@ void YTSyncProgressBar::setProgress(double p) {
 // ---- caches ----
 
 double YTSetUpViewController::cacheMegabytes() {
-    // The shared URL cache keeps no byte count; only the picture cache's disk
-    // store can be measured.
+    // The picture cache's disk store only; clearing also empties the URL cache.
     return double(ImageLoader::shared().diskCacheSize()) / 1024.0 / 1024.0;
 }
 

@@ -31,25 +31,6 @@ const PaneLook kLooks[4] = {
     {"homep_bottombar_tab04_none", "homep_bottombar_tab04_checked", "", nullptr},
 };
 
-// Escapes what may not stand in an address as it is (spaces, non-ASCII,
-// quotes and brackets), leaving its structure (":/?&=#") alone.
-std::string escapeAddress(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool plain = c > 0x20 && c < 0x7F && std::string_view("\"<>\\^`{|}%").find(ch) == std::string_view::npos;
-        if (plain) {
-            out += ch;
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::vector<std::string> YTTabBarViewController::serviceChatAccounts() {
@@ -226,7 +207,7 @@ void YTTabBarViewController::PreservationClick(ViewPtr) {
             root->bringSubviewToFront(choiecFilterView);
             const std::string page = index_tab == 0 ? "http://%@/pages/wap/page/app/filtrate.jsp?jx=1"
                                                     : "http://%@/pages/wap/page/app/filtrate.jsp?jx=0";
-            choiecFilterView->webView->loadRequest(escapeAddress(format(page, Bundle::main().string("baseUrl"))));
+            choiecFilterView->webView->loadRequest(plat::percentEscapeAddress(format(page, Bundle::main().string("baseUrl"))));
             auto panel = choiecFilterView;
             View::animate(0.3, [panel] {
                 Rect f = panel->frame();

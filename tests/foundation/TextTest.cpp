@@ -324,3 +324,17 @@ TEST(TextFormat, OddDirectivesAreCopied) {
 }
 
 }  // namespace
+
+TEST(PercentEscapeAddressTest, KeepsStructureEscapesTheRest) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"http://h:1/p?a=1&b=2#f", "http://h:1/p?a=1&b=2#f"},
+        {"http://h/城市?q=a b", "http://h/%E5%9F%8E%E5%B8%82?q=a%20b"},
+        {"http://h/\"<x>\"%", "http://h/%22%3Cx%3E%22%25"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plat::percentEscapeAddress(c.in), c.out) << c.in;
+    EXPECT_EQ(plat::percentEncode("a b+c", true), "a+b%2Bc");
+    EXPECT_EQ(plat::percentEncode("a b+c"), "a%20b%2Bc");
+}

@@ -441,6 +441,9 @@ TEST_F(SampleServerTest, ServerPagesAreHtmlWithBridgeLinks) {
         EXPECT_EQ(r.header("Content-Type").rfind("text/html", 0), 0u) << c.path;
         EXPECT_NE(r.body.find(c.command), std::string::npos) << c.path;
     }
+    HttpResponse rules = get("/ticket/jsp/rule");
+    EXPECT_EQ(rules.status, 200);
+    EXPECT_NE(rules.body.find("使用规则"), std::string::npos);
     auto weather = Value::parse(get("/area/getWeather?area_en=ChiangMai").body).value_or(Value());
     const Value& entry = weather["HeWeather data service 3.0"][0];
     EXPECT_EQ(entry["status"], Value("ok"));

@@ -312,8 +312,16 @@ std::string toUpperAscii(std::string_view text) {
 
 // ---- Percent-encoding ----
 
-std::string percentEncode(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
+namespace {
+const char* kHexDigits = "0123456789ABCDEF";
+void appendEscaped(std::string& out, unsigned char c) {
+    out += '%';
+    out += kHexDigits[c >> 4];
+    out += kHexDigits[c & 0x0F];
+}
+}  // namespace
+
+std::string percentEncode(std::string_view text, bool spaceAsPlus) {
     std::string out;
     out.reserve(text.size() * 3);
     for (char ch : text) {
@@ -321,11 +329,23 @@ std::string percentEncode(std::string_view text) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
             c == '_' || c == '~') {
             out += ch;
+        } else if (c == ' ' && spaceAsPlus) {
+            out += '+';
         } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
+            appendEscaped(out, c);
         }
+    }
+    return out;
+}
+
+std::string percentEscapeAddress(std::string_view address) {
+    std::string out;
+    out.reserve(address.size());
+    for (char ch : address) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool plain = c > 0x20 && c < 0x7F && std::string_view("\"<>\\^`{|}%").find(ch) == std::string_view::npos;
+        if (plain) out += ch;
+        else appendEscaped(out, c);
     }
     return out;
 }

@@ -69,8 +69,12 @@ std::string toLowerAscii(std::string_view text);
 std::string toUpperAscii(std::string_view text);
 
 // ---- Percent-encoding for URL query values ----
-// Everything but ALPHA DIGIT - . _ ~ is encoded, as %XX with upper-case hex.
-std::string percentEncode(std::string_view text);
+// Everything but ALPHA DIGIT - . _ ~ is encoded, as %XX with upper-case hex;
+// with spaceAsPlus a space becomes '+' (form bodies).
+std::string percentEncode(std::string_view text, bool spaceAsPlus = false);
+// A whole address made loadable: spaces, non-ASCII bytes, quotes, brackets and
+// '%' are encoded, its structure (":/?&=#") is left alone.
+std::string percentEscapeAddress(std::string_view address);
 // %XX sequences decoded; a malformed escape stays as written; '+' stays '+'.
 std::string percentDecode(std::string_view text);
 

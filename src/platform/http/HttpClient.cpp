@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 
 namespace plat {
 
@@ -234,13 +235,6 @@ HttpResponse perform(const HttpRequest& req) {
     return resp;
 }
 
-const char* kHex = "0123456789ABCDEF";
-
-bool unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
 }  // namespace
 
 std::string HttpResponse::header(std::string_view name) const {
@@ -249,23 +243,7 @@ std::string HttpResponse::header(std::string_view name) const {
     return {};
 }
 
-std::string formUrlEncodeComponent(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        if (unreserved(c)) {
-            out += ch;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
+std::string formUrlEncodeComponent(std::string_view text) { return percentEncode(text, true); }
 
 std::string formUrlEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string out;
