@@ -1,11 +1,16 @@
 #include "account/AccountForms.h"
 
+#include <algorithm>
+
+#include "account/YTNewLogonViewController.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Regex.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
 #include "shell/NibParts.h"
+#include "shell/YTBaseViewController.h"
 
 using namespace plat;
 
@@ -14,14 +19,11 @@ namespace account {
 namespace {
 
 constexpr double kW = 320;
+constexpr double kBar = YTBaseViewController::kBarHeight;
 const Color kLine = Color::rgb(216, 216, 216);
 const Color kBlue = Color::rgb(27, 158, 249);
 
-ViewPtr line(double y) {
-    auto l = std::make_shared<View>(Rect{0, y, kW, 1});
-    l->setBackgroundColor(kLine);
-    return l;
-}
+ViewPtr line(double y) { return hairline({0, y, kW, 1}); }
 
 std::shared_ptr<TextField> field(Rect frame, int64_t tag) {
     auto f = std::make_shared<TextField>(frame);
@@ -64,6 +66,15 @@ void countryAndPhone(View& form, double y, int64_t first) {
     form.addSubview(row);
 }
 
+// From the top: the country and phone rows, then the code field with the
+// get-code button (tags first + 4, first + 5).
+void phoneAndCode(View& form, int64_t first) {
+    countryAndPhone(form, 0, first);
+    form.addSubview(field({15, 102, kW - 145, 50}, first + 5));
+    form.addSubview(button({kW - 125, 110, 115, 34}, first + 4, "获取短信验证码", kBlue));
+    form.addSubview(line(152));
+}
+
 ViewPtr buildLogonForm() {
     auto form = std::make_shared<View>(Rect{0, 0, kW, 420});
     form->setTag(kLogonFormTag);
@@ -83,10 +94,7 @@ ViewPtr buildLogonForm() {
 ViewPtr buildRegisterForm() {
     auto form = std::make_shared<View>(Rect{0, 0, kW, 400});
     form->setTag(kRegisterFormTag);
-    countryAndPhone(*form, 0, 3600);
-    form->addSubview(field({15, 102, kW - 145, 50}, 3605));
-    form->addSubview(button({kW - 125, 110, 115, 34}, 3604, "获取短信验证码", kBlue));
-    form->addSubview(line(152));
+    phoneAndCode(*form, 3600);
     form->addSubview(field({15, 153, kW - 30, 50}, 3606));
     form->addSubview(line(203));
     form->addSubview(button({10, 215, 30, 30}, 3607, "", kBlue));
@@ -100,10 +108,7 @@ ViewPtr buildRegisterForm() {
 ViewPtr buildForgetForm() {
     auto form = std::make_shared<View>(Rect{0, 0, kW, 153});
     form->setTag(kForgetFormTag);
-    countryAndPhone(*form, 0, 3700);
-    form->addSubview(field({15, 102, kW - 145, 50}, 3705));
-    form->addSubview(button({kW - 125, 110, 115, 34}, 3704, "获取短信验证码", kBlue));
-    form->addSubview(line(152));
+    phoneAndCode(*form, 3700);
     return form;
 }
 
@@ -130,6 +135,118 @@ void showCountryRow(TextField& regionTxt, Label& regionLab, bool wideGapPrompt) 
     }
     regionTxt.setText(std::string(wideGapPrompt ? "国   家" : "国  家") + "    选择你所在的国家或地区");
     regionLab.setText("");
+}
+
+CountryPhoneRows bindCountryAndPhone(View& form, int64_t first) {
+    CountryPhoneRows rows{viewAt<Button>(form, first), viewAt<TextField>(form, first + 1),
+                          viewAt<Label>(form, first + 2), viewAt<TextField>(form, first + 3)};
+    rows.regionTxt->setUserInteractionEnabled(false);
+    rows.regionTxt->setRightView(std::make_shared<ImageView>(imageNamed("icon_more")));
+    rows.regionTxt->rightViewMode = TextFieldViewMode::Always;
+    setUpField(*rows.phoneTxt, KeyboardType::NumberPad, "请输入电话号码");
+    return rows;
+}
+
+std::shared_ptr<ScrollView> addFormScrollView(View& root) {
+    const double W = root.bounds().width();
+    const double H = root.bounds().height();
+    auto scroll = std::make_shared<ScrollView>(Rect{0, kBar, W, H - kBar});
+    scroll->bounces = false;
+    scroll->scrollEnabled = false;
+    root.addSubview(scroll);
+    return scroll;
+}
+
+void fitAboveKeyboard(ScrollView& scroll, const View& root, double keyboardHeight, bool lift) {
+    const double W = root.bounds().width();
+    const double H = root.bounds().height();
+    scroll.setFrame({0, kBar, W, H - kBar - keyboardHeight});
+    if (lift) scroll.setContentOffset({0, 140}, true);
+}
+
+void restoreBelowBar(ScrollView& scroll, const View& root) {
+    const double W = root.bounds().width();
+    const double H = root.bounds().height();
+    scroll.setFrame({0, kBar, W, H - kBar});
+    scroll.setContentOffset({0, 0}, true);
+}
+
+bool offNavigationStack(ViewController& screen) {
+    auto nav = screen.navigationController();
+    if (!nav) return true;
+    const auto& stack = nav->viewControllers();
+    return std::find(stack.begin(), stack.end(), screen.shared_from_this()) == stack.end();
+}
+
+void popAfter(ViewController& screen, double seconds) {
+    std::weak_ptr<ViewController> weak = screen.weak_from_this();
+    RunLoop::main().after(seconds, [weak] {
+        auto me = weak.lock();
+        if (!me) return;
+        if (auto nav = me->navigationController()) nav->popViewControllerAnimated(true);
+    });
+}
+
+void loginAgainOrAlert(YTBaseViewController& screen, const Value& failure) {
+    if (failure["errCode"].stringValue() == "0107") return screen.LoginLoadData();
+    screen.alertString(plat::format("%@", failure["msg"]));
+}
+
+bool popToLogon(ViewController& from) {
+    auto nav = from.navigationController();
+    if (!nav) return false;
+    for (auto& vc : nav->viewControllers())
+        if (std::dynamic_pointer_cast<YTNewLogonViewController>(vc)) {
+            nav->popToViewController(vc, true);
+            return true;
+        }
+    return false;
+}
+
+void styleMainButton(Button& button, const std::string& title) {
+    button.setTitle(title);
+    button.setBackgroundImage(imageNamed("bg_ksts")->withCapInsets({10, 10, 10, 10}));
+}
+
+ViewPtr hairline(Rect frame) {
+    auto l = std::make_shared<View>(frame);
+    l->setBackgroundColor(kLine);
+    return l;
+}
+
+PasswordPair addPasswordPair(View& root, double y, double fieldInset,
+                             const std::shared_ptr<TextFieldDelegate>& delegate, const std::string& firstCaption,
+                             const std::string& firstPlaceholder, const std::string& secondCaption,
+                             const std::string& secondPlaceholder) {
+    const double W = root.bounds().width();
+    auto panel = std::make_shared<View>(Rect{0, y, W, 103});
+    panel->setBackgroundColor(Color::white());
+    panel->addSubview(hairline({0, 0, W, 1}));
+    panel->addSubview(hairline({10, 51, W - 10, 1}));
+    panel->addSubview(hairline({0, 102, W, 1}));
+    root.addSubview(panel);
+    auto row = [&](double rowY, const std::string& caption, const std::string& placeholder) {
+        auto label = std::make_shared<Label>(Rect{10, rowY, 65, 50});
+        label->font = Font::system(15);
+        label->setText(caption);
+        panel->addSubview(label);
+        auto field = std::make_shared<TextField>(Rect{80, rowY, W - fieldInset, 50});
+        setUpField(*field, KeyboardType::NumbersAndPunctuation, placeholder, true);
+        field->font = Font::system(15);
+        field->setDelegate(delegate);
+        panel->addSubview(field);
+        return field;
+    };
+    PasswordPair pair{panel, nullptr, nullptr};
+    pair.first = row(1, firstCaption, firstPlaceholder);
+    pair.second = row(52, secondCaption, secondPlaceholder);
+    return pair;
+}
+
+std::string newPasswordProblem(const std::string& password, const std::string& repeated) {
+    if (password != repeated) return "两次输入的密码不一致";
+    if (!passwordFollowsRule(repeated)) return "请填写6-18位英文数字下划线组成的密码";
+    return "";
 }
 
 bool passwordFollowsRule(const std::string& text) { return matchesWhole("[A-Za-z0-9_.]{6,18}", text); }

@@ -1,7 +1,5 @@
 #include "account/YTChangePasswordViewController.h"
 
-#include <algorithm>
-
 #include "account/AccountForms.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -9,16 +7,6 @@
 #include "platform/ui/Keyboard.h"
 
 using namespace plat;
-
-namespace {
-const Color kLine = Color::rgb(216, 216, 216);
-
-ViewPtr hairline(Rect frame) {
-    auto l = std::make_shared<View>(frame);
-    l->setBackgroundColor(kLine);
-    return l;
-}
-}  // namespace
 
 YTChangePasswordViewController::~YTChangePasswordViewController() {
     NotificationCenter::defaultCenter().removeObserver(this);
@@ -48,8 +36,8 @@ void YTChangePasswordViewController::viewDidLoad() {
     for (int i = 0; i < 3; ++i) {
         auto row = std::make_shared<View>(Rect{0, rows[i], W, 50});
         row->setBackgroundColor(Color::white());
-        row->addSubview(hairline({i == 2 ? 15.0 : 0.0, 0, i == 2 ? W - 15 : W, 1}));
-        if (i != 1) row->addSubview(hairline({0, 49, W, 1}));
+        row->addSubview(account::hairline({i == 2 ? 15.0 : 0.0, 0, i == 2 ? W - 15 : W, 1}));
+        if (i != 1) row->addSubview(account::hairline({0, 49, W, 1}));
         auto field = std::make_shared<TextField>(Rect{15, 0, W - 30, 50});
         field->setTag(300 + i);
         field->font = Font::system(16);
@@ -68,10 +56,7 @@ void YTChangePasswordViewController::viewDidLoad() {
     passwordTxt = fields[1];
     pwdTxt = fields[2];
 
-    auto tapper = std::make_shared<TapGestureRecognizer>();
-    tapper->addTarget(this, &YTChangePasswordViewController::tap);
-    tapper->cancelsTouchesInView = false;
-    root->addGestureRecognizer(tapper);
+    account::addTapHandler(*root, this, &YTChangePasswordViewController::tap);
 
     auto weak = weak_from_this();
     auto& center = NotificationCenter::defaultCenter();
@@ -86,10 +71,7 @@ void YTChangePasswordViewController::viewDidLoad() {
 
 void YTChangePasswordViewController::viewDidDisappear(bool animated) {
     YTBaseViewController::viewDidDisappear(animated);
-    auto nav = navigationController();
-    if (!nav || std::find(nav->viewControllers().begin(), nav->viewControllers().end(), shared_from_this()) ==
-                    nav->viewControllers().end())
-        NotificationCenter::defaultCenter().removeObserver(this);
+    if (account::offNavigationStack(*this)) NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void YTChangePasswordViewController::textFieldDidBeginEditing(TextField& tf) {
@@ -123,8 +105,8 @@ void YTChangePasswordViewController::tap() { view()->endEditing(true); }
 void YTChangePasswordViewController::PreservationClick(ViewPtr) {
     view()->endEditing(true);
     if (oldPasswordTxt->text().empty()) return alertShowWithMsg("请输入你的原密码");
-    if (passwordTxt->text() != pwdTxt->text()) return alertShowWithMsg("两次输入的密码不一致");
-    if (!account::passwordFollowsRule(pwdTxt->text())) return alertShowWithMsg("请填写6-18位英文数字下划线组成的密码");
+    const std::string problem = account::newPasswordProblem(passwordTxt->text(), pwdTxt->text());
+    if (!problem.empty()) return alertShowWithMsg(problem);
     for (auto& f : {oldPasswordTxt, passwordTxt, pwdTxt}) f->resignFirstResponder();
     const Value args = Value::object({{"oldpwd", oldPasswordTxt->text()}, {"newpwd", passwordTxt->text()}});
     net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/retrieve/newpwd"), "POST", paramDic(args), self(),

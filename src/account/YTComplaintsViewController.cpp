@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "account/AccountForms.h"
 #include "net/Envelope.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -148,18 +149,7 @@ void YTComplaintsViewController::viewDidLoad() {
         scrollView->setContentSize({width, submit->frame().maxY() + 20});
     }
 
-    auto self_ = std::static_pointer_cast<YTComplaintsViewController>(shared_from_this());
-    std::weak_ptr<YTComplaintsViewController> weak = self_;
-    std::shared_ptr<ViewController> owner = self_;
-    auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(owner, kKeyboardWillChangeFrameNotification, [weak](const Notification& n) {
-        if (auto s = weak.lock())
-            s->keyboardWillChangeFrame(n);
-    });
-    center.addObserver(owner, kKeyboardWillHideNotification, [weak](const Notification& n) {
-        if (auto s = weak.lock())
-            s->hideKeyboard(n);
-    });
+    account::observeKeyboard(this);
 }
 
 void YTComplaintsViewController::touchesEnded(Point) { view()->endEditing(true); }
@@ -269,23 +259,10 @@ void YTComplaintsViewController::LoadDatas() {
 
 void YTComplaintsViewController::Successful(const Value&) {
     alertString("提交成功");
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    RunLoop::main().after(1.0, [weak] {
-        auto me = weak.lock();
-        if (!me)
-            return;
-        if (auto nav = me->navigationController())
-            nav->popViewControllerAnimated(true);
-    });
+    account::popAfter(*this, 1.0);
 }
 
-void YTComplaintsViewController::Failure(const Value& failure) {
-    if (failure["errCode"].stringValue() == "0107") {
-        LoginLoadData();
-        return;
-    }
-    alertString(plat::format("%@", failure["msg"]));
-}
+void YTComplaintsViewController::Failure(const Value& failure) { account::loginAgainOrAlert(*this, failure); }
 
 void YTComplaintsViewController::LoginSuccessful(const Value& answer) {
     YTBaseViewController::LoginSuccessful(answer);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/ui/ScrollView.h"
-#include "shell/YTBaseViewController.h"
+#include "account/YTProfileFieldViewController.h"
 
-class YTEdit_OccupationViewController : public YTBaseViewController {
+class YTEdit_OccupationViewController : public YTProfileFieldViewController {
 public:
     PLAT_CLASS_NAME(YTEdit_OccupationViewController)
     static constexpr int64_t kFirstRowTag = 200;
@@ -22,11 +22,4 @@ public:
 
     void viewDidLoad() override;
     void occupationCilck(plat::ViewPtr sender);
-    void Successful(const plat::Value& answer);
-    void Failure(const plat::Value& failure);
-    void LoginSuccessful(const plat::Value& answer) override;
-
-private:
-    void send();
-    std::string sent_;
 };

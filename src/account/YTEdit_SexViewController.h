@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "shell/YTBaseViewController.h"
+#include "account/YTProfileFieldViewController.h"
 
-class YTEdit_SexViewController : public YTBaseViewController {
+class YTEdit_SexViewController : public YTProfileFieldViewController {
 public:
     PLAT_CLASS_NAME(YTEdit_SexViewController)
     static constexpr int64_t kMaleTag = 200;
@@ -16,11 +16,4 @@ public:
 
     void viewDidLoad() override;
     void sexCilck(plat::ViewPtr sender);
-    void Successful(const plat::Value& answer);
-    void Failure(const plat::Value& failure);
-    void LoginSuccessful(const plat::Value& answer) override;
-
-private:
-    void send();
-    std::string sentSex_;
 };

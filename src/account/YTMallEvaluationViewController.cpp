@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "account/AccountForms.h"
 #include "account/YTMallViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -165,16 +166,7 @@ void YTMallEvaluationViewController::viewDidLoad() {
     scrollView->addSubview(box);
     scrollView->setContentSize({width, box->frame().maxY() + 40});
 
-    auto& center = NotificationCenter::defaultCenter();
-    std::shared_ptr<ViewController> owner = me;
-    center.addObserver(owner, kKeyboardWillChangeFrameNotification, [weak](const Notification& n) {
-        if (auto s = weak.lock())
-            s->keyboardWillChangeFrame(n);
-    });
-    center.addObserver(owner, kKeyboardWillHideNotification, [weak](const Notification& n) {
-        if (auto s = weak.lock())
-            s->hideKeyboard(n);
-    });
+    account::observeKeyboard(this);
 }
 
 void YTMallEvaluationViewController::touchesEnded(Point) { view()->endEditing(true); }
@@ -276,22 +268,11 @@ void YTMallEvaluationViewController::sendReview(const std::vector<std::string>& 
 void YTMallEvaluationViewController::Successful(const Value&) {
     alertString("评论成功");
     NotificationCenter::defaultCenter().post(YTMallViewController::kRefreshNotification);
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    RunLoop::main().after(1.5, [weak] {
-        auto me = weak.lock();
-        if (!me)
-            return;
-        if (auto nav = me->navigationController())
-            nav->popViewControllerAnimated(true);
-    });
+    account::popAfter(*this, 1.5);
 }
 
 void YTMallEvaluationViewController::Failure(const Value& failure) {
-    if (failure["errCode"].stringValue() == "0107") {
-        LoginLoadData();
-        return;
-    }
-    alertString(plat::format("%@", failure["msg"]));
+    account::loginAgainOrAlert(*this, failure);
 }
 
 void YTMallEvaluationViewController::imgFailure(const Value& failure) { Failure(failure); }

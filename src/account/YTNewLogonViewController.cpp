@@ -20,15 +20,11 @@ void YTNewLogonViewController::viewDidLoad() {
     YTBaseViewController::viewDidLoad();
     auto root = view();
     const double W = root->bounds().width();
-    const double H = root->bounds().height();
     root->addSubview(addNav("登录", kLeftBack, kNone));
 
-    scrollView = std::make_shared<ScrollView>(Rect{0, kBarHeight, W, H - kBarHeight});
-    scrollView->bounces = false;
+    scrollView = account::addFormScrollView(*root);
     scrollView->setBackgroundColor(Color::clear());
     scrollView->showsHorizontalScrollIndicator = false;
-    scrollView->scrollEnabled = false;
-    root->addSubview(scrollView);
 
     account::ensureRegisterNib();
     auto form = loadXIB("RegisterXIB", account::kLogonFormTag);
@@ -41,23 +37,14 @@ void YTNewLogonViewController::viewDidLoad() {
         logo->setImage(imageNamed("login_main_logo"));
         logo->setContentMode(ContentMode::Center);
     }
-    if (auto row = std::dynamic_pointer_cast<Button>(form->viewWithTag(3501)))
-        row->addTarget(this, &YTNewLogonViewController::regionCilck, TouchUpInside);
-    regionTxt = std::dynamic_pointer_cast<TextField>(form->viewWithTag(3502));
-    regionLab = std::dynamic_pointer_cast<Label>(form->viewWithTag(3503));
-    phoneTxt = std::dynamic_pointer_cast<TextField>(form->viewWithTag(3504));
-    pwdTxt = std::dynamic_pointer_cast<TextField>(form->viewWithTag(3505));
-    if (!regionTxt) regionTxt = std::make_shared<TextField>();
-    if (!regionLab) regionLab = std::make_shared<Label>();
-    if (!phoneTxt) phoneTxt = std::make_shared<TextField>();
-    if (!pwdTxt) pwdTxt = std::make_shared<TextField>();
-
-    regionTxt->setUserInteractionEnabled(false);
-    regionTxt->setRightView(std::make_shared<ImageView>(imageNamed("icon_more")));
-    regionTxt->rightViewMode = TextFieldViewMode::Always;
+    auto rows = account::bindCountryAndPhone(*form, 3501);
+    rows.row->addTarget(this, &YTNewLogonViewController::regionCilck, TouchUpInside);
+    regionTxt = rows.regionTxt;
+    regionLab = rows.regionLab;
+    phoneTxt = rows.phoneTxt;
+    pwdTxt = account::viewAt<TextField>(*form, 3505);
 
     auto me = sharedAs<TextFieldDelegate>(this);
-    account::setUpField(*phoneTxt, KeyboardType::NumberPad, "请输入电话号码");
     phoneTxt->setDelegate(me);
     const std::string lastPhone = UserDefaults::standard().stringForKey(net::kDefaultsLastPhone);
     if (!lastPhone.empty()) phoneTxt->setText(lastPhone);
@@ -65,8 +52,7 @@ void YTNewLogonViewController::viewDidLoad() {
     pwdTxt->setDelegate(me);
 
     if (auto logon = std::dynamic_pointer_cast<Button>(form->viewWithTag(3506))) {
-        logon->setTitle("登录");
-        logon->setBackgroundImage(imageNamed("bg_ksts")->withCapInsets({10, 10, 10, 10}));
+        account::styleMainButton(*logon, "登录");
         logon->addTarget(this, &YTNewLogonViewController::LogonCilck, TouchUpInside);
     }
     if (auto reg = std::dynamic_pointer_cast<Button>(form->viewWithTag(3507)))
@@ -76,19 +62,8 @@ void YTNewLogonViewController::viewDidLoad() {
 
     scrollView->setContentSize({W, form->frame().maxY()});
 
-    auto tapper = std::make_shared<TapGestureRecognizer>();
-    tapper->addTarget(this, &YTNewLogonViewController::tap);
-    tapper->cancelsTouchesInView = false;
-    root->addGestureRecognizer(tapper);
-
-    auto weak = weak_from_this();
-    auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(shared_from_this(), kKeyboardWillChangeFrameNotification, [weak](const Notification& n) {
-        if (auto s = std::static_pointer_cast<YTNewLogonViewController>(weak.lock())) s->keyboardWillChangeFrame(n.userInfo);
-    });
-    center.addObserver(shared_from_this(), kKeyboardWillHideNotification, [weak](const Notification& n) {
-        if (auto s = std::static_pointer_cast<YTNewLogonViewController>(weak.lock())) s->hideKeyboard(n.userInfo);
-    });
+    account::addTapHandler(*root, this, &YTNewLogonViewController::tap);
+    account::observeKeyboard(this);
 }
 
 void YTNewLogonViewController::viewWillAppear(bool animated) {
@@ -97,19 +72,10 @@ void YTNewLogonViewController::viewWillAppear(bool animated) {
 }
 
 void YTNewLogonViewController::keyboardWillChangeFrame(const Value& userInfo) {
-    const double W = view()->bounds().width();
-    const double H = view()->bounds().height();
-    const double keyboard = userInfo["frameEnd"]["height"].doubleValue();
-    scrollView->setFrame({0, kBarHeight, W, H - kBarHeight - keyboard});
-    scrollView->setContentOffset({0, 140}, true);
+    account::fitAboveKeyboard(*scrollView, *view(), userInfo["frameEnd"]["height"].doubleValue(), true);
 }
 
-void YTNewLogonViewController::hideKeyboard(const Value&) {
-    const double W = view()->bounds().width();
-    const double H = view()->bounds().height();
-    scrollView->setFrame({0, kBarHeight, W, H - kBarHeight});
-    scrollView->setContentOffset({0, 0}, true);
-}
+void YTNewLogonViewController::hideKeyboard(const Value&) { account::restoreBelowBar(*scrollView, *view()); }
 
 bool YTNewLogonViewController::textFieldShouldReturn(TextField&) {
     view()->endEditing(true);

@@ -1,22 +1,14 @@
 #include "account/YTNewRegisterViewController.h"
 
-#include <algorithm>
-
-#include "account/YTAreaCodeViewController.h"
 #include "account/YTDescriptionViewController.h"
-#include "account/YTNewLogonViewController.h"
 #include "account/YTRegister_PwdViewController.h"
 #include "account/YTServiceTermsViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageCodec.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Keyboard.h"
-
 
 using namespace plat;
 
 YTNewRegisterViewController::~YTNewRegisterViewController() {
-    countdown.stop();
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -24,15 +16,11 @@ void YTNewRegisterViewController::viewDidLoad() {
     YTBaseViewController::viewDidLoad();
     auto root = view();
     const double W = root->bounds().width();
-    const double H = root->bounds().height();
     root->addSubview(addNav("注册", kLeftBack, kNone));
 
-    scrollView = std::make_shared<ScrollView>(Rect{0, kBarHeight, W, H - kBarHeight});
-    scrollView->bounces = false;
+    scrollView = account::addFormScrollView(*root);
     scrollView->setBackgroundColor(Color::clear());
     scrollView->showsHorizontalScrollIndicator = false;
-    scrollView->scrollEnabled = false;
-    root->addSubview(scrollView);
 
     account::ensureRegisterNib();
     auto form = loadXIB("RegisterXIB", account::kRegisterFormTag);
@@ -41,29 +29,11 @@ void YTNewRegisterViewController::viewDidLoad() {
     form->setBackgroundColor(Color::clear());
     scrollView->addSubview(form);
 
-    auto buttonAt = [&](int64_t tag) {
-        auto b = std::dynamic_pointer_cast<Button>(form->viewWithTag(tag));
-        return b ? b : std::make_shared<Button>();
-    };
-    auto fieldAt = [&](int64_t tag) {
-        auto f = std::dynamic_pointer_cast<TextField>(form->viewWithTag(tag));
-        return f ? f : std::make_shared<TextField>();
-    };
+    auto buttonAt = [&](int64_t tag) { return account::viewAt<Button>(*form, tag); };
+    auto fieldAt = [&](int64_t tag) { return account::viewAt<TextField>(*form, tag); };
 
-    buttonAt(3600)->addTarget(this, &YTNewRegisterViewController::regionCilck, TouchUpInside);
-    regionTxt = fieldAt(3601);
-    regionTxt->setUserInteractionEnabled(false);
-    regionTxt->setRightView(std::make_shared<ImageView>(imageNamed("icon_more")));
-    regionTxt->rightViewMode = TextFieldViewMode::Always;
-    regionLab = std::dynamic_pointer_cast<Label>(form->viewWithTag(3602));
-    if (!regionLab) regionLab = std::make_shared<Label>();
-
+    bindPhoneAndCode(*form, 3600);
     auto me = sharedAs<TextFieldDelegate>(this);
-    phoneTxt = fieldAt(3603);
-    account::setUpField(*phoneTxt, KeyboardType::NumberPad, "请输入电话号码");
-    VerificationBtn = buttonAt(3604);
-    VerificationBtn->addTarget(this, &YTNewRegisterViewController::verificationdCilck, TouchUpInside);
-    VerificationTxt = fieldAt(3605);
     account::setUpField(*VerificationTxt, VerificationTxt->keyboardType, "请输入验证码");
     invitationTxt = fieldAt(3606);
     account::setUpField(*invitationTxt, invitationTxt->keyboardType, "请输入邀请码(选填)");
@@ -78,77 +48,30 @@ void YTNewRegisterViewController::viewDidLoad() {
     buttonAt(3608)->addTarget(this, &YTNewRegisterViewController::disclaimerCilck, TouchUpInside);
     buttonAt(3609)->addTarget(this, &YTNewRegisterViewController::agreementCilck, TouchUpInside);
     auto next = buttonAt(3610);
-    next->setTitle("下一步");
-    next->setBackgroundImage(imageNamed("bg_ksts")->withCapInsets({10, 10, 10, 10}));
+    account::styleMainButton(*next, "下一步");
     next->addTarget(this, &YTNewRegisterViewController::nextStepCilck, TouchUpInside);
     buttonAt(3611)->addTarget(this, &YTNewRegisterViewController::logonCilck, TouchUpInside);
 
     scrollView->setContentSize({W, form->frame().maxY()});
 
-    countdown.CountdownTime = 60;
-    countdown.restColor = Color::rgb(27, 158, 249);
-    auto weak = weak_from_this();
-    countdown.create([weak] {
-        if (auto s = std::static_pointer_cast<YTNewRegisterViewController>(weak.lock())) s->timeReduce();
-    });
+    createCountdown(this, Color::rgb(27, 158, 249));
 
-    auto tapper = std::make_shared<TapGestureRecognizer>();
-    tapper->addTarget(this, &YTNewRegisterViewController::tap);
-    tapper->cancelsTouchesInView = false;
-    root->addGestureRecognizer(tapper);
-
-    auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(shared_from_this(), kKeyboardWillChangeFrameNotification, [weak](const Notification& n) {
-        if (auto s = std::static_pointer_cast<YTNewRegisterViewController>(weak.lock()))
-            s->keyboardWillChangeFrame(n.userInfo);
-    });
-    center.addObserver(shared_from_this(), kKeyboardWillHideNotification, [weak](const Notification& n) {
-        if (auto s = std::static_pointer_cast<YTNewRegisterViewController>(weak.lock())) s->hideKeyboard(n.userInfo);
-    });
-}
-
-void YTNewRegisterViewController::viewWillAppear(bool animated) {
-    YTBaseViewController::viewWillAppear(animated);
-    account::showCountryRow(*regionTxt, *regionLab, false);
+    account::addTapHandler(*root, this, &YTNewRegisterViewController::tap);
+    account::observeKeyboard(this);
 }
 
 void YTNewRegisterViewController::viewDidDisappear(bool animated) {
-    YTBaseViewController::viewDidDisappear(animated);
-    // Covered by the country picker the countdown goes on; taken off the
-    // stack it stops, so no timer outlives the screen.
-    auto nav = navigationController();
-    const auto me = shared_from_this();
-    if (!nav || std::find(nav->viewControllers().begin(), nav->viewControllers().end(), me) ==
-                    nav->viewControllers().end()) {
-        countdown.stop();
-        NotificationCenter::defaultCenter().removeObserver(this);
-    }
+    YTPhoneCodeViewController::viewDidDisappear(animated);
+    if (account::offNavigationStack(*this)) NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void YTNewRegisterViewController::keyboardWillChangeFrame(const Value& userInfo) {
-    const double W = view()->bounds().width();
-    const double H = view()->bounds().height();
-    scrollView->setFrame({0, kBarHeight, W, H - kBarHeight - userInfo["frameEnd"]["height"].doubleValue()});
-    if (H < 568) scrollView->setContentOffset({0, 140}, true);
+    // Only a short screen needs the form lifted.
+    account::fitAboveKeyboard(*scrollView, *view(), userInfo["frameEnd"]["height"].doubleValue(),
+                              view()->bounds().height() < 568);
 }
 
-void YTNewRegisterViewController::hideKeyboard(const Value&) {
-    const double W = view()->bounds().width();
-    const double H = view()->bounds().height();
-    scrollView->setFrame({0, kBarHeight, W, H - kBarHeight});
-    scrollView->setContentOffset({0, 0}, true);
-}
-
-bool YTNewRegisterViewController::textFieldShouldReturn(TextField&) {
-    view()->endEditing(true);
-    return true;
-}
-
-void YTNewRegisterViewController::tap() { view()->endEditing(true); }
-
-void YTNewRegisterViewController::regionCilck(ViewPtr) {
-    if (auto nav = navigationController()) nav->pushViewController(std::make_shared<YTAreaCodeViewController>(), true);
-}
+void YTNewRegisterViewController::hideKeyboard(const Value&) { account::restoreBelowBar(*scrollView, *view()); }
 
 void YTNewRegisterViewController::verificationdCilck(ViewPtr) {
     view()->endEditing(true);
@@ -173,8 +96,6 @@ void YTNewRegisterViewController::registerSuccessful(const Value&) {
 void YTNewRegisterViewController::registerFailure(const Value& failure) {
     alertShowWithMsg(failure["msg"].stringValue());
 }
-
-void YTNewRegisterViewController::timeReduce() { countdown.tick(*VerificationBtn); }
 
 void YTNewRegisterViewController::selectedCilck(ViewPtr) { selectedBtn->setSelected(!selectedBtn->isSelected()); }
 
@@ -224,14 +145,8 @@ void YTNewRegisterViewController::agreementCilck(ViewPtr) {
 }
 
 void YTNewRegisterViewController::logonCilck(ViewPtr) {
-    auto nav = navigationController();
-    if (!nav) return;
-    for (auto& vc : nav->viewControllers())
-        if (std::dynamic_pointer_cast<YTNewLogonViewController>(vc)) {
-            nav->popToViewController(vc, true);
-            return;
-        }
-    nav->popToRootViewControllerAnimated(true);
+    if (account::popToLogon(*this)) return;
+    if (auto nav = navigationController()) nav->popToRootViewControllerAnimated(true);
 }
 
 std::string YTNewRegisterViewController::disclaimerText() {

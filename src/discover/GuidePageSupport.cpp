@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "account/WebBridge.h"
+#include "chat/ChatViewController.h"
 #include "discover/YTPhotoScrollViewController.h"
 #include "net/WebSession.h"
 #include "platform/foundation/Dates.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 
 using namespace plat;
 
@@ -71,6 +73,30 @@ void setConversationPartner(const std::string& chatter, const Value& user) {
     ext.set("user", user);
     ext.set("time", chatTimeText());
     conversation->setExt(ext);
+}
+
+void openChatWithPartner(ViewController& from, const std::string& chatter, const Value& data,
+                         const PartnerFields& fields) {
+    Value user = Value::object();
+    user.set("uid", data[fields.uid].stringValue());
+    user.set("realName", data[fields.realName].stringValue());
+    user.set("area_city", data[fields.areaCity].stringValue());
+    user.set("hx_id", chatter);
+    user.set("back_order", data[fields.backOrder].stringValue());
+    user.set("accType", data[fields.accType].stringValue());
+    user.set("icon", data[fields.icon].stringValue());
+    setConversationPartner(chatter, user);
+    auto chat = ChatViewController::initWithChatter(chatter, false);
+    if (auto nav = from.navigationController()) nav->pushViewController(chat, true);
+}
+
+WebViewPtr makePageWebView(const Rect& frame, const std::shared_ptr<WebViewDelegate>& delegate) {
+    auto webView = std::make_shared<WebView>(frame);
+    webView->setDelegate(delegate);
+    webView->scalesPageToFit = true;
+    webView->scrollView()->bounces = false;
+    webView->scrollView()->showsVerticalScrollIndicator = false;
+    return webView;
 }
 
 void shareOnSheet(const std::string& text, const std::string& picture, const std::string& link,

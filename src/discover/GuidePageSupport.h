@@ -10,6 +10,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 
 namespace discover {
 
@@ -51,6 +52,24 @@ std::string chatTimeText();
 
 // Sets {"user": user, "time": now} on the one-to-one conversation with the account.
 void setConversationPartner(const std::string& chatter, const plat::Value& user);
+
+// Where a page's data keeps the chat partner's fields.
+struct PartnerFields {
+    const char* uid;
+    const char* realName;
+    const char* areaCity;
+    const char* backOrder;
+    const char* accType;
+    const char* icon;
+};
+
+// Sets the partner's record (read from data through fields) on the
+// conversation with the chatter and pushes the chat screen.
+void openChatWithPartner(plat::ViewController& from, const std::string& chatter, const plat::Value& data,
+                         const PartnerFields& fields);
+
+// The pages' web view: scaled to fit, no bounce, no vertical scroll indicator.
+plat::WebViewPtr makePageWebView(const plat::Rect& frame, const std::shared_ptr<plat::WebViewDelegate>& delegate);
 
 // Shares through the sharing client's sheet; toasts the outcome on the screen.
 class ShareOutcome {

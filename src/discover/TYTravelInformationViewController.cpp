@@ -5,7 +5,6 @@
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Color.h"
-#include "platform/ui/ScrollView.h"
 
 using namespace plat;
 
@@ -22,11 +21,8 @@ void TYTravelInformationViewController::viewDidLoad() {
     nav_leftBtn->setImage(imageNamed("icon_fhano"));
     root->addSubview(bar);
 
-    webView = std::make_shared<WebView>(Rect{0, 0, root->bounds().width(), root->bounds().height()});
-    webView->setDelegate(sharedAs<WebViewDelegate>(this));
-    webView->scalesPageToFit = true;
-    webView->scrollView()->bounces = false;
-    webView->scrollView()->showsVerticalScrollIndicator = false;
+    webView = discover::makePageWebView(Rect{0, 0, root->bounds().width(), root->bounds().height()},
+                                        sharedAs<WebViewDelegate>(this));
     root->addSubview(webView);
     root->bringSubviewToFront(bar);
     webView->loadRequest(pageAddress(guideId));

@@ -7,7 +7,6 @@
 #include "platform/foundation/Text.h"
 #include "platform/services/ChatClient.h"
 #include "platform/ui/Color.h"
-#include "platform/ui/ScrollView.h"
 
 using namespace plat;
 
@@ -29,11 +28,7 @@ void YTChoiceDetailViewController::viewDidLoad() {
     nav_rightBtn->setTitle("分享");
     nav_rightBtn->setTitleColor(Color::rgb(0, 156, 255));
 
-    webView = std::make_shared<WebView>(Rect{0, bar->endY(), w, h - bar->endY() - 50});
-    webView->setDelegate(sharedAs<WebViewDelegate>(this));
-    webView->scalesPageToFit = true;
-    webView->scrollView()->bounces = false;
-    webView->scrollView()->showsVerticalScrollIndicator = false;
+    webView = discover::makePageWebView(Rect{0, bar->endY(), w, h - bar->endY() - 50}, sharedAs<WebViewDelegate>(this));
     webView->setBackgroundColor(Color::clear());
     root->addSubview(webView);
     webView->loadRequest(pageAddress(dataDic));
@@ -140,17 +135,8 @@ void YTChoiceDetailViewController::chatCilck(ViewPtr) {
     }
     const std::string chatter = dataDic["hxID"].stringValue();
     if (chatter.empty()) return;
-    Value user = Value::object();
-    user.set("uid", dataDic["userID"].stringValue());
-    user.set("realName", dataDic["userName"].stringValue());
-    user.set("area_city", dataDic["areaCity"].stringValue());
-    user.set("hx_id", chatter);
-    user.set("back_order", dataDic["backOrder"].stringValue());
-    user.set("accType", dataDic["accType"].stringValue());
-    user.set("icon", dataDic["userIcon"].stringValue());
-    discover::setConversationPartner(chatter, user);
-    auto chat = ChatViewController::initWithChatter(chatter, false);
-    if (auto nav = navigationController()) nav->pushViewController(chat, true);
+    discover::openChatWithPartner(*this, chatter, dataDic,
+                                  {"userID", "userName", "areaCity", "backOrder", "accType", "userIcon"});
 }
 
 void YTChoiceDetailViewController::serviceChat() {

@@ -134,11 +134,7 @@ void YTTravelDetailedViewController::viewDidLoad() {
     nav_rightBtn->setImage(nullptr);
     nav_rightBtn->setTitleColor(Color::rgb(0, 156, 255));
 
-    webView = std::make_shared<WebView>(Rect{0, bar->endY(), w, h - bar->endY()});
-    webView->setDelegate(sharedAs<WebViewDelegate>(this));
-    webView->scalesPageToFit = true;
-    webView->scrollView()->bounces = false;
-    webView->scrollView()->showsVerticalScrollIndicator = false;
+    webView = discover::makePageWebView(Rect{0, bar->endY(), w, h - bar->endY()}, sharedAs<WebViewDelegate>(this));
     root->addSubview(webView);
     root->bringSubviewToFront(bar);
     webView->loadRequest(pageAddress(cityDic));

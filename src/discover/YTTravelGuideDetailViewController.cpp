@@ -1,14 +1,12 @@
 #include "discover/YTTravelGuideDetailViewController.h"
 
 #include "booking/YTTravelReserveViewController.h"
-#include "chat/ChatViewController.h"
 #include "discover/TYTravelInformationViewController.h"
 #include "discover/YTTravelCommentViewController.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Color.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
 using namespace plat;
@@ -27,11 +25,7 @@ void YTTravelGuideDetailViewController::viewDidLoad() {
     nav_rightBtn->setTitle("分享");
     nav_rightBtn->setTitleColor(Color::rgb(0, 156, 255));
 
-    webView = std::make_shared<WebView>(Rect{0, bar->endY(), w, h - bar->endY() - 50});
-    webView->setDelegate(sharedAs<WebViewDelegate>(this));
-    webView->scalesPageToFit = true;
-    webView->scrollView()->bounces = false;
-    webView->scrollView()->showsVerticalScrollIndicator = false;
+    webView = discover::makePageWebView(Rect{0, bar->endY(), w, h - bar->endY() - 50}, sharedAs<WebViewDelegate>(this));
     root->addSubview(webView);
     root->bringSubviewToFront(bar);
     webView->loadRequest(pageAddress(guideId()));
@@ -193,17 +187,7 @@ void YTTravelGuideDetailViewController::chatCilck(ViewPtr) {
     }
     const std::string chatter = g["hx_id"].stringValue();
     if (chatter.empty()) return;
-    Value user = Value::object();
-    user.set("uid", g["uid"].stringValue());
-    user.set("realName", g["realName"].stringValue());
-    user.set("area_city", g["area_id"].stringValue());
-    user.set("hx_id", chatter);
-    user.set("back_order", g["back_order"].stringValue());
-    user.set("accType", g["accType"].stringValue());
-    user.set("icon", g["icon"].stringValue());
-    discover::setConversationPartner(chatter, user);
-    auto chat = ChatViewController::initWithChatter(chatter, false);
-    if (auto nav = navigationController()) nav->pushViewController(chat, true);
+    discover::openChatWithPartner(*this, chatter, g, {"uid", "realName", "area_id", "back_order", "accType", "icon"});
 }
 
 void YTTravelGuideDetailViewController::reserveCilck(ViewPtr) {

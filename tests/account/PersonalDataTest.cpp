@@ -4,27 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include "RootScreenAccountFixture.h"
+
 #include "account/YTEditDataViewController.h"
 #include "account/YTEditDetailsViewController.h"
 #include "account/YTEdit_OccupationViewController.h"
 #include "account/YTEdit_SexViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageCodec.h"
-#include "shell/RootScreenFixture.h"
 
 using namespace plat;
 using shelltest::RootScreenFixture;
 
 namespace {
 
-Value ok(Value body = {}) {
-    Value v = Value::object({{"errCode", "0000"}, {"msg", ""}});
-    if (!body.isNull()) v.set("respBody", body);
-    return v;
-}
-Value fail(const char* code, const char* msg) { return Value::object({{"errCode", code}, {"msg", msg}}); }
-
-class PersonalData : public RootScreenFixture {
+class PersonalData : public accounttest::RootScreenAccountFixture {
 protected:
     void SetUp() override {
         RootScreenFixture::SetUp();

@@ -6,26 +6,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include "RootScreenAccountFixture.h"
+
 #include "account/YTSetUpViewController.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/ui/WebView.h"
-#include "shell/RootScreenFixture.h"
 
 using namespace plat;
 using shelltest::RootScreenFixture;
 
 namespace {
 
-Value ok(Value body = {}) {
-    Value v = Value::object({{"errCode", "0000"}, {"msg", ""}});
-    if (!body.isNull()) v.set("respBody", body);
-    return v;
-}
-Value fail(const char* code, const char* msg) { return Value::object({{"errCode", code}, {"msg", msg}}); }
-
-class Settings : public RootScreenFixture {
+class Settings : public accounttest::RootScreenAccountFixture {
 protected:
     void SetUp() override {
         RootScreenFixture::SetUp();
