@@ -93,4 +93,19 @@ struct BottomBar {
 };
 BottomBar makeBottomBar(double width, double screenHeight);
 
+// Adds the bottom bar to the screen's view, keeps its buttons in the screen's
+// chatButton, favouriteButton and bookingButton, and wires them to chatCilck,
+// collectCilck and reserveCilck.
+template <class Screen>
+void addBottomBar(Screen& screen, double width, double screenHeight) {
+    auto bottom = makeBottomBar(width, screenHeight);
+    screen.chatButton = bottom.chat;
+    screen.favouriteButton = bottom.favourite;
+    screen.bookingButton = bottom.booking;
+    screen.chatButton->addTarget(&screen, &Screen::chatCilck, plat::TouchUpInside);
+    screen.favouriteButton->addTarget(&screen, &Screen::collectCilck, plat::TouchUpInside);
+    screen.bookingButton->addTarget(&screen, &Screen::reserveCilck, plat::TouchUpInside);
+    screen.view()->addSubview(bottom.bar);
+}
+
 }  // namespace discover

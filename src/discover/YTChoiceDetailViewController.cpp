@@ -33,14 +33,7 @@ void YTChoiceDetailViewController::viewDidLoad() {
     root->addSubview(webView);
     webView->loadRequest(pageAddress(dataDic));
 
-    auto bottom = discover::makeBottomBar(w, h);
-    chatButton = bottom.chat;
-    favouriteButton = bottom.favourite;
-    bookingButton = bottom.booking;
-    chatButton->addTarget(this, &YTChoiceDetailViewController::chatCilck, TouchUpInside);
-    favouriteButton->addTarget(this, &YTChoiceDetailViewController::collectCilck, TouchUpInside);
-    bookingButton->addTarget(this, &YTChoiceDetailViewController::reserveCilck, TouchUpInside);
-    root->addSubview(bottom.bar);
+    discover::addBottomBar(*this, w, h);
     showLoadingOverlay();
 }
 

@@ -230,13 +230,13 @@ void YTTravelDetailedViewController::tuijianViewindex(int n) {
         card->setBorderColor(Color::white());
         card->setCornerRadius(15);
         card->setClipsToBounds(true);
-        if (auto picture = std::dynamic_pointer_cast<ImageView>(card->viewWithTag(3500)))
+        if (auto picture = card->viewWithTagAs<ImageView>(3500))
             setImageWithURL(picture, spot["gr_img"].stringValue());
-        if (auto name = std::dynamic_pointer_cast<Label>(card->viewWithTag(3502))) {
+        if (auto name = card->viewWithTagAs<Label>(3502)) {
             name->font = Font::boldSystem(18);
             name->setText(spot["gr_name"].stringValue());
         }
-        if (auto text = std::dynamic_pointer_cast<ScrollView>(card->viewWithTag(3503))) {
+        if (auto text = card->viewWithTagAs<ScrollView>(3503)) {
             text->showsVerticalScrollIndicator = false;
             auto label = std::make_shared<Label>(Rect{0, 10, card->frame().width() - 40, 0});
             label->textColor = Color::gray();
@@ -329,27 +329,27 @@ void YTTravelDetailedViewController::WeatherZhanShi() {
                     cf.width(), cf.height()});
     weatherView->addSubview(card);
 
-    if (auto refresh = std::dynamic_pointer_cast<Button>(card->viewWithTag(4505))) {
+    if (auto refresh = card->viewWithTagAs<Button>(4505)) {
         refresh->setBackgroundColor(Color::clear());
         refresh->addTarget(this, &YTTravelDetailedViewController::ShuaXinCilck, TouchUpInside);
     }
-    shuaxinImgView = std::dynamic_pointer_cast<ImageView>(card->viewWithTag(4506));
+    shuaxinImgView = card->viewWithTagAs<ImageView>(4506);
     if (shuaxinImgView) shuaxinImgView->setImage(imageNamed("nei_weatherbox_btn1"));
 
     // A forecast shorter than five days shows the days it has.
     const Value& first = weatherArray[0];
-    if (auto date = std::dynamic_pointer_cast<Label>(card->viewWithTag(4500))) date->setText(dayText(first, "MM月dd日 EEEE"));
-    if (auto picture = std::dynamic_pointer_cast<ImageView>(card->viewWithTag(4501))) {
+    if (auto date = card->viewWithTagAs<Label>(4500)) date->setText(dayText(first, "MM月dd日 EEEE"));
+    if (auto picture = card->viewWithTagAs<ImageView>(4501)) {
         picture->animationImages = framesOf(weatherDic["cond"]["code"].stringValue());
         picture->animationDuration = 1;
         picture->animationRepeatCount = 0;
         picture->startAnimating();
     }
-    if (auto condition = std::dynamic_pointer_cast<Label>(card->viewWithTag(4502)))
+    if (auto condition = card->viewWithTagAs<Label>(4502))
         condition->setText(weatherDic["cond"]["txt"].stringValue());
-    if (auto range = std::dynamic_pointer_cast<Label>(card->viewWithTag(4503)))
+    if (auto range = card->viewWithTagAs<Label>(4503))
         range->setText(first.isObject() ? rangeText(first) : std::string());
-    tabView = std::dynamic_pointer_cast<TableView>(card->viewWithTag(4504));
+    tabView = card->viewWithTagAs<TableView>(4504);
     if (tabView) {
         tabView->setBackgroundColor(Color::clear());
         tabView->setDataSource(sharedAs<TableViewDataSource>(this));

@@ -30,14 +30,7 @@ void YTTravelGuideDetailViewController::viewDidLoad() {
     root->bringSubviewToFront(bar);
     webView->loadRequest(pageAddress(guideId()));
 
-    auto bottom = discover::makeBottomBar(w, h);
-    chatButton = bottom.chat;
-    favouriteButton = bottom.favourite;
-    bookingButton = bottom.booking;
-    chatButton->addTarget(this, &YTTravelGuideDetailViewController::chatCilck, TouchUpInside);
-    favouriteButton->addTarget(this, &YTTravelGuideDetailViewController::collectCilck, TouchUpInside);
-    bookingButton->addTarget(this, &YTTravelGuideDetailViewController::reserveCilck, TouchUpInside);
-    root->addSubview(bottom.bar);
+    discover::addBottomBar(*this, w, h);
 
     loadOffer();
     showLoadingOverlay();

@@ -33,7 +33,7 @@ const Color kAvatarBlue = Color::rgb(30, 130, 222);
 
 template <class T>
 std::shared_ptr<T> rowPart(const ViewPtr& content, int64_t tag, Rect frame) {
-    if (auto existing = std::dynamic_pointer_cast<T>(content->viewWithTag(tag))) {
+    if (auto existing = content->viewWithTagAs<T>(tag)) {
         existing->setFrame(frame);
         existing->setHidden(false);
         return existing;

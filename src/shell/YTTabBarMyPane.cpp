@@ -151,16 +151,16 @@ void YTTabBarViewController::buildMyPane() {
     header->setClipsToBounds(true);
     myScrollView->addSubview(header);
 
-    ismyYanZhengImgView = std::dynamic_pointer_cast<ImageView>(header->viewWithTag(5000));
+    ismyYanZhengImgView = header->viewWithTagAs<ImageView>(5000);
     if (!ismyYanZhengImgView) {
         ismyYanZhengImgView = std::make_shared<ImageView>(Rect{0, 0, W, W});
         header->addSubview(ismyYanZhengImgView);
     }
     ismyYanZhengImgView->setContentMode(ContentMode::ScaleAspectFill);
-    if (auto shade = std::dynamic_pointer_cast<ImageView>(header->viewWithTag(5005)))
+    if (auto shade = header->viewWithTagAs<ImageView>(5005))
         shade->setImage(imageNamed("pub_bj11"));
 
-    myNameImgView = std::dynamic_pointer_cast<ImageView>(header->viewWithTag(5002));
+    myNameImgView = header->viewWithTagAs<ImageView>(5002);
     if (!myNameImgView) {
         myNameImgView = std::make_shared<ImageView>(Rect{W / 2 - 40, 84, 80, 80});
         header->addSubview(myNameImgView);
@@ -176,7 +176,7 @@ void YTTabBarViewController::buildMyPane() {
     tap->addTarget(this, &YTTabBarViewController::handleSingleTap);
     myNameImgView->addGestureRecognizer(tap);
 
-    myNameLab = std::dynamic_pointer_cast<Label>(header->viewWithTag(5003));
+    myNameLab = header->viewWithTagAs<Label>(5003);
     if (!myNameLab) {
         myNameLab = std::make_shared<Label>(Rect{0, 174, W, 24});
         header->addSubview(myNameLab);
@@ -186,7 +186,7 @@ void YTTabBarViewController::buildMyPane() {
     myNameLab->textAlignment = TextAlignment::Center;
 
     for (auto tag : {kSignInTag, kMallTag}) {
-        auto b = std::dynamic_pointer_cast<Button>(header->viewWithTag(tag));
+        auto b = header->viewWithTagAs<Button>(tag);
         if (!b) continue;
         b->setImage(imageNamed(tag == kSignInTag ? "person_main_pic_qd" : "person_main_pic_jf"));
         b->setTitle(std::string(tag == kSignInTag ? "  签到" : "  积分商城"));
@@ -210,7 +210,7 @@ void YTTabBarViewController::buildMyPane() {
     if (look.name == GuideLook::Name::Real) myNameLab->setText(user["realName"].stringValue());
 
     // The edit button carries the dispatch tag; its text is a field on top.
-    myEditBtn = std::dynamic_pointer_cast<Button>(header->viewWithTag(5004));
+    myEditBtn = header->viewWithTagAs<Button>(5004);
     if (!myEditBtn) {
         myEditBtn = std::make_shared<Button>(Rect{W / 2 - 60, 208, 120, 30});
         header->addSubview(myEditBtn);
@@ -298,7 +298,7 @@ void YTTabBarViewController::applyGuideStatusTexts() {
     const auto look = guideLook(guideStatus());
     nav_rightBtn->setTitle(std::string(look.rightTitle));
     if (!myEditBtn) return;
-    if (auto text = std::dynamic_pointer_cast<TextField>(myEditBtn->viewWithTag(kEditTextTag)))
+    if (auto text = myEditBtn->viewWithTagAs<TextField>(kEditTextTag))
         text->setText(look.editText);
 }
 
@@ -371,16 +371,16 @@ void YTTabBarViewController::SignInSuccessful(const Value& answer) {
     card->setClipsToBounds(true);
     qianDaoView->addSubview(card);
 
-    if (auto result = std::dynamic_pointer_cast<Button>(card->viewWithTag(2000))) {
+    if (auto result = card->viewWithTagAs<Button>(2000)) {
         result->setImage(imageNamed("qdcg_tc_pic_cgtb"));
         result->setTitle(std::string(" 签到成功"));
         result->setTitleColor(Color::rgb(27, 159, 252));
     }
-    if (auto points = std::dynamic_pointer_cast<Button>(card->viewWithTag(2002))) {
+    if (auto points = card->viewWithTagAs<Button>(2002)) {
         points->setBackgroundImage(imageNamed("qdcg_tc_bg_jfs")->withCapInsets({5, 5, 5, 5}));
         points->setTitle(format("获得+%@积分", answer["respBody"]["integralNum"]));
     }
-    if (auto close = std::dynamic_pointer_cast<Button>(card->viewWithTag(2003)))
+    if (auto close = card->viewWithTagAs<Button>(2003))
         close->addTarget(this, &YTTabBarViewController::qiandaoCilck, TouchUpInside);
 }
 

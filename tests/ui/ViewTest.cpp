@@ -118,6 +118,21 @@ TEST(ViewHierarchy, OrderingTagsAndRemoval) {
     EXPECT_EQ(root->superview(), nullptr);
 }
 
+TEST(ViewHierarchy, ViewWithTagAsGivesTheTypedViewOrNull) {
+    auto root = std::make_shared<View>(Rect{0, 0, 100, 100});
+    auto label = std::make_shared<Label>(Rect{0, 0, 10, 10});
+    label->setTag(7);
+    auto plain = std::make_shared<View>(Rect{0, 0, 10, 10});
+    plain->setTag(8);
+    root->addSubview(plain);
+    plain->addSubview(label);
+    const View& constRoot = *root;
+    EXPECT_EQ(constRoot.viewWithTagAs<Label>(7), label);
+    EXPECT_EQ(root->viewWithTagAs<View>(8), plain);
+    EXPECT_EQ(root->viewWithTagAs<Label>(8), nullptr);  // another kind
+    EXPECT_EQ(root->viewWithTagAs<Label>(9), nullptr);  // no such tag
+}
+
 TEST(ViewHierarchy, SubviewsAddedInAConstructorKeepTheirParent) {
     struct Panel : View {
         std::shared_ptr<Label> label = std::make_shared<Label>();

@@ -66,27 +66,30 @@ size_t AttributedString::length() const {
     return n;
 }
 
-AttributedString& AttributedString::addFont(size_t location, size_t len, const Font& f) {
-    size_t total = length();
-    if (location >= total) return *this;
-    len = std::min(len, total - location);
-    Run r;
+namespace {
+
+// Clamps the run's range to the text and adds it; a run starting past the end is dropped.
+void addClampedRun(AttributedString& s, size_t location, size_t len, AttributedString::Run r) {
+    size_t total = s.length();
+    if (location >= total) return;
     r.location = location;
-    r.length = len;
+    r.length = std::min(len, total - location);
+    s.runs.push_back(r);
+}
+
+}  // namespace
+
+AttributedString& AttributedString::addFont(size_t location, size_t len, const Font& f) {
+    Run r;
     r.font = f;
-    runs.push_back(r);
+    addClampedRun(*this, location, len, r);
     return *this;
 }
 
 AttributedString& AttributedString::addColor(size_t location, size_t len, const Color& c) {
-    size_t total = length();
-    if (location >= total) return *this;
-    len = std::min(len, total - location);
     Run r;
-    r.location = location;
-    r.length = len;
     r.color = c;
-    runs.push_back(r);
+    addClampedRun(*this, location, len, r);
     return *this;
 }
 

@@ -194,7 +194,7 @@ void View::addSubview(const ViewPtr& v) { attach(v, subviews_.size()); }
 
 void View::insertSubview(const ViewPtr& v, size_t index) { attach(v, index); }
 
-void View::insertSubviewBelow(const ViewPtr& v, const ViewPtr& sibling) {
+void View::insertBeside(const ViewPtr& v, const ViewPtr& sibling, size_t after) {
     if (v == sibling) return;
     // Position is found after v leaves the list, so moving within it works.
     if (v && v->superview_ == this) {
@@ -203,19 +203,12 @@ void View::insertSubviewBelow(const ViewPtr& v, const ViewPtr& sibling) {
         v->superview_ = nullptr;
     }
     auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
-    attach(v, it == subviews_.end() ? subviews_.size() : size_t(it - subviews_.begin()));
+    attach(v, it == subviews_.end() ? subviews_.size() : size_t(it - subviews_.begin()) + after);
 }
 
-void View::insertSubviewAbove(const ViewPtr& v, const ViewPtr& sibling) {
-    if (v == sibling) return;
-    if (v && v->superview_ == this) {
-        auto& list = subviews_;
-        list.erase(std::remove(list.begin(), list.end(), v), list.end());
-        v->superview_ = nullptr;
-    }
-    auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
-    attach(v, it == subviews_.end() ? subviews_.size() : size_t(it - subviews_.begin()) + 1);
-}
+void View::insertSubviewBelow(const ViewPtr& v, const ViewPtr& sibling) { insertBeside(v, sibling, 0); }
+
+void View::insertSubviewAbove(const ViewPtr& v, const ViewPtr& sibling) { insertBeside(v, sibling, 1); }
 
 void View::bringSubviewToFront(const ViewPtr& v) {
     auto it = std::find(subviews_.begin(), subviews_.end(), v);

@@ -270,6 +270,11 @@ public:
     void setTag(int64_t t) { tag_ = t; }
     // Depth-first, this view first.
     ViewPtr viewWithTag(int64_t tag);
+    // The view with the tag as a T; null when there is none or it is another kind.
+    template <class T>
+    std::shared_ptr<T> viewWithTagAs(int64_t tag) const {
+        return std::dynamic_pointer_cast<T>(const_cast<View*>(this)->viewWithTag(tag));
+    }
     std::string accessibilityIdentifier;
     std::string accessibilityLabel;
 
@@ -394,6 +399,8 @@ protected:
 
 private:
     void attach(const ViewPtr& v, size_t index);
+    // Inserts v next to sibling: before it (after = 0) or after it (after = 1).
+    void insertBeside(const ViewPtr& v, const ViewPtr& sibling, size_t after);
     void detachFromSuperview();
     void notifyMovedToWindow();
 

@@ -142,6 +142,14 @@ std::shared_ptr<G> findRecognizer(const ViewPtr& hit, const std::function<bool(G
     return nullptr;
 }
 
+// The touch ends in the hit view, unless the recognizer about to fire cancels it there.
+void finishTouch(View& hit, Point local, const GestureRecognizer* rec) {
+    if (rec && rec->cancelsTouchesInView)
+        hit.touchesCancelled(local);
+    else
+        hit.touchesEnded(local);
+}
+
 }  // namespace
 
 ViewPtr Window::tap(Point p, int taps) {
@@ -154,15 +162,8 @@ ViewPtr Window::tap(Point p, int taps) {
     auto rec = findRecognizer<TapGestureRecognizer>(
         hit, [taps](TapGestureRecognizer& t) { return t.numberOfTapsRequired == taps; });
     hit->touchesBegan(local);
-    if (rec) {
-        if (rec->cancelsTouchesInView)
-            hit->touchesCancelled(local);
-        else
-            hit->touchesEnded(local);
-        rec->fire(GestureRecognizer::State::Ended, p);
-    } else {
-        hit->touchesEnded(local);
-    }
+    finishTouch(*hit, local, rec.get());
+    if (rec) rec->fire(GestureRecognizer::State::Ended, p);
     return hit;
 }
 
@@ -175,15 +176,10 @@ ViewPtr Window::longPress(Point p) {
     Point local = hit->convertPointFrom(p, this);
     auto rec = findRecognizer<LongPressGestureRecognizer>(hit, [](LongPressGestureRecognizer&) { return true; });
     hit->touchesBegan(local);
+    finishTouch(*hit, local, rec.get());
     if (rec) {
-        if (rec->cancelsTouchesInView)
-            hit->touchesCancelled(local);
-        else
-            hit->touchesEnded(local);
         rec->fire(GestureRecognizer::State::Began, p);
         rec->fire(GestureRecognizer::State::Ended, p);
-    } else {
-        hit->touchesEnded(local);
     }
     return hit;
 }
