@@ -18,6 +18,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "shell/YTBaseViewController.h"
 
 using namespace plat;
 
@@ -29,6 +30,27 @@ BridgeRequest readBridgeRequest(const std::string& url, bool joinRest) {
     out.isBridge = call.isBridgeCall;
     if (call.isBridgeCall && call.hasCommand) out.call = BridgeCall{call.command, call.argument};
     return out;
+}
+
+bool routePageNavigation(const std::string& url, const std::function<void(const BridgeCall&)>& run, bool joinRest) {
+    const auto request = readBridgeRequest(url, joinRest);
+    if (!request.isBridge) return true;
+    if (request.call && run) run(*request.call);
+    return false;
+}
+
+bool runLoadingOrSessionCommand(YTBaseViewController& screen, WebView* web, const BridgeCall& call) {
+    const std::string& c = call.command;
+    if (c == "showLoading") {
+        screen.showLoadingOverlay();
+    } else if (c == "closeLoading") {
+        screen.hideLoadingOverlay();
+    } else if (c == "getSession") {
+        if (web) web->stringByEvaluatingJavaScriptFromString(sessionScript());
+    } else {
+        return false;
+    }
+    return true;
 }
 
 std::string sessionScript() { return WebBridge::scriptCall("setSession", net::UserIDTime()); }

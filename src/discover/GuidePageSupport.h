@@ -3,6 +3,7 @@
 // pages' "objc://" calls, the share text and picture, the favourite list,
 // the chat partner record, and the bottom bar with chat, favourite and booking.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+
+class YTBaseViewController;
 
 namespace discover {
 
@@ -30,6 +33,16 @@ struct BridgeRequest {
 // scheme is joined again with "://", so an argument may hold "://"; otherwise
 // only the piece up to the next "://" is read. A call needs "?/?".
 BridgeRequest readBridgeRequest(const std::string& url, bool joinRest = true);
+
+// A detail page's navigation: a bridge call goes to run and is not loaded (a
+// malformed one is dropped). True when the page should load the address.
+// joinRest as for readBridgeRequest.
+bool routePageNavigation(const std::string& url, const std::function<void(const BridgeCall&)>& run,
+                         bool joinRest = true);
+
+// The loading overlay and session calls every detail page makes (showLoading,
+// closeLoading, getSession into web); false for any other command.
+bool runLoadingOrSessionCommand(YTBaseViewController& screen, plat::WebView* web, const BridgeCall& call);
 
 // "setSession('…');" with the web session text.
 std::string sessionScript();

@@ -37,15 +37,11 @@ void TYTravelInformationViewController::viewDidDisappear(bool animated) {
 bool TYTravelInformationViewController::webViewShouldStartLoadWithRequest(WebView& wv, const std::string& url,
                                                                           WebViewNavigationType) {
     removeKongBaiImageView();
-    const auto request = discover::readBridgeRequest(url, false);
-    if (!request.isBridge) return true;
-    if (!request.call) return false;
-    const auto& c = request.call->command;
-    if (c == "showLoading") showLoadingOverlay();
-    else if (c == "showToast") alertString(request.call->argument);
-    else if (c == "closeLoading") hideLoadingOverlay();
-    else if (c == "getSession") wv.stringByEvaluatingJavaScriptFromString(discover::sessionScript());
-    return false;
+    auto run = [this, &wv](const discover::BridgeCall& call) {
+        if (discover::runLoadingOrSessionCommand(*this, &wv, call)) return;
+        if (call.command == "showToast") alertString(call.argument);
+    };
+    return discover::routePageNavigation(url, run, false);
 }
 
 void TYTravelInformationViewController::webViewDidFinishLoad(WebView&) { hideLoadingOverlay(); }

@@ -164,25 +164,17 @@ void YTChoiceDetailViewController::reserveCilck(ViewPtr) {
 bool YTChoiceDetailViewController::webViewShouldStartLoadWithRequest(WebView&, const std::string& url,
                                                                      WebViewNavigationType) {
     removeKongBaiImageView();
-    const auto request = discover::readBridgeRequest(url, true);
-    if (!request.isBridge) return true;
-    if (request.call) runCommand(*request.call);
-    return false;
+    return discover::routePageNavigation(url, [this](const discover::BridgeCall& call) { runCommand(call); });
 }
 
 void YTChoiceDetailViewController::runCommand(const discover::BridgeCall& call) {
+    if (discover::runLoadingOrSessionCommand(*this, webView.get(), call)) return;
     const std::string& c = call.command;
-    if (c == "showLoading") {
-        showLoadingOverlay();
-    } else if (c == "showToast") {
+    if (c == "showToast") {
         alertString(call.argument);
-        hideLoadingOverlay();
-    } else if (c == "closeLoading") {
         hideLoadingOverlay();
     } else if (c == "goToPhotoView") {
         discover::presentPhotoArgument(*this, call.argument);
-    } else if (c == "getSession") {
-        webView->stringByEvaluatingJavaScriptFromString(discover::sessionScript());
     } else if (c == "goToNext") {
         reserveCilck(nullptr);
     } else if (c == "goToChat") {

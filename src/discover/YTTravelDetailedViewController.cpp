@@ -151,23 +151,15 @@ void YTTravelDetailedViewController::viewDidDisappear(bool animated) {
 bool YTTravelDetailedViewController::webViewShouldStartLoadWithRequest(WebView&, const std::string& url,
                                                                        WebViewNavigationType) {
     removeKongBaiImageView();
-    const auto request = discover::readBridgeRequest(url, true);
-    if (!request.isBridge) return true;
-    if (request.call) runCommand(*request.call);
-    return false;
+    return discover::routePageNavigation(url, [this](const discover::BridgeCall& call) { runCommand(call); });
 }
 
 void YTTravelDetailedViewController::runCommand(const discover::BridgeCall& call) {
+    if (discover::runLoadingOrSessionCommand(*this, webView.get(), call)) return;
     const std::string& c = call.command;
-    if (c == "showLoading") {
-        showLoadingOverlay();
-    } else if (c == "showToast") {
+    if (c == "showToast") {
         alertString(call.argument);
         hideLoadingOverlay();
-    } else if (c == "closeLoading") {
-        hideLoadingOverlay();
-    } else if (c == "getSession") {
-        webView->stringByEvaluatingJavaScriptFromString(discover::sessionScript());
     } else if (c == "goToTuiJian") {
         hideLoadingOverlay();
         const auto parsed = Value::parse(call.argument);

@@ -82,26 +82,18 @@ void YTTravelGuideDetailViewController::offerFailure(const Value& failure) {
 bool YTTravelGuideDetailViewController::webViewShouldStartLoadWithRequest(WebView&, const std::string& url,
                                                                           WebViewNavigationType) {
     removeKongBaiImageView();
-    const auto request = discover::readBridgeRequest(url, true);
-    if (!request.isBridge) return true;
-    if (request.call) runCommand(*request.call);
-    return false;
+    return discover::routePageNavigation(url, [this](const discover::BridgeCall& call) { runCommand(call); });
 }
 
 void YTTravelGuideDetailViewController::runCommand(const discover::BridgeCall& call) {
+    if (discover::runLoadingOrSessionCommand(*this, webView.get(), call)) return;
     const std::string& c = call.command;
-    if (c == "showLoading") {
-        showLoadingOverlay();
-    } else if (c == "showToast") {
+    if (c == "showToast") {
         alertString(call.argument);
-    } else if (c == "closeLoading") {
-        hideLoadingOverlay();
     } else if (c == "loadCompleted") {
         webView->stringByEvaluatingJavaScriptFromString("WAP.showXLInfo();");
     } else if (c == "goToPhotoView") {
         discover::presentPhotoArgument(*this, call.argument);
-    } else if (c == "getSession") {
-        webView->stringByEvaluatingJavaScriptFromString(discover::sessionScript());
     } else if (c == "goToComments") {
         auto comments = std::make_shared<YTTravelCommentViewController>();
         comments->uidStr = guideId();

@@ -32,7 +32,7 @@ double sane(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
 
 CollectionViewCell::CollectionViewCell() : CollectionViewCell(Rect(0, 0, 50, 50)) {}
 
-CollectionViewCell::CollectionViewCell(Rect frame) : CollectionReusableView(frame) {
+CollectionViewCell::CollectionViewCell(Rect frame) : ListCellBase(frame) {
     contentView_ = std::make_shared<View>(Rect(0, 0, frame.width(), frame.height()));
 }
 
@@ -102,26 +102,6 @@ ViewPtr CollectionViewCell::hitTest(Point p) {
 }
 
 void CollectionViewCell::didMoveToSuperview() { ensureParts(); }
-
-void CollectionViewCell::touchesBegan(Point p) {
-    auto cv = collectionView();
-    if (!cv) return View::touchesBegan(p);
-    if (cv->allowsSelection) setHighlighted(true);
-}
-
-void CollectionViewCell::touchesEnded(Point p) {
-    auto cv = collectionView();
-    if (!cv) return View::touchesEnded(p);
-    auto keep = shared_from_this();
-    setHighlighted(false);
-    cv->cellTapped(this);
-}
-
-void CollectionViewCell::touchesCancelled(Point p) {
-    auto cv = collectionView();
-    if (!cv) return View::touchesCancelled(p);
-    setHighlighted(false);
-}
 
 // ---------------------------------------------------------------------------
 // FlowLayout
@@ -285,13 +265,7 @@ void CollectionView::registerSupplementaryClass(const std::string& kind, const s
 
 CollectionViewCellPtr CollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
                                                                              const IndexPath&) {
-    auto& pool = pool_[identifier];
-    if (!pool.empty()) {
-        auto cell = std::move(pool.back());
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
+    if (auto cell = pool_.take(identifier)) return cell;
     CollectionViewCellPtr cell;
     auto f = factories_.find(identifier);
     if (f != factories_.end() && f->second) cell = guarded(this, "cell factory", [&] { return f->second(); }, cell);
@@ -306,13 +280,7 @@ CollectionViewCellPtr CollectionView::dequeueReusableCellWithReuseIdentifier(con
 CollectionReusableViewPtr CollectionView::dequeueReusableSupplementaryView(const std::string& kind,
                                                                            const std::string& identifier,
                                                                            const IndexPath&) {
-    auto& pool = supplementaryPool_[{kind, identifier}];
-    if (!pool.empty()) {
-        auto v = std::move(pool.back());
-        pool.pop_back();
-        v->prepareForReuse();
-        return v;
-    }
+    if (auto v = supplementaryPool_.take({kind, identifier})) return v;
     CollectionReusableViewPtr v;
     auto f = supplementaryFactories_.find({kind, identifier});
     if (f != supplementaryFactories_.end() && f->second) v = guarded(this, "view factory", [&] { return f->second(); }, v);
@@ -327,26 +295,19 @@ CollectionReusableViewPtr CollectionView::dequeueReusableSupplementaryView(const
 
 void CollectionView::recycleCell(const CollectionViewCellPtr& cell) {
     if (!cell) return;
-    cell->setHighlighted(false);
-    if (cell->superview().get() == this) cell->removeFromSuperview();
-    cell->collection_.reset();
-    if (cell->reuseIdentifier().empty()) return;
-    auto& pool = pool_[cell->reuseIdentifier()];
-    if (pool.size() < std::max<size_t>(16, 2 * mostVisible_ + 4)) pool.push_back(cell);
+    cell->leaveList(this);
+    if (!cell->reuseIdentifier().empty())
+        pool_.put(cell->reuseIdentifier(), cell, ReusePool<CollectionViewCell>::cellCap(mostVisible_));
 }
 
 void CollectionView::recycleSupplementary(const CollectionReusableViewPtr& v) {
     if (!v) return;
     if (v->superview().get() == this) v->removeFromSuperview();
-    if (v->reuseIdentifier().empty()) return;
-    auto& pool = supplementaryPool_[{v->elementKind_, v->reuseIdentifier()}];
-    if (pool.size() < 16) pool.push_back(v);
+    if (!v->reuseIdentifier().empty()) supplementaryPool_.put({v->elementKind_, v->reuseIdentifier()}, v, 16);
 }
 
 size_t CollectionView::cellCountForTesting() const {
-    size_t n = visible_.size();
-    for (auto& [id, pool] : pool_) n += pool.size();
-    return n;
+    return visible_.size() + pool_.size();
 }
 
 // ---------------------------------------------------------------------------
@@ -480,7 +441,7 @@ void CollectionView::tileOnce() {
             if (reportedMissing_.insert(ip).second) log("the cell for item " + ip.toString() + " is already shown; skipped");
             continue;
         }
-        cell->collection_ = std::static_pointer_cast<CollectionView>(shared_from_this());
+        cell->list_ = std::static_pointer_cast<CollectionView>(shared_from_this());
         cell->setFrame(layout_->frameForItem(ip));
         cell->setSelected(selected_.count(ip) > 0);
         insertSubview(cell, cellIndex);

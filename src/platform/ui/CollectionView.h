@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/CellReuse.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 
@@ -43,7 +44,7 @@ private:
     std::string elementKind_;
 };
 
-class CollectionViewCell : public CollectionReusableView {
+class CollectionViewCell : public ListCellBase<CollectionViewCell, CollectionView, CollectionReusableView> {
 public:
     CollectionViewCell();
     explicit CollectionViewCell(Rect frame);
@@ -63,15 +64,11 @@ public:
     virtual void setHighlighted(bool h);
     void prepareForReuse() override;
 
-    std::shared_ptr<CollectionView> collectionView() const { return collection_.lock(); }
+    std::shared_ptr<CollectionView> collectionView() const { return list_.lock(); }
 
     void layoutSubviews() override;
     ViewPtr hitTest(Point p) override;
     void didMoveToSuperview() override;
-    // A tap on the cell (not taken by a control inside it) selects its item.
-    void touchesBegan(Point p) override;
-    void touchesEnded(Point p) override;
-    void touchesCancelled(Point p) override;
 
 protected:
     void ensureParts();
@@ -85,7 +82,6 @@ private:
     bool selected_ = false;
     bool highlighted_ = false;
     bool partsAttached_ = false;
-    std::weak_ptr<CollectionView> collection_;
 };
 
 // Items flow along lines across the scroll direction: left to right in rows
@@ -260,6 +256,8 @@ protected:
 
 private:
     friend class CollectionViewCell;
+    template <class, class, class>
+    friend class ListCellBase;
     friend class FlowLayout;
     void ensureLoaded();
     void doReload(bool keepSelection);
@@ -282,8 +280,8 @@ private:
     std::map<std::pair<int, bool>, CollectionReusableViewPtr> supplementary_;  // (section, footer)
     std::unordered_map<std::string, CellFactory> factories_;
     std::map<std::pair<std::string, std::string>, SupplementaryFactory> supplementaryFactories_;
-    std::unordered_map<std::string, std::vector<CollectionViewCellPtr>> pool_;
-    std::map<std::pair<std::string, std::string>, std::vector<CollectionReusableViewPtr>> supplementaryPool_;
+    ReusePool<CollectionViewCell> pool_;
+    ReusePool<CollectionReusableView, std::pair<std::string, std::string>> supplementaryPool_;
     std::set<IndexPath> selected_;
     std::set<IndexPath> reportedMissing_;
     size_t mostVisible_ = 0;

@@ -101,7 +101,7 @@ public:
 TableViewCell::TableViewCell() : TableViewCell(TableViewCellStyle::Default, "") {}
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
-    : View(Rect(0, 0, 320, 44)), reuseIdentifier_(std::move(reuseIdentifier)), style_(style) {
+    : ListCellBase(Rect(0, 0, 320, 44)), reuseIdentifier_(std::move(reuseIdentifier)), style_(style) {
     contentView_ = std::make_shared<View>(Rect(0, 0, 320, 44));
     setBackgroundColor(Color::white());
 }
@@ -361,26 +361,6 @@ ViewPtr TableViewCell::hitTest(Point p) {
 
 void TableViewCell::didMoveToSuperview() { ensureParts(); }
 
-void TableViewCell::touchesBegan(Point p) {
-    auto t = tableView();
-    if (!t) return View::touchesBegan(p);
-    if (t->allowsSelection) setHighlighted(true);
-}
-
-void TableViewCell::touchesEnded(Point p) {
-    auto t = tableView();
-    if (!t) return View::touchesEnded(p);
-    auto keep = shared_from_this();
-    setHighlighted(false);
-    t->cellTapped(this);
-}
-
-void TableViewCell::touchesCancelled(Point p) {
-    auto t = tableView();
-    if (!t) return View::touchesCancelled(p);
-    setHighlighted(false);
-}
-
 // ---------------------------------------------------------------------------
 // TableViewHeaderFooterView
 
@@ -542,12 +522,7 @@ void TableView::configureCellLook(const TableViewCellPtr& cell) {
 // Reuse
 
 TableViewCellPtr TableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
-    auto it = reusePool_.find(identifier);
-    if (it == reusePool_.end() || it->second.empty()) return nullptr;
-    auto cell = std::move(it->second.back());
-    it->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
+    return reusePool_.take(identifier);
 }
 
 TableViewCellPtr TableView::dequeueReusableCellWithIdentifier(const std::string& identifier, const IndexPath&) {
@@ -568,39 +543,25 @@ void TableView::registerClass(const std::string& identifier, CellFactory factory
 
 std::shared_ptr<TableViewHeaderFooterView> TableView::dequeueReusableHeaderFooterViewWithIdentifier(
     const std::string& identifier) {
-    auto it = headerPool_.find(identifier);
-    if (it == headerPool_.end() || it->second.empty()) return nullptr;
-    auto v = std::move(it->second.back());
-    it->second.pop_back();
-    v->prepareForReuse();
-    return v;
+    return headerPool_.take(identifier);
 }
 
 void TableView::recycleCell(const TableViewCellPtr& cell) {
     if (!cell) return;
-    cell->setHighlighted(false);
-    if (cell->superview().get() == this) cell->removeFromSuperview();
-    cell->table_.reset();
-    if (cell->reuseIdentifier().empty()) return;
-    auto& pool = reusePool_[cell->reuseIdentifier()];
-    // A data source that never dequeues would otherwise grow the pool without end.
-    size_t cap = std::max<size_t>(16, 2 * mostVisible_ + 4);
-    if (pool.size() < cap) pool.push_back(cell);
+    cell->leaveList(this);
+    if (!cell->reuseIdentifier().empty())
+        reusePool_.put(cell->reuseIdentifier(), cell, ReusePool<TableViewCell>::cellCap(mostVisible_));
 }
 
 void TableView::recycleSupplementary(const ViewPtr& v) {
     if (!v) return;
     if (v->superview().get() == this) v->removeFromSuperview();
     auto hf = std::dynamic_pointer_cast<TableViewHeaderFooterView>(v);
-    if (!hf || hf->reuseIdentifier().empty()) return;
-    auto& pool = headerPool_[hf->reuseIdentifier()];
-    if (pool.size() < 16) pool.push_back(hf);
+    if (hf && !hf->reuseIdentifier().empty()) headerPool_.put(hf->reuseIdentifier(), hf, 16);
 }
 
 size_t TableView::cellCountForTesting() const {
-    size_t n = visible_.size();
-    for (auto& [id, pool] : reusePool_) n += pool.size();
-    return n;
+    return visible_.size() + reusePool_.size();
 }
 
 // ---------------------------------------------------------------------------
@@ -837,7 +798,7 @@ void TableView::tileOnce() {
             if (reportedMissing_.insert(ip).second) log("the cell for row " + ip.toString() + " is already shown; skipped");
             continue;
         }
-        cell->table_ = std::static_pointer_cast<TableView>(shared_from_this());
+        cell->list_ = std::static_pointer_cast<TableView>(shared_from_this());
         const auto& g = sections_[size_t(ip.section)];
         double y = base + g.rowY[size_t(ip.row)];
         cell->setFrame({0, y, W, g.rowY[size_t(ip.row) + 1] - g.rowY[size_t(ip.row)]});

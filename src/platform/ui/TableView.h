@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/CellReuse.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -44,7 +45,7 @@ enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 // ---------------------------------------------------------------------------
 // Cells
 
-class TableViewCell : public View {
+class TableViewCell : public ListCellBase<TableViewCell, TableView> {
 public:
     TableViewCell();
     TableViewCell(TableViewCellStyle style, std::string reuseIdentifier);
@@ -88,15 +89,11 @@ public:
     virtual void prepareForReuse();
 
     // The table showing this cell, if any.
-    TableViewPtr tableView() const { return table_.lock(); }
+    TableViewPtr tableView() const { return list_.lock(); }
 
     void layoutSubviews() override;
     ViewPtr hitTest(Point p) override;
     void didMoveToSuperview() override;
-    // A tap on the cell (not taken by a control inside it) selects its row.
-    void touchesBegan(Point p) override;
-    void touchesEnded(Point p) override;
-    void touchesCancelled(Point p) override;
 
 protected:
     // Attaches the content view once the cell is owned (views cannot be added
@@ -127,7 +124,6 @@ private:
     bool selected_ = false;
     bool highlighted_ = false;
     bool partsAttached_ = false;
-    std::weak_ptr<TableView> table_;
 };
 
 // A section header or footer: a title label, or custom content.
@@ -346,6 +342,8 @@ protected:
 
 private:
     friend class TableViewCell;
+    template <class, class, class>
+    friend class ListCellBase;
     friend class TableViewDataSource;
     struct SectionGeom {
         double top = 0;  // relative to the end of the table header view
@@ -408,8 +406,8 @@ private:
     std::vector<std::string> indexTitles_;
     std::map<IndexPath, TableViewCellPtr> visible_;
     std::map<SupplementaryKey, ViewPtr> supplementary_;
-    std::unordered_map<std::string, std::vector<TableViewCellPtr>> reusePool_;
-    std::unordered_map<std::string, std::vector<std::shared_ptr<TableViewHeaderFooterView>>> headerPool_;
+    ReusePool<TableViewCell> reusePool_;
+    ReusePool<TableViewHeaderFooterView> headerPool_;
     std::unordered_map<std::string, CellFactory> factories_;
     std::set<IndexPath> selected_;
     std::set<IndexPath> reportedMissing_;
