@@ -9,10 +9,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -28,32 +30,47 @@ void globalInit() {
 
 // Workers are kept and reused (a fresh thread per request was measurably slower
 // on loopback). A request never waits behind another: when no worker is idle a
-// new one starts. The pool is never freed, so a worker still finishing
-// during exit never touches a destroyed object.
+// new one starts. Workers are joined, never detached: a thread that is still
+// running its thread-local clean-up while the process exits can free what the
+// libraries' own exit code frees too. The pool is never freed, so a worker
+// still finishing during exit never touches a destroyed object.
 struct Pool {
     static constexpr int kMaxIdle = 4;
     std::mutex mu;
     std::condition_variable jobReady;
-    std::condition_variable allGone;
     std::deque<std::function<void()>> jobs;
-    int threads = 0;
+    std::map<std::thread::id, std::thread> workers;
+    std::vector<std::thread::id> finished;  // left the loop, not yet joined
     int idle = 0;
     std::atomic<bool> stopping{false};
+
+    // Joins workers that have left; they no longer need the lock, so holding it is safe.
+    void reapLocked() {
+        for (auto id : finished) {
+            auto it = workers.find(id);
+            if (it == workers.end()) continue;
+            if (it->second.joinable()) it->second.join();
+            workers.erase(it);
+        }
+        finished.clear();
+    }
 
     // False when no worker could be started and none runs to take the job.
     bool submit(std::function<void()> job) {
         std::lock_guard<std::mutex> lock(mu);
+        reapLocked();
         jobs.push_back(std::move(job));
         if (idle >= static_cast<int>(jobs.size())) {
             jobReady.notify_one();
             return true;
         }
         try {
-            std::thread([this] { work(); }).detach();
-            ++threads;
+            std::thread t([this] { work(); });
+            auto id = t.get_id();
+            workers.emplace(id, std::move(t));
             return true;
         } catch (const std::system_error&) {
-            if (threads > 0) return true;  // a busy worker takes it when free
+            if (!workers.empty()) return true;  // a busy worker takes it when free
             jobs.pop_back();
             return false;
         }
@@ -76,8 +93,22 @@ struct Pool {
             job = nullptr;
             lock.lock();
         }
-        --threads;
-        allGone.notify_all();
+        finished.push_back(std::this_thread::get_id());
+    }
+
+    // At exit: in-flight transfers abort (the progress callback reads
+    // `stopping`), and every worker is joined before the libraries go.
+    void stopAll() {
+        std::map<std::thread::id, std::thread> all;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            stopping = true;
+            jobReady.notify_all();
+            all.swap(workers);
+            finished.clear();
+        }
+        for (auto& [id, t] : all)
+            if (t.joinable()) t.join();
     }
 };
 
@@ -89,13 +120,7 @@ Pool& pool() {
 // At exit, in-flight transfers are aborted and given a moment to post, before
 // the run loop they post to is destroyed (it was made first, so it dies later).
 struct ExitGuard {
-    ~ExitGuard() {
-        auto& p = pool();
-        std::unique_lock<std::mutex> lock(p.mu);
-        p.stopping = true;
-        p.jobReady.notify_all();
-        p.allGone.wait_for(lock, std::chrono::seconds(5), [&] { return p.threads == 0; });
-    }
+    ~ExitGuard() { pool().stopAll(); }
 };
 
 void ensureExitGuard() {
