@@ -36,30 +36,6 @@ namespace {
 
 // ---- text helpers -------------------------------------------------------
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// '+' is a blank in form bodies and queries; a broken escape stays as text.
-std::string formDecode(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 using Fields = std::map<std::string, std::string>;
 
 // Later repeats of a name win, as a form reader keeps one value per key.
@@ -72,9 +48,9 @@ Fields parseForm(std::string_view text) {
         if (field.empty()) continue;
         auto eq = field.find('=');
         if (eq == std::string_view::npos)
-            out[formDecode(field)] = "";
+            out[plat::percentDecode(field, true)] = "";
         else
-            out[formDecode(field.substr(0, eq))] = formDecode(field.substr(eq + 1));
+            out[plat::percentDecode(field.substr(0, eq), true)] = plat::percentDecode(field.substr(eq + 1), true);
     }
     return out;
 }

@@ -338,3 +338,8 @@ TEST(PercentEscapeAddressTest, KeepsStructureEscapesTheRest) {
     EXPECT_EQ(plat::percentEncode("a b+c", true), "a+b%2Bc");
     EXPECT_EQ(plat::percentEncode("a b+c"), "a%20b%2Bc");
 }
+
+TEST(PercentDecodeTest, PlusIsABlankOnlyInForms) {
+    EXPECT_EQ(plat::percentDecode("a+b%2B%E4%B8%AD%zz"), "a+b+中%zz");
+    EXPECT_EQ(plat::percentDecode("a+b%2B%E4%B8%AD%zz", true), "a b+中%zz");
+}

@@ -1,5 +1,7 @@
 #include "support/TestServer.h"
 
+#include "platform/foundation/Text.h"
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -36,36 +38,6 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Form decoding: '+' is a space, %XX a byte; a broken escape stays as text.
-std::string formDecode(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < s.size()) {
-            int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
-            if (hi < 0 || lo < 0) {
-                out += c;
-                continue;
-            }
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 Pairs parseForm(std::string_view text) {
     Pairs out;
     while (!text.empty()) {
@@ -75,9 +47,9 @@ Pairs parseForm(std::string_view text) {
         if (field.empty()) continue;
         auto eq = field.find('=');
         if (eq == std::string_view::npos)
-            out.emplace_back(formDecode(field), "");
+            out.emplace_back(plat::percentDecode(field, true), "");
         else
-            out.emplace_back(formDecode(field.substr(0, eq)), formDecode(field.substr(eq + 1)));
+            out.emplace_back(plat::percentDecode(field.substr(0, eq), true), plat::percentDecode(field.substr(eq + 1), true));
     }
     return out;
 }

@@ -75,8 +75,9 @@ std::string percentEncode(std::string_view text, bool spaceAsPlus = false);
 // A whole address made loadable: spaces, non-ASCII bytes, quotes, brackets and
 // '%' are encoded, its structure (":/?&=#") is left alone.
 std::string percentEscapeAddress(std::string_view address);
-// %XX sequences decoded; a malformed escape stays as written; '+' stays '+'.
-std::string percentDecode(std::string_view text);
+// %XX sequences decoded; a malformed escape stays as written; '+' stays '+'
+// unless plusAsSpace (form bodies and queries).
+std::string percentDecode(std::string_view text, bool plusAsSpace = false);
 
 // ---- Formatting with the platform's "%@" ----
 // One argument of format(), converted without copying text. Strings and Values
