@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "SampleData.h"
+#include "SampleModule.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
@@ -290,6 +291,7 @@ struct SampleServer::Impl {
     std::string appVersion;
     SampleData data;
     std::map<std::string, Route> routes;
+    std::vector<std::unique_ptr<SampleModule>> modules;  // feature areas, asked in turn
 
     std::mutex mu;  // everything below
     std::vector<Account> accounts;
@@ -306,6 +308,7 @@ struct SampleServer::Impl {
     void setUp();
     void serve(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
     Reply dispatch(Call& call);
+    std::optional<Reply> askModules(Call& call);
     std::optional<Reply> picture(const std::string& path);
     std::optional<Reply> servePage(Call& call);
 
@@ -408,6 +411,12 @@ void SampleServer::Impl::setUp() {
         {"/choice/collectGame", {&Impl::collectLine, true}},
         {"/area/getWeather", {&Impl::weather, false}},
     };
+    ModuleContext ctx{host(), &data};
+    modules.push_back(makeBookingModule(ctx));
+    modules.push_back(makeOrdersModule(ctx));
+    modules.push_back(makeChatModule(ctx));
+    modules.push_back(makeGuideModule(ctx));
+    modules.push_back(makeOfferingsModule(ctx));
 }
 
 // ---- plumbing -------------------------------------------------------------
@@ -480,12 +489,32 @@ void SampleServer::Impl::serve(const httplib::Request& req, httplib::Response& r
 Reply SampleServer::Impl::dispatch(Call& call) {
     auto it = routes.find(call.path);
     if (it == routes.end()) {
+        if (auto m = askModules(call)) return *m;
         if (auto p = servePage(call)) return *p;
         return unknownPath();
     }
     if (call.badPlainText) return badArgs();
     if (it->second.needsSession && !call.account) return noSession();
     return (this->*(it->second.handler))(call);
+}
+
+std::optional<Reply> SampleServer::Impl::askModules(Call& call) {
+    ModuleCall mc;
+    mc.method = call.method;
+    mc.path = call.path;
+    mc.query = call.query;
+    mc.form = call.form;
+    for (const auto& f : call.files) mc.files.push_back({f.name, f.fileName, f.contentType, f.body});
+    mc.args = call.args;
+    mc.badPlainText = call.badPlainText;
+    if (call.account) {
+        mc.uid = call.account->user["uid"].stringValue();
+        mc.user = &call.account->user;
+        mc.coupons = &call.account->coupons;
+    }
+    for (auto& m : modules)
+        if (auto r = m->handle(mc)) return Reply{r->status, r->contentType, r->body};
+    return std::nullopt;
 }
 
 std::string SampleServer::Impl::newSessionId() {

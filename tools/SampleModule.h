@@ -1,0 +1,78 @@
+#pragma once
+// A feature area's part of the sample server (booking, orders, chat, the
+// guide's own screens…): it answers the paths and pages of its area with its
+// own state, next to the core paths of SampleServer.cpp. The server asks each
+// module in turn for any path it does not know itself; a module answers
+// std::nullopt for a path that is not its own.
+//
+// Modules are called one at a time under the server's lock, so their state
+// needs no lock of its own.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SampleData.h"
+#include "platform/foundation/Value.h"
+
+namespace sample {
+
+struct ModulePart {
+    std::string name, fileName, contentType, body;
+};
+
+struct ModuleCall {
+    std::string method, path;                // path without a trailing "/"
+    std::map<std::string, std::string> query;  // decoded
+    std::map<std::string, std::string> form;   // decoded form fields (multipart fields without a file name)
+    std::vector<ModulePart> files;           // multipart parts that carry a file name
+    plat::Value args = plat::Value::object();  // "plainText", parsed
+    bool badPlainText = false;               // "plainText" was sent but is not a JSON object
+    // The signed-in account of the session cookie, if any. The pointers stay
+    // valid for the call only.
+    std::string uid;
+    plat::Value* user = nullptr;     // its user record (status, names…), changeable
+    plat::Value* coupons = nullptr;  // its coupons, changeable
+
+    std::string arg(const std::string& key) const { return args[key].stringValue(); }
+    bool hasArg(const std::string& key) const { return args[key].isString() || args[key].isNumber(); }
+    bool signedIn() const { return !uid.empty(); }
+};
+
+struct ModuleReply {
+    int status = 200;
+    std::string contentType = "application/json; charset=utf-8";
+    std::string body;
+};
+
+// The usual answer envelope {"errCode", "msg", "respBody"}.
+ModuleReply moduleEnvelope(const char* code, const char* msg, const plat::Value* body);
+inline ModuleReply moduleOk(const plat::Value& body = plat::Value("")) { return moduleEnvelope("0000", "成功", &body); }
+inline ModuleReply moduleFail(const char* code, const char* msg) { return moduleEnvelope(code, msg, nullptr); }
+inline ModuleReply moduleBadArgs() { return moduleFail("0001", "参数错误"); }
+inline ModuleReply moduleNoSession() { return moduleFail("0107", "登录已失效，请重新登录"); }
+// A small phone-sized HTML page.
+ModuleReply moduleHtml(const std::string& html);
+
+class SampleModule {
+public:
+    virtual ~SampleModule() = default;
+    virtual std::optional<ModuleReply> handle(ModuleCall& call) = 0;
+};
+
+// What a module may read of the server: its address and the shared sample.
+struct ModuleContext {
+    std::string host;  // "http://127.0.0.1:PORT"
+    const SampleData* data = nullptr;
+};
+
+// One factory per feature area; each lives in its own file.
+std::unique_ptr<SampleModule> makeBookingModule(const ModuleContext& ctx);
+std::unique_ptr<SampleModule> makeOrdersModule(const ModuleContext& ctx);
+std::unique_ptr<SampleModule> makeChatModule(const ModuleContext& ctx);
+std::unique_ptr<SampleModule> makeGuideModule(const ModuleContext& ctx);
+std::unique_ptr<SampleModule> makeOfferingsModule(const ModuleContext& ctx);
+
+}  // namespace sample

@@ -1,0 +1,13 @@
+#include "SampleModule.h"
+
+namespace sample {
+
+ModuleReply moduleEnvelope(const char* code, const char* msg, const plat::Value* body) {
+    plat::Value v = plat::Value::object({{"errCode", code}, {"msg", msg}});
+    if (body) v.set("respBody", *body);
+    return {200, "application/json; charset=utf-8", v.toJson()};
+}
+
+ModuleReply moduleHtml(const std::string& html) { return {200, "text/html; charset=utf-8", html}; }
+
+}  // namespace sample
