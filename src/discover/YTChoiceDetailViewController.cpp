@@ -161,10 +161,10 @@ void YTChoiceDetailViewController::reserveCilck(ViewPtr) {
 
 // ---- page ----
 
-bool YTChoiceDetailViewController::webViewShouldStartLoadWithRequest(WebView&, const std::string& url,
+bool YTChoiceDetailViewController::webViewShouldStartLoadWithRequest(WebView& web, const std::string& url,
                                                                      WebViewNavigationType) {
     removeKongBaiImageView();
-    return discover::routePageNavigation(url, [this](const discover::BridgeCall& call) { runCommand(call); });
+    return discover::routePageNavigation(web, url, [this](const discover::BridgeCall& call) { runCommand(call); });
 }
 
 void YTChoiceDetailViewController::runCommand(const discover::BridgeCall& call) {
