@@ -74,8 +74,7 @@ void YTChoiceDetailViewController::stateSuccessful(const Value& answer) {
 }
 
 void YTChoiceDetailViewController::stateFailure(const Value& failure) {
-    if (failure["errCode"].stringValue() == "0107") LoginLoadData();
-    else alertString(failure["msg"].stringValue());
+    if (!loginAgainIfLapsed(failure)) alertString(failure["msg"].stringValue());
 }
 
 void YTChoiceDetailViewController::LoginSuccessful(const Value& answer) {
