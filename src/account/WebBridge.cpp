@@ -64,7 +64,8 @@ std::string authorityOf(std::string_view address) {
         rest = std::string_view(lower).substr(8);
     else
         return {};
-    const size_t end = rest.find_first_of("/?#");
+    // A backslash ends the host too, as browsers read it: "a.cn\@ours" is a.cn.
+    const size_t end = rest.find_first_of("/?#\\");
     std::string authority(rest.substr(0, end));
     // user information never counts as the host
     if (const size_t at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
