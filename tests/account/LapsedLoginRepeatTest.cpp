@@ -10,9 +10,12 @@
 #include "account/ScreenStackFixture.h"
 #include "account/YTComplaintsViewController.h"
 #include "account/YTCouponExchangeViewController.h"
+#include "account/YTEditDataViewController.h"
 #include "account/YTEditDetailsViewController.h"
 #include "account/YTEdit_OccupationViewController.h"
 #include "discover/YTChoiceDetailViewController.h"
+#include "platform/media/ImagePicker.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 
@@ -113,6 +116,30 @@ TEST_F(LapsedLoginRepeat, OneLoginAndOneRepeatPerActionThenTheFailurePath) {
         settle();
         server->clear();
     }
+}
+
+// What the repeat sends in turn is part of the repeat: the new avatar is
+// uploaded again, then stored again, and a second lapse ends there.
+TEST_F(LapsedLoginRepeat, AChainOfRequestsRepeatedAfterTheReloginIsOneRepeat) {
+    server->scriptJson("/fs/upload", ok(Value::object({{"file1", "/up/a.jpg"}})));
+    server->script("/personal/upicon", {200, {}, failure("0107", "会话失效")});
+    auto data = push(std::make_shared<YTEditDataViewController>());
+    server->clear();
+    ASSERT_TRUE(driver.tap(ViewQuery::tagged(YTEditDataViewController::kAvatarRowTag)).ok);
+    advance(0);
+    ASSERT_TRUE(driver.pressAlertButton("从相册中选择").ok);
+    advance(1);
+    auto picker = std::dynamic_pointer_cast<ImagePickerController>(data->presentedViewController());
+    ASSERT_TRUE(picker);
+    picker->pick(Image::solid(300, 200, 10, 200, 30));
+    advance(1);
+    drain();
+    std::vector<std::string> order;
+    for (const auto& p : paths())
+        if (p == "/fs/upload" || p == "/personal/upicon" || p == "/login") order.push_back(p);
+    EXPECT_EQ(order, (std::vector<std::string>{"/fs/upload", "/personal/upicon", "/login", "/fs/upload",
+                                               "/personal/upicon"}));
+    EXPECT_EQ(toasts(), std::vector<std::string>{"会话失效"});
 }
 
 // A repeat that succeeds still counts once: the next lapse of a later action
