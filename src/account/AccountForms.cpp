@@ -188,7 +188,7 @@ void popAfter(ViewController& screen, double seconds) {
 }
 
 void loginAgainOrAlert(YTBaseViewController& screen, const Value& failure) {
-    if (failure["errCode"].stringValue() == "0107") return screen.LoginLoadData();
+    if (screen.loginAgainIfLapsed(failure)) return;
     screen.alertString(plat::format("%@", failure["msg"]));
 }
 

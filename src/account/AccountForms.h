@@ -107,7 +107,7 @@ bool offNavigationStack(plat::ViewController& screen);
 void popAfter(plat::ViewController& screen, double seconds);
 
 // A lapsed session logs in again (the screen repeats its request once signed
-// in); any other failure shows its "msg".
+// in, and only once); any other failure shows its "msg".
 void loginAgainOrAlert(YTBaseViewController& screen, const plat::Value& failure);
 
 // Pops to the log-in screen on the stack; false when there is none.

@@ -22,6 +22,8 @@ std::string jsStringLiteral(std::string_view text) {
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
+            // "</script>" or "<!--" never appear, wherever the script is put
+            case '<': out += "\\x3C"; break;
             default:
                 if (c < 0x20 || c == 0x7f) {
                     char buf[8];
@@ -62,7 +64,8 @@ std::string authorityOf(std::string_view address) {
         rest = std::string_view(lower).substr(8);
     else
         return {};
-    const size_t end = rest.find_first_of("/?#");
+    // A backslash ends the host too, as browsers read it: "a.cn\@ours" is a.cn.
+    const size_t end = rest.find_first_of("/?#\\");
     std::string authority(rest.substr(0, end));
     // user information never counts as the host
     if (const size_t at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
@@ -93,14 +96,14 @@ Call parse(std::string_view address, bool rejoin) {
     Call call;
     const auto decoded = decodeAddress(address);
     if (!decoded) return call;
-    std::vector<std::string> pieces = componentsSeparatedBy(*decoded, "://");
-    if (pieces.size() < 2 || pieces[0] != "objc") return call;
+    std::vector<std::string> atScheme = componentsSeparatedBy(*decoded, "://");
+    if (atScheme.size() < 2 || atScheme[0] != "objc") return call;
     call.isBridgeCall = true;
     std::string rest;
     if (rejoin)
-        rest = join(std::vector<std::string>(pieces.begin() + 1, pieces.end()), "://");
+        rest = join(std::vector<std::string>(atScheme.begin() + 1, atScheme.end()), "://");
     else
-        rest = pieces[1];
+        rest = atScheme[1];
     std::vector<std::string> parts = componentsSeparatedBy(rest, "?/?");
     if (parts.size() < 2) return call;
     call.hasCommand = true;
@@ -123,12 +126,35 @@ bool isServerAddress(std::string_view address) {
 
 bool pageIsFromServer(const WebView& webView) { return isServerAddress(webView.currentURL()); }
 
+bool route(const WebView& webView, std::string_view address, bool rejoin, const Perform& perform) {
+    const Call call = parse(address, rejoin);
+    if (!call.isBridgeCall) return true;
+    if (!call.hasCommand) return false;
+    // A page from anywhere but our server gets no say over the application.
+    if (!pageIsFromServer(webView)) {
+        std::fprintf(stderr, "web bridge: \"%s\" refused: the page is not from the server\n", call.command.c_str());
+        return false;
+    }
+    if (perform) perform(call.command, call.argument);
+    return false;
+}
+
 std::string serverPageAddress(std::string_view pathAndQuery) {
     return "http://" + Bundle::main().string("baseUrl") + std::string(pathAndQuery);
 }
 
 std::string scriptCall(std::string_view function, std::string_view argument) {
     return std::string(function) + "(" + jsStringLiteral(argument) + ");";
+}
+
+std::string scriptCall(std::string_view function, const std::vector<std::string>& arguments) {
+    std::string out(function);
+    out += '(';
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (i) out += ',';
+        out += jsStringLiteral(arguments[i]);
+    }
+    return out + ");";
 }
 
 }  // namespace WebBridge
@@ -176,11 +202,10 @@ bool YTPageScreenViewController::webViewShouldStartLoadWithRequest(WebView& web,
                                                                    WebViewNavigationType) {
     if (pageOptions.placeholderOnDecision) removeKongBaiImageView();
     willDecideNavigation(url);
-    const WebBridge::Call call = WebBridge::parse(url, pageOptions.rejoin);
-    if (!call.isBridgeCall) return true;
-    // A page from anywhere but our server gets no say over the application.
-    if (call.hasCommand && WebBridge::pageIsFromServer(web)) performCommand(call.command, call.argument);
-    return false;
+    return WebBridge::route(web, url, pageOptions.rejoin,
+                            [this](const std::string& command, const std::string& argument) {
+                                performCommand(command, argument);
+                            });
 }
 
 void YTPageScreenViewController::performCommand(const std::string& command, const std::string& argument) {

@@ -6,18 +6,20 @@
 // view under the 64-point bar, with the loading overlay and the load-failed
 // placeholder, answering the common commands.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/WebView.h"
 #include "shell/YTBaseViewController.h"
 
 // `text` as a single-quoted script string literal, quotes included:
-// backslash, quotes, control characters and the line separators are escaped,
-// so a value can never end the literal and run as script.
-//   runScript("WAP.chooseQuan(" + jsStringLiteral(json) + ");");
+// backslash, quotes, control characters, "<" and the line separators are
+// escaped, so a value can never end the literal (nor a script element around
+// it) and run as script. Every value put into a script goes through this.
 std::string jsStringLiteral(std::string_view text);
 
 namespace WebBridge {
@@ -37,7 +39,7 @@ struct Call {
 };
 
 // Reads a navigation's address. `rejoin`: the argument may hold "://"
-// (pieces after the scheme are joined again); otherwise it ends at the next
+// (the parts after the scheme are joined again); otherwise it ends at the next
 // "://". An address that does not decode is no bridge call.
 Call parse(std::string_view address, bool rejoin);
 
@@ -45,14 +47,22 @@ Call parse(std::string_view address, bool rejoin);
 std::string serverHost();
 // The address is http(s) on the configured server host (port included).
 bool isServerAddress(std::string_view address);
-// The web view's current page comes from the configured server: only then
-// are its bridge calls obeyed.
+// The page the web view shows was loaded (after redirects) from the
+// configured server: only then are its bridge calls obeyed.
 bool pageIsFromServer(const plat::WebView& webView);
+
+using Perform = std::function<void(const std::string& command, const std::string& argument)>;
+// The one decision every view showing a server page makes on a navigation:
+// an "objc" address is never loaded, and its command reaches `perform` only
+// while the page shown comes from the configured server. True when the web
+// view may load the address.
+bool route(const plat::WebView& webView, std::string_view address, bool rejoin, const Perform& perform);
 // "http://" + "baseUrl" + pathAndQuery. Values inside pathAndQuery must
 // already be encoded with plat::percentEncode.
 std::string serverPageAddress(std::string_view pathAndQuery);
-// "<function>(<jsStringLiteral(argument)>);", e.g. "setSession('...');".
+// "<function>(<jsStringLiteral(argument)>, ...);", e.g. "setSession('...');".
 std::string scriptCall(std::string_view function, std::string_view argument);
+std::string scriptCall(std::string_view function, const std::vector<std::string>& arguments);
 
 }  // namespace WebBridge
 

@@ -66,10 +66,7 @@ void YTCouponExchangeViewController::Successful(const Value&) {
 }
 
 void YTCouponExchangeViewController::Failure(const Value& failure) {
-    if (failure["errCode"].stringValue() == "0107") {
-        LoginLoadData();
-        return;
-    }
+    if (loginAgainIfLapsed(failure)) return;
     alertString(plat::format("%@", failure["msg"]));
     redeemTxt->setText("");
 }

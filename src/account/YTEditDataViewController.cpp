@@ -289,7 +289,7 @@ void YTEditDataViewController::fileFailure(const Value& failure) { failed(failur
 void YTEditDataViewController::Failure(const Value& failure) { failed(failure); }
 
 void YTEditDataViewController::failed(const Value& failure) {
-    if (failure["errCode"].stringValue() == net::kErrCodeLoginLapsed) return LoginLoadData();
+    if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].stringValue());
 }
 

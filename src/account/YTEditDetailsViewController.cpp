@@ -207,7 +207,7 @@ void YTEditDetailsViewController::Successful(const Value&) {
 }
 
 void YTEditDetailsViewController::Failure(const Value& failure) {
-    if (failure["errCode"].stringValue() == net::kErrCodeLoginLapsed) return LoginLoadData();
+    if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].stringValue());
 }
 

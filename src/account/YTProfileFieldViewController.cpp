@@ -30,7 +30,7 @@ void YTProfileFieldViewController::Successful(const Value&) {
 }
 
 void YTProfileFieldViewController::Failure(const Value& failure) {
-    if (failure["errCode"].stringValue() == net::kErrCodeLoginLapsed) return LoginLoadData();
+    if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].stringValue());
 }
 

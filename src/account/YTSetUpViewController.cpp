@@ -310,10 +310,7 @@ void YTSetUpViewController::LoginSuccessful(const Value& answer) {
 }
 
 void YTSetUpViewController::TBFailure(const Value& failure) {
-    if (failure["errCode"].stringValue() == net::kErrCodeLoginLapsed) {
-        LoginLoadData();
-        return;
-    }
+    if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].description());
 }
 

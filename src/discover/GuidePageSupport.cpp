@@ -32,11 +32,11 @@ BridgeRequest readBridgeRequest(const std::string& url, bool joinRest) {
     return out;
 }
 
-bool routePageNavigation(const std::string& url, const std::function<void(const BridgeCall&)>& run, bool joinRest) {
-    const auto request = readBridgeRequest(url, joinRest);
-    if (!request.isBridge) return true;
-    if (request.call && run) run(*request.call);
-    return false;
+bool routePageNavigation(const WebView& web, const std::string& url, const std::function<void(const BridgeCall&)>& run,
+                         bool joinRest) {
+    return WebBridge::route(web, url, joinRest, [&run](const std::string& command, const std::string& argument) {
+        if (run) run(BridgeCall{command, argument});
+    });
 }
 
 bool runLoadingOrSessionCommand(YTBaseViewController& screen, WebView* web, const BridgeCall& call) {

@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the city, guide and featured-line pages share: reading the
+// Small parts the city, guide and featured-line pages share: reading the
 // pages' "objc://" calls, the share text and picture, the favourite list,
 // the chat partner record, and the bottom bar with chat, favourite and booking.
 
@@ -31,14 +31,15 @@ struct BridgeRequest {
 
 // The web bridge's reading of an address. joinRest: everything after the
 // scheme is joined again with "://", so an argument may hold "://"; otherwise
-// only the piece up to the next "://" is read. A call needs "?/?".
+// only the text up to the next "://" is read. A call needs "?/?".
 BridgeRequest readBridgeRequest(const std::string& url, bool joinRest = true);
 
-// A detail page's navigation: a bridge call goes to run and is not loaded (a
-// malformed one is dropped). True when the page should load the address.
-// joinRest as for readBridgeRequest.
-bool routePageNavigation(const std::string& url, const std::function<void(const BridgeCall&)>& run,
-                         bool joinRest = true);
+// A detail page's navigation, through the web bridge's one rule
+// (WebBridge::route): a bridge call goes to run, only while the page in web
+// comes from the configured server, and is never loaded. True when the page
+// should load the address. joinRest as for readBridgeRequest.
+bool routePageNavigation(const plat::WebView& web, const std::string& url,
+                         const std::function<void(const BridgeCall&)>& run, bool joinRest = true);
 
 // The loading overlay and session calls every detail page makes (showLoading,
 // closeLoading, getSession into web); false for any other command.

@@ -41,7 +41,7 @@ bool TYTravelInformationViewController::webViewShouldStartLoadWithRequest(WebVie
         if (discover::runLoadingOrSessionCommand(*this, &wv, call)) return;
         if (call.command == "showToast") alertString(call.argument);
     };
-    return discover::routePageNavigation(url, run, false);
+    return discover::routePageNavigation(wv, url, run, false);
 }
 
 void TYTravelInformationViewController::webViewDidFinishLoad(WebView&) { hideLoadingOverlay(); }

@@ -74,8 +74,7 @@ void YTChoiceDetailViewController::stateSuccessful(const Value& answer) {
 }
 
 void YTChoiceDetailViewController::stateFailure(const Value& failure) {
-    if (failure["errCode"].stringValue() == "0107") LoginLoadData();
-    else alertString(failure["msg"].stringValue());
+    if (!loginAgainIfLapsed(failure)) alertString(failure["msg"].stringValue());
 }
 
 void YTChoiceDetailViewController::LoginSuccessful(const Value& answer) {
@@ -161,10 +160,10 @@ void YTChoiceDetailViewController::reserveCilck(ViewPtr) {
 
 // ---- page ----
 
-bool YTChoiceDetailViewController::webViewShouldStartLoadWithRequest(WebView&, const std::string& url,
+bool YTChoiceDetailViewController::webViewShouldStartLoadWithRequest(WebView& web, const std::string& url,
                                                                      WebViewNavigationType) {
     removeKongBaiImageView();
-    return discover::routePageNavigation(url, [this](const discover::BridgeCall& call) { runCommand(call); });
+    return discover::routePageNavigation(web, url, [this](const discover::BridgeCall& call) { runCommand(call); });
 }
 
 void YTChoiceDetailViewController::runCommand(const discover::BridgeCall& call) {

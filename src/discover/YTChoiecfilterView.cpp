@@ -18,11 +18,11 @@ struct YTChoiecfilterView::Glue : WebViewDelegate, LocationManagerDelegate {
     explicit Glue(YTChoiecfilterView* p) : panel(p) {}
     YTChoiecfilterView* panel;
 
-    bool webViewShouldStartLoadWithRequest(WebView&, const std::string& url, WebViewNavigationType) override {
-        auto call = WebBridge::parse(url, true);
-        if (!call.isBridgeCall) return true;
-        if (call.hasCommand) panel->performCommand(call.command, call.argument);
-        return false;
+    bool webViewShouldStartLoadWithRequest(WebView& wv, const std::string& url, WebViewNavigationType) override {
+        auto* p = panel;
+        return WebBridge::route(wv, url, true, [p](const std::string& command, const std::string& argument) {
+            p->performCommand(command, argument);
+        });
     }
     void webViewDidFinishLoad(WebView& wv) override {
         // The page lays itself out for the panel's width, without zooming.
@@ -116,8 +116,7 @@ void YTChoiecfilterView::backClick(ViewPtr) {
 
 std::string YTChoiecfilterView::locationScript() const {
     // Names from the geocoder go into the page as string literals only.
-    return "WAP.setLocation(" + jsStringLiteral(countyStr.value_or("(null)")) + "," +
-           jsStringLiteral(cityStr.value_or("(null)")) + ");";
+    return WebBridge::scriptCall("WAP.setLocation", {countyStr.value_or("(null)"), cityStr.value_or("(null)")});
 }
 
 std::optional<std::string> YTChoiecfilterView::travelQuery(const std::string& argument) {

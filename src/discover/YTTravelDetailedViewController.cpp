@@ -148,18 +148,18 @@ void YTTravelDetailedViewController::viewDidDisappear(bool animated) {
 
 // ---- page ----
 
-bool YTTravelDetailedViewController::webViewShouldStartLoadWithRequest(WebView&, const std::string& url,
+bool YTTravelDetailedViewController::webViewShouldStartLoadWithRequest(WebView& web, const std::string& url,
                                                                        WebViewNavigationType) {
     removeKongBaiImageView();
-    return discover::routePageNavigation(url, [this](const discover::BridgeCall& call) { runCommand(call); });
+    return discover::routePageNavigation(web, url, [this](const discover::BridgeCall& call) { runCommand(call); });
 }
 
 void YTTravelDetailedViewController::runCommand(const discover::BridgeCall& call) {
     if (discover::runLoadingOrSessionCommand(*this, webView.get(), call)) return;
     const std::string& c = call.command;
     if (c == "showToast") {
+        // the overlay stays: the page closes it itself
         alertString(call.argument);
-        hideLoadingOverlay();
     } else if (c == "goToTuiJian") {
         hideLoadingOverlay();
         const auto parsed = Value::parse(call.argument);

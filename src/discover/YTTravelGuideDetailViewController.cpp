@@ -79,10 +79,10 @@ void YTTravelGuideDetailViewController::offerFailure(const Value& failure) {
 
 // ---- page ----
 
-bool YTTravelGuideDetailViewController::webViewShouldStartLoadWithRequest(WebView&, const std::string& url,
+bool YTTravelGuideDetailViewController::webViewShouldStartLoadWithRequest(WebView& web, const std::string& url,
                                                                           WebViewNavigationType) {
     removeKongBaiImageView();
-    return discover::routePageNavigation(url, [this](const discover::BridgeCall& call) { runCommand(call); });
+    return discover::routePageNavigation(web, url, [this](const discover::BridgeCall& call) { runCommand(call); });
 }
 
 void YTTravelGuideDetailViewController::runCommand(const discover::BridgeCall& call) {

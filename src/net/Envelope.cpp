@@ -15,6 +15,13 @@ bool isSuccessAnswer(const plat::Value& answer) {
 
 plat::Value failureWithMessage(const std::string& msg) { return plat::Value::object({{"msg", msg}}); }
 
+plat::Value failureAnswer(plat::Value answer) {
+    if (!answer.isObject()) return failureWithMessage(kMsgNotJson);
+    const plat::Value& msg = answer["msg"];
+    if (!msg.isString() || msg.stringValue().empty()) answer.set("msg", kMsgNotJson);
+    return answer;
+}
+
 plat::Value uploadForm(size_t pictures) {
     plat::Value form = plat::Value::object({{"id", kClientKind}});
     for (size_t i = 1; i <= pictures; ++i) {

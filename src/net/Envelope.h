@@ -25,6 +25,11 @@ bool isSuccessAnswer(const plat::Value& answer);
 plat::Value failureWithMessage(const std::string& msg);
 
 inline constexpr const char* kMsgNotJson = "请求错误";
+
+// A server failure answer as handed to a failure handler: one that is no
+// object, or whose "msg" is missing, not text or empty, carries the kit's own
+// kMsgNotJson as "msg", so no failure ever shows an empty message.
+plat::Value failureAnswer(plat::Value answer);
 inline constexpr const char* kMsgNetworkError = "网络异常";
 inline constexpr const char* kMsgNotReachable = "网络连接失败，请检查网络连接！";
 

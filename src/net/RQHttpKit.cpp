@@ -216,7 +216,7 @@ void RQHttpKit::completed(Kind kind, const std::string& path, const plat::HttpRe
         if (kind == Kind::Caching) AnswerCacheStore::shared()->storeAnswer(cacheKey_, response.body);
         deliver(succ, *parsed);
     } else {
-        deliver(err, *parsed);
+        deliver(err, failureAnswer(std::move(*parsed)));
     }
     target.reset();
 }

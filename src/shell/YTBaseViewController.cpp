@@ -1,6 +1,7 @@
 #include "shell/YTBaseViewController.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "account/YTNewLogonViewController.h"
 #include "net/Envelope.h"
@@ -443,12 +444,29 @@ Value YTBaseViewController::reloginArguments() {
     });
 }
 
-void YTBaseViewController::LoginLoadData() {
+bool YTBaseViewController::LoginLoadData() {
+    // A server that keeps answering "0107" would otherwise get "/login" and
+    // the request again without end.
+    if (repeatingAfterLogin_) {
+        std::fprintf(stderr, "the log-in lapsed again on a repeated request: not logging in again\n");
+        return false;
+    }
     // Nothing to replay: a request without credentials could only be refused.
-    if (net::SignedInState::userField("user_id").empty() || !net::SignedInState::password()) return;
+    if (net::SignedInState::userField("user_id").empty() || !net::SignedInState::password()) return false;
+    auto* me = this;
     net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/login"), "POST", paramDic(reloginArguments()), self(),
-                                    handler(&YTBaseViewController::LoginSuccessful),
+                                    [me](const Value& answer) {
+                                        RepeatMark mark(*me, true);
+                                        me->LoginSuccessful(answer);
+                                    },
                                     handler(&YTBaseViewController::LoginFailure), nullptr);
+    return true;
+}
+
+bool YTBaseViewController::loginAgainIfLapsed(const Value& failure) {
+    const Value& code = failure["errCode"];
+    if (!code.isString() || code.stringValue() != net::kErrCodeLoginLapsed) return false;
+    return LoginLoadData();
 }
 
 void YTBaseViewController::LoginSuccessful(const Value& answer) {

@@ -133,11 +133,19 @@ public:
     // The log-in alert's button (any): signs out, sets "isLogon" "1", needLogin.
     void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
     // Logs in again with the stored phone and password ("type" "MD5"), no
-    // overlay. Without a stored record, phone or password nothing is sent.
-    virtual void LoginLoadData();
+    // overlay; true when "/login" went out. Without a stored record, phone or
+    // password nothing is sent. Nor is it while this screen sends or answers
+    // a request repeated after a re-login: a request is repeated once only.
+    virtual bool LoginLoadData();
+    // The failure handlers' one rule: a lapsed log-in ("0107") starts the
+    // silent re-login and the caller stops (true); any other failure, or a
+    // repeat that lapsed again, takes the caller's failure path (false).
+    bool loginAgainIfLapsed(const plat::Value& failure);
     // Stores "user" and "services" from the answer, logs the messaging client
     // in when its automatic log-in is off, dismisses. A screen that wants its
-    // failed request repeated overrides this, calls it first, then resends.
+    // failed request repeated overrides this, calls it first, then resends:
+    // what it sends there, and what the answers to that send in turn, counts
+    // as the repeat.
     virtual void LoginSuccessful(const plat::Value& answer);
     // Toast of the failure's "msg".
     virtual void LoginFailure(const plat::Value& failure);
@@ -149,14 +157,32 @@ public:
 
     // A request handler calling a member of this screen. The request kit keeps
     // the target (self()) until it has answered, so the screen is alive then.
+    // A request made while repeating after a re-login keeps that mark when
+    // its answer is handled, so a chain of requests is one repeat.
     template <class T>
     net::Handler handler(void (T::*method)(const plat::Value&)) {
         T* target = static_cast<T*>(this);
-        return [target, method](const plat::Value& v) { (target->*method)(v); };
+        const bool repeat = repeatingAfterLogin_;
+        return [target, method, repeat](const plat::Value& v) {
+            RepeatMark mark(*target, repeat);
+            (target->*method)(v);
+        };
     }
     // This screen as a request target.
     std::shared_ptr<void> self() { return weak_from_this().lock(); }
 
 private:
     void dial(const std::string& number);
+
+    // Set while a re-login's LoginSuccessful runs and while the answer to a
+    // request sent then is handled.
+    bool repeatingAfterLogin_ = false;
+    struct RepeatMark {
+        RepeatMark(YTBaseViewController& s, bool repeat) : screen(s), before(s.repeatingAfterLogin_) {
+            screen.repeatingAfterLogin_ = repeat;
+        }
+        ~RepeatMark() { screen.repeatingAfterLogin_ = before; }
+        YTBaseViewController& screen;
+        bool before;
+    };
 };

@@ -118,6 +118,29 @@ TEST(WebBridgeParse, ScriptLiteralsCannotBeBrokenOutOf) {
     EXPECT_EQ(WebBridge::scriptCall("WAP.chooseQuan", "it's"), R"(WAP.chooseQuan('it\'s');)");
 }
 
+TEST_F(WebBridgeTest, OnlyTheConfiguredHostAndPortCountAsTheServer) {
+    const std::string ours = server->hostPort();
+    const std::string port = std::to_string(server->port());
+    const std::vector<std::pair<std::string, bool>> rows = {
+        {"http://" + ours + "/page", true},
+        {"https://" + ours + "/page?x=1#y", true},
+        {"HTTP://" + ours, true},
+        {"http://" + ours + "?q", true},
+        {"http://user:pw@" + ours + "/page", true},
+        {"http://localhost:" + port + "/page", false},
+        {"http://127.0.0.1/page", false},
+        {"http://127.0.0.1:1" + port + "/page", false},
+        {"http://" + ours + ".evil.cn/page", false},
+        {"http://" + ours + "@evil.cn/page", false},
+        {"http://evil.cn\\@" + ours + "/page", false},
+        {"http://evil.cn/" + ours, false},
+        {"file:///" + ours + "/page", false},
+        {"objc://" + ours, false},
+        {"", false},
+    };
+    for (const auto& [address, isOurs] : rows) EXPECT_EQ(WebBridge::isServerAddress(address), isOurs) << address;
+}
+
 TEST_F(WebBridgeTest, EveryNavigationDecidedAsTheTableSays) {
     const std::string own = server->url("/page");
     // Same server, reached under another host name: not the configured host.

@@ -133,6 +133,11 @@ protected:
         window->addSubview(panel);
         rec = std::make_shared<FilterRecorder>();
         panel->delegate = rec;
+        // The page's calls count only while a page of the server shows.
+        server->script("/filter/page", {200, {}, "<html>filter</html>", "text/html"});
+        panel->webView->loadRequest(server->url("/filter/page"));
+        idle();
+        advance(0);
     }
     void TearDown() override {
         panel.reset();

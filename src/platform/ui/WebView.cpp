@@ -219,8 +219,11 @@ void WebView::fetch(const std::string& url, std::optional<int> historyTarget) {
             self->fail(gen, "HTTP status " + std::to_string(resp.status));
             return;
         }
-        sharedURLCache().storePage(url, resp.body);
-        self->commit(url, std::move(resp.body), historyTarget);
+        // A redirected page is shown under the address it came from, and is
+        // not cached under the one asked for.
+        const std::string loaded = resp.effectiveUrl.empty() ? url : resp.effectiveUrl;
+        if (loaded == url) sharedURLCache().storePage(url, resp.body);
+        self->commit(loaded, std::move(resp.body), historyTarget);
         self->finish(gen);
     });
 }

@@ -95,7 +95,9 @@ public:
     bool isLoading() const { return loading_; }
 
     const std::string& pageText() const { return page_; }
-    // The address of the page shown; empty before the first load.
+    // The address the page shown was finally loaded from (after redirects);
+    // empty before the first load. It changes when a new page is committed,
+    // not when a load starts: the web bridge trusts a page by it.
     const std::string& currentURL() const { return currentURL_; }
     // Committed pages, oldest first, and which one is shown.
     const std::vector<std::string>& history() const { return history_; }
