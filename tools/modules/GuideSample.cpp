@@ -1,4 +1,6 @@
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "SampleModule.h"
 
@@ -25,6 +27,8 @@ public:
         if (c.path == "/area/getCitys") return moduleOk(cities_);
         if (c.path == "/personal/savewapuser") return apply(c);
         if (c.path == "/Guide15/Guide15Completed") return completeness(c);
+        if (c.path == "/Guide15/Guide15UpdateList") return guideData(c);
+        if (c.path == "/Guide15/Guide15UpdateSave") return saveGuideData(c);
         return std::nullopt;
     }
 
@@ -47,8 +51,78 @@ private:
         return moduleOk(Value(0.8));
     }
 
+    // The guide's data as the server keeps it for review, made on first ask.
+    Value& stored(ModuleCall& c) {
+        Value& d = data_.at(c.uid);
+        if (d.isObject()) return d;
+        const Value& u = *c.user;
+        const Value* city = nullptr;
+        for (const auto& g : ctx_.data->guides.items())
+            if (g["uid"].stringValue() == c.uid) city = &g;
+        const std::string pic = ctx_.host + "/pic/guide/" + c.uid + "-";
+        d = Value::object({{"icon", u["icon"].stringValue()},
+                           {"realName", u["realName"].stringValue()},
+                           {"user_id", u["user_id"].stringValue()},
+                           {"area_name", city ? (*city)["area_city"].stringValue() : ""},
+                           {"area_country_name", city ? (*city)["area_country"].stringValue() : ""},
+                           {"major", u["major"].stringValue()},
+                           {"present_content", "在东京生活了十年，熟悉每一条小巷里的老店。"},
+                           {"idcard", pic + "passport.jpg"},
+                           {"back_order", "1"},
+                           {"back_name", "宽松"},
+                           {"fis_phote", pic + "home.jpg"},
+                           {"present_photo", pic + "cover.jpg"},
+                           {"wx_openid", ""},
+                           {"weixin_nickName", ""},
+                           {"aliacc", ""}});
+        tags_.at(c.uid) = Value::array({Value::object({{"ID", "1"}, {"content", "美食"}}),
+                                        Value::object({{"ID", "2"}, {"content", "摄影"}}),
+                                        Value::object({{"ID", "5"}, {"content", "日语"}})});
+        Value album = Value::array();
+        for (int i = 1; i <= 4; ++i) album.push(pic + "album" + std::to_string(i) + ".jpg");
+        albums_.at(c.uid) = album;
+        return d;
+    }
+
+    ModuleReply guideData(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        Value& d = stored(c);
+        Value images = Value::array();
+        int n = 0;
+        for (const auto& url : albums_[c.uid].items())
+            images.push(Value::object({{"userphotoId", std::to_string(700 + n++)}, {"imgUrl", url}}));
+        return moduleOk(Value::object({{"ls", d}, {"lsTig", tags_[c.uid]}, {"lsImg", images}}));
+    }
+
+    ModuleReply saveGuideData(ModuleCall& c) {
+        if (c.badPlainText) return moduleBadArgs();
+        if (!c.signedIn()) return moduleNoSession();
+        Value& d = stored(c);
+        for (const char* key : {"icon", "present_content", "back_order", "present_photo", "fis_phote", "wx_openid",
+                                "weixin_nickName", "aliacc"})
+            if (c.hasArg(key)) d.set(key, c.arg(key));
+        Value album = Value::array();
+        for (const auto& url : split(c.arg("imgUrl"))) album.push(url);
+        albums_.at(c.uid) = album;
+        c.user->set("guide_status", "22");
+        return moduleOk();
+    }
+
+    static std::vector<std::string> split(const std::string& s) {
+        std::vector<std::string> out;
+        size_t start = 0;
+        while (start < s.size()) {
+            size_t comma = s.find(',', start);
+            if (comma == std::string::npos) comma = s.size();
+            if (comma > start) out.push_back(s.substr(start, comma - start));
+            start = comma + 1;
+        }
+        return out;
+    }
+
     ModuleContext ctx_;
     Value cities_ = Value::array();
+    Value data_ = Value::object(), tags_ = Value::object(), albums_ = Value::object();
 };
 
 }  // namespace
