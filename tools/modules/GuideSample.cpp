@@ -29,6 +29,8 @@ public:
         if (c.path == "/Guide15/Guide15Completed") return completeness(c);
         if (c.path == "/Guide15/Guide15UpdateList") return guideData(c);
         if (c.path == "/Guide15/Guide15UpdateSave") return saveGuideData(c);
+        if (c.path == "/guidetig/list") return tagList(c);
+        if (c.path == "/guidetig/add") return addTag(c);
         return std::nullopt;
     }
 
@@ -108,6 +110,30 @@ private:
         return moduleOk();
     }
 
+    ModuleReply tagList(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        stored(c);
+        const Value& chosen = tags_[c.uid];
+        Value pool = Value::array();
+        for (const auto& t : pool_.items()) {
+            bool taken = false;
+            for (const auto& x : chosen.items()) taken = taken || x == t;
+            if (!taken) pool.push(t);
+        }
+        return moduleOk(Value::object({{"select", chosen}, {"unselect", pool}}));
+    }
+
+    ModuleReply addTag(ModuleCall& c) {
+        if (c.badPlainText) return moduleBadArgs();
+        if (!c.signedIn()) return moduleNoSession();
+        const std::string text = c.arg("content");
+        if (text.empty()) return moduleBadArgs();
+        const std::string id = std::to_string(100 + pool_.count());
+        Value t = Value::object({{"ID", id}, {"content", text}});
+        pool_.push(t);
+        return moduleOk(Value::object({{"tigId", id}, {"content", text}}));
+    }
+
     static std::vector<std::string> split(const std::string& s) {
         std::vector<std::string> out;
         size_t start = 0;
@@ -123,6 +149,10 @@ private:
     ModuleContext ctx_;
     Value cities_ = Value::array();
     Value data_ = Value::object(), tags_ = Value::object(), albums_ = Value::object();
+    Value pool_ = Value::array({Value::object({{"ID", "1"}, {"content", "美食"}}), Value::object({{"ID", "2"}, {"content", "摄影"}}),
+                                Value::object({{"ID", "3"}, {"content", "购物"}}), Value::object({{"ID", "4"}, {"content", "历史"}}),
+                                Value::object({{"ID", "5"}, {"content", "日语"}}), Value::object({{"ID", "6"}, {"content", "亲子"}}),
+                                Value::object({{"ID", "7"}, {"content", "徒步"}}), Value::object({{"ID", "8"}, {"content", "温泉"}})});
 };
 
 }  // namespace
