@@ -629,6 +629,73 @@ def weather():
         frame(f"heavy_snow{i}", lambda c: (c.fill(cloud(60, 50, 44), rgb(130, 145, 165)), flakes(c, t, 5, 6)))
 
 
+# ---- becoming and being a guide ----
+
+def guide_screens():
+    # The application's introduction: one motif a page on a colour of its own.
+    pages = [
+        (rgb(88, 182, 252), rgb(27, 120, 220), draw_pin),
+        (rgb(120, 210, 190), rgb(30, 150, 140), draw_person),
+        (rgb(255, 190, 120), rgb(240, 120, 60), draw_bubble),
+        (rgb(170, 150, 240), rgb(100, 80, 200), draw_star),
+    ]
+    for name, h in (("RequestWizard5s", 1136), ("RequestWizard4S", 960)):
+        for i, (top, bottom, motif) in enumerate(pages, 1):
+            c = Canvas(640, h)
+            c.gradient(top, bottom)
+            c.fill(circle(540, 160, 140), rgb(255, 255, 255, 0.10))
+            c.fill(circle(90, h - 260, 170), rgb(255, 255, 255, 0.08))
+            c.fill(circle(320, h * 0.42, 170), rgb(255, 255, 255, 0.22))
+            motif(c, 320, h * 0.42, 105, WHITE)
+            c.save(f"{name}{i}@2x.png")
+
+    # Guide centre rows.
+    def icon(name, draw):
+        c = Canvas(40, 40)
+        draw(c)
+        c.save(name)
+    icon("xdzx_main_pic_zlgl@2x.png", lambda c: draw_person(c, 20, 20, 16, BLUE))
+    icon("xdzx_main_pic_jxgl@2x.png", lambda c: draw_star(c, 20, 20, 17, rgb(255, 160, 40)))
+    def orders(c):
+        c.fill(round_rect(7, 4, 33, 36, 3), rgb(52, 190, 120))
+        for y in (13, 20, 27):
+            c.erase(round_rect(12, y - 1.2, 28, y + 1.2, 1))
+    icon("xdzx_main_pic_ddgl@2x.png", orders)
+    icon("xdzx_main_pic_fwgl@2x.png", lambda c: draw_headset(c, 20, 22, 17, rgb(240, 100, 90)))
+    def calendar(c):
+        col = rgb(140, 110, 230)
+        c.fill(round_rect(4, 8, 36, 36, 4), col)
+        c.erase(round_rect(7, 16, 33, 33, 2))
+        c.fill(stroke([(12, 3.5), (12, 10)], 3), col)
+        c.fill(stroke([(28, 3.5), (28, 10)], 3), col)
+        for x in (13, 20, 27):
+            for y in (21, 28):
+                c.fill(round_rect(x - 2, y - 2, x + 2, y + 2, 0.8), col)
+    icon("xdzx_main_pic_rlgl@2x.png", calendar)
+
+    # Guide data page: corner badges of the home-page and cover pictures, payout marks, divider.
+    def badge(name, col):
+        c = Canvas(40, 40)
+        c.fill(polygon([(0, 0), (40, 0), (0, 40)]), col)
+        c.fill(circle(11, 11, 4), WHITE)
+        c.save(name)
+    badge("jx_bq@2x.png", rgb(31, 132, 223))
+    badge("fm_bq@2x.png", rgb(255, 140, 40))
+    def wechat(c):
+        c.fill(circle(20, 20, 19), rgb(40, 190, 90))
+        draw_bubble(c, 20, 21, 11, WHITE)
+    icon("pic_wxzf@2x.png", wechat)
+    def alipay(c):
+        c.fill(circle(20, 20, 19), rgb(20, 150, 240))
+        c.fill(round_rect(11, 12, 29, 15, 1), WHITE)
+        c.fill(round_rect(18.5, 8, 21.5, 31, 1), WHITE)
+        c.fill(stroke([(12, 29), (28, 19)], 3), WHITE)
+    icon("pic_zfbzf@2x.png", alipay)
+    c = Canvas(4, 2)
+    c.fill(round_rect(0, 0, 4, 2, 0), rgb(216, 216, 216))
+    c.save("all_main_xx@2x.png")
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     back_chevron(2)
@@ -645,6 +712,7 @@ def main():
     my_pane()
     controls()
     features()
+    guide_screens()
     if "--no-weather" not in sys.argv:
         weather()
     if "--no-loading" not in sys.argv:

@@ -1,5 +1,10 @@
 #include "net/SignedInState.h"
 
+#include <dirent.h>
+
+#include <vector>
+
+#include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -64,6 +69,22 @@ void SignedInState::signOut() {
     UserDefaults::standard().removeObject(kDefaultsSetCookie);
     UserDefaults::standard().synchronize();
     plat::Keychain::shared().remove(kKeychainPassword);
+    removeAccountFiles();
+}
+
+std::string SignedInState::accountFilePath(std::string_view name) {
+    return plat::AppDirs::privateDirectory() + "/" + kAccountFilePrefix + std::string(name);
+}
+
+void SignedInState::removeAccountFiles() {
+    const std::string dir = plat::AppDirs::privateDirectory();
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string_view(e->d_name).rfind(kAccountFilePrefix, 0) == 0) names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    for (const auto& n : names) plat::removeFile(dir + "/" + n);
 }
 
 void SignedInState::setIsLogon(bool on) {

@@ -22,6 +22,9 @@ inline constexpr const char* kDefaultsWelcome = "Welcome";
 
 // The one field of the account record that works as a password.
 inline constexpr const char* kUserPasswordField = "user_pw";
+// Owner-only files that belong to the signed-in account start with this and
+// go when it signs out.
+inline constexpr const char* kAccountFilePrefix = "account-";
 
 class SignedInState {
 public:
@@ -46,7 +49,13 @@ public:
     // Removes "user", its password and the server's session cookie; the
     // other keys stay. Synchronises.
     static void signOut();
+    // A file of the private folder that goes with the account at sign-out;
+    // the name must be a plain file name.
+    static std::string accountFilePath(std::string_view name);
     static void setIsLogon(bool on);
+
+private:
+    static void removeAccountFiles();
 };
 
 }  // namespace net

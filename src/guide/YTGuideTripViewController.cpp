@@ -1,0 +1,6 @@
+#include "guide/YTGuideTripViewController.h"
+
+void YTGuideTripViewController::viewDidLoad() {
+    YTBaseViewController::viewDidLoad();
+    view()->addSubview(addNav("我的日程", kLeftBack, kNone));
+}
