@@ -176,7 +176,6 @@ void YTChoiceView::endLoading(int page) {
 }
 
 void YTChoiceView::applyAnswer(const Value& answer, int page) {
-    std::fprintf(stderr, "接收的数据 == %s\n", answer.description().c_str());
     const Value& rows = answer["respBody"]["gameInfo"];
     if (page <= 1) {
         header->finishLoading(*choiceTableView);
