@@ -169,6 +169,7 @@ private:
     void applyGuideStatusTexts();
     void openGuideRightButton();
     void openEditOrAvatar();
+    void tintMyBar();
     void setBlurredBackground(const plat::ImagePtr& picture);
 
     void applyNotice(const plat::MessagePtr& message, bool startRelogins);
