@@ -112,6 +112,34 @@ TEST_F(PhotoViewer, PagingUpdatesTheCounterAndBackDismisses) {
     EXPECT_FALSE(viewer->presentingViewController());
 }
 
+TEST_F(PhotoViewer, TheCounterSitsOnItsOwnDarkGroundAboveThePictures) {
+    auto viewer = std::make_shared<YTPhotoScrollViewController>();
+    viewer->isImage = true;
+    viewer->imgImages = std::vector<ImagePtr>(12, img());
+    viewer->imgIndex = 10;
+    open(viewer);
+    auto root = viewer->view();
+    ASSERT_TRUE(viewer->counterBack);
+    const Color c = viewer->counterBack->backgroundColor().value_or(Color::clear());
+    EXPECT_GE(c.a, 0.5);
+    EXPECT_LE(std::max({c.r, c.g, c.b}), 0.2);
+    // Both texts, measured as drawn, lie on the ground; the ground lies above
+    // the pages and below the texts.
+    const Rect ground = viewer->counterBack->frame();
+    const Rect page = viewer->pageLab->frame(), total = viewer->totalLab->frame();
+    const double pageW = viewer->pageLab->sizeThatFits({0, 0}).width;
+    const double totalW = viewer->totalLab->sizeThatFits({0, 0}).width;
+    EXPECT_LE(ground.minX(), page.maxX() - pageW);
+    EXPECT_GE(ground.maxX(), total.minX() + totalW);
+    EXPECT_LE(ground.minY(), page.midY() - 10);
+    EXPECT_GE(ground.maxY(), page.midY() + 10);
+    const auto& views = root->subviews();
+    auto at = [&](const ViewPtr& v) { return std::find(views.begin(), views.end(), v) - views.begin(); };
+    EXPECT_LT(at(viewer->scrollView), at(viewer->counterBack));
+    EXPECT_LT(at(viewer->counterBack), at(viewer->pageLab));
+    EXPECT_LT(at(viewer->counterBack), at(viewer->totalLab));
+}
+
 TEST_F(PhotoViewer, DoubleTapsAlternateBetweenZoomingInAndBackToOne) {
     auto viewer = std::make_shared<YTPhotoScrollViewController>();
     viewer->isImage = true;
