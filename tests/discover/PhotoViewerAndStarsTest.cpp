@@ -140,6 +140,27 @@ TEST_F(PhotoViewer, TheCounterSitsOnItsOwnDarkGroundAboveThePictures) {
     EXPECT_LT(at(viewer->counterBack), at(viewer->totalLab));
 }
 
+TEST_F(PhotoViewer, TheBackArrowIsLightWithADarkEdge) {
+    auto viewer = std::make_shared<YTPhotoScrollViewController>();
+    viewer->isImage = true;
+    viewer->imgImages = {img()};
+    open(viewer);
+    auto arrow = viewer->nav_leftBtn->currentImage();
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->name(), "icon_fhano");
+    // Solid strokes are white, so they read on the dark veil; a dark
+    // half-transparent edge keeps them readable over light pictures.
+    int white = 0, edge = 0;
+    for (int y = 0; y < arrow->pixelHeight(); ++y)
+        for (int x = 0; x < arrow->pixelWidth(); ++x) {
+            auto p = arrow->pixel(x, y);
+            if (p[3] >= 250 && p[0] >= 240 && p[1] >= 240 && p[2] >= 240) ++white;
+            if (p[3] >= 40 && p[3] <= 160 && p[0] <= 60) ++edge;
+        }
+    EXPECT_GT(white, 40);
+    EXPECT_GT(edge, 20);
+}
+
 TEST_F(PhotoViewer, DoubleTapsAlternateBetweenZoomingInAndBackToOne) {
     auto viewer = std::make_shared<YTPhotoScrollViewController>();
     viewer->isImage = true;
