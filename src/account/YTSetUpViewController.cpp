@@ -130,15 +130,15 @@ std::string YTSetUpViewController::attachmentName(const std::string& exportedUrl
 }
 
 std::string YTSetUpViewController::attachmentAddress(const std::string& exportedUrl) {
-    // The exported address's last piece names the file on the attachment
+    // The exported address's last path segment names the file on the attachment
     // server. It goes into our address as one path segment: anything that
     // would end the path or climb out of the folder is escaped.
-    const std::string piece = exportedUrl.substr(exportedUrl.rfind('/') + 1);
+    const std::string name = exportedUrl.substr(exportedUrl.rfind('/') + 1);
     static const char* hex = "0123456789ABCDEF";
     std::string segment;
-    for (unsigned char c : piece) {
-        const bool plain = std::isalnum(c) || std::strchr("-._~%!$&'()*+,;=:@", c) != nullptr;
-        const bool climbs = c == '.' && (piece == "." || piece == "..");
+    for (unsigned char c : name) {
+        const bool plain = std::isalnum(c) || (c != 0 && std::strchr("-._~%!$&'()*+,;=:@", c) != nullptr);
+        const bool climbs = c == '.' && (name == "." || name == "..");
         if (plain && !climbs) {
             segment += char(c);
         } else {

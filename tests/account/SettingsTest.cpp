@@ -302,6 +302,7 @@ TEST_F(Settings, AttachmentAddressKeepsTheExportedNameAsOneSegment) {
         {"http://chat.example/x/a b?c#d", "a%20b%3Fc%23d"},
         {"http://chat.example/x/%E4%BD%A0.jpg", "%E4%BD%A0.jpg"},
         {"http://chat.example/x/你", "%E4%BD%A0"},
+        {std::string("http://chat.example/x/a\0b", 25), "a%00b"},
     };
     for (const auto& [exported, segment] : cases) {
         SCOPED_TRACE(exported);
