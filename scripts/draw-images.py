@@ -521,9 +521,63 @@ def controls():
 
 
 def back_chevron_named(name):
+    # Shown on clear bars over pictures and dark veils: white on a dark halo,
+    # so it reads on light pages too.
     c = Canvas(24, 42)
-    c.fill(stroke([(20, 3), (4, 21), (20, 39)], 4), rgb(90, 90, 90))
+    pts = [(20, 3), (4, 21), (20, 39)]
+    c.fill(stroke(pts, 8), rgb(0, 0, 0, 0.35))
+    c.fill(stroke(pts, 4), rgb(255, 255, 255))
     c.save(name)
+
+
+# ---- flags of the featured lines' countries, by the server's country id ----
+
+def flags():
+    w, h = 48, 32
+
+    def save(c, cid):
+        c.fill(frame_line(w, h), rgb(0, 0, 0, 0.25))
+        c.save("flag_%s@2x.png" % cid)
+
+    def bands(c, colors, vertical):
+        n = sum(k for k, _ in colors)
+        at = 0
+        for k, color in colors:
+            if vertical:
+                c.fill(boxed(lambda x, y: True, w * at / n, 0, w * (at + k) / n, h), color)
+            else:
+                c.fill(boxed(lambda x, y: True, 0, h * at / n, w, h * (at + k) / n), color)
+            at += k
+
+    white, red, blue = rgb(255, 255, 255), rgb(188, 0, 45), rgb(0, 35, 149)
+    c = Canvas(w, h)  # 1: Japan
+    c.fill(boxed(lambda x, y: True, 0, 0, w, h), white)
+    c.fill(circle(w / 2, h / 2, h * 0.3), red)
+    save(c, 1)
+    c = Canvas(w, h)  # 2: Thailand
+    bands(c, [(1, rgb(165, 25, 49)), (1, white), (2, rgb(45, 42, 74)), (1, white), (1, rgb(165, 25, 49))], False)
+    save(c, 2)
+    c = Canvas(w, h)  # 3: France
+    bands(c, [(1, rgb(0, 85, 164)), (1, white), (1, rgb(239, 65, 53))], True)
+    save(c, 3)
+    c = Canvas(w, h)  # 4: Australia, simplified: the union corner and the stars
+    c.fill(boxed(lambda x, y: True, 0, 0, w, h), rgb(1, 33, 105))
+    c.fill(stroke([(0, 0), (24, 16)], 3), white)
+    c.fill(stroke([(24, 0), (0, 16)], 3), white)
+    c.fill(stroke([(0, 0), (24, 16)], 1.2), rgb(200, 16, 46))
+    c.fill(stroke([(24, 0), (0, 16)], 1.2), rgb(200, 16, 46))
+    c.fill(boxed(lambda x, y: True, 9.5, 0, 14.5, 16), white)
+    c.fill(boxed(lambda x, y: True, 0, 5.5, 24, 10.5), white)
+    c.fill(boxed(lambda x, y: True, 10.5, 0, 13.5, 16), rgb(200, 16, 46))
+    c.fill(boxed(lambda x, y: True, 0, 6.5, 24, 9.5), rgb(200, 16, 46))
+    c.fill(polygon(star_points(12, 24, 4.5, 2)), white)
+    for cx, cy, r in [(37, 7, 2.6), (31, 15, 2.4), (43, 13, 2.4), (37, 26, 2.8), (40, 18.5, 1.4)]:
+        c.fill(polygon(star_points(cx, cy, r, r * 0.45)), white)
+    save(c, 4)
+
+
+def frame_line(w, h):
+    return boxed(lambda x, y: x < 1 or y < 1 or x > w - 1 or y > h - 1, 0, 0, w, h)
 
 
 # ---- feature pictures: logo, banner placeholder, card marks, form frames ----
@@ -713,6 +767,7 @@ def main():
     controls()
     features()
     guide_screens()
+    flags()
     if "--no-weather" not in sys.argv:
         weather()
     if "--no-loading" not in sys.argv:

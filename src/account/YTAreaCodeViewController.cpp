@@ -49,10 +49,23 @@ void YTAreaCodeViewController::viewDidLoad() {
     auto ds = std::shared_ptr<TableViewDataSource>(me, static_cast<TableViewDataSource*>(this));
     auto dl = std::shared_ptr<TableViewDelegate>(me, static_cast<TableViewDelegate*>(this));
 
-    searchBar = std::make_shared<TextField>(Rect{0, 0, W, kSearchHeight});
+    // The bar: a grey band holding a white rounded field, its hint in a
+    // readable grey and its text clear of the field's left edge.
+    auto searchBand = std::make_shared<View>(Rect{0, 0, W, kSearchHeight});
+    searchBand->setBackgroundColor(Color::rgb(201, 201, 206));
+    searchBar = std::make_shared<TextField>(Rect{8, 8, W - 16, kSearchHeight - 16});
     searchBar->placeholder = "搜索";
+    AttributedString hint("搜索");
+    hint.addColor(0, hint.length(), Color::rgb(142, 142, 147));
+    searchBar->attributedPlaceholder = hint;
+    searchBar->font = Font::system(14);
     searchBar->autocapitalizationType = 0;
-    searchBar->setBackgroundColor(Color::rgb(201, 201, 206));
+    searchBar->setBackgroundColor(Color::white());
+    searchBar->setCornerRadius(5);
+    searchBar->setClipsToBounds(true);
+    searchBar->setLeftView(std::make_shared<View>(Rect{0, 0, 10, kSearchHeight - 16}));
+    searchBar->leftViewMode = TextFieldViewMode::Always;
+    searchBand->addSubview(searchBar);
     searchBar->returnKeyType = ReturnKeyType::Search;
     searchBar->setDelegate(sharedAs<TextFieldDelegate>(this));
     searchBar->addTarget(this, &YTAreaCodeViewController::searchBegan, EditingDidBegin);
@@ -60,7 +73,7 @@ void YTAreaCodeViewController::viewDidLoad() {
     searchBar->addTarget(this, &YTAreaCodeViewController::searchEnded, EditingDidEnd);
 
     tableView = std::make_shared<TableView>(Rect{0, kBarHeight, W, H - kBarHeight});
-    tableView->setTableHeaderView(searchBar);
+    tableView->setTableHeaderView(searchBand);
     tableView->setDataSource(ds);
     tableView->setDelegate(dl);
     root->addSubview(tableView);

@@ -134,7 +134,8 @@ void YTNewRegisterViewController::VerificationFailure(const Value& failure) {
 void YTNewRegisterViewController::disclaimerCilck(ViewPtr) {
     auto page = std::make_shared<YTDescriptionViewController>();
     page->titlStr = "免责声明";
-    page->contentStr = disclaimerText();
+    // The agreement's own first section, so the two pages never disagree.
+    page->contentStr = YTServiceTermsViewController::disclaimerText();
     if (auto nav = navigationController()) nav->pushViewController(page, true);
 }
 
@@ -147,28 +148,4 @@ void YTNewRegisterViewController::agreementCilck(ViewPtr) {
 void YTNewRegisterViewController::logonCilck(ViewPtr) {
     if (account::popToLogon(*this)) return;
     if (auto nav = navigationController()) nav->popToRootViewControllerAnimated(true);
-}
-
-std::string YTNewRegisterViewController::disclaimerText() {
-    static const char* const paragraphs[] = {
-        "「云途星球」是为出境旅行者提供当地居民服务的旅行服务平台。",
-        "「云途星球」是连接自由行旅客与当地向导的中介网络平台，在行程结束前代为收取并保管旅客支付的向导费用；"
-        "向导独立提供服务，平台与向导及用户之间不存在雇佣或代理关系。",
-        "对于出境旅行固有的风险（包括但不限于交通事故、战争、自然灾害、罢工、抢劫、疾病、绑架等）所造成的损害，"
-        "「云途星球」不承担责任；平台在旅客出发前为旅客购买保险。",
-        "旅客与当地向导（小9）应相互尊重；向导只提供翻译、讲解和陪同服务，如发现违法行为请立即向当地警方报案，"
-        "平台将协助警方处理。",
-        "「云途星球」对用户上传的个人资料不作担保；当地向导（小9）应在行程开始前核实用户身份，由此产生的风险由向导自行承担。",
-        "用户须在行程结束后再作评价，因为评价将把费用转入向导账户；请客观公正地评价。",
-        "「云途星球」具有信息发布平台的性质，用户对其上传的向导信息负责。",
-        "平台转载的作品不代表平台赞同其观点。",
-        "因向导无法预见或无法控制的原因（包括系统维护、网络及系统故障、黑客攻击、停电、动乱、火灾、洪水、风暴、爆炸、"
-        "战争、政府行为等）造成服务中断或延误的，「云途星球」不承担责任，但将尽力减少由此造成的损失。",
-    };
-    std::string text;
-    for (const char* p : paragraphs) {
-        text += text.empty() ? "\n\t" : "\n\n\t";
-        text += p;
-    }
-    return text;
 }

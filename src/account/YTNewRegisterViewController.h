@@ -32,6 +32,4 @@ public:
     void keyboardWillChangeFrame(const plat::Value& userInfo);
     void hideKeyboard(const plat::Value& userInfo);
 
-    // The disclaimer shown from the link.
-    static std::string disclaimerText();
 };

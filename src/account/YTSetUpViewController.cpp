@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "net/Envelope.h"
 #include "net/SignedInState.h"
@@ -128,9 +129,26 @@ std::string YTSetUpViewController::attachmentName(const std::string& exportedUrl
     return md5Hex(exportedUrl) + ext;
 }
 
-std::string YTSetUpViewController::attachmentAddress(const std::string& exportedUrl, const std::string& ext) {
+std::string YTSetUpViewController::attachmentAddress(const std::string& exportedUrl) {
+    // The exported address's last path segment names the file on the attachment
+    // server. It goes into our address as one path segment: anything that
+    // would end the path or climb out of the folder is escaped.
+    const std::string name = exportedUrl.substr(exportedUrl.rfind('/') + 1);
+    static const char* hex = "0123456789ABCDEF";
+    std::string segment;
+    for (unsigned char c : name) {
+        const bool plain = std::isalnum(c) || (c != 0 && std::strchr("-._~%!$&'()*+,;=:@", c) != nullptr);
+        const bool climbs = c == '.' && (name == "." || name == "..");
+        if (plain && !climbs) {
+            segment += char(c);
+        } else {
+            segment += '%';
+            segment += hex[c >> 4];
+            segment += hex[c & 15];
+        }
+    }
     return "http://" + Bundle::main().string("chatAttachmentHost") + ":" + std::to_string(kAttachmentPort) +
-           "/chatAttachment/" + attachmentName(exportedUrl, ext);
+           "/chatAttachment/" + segment;
 }
 
 // ---- layout ----
@@ -400,7 +418,7 @@ bool YTSetUpViewController::rebuildItem(const Value& item, bool sent, const std:
         Value dict = Value::object({{"secret", bodyDict["secret"]},
                                     {"filename", attachmentName(exported, ext2)},
                                     {"type", type == "img" ? "img" : "audio"},
-                                    {"url", attachmentAddress(exported, ext2)},
+                                    {"url", attachmentAddress(exported)},
                                     {"file_length", bodyDict["file_length"]}});
         if (picture)
             dict.set("size", Value::object({{"width", bodyDict["size"]["width"]},

@@ -69,10 +69,11 @@ public:
     static void clearCaches();
     // The store's review page of this application.
     static std::string reviewPageAddress();
-    // The attachment server's address for an exported attachment address; the
-    // file is named by us (a digest of the exported address), never by a
-    // piece of it. ext: ".jpg" or ".amr".
-    static std::string attachmentAddress(const std::string& exportedUrl, const std::string& ext);
+    // The attachment server's address for an exported attachment address: the
+    // file keeps the name the export gives it on the server.
+    static std::string attachmentAddress(const std::string& exportedUrl);
+    // The local file's name: ours (a digest of the exported address), nothing
+    // copied from the address itself. ext: ".jpg" or ".amr".
     static std::string attachmentName(const std::string& exportedUrl, const std::string& ext);
 
 private:

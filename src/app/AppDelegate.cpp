@@ -68,6 +68,9 @@ bool AppDelegate::didFinishLaunching(Application& app, const Value& options) {
 
     // 1. Composed now, so its cookie still carries the previous run's device id.
     guanjianziLoadDatas();
+    // 10, made here: the root screen built below loads its panes at once, and
+    // their requests must already carry this run's id.
+    DateUUidStr();
     // 2.
     analyticsTrack();
     // 3.
@@ -101,8 +104,6 @@ bool AppDelegate::didFinishLaunching(Application& app, const Value& options) {
     WeChatClient::shared().registerApp(setting("wechatAppId"), "demo 2.0");
     // 9.
     initShareInfo();
-    // 10.
-    DateUUidStr();
     // 11.
     TuiSong(options);
     // 12.

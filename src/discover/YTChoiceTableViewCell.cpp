@@ -68,6 +68,8 @@ std::vector<ViewPtr> buildNib() {
     name->accessibilityIdentifier = "nameLab";
     card->addSubview(name);
     auto city = makeButton({52, coverH - 25, 140, 18}, "cityBtn");
+    // Flag and place start under the guide's name, whatever their width.
+    city->contentHorizontalAlignment = ContentHorizontalAlignment::Left;
     card->addSubview(city);
     auto money = std::make_shared<Label>(Rect{W - 130, coverH - 35, 110, 24});
     money->textColor = Color::white();

@@ -42,6 +42,12 @@ ViewPtr buildSpotCard() {
 ViewPtr buildWeatherCard() {
     auto card = std::make_shared<View>(Rect{0, 0, 260, 330});
     card->setTag(kWeatherCardTag);
+    // The card itself stays clear; its white writing needs a dark ground
+    // whatever page lies beneath.
+    auto ground = std::make_shared<View>(card->bounds());
+    ground->setBackgroundColor(Color::white(0, 0.6));
+    ground->setUserInteractionEnabled(false);
+    card->addSubview(ground);
     auto date = std::make_shared<Label>(Rect{15, 10, 200, 20});
     date->setTag(4500);
     date->textColor = Color::white();
@@ -235,8 +241,8 @@ void YTTravelDetailedViewController::tuijianViewindex(int n) {
             label->font = Font::system(14);
             label->numberOfLines = 0;
             label->setAttributedText(AttributedSpaceStr(3, spot["gr_content"].stringValue()));
-            const Size fit = labelAutoCalculateRectWith(spot["gr_content"].stringValue(), label->font,
-                                                        {label->frame().width(), 8000});
+            // Measured as shown, line spacing included, so no line is cut off.
+            const Size fit = label->sizeThatFits({label->frame().width(), 8000});
             label->setFrame({0, 10, label->frame().width(), fit.height});
             text->addSubview(label);
             text->setContentSize({text->frame().width(), label->frame().maxY() + 10});

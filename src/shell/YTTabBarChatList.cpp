@@ -226,6 +226,7 @@ void YTTabBarViewController::longPressToDo(GestureRecognizerPtr sender) {
 // ---- pull to refresh ----
 
 void YTTabBarViewController::scrollViewDidScroll(ScrollView& sv) {
+    if (&sv == myScrollView.get() && index_tab == 3) tintMyBar();
     if (&sv == chatTableView.get() && refreshHeaderView) refreshHeaderView->scrollViewDidScroll(sv);
 }
 

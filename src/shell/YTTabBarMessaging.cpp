@@ -19,23 +19,23 @@ using namespace plat;
 
 namespace {
 
-// The ids of the notice messages already applied.
-std::set<std::string> appliedNotices() {
+// The ids of the notices whose re-logins have already started.
+std::set<std::string> reloginNotices() {
     std::set<std::string> ids;
-    for (auto& v : UserDefaults::standard().objectForKey(YTTabBarViewController::kAppliedNoticesKey).items())
+    for (auto& v : UserDefaults::standard().objectForKey(YTTabBarViewController::kReloginNoticesKey).items())
         if (v.isString()) ids.insert(v.stringValue());
     return ids;
 }
 
 // Keeps only the ids still in the notice conversation, so the list stays as
 // small as the conversation.
-void storeAppliedNotices(const std::set<std::string>& ids, const std::vector<MessagePtr>& messages) {
+void storeReloginNotices(const std::set<std::string>& ids, const std::vector<MessagePtr>& messages) {
     Value list = Value::array();
     for (auto& m : messages)
         if (ids.count(m->messageId)) list.push(m->messageId);
     auto& defaults = UserDefaults::standard();
-    if (defaults.objectForKey(YTTabBarViewController::kAppliedNoticesKey) == list) return;
-    defaults.setObject(YTTabBarViewController::kAppliedNoticesKey, list);
+    if (defaults.objectForKey(YTTabBarViewController::kReloginNoticesKey) == list) return;
+    defaults.setObject(YTTabBarViewController::kReloginNoticesKey, list);
     defaults.synchronize();
 }
 
@@ -67,17 +67,18 @@ void YTTabBarViewController::ChatManager() {
             auto messages = conversation->loadAllMessages();
             xiTongNotice(conversation);
             const int unread = conversation->unreadMessagesCount();
-            auto applied = appliedNotices();
+            auto relogins = reloginNotices();
             for (auto& m : messages) {
                 if (auto body = m->firstBody()) noticeArray.insert(noticeArray.begin(), *body);
-                // Only the notice account's own messages act, each once.
-                if (unread >= 1 && !m->ext.isNull() && m->from == noticeAccount &&
-                    !applied.count(m->messageId)) {
-                    applyNotice(m);
-                    applied.insert(m->messageId);
+                // Only the notice account's own messages act. Their patches are
+                // applied again at every rebuild (a re-login may have brought a
+                // record without them); their re-logins start once.
+                if (unread >= 1 && !m->ext.isNull() && m->from == noticeAccount) {
+                    const bool relogin = relogins.insert(m->messageId).second;
+                    applyNotice(m, relogin);
                 }
             }
-            storeAppliedNotices(applied, messages);
+            storeReloginNotices(relogins, messages);
             continue;
         }
         const int unread = conversation->unreadMessagesCount();
@@ -137,7 +138,7 @@ void YTTabBarViewController::showEmptyListIfNeeded() {
 
 // ---- system notices ----
 
-void YTTabBarViewController::applyNotice(const MessagePtr& message) {
+void YTTabBarViewController::applyNotice(const MessagePtr& message, bool startRelogins) {
     const auto parsed = Value::parse(message->ext["extInfo"].stringValue());
     const Value info = parsed && parsed->isObject() ? *parsed : Value();
 
@@ -145,11 +146,11 @@ void YTTabBarViewController::applyNotice(const MessagePtr& message) {
     bool patch = false;
     if (code == "PASPORT_SUCCESS" || code == "PASPORT_FAILED") {
         patch = true;
-    } else if (code == "GUIDE_SUCCESS" || code == "GUIDE_FAILED") {
+    } else if ((code == "GUIDE_SUCCESS" || code == "GUIDE_FAILED") && startRelogins) {
         LoginLoadData();
     }
     const Value& guideStatus = info["GUIDE_STATUS"];
-    if (!(guideStatus.isString() && guideStatus.stringValue().empty())) LoginLoadData();
+    if (!(guideStatus.isString() && guideStatus.stringValue().empty()) && startRelogins) LoginLoadData();
 
     // The record is patched through the signed-in state, which keeps the
     // password out of the defaults; signed out there is nothing to patch.

@@ -2,6 +2,8 @@
 // sign-in and points-mall buttons, the four menu rows, and the guide-status
 // rules for the bar's right button and the edit button.
 
+#include <algorithm>
+
 #include "account/YTCollectViewController.h"
 #include "account/YTCouponViewController.h"
 #include "account/YTEditDataViewController.h"
@@ -143,6 +145,7 @@ void YTTabBarViewController::buildMyPane() {
     myScrollView = std::make_shared<ScrollView>(Rect{0, 0, W, H - 40});
     myScrollView->bounces = false;
     myScrollView->showsVerticalScrollIndicator = false;
+    myScrollView->setDelegate(sharedAs<ScrollViewDelegate>(this));
     myView->addSubview(myScrollView);
 
     auto header = loadXIB("MyXIB", kHeaderTag);
@@ -220,6 +223,7 @@ void YTTabBarViewController::buildMyPane() {
     myEditBtn->setTitle(std::string());
     myEditBtn->setBackgroundImage(imageNamed("pub_bj11"));
     myEditBtn->setCornerRadius(myEditBtn->H() / 2);
+    myEditBtn->setClipsToBounds(true);  // the background picture follows the rounded corners
     myEditBtn->setBorderWidth(1);
     myEditBtn->setBorderColor(Color::white(1, 0.6));
     auto editText = std::make_shared<TextField>(Rect{5, 0, myEditBtn->W() - 10, myEditBtn->H()});
@@ -260,6 +264,16 @@ void YTTabBarViewController::buildMyPane() {
         y = row->endY() + (i == 1 ? 0 : 20);
     }
     myScrollView->setContentSize({W, y - 20 + 60});
+}
+
+void YTTabBarViewController::tintMyBar() {
+    // The bar is clear over the header at rest; as the header scrolls under
+    // it the bar darkens, so the avatar passes beneath it rather than behind
+    // the white right button.
+    if (!myScrollView || !navView) return;
+    const double barH = navView->H();
+    const double shown = barH > 0 ? std::clamp(myScrollView->contentOffset().y / barH, 0.0, 1.0) : 0.0;
+    navView->setBackgroundColor(shown > 0 ? Color::white(0.12, shown) : Color::clear());
 }
 
 void YTTabBarViewController::setBlurredBackground(const ImagePtr& picture) {

@@ -143,6 +143,7 @@ void YTTabBarViewController::applyPaneLook(int32_t pane) {
     titleLab->setText(look.title);
     if (pane == 3) {
         navView->setBackgroundColor(Color::clear());
+        tintMyBar();
         nav_fengexiaLab->setHidden(true);
         nav_rightBtn->setTitleColor(Color::white());
         applyGuideStatusTexts();

@@ -56,9 +56,9 @@ public:
     static constexpr int64_t kEditTextTag = 1014;
     static constexpr int64_t kNoticeRowButtonTag = 1023;
 
-    // The user-defaults key holding the ids of the notice messages already
-    // applied to the stored account, so each notice acts once.
-    static constexpr const char* kAppliedNoticesKey = "appliedNoticeIds";
+    // The user-defaults key holding the ids of the notices whose re-logins
+    // have started, so that a notice starts them once, not at every rebuild.
+    static constexpr const char* kReloginNoticesKey = "noticeReloginIds";
 
     YTTabBarViewController() = default;
     ~YTTabBarViewController() override = default;
@@ -169,9 +169,10 @@ private:
     void applyGuideStatusTexts();
     void openGuideRightButton();
     void openEditOrAvatar();
+    void tintMyBar();
     void setBlurredBackground(const plat::ImagePtr& picture);
 
-    void applyNotice(const plat::MessagePtr& message);
+    void applyNotice(const plat::MessagePtr& message, bool startRelogins);
     void updateBadge();
     void showEmptyListIfNeeded();
     void signOut();

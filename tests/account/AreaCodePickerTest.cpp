@@ -108,6 +108,34 @@ TEST_F(AreaCodePicker, APickFromTheResultsStoresTheSameRecord) {
     EXPECT_EQ(UserDefaults::standard().objectForKey("AreaCode"), recordOf("TH"));
 }
 
+TEST_F(AreaCodePicker, SearchBarIsAWhiteRoundedFieldWithAReadableHintInAGreyBand) {
+    auto picker = open();
+    auto field = std::dynamic_pointer_cast<TextField>(driver.find(ViewQuery::placeholder("搜索")));
+    ASSERT_TRUE(field);
+    auto band = picker->tableView->tableHeaderView();
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->frame().height(), 44);
+    EXPECT_EQ(field->superview(), band);
+    EXPECT_EQ(field->backgroundColor(), Color::white());
+    EXPECT_GT(field->cornerRadius(), 0);
+    // Inside the band on every side, and the text starts clear of the field's edge.
+    const Rect f = field->frame();
+    EXPECT_GE(f.minX(), 6);
+    EXPECT_LE(f.maxX(), band->frame().width() - 6);
+    EXPECT_GE(f.minY(), 6);
+    EXPECT_LE(f.maxY(), 38);
+    ASSERT_TRUE(field->isLeftViewShown());
+    EXPECT_GE(field->leftView()->frame().width(), 8);
+    // The hint is a mid grey: plainly visible on white, lighter than typed text.
+    ASSERT_TRUE(field->attributedPlaceholder);
+    EXPECT_EQ(field->attributedPlaceholder->text, "搜索");
+    ASSERT_FALSE(field->attributedPlaceholder->runs.empty());
+    ASSERT_TRUE(field->attributedPlaceholder->runs[0].color);
+    const Color hint = *field->attributedPlaceholder->runs[0].color;
+    EXPECT_LE(hint.r, 0.6);
+    EXPECT_GE(hint.r, 0.4);
+}
+
 TEST_F(AreaCodePicker, BackWithoutAChoiceKeepsTheStoredCountry) {
     storeCountry(japan());
     auto picker = open();

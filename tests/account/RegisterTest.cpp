@@ -201,20 +201,25 @@ TEST_F(Registration, LinksOpenTheDisclaimerTheAgreementAndGoBack) {
     auto disclaimer = std::dynamic_pointer_cast<YTDescriptionViewController>(nav->topViewController());
     ASSERT_TRUE(disclaimer);
     EXPECT_EQ(disclaimer->titlStr, "免责声明");
-    const std::string& text = disclaimer->contentStr;
-    EXPECT_EQ(text.rfind("\n\t", 0), 0u);
+    EXPECT_TRUE(Driver(window).find(ViewQuery::text("免责声明")));
+    // What the page shows: nine paragraphs after a line break and a tab...
+    const std::string text = disclaimer->contentLab->text();
+    EXPECT_EQ(text.rfind("\n\t「云途星球」", 0), 0u) << text;
     size_t paragraphs = 1;
     for (size_t at = text.find("\n\n\t"); at != std::string::npos; at = text.find("\n\n\t", at + 1)) ++paragraphs;
     EXPECT_EQ(paragraphs, 9u);
-    EXPECT_NE(text.find("「云途星球」"), std::string::npos);
+    EXPECT_EQ(disclaimer->logoView, nullptr);
     nav->popViewControllerAnimated(false);
     settle();
 
+    // ...which is the agreement's first section, less its heading and first line break.
     tap(ViewQuery::tagged(3609));
     settle();
     auto terms = std::dynamic_pointer_cast<YTServiceTermsViewController>(nav->topViewController());
     ASSERT_TRUE(terms);
     EXPECT_TRUE(terms->isRegister);
+    ASSERT_FALSE(terms->sectionLabs.empty());
+    EXPECT_EQ(terms->sectionLabs[0]->text(), "\n\t免责申明\n" + text);
     nav->popViewControllerAnimated(false);
     settle();
 

@@ -261,9 +261,11 @@ TEST_F(Settings, HistorySyncRebuildsOnlyTheAccountsOwnMessages) {
     const MessageBody* pic = got[1]->firstBody();
     ASSERT_TRUE(pic);
     EXPECT_EQ(pic->kind, BodyKind::Image);
-    // Named by us: a digest of the exported address, nothing of the address itself.
+    // Fetched from the attachment server under the exported file's name; the
+    // local file is named by us, nothing of the address itself.
+    const std::string server = "http://" + Bundle::main().string("chatAttachmentHost") + ":8052/chatAttachment/";
+    EXPECT_EQ(pic->remotePath, server + "passwd");
     const std::string name = md5Hex(picUrl) + ".jpg";
-    EXPECT_EQ(pic->remotePath, "http://" + Bundle::main().string("chatAttachmentHost") + ":8052/chatAttachment/" + name);
     EXPECT_EQ(pic->displayName, name);
     EXPECT_EQ(pic->secret, "s1");
     EXPECT_EQ(pic->width, 120);
@@ -278,6 +280,7 @@ TEST_F(Settings, HistorySyncRebuildsOnlyTheAccountsOwnMessages) {
     EXPECT_EQ(sentVoice->firstBody()->kind, BodyKind::Voice);
     EXPECT_EQ(sentVoice->firstBody()->duration, 7);
     EXPECT_EQ(sentVoice->firstBody()->displayName, md5Hex("http://chat.example/v/voice.amr") + ".amr");
+    EXPECT_EQ(sentVoice->firstBody()->remotePath, server + "voice.amr");
     EXPECT_EQ(p2->ext()["user"]["uid"].stringValue(), "u9");
     EXPECT_EQ(p2->ext()["time"].intValue(), kT0 + 3000);
 
@@ -286,6 +289,25 @@ TEST_F(Settings, HistorySyncRebuildsOnlyTheAccountsOwnMessages) {
     ASSERT_TRUE(p3);
     EXPECT_TRUE(p3->ext().isNull());
     EXPECT_TRUE(p3->loadAllMessages()[0]->ext.isNull());
+}
+
+TEST_F(Settings, AttachmentAddressKeepsTheExportedNameAsOneSegment) {
+    const std::string server = "http://" + Bundle::main().string("chatAttachmentHost") + ":8052/chatAttachment/";
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://files.chat.example/org/app/chatfiles/5e0f-11e6_ab", "5e0f-11e6_ab"},
+        {"http://chat.example/x/voice.amr", "voice.amr"},
+        {"no-slash", "no-slash"},
+        {"http://chat.example/x/", ""},
+        {"http://chat.example/x/..", "%2E%2E"},
+        {"http://chat.example/x/a b?c#d", "a%20b%3Fc%23d"},
+        {"http://chat.example/x/%E4%BD%A0.jpg", "%E4%BD%A0.jpg"},
+        {"http://chat.example/x/你", "%E4%BD%A0"},
+        {std::string("http://chat.example/x/a\0b", 25), "a%00b"},
+    };
+    for (const auto& [exported, segment] : cases) {
+        SCOPED_TRACE(exported);
+        EXPECT_EQ(YTSetUpViewController::attachmentAddress(exported), server + segment);
+    }
 }
 
 TEST_F(Settings, HistorySyncWithNothingToRebuild) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <set>
 
 #include "app/AppFixture.h"
 #include "net/DataInfo.h"
@@ -96,6 +97,46 @@ TEST_F(AppTest, SecondLaunchSendsThePreviousRunsDeviceIdFirstAndNoWelcome) {
     EXPECT_EQ(cookieDeviceId(versions[0]), second);
     EXPECT_EQ(UserDefaults::standard().stringForKey("isLogon"), "0");
     EXPECT_EQ(Driver().screen()["presented"], Value::array());
+}
+
+// Every request of a run but the static properties carries the run's new id,
+// the panes' lists included, on a first launch and on the next one.
+TEST_F(AppTest, EveryRequestAfterTheFirstCarriesTheNewDeviceId) {
+    struct Launch {
+        const char* name;
+        std::string previousId;  // what the first request carries
+    };
+    std::vector<Launch> launches = {{"first launch", "(null)"}, {"second launch", ""}};
+    for (auto& l : launches) {
+        SCOPED_TRACE(l.name);
+        if (l.previousId.empty()) {
+            // The process ends and starts again over the same data directory.
+            l.previousId = deviceId();
+            app.reset();
+            NotificationCenter::defaultCenter().reset();
+            Application::shared().resetForTests();
+            net::AnswerCacheStore::setShared(nullptr);
+            UserDefaults::standard().load(UserDefaults::standard().path());
+            server->clear();
+            advance(1);
+        }
+        launch();
+        const std::string id = deviceId();
+        ASSERT_EQ(id.size(), 18u);
+        EXPECT_NE(id, l.previousId);
+
+        auto all = server->requests();
+        std::set<std::string> paths;
+        for (const auto& r : all) {
+            SCOPED_TRACE(r.path);
+            paths.insert(r.path);
+            EXPECT_EQ(cookieDeviceId(r), r.path == "/properties/static" ? l.previousId : id);
+        }
+        // The featured lines, the destinations and the version check all went out.
+        for (const char* p : {"/properties/static", "/choice/getGameList", "/city/getAll", "/check/version"})
+            EXPECT_TRUE(paths.count(p)) << p;
+        EXPECT_EQ(server->requestsTo("/properties/static").size(), 1u);
+    }
 }
 
 TEST_F(AppTest, AreaCodeComesFromTheSimOnlyWhenAbsentAndKnown) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "discover/GuidePagesFixture.h"
 #include "discover/YTTravelDetailedViewController.h"
 #include "discover/YTTravelGuideDetailViewController.h"
@@ -7,6 +10,7 @@
 #include "platform/services/ShareClient.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextMeasure.h"
 
 using namespace plat;
 using guidepagestest::GuidePagesTest;
@@ -188,6 +192,44 @@ TEST_F(CityPage, SpotPagerOpensOnTheGivenSpotAndFollowsSwipes) {
     tapOn(s->weatherView);
     EXPECT_FALSE(s->tuijianView);
     EXPECT_FALSE(s->weatherView);
+}
+
+TEST_F(CityPage, SpotDescriptionsShowEveryLineWithTheirSpacing) {
+    auto s = open();
+    const std::string text = "东京最古老的寺院，雷门的大红灯笼是这座城市的标志之一。穿过仲见世商店街，可以买到人形烧和各种传统小物。";
+    Value spots = Value::array({Value::object({{"gr_img", ""}, {"gr_name", "浅草寺"}, {"gr_content", text}})});
+    s->webView->navigate("objc://goToTuiJian?/?" + Value::object({{"spot", spots}, {"index", 0}}).toJson());
+    ASSERT_TRUE(s->tuijianView);
+    auto holder = std::dynamic_pointer_cast<ScrollView>(s->tuijianView->viewWithTag(3503));
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(holder->subviews().size(), 1u);
+    auto label = std::dynamic_pointer_cast<Label>(holder->subviews()[0]);
+    ASSERT_TRUE(label);
+    // As high as the whole text needs at 14 points, 3 points between lines.
+    const Size whole = boundingSize(text, Font::system(14), {label->frame().width(), 8000}, 3);
+    EXPECT_GE(label->frame().height(), std::ceil(whole.height));
+    EXPECT_GT(whole.height, 2 * boundingSize("寺", Font::system(14), {label->frame().width(), 8000}).height);
+    EXPECT_EQ(holder->contentSize().height, label->frame().maxY() + 10);
+}
+
+TEST_F(CityPage, WeatherCardWritesWhiteOnADarkGround) {
+    server->script("/area/getWeather", {200, {}, weather(5)});
+    auto s = open();
+    s->webView->navigate("objc://showWeather?/?");
+    idle();
+    ASSERT_TRUE(s->weatherView);
+    auto card = s->weatherView->viewWithTag(45000);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->backgroundColor(), Color::clear());
+    // Whatever page lies beneath, the card's first layer darkens it.
+    ASSERT_FALSE(card->subviews().empty());
+    const auto& ground = card->subviews()[0];
+    EXPECT_EQ(ground->frame(), card->bounds());
+    const Color c = ground->backgroundColor().value_or(Color::clear());
+    EXPECT_GE(c.a, 0.5);
+    EXPECT_LE(std::max({c.r, c.g, c.b}), 0.3);
+    for (int64_t tag : {4500, 4502, 4503})
+        EXPECT_EQ(std::dynamic_pointer_cast<Label>(card->viewWithTag(tag))->textColor, Color::white()) << tag;
 }
 
 TEST_F(CityPage, SpotIndexOutOfRangeShowsTheNearestSpot) {

@@ -66,6 +66,26 @@ TEST_F(Destinations, WithoutACacheTheHeaderSpinsUntilTheFirstAnswerAndAFailureKe
     EXPECT_EQ(server->requestsTo("/city/getAll").size(), 2u);
 }
 
+TEST_F(Destinations, AfterTheFirstAnswerTheListRestsAtItsTopWithTheHeaderOutOfSight) {
+    server->scriptJson("/city/getAll", ok(Value::array({city("s1", "1"), city("s2", "0")})));
+    auto pane = makePane();
+    auto& list = *pane->choiceTableView;
+    EXPECT_EQ(list.contentOffset().y, 0);
+    idle();
+    ASSERT_FALSE(pane->header->isLoading());
+    EXPECT_EQ(list.contentOffset().y, 0);
+    EXPECT_EQ(list.contentInset().top, 0);
+    // The first row sits under the 5-point band, nothing of the header above it.
+    EXPECT_LE(pane->header->frame().maxY(), list.contentOffset().y);
+
+    // A pull and its answer leave it the same way.
+    list.dragTo({0, -80});
+    ASSERT_TRUE(pane->header->isLoading());
+    idle();
+    EXPECT_FALSE(pane->header->isLoading());
+    EXPECT_EQ(list.contentOffset().y, 0);
+}
+
 TEST_F(Destinations, ASecondStartWithTheServerDownShowsTheCachedCities) {
     server->scriptJson("/city/getAll", ok(Value::array({city("s1", "1"), city("s2", "0")})));
     makePane();

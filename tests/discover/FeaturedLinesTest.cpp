@@ -381,6 +381,10 @@ TEST_F(FeaturedLines, ARowShowsItsLineAndATapHandsItOn) {
     EXPECT_EQ(cell->daTitleLab->text(), "线路a-1-1");
     EXPECT_EQ(cell->reduBtn->currentTitle(), " 12");
     EXPECT_EQ(cell->cityBtn->currentTitle(), " 泰国 清迈");
+    // The place starts under the guide's name, not centred in its button.
+    cell->cityBtn->layoutIfNeeded();
+    EXPECT_EQ(cell->cityBtn->frame().x(), cell->nameLab->frame().x());
+    EXPECT_EQ(cell->cityBtn->imageView()->frame().x(), 0);
     EXPECT_EQ(cell->dayBtn->currentTitle(), "3天");
     ASSERT_TRUE(cell->moneyLab->attributedText());
     EXPECT_EQ(cell->moneyLab->attributedText()->text, "￥1280.00起");

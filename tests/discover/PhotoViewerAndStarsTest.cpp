@@ -112,6 +112,55 @@ TEST_F(PhotoViewer, PagingUpdatesTheCounterAndBackDismisses) {
     EXPECT_FALSE(viewer->presentingViewController());
 }
 
+TEST_F(PhotoViewer, TheCounterSitsOnItsOwnDarkGroundAboveThePictures) {
+    auto viewer = std::make_shared<YTPhotoScrollViewController>();
+    viewer->isImage = true;
+    viewer->imgImages = std::vector<ImagePtr>(12, img());
+    viewer->imgIndex = 10;
+    open(viewer);
+    auto root = viewer->view();
+    ASSERT_TRUE(viewer->counterBack);
+    const Color c = viewer->counterBack->backgroundColor().value_or(Color::clear());
+    EXPECT_GE(c.a, 0.5);
+    EXPECT_LE(std::max({c.r, c.g, c.b}), 0.2);
+    // Both texts, measured as drawn, lie on the ground; the ground lies above
+    // the pages and below the texts.
+    const Rect ground = viewer->counterBack->frame();
+    const Rect page = viewer->pageLab->frame(), total = viewer->totalLab->frame();
+    const double pageW = viewer->pageLab->sizeThatFits({0, 0}).width;
+    const double totalW = viewer->totalLab->sizeThatFits({0, 0}).width;
+    EXPECT_LE(ground.minX(), page.maxX() - pageW);
+    EXPECT_GE(ground.maxX(), total.minX() + totalW);
+    EXPECT_LE(ground.minY(), page.midY() - 10);
+    EXPECT_GE(ground.maxY(), page.midY() + 10);
+    const auto& views = root->subviews();
+    auto at = [&](const ViewPtr& v) { return std::find(views.begin(), views.end(), v) - views.begin(); };
+    EXPECT_LT(at(viewer->scrollView), at(viewer->counterBack));
+    EXPECT_LT(at(viewer->counterBack), at(viewer->pageLab));
+    EXPECT_LT(at(viewer->counterBack), at(viewer->totalLab));
+}
+
+TEST_F(PhotoViewer, TheBackArrowIsLightWithADarkEdge) {
+    auto viewer = std::make_shared<YTPhotoScrollViewController>();
+    viewer->isImage = true;
+    viewer->imgImages = {img()};
+    open(viewer);
+    auto arrow = viewer->nav_leftBtn->currentImage();
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->name(), "icon_fhano");
+    // Solid strokes are white, so they read on the dark veil; a dark
+    // half-transparent edge keeps them readable over light pictures.
+    int white = 0, edge = 0;
+    for (int y = 0; y < arrow->pixelHeight(); ++y)
+        for (int x = 0; x < arrow->pixelWidth(); ++x) {
+            auto p = arrow->pixel(x, y);
+            if (p[3] >= 250 && p[0] >= 240 && p[1] >= 240 && p[2] >= 240) ++white;
+            if (p[3] >= 40 && p[3] <= 160 && p[0] <= 60) ++edge;
+        }
+    EXPECT_GT(white, 40);
+    EXPECT_GT(edge, 20);
+}
+
 TEST_F(PhotoViewer, DoubleTapsAlternateBetweenZoomingInAndBackToOne) {
     auto viewer = std::make_shared<YTPhotoScrollViewController>();
     viewer->isImage = true;

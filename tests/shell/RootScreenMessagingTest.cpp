@@ -104,24 +104,48 @@ TEST_F(RootScreenMessaging, PassportNoticePatchesTheStoredAccount) {
     EXPECT_EQ(loginRequests(), 0u);
 }
 
-TEST_F(RootScreenMessaging, NoticeActsOnceThoughItStaysUnread) {
+TEST_F(RootScreenMessaging, PassportNoticesApplyAgainAtEveryRebuildWhileUnread) {
     signIn();
     launch();
+    // The re-login brings the server's record, which knows nothing of the passport yet.
+    Value serverCopy = userRecord("11");
+    serverCopy.remove("pasp_stat");
+    server->scriptJson("/login",
+                       Value::object({{"errCode", "0000"},
+                                      {"msg", ""},
+                                      {"respBody", Value::object({{"user", serverCopy}, {"services", Value::object()}})}}));
+
     deliverNotice("护照审核未通过", passportNotice("2", "1000"), kT0);
     ASSERT_EQ(storedUser()["pasp_stat"].stringValue(), "2");
-    // The account changes afterwards (a re-login brought the server's copy).
-    net::SignedInState::patchUser("pasp_stat", "3");
-    // More rebuilds while the notice is still unread.
-    deliver("guide_a", "你好", kT0 + 10);
+    deliverNotice("恭喜成为向导", Value::object({{"EXT_CODE", "GUIDE_SUCCESS"}, {"GUIDE_STATUS", "11"}}), kT0 + 10);
+    EXPECT_EQ(loginRequests(), 2u);
+    advance(0);
+    // The re-login's record replaced the patched one.
+    ASSERT_EQ(storedUser()["guide_status"].stringValue(), "11");
+    EXPECT_FALSE(storedUser().has("pasp_stat"));
+
+    // The next rebuild, the notices still unread, puts the passport state back
+    // and starts no further re-login.
     root->ChatManager();
     ASSERT_GE(chat().existingConversation(noticeAccount())->unreadMessagesCount(), 1);
-    EXPECT_EQ(storedUser()["pasp_stat"].stringValue(), "3");
+    EXPECT_EQ(storedUser()["pasp_stat"].stringValue(), "2");
+    EXPECT_EQ(storedUser()["pasp_time"].stringValue(), "1000");
+    EXPECT_EQ(storedUser()["guide_status"].stringValue(), "11");
+    EXPECT_EQ(loginRequests(), 2u);
 
-    // A newer notice still acts, and after a restart the old one does not.
+    // Oldest first, so the newest passport notice wins at every rebuild, after a restart too.
     deliverNotice("护照审核通过", passportNotice("3", "2000"), kT0 + 20);
-    EXPECT_EQ(storedUser()["pasp_time"].stringValue(), "2000");
+    EXPECT_EQ(storedUser()["pasp_stat"].stringValue(), "3");
     net::SignedInState::patchUser("pasp_stat", "1");
     launch();
+    EXPECT_EQ(storedUser()["pasp_stat"].stringValue(), "3");
+    EXPECT_EQ(storedUser()["pasp_time"].stringValue(), "2000");
+    EXPECT_EQ(loginRequests(), 2u);
+
+    // Read notices act no more.
+    chat().existingConversation(noticeAccount())->markAllMessagesAsRead();
+    net::SignedInState::patchUser("pasp_stat", "1");
+    root->ChatManager();
     EXPECT_EQ(storedUser()["pasp_stat"].stringValue(), "1");
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/TextField.h"
 #include "shell/RootScreenFixture.h"
@@ -134,6 +136,38 @@ TEST_F(RootScreenMyPane, RowsAndHeaderButtonsOpenTheirScreens) {
         ASSERT_TRUE(target);
         EXPECT_EQ(outcomeOf(target), c.screen);
     }
+}
+
+TEST_F(RootScreenMyPane, EditButtonClipsItsGroundToTheRoundedOutline) {
+    signIn();
+    launch();
+    EXPECT_EQ(root->myEditBtn->cornerRadius(), root->myEditBtn->H() / 2);
+    EXPECT_TRUE(root->myEditBtn->clipsToBounds());
+}
+
+TEST_F(RootScreenMyPane, TheBarDarkensAsTheHeaderScrollsUnderIt) {
+    signIn();
+    launch();
+    openMyPane();
+    EXPECT_EQ(root->navView->backgroundColor(), Color::clear());
+    scrollPaneToEnd();
+    const double scrolled = root->myScrollView->contentOffset().y;
+    ASSERT_GT(scrolled, 0);
+    // The avatar now reaches up under the bar, which no longer lets it show through.
+    const Rect avatar = root->myNameImgView->convertRect(root->myNameImgView->bounds(), root->view());
+    EXPECT_LT(avatar.minY(), root->navView->frame().maxY());
+    const Color bar = root->navView->backgroundColor().value_or(Color::clear());
+    EXPECT_GE(bar.a, 0.9);
+    EXPECT_LE(std::max({bar.r, bar.g, bar.b}), 0.2) << "dark, so the white right button still reads";
+
+    // Other panes keep their white bar; back on the my pane the tint follows the offset.
+    ASSERT_TRUE(driver().tap(ViewQuery::tagged(YTTabBarViewController::kHomeTabTag)).ok);
+    advance(0);
+    EXPECT_EQ(root->navView->backgroundColor(), Color::white());
+    openMyPane();
+    EXPECT_EQ(root->navView->backgroundColor(), bar);
+    ASSERT_TRUE(driver().scroll(root->myScrollView, {0, 0}).ok);
+    EXPECT_EQ(root->navView->backgroundColor(), Color::clear());
 }
 
 TEST_F(RootScreenMyPane, EmptyIconShowsTheDefaultPicturesAndABlurredBackground) {

@@ -226,6 +226,9 @@ TEST_F(SampleServerTest, FeaturedLinesComeInPagesOfTwenty) {
             EXPECT_GT((*price)["price"][0].doubleValue(), 0) << line.toJson();
             EXPECT_FALSE(line["name"].stringValue().empty());
             EXPECT_FALSE(line["userID"].stringValue().empty());
+            // The card's flag is a bundle picture named by the country's id.
+            EXPECT_FALSE(plat::isPlaceholderImage(plat::imageNamed("flag_" + line["countryID"].stringValue())))
+                << line["countryID"].stringValue();
         }
     }
     EXPECT_EQ(ids.size(), size_t(sample::kFeaturedLineCount));

@@ -49,6 +49,9 @@ void RefreshHeaderView::finishLoading(ScrollView& sv) {
     inset.top = 0;
     sv.setContentInset(inset);
     setState(State::Normal);
+    // The list slides back over the header as the inset goes, rather than
+    // leaving it showing as an empty band above the rows.
+    if (sv.contentOffset().y < 0) sv.setContentOffset({sv.contentOffset().x, 0});
 }
 
 LoadMoreFooterView::LoadMoreFooterView(Rect frame) : View(frame) {
