@@ -106,7 +106,14 @@ TEST_F(JsonProtocolTest, OutOfRangeNumbersAreRefused) {
         {R"({"cmd":"tap","x":1e300,"y":10})", "\"x\" and \"y\""},
         {R"({"cmd":"tap","x":10})", "\"x\" and \"y\""},
         {R"({"cmd":"idle","timeout":-1})", "\"timeout\""},
+        {R"({"cmd":"service","name":"chat","event":"loginFails","code":4294967296})", "\"code\" is out of range"},
+        {R"({"cmd":"service","name":"chat","event":"deliver","kind":5,"duration":1e19})", "\"duration\" is out of range"},
     };
+    int serviceCalls = 0;
+    protocol.registerService("chat", [&](const Value&) {
+        ++serviceCalls;
+        return Value::object({{"ok", true}});
+    });
     const double before = clock->now();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -115,6 +122,7 @@ TEST_F(JsonProtocolTest, OutOfRangeNumbersAreRefused) {
         EXPECT_NE(a["error"].stringValue().find(c.errorHas), std::string::npos) << a.toJson();
     }
     EXPECT_EQ(taps, 0);
+    EXPECT_EQ(serviceCalls, 0);
     EXPECT_EQ(field->text(), "");
     EXPECT_EQ(clock->now(), before);
 

@@ -282,6 +282,13 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
         if (!c["name"].isString()) return fail("service needs \"name\"");
         auto it = services_.find(c["name"].stringValue());
         if (it == services_.end()) return fail("unknown service \"" + c["name"].stringValue() + "\"");
+        // The services keep these as int: a number past that range is refused here.
+        for (const char* key : {"kind", "duration", "code", "errCode"}) {
+            if (!c[key].isNumber()) continue;
+            std::string err;
+            if (!wholeIn(c, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), err))
+                return fail(err);
+        }
         Value a = it->second ? it->second(c) : Value();
         if (!a.isObject()) a = okAnswer();
         return a;
