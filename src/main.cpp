@@ -1,5 +1,8 @@
-#include <cstdio>
+#include <unistd.h>
 
+#include <ext/stdio_filebuf.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -9,27 +12,28 @@
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "platform/ui/PangoTextMeasurer.h"
 #include "platform/automation/Driver.h"
 #include "platform/automation/JsonProtocol.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
+#include "platform/foundation/SharedModule.h"
 #include "platform/services/ServiceCommands.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/PangoTextMeasurer.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowModule.h"
 #include "shell/Toast.h"
 
 #ifdef GUIDEAPP_HAS_SAMPLE_SERVER
 #include "SampleServer.h"
 #endif
 
-#ifdef GUIDEAPP_HAS_SDL
-// main_sdl.cpp: the desktop window; returns the exit status.
-int runSdlWindow(const std::function<bool(std::string&)>& launch);
-#endif
-
 namespace {
+
+constexpr const char* kHeadless = "run headless with --screenshot FILE or --automation (guideapp --help)";
 
 // The application's delegate, as the platform's main loop would keep it.
 bool launchApplication(std::string& error) {
@@ -43,10 +47,91 @@ bool launchApplication(std::string& error) {
     return true;
 }
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: guideapp [--data-dir DIR] [--base-url HOST[:PORT]] [--clock manual]\n"
-                 "                [--automation | --screenshot FILE]\n");
+const char* kOptions =
+    "usage: guideapp [OPTIONS]\n"
+    "\n"
+    "With a display, opens a phone-sized window (clicks are taps, keys are typing).\n"
+    "Without one, use a headless mode:\n"
+    "  --screenshot FILE        launch, wait until idle, write the screen as a PNG, exit\n"
+    "  --automation             read one JSON command a line on standard input, answer\n"
+    "                           one JSON line each on standard output (commands below)\n"
+    "Options:\n"
+    "  --data-dir DIR           where the run keeps its data (default: the user's data folder)\n"
+    "  --base-url HOST[:PORT]   the server to talk to (default: the sample server started\n"
+    "                           on the port of \"baseUrl\" in resources/config.json)\n"
+    "  --clock manual|steady    manual: time moves only by the \"advance\" command\n"
+    "  -h, --help               this text\n"
+    "Environment: GUIDEAPP_BASE_URL (like --base-url), GUIDEAPP_RESOURCES (resources folder).\n"
+    "Log lines go to standard error.\n"
+    "\n";
+
+void usage(FILE* to) {
+    std::fputs(kOptions, to);
+    std::fputs(plat::JsonProtocol::commandHelp().c_str(), to);
+}
+
+// The window module calls back into the program through these.
+struct WindowContext {
+    plat::Driver driver;
+    double scale = 1;
+    plat::ImagePtr frame;
+};
+
+int hostLaunch(void*, char* error, size_t size) {
+    std::string why;
+    if (launchApplication(why)) return 1;
+    std::snprintf(error, size, "%s", why.c_str());
+    return 0;
+}
+
+void hostTap(void* ctx, double x, double y) { static_cast<WindowContext*>(ctx)->driver.tapAt(plat::Point{x, y}); }
+
+void hostType(void* ctx, const char* utf8) { static_cast<WindowContext*>(ctx)->driver.type(utf8); }
+
+void hostKey(void* ctx, int key) {
+    auto window = static_cast<WindowContext*>(ctx)->driver.window();
+    auto input = window ? std::dynamic_pointer_cast<plat::TextInput>(window->firstResponder()) : nullptr;
+    if (!input) return;
+    if (key == kGuideKeyBackspace) input->deleteBackward();
+    if (key == kGuideKeyReturn) input->typeCharacter("\n");
+}
+
+size_t hostRunOnce(void*) { return plat::RunLoop::main().runOnce(); }
+
+const unsigned char* hostRender(void* ctx, int* w, int* h) {
+    auto* c = static_cast<WindowContext*>(ctx);
+    auto window = c->driver.window();
+    c->frame = window ? plat::renderWindow(*window, c->scale) : nullptr;
+    if (!c->frame) return nullptr;
+    *w = c->frame->pixelWidth();
+    *h = c->frame->pixelHeight();
+    return c->frame->rgba().data();
+}
+
+int cannotOpenWindow(const std::string& why) {
+    std::fprintf(stderr, "guideapp: cannot open a window (%s); %s\n", why.c_str(), kHeadless);
+    return 1;
+}
+
+// Answers go to a private copy of standard output; whatever else writes to
+// standard output (a library, a stray log line) lands on standard error, so
+// the protocol's stream carries answer lines only.
+int runAutomation() {
+    std::fflush(stdout);
+    int answers = ::dup(STDOUT_FILENO);
+    if (answers < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        std::perror("guideapp: standard output");
+        return 1;
+    }
+    __gnu_cxx::stdio_filebuf<char> buf(answers, std::ios::out);
+    std::ostream out(&buf);
+    std::ios::sync_with_stdio(false);
+    plat::JsonProtocol protocol;
+    protocol.setLauncher(launchApplication);
+    plat::registerServiceCommands(protocol);
+    protocol.run(std::cin, out);
+    out.flush();
+    return 0;
 }
 
 }  // namespace
@@ -58,40 +143,75 @@ int main(int argc, char** argv) {
     bool manualClock = false;
     bool baseUrlGiven = false;
     for (int i = 1; i < argc; ++i) {
-        auto arg = [&](const char* name) { return !std::strcmp(argv[i], name) && i + 1 < argc; };
-        if (arg("--data-dir")) {
-            dataDir = argv[++i];
-        } else if (arg("--base-url")) {
-            plat::Bundle::main().set("baseUrl", argv[++i]);
-            baseUrlGiven = true;
-        } else if (arg("--clock")) {
-            std::string kind = argv[++i];
-            if (kind == "manual") {
-                manualClock = true;
-            } else if (kind != "steady") {
-                std::fprintf(stderr, "guideapp: unknown clock \"%s\"\n", kind.c_str());
-                return 2;
-            }
-        } else if (arg("--screenshot")) {
-            screenshot = argv[++i];
-        } else if (!std::strcmp(argv[i], "--automation")) {
+        std::string opt = argv[i];
+        if (opt == "-h" || opt == "--help") {
+            usage(stdout);
+            return 0;
+        }
+        if (opt == "--automation") {
             automation = true;
-        } else {
-            std::fprintf(stderr, "guideapp: unknown option \"%s\"\n", argv[i]);
-            usage();
+            continue;
+        }
+        if (opt != "--data-dir" && opt != "--base-url" && opt != "--clock" && opt != "--screenshot") {
+            std::fprintf(stderr, "guideapp: unknown option \"%s\" (guideapp --help lists them)\n", argv[i]);
             return 2;
         }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "guideapp: %s needs a value (guideapp --help)\n", opt.c_str());
+            return 2;
+        }
+        std::string value = argv[++i];
+        if (opt == "--data-dir") {
+            dataDir = value;
+        } else if (opt == "--base-url") {
+            plat::Bundle::main().set("baseUrl", value);
+            baseUrlGiven = true;
+        } else if (opt == "--clock") {
+            if (value == "manual") {
+                manualClock = true;
+            } else if (value != "steady") {
+                std::fprintf(stderr, "guideapp: unknown clock \"%s\" (manual or steady)\n", value.c_str());
+                return 2;
+            }
+        } else {
+            screenshot = value;
+        }
+    }
+    if (automation && !screenshot.empty()) {
+        std::fprintf(stderr, "guideapp: choose one of --automation and --screenshot\n");
+        return 2;
+    }
+
+    // A window needs a display and the window module; say so before anything starts.
+    const bool windowed = !automation && screenshot.empty();
+    std::shared_ptr<plat::SharedModule> windowModule;
+    GuideRunWindowFn runWindow = nullptr;
+    if (windowed) {
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (!(x11 && *x11) && !(wayland && *wayland)) return cannotOpenWindow("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        std::string error;
+        windowModule = plat::SharedModule::openBesideExecutable(kGuideWindowModuleFile, error);
+        if (windowModule) runWindow = windowModule->function<int(const GuideWindowHost*, char*, size_t)>(kGuideWindowEntry);
+        if (!runWindow) return cannotOpenWindow(windowModule ? "the window module has no entry" : error);
     }
 
     const char* envBase = std::getenv("GUIDEAPP_BASE_URL");
     if (envBase && *envBase) baseUrlGiven = true;
 #ifdef GUIDEAPP_HAS_SAMPLE_SERVER
-    // A newcomer sees screens with data: the sample server, for this run only.
+    // A newcomer sees screens with data: the sample server, for this run only,
+    // on the configured port when it is free, so addresses kept from an
+    // earlier run (cached pictures) still answer.
     std::unique_ptr<sample::SampleServer> sampleServer;
     if (!baseUrlGiven) {
+        std::string configured = plat::Bundle::main().string("baseUrl");
+        int port = sample::SampleServer::loopbackPort(configured);
         try {
-            sampleServer = std::make_unique<sample::SampleServer>(0);
+            sampleServer = std::make_unique<sample::SampleServer>(port, sample::SampleServer::PortPolicy::ElseAny);
             plat::Bundle::main().set("baseUrl", sampleServer->hostPort());
+            if (sampleServer->tookOtherPort())
+                std::fprintf(stderr, "guideapp: port %d is taken; the sample server listens on %s for this run\n",
+                             port, sampleServer->hostPort().c_str());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "guideapp: no sample server (%s)\n", e.what());
         }
@@ -107,14 +227,7 @@ int main(int argc, char** argv) {
     if (manualClock) loop.setClock(std::make_shared<plat::ManualClock>());
     plat::Driver::setToastFinder([](plat::Window& w) { return toast::visibleTexts(w.self()); });
 
-    if (automation) {
-        std::ios::sync_with_stdio(false);
-        plat::JsonProtocol protocol;
-        protocol.setLauncher(launchApplication);
-        plat::registerServiceCommands(protocol);
-        protocol.run(std::cin, std::cout);
-        return 0;
-    }
+    if (automation) return runAutomation();
 
     if (!screenshot.empty()) {
         std::string error;
@@ -131,20 +244,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool display = (x11 && *x11) || (wayland && *wayland);
-#ifdef GUIDEAPP_HAS_SDL
-    if (display) return runSdlWindow(launchApplication);
-#endif
-    std::printf("guideapp: no %s; data in %s, server %s (try --screenshot FILE or --automation)\n",
-                display ? "window support built in" : "display", dataDir.c_str(),
-                plat::Bundle::main().string("baseUrl").c_str());
-    std::string error;
-    if (!launchApplication(error)) {
-        std::fprintf(stderr, "guideapp: %s\n", error.c_str());
+    WindowContext context;
+    context.scale = plat::Screen::scale();
+    plat::Size size = plat::Screen::size();
+    GuideWindowHost host{kGuideWindowVersion, int(size.width), int(size.height), &context, hostLaunch, hostTap,
+                         hostType, hostKey, hostRunOnce, hostRender};
+    char error[512] = "";
+    int status = runWindow(&host, error, sizeof error);
+    if (status == kGuideWindowUnavailable) return cannotOpenWindow(error);
+    if (status != kGuideWindowClosed) {
+        std::fprintf(stderr, "guideapp: %s\n", *error ? error : "the window ended with an error");
         return 1;
     }
-    loop.waitIdle(10);
     return 0;
 }

@@ -1,101 +1,138 @@
-// The desktop window: shows the rendered screen, turns clicks into taps and
-// key presses into typing. Built into the program only.
-#ifdef GUIDEAPP_HAS_SDL
+// The desktop window module (libguideapp_window.so): shows what the program
+// draws, turns clicks into taps and keys into typing. Built as its own shared
+// object so that only runs that open a window load SDL and what it pulls in;
+// it knows the program only through the table in WindowModule.h.
 
 #include <SDL.h>
 
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include "platform/automation/Driver.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Renderer.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/WindowModule.h"
 
-int runSdlWindow(const std::function<bool(std::string&)>& launch) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "guideapp: cannot open a window: %s\n", SDL_GetError());
-        return 1;
-    }
-    const double scale = plat::Screen::scale();
-    const int w = 320, h = 568;
-    SDL_Window* win = SDL_CreateWindow("guideapp", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                       SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_Renderer* ren = win ? SDL_CreateRenderer(win, -1, 0) : nullptr;
-    if (!ren) {
-        std::fprintf(stderr, "guideapp: cannot open a window: %s\n", SDL_GetError());
-        if (win) SDL_DestroyWindow(win);
-        SDL_Quit();
-        return 1;
-    }
-    SDL_RenderSetLogicalSize(ren, w, h);
+namespace {
+
+void setError(char* error, size_t size, const std::string& text) {
+    if (!error || !size) return;
+    std::snprintf(error, size, "%s", text.c_str());
+}
+
+// SDL falls back to drivers that show nothing to anyone (offscreen, a console
+// framebuffer) when the display named cannot be reached; those are no window.
+bool isDesktopDriver(const char* name) {
+    if (!name) return false;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) return true;  // asked for by name: trust it
+    return !std::strcmp(name, "x11") || !std::strcmp(name, "wayland") || !std::strcmp(name, "cocoa") ||
+           !std::strcmp(name, "windows");
+}
+
+struct Sdl {
+    SDL_Window* win = nullptr;
+    SDL_Renderer* ren = nullptr;
     SDL_Texture* tex = nullptr;
+    bool video = false;
+    ~Sdl() {
+        if (tex) SDL_DestroyTexture(tex);
+        if (ren) SDL_DestroyRenderer(ren);
+        if (win) SDL_DestroyWindow(win);
+        if (video) SDL_Quit();
+    }
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const GuideWindowHost* host, char* error,
+                                                                          size_t errorSize) {
+    if (!host || host->version != kGuideWindowVersion) {
+        setError(error, errorSize, "the window module does not match the program (rebuild both)");
+        return kGuideWindowUnavailable;
+    }
+    Sdl sdl;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        setError(error, errorSize, SDL_GetError());
+        return kGuideWindowUnavailable;
+    }
+    sdl.video = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!isDesktopDriver(driver)) {
+        setError(error, errorSize, std::string("no X11 or Wayland display answers; SDL offers only \"") +
+                                       (driver ? driver : "none") + "\"");
+        return kGuideWindowUnavailable;
+    }
+    const int w = host->width, h = host->height;
+    sdl.win = SDL_CreateWindow("guideapp", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_ALLOW_HIGHDPI);
+    sdl.ren = sdl.win ? SDL_CreateRenderer(sdl.win, -1, 0) : nullptr;
+    if (!sdl.ren) {
+        setError(error, errorSize, SDL_GetError());
+        return kGuideWindowUnavailable;
+    }
+    SDL_RenderSetLogicalSize(sdl.ren, w, h);
     int texW = 0, texH = 0;
 
-    std::string error;
-    if (!launch(error)) {
-        std::fprintf(stderr, "guideapp: %s\n", error.c_str());
-        SDL_DestroyRenderer(ren);
-        SDL_DestroyWindow(win);
-        SDL_Quit();
-        return 1;
-    }
+    if (!host->launch(host->context, error, errorSize)) return kGuideWindowLaunchFailed;
 
-    plat::Driver driver;
-    auto& loop = plat::RunLoop::main();
+    void* ctx = host->context;
     SDL_StartTextInput();
     bool running = true;
+    bool dirty = true;
+    Uint32 lastDraw = 0;
     while (running) {
+        // Sleep until input or the next frame; the run loop's own work is
+        // polled each pass.
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        bool have = SDL_WaitEventTimeout(&e, 16) != 0;
+        while (have) {
             switch (e.type) {
                 case SDL_QUIT:
                     running = false;
                     break;
                 case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT) driver.tapAt(plat::Point{double(e.button.x), double(e.button.y)});
+                    if (e.button.button == SDL_BUTTON_LEFT) host->tap(ctx, double(e.button.x), double(e.button.y));
+                    dirty = true;
                     break;
                 case SDL_TEXTINPUT:
-                    driver.type(e.text.text);
+                    host->typeText(ctx, e.text.text);
+                    dirty = true;
                     break;
-                case SDL_KEYDOWN: {
-                    auto window = driver.window();
-                    auto input = window ? std::dynamic_pointer_cast<plat::TextInput>(window->firstResponder()) : nullptr;
-                    if (!input) break;
-                    if (e.key.keysym.sym == SDLK_BACKSPACE) input->deleteBackward();
-                    if (e.key.keysym.sym == SDLK_RETURN) input->typeCharacter("\n");
+                case SDL_KEYDOWN:
+                    if (e.key.keysym.sym == SDLK_BACKSPACE) host->pressKey(ctx, kGuideKeyBackspace);
+                    if (e.key.keysym.sym == SDLK_RETURN) host->pressKey(ctx, kGuideKeyReturn);
+                    dirty = true;
                     break;
-                }
+                case SDL_WINDOWEVENT:
+                    dirty = true;
+                    break;
                 default:
                     break;
             }
+            have = SDL_PollEvent(&e) != 0;
         }
-        loop.runOnce();
+        if (host->runOnce(ctx) > 0) dirty = true;
 
-        if (auto window = driver.window()) {
-            if (auto img = plat::renderWindow(*window, scale)) {
-                if (!tex || texW != img->pixelWidth() || texH != img->pixelHeight()) {
-                    if (tex) SDL_DestroyTexture(tex);
-                    texW = img->pixelWidth();
-                    texH = img->pixelHeight();
-                    tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, texW, texH);
-                }
-                if (tex) SDL_UpdateTexture(tex, nullptr, img->rgba().data(), texW * 4);
+        // Drawing is the costly part: only after something happened, and now
+        // and then in case a change came without run-loop work.
+        Uint32 now = SDL_GetTicks();
+        if (!dirty && now - lastDraw < 500) continue;
+        dirty = false;
+        lastDraw = now;
+        int pw = 0, ph = 0;
+        if (const unsigned char* pixels = host->render(ctx, &pw, &ph)) {
+            if (!sdl.tex || texW != pw || texH != ph) {
+                if (sdl.tex) SDL_DestroyTexture(sdl.tex);
+                texW = pw;
+                texH = ph;
+                sdl.tex = SDL_CreateTexture(sdl.ren, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, texW, texH);
             }
+            if (sdl.tex) SDL_UpdateTexture(sdl.tex, nullptr, pixels, texW * 4);
         }
-        SDL_RenderClear(ren);
-        if (tex) SDL_RenderCopy(ren, tex, nullptr, nullptr);
-        SDL_RenderPresent(ren);
-        SDL_Delay(16);
+        SDL_RenderClear(sdl.ren);
+        if (sdl.tex) SDL_RenderCopy(sdl.ren, sdl.tex, nullptr, nullptr);
+        SDL_RenderPresent(sdl.ren);
     }
     SDL_StopTextInput();
-    if (tex) SDL_DestroyTexture(tex);
-    SDL_DestroyRenderer(ren);
-    SDL_DestroyWindow(win);
-    SDL_Quit();
-    return 0;
+    return kGuideWindowClosed;
 }
-
-#endif  // GUIDEAPP_HAS_SDL

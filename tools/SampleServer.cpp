@@ -287,6 +287,7 @@ struct SampleServer::Impl {
     Server server;
     std::thread thread;
     int port = 0;
+    bool tookOtherPort = false;
     std::string hostPort;
     std::string appVersion;
     SampleData data;
@@ -1067,7 +1068,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
 
 // ---- the server object --------------------------------------------------------
 
-SampleServer::SampleServer(int port) : impl_(std::make_unique<Impl>()) {
+SampleServer::SampleServer(int port, PortPolicy policy) : impl_(std::make_unique<Impl>()) {
     // A client that hangs up mid-answer must not end the program; a handler
     // someone else installed is left alone.
     struct sigaction old {};
@@ -1093,6 +1094,10 @@ SampleServer::SampleServer(int port) : impl_(std::make_unique<Impl>()) {
         impl->port = s.bind_to_any_port("127.0.0.1");
     } else {
         impl->port = s.bind_to_port("127.0.0.1", port) ? port : -1;
+        if (impl->port <= 0 && policy == PortPolicy::ElseAny) {
+            impl->port = s.bind_to_any_port("127.0.0.1");
+            impl->tookOtherPort = impl->port > 0;
+        }
     }
     if (impl->port <= 0)
         throw std::runtime_error("sample server: cannot listen on 127.0.0.1:" + std::to_string(port));
@@ -1109,6 +1114,25 @@ SampleServer::~SampleServer() { stop(); }
 int SampleServer::port() const { return impl_->port; }
 
 std::string SampleServer::hostPort() const { return impl_->hostPort; }
+
+bool SampleServer::tookOtherPort() const { return impl_->tookOtherPort; }
+
+int SampleServer::loopbackPort(const std::string& baseUrl) {
+    std::string_view s = baseUrl;
+    if (s.rfind("http://", 0) == 0) s.remove_prefix(7);
+    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+    auto colon = s.rfind(':');
+    if (colon == std::string_view::npos) return 0;
+    std::string_view host = s.substr(0, colon), digits = s.substr(colon + 1);
+    if (host != "127.0.0.1" && host != "localhost") return 0;
+    if (digits.empty() || digits.size() > 5) return 0;
+    int port = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        port = port * 10 + (c - '0');
+    }
+    return port >= 1 && port <= 65535 ? port : 0;
+}
 
 void SampleServer::stop() {
     impl_->server.stop();

@@ -17,14 +17,21 @@ namespace sample {
 
 class SampleServer {
 public:
-    // port 0 takes an ephemeral one. Throws std::runtime_error when the port
-    // cannot be had.
-    explicit SampleServer(int port = 0);
+    // What to do when the port asked for is taken.
+    enum class PortPolicy { Exact, ElseAny };
+    // port 0 takes an ephemeral one. Throws std::runtime_error when no port
+    // can be had (with Exact: when that port cannot).
+    explicit SampleServer(int port = 0, PortPolicy policy = PortPolicy::Exact);
     ~SampleServer();
     SampleServer(const SampleServer&) = delete;
     SampleServer& operator=(const SampleServer&) = delete;
 
     int port() const;
+    // The port asked for was taken and an ephemeral one was used instead.
+    bool tookOtherPort() const;
+    // The port of a loopback "baseUrl" ("127.0.0.1:8095", "localhost:8095",
+    // with or without "http://"); 0 for any other host or no valid port.
+    static int loopbackPort(const std::string& baseUrl);
     // "127.0.0.1:PORT", the form of the bundle setting "baseUrl".
     std::string hostPort() const;
     // Stops listening and joins the server thread; safe to call twice.

@@ -31,6 +31,7 @@ void YTMallViewController::viewDidLoad() {
     backBtn = std::make_shared<Button>(Rect{0, 22, 50, 40});
     backBtn->setImage(imageNamed("icon_fhano(1)"));
     backBtn->imageView()->setContentMode(ContentMode::Center);
+    backBtn->accessibilityIdentifier = kBackButtonId;
     backBtn->addTarget(this, &YTMallViewController::backClick, TouchUpInside);
     view()->addSubview(backBtn);
     loadPage(pagePath());

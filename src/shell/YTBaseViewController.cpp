@@ -83,6 +83,7 @@ ViewPtr YTBaseViewController::addNav(const std::string& title, int64_t leftKind,
 
     if (leftKind == kLeftBack) {
         nav_leftBtn->setImage(imageNamed("icon_fhano(1)"));
+        nav_leftBtn->accessibilityIdentifier = kBackButtonId;
         nav_leftBtn->addTarget(this, &YTBaseViewController::backClick, TouchUpInside);
         bar->addSubview(nav_leftBtn);
     }

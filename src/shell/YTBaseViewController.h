@@ -32,6 +32,8 @@ public:
     static constexpr int64_t kToastLayerTag = 1008611;
     static constexpr int64_t kLoadFailedTag = 10086;
     static constexpr double kBarHeight = 64;
+    // Accessibility identifier of a screen's back button (how the driver finds it).
+    static constexpr const char* kBackButtonId = "back";
 
     // Bar kinds of addNav.
     enum : int64_t { kLeftBack = 0, kNone = 7 };

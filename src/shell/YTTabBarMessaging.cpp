@@ -245,7 +245,7 @@ void YTTabBarViewController::didAutoReconnectFinishedWithError(const std::option
     // Signed out on the device means logged off the service as well, or
     // messages would still arrive for an account nobody is signed in to.
     ChatClient::shared().logoff(true, [](const std::optional<ChatError>& e) {
-        if (e) std::cout << "error:" << e->description << std::endl;
+        if (e) std::cerr << "error:" << e->description << std::endl;
     });
 }
 
@@ -273,9 +273,9 @@ void YTTabBarViewController::alertViewClickedButtonAtIndex(AlertView& alert, int
         case kOtherDeviceAlertTag:
             ChatClient::shared().logoff(true, [](const std::optional<ChatError>& e) {
                 if (e)
-                    std::cout << e->description << std::endl;
+                    std::cerr << e->description << std::endl;
                 else
-                    std::cout << "退出成功" << std::endl;
+                    std::cerr << "退出成功" << std::endl;
             });
             needLogin();
             break;

@@ -76,6 +76,9 @@ TEST_F(Settings, RowsInTheirSectionsAndTheCacheSizeAtEntry) {
     EXPECT_EQ(secs[2]["nameKey"][2].stringValue(), "聊天消息同步");
     ASSERT_TRUE(s->MBLab);
     EXPECT_EQ(s->MBLab->text(), "1.50MB");
+    // The log-out button lies below the fold: found once scrolled into view.
+    EXPECT_FALSE(driver().find(ViewQuery::text("注销登录")));
+    scrollToEnd();
     EXPECT_TRUE(driver().find(ViewQuery::text("注销登录")));
 }
 

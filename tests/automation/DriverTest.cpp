@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/foundation/Text.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
@@ -131,7 +134,8 @@ TEST_F(DriverTest, TapGoesThroughHitTestingAndAnOverlayBlocksIt) {
     // Off screen and missing views fail with a reason.
     auto far = add<Button>(home, {{400, 10}, {50, 20}});
     far->setTitle("远");
-    EXPECT_NE(driver.tap(ViewQuery::text("远")).error.find("off screen"), std::string::npos);
+    EXPECT_NE(driver.tap(ViewQuery::text("远")).error.find("no visible view with text \"远\""), std::string::npos);
+    EXPECT_NE(driver.tap(far).error.find("off screen"), std::string::npos);
     EXPECT_NE(driver.tap(ViewQuery::text("没有")).error.find("没有"), std::string::npos);
 }
 
@@ -283,6 +287,228 @@ TEST_F(DriverTest, AdvanceRunsTimersOnTheManualClock) {
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(driver.advance(-1));
     EXPECT_TRUE(driver.idle(1));
+}
+
+TEST_F(DriverTest, PicturesAndTextTakeNoTouchesUnlessAsked) {
+    struct Kind {
+        const char* name;
+        ViewPtr view;
+        bool takesTouches;
+    };
+    const std::vector<Kind> kinds = {
+        {"ImageView", std::make_shared<ImageView>(Rect{0, 0, 10, 10}), false},
+        {"ImageView(image)", std::make_shared<ImageView>(ImagePtr()), false},
+        {"Label", std::make_shared<Label>(Rect{0, 0, 10, 10}), false},
+        {"View", std::make_shared<View>(Rect{0, 0, 10, 10}), true},
+        {"Button", std::make_shared<Button>(Rect{0, 0, 10, 10}), true},
+        {"TextField", std::make_shared<TextField>(Rect{0, 0, 10, 10}), true},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(k.view->isUserInteractionEnabled(), k.takesTouches);
+    }
+}
+
+// Each case lays views over or around a button titled "go" and taps a target.
+TEST_F(DriverTest, ATapIsMadeOnlyWhenTheTouchWouldReachItsTarget) {
+    struct Case {
+        const char* name;
+        std::function<ViewQuery(const ButtonPtr& go)> build;  // returns the target
+        bool ok;
+        int goTaps;
+        const char* errorHas;
+    };
+    const std::vector<Case> cases = {
+        {"the button itself", [](const ButtonPtr&) { return ViewQuery::text("go"); }, true, 1, ""},
+        {"its picture laid over it",
+         [&](const ButtonPtr& go) {
+             auto pic = add<ImageView>(home, go->frame());
+             pic->setTag(77);
+             return ViewQuery::text("go");
+         },
+         true, 1, ""},
+        {"a picture that asks for touches, over it",
+         [&](const ButtonPtr& go) {
+             auto pic = add<ImageView>(home, go->frame());
+             pic->setTag(77);
+             pic->setUserInteractionEnabled(true);
+             return ViewQuery::text("go");
+         },
+         false, 0, "would be taken by ImageView tag 77"},
+        {"a label over it, tapped by its text",
+         [&](const ButtonPtr& go) {
+             auto l = add<Label>(go, {{0, 0}, {40, 20}});
+             l->setText("3");
+             return ViewQuery::text("3");
+         },
+         true, 1, ""},
+        {"a label beside it: the touch goes to the screen, not the button",
+         [&](const ButtonPtr&) {
+             auto l = add<Label>(home, {{200, 300}, {40, 20}});
+             l->setText("beside");
+             return ViewQuery::text("beside");
+         },
+         true, 0, ""},
+        {"the button in a box that takes no touches",
+         [&](const ButtonPtr& go) {
+             auto box = add<View>(home, {{0, 0}, {320, 200}});
+             box->setUserInteractionEnabled(false);
+             go->removeFromSuperview();
+             box->addSubview(go);
+             return ViewQuery::text("go");
+         },
+         false, 0, "would be taken by"},
+        {"a veil over the screen",
+         [&](const ButtonPtr&) {
+             add<View>(home, {{0, 0}, {320, 568}})->accessibilityIdentifier = "veil";
+             return ViewQuery::text("go");
+         },
+         false, 0, "id \"veil\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto& v : std::vector<ViewPtr>(home->subviews())) v->removeFromSuperview();
+        auto go = add<Button>(home, {{20, 100}, {120, 40}});
+        go->setTitle("go");
+        int goTaps = 0;
+        go->addTarget([&](const ViewPtr&) { ++goTaps; }, TouchUpInside);
+        int veilTaps = 0;
+        auto target = c.build(go);
+        for (auto& v : home->subviews())
+            if (v->accessibilityIdentifier == "veil")
+                v->addGestureRecognizer([&] {
+                    auto g = std::make_shared<TapGestureRecognizer>();
+                    g->addTarget([&](const GestureRecognizerPtr&) { ++veilTaps; });
+                    return g;
+                }());
+        auto r = driver.tap(target);
+        EXPECT_EQ(r.ok, c.ok) << r.error;
+        EXPECT_EQ(goTaps, c.goTaps);
+        EXPECT_EQ(veilTaps, 0);  // refused taps touch nothing
+        if (!c.ok) {
+            EXPECT_NE(r.error.find(c.errorHas), std::string::npos) << r.error;
+            EXPECT_NE(r.error.find("nothing was tapped"), std::string::npos) << r.error;
+        }
+    }
+}
+
+TEST_F(DriverTest, IndexCountsOnlyMatchesAPersonCanSee) {
+    // A list 100 points high over 10 rows of 40: rows 0-2 show at first.
+    auto list = add<ScrollView>(home, {{0, 100}, {320, 100}});
+    list->setContentSize({320, 400});
+    std::vector<LabelPtr> rows;
+    for (int i = 0; i < 10; ++i) {
+        auto row = add<Label>(list, {{0, 40.0 * i}, {320, 40}});
+        row->setText("行");
+        row->setTag(100 + i);
+        rows.push_back(row);
+    }
+    struct Case {
+        const char* name;
+        double offset;
+        std::vector<int> visibleTags;
+    };
+    const std::vector<Case> cases = {
+        {"top of the list", 0, {100, 101, 102}},
+        {"scrolled to the middle", 130, {103, 104, 105}},
+        {"scrolled to the end", 300, {107, 108, 109}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->setContentOffset({0, c.offset});
+        auto all = driver.findAll(ViewQuery::text("行"));
+        std::vector<int> tags;
+        for (auto& v : all) tags.push_back(int(v->tag()));
+        EXPECT_EQ(tags, c.visibleTags);
+        EXPECT_EQ(driver.find(ViewQuery::text("行", 1)), rows[size_t(c.visibleTags[1] - 100)]);
+        EXPECT_EQ(driver.find(ViewQuery::text("行", int(c.visibleTags.size()))), nullptr);
+    }
+
+    // Off the window, of no size, or outside a clipping box: not seen.
+    auto off = add<Label>(home, {{330, 10}, {50, 20}});
+    off->setText("看不见");
+    auto empty = add<Label>(home, {{10, 10}, {0, 0}});
+    empty->setText("看不见");
+    auto box = add<View>(home, {{0, 300}, {100, 50}});
+    box->setClipsToBounds(true);
+    auto clipped = add<Label>(box, {{0, 60}, {100, 20}});
+    clipped->setText("看不见");
+    EXPECT_TRUE(driver.findAll(ViewQuery::text("看不见")).empty());
+    EXPECT_NE(driver.tap(clipped).error.find("off screen"), std::string::npos);
+    // Without clipping the same label shows below its box.
+    box->setClipsToBounds(false);
+    EXPECT_EQ(driver.find(ViewQuery::text("看不见")), clipped);
+}
+
+TEST_F(DriverTest, ATapAimsAtTheVisiblePartOfAView) {
+    auto list = add<ScrollView>(home, {{0, 100}, {320, 100}});
+    list->setContentSize({320, 400});
+    auto button = add<Button>(list, {{0, 60}, {320, 80}});  // half of it below the list's edge
+    button->setTitle("半");
+    int taps = 0;
+    button->addTarget([&](const ViewPtr&) { ++taps; }, TouchUpInside);
+    auto r = driver.tap(ViewQuery::text("半"));
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(DriverTest, TapAtAPointTapsWhateverIsThere) {
+    auto button = add<Button>(home, {{20, 100}, {120, 40}});
+    button->setTag(5);
+    int taps = 0;
+    button->addTarget([&](const ViewPtr&) { ++taps; }, TouchUpInside);
+    auto r = driver.tapAt({30, 110});
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.hit, button);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(driver.tapAt({200, 400}).hit, home);
+    EXPECT_NE(driver.tapAt({-1, 10}).error.find("off screen"), std::string::npos);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(DriverTest, SecureTextIsMaskedInEveryAnswer) {
+    struct Case {
+        bool secure;
+        const char* typed;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {false, "abc123", "abc123"},
+        {true, "abc123", "\u2022\u2022\u2022\u2022\u2022\u2022"},
+        {true, "密码1", "\u2022\u2022\u2022"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        for (auto& v : std::vector<ViewPtr>(home->subviews())) v->removeFromSuperview();
+        auto field = add<TextField>(home, {{10, 100}, {200, 30}});
+        field->secureTextEntry = c.secure;
+        field->setTag(9);
+        auto r = driver.type(c.typed, field);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(field->text(), c.typed);  // the field keeps what was typed
+        EXPECT_EQ(r.text, c.shown);
+        EXPECT_EQ(driver.tree(field)["text"].stringValue(), c.shown);
+        EXPECT_EQ(driver.paste("", field).text, c.shown);
+        std::string whole = driver.tree().toJson();
+        EXPECT_EQ(whole.find(c.typed) != std::string::npos, !c.secure);
+        EXPECT_EQ(driver.find(ViewQuery::text(c.typed)) == field, !c.secure);
+        EXPECT_EQ(describeView(field).find(c.typed) != std::string::npos, !c.secure);
+    }
+}
+
+TEST_F(DriverTest, AdvanceRefusesAClockPastAnyDate) {
+    int fired = 0;
+    RunLoop::main().after(1, [&] { ++fired; });
+    double before = clock->now();
+    for (double s : {1e19, 1e300, Driver::maxAdvance() + 1e6}) {
+        SCOPED_TRACE(s);
+        EXPECT_FALSE(driver.advance(s));
+        EXPECT_EQ(clock->now(), before);
+    }
+    EXPECT_EQ(fired, 0);
+    EXPECT_GT(Driver::maxAdvance(), 7000.0 * 365 * 86400);  // thousands of years remain
+    EXPECT_TRUE(driver.advance(1));
+    EXPECT_EQ(fired, 1);
 }
 
 TEST_F(DriverTest, TreeDescribesTheViews) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "platform/ui/Control.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "ui/UiFixture.h"
@@ -66,6 +69,119 @@ TEST_F(JsonProtocolTest, LaunchReportsTheLaunchersFailure) {
         return false;
     });
     EXPECT_EQ(ask(R"({"cmd":"launch"})")["error"].stringValue(), "no server");
+}
+
+// Numbers beyond what a command can mean are refused by name, never cut to
+// fit: 4294967296 must not become index 0.
+TEST_F(JsonProtocolTest, OutOfRangeNumbersAreRefused) {
+    auto button = std::make_shared<Button>(Rect{{10, 10}, {100, 40}});
+    button->setTitle("确定");
+    button->setTag(3);
+    int taps = 0;
+    button->addTarget([&](const ViewPtr&) { ++taps; }, TouchUpInside);
+    root->view()->addSubview(button);
+    auto field = std::make_shared<TextField>(Rect{{10, 60}, {200, 30}});
+    field->placeholder = "昵称";
+    root->view()->addSubview(field);
+
+    struct Case {
+        std::string line;
+        std::string errorHas;
+    };
+    const std::vector<Case> cases = {
+        {R"({"cmd":"tap","text":"确定","index":4294967296})", "\"index\" is out of range"},
+        {R"({"cmd":"tap","text":"确定","index":2147483648})", "\"index\" is out of range"},
+        {R"({"cmd":"tap","text":"确定","index":1e19})", "\"index\" is out of range"},
+        {R"({"cmd":"tap","text":"确定","index":-1})", "\"index\" is out of range"},
+        {R"({"cmd":"tap","text":"确定","index":0.5})", "\"index\" must be a whole number"},
+        {R"({"cmd":"tap","text":"确定","index":"0"})", "\"index\" must be a whole number"},
+        {R"({"cmd":"tap","tag":1e30})", "\"tag\" is out of range"},
+        {R"({"cmd":"tap","tag":-1e19})", "\"tag\" is out of range"},
+        {R"({"cmd":"tree","tag":3,"index":4294967296})", "\"index\" is out of range"},
+        {R"({"cmd":"type","text":"a","placeholder":"昵称","index":4294967296})", "\"index\" is out of range"},
+        {R"({"cmd":"alert","index":4294967296})", "\"index\" is out of range"},
+        {R"({"cmd":"advance","seconds":1e19})", "\"seconds\" is out of range"},
+        {R"({"cmd":"advance","seconds":1e300})", "\"seconds\" is out of range"},
+        {R"({"cmd":"scroll","class":"View","x":1e300,"y":0})", "\"x\" and \"y\""},
+        {R"({"cmd":"tap","x":1e300,"y":10})", "\"x\" and \"y\""},
+        {R"({"cmd":"tap","x":10})", "\"x\" and \"y\""},
+        {R"({"cmd":"idle","timeout":-1})", "\"timeout\""},
+        {R"({"cmd":"service","name":"chat","event":"loginFails","code":4294967296})", "\"code\" is out of range"},
+        {R"({"cmd":"service","name":"chat","event":"deliver","kind":5,"duration":1e19})", "\"duration\" is out of range"},
+    };
+    int serviceCalls = 0;
+    protocol.registerService("chat", [&](const Value&) {
+        ++serviceCalls;
+        return Value::object({{"ok", true}});
+    });
+    const double before = clock->now();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Value a = ask(c.line);
+        EXPECT_FALSE(a["ok"].boolValue());
+        EXPECT_NE(a["error"].stringValue().find(c.errorHas), std::string::npos) << a.toJson();
+    }
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(serviceCalls, 0);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(clock->now(), before);
+
+    // In range they work.
+    EXPECT_TRUE(ask(R"({"cmd":"tap","text":"确定","index":0})")["ok"].boolValue());
+    EXPECT_TRUE(ask(R"({"cmd":"tap","tag":3})")["ok"].boolValue());
+    EXPECT_TRUE(ask(R"({"cmd":"advance","seconds":86400})")["ok"].boolValue());
+    EXPECT_EQ(taps, 2);
+}
+
+TEST_F(JsonProtocolTest, TapAtAPointAndRefusedTapsNameWhatWouldBeHit) {
+    auto button = std::make_shared<Button>(Rect{{10, 10}, {100, 40}});
+    button->setTitle("确定");
+    int taps = 0;
+    button->addTarget([&](const ViewPtr&) { ++taps; }, TouchUpInside);
+    root->view()->addSubview(button);
+
+    Value at = ask(R"({"cmd":"tap","x":20,"y":20})");
+    EXPECT_TRUE(at["ok"].boolValue()) << at.toJson();
+    EXPECT_EQ(at["hit"].stringValue(), "Button \"确定\"");
+    EXPECT_EQ(taps, 1);
+
+    auto veil = std::make_shared<View>(Rect{{0, 0}, {320, 568}});
+    veil->setTag(1001);
+    root->view()->addSubview(veil);
+    Value refused = ask(R"({"cmd":"tap","text":"确定"})");
+    EXPECT_FALSE(refused["ok"].boolValue());
+    EXPECT_EQ(refused["hit"].stringValue(), "View tag 1001");
+    EXPECT_EQ(refused["target"].stringValue(), "Button \"确定\"");
+    EXPECT_NE(refused["error"].stringValue().find("would be taken by View tag 1001"), std::string::npos);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(JsonProtocolTest, SecureFieldsAnswerMasked) {
+    auto field = std::make_shared<TextField>(Rect{{10, 60}, {200, 30}});
+    field->placeholder = "密码";
+    field->secureTextEntry = true;
+    root->view()->addSubview(field);
+    Value typed = ask(R"({"cmd":"type","text":"secret1","placeholder":"密码"})");
+    EXPECT_TRUE(typed["ok"].boolValue());
+    EXPECT_EQ(typed["text"].stringValue(), "\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+    Value tree = ask(R"({"cmd":"tree"})");
+    EXPECT_EQ(tree.toJson().find("secret1"), std::string::npos);
+    EXPECT_EQ(ask(R"({"cmd":"tree","placeholder":"密码"})")["tree"]["text"].stringValue(),
+              "\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+    EXPECT_EQ(field->text(), "secret1");
+}
+
+TEST_F(JsonProtocolTest, HelpNamesEveryCommand) {
+    std::string help = JsonProtocol::commandHelp();
+    for (const char* cmd : {"launch", "tap", "type", "paste", "scroll", "alert", "advance", "idle", "screen", "tree",
+                            "defaults", "web", "screenshot", "service"}) {
+        SCOPED_TRACE(cmd);
+        EXPECT_NE(help.find(std::string("  ") + cmd + " "), std::string::npos);
+        // And each is a command the protocol knows ("defaults" would read the real store).
+        if (std::string(cmd) != "defaults")
+            EXPECT_EQ(ask(std::string(R"({"cmd":")") + cmd + "\"}")["error"].stringValue().find("unknown command"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(JsonProtocolTest, RunAnswersOneLinePerLine) {

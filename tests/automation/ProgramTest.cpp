@@ -3,9 +3,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <filesystem>
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Value.h"
@@ -17,20 +27,40 @@ namespace {
 
 struct Run {
     int status = -1;
-    std::string out;
+    std::string out, err;
+    bool timedOut = false;
 };
 
+struct Options {
+    // Set ("NAME", "value") or, with an empty value, unset.
+    std::vector<std::pair<std::string, std::string>> env;
+    double limitSeconds = 100;
+};
+
+void drain(int fd, std::string& into) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) into.append(buf, size_t(n));
+}
+
 // Starts the program, writes all of input, closes its standard input and
-// reads everything it prints until it exits.
-Run runProgram(const std::vector<std::string>& args, const std::string& input) {
+// reads everything it prints until it exits (killed past the limit).
+Run runProgram(const std::vector<std::string>& args, const std::string& input, const Options& opt = {}) {
     Run r;
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return r;
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return r;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        for (auto& [k, v] : opt.env) {
+            if (v.empty())
+                unsetenv(k.c_str());
+            else
+                setenv(k.c_str(), v.c_str(), 1);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(GUIDEAPP_BINARY));
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -40,6 +70,7 @@ Run runProgram(const std::vector<std::string>& args, const std::string& input) {
     }
     close(in[0]);
     close(out[1]);
+    close(err[1]);
     // The answers are small, so the whole input fits in the pipe before reading.
     auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
     size_t off = 0;
@@ -49,13 +80,28 @@ Run runProgram(const std::vector<std::string>& args, const std::string& input) {
         off += size_t(n);
     }
     close(in[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
+    // A watchdog ends a program that would not stop by itself.
+    std::atomic<bool> done{false}, killed{false};
+    std::thread watchdog([&] {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(opt.limitSeconds);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!done) {
+            killed = true;
+            kill(pid, SIGKILL);
+        }
+    });
+    std::thread errReader([&] { drain(err[0], r.err); });
+    drain(out[0], r.out);
+    errReader.join();
     close(out[0]);
+    close(err[0]);
     int st = 0;
     waitpid(pid, &st, 0);
+    done = true;
+    watchdog.join();
     std::signal(SIGPIPE, oldPipe);
+    r.timedOut = killed;
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
@@ -180,6 +226,168 @@ TEST(ProgramTest, ScreenshotModeWritesAPngAndExits) {
 
     auto bad = runProgram({"--no-such-option"}, "");
     EXPECT_EQ(bad.status, 2);
+}
+
+TEST(ProgramTest, HelpListsTheOptionsAndTheCommands) {
+    auto help = runProgram({"--help"}, "");
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"--screenshot FILE", "--automation", "--data-dir DIR", "--base-url HOST[:PORT]",
+                             "--clock manual", "GUIDEAPP_BASE_URL", "  launch", "  tap TARGET | x, y",
+                             "  type text [TARGET]", "  scroll TARGET x, y", "  alert button | index",
+                             "  advance seconds", "  idle [timeout]", "  screen", "  tree [TARGET]", "  defaults",
+                             "  web url", "  screenshot path", "  service name event"}) {
+        SCOPED_TRACE(part);
+        EXPECT_NE(help.out.find(part), std::string::npos) << help.out;
+    }
+    EXPECT_EQ(runProgram({"-h"}, "").out, help.out);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string errorHas;
+    };
+    const std::vector<Case> wrong = {
+        {{"--no-such-option"}, "unknown option \"--no-such-option\" (guideapp --help"},
+        {{"--data-dir"}, "--data-dir needs a value"},
+        {{"--clock", "fast"}, "unknown clock"},
+        {{"--automation", "--screenshot", "x.png"}, "one of"},
+    };
+    for (const auto& c : wrong) {
+        SCOPED_TRACE(c.errorHas);
+        auto r = runProgram(c.args, "");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.errorHas), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+// No display, or one named that nobody serves: one line saying so and how
+// to run headless, a failing status, and no waiting.
+TEST(ProgramTest, WithoutAReachableDisplayItSaysHowToRunHeadless) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+    };
+    const std::vector<Case> cases = {
+        {"no display", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
+        {"an X display nobody serves", {{"DISPLAY", ":9787"}, {"WAYLAND_DISPLAY", ""}}},
+        {"a Wayland display nobody serves", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "guideapp-test-none"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options opt;
+        opt.env = c.env;
+        opt.env.push_back({"SDL_VIDEODRIVER", ""});
+        opt.limitSeconds = 60;
+        auto r = runProgram({"--data-dir", dir.path()}, "", opt);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        int said = 0;
+        for (auto& l : lines(r.err))
+            if (l.find("cannot open a window") != std::string::npos) {
+                ++said;
+                EXPECT_NE(l.find("run headless with --screenshot FILE or --automation"), std::string::npos) << l;
+            }
+        EXPECT_EQ(said, 1) << r.err;
+    }
+}
+
+// The dynamic loader names each library it maps (LD_DEBUG=libs): headless
+// runs never map the window libraries; a run that opens a window does.
+TEST(ProgramTest, OnlyARunThatOpensAWindowLoadsTheWindowLibraries) {
+    testsupport::TempDir dir;
+    Options opt;
+    opt.env = {{"LD_DEBUG", "libs"}, {"DISPLAY", ":9787"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}};
+    auto shot = runProgram({"--clock", "manual", "--data-dir", dir.path(), "--screenshot", dir.path() + "/s.png"},
+                           "", opt);
+    EXPECT_EQ(shot.status, 0);
+    ASSERT_NE(shot.err.find("libpng"), std::string::npos) << "the loader did not report its libraries";
+    EXPECT_EQ(shot.err.find("libSDL2"), std::string::npos);
+    EXPECT_EQ(shot.err.find("libguideapp_window"), std::string::npos);
+
+    auto automation = runProgram({"--automation", "--clock", "manual", "--data-dir", dir.path()},
+                                 "{\"cmd\":\"launch\"}\n{\"cmd\":\"screen\"}\n", opt);
+    EXPECT_EQ(automation.status, 0);
+    EXPECT_EQ(automation.err.find("libSDL2"), std::string::npos);
+
+    auto window = runProgram({"--data-dir", dir.path()}, "", opt);
+    EXPECT_EQ(window.status, 1);
+    EXPECT_NE(window.err.find("libguideapp_window"), std::string::npos);
+    EXPECT_NE(window.err.find("libSDL2"), std::string::npos);
+}
+
+// Log lines of the screens (the messaging sign-out says "退出成功") go to
+// standard error; standard output has exactly one answer a command. A toast
+// shows in "screen", and the back button is found by its id.
+TEST(ProgramTest, OnlyAnswersReachStandardOutput) {
+    testsupport::TempDir dir;
+    const std::vector<std::string> input = {
+        R"({"cmd":"launch"})",
+        R"({"cmd":"scroll","class":"ScrollView","x":960,"y":0})",
+        R"({"cmd":"tap","text":"立即体验"})",
+        R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"idle"})",
+        R"({"cmd":"service","name":"chat","event":"otherDevice"})",
+        R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"alert","button":"重新登录"})",  // 7: signs out of messaging, then the log-in screen
+        R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"tap","text":"登录","index":1})",  // 9: the log-in button with an empty form
+        R"({"cmd":"advance","seconds":0.5})",       // the toast fades in after 0.3 s
+        R"({"cmd":"screen"})",                      // 11
+        R"({"cmd":"tap","id":"back"})",             // 12
+        R"({"cmd":"advance","seconds":3})",
+        R"({"cmd":"screen"})",  // 14
+    };
+    std::string text;
+    for (auto& l : input) text += l + "\n";
+    auto run = runProgram({"--automation", "--clock", "manual", "--data-dir", dir.path()}, text);
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto answers = lines(run.out);
+    ASSERT_EQ(answers.size(), input.size()) << run.out;
+    std::vector<Value> parsed;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(input[i] + " -> " + answers[i]);
+        auto a = Value::parse(answers[i]);
+        ASSERT_TRUE(a && (*a)["ok"].isBool());
+        EXPECT_TRUE((*a)["ok"].boolValue());
+        parsed.push_back(*a);
+    }
+    EXPECT_NE(run.err.find("退出成功"), std::string::npos);
+    EXPECT_EQ(parsed[11]["top"].stringValue(), "YTNewLogonViewController");
+    EXPECT_EQ(parsed[11]["toasts"].count(), 1u) << answers[11];
+    EXPECT_EQ(parsed[12]["hit"].stringValue(), "Button id \"back\"");
+    EXPECT_EQ(parsed[14]["top"].stringValue(), "YTTabBarViewController");
+    EXPECT_EQ(parsed[14]["toasts"], Value::array());
+}
+
+// The program writes to standard output only through the automation
+// protocol and the command line; every other line goes to standard error.
+TEST(ProgramTest, NoSourceWritesToStandardOutput) {
+    namespace fs = std::filesystem;
+    fs::path src = fs::path(GUIDEAPP_RESOURCES_DIR).parent_path() / "src";
+    ASSERT_TRUE(fs::is_directory(src)) << src;
+    const std::regex writes(R"((std::cout|std::printf\s*\(|(^|[^\w:.>])(printf|puts|putchar)\s*\(|\bstdout\b))");
+    std::vector<std::string> found;
+    size_t files = 0;
+    for (auto& e : fs::recursive_directory_iterator(src)) {
+        if (!e.is_regular_file()) continue;
+        std::string rel = fs::relative(e.path(), src).string();
+        auto ext = e.path().extension();
+        if (ext != ".cpp" && ext != ".h") continue;
+        ++files;
+        if (rel.rfind("platform/automation/", 0) == 0 || rel.rfind("main", 0) == 0) continue;
+        std::ifstream in(e.path());
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n)
+            if (std::regex_search(line, writes)) found.push_back(rel + ":" + std::to_string(n) + ": " + line);
+    }
+    EXPECT_GT(files, 100u);
+    EXPECT_TRUE(found.empty()) << [&] {
+        std::string all;
+        for (auto& f : found) all += f + "\n";
+        return all;
+    }();
 }
 
 }  // namespace

@@ -453,6 +453,59 @@ TEST_F(SampleServerTest, ServerPagesAreHtmlWithBridgeLinks) {
     EXPECT_EQ(entry["daily_forecast"].count(), 7u);
 }
 
+TEST(SampleServerPortTest, TheConfiguredPortIsKeptAcrossStartsAndATakenOneFallsBack) {
+    using Policy = sample::SampleServer::PortPolicy;
+    int port = 0;
+    {
+        sample::SampleServer probe;  // a port free a moment ago
+        port = probe.port();
+    }
+    std::string cachedPicture;
+    {
+        sample::SampleServer run1(port, Policy::ElseAny);
+        EXPECT_EQ(run1.port(), port);
+        EXPECT_FALSE(run1.tookOtherPort());
+        // While it runs, a second program finds the port taken and uses another.
+        sample::SampleServer other(port, Policy::ElseAny);
+        EXPECT_TRUE(other.tookOtherPort());
+        EXPECT_NE(other.port(), port);
+        EXPECT_GT(other.port(), 0);
+        cachedPicture = "http://" + run1.hostPort() + "/pic/banner1.jpg";
+    }
+    // The next start answers at the same addresses: what an earlier run kept still loads.
+    sample::SampleServer run2(port, Policy::ElseAny);
+    EXPECT_EQ(run2.port(), port);
+    EXPECT_FALSE(run2.tookOtherPort());
+    HttpRequest req;
+    req.url = cachedPicture;
+    req.timeoutSeconds = 5;
+    auto res = HttpClient::sendSync(req);
+    EXPECT_FALSE(res.transportError);
+}
+
+TEST(SampleServerPortTest, PortOfTheConfiguredAddress) {
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"127.0.0.1:8095", 8095},
+        {"localhost:8095", 8095},
+        {"http://127.0.0.1:8095/", 8095},
+        {"127.0.0.1:65535", 65535},
+        {"127.0.0.1", 0},
+        {"127.0.0.1:", 0},
+        {"127.0.0.1:0", 0},
+        {"127.0.0.1:65536", 0},
+        {"127.0.0.1:80a", 0},
+        {"127.0.0.1:-1", 0},
+        {"127.0.0.1:99999999999", 0},
+        {"example.com:8095", 0},  // not ours to take
+        {"10.0.0.2:8095", 0},
+        {"", 0},
+    };
+    for (const auto& [url, port] : cases) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(sample::SampleServer::loopbackPort(url), port);
+    }
+}
+
 TEST(SampleServerPortTest, TakenPortIsRefusedAndStopIsRepeatable) {
     sample::SampleServer first;
     EXPECT_GT(first.port(), 0);

@@ -54,10 +54,41 @@ bool matches(const View& v, const ViewQuery& q) {
     return false;
 }
 
-void collect(const ViewPtr& v, const ViewQuery& q, std::vector<ViewPtr>& out) {
+// clip: what is left of the window after the clipping ancestors, in window
+// coordinates. A match counts only when some of it lies inside.
+void collect(const ViewPtr& v, const ViewQuery& q, const Rect& clip, std::vector<ViewPtr>& out) {
     if (!v || !shown(*v)) return;
-    if (matches(*v, q)) out.push_back(v);
-    for (auto& c : v->subviews()) collect(c, q, out);
+    Rect seen = v->convertRect(v->bounds(), nullptr).intersection(clip);
+    if (matches(*v, q) && !seen.isEmpty()) out.push_back(v);
+    const Rect& inner = v->clipsToBounds() ? seen : clip;
+    if (inner.isEmpty()) return;
+    for (auto& c : v->subviews()) collect(c, q, inner, out);
+}
+
+// The part of v a person can see, in window coordinates: its bounds cut by
+// the window and every ancestor that clips. Empty when none of it shows.
+Rect visibleRect(const View& v, const Window& w) {
+    Rect r = v.convertRect(v.bounds(), nullptr).intersection(w.bounds());
+    for (auto a = v.superview(); a && !r.isEmpty(); a = a->superview())
+        if (a->clipsToBounds()) r = r.intersection(a->convertRect(a->bounds(), nullptr));
+    return r;
+}
+
+// Whether a touch meant for target, taken by hit, reaches it: hit is the
+// target or inside it, or the target takes no touches itself (a label, a
+// picture) and the touch falls through to the view it sits in.
+bool reaches(const ViewPtr& hit, const ViewPtr& target) {
+    if (!hit) return false;
+    if (hit == target || hit->isDescendantOf(target.get())) return true;
+    return !target->isUserInteractionEnabled() && target->isDescendantOf(hit.get());
+}
+
+// Secure text as the screen draws it: one bullet per character.
+std::string masked(const std::string& text) {
+    std::string out;
+    for (unsigned char ch : text)
+        if ((ch & 0xC0) != 0x80) out += "\u2022";
+    return out;
 }
 
 // The shown view in front that satisfies pred: later siblings and children
@@ -143,9 +174,13 @@ void Driver::setToastFinder(ToastFinder f) { toastFinder() = std::move(f); }
 std::optional<std::string> Driver::visibleText(const View& v) {
     if (auto b = dynamic_cast<const Button*>(&v)) return b->currentTitle();
     if (auto l = dynamic_cast<const Label*>(&v)) return l->text();
-    if (auto tf = dynamic_cast<const TextField*>(&v)) return tf->text();
-    if (auto tv = dynamic_cast<const TextView*>(&v)) return tv->text();
+    if (auto tf = dynamic_cast<const TextField*>(&v)) return shownText(*tf);
+    if (auto tv = dynamic_cast<const TextView*>(&v)) return shownText(*tv);
     return std::nullopt;
+}
+
+std::string Driver::shownText(const TextInput& input) {
+    return input.secureTextEntry ? masked(input.text()) : input.text();
 }
 
 Driver::Driver(std::shared_ptr<Window> window) : fixed_(window), hasFixed_(window != nullptr) {}
@@ -159,7 +194,7 @@ std::vector<ViewPtr> Driver::findAll(const ViewQuery& q) const {
     w->layoutAll();
     // Later subviews of the window (presented screens, overlays) sit on top.
     auto& roots = w->subviews();
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) collect(*it, q, out);
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) collect(*it, q, w->bounds(), out);
     if (matches(*w, q)) out.push_back(w);
     return out;
 }
@@ -207,23 +242,28 @@ TapResult Driver::tap(const ViewPtr& view) {
         return r;
     }
     w->layoutAll();
-    Rect b = view->bounds();
-    Point centre = view->convertPoint(Point{b.x() + b.width() / 2, b.y() + b.height() / 2}, nullptr);
-    if (!w->bounds().contains(centre)) {
+    // The middle of what shows of it, as a finger would aim.
+    Rect seen = visibleRect(*view, *w);
+    if (seen.isEmpty()) {
         r.error = describeView(view) + " is off screen";
         return r;
     }
-    auto at = tapAt(centre);
-    r.hit = at.hit;
-    if (!at.ok) {
-        r.error = "tap on " + describeView(view) + ": " + at.error;
+    if (w->topAlert()) {
+        r.error = "tap on " + describeView(view) + ": an alert is shown";
         return r;
     }
-    // A touch taken by the view, something inside it, or a view it sits in
-    // (a label on a cell) reached it; anything else covered it.
-    bool reached = r.hit == view || r.hit->isDescendantOf(view.get()) || view->isDescendantOf(r.hit.get());
-    if (!reached) {
-        r.error = "tap on " + describeView(view) + " was taken by " + describeView(r.hit);
+    Point centre = seen.center();
+    // Only a touch that would reach the view is made; otherwise nothing is touched.
+    r.hit = w->hitTest(centre);
+    if (!reaches(r.hit, view)) {
+        r.error = "tap on " + describeView(view) + " would be taken by " + describeView(r.hit) +
+                  "; nothing was tapped";
+        return r;
+    }
+    auto at = tapAt(centre);
+    if (at.hit) r.hit = at.hit;
+    if (!at.ok) {
+        r.error = "tap on " + describeView(view) + ": " + at.error;
         return r;
     }
     r.ok = true;
@@ -262,7 +302,7 @@ TypeResult editInto(const std::shared_ptr<Window>& w, const ViewPtr& target, boo
     } else {
         r.accepted = input->typeText(text);
     }
-    r.text = input->text();
+    r.text = Driver::shownText(*input);
     r.ok = true;
     return r;
 }
@@ -321,9 +361,15 @@ Driver::WebResult Driver::navigateWeb(const std::string& url) {
     return r;
 }
 
+double Driver::maxAdvance() {
+    const Clock& clock = RunLoop::main().clock();
+    return std::max(0.0, kLatestWallTime - std::max(clock.now(), clock.wallNow()));
+}
+
 bool Driver::advance(double seconds) {
     auto& loop = RunLoop::main();
     if (!loop.clock().isManual() || !(seconds >= 0) || !std::isfinite(seconds)) return false;
+    if (seconds > maxAdvance()) return false;
     loop.advance(seconds);
     return true;
 }

@@ -17,6 +17,7 @@
 
 namespace plat {
 
+class TextInput;
 class Window;
 
 // Which view: by visible text (a label's text, a button's current title, a
@@ -63,15 +64,17 @@ public:
 
     std::shared_ptr<Window> window() const;
 
-    // Visible views matching, in search order.
+    // Views matching that a person can see (shown, and not off screen or
+    // clipped away by a scrolling or clipping ancestor), in search order.
     std::vector<ViewPtr> findAll(const ViewQuery& q) const;
-    // The q.index-th match, or null.
+    // The q.index-th visible match, or null.
     ViewPtr find(const ViewQuery& q) const;
 
-    // A tap at the view's centre in window coordinates, through hit testing.
-    // Fails when something unrelated to the view (an overlay) took the touch,
-    // when nothing did (an alert is up) or the centre is off screen; hit says
-    // which view took it either way.
+    // A tap at the middle of the view's visible part, through hit testing.
+    // Made only when the touch would reach the view (hit is the view or
+    // inside it, or the view takes no touches and sits in hit); otherwise, or
+    // when an alert is up or nothing of the view shows, nothing is touched
+    // and the error names what would have taken the touch (also in hit).
     TapResult tap(const ViewPtr& view);
     TapResult tap(const ViewQuery& q);
     TapResult tapAt(Point windowPoint);
@@ -96,8 +99,12 @@ public:
     };
     WebResult navigateWeb(const std::string& url);
 
-    // Manual clock only (false otherwise).
+    // Manual clock only (false otherwise, and beyond maxAdvance()).
     bool advance(double seconds);
+    // The clock never passes the end of the year 9999 (wall time), so every
+    // date and time conversion stays in range: how far it may move now.
+    static constexpr double kLatestWallTime = 253402300799.0;
+    static double maxAdvance();
     bool idle(double timeout = 30);
 
     // What a person sees: {"top", "stack", "presented", "alert", "toasts"}.
@@ -111,8 +118,10 @@ public:
     using ToastFinder = std::function<std::vector<std::string>(Window&)>;
     static void setToastFinder(ToastFinder f);
 
-    // The text a query by text would match on this view, if any.
+    // The text a query by text would match on this view, if any; a secure
+    // field's text masked as the screen shows it.
     static std::optional<std::string> visibleText(const View& v);
+    static std::string shownText(const TextInput& input);
 
 private:
     std::weak_ptr<Window> fixed_;

@@ -1,11 +1,14 @@
 #include "platform/automation/JsonProtocol.h"
 
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <istream>
 #include <optional>
 #include <ostream>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace plat {
@@ -19,6 +22,35 @@ Value okAnswer() { return Value::object({{"ok", true}}); }
 bool isWholeNumber(const Value& v) {
     return v.type() == Value::Type::Int || (v.type() == Value::Type::Double && std::isfinite(v.doubleValue()) &&
                                             std::floor(v.doubleValue()) == v.doubleValue());
+}
+
+// A whole number in [lo, hi], or an error naming the key and the range: a
+// number out of range is refused, never cut to fit.
+std::optional<int64_t> wholeIn(const Value& c, const char* key, int64_t lo, int64_t hi, std::string& error) {
+    const Value& v = c[key];
+    bool inRange = false;
+    if (v.type() == Value::Type::Int) {
+        inRange = v.intValue() >= lo && v.intValue() <= hi;
+    } else if (isWholeNumber(v)) {
+        // Compared as doubles: a double past the int64 range never converts.
+        double d = v.doubleValue();
+        inRange = d >= static_cast<double>(lo) && d <= static_cast<double>(hi) && std::fabs(d) < 9.2e18;
+    } else {
+        error = std::string("\"") + key + "\" must be a whole number";
+        return std::nullopt;
+    }
+    if (!inRange) {
+        error = std::string("\"") + key + "\" is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
+        return std::nullopt;
+    }
+    return v.intValue();
+}
+
+// Points on the screen: finite, and far inside any conversion's range.
+constexpr double kMaxCoordinate = 1e9;
+
+bool isCoordinate(const Value& v) {
+    return v.isNumber() && std::isfinite(v.doubleValue()) && std::fabs(v.doubleValue()) <= kMaxCoordinate;
 }
 
 // The target named by a command, if it names one; error set when it is malformed.
@@ -40,10 +72,9 @@ std::optional<ViewQuery> queryFrom(const Value& c, std::string& error) {
     textKey("class", ViewQuery::Kind::Class);
     if (c.has("tag")) {
         ++named;
-        if (!isWholeNumber(c["tag"]))
-            error = "\"tag\" must be a whole number";
-        else
-            q = ViewQuery::tagged(c["tag"].intValue());
+        if (auto tag = wholeIn(c, "tag", std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                               error))
+            q = ViewQuery::tagged(*tag);
     }
     if (!error.empty()) return std::nullopt;
     if (named > 1) {
@@ -51,16 +82,35 @@ std::optional<ViewQuery> queryFrom(const Value& c, std::string& error) {
         return std::nullopt;
     }
     if (q && c.has("index")) {
-        if (!isWholeNumber(c["index"]) || c["index"].intValue() < 0) {
-            error = "\"index\" must be a whole number from 0";
-            return std::nullopt;
-        }
-        q->index = static_cast<int>(c["index"].intValue());
+        auto index = wholeIn(c, "index", 0, std::numeric_limits<int>::max(), error);
+        if (!index) return std::nullopt;
+        q->index = static_cast<int>(*index);
     }
     return q;
 }
 
 }  // namespace
+
+std::string JsonProtocol::commandHelp() {
+    return "Automation commands (--automation), one JSON object a line, e.g. {\"cmd\":\"tap\",\"text\":\"OK\"}.\n"
+           "Each answer has \"ok\"; a failure adds \"error\". TARGET is one of \"text\", \"placeholder\",\n"
+           "\"tag\", \"id\", \"class\", with an optional \"index\" among the visible matches (from 0).\n"
+           "  launch                          start the application\n"
+           "  tap TARGET | x, y               tap a view (only when the touch would reach it), or a point\n"
+           "  type text [TARGET]              type key by key into TARGET or the focused field\n"
+           "  paste text [TARGET]             the whole text as one edit\n"
+           "  scroll TARGET x, y              drag TARGET's scroll view to that content offset\n"
+           "  alert button | index            press a button of the alert or sheet in front\n"
+           "  advance seconds                 move the manual clock (--clock manual)\n"
+           "  idle [timeout]                  wait until no work is pending (default 30 s)\n"
+           "  screen                          top screen, stack, presented screens, alert, toasts\n"
+           "  tree [TARGET]                   the view tree (the window's without TARGET)\n"
+           "  defaults                        the stored user defaults\n"
+           "  web url                         the web view in front follows a link to url\n"
+           "  screenshot path                 write the screen as a PNG\n"
+           "  service name event ...          play an outside service: chat, push, wechat, alipay,\n"
+           "                                  location, sim, share\n";
+}
 
 JsonProtocol::JsonProtocol(Driver driver) : driver_(std::move(driver)) {}
 
@@ -142,7 +192,16 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
         return okAnswer();
     }
     if (cmd == "tap") {
-        if (!query) return fail("tap needs one of text, placeholder, tag, id, class");
+        if (query && (c.has("x") || c.has("y"))) return fail("tap a view or a point (\"x\", \"y\"), not both");
+        if (!query && (c.has("x") || c.has("y"))) {
+            if (!isCoordinate(c["x"]) || !isCoordinate(c["y"]))
+                return fail("tap at a point needs numbers \"x\" and \"y\" (window points)");
+            auto r = driver_.tapAt(Point{c["x"].doubleValue(), c["y"].doubleValue()});
+            Value a = r.ok ? okAnswer() : fail(r.error);
+            if (r.hit) a.set("hit", describeView(r.hit));
+            return a;
+        }
+        if (!query) return fail("tap needs one of text, placeholder, tag, id, class, or \"x\" and \"y\"");
         auto r = driver_.tap(*query);
         Value a = r.ok ? okAnswer() : fail(r.error);
         if (r.hit) a.set("hit", describeView(r.hit));
@@ -151,7 +210,7 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
     }
     if (cmd == "scroll") {
         if (!query) return fail("scroll needs a target");
-        if (!c["x"].isNumber() || !c["y"].isNumber()) return fail("scroll needs numbers \"x\" and \"y\"");
+        if (!isCoordinate(c["x"]) || !isCoordinate(c["y"])) return fail("scroll needs numbers \"x\" and \"y\"");
         auto r = driver_.scroll(target, Point{c["x"].doubleValue(), c["y"].doubleValue()});
         return r.ok ? okAnswer() : fail(r.error);
     }
@@ -159,9 +218,12 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
         DriverResult r;
         if (c["button"].isString())
             r = driver_.pressAlertButton(c["button"].stringValue());
-        else if (isWholeNumber(c["index"]))
-            r = driver_.pressAlertButton(static_cast<int>(c["index"].intValue()));
-        else
+        else if (c.has("index")) {
+            std::string err;
+            auto index = wholeIn(c, "index", 0, std::numeric_limits<int>::max(), err);
+            if (!index) return fail(err);
+            r = driver_.pressAlertButton(static_cast<int>(*index));
+        } else
             return fail("alert needs \"button\" (a title) or \"index\"");
         return r.ok ? okAnswer() : fail(r.error);
     }
@@ -169,13 +231,17 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
         if (!c["seconds"].isNumber()) return fail("advance needs \"seconds\"");
         double s = c["seconds"].doubleValue();
         if (!(s >= 0) || !std::isfinite(s)) return fail("\"seconds\" must be zero or more");
-        if (!driver_.advance(s)) return fail("the clock is not manual (start with --clock manual)");
+        if (!RunLoop::main().clock().isManual()) return fail("the clock is not manual (start with --clock manual)");
+        if (s > Driver::maxAdvance())
+            return fail("\"seconds\" is out of range: the clock may move " + std::to_string(Driver::maxAdvance()) +
+                        " seconds more at most (to the end of the year 9999)");
+        if (!driver_.advance(s)) return fail("the clock did not move");
         return okAnswer();
     }
     if (cmd == "idle") {
         double timeout = 30;
         if (c.has("timeout")) {
-            if (!c["timeout"].isNumber() || !(c["timeout"].doubleValue() >= 0))
+            if (!c["timeout"].isNumber() || !(c["timeout"].doubleValue() >= 0) || !std::isfinite(c["timeout"].doubleValue()))
                 return fail("\"timeout\" must be a number of seconds");
             timeout = c["timeout"].doubleValue();
         }
@@ -216,6 +282,13 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
         if (!c["name"].isString()) return fail("service needs \"name\"");
         auto it = services_.find(c["name"].stringValue());
         if (it == services_.end()) return fail("unknown service \"" + c["name"].stringValue() + "\"");
+        // The services keep these as int: a number past that range is refused here.
+        for (const char* key : {"kind", "duration", "code", "errCode"}) {
+            if (!c[key].isNumber()) continue;
+            std::string err;
+            if (!wholeIn(c, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), err))
+                return fail(err);
+        }
         Value a = it->second ? it->second(c) : Value();
         if (!a.isObject()) a = okAnswer();
         return a;

@@ -36,6 +36,9 @@ public:
 
     Driver& driver() { return driver_; }
 
+    // The commands and their arguments, for --help.
+    static std::string commandHelp();
+
 private:
     Value dispatch(const std::string& cmd, const Value& c);
     Driver driver_;

@@ -18,7 +18,15 @@ namespace plat {
 
 namespace {
 
-long long nowMs() { return static_cast<long long>(RunLoop::main().clock().wallNow() * 1000); }
+// Milliseconds of wall time; a clock moved out of any sane range (a test
+// clock advanced by years) is held at the limit rather than overflowing.
+long long nowMs() {
+    double ms = RunLoop::main().clock().wallNow() * 1000;
+    constexpr double kLimit = 9.0e18;
+    if (!(ms > -kLimit)) return -static_cast<long long>(kLimit);
+    if (!(ms < kLimit)) return static_cast<long long>(kLimit);
+    return static_cast<long long>(ms);
+}
 
 std::string jsonOrNull(const Value& v) { return v.isNull() ? std::string() : v.toJson(); }
 
