@@ -32,9 +32,13 @@ DownloadState downloadState(int64_t n, DownloadState fallback) {
     return n >= 0 && n <= 3 ? static_cast<DownloadState>(n) : fallback;
 }
 
-std::string lastPathPiece(const std::string& s) {
-    auto cut = s.find_last_of('/');
-    return cut == std::string::npos ? s : s.substr(cut + 1);
+const char* attachmentExtension(BodyKind kind) {
+    switch (kind) {
+        case BodyKind::Image: return ".jpg";
+        case BodyKind::Voice: return ".amr";
+        case BodyKind::Video: return ".mp4";
+        default: return ".bin";
+    }
 }
 
 constexpr const char* kMessageColumns =
@@ -767,17 +771,18 @@ void ChatClient::fetch(const MessagePtr& message, bool thumbnail, MessageComplet
             std::string remote = thumbnail && !body->thumbnailRemotePath.empty() ? body->thumbnailRemotePath
                                                                                  : body->remotePath;
             if (local.empty() || !fileExists(local)) {
+                // Only what the service holds for that address is fetched: a
+                // remote path is never read as a local file.
                 std::string source;
                 for (const auto& [r, f] : attachmentFiles_)
                     if (r == remote) source = f;
-                if (source.empty() && !remote.empty() && fileExists(remote)) source = remote;
                 std::string bytes;
                 if (!source.empty() && readFile(source, bytes)) {
                     std::string dir = AppDirs::caches() + "/chat";
-                    makeDirectories(dir);
-                    std::string name = lastPathPiece(remote);
-                    if (name.empty()) name = message->messageId;
-                    std::string target = dir + "/" + (thumbnail ? "thumb_" : "") + message->messageId + "_" + name;
+                    makeDirectories(dir, 0700);
+                    // The file name is ours: never the sender's name or the remote path.
+                    std::string target = dir + "/" + (thumbnail ? "thumb_" : "") + Message::newMessageId() +
+                                         attachmentExtension(body->kind);
                     if (writeFileAtomically(target, bytes)) local = target;
                     else error = ChatError{chaterror::AttachmentNotFound, "cannot write the attachment"};
                 } else {
