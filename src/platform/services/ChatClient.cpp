@@ -864,7 +864,20 @@ MessagePtr ChatClient::deliverMessage(const MessagePtr& message) {
     message->deliveryState = DeliveryState::Delivered;
     insertMessage(message);
     postToDelegates([message](ChatClientDelegate& d) { d.didReceiveMessage(message); });
+    autoDownload(message);
     return message;
+}
+
+void ChatClient::autoDownload(const MessagePtr& message) {
+    // As the service's client does on receipt: thumbnails of pictures and
+    // videos, and voice files, are fetched at once.
+    const MessageBody* b = message ? message->firstBody() : nullptr;
+    if (!b) return;
+    if ((b->kind == BodyKind::Image || b->kind == BodyKind::Video) && b->thumbnailDownloadState == DownloadState::Pending &&
+        !(b->thumbnailRemotePath.empty() && b->remotePath.empty()))
+        fetch(message, true, {});
+    else if (b->kind == BodyKind::Voice && b->attachmentDownloadState == DownloadState::Pending && !b->remotePath.empty())
+        fetch(message, false, {});
 }
 
 void ChatClient::deliverCmdMessage(const std::string& from, const std::string& action) {
@@ -892,6 +905,7 @@ void ChatClient::deliverOfflineMessages(const std::vector<MessagePtr>& messages)
         insertMessage(message);
         stored.push_back(message);
     }
+    for (const auto& m : stored) autoDownload(m);
     std::weak_ptr<bool> alive = alive_;
     RunLoop::main().post([this, alive, stored] {
         if (alive.expired()) return;
