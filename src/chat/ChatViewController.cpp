@@ -18,6 +18,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/Window.h"
 
 using namespace plat;
@@ -822,9 +823,10 @@ void ChatViewController::timeDifference(const std::string& zone, const std::stri
     label->numberOfLines = 0;
     label->font = Font::system(12);
     label->textColor = Color::rgb(31, 132, 223);
+    label->lineBreakMode = LineBreakMode::CharWrap;
     label->setText(text);
-    Size s = label->sizeThatFits({view()->W() - 20, 1000});
-    label->setFrame({10, 5, view()->W() - 20, s.height});
+    Size s = textMeasurer().measure(text, label->font, view()->W() - 20, 0, 0, false);
+    label->setFrame({10, 5, view()->W() - 20, std::ceil(s.height)});
     banner->addSubview(label);
     double h = label->endY() + 5;
     banner->setFrame({0, kBarHeight - h, view()->W(), h});

@@ -15,7 +15,7 @@ void LocationViewController::viewDidLoad() {
     mapView_->zoomEnabled = true;
     view()->addSubview(mapView_);
     // The stack keeps its bar hidden, so the way back is drawn on the map itself.
-    auto back = std::make_shared<Button>(Rect{0, 20, 44, 44});
+    auto back = std::make_shared<Button>(Rect{8, 24, 44, 44});
     back->setImage(imageNamed("back.png"));
     back->accessibilityIdentifier = "back";
     std::weak_ptr<ViewController> weak = weak_from_this();
