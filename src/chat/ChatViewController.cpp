@@ -447,7 +447,7 @@ void ChatViewController::sendTextMessage(const std::string& text) {
 void ChatViewController::keyWordView(const std::string& note) {
     auto box = std::make_shared<ImageView>(Rect{10, 70, view()->W() - 20, 80});
     box->setImage(imageNamed("asd653")->withCapInsets({25, 15, 15, 15}));
-    box->setBackgroundColor(Color::rgb(230, 120, 40, 0.92));
+    box->setBackgroundColor(Color::rgb(240, 140, 50));
     box->setCornerRadius(6);
     box->accessibilityIdentifier = "keyWordView";
     auto label = std::make_shared<Label>(Rect{0, 15, box->W(), 20});
@@ -552,6 +552,7 @@ void ChatViewController::didFinishRecoingVoiceAction(const std::shared_ptr<View>
             // A failed conversion is a failure, never a sent voice.
             const char* text = error->code == imerror::ConvertFail ? "语音转换失败" : "录音时间太短了";
             self->showHudInView(self->view(), text);
+            if (self->HUD) self->HUD->mode = ProgressIndicator::Mode::Text;  // a message, not progress
             if (self->chatToolBar && self->chatToolBar->recordButton) self->chatToolBar->recordButton->setEnabled(false);
             std::weak_ptr<ViewController> weak = self;
             RunLoop::main().after(1.0, [weak] {
@@ -823,9 +824,9 @@ void ChatViewController::timeDifference(const std::string& zone, const std::stri
     label->numberOfLines = 0;
     label->font = Font::system(12);
     label->textColor = Color::rgb(31, 132, 223);
-    label->lineBreakMode = LineBreakMode::CharWrap;
+    label->lineBreakMode = LineBreakMode::WordWrap;
     label->setText(text);
-    Size s = textMeasurer().measure(text, label->font, view()->W() - 20, 0, 0, false);
+    Size s = textMeasurer().measure(text, label->font, view()->W() - 20, 0, 0, true);
     label->setFrame({10, 5, view()->W() - 20, std::ceil(s.height)});
     banner->addSubview(label);
     double h = label->endY() + 5;

@@ -326,8 +326,8 @@ void DXMessageToolBar::setupSubviews() {
     recordButton = std::make_shared<Button>(inputTextView->frame());
     recordButton->titleLabel()->font = Font::system(15);
     recordButton->setTitleColor(Color::darkGray());
-    recordButton->setBackgroundImage(imageNamed("chatBar_recordBg")->withCapInsets({15, 15, 15, 15}));
-    recordButton->setBackgroundImage(imageNamed("chatBar_recordSelectedBg")->withCapInsets({15, 15, 15, 15}),
+    recordButton->setBackgroundImage(imageNamed("chatBar_recordBg")->withCapInsets({14, 14, 14, 14}));
+    recordButton->setBackgroundImage(imageNamed("chatBar_recordSelectedBg")->withCapInsets({14, 14, 14, 14}),
                                      StateHighlighted);
     recordButton->setTitle(std::string("按住说话"));
     recordButton->setTitle(std::string("松开发送"), StateHighlighted);

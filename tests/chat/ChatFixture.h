@@ -12,7 +12,9 @@
 #include "platform/automation/JsonProtocol.h"
 #include "platform/media/Audio.h"
 #include "platform/services/ServiceCommands.h"
+#include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextMeasure.h"
 #include "shell/RootScreenFixture.h"
 
 namespace chattest {
@@ -30,12 +32,15 @@ protected:
                                                                   {"respBody", plat::Value::object({{"area_timezone", "8"},
                                                                                                     {"area_name", "东京"}})}}));
         server->scriptJson("/hx/upHxMessage", plat::Value::object({{"errCode", "0000"}, {"msg", ""}}));
+        // Pictures for a person's eyes are laid out with the fonts they are drawn with.
+        if (std::getenv("CHAT_SHOTS")) plat::setTextMeasurer(std::make_shared<plat::PangoTextMeasurer>());
         protocol = std::make_unique<plat::JsonProtocol>(plat::Driver(window));
         plat::registerServiceCommands(*protocol);
     }
     void TearDown() override {
         screen.reset();
         protocol.reset();
+        plat::setTextMeasurer(nullptr);
         IMCDDeviceManager::sharedInstance().resetForTests();
         MessageReadManager::defaultManager().resetForTests();
         RootScreenFixture::TearDown();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "chat/ChatFixture.h"
+#include "chat/ChatRecords.h"
 #include "chat/IMVoiceConverter.h"
 #include "chat/VoiceTestSupport.h"
 #include "platform/foundation/AppDirs.h"
@@ -255,7 +256,7 @@ TEST_F(VoiceChat, RecordedSentReceivedConvertedBackAndPlayed) {
     // The partner's device sends it back: the file travels, is fetched and
     // named by the client.
     auto a = service("chat", "deliver", Value::object({{"from", kGuide}, {"kind", 5}, {"path", amr}, {"duration", 3},
-                                                       {"ext", Value::object({{"user", guideRecord()}, {"time", "1"}})}}));
+                                                       {"ext", Value::object({{"user", guideRecord()}, {"time", chatrecords::timeTextNow()}})}}));
     advance(0);
     auto received = lastModel();
     ASSERT_EQ(received->type, 5);
