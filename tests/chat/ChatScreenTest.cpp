@@ -9,6 +9,7 @@
 #include "chat/ChatEmoticons.h"
 #include "chat/ChatRecords.h"
 #include "net/DataInfo.h"
+#include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Dates.h"
 #include "platform/media/ImageCodec.h"
 
@@ -355,6 +356,43 @@ TEST_F(ChatScreen, LocationMessagesOpenTheMapOnTheirPlace) {
     shot("chat-location");
     ASSERT_TRUE(tap(ViewQuery::id("back")).ok);
     advance(1);
+    EXPECT_EQ(topScreen(), "ChatViewController");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatScreen, OfflineMessagesReloadTheListAndVideosPlayOnTheClock) {
+    signIn();
+    launch();
+    fileText(kGuide, "旧", kT0 - kDay);
+    openChat();
+    ASSERT_EQ(screen->messages().size(), 1u);
+    service("chat", "offline", Value::object({{"messages", Value::array({Value::object({{"from", kGuide}, {"body", "一"}}),
+                                                                          Value::object({{"from", kGuide}, {"body", "二"}})})}}));
+    EXPECT_EQ(screen->messages().size(), 3u);
+    EXPECT_EQ(screen->messages().back()->firstBody()->text, "二");
+    EXPECT_EQ(chat().conversationForChatter(kGuide)->unreadMessagesCount(), 0) << "read while the screen shows";
+
+    std::string movie = dataDir->path() + "/clip.mp4", thumb = dataDir->path() + "/clip.jpg";
+    ASSERT_TRUE(writeFileAtomically(movie, "movie bytes"));
+    ASSERT_TRUE(writeJpeg(*Image::solid(320, 240, 90, 90, 90, 255), thumb, 0.8));
+    service("chat", "deliver", Value::object({{"from", kGuide}, {"kind", 3}, {"path", movie}, {"thumbnail", thumb},
+                                              {"duration", 4}, {"width", 320}, {"height", 240}}));
+    advance(0);
+    auto cell = cellOf(lastRow());
+    auto video = std::dynamic_pointer_cast<IMChatVideoBubbleView>(cell->bubbleView);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(lastModel()->message->firstBody()->thumbnailDownloadState, DownloadState::Succeeded);
+    ASSERT_TRUE(tapOn(video->videoPlayButton));
+    advance(0);
+    idle();
+    advance(0.5);
+    EXPECT_EQ(topScreen(), "ChatMoviePlayerViewController");
+    ASSERT_FALSE(ChatMoviePlayerViewController::played().empty());
+    EXPECT_NE(ChatMoviePlayerViewController::played().back(), movie) << "played from the client's own copy";
+    advance(5);
     EXPECT_EQ(topScreen(), "ChatViewController");
 }
 
