@@ -36,14 +36,14 @@ void routerEventWithName(const View* from, const std::string& name, const ChatEv
 
 namespace {
 
-struct Piece {
+struct Token {
     std::string text;   // one character, or a face code
     std::string image;  // the face picture's name when a face
     double width = 0;
 };
 
-std::vector<Piece> pieces(const std::string& text, const Font& font) {
-    std::vector<Piece> out;
+std::vector<Token> tokens(const std::string& text, const Font& font) {
+    std::vector<Token> out;
     auto faces = findFaceCodes(text);
     const auto& table = FaceTable::shared();
     double faceSide = font.size * 1.3;
@@ -64,7 +64,7 @@ std::vector<Piece> pieces(const std::string& text, const Font& font) {
         unsigned char c = static_cast<unsigned char>(text[at]);
         size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         n = std::min(n, text.size() - at);
-        Piece p{text.substr(at, n), {}, 0};
+        Token p{text.substr(at, n), {}, 0};
         p.width = p.text == "\n" ? 0 : textMeasurer().measure(p.text, font, 0, 1, 0, false).width;
         out.push_back(std::move(p));
         at += n;
@@ -73,13 +73,13 @@ std::vector<Piece> pieces(const std::string& text, const Font& font) {
 }
 
 struct Line {
-    std::vector<Piece> items;
+    std::vector<Token> items;
     double width = 0;
 };
 
 std::vector<Line> flow(const std::string& text, const Font& font, double maxWidth) {
     std::vector<Line> lines(1);
-    for (auto& p : pieces(text, font)) {
+    for (auto& p : tokens(text, font)) {
         if (p.text == "\n") {
             lines.emplace_back();
             continue;
