@@ -32,7 +32,7 @@ long long nowMs() { return static_cast<long long>(currentDate() * 1000); }
 }  // namespace
 
 ChatViewController::ChatViewController(const std::string& chatter, bool isGroup)
-    : chatter_(chatter), conversationType(isGroup ? 1 : 0) {
+    : conversationType(isGroup ? 1 : 0), chatter_(chatter) {
     conversation_ = ChatClient::shared().conversationForChatter(chatter, isGroup);
     if (conversation_) conversation_->markAllMessagesAsRead();
 }

@@ -3,14 +3,67 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
+#if __has_include(<SDL2/SDL_audio.h>)
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#define GUIDEAPP_SDL_AUDIO 1
+#endif
+
 namespace plat {
 
 namespace {
+
+#ifdef GUIDEAPP_SDL_AUDIO
+// The sound card through SDL2, found at run time: only the program on the
+// steady clock uses it (tests run on the manual clock and hear the stand-in),
+// and only where the library loads and a device opens. GUIDEAPP_AUDIO=off
+// keeps it quiet.
+struct SdlAudio {
+    int (*initSubSystem)(Uint32) = nullptr;
+    SDL_AudioDeviceID (*open)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int) = nullptr;
+    void (*pause)(SDL_AudioDeviceID, int) = nullptr;
+    int (*queue)(SDL_AudioDeviceID, const void*, Uint32) = nullptr;
+    Uint32 (*dequeue)(SDL_AudioDeviceID, void*, Uint32) = nullptr;
+    void (*close)(SDL_AudioDeviceID) = nullptr;
+    bool ok = false;
+
+    static SdlAudio* get() {
+        if (RunLoop::main().clock().isManual()) return nullptr;
+        if (const char* e = std::getenv("GUIDEAPP_AUDIO"); e && std::string(e) == "off") return nullptr;
+        static SdlAudio a = [] {
+            SdlAudio s;
+            void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+            if (!lib) return s;
+            s.initSubSystem = reinterpret_cast<decltype(s.initSubSystem)>(dlsym(lib, "SDL_InitSubSystem"));
+            s.open = reinterpret_cast<decltype(s.open)>(dlsym(lib, "SDL_OpenAudioDevice"));
+            s.pause = reinterpret_cast<decltype(s.pause)>(dlsym(lib, "SDL_PauseAudioDevice"));
+            s.queue = reinterpret_cast<decltype(s.queue)>(dlsym(lib, "SDL_QueueAudio"));
+            s.dequeue = reinterpret_cast<decltype(s.dequeue)>(dlsym(lib, "SDL_DequeueAudio"));
+            s.close = reinterpret_cast<decltype(s.close)>(dlsym(lib, "SDL_CloseAudioDevice"));
+            s.ok = s.initSubSystem && s.open && s.pause && s.queue && s.dequeue && s.close &&
+                   s.initSubSystem(SDL_INIT_AUDIO) == 0;
+            return s;
+        }();
+        return a.ok ? &a : nullptr;
+    }
+
+    SDL_AudioDeviceID openDevice(bool capture, int rate, int channels) {
+        SDL_AudioSpec want{};
+        want.freq = rate;
+        want.format = AUDIO_S16SYS;
+        want.channels = static_cast<Uint8>(channels);
+        want.samples = 1024;
+        return open(nullptr, capture ? 1 : 0, &want, nullptr, 0);
+    }
+};
+#endif
 
 struct InputState {
     enum class Kind { Silence, File, Tone } kind = Kind::Tone;
@@ -160,6 +213,12 @@ bool AudioRecorder::record() {
     if (recording_) return true;
     recording_ = true;
     startedAt_ = RunLoop::main().now();
+#ifdef GUIDEAPP_SDL_AUDIO
+    if (auto* sdl = SdlAudio::get()) {
+        device_ = sdl->openDevice(true, rate_, channels_);
+        if (device_) sdl->pause(device_, 0);
+    }
+#endif
     return true;
 }
 
@@ -175,7 +234,23 @@ void AudioRecorder::stop() {
     if (!recording_) return;
     double seconds = currentTime();
     recording_ = false;
-    bool ok = writeWavFile(path_, AudioInput::samples(seconds, rate_));
+    PcmAudio heard = AudioInput::samples(seconds, rate_);
+#ifdef GUIDEAPP_SDL_AUDIO
+    if (device_) {
+        // What the microphone really heard.
+        auto* sdl = SdlAudio::get();
+        std::vector<int16_t> buf(4096);
+        PcmAudio mic;
+        mic.sampleRate = rate_;
+        Uint32 n;
+        while (sdl && (n = sdl->dequeue(device_, buf.data(), Uint32(buf.size() * 2))) > 0)
+            mic.samples.insert(mic.samples.end(), buf.begin(), buf.begin() + n / 2);
+        if (sdl) sdl->close(device_);
+        device_ = 0;
+        if (!mic.samples.empty()) heard = std::move(mic);
+    }
+#endif
+    bool ok = writeWavFile(path_, heard);
     std::weak_ptr<AudioRecorder> weak = weak_from_this();
     RunLoop::main().post([weak, ok] {
         auto self = weak.lock();
@@ -206,6 +281,15 @@ void AudioPlayer::resetForTests() { played().clear(); }
 bool AudioPlayer::play() {
     if (playing_) return true;
     playing_ = true;
+#ifdef GUIDEAPP_SDL_AUDIO
+    if (auto* sdl = SdlAudio::get()) {
+        device_ = sdl->openDevice(false, audio_.sampleRate, audio_.channels);
+        if (device_) {
+            sdl->queue(device_, audio_.samples.data(), Uint32(audio_.samples.size() * 2));
+            sdl->pause(device_, 0);
+        }
+    }
+#endif
     played().push_back({path_, audio_, false});
     historyIndex_ = played().size() - 1;
     std::weak_ptr<AudioPlayer> weak = weak_from_this();
@@ -214,6 +298,7 @@ bool AudioPlayer::play() {
         auto self = weak.lock();
         if (!self || gen.expired() || !self->playing_) return;
         self->playing_ = false;
+        self->closeDevice();
         if (self->historyIndex_ < played().size()) played()[self->historyIndex_].finished = true;
         if (auto finish = std::move(self->onFinish)) {
             self->onFinish = nullptr;
@@ -223,7 +308,18 @@ bool AudioPlayer::play() {
     return true;
 }
 
+void AudioPlayer::closeDevice() {
+#ifdef GUIDEAPP_SDL_AUDIO
+    if (device_)
+        if (auto* sdl = SdlAudio::get()) sdl->close(device_);
+#endif
+    device_ = 0;
+}
+
+AudioPlayer::~AudioPlayer() { closeDevice(); }
+
 void AudioPlayer::stop() {
+    closeDevice();
     playing_ = false;
     generation_ = std::make_shared<int>(0);  // the pending end does nothing
 }

@@ -1,11 +1,12 @@
 #pragma once
-// Stand-ins for the audio session, the recorder and the player. There is no
-// microphone or speaker here: a recording takes its samples from a source
-// that a test or the driver chooses (a WAV file or a tone), for as long as
-// the run loop's clock says it ran; playback lasts the file's length on the
-// same clock and is recorded so a test can hear what was played. Every
-// callback comes on the main run loop.
+// Stand-ins for the audio session, the recorder and the player. A recording
+// takes its samples from a source that a test or the driver chooses (a WAV
+// file or a tone) for as long as the run loop's clock says it ran; playback
+// lasts the file's length on the same clock and is recorded so a test can
+// hear what was played. The program on the steady clock also uses the sound
+// card through SDL2 where one opens. Every callback comes on the main run loop.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,6 +94,7 @@ private:
     int rate_, channels_;
     bool recording_ = false;
     double startedAt_ = 0;
+    uint32_t device_ = 0;  // the sound card's microphone, where one is used
 };
 
 class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
@@ -109,6 +111,7 @@ public:
     static const std::vector<Played>& history();
     static void resetForTests();
 
+    ~AudioPlayer();
     bool prepareToPlay() { return true; }
     bool play();
     void stop();
@@ -119,6 +122,8 @@ public:
 
 private:
     AudioPlayer(std::string path, PcmAudio audio) : path_(std::move(path)), audio_(std::move(audio)) {}
+    void closeDevice();
+    uint32_t device_ = 0;  // the sound card, where one is used
     std::string path_;
     PcmAudio audio_;
     bool playing_ = false;
