@@ -1,7 +1,981 @@
 #include "chat/ChatViewController.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <random>
+
+#include "chat/ChatRecords.h"
+#include "chat/ChatTimeText.h"
+#include "chat/IMChatViewCell.h"
+#include "chat/KeywordShield.h"
+#include "net/DataInfo.h"
+#include "net/RQHttpKit.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/Window.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr const char* kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
+
+long long nowMs() { return static_cast<long long>(currentDate() * 1000); }
+
+}  // namespace
+
 ChatViewController::ChatViewController(const std::string& chatter, bool isGroup)
-    : chatter_(chatter), isGroup_(isGroup) {
-    conversation_ = plat::ChatClient::shared().conversationForChatter(chatter, isGroup);
+    : conversationType(isGroup ? 1 : 0), chatter_(chatter) {
+    conversation_ = ChatClient::shared().conversationForChatter(chatter, isGroup);
     if (conversation_) conversation_->markAllMessagesAsRead();
+}
+
+ChatViewController::~ChatViewController() {
+    NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
+    auto& device = IMCDDeviceManager::sharedInstance();
+    if (isPlayingAudio) device.stopPlaying();
+    device.disableProximitySensor();
+    if (imagePicker_ && imagePicker_->presentingViewController()) imagePicker_->dismissViewControllerAnimated(false);
+}
+
+std::shared_ptr<ImagePickerController> ChatViewController::imagePicker() {
+    if (!imagePicker_) {
+        imagePicker_ = std::make_shared<ImagePickerController>();
+        imagePicker_->setDelegate(sharedAs<ImagePickerControllerDelegate>(this));
+    }
+    return imagePicker_;
+}
+
+// ---------------------------------------------------------------- life
+
+void ChatViewController::viewDidLoad() {
+    YTBaseViewController::viewDidLoad();
+    auto bar = addNav("", kLeftBack, kRightHotline);
+    bar->setTag(kBarTag);
+    view()->addSubview(bar);
+    if (chatrecords::isServiceAccount(chatter_)) {
+        titleLab->setText(kServiceTitle);
+    } else {
+        if (nav_rightBtn) {
+            nav_rightBtn->setAlpha(0);
+            nav_rightBtn->setUserInteractionEnabled(false);
+        }
+        Value partner = chatrecords::partnerRecord(conversation_);
+        titleLab->setText(partner["realName"].stringValue());
+        std::string city = partner["area_city"].stringValue();
+        // Without a city there is no banner to ask for.
+        if (!city.empty()) LoadDataUser(partner["uid"].stringValue(), city);
+    }
+    std::weak_ptr<int> token = observerToken_;
+    NotificationCenter::defaultCenter().addObserver(observerToken_, kDidBecomeActive, [this, token](const Notification&) {
+        if (!token.expired()) applicationDidBecomeActive();
+    });
+    view()->setBackgroundColor(Color::rgb(248, 248, 248));
+
+    IMCDDeviceManager::sharedInstance().setDelegate(sharedAs<IMCDDeviceManagerDelegate>(this));
+    ChatClient::shared().removeDelegate(this);
+    ChatClient::shared().addDelegate(sharedAs<ChatClientDelegate>(this));
+    isScrollToBottom = true;
+
+    setupTable();
+    setupToolBar();
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->cancelsTouchesInView = false;
+    tap->addTarget(this, &ChatViewController::keyBoardHidden);
+    view()->addGestureRecognizer(tap);
+
+    loadMoreMessagesFrom(nowMs() + 1, kPageSize, false);
+    view()->bringSubviewToFront(bar);
+    if (!textMessage.empty()) sendTextMessage(textMessage);
+}
+
+void ChatViewController::setupTable() {
+    double toolbarH = DXMessageToolBar::defaultHeight();
+    tableView = std::make_shared<TableView>(Rect{0, kBarHeight, view()->W(), view()->H() - toolbarH - kBarHeight});
+    tableView->setBackgroundColor(Color::rgb(239, 239, 239));
+    tableView->setTableFooterView(std::make_shared<View>());
+    tableView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+    tableView->accessibilityIdentifier = "messageTable";
+    tableView->setDataSource(sharedAs<TableViewDataSource>(this));
+    tableView->setDelegate(sharedAs<TableViewDelegate>(this));
+    auto press = std::make_shared<LongPressGestureRecognizer>();
+    press->minimumPressDuration = 0.5;
+    press->addTarget(this, &ChatViewController::handleLongPress);
+    tableView->addGestureRecognizer(press);
+    slimeView = std::make_shared<RefreshHeaderView>(tableView->W());
+    slimeView->delegate = sharedAs<RefreshHeaderDelegate>(this);
+    tableView->addSubview(slimeView);
+    view()->addSubview(tableView);
+}
+
+void ChatViewController::setupToolBar() {
+    double h = DXMessageToolBar::defaultHeight();
+    chatToolBar = std::make_shared<DXMessageToolBar>(Rect{0, view()->H() - h, view()->W(), h});
+    chatToolBar->delegate = sharedAs<DXMessageToolBarDelegate>(this);
+    auto more = std::make_shared<DXChatBarMoreView>(Rect{0, 46, view()->W(), 80}, isChatGroup() ? 1 : 0);
+    more->setBackgroundColor(Color::white());
+    auto line = std::make_shared<View>(Rect{0, 0, view()->W(), 0.5});
+    line->setBackgroundColor(Color::rgb(230, 230, 230));
+    more->addSubview(line);
+    more->delegate = sharedAs<DXChatBarMoreViewDelegate>(this);
+    chatToolBar->moreView = more;
+    view()->addSubview(chatToolBar);
+}
+
+void ChatViewController::viewWillAppear(bool animated) {
+    YTBaseViewController::viewWillAppear(animated);
+    UserDefaults::standard().setObject("isShowPicker", false);
+    if (isScrollToBottom) scrollViewToBottom(false);
+    else isScrollToBottom = true;
+    setIsInvisible(false);
+}
+
+void ChatViewController::viewWillDisappear(bool animated) {
+    YTBaseViewController::viewWillDisappear(animated);
+    if (conversation_) conversation_->markAllMessagesAsRead();
+    IMCDDeviceManager::sharedInstance().disableProximitySensor();
+    isInvisible = true;
+}
+
+void ChatViewController::applicationDidBecomeActive() { reloadData(); }
+
+// ---------------------------------------------------------------- list
+
+Date ChatViewController::messageDate(const Message& m) const {
+    return chattime::dateWithTimeIntervalInMilliSecondSince1970(double(chatrecords::messageTimeMs(m)));
+}
+
+std::vector<ChatViewController::Row> ChatViewController::formatMessage(const MessagePtr& message) {
+    std::vector<Row> rows;
+    if (!message) return rows;
+    if (!chatTagDate) chatTagDate = 0;
+    Date t = messageDate(*message);
+    double gap = t - *chatTagDate;
+    if (gap > 60 || gap < -60) {
+        rows.push_back({chattime::minuteDescription(t), nullptr});
+        chatTagDate = t;
+    }
+    auto model = MessageModelManager::modelWithMessage(message);
+    model->nickName = model->username;
+    rows.push_back({{}, model});
+    return rows;
+}
+
+std::vector<ChatViewController::Row> ChatViewController::formatMessages(const std::vector<MessagePtr>& list) {
+    std::vector<Row> rows;
+    rows.reserve(list.size() * 2);
+    for (const auto& m : list) {
+        auto r = formatMessage(m);
+        rows.insert(rows.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
+    }
+    return rows;
+}
+
+void ChatViewController::loadMoreMessagesFrom(long long beforeMs, size_t count, bool append) {
+    if (!conversation_) return;
+    auto page = conversation_->loadNumbersOfMessages(count, beforeMs);
+    if (page.empty()) return;
+    size_t previous = 0;
+    if (!append) {
+        messages_ = page;
+        chatTagDate.reset();
+        dataSource_ = formatMessages(page);
+    } else {
+        messages_.insert(messages_.begin(), page.begin(), page.end());
+        auto rows = formatMessages(page);
+        if (!dataSource_.empty() && dataSource_.front().isTime()) {
+            for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+                if (it->isTime()) {
+                    if (it->time == dataSource_.front().time) dataSource_.erase(dataSource_.begin());
+                    break;
+                }
+        }
+        previous = dataSource_.size();
+        dataSource_.insert(dataSource_.begin(), rows.begin(), rows.end());
+        if (!messages_.empty()) chatTagDate = messageDate(*messages_.back());
+    }
+    tableView->reloadData();
+    long long target = static_cast<long long>(dataSource_.size()) - static_cast<long long>(previous) - 1;
+    if (target >= 0) {
+        if (append) tableView->scrollToRowAtIndexPath({0, int(target)}, TableViewScrollPosition::Top, false);
+        else scrollViewToBottom(false);
+    }
+    for (const auto& m : page) downloadMessageAttachments(m);
+    std::vector<MessagePtr> acks;
+    for (const auto& m : page)
+        if (shouldAckMessage(m, false)) acks.push_back(m);
+    if (!acks.empty()) sendHasReadResponseForMessages(acks);
+}
+
+void ChatViewController::refreshViewDidLoading(RefreshHeaderView& header) {
+    chatTagDate.reset();
+    if (!messages_.empty()) loadMoreMessagesFrom(messages_.front()->timestamp, kPageSize, true);
+    header.finishLoading(*tableView);
+}
+
+void ChatViewController::scrollViewDidScroll(ScrollView& sv) {
+    if (slimeView) slimeView->scrollViewDidScroll(sv);
+}
+
+void ChatViewController::scrollViewDidEndDragging(ScrollView& sv, bool) {
+    if (slimeView) slimeView->scrollViewDidEndDragging(sv);
+}
+
+void ChatViewController::addMessage(const MessagePtr& message) {
+    if (!message) return;
+    // The conversation takes the record of the partner's latest message, when
+    // that record is believable (it names its own sender); a message without
+    // one leaves the conversation's record as it is.
+    for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
+        if ((*it)->from != chatter_) continue;
+        Value record = chatrecords::senderRecordOf(**it);
+        if (record.isObject() && conversation_)
+            conversation_->setExt(Value::object({{"user", record}, {"time", (*it)->ext["time"]}}));
+        break;
+    }
+    messages_.push_back(message);
+    auto rows = formatMessage(message);
+    dataSource_.insert(dataSource_.end(), rows.begin(), rows.end());
+    tableView->reloadData();
+    if (!dataSource_.empty())
+        tableView->scrollToRowAtIndexPath({0, int(dataSource_.size() - 1)}, TableViewScrollPosition::Bottom, true);
+    reportDailyChatIfNeeded();
+}
+
+std::optional<size_t> ChatViewController::rowOfMessageId(const std::string& messageId) const {
+    for (size_t i = 0; i < dataSource_.size(); ++i)
+        if (dataSource_[i].model && dataSource_[i].model->messageId() == messageId) return i;
+    return std::nullopt;
+}
+
+void ChatViewController::reloadTableViewDataWithMessage(const MessagePtr& message) {
+    if (!message || message->conversationChatter != chatter_ || dataSource_.empty()) return;
+    auto row = rowOfMessageId(message->messageId);
+    if (!row) return;
+    auto model = MessageModelManager::modelWithMessage(message);
+    model->nickName = model->username;
+    // Keep the play state the read manager holds.
+    model->isPlaying = dataSource_[*row].model->isPlaying;
+    dataSource_[*row].model = model;
+    tableView->beginUpdates();
+    tableView->reloadRowsAtIndexPaths({{0, int(*row)}});
+    tableView->endUpdates();
+}
+
+void ChatViewController::scrollViewToBottom(bool animated) {
+    if (!tableView) return;
+    tableView->layoutIfNeeded();
+    double content = tableView->contentSize().height, height = tableView->H();
+    if (content > height) tableView->setContentOffset({0, content - height}, animated);
+}
+
+void ChatViewController::reloadData() {
+    chatTagDate.reset();
+    dataSource_ = formatMessages(messages_);
+    tableView->reloadData();
+    if (!isInvisible) setIsInvisible(false);
+}
+
+void ChatViewController::downloadMessageAttachments(const MessagePtr& message) {
+    const MessageBody* body = message ? message->firstBody() : nullptr;
+    if (!body) return;
+    auto pendingOrFailed = [](DownloadState s) { return s == DownloadState::Failed || s == DownloadState::Pending; };
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    if (body->kind == BodyKind::Image || body->kind == BodyKind::Video) {
+        if (pendingOrFailed(body->thumbnailDownloadState))
+            ChatClient::shared().fetchMessageThumbnail(message, [weak](const MessagePtr& m, const std::optional<ChatError>& e) {
+                auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+                if (!self) return;
+                if (e) chathint::showHint("缩略图获取失败!");
+                else self->reloadTableViewDataWithMessage(m);
+            });
+    } else if (body->kind == BodyKind::Voice) {
+        if (pendingOrFailed(body->attachmentDownloadState)) ChatClient::shared().fetchMessage(message, {});
+    }
+}
+
+bool ChatViewController::shouldAckMessage(const MessagePtr& m, bool read) const {
+    if (!m || m->isGroup() || m->isReadAcked) return false;
+    if (m->from == ChatClient::shared().currentUsername()) return false;
+    if (Application::shared().applicationState() == ApplicationState::Background || isInvisible) return false;
+    BodyKind k = m->kind();
+    if ((k == BodyKind::Image || k == BodyKind::Video || k == BodyKind::Voice) && !read) return false;
+    return true;
+}
+
+void ChatViewController::sendHasReadResponseForMessages(const std::vector<MessagePtr>& list) {
+    for (const auto& m : list) ChatClient::shared().sendReadAck(m);
+}
+
+void ChatViewController::markMessagesAsRead(const std::vector<MessagePtr>& list) {
+    if (!conversation_) return;
+    for (const auto& m : list) conversation_->markMessageAsRead(m->messageId);
+}
+
+bool ChatViewController::shouldMarkMessageAsRead() const {
+    return Application::shared().applicationState() != ApplicationState::Background && !isInvisible;
+}
+
+void ChatViewController::setIsInvisible(bool invisible) {
+    isInvisible = invisible;
+    if (invisible) return;
+    std::vector<MessagePtr> acks;
+    for (const auto& m : messages_)
+        if (shouldAckMessage(m, false)) acks.push_back(m);
+    if (!acks.empty()) sendHasReadResponseForMessages(acks);
+    if (conversation_) conversation_->markAllMessagesAsRead();
+}
+
+// ---------------------------------------------------------------- menu
+
+void ChatViewController::handleLongPress(const GestureRecognizerPtr& recognizer) {
+    if (!recognizer || recognizer->state() != GestureRecognizer::State::Began || dataSource_.empty()) return;
+    auto path = tableView->indexPathForRowAtPoint(recognizer->locationInView(tableView));
+    if (path) showMenuForRow(size_t(path->row));
+}
+
+bool ChatViewController::showMenuForRow(size_t row) {
+    if (row >= dataSource_.size() || dataSource_[row].isTime()) return false;
+    hideMenu();
+    longPressIndexPath = row;
+    const auto& model = dataSource_[row].model;
+    tableView->scrollToRowAtIndexPath({0, int(row)}, TableViewScrollPosition::None, false);
+    auto cell = std::dynamic_pointer_cast<IMChatViewCell>(tableView->cellForRowAtIndexPath({0, int(row)}));
+    if (cell) cell->becomeFirstResponder();
+    Rect target{view()->W() / 2 - 60, kBarHeight + 10, 120, 40};
+    if (cell && cell->bubbleView) target = cell->bubbleView->convertRect(cell->bubbleView->bounds(), view());
+    bool text = model->type == 1;
+    double w = text ? 120 : 60, h = 36;
+    double x = std::clamp(target.x() + target.width() / 2 - w / 2, 5.0, view()->W() - w - 5);
+    double y = std::max(kBarHeight + 2, target.y() - h - 4);
+    menuView = std::make_shared<View>(Rect{x, y, w, h});
+    menuView->setBackgroundColor(Color::white(0.1, 0.9));
+    menuView->setCornerRadius(6);
+    menuView->accessibilityIdentifier = "messageMenu";
+    double bx = 0;
+    auto add = [&](const std::string& title, void (ChatViewController::*action)()) {
+        auto b = std::make_shared<Button>(Rect{bx, 0, 60, h});
+        b->setTitle(title);
+        b->setTitleColor(Color::white());
+        b->titleLabel()->font = Font::system(15);
+        b->addTarget(this, action, TouchUpInside);
+        menuView->addSubview(b);
+        bx += 60;
+    };
+    if (text) add("复制", &ChatViewController::copyMenuAction);
+    add("删除", &ChatViewController::deleteMenuAction);
+    view()->addSubview(menuView);
+    return true;
+}
+
+void ChatViewController::hideMenu() {
+    if (menuView) menuView->removeFromSuperview();
+    menuView.reset();
+}
+
+void ChatViewController::copyMenuAction() {
+    hideMenu();
+    if (longPressIndexPath && *longPressIndexPath > 0 && *longPressIndexPath < dataSource_.size() &&
+        dataSource_[*longPressIndexPath].model)
+        Pasteboard::general().setString(dataSource_[*longPressIndexPath].model->content);
+    longPressIndexPath.reset();
+}
+
+void ChatViewController::deleteMenuAction() {
+    hideMenu();
+    if (!longPressIndexPath || *longPressIndexPath == 0 || *longPressIndexPath >= dataSource_.size()) {
+        longPressIndexPath.reset();
+        return;
+    }
+    size_t row = *longPressIndexPath;
+    auto model = dataSource_[row].model;
+    if (model && model->message) {
+        if (conversation_) conversation_->removeMessage(model->messageId());
+        std::erase(messages_, model->message);
+    }
+    std::vector<IndexPath> gone{{0, int(row)}};
+    bool timeAbove = row > 0 && dataSource_[row - 1].isTime();
+    bool nextIsTimeOrEnd = row + 1 >= dataSource_.size() || dataSource_[row + 1].isTime();
+    size_t first = row;
+    if (timeAbove && nextIsTimeOrEnd) {
+        gone.insert(gone.begin(), {0, int(row - 1)});
+        first = row - 1;
+    }
+    dataSource_.erase(dataSource_.begin() + static_cast<long>(first), dataSource_.begin() + static_cast<long>(row + 1));
+    tableView->beginUpdates();
+    tableView->deleteRowsAtIndexPaths(gone, TableViewRowAnimation::Fade);
+    tableView->endUpdates();
+    longPressIndexPath.reset();
+}
+
+// ---------------------------------------------------------------- text
+
+void ChatViewController::didSendText(const std::string& text) {
+    if (text.empty()) return;
+    if (chatrecords::isServiceAccount(chatter_)) {
+        sendTextMessage(text);
+        return;
+    }
+    Value record = Value::object();
+    if (auto cached = net::AnswerCacheStore::shared() ? net::AnswerCacheStore::shared()->queryCoreData("guanjianzi")
+                                                      : nullptr) {
+        auto r = keywordshield::recordFromCache(cached->value);
+        if (!r) {
+            sendTextMessage(text);
+            return;
+        }
+        record = *r;
+    }
+    auto result = keywordshield::shield(text, record);
+    if (result.note) keyWordView(*result.note);
+    sendTextMessage(result.text);
+}
+
+void ChatViewController::sendTextMessage(const std::string& text) {
+    auto message = ChatSendHelper::sendTextMessageWithString(text, chatter_, messageType(), false,
+                                                             chatrecords::newMessageExt());
+    addMessage(message);
+}
+
+void ChatViewController::keyWordView(const std::string& note) {
+    auto box = std::make_shared<ImageView>(Rect{10, 70, view()->W() - 20, 80});
+    box->setImage(imageNamed("asd653")->withCapInsets({25, 15, 15, 15}));
+    box->setBackgroundColor(Color::rgb(240, 140, 50));
+    box->setCornerRadius(6);
+    box->accessibilityIdentifier = "keyWordView";
+    auto label = std::make_shared<Label>(Rect{0, 15, box->W(), 20});
+    label->font = Font::system(12);
+    label->textColor = Color::white();
+    label->numberOfLines = 0;
+    label->setText(note);
+    Size s = label->sizeThatFits({box->W() - 20, 1000});
+    label->setFrame({(box->W() - s.width) / 2, 15, s.width, s.height});
+    label->textAlignment = TextAlignment::Center;
+    box->addSubview(label);
+    box->setFrame({10, 70, view()->W() - 20, label->endY() + 5});
+    view()->addSubview(box);
+    box->setTransform(AffineTransform::scale(0.01, 0.01));
+    std::weak_ptr<View> weak = box;
+    View::animate(0.5, [box] { box->setTransform(AffineTransform::identity()); });
+    RunLoop::main().after(8.5, [weak] {
+        auto b = weak.lock();
+        if (!b) return;
+        View::animate(0.5, [b] { b->setTransform(AffineTransform::scale(0.01, 0.01)); },
+                      [weak](bool) {
+                          if (auto b2 = weak.lock()) b2->removeFromSuperview();
+                      });
+    });
+}
+
+// ---------------------------------------------------------------- pictures and voice
+
+void ChatViewController::moreViewPhotoAction(DXChatBarMoreView&) {
+    UserDefaults::standard().setObject("isShowPicker", true);
+    keyBoardHidden();
+    auto picker = imagePicker();
+    picker->sourceType = ImagePickerSourceType::PhotoLibrary;
+    presentViewController(picker, true);
+    setIsInvisible(true);
+}
+
+void ChatViewController::moreViewTakePicAction(DXChatBarMoreView&) {
+    keyBoardHidden();
+    // Without a camera there is nothing to open.
+    if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera)) {
+        chathint::showHint("相机不可用");
+        return;
+    }
+    UserDefaults::standard().setObject("isShowPicker", true);
+    auto picker = imagePicker();
+    picker->sourceType = ImagePickerSourceType::Camera;
+    presentViewController(picker, true);
+    setIsInvisible(true);
+}
+
+void ChatViewController::moreViewLocationAction(DXChatBarMoreView&) {
+    keyBoardHidden();
+    auto page = std::make_shared<LocationViewController>();
+    page->delegate = sharedAs<LocationViewDelegate>(this);
+    if (auto nav = navigationController()) nav->pushViewController(page, true);
+}
+
+void ChatViewController::imagePickerDidFinishPicking(ImagePickerController& picker, const PickedMedia& media) {
+    picker.dismissViewControllerAnimated(true, [] { UserDefaults::standard().setObject("isShowPicker", false); });
+    if (media.originalImage) sendImageMessage(media.originalImage);
+    setIsInvisible(false);
+}
+
+void ChatViewController::imagePickerDidCancel(ImagePickerController& picker) {
+    UserDefaults::standard().setObject("isShowPicker", false);
+    picker.dismissViewControllerAnimated(true);
+    setIsInvisible(false);
+}
+
+std::string ChatViewController::voiceFileName(double secondsSince1970, unsigned random) {
+    return std::to_string(static_cast<long long>(secondsSince1970)) + std::to_string(random % 100000);
+}
+
+void ChatViewController::didStartRecordingVoiceAction(const std::shared_ptr<View>& recordView) {
+    // The input bar calls this only after the permission was granted.
+    if (recordView) {
+        recordView->setCenter(view()->center());
+        recordView->setCenter({view()->W() / 2, view()->H() / 2});
+        view()->addSubview(recordView);
+        view()->bringSubviewToFront(recordView);
+    }
+    static std::mt19937 rng{std::random_device{}()};
+    std::string name = voiceFileName(currentDate(), static_cast<unsigned>(rng()));
+    IMCDDeviceManager::sharedInstance().asyncStartRecordingWithFileName(name, [](IMErrorOpt e) {
+        if (e) std::cerr << "message.startRecordFail" << std::endl;
+    });
+}
+
+void ChatViewController::didCancelRecordingVoiceAction(const std::shared_ptr<View>&) {
+    IMCDDeviceManager::sharedInstance().cancelCurrentRecording();
+}
+
+void ChatViewController::didFinishRecoingVoiceAction(const std::shared_ptr<View>&) {
+    auto self = std::dynamic_pointer_cast<ChatViewController>(shared_from_this());
+    IMCDDeviceManager::sharedInstance().asyncStopRecordingWithCompletion(
+        [self](const std::string& path, int duration, IMErrorOpt error) {
+            if (!error) {
+                self->sendAudioMessage(MessageBody::makeVoice(path, "audio", duration));
+                return;
+            }
+            // A failed conversion is a failure, never a sent voice.
+            const char* text = error->code == imerror::ConvertFail ? "语音转换失败" : "录音时间太短了";
+            self->showHudInView(self->view(), text);
+            if (self->HUD) self->HUD->mode = ProgressIndicator::Mode::Text;  // a message, not progress
+            if (self->chatToolBar && self->chatToolBar->recordButton) self->chatToolBar->recordButton->setEnabled(false);
+            std::weak_ptr<ViewController> weak = self;
+            RunLoop::main().after(1.0, [weak] {
+                auto me = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+                if (!me) return;
+                me->hideHud();
+                if (me->chatToolBar && me->chatToolBar->recordButton) me->chatToolBar->recordButton->setEnabled(true);
+            });
+        });
+}
+
+void ChatViewController::sendImageMessage(const ImagePtr& image) {
+    auto m = ChatSendHelper::sendImageMessageWithImage(image, chatter_, messageType(), false, chatrecords::newMessageExt());
+    if (m) addMessage(m);
+}
+
+void ChatViewController::sendAudioMessage(const MessageBody& voice) {
+    addMessage(ChatSendHelper::sendVoice(voice, chatter_, messageType(), false, chatrecords::newMessageExt()));
+}
+
+void ChatViewController::sendVideoMessage(const MessageBody& video) {
+    addMessage(ChatSendHelper::sendVideo(video, chatter_, messageType(), false, chatrecords::newMessageExt()));
+}
+
+void ChatViewController::sendLocationLatitude(double latitude, double longitude, const std::string& address) {
+    addMessage(ChatSendHelper::sendLocationLatitude(latitude, longitude, address, chatter_, messageType(), false, Value()));
+}
+
+// ---------------------------------------------------------------- taps
+
+void ChatViewController::routerEventWithName(const std::string& name, const ChatEventInfo& info) {
+    const auto& model = info.message;
+    if (name == kRouterEventTextURLTapEventName) {
+        if (!info.url.empty()) Application::shared().openURL(info.url);
+    } else if (name == kRouterEventAudioBubbleTapEventName) {
+        chatAudioCellBubblePressed(model);
+    } else if (name == kRouterEventImageBubbleTapEventName) {
+        chatImageCellBubblePressed(model);
+    } else if (name == kRouterEventLocationBubbleTapEventName) {
+        chatLocationCellBubblePressed(model);
+    } else if (name == kResendButtonTapEventName) {
+        auto cell = info.cell.lock();
+        auto m = cell ? cell->messageModel : model;
+        if (!m || !m->message || (m->status() != 0 && m->status() != 3)) return;
+        ChatClient::shared().resendMessage(m->message);
+        if (auto row = rowOfMessageId(m->messageId())) {
+            tableView->beginUpdates();
+            tableView->reloadRowsAtIndexPaths({{0, int(*row)}});
+            tableView->endUpdates();
+        }
+    } else if (name == kRouterEventChatCellVideoTapEventName) {
+        chatVideoCellPressed(model);
+    } else if (name == kRouterEventMenuTapEventName) {
+        sendTextMessage(info.text);
+    }
+}
+
+void ChatViewController::chatAudioCellBubblePressed(const MessageModelPtr& model) {
+    if (!model || !model->message || !model->message->firstBody()) return;
+    auto state = model->message->firstBody()->attachmentDownloadState;
+    if (state == DownloadState::Failed) {
+        chathint::showHint("正在下载语音，稍后点击");
+        ChatClient::shared().fetchMessage(model->message, {});
+        return;
+    }
+    if (state == DownloadState::Downloading) {
+        chathint::showHint("正在下载语音，稍后点击");
+        return;
+    }
+    if (model->type != 5) return;
+    if (shouldAckMessage(model->message, true)) sendHasReadResponseForMessages({model->message});
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    bool play = MessageReadManager::defaultManager().prepareMessageAudioModel(
+        model, [weak](MessageModelPtr previous, MessageModelPtr current) {
+            auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+            if (self && (previous || current)) self->tableView->reloadData();
+        });
+    if (!play) {
+        isPlayingAudio = false;
+        return;
+    }
+    isPlayingAudio = true;
+    auto& device = IMCDDeviceManager::sharedInstance();
+    device.enableProximitySensor();
+    std::string path = model->message->firstBody()->localPath;
+    device.asyncPlayingWithPath(path, [weak](IMErrorOpt) {
+        MessageReadManager::defaultManager().stopMessageAudioModel();
+        auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+        if (!self) return;
+        self->tableView->reloadData();
+        self->isPlayingAudio = false;
+        IMCDDeviceManager::sharedInstance().disableProximitySensor();
+    });
+}
+
+void ChatViewController::chatImageCellBubblePressed(const MessageModelPtr& model) {
+    if (!model || !model->message || !model->message->firstBody()) return;
+    auto msg = model->message;
+    const MessageBody& body = *msg->firstBody();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    if (body.kind == BodyKind::Video) {
+        if (body.thumbnailDownloadState != DownloadState::Succeeded)
+            ChatClient::shared().fetchMessageThumbnail(msg, [weak](const MessagePtr& m, const std::optional<ChatError>& e) {
+                auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+                if (!self) return;
+                if (e) chathint::showHint("缩略图获取失败!");
+                else self->reloadTableViewDataWithMessage(m);
+            });
+        return;
+    }
+    if (body.kind != BodyKind::Image) return;
+    if (body.thumbnailDownloadState != DownloadState::Succeeded) {
+        ChatClient::shared().fetchMessageThumbnail(msg, [weak](const MessagePtr& m, const std::optional<ChatError>& e) {
+            auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+            if (!self) return;
+            if (e) chathint::showHint("缩略图获取失败!");
+            else self->reloadTableViewDataWithMessage(m);
+        });
+        return;
+    }
+    auto show = [weak](const MessagePtr& m) -> bool {
+        auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+        if (!self || !m || !m->firstBody() || m->firstBody()->localPath.empty()) return false;
+        if (self->shouldAckMessage(m, true)) self->sendHasReadResponseForMessages({m});
+        auto image = loadImageFile(m->firstBody()->localPath, 1);
+        if (!image) {
+            std::cerr << "chat: picture cannot be read" << std::endl;
+            return true;
+        }
+        self->isScrollToBottom = false;
+        MessageReadManager::defaultManager().showBrowserWithImages({image});
+        return true;
+    };
+    if (body.attachmentDownloadState == DownloadState::Succeeded && !body.localPath.empty() &&
+        fileExists(body.localPath)) {
+        show(msg);
+        return;
+    }
+    showHudInView(view(), "正在获取大图...");
+    ChatClient::shared().fetchMessage(msg, [weak, show](const MessagePtr& m, const std::optional<ChatError>& e) {
+        auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+        if (!self) return;
+        self->hideHud();
+        if (e || !show(m)) chathint::showHint("大图获取失败!");
+    });
+}
+
+void ChatViewController::chatVideoCellPressed(const MessageModelPtr& model) {
+    if (!model || !model->message || !model->message->firstBody()) return;
+    auto msg = model->message;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto play = [weak](const MessagePtr& m) {
+        auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+        if (!self || !m || !m->firstBody() || m->firstBody()->localPath.empty()) return;
+        if (self->shouldAckMessage(m, true)) self->sendHasReadResponseForMessages({m});
+        self->isScrollToBottom = false;
+        auto player = std::make_shared<ChatMoviePlayerViewController>(m->firstBody()->localPath);
+        player->duration = m->firstBody()->duration;
+        self->presentViewController(player, true);
+    };
+    const MessageBody& body = *msg->firstBody();
+    if (body.attachmentDownloadState == DownloadState::Succeeded && !body.localPath.empty() && fileExists(body.localPath)) {
+        play(msg);
+        return;
+    }
+    showHudInView(view(), "正在获取视频...");
+    ChatClient::shared().fetchMessage(msg, [weak, play](const MessagePtr& m, const std::optional<ChatError>& e) {
+        auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+        if (!self) return;
+        self->hideHud();
+        if (e) chathint::showHint("视频获取失败!");
+        else play(m);
+    });
+}
+
+void ChatViewController::chatLocationCellBubblePressed(const MessageModelPtr& model) {
+    if (!model) return;
+    isScrollToBottom = false;
+    auto page = LocationViewController::initWithLocation({model->latitude, model->longitude});
+    if (auto nav = navigationController()) nav->pushViewController(page, true);
+}
+
+void ChatViewController::proximitySensorChanged(bool isCloseToUser) {
+    auto& session = AudioSession::shared();
+    if (isCloseToUser) {
+        session.setCategory(AudioSession::kPlayAndRecord);
+    } else {
+        session.setCategory(AudioSession::kPlayback);
+        if (!isPlayingAudio) IMCDDeviceManager::sharedInstance().disableProximitySensor();
+    }
+    session.setActive(true);
+}
+
+// ---------------------------------------------------------------- bar
+
+void ChatViewController::inputTextViewWillBeginEditing(TextView&) { hideMenu(); }
+
+void ChatViewController::didChangeFrameToHeight(double h) {
+    View::animate(0.3, [this, h] {
+        Rect f = tableView->frame();
+        tableView->setFrame({f.x(), kBarHeight, f.width(), view()->H() - h - kBarHeight});
+    });
+    scrollViewToBottom(false);
+}
+
+void ChatViewController::keyBoardHidden() {
+    if (chatToolBar) chatToolBar->endEditing(true);
+}
+
+// ---------------------------------------------------------------- banner
+
+void ChatViewController::LoadDataUser(const std::string&, const std::string& cityId) {
+    Value args = Value::object({{"area_id", cityId}});
+    net::RQHttpKit::AsyncRequestApi("/area/getArea?area_id=" + percentEncode(cityId), "POST",
+                                    paramDic(args), self(), handler(&ChatViewController::FeiSuccessful),
+                                    handler(&ChatViewController::FeiFailure), nullptr);
+}
+
+void ChatViewController::FeiSuccessful(const Value& answer) {
+    const Value& body = answer["respBody"];
+    if (!body.isObject()) return;
+    cityDic = body;
+    timeDifference(body["area_timezone"].stringValue(), body["area_name"].stringValue());
+}
+
+void ChatViewController::FeiFailure(const Value& failure) { alertShowWithMsg(failure["msg"].stringValue()); }
+
+std::string ChatViewController::localTimeText(const std::string& zone, const std::string& city, Date now) {
+    // The partner's offset from the zone text (hours, possibly fractional or
+    // "h:mm"); the device's from its real time zone, so half-hour zones and
+    // ambiguous abbreviations such as "CST" come out right.
+    std::string z = trim(zone);
+    double partnerHours = 0;
+    bool ok = false;
+    if (!z.empty()) {
+        const char* s = z.c_str();
+        char* end = nullptr;
+        double v = std::strtod(s, &end);
+        if (end != s) {
+            ok = true;
+            partnerHours = v;
+            if (*end == ':') {
+                double minutes = std::strtod(end + 1, nullptr);
+                partnerHours += (v < 0 || z[0] == '-' ? -1 : 1) * minutes / 60.0;
+            }
+        }
+    }
+    if (!ok || partnerHours < -14 || partnerHours > 14) partnerHours = 0;
+    int partnerMinutes = static_cast<int>(std::lround(partnerHours * 60));
+    int deviceMinutes = timeZoneOffset(now) / 60;
+    char zoneId[32];
+    std::snprintf(zoneId, sizeof zoneId, "GMT%c%02d:%02d", partnerMinutes < 0 ? '-' : '+', std::abs(partnerMinutes) / 60,
+                  std::abs(partnerMinutes) % 60);
+    std::string clock = formatDate(now, "HH:mm", zoneId);
+    int diff = std::abs(partnerMinutes - deviceMinutes);
+    if (diff == 0) return city + "当地时间:" + clock + "，和你没有时差，开始制定你的专属旅程吧";
+    std::string t = std::to_string(diff / 60);
+    if (diff % 60 == 30) t += ".5";
+    else if (diff % 60 != 0) t += "." + std::to_string(diff % 60 * 100 / 60);
+    return city + "当地时间:" + clock + "，和你有" + t + "小时时差，开始制定你的专属旅程吧";
+}
+
+void ChatViewController::timeDifference(const std::string& zone, const std::string& city) {
+    std::string text = localTimeText(zone, city, currentDate());
+    auto banner = std::make_shared<View>();
+    banner->setBackgroundColor(Color::rgb(207, 224, 232));
+    banner->accessibilityIdentifier = "localTimeBanner";
+    auto label = std::make_shared<Label>(Rect{10, 5, view()->W() - 20, 20});
+    label->numberOfLines = 0;
+    label->font = Font::system(12);
+    label->textColor = Color::rgb(31, 132, 223);
+    label->lineBreakMode = LineBreakMode::WordWrap;
+    label->setText(text);
+    Size s = textMeasurer().measure(text, label->font, view()->W() - 20, 0, 0, true);
+    label->setFrame({10, 5, view()->W() - 20, std::ceil(s.height)});
+    banner->addSubview(label);
+    double h = label->endY() + 5;
+    banner->setFrame({0, kBarHeight - h, view()->W(), h});
+    view()->addSubview(banner);
+    if (auto bar = view()->viewWithTag(kBarTag)) view()->bringSubviewToFront(bar);
+    bannerView = banner;
+    std::weak_ptr<View> weak = banner;
+    View::animate(0.5, [banner, h] {
+        Rect f = banner->frame();
+        banner->setFrame({f.x(), kBarHeight, f.width(), h});
+    });
+    RunLoop::main().after(8.5, [weak, h] {
+        auto b = weak.lock();
+        if (!b) return;
+        View::animate(0.5, [b, h] {
+            Rect f = b->frame();
+            b->setFrame({f.x(), kBarHeight - h, f.width(), h});
+        },
+                      [weak](bool) {
+                          if (auto b2 = weak.lock()) b2->removeFromSuperview();
+                      });
+    });
+}
+
+// ---------------------------------------------------------------- daily report
+
+void ChatViewController::reportDailyChatIfNeeded() {
+    if (!conversation_) return;
+    const Value& user = conversation_->ext()["user"];
+    if (user["accType"].intValue() != 1 || user["accType"].doubleValue() != 1) return;
+    std::string today = formatDate(currentDate(), "yyyy-MM-dd");
+    std::string uid = user["uid"].stringValue();
+    auto& defaults = UserDefaults::standard();
+    Value marks = defaults.objectForKey("date_uid");
+    if (!marks.isObject()) marks = Value::object();
+    if (marks[uid]["date"].stringValue() == today && marks[uid]["uid"].stringValue() == uid) return;
+    marks.set(uid, Value::object({{"date", today}, {"uid", uid}}));
+    defaults.setObject("date_uid", marks);
+    defaults.synchronize();
+    dateLoadDatas();
+}
+
+void ChatViewController::dateLoadDatas() {
+    if (!conversation_) return;
+    Value args = Value::object({{"s_uid", conversation_->ext()["user"]["uid"].stringValue()}});
+    net::RQHttpKit::AsyncRequestApi("/hx/upHxMessage", "POST", paramDic(args), self(),
+                                    handler(&ChatViewController::DateSuccessful),
+                                    handler(&ChatViewController::DateFailure), nullptr);
+}
+
+void ChatViewController::DateFailure(const Value& failure) {
+    std::string uid = conversation_ ? conversation_->ext()["user"]["uid"].stringValue() : std::string();
+    auto& defaults = UserDefaults::standard();
+    Value marks = defaults.objectForKey("date_uid");
+    if (marks.isObject()) {
+        marks.remove(uid);
+        defaults.setObject("date_uid", marks);
+        defaults.synchronize();
+    }
+    if (failure["errCode"].stringValue() == "0107") LoginLoadData();
+    else alertShowWithMsg(failure["msg"].stringValue());
+}
+
+void ChatViewController::LoginSuccessful(const Value& answer) {
+    YTBaseViewController::LoginSuccessful(answer);
+    dateLoadDatas();
+}
+
+// ---------------------------------------------------------------- messaging client
+
+void ChatViewController::didReceiveMessage(const MessagePtr& message) {
+    if (!message || message->conversationChatter != chatter_) return;
+    addMessage(message);
+    if (shouldAckMessage(message, false)) sendHasReadResponseForMessages({message});
+    if (shouldMarkMessageAsRead()) markMessagesAsRead({message});
+}
+
+void ChatViewController::didReceiveCmdMessage(const MessagePtr& message) {
+    if (message && message->conversationChatter == chatter_) chathint::showHint("receiveCmd");
+}
+
+void ChatViewController::didReceiveOfflineMessages(const std::vector<MessagePtr>& list) {
+    if (list.empty()) return;
+    if (shouldMarkMessageAsRead() && conversation_) conversation_->markAllMessagesAsRead();
+    chatTagDate.reset();
+    loadMoreMessagesFrom(nowMs() + 1, messages_.size() + list.size(), false);
+}
+
+void ChatViewController::didSendMessage(const MessagePtr& message, const std::optional<ChatError>&) {
+    // The row's model reads the client's message, so its state is current.
+    (void)message;
+    tableView->reloadData();
+}
+
+void ChatViewController::didReceiveHasReadResponse(const ReadReceipt&) { tableView->reloadData(); }
+
+void ChatViewController::didReceiveMessageRejected(const std::string& messageId, const std::string& chatter,
+                                                   const std::optional<ChatError>& error) {
+    if (!error || chatter != chatter_) return;
+    auto row = rowOfMessageId(messageId);
+    if (row) {
+        auto msg = dataSource_[*row].model->message;
+        msg->deliveryState = DeliveryState::Failed;
+        reloadTableViewDataWithMessage(msg);
+    }
+    if (error->code == chaterror::MessageForbiddenWords)
+        chathint::showHint("message.forbiddenWords", 50 - (chatToolBar ? chatToolBar->H() : 46));
+}
+
+void ChatViewController::didMessageAttachmentsStatusChanged(const MessagePtr& message,
+                                                            const std::optional<ChatError>& error) {
+    if (error || !message || !message->firstBody()) return;
+    const MessageBody& b = *message->firstBody();
+    bool refresh = ((b.kind == BodyKind::Image || b.kind == BodyKind::Video) &&
+                    b.thumbnailDownloadState == DownloadState::Succeeded) ||
+                   (b.kind == BodyKind::Voice && b.attachmentDownloadState == DownloadState::Succeeded);
+    if (refresh) reloadTableViewDataWithMessage(message);
+}
+
+void ChatViewController::didFetchingMessageAttachments(const MessagePtr&, double progress) {
+    std::cerr << "didFetchingMessageAttachment: " << progress << std::endl;
+}
+
+// ---------------------------------------------------------------- table
+
+int ChatViewController::numberOfRowsInSection(TableView&, int) { return static_cast<int>(dataSource_.size()); }
+
+TableViewCellPtr ChatViewController::cellForRowAtIndexPath(TableView& tv, const IndexPath& indexPath) {
+    size_t row = static_cast<size_t>(indexPath.row);
+    if (row >= dataSource_.size()) return nullptr;
+    const Row& r = dataSource_[row];
+    if (r.isTime()) {
+        auto cell = std::dynamic_pointer_cast<IMChatTimeCell>(tv.dequeueReusableCellWithIdentifier("MessageCellTime"));
+        if (!cell) cell = std::make_shared<IMChatTimeCell>("MessageCellTime");
+        cell->setTimeText(r.time);
+        return cell;
+    }
+    std::string id = IMChatViewCell::cellIdentifierForMessageModel(*r.model);
+    auto cell = std::dynamic_pointer_cast<IMChatViewCell>(tv.dequeueReusableCellWithIdentifier(id));
+    if (!cell) cell = IMChatViewCell::initWithMessageModel(r.model, id);
+    r.model->conversation = conversation_;
+    cell->setMessageModel(r.model);
+    return cell;
+}
+
+std::optional<double> ChatViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
+    size_t row = static_cast<size_t>(indexPath.row);
+    if (row >= dataSource_.size()) return 0.0;
+    if (dataSource_[row].isTime()) return 40.0;
+    return IMChatViewCell::tableViewHeightForRowWithObject(*dataSource_[row].model);
 }

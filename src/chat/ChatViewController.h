@@ -1,27 +1,189 @@
 #pragma once
-// The conversation screen.
+// The one-to-one conversation screen: the partner's title and local-time
+// banner, the message table in pages of 20 with time rows, the input bar
+// with emoticons, pictures and voice, keyword shielding, delivery and read
+// states, the copy and delete menu, bubble taps and voice playback, and the
+// daily report of chats with guides. Everything here runs on the main thread.
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "chat/ChatBubbles.h"
+#include "chat/ChatHelpers.h"
+#include "chat/DXMessageToolBar.h"
+#include "chat/IMCDDeviceManager.h"
+#include "chat/LocationViewController.h"
+#include "chat/MessageModel.h"
+#include "platform/foundation/Dates.h"
+#include "platform/media/ImagePicker.h"
 #include "platform/services/ChatClient.h"
+#include "platform/ui/PullRefresh.h"
+#include "platform/ui/TableView.h"
 #include "shell/YTBaseViewController.h"
 
-class ChatViewController : public YTBaseViewController {
+class ChatViewController : public YTBaseViewController,
+                           public plat::ChatClientDelegate,
+                           public plat::TableViewDataSource,
+                           public plat::TableViewDelegate,
+                           public plat::RefreshHeaderDelegate,
+                           public DXMessageToolBarDelegate,
+                           public DXChatBarMoreViewDelegate,
+                           public IMCDDeviceManagerDelegate,
+                           public plat::ImagePickerControllerDelegate,
+                           public LocationViewDelegate,
+                           public ChatEventResponder,
+                           public HudKeeper {
 public:
-    // Takes the client's conversation with the partner and marks all of its
-    // messages read.
+    static constexpr size_t kPageSize = 20;
+    static constexpr int64_t kBarTag = 600;
+    static constexpr const char* kServiceTitle = "云途星球客服";
+
     ChatViewController(const std::string& chatter, bool isGroup);
+    ~ChatViewController() override;
     static std::shared_ptr<ChatViewController> initWithChatter(const std::string& chatter, bool isGroup) {
         return std::make_shared<ChatViewController>(chatter, isGroup);
     }
     PLAT_CLASS_NAME(ChatViewController)
 
+    // A table row: a time text, or a message model.
+    struct Row {
+        std::string time;
+        MessageModelPtr model;
+        bool isTime() const { return !model; }
+    };
+
     const std::string& chatter() const { return chatter_; }
-    bool isGroup() const { return isGroup_; }
+    bool isGroup() const { return conversationType != 0; }
+    bool isChatGroup() const { return isGroup(); }
+    int messageType() const { return conversationType < 3 ? conversationType : 0; }
     plat::ConversationPtr conversation() const { return conversation_; }
+    const std::vector<plat::MessagePtr>& messages() const { return messages_; }
+    const std::vector<Row>& dataSource() const { return dataSource_; }
+    plat::TableViewPtr tableView;
+    std::shared_ptr<plat::RefreshHeaderView> slimeView;
+    std::shared_ptr<DXMessageToolBar> chatToolBar;
+    std::shared_ptr<plat::ImagePickerController> imagePicker();
+    std::string textMessage;
+    int conversationType = 0;
+    bool isInvisible = false;
+    bool isScrollToBottom = true;
+    bool isPlayingAudio = false;
+    plat::Value cityDic;
+    std::optional<plat::Date> chatTagDate;
+    std::optional<size_t> longPressIndexPath;
+    std::shared_ptr<plat::View> menuView;  // the copy/delete menu while shown
+    std::shared_ptr<plat::View> bannerView;
+
+    // ---- life ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // ---- list ----
+    void loadMoreMessagesFrom(long long beforeMs, size_t count, bool append);
+    void addMessage(const plat::MessagePtr& message);
+    void reloadTableViewDataWithMessage(const plat::MessagePtr& message);
+    void scrollViewToBottom(bool animated);
+    void reloadData();
+    std::vector<Row> formatMessages(const std::vector<plat::MessagePtr>& list);
+    std::vector<Row> formatMessage(const plat::MessagePtr& message);
+    bool shouldAckMessage(const plat::MessagePtr& message, bool read) const;
+    void sendHasReadResponseForMessages(const std::vector<plat::MessagePtr>& list);
+    void markMessagesAsRead(const std::vector<plat::MessagePtr>& list);
+    bool shouldMarkMessageAsRead() const;
+    void setIsInvisible(bool invisible);
+    void downloadMessageAttachments(const plat::MessagePtr& message);
+    void handleLongPress(const plat::GestureRecognizerPtr& recognizer);
+    // Opens the menu for a message row (what a long press on it does).
+    bool showMenuForRow(size_t row);
+    void copyMenuAction();
+    void deleteMenuAction();
+
+    // ---- text ----
+    void didSendText(const std::string& text) override;
+    void sendTextMessage(const std::string& text);
+    void keyWordView(const std::string& note);
+
+    // ---- pictures, voice ----
+    void moreViewPhotoAction(DXChatBarMoreView&) override;
+    void moreViewTakePicAction(DXChatBarMoreView&) override;
+    void moreViewLocationAction(DXChatBarMoreView&) override;
+    void imagePickerDidFinishPicking(plat::ImagePickerController& picker, const plat::PickedMedia& media) override;
+    void imagePickerDidCancel(plat::ImagePickerController& picker) override;
+    void didStartRecordingVoiceAction(const std::shared_ptr<plat::View>& recordView) override;
+    void didCancelRecordingVoiceAction(const std::shared_ptr<plat::View>& recordView) override;
+    void didFinishRecoingVoiceAction(const std::shared_ptr<plat::View>& recordView) override;
+    void sendImageMessage(const plat::ImagePtr& image);
+    void sendAudioMessage(const plat::MessageBody& voice);
+    void sendVideoMessage(const plat::MessageBody& video);
+    void sendLocationLatitude(double latitude, double longitude, const std::string& address) override;
+    // "%d%d": whole seconds, then a random number below 100000.
+    static std::string voiceFileName(double secondsSince1970, unsigned random);
+
+    // ---- taps ----
+    void routerEventWithName(const std::string& name, const ChatEventInfo& info) override;
+    void chatAudioCellBubblePressed(const MessageModelPtr& model);
+    void chatImageCellBubblePressed(const MessageModelPtr& model);
+    void chatVideoCellPressed(const MessageModelPtr& model);
+    void chatLocationCellBubblePressed(const MessageModelPtr& model);
+    void proximitySensorChanged(bool isCloseToUser) override;
+
+    // ---- bar ----
+    void inputTextViewWillBeginEditing(plat::TextView&) override;
+    void didChangeFrameToHeight(double height) override;
+    void keyBoardHidden();
+
+    // ---- banner and report ----
+    void LoadDataUser(const std::string& uid, const std::string& cityId);
+    void FeiSuccessful(const plat::Value& answer);
+    void FeiFailure(const plat::Value& failure);
+    void timeDifference(const std::string& zone, const std::string& city);
+    // The banner's text for a zone text ("8", "-5", "5.5", "5:30") at a time.
+    static std::string localTimeText(const std::string& zone, const std::string& city, plat::Date now);
+    void dateLoadDatas();
+    void DateSuccessful(const plat::Value&) {}
+    void DateFailure(const plat::Value& failure);
+    void LoginSuccessful(const plat::Value& answer) override;
+    void reportDailyChatIfNeeded();
+
+    // ---- messaging client ----
+    void didReceiveMessage(const plat::MessagePtr& message) override;
+    void didReceiveCmdMessage(const plat::MessagePtr& message) override;
+    void didReceiveOfflineMessages(const std::vector<plat::MessagePtr>& messages) override;
+    void didSendMessage(const plat::MessagePtr& message, const std::optional<plat::ChatError>& error) override;
+    void didReceiveHasReadResponse(const plat::ReadReceipt& receipt) override;
+    void didReceiveMessageRejected(const std::string& messageId, const std::string& chatter,
+                                   const std::optional<plat::ChatError>& error) override;
+    void didMessageAttachmentsStatusChanged(const plat::MessagePtr& message,
+                                            const std::optional<plat::ChatError>& error) override;
+    void didFetchingMessageAttachments(const plat::MessagePtr& message, double progress) override;
+    void didLoginFromOtherDevice() override {}
+    void didRemovedFromServer() override {}
+
+    // ---- table ----
+    int numberOfRowsInSection(plat::TableView& tv, int section) override;
+    plat::TableViewCellPtr cellForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& indexPath) override;
+    bool canEditRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override { return false; }
+    void scrollViewDidScroll(plat::ScrollView& sv) override;
+    void scrollViewDidEndDragging(plat::ScrollView& sv, bool willDecelerate) override;
+    void refreshViewDidLoading(plat::RefreshHeaderView& header) override;
 
 private:
+    void setupTable();
+    void setupToolBar();
+    void applicationDidBecomeActive();
+    void showMessages(std::vector<Row> rows, size_t previousCount);
+    std::optional<size_t> rowOfMessageId(const std::string& messageId) const;
+    plat::Date messageDate(const plat::Message& m) const;
+    void hideMenu();
+
     std::string chatter_;
-    bool isGroup_ = false;
     plat::ConversationPtr conversation_;
+    std::vector<plat::MessagePtr> messages_;
+    std::vector<Row> dataSource_;
+    std::shared_ptr<plat::ImagePickerController> imagePicker_;
+    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
 };

@@ -40,9 +40,13 @@ DownloadState downloadState(int64_t n, DownloadState fallback) {
     return n >= 0 && n <= 3 ? static_cast<DownloadState>(n) : fallback;
 }
 
-std::string lastPathPiece(const std::string& s) {
-    auto cut = s.find_last_of('/');
-    return cut == std::string::npos ? s : s.substr(cut + 1);
+const char* attachmentExtension(BodyKind kind) {
+    switch (kind) {
+        case BodyKind::Image: return ".jpg";
+        case BodyKind::Voice: return ".amr";
+        case BodyKind::Video: return ".mp4";
+        default: return ".bin";
+    }
 }
 
 constexpr const char* kMessageColumns =
@@ -775,17 +779,18 @@ void ChatClient::fetch(const MessagePtr& message, bool thumbnail, MessageComplet
             std::string remote = thumbnail && !body->thumbnailRemotePath.empty() ? body->thumbnailRemotePath
                                                                                  : body->remotePath;
             if (local.empty() || !fileExists(local)) {
+                // Only what the service holds for that address is fetched: a
+                // remote path is never read as a local file.
                 std::string source;
                 for (const auto& [r, f] : attachmentFiles_)
                     if (r == remote) source = f;
-                if (source.empty() && !remote.empty() && fileExists(remote)) source = remote;
                 std::string bytes;
                 if (!source.empty() && readFile(source, bytes)) {
                     std::string dir = AppDirs::caches() + "/chat";
-                    makeDirectories(dir);
-                    std::string name = lastPathPiece(remote);
-                    if (name.empty()) name = message->messageId;
-                    std::string target = dir + "/" + (thumbnail ? "thumb_" : "") + message->messageId + "_" + name;
+                    makeDirectories(dir, 0700);
+                    // The file name is ours: never the sender's name or the remote path.
+                    std::string target = dir + "/" + (thumbnail ? "thumb_" : "") + Message::newMessageId() +
+                                         attachmentExtension(body->kind);
                     if (writeFileAtomically(target, bytes)) local = target;
                     else error = ChatError{chaterror::AttachmentNotFound, "cannot write the attachment"};
                 } else {
@@ -867,7 +872,20 @@ MessagePtr ChatClient::deliverMessage(const MessagePtr& message) {
     message->deliveryState = DeliveryState::Delivered;
     insertMessage(message);
     postToDelegates([message](ChatClientDelegate& d) { d.didReceiveMessage(message); });
+    autoDownload(message);
     return message;
+}
+
+void ChatClient::autoDownload(const MessagePtr& message) {
+    // As the service's client does on receipt: thumbnails of pictures and
+    // videos, and voice files, are fetched at once.
+    const MessageBody* b = message ? message->firstBody() : nullptr;
+    if (!b) return;
+    if ((b->kind == BodyKind::Image || b->kind == BodyKind::Video) && b->thumbnailDownloadState == DownloadState::Pending &&
+        !(b->thumbnailRemotePath.empty() && b->remotePath.empty()))
+        fetch(message, true, {});
+    else if (b->kind == BodyKind::Voice && b->attachmentDownloadState == DownloadState::Pending && !b->remotePath.empty())
+        fetch(message, false, {});
 }
 
 void ChatClient::deliverCmdMessage(const std::string& from, const std::string& action) {
@@ -895,6 +913,7 @@ void ChatClient::deliverOfflineMessages(const std::vector<MessagePtr>& messages)
         insertMessage(message);
         stored.push_back(message);
     }
+    for (const auto& m : stored) autoDownload(m);
     std::weak_ptr<bool> alive = alive_;
     RunLoop::main().post([this, alive, stored] {
         if (alive.expired()) return;

@@ -345,6 +345,7 @@ private:
     void saveSetting(const std::string& key, const std::string& value);
     void completeSend(const MessagePtr& message, MessageCompletion completion);
     void fetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion);
+    void autoDownload(const MessagePtr& message);
 
     mutable std::unique_ptr<Store> store_;
     mutable std::string storeDir_;

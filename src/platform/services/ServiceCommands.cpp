@@ -1,6 +1,7 @@
 #include "platform/services/ServiceCommands.h"
 
 #include "platform/automation/JsonProtocol.h"
+#include "platform/media/Audio.h"
 #include "platform/media/Location.h"
 #include "platform/services/AlipayClient.h"
 #include "platform/services/ChatClient.h"
@@ -38,6 +39,24 @@ std::optional<ChatError> errorField(const Value& v) {
     return ChatError{chaterror::ServerNotReachable, v.stringValue()};
 }
 
+// A received attachment: the service holds the file under an address of its
+// own and the application fetches it (its local copy is named by the client).
+void holdAttachment(MessageBody& b, const std::string& path, const Value& c, bool thumbnail) {
+    std::string url = c["url"].stringValue();
+    if (!path.empty()) {
+        if (url.empty()) url = "http://im.example/files/" + Message::newMessageId();
+        ChatClient::shared().setAttachmentFile(url, path);
+    }
+    b.remotePath = url;
+    b.localPath.clear();
+    b.attachmentDownloadState = DownloadState::Pending;
+    if (thumbnail) {
+        b.thumbnailRemotePath = url;
+        b.thumbnailLocalPath.clear();
+        b.thumbnailDownloadState = DownloadState::Pending;
+    }
+}
+
 std::optional<MessageBody> bodyFrom(const Value& c, std::string& error) {
     if (c["text"].isString()) return MessageBody::makeText(c["text"].stringValue());
     // Through the driver "text" names a view to find; "body" carries the text there.
@@ -48,15 +67,25 @@ std::optional<MessageBody> bodyFrom(const Value& c, std::string& error) {
         case 2: {
             MessageBody b = path.empty() ? MessageBody() : MessageBody::makeImageFile(path);
             b.kind = BodyKind::Image;
-            b.remotePath = b.thumbnailRemotePath = c["url"].stringValue();
             if (c.has("width")) b.width = b.thumbnailWidth = c["width"].doubleValue();
             if (c.has("height")) b.height = b.thumbnailHeight = c["height"].doubleValue();
+            holdAttachment(b, path, c, true);
             return b;
         }
         case 3: {
             MessageBody b = MessageBody::makeVideo(path);
-            b.remotePath = c["url"].stringValue();
             b.duration = static_cast<int>(c["duration"].intValue());
+            if (c.has("width")) b.width = b.thumbnailWidth = c["width"].doubleValue();
+            if (c.has("height")) b.height = b.thumbnailHeight = c["height"].doubleValue();
+            holdAttachment(b, path, c, false);
+            // The thumbnail: a picture file when given.
+            std::string thumb = c["thumbnail"].stringValue();
+            if (!thumb.empty()) {
+                std::string url = "http://im.example/files/" + Message::newMessageId();
+                ChatClient::shared().setAttachmentFile(url, thumb);
+                b.thumbnailRemotePath = url;
+            }
+            b.thumbnailDownloadState = DownloadState::Pending;
             return b;
         }
         case 4:
@@ -64,7 +93,7 @@ std::optional<MessageBody> bodyFrom(const Value& c, std::string& error) {
                                              c["address"].stringValue());
         case 5: {
             MessageBody b = MessageBody::makeVoice(path, "audio", static_cast<int>(c["duration"].intValue()));
-            b.remotePath = c["url"].stringValue();
+            holdAttachment(b, path, c, false);
             return b;
         }
         default: error = "deliver needs \"body\" (or \"text\") or \"kind\" 1 to 5"; return std::nullopt;
@@ -242,6 +271,52 @@ Value locationCommand(const Value& c) {
     return unknownEvent(c);
 }
 
+// The microphone's input, the record permission and the proximity sensor.
+Value audioCommand(const Value& c) {
+    const std::string event = c["event"].stringValue();
+    if (event == "source") {
+        if (c["path"].isString()) {
+            if (!AudioInput::useFile(c["path"].stringValue())) return fail("source \"path\" is no 16-bit PCM WAV file");
+        } else if (c["frequency"].isNumber()) {
+            AudioInput::useTone(c["frequency"].doubleValue(), c.has("amplitude") ? c["amplitude"].doubleValue() : 0.5);
+        } else {
+            AudioInput::useSilence();
+        }
+        return ok();
+    }
+    if (event == "permission") {
+        const std::string a = c["answer"].stringValue();
+        if (a == "granted") AudioSession::shared().setRecordPermission(AudioSession::Permission::Granted);
+        else if (a == "denied") AudioSession::shared().setRecordPermission(AudioSession::Permission::Denied);
+        else if (a == "ask") AudioSession::shared().setRecordPermission(AudioSession::Permission::Ask);
+        else return fail("permission needs \"answer\": granted, denied or ask");
+        return ok();
+    }
+    if (event == "answerPermission") {
+        return AudioSession::shared().answerRecordPermission(c["granted"].boolValue())
+                   ? ok()
+                   : fail("no permission request is waiting");
+    }
+    if (event == "proximity") {
+        if (c.has("supported")) ProximitySensor::setSupported(c["supported"].boolValue());
+        if (c.has("close")) ProximitySensor::report(c["close"].boolValue());
+        Value a = ok();
+        a.set("monitoring", ProximitySensor::isMonitoringEnabled());
+        return a;
+    }
+    if (event == "status") {
+        Value a = ok();
+        a.set("category", AudioSession::shared().category());
+        a.set("active", AudioSession::shared().isActive());
+        Value played = Value::array();
+        for (const auto& p : AudioPlayer::history())
+            played.push(Value::object({{"path", p.path}, {"seconds", p.audio.seconds()}, {"finished", p.finished}}));
+        a.set("played", played);
+        return a;
+    }
+    return unknownEvent(c);
+}
+
 Value simCommand(const Value& c) {
     if (c["event"].stringValue() != "country") return unknownEvent(c);
     Telephony::shared().setIsoCountryCode(c["iso"].stringValue());
@@ -263,6 +338,7 @@ void registerServiceCommands(JsonProtocol& protocol) {
     protocol.registerService("alipay", alipayCommand);
     protocol.registerService("location", locationCommand);
     protocol.registerService("sim", simCommand);
+    protocol.registerService("audio", audioCommand);
     protocol.registerService("share", shareCommand);
 }
 
@@ -275,6 +351,11 @@ void resetServicesForTests() {
     Telephony::shared().resetForTests();
     LocationManager::resetForTests();
     Geocoder::resetForTests();
+    AudioInput::resetForTests();
+    AudioSession::shared().resetForTests();
+    AudioRecorder::resetForTests();
+    AudioPlayer::resetForTests();
+    ProximitySensor::resetForTests();
 }
 
 }  // namespace plat

@@ -14,6 +14,9 @@
 //   location report {lat, lng}, geocode {country, locality, place, iso},
 //            geocodeFail {code?}, fail {code?}, authorization {status}
 //   sim      country {iso}
+//   audio    source {path | frequency, amplitude? | nothing: silence},
+//            permission {answer: granted|denied|ask}, answerPermission {granted},
+//            proximity {supported?, close?}, status
 //   share    complete {ok}
 
 namespace plat {

@@ -1,0 +1,380 @@
+#include "chat/ChatBubbles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "chat/ChatEmoticons.h"
+#include "platform/http/ImageLoader.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+using namespace plat;
+
+void routerEventWithName(const View* from, const std::string& name, const ChatEventInfo& info) {
+    const View* v = from;
+    const View* top = from;
+    while (v) {
+        if (auto* r = dynamic_cast<const ChatEventResponder*>(v)) {
+            const_cast<ChatEventResponder*>(r)->routerEventWithName(name, info);
+            return;
+        }
+        if (auto vc = v->viewController())
+            if (auto* r = dynamic_cast<ChatEventResponder*>(vc.get())) {
+                r->routerEventWithName(name, info);
+                return;
+            }
+        top = v;
+        auto s = v->superview();
+        v = s.get();
+    }
+    (void)top;
+}
+
+// ---------------------------------------------------------------- emoticon label
+
+namespace {
+
+struct Token {
+    std::string text;   // one character, or a face code
+    std::string image;  // the face picture's name when a face
+    double width = 0;
+};
+
+std::vector<Token> tokens(const std::string& text, const Font& font) {
+    std::vector<Token> out;
+    auto faces = findFaceCodes(text);
+    const auto& table = FaceTable::shared();
+    double faceSide = font.size * 1.3;
+    size_t at = 0, f = 0;
+    while (at < text.size()) {
+        if (f < faces.size() && faces[f].begin == at) {
+            std::string name = table.imageNameForCode(faces[f].code);
+            if (!name.empty()) {
+                out.push_back({faces[f].code, name, faceSide});
+                at += faces[f].length;
+                ++f;
+                continue;
+            }
+            ++f;
+        }
+        while (f < faces.size() && faces[f].begin < at) ++f;
+        // One UTF-8 character.
+        unsigned char c = static_cast<unsigned char>(text[at]);
+        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        n = std::min(n, text.size() - at);
+        Token p{text.substr(at, n), {}, 0};
+        p.width = p.text == "\n" ? 0 : textMeasurer().measure(p.text, font, 0, 1, 0, false).width;
+        out.push_back(std::move(p));
+        at += n;
+    }
+    return out;
+}
+
+struct Line {
+    std::vector<Token> items;
+    double width = 0;
+};
+
+std::vector<Line> flow(const std::string& text, const Font& font, double maxWidth) {
+    std::vector<Line> lines(1);
+    for (auto& p : tokens(text, font)) {
+        if (p.text == "\n") {
+            lines.emplace_back();
+            continue;
+        }
+        if (maxWidth > 0 && lines.back().width + p.width > maxWidth && !lines.back().items.empty())
+            lines.emplace_back();
+        lines.back().width += p.width;
+        lines.back().items.push_back(std::move(p));
+    }
+    return lines;
+}
+
+}  // namespace
+
+EmoticonLabel::EmoticonLabel() { setUserInteractionEnabled(false); }
+
+void EmoticonLabel::setEmojiText(const std::string& text) {
+    text_ = text;
+    setNeedsLayout();
+    layoutSubviews();
+}
+
+Size EmoticonLabel::measure(const std::string& text, const Font& font, double maxWidth, double lineSpacing) {
+    auto lines = flow(text, font, maxWidth);
+    double w = 0;
+    for (const auto& l : lines) w = std::max(w, l.width);
+    double lh = textMeasurer().lineHeight(font);
+    return {std::ceil(w), std::ceil(lines.size() * lh + (lines.size() - 1) * lineSpacing)};
+}
+
+void EmoticonLabel::layoutSubviews() {
+    for (auto& v : std::vector<ViewPtr>(subviews())) v->removeFromSuperview();
+    double lh = textMeasurer().lineHeight(font);
+    double y = 0;
+    for (const auto& line : flow(text_, font, bounds().width())) {
+        double x = 0;
+        std::string run;
+        double runX = 0;
+        auto flush = [&] {
+            if (run.empty()) return;
+            auto l = std::make_shared<Label>(Rect{runX, y, x - runX + 1, lh});
+            l->font = font;
+            l->textColor = textColor;
+            l->setText(run);
+            addSubview(l);
+            run.clear();
+        };
+        for (const auto& p : line.items) {
+            if (!p.image.empty()) {
+                flush();
+                auto iv = std::make_shared<ImageView>(Rect{x, y + (lh - p.width) / 2, p.width, p.width});
+                iv->setImage(imageNamed(p.image));
+                iv->accessibilityLabel = p.text;
+                addSubview(iv);
+                x += p.width;
+                runX = x;
+            } else {
+                if (run.empty()) runX = x;
+                run += p.text;
+                x += p.width;
+            }
+        }
+        flush();
+        y += lh + lineSpacing;
+    }
+}
+
+// ---------------------------------------------------------------- base bubble
+
+IMChatBaseBubbleView::IMChatBaseBubbleView() {
+    backImageView = std::make_shared<ImageView>();
+    backImageView->setUserInteractionEnabled(true);
+    addSubview(backImageView);
+    setBackgroundColor(Color::clear());
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget([this](const GestureRecognizerPtr&) { bubbleViewPressed(); });
+    addGestureRecognizer(tap);
+}
+
+void IMChatBaseBubbleView::setModel(const MessageModelPtr& m) {
+    model = m;
+    if (!m) return;
+    if (m->isSender) backImageView->setImage(imageNamed("wdlt_bg")->withCapInsets({30, 30, 10, 10}));
+    else backImageView->setImage(imageNamed("tlt_bg")->withCapInsets({30, 35, 10, 10}));
+}
+
+void IMChatBaseBubbleView::bubbleViewPressed() {
+    routerEventWithName(this, kRouterEventChatCellBubbleTapEventName, {model, {}, {}, {}});
+}
+
+Rect IMChatBaseBubbleView::contentFrame() const {
+    Rect b = bounds();
+    double x = model && model->isSender ? kViewPadding : kViewPadding + kArrowWidth;
+    return {x, kViewPadding, b.width() - kArrowWidth - 2 * kViewPadding, b.height() - 2 * kViewPadding};
+}
+
+void IMChatBaseBubbleView::layoutSubviews() { backImageView->setFrame(bounds()); }
+
+// ---------------------------------------------------------------- text
+
+IMChatTextBubbleView::IMChatTextBubbleView() {
+    textLabel = std::make_shared<EmoticonLabel>();
+    textLabel->font = textLabelFont();
+    textLabel->lineSpacing = lineSpacing();
+    textLabel->setBackgroundColor(Color::clear());
+    addSubview(textLabel);
+}
+
+double IMChatTextBubbleView::maxTextWidth() { return Screen::size().width - 120; }
+
+void IMChatTextBubbleView::setModel(const MessageModelPtr& m) {
+    IMChatBaseBubbleView::setModel(m);
+    textLabel->setEmojiText(m ? m->content : std::string());
+}
+
+Size IMChatTextBubbleView::sizeThatFits(Size) const {
+    Size t = EmoticonLabel::measure(model ? model->content : "", textLabelFont(), maxTextWidth(), lineSpacing());
+    return {t.width + 24, std::max(t.height + 16, 40.0)};
+}
+
+double IMChatTextBubbleView::heightForBubbleWithObject(const MessageModel& m) {
+    return EmoticonLabel::measure(m.content, textLabelFont(), maxTextWidth(), lineSpacing()).height + 16;
+}
+
+void IMChatTextBubbleView::layoutSubviews() {
+    IMChatBaseBubbleView::layoutSubviews();
+    textLabel->setFrame(contentFrame());
+    textLabel->layoutSubviews();
+}
+
+// ---------------------------------------------------------------- picture
+
+namespace {
+Size pictureSize(const MessageModel& m) {
+    Size s = m.size;
+    if (s.width <= 0 || s.height <= 0) s = {120, 120};
+    return s;
+}
+}  // namespace
+
+IMChatImageBubbleView::IMChatImageBubbleView() {
+    imageView = std::make_shared<ImageView>();
+    imageView->setClipsToBounds(true);
+    imageView->setContentMode(ContentMode::ScaleAspectFill);
+    addSubview(imageView);
+}
+
+void IMChatImageBubbleView::setModel(const MessageModelPtr& m) {
+    IMChatBaseBubbleView::setModel(m);
+    if (!m) return;
+    ImagePtr pic = m->isSender ? m->image : m->thumbnailImage;
+    if (!pic) pic = m->image;
+    if (pic) imageView->setImage(pic);
+    else if (!m->imageRemoteURL.empty() && m->imageRemoteURL.rfind("http", 0) == 0)
+        setImageWithURL(imageView, m->imageRemoteURL, imageNamed("imageDownloadFail.png"));
+    else imageView->setImage(imageNamed("imageDownloadFail.png"));
+}
+
+void IMChatImageBubbleView::bubbleViewPressed() {
+    routerEventWithName(this, kRouterEventImageBubbleTapEventName, {model, {}, {}, {}});
+}
+
+Size IMChatImageBubbleView::sizeThatFits(Size) const {
+    Size s = model ? pictureSize(*model) : Size{120, 120};
+    if (s.width > s.height) return {141, s.height * 120 / s.width + 16};
+    return {s.width * 120 / s.height + 21, 136};
+}
+
+double IMChatImageBubbleView::heightForBubbleWithObject(const MessageModel& m) {
+    if (m.size.width > m.size.height && m.size.width > 0 && m.size.height > 0)
+        return m.size.height * 120 / m.size.width + 16;
+    return 136;
+}
+
+void IMChatImageBubbleView::layoutSubviews() {
+    IMChatBaseBubbleView::layoutSubviews();
+    imageView->setFrame(contentFrame());
+}
+
+// ---------------------------------------------------------------- video
+
+IMChatVideoBubbleView::IMChatVideoBubbleView() {
+    videoPlayButton = std::make_shared<Button>(Rect{0, 0, 50, 50});
+    videoPlayButton->setBackgroundImage(imageNamed("chat_video_play.png"));
+    videoPlayButton->addTarget(this, &IMChatVideoBubbleView::playVideoAction, TouchUpInside);
+    addSubview(videoPlayButton);
+}
+
+void IMChatVideoBubbleView::playVideoAction() {
+    routerEventWithName(this, kRouterEventChatCellVideoTapEventName, {model, {}, {}, {}});
+}
+
+void IMChatVideoBubbleView::layoutSubviews() {
+    IMChatImageBubbleView::layoutSubviews();
+    Rect b = bounds();
+    videoPlayButton->setFrame({b.width() / 2 - 25, b.height() / 2 - 25, 50, 50});
+    bringSubviewToFront(videoPlayButton);
+}
+
+// ---------------------------------------------------------------- voice
+
+IMChatAudioBubbleView::IMChatAudioBubbleView() {
+    animationImageView = std::make_shared<ImageView>(Rect{0, 0, 25, 25});
+    animationImageView->animationDuration = 1;
+    addSubview(animationImageView);
+    timeLabel = std::make_shared<Label>(Rect{0, 0, 30, 15});
+    timeLabel->font = Font::boldSystem(14);
+    timeLabel->textAlignment = TextAlignment::Center;
+    timeLabel->textColor = Color::gray();
+    timeLabel->setBackgroundColor(Color::clear());
+    addSubview(timeLabel);
+    isReadView = std::make_shared<View>(Rect{0, 0, 10, 10});
+    isReadView->setCornerRadius(5);
+    isReadView->setClipsToBounds(true);
+    isReadView->setBackgroundColor(Color::red());
+    addSubview(isReadView);
+    for (int i = 0; i < 4; ++i) {
+        senderFrames_.push_back(imageNamed("chat_sender_audio_playing_00" + std::to_string(i)));
+        receiverFrames_.push_back(imageNamed("chat_receiver_audio_playing00" + std::to_string(i)));
+    }
+}
+
+void IMChatAudioBubbleView::setModel(const MessageModelPtr& m) {
+    IMChatBaseBubbleView::setModel(m);
+    if (!m) return;
+    if (m->time != 0) timeLabel->setText(std::to_string(m->time) + "'");
+    if (m->isSender) {
+        animationImageView->setImage(imageNamed("chat_sender_audio_playing_full"));
+        animationImageView->animationImages = senderFrames_;
+        isReadView->setHidden(true);
+    } else {
+        animationImageView->setImage(imageNamed("chat_receiver_audio_playing_full"));
+        animationImageView->animationImages = receiverFrames_;
+        isReadView->setHidden(m->isPlayed);
+    }
+    if (m->isPlaying) startAudioAnimation();
+    else stopAudioAnimation();
+}
+
+void IMChatAudioBubbleView::bubbleViewPressed() {
+    routerEventWithName(this, kRouterEventAudioBubbleTapEventName, {model, {}, {}, {}});
+}
+
+void IMChatAudioBubbleView::startAudioAnimation() { animationImageView->startAnimating(); }
+void IMChatAudioBubbleView::stopAudioAnimation() { animationImageView->stopAnimating(); }
+
+void IMChatAudioBubbleView::layoutSubviews() {
+    IMChatBaseBubbleView::layoutSubviews();
+    Rect b = bounds();
+    double cy = b.height() / 2;
+    if (model && model->isSender) {
+        double ax = b.width() - kArrowWidth - 25 - kViewPadding;
+        animationImageView->setFrame({ax, cy - 12.5, 25, 25});
+        timeLabel->setFrame({ax - 5 - 30, cy - 7.5, 30, 15});
+    } else {
+        animationImageView->setImage(imageNamed("chat_receiver_audio_playing_full"));
+        double ax = kViewPadding + kArrowWidth;
+        animationImageView->setFrame({ax, cy - 12.5, 25, 25});
+        timeLabel->setFrame({ax + 25 + 10, cy - 7.5, 30, 15});
+        isReadView->setFrame({timeLabel->X() + timeLabel->W() - 5, -5, 10, 10});
+    }
+}
+
+// ---------------------------------------------------------------- location
+
+IMChatLocationBubbleView::IMChatLocationBubbleView() {
+    locationImageView = std::make_shared<ImageView>(Rect{0, 0, 95, 95});
+    locationImageView->setImage(imageNamed("chat_location_preview")->withCapInsets({10, 10, 10, 10}));
+    addSubview(locationImageView);
+    addressLabel = std::make_shared<Label>();
+    addressLabel->font = Font::system(10);
+    addressLabel->textColor = Color::white();
+    addressLabel->numberOfLines = 0;
+    addressLabel->setBackgroundColor(Color::clear());
+    locationImageView->addSubview(addressLabel);
+}
+
+void IMChatLocationBubbleView::setModel(const MessageModelPtr& m) {
+    IMChatBaseBubbleView::setModel(m);
+    addressLabel->setText(m ? m->address : std::string());
+}
+
+void IMChatLocationBubbleView::bubbleViewPressed() {
+    routerEventWithName(this, kRouterEventLocationBubbleTapEventName, {model, {}, {}, {}});
+}
+
+Size IMChatLocationBubbleView::sizeThatFits(Size) const {
+    double w = textMeasurer().measure(model ? model->address : "", Font::system(10), 130, 0, 0, false).width;
+    w = std::min(130.0, std::ceil(w));
+    return {std::max(w, 95.0) + 21, 111};
+}
+
+void IMChatLocationBubbleView::layoutSubviews() {
+    IMChatBaseBubbleView::layoutSubviews();
+    Rect c = contentFrame();
+    locationImageView->setFrame(c);
+    addressLabel->setFrame({5, c.height() - 30, c.width() - 10, 25});
+}

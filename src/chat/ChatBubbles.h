@@ -1,0 +1,144 @@
+#pragma once
+// Chat rows' parts: the named tap events that climb from a bubble to the
+// chat screen, the emoticon label, and the bubbles of the five kinds.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chat/MessageModel.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+class IMChatViewCell;
+
+inline constexpr const char* kRouterEventChatHeadImageTapEventName = "kRouterEventChatHeadImageTapEventName";
+inline constexpr const char* kResendButtonTapEventName = "kResendButtonTapEventName";
+inline constexpr const char* kRouterEventChatCellBubbleTapEventName = "kRouterEventChatCellBubbleTapEventName";
+inline constexpr const char* kRouterEventImageBubbleTapEventName = "kRouterEventImageBubbleTapEventName";
+inline constexpr const char* kRouterEventChatCellVideoTapEventName = "kRouterEventChatCellVideoTapEventName";
+inline constexpr const char* kRouterEventAudioBubbleTapEventName = "kRouterEventAudioBubbleTapEventName";
+inline constexpr const char* kRouterEventLocationBubbleTapEventName = "kRouterEventLocationBubbleTapEventName";
+inline constexpr const char* kRouterEventTextURLTapEventName = "kRouterEventTextURLTapEventName";
+inline constexpr const char* kRouterEventMenuTapEventName = "kRouterEventMenuTapEventName";
+
+// What an event carries: "message", "kShouldResendCell", "url", "text".
+struct ChatEventInfo {
+    MessageModelPtr message;
+    std::weak_ptr<IMChatViewCell> cell;
+    std::string url, text;
+};
+
+// Whatever handles events along the chain (the chat screen).
+class ChatEventResponder {
+public:
+    virtual ~ChatEventResponder() = default;
+    virtual void routerEventWithName(const std::string& name, const ChatEventInfo& info) = 0;
+};
+
+// Hands the event up the chain from `from`: superviews, then the controller
+// owning the topmost view; dropped at the chain's end.
+void routerEventWithName(const plat::View* from, const std::string& name, const ChatEventInfo& info);
+
+// A label that draws face codes as their pictures and wraps by character.
+class EmoticonLabel : public plat::View {
+public:
+    EmoticonLabel();
+    PLAT_CLASS_NAME(EmoticonLabel)
+    void setEmojiText(const std::string& text);
+    const std::string& text() const { return text_; }
+    plat::Font font = plat::Font::system(14);
+    plat::Color textColor = plat::Color::black();
+    double lineSpacing = 2;
+    // The size the text takes within maxWidth.
+    static plat::Size measure(const std::string& text, const plat::Font& font, double maxWidth, double lineSpacing);
+    void layoutSubviews() override;
+
+private:
+    std::string text_;
+};
+
+class IMChatBaseBubbleView : public plat::View {
+public:
+    IMChatBaseBubbleView();
+    PLAT_CLASS_NAME(IMChatBaseBubbleView)
+    static constexpr double kArrowWidth = 5, kViewPadding = 8;
+    MessageModelPtr model;
+    std::shared_ptr<plat::ImageView> backImageView;
+    virtual void setModel(const MessageModelPtr& m);
+    virtual void bubbleViewPressed();
+    static double heightForBubbleWithObject(const MessageModel&) { return 30; }
+    // The content frame: the bounds less the tail, inset by 8.
+    plat::Rect contentFrame() const;
+    void layoutSubviews() override;
+};
+
+class IMChatTextBubbleView : public IMChatBaseBubbleView {
+public:
+    IMChatTextBubbleView();
+    PLAT_CLASS_NAME(IMChatTextBubbleView)
+    static plat::Font textLabelFont() { return plat::Font::system(14); }
+    static double lineSpacing() { return 2; }
+    static double maxTextWidth();
+    std::shared_ptr<EmoticonLabel> textLabel;
+    void setModel(const MessageModelPtr& m) override;
+    void bubbleViewPressed() override {}
+    plat::Size sizeThatFits(plat::Size) const override;
+    static double heightForBubbleWithObject(const MessageModel& m);
+    void layoutSubviews() override;
+};
+
+class IMChatImageBubbleView : public IMChatBaseBubbleView {
+public:
+    IMChatImageBubbleView();
+    PLAT_CLASS_NAME(IMChatImageBubbleView)
+    std::shared_ptr<plat::ImageView> imageView;
+    void setModel(const MessageModelPtr& m) override;
+    void bubbleViewPressed() override;
+    plat::Size sizeThatFits(plat::Size) const override;
+    static double heightForBubbleWithObject(const MessageModel& m);
+    void layoutSubviews() override;
+};
+
+class IMChatVideoBubbleView : public IMChatImageBubbleView {
+public:
+    IMChatVideoBubbleView();
+    PLAT_CLASS_NAME(IMChatVideoBubbleView)
+    std::shared_ptr<plat::Button> videoPlayButton;
+    void playVideoAction();
+    void layoutSubviews() override;
+};
+
+class IMChatAudioBubbleView : public IMChatBaseBubbleView {
+public:
+    IMChatAudioBubbleView();
+    PLAT_CLASS_NAME(IMChatAudioBubbleView)
+    std::shared_ptr<plat::ImageView> animationImageView;
+    std::shared_ptr<plat::Label> timeLabel;
+    std::shared_ptr<plat::View> isReadView;  // the unplayed dot
+    void setModel(const MessageModelPtr& m) override;
+    void bubbleViewPressed() override;
+    plat::Size sizeThatFits(plat::Size) const override { return {81, 41}; }
+    static double heightForBubbleWithObject(const MessageModel&) { return 41; }
+    void startAudioAnimation();
+    void stopAudioAnimation();
+    void layoutSubviews() override;
+
+private:
+    std::vector<plat::ImagePtr> senderFrames_, receiverFrames_;
+};
+
+class IMChatLocationBubbleView : public IMChatBaseBubbleView {
+public:
+    IMChatLocationBubbleView();
+    PLAT_CLASS_NAME(IMChatLocationBubbleView)
+    std::shared_ptr<plat::ImageView> locationImageView;
+    std::shared_ptr<plat::Label> addressLabel;
+    void setModel(const MessageModelPtr& m) override;
+    void bubbleViewPressed() override;
+    plat::Size sizeThatFits(plat::Size) const override;
+    static double heightForBubbleWithObject(const MessageModel&) { return 111; }
+    void layoutSubviews() override;
+};

@@ -1,0 +1,200 @@
+#pragma once
+// The chat's input bar: voice/keyboard switch, a text field that grows with
+// its text, emoticon and "more" buttons, and below them at most one panel
+// (emoticons, more) or the keyboard's room. The bar grows upwards and tells
+// its delegate every new height. Also the emoticon panel, the more panel and
+// the recording indicator it shows.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+
+// ---- emoticon panel ----
+
+class FacialViewDelegate {
+public:
+    virtual ~FacialViewDelegate() = default;
+    virtual void selectedFacialView(const std::string& code) {}
+    virtual void deleteSelected() {}
+    virtual void sendFace() {}
+};
+
+class DXFaceDelegate {
+public:
+    virtual ~DXFaceDelegate() = default;
+    // An empty code with isDelete false means a face without a code.
+    virtual void selectedFacialView(const std::string& code, bool isDelete) = 0;
+    virtual void sendFace() = 0;
+};
+
+class FacialView : public plat::View, public plat::ScrollViewDelegate {
+public:
+    explicit FacialView(plat::Rect frame);
+    PLAT_CLASS_NAME(FacialView)
+    static constexpr int kDeleteTag = 10000;
+    const std::vector<std::string>& faces() const;
+    void loadFacialView();
+    void selected(const std::shared_ptr<plat::Button>& button);
+    void sendAction();
+    void scrollViewDidScroll(plat::ScrollView& sv) override;
+    std::weak_ptr<FacialViewDelegate> delegate;
+    std::shared_ptr<plat::PageControl> pageControl;
+    std::shared_ptr<plat::ScrollView> pager;
+};
+
+class DXFaceView : public plat::View, public FacialViewDelegate {
+public:
+    explicit DXFaceView(plat::Rect frame);
+    PLAT_CLASS_NAME(DXFaceView)
+    bool stringIsFace(const std::string& text) const;
+    void selectedFacialView(const std::string& code) override;
+    void deleteSelected() override;
+    void sendFace() override;
+    std::weak_ptr<DXFaceDelegate> delegate;
+    std::shared_ptr<FacialView> facialView() const { return facialView_; }
+    void didMoveToSuperview() override;
+
+private:
+    std::shared_ptr<FacialView> facialView_;
+};
+
+// ---- more panel ----
+
+class DXChatBarMoreView;
+class DXChatBarMoreViewDelegate {
+public:
+    virtual ~DXChatBarMoreViewDelegate() = default;
+    virtual void moreViewTakePicAction(DXChatBarMoreView&) {}
+    virtual void moreViewPhotoAction(DXChatBarMoreView&) {}
+    virtual void moreViewLocationAction(DXChatBarMoreView&) {}
+    virtual void moreViewAudioCallAction(DXChatBarMoreView&) {}
+    virtual void moreViewVideoCallAction(DXChatBarMoreView&) {}
+};
+
+class DXChatBarMoreView : public plat::View {
+public:
+    DXChatBarMoreView(plat::Rect frame, int type);
+    PLAT_CLASS_NAME(DXChatBarMoreView)
+    std::weak_ptr<DXChatBarMoreViewDelegate> delegate;
+    std::shared_ptr<plat::Button> photoButton, takePicButton;
+    void photoAction();
+    void takePicAction();
+    void locationAction();
+    void takeAudioCallAction();
+    void takeVideoCallAction();
+    void didMoveToSuperview() override;
+
+private:
+    int type_;
+    bool built_ = false;
+};
+
+// ---- recording indicator ----
+
+class DXRecordView : public plat::View {
+public:
+    explicit DXRecordView(plat::Rect frame);
+    PLAT_CLASS_NAME(DXRecordView)
+    void recordButtonTouchDown();
+    void recordButtonTouchUpInside();
+    void recordButtonTouchUpOutside();
+    void recordButtonDragInside();
+    void recordButtonDragOutside();
+    void setVoiceImage();
+    // The picture for a level (0..1).
+    static std::string imageNameForLevel(double level);
+    std::shared_ptr<plat::ImageView> recordAnimationView;
+    std::shared_ptr<plat::Label> textLabel;
+    bool isTimerRunning() const { return timer_ && timer_->isValid(); }
+    void didMoveToSuperview() override;
+
+private:
+    void stopTimer();
+    std::shared_ptr<plat::Timer> timer_;
+    bool built_ = false;
+};
+
+// ---- the bar ----
+
+class DXMessageToolBar;
+class DXMessageToolBarDelegate {
+public:
+    virtual ~DXMessageToolBarDelegate() = default;
+    virtual void inputTextViewWillBeginEditing(plat::TextView&) {}
+    virtual void inputTextViewDidBeginEditing(plat::TextView&) {}
+    virtual void didChangeFrameToHeight(double height) {}
+    virtual void didSendText(const std::string& text) {}
+    virtual void didStyleChangeToRecord(bool changedToRecord) {}
+    virtual void didStartRecordingVoiceAction(const std::shared_ptr<plat::View>& recordView) {}
+    virtual void didCancelRecordingVoiceAction(const std::shared_ptr<plat::View>& recordView) {}
+    virtual void didFinishRecoingVoiceAction(const std::shared_ptr<plat::View>& recordView) {}
+    virtual void didDragOutsideAction(const std::shared_ptr<plat::View>& recordView) {}
+    virtual void didDragInsideAction(const std::shared_ptr<plat::View>& recordView) {}
+};
+
+class DXMessageToolBar : public plat::View,
+                         public plat::TextViewDelegate,
+                         public DXFaceDelegate,
+                         public plat::AlertViewDelegate {
+public:
+    explicit DXMessageToolBar(plat::Rect frame);
+    ~DXMessageToolBar() override;
+    PLAT_CLASS_NAME(DXMessageToolBar)
+    static double defaultHeight() { return 46; }
+    static constexpr size_t kMaxTextLength = 500;
+
+    void setFrame(plat::Rect r) override;
+    void willMoveToSuperview(const plat::ViewPtr& newSuperview) override;
+    bool endEditing(bool force);
+    void cancelTouchRecord();
+
+    std::weak_ptr<DXMessageToolBarDelegate> delegate;
+    std::shared_ptr<plat::View> moreView, faceView, recordView;
+    std::shared_ptr<plat::Button> recordButton, styleChangeButton, moreButton, faceButton;
+    std::shared_ptr<plat::TextView> inputTextView;
+    std::shared_ptr<plat::View> toolbarView, activityButtomView;
+    std::shared_ptr<plat::ImageView> toolbarBackgroundImageView, backgroundImageView;
+    double maxTextInputViewHeight = 100;
+    bool isShowButtomView = false;
+
+    void buttonAction(const std::shared_ptr<plat::Button>& button);
+    // Layout steps.
+    void willShowBottomView(const std::shared_ptr<plat::View>& view);
+    void willShowBottomHeight(double height);
+    void willShowInputTextViewToHeight(double height);
+    double getTextViewContentH() const;
+    // DXFaceDelegate
+    void selectedFacialView(const std::string& code, bool isDelete) override;
+    void sendFace() override;
+    // TextViewDelegate
+    bool textViewShouldBeginEditing(plat::TextView& tv) override;
+    void textViewDidBeginEditing(plat::TextView& tv) override;
+    bool textViewShouldChangeTextInRange(plat::TextView& tv, plat::Range range, const std::string& text) override;
+    void textViewDidChange(plat::TextView& tv) override;
+    // Record button phases.
+    void recordButtonTouchDown();
+    void recordButtonTouchUpInside();
+    void recordButtonTouchUpOutside();
+    void recordDragOutside();
+    void recordDragInside();
+    void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
+
+private:
+    void setupSubviews();
+    void keyboardWillChangeFrame(const plat::Value& info);
+    void textChanged();
+    std::shared_ptr<DXMessageToolBarDelegate> del() const { return delegate.lock(); }
+    double previousTextViewContentHeight_ = 36;
+    bool built_ = false;
+    bool pressing_ = false;
+    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
+};

@@ -1,0 +1,371 @@
+#include "chat/IMCDDeviceManager.h"
+
+#include <cmath>
+#include <filesystem>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "chat/IMVoiceConverter.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+
+using namespace plat;
+
+namespace {
+
+bool exists(const std::string& p) {
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+std::string withExtension(const std::string& path, const std::string& ext) {
+    std::filesystem::path p(path);
+    p.replace_extension(ext);
+    return p.string();
+}
+
+// One worker thread for conversions, joined at exit (never detached: a
+// thread still running while the process ends could reach freed state).
+class VoiceWorker {
+public:
+    static VoiceWorker& shared() {
+        static VoiceWorker w;
+        return w;
+    }
+    void run(std::function<void()> job) {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+            jobs_.push_back(std::move(job));
+        }
+        cv_.notify_one();
+    }
+    ~VoiceWorker() {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            stop_ = true;
+        }
+        cv_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void loop() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mu_);
+                cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> jobs_;
+    std::thread thread_;
+    bool stop_ = false;
+};
+
+// Work off the main thread whose result comes back on the run loop; the run
+// loop counts it as in flight so an idle wait covers it.
+template <class R>
+void offMain(std::function<R()> work, std::function<void(R)> then) {
+    RunLoop::main().beginWork();
+    VoiceWorker::shared().run([work = std::move(work), then = std::move(then)]() mutable {
+        R r = work();
+        RunLoop::main().post([r = std::move(r), then = std::move(then)]() mutable {
+            RunLoop::main().endWork();
+            then(std::move(r));
+        });
+    });
+}
+
+}  // namespace
+
+IMError imerror::make(int code) {
+    switch (code) {
+        case RecordTooShort: return {code, "error.recordTooShort"};
+        case PlayPrepareFail: return {code, "error.initRecorderFail"};
+        case RecordStoping: return {code, "error.recordStoping"};
+        case RecordNotBegin: return {code, "error.recordNotBegin"};
+        case ConvertFail: return {code, "error.convertFail"};
+        case NotFound: return {code, "error.notFound"};
+        case PlayFail: return {code, "error.palyFail"};
+        default: return {code, "error.initPlayerFail"};
+    }
+}
+
+// ---------------------------------------------------------------- recorder util
+
+IMAudioRecorderUtil& IMAudioRecorderUtil::sharedInstance() {
+    static IMAudioRecorderUtil u;
+    return u;
+}
+
+void IMAudioRecorderUtil::asyncStartRecordingWithPreparePath(const std::string& path,
+                                                             const std::function<void(IMErrorOpt)>& completion) {
+    std::string wav = withExtension(path, "wav");
+    recorder = AudioRecorder::make(wav, kSampleRate, 1);
+    if (!recorder) {
+        if (completion) completion(IMError{imerror::InitFail, "error.initRecorderFail"});
+        return;
+    }
+    startDate = RunLoop::main().now();
+    recorder->meteringEnabled = true;
+    recorder->record();
+    if (completion) completion(std::nullopt);
+}
+
+void IMAudioRecorderUtil::asyncStopRecordingWithCompletion(std::function<void(std::optional<std::string>)> completion) {
+    recordFinish = std::move(completion);
+    auto r = recorder;
+    if (!r) return;
+    r->onFinish = [this, r](bool ok) {
+        if (recorder != r) return;  // cancelled or replaced meanwhile
+        auto finish = std::move(recordFinish);
+        recordFinish = nullptr;
+        recorder.reset();
+        if (finish) finish(ok ? std::optional<std::string>(r->path()) : std::nullopt);
+    };
+    r->stop();
+}
+
+void IMAudioRecorderUtil::cancelCurrentRecording() {
+    if (recorder) {
+        recorder->onFinish = nullptr;
+        recorder->stop();
+    }
+    recorder.reset();
+    recordFinish = nullptr;
+}
+
+// ---------------------------------------------------------------- player util
+
+IMAudioPlayerUtil& IMAudioPlayerUtil::sharedInstance() {
+    static IMAudioPlayerUtil u;
+    return u;
+}
+
+std::string IMAudioPlayerUtil::playingFilePath() const {
+    return player && player->isPlaying() ? player->path() : std::string();
+}
+
+void IMAudioPlayerUtil::asyncPlayingWithPath(const std::string& path, std::function<void(IMErrorOpt)> completion) {
+    playFinish = std::move(completion);
+    if (!exists(path)) {
+        auto finish = std::move(playFinish);
+        playFinish = nullptr;
+        if (finish) finish(imerror::make(imerror::NotFound));
+        return;
+    }
+    player = AudioPlayer::make(path);
+    if (!player) {
+        auto finish = std::move(playFinish);
+        playFinish = nullptr;
+        if (finish) finish(IMError{imerror::InitFail, "error.initPlayerFail"});
+        return;
+    }
+    auto p = player;
+    p->onFinish = [this, p](bool ok) {
+        if (player != p) return;
+        player.reset();
+        auto finish = std::move(playFinish);
+        playFinish = nullptr;
+        if (finish) finish(ok ? IMErrorOpt() : imerror::make(imerror::PlayFail));
+    };
+    p->prepareToPlay();
+    p->play();
+}
+
+void IMAudioPlayerUtil::stopCurrentPlaying() {
+    if (player) {
+        player->onFinish = nullptr;
+        player->stop();
+    }
+    player.reset();
+    playFinish = nullptr;
+}
+
+// ---------------------------------------------------------------- manager
+
+IMCDDeviceManager& IMCDDeviceManager::sharedInstance() {
+    static IMCDDeviceManager m;
+    return m;
+}
+
+IMCDDeviceManager::IMCDDeviceManager() { resetForTests(); }
+
+void IMCDDeviceManager::resetForTests() {
+    NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
+    observerToken_ = std::make_shared<int>(0);
+    delegate_.reset();
+    currCategory_.clear();
+    currActive_ = false;
+    isCloseToUser_ = false;
+    recorderStartDate = recorderEndDate = 0;
+    IMAudioRecorderUtil::sharedInstance().cancelCurrentRecording();
+    IMAudioPlayerUtil::sharedInstance().stopCurrentPlaying();
+}
+
+bool IMCDDeviceManager::isProximitySensorEnabled() const {
+    return isSupportProximitySensor() && ProximitySensor::isMonitoringEnabled();
+}
+
+bool IMCDDeviceManager::enableProximitySensor() {
+    if (!isSupportProximitySensor()) return false;
+    // Observed while monitoring is on.
+    auto& nc = NotificationCenter::defaultCenter();
+    nc.removeObserver(observerToken_.get());
+    nc.addObserver(observerToken_, ProximitySensor::kStateDidChange, [this](const Notification&) { sensorStateChanged(); });
+    ProximitySensor::setMonitoringEnabled(true);
+    return true;
+}
+
+bool IMCDDeviceManager::disableProximitySensor() {
+    if (!isSupportProximitySensor()) return false;
+    ProximitySensor::setMonitoringEnabled(false);
+    NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
+    isCloseToUser_ = false;
+    return true;
+}
+
+void IMCDDeviceManager::sensorStateChanged() {
+    if (!isSupportProximitySensor()) return;
+    isCloseToUser_ = ProximitySensor::state();
+    if (auto d = delegate()) d->proximitySensorChanged(isCloseToUser_);
+}
+
+std::string IMCDDeviceManager::voiceFolder() { return AppDirs::library() + "/appdata/chatbuffer"; }
+
+IMErrorOpt IMCDDeviceManager::setupAudioSessionCategory(int mode, bool isActive) {
+    bool changeActive = isActive != currActive_;
+    if (changeActive) currActive_ = isActive;
+    std::string category = mode == 1   ? AudioSession::kPlayback
+                           : mode == 2 ? AudioSession::kRecord
+                                       : AudioSession::kAmbient;
+    auto& session = AudioSession::shared();
+    if (category != currCategory_) session.setCategory(category);
+    if (changeActive && !session.setActive(isActive)) return IMError{imerror::InitFail, "error.initPlayerFail"};
+    currCategory_ = category;
+    return std::nullopt;
+}
+
+void IMCDDeviceManager::asyncStartRecordingWithFileName(const std::string& fileName,
+                                                        const std::function<void(IMErrorOpt)>& completion) {
+    if (isRecording()) {
+        if (completion) completion(imerror::make(imerror::RecordStoping));
+        return;
+    }
+    // Names are the application's own; anything that could leave the folder is refused.
+    if (fileName.empty() || fileName.find('/') != std::string::npos || fileName == "." || fileName == "..") {
+        if (completion) completion(imerror::make(imerror::NotFound));
+        return;
+    }
+    setupAudioSessionCategory(2, true);
+    recorderStartDate = RunLoop::main().now();
+    std::string folder = voiceFolder();
+    makeDirectories(folder, 0700);
+    IMAudioRecorderUtil::sharedInstance().asyncStartRecordingWithPreparePath(folder + "/" + fileName, completion);
+}
+
+void IMCDDeviceManager::asyncStopRecordingWithCompletion(
+    std::function<void(const std::string&, int, IMErrorOpt)> completion) {
+    auto& util = IMAudioRecorderUtil::sharedInstance();
+    if (!util.isRecording()) {
+        if (completion) completion({}, 0, imerror::make(imerror::RecordNotBegin));
+        return;
+    }
+    recorderEndDate = RunLoop::main().now();
+    double duration = recorderEndDate - recorderStartDate;
+    if (duration < recordMinDuration()) {
+        if (completion) completion({}, 0, imerror::make(imerror::RecordTooShort));
+        // The recorder runs on for one more second, then stops quietly.
+        RunLoop::main().after(recordMinDuration(), [this] {
+            IMAudioRecorderUtil::sharedInstance().asyncStopRecordingWithCompletion(
+                [this](std::optional<std::string>) { setupAudioSessionCategory(0, false); });
+        });
+        return;
+    }
+    int seconds = static_cast<int>(duration);
+    util.asyncStopRecordingWithCompletion([this, seconds, completion = std::move(completion)](
+                                              std::optional<std::string> path) {
+        if (!completion) return;
+        if (!path) {
+            setupAudioSessionCategory(0, false);
+            return;
+        }
+        std::string wav = *path, amr = withExtension(wav, "amr");
+        offMain<bool>([wav, amr] { return IMVoiceConverter::wavToAmr(wav, amr) == 0 && exists(amr); },
+                      [this, wav, amr, seconds, completion](bool ok) {
+                          if (ok) {
+                              std::error_code ec;
+                              std::filesystem::remove(wav, ec);
+                          }
+                          setupAudioSessionCategory(0, false);
+                          if (ok) completion(amr, seconds, std::nullopt);
+                          else completion({}, 0, imerror::make(imerror::ConvertFail));
+                      });
+    });
+}
+
+void IMCDDeviceManager::cancelCurrentRecording() { IMAudioRecorderUtil::sharedInstance().cancelCurrentRecording(); }
+
+void IMCDDeviceManager::asyncPlayingWithPath(const std::string& path, std::function<void(IMErrorOpt)> completion) {
+    auto& player = IMAudioPlayerUtil::sharedInstance();
+    if (player.isPlaying()) player.stopCurrentPlaying();
+    else setupAudioSessionCategory(1, true);
+    std::string wav = withExtension(path, "wav");
+    auto play = [this, wav, completion](bool ready) {
+        if (!ready) {
+            if (completion) completion(imerror::make(imerror::PlayPrepareFail));
+            return;
+        }
+        IMAudioPlayerUtil::sharedInstance().asyncPlayingWithPath(wav, [this, completion](IMErrorOpt e) {
+            setupAudioSessionCategory(0, false);
+            if (completion) completion(e);
+        });
+    };
+    if (exists(wav)) {
+        play(true);
+        return;
+    }
+    if (!exists(path)) {
+        play(false);
+        return;
+    }
+    offMain<bool>([path, wav] { return IMVoiceConverter::amrToWav(path, wav) == 0 && exists(wav); }, play);
+}
+
+void IMCDDeviceManager::stopPlaying() {
+    IMAudioPlayerUtil::sharedInstance().stopCurrentPlaying();
+    setupAudioSessionCategory(0, false);
+}
+
+void IMCDDeviceManager::stopPlayingWithChangeCategory(bool change) {
+    IMAudioPlayerUtil::sharedInstance().stopCurrentPlaying();
+    if (change) setupAudioSessionCategory(0, false);
+}
+
+bool IMCDDeviceManager::convertAMR(const std::string& amrPath, const std::string& wavPath) {
+    if (!exists(amrPath)) return false;
+    return IMVoiceConverter::amrToWav(amrPath, wavPath) == 0 && exists(wavPath);
+}
+
+bool IMCDDeviceManager::convertWAV(const std::string& wavPath, const std::string& amrPath) {
+    if (!exists(wavPath)) return false;
+    return IMVoiceConverter::wavToAmr(wavPath, amrPath) == 0 && exists(amrPath);
+}
+
+double IMCDDeviceManager::imPeekRecorderVoiceMeter() const {
+    auto r = IMAudioRecorderUtil::sharedInstance().recorder;
+    if (!r || !r->isRecording()) return 0;
+    r->updateMeters();
+    return std::pow(10.0, 0.05 * r->peakPowerForChannel(0));
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The process-wide voice device: audio-session modes, WAV recording with a
+// one-second minimum, AMR conversion off the main thread, playback through a
+// WAV twin, the proximity sensor and the microphone level. Completions come
+// on the main run loop.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/media/Audio.h"
+
+struct IMError {
+    int code = 0;
+    std::string text;  // the localised text of its key (the key itself here)
+};
+using IMErrorOpt = std::optional<IMError>;
+
+namespace imerror {
+inline constexpr int RecordTooShort = -100;
+inline constexpr int PlayPrepareFail = -101;
+inline constexpr int RecordStoping = -102;
+inline constexpr int RecordNotBegin = -103;
+inline constexpr int ConvertFail = -104;  // the recording could not be turned into a voice file
+inline constexpr int NotFound = 1010;
+inline constexpr int InitFail = 1035;
+inline constexpr int PlayFail = 1037;
+IMError make(int code);
+}  // namespace imerror
+
+class IMCDDeviceManagerDelegate {
+public:
+    virtual ~IMCDDeviceManagerDelegate() = default;
+    virtual void proximitySensorChanged(bool isCloseToUser) {}
+};
+
+class IMAudioRecorderUtil {
+public:
+    static IMAudioRecorderUtil& sharedInstance();
+    bool isRecording() const { return recorder != nullptr; }
+    // The completion runs before this returns.
+    void asyncStartRecordingWithPreparePath(const std::string& path, const std::function<void(IMErrorOpt)>& completion);
+    // The recorded path, or nothing when the recording did not end well.
+    void asyncStopRecordingWithCompletion(std::function<void(std::optional<std::string>)> completion);
+    void cancelCurrentRecording();
+    std::shared_ptr<plat::AudioRecorder> recorder;
+    std::function<void(std::optional<std::string>)> recordFinish;
+    double startDate = 0;
+    static constexpr int kSampleRate = 8000;
+};
+
+class IMAudioPlayerUtil {
+public:
+    static IMAudioPlayerUtil& sharedInstance();
+    bool isPlaying() const { return player != nullptr; }
+    std::string playingFilePath() const;
+    void asyncPlayingWithPath(const std::string& path, std::function<void(IMErrorOpt)> completion);
+    void stopCurrentPlaying();
+    std::shared_ptr<plat::AudioPlayer> player;
+    std::function<void(IMErrorOpt)> playFinish;
+};
+
+class IMCDDeviceManager {
+public:
+    static IMCDDeviceManager& sharedInstance();
+
+    // Held weakly.
+    void setDelegate(const std::shared_ptr<IMCDDeviceManagerDelegate>& d) { delegate_ = d; }
+    std::shared_ptr<IMCDDeviceManagerDelegate> delegate() const { return delegate_.lock(); }
+
+    // ---- proximity sensor ----
+    bool isSupportProximitySensor() const { return plat::ProximitySensor::isSupported(); }
+    bool isCloseToUser() const { return isCloseToUser_; }
+    bool isProximitySensorEnabled() const;
+    bool enableProximitySensor();
+    bool disableProximitySensor();
+
+    // ---- media ----
+    static double recordMinDuration() { return 1.0; }
+    // "Library/appdata/chatbuffer" under the data directory.
+    static std::string voiceFolder();
+    void asyncStartRecordingWithFileName(const std::string& fileName, const std::function<void(IMErrorOpt)>& completion);
+    // The AMR path and whole seconds; a failed conversion is an error, never a path.
+    void asyncStopRecordingWithCompletion(
+        std::function<void(const std::string& path, int duration, IMErrorOpt error)> completion);
+    void cancelCurrentRecording();
+    bool isRecording() const { return IMAudioRecorderUtil::sharedInstance().isRecording(); }
+    void asyncPlayingWithPath(const std::string& path, std::function<void(IMErrorOpt)> completion);
+    void stopPlaying();
+    void stopPlayingWithChangeCategory(bool change);
+    bool isPlaying() const { return IMAudioPlayerUtil::sharedInstance().isPlaying(); }
+    // 0 idle (ambient), 1 playback, 2 record.
+    IMErrorOpt setupAudioSessionCategory(int mode, bool isActive);
+    bool convertAMR(const std::string& amrPath, const std::string& wavPath);
+    bool convertWAV(const std::string& wavPath, const std::string& amrPath);
+
+    // ---- microphone ----
+    double imPeekRecorderVoiceMeter() const;
+
+    double recorderStartDate = 0, recorderEndDate = 0;
+    const std::string& currCategory() const { return currCategory_; }
+    bool currActive() const { return currActive_; }
+
+    void resetForTests();
+
+private:
+    IMCDDeviceManager();
+    void sensorStateChanged();
+    std::weak_ptr<IMCDDeviceManagerDelegate> delegate_;
+    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
+    std::string currCategory_;
+    bool currActive_ = false;
+    bool isCloseToUser_ = false;
+};

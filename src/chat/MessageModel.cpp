@@ -1,0 +1,109 @@
+#include "chat/MessageModel.h"
+
+#include "chat/ChatEmoticons.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/media/ImageCodec.h"
+
+using namespace plat;
+
+namespace {
+
+ImagePtr loadPicture(const std::string& path) {
+    if (path.empty() || !fileExists(path)) return nullptr;
+    return loadImageFile(path, 1);
+}
+
+}  // namespace
+
+MessageModelPtr MessageModelManager::modelWithMessage(const MessagePtr& message) {
+    auto m = std::make_shared<MessageModel>();
+    if (!message) return m;
+    const MessageBody* body = message->firstBody();
+    auto& client = ChatClient::shared();
+    std::string me = client.loginInfo()["username"].stringValue();
+    std::string sender = message->isGroup() ? message->groupSenderName : message->from;
+    m->isRead = message->isRead;
+    if (body) m->messageBody = *body;
+    m->message = message;
+    m->type = body ? static_cast<int>(body->kind) : 0;
+    m->isSender = !me.empty() && me == sender;
+    m->isPlaying = false;
+    m->messageType = static_cast<int>(message->chatType);
+    m->username = sender;
+    if (!body) return m;
+    switch (body->kind) {
+        case BodyKind::Text: m->content = ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(body->text); break;
+        case BodyKind::Image:
+            m->thumbnailSize = {body->thumbnailWidth, body->thumbnailHeight};
+            m->size = {body->width, body->height};
+            m->localPath = body->localPath;
+            m->thumbnailImage = loadPicture(body->thumbnailLocalPath);
+            if (m->isSender) m->image = loadPicture(body->thumbnailLocalPath);
+            else m->imageRemoteURL = body->remotePath;
+            break;
+        case BodyKind::Video:
+            m->thumbnailSize = m->size = {body->width, body->height};
+            m->localPath = body->thumbnailLocalPath;
+            m->thumbnailImage = loadPicture(body->thumbnailLocalPath);
+            m->image = m->thumbnailImage;
+            break;
+        case BodyKind::Location:
+            m->address = body->address;
+            m->latitude = body->latitude;
+            m->longitude = body->longitude;
+            break;
+        case BodyKind::Voice:
+            m->time = body->duration;
+            if (message->ext.isObject()) {
+                m->isPlayed = message->ext["isPlayed"].boolValue();
+            } else {
+                message->ext = Value::object({{"isPlayed", false}});
+                client.saveMessage(message);
+            }
+            m->localPath = body->localPath;
+            m->remotePath = body->remotePath;
+            break;
+        default: break;
+    }
+    return m;
+}
+
+MessagePtr ChatSendHelper::sendTextMessageWithString(const std::string& text, const std::string& toUsername,
+                                                     int messageType, bool requireEncryption, const Value& ext) {
+    return sendMessage(toUsername, MessageBody::makeText(ConvertToCommonEmoticonsHelper::convertToCommonEmoticons(text)),
+                       messageType, requireEncryption, ext);
+}
+
+MessagePtr ChatSendHelper::sendImageMessageWithImage(const ImagePtr& image, const std::string& toUsername,
+                                                     int messageType, bool requireEncryption, const Value& ext) {
+    if (!image) return nullptr;
+    ChatImageOptions options;
+    auto body = ChatClient::shared().makeImageBody(*image, options.compressionQuality, "image");
+    if (!body) return nullptr;
+    return sendMessage(toUsername, std::move(*body), messageType, requireEncryption, ext);
+}
+
+MessagePtr ChatSendHelper::sendVoice(const MessageBody& voice, const std::string& toUsername, int messageType,
+                                     bool requireEncryption, const Value& ext) {
+    return sendMessage(toUsername, voice, messageType, requireEncryption, ext);
+}
+
+MessagePtr ChatSendHelper::sendVideo(const MessageBody& video, const std::string& toUsername, int messageType,
+                                     bool requireEncryption, const Value& ext) {
+    return sendMessage(toUsername, video, messageType, requireEncryption, ext);
+}
+
+MessagePtr ChatSendHelper::sendLocationLatitude(double latitude, double longitude, const std::string& address,
+                                                const std::string& toUsername, int messageType,
+                                                bool requireEncryption, const Value& ext) {
+    return sendMessage(toUsername, MessageBody::makeLocation(latitude, longitude, address), messageType,
+                       requireEncryption, ext);
+}
+
+MessagePtr ChatSendHelper::sendMessage(const std::string& username, MessageBody body, int messageType,
+                                       bool requireEncryption, const Value& ext) {
+    auto type = messageType == 1 ? ChatType::GroupChat : messageType == 2 ? ChatType::ChatRoom : ChatType::Chat;
+    auto message = Message::make(username, std::move(body), type, ext);
+    message->isEncrypted = requireEncryption;
+    return ChatClient::shared().sendMessage(message);
+}

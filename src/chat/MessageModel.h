@@ -1,0 +1,70 @@
+#pragma once
+// The view model of one chat row, built from a messaging-client message, and
+// the helper that turns texts, pictures, voice, video and places into
+// messages for the client to send.
+
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Value.h"
+#include "platform/media/Image.h"
+#include "platform/services/ChatClient.h"
+#include "platform/ui/Geometry.h"
+
+class MessageModel {
+public:
+    int type = 0;  // 1 text, 2 picture, 3 video, 4 location, 5 voice
+    // The delivery state now: 0 waiting, 1 being delivered, 2 delivered, 3 failed.
+    int status() const { return message ? static_cast<int>(message->deliveryState) : 0; }
+    plat::ConversationPtr conversation;
+    bool isSender = false;
+    bool isRead = false;
+    int messageType = 0;
+    std::string messageId() const { return message ? message->messageId : std::string(); }
+    std::string headImageURL;
+    std::string nickName;
+    std::string username;
+    std::string content;
+    plat::Size size, thumbnailSize;
+    std::string imageRemoteURL, thumbnailRemoteURL;
+    plat::ImagePtr image, thumbnailImage;
+    std::string localPath, remotePath;
+    int time = 0;
+    bool isPlaying = false;
+    bool isPlayed = false;
+    std::string address;
+    double latitude = 0, longitude = 0;
+    plat::MessagePtr message;
+    // The body the model was built from (a copy of the message's first body).
+    plat::MessageBody messageBody;
+};
+using MessageModelPtr = std::shared_ptr<MessageModel>;
+
+class MessageModelManager {
+public:
+    // A voice message without any extension is given {"isPlayed": false}, saved.
+    static MessageModelPtr modelWithMessage(const plat::MessagePtr& message);
+};
+
+// JPEG quality of sent pictures.
+struct ChatImageOptions {
+    double compressionQuality = 0.6;
+};
+
+class ChatSendHelper {
+public:
+    static plat::MessagePtr sendTextMessageWithString(const std::string& text, const std::string& toUsername,
+                                                      int messageType, bool requireEncryption, const plat::Value& ext);
+    // Null when the picture cannot be written.
+    static plat::MessagePtr sendImageMessageWithImage(const plat::ImagePtr& image, const std::string& toUsername,
+                                                      int messageType, bool requireEncryption, const plat::Value& ext);
+    static plat::MessagePtr sendVoice(const plat::MessageBody& voice, const std::string& toUsername, int messageType,
+                                      bool requireEncryption, const plat::Value& ext);
+    static plat::MessagePtr sendVideo(const plat::MessageBody& video, const std::string& toUsername, int messageType,
+                                      bool requireEncryption, const plat::Value& ext);
+    static plat::MessagePtr sendLocationLatitude(double latitude, double longitude, const std::string& address,
+                                                 const std::string& toUsername, int messageType,
+                                                 bool requireEncryption, const plat::Value& ext);
+    static plat::MessagePtr sendMessage(const std::string& username, plat::MessageBody body, int messageType,
+                                        bool requireEncryption, const plat::Value& ext);
+};

@@ -1,0 +1,347 @@
+#include "platform/media/Audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+
+#if __has_include(<SDL2/SDL_audio.h>)
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#define GUIDEAPP_SDL_AUDIO 1
+#endif
+
+namespace plat {
+
+namespace {
+
+#ifdef GUIDEAPP_SDL_AUDIO
+// The sound card through SDL2, found at run time: only the program on the
+// steady clock uses it (tests run on the manual clock and hear the stand-in),
+// and only where the library loads and a device opens. GUIDEAPP_AUDIO=off
+// keeps it quiet.
+struct SdlAudio {
+    int (*initSubSystem)(Uint32) = nullptr;
+    SDL_AudioDeviceID (*open)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int) = nullptr;
+    void (*pause)(SDL_AudioDeviceID, int) = nullptr;
+    int (*queue)(SDL_AudioDeviceID, const void*, Uint32) = nullptr;
+    Uint32 (*dequeue)(SDL_AudioDeviceID, void*, Uint32) = nullptr;
+    void (*close)(SDL_AudioDeviceID) = nullptr;
+    bool ok = false;
+
+    static SdlAudio* get() {
+        if (RunLoop::main().clock().isManual()) return nullptr;
+        if (const char* e = std::getenv("GUIDEAPP_AUDIO"); e && std::string(e) == "off") return nullptr;
+        static SdlAudio a = [] {
+            SdlAudio s;
+            void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+            if (!lib) return s;
+            s.initSubSystem = reinterpret_cast<decltype(s.initSubSystem)>(dlsym(lib, "SDL_InitSubSystem"));
+            s.open = reinterpret_cast<decltype(s.open)>(dlsym(lib, "SDL_OpenAudioDevice"));
+            s.pause = reinterpret_cast<decltype(s.pause)>(dlsym(lib, "SDL_PauseAudioDevice"));
+            s.queue = reinterpret_cast<decltype(s.queue)>(dlsym(lib, "SDL_QueueAudio"));
+            s.dequeue = reinterpret_cast<decltype(s.dequeue)>(dlsym(lib, "SDL_DequeueAudio"));
+            s.close = reinterpret_cast<decltype(s.close)>(dlsym(lib, "SDL_CloseAudioDevice"));
+            s.ok = s.initSubSystem && s.open && s.pause && s.queue && s.dequeue && s.close &&
+                   s.initSubSystem(SDL_INIT_AUDIO) == 0;
+            return s;
+        }();
+        return a.ok ? &a : nullptr;
+    }
+
+    SDL_AudioDeviceID openDevice(bool capture, int rate, int channels) {
+        SDL_AudioSpec want{};
+        want.freq = rate;
+        want.format = AUDIO_S16SYS;
+        want.channels = static_cast<Uint8>(channels);
+        want.samples = 1024;
+        return open(nullptr, capture ? 1 : 0, &want, nullptr, 0);
+    }
+};
+#endif
+
+struct InputState {
+    enum class Kind { Silence, File, Tone } kind = Kind::Tone;
+    PcmAudio file;
+    double frequency = 440, amplitude = 0.5;
+};
+
+InputState& input() {
+    static InputState s;
+    return s;
+}
+
+double sampleAt(size_t i, int rate) {
+    const auto& s = input();
+    switch (s.kind) {
+        case InputState::Kind::Silence: return 0;
+        case InputState::Kind::Tone: return s.amplitude * std::sin(2 * M_PI * s.frequency * double(i) / rate);
+        case InputState::Kind::File: {
+            if (s.file.sampleRate <= 0 || s.file.channels <= 0) return 0;
+            // Nearest sample of the file's own rate; first channel.
+            size_t j = static_cast<size_t>(double(i) * s.file.sampleRate / rate);
+            size_t at = j * static_cast<size_t>(s.file.channels);
+            return at < s.file.samples.size() ? s.file.samples[at] / 32768.0 : 0;
+        }
+    }
+    return 0;
+}
+
+struct RecorderState {
+    bool failNext = false;
+};
+RecorderState& recorderState() {
+    static RecorderState s;
+    return s;
+}
+
+std::vector<AudioPlayer::Played>& played() {
+    static std::vector<AudioPlayer::Played> h;
+    return h;
+}
+
+struct Proximity {
+    bool supported = false, monitoring = false, state = false;
+};
+Proximity& proximity() {
+    static Proximity p;
+    return p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- input
+
+bool AudioInput::useFile(const std::string& wavPath) {
+    auto a = readWavFile(wavPath);
+    if (!a) return false;
+    input().kind = InputState::Kind::File;
+    input().file = std::move(*a);
+    return true;
+}
+
+void AudioInput::useTone(double frequency, double amplitude) {
+    input().kind = InputState::Kind::Tone;
+    input().frequency = frequency;
+    input().amplitude = std::clamp(amplitude, 0.0, 1.0);
+}
+
+void AudioInput::useSilence() { input().kind = InputState::Kind::Silence; }
+
+PcmAudio AudioInput::samples(double seconds, int sampleRate) {
+    PcmAudio a;
+    a.sampleRate = sampleRate;
+    size_t n = seconds > 0 ? static_cast<size_t>(std::llround(seconds * sampleRate)) : 0;
+    a.samples.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        a.samples[i] = static_cast<int16_t>(std::lround(std::clamp(sampleAt(i, sampleRate), -1.0, 1.0) * 32767));
+    return a;
+}
+
+double AudioInput::peak(double seconds) {
+    constexpr int rate = 8000;
+    if (seconds <= 0) return 0;
+    size_t end = static_cast<size_t>(seconds * rate), begin = end > 400 ? end - 400 : 0;
+    double p = 0;
+    for (size_t i = begin; i < end; ++i) p = std::max(p, std::fabs(sampleAt(i, rate)));
+    return p;
+}
+
+void AudioInput::resetForTests() { input() = InputState(); }
+
+// ---------------------------------------------------------------- session
+
+AudioSession& AudioSession::shared() {
+    static AudioSession s;
+    return s;
+}
+
+bool AudioSession::setActive(bool active) {
+    if (failActivation_) return false;
+    active_ = active;
+    return true;
+}
+
+void AudioSession::requestRecordPermission(std::function<void(bool)> answer) {
+    if (permission_ == Permission::Ask) {
+        pending_.push_back(std::move(answer));
+        return;
+    }
+    bool granted = permission_ == Permission::Granted;
+    RunLoop::main().post([answer = std::move(answer), granted] {
+        if (answer) answer(granted);
+    });
+}
+
+bool AudioSession::answerRecordPermission(bool granted) {
+    if (pending_.empty()) return false;
+    auto waiting = std::move(pending_);
+    pending_.clear();
+    permission_ = granted ? Permission::Granted : Permission::Denied;
+    RunLoop::main().post([waiting = std::move(waiting), granted] {
+        for (const auto& a : waiting)
+            if (a) a(granted);
+    });
+    return true;
+}
+
+void AudioSession::resetForTests() { *this = AudioSession(); }
+
+// ---------------------------------------------------------------- recorder
+
+std::shared_ptr<AudioRecorder> AudioRecorder::make(const std::string& path, int sampleRate, int channels) {
+    if (recorderState().failNext) {
+        recorderState().failNext = false;
+        return nullptr;
+    }
+    if (path.empty() || sampleRate <= 0 || channels != 1) return nullptr;
+    // The file must be creatable where it is asked for.
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return nullptr;
+    std::fclose(f);
+    return std::shared_ptr<AudioRecorder>(new AudioRecorder(path, sampleRate, channels));
+}
+
+void AudioRecorder::failNextCreate() { recorderState().failNext = true; }
+
+bool AudioRecorder::record() {
+    if (recording_) return true;
+    recording_ = true;
+    startedAt_ = RunLoop::main().now();
+#ifdef GUIDEAPP_SDL_AUDIO
+    if (auto* sdl = SdlAudio::get()) {
+        device_ = sdl->openDevice(true, rate_, channels_);
+        if (device_) sdl->pause(device_, 0);
+    }
+#endif
+    return true;
+}
+
+double AudioRecorder::currentTime() const { return recording_ ? RunLoop::main().now() - startedAt_ : 0; }
+
+double AudioRecorder::peakPowerForChannel(int) const {
+    if (!recording_ || !meteringEnabled) return -160;
+    double p = AudioInput::peak(currentTime());
+    return p <= 0 ? -160 : std::max(-160.0, 20 * std::log10(p));
+}
+
+void AudioRecorder::stop() {
+    if (!recording_) return;
+    double seconds = currentTime();
+    recording_ = false;
+    PcmAudio heard = AudioInput::samples(seconds, rate_);
+#ifdef GUIDEAPP_SDL_AUDIO
+    if (device_) {
+        // What the microphone really heard.
+        auto* sdl = SdlAudio::get();
+        std::vector<int16_t> buf(4096);
+        PcmAudio mic;
+        mic.sampleRate = rate_;
+        Uint32 n;
+        while (sdl && (n = sdl->dequeue(device_, buf.data(), Uint32(buf.size() * 2))) > 0)
+            mic.samples.insert(mic.samples.end(), buf.begin(), buf.begin() + n / 2);
+        if (sdl) sdl->close(device_);
+        device_ = 0;
+        if (!mic.samples.empty()) heard = std::move(mic);
+    }
+#endif
+    bool ok = writeWavFile(path_, heard);
+    std::weak_ptr<AudioRecorder> weak = weak_from_this();
+    RunLoop::main().post([weak, ok] {
+        auto self = weak.lock();
+        if (!self || !self->onFinish) return;
+        auto finish = std::move(self->onFinish);
+        self->onFinish = nullptr;
+        finish(ok);
+    });
+}
+
+void AudioRecorder::resetForTests() { recorderState() = RecorderState(); }
+
+// ---------------------------------------------------------------- player
+
+std::shared_ptr<AudioPlayer> AudioPlayer::make(const std::string& path, std::string* error) {
+    auto a = readWavFile(path);
+    if (!a) {
+        if (error) *error = "not a playable file";
+        return nullptr;
+    }
+    return std::shared_ptr<AudioPlayer>(new AudioPlayer(path, std::move(*a)));
+}
+
+const std::vector<AudioPlayer::Played>& AudioPlayer::history() { return played(); }
+
+void AudioPlayer::resetForTests() { played().clear(); }
+
+bool AudioPlayer::play() {
+    if (playing_) return true;
+    playing_ = true;
+#ifdef GUIDEAPP_SDL_AUDIO
+    if (auto* sdl = SdlAudio::get()) {
+        device_ = sdl->openDevice(false, audio_.sampleRate, audio_.channels);
+        if (device_) {
+            sdl->queue(device_, audio_.samples.data(), Uint32(audio_.samples.size() * 2));
+            sdl->pause(device_, 0);
+        }
+    }
+#endif
+    played().push_back({path_, audio_, false});
+    historyIndex_ = played().size() - 1;
+    std::weak_ptr<AudioPlayer> weak = weak_from_this();
+    std::weak_ptr<int> gen = generation_;
+    RunLoop::main().after(duration(), [weak, gen] {
+        auto self = weak.lock();
+        if (!self || gen.expired() || !self->playing_) return;
+        self->playing_ = false;
+        self->closeDevice();
+        if (self->historyIndex_ < played().size()) played()[self->historyIndex_].finished = true;
+        if (auto finish = std::move(self->onFinish)) {
+            self->onFinish = nullptr;
+            finish(true);
+        }
+    });
+    return true;
+}
+
+void AudioPlayer::closeDevice() {
+#ifdef GUIDEAPP_SDL_AUDIO
+    if (device_)
+        if (auto* sdl = SdlAudio::get()) sdl->close(device_);
+#endif
+    device_ = 0;
+}
+
+AudioPlayer::~AudioPlayer() { closeDevice(); }
+
+void AudioPlayer::stop() {
+    closeDevice();
+    playing_ = false;
+    generation_ = std::make_shared<int>(0);  // the pending end does nothing
+}
+
+// ---------------------------------------------------------------- proximity
+
+bool ProximitySensor::isSupported() { return proximity().supported; }
+void ProximitySensor::setSupported(bool on) {
+    proximity().supported = on;
+    if (!on) proximity().monitoring = false;
+}
+bool ProximitySensor::isMonitoringEnabled() { return proximity().monitoring; }
+void ProximitySensor::setMonitoringEnabled(bool on) {
+    proximity().monitoring = on && proximity().supported;
+    if (!proximity().monitoring) proximity().state = false;
+}
+bool ProximitySensor::state() { return proximity().state; }
+void ProximitySensor::report(bool close) {
+    if (!proximity().monitoring) return;
+    proximity().state = close;
+    NotificationCenter::defaultCenter().post(kStateDidChange);
+}
+void ProximitySensor::resetForTests() { proximity() = Proximity(); }
+
+}  // namespace plat

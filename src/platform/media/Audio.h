@@ -1,0 +1,150 @@
+#pragma once
+// Stand-ins for the audio session, the recorder and the player. A recording
+// takes its samples from a source that a test or the driver chooses (a WAV
+// file or a tone) for as long as the run loop's clock says it ran; playback
+// lasts the file's length on the same clock and is recorded so a test can
+// hear what was played. The program on the steady clock also uses the sound
+// card through SDL2 where one opens. Every callback comes on the main run loop.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/media/Wav.h"
+
+namespace plat {
+
+// What the microphone hears.
+class AudioInput {
+public:
+    // The file's samples from the start of each recording; silence after its end.
+    static bool useFile(const std::string& wavPath);
+    static void useTone(double frequency, double amplitude = 0.5);
+    static void useSilence();
+    // The samples of a recording from 0 to `seconds` after it started.
+    static PcmAudio samples(double seconds, int sampleRate);
+    // The peak amplitude (0..1) of the 50 ms before `seconds`.
+    static double peak(double seconds);
+    static void resetForTests();
+};
+
+class AudioSession {
+public:
+    static AudioSession& shared();
+    enum class Permission { Granted, Denied, Ask };
+
+    static constexpr const char* kAmbient = "AVAudioSessionCategoryAmbient";
+    static constexpr const char* kPlayback = "AVAudioSessionCategoryPlayback";
+    static constexpr const char* kRecord = "AVAudioSessionCategoryRecord";
+    static constexpr const char* kPlayAndRecord = "AVAudioSessionCategoryPlayAndRecord";
+
+    const std::string& category() const { return category_; }
+    bool isActive() const { return active_; }
+    void setCategory(const std::string& category) { category_ = category; }
+    // False (nothing changes) while activation is made to fail.
+    bool setActive(bool active);
+
+    // The answer comes on the run loop: at once for Granted and Denied; with
+    // Ask it waits until the person answers (answerRecordPermission).
+    void requestRecordPermission(std::function<void(bool granted)> answer);
+    void setRecordPermission(Permission p) { permission_ = p; }
+    Permission recordPermission() const { return permission_; }
+    bool answerRecordPermission(bool granted);
+    size_t pendingPermissionRequests() const { return pending_.size(); }
+
+    void failActivation(bool on) { failActivation_ = on; }
+    void resetForTests();
+
+private:
+    std::string category_ = kAmbient;
+    bool active_ = false;
+    bool failActivation_ = false;
+    Permission permission_ = Permission::Granted;
+    std::vector<std::function<void(bool)>> pending_;
+};
+
+class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
+public:
+    // Linear PCM, 16-bit; null when the file cannot be created (or a test
+    // said the next creation fails).
+    static std::shared_ptr<AudioRecorder> make(const std::string& path, int sampleRate, int channels);
+    static void failNextCreate();
+
+    const std::string& path() const { return path_; }
+    bool record();
+    // Writes the file with what was heard and tells onFinish on the run loop.
+    void stop();
+    bool isRecording() const { return recording_; }
+    double currentTime() const;
+    bool meteringEnabled = false;
+    void updateMeters() {}
+    // dB of full scale; -160 for silence.
+    double peakPowerForChannel(int channel) const;
+    // Told once, after stop(); not after the recorder is dropped.
+    std::function<void(bool successfully)> onFinish;
+
+    static void resetForTests();
+
+private:
+    AudioRecorder(std::string path, int rate, int channels) : path_(std::move(path)), rate_(rate), channels_(channels) {}
+    std::string path_;
+    int rate_, channels_;
+    bool recording_ = false;
+    double startedAt_ = 0;
+    uint32_t device_ = 0;  // the sound card's microphone, where one is used
+};
+
+class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
+public:
+    // Null, with a reason, when the file is no readable 16-bit WAV.
+    static std::shared_ptr<AudioPlayer> make(const std::string& path, std::string* error = nullptr);
+
+    struct Played {
+        std::string path;
+        PcmAudio audio;
+        bool finished = false;  // ran to its end (not stopped)
+    };
+    // Every playback started, oldest first.
+    static const std::vector<Played>& history();
+    static void resetForTests();
+
+    ~AudioPlayer();
+    bool prepareToPlay() { return true; }
+    bool play();
+    void stop();
+    bool isPlaying() const { return playing_; }
+    double duration() const { return audio_.seconds(); }
+    const std::string& path() const { return path_; }
+    std::function<void(bool successfully)> onFinish;
+
+private:
+    AudioPlayer(std::string path, PcmAudio audio) : path_(std::move(path)), audio_(std::move(audio)) {}
+    void closeDevice();
+    uint32_t device_ = 0;  // the sound card, where one is used
+    std::string path_;
+    PcmAudio audio_;
+    bool playing_ = false;
+    size_t historyIndex_ = 0;
+    std::shared_ptr<int> generation_ = std::make_shared<int>(0);
+};
+
+// The proximity sensor: off the phone there is none unless a test fits one.
+class ProximitySensor {
+public:
+    static constexpr const char* kStateDidChange = "UIDeviceProximityStateDidChangeNotification";
+    static bool isSupported();
+    static void setSupported(bool on);
+    static bool isMonitoringEnabled();
+    // Without a sensor monitoring stays off.
+    static void setMonitoringEnabled(bool on);
+    static bool state();
+    // The other side: the phone comes to or leaves the ear; posts the
+    // notification while monitoring is on.
+    static void report(bool close);
+    static void resetForTests();
+};
+
+}  // namespace plat

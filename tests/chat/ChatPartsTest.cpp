@@ -1,0 +1,183 @@
+// The chat's parts on their own: row heights and bubble sizes, the input
+// bar's growth, limit and delete key, and the read manager's play state.
+
+#include <gtest/gtest.h>
+
+#include "chat/ChatEmoticons.h"
+#include "chat/ChatFixture.h"
+#include "platform/foundation/Text.h"
+
+using namespace plat;
+using chattest::ChatFixture;
+
+namespace {
+
+MessageModel model(int type, bool sender, int messageType = 0) {
+    MessageModel m;
+    m.type = type;
+    m.isSender = sender;
+    m.messageType = messageType;
+    return m;
+}
+
+TEST(ChatRows, HeightsFollowTheBubbleAndTheAvatar) {
+    struct Case {
+        const char* name;
+        MessageModel m;
+        double height;
+    };
+    auto picture = [](double w, double h, bool sender, int group = 0) {
+        auto m = model(2, sender, group);
+        m.size = {w, h};
+        return m;
+    };
+    const Case cases[] = {
+        {"voice", model(5, true), 74},
+        {"portrait picture", picture(480, 640, false), 169},
+        {"portrait picture in a group", picture(480, 640, false, 1), 169},
+        {"landscape picture", picture(640, 480, true), 8 + std::max(50.0, std::floor(480 * 120.0 / 640 + 16) + 25)},
+        {"location", model(4, false), 144},
+        {"no bubble", model(0, true), 73},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(IMChatViewCell::tableViewHeightForRowWithObject(c.m), c.height) << c.name;
+}
+
+TEST(ChatRows, IdentifiersNameSideAndKind) {
+    EXPECT_EQ(IMChatViewCell::cellIdentifierForMessageModel(model(1, true)), "MessageCellSenderText");
+    EXPECT_EQ(IMChatViewCell::cellIdentifierForMessageModel(model(5, false)), "MessageCellReceiverAudio");
+    EXPECT_EQ(IMChatViewCell::cellIdentifierForMessageModel(model(9, false)), "MessageCellReceiver");
+}
+
+TEST(ChatBubbles, PictureSizesKeepTheLongerSideAt120) {
+    struct Case {
+        Size picture, bubble;
+    } cases[] = {{{640, 480}, {141, 106}}, {{480, 640}, {111, 136}}, {{300, 300}, {141, 136}}, {{0, 50}, {141, 136}}};
+    for (const auto& c : cases) {
+        auto bubble = std::make_shared<IMChatImageBubbleView>();
+        auto m = std::make_shared<MessageModel>(model(2, true));
+        m->size = c.picture;
+        bubble->setModel(m);
+        Size s = bubble->sizeThatFits({});
+        EXPECT_DOUBLE_EQ(s.width, c.bubble.width) << c.picture.width << "x" << c.picture.height;
+        EXPECT_DOUBLE_EQ(s.height, c.bubble.height) << c.picture.width << "x" << c.picture.height;
+    }
+    auto loc = std::make_shared<IMChatLocationBubbleView>();
+    auto m = std::make_shared<MessageModel>(model(4, false));
+    m->address = "站";
+    loc->setModel(m);
+    EXPECT_DOUBLE_EQ(loc->sizeThatFits({}).width, 116);
+    m->address = std::string(200, 'x');
+    loc->setModel(m);
+    EXPECT_DOUBLE_EQ(loc->sizeThatFits({}).width, 151);
+}
+
+class ChatInputBar : public ChatFixture {
+protected:
+    std::shared_ptr<DXMessageToolBar> bar() { return screen->chatToolBar; }
+};
+
+TEST_F(ChatInputBar, GrowsWithItsTextUpToItsLimitAndKeepsItsBottom) {
+    signIn();
+    openChat();
+    auto field = bar()->inputTextView;
+    ASSERT_TRUE(tapOn(field));
+    advance(0.3);
+    double bottom = bar()->endY();
+    double oneLine = bar()->H();
+    ASSERT_TRUE(driver().paste("一行\n二行\n三行", field).ok);
+    advance(0);
+    EXPECT_GT(bar()->H(), oneLine);
+    EXPECT_DOUBLE_EQ(bar()->endY(), bottom);
+    ASSERT_TRUE(driver().paste("\n四\n五\n六\n七\n八\n九", field).ok);
+    advance(0);
+    EXPECT_LE(bar()->toolbarView->H(), 46 + (100 - 36));
+    EXPECT_DOUBLE_EQ(screen->tableView->H(), screen->view()->H() - bar()->H() - 64);
+    // Sending empties the field and the bar shrinks back.
+    ASSERT_TRUE(driver().type("\n", field).ok);
+    advance(0);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_DOUBLE_EQ(bar()->toolbarView->H(), 46);
+}
+
+TEST_F(ChatInputBar, FiveHundredUnitsAtMostWithoutSplittingAnEmoji) {
+    signIn();
+    openChat();
+    auto field = bar()->inputTextView;
+    ASSERT_TRUE(tapOn(field));
+    ASSERT_TRUE(driver().paste(std::string(600, 'a'), field).ok);
+    EXPECT_EQ(utf16Length(field->text()), 500u);
+    field->setText(std::string(499, 'a'));
+    ASSERT_TRUE(driver().paste("\U0001F60A", field).ok);
+    EXPECT_EQ(field->text(), std::string(499, 'a')) << "a pair that would cross the limit goes whole";
+    EXPECT_EQ(fromUtf16(toUtf16(field->text())), field->text());
+}
+
+TEST_F(ChatInputBar, TheDeleteKeyTakesWholeFaceCodesOrOneCharacter) {
+    signIn();
+    openChat();
+    auto field = bar()->inputTextView;
+    struct Case {
+        std::string before, after;
+    } cases[] = {
+        {"你好[骷髅]", "你好"},
+        {"ab" + FaceTable::shared().codeForFace(0), "ab"},
+        {"a\U0001F60A", "a"},
+        {"ab]", "ab]"},  // a "]" that closes no known code stays
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        field->setText(c.before);
+        bar()->selectedFacialView({}, true);
+        EXPECT_EQ(field->text(), c.after) << c.before;
+    }
+    // A face goes to the end, whatever the cursor.
+    field->setText("xy");
+    field->setSelectedRange({0, 0});
+    bar()->selectedFacialView("[骷髅]", false);
+    EXPECT_EQ(field->text(), "xy[骷髅]");
+}
+
+TEST_F(ChatInputBar, VoiceModeDropsTheTextAndTheEmptySendSendsNothing) {
+    signIn();
+    openChat();
+    auto field = bar()->inputTextView;
+    field->setText("草稿");
+    ASSERT_TRUE(tap(ViewQuery::id("styleChangeButton")).ok);
+    advance(0.3);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(field->isHidden());
+    ASSERT_TRUE(tap(ViewQuery::id("styleChangeButton")).ok);
+    advance(0.3);
+    EXPECT_FALSE(field->isHidden());
+    bar()->sendFace();
+    EXPECT_TRUE(chat().sentMessages().empty());
+}
+
+TEST(ReadManager, OneVoicePlaysAtATimeAndThePlayedMarkIsKept) {
+    auto& rm = MessageReadManager::defaultManager();
+    rm.resetForTests();
+    auto a = std::make_shared<MessageModel>(model(5, false));
+    auto b = std::make_shared<MessageModel>(model(5, false));
+    std::vector<std::pair<MessageModelPtr, MessageModelPtr>> calls;
+    auto record = [&](MessageModelPtr p, MessageModelPtr c) { calls.emplace_back(p, c); };
+    EXPECT_TRUE(rm.prepareMessageAudioModel(a, record));
+    EXPECT_TRUE(a->isPlaying);
+    EXPECT_TRUE(a->isPlayed);
+    EXPECT_TRUE(rm.prepareMessageAudioModel(b, record));
+    EXPECT_FALSE(a->isPlaying);
+    EXPECT_TRUE(b->isPlaying);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].first, a);
+    EXPECT_EQ(calls[1].second, b);
+    EXPECT_FALSE(rm.prepareMessageAudioModel(b, record));
+    EXPECT_FALSE(b->isPlaying);
+    EXPECT_EQ(calls[2].first, b);
+    EXPECT_EQ(calls[2].second, nullptr);
+    EXPECT_EQ(rm.stopMessageAudioModel(), nullptr);
+    auto text = std::make_shared<MessageModel>(model(1, false));
+    EXPECT_FALSE(rm.prepareMessageAudioModel(text, record));
+    EXPECT_EQ(calls.size(), 3u);
+    rm.resetForTests();
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+// Voice: the device manager records from a WAV on the run loop's clock,
+// converts to AMR off the main thread and plays through a WAV twin; the chat
+// screen records, sends, receives and plays a voice message end to end.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "chat/ChatFixture.h"
+#include "chat/ChatRecords.h"
+#include "chat/IMVoiceConverter.h"
+#include "chat/VoiceTestSupport.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/media/Wav.h"
+
+using namespace plat;
+using chattest::ChatFixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Stopped {
+    bool called = false;
+    std::string path;
+    int duration = -1;
+    IMErrorOpt error;
+};
+
+class VoiceDevice : public ChatFixture {
+protected:
+    IMCDDeviceManager& device() { return IMCDDeviceManager::sharedInstance(); }
+    std::string toneFile(double freq, double seconds, const std::string& name = "tone.wav") {
+        std::string p = dataDir->path() + "/" + name;
+        EXPECT_TRUE(writeWavFile(p, makeTone(freq, seconds, 8000, 0.5)));
+        return p;
+    }
+    IMErrorOpt start(const std::string& name) {
+        IMErrorOpt got = IMError{12345, "not called"};
+        device().asyncStartRecordingWithFileName(name, [&](IMErrorOpt e) { got = e; });
+        return got;
+    }
+    Stopped stop() {
+        auto out = std::make_shared<Stopped>();
+        device().asyncStopRecordingWithCompletion([out](const std::string& p, int d, IMErrorOpt e) {
+            out->called = true;
+            out->path = p;
+            out->duration = d;
+            out->error = e;
+        });
+        advance(0);
+        idle();
+        advance(0);
+        return *out;
+    }
+    std::string folder() { return IMCDDeviceManager::voiceFolder(); }
+};
+
+TEST_F(VoiceDevice, ARecordingFromAWavBecomesAnAmrFileOfWholeSeconds) {
+    ASSERT_TRUE(AudioInput::useFile(toneFile(440, 5.0)));
+    EXPECT_FALSE(start("rec1"));
+    EXPECT_TRUE(device().isRecording());
+    EXPECT_EQ(AudioSession::shared().category(), AudioSession::kRecord);
+    advance(3.4);
+    EXPECT_NEAR(device().imPeekRecorderVoiceMeter(), 0.5, 0.02);
+    auto s = stop();
+    ASSERT_TRUE(s.called);
+    EXPECT_FALSE(s.error);
+    EXPECT_EQ(s.duration, 3);
+    EXPECT_EQ(s.path, folder() + "/rec1.amr");
+    // 3.4 s = 27200 samples = 170 whole frames.
+    EXPECT_EQ(fs::file_size(s.path), 6u + 170u * 32u);
+    EXPECT_FALSE(fs::exists(folder() + "/rec1.wav")) << "the WAV goes once converted";
+    EXPECT_EQ(AudioSession::shared().category(), AudioSession::kAmbient);
+    EXPECT_FALSE(AudioSession::shared().isActive());
+    EXPECT_EQ(device().imPeekRecorderVoiceMeter(), 0);
+}
+
+TEST_F(VoiceDevice, TooShortRecordingsFailAtOnceAndTheRecorderStopsASecondLater) {
+    EXPECT_FALSE(start("short"));
+    advance(0.5);
+    auto s = stop();
+    ASSERT_TRUE(s.called);
+    ASSERT_TRUE(s.error);
+    EXPECT_EQ(s.error->code, -100);
+    EXPECT_TRUE(device().isRecording()) << "runs on for a second";
+    auto again = start("other");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->code, -102);
+    advance(1.0);
+    idle();
+    advance(0);
+    EXPECT_FALSE(device().isRecording());
+    EXPECT_TRUE(fs::exists(folder() + "/short.wav"));
+    EXPECT_FALSE(fs::exists(folder() + "/short.amr"));
+    EXPECT_EQ(AudioSession::shared().category(), AudioSession::kAmbient);
+}
+
+TEST_F(VoiceDevice, StartAndStopRefuseWhatMakesNoSense) {
+    auto s = stop();
+    ASSERT_TRUE(s.error);
+    EXPECT_EQ(s.error->code, -103);
+    EXPECT_EQ(s.duration, 0);
+    for (const char* bad : {"", "../escape", "a/b", ".."}) {
+        auto e = start(bad);
+        ASSERT_TRUE(e) << bad;
+        EXPECT_EQ(e->code, 1010) << bad;
+    }
+    AudioRecorder::failNextCreate();
+    auto e = start("x");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 1035);
+}
+
+TEST_F(VoiceDevice, AFailedConversionIsAFailureNotAVoice) {
+    fs::create_directories(folder() + "/bad.amr");  // the AMR file cannot be written
+    EXPECT_FALSE(start("bad"));
+    advance(2);
+    auto s = stop();
+    ASSERT_TRUE(s.called);
+    ASSERT_TRUE(s.error);
+    EXPECT_EQ(s.error->code, imerror::ConvertFail);
+    EXPECT_TRUE(s.path.empty());
+    EXPECT_TRUE(fs::exists(folder() + "/bad.wav")) << "the recording is kept";
+}
+
+TEST_F(VoiceDevice, PlayingAnAmrFilePlaysItsWavTwinMadeOnceWithTheTone) {
+    std::string amr = dataDir->path() + "/v.amr";
+    ASSERT_EQ(IMVoiceConverter::wavToAmr(toneFile(440, 2.0), amr), 0);
+    std::vector<IMErrorOpt> ends;
+    device().asyncPlayingWithPath(amr, [&](IMErrorOpt e) { ends.push_back(e); });
+    idle();
+    advance(0);
+    EXPECT_TRUE(device().isPlaying());
+    EXPECT_EQ(AudioSession::shared().category(), AudioSession::kPlayback);
+    ASSERT_EQ(AudioPlayer::history().size(), 1u);
+    const auto& played = AudioPlayer::history()[0];
+    EXPECT_EQ(played.path, dataDir->path() + "/v.wav");
+    EXPECT_NEAR(played.audio.seconds(), 2.0, 0.001);
+    EXPECT_GT(voicetest::goertzel(played.audio.samples, 440, 8000, 800), 20 * voicetest::goertzel(played.audio.samples, 1000, 8000, 800));
+    advance(2.0);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_FALSE(ends[0]);
+    EXPECT_FALSE(device().isPlaying());
+    EXPECT_EQ(AudioSession::shared().category(), AudioSession::kAmbient);
+
+    // The twin is reused: made unreadable as AMR, the file still plays.
+    auto twinTime = fs::last_write_time(dataDir->path() + "/v.wav");
+    device().asyncPlayingWithPath(amr, [&](IMErrorOpt e) { ends.push_back(e); });
+    advance(0);
+    EXPECT_EQ(fs::last_write_time(dataDir->path() + "/v.wav"), twinTime);
+    // Starting another playback drops the first's completion.
+    std::string amr2 = dataDir->path() + "/w.amr";
+    ASSERT_EQ(IMVoiceConverter::wavToAmr(toneFile(880, 1.0, "t2.wav"), amr2), 0);
+    device().asyncPlayingWithPath(amr2, [&](IMErrorOpt e) { ends.push_back(e); });
+    idle();
+    advance(3);
+    EXPECT_EQ(ends.size(), 2u);
+
+    device().asyncPlayingWithPath(dataDir->path() + "/none.amr", [&](IMErrorOpt e) { ends.push_back(e); });
+    ASSERT_EQ(ends.size(), 3u);
+    ASSERT_TRUE(ends[2]);
+    EXPECT_EQ(ends[2]->code, -101);
+}
+
+struct SensorDelegate : IMCDDeviceManagerDelegate {
+    std::vector<bool> reports;
+    void proximitySensorChanged(bool close) override { reports.push_back(close); }
+};
+
+TEST_F(VoiceDevice, ProximitySensorOnlyWhereThereIsOne) {
+    auto d = std::make_shared<SensorDelegate>();
+    device().setDelegate(d);
+    EXPECT_FALSE(device().enableProximitySensor());
+    ProximitySensor::report(true);
+    EXPECT_TRUE(d->reports.empty());
+    ProximitySensor::setSupported(true);
+    EXPECT_TRUE(device().enableProximitySensor());
+    ProximitySensor::report(true);
+    EXPECT_EQ(d->reports, std::vector<bool>{true});
+    EXPECT_TRUE(device().isCloseToUser());
+    EXPECT_TRUE(device().disableProximitySensor());
+    EXPECT_FALSE(device().isCloseToUser());
+}
+
+TEST(RecordLevelPicture, LevelsMapToTenPictures) {
+    const std::pair<double, const char*> cases[] = {{0, "VoiceSearchFeedback001"},   {0.01, "VoiceSearchFeedback002"},
+                                                    {0.1, "VoiceSearchFeedback002"}, {0.15, "VoiceSearchFeedback003"},
+                                                    {0.5, "VoiceSearchFeedback006"}, {0.8, "VoiceSearchFeedback009"},
+                                                    {0.81, "VoiceSearchFeedback010"}, {1.0, "VoiceSearchFeedback010"}};
+    for (auto& [level, name] : cases) EXPECT_EQ(DXRecordView::imageNameForLevel(level), name) << level;
+}
+
+// ---------------------------------------------------------------- the screen
+
+class VoiceChat : public ChatFixture {
+protected:
+    std::shared_ptr<Button> recordButton() { return screen->chatToolBar->recordButton; }
+    void toVoiceMode() {
+        ASSERT_TRUE(tap(ViewQuery::id("styleChangeButton")).ok);
+        advance(0.3);
+        ASSERT_FALSE(recordButton()->isHidden());
+    }
+    void press() {
+        recordButton()->touchesBegan({10, 10});
+        advance(0);
+    }
+    void release(bool inside = true) {
+        recordButton()->touchesEnded(inside ? Point{10, 10} : Point{-100, -100});
+        advance(0);
+    }
+};
+
+TEST_F(VoiceChat, RecordedSentReceivedConvertedBackAndPlayed) {
+    signIn();
+    ProximitySensor::setSupported(true);
+    std::string wav = dataDir->path() + "/speech.wav";
+    ASSERT_TRUE(writeWavFile(wav, makeTone(440, 4.0, 8000, 0.6)));
+    openChat();
+    service("audio", "source", Value::object({{"path", wav}}));
+    toVoiceMode();
+    press();
+    auto indicator = std::dynamic_pointer_cast<DXRecordView>(screen->chatToolBar->recordView);
+    ASSERT_TRUE(indicator->superview()) << "the indicator shows while the button is held";
+    EXPECT_TRUE(indicator->isTimerRunning());
+    advance(1.0);
+    EXPECT_NE(indicator->recordAnimationView->accessibilityIdentifier, "VoiceSearchFeedback001") << "the level moves";
+    shot("chat-recording");
+    recordButton()->sendActionsForControlEvents(TouchDragExit);
+    EXPECT_EQ(indicator->textLabel->text(), "松开手指,取消发送");
+    shot("chat-recording-cancel-hint");
+    recordButton()->sendActionsForControlEvents(TouchDragEnter);
+    EXPECT_EQ(indicator->textLabel->text(), "手指上滑,取消发送");
+    advance(2.4);
+    release();
+    EXPECT_FALSE(indicator->superview());
+    idle();
+    advance(0);
+
+    // Sent: an AMR voice of 3 s with the sender's record.
+    ASSERT_EQ(chat().sentMessages().size(), 1u);
+    auto sent = chat().sentMessages()[0];
+    ASSERT_EQ(sent->kind(), BodyKind::Voice);
+    EXPECT_EQ(sent->firstBody()->duration, 3);
+    EXPECT_EQ(sent->firstBody()->displayName, "audio");
+    std::string amr = sent->firstBody()->localPath;
+    EXPECT_EQ(amr.substr(amr.size() - 4), ".amr");
+    EXPECT_EQ(IMVoiceConverter::isAMRFile(amr), 1);
+    EXPECT_EQ(fs::file_size(amr), 6u + 170u * 32u);
+    EXPECT_EQ(sent->ext["user"]["hx_id"].stringValue(), kMe);
+    auto cell = cellOf(lastRow());
+    auto bubble = std::dynamic_pointer_cast<IMChatAudioBubbleView>(cell->bubbleView);
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->timeLabel->text(), "3'");
+    EXPECT_TRUE(bubble->isReadView->isHidden()) << "own voices never show the dot";
+
+    // The partner's device sends it back: the file travels, is fetched and
+    // named by the client.
+    auto a = service("chat", "deliver", Value::object({{"from", kGuide}, {"kind", 5}, {"path", amr}, {"duration", 3},
+                                                       {"ext", Value::object({{"user", guideRecord()}, {"time", chatrecords::timeTextNow()}})}}));
+    advance(0);
+    auto received = lastModel();
+    ASSERT_EQ(received->type, 5);
+    EXPECT_FALSE(received->isSender);
+    const MessageBody& body = *received->message->firstBody();
+    EXPECT_EQ(body.attachmentDownloadState, DownloadState::Succeeded);
+    EXPECT_NE(body.localPath, amr) << "a copy of the client's own";
+    EXPECT_EQ(fs::path(body.localPath).parent_path(), fs::path(AppDirs::caches()) / "chat");
+    EXPECT_FALSE(received->message->isReadAcked) << "a voice is acknowledged when played";
+    cell = cellOf(lastRow());
+    bubble = std::dynamic_pointer_cast<IMChatAudioBubbleView>(cell->bubbleView);
+    EXPECT_FALSE(bubble->isReadView->isHidden()) << "unplayed: the red dot";
+    shot("chat-voice");
+
+    // Tapped: converted back to WAV off the main thread and played.
+    ASSERT_TRUE(tapOn(cell->bubbleView));
+    idle();
+    advance(0);
+    EXPECT_TRUE(screen->isPlayingAudio);
+    EXPECT_TRUE(ProximitySensor::isMonitoringEnabled());
+    ASSERT_EQ(AudioPlayer::history().size(), 1u);
+    const auto& played = AudioPlayer::history()[0];
+    EXPECT_EQ(fs::path(played.path).extension(), ".wav");
+    EXPECT_NEAR(played.audio.seconds(), 3.4, 0.001);
+    double at440 = voicetest::goertzel(played.audio.samples, 440, 8000, 800);
+    EXPECT_GT(at440, 0.03);
+    EXPECT_GT(at440, 20 * voicetest::goertzel(played.audio.samples, 700, 8000, 800));
+    EXPECT_TRUE(received->message->isReadAcked);
+    EXPECT_TRUE(received->message->ext["isPlayed"].boolValue());
+    EXPECT_EQ(received->message->ext["user"]["hx_id"].stringValue(), kGuide) << "the record stays";
+
+    // Held to the ear and away again.
+    ProximitySensor::report(true);
+    EXPECT_EQ(AudioSession::shared().category(), AudioSession::kPlayAndRecord);
+    ProximitySensor::report(false);
+    EXPECT_EQ(AudioSession::shared().category(), AudioSession::kPlayback);
+
+    advance(3.5);
+    EXPECT_FALSE(screen->isPlayingAudio);
+    EXPECT_FALSE(ProximitySensor::isMonitoringEnabled());
+    EXPECT_TRUE(AudioPlayer::history()[0].finished);
+    cell = cellOf(lastRow());
+    bubble = std::dynamic_pointer_cast<IMChatAudioBubbleView>(cell->bubbleView);
+    EXPECT_TRUE(bubble->isReadView->isHidden()) << "played: the dot goes";
+}
+
+TEST_F(VoiceChat, TappingThePlayingVoiceStopsIt) {
+    signIn();
+    std::string amr = dataDir->path() + "/v.amr";
+    ASSERT_TRUE(writeWavFile(dataDir->path() + "/v0.wav", makeTone(440, 3.0)));
+    ASSERT_EQ(IMVoiceConverter::wavToAmr(dataDir->path() + "/v0.wav", amr), 0);
+    openChat();
+    service("chat", "deliver", Value::object({{"from", kGuide}, {"kind", 5}, {"path", amr}, {"duration", 3}}));
+    auto cell = cellOf(lastRow());
+    ASSERT_TRUE(tapOn(cell->bubbleView));
+    idle();
+    advance(0);
+    EXPECT_TRUE(IMCDDeviceManager::sharedInstance().isPlaying());
+    cell = cellOf(lastRow());
+    ASSERT_TRUE(tapOn(cell->bubbleView));
+    advance(0);
+    EXPECT_FALSE(IMCDDeviceManager::sharedInstance().isPlaying());
+    EXPECT_FALSE(screen->isPlayingAudio);
+    EXPECT_FALSE(AudioPlayer::history()[0].finished);
+}
+
+TEST_F(VoiceChat, ATooShortRecordingSendsNothingAndRestsTheButtonForASecond) {
+    signIn();
+    openChat();
+    toVoiceMode();
+    press();
+    advance(0.6);
+    release();
+    idle();
+    advance(0);
+    EXPECT_TRUE(chat().sentMessages().empty());
+    ASSERT_TRUE(screen->HUD);
+    EXPECT_EQ(screen->HUD->labelText, "录音时间太短了");
+    EXPECT_FALSE(recordButton()->isEnabled());
+    shot("chat-record-too-short");
+    advance(1.0);
+    EXPECT_TRUE(recordButton()->isEnabled());
+}
+
+TEST_F(VoiceChat, RecordingWaitsForThePermissionAnswer) {
+    signIn();
+    openChat();
+    toVoiceMode();
+    service("audio", "permission", Value::object({{"answer", "ask"}}));
+    press();
+    EXPECT_FALSE(IMCDDeviceManager::sharedInstance().isRecording()) << "nothing before the answer";
+    service("audio", "answerPermission", Value::object({{"granted", true}}));
+    EXPECT_TRUE(IMCDDeviceManager::sharedInstance().isRecording());
+    release(false);  // lifted outside: cancelled
+    EXPECT_FALSE(IMCDDeviceManager::sharedInstance().isRecording());
+    EXPECT_TRUE(chat().sentMessages().empty());
+
+    // Let go before the answer: nothing starts afterwards.
+    service("audio", "permission", Value::object({{"answer", "ask"}}));
+    press();
+    release();
+    service("audio", "answerPermission", Value::object({{"granted", true}}));
+    EXPECT_FALSE(IMCDDeviceManager::sharedInstance().isRecording());
+    advance(1.0);  // the button rests after the release that recorded nothing
+
+    // Refused: the microphone alert.
+    service("audio", "permission", Value::object({{"answer", "denied"}}));
+    press();
+    release();
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, "麦克风不可用");
+    EXPECT_FALSE(IMCDDeviceManager::sharedInstance().isRecording());
+}
+
+}  // namespace
