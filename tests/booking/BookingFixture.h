@@ -10,6 +10,7 @@
 #include "net/SignedInState.h"
 #include "platform/automation/Driver.h"
 #include "platform/foundation/Dates.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "shell/Toast.h"
 #include "shell/YTBaseViewController.h"
@@ -88,6 +89,9 @@ protected:
             if (t == text) return true;
         return false;
     }
+    void html(const std::string& path) {
+        server->script(path, {200, {}, "<html><body>page</body></html>", "text/html"});
+    }
     std::string topClass() { return nav->topViewController() ? nav->topViewController()->className() : ""; }
     template <class T>
     std::shared_ptr<T> top() {
@@ -96,13 +100,20 @@ protected:
     // Taps a view through hit testing and lets what follows settle.
     void tapOn(const plat::ViewPtr& v) {
         ASSERT_TRUE(v) << "no such view";
+        // Brought into sight first, as a person scrolls to it.
+        for (auto up = v->superview(); up; up = up->superview())
+            if (auto scroll = std::dynamic_pointer_cast<plat::ScrollView>(up)) {
+                scroll->scrollRectToVisible(v->convertRect(v->bounds(), scroll), false);
+                break;
+            }
         auto r = driver().tap(v);
-        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_TRUE(r.ok) << r.error << " hit " << plat::describeView(r.hit);
         settle();
     }
     void tapText(const std::string& text, int index = 0) {
+        if (auto v = driver().find(plat::ViewQuery::text(text, index))) return tapOn(v);
         auto r = driver().tap(plat::ViewQuery::text(text, index));
-        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_TRUE(r.ok) << r.error << " hit " << plat::describeView(r.hit);
         settle();
     }
     // The visible text of the label or button with the tag (attributed text included).
