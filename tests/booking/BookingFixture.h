@@ -92,6 +92,9 @@ protected:
     void html(const std::string& path) {
         server->script(path, {200, {}, "<html><body>page</body></html>", "text/html"});
     }
+    static std::string bridge(const std::string& command, const std::string& argument) {
+        return "objc://" + command + "?/?" + plat::percentEncode(argument);
+    }
     std::string topClass() { return nav->topViewController() ? nav->topViewController()->className() : ""; }
     template <class T>
     std::shared_ptr<T> top() {
