@@ -200,14 +200,17 @@ void YTChoicePaymentViewController::PaymentSuccess() {
     daojishi2 = 10;
     auto root = view();
     if (paymentSuccView) paymentSuccView->removeFromSuperview();
-    auto overlay = std::make_shared<ImageView>(root->bounds());
-    auto plate = Image::named("pub_bj11");
-    overlay->setImage(plate ? plate->withCapInsets({10, 10, 10, 10}) : nullptr);
-    overlay->setBackgroundColor(Color::white(0, 0.6));
+    // The dark plate over the whole screen, bar included.
+    auto overlay = std::make_shared<View>(root->bounds());
+    overlay->setBackgroundColor(Color::white(0, 0.75));
     overlay->setUserInteractionEnabled(true);
     paymentSuccView = overlay;
     const double W = root->bounds().width(), H = root->bounds().height();
-    shijianLab2 = makeLabel({0, H / 2 - 20, W, 40}, format("支付结果确认中\n%d", daojishi2), 14, Color::white(),
+    auto plate = std::make_shared<View>(Rect{W / 2 - 100, H / 2 - 45, 200, 80});
+    plate->setBackgroundColor(Color::white(0.1, 0.95));
+    plate->setCornerRadius(8);
+    overlay->addSubview(plate);
+    shijianLab2 = makeLabel({0, H / 2 - 30, W, 50}, format("支付结果确认中\n%d", daojishi2), 15, Color::white(),
                             TextAlignment::Center);
     shijianLab2->numberOfLines = 0;
     overlay->addSubview(shijianLab2);

@@ -74,18 +74,19 @@ ViewPtr YTChoiceReserve15ViewController::makeCard(double W) {
     auto name = makeLabel({105, 10, W - 120, 44}, gameInfoDic["name"].stringValue(), 18, textDark());
     name->numberOfLines = 2;
     card->addSubview(name);
-    const double half = (W - 105) / 2;
+    // The place is the longer of the two: it gets three fifths of the line.
+    const double half = (W - 105) * 0.6;
     auto pair = [](const std::string& caption, const std::string& value) {
         AttributedString a;
         a.text = caption + value;
-        a.runs.push_back({0, utf16Length(caption), Font::system(15), Color::gray()});
-        a.runs.push_back({utf16Length(caption), utf16Length(value), Font::system(15), Color::black()});
+        a.runs.push_back({0, utf16Length(caption), Font::system(14), Color::gray()});
+        a.runs.push_back({utf16Length(caption), utf16Length(value), Font::system(14), Color::black()});
         return a;
     };
     auto where = std::make_shared<Label>(Rect{105, 62, half, 24});
     where->setAttributedText(pair("地点：", format("%@ %@", gameInfoDic["conntry"], gameInfoDic["city"])));
     card->addSubview(where);
-    auto when = std::make_shared<Label>(Rect{105 + half, 62, half - 10, 24});
+    auto when = std::make_shared<Label>(Rect{105 + half, 62, W - 105 - half - 10, 24});
     when->setAttributedText(pair("时间：", gameInfoDic["day"].stringValue()));
     card->addSubview(when);
     return card;
@@ -96,14 +97,16 @@ void YTChoiceReserve15ViewController::addListHeaderExtras(View& header, double W
     sep->setImage(Image::named("all_main_xx"));
     sep->setBackgroundColor(Color::rgb(220, 220, 220));
     header.addSubview(sep);
-    auto first = std::make_shared<Label>(Rect{15, 48, W - 150, 22});
+    auto first = std::make_shared<Label>(Rect{15, 44, W - 60, 22});
     first->setAttributedText(peiYouAttributedColorStr("陪游服务", "(包含此服务,", "必选项", ")"));
     header.addSubview(first);
-    header.addSubview(makeLabel({15, 72, W - 60, 20}, "具体是徒步/带车陪游服务根据线路安排而定", 13, Color::gray()));
-    auto check = std::make_shared<ImageView>(Rect{W - 35, 60, 20, 20});
+    auto second = makeLabel({15, 64, W - 160, 34}, "具体是徒步/带车陪游服务根据线路安排而定", 12, Color::gray());
+    second->numberOfLines = 2;
+    header.addSubview(second);
+    auto check = std::make_shared<ImageView>(Rect{W - 35, 71, 20, 20});
     check->setImage(Image::named("all_main_btn_xz"));
     header.addSubview(check);
-    auto price = std::make_shared<Label>(Rect{W - 145, 40, 105, 40});
+    auto price = std::make_shared<Label>(Rect{W - 145, 64, 105, 34});
     price->setTag(kEscortPriceTag);
     price->textAlignment = TextAlignment::Right;
     header.addSubview(price);

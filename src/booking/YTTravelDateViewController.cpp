@@ -156,8 +156,8 @@ void YTTravelDateViewController::initContentonth() {
         const Cell& c = cells[i];
         auto b = std::make_shared<Button>(Rect{(i % 7) * (cell + 1), (i / 7) * (cell + 1), cell, cell});
         b->setTag(kFirstCellTag + i);
-        b->setTitle(std::to_string(c.day));
         b->titleLabel()->font = Font::system(15);
+        b->setTitle(std::to_string(c.day));
         b->setTitleColor(Color::black(), StateNormal);
         b->setTitleColor(Color::white(), StateSelected);
         b->addTarget(this, &YTTravelDateViewController::BtnCilck, TouchUpInside);
