@@ -141,6 +141,8 @@ bool YTTravelDateViewController::isUnavailable(const Cell& c) const {
 
 void YTTravelDateViewController::markChosen(const ButtonPtr& cell, bool chosen) {
     cell->setSelected(chosen);
+    if (auto number = std::dynamic_pointer_cast<Label>(cell->viewWithTag(kDayLabelTag)))
+        number->textColor = chosen ? Color::white() : cell->isEnabled() ? Color::black() : Color::white(0.8);
     cell->setBackgroundImage(chosen ? Image::named("lanquanquan") : nullptr, StateNormal);
     cell->setBackgroundImage(chosen ? Image::named("lanquanquan") : nullptr, StateSelected);
 }
@@ -156,16 +158,18 @@ void YTTravelDateViewController::initContentonth() {
         const Cell& c = cells[i];
         auto b = std::make_shared<Button>(Rect{(i % 7) * (cell + 1), (i / 7) * (cell + 1), cell, cell});
         b->setTag(kFirstCellTag + i);
-        b->titleLabel()->font = Font::system(15);
-        b->setTitle(std::to_string(c.day));
-        b->setTitleColor(Color::black(), StateNormal);
-        b->setTitleColor(Color::white(), StateSelected);
+        // The day number is a label of the cell's full size, so it is never cut.
+        auto number = booking::makeLabel(Rect{0, 0, cell, cell}, std::to_string(c.day), 15, Color::black(),
+                                         TextAlignment::Center);
+        number->setUserInteractionEnabled(false);
+        number->setTag(kDayLabelTag);
+        b->addSubview(number);
         b->addTarget(this, &YTTravelDateViewController::BtnCilck, TouchUpInside);
-        if (isChosen(booking::dayKey(c.year, c.month, c.day))) markChosen(b, true);
         if (isUnavailable(c)) {
-            b->setTitleColor(Color::white(0.8), StateNormal);
+            number->textColor = Color::white(0.8);
             b->setEnabled(false);
         }
+        if (isChosen(booking::dayKey(c.year, c.month, c.day))) markChosen(b, true);
         contentView->addSubview(b);
     }
 }

@@ -18,6 +18,7 @@ public:
     static constexpr const char* kAnswerNotification = "dateCilck";
     static constexpr int64_t kFirstCellTag = 601;
     static constexpr int kCellCount = 42;
+    static constexpr int64_t kDayLabelTag = 1;
 
     ~YTTravelDateViewController() override;
 

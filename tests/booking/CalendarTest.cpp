@@ -103,6 +103,7 @@ TEST_F(TravelCalendar, BusyAndPastDaysCannotBeChosen) {
     EXPECT_EQ(argsOf(r), Value::object({{"serve_uid", "7"}}));
     EXPECT_FALSE(r.queryParam("agent").empty());
     EXPECT_EQ(c->monthLabel->text(), "2026-05");
+    EXPECT_EQ(textOf(c->cellButton(mayTag(13))->viewWithTag(YTTravelDateViewController::kDayLabelTag)), "13");
     shot("calendar_loaded");
 
     struct Case {
