@@ -123,7 +123,8 @@ ViewPtr BookingConfirmScreen::makeServiceList(double W) {
             const std::string name = flightName(s["ID"].stringValue());
             list->addSubview(makeLabel({15, y, 80, 50}, "航班信息", 14, textDark()));
             list->addSubview(makeLabel({95, y, W - 110, 50}, name.empty() ? "下单后也可以进行添加或修改(选填)" : name,
-                                       14, name.empty() ? Color::lightGray() : textDark(), TextAlignment::Right));
+                                       name.empty() ? 12 : 14, name.empty() ? Color::lightGray() : textDark(),
+                                       TextAlignment::Right));
             y += 50;
         }
         y += 20;  // the section's footer

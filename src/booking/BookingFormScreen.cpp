@@ -225,6 +225,9 @@ ViewPtr BookingFormScreen::makeServiceSection(int i, double W, double& height) {
     if (expanded) {
         section->addSubview(hairline({15, hh, W - 15, 0.5}));
         auto flight = contactField({15, hh, W - 30, 50}, "航班信息", "下单后也可以进行添加或修改(选填)");
+        // The long hint fits beside its title in a smaller type.
+        flight->font = Font::system(12);
+        if (auto left = flight->leftView()) left->setFrame({0, 0, 70, 50});
         flight->setTag(kFlightTag + i);
         flight->setText(flightName(s["ID"].stringValue()));
         flight->addTarget(this, &BookingFormScreen::changTxtCilkc, EditingChanged);

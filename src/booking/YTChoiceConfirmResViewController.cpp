@@ -62,6 +62,7 @@ void YTChoiceConfirmResViewController::addListHeaderExtras(View& header, double 
     header.addSubview(first);
     auto second = makeLabel({15, 64, W - 160, 34}, "具体是徒步/带车陪游服务根据线路安排而定", 12, Color::gray());
     second->numberOfLines = 2;
+    second->lineBreakMode = LineBreakMode::CharWrap;
     header.addSubview(second);
     auto price = std::make_shared<Label>(Rect{W - 145, 64, 130, 34});
     price->setTag(kEscortPriceTag);

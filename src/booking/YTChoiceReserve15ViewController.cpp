@@ -102,6 +102,7 @@ void YTChoiceReserve15ViewController::addListHeaderExtras(View& header, double W
     header.addSubview(first);
     auto second = makeLabel({15, 64, W - 160, 34}, "具体是徒步/带车陪游服务根据线路安排而定", 12, Color::gray());
     second->numberOfLines = 2;
+    second->lineBreakMode = LineBreakMode::CharWrap;
     header.addSubview(second);
     auto check = std::make_shared<ImageView>(Rect{W - 35, 71, 20, 20});
     check->setImage(Image::named("all_main_btn_xz"));
