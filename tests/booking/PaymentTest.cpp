@@ -276,3 +276,33 @@ TEST_F(SuccessPage, RowsAndTheOrderDetailByKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Payment, ALapsedSessionLogsInAgainAndRepeatsTheSameRequest) {
+    net::SignedInState::storeUser(Value::object(
+        {{"uid", "1"}, {"user_id", "13800000000"}, {"phoneType", "86"}, {"user_pw", "e10adc3949ba59abbe56e057f20f883e"}}));
+    server->scriptJson("/login", ok(Value::object({{"user", Value::object({{"uid", "1"}, {"user_id", "13800000000"}, {"phoneType", "86"}, {"user_pw", "e10adc3949ba59abbe56e057f20f883e"}})},
+                                                   {"services", Value::object()}})));
+    const std::string lapsed = fail("0107", "登录已失效").toJson();
+    server->scriptSequence("/pay/prepaywx", {{200, {}, lapsed}, {200, {}, ok(Value::object({{"prepay_id", "wx1"}, {"paySign", "S"}})).toJson()}});
+    server->scriptSequence("/order15/getPayResult", {{200, {}, lapsed}, {200, {}, ok(payResult("1")).toJson()}});
+    auto p = open();
+    tapText("微信支付");
+    idle();
+    idle();
+    std::vector<std::string> paths;
+    for (const auto& r : server->requests()) paths.push_back(r.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/pay/prepaywx", "/login", "/pay/prepaywx"}));
+    ASSERT_EQ(WeChatClient::shared().payRequests().size(), 1u);
+    weixinPaid();
+    advance(10);
+    idle();
+    idle();
+    settle();
+    EXPECT_EQ(server->requestsTo("/order15/getPayResult").size(), 2u);
+    EXPECT_EQ(server->requestsTo("/pay/prepaywx").size(), 2u);
+    EXPECT_EQ(topClass(), "YTPaySuccessViewController");
+}
+
+}  // namespace
