@@ -56,15 +56,14 @@ void YTChoiceConfirmResViewController::addListHeaderExtras(View& header, double 
     sep->setImage(Image::named("all_main_xx"));
     sep->setBackgroundColor(Color::rgb(220, 220, 220));
     header.addSubview(sep);
-    auto first = std::make_shared<Label>(Rect{15, 44, W - 60, 22});
+    // Price on the first line, the explanation on the whole second line.
+    auto first = std::make_shared<Label>(Rect{15, 46, W - 140, 22});
     first->setAttributedText(
         YTChoiceReserve15ViewController::peiYouAttributedColorStr("陪游服务", "(包含此服务，", "必选项", ")"));
     header.addSubview(first);
-    auto second = makeLabel({15, 64, W - 160, 34}, "具体是徒步/带车陪游服务根据线路安排而定", 12, Color::gray());
-    second->numberOfLines = 2;
-    second->lineBreakMode = LineBreakMode::CharWrap;
+    auto second = makeLabel({15, 72, W - 60, 20}, "具体是徒步/带车陪游服务根据线路安排而定", 12, Color::gray());
     header.addSubview(second);
-    auto price = std::make_shared<Label>(Rect{W - 145, 64, 130, 34});
+    auto price = std::make_shared<Label>(Rect{W - 125, 46, 110, 22});
     price->setTag(kEscortPriceTag);
     price->textAlignment = TextAlignment::Right;
     if (auto cents = priceCents(dataDic["price"], renshu_index))

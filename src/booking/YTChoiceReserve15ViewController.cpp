@@ -57,7 +57,7 @@ AttributedString YTChoiceReserve15ViewController::peiYouAttributedColorStr(const
         {&s1, Color::black()}, {&s2, Color::gray()}, {&s3, priceRed()}, {&s4, Color::gray()}};
     for (const auto& [text, color] : parts) {
         const size_t n = utf16Length(*text);
-        a.runs.push_back({at, n, Font::system(14), color});
+        a.runs.push_back({at, n, Font::system(13), color});
         at += n;
     }
     return a;
@@ -97,17 +97,16 @@ void YTChoiceReserve15ViewController::addListHeaderExtras(View& header, double W
     sep->setImage(Image::named("all_main_xx"));
     sep->setBackgroundColor(Color::rgb(220, 220, 220));
     header.addSubview(sep);
-    auto first = std::make_shared<Label>(Rect{15, 44, W - 60, 22});
+    // Price on the first line, the explanation on the whole second line.
+    auto first = std::make_shared<Label>(Rect{15, 46, W - 140, 22});
     first->setAttributedText(peiYouAttributedColorStr("陪游服务", "(包含此服务,", "必选项", ")"));
     header.addSubview(first);
-    auto second = makeLabel({15, 64, W - 160, 34}, "具体是徒步/带车陪游服务根据线路安排而定", 12, Color::gray());
-    second->numberOfLines = 2;
-    second->lineBreakMode = LineBreakMode::CharWrap;
+    auto second = makeLabel({15, 72, W - 60, 20}, "具体是徒步/带车陪游服务根据线路安排而定", 12, Color::gray());
     header.addSubview(second);
-    auto check = std::make_shared<ImageView>(Rect{W - 35, 71, 20, 20});
+    auto check = std::make_shared<ImageView>(Rect{W - 35, 60, 20, 20});
     check->setImage(Image::named("all_main_btn_xz"));
     header.addSubview(check);
-    auto price = std::make_shared<Label>(Rect{W - 145, 64, 105, 34});
+    auto price = std::make_shared<Label>(Rect{W - 125, 46, 85, 22});
     price->setTag(kEscortPriceTag);
     price->textAlignment = TextAlignment::Right;
     header.addSubview(price);
