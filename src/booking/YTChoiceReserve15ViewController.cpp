@@ -24,7 +24,11 @@ void YTChoiceReserve15ViewController::LoadData() {
 void YTChoiceReserve15ViewController::Successful(const Value& answer) {
     const Value& body = answer["respBody"];
     if (!body["gameInfo"].isArray() || body["gameInfo"].count() == 0 || !body["gameInfo"][0].isObject())
-        return alertShowWithMsg("数据错误");
+    {
+        alertShowWithMsg("数据错误");
+        if (!sheetBuilt_) addKongBaiImageView();
+        return;
+    }
     gameInfoDic = body["gameInfo"][0];
     serviceAry = Value::array();
     for (const auto& s : body["serviceList"].items())
@@ -36,10 +40,14 @@ void YTChoiceReserve15ViewController::Successful(const Value& answer) {
     if (renshu_index > mixPersonNum) renshu_index = mixPersonNum;
     isExpland.clear();
     hangBanArray = Value();
+    removeKongBaiImageView();
     choiceReserveView();
 }
 
-void YTChoiceReserve15ViewController::LineFailure(const Value& answer) { account::loginAgainOrAlert(*this, answer); }
+void YTChoiceReserve15ViewController::LineFailure(const Value& answer) {
+    account::loginAgainOrAlert(*this, answer);
+    if (answer["errCode"].stringValue() != "0107" && !sheetBuilt_) addKongBaiImageView();
+}
 
 void YTChoiceReserve15ViewController::LoginSuccessful(const Value& answer) {
     BookingFormScreen::LoginSuccessful(answer);

@@ -76,6 +76,7 @@ TEST_F(GuideForm, AFailedOrEmptyOfferBuildsNothing) {
     auto f = open();
     EXPECT_TRUE(toastShows("向导不存在"));
     EXPECT_FALSE(f->scrollView);
+    EXPECT_TRUE(f->view()->viewWithTag(YTBaseViewController::kLoadFailedTag));
     shot("guide_form_failed");
     server->scriptJson("/city/guide/lijiyuding", ok(Value::object({{"guide", Value::object()}})));
     auto g = open();
