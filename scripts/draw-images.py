@@ -727,7 +727,7 @@ def guide_screens():
                 c.fill(round_rect(x - 2, y - 2, x + 2, y + 2, 0.8), col)
     icon("xdzx_main_pic_rlgl@2x.png", calendar)
 
-    # Guide data page: corner badges of the home-page and cover pictures, payout marks, divider.
+    # Guide data page: corner badges of the home-page and cover pictures.
     def badge(name, col):
         c = Canvas(40, 40)
         c.fill(polygon([(0, 0), (40, 0), (0, 40)]), col)
@@ -735,19 +735,7 @@ def guide_screens():
         c.save(name)
     badge("jx_bq@2x.png", rgb(31, 132, 223))
     badge("fm_bq@2x.png", rgb(255, 140, 40))
-    def wechat(c):
-        c.fill(circle(20, 20, 19), rgb(40, 190, 90))
-        draw_bubble(c, 20, 21, 11, WHITE)
-    icon("pic_wxzf@2x.png", wechat)
-    def alipay(c):
-        c.fill(circle(20, 20, 19), rgb(20, 150, 240))
-        c.fill(round_rect(11, 12, 29, 15, 1), WHITE)
-        c.fill(round_rect(18.5, 8, 21.5, 31, 1), WHITE)
-        c.fill(stroke([(12, 29), (28, 19)], 3), WHITE)
-    icon("pic_zfbzf@2x.png", alipay)
-    c = Canvas(4, 2)
-    c.fill(round_rect(0, 0, 4, 2, 0), rgb(216, 216, 216))
-    c.save("all_main_xx@2x.png")
+    # The payout marks and the divider come from draw-booking-images.py.
 
 
 def main():

@@ -1,1 +1,182 @@
 #include "booking/YTChoiceReserve15ViewController.h"
+
+#include "account/AccountForms.h"
+#include "booking/BookingParts.h"
+#include "booking/YTChoiceConfirmResViewController.h"
+#include "booking/YTChoiceDateViewController.h"
+#include "net/RQHttpKit.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/Text.h"
+#include "platform/http/ImageLoader.h"
+#include "platform/media/Image.h"
+#include "platform/ui/ImageView.h"
+
+using namespace plat;
+using namespace booking;
+
+void YTChoiceReserve15ViewController::LoadData() {
+    Value args = Value::object({{"accID", dataDic["userID"].stringValue()}, {"gameID", dataDic["id"].stringValue()}});
+    net::RQHttpKit::AsyncRequestApi("/choice/reserveOrder", "POST", paramDic(args), self(),
+                                    handler(&YTChoiceReserve15ViewController::Successful),
+                                    handler(&YTChoiceReserve15ViewController::LineFailure), view());
+}
+
+void YTChoiceReserve15ViewController::Successful(const Value& answer) {
+    const Value& body = answer["respBody"];
+    if (!body["gameInfo"].isArray() || body["gameInfo"].count() == 0 || !body["gameInfo"][0].isObject())
+    {
+        alertShowWithMsg("数据错误");
+        if (!sheetBuilt_) addKongBaiImageView();
+        return;
+    }
+    gameInfoDic = body["gameInfo"][0];
+    serviceAry = Value::array();
+    for (const auto& s : body["serviceList"].items())
+        if (s.isObject()) serviceAry.push(s);
+    if (gameInfoDic.count() == 0) return;
+    detailPriceArray = Value::array();
+    for (const auto& p : priceEntries(gameInfoDic["price"])) detailPriceArray.push(p);
+    mixPersonNum = std::max<int>(1, static_cast<int>(detailPriceArray.count()));
+    if (renshu_index > mixPersonNum) renshu_index = mixPersonNum;
+    isExpland.clear();
+    hangBanArray = Value();
+    removeKongBaiImageView();
+    choiceReserveView();
+}
+
+void YTChoiceReserve15ViewController::LineFailure(const Value& answer) {
+    account::loginAgainOrAlert(*this, answer);
+    if (answer["errCode"].stringValue() != "0107" && !sheetBuilt_) addKongBaiImageView();
+}
+
+void YTChoiceReserve15ViewController::LoginSuccessful(const Value& answer) {
+    BookingFormScreen::LoginSuccessful(answer);
+    LoadData();
+}
+
+AttributedString YTChoiceReserve15ViewController::peiYouAttributedColorStr(const std::string& s1,
+                                                                           const std::string& s2,
+                                                                           const std::string& s3,
+                                                                           const std::string& s4) {
+    AttributedString a;
+    a.text = format("%@%@%@%@", s1, s2, s3, s4);
+    size_t at = 0;
+    const std::pair<const std::string*, Color> parts[] = {
+        {&s1, Color::black()}, {&s2, Color::gray()}, {&s3, priceRed()}, {&s4, Color::gray()}};
+    for (const auto& [text, color] : parts) {
+        const size_t n = utf16Length(*text);
+        a.runs.push_back({at, n, Font::system(13), color});
+        at += n;
+    }
+    return a;
+}
+
+ViewPtr YTChoiceReserve15ViewController::makeCard(double W) {
+    auto card = whiteBlock({0, 0, W, 100});
+    auto cover = std::make_shared<ImageView>(Rect{15, 10, 80, 80});
+    cover->setContentMode(ContentMode::ScaleAspectFill);
+    cover->setClipsToBounds(true);
+    cover->setBackgroundColor(Color::white(0.9));
+    setImageWithURL(cover, gameInfoDic["coverIMG"].stringValue());
+    card->addSubview(cover);
+    auto name = makeLabel({105, 10, W - 120, 44}, gameInfoDic["name"].stringValue(), 18, textDark());
+    name->numberOfLines = 2;
+    card->addSubview(name);
+    // The place is the longer of the two: it gets three fifths of the line.
+    const double half = (W - 105) * 0.6;
+    auto pair = [](const std::string& caption, const std::string& value) {
+        AttributedString a;
+        a.text = caption + value;
+        a.runs.push_back({0, utf16Length(caption), Font::system(14), Color::gray()});
+        a.runs.push_back({utf16Length(caption), utf16Length(value), Font::system(14), Color::black()});
+        return a;
+    };
+    auto where = std::make_shared<Label>(Rect{105, 62, half, 24});
+    where->setAttributedText(pair("地点：", format("%@ %@", gameInfoDic["conntry"], gameInfoDic["city"])));
+    card->addSubview(where);
+    auto when = std::make_shared<Label>(Rect{105 + half, 62, W - 105 - half - 10, 24});
+    when->setAttributedText(pair("时间：", gameInfoDic["day"].stringValue()));
+    card->addSubview(when);
+    return card;
+}
+
+void YTChoiceReserve15ViewController::addListHeaderExtras(View& header, double W) {
+    auto sep = std::make_shared<ImageView>(Rect{0, 40, W, 0.5});
+    sep->setImage(Image::named("all_main_xx"));
+    sep->setBackgroundColor(Color::rgb(220, 220, 220));
+    header.addSubview(sep);
+    // Price on the first line, the explanation on the whole second line.
+    auto first = std::make_shared<Label>(Rect{15, 46, W - 140, 22});
+    first->setAttributedText(peiYouAttributedColorStr("陪游服务", "(包含此服务,", "必选项", ")"));
+    header.addSubview(first);
+    auto second = makeLabel({15, 72, W - 60, 20}, "具体是徒步/带车陪游服务根据线路安排而定", 12, Color::gray());
+    header.addSubview(second);
+    auto check = std::make_shared<ImageView>(Rect{W - 35, 60, 20, 20});
+    check->setImage(Image::named("all_main_btn_xz"));
+    header.addSubview(check);
+    auto price = std::make_shared<Label>(Rect{W - 125, 46, 85, 22});
+    price->setTag(kEscortPriceTag);
+    price->textAlignment = TextAlignment::Right;
+    header.addSubview(price);
+    header.addSubview(hairline({15, 99.5, W - 15, 0.5}));
+}
+
+void YTChoiceReserve15ViewController::refreshListHeader() {
+    if (!serviceListView) return;
+    auto price = std::dynamic_pointer_cast<Label>(serviceListView->viewWithTag(kEscortPriceTag));
+    if (!price) return;
+    auto cents = priceCents(detailPriceArray, renshu_index);
+    // The price list kept as a list: read it through a price object.
+    if (!cents) cents = priceCents(Value::object({{"price", detailPriceArray}}), renshu_index);
+    if (cents)
+        price->setAttributedText(amountText(splitCents(*cents), 14, 11, priceRed()));
+    else
+        price->setText("");
+}
+
+std::optional<SplitAmount> YTChoiceReserve15ViewController::servicePrice(const Value& s) const {
+    auto cents = priceCents(s["PRICE"], renshu_index);
+    if (!cents) return std::nullopt;
+    return splitCents(*cents);
+}
+
+int64_t YTChoiceReserve15ViewController::computeTotal() const {
+    int64_t total = priceCents(Value::object({{"price", detailPriceArray}}), renshu_index).value_or(0);
+    for (const auto& s : serviceArray.items()) total += priceCents(s["PRICE"], renshu_index).value_or(0);
+    return total;
+}
+
+std::shared_ptr<YTBaseViewController> YTChoiceReserve15ViewController::makeCalendar() {
+    auto calendar = std::make_shared<YTChoiceDateViewController>();
+    calendar->guideDic = gameInfoDic;
+    calendar->dateArray = dateArray;
+    return calendar;
+}
+
+void YTChoiceReserve15ViewController::showDates() {
+    const std::string first = dateArray[0].stringValue();
+    auto date = parseDate(first, "yyyyMMdd");
+    dateLab->setText(date ? formatDate(*date, "yyyy-MM-dd") + "开始" : "请选择出行时间");
+    dateLab->textColor = date ? textDark() : Color::lightGray();
+}
+
+Value YTChoiceReserve15ViewController::bookingSummary() const {
+    Value summary = dataDic.isObject() ? dataDic : Value::object();
+    for (const auto& key : gameInfoDic.keys()) summary.set(key, gameInfoDic[key]);
+    summary.set("renshu", format("%d", renshu_index));
+    summary.set("date", dateArray[0].stringValue());
+    summary.set("serviceList", serviceArray);
+    if (insuranceDic.isObject()) summary.set("insurance", insuranceDic);
+    summary.set("phone", phoneTxt ? phoneTxt->text() : "");
+    summary.set("weixin", weixinTxt ? weixinTxt->text() : "");
+    summary.set("beizhu", beizhuTxt ? beizhuTxt->text() : "");
+    summary.set("hangBan", flightList());
+    summary.set("sumMoney", formatCents(sumMoney_cents));
+    return summary;
+}
+
+std::shared_ptr<YTBaseViewController> YTChoiceReserve15ViewController::makeConfirmation(const Value& summary) {
+    auto confirm = std::make_shared<YTChoiceConfirmResViewController>();
+    confirm->dataDic = summary;
+    return confirm;
+}

@@ -204,7 +204,8 @@ TEST_F(GuideProfile, BookingWaitsForTheOfferStillOnItsWay) {
     auto form = std::dynamic_pointer_cast<YTTravelReserveViewController>(nav->topViewController());
     ASSERT_TRUE(form);
     EXPECT_EQ(form->dataDic, offer());
-    EXPECT_EQ(server->requestsTo("/city/guide/lijiyuding").size(), 1u);
+    // The profile's one request, then the booking form's own reload.
+    EXPECT_EQ(server->requestsTo("/city/guide/lijiyuding").size(), 2u);
 }
 
 TEST_F(GuideProfile, BookingAfterAFailedOfferLoadAsksAgainAndThenOpensTheForm) {
@@ -221,7 +222,8 @@ TEST_F(GuideProfile, BookingAfterAFailedOfferLoadAsksAgainAndThenOpensTheForm) {
     ASSERT_TRUE(form);
     EXPECT_EQ(form->dataDic, offer());
     EXPECT_EQ(s->titleLab->text(), "小王");
-    EXPECT_EQ(server->requestsTo("/city/guide/lijiyuding").size(), 2u);
+    // The profile's two requests, then the booking form's own reload.
+    EXPECT_EQ(server->requestsTo("/city/guide/lijiyuding").size(), 3u);
 }
 
 TEST_F(GuideProfile, PageCommands) {

@@ -113,14 +113,20 @@ TEST_F(ServiceClientsTest, AlipayAnswersThePaymentCallbackOnTheRunLoop) {
     EXPECT_EQ(results[0]["resultStatus"].stringValue(), "9000");
     EXPECT_EQ(results[0]["memo"].stringValue(), "ok");
 
-    // The Alipay application's road: the result comes back as an address.
+    // The Alipay application's road: the result comes back as an address and
+    // completes the payment waiting for it; the stand-by hears nothing.
     EXPECT_TRUE(ali.answerPaymentThroughApp("6001"));
-    ASSERT_EQ(app->alipay.size(), 1u);
-    EXPECT_EQ(app->alipay[0]["resultStatus"].stringValue(), "6001");
+    EXPECT_TRUE(app->alipay.empty());
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1]["resultStatus"].stringValue(), "6001");
     EXPECT_TRUE(ali.orders()[1].answered);
     EXPECT_FALSE(ali.answerPayment("9000"));
     drain();
-    EXPECT_EQ(results.size(), 1u);
+    EXPECT_EQ(results.size(), 2u);
+    // With no payment waiting, the stand-by completion gets the result.
+    EXPECT_TRUE(ali.processOrderWithPaymentResult(AlipayClient::resultURL("yuntuxingqiu", Value::object({{"resultStatus", "9000"}})),
+                                                  [&](const Value& r) { app->alipay.push_back(r); }));
+    ASSERT_EQ(app->alipay.size(), 1u);
 }
 
 TEST_F(ServiceClientsTest, AlipayIgnoresAddressesThatAreNoResult) {

@@ -1,16 +1,282 @@
+// Booking and payment on the sample server: the guide's busy days, the
+// featured line's booking data, the usable-coupon count, order creation
+// (priced here from the offer, the coupon applied), payment preparation for
+// WeChat Pay and Alipay, the payment result, and the free-insurance pages.
+#include <map>
+
 #include "SampleModule.h"
+#include "booking/BookingParts.h"
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/Text.h"
 
 namespace sample {
 
 namespace {
 
+using plat::Value;
+
+std::string htmlText(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+bool isDayKey(const std::string& s) { return s.size() == 8 && plat::parseDate(s, "yyyyMMdd").has_value(); }
+
+// "yyyy-MM-dd" of the day `offset` days from today.
+std::string dayFromToday(int offset) {
+    const double day = plat::addDays(plat::startOfDay(plat::currentDate()) + 12 * 3600, offset);
+    return plat::formatDate(day, "yyyy-MM-dd");
+}
+
+struct Order {
+    std::string uid;
+    Value record;     // what the result query answers
+    bool prepared = false;  // a payment was handed to a payment client
+};
+
 class BookingModule : public SampleModule {
 public:
     explicit BookingModule(const ModuleContext& ctx) : ctx_(ctx) {}
-    std::optional<ModuleReply> handle(ModuleCall&) override { return std::nullopt; }
+
+    std::optional<ModuleReply> handle(ModuleCall& c) override {
+        const std::string& p = c.path;
+        if (p == "/personal/disbookdate") return busyDays(c);
+        if (p == "/choice/reserveOrder") return lineBooking(c);
+        if (p == "/ticket/enable/count") return couponCount(c);
+        if (p == "/order15/add") return addGuideOrder(c);
+        if (p == "/choice/addOrder") return addLineOrder(c);
+        if (p == "/pay/prepaywx" || p == "/pay/prepayali") return prepare(c, p == "/pay/prepaywx");
+        if (p == "/order15/getPayResult") return payResult(c);
+        if (p == "/pages/wap/page/app/insure-detail.jsp") return insurancePage(c, Value());
+        if (p == "/orderInsurance/orderInsuranceQuery") {
+            auto earlier = Value::parse(c.query["insurance"]);
+            return insurancePage(c, earlier ? *earlier : Value());
+        }
+        return std::nullopt;
+    }
 
 private:
+    const Value* guide(const std::string& uid) const {
+        for (const auto& g : ctx_.data->guides.items())
+            if (g["uid"].stringValue() == uid) return &g;
+        return nullptr;
+    }
+    const Value* line(const std::string& id) const {
+        for (const auto& l : ctx_.data->lines.items())
+            if (l["id"].stringValue() == id) return &l;
+        return nullptr;
+    }
+    const Value* areaOf(const std::string& areaId) const {
+        for (const auto& a : ctx_.data->cities.items())
+            if (a["area_id"].stringValue() == areaId) return &a;
+        return nullptr;
+    }
+
+    // Two fixed busy days a little ahead, and the days of orders made here.
+    ModuleReply busyDays(ModuleCall& c) {
+        const std::string uid = c.arg("serve_uid");
+        if (uid.empty()) return moduleBadArgs();
+        Value list = Value::array();
+        if (guide(uid)) {
+            list.push(Value::object({{"user_date", dayFromToday(3)}, {"type", "1"}}));
+            list.push(Value::object({{"user_date", dayFromToday(9)}, {"type", "1"}}));
+        }
+        for (const auto& d : booked_[uid].items()) list.push(Value::object({{"user_date", d}, {"type", "0"}}));
+        return moduleOk(list);
+    }
+
+    ModuleReply lineBooking(ModuleCall& c) {
+        const Value* l = line(c.arg("gameID"));
+        if (!l) return moduleFail("0201", "线路不存在");
+        const std::string guideUid = (*l)["userID"].stringValue();
+        return moduleOk(Value::object(
+            {{"gameInfo", Value::array({*l})}, {"serviceList", ctx_.data->offers[guideUid]}}));
+    }
+
+    ModuleReply couponCount(ModuleCall& c) {
+        const int64_t n = c.coupons ? static_cast<int64_t>(c.coupons->count()) : 0;
+        return moduleOk(Value::object({{"count", std::to_string(n)}}));
+    }
+
+    // The chosen services of an offer for `travellers`; false when one is unknown
+    // or its table is too short.
+    bool pickServices(const ModuleCall& c, const std::string& guideUid, int travellers, std::vector<Value>& out) {
+        for (const auto& id : c.args["service_ids"].items()) {
+            const Value* found = nullptr;
+            for (const auto& s : ctx_.data->offers[guideUid].items())
+                if (s["ID"].stringValue() == id.stringValue()) found = &s;
+            if (!found || !booking::tableCovers((*found)["PRICE"], travellers)) return false;
+            out.push_back(*found);
+        }
+        return true;
+    }
+
+    // The coupon named by saverTicketId applied and used up.
+    std::optional<int64_t> applyCoupon(ModuleCall& c, int64_t sum) {
+        const std::string qid = c.arg("saverTicketId");
+        if (qid.empty()) return sum;
+        if (!c.coupons) return std::nullopt;
+        auto& items = c.coupons->mutableItems();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i]["qid"].stringValue() != qid) continue;
+            const int64_t total = booking::applyCoupon(sum, items[i]).total;
+            c.coupons->removeAt(i);
+            return total;
+        }
+        return std::nullopt;
+    }
+
+    Value makeOrder(ModuleCall& c, const Value& g, const std::string& area, int days, int64_t cents, int type) {
+        const std::string id = std::to_string(880000 + (++seq_));
+        const Value* city = areaOf(area);
+        Value record = Value::object({{"id", id},
+                                      {"area_name", city ? (*city)["area_name"].stringValue() : ""},
+                                      {"days", std::to_string(days)},
+                                      {"realName", g["realName"].stringValue()},
+                                      {"createDate", std::to_string(static_cast<int64_t>(plat::currentDate()) * 1000)},
+                                      {"cny_money", plat::formatCents(cents)},
+                                      {"order_type", std::to_string(type)},
+                                      {"status", "0"}});
+        orders_[id] = {c.uid, record, false};
+        return Value::object({{"id", id}, {"cny_money", plat::formatCents(cents)}, {"status", "0"}});
+    }
+
+    ModuleReply addGuideOrder(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        const Value* g = guide(c.arg("serve_uid"));
+        if (!g) return moduleFail("0201", "向导不存在");
+        const int travellers = static_cast<int>(c.args["game_num"].intValue());
+        if (travellers < 1 || travellers > 15) return moduleBadArgs();
+        const Value& dates = c.args["dates"];
+        if (!dates.isArray() || dates.count() == 0) return moduleFail("0202", "请选择出行时间");
+        for (const auto& d : dates.items())
+            if (!isDayKey(d.stringValue())) return moduleBadArgs();
+        std::vector<Value> services;
+        if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services) || services.empty())
+            return moduleFail("0203", "服务不可预订");
+        int64_t sum = 0;
+        for (const auto& s : services)
+            sum += booking::guideServiceCents(s, travellers, static_cast<int>(dates.count())).value_or(0);
+        auto total = applyCoupon(c, sum);
+        if (!total) return moduleFail("0204", "优惠券不可用");
+        for (const auto& d : dates.items()) {
+            const std::string k = d.stringValue();
+            Value& days = booked_[(*g)["uid"].stringValue()];
+            if (!days.isArray()) days = Value::array();
+            days.push(k.substr(0, 4) + "-" + k.substr(4, 2) + "-" + k.substr(6, 2));
+        }
+        Value order = makeOrder(c, *g, (*g)["area_id"].stringValue(), static_cast<int>(dates.count()), *total, 1);
+        return moduleOk(Value::object({{"order", order}}));
+    }
+
+    ModuleReply addLineOrder(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        const Value* l = line(c.arg("areaLine_id"));
+        if (!l) return moduleFail("0201", "线路不存在");
+        const Value* g = guide((*l)["userID"].stringValue());
+        if (!g) return moduleFail("0201", "向导不存在");
+        const int travellers = static_cast<int>(c.args["game_num"].intValue());
+        auto linePrice = booking::priceCents((*l)["price"], travellers);
+        if (!linePrice) return moduleFail("0203", "人数超过线路限制");
+        if (!isDayKey(c.arg("start_date"))) return moduleFail("0202", "请选择出行时间");
+        std::vector<Value> services;
+        if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services))
+            return moduleFail("0203", "服务不可预订");
+        int64_t sum = *linePrice;
+        for (const auto& s : services) sum += booking::priceCents(s["PRICE"], travellers).value_or(0);
+        auto total = applyCoupon(c, sum);
+        if (!total) return moduleFail("0204", "优惠券不可用");
+        const int days = static_cast<int>((*l)["day"].intValue());
+        Value order = makeOrder(c, *g, (*l)["areaCity"].stringValue(), days, *total, 3);
+        return moduleOk(Value::object({{"orderInfo", order}}));
+    }
+
+    Order* ownOrder(const ModuleCall& c, const std::string& id) {
+        auto it = orders_.find(id);
+        if (it == orders_.end() || it->second.uid != c.uid) return nullptr;
+        return &it->second;
+    }
+
+    ModuleReply prepare(ModuleCall& c, bool wechat) {
+        if (!c.signedIn()) return moduleNoSession();
+        Order* o = ownOrder(c, c.arg("orderid"));
+        if (!o) return moduleFail("0301", "订单不存在");
+        if (o->record["status"].stringValue() != "0") return moduleFail("0302", "订单已支付");
+        o->prepared = true;
+        const std::string id = o->record["id"].stringValue();
+        if (wechat)
+            return moduleOk(Value::object({{"prepay_id", "wx" + id},
+                                           {"nonceStr", "n" + std::to_string(seq_ * 7919 % 100000)},
+                                           {"timeStamp", std::to_string(static_cast<int64_t>(plat::currentDate()))},
+                                           {"paySign", plat::toUpperAscii(plat::format("%08x", seq_ * 2654435761u))}}));
+        return moduleOk(Value::object({{"payStr", "out_trade_no=\"" + id + "\"&total_fee=\"" +
+                                                      o->record["cny_money"].stringValue() +
+                                                      "\"&sign=\"sample\"&sign_type=\"RSA\""}}));
+    }
+
+    // The sample's payment services always confirm a payment that was handed to them.
+    ModuleReply payResult(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        Order* o = ownOrder(c, c.arg("order_id"));
+        if (!o) return moduleFail("0301", "订单不存在");
+        if (o->prepared) o->record.set("status", "1");
+        return moduleOk(Value::object({{"PAY_RESULT", o->record}}));
+    }
+
+    ModuleReply insurancePage(ModuleCall& c, const Value& earlier) {
+        int n = static_cast<int>(Value(c.query["insurenum"]).intValue());
+        if (n < 1) n = 1;
+        if (n > 15) n = 15;
+        std::string rows;
+        for (int i = 0; i < n; ++i) {
+            const Value& person = earlier["ls"][i];
+            rows += "<div class=\"p\"><b>被投保人" + std::to_string(i + 1) + "</b>"
+                    "<input class=\"name\" placeholder=\"姓名\" value=\"" +
+                    htmlText(person["INSURANCE_NAME"].stringValue()) +
+                    "\"><input class=\"card\" placeholder=\"护照号\" value=\"" +
+                    htmlText(person["INSURANCE_CARD"].stringValue()) + "\"></div>\n";
+        }
+        const std::string base = std::to_string(700000 + (++seq_) * 20);
+        const std::string html =
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+            "<meta name=\"viewport\" content=\"width=device-width\"><title>免费领取旅行意外险</title><style>"
+            "body{font-family:sans-serif;margin:0;background:#efefef;color:#333}"
+            ".t{padding:12px 15px;font-size:14px;color:#666}"
+            ".p{background:#fff;margin:0 0 10px;padding:10px 15px}"
+            ".p b{display:block;font-size:14px;margin-bottom:6px}"
+            "input{width:100%;box-sizing:border-box;margin:4px 0;padding:8px;border:1px solid #ddd;font-size:14px}"
+            "button{display:block;width:90%;margin:15px auto;padding:12px;border:0;background:#009cff;color:#fff;"
+            "font-size:16px;border-radius:4px}"
+            "</style></head><body>"
+            "<div class=\"t\">每位出行人均可免费获得一份旅行意外险，请填写被保险人信息。</div>\n" +
+            rows +
+            "<button id=\"ok\" onclick=\"send()\">提交</button>\n"
+            "<script>\n"
+            "function send(){var ls=[];var names=document.querySelectorAll('.name');"
+            "var cards=document.querySelectorAll('.card');"
+            "for(var i=0;i<names.length;i++){var n=names[i].value.trim();"
+            "if(!n){location.href='objc://showToast?/?'+encodeURIComponent('请填写被投保人'+(i+1)+'的姓名');return;}"
+            "ls.push({id:String(" + base + "+i),INSURANCE_NAME:n,INSURANCE_CARD:cards[i].value.trim()});}"
+            "location.href='objc://sendDataFromClient?/?'+encodeURIComponent(JSON.stringify({ls:ls}));}\n"
+            "</script></body></html>";
+        return moduleHtml(html);
+    }
+
     ModuleContext ctx_;
+    std::map<std::string, Order> orders_;
+    std::map<std::string, Value> booked_;  // guide uid -> ["yyyy-MM-dd"]
+    unsigned seq_ = 0;
 };
 
 }  // namespace

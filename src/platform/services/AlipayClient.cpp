@@ -43,11 +43,19 @@ bool AlipayClient::processOrderWithPaymentResult(const std::string& url, Complet
     std::string status = r.has("resultStatus") ? r["resultStatus"].stringValue() : r["ResultStatus"].stringValue();
     Value result = makeResult(status, r["memo"].isString() ? r["memo"].stringValue() : std::string(),
                               r["result"].stringValue());
-    for (auto& o : orders_)
-        if (!o.answered) {
-            o.answered = true;
-            break;
+    // The result completes the payment that is waiting for it; the stand-by
+    // completion hears only of results that no payment waits for.
+    for (size_t i = 0; i < orders_.size(); ++i) {
+        if (orders_[i].answered) continue;
+        orders_[i].answered = true;
+        auto own = std::move(completions_[i]);
+        completions_[i] = nullptr;
+        if (own) {
+            own(result);
+            return true;
         }
+        break;
+    }
     if (completion) completion(result);
     return true;
 }

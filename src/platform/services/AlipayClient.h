@@ -22,7 +22,9 @@ public:
 
     void payOrder(const std::string& orderString, const std::string& scheme, Completion completion);
     // For an address "<scheme>://safepay/?<JSON of the result, percent-encoded>":
-    // calls the completion inline with the result and returns true; other addresses false.
+    // completes the oldest waiting payment inline with the result (or, when no
+    // payment waits, calls the given stand-by completion) and returns true;
+    // other addresses false.
     bool processOrderWithPaymentResult(const std::string& url, Completion completion);
 
     struct Order {

@@ -1,0 +1,90 @@
+#pragma once
+// The confirmation that the guide booking and the featured-line booking share:
+// the booking read-only, the usable-coupon count, the coupon chooser, the price
+// breakdown with the coupon applied, and the order creation that hands the
+// order to the payment screen.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "shell/YTBaseViewController.h"
+
+class BookingConfirmScreen : public YTBaseViewController {
+public:
+    static constexpr int64_t kBadgeTag = 55;
+    static constexpr int64_t kFirstInsuredTag = 900;
+
+    ~BookingConfirmScreen() override;
+
+    plat::Value dataDic;
+
+    plat::Value serviceAry = plat::Value::array();
+    plat::Value insuranceDic = plat::Value::object();
+    plat::Value hangBanArray = plat::Value::array();
+    std::vector<int> isExpland;
+    int renshu_index = 1;
+    int64_t ticketNum = 0;
+    // The sum before the coupon, in cents.
+    int64_t sumMoney_cents = 0;
+    int statcIndex = 0;
+    plat::Value CouponDic = plat::Value::object();
+
+    std::shared_ptr<plat::ScrollView> scrollView;
+    plat::ViewPtr jiageView;  // the price breakdown
+    plat::LabelPtr couponLab, badgeLab, sumLab;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void LoadData();
+    void Successful(const plat::Value& answer);
+    void Failure(const plat::Value& answer);
+    void choiceReserveView();
+    void detailedJiaGaView();
+    void couponCilk();
+    void CouponNotif(const plat::Notification& n);
+    void reservationsCilck();
+    void OrderLoadData();
+    void OrderSuccessful(const plat::Value& answer);
+    void OrderFailure(const plat::Value& answer);
+    void LoginSuccessful(const plat::Value& answer) override;
+
+    // The coupon applied to the sum.
+    int64_t totalCents() const;
+
+    struct PriceRow {
+        std::string title;
+        int64_t cents = 0;
+    };
+
+protected:
+    virtual std::string selLine() const = 0;
+    virtual std::string countAreaId() const = 0;
+    virtual plat::ViewPtr makeCard(double width) = 0;
+    virtual std::string tripSecondRow() const = 0;
+    virtual double listHeaderHeight() const { return 40; }
+    virtual void addListHeaderExtras(plat::View& header, double width) {}
+    virtual std::optional<plat::SplitAmount> servicePrice(const plat::Value& service) const = 0;
+    virtual std::vector<PriceRow> priceRows() const = 0;
+    virtual std::string orderPath() const = 0;
+    virtual plat::Value orderRequest() const = 0;
+    virtual plat::Value orderOf(const plat::Value& answer) const = 0;
+
+    // Lists common to both order requests.
+    plat::Value serviceIds() const;
+    plat::Value insuranceIds() const;
+    plat::Value flights() const;
+    void addCommonOrderFields(plat::Value& request) const;
+
+    plat::ViewPtr makeServiceList(double width);
+    std::string flightName(const std::string& id) const;
+
+    bool sheetBuilt_ = false;
+    double couponBottom_ = 0;
+};

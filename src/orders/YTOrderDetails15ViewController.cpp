@@ -1,0 +1,1 @@
+#include "orders/YTOrderDetails15ViewController.h"

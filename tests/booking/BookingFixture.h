@@ -1,0 +1,137 @@
+#pragma once
+// Booking screens on a navigation stack over a plain root, the outside
+// services fresh, the test server answering, a signed-in traveller and the
+// clock pinned to a known day.
+
+#include <memory>
+#include <string>
+
+#include "app/AppFixture.h"
+#include "net/SignedInState.h"
+#include "platform/automation/Driver.h"
+#include "platform/foundation/Dates.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
+#include "shell/Toast.h"
+#include "shell/YTBaseViewController.h"
+
+namespace bookingtest {
+
+// {"price": [...]} as the server writes it.
+inline std::string priceText(std::initializer_list<const char*> entries) {
+    plat::Value list = plat::Value::array();
+    for (const char* e : entries) list.push(e);
+    return plat::Value::object({{"price", list}}).toJson();
+}
+
+inline plat::Value service(const std::string& id, const std::string& type, const std::string& title,
+                           std::initializer_list<const char*> prices, const std::string& img = "") {
+    return plat::Value::object({{"ID", id},
+                                {"SERVICE_TYPE", type},
+                                {"SERVICE_TITLE", title},
+                                {"SERVICE_CONTENT", title + "的说明"},
+                                {"SERVICE_IMG", img},
+                                {"PRICE", priceText(prices)}});
+}
+
+inline plat::Value guideRecord() {
+    return plat::Value::object({{"uid", "7"},
+                                {"hx_id", "hx7"},
+                                {"realName", "小王"},
+                                {"icon", ""},
+                                {"area_country", "法国"},
+                                {"area_city", "巴黎"},
+                                {"present_content", "在巴黎生活了十年，熟悉每一条小街。"},
+                                {"area_id", "33"},
+                                {"areaCity", "330"},
+                                {"back_order", "2"},
+                                {"accType", "1"}});
+}
+
+class BookingTest : public apptest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        plat::setDeviceTimeZone("Asia/Shanghai");
+        plat::setDeviceLocale("en_US");
+        // 2026-05-13 10:00 in Shanghai: a Wednesday.
+        clock->setWall(plat::makeDate(2026, 5, 13, 10));
+        root = std::make_shared<YTBaseViewController>();
+        nav = plat::NavigationController::create(root);
+        nav->setNavigationBarHidden(true);
+        window->setRootViewController(nav);
+        settle();
+        net::SignedInState::storeUser(
+            plat::Value::object({{"uid", "1"}, {"user_id", "13800000000"}, {"phone", "13800000000"}}));
+    }
+    void TearDown() override {
+        nav.reset();
+        root.reset();
+        plat::setDeviceTimeZone("");
+        AppTest::TearDown();
+    }
+    void push(const plat::ViewControllerPtr& vc) {
+        nav->pushViewController(vc, false);
+        settle();
+    }
+    static plat::Value fail(const std::string& code, const std::string& msg) {
+        return plat::Value::object({{"errCode", code}, {"msg", msg}});
+    }
+    static plat::Value argsOf(const testsupport::RecordedRequest& r) {
+        return plat::Value::parse(r.formField("plainText")).value_or(plat::Value());
+    }
+    std::vector<std::string> toasts() {
+        advance(0.4);
+        return toast::visibleTexts(window);
+    }
+    bool toastShows(const std::string& text) {
+        for (const auto& t : toasts())
+            if (t == text) return true;
+        return false;
+    }
+    void html(const std::string& path) {
+        server->script(path, {200, {}, "<html><body>page</body></html>", "text/html"});
+    }
+    static std::string bridge(const std::string& command, const std::string& argument) {
+        return "objc://" + command + "?/?" + plat::percentEncode(argument);
+    }
+    std::string topClass() { return nav->topViewController() ? nav->topViewController()->className() : ""; }
+    template <class T>
+    std::shared_ptr<T> top() {
+        return std::dynamic_pointer_cast<T>(nav->topViewController());
+    }
+    // Taps a view through hit testing and lets what follows settle.
+    void tapOn(const plat::ViewPtr& v) {
+        ASSERT_TRUE(v) << "no such view";
+        // Brought into sight first, as a person scrolls to it.
+        for (auto up = v->superview(); up; up = up->superview())
+            if (auto scroll = std::dynamic_pointer_cast<plat::ScrollView>(up)) {
+                scroll->scrollRectToVisible(v->convertRect(v->bounds(), scroll), false);
+                break;
+            }
+        auto r = driver().tap(v);
+        ASSERT_TRUE(r.ok) << r.error << " hit " << plat::describeView(r.hit);
+        settle();
+    }
+    void tapText(const std::string& text, int index = 0) {
+        if (auto v = driver().find(plat::ViewQuery::text(text, index))) return tapOn(v);
+        auto r = driver().tap(plat::ViewQuery::text(text, index));
+        ASSERT_TRUE(r.ok) << r.error << " hit " << plat::describeView(r.hit);
+        settle();
+    }
+    // The visible text of the label or button with the tag (attributed text included).
+    std::string textOf(const plat::ViewPtr& v) { return v ? plat::Driver::visibleText(*v).value_or("") : ""; }
+    plat::Driver& driver() {
+        if (!driver_) driver_ = std::make_unique<plat::Driver>(window);
+        return *driver_;
+    }
+    void shot(const std::string& name) {
+        if (const char* dir = std::getenv("BOOKING_SHOTS")) driver().screenshot(std::string(dir) + "/" + name + ".png");
+    }
+
+    std::shared_ptr<YTBaseViewController> root;
+    plat::NavigationControllerPtr nav;
+    std::unique_ptr<plat::Driver> driver_;
+};
+
+}  // namespace bookingtest

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include "account/YTWebCouponViewController.h"
+#include "booking/BookingFixture.h"
+#include "booking/YTChoiceConfirmResViewController.h"
+#include "booking/YTChoicePaymentViewController.h"
+#include "booking/YTTravelConfirmResViewController.h"
+
+using namespace plat;
+using bookingtest::BookingTest;
+using bookingtest::service;
+
+namespace {
+
+Value guideBooking() {
+    Value b = bookingtest::guideRecord();
+    b.set("renshu", "2");
+    b.set("date", Value::array({"20260514", "20260515", "20260516"}));
+    b.set("serviceList", Value::array({service("71", "51", "徒步陪游", {"100.00", "180.00"}),
+                                       service("72", "41", "带车接机", {"50.00", "50.00"})}));
+    b.set("insurance", Value::object({{"ls", Value::array({Value::object({{"id", 11}, {"INSURANCE_NAME", "甲"}}),
+                                                           Value::object({{"id", "12"}, {"INSURANCE_NAME", "乙"}})})},
+                                      {"json", "{}"}}));
+    b.set("phone", "13800000000");
+    b.set("weixin", "");
+    b.set("beizhu", "带老人");
+    b.set("hangBan", Value::array({Value::object({{"id", "72"}, {"serviceType", "41"}, {"name", "CA933"}})}));
+    b.set("sumMoney", "590.00");
+    return b;
+}
+
+Value lineBooking() {
+    Value b = Value::object({{"id", "2001"},
+                             {"userID", "1001"},
+                             {"areaCity", "330"},
+                             {"name", "巴黎三日游"},
+                             {"coverIMG", ""},
+                             {"conntry", "法国"},
+                             {"city", "巴黎"},
+                             {"day", "3天"},
+                             {"price", bookingtest::priceText({"1000.00", "1800.00"})},
+                             {"renshu", "2"},
+                             {"date", "20260518"},
+                             {"serviceList", Value::array({service("73", "1", "本地晚餐", {"100.00", "150.00"})})},
+                             {"phone", "13800000000"},
+                             {"weixin", "wx"},
+                             {"beizhu", ""},
+                             {"hangBan", Value::array()},
+                             {"sumMoney", "1950.00"}});
+    return b;
+}
+
+class Confirmation : public BookingTest {
+protected:
+    void SetUp() override {
+        BookingTest::SetUp();
+        server->scriptJson("/ticket/enable/count", ok(Value::object({{"count", 2}})));
+        html("/ticket/jsp/enable");
+        server->scriptJson("/order15/add", ok(Value::object({{"order", Value::object({{"id", "880001"}, {"cny_money", "540.00"}})}})));
+        server->scriptJson("/choice/addOrder",
+                           ok(Value::object({{"orderInfo", Value::object({{"id", "990001"}, {"cny_money", "1900.00"}})}})));
+    }
+    template <class T>
+    std::shared_ptr<T> open(const Value& booking) {
+        auto c = std::make_shared<T>();
+        c->dataDic = booking;
+        push(c);
+        idle();
+        settle();
+        return c;
+    }
+    void chooseCoupon(const Value& coupon) {
+        tapText("选择优惠券");
+        idle();
+        ASSERT_TRUE(top<YTWebCouponViewController>());
+        ASSERT_TRUE(driver().navigateWeb(bridge("sendDataFromClient", coupon.toJson())));
+        settle();
+    }
+    std::string totalText(const std::shared_ptr<BookingConfirmScreen>& c) { return textOf(c->sumLab); }
+};
+
+Value coupon(const char* id, const char* type, const char* money) {
+    return Value::object({{"qid", id}, {"name", std::string("券") + id}, {"qtype", type}, {"qmoney", money}});
+}
+
+TEST_F(Confirmation, GuideBookingWithACouponCreatesTheOrder) {
+    auto c = open<YTTravelConfirmResViewController>(guideBooking());
+    const auto count = server->requestsTo("/ticket/enable/count");
+    ASSERT_EQ(count.size(), 1u);
+    EXPECT_EQ(argsOf(count[0]),
+              Value::object({{"area_id", "33"}, {"payUid", "1"}, {"money", "590.00"}, {"sel_line", "0"}}));
+    for (const char* text : {"小王", "2人", "3天", "￥540.00", "￥50.00", "被投保人2", "乙", "CA933", "暂未填写", "带老人", "2张可用"})
+        EXPECT_TRUE(driver().find(ViewQuery::text(text))) << text;
+    EXPECT_EQ(totalText(c), "合计:￥590.00");
+    shot("guide_confirm");
+
+    chooseCoupon(coupon("q1", "101", "50.00"));
+    EXPECT_EQ(topClass(), "YTTravelConfirmResViewController");
+    const auto page = server->requestsTo("/ticket/jsp/enable");
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(Value::parse(page[0].queryParam("plainText")).value_or(Value()),
+              Value::object({{"payUid", "1"}, {"area_id", "330"}, {"sel_line", "0"}, {"money", "590.00"}}));
+    EXPECT_TRUE(driver().find(ViewQuery::text("-￥50.00")));
+    EXPECT_EQ(totalText(c), "合计:￥540.00");
+    EXPECT_EQ(c->badgeLab->alpha(), 0);
+    // A second coupon replaces the first; the chooser is told the current one.
+    tapText("选择优惠券");
+    idle();
+    EXPECT_EQ(top<YTWebCouponViewController>()->CouponID, "q1");
+    ASSERT_TRUE(driver().navigateWeb(bridge("sendDataFromClient", coupon("q2", "201", "99.00").toJson())));
+    settle();
+    EXPECT_EQ(textOf(c->couponLab), "券q2");
+    EXPECT_EQ(totalText(c), "合计:￥99.00");
+    EXPECT_TRUE(driver().find(ViewQuery::text("-￥491.00")));
+    shot("guide_confirm_coupon");
+
+    tapText("提交订单");
+    idle();
+    settle();
+    const auto orders = server->requestsTo("/order15/add");
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].queryParam("agent"), "");
+    EXPECT_EQ(argsOf(orders[0]), Value::object({{"area_id", "33"},
+                                                {"serve_uid", "7"},
+                                                {"game_num", "2"},
+                                                {"phone", "13800000000"},
+                                                {"weixin", ""},
+                                                {"remark", "带老人"},
+                                                {"saverTicketId", "q2"},
+                                                {"service_ids", Value::array({"71", "72"})},
+                                                {"insurance_ids", Value::array({11, "12"})},
+                                                {"fligt", Value::array({"72,CA933"})},
+                                                {"dates", Value::array({"20260514", "20260515", "20260516"})}}));
+    auto pay = top<YTChoicePaymentViewController>();
+    ASSERT_TRUE(pay);
+    EXPECT_TRUE(pay->isChoice);
+    EXPECT_EQ(pay->guideDic["id"], "880001");
+}
+
+TEST_F(Confirmation, CouponKindsNeverMakeTheTotalNegative) {
+    struct Case {
+        Value coupon;
+        const char* deduction;
+        const char* total;
+    } cases[] = {
+        {coupon("a", "101", "600.00"), "-￥590.00", "合计:￥0.00"},
+        {coupon("b", "201", "999.00"), "-￥0.00", "合计:￥590.00"},
+        {coupon("c", "7", "0.01"), "-￥0.01", "合计:￥589.99"},
+    };
+    for (const auto& k : cases) {
+        auto c = open<YTTravelConfirmResViewController>(guideBooking());
+        chooseCoupon(k.coupon);
+        EXPECT_TRUE(driver().find(ViewQuery::text(k.deduction))) << k.deduction;
+        EXPECT_EQ(totalText(c), k.total);
+        nav->popViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(Confirmation, NoCouponNoInsuranceAndEmptyDays) {
+    Value b = guideBooking();
+    b.remove("insurance");
+    b.set("date", Value::array());
+    b.set("hangBan", Value::array({Value::object({{"id", "72"}, {"serviceType", "41"}, {"name", ""}})}));
+    server->scriptJson("/ticket/enable/count", ok(Value::object({{"count", "0"}})));
+    auto c = open<YTTravelConfirmResViewController>(b);
+    for (const char* text : {"0天", "暂未填写保单信息", "0张可用", "下单后也可以进行添加或修改(选填)"})
+        EXPECT_TRUE(driver().find(ViewQuery::text(text))) << text;
+    EXPECT_FALSE(driver().find(ViewQuery::text("优惠抵扣券")));
+    EXPECT_EQ(totalText(c), "合计:￥230.00");
+    // Left without a choice: nothing changes and no registration stays.
+    tapText("选择优惠券");
+    nav->popViewControllerAnimated(false);
+    settle();
+    NotificationCenter::defaultCenter().post("WebCouponViewController", coupon("x", "101", "1.00"));
+    EXPECT_EQ(c->CouponDic.count(), 0u);
+    tapText("提交订单");
+    idle();
+    const Value args = argsOf(server->requestsTo("/order15/add").at(0));
+    EXPECT_FALSE(args.has("saverTicketId"));
+    EXPECT_EQ(args["insurance_ids"], Value::array());
+    EXPECT_EQ(args["fligt"], Value::array());
+}
+
+TEST_F(Confirmation, FailuresLeaveTheScreenUsable) {
+    server->scriptJson("/ticket/enable/count", fail("9999", "系统繁忙"));
+    auto c = open<YTTravelConfirmResViewController>(guideBooking());
+    EXPECT_TRUE(toastShows("系统繁忙"));
+    EXPECT_FALSE(c->scrollView);
+    shot("guide_confirm_failed");
+    server->scriptJson("/ticket/enable/count", ok(Value::object({{"count", 1}})));
+    server->scriptJson("/order15/add", fail("0203", "服务不可预订"));
+    auto d = open<YTTravelConfirmResViewController>(guideBooking());
+    tapText("提交订单");
+    idle();
+    EXPECT_TRUE(toastShows("服务不可预订"));
+    EXPECT_EQ(nav->topViewController(), d);
+    // An answer without an order opens no payment.
+    server->scriptJson("/order15/add", ok(Value::object()));
+    advance(2);
+    tapText("提交订单");
+    idle();
+    EXPECT_EQ(nav->topViewController(), d);
+}
+
+TEST_F(Confirmation, FeaturedLineBookingPricesTheLineAndCreatesItsOrder) {
+    auto c = open<YTChoiceConfirmResViewController>(lineBooking());
+    EXPECT_EQ(argsOf(server->requestsTo("/ticket/enable/count").at(0)),
+              Value::object({{"area_id", "330"}, {"payUid", "1"}, {"money", "1950.00"}, {"sel_line", "1"}}));
+    for (const char* text : {"巴黎三日游", "2026-05-18", "套餐价格", "￥1800.00", "￥150.00", "暂未填写保单信息"})
+        EXPECT_TRUE(driver().find(ViewQuery::text(text))) << text;
+    EXPECT_EQ(textOf(c->view()->viewWithTag(YTChoiceConfirmResViewController::kEscortPriceTag)), "￥1800.00");
+    EXPECT_EQ(totalText(c), "合计:￥1950.00");
+    shot("line_confirm");
+    chooseCoupon(coupon("q3", "201", "1900.00"));
+    EXPECT_EQ(totalText(c), "合计:￥1900.00");
+    EXPECT_EQ(Value::parse(server->requestsTo("/ticket/jsp/enable").at(0).queryParam("plainText")).value_or(Value())["sel_line"],
+              "1");
+    tapText("提交订单");
+    idle();
+    settle();
+    EXPECT_EQ(argsOf(server->requestsTo("/choice/addOrder").at(0)),
+              Value::object({{"area_id", "330"},
+                             {"areaLine_id", "2001"},
+                             {"serve_uid", "1001"},
+                             {"start_date", "20260518"},
+                             {"game_num", "2"},
+                             {"phone", "13800000000"},
+                             {"weixin", "wx"},
+                             {"remark", ""},
+                             {"saverTicketId", "q3"},
+                             {"service_ids", Value::array({"73"})},
+                             {"insurance_ids", Value::array()},
+                             {"fligt", Value::array()}}));
+    auto pay = top<YTChoicePaymentViewController>();
+    ASSERT_TRUE(pay);
+    EXPECT_EQ(pay->guideDic["id"], "990001");
+}
+
+}  // namespace

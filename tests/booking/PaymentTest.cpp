@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include "booking/BookingFixture.h"
+#include "booking/YTChoicePaymentViewController.h"
+#include "booking/YTPaySuccessViewController.h"
+#include "orders/YTChoiceOrderDetailsViewController.h"
+#include "orders/YTOrderDetails15ViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/AlipayClient.h"
+#include "platform/services/WeChatClient.h"
+#include "platform/ui/Alert.h"
+
+using namespace plat;
+using bookingtest::BookingTest;
+
+namespace {
+
+Value payResult(const char* status, Value type = "1") {
+    return Value::object({{"PAY_RESULT", Value::object({{"id", "880001"},
+                                                        {"area_name", "巴黎"},
+                                                        {"days", 3},
+                                                        {"realName", "小王"},
+                                                        {"createDate", "1778637600999"},
+                                                        {"cny_money", "590.00"},
+                                                        {"order_type", type},
+                                                        {"status", status}})}});
+}
+
+class Payment : public BookingTest {
+protected:
+    void SetUp() override {
+        BookingTest::SetUp();
+        server->scriptJson("/pay/prepaywx", ok(Value::object({{"prepay_id", "wx880001"},
+                                                              {"nonceStr", "n1"},
+                                                              {"timeStamp", "1700000000"},
+                                                              {"paySign", "SIGN"}})));
+        server->scriptJson("/pay/prepayali", ok(Value::object({{"payStr", "out_trade_no=\"880001\"&sign=\"s\""}})));
+        server->scriptJson("/order15/getPayResult", ok(payResult("1")));
+        Bundle::main().set("wechatPartnerId", "1234567890");
+    }
+    std::shared_ptr<YTChoicePaymentViewController> open(bool isChoice = true, const char* money = "590.00") {
+        push(std::make_shared<YTBaseViewController>());  // the confirmation below
+        auto p = std::make_shared<YTChoicePaymentViewController>();
+        p->guideDic = Value::object({{"id", "880001"}, {"cny_money", money}});
+        p->isChoice = isChoice;
+        push(p);
+        return p;
+    }
+    void weixinPaid() { NotificationCenter::defaultCenter().post("weixinzhifu"); }
+    size_t queries() {
+        idle();
+        return server->requestsTo("/order15/getPayResult").size();
+    }
+};
+
+TEST_F(Payment, WeChatRepeatedTapsStartOneConfirmationAndOneQuery) {
+    auto p = open();
+    EXPECT_EQ(textOf(p->view()->viewWithTag(70)), "￥590.00");
+    shot("payment_rows");
+    tapText("微信支付");
+    idle();
+    tapText("微信支付");
+    idle();
+    auto& wx = WeChatClient::shared();
+    ASSERT_EQ(wx.payRequests().size(), 2u);
+    EXPECT_EQ(wx.payRequests()[1], Value::object({{"partnerId", "1234567890"},
+                                                  {"prepayId", "wx880001"},
+                                                  {"package", "Sign=WXPay"},
+                                                  {"nonceStr", "n1"},
+                                                  {"timeStamp", 1700000000},
+                                                  {"sign", "SIGN"}}));
+    const auto prepare = server->requestsTo("/pay/prepaywx");
+    ASSERT_EQ(prepare.size(), 2u);
+    EXPECT_EQ(argsOf(prepare[0]), Value::object({{"orderid", "880001"}}));
+    EXPECT_FALSE(prepare[0].queryParam("agent").empty());
+
+    weixinPaid();
+    weixinPaid();
+    ASSERT_TRUE(p->paymentSuccView);
+    EXPECT_EQ(textOf(p->shijianLab2), "支付结果确认中\n10");
+    shot("payment_confirming");
+    // Rows and the bar are covered meanwhile.
+    EXPECT_FALSE(driver().tap(p->nav_leftBtn).ok);
+    p->didSelectRowAtIndexPath(*p->tableView, {0, 0});
+    idle();
+    EXPECT_EQ(server->requestsTo("/pay/prepaywx").size(), 2u);
+    advance(9);
+    EXPECT_EQ(textOf(p->shijianLab2), "支付结果确认中\n1");
+    EXPECT_EQ(queries(), 0u);
+    advance(1);
+    EXPECT_EQ(queries(), 1u);
+    EXPECT_EQ(argsOf(server->requestsTo("/order15/getPayResult")[0]), Value::object({{"order_id", "880001"}}));
+    idle();
+    settle();
+    advance(30);
+    idle();
+    EXPECT_EQ(queries(), 1u);
+    auto success = top<YTPaySuccessViewController>();
+    ASSERT_TRUE(success);
+    EXPECT_EQ(success->guideDic, payResult("1")["PAY_RESULT"]);
+    // No second page however often WeChat reports.
+    weixinPaid();
+    advance(30);
+    idle();
+    EXPECT_EQ(nav->viewControllers().size(), 4u);
+}
+
+TEST_F(Payment, ACancelledWeChatPaymentLeavesTheRowsUsable) {
+    auto p = open();
+    tapText("微信支付");
+    idle();
+    // WeChat reports a cancellation: the application posts nothing.
+    ASSERT_EQ(p->stage, YTChoicePaymentViewController::Stage::InWeChat);
+    tapText("支付宝支付");
+    idle();
+    ASSERT_EQ(AlipayClient::shared().orders().size(), 1u);
+    EXPECT_EQ(AlipayClient::shared().orders()[0].scheme, "yuntuxingqiu");
+    // A late WeChat report is not for the payment under way.
+    weixinPaid();
+    EXPECT_FALSE(p->paymentSuccView);
+    EXPECT_TRUE(AlipayClient::shared().answerPayment("6001"));
+    idle();
+    EXPECT_FALSE(p->paymentSuccView);
+    EXPECT_EQ(p->stage, YTChoicePaymentViewController::Stage::Choosing);
+}
+
+TEST_F(Payment, AlipayConfirmsOnlyTheLastHandOffAndOnlyWith9000) {
+    auto p = open(false, "0.5");
+    EXPECT_EQ(textOf(p->view()->viewWithTag(70)), "￥0.50");
+    tapText("支付宝支付");
+    idle();
+    tapText("支付宝支付");
+    idle();
+    auto& ali = AlipayClient::shared();
+    ASSERT_EQ(ali.orders().size(), 2u);
+    EXPECT_EQ(ali.orders()[0].orderString, "out_trade_no=\"880001\"&sign=\"s\"");
+    // The first hand-off was replaced: its answer counts for nothing.
+    EXPECT_TRUE(ali.answerPayment("9000"));
+    idle();
+    EXPECT_FALSE(p->paymentSuccView);
+    // The second comes back through the application's scheme.
+    app = std::make_shared<AppDelegate>();
+    Application::shared().setDelegate(app);
+    EXPECT_TRUE(ali.answerPaymentThroughApp("9000"));
+    ASSERT_TRUE(p->paymentSuccView);
+    advance(10);
+    idle();
+    settle();
+    EXPECT_EQ(queries(), 1u);
+    EXPECT_EQ(topClass(), "YTPaySuccessViewController");
+}
+
+TEST_F(Payment, OnlyAPaidAnswerOpensTheSuccessPageAndAFailureLeavesAWayOut) {
+    struct Case {
+        testsupport::Scripted answer;
+        const char* toast;
+    } cases[] = {
+        {{200, {}, ok(payResult("0")).toJson()}, nullptr},
+        {{200, {}, ok(Value::object()).toJson()}, nullptr},
+        {{200, {}, fail("0301", "订单不存在").toJson()}, "订单不存在"},
+        {{200, {}, "not json"}, "请求错误"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.body);
+        server->script("/order15/getPayResult", c.answer);
+        server->clear();
+        auto p = open();
+        tapText("微信支付");
+        idle();
+        weixinPaid();
+        advance(10);
+        idle();
+        settle();
+        if (c.toast) EXPECT_TRUE(toastShows(c.toast));
+        EXPECT_EQ(nav->topViewController(), p);
+        ASSERT_TRUE(p->paymentSuccView);
+        EXPECT_EQ(p->stage, YTChoicePaymentViewController::Stage::QueryFailed);
+        if (!c.toast) shot("payment_unconfirmed");
+        // Asking again is the traveller's choice, never automatic.
+        advance(30);
+        idle();
+        EXPECT_EQ(queries(), 1u);
+        server->scriptJson("/order15/getPayResult", ok(payResult("1")));
+        tapText("重新查询");
+        idle();
+        settle();
+        EXPECT_EQ(queries(), 2u);
+        EXPECT_EQ(topClass(), "YTPaySuccessViewController");
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+    // Or back to the root screen.
+    server->script("/order15/getPayResult", {200, {}, ok(payResult("0")).toJson()});
+    open();
+    tapText("微信支付");
+    idle();
+    weixinPaid();
+    advance(10);
+    idle();
+    tapText("返回首页");
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(Payment, BackAsksFirstAfterBookingAndSwipeIsRefused) {
+    auto p = open(true);
+    EXPECT_FALSE(nav->performSwipeBack());
+    tapOn(p->nav_leftBtn);
+    const Value alert = driver().screen()["alert"];
+    ASSERT_FALSE(alert.isNull());
+    EXPECT_NE(alert.toJson().find("若取消支付，可在1小时之内在我的订单中完成支付"), std::string::npos);
+    shot("payment_back_alert");
+    ASSERT_TRUE(driver().pressAlertButton("取消"));
+    settle();
+    EXPECT_EQ(nav->topViewController(), p);
+    tapOn(p->nav_leftBtn);
+    ASSERT_TRUE(driver().pressAlertButton("确定"));
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+    auto q = open(false);
+    tapOn(q->nav_leftBtn);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    auto r = open(false);
+    EXPECT_TRUE(nav->performSwipeBack());
+    settle();
+    EXPECT_NE(nav->topViewController(), r);
+}
+
+TEST_F(Payment, PreparationFailuresShowTheirMessage) {
+    server->scriptJson("/pay/prepaywx", fail("0302", "订单已支付"));
+    server->scriptJson("/pay/prepayali", ok(Value::object()));
+    auto p = open();
+    tapText("微信支付");
+    idle();
+    EXPECT_TRUE(toastShows("订单已支付"));
+    advance(2);
+    tapText("支付宝支付");
+    idle();
+    EXPECT_TRUE(toastShows("请求错误"));
+    EXPECT_TRUE(AlipayClient::shared().orders().empty());
+    weixinPaid();
+    EXPECT_FALSE(p->paymentSuccView);
+}
+
+class SuccessPage : public BookingTest {};
+
+TEST_F(SuccessPage, RowsAndTheOrderDetailByKind) {
+    struct Case {
+        Value type;
+        const char* detail;
+    } cases[] = {{"3", "YTChoiceOrderDetailsViewController"},
+                 {3, "YTChoiceOrderDetailsViewController"},
+                 {"1", "YTOrderDetails15ViewController"},
+                 {Value(), "YTOrderDetails15ViewController"}};
+    for (const auto& c : cases) {
+        auto page = std::make_shared<YTPaySuccessViewController>();
+        page->guideDic = payResult("1", c.type)["PAY_RESULT"];
+        push(page);
+        EXPECT_FALSE(page->nav_leftBtn && page->nav_leftBtn->window());
+        EXPECT_FALSE(nav->performSwipeBack());
+        for (const char* text : {"880001", "巴黎", "3天", "小王", "已付款", "590.00", "2026-05-13 10:00:00"})
+            EXPECT_TRUE(driver().find(ViewQuery::text(text))) << text;
+        shot("pay_success");
+        tapText("查看订单详情");
+        EXPECT_EQ(topClass(), c.detail);
+        if (auto d = top<YTOrderDetails15ViewController>()) {
+            EXPECT_EQ(d->orderID, "880001");
+            EXPECT_FALSE(d->isGuide);
+        }
+        nav->popViewControllerAnimated(false);
+        settle();
+        tapText("完成");
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+    }
+    EXPECT_EQ(YTPaySuccessViewController::tradeTime(Value("1000999")), YTPaySuccessViewController::tradeTime(Value(1000000)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Payment, ALapsedSessionLogsInAgainAndRepeatsTheSameRequest) {
+    net::SignedInState::storeUser(Value::object(
+        {{"uid", "1"}, {"user_id", "13800000000"}, {"phoneType", "86"}, {"user_pw", "e10adc3949ba59abbe56e057f20f883e"}}));
+    server->scriptJson("/login", ok(Value::object({{"user", Value::object({{"uid", "1"}, {"user_id", "13800000000"}, {"phoneType", "86"}, {"user_pw", "e10adc3949ba59abbe56e057f20f883e"}})},
+                                                   {"services", Value::object()}})));
+    const std::string lapsed = fail("0107", "登录已失效").toJson();
+    server->scriptSequence("/pay/prepaywx", {{200, {}, lapsed}, {200, {}, ok(Value::object({{"prepay_id", "wx1"}, {"paySign", "S"}})).toJson()}});
+    server->scriptSequence("/order15/getPayResult", {{200, {}, lapsed}, {200, {}, ok(payResult("1")).toJson()}});
+    auto p = open();
+    tapText("微信支付");
+    idle();
+    idle();
+    std::vector<std::string> paths;
+    for (const auto& r : server->requests()) paths.push_back(r.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/pay/prepaywx", "/login", "/pay/prepaywx"}));
+    ASSERT_EQ(WeChatClient::shared().payRequests().size(), 1u);
+    weixinPaid();
+    advance(10);
+    idle();
+    idle();
+    settle();
+    EXPECT_EQ(server->requestsTo("/order15/getPayResult").size(), 2u);
+    EXPECT_EQ(server->requestsTo("/pay/prepaywx").size(), 2u);
+    EXPECT_EQ(topClass(), "YTPaySuccessViewController");
+}
+
+}  // namespace
