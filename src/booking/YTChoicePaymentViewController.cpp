@@ -140,7 +140,7 @@ void YTChoicePaymentViewController::WeiXinSuccessful(const Value& answer) {
 }
 
 void YTChoicePaymentViewController::WeiXinFailure(const Value& answer) {
-    if (answer["errCode"].stringValue() == net::kErrCodeLoginLapsed) return LoginLoadData();
+    if (loginAgainIfLapsed(answer)) return;
     stage = Stage::Choosing;
     stopObservingWeixin();
     alertShowWithMsg(format("%@", answer["msg"]));
@@ -187,7 +187,7 @@ void YTChoicePaymentViewController::ZhiFuBaoSuccessful(const Value& answer) {
 }
 
 void YTChoicePaymentViewController::ZhiFuBaoFailure(const Value& answer) {
-    if (answer["errCode"].stringValue() == net::kErrCodeLoginLapsed) return LoginLoadData();
+    if (loginAgainIfLapsed(answer)) return;
     stage = Stage::Choosing;
     alertShowWithMsg(format("%@", answer["msg"]));
 }
@@ -263,7 +263,7 @@ void YTChoicePaymentViewController::PaySuccessful(const Value& answer) {
 }
 
 void YTChoicePaymentViewController::PayFailure(const Value& answer) {
-    if (answer["errCode"].stringValue() == net::kErrCodeLoginLapsed) return LoginLoadData();
+    if (loginAgainIfLapsed(answer)) return;
     alertShowWithMsg(format("%@", answer["msg"]));
     showQueryWayOut("支付结果确认失败");
 }

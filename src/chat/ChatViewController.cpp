@@ -887,8 +887,7 @@ void ChatViewController::DateFailure(const Value& failure) {
         defaults.setObject("date_uid", marks);
         defaults.synchronize();
     }
-    if (failure["errCode"].stringValue() == "0107") LoginLoadData();
-    else alertShowWithMsg(failure["msg"].stringValue());
+    if (!loginAgainIfLapsed(failure)) alertShowWithMsg(failure["msg"].stringValue());
 }
 
 void ChatViewController::LoginSuccessful(const Value& answer) {
