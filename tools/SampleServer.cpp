@@ -25,6 +25,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Value.h"
+#include "platform/http/HttpClient.h"
 #include "platform/media/Image.h"
 #include "platform/media/ImageCodec.h"
 
@@ -1082,6 +1083,8 @@ int SampleServer::port() const { return impl_->port; }
 std::string SampleServer::hostPort() const { return impl_->hostPort; }
 
 void SampleServer::stop() {
+    // The client keeps connections open; the server would wait for them to time out.
+    plat::HttpClient::closeIdleConnections();
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }

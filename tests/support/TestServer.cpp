@@ -1,5 +1,7 @@
 #include "support/TestServer.h"
 
+#include "platform/http/HttpClient.h"
+
 #include "platform/foundation/Text.h"
 
 #include <arpa/inet.h>
@@ -261,6 +263,8 @@ TestServer::TestServer() : impl_(std::make_unique<Impl>()) {
 }
 
 TestServer::~TestServer() {
+    // The client keeps connections open; the server would wait for them to time out.
+    plat::HttpClient::closeIdleConnections();
     {
         std::lock_guard<std::mutex> lock(impl_->mu);
         impl_->stopping = true;
