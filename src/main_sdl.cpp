@@ -4,12 +4,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include "platform/automation/Driver.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/FrameScheduler.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -45,11 +47,13 @@ int runSdlWindow(const std::function<bool(std::string&)>& launch) {
 
     plat::Driver driver;
     auto& loop = plat::RunLoop::main();
+    plat::FrameScheduler frames;
     SDL_StartTextInput();
     bool running = true;
     while (running) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            frames.setNeedsDisplay();
             switch (e.type) {
                 case SDL_QUIT:
                     running = false;
@@ -72,8 +76,15 @@ int runSdlWindow(const std::function<bool(std::string&)>& launch) {
                     break;
             }
         }
-        loop.runOnce();
+        frames.noteLoopTurn(loop.runOnce());
 
+        // Nothing changed: no frame (the last one stays on screen).
+        // Paced by real time, whatever clock the run loop reads.
+        const double now = SDL_GetTicks64() / 1000.0;
+        if (!frames.beginFrame(now)) {
+            SDL_Delay(Uint32(std::min(frames.secondsUntilFrame(now), 0.016) * 1000) + 1);
+            continue;
+        }
         if (auto window = driver.window()) {
             if (auto img = plat::renderWindow(*window, scale)) {
                 if (!tex || texW != img->pixelWidth() || texH != img->pixelHeight()) {
@@ -88,7 +99,6 @@ int runSdlWindow(const std::function<bool(std::string&)>& launch) {
         SDL_RenderClear(ren);
         if (tex) SDL_RenderCopy(ren, tex, nullptr, nullptr);
         SDL_RenderPresent(ren);
-        SDL_Delay(16);
     }
     SDL_StopTextInput();
     if (tex) SDL_DestroyTexture(tex);
