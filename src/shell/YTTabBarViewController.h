@@ -170,6 +170,11 @@ private:
     void openGuideRightButton();
     void openEditOrAvatar();
     void setBlurredBackground(const plat::ImagePtr& picture);
+    void applyBlurIfShown();
+    // The background's picture asked for, and the one whose blur is shown:
+    // the blur is made when the pane shows, once per picture.
+    plat::ImagePtr blurWanted_, blurShown_;
+    bool blurDone_ = false;
 
     void applyNotice(const plat::MessagePtr& message);
     void updateBadge();
