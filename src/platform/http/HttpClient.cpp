@@ -276,6 +276,7 @@ public:
 
 private:
     static constexpr size_t kSpareHandles = 8;
+    static constexpr std::chrono::microseconds kSpin{300};
 
     bool startLocked() {
         if (stopping) return false;
@@ -363,13 +364,20 @@ private:
     }
 
     void loop() {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point lastActivity{};
         for (;;) {
             closeIdleIfAsked();
+            const size_t before = running_.size();
             startIncoming();
+            if (running_.size() != before) lastActivity = Clock::now();
             int still = 0;
             curl_multi_perform(multi_, &still);
             while (CURLMsg* msg = curl_multi_info_read(multi_, &still)) {
-                if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
+                if (msg->msg == CURLMSG_DONE) {
+                    finish(msg->easy_handle, msg->data.result);
+                    lastActivity = Clock::now();
+                }
             }
             if (stopping.load()) {
                 // The progress callback aborts what is still running; drain it.
@@ -380,6 +388,15 @@ private:
                 std::vector<CURL*> left;
                 for (auto& [h, t] : running_) left.push_back(h);
                 for (CURL* h : left) finish(h, CURLE_ABORTED_BY_CALLBACK);
+                continue;
+            }
+            // Right after a request starts or ends, the answer or the next
+            // request usually follows within a fraction of a millisecond:
+            // looking again without sleeping saves two thread wake-ups a round
+            // trip. Past that moment the thread sleeps until something happens.
+            if (Clock::now() - lastActivity < kSpin) {
+                int ready = 0;
+                curl_multi_wait(multi_, nullptr, 0, 0, &ready);
                 continue;
             }
             curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
