@@ -1,5 +1,6 @@
 #include "platform/http/ImageLoader.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -92,7 +93,7 @@ private:
     std::condition_variable ready_;
     std::deque<Job> jobs_;
     std::thread thread_;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
 };
 
 struct DecodeExitGuard {

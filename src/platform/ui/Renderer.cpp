@@ -84,6 +84,10 @@ cairo_surface_t* surfaceFor(const Image& img) {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
         for (int x = 0; x < w; ++x, src += 4) {
             const uint32_t a = src[3];
+            if (a == 255) {  // most pixels of a photo: nothing to multiply
+                row[x] = 0xFF000000u | uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
+                continue;
+            }
             const uint32_t r = (src[0] * a + 127) / 255, g = (src[1] * a + 127) / 255, b = (src[2] * a + 127) / 255;
             row[x] = a << 24 | r << 16 | g << 8 | b;
         }
