@@ -40,10 +40,11 @@ void BM_RequestKitRoundTrip(benchmark::State& state) {
         net::RQHttpKit::AsyncRequestApi("/bench", "POST", args, target, [&](const plat::Value&) { done = true; },
                                         [&](const plat::Value&) { done = true; }, nullptr);
         plat::RunLoop::main().runUntil([&] { return done; }, 10);
+        env.server.clear();  // the server keeps every request otherwise
     }
     plat::RunLoop::main().waitIdle();
 }
-BENCHMARK(BM_RequestKitRoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RequestKitRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
 
@@ -85,12 +86,13 @@ void BM_BareCurlReusedHandleRoundTrip(benchmark::State& state) {
         body.clear();
         if (curl_easy_perform(c) != CURLE_OK) ++failures;
         benchmark::DoNotOptimize(body);
+        env.server.clear();
     }
     curl_easy_cleanup(c);
     curl_slist_free_all(headers);
     state.counters["failures"] = failures;
 }
-BENCHMARK(BM_BareCurlReusedHandleRoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCurlReusedHandleRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The old baseline: a new handle, and so a new connection, per request.
 void BM_BareCurlNewHandleRoundTrip(benchmark::State& state) {
@@ -104,10 +106,11 @@ void BM_BareCurlNewHandleRoundTrip(benchmark::State& state) {
         setUpPost(c, url, headers, &body);
         curl_easy_perform(c);
         curl_easy_cleanup(c);
+        env.server.clear();
     }
     curl_slist_free_all(headers);
 }
-BENCHMARK(BM_BareCurlNewHandleRoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCurlNewHandleRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A store with many keys, as after long use with per-guide and per-area keys.
 void fill(net::AnswerCacheStore& store, int keys) {

@@ -239,7 +239,9 @@ public:
         std::lock_guard<std::mutex> lock(mu_);
         if (!startLocked()) return false;
         incoming_.push_back(std::move(t));
-        curl_multi_wakeup(multi_);
+        // A wake-up costs a write and a read on a socket pair: only for a
+        // thread that sleeps (one that is looking will find the request).
+        if (sleeping_.load()) curl_multi_wakeup(multi_);
         return true;
     }
 
@@ -399,13 +401,21 @@ private:
                 curl_multi_wait(multi_, nullptr, 0, 0, &ready);
                 continue;
             }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            sleeping_.store(true);
+            bool more;
+            {
+                std::lock_guard<std::mutex> lock(mu_);
+                more = !incoming_.empty() || closeDone_ < closeAsked_;
+            }
+            if (!more) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            sleeping_.store(false);
         }
     }
 
     std::mutex mu_;
     std::condition_variable closed_;
     uint64_t closeAsked_ = 0, closeDone_ = 0;
+    std::atomic<bool> sleeping_{false};
     std::deque<std::unique_ptr<Transfer>> incoming_;
     std::thread thread_;
     CURLM* multi_ = nullptr;  // replaced only by the I/O thread, under mu_
