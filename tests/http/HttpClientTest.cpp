@@ -255,6 +255,20 @@ TEST_F(HttpClientTest, DroppedConnectionIsATransportError) {
     EXPECT_EQ(server.requestsTo("/drop").size(), 1u);
 }
 
+TEST_F(HttpClientTest, ConnectionsAreKeptAndReused) {
+    server.script("/k", Scripted{200, {}, "ok"});
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(roundTrip(post("/k", "a=1")).status, 200);
+    auto got = server.requestsTo("/k");
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_NE(got[0].remotePort, 0);
+    EXPECT_EQ(got[1].remotePort, got[0].remotePort);
+    EXPECT_EQ(got[2].remotePort, got[0].remotePort);
+    // Once closed (a server about to stop), the next request opens a new one.
+    HttpClient::closeIdleConnections();
+    ASSERT_EQ(roundTrip(post("/k", "a=1")).status, 200);
+    EXPECT_NE(server.requestsTo("/k").back().remotePort, got[0].remotePort);
+}
+
 TEST_F(HttpClientTest, AFormIsNeverSentTwiceWhenAKeptConnectionDrops) {
     server.script("/warm", Scripted{200, {}, "ok"});
     Scripted drop;

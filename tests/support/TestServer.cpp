@@ -162,6 +162,7 @@ void TestServer::Impl::handle(const httplib::Request& req, httplib::Response& re
     RecordedRequest rec;
     rec.method = req.method;
     rec.path = req.path;
+    rec.remotePort = req.remote_port;
     if (auto q = req.target.find('?'); q != std::string::npos) rec.query = req.target.substr(q + 1);
     for (auto& [k, v] : parseForm(rec.query)) rec.queryParams[k] = v;
     for (const auto& [name, value] : req.headers) {
