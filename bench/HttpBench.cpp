@@ -1,7 +1,8 @@
 // HttpClient's round trip (worker thread, completion through the run loop) next
 // to a bare blocking libcurl POST of the same body to the same path, so the
-// client's own overhead can be read off the difference. Both open a fresh
-// connection per request, as HttpClient does.
+// client's own overhead can be read off the difference. The fair baseline keeps
+// one handle (its connection reused, as the client's I/O thread does); the
+// new-handle line is the old baseline.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -81,5 +82,38 @@ void BM_BareCurlRoundTrip(benchmark::State& state) {
     state.counters["failures"] = failures;
 }
 BENCHMARK(BM_BareCurlRoundTrip)->UseRealTime();
+
+void BM_BareCurlReusedHandleRoundTrip(benchmark::State& state) {
+    auto& server = benchServer();
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const std::string url = server.url(kPath);
+    int failures = 0;
+    CURL* h = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    std::string body;
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(kBody.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, kBody.data());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
+        static_cast<std::string*>(out)->append(p, s * n);
+        return s * n;
+    });
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state) {
+        body.clear();
+        long status = 0;
+        if (curl_easy_perform(h) != CURLE_OK) ++failures;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        if (status != 200) ++failures;
+        benchmark::DoNotOptimize(body);
+        server.clear();
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(h);
+    state.counters["failures"] = failures;
+}
+BENCHMARK(BM_BareCurlReusedHandleRoundTrip)->UseRealTime();
 
 }  // namespace

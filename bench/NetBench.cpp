@@ -1,4 +1,5 @@
-// The request kit against a bare libcurl POST to the same loopback server, and
+// The request kit against bare libcurl POSTs to the same loopback server (one
+// reused handle; and a new handle per request, the old baseline), and
 // the answer cache against the same statements on bare SQLite.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -39,27 +40,77 @@ void BM_RequestKitRoundTrip(benchmark::State& state) {
         net::RQHttpKit::AsyncRequestApi("/bench", "POST", args, target, [&](const plat::Value&) { done = true; },
                                         [&](const plat::Value&) { done = true; }, nullptr);
         plat::RunLoop::main().runUntil([&] { return done; }, 10);
+        env.server.clear();  // the server keeps every request otherwise
     }
     plat::RunLoop::main().waitIdle();
 }
-BENCHMARK(BM_RequestKitRoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RequestKitRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
 
-void BM_BareCurlPostRoundTrip(benchmark::State& state) {
+const char* kBareBody = "id=I&plainText=%7B%22page%22%3A1%2C%22city%22%3A%22%E4%B8%9C%E4%BA%AC%22%7D";
+
+// The headers the kit sends, so both sides carry the same request.
+curl_slist* kitLikeHeaders() {
+    curl_slist* h = nullptr;
+    h = curl_slist_append(h, "User-Agent: guideapp/1");
+    h = curl_slist_append(h, "Accept-Language: zh-Hans-CN, en-us");
+    h = curl_slist_append(h, "Cookie: device_id=(null);clinetid=I;phone=;");
+    h = curl_slist_append(h, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+    h = curl_slist_append(h, "Expect:");
+    return h;
+}
+
+void setUpPost(CURL* c, const std::string& url, curl_slist* headers, std::string* body) {
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, kBareBody);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
+        static_cast<std::string*>(out)->append(p, s * n);
+        return s * n;
+    });
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, body);
+}
+
+// The fair baseline: one handle kept for every request, so its connection is reused.
+void BM_BareCurlReusedHandleRoundTrip(benchmark::State& state) {
     NetEnv env;
     std::string url = env.server.url("/bench");
-    std::string body = "id=I&plainText=%7B%22page%22%3A1%2C%22city%22%3A%22%E4%B8%9C%E4%BA%AC%22%7D";
+    curl_slist* headers = kitLikeHeaders();
+    CURL* c = curl_easy_init();
+    std::string body;
+    setUpPost(c, url, headers, &body);
+    int failures = 0;
+    for (auto _ : state) {
+        body.clear();
+        if (curl_easy_perform(c) != CURLE_OK) ++failures;
+        benchmark::DoNotOptimize(body);
+        env.server.clear();
+    }
+    curl_easy_cleanup(c);
+    curl_slist_free_all(headers);
+    state.counters["failures"] = failures;
+}
+BENCHMARK(BM_BareCurlReusedHandleRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The old baseline: a new handle, and so a new connection, per request.
+void BM_BareCurlNewHandleRoundTrip(benchmark::State& state) {
+    NetEnv env;
+    std::string url = env.server.url("/bench");
+    curl_slist* headers = kitLikeHeaders();
+    std::string body;
     for (auto _ : state) {
         CURL* c = curl_easy_init();
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discard);
+        body.clear();
+        setUpPost(c, url, headers, &body);
         curl_easy_perform(c);
         curl_easy_cleanup(c);
+        env.server.clear();
     }
+    curl_slist_free_all(headers);
 }
-BENCHMARK(BM_BareCurlPostRoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCurlNewHandleRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A store with many keys, as after long use with per-guide and per-area keys.
 void fill(net::AnswerCacheStore& store, int keys) {

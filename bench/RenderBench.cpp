@@ -4,7 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <png.h>
+
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageOps.h"
@@ -131,5 +135,67 @@ void BM_RenderScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderScreen)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+using namespace plat;
+
+// The screen's PNG written in one pass (encodePng) next to the way it was
+// written before: libpng's simplified writer asked for the size first, which
+// compresses the whole image twice.
+void BM_EncodePngOnePass(benchmark::State& state) {
+    auto img = renderViewTree(*buildScreen(), {320, 568}, 2);
+    for (auto _ : state) benchmark::DoNotOptimize(encodePng(*img));
+}
+BENCHMARK(BM_EncodePngOnePass)->Unit(benchmark::kMillisecond);
+
+void BM_EncodePngTwoPassBaseline(benchmark::State& state) {
+    auto img = renderViewTree(*buildScreen(), {320, 568}, 2);
+    for (auto _ : state) {
+        png_image p;
+        std::memset(&p, 0, sizeof p);
+        p.version = PNG_IMAGE_VERSION;
+        p.width = png_uint_32(img->pixelWidth());
+        p.height = png_uint_32(img->pixelHeight());
+        p.format = PNG_FORMAT_RGBA;
+        p.flags = PNG_IMAGE_FLAG_FAST;
+        png_alloc_size_t size = 0;
+        png_image_write_get_memory_size(p, size, 0, img->rgba().data(), 0, nullptr);
+        std::vector<uint8_t> out(size);
+        png_image_write_to_memory(&p, out.data(), &size, 0, img->rgba().data(), 0, nullptr);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_EncodePngTwoPassBaseline)->Unit(benchmark::kMillisecond);
+
+// A frame showing a full-screen picture (a welcome page) once its surface is
+// made, as every frame after the first is, next to one where the picture is
+// premultiplied again, as every frame was before.
+ViewPtr pictureScreen(ImagePtr picture) {
+    auto iv = std::make_shared<ImageView>(Rect{0, 0, 320, 568});
+    iv->setImage(std::move(picture));
+    iv->setContentMode(ContentMode::ScaleAspectFill);
+    iv->setClipsToBounds(true);
+    return iv;
+}
+
+void BM_RenderFullScreenPicture(benchmark::State& state) {
+    auto screen = pictureScreen(imageNamed("welcome5s1"));
+    for (auto _ : state) benchmark::DoNotOptimize(renderViewTree(*screen, {320, 568}, 2));
+}
+BENCHMARK(BM_RenderFullScreenPicture)->Unit(benchmark::kMillisecond);
+
+void BM_RenderFullScreenPicturePremultipliedEachFrame(benchmark::State& state) {
+    auto picture = imageNamed("welcome5s1");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto screen = pictureScreen(picture->withName("copy"));  // a copy starts without a surface
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(renderViewTree(*screen, {320, 568}, 2));
+    }
+}
+BENCHMARK(BM_RenderFullScreenPicturePremultipliedEachFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -113,10 +113,11 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
         }
         if (host->runOnce(ctx) > 0) dirty = true;
 
-        // Drawing is the costly part: only after something happened, and now
-        // and then in case a change came without run-loop work.
+        // Drawing is the costly part: only after something happened (input,
+        // the window shown again, run-loop work), at most once a display
+        // frame; an idle window draws nothing.
         Uint32 now = SDL_GetTicks();
-        if (!dirty && now - lastDraw < 500) continue;
+        if (!dirty || now - lastDraw < 16) continue;
         dirty = false;
         lastDraw = now;
         int pw = 0, ph = 0;

@@ -26,6 +26,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Value.h"
+#include "platform/http/HttpClient.h"
 #include "platform/media/Image.h"
 #include "platform/media/ImageCodec.h"
 
@@ -1135,6 +1136,8 @@ int SampleServer::loopbackPort(const std::string& baseUrl) {
 }
 
 void SampleServer::stop() {
+    // The client keeps connections open; the server would wait for them to time out.
+    plat::HttpClient::closeIdleConnections();
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }

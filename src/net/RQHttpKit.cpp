@@ -45,6 +45,9 @@ std::string orNull(const Value& v) { return v.isNull() ? std::string("(null)") :
 
 double requestTimeout() { return plat::Bundle::main().number("requestTimeoutSeconds", 30); }
 
+// Far above any answer of this server; a longer one takes the failure path and is never cached.
+constexpr size_t kMaxAnswerBytes = 4u << 20;
+
 // Form fields of a dictionary, values as "%@" prints them.
 std::vector<std::pair<std::string, std::string>> formFields(const Value& args) {
     std::vector<std::pair<std::string, std::string>> fields;
@@ -138,6 +141,10 @@ void RQHttpKit::start(Kind kind, const std::string& path, const std::string& met
 
     plat::HttpRequest req;
     req.timeoutSeconds = requestTimeout();
+    req.maxBodyBytes = kMaxAnswerBytes;
+    // A redirect would carry the form (a password too) wherever "Location" says:
+    // a 3xx answer takes the failure path like any status outside 2xx.
+    req.followRedirects = false;
     req.headers.emplace_back("User-Agent", userAgent());
     req.headers.emplace_back("Accept-Language", acceptLanguage());
     if (kind == Kind::Upload) {

@@ -277,8 +277,19 @@ void YTTabBarViewController::tintMyBar() {
 }
 
 void YTTabBarViewController::setBlurredBackground(const ImagePtr& picture) {
-    ismyYanZhengImgView->setImage(picture ? ImageHelpers::blurredImageWithRadius(picture, 3, 2, Color::clear())
-                                          : nullptr);
+    blurWanted_ = picture;
+    applyBlurIfShown();
+}
+
+// A blur costs tens of milliseconds: none for a pane nobody sees, and none
+// again while the picture stays the same.
+void YTTabBarViewController::applyBlurIfShown() {
+    if (index_tab != 3 || !ismyYanZhengImgView) return;
+    if (blurDone_ && blurWanted_ == blurShown_) return;
+    blurShown_ = blurWanted_;
+    blurDone_ = true;
+    ismyYanZhengImgView->setImage(blurShown_ ? ImageHelpers::blurredImageWithRadius(blurShown_, 3, 2, Color::clear())
+                                             : nullptr);
 }
 
 // ---- refresh ----

@@ -162,6 +162,7 @@ void YTTabBarViewController::showPane(int32_t pane) {
     for (int i = 0; i < 4; ++i) tabs[i]->setSelected(i == pane);
     index_tab = pane;
     applyPaneLook(pane);
+    applyBlurIfShown();
 }
 
 void YTTabBarViewController::homeInFull() { showPane(0); }

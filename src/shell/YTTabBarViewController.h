@@ -171,6 +171,11 @@ private:
     void openEditOrAvatar();
     void tintMyBar();
     void setBlurredBackground(const plat::ImagePtr& picture);
+    void applyBlurIfShown();
+    // The background's picture asked for, and the one whose blur is shown:
+    // the blur is made when the pane shows, once per picture.
+    plat::ImagePtr blurWanted_, blurShown_;
+    bool blurDone_ = false;
 
     void applyNotice(const plat::MessagePtr& message, bool startRelogins);
     void updateBadge();

@@ -28,10 +28,11 @@ void YTWelcomeTwoViewController::viewDidLoad() {
     myscrollView->setContentSize({w * kPages, h});
     root->addSubview(myscrollView);
 
-    const auto names = pictureNames(h);
+    pageNames_ = pictureNames(h);
+    pages_.clear();
     for (int i = 0; i < kPages; ++i) {
         auto page = std::make_shared<ImageView>(Rect{w * i, 0, w, h});
-        page->setImage(imageNamed(names[size_t(i)]));
+        pages_.push_back(page);
         page->setContentMode(ContentMode::ScaleAspectFill);
         page->setClipsToBounds(true);
         myscrollView->addSubview(page);
@@ -61,7 +62,23 @@ void YTWelcomeTwoViewController::viewDidLoad() {
     tiaoguoBtn->setImage(imageNamed("wel_leapfrog"));
     tiaoguoBtn->addTarget(this, &YTWelcomeTwoViewController::leapfrogCilck, TouchUpInside);
     root->addSubview(tiaoguoBtn);
+    showPagesInView(*myscrollView);
 }
+
+// A full-screen picture takes tens of milliseconds to decode: each page is
+// read when it comes into view, and not kept once this screen goes.
+void YTWelcomeTwoViewController::showPagesInView(ScrollView& sv) {
+    const double w = sv.bounds().width();
+    if (!(w > 0)) return;
+    const double x0 = sv.contentOffset().x, x1 = x0 + w;
+    for (size_t i = 0; i < pages_.size() && i < pageNames_.size(); ++i) {
+        const Rect f = pages_[i]->frame();
+        if (pages_[i]->image() || f.maxX() <= x0 || f.minX() >= x1) continue;
+        pages_[i]->setImage(imageNamedOnce(pageNames_[i]));
+    }
+}
+
+void YTWelcomeTwoViewController::scrollViewDidScroll(ScrollView& sv) { showPagesInView(sv); }
 
 void YTWelcomeTwoViewController::leapfrogCilck(ViewPtr) { dismissViewControllerAnimated(true); }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/ImageView.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ScrollView.h"
 #include "shell/YTBaseViewController.h"
@@ -21,6 +22,7 @@ public:
     void leapfrogCilck(plat::ViewPtr sender);
     // Keeps the dots and the skip button in step with the page.
     void scrollViewDidEndDecelerating(plat::ScrollView& sv) override;
+    void scrollViewDidScroll(plat::ScrollView& sv) override;
 
     // "welcome4s1".. for a view 480 points high or less, else "welcome5s1"..
     static std::vector<std::string> pictureNames(double viewHeight);
@@ -28,4 +30,9 @@ public:
     std::shared_ptr<plat::ScrollView> myscrollView;
     plat::PageControlPtr pageControl;
     plat::ButtonPtr tiaoguoBtn;
+
+private:
+    void showPagesInView(plat::ScrollView& sv);
+    std::vector<std::string> pageNames_;
+    std::vector<std::shared_ptr<plat::ImageView>> pages_;
 };

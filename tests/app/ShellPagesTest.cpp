@@ -57,6 +57,9 @@ TEST_F(ShellPages, WelcomePicturesFollowTheScreenHeight) {
         Screen::setSize({320, c.height});
         auto welcome = std::make_shared<YTWelcomeTwoViewController>();
         welcome->view();
+        // Only the page in view is read; the others as they come into view.
+        EXPECT_EQ(pagePictures(*welcome), (std::vector<std::string>{c.prefix + "1"}));
+        for (int page = 1; page < 4; ++page) ASSERT_TRUE(Driver().scroll(welcome->myscrollView, {320.0 * page, 0}));
         EXPECT_EQ(pagePictures(*welcome),
                   (std::vector<std::string>{c.prefix + "1", c.prefix + "2", c.prefix + "3", c.prefix + "4"}));
         EXPECT_EQ(welcome->myscrollView->contentSize(), (Size{320 * 4, c.height}));
@@ -92,6 +95,23 @@ TEST_F(ShellPages, WelcomeDotsAndSkipButtonFollowThePage) {
     ASSERT_TRUE(driver.tap(ViewQuery::text("立即体验")));
     settle();
     EXPECT_FALSE(nav->presentedViewController());
+}
+
+TEST_F(ShellPages, WelcomePicturesAreNotKeptAfterTheScreenGoes) {
+    const size_t named = namedImageCount();
+    std::weak_ptr<const Image> firstPage;
+    {
+        auto welcome = std::make_shared<YTWelcomeTwoViewController>();
+        present(welcome);
+        firstPage = welcome->myscrollView->subviews().front() ? std::dynamic_pointer_cast<ImageView>(welcome->myscrollView->subviews().front())->image() : nullptr;
+        ASSERT_FALSE(firstPage.expired());
+        ASSERT_TRUE(Driver().tap(welcome->tiaoguoBtn));
+        settle();
+    }
+    EXPECT_TRUE(firstPage.expired());
+    // The two dots, the skip button and the start button's background are
+    // shared pictures; the four pages are not among them.
+    EXPECT_LE(namedImageCount(), named + 4);
 }
 
 TEST_F(ShellPages, WelcomeSkipButtonCloses) {

@@ -255,6 +255,60 @@ TEST_F(HttpClientTest, DroppedConnectionIsATransportError) {
     EXPECT_EQ(server.requestsTo("/drop").size(), 1u);
 }
 
+TEST_F(HttpClientTest, ConnectionsAreKeptAndReused) {
+    server.script("/k", Scripted{200, {}, "ok"});
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(roundTrip(post("/k", "a=1")).status, 200);
+    auto got = server.requestsTo("/k");
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_NE(got[0].remotePort, 0);
+    EXPECT_EQ(got[1].remotePort, got[0].remotePort);
+    EXPECT_EQ(got[2].remotePort, got[0].remotePort);
+    // Once closed (a server about to stop), the next request opens a new one.
+    HttpClient::closeIdleConnections();
+    ASSERT_EQ(roundTrip(post("/k", "a=1")).status, 200);
+    EXPECT_NE(server.requestsTo("/k").back().remotePort, got[0].remotePort);
+}
+
+TEST_F(HttpClientTest, AFormIsNeverSentTwiceWhenAKeptConnectionDrops) {
+    server.script("/warm", Scripted{200, {}, "ok"});
+    Scripted drop;
+    drop.dropConnection = true;
+    server.script("/drop", drop);
+    server.script("/get-drop", drop);
+    for (const char* method : {"POST", "PUT", "DELETE"}) {
+        SCOPED_TRACE(method);
+        server.clear();
+        ASSERT_EQ(roundTrip(post("/warm", "a=1")).status, 200);  // leaves a connection open
+        auto req = post("/drop", "pay=1");
+        req.method = method;
+        auto resp = roundTrip(req);
+        EXPECT_TRUE(resp.transportError);
+        EXPECT_EQ(resp.status, 0);
+        EXPECT_EQ(server.requestsTo("/drop").size(), 1u);
+    }
+}
+
+TEST_F(HttpClientTest, AnswersOverTheCapAreTransportErrorsWithNothingKept) {
+    server.script("/big", Scripted{200, {}, std::string(2000, 'x')});
+    auto req = post("/big");
+    req.maxBodyBytes = 1999;
+    auto cut = roundTrip(req);
+    EXPECT_TRUE(cut.transportError);
+    EXPECT_TRUE(cut.tooLarge);
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_TRUE(cut.body.empty());
+    EXPECT_EQ(cut.error, "answer larger than 1999 bytes");
+    req.maxBodyBytes = 2000;
+    auto whole = roundTrip(req);
+    EXPECT_TRUE(whole.ok());
+    EXPECT_EQ(whole.body.size(), 2000u);
+    // A chunked answer announces no length: it is cut while it arrives.
+    server.scriptHandler("/stream", [](const testsupport::RecordedRequest&) { return Scripted{200, {}, std::string(5000, 'y')}; });
+    req = post("/stream");
+    req.maxBodyBytes = 100;
+    EXPECT_TRUE(roundTrip(req).tooLarge);
+}
+
 TEST_F(HttpClientTest, TimeOutIsHonoured) {
     Scripted slow{200, {}, "late"};
     slow.delaySeconds = 1.5;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
@@ -67,4 +68,61 @@ TEST_F(ImageLoaderTest, AReusedViewKeepsTheLastAddressItAskedFor) {
     idle();
     ASSERT_TRUE(view->image());
     EXPECT_EQ(view->image()->rgba()[0], 250);
+}
+
+TEST_F(ImageLoaderTest, FollowsAPictureRedirectToAnotherHostWithoutTheSessionCookie) {
+    testsupport::TestServer cdn;
+    cdn.script("/moved.png", {200, {}, pngBytes(77), "image/png"});
+    server->script("/pic/r.png", {302, {{"Location", cdn.url("/moved.png")}}, ""});
+    UserDefaults::standard().setObject("Set-Cookie", "JSESSIONID=abc");
+    ImagePtr got;
+    ImageLoader::shared().load(server->url("/pic/r.png"), [&](ImagePtr img) { got = img; });
+    idle();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->rgba()[0], 77);
+    auto there = cdn.requestsTo("/moved.png");
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_EQ(there[0].header("Cookie"), "");
+    EXPECT_EQ(server->requestsTo("/pic/r.png")[0].header("Cookie"), "");
+}
+
+TEST_F(ImageLoaderTest, AnOversizedPictureIsRefusedAndNotCached) {
+    std::string huge = pngBytes(1);
+    huge.resize(ImageLoader::kMaxPictureBytes + 1, '\0');
+    server->script("/pic/huge.png", {200, {}, huge, "image/png"});
+    bool called = false;
+    ImagePtr got;
+    ImageLoader::shared().load(server->url("/pic/huge.png"), [&](ImagePtr img) {
+        called = true;
+        got = img;
+    });
+    idle();
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(got);
+    EXPECT_EQ(ImageLoader::shared().diskCacheSize(), 0);
+    EXPECT_EQ(ImageLoader::shared().memoryCount(), 0u);
+}
+
+TEST_F(ImageLoaderTest, MemoryCacheIsBoundedByBytesOldestFirst) {
+    auto big = [](uint8_t r) {
+        auto img = Image::solid(256, 256, r, 0, 0);  // 256 KB of pixels
+        auto bytes = encodePng(*img);
+        return std::string(bytes->begin(), bytes->end());
+    };
+    for (int i = 0; i < 5; ++i) server->script("/pic/" + std::to_string(i), {200, {}, big(uint8_t(i)), "image/png"});
+    ImageLoader::shared().setMemoryLimit(600u << 10);  // room for two
+    for (int i = 0; i < 5; ++i) {
+        ImageLoader::shared().load(server->url("/pic/" + std::to_string(i)), [](ImagePtr) {});
+        idle();
+    }
+    EXPECT_EQ(ImageLoader::shared().memoryCount(), 2u);
+    EXPECT_LE(ImageLoader::shared().memoryBytes(), size_t(600u << 10));
+    // The newest two stay in memory; an older one comes back from disk, not the network.
+    const size_t fetched = server->requestCount();
+    ImagePtr again;
+    ImageLoader::shared().load(server->url("/pic/0"), [&](ImagePtr img) { again = img; });
+    idle();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->rgba()[0], 0);
+    EXPECT_EQ(server->requestCount(), fetched);
 }

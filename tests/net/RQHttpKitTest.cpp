@@ -289,3 +289,56 @@ TEST_F(RQHttpKitTest, GetEncodesItsQueryAndSendsNoCookie) {
 }
 
 }  // namespace
+
+namespace {
+
+struct HostileCase {
+    const char* name;
+    Scripted answer;
+};
+
+// Answers the kit must not follow or keep: each takes the failure path, the
+// form goes nowhere else, and nothing of it is cached.
+TEST_F(RQHttpKitTest, RedirectsAndOversizedAnswersTakeTheFailurePath) {
+    testsupport::TestServer elsewhere;
+    elsewhere.setDefault({200, {}, kOk});
+    const std::string away = elsewhere.url("/login");
+    const std::vector<HostileCase> cases = {
+        {"307 to another port", {307, {{"Location", away}}, ""}},
+        {"308 to another port", {308, {{"Location", away}}, ""}},
+        {"302 to another port", {302, {{"Location", away}}, ""}},
+        {"301 on the same server", {301, {{"Location", "/login2"}}, ""}},
+        {"5 MB answer", {200, {}, R"({"errCode":"0000","msg":"","respBody":")" + std::string(5u << 20, 'x') + "\"}"}},
+    };
+    server->script("/login2", {200, {}, kOk});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->failures.clear();
+        screen->successes.clear();
+        server->clear();
+        server->script("/login", c.answer);
+        RQHttpKit::AsyncRequestApi("/login", "POST",
+                                   net::requestBody(Value::object({{"user_id", "13800000000"}, {"password", "s3cret"}})),
+                                   screen, screen->succ(), screen->fail(), nullptr, "LoginAnswer");
+        idle();
+        ASSERT_EQ(screen->failures.size(), 1u);
+        EXPECT_TRUE(screen->successes.empty());
+        EXPECT_EQ(screen->failures[0]["msg"].stringValue(), "网络异常");
+        EXPECT_EQ(server->requestsTo("/login").size(), 1u);
+        EXPECT_TRUE(server->requestsTo("/login2").empty());
+        EXPECT_FALSE(net::AnswerCacheStore::shared()->cachedAnswer("LoginAnswer"));
+    }
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
+TEST_F(RQHttpKitTest, AnAnswerJustUnderTheCapIsStillAnAnswer) {
+    server->script("/big", {200, {}, R"({"errCode":"0000","msg":"","respBody":")" + std::string(3u << 20, 'y') + "\"}"});
+    RQHttpKit::AsyncRequestApi("/big", "POST", net::requestBody(Value::object()), screen, screen->succ(), screen->fail(),
+                               nullptr, "Big");
+    idle();
+    ASSERT_EQ(screen->successes.size(), 1u);
+    EXPECT_EQ(screen->successes[0]["respBody"].stringValue().size(), size_t(3u << 20));
+    EXPECT_TRUE(net::AnswerCacheStore::shared()->cachedAnswer("Big"));
+}
+
+}  // namespace

@@ -176,8 +176,24 @@ TEST_F(RootScreenMyPane, EmptyIconShowsTheDefaultPicturesAndABlurredBackground) 
     ASSERT_TRUE(root->myNameImgView->image());
     EXPECT_EQ(root->myNameImgView->image()->name(), "moRenTouXiang");
     EXPECT_EQ(root->myNameImgView->contentMode(), ContentMode::Center);
+    EXPECT_FALSE(root->ismyYanZhengImgView->image()) << "no blur for a pane nobody sees";
+    openMyPane();
     ASSERT_TRUE(root->ismyYanZhengImgView->image());
     EXPECT_NE(root->ismyYanZhengImgView->image(), imageNamed("myIconBgImg")) << "blurred, not the picture itself";
+}
+
+TEST_F(RootScreenMyPane, TheBlurIsMadeOnceAndKeptUntilThePictureChanges) {
+    signIn();
+    launch();
+    openMyPane();
+    auto blurred = root->ismyYanZhengImgView->image();
+    ASSERT_TRUE(blurred);
+    // Back to the root screen, and the pane shown again: the same blur.
+    root->viewWillAppear(false);
+    root->MyRefresh();
+    ASSERT_TRUE(driver().tap(ViewQuery::tagged(YTTabBarViewController::kHomeTabTag)).ok);
+    openMyPane();
+    EXPECT_EQ(root->ismyYanZhengImgView->image(), blurred);
 }
 
 TEST_F(RootScreenMyPane, IconReplacesTheDefaultsOnceLoaded) {
@@ -192,6 +208,7 @@ TEST_F(RootScreenMyPane, IconReplacesTheDefaultsOnceLoaded) {
     ASSERT_TRUE(avatar);
     EXPECT_EQ(avatar->pixelWidth(), 8);
     EXPECT_EQ(root->myNameImgView->contentMode(), ContentMode::ScaleAspectFill);
+    openMyPane();
     auto background = root->ismyYanZhengImgView->image();
     ASSERT_TRUE(background);
     EXPECT_NE(background, avatar);
@@ -205,6 +222,7 @@ TEST_F(RootScreenMyPane, UnloadableIconLeavesTheBackgroundEmpty) {
     launch();
     idle();
     advance(0);
+    openMyPane();
     EXPECT_FALSE(root->ismyYanZhengImgView->image());
 }
 

@@ -1,5 +1,7 @@
 #include "support/TestServer.h"
 
+#include "platform/http/HttpClient.h"
+
 #include "platform/foundation/Text.h"
 
 #include <arpa/inet.h>
@@ -160,6 +162,7 @@ void TestServer::Impl::handle(const httplib::Request& req, httplib::Response& re
     RecordedRequest rec;
     rec.method = req.method;
     rec.path = req.path;
+    rec.remotePort = req.remote_port;
     if (auto q = req.target.find('?'); q != std::string::npos) rec.query = req.target.substr(q + 1);
     for (auto& [k, v] : parseForm(rec.query)) rec.queryParams[k] = v;
     for (const auto& [name, value] : req.headers) {
@@ -261,6 +264,8 @@ TestServer::TestServer() : impl_(std::make_unique<Impl>()) {
 }
 
 TestServer::~TestServer() {
+    // The client keeps connections open; the server would wait for them to time out.
+    plat::HttpClient::closeIdleConnections();
     {
         std::lock_guard<std::mutex> lock(impl_->mu);
         impl_->stopping = true;

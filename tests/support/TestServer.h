@@ -38,6 +38,7 @@ struct RecordedRequest {
         std::string name, fileName, contentType, body;
     };
     std::vector<Part> parts;  // multipart/form-data parts, in order
+    int remotePort = 0;  // the client's side of the connection: equal ports, one kept connection
 
     // Case-insensitive; empty when absent.
     std::string header(std::string_view name) const;

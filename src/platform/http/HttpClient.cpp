@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -28,105 +29,7 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Workers are kept and reused (a fresh thread per request was measurably slower
-// on loopback). A request never waits behind another: when no worker is idle a
-// new one starts. Workers are joined, never detached: a thread that is still
-// running its thread-local clean-up while the process exits can free what the
-// libraries' own exit code frees too. The pool is never freed, so a worker
-// still finishing during exit never touches a destroyed object.
-struct Pool {
-    static constexpr int kMaxIdle = 4;
-    std::mutex mu;
-    std::condition_variable jobReady;
-    std::deque<std::function<void()>> jobs;
-    std::map<std::thread::id, std::thread> workers;
-    std::vector<std::thread::id> finished;  // left the loop, not yet joined
-    int idle = 0;
-    std::atomic<bool> stopping{false};
-
-    // Joins workers that have left; they no longer need the lock, so holding it is safe.
-    void reapLocked() {
-        for (auto id : finished) {
-            auto it = workers.find(id);
-            if (it == workers.end()) continue;
-            if (it->second.joinable()) it->second.join();
-            workers.erase(it);
-        }
-        finished.clear();
-    }
-
-    // False when no worker could be started and none runs to take the job.
-    bool submit(std::function<void()> job) {
-        std::lock_guard<std::mutex> lock(mu);
-        reapLocked();
-        jobs.push_back(std::move(job));
-        if (idle >= static_cast<int>(jobs.size())) {
-            jobReady.notify_one();
-            return true;
-        }
-        try {
-            std::thread t([this] { work(); });
-            auto id = t.get_id();
-            workers.emplace(id, std::move(t));
-            return true;
-        } catch (const std::system_error&) {
-            if (!workers.empty()) return true;  // a busy worker takes it when free
-            jobs.pop_back();
-            return false;
-        }
-    }
-
-    void work() {
-        std::unique_lock<std::mutex> lock(mu);
-        for (;;) {
-            if (jobs.empty()) {
-                if (stopping || idle >= kMaxIdle) break;
-                ++idle;
-                jobReady.wait(lock, [&] { return !jobs.empty() || stopping.load(); });
-                --idle;
-                continue;
-            }
-            auto job = std::move(jobs.front());
-            jobs.pop_front();
-            lock.unlock();
-            job();
-            job = nullptr;
-            lock.lock();
-        }
-        finished.push_back(std::this_thread::get_id());
-    }
-
-    // At exit: in-flight transfers abort (the progress callback reads
-    // `stopping`), and every worker is joined before the libraries go.
-    void stopAll() {
-        std::map<std::thread::id, std::thread> all;
-        {
-            std::lock_guard<std::mutex> lock(mu);
-            stopping = true;
-            jobReady.notify_all();
-            all.swap(workers);
-            finished.clear();
-        }
-        for (auto& [id, t] : all)
-            if (t.joinable()) t.join();
-    }
-};
-
-Pool& pool() {
-    static Pool* p = new Pool;
-    return *p;
-}
-
-// At exit, in-flight transfers are aborted and given a moment to post, before
-// the run loop they post to is destroyed (it was made first, so it dies later).
-struct ExitGuard {
-    ~ExitGuard() { pool().stopAll(); }
-};
-
-void ensureExitGuard() {
-    RunLoop::main();
-    static ExitGuard guard;
-}
+std::atomic<bool> stopping{false};
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -151,13 +54,41 @@ std::string oneLine(std::string_view s) {
     return out;
 }
 
+// One request in flight: what was asked, what is arriving, and who hears of the end.
+struct Transfer {
+    HttpRequest request;
+    HttpResponse response;
+    std::function<void(HttpResponse)> done;  // runs on the thread that ran the transfer
+    std::string method;
+    curl_slist* headerList = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {0};
+    bool tooLarge = false;
+    int sends = 0;
+    bool heardSinceSend = false;  // any answer line since the last send
+    bool repeatRefused = false;
+
+    ~Transfer() {
+        if (headerList) curl_slist_free_all(headerList);
+    }
+};
+
+std::string tooLargeText(size_t cap) { return "answer larger than " + std::to_string(cap) + " bytes"; }
+
 size_t onBody(char* data, size_t size, size_t count, void* userData) {
-    static_cast<std::string*>(userData)->append(data, size * count);
-    return size * count;
+    auto* t = static_cast<Transfer*>(userData);
+    const size_t n = size * count;
+    const size_t cap = t->request.maxBodyBytes;
+    if (cap > 0 && t->response.body.size() + n > cap) {
+        t->tooLarge = true;
+        return 0;  // curl stops with a write error
+    }
+    t->response.body.append(data, n);
+    return n;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* userData) {
-    auto* headers = static_cast<HeaderList*>(userData);
+    static_cast<Transfer*>(userData)->heardSinceSend = true;
+    auto* headers = &static_cast<Transfer*>(userData)->response.headers;
     std::string_view line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.rfind("HTTP/", 0) == 0) {
@@ -176,54 +107,71 @@ size_t onHeader(char* data, size_t size, size_t count, void* userData) {
     return size * count;
 }
 
-int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return pool().stopping.load() ? 1 : 0;
+int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return stopping.load() ? 1 : 0; }
+
+bool idempotent(const std::string& method) { return method == "GET" || method == "HEAD"; }
+
+// Called before each send of the request. When a kept connection turns out
+// closed before any answer, curl sends the request again on a new one; a form
+// (a sign-in, an order) may have reached the server already, so only GET and
+// HEAD go twice; anything else takes the failure path.
+int onBeforeSend(void* userData, char*, char*, int, int) {
+    auto* t = static_cast<Transfer*>(userData);
+    // A send after an answer is a redirect being followed, not a repeat.
+    if (t->sends > 0 && !t->heardSinceSend && !idempotent(t->method)) {
+        t->repeatRefused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    ++t->sends;
+    t->heardSinceSend = false;
+    return CURL_PREREQFUNC_OK;
 }
 
-HttpResponse perform(const HttpRequest& req) {
-    globalInit();
-    HttpResponse resp;
-    CURL* h = curl_easy_init();
-    if (!h) {
-        resp.transportError = true;
-        resp.error = "could not start a transfer";
-        return resp;
-    }
-    char errorText[CURL_ERROR_SIZE] = {0};
+// Sets every option of the transfer on a fresh or reset handle.
+void configure(CURL* h, Transfer& t) {
+    const HttpRequest& req = t.request;
+    curl_easy_setopt(h, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.errorText);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &resp.body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &resp.headers);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    // Names resolved once are kept for the run of the program's short sessions.
+    curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 300L);
+    // A connection idle longer than common servers keep theirs is not reused:
+    // sending into one the server is just closing would fail a form.
+    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, 4L);
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &onBeforeSend);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
+    if (req.maxBodyBytes > 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxBodyBytes));
     if (req.timeoutSeconds > 0) {
         double ms = std::ceil(req.timeoutSeconds * 1000.0);
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::clamp(ms, 1.0, 1e9)));
     }
 
-    std::string method;
-    for (char c : req.method) method += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (method.empty()) method = req.body.empty() ? "GET" : "POST";
-    if (method == "GET") {
+    for (char c : req.method) t.method += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (t.method.empty()) t.method = req.body.empty() ? "GET" : "POST";
+    if (t.method == "GET") {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else if (method == "HEAD") {
+    } else if (t.method == "HEAD") {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else {
-        if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-        if (method == "POST" || !req.body.empty()) {
+        if (t.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, t.method.c_str());
+        if (t.method == "POST" || !req.body.empty()) {
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
             curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
         }
     }
 
-    curl_slist* headerList = nullptr;
     bool hasExpect = false;
     for (const auto& [name, value] : req.headers) {
         std::string n = oneLine(trim(name));
@@ -232,13 +180,16 @@ HttpResponse perform(const HttpRequest& req) {
         std::string v = oneLine(value);
         // "Name;" is how curl sends a header with an empty value.
         std::string line = v.empty() ? n + ";" : n + ": " + v;
-        headerList = curl_slist_append(headerList, line.c_str());
+        t.headerList = curl_slist_append(t.headerList, line.c_str());
     }
     // No 100-continue round trip before a large body.
-    if (!hasExpect) headerList = curl_slist_append(headerList, "Expect:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList);
+    if (!hasExpect) t.headerList = curl_slist_append(t.headerList, "Expect:");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headerList);
+}
 
-    CURLcode rc = curl_easy_perform(h);
+// Reads the outcome off the handle into the response.
+void conclude(CURL* h, Transfer& t, CURLcode rc) {
+    HttpResponse& resp = t.response;
     char* effective = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         resp.effectiveUrl = effective;
@@ -246,18 +197,258 @@ HttpResponse perform(const HttpRequest& req) {
         long code = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
         resp.status = static_cast<int>(code);
-    } else {
-        resp.transportError = true;
-        resp.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
-        resp.error = errorText[0] ? errorText : curl_easy_strerror(rc);
-        // Whatever arrived before the failure is not an answer.
-        resp.status = 0;
-        resp.headers.clear();
-        resp.body.clear();
+        return;
     }
-    curl_slist_free_all(headerList);
+    resp.transportError = true;
+    resp.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
+    if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        resp.tooLarge = true;
+        resp.error = tooLargeText(t.request.maxBodyBytes);
+    } else if (t.repeatRefused) {
+        resp.error = "connection closed before an answer";
+    } else {
+        resp.error = t.errorText[0] ? t.errorText : curl_easy_strerror(rc);
+    }
+    // Whatever arrived before the failure is not an answer.
+    resp.status = 0;
+    resp.headers.clear();
+    resp.body.clear();
+    resp.body.shrink_to_fit();
+}
+
+void failWithoutTransfer(Transfer& t, const char* why) {
+    t.response.transportError = true;
+    t.response.error = why;
+    auto done = std::move(t.done);
+    if (done) done(std::move(t.response));
+}
+
+// The one I/O thread: a multi handle runs every transfer, so connections stay
+// open between requests and are reused, and resolved names are cached. Finished
+// easy handles are reset and kept for the next request. The object is never
+// freed: a completion still running during exit never touches a destroyed one.
+class IoThread {
+public:
+    static IoThread& shared() {
+        static IoThread* io = new IoThread;
+        return *io;
+    }
+
+    // False when the thread could not run; the transfer is then not taken.
+    bool submit(std::unique_ptr<Transfer>& t) {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (!startLocked()) return false;
+        incoming_.push_back(std::move(t));
+        // A wake-up costs a write and a read on a socket pair: only for a
+        // thread that sleeps (one that is looking will find the request).
+        if (sleeping_.load()) curl_multi_wakeup(multi_);
+        return true;
+    }
+
+    // Closes the kept connections once no transfer runs, waiting at most a
+    // moment for that.
+    void closeIdle() {
+        std::unique_lock<std::mutex> lock(mu_);
+        if (!thread_.joinable() || stopping) return;
+        const uint64_t asked = ++closeAsked_;
+        curl_multi_wakeup(multi_);
+        closed_.wait_for(lock, std::chrono::seconds(2), [&] { return closeDone_ >= asked || stopping.load(); });
+    }
+
+    // At exit: in-flight transfers abort and report, then the thread is joined
+    // before the libraries go.
+    void stop() {
+        std::thread t;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            stopping = true;
+            t.swap(thread_);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (multi_) curl_multi_wakeup(multi_);
+            closed_.notify_all();
+        }
+        if (t.joinable()) t.join();
+        // Kept connections close now, so a server in this process stops at once.
+        std::lock_guard<std::mutex> lock(mu_);
+        if (multi_) curl_multi_cleanup(multi_);
+        multi_ = nullptr;
+    }
+
+private:
+    static constexpr size_t kSpareHandles = 8;
+    static constexpr std::chrono::microseconds kSpin{300};
+
+    bool startLocked() {
+        if (stopping) return false;
+        if (thread_.joinable()) return true;
+        globalInit();
+        if (!multi_) multi_ = curl_multi_init();
+        if (!multi_) return false;
+        // Several connections per host stay open for parallel requests.
+        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 16L);
+        try {
+            thread_ = std::thread([this] { loop(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    CURL* takeHandle() {
+        if (!spare_.empty()) {
+            CURL* h = spare_.back();
+            spare_.pop_back();
+            return h;
+        }
+        return curl_easy_init();
+    }
+
+    void giveBack(CURL* h) {
+        if (spare_.size() >= kSpareHandles) {
+            curl_easy_cleanup(h);
+            return;
+        }
+        curl_easy_reset(h);
+        spare_.push_back(h);
+    }
+
+    void startIncoming() {
+        std::deque<std::unique_ptr<Transfer>> batch;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            batch.swap(incoming_);
+        }
+        for (auto& t : batch) {
+            CURL* h = takeHandle();
+            if (!h) {
+                failWithoutTransfer(*t, "could not start a transfer");
+                continue;
+            }
+            configure(h, *t);
+            if (curl_multi_add_handle(multi_, h) != CURLM_OK) {
+                giveBack(h);
+                failWithoutTransfer(*t, "could not start a transfer");
+                continue;
+            }
+            running_.emplace(h, std::move(t));
+        }
+    }
+
+    void finish(CURL* h, CURLcode rc) {
+        auto it = running_.find(h);
+        curl_multi_remove_handle(multi_, h);
+        if (it == running_.end()) {
+            giveBack(h);
+            return;
+        }
+        std::unique_ptr<Transfer> t = std::move(it->second);
+        running_.erase(it);
+        conclude(h, *t, rc);
+        giveBack(h);
+        auto done = std::move(t->done);
+        if (done) done(std::move(t->response));
+    }
+
+    // On the I/O thread: a new multi handle drops every kept connection.
+    void closeIdleIfAsked() {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (closeDone_ >= closeAsked_ || !running_.empty() || !incoming_.empty()) return;
+        CURLM* fresh = curl_multi_init();
+        if (fresh) {
+            curl_multi_setopt(fresh, CURLMOPT_MAXCONNECTS, 16L);
+            curl_multi_cleanup(multi_);
+            multi_ = fresh;
+        }
+        closeDone_ = closeAsked_;
+        closed_.notify_all();
+    }
+
+    void loop() {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point lastActivity{};
+        for (;;) {
+            closeIdleIfAsked();
+            const size_t before = running_.size();
+            startIncoming();
+            if (running_.size() != before) lastActivity = Clock::now();
+            int still = 0;
+            curl_multi_perform(multi_, &still);
+            while (CURLMsg* msg = curl_multi_info_read(multi_, &still)) {
+                if (msg->msg == CURLMSG_DONE) {
+                    finish(msg->easy_handle, msg->data.result);
+                    lastActivity = Clock::now();
+                }
+            }
+            if (stopping.load()) {
+                // The progress callback aborts what is still running; drain it.
+                if (running_.empty()) {
+                    std::lock_guard<std::mutex> lock(mu_);
+                    if (incoming_.empty()) break;
+                }
+                std::vector<CURL*> left;
+                for (auto& [h, t] : running_) left.push_back(h);
+                for (CURL* h : left) finish(h, CURLE_ABORTED_BY_CALLBACK);
+                continue;
+            }
+            // Right after a request starts or ends, the answer or the next
+            // request usually follows within a fraction of a millisecond:
+            // looking again without sleeping saves two thread wake-ups a round
+            // trip. Past that moment the thread sleeps until something happens.
+            if (Clock::now() - lastActivity < kSpin) {
+                int ready = 0;
+                curl_multi_wait(multi_, nullptr, 0, 0, &ready);
+                continue;
+            }
+            sleeping_.store(true);
+            bool more;
+            {
+                std::lock_guard<std::mutex> lock(mu_);
+                more = !incoming_.empty() || closeDone_ < closeAsked_;
+            }
+            if (!more) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            sleeping_.store(false);
+        }
+    }
+
+    std::mutex mu_;
+    std::condition_variable closed_;
+    uint64_t closeAsked_ = 0, closeDone_ = 0;
+    std::atomic<bool> sleeping_{false};
+    std::deque<std::unique_ptr<Transfer>> incoming_;
+    std::thread thread_;
+    CURLM* multi_ = nullptr;  // replaced only by the I/O thread, under mu_
+    // Touched by the I/O thread only.
+    std::map<CURL*, std::unique_ptr<Transfer>> running_;
+    std::vector<CURL*> spare_;
+};
+
+// At exit, in-flight transfers are aborted and given a moment to post, before
+// the run loop they post to is destroyed (it was made first, so it dies later).
+struct ExitGuard {
+    ~ExitGuard() { IoThread::shared().stop(); }
+};
+
+void ensureExitGuard() {
+    RunLoop::main();
+    static ExitGuard guard;
+}
+
+// On the calling thread with a handle of its own (when the I/O thread cannot run).
+HttpResponse performHere(Transfer& t) {
+    globalInit();
+    CURL* h = curl_easy_init();
+    if (!h) {
+        t.response.transportError = true;
+        t.response.error = "could not start a transfer";
+        return std::move(t.response);
+    }
+    configure(h, t);
+    CURLcode rc = curl_easy_perform(h);
+    conclude(h, t, rc);
     curl_easy_cleanup(h);
-    return resp;
+    return std::move(t.response);
 }
 
 }  // namespace
@@ -313,29 +504,43 @@ std::string multipartBody(const std::vector<MultipartPart>& parts, std::string_v
 
 void HttpClient::send(HttpRequest request, Completion completion) {
     ensureExitGuard();
-    RunLoop::main().beginWork();
-    struct Job {
-        HttpRequest request;
-        Completion completion;
-        void finish(HttpResponse resp) {
-            auto& loop = RunLoop::main();
-            loop.post([done = std::move(completion), resp = std::move(resp)]() mutable {
-                if (done) done(std::move(resp));
-            });
-            // Only now: waitIdle must see the request until its completion has run.
-            loop.endWork();
-        }
+    auto& loop = RunLoop::main();
+    loop.beginWork();
+    auto t = std::make_unique<Transfer>();
+    t->request = std::move(request);
+    t->done = [completion = std::move(completion)](HttpResponse resp) mutable {
+        auto& loop = RunLoop::main();
+        loop.post([done = std::move(completion), resp = std::move(resp)]() mutable {
+            if (done) done(std::move(resp));
+        });
+        // Only now: waitIdle must see the request until its completion has run.
+        loop.endWork();
     };
-    auto job = std::make_shared<Job>(Job{std::move(request), std::move(completion)});
-    bool started = pool().submit([job] { job->finish(perform(job->request)); });
-    if (!started) {
-        HttpResponse resp;
-        resp.transportError = true;
-        resp.error = "could not start a worker thread";
-        job->finish(std::move(resp));
-    }
+    if (!IoThread::shared().submit(t)) failWithoutTransfer(*t, "could not start the network thread");
 }
 
-HttpResponse HttpClient::sendSync(const HttpRequest& request) { return perform(request); }
+void HttpClient::closeIdleConnections() { IoThread::shared().closeIdle(); }
+
+HttpResponse HttpClient::sendSync(const HttpRequest& request) {
+    ensureExitGuard();
+    auto t = std::make_unique<Transfer>();
+    t->request = request;
+    // Through the I/O thread too, so tools reuse its connections.
+    std::mutex mu;
+    std::condition_variable cv;
+    std::optional<HttpResponse> got;
+    t->done = [&](HttpResponse resp) {
+        std::lock_guard<std::mutex> lock(mu);
+        got = std::move(resp);
+        cv.notify_all();
+    };
+    if (!IoThread::shared().submit(t)) {
+        t->done = nullptr;
+        return performHere(*t);
+    }
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait(lock, [&] { return got.has_value(); });
+    return std::move(*got);
+}
 
 }  // namespace plat

@@ -1,7 +1,7 @@
 #pragma once
-// HTTP over libcurl. Each request runs on its own worker thread with its own
-// easy handle, and its completion is posted to the main run loop; nothing is
-// cached. Any HTTP status is handed back as is: the caller decides what a 500
+// HTTP over libcurl. Every request runs on one I/O thread that keeps
+// connections open and reuses them, and its completion is posted to the main
+// run loop; no answer is cached. Any HTTP status is handed back as is: the caller decides what a 500
 // means. Transport failures (refused, unresolvable, dropped, timed out) come back
 // as status 0 with transportError set.
 
@@ -23,6 +23,9 @@ struct HttpRequest {
     // Whole transfer, connect included; 0 or less waits forever.
     double timeoutSeconds = 30;
     bool followRedirects = true;
+    // An answer body longer than this is a transport failure (tooLarge); 0: no limit.
+    size_t maxBodyBytes = kDefaultMaxBodyBytes;
+    static constexpr size_t kDefaultMaxBodyBytes = 16u << 20;
 };
 
 struct HttpResponse {
@@ -32,6 +35,7 @@ struct HttpResponse {
     std::string error;  // what went wrong in transport; empty otherwise
     bool transportError = false;
     bool timedOut = false;
+    bool tooLarge = false;  // cut at HttpRequest::maxBodyBytes; nothing of it is kept
     // Case-insensitive; the last value when the name repeats, empty when absent.
     std::string header(std::string_view name) const;
     std::string effectiveUrl;  // after redirects
@@ -60,12 +64,16 @@ class HttpClient {
 public:
     using Completion = std::function<void(HttpResponse)>;
 
-    // Runs the transfer on a worker thread and posts the completion to
+    // Runs the transfer on the I/O thread and posts the completion to
     // RunLoop::main(); never calls it inline. RunLoop::main().waitIdle() waits
     // until the completion has run.
     static void send(HttpRequest request, Completion completion);
 
-    // Blocking, on the calling thread; for tools and benchmarks.
+    // Closes the connections kept open for reuse (a server about to stop
+    // would otherwise wait for them to time out).
+    static void closeIdleConnections();
+
+    // Blocking the calling thread until the answer is in; for tools and benchmarks.
     static HttpResponse sendSync(const HttpRequest& request);
 };
 

@@ -1,5 +1,12 @@
 #include "platform/http/ImageLoader.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/RunLoop.h"
@@ -10,6 +17,97 @@
 
 namespace plat {
 
+namespace {
+
+size_t costOf(const ImagePtr& image) { return image ? image->rgba().size() + sizeof(Image) : 0; }
+
+// One thread that reads and decodes pictures, so the main thread never waits
+// on a file or a decoder. Each job's result is posted to the run loop, and the
+// loop counts the job as work in flight until then (waitIdle waits for it).
+// Never freed: a job finishing during exit never touches a destroyed object.
+class DecodeThread {
+public:
+    static DecodeThread& shared() {
+        static DecodeThread* d = new DecodeThread;
+        return *d;
+    }
+
+    // The job runs off the main thread; its result callback on the run loop.
+    void run(std::function<ImagePtr()> job, std::function<void(ImagePtr)> result) {
+        auto& runLoop = RunLoop::main();
+        runLoop.beginWork();
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (!stopping_ && !thread_.joinable()) {
+                try {
+                    thread_ = std::thread([this] { work(); });
+                } catch (const std::system_error&) {
+                }
+            }
+            if (thread_.joinable() && !stopping_) {
+                jobs_.push_back({std::move(job), std::move(result)});
+                ready_.notify_one();
+                return;
+            }
+        }
+        // No thread: the job runs here, the result still comes later.
+        ImagePtr image = job();
+        runLoop.post([result = std::move(result), image] { result(image); });
+        runLoop.endWork();
+    }
+
+    void stop() {
+        std::thread t;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            stopping_ = true;
+            ready_.notify_all();
+            t.swap(thread_);
+        }
+        if (t.joinable()) t.join();
+    }
+
+private:
+    struct Job {
+        std::function<ImagePtr()> work;
+        std::function<void(ImagePtr)> result;
+    };
+
+    void work() {
+        std::unique_lock<std::mutex> lock(mu_);
+        for (;;) {
+            ready_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) break;
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            ImagePtr image = stopping_ ? nullptr : job.work();
+            auto& rl = RunLoop::main();
+            rl.post([result = std::move(job.result), image] { result(image); });
+            rl.endWork();
+            lock.lock();
+        }
+    }
+
+    std::mutex mu_;
+    std::condition_variable ready_;
+    std::deque<Job> jobs_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+};
+
+struct DecodeExitGuard {
+    ~DecodeExitGuard() { DecodeThread::shared().stop(); }
+};
+
+DecodeThread& decoder() {
+    RunLoop::main();  // made first, so it outlives the guard
+    static DecodeExitGuard guard;
+    return DecodeThread::shared();
+}
+
+}  // namespace
+
 ImageLoader& ImageLoader::shared() {
     static ImageLoader loader;
     return loader;
@@ -19,15 +117,30 @@ std::string ImageLoader::diskCacheDirectory() const { return AppDirs::caches() +
 
 std::string ImageLoader::diskPathFor(const std::string& url) const { return diskCacheDirectory() + "/" + md5Hex(url); }
 
-void ImageLoader::remember(const std::string& url, ImagePtr image) {
-    if (!image) return;
-    if (auto it = index_.find(url); it != index_.end()) lru_.erase(it->second);
-    lru_.emplace_front(url, std::move(image));
-    index_[url] = lru_.begin();
-    while (lru_.size() > memoryLimit_) {
+void ImageLoader::setMemoryLimit(size_t bytes) {
+    memoryLimit_ = bytes;
+    trim();
+}
+
+void ImageLoader::trim() {
+    // The newest picture stays even when it alone is over the limit: it is on screen.
+    while (lru_.size() > 1 && memoryBytes_ > memoryLimit_) {
+        memoryBytes_ -= costOf(lru_.back().second);
         index_.erase(lru_.back().first);
         lru_.pop_back();
     }
+}
+
+void ImageLoader::remember(const std::string& url, ImagePtr image) {
+    if (!image) return;
+    if (auto it = index_.find(url); it != index_.end()) {
+        memoryBytes_ -= costOf(it->second->second);
+        lru_.erase(it->second);
+    }
+    memoryBytes_ += costOf(image);
+    lru_.emplace_front(url, std::move(image));
+    index_[url] = lru_.begin();
+    trim();
 }
 
 ImagePtr ImageLoader::cachedImage(const std::string& url) {
@@ -46,41 +159,81 @@ ImagePtr ImageLoader::cachedImage(const std::string& url) {
     return image;
 }
 
+void ImageLoader::deliver(const std::string& url, uint64_t generation, ImagePtr image) {
+    if (generation != generation_) return;  // reset() forgot these callers
+    if (image) remember(url, image);
+    auto it = waiting_.find(url);
+    if (it == waiting_.end()) return;
+    auto callbacks = std::move(it->second);
+    waiting_.erase(it);
+    for (auto& cb : callbacks)
+        if (cb) cb(image);
+}
+
 void ImageLoader::load(const std::string& url, Completion completion) {
-    if (auto image = cachedImage(url)) {
-        RunLoop::main().post([image, completion] {
+    if (auto it = index_.find(url); it != index_.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second);
+        RunLoop::main().post([image = it->second->second, completion] {
             if (completion) completion(image);
         });
         return;
     }
     auto& queue = waiting_[url];
     queue.push_back(std::move(completion));
-    if (queue.size() > 1) return;  // a fetch for this address is under way
-    ++fetches_;
-    HttpRequest req;
-    req.method = "GET";
-    req.url = url;
-    req.timeoutSeconds = 30;
-    HttpClient::send(std::move(req), [this, url](HttpResponse response) {
-        ImagePtr image;
-        if (response.ok()) {
-            image = decodeImage(response.body);
-            if (image) {
-                makeDirectories(diskCacheDirectory());
-                writeFileAtomically(diskPathFor(url), response.body);
-                remember(url, image);
+    if (queue.size() > 1) return;  // a read or fetch for this address is under way
+
+    const uint64_t generation = generation_;
+    const std::string path = diskPathFor(url);
+    const std::string folder = diskCacheDirectory();
+    // The disk first, off the main thread; the network when the disk has none.
+    decoder().run(
+        [path]() -> ImagePtr {
+            std::string bytes;
+            if (!readFile(path, bytes)) return nullptr;
+            auto image = decodeImage(bytes);
+            if (!image) removeFile(path);  // a broken file is fetched again next time
+            return image;
+        },
+        [this, url, generation, path, folder](ImagePtr fromDisk) {
+            if (generation != generation_) return;
+            if (fromDisk) {
+                deliver(url, generation, fromDisk);
+                return;
             }
-        }
-        auto callbacks = std::move(waiting_[url]);
-        waiting_.erase(url);
-        for (auto& cb : callbacks)
-            if (cb) cb(image);
-    });
+            ++fetches_;
+            HttpRequest req;
+            req.method = "GET";
+            req.url = url;
+            req.timeoutSeconds = 30;
+            req.maxBodyBytes = kMaxPictureBytes;
+            // Pictures may move (a CDN's redirect). No cookie is ever sent for a
+            // picture, so none can follow a redirect to another host.
+            req.followRedirects = true;
+            HttpClient::send(std::move(req), [this, url, generation, path, folder](HttpResponse response) {
+                if (generation != generation_) return;
+                if (!response.ok()) {
+                    deliver(url, generation, nullptr);
+                    return;
+                }
+                auto body = std::make_shared<std::string>(std::move(response.body));
+                decoder().run(
+                    [body, path, folder]() -> ImagePtr {
+                        auto image = decodeImage(*body);
+                        if (image) {
+                            makeDirectories(folder);
+                            writeFileAtomically(path, *body);
+                        }
+                        return image;
+                    },
+                    [this, url, generation](ImagePtr image) { deliver(url, generation, image); });
+            });
+        });
 }
 
 void ImageLoader::clearMemory() {
     lru_.clear();
     index_.clear();
+    memoryBytes_ = 0;
 }
 
 void ImageLoader::clearDisk() { clearDirectory(diskCacheDirectory()); }
@@ -91,6 +244,8 @@ void ImageLoader::reset() {
     clearMemory();
     waiting_.clear();
     fetches_ = 0;
+    memoryLimit_ = kDefaultMemoryLimit;
+    ++generation_;
 }
 
 namespace {

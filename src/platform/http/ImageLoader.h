@@ -2,6 +2,8 @@
 // Pictures by address, with a memory cache and a disk cache under
 // Library/Caches/images. Disk files are named by the MD5 of the address, never
 // by the address itself, so no address can reach outside that folder.
+// Reading and decoding run off the main thread; the memory cache is bounded by
+// the decoded pictures' bytes.
 
 #include <functional>
 #include <list>
@@ -34,17 +36,28 @@ public:
     long long diskCacheSize() const;
     std::string diskCacheDirectory() const;
     std::string diskPathFor(const std::string& url) const;
-    void setMemoryLimit(size_t images) { memoryLimit_ = images; }
+    // Bytes of decoded pixels the memory cache keeps; the oldest go first.
+    void setMemoryLimit(size_t bytes);
+    size_t memoryLimit() const { return memoryLimit_; }
+    size_t memoryBytes() const { return memoryBytes_; }
+    size_t memoryCount() const { return lru_.size(); }
     size_t fetchCount() const { return fetches_; }
+    static constexpr size_t kDefaultMemoryLimit = 32u << 20;
+    // A picture's file larger than this is not taken.
+    static constexpr size_t kMaxPictureBytes = 8u << 20;
     void reset();
 
 private:
     void remember(const std::string& url, ImagePtr image);
+    void trim();
+    void deliver(const std::string& url, uint64_t generation, ImagePtr image);
     std::list<std::pair<std::string, ImagePtr>> lru_;
     std::unordered_map<std::string, std::list<std::pair<std::string, ImagePtr>>::iterator> index_;
     std::map<std::string, std::vector<Completion>> waiting_;
-    size_t memoryLimit_ = 200;
+    size_t memoryLimit_ = kDefaultMemoryLimit;
+    size_t memoryBytes_ = 0;
     size_t fetches_ = 0;
+    uint64_t generation_ = 0;  // reset() makes results still on their way stale
 };
 
 // The placeholder at once, the picture when it arrives (if the view still

@@ -36,6 +36,16 @@ std::array<uint8_t, 4> Image::pixel(int x, int y) const {
     return {p[0], p[1], p[2], p[3]};
 }
 
+std::shared_ptr<void> Image::drawCache() const {
+    std::lock_guard lock(drawCache_.mu);
+    return drawCache_.value;
+}
+
+void Image::setDrawCache(std::shared_ptr<void> cache) const {
+    std::lock_guard lock(drawCache_.mu);
+    drawCache_.value = std::move(cache);
+}
+
 ImagePtr Image::withCapInsets(EdgeInsets caps) const {
     auto copy = std::make_shared<Image>(*this);
     copy->caps_ = caps;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ public:
     ImagePtr withName(std::string name) const;
     ImagePtr withOrientation(ImageOrientation o) const;
 
+    // A ready-to-draw form of the pixels, kept with the picture by whoever draws
+    // it (made once, at the first draw). Copies start without one.
+    std::shared_ptr<void> drawCache() const;
+    void setDrawCache(std::shared_ptr<void> cache) const;
+
     static ImagePtr solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
     // A resource image by name; never null (see imageNamed in media/ImageCodec.h).
     static ImagePtr named(const std::string& name);
@@ -52,6 +58,14 @@ private:
     ImageOrientation orientation_;
     EdgeInsets caps_;
     std::string name_;
+    struct CacheSlot {
+        std::mutex mu;
+        std::shared_ptr<void> value;
+        CacheSlot() = default;
+        CacheSlot(const CacheSlot&) {}
+        CacheSlot& operator=(const CacheSlot&) { return *this; }
+    };
+    mutable CacheSlot drawCache_;
 };
 
 }  // namespace plat

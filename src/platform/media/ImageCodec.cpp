@@ -336,24 +336,58 @@ std::optional<std::vector<uint8_t>> encodeJpeg(const Image& image, double qualit
     return result;
 }
 
+namespace {
+
+struct PngWriteState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<uint8_t> out;
+};
+
+void pngAppend(png_structp png, png_bytep data, png_size_t n) {
+    auto* st = static_cast<PngWriteState*>(png_get_io_ptr(png));
+    st->out.insert(st->out.end(), data, data + n);
+}
+
+void pngFlushNothing(png_structp) {}
+
+void pngWriteError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWriteWarning(png_structp, png_const_charp) {}
+
+// Kept apart from locals that setjmp could clobber.
+bool runPngEncode(PngWriteState* st, const Image& image) {
+    if (setjmp(png_jmpbuf(st->png))) return false;
+    png_set_write_fn(st->png, st, &pngAppend, &pngFlushNothing);
+    const png_uint_32 w = static_cast<png_uint_32>(image.pixelWidth()), h = static_cast<png_uint_32>(image.pixelHeight());
+    png_set_IHDR(st->png, st->info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    // Screenshots are written often and read rarely: speed over the last bytes.
+    png_set_compression_level(st->png, 1);
+    png_set_filter(st->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_write_info(st->png, st->info);
+    const uint8_t* px = image.rgba().data();
+    for (png_uint_32 y = 0; y < h; ++y)
+        png_write_row(st->png, const_cast<png_bytep>(px + size_t(y) * w * 4));
+    png_write_end(st->png, nullptr);
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::vector<uint8_t>> encodePng(const Image& source) {
     ImagePtr upright = source.orientation() == ImageOrientation::Up ? nullptr : fixOrientation(source);
     const Image& image = upright ? *upright : source;
     if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return std::nullopt;
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(image.pixelWidth());
-    img.height = static_cast<png_uint_32>(image.pixelHeight());
-    img.format = PNG_FORMAT_RGBA;
-    // Screenshots are written often and read rarely: speed over the last bytes.
-    img.flags = PNG_IMAGE_FLAG_FAST;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(img, size, 0, image.rgba().data(), 0, nullptr)) return std::nullopt;
-    std::vector<uint8_t> out(size);
-    if (!png_image_write_to_memory(&img, out.data(), &size, 0, image.rgba().data(), 0, nullptr)) return std::nullopt;
-    out.resize(size);
-    return out;
+    // One pass: the compressed rows are appended as they come.
+    PngWriteState st;
+    st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &pngWriteError, &pngWriteWarning);
+    if (!st.png) return std::nullopt;
+    st.info = png_create_info_struct(st.png);
+    st.out.reserve(image.rgba().size() / 4 + 1024);
+    bool ok = st.info && runPngEncode(&st, image);
+    png_destroy_write_struct(&st.png, st.info ? &st.info : nullptr);
+    if (!ok) return std::nullopt;
+    return std::move(st.out);
 }
 
 bool writePng(const Image& image, const std::string& path) {
@@ -375,6 +409,23 @@ std::string resourcesDirectory() {
 #endif
 }
 
+namespace {
+
+// The file of a resource image, or null.
+ImagePtr readNamed(const std::string& dir, const std::string& name) {
+    // Names are ours, but a path separator would let one escape the folder.
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return nullptr;
+    const std::filesystem::path base = std::filesystem::path(dir) / "images";
+    // Scale 0: read from the file name, so "logo@2x" finds logo@2x.png at 2x.
+    const std::pair<std::string, double> tries[] = {
+        {name, 0}, {name + ".png", 0}, {name + "@2x.png", 2}, {name + ".jpg", 0}};
+    for (const auto& [file, scale] : tries)
+        if (auto image = loadImageFile((base / file).string(), scale)) return image;
+    return nullptr;
+}
+
+}  // namespace
+
 ImagePtr imageNamed(const std::string& name) {
     const std::string dir = resourcesDirectory();
     const std::string key = dir + '\n' + name;
@@ -383,17 +434,7 @@ ImagePtr imageNamed(const std::string& name) {
         std::lock_guard lock(cache.mu);
         if (auto it = cache.byKey.find(key); it != cache.byKey.end()) return it->second.image;
     }
-    ImagePtr image;
-    // Names are ours, but a path separator would let one escape the folder.
-    if (!name.empty() && name.find('/') == std::string::npos && name != "." && name != "..") {
-        const std::filesystem::path base = std::filesystem::path(dir) / "images";
-        // Scale 0: read from the file name, so "logo@2x" finds logo@2x.png at 2x.
-        const std::pair<std::string, double> tries[] = {
-            {name, 0}, {name + ".png", 0}, {name + "@2x.png", 2}, {name + ".jpg", 0}};
-        for (const auto& [file, scale] : tries) {
-            if ((image = loadImageFile((base / file).string(), scale))) break;
-        }
-    }
+    ImagePtr image = readNamed(dir, name);
     bool placeholder = !image;
     if (placeholder) image = Image::solid(1, 1, 0, 0, 0, 0);
     image = image->withName(name);
@@ -401,6 +442,24 @@ ImagePtr imageNamed(const std::string& name) {
     auto [it, inserted] = cache.byKey.emplace(key, NamedEntry{image, placeholder});
     if (inserted && placeholder && !name.empty()) cache.misses.push_back(name);
     return it->second.image;
+}
+
+ImagePtr imageNamedOnce(const std::string& name) {
+    const std::string dir = resourcesDirectory();
+    {
+        NamedCache& cache = namedCache();
+        std::lock_guard lock(cache.mu);
+        if (auto it = cache.byKey.find(dir + '\n' + name); it != cache.byKey.end()) return it->second.image;
+    }
+    // A missing one goes through imageNamed, which records the miss.
+    ImagePtr image = readNamed(dir, name);
+    return image ? image->withName(name) : imageNamed(name);
+}
+
+size_t namedImageCount() {
+    NamedCache& cache = namedCache();
+    std::lock_guard lock(cache.mu);
+    return cache.byKey.size();
 }
 
 bool isPlaceholderImage(const ImagePtr& image) {

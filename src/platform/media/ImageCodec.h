@@ -48,6 +48,10 @@ std::string resourcesDirectory();
 // (scale 2) and "name.jpg". Cached by name. A missing image gives a 1x1
 // transparent placeholder carrying the name, and the name is recorded.
 ImagePtr imageNamed(const std::string& name);
+// The same picture for one-off use (a welcome page): read now and not kept
+// by the cache, so it goes with the last view showing it.
+ImagePtr imageNamedOnce(const std::string& name);
+size_t namedImageCount();
 bool isPlaceholderImage(const ImagePtr& image);
 std::vector<std::string> missingImageNames();
 void clearImageCache();

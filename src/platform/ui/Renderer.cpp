@@ -84,6 +84,10 @@ cairo_surface_t* surfaceFor(const Image& img) {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
         for (int x = 0; x < w; ++x, src += 4) {
             const uint32_t a = src[3];
+            if (a == 255) {  // most pixels of a photo: nothing to multiply
+                row[x] = 0xFF000000u | uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
+                continue;
+            }
             const uint32_t r = (src[0] * a + 127) / 255, g = (src[1] * a + 127) / 255, b = (src[2] * a + 127) / 255;
             row[x] = a << 24 | r << 16 | g << 8 | b;
         }
@@ -131,18 +135,29 @@ void paintPatch(cairo_t* cr, cairo_surface_t* surface, Rect src, Rect dst) {
     cairo_surface_destroy(patch);
 }
 
+// The picture's upright, premultiplied surface, made at its first draw and
+// kept with it, so later frames only paint.
+cairo_surface_t* cachedSurface(const ImagePtr& image) {
+    if (auto kept = image->drawCache()) return cairo_surface_reference(static_cast<cairo_surface_t*>(kept.get()));
+    cairo_surface_t* surface = surfaceFor(*fixOrientation(image));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
+    image->setDrawCache(std::shared_ptr<void>(cairo_surface_reference(surface), [](void* p) {
+        cairo_surface_destroy(static_cast<cairo_surface_t*>(p));
+    }));
+    return surface;
+}
+
 // The image scaled into dst; with cap insets the corners keep their size and
 // the middle stretches, as a resizable image does.
 void drawImage(cairo_t* cr, const ImagePtr& image, Rect dst, bool useCaps) {
     if (!image || image->pixelWidth() <= 0 || dst.isEmpty() || !finiteRect(dst)) return;
-    ImagePtr up = fixOrientation(image);
-    cairo_surface_t* surface = surfaceFor(*up);
+    cairo_surface_t* surface = cachedSurface(image);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return;
     }
-    const double s = up->scale();
-    const double pw = up->pixelWidth(), ph = up->pixelHeight();
+    const double s = image->scale();
+    const double pw = cairo_image_surface_get_width(surface), ph = cairo_image_surface_get_height(surface);
     EdgeInsets c = image->capInsets();
     const bool caps = useCaps && (c.left > 0 || c.right > 0 || c.top > 0 || c.bottom > 0);
     if (!caps) {
