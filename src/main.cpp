@@ -17,6 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/services/ServiceCommands.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "shell/Toast.h"
 
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
     plat::Application::shared().setDataDirectory(dataDir);
     // Real glyph metrics in the program; tests keep the fixed-advance measurer.
     plat::installDefaultTextMeasurer();
+    // Server pages run in the browser engine (opened with the first web view).
+    plat::WebView::setUsesBrowserEngine(true);
     auto& loop = plat::RunLoop::main();
     loop.adoptCurrentThread();
     if (manualClock) loop.setClock(std::make_shared<plat::ManualClock>());
