@@ -472,7 +472,9 @@ public:
                         snap.width = cairo_image_surface_get_width(img);
                         snap.height = cairo_image_surface_get_height(img);
                         snap.stride = cairo_image_surface_get_stride(img);
-                        snap.scale = sx > 0 ? sx : 1;
+                        // The surface's own scale is not always set: the widget's width tells.
+                        int points = gtk_widget_get_allocated_width(GTK_WIDGET(obj));
+                        snap.scale = points > 0 ? double(snap.width) / points : (sx > 0 ? sx : 1);
                         const uint8_t* px = cairo_image_surface_get_data(img);
                         if (px) snap.bgra.assign(px, px + size_t(snap.stride) * size_t(snap.height));
                         if (img != s) cairo_surface_destroy(img);
@@ -531,6 +533,11 @@ std::string EngineImpl::start(double timeout) {
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    // No desktop services to look for: without a session bus, asking for one
+    // would try to launch it.
+    setenv("GIO_USE_VFS", "local", 0);
+    setenv("GSETTINGS_BACKEND", "memory", 0);
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     const char* display = std::getenv("DISPLAY");
     if (!displayOpens(display)) {
         std::string error;
