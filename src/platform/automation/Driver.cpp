@@ -1,5 +1,6 @@
 #include "platform/automation/Driver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
@@ -332,6 +333,19 @@ TapResult Driver::tapWebText(const std::string& text) {
     w->layoutAll();
     auto rects = web->rectsOfText(text);
     Rect b = web->bounds();
+    if (rects.empty()) {
+        // Further down the page: scrolled to, as a person would.
+        auto below = web->rectsOfText(text, false);
+        if (!below.empty()) {
+            auto sv = web->scrollView();
+            Point o = sv->contentOffset();
+            double y = o.y + below[0].y() - b.height() / 2;
+            y = std::clamp(y, sv->minContentOffset().y, std::max(sv->minContentOffset().y, sv->maxContentOffset().y));
+            sv->dragTo(Point{o.x, y});
+            RunLoop::main().waitIdle(5);
+            rects = web->rectsOfText(text);
+        }
+    }
     for (const Rect& rc : rects) {
         Point local{rc.x() + rc.width() / 2, rc.y() + rc.height() / 2};
         if (!b.contains(local)) continue;

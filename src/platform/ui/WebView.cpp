@@ -102,8 +102,9 @@ webengine::Engine* sharedEngine() {
 
 // Views with an engine page, for redrawing before screenshots (main thread only).
 std::set<WebView*>& enginePages() {
-    static std::set<WebView*> views;
-    return views;
+    // Never destroyed: views still alive at exit leave it in their destructors.
+    static auto* views = new std::set<WebView*>;
+    return *views;
 }
 
 WebViewNavigationType typeOf(webengine::NavigationKind k) { return static_cast<WebViewNavigationType>(int(k)); }
@@ -727,12 +728,12 @@ void WebView::tapPage(Point p) {
     });
 }
 
-std::vector<Rect> WebView::rectsOfText(const std::string& text) {
+std::vector<Rect> WebView::rectsOfText(const std::string& text, bool visibleOnly) {
     std::vector<Rect> out;
     if (!engine_ || text.empty()) return out;
     std::string script =
-        "(function(t){var out=[];function add(r){if(r.width<=0||r.height<=0)return;"
-        "if(r.bottom<=0||r.right<=0||r.top>=innerHeight||r.left>=innerWidth)return;"
+        "(function(t,all){var out=[];function add(r){if(r.width<=0||r.height<=0)return;"
+        "if(!all&&(r.bottom<=0||r.right<=0||r.top>=innerHeight||r.left>=innerWidth))return;"
         "out.push([r.left,r.top,r.width,r.height]);}"
         "function shown(el){for(;el;el=el.parentElement){var s=getComputedStyle(el);"
         "if(s.display=='none'||s.visibility=='hidden'||s.opacity=='0')return false;}return true;}"
@@ -743,7 +744,7 @@ std::vector<Rect> WebView::rectsOfText(const std::string& text) {
         "if(((e.type=='button'||e.type=='submit')&&e.value.indexOf(t)>=0)||(e.placeholder||'').indexOf(t)>=0)"
         "if(shown(e))add(e.getBoundingClientRect());});"
         "return JSON.stringify(out);})(" +
-        scriptString(text) + ")";
+        scriptString(text) + (visibleOnly ? ",false)" : ",true)");
     Value v = Value::parse(evaluateNow(script, 5)).value_or(Value());
     for (size_t i = 0; i < v.count(); ++i) {
         const Value& r = v[i];

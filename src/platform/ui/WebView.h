@@ -147,9 +147,10 @@ public:
     bool redraw(double timeout = 5);
     // Every engine web view in a window draws again (before a screenshot).
     static void redrawAll(double timeout = 5);
-    // Visible page content whose text contains `text`: rectangles in this
-    // view's coordinates, in document order (engine only).
-    std::vector<Rect> rectsOfText(const std::string& text);
+    // Page content whose text contains `text` (only what is in view unless
+    // visibleOnly is false): rectangles in this view's coordinates, in
+    // document order (engine only).
+    std::vector<Rect> rectsOfText(const std::string& text, bool visibleOnly = true);
     // Typing into the page's focused field; how many characters went in.
     // fieldText: the field's text afterwards.
     size_t typeIntoPage(const std::string& text, std::string* fieldText = nullptr);
