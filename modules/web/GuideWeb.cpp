@@ -186,6 +186,7 @@ private:
     bool started_ = false;
     std::string startError_;
     WebKitWebContext* context_ = nullptr;
+    WebKitWebView* seed_ = nullptr;
     GMainLoop* loop_ = nullptr;
     pid_t xvfb_ = -1;
 };
@@ -566,6 +567,9 @@ void EngineImpl::run(std::promise<std::string> ready) {
     }
     context_ = webkit_web_context_new_ephemeral();
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // Every page view is related to this one, so they share one web process.
+    seed_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
+    g_object_ref_sink(seed_);
     loop_ = g_main_loop_new(nullptr, FALSE);
     ready.set_value({});
     g_main_loop_run(loop_);
@@ -586,7 +590,7 @@ std::unique_ptr<Page> EngineImpl::createPage(PageEvents events, int width, int h
         webkit_settings_set_enable_webgl(settings, FALSE);
         webkit_settings_set_enable_page_cache(settings, FALSE);
         state->view = WEBKIT_WEB_VIEW(
-            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings, nullptr));
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", seed_, "settings", settings, nullptr));
         g_object_unref(settings);
         state->window = gtk_offscreen_window_new();
         gtk_window_set_default_size(GTK_WINDOW(state->window), width, height);
