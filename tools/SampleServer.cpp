@@ -164,8 +164,8 @@ Reply unknownPath() { return fail("0404", "接口不存在"); }
 
 // ---- pages --------------------------------------------------------------
 
-Reply page(const std::string& title, const std::string& body) {
-    return {200, "text/html; charset=utf-8", pages::document(title, body)};
+Reply page(const std::string& title, const std::string& body, const std::string& header = {}) {
+    return {200, "text/html; charset=utf-8", pages::document(title, body, header)};
 }
 
 // A tap that makes the page call the application from its script.
@@ -897,7 +897,8 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
     auto q = [&](const char* key) { return c.query.count(key) ? c.query[key] : std::string(); };
 
     if (p == "/pages/wap/page/app/filtrate.jsp") {
-        std::string body = "<p>" + bridge("getLocation", "", "定位") + "</p>\n<ul>\n";
+        std::string body =
+            "<div class=\"bar\">" + pages::action("getLocation", "", "定位当前城市", "btn ghost") + "</div>\n<ul class=\"list\">\n";
         if (q("jx") == "1") {
             for (const auto& city : data.cities.items()) {
                 std::string arg = Value::object({{"areaCity", city["area_id"]}}).toJson();
@@ -950,9 +951,11 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         const Value* g = guide(q("guide_id"));
         if (!g) return page("小9", para("没有这位向导"));
         if (p == "/city/jsp/guide/tadeziliao")
-            return page("TA的资料", para((*g)["present_content"].stringValue()) +
-                                        para("所在城市：" + (*g)["area_country"].stringValue() + " " +
-                                             (*g)["area_city"].stringValue()));
+            return page("TA的资料",
+                        para((*g)["present_content"].stringValue()) +
+                            para("所在城市：" + (*g)["area_country"].stringValue() + " " +
+                                 (*g)["area_city"].stringValue()),
+                        pages::picture((*g)["present_photo"].stringValue(), "hero tall"));
         Value photos = Value::array({(*g)["present_photo"], (*g)["icon"]});
         std::string body = pages::picture((*g)["present_photo"].stringValue(), "hero") +
                            para((*g)["present_title"].stringValue()) + para((*g)["present_content"].stringValue()) +
@@ -1038,11 +1041,11 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
                          htmlEscape(goods["integral"].stringValue()) + " 积分</span>");
         body += "</ul>\n<h2>我的兑换</h2>\n<ul class=\"list\">\n";
         for (const auto& order : data.mallOrders[a->user["uid"].stringValue()].items())
-            body += item(htmlEscape(order["name"].stringValue()) + " " +
-                         bridge("addComment", order.toJson(), "评价") + " " +
-                         bridge("appCopy", order["orderId"].stringValue(), "复制订单号"));
+            body += item("<span class=\"grow name\">" + htmlEscape(order["name"].stringValue()) + "</span>" +
+                         pages::action("addComment", order.toJson(), "评价", "btn ghost") +
+                         pages::action("appCopy", order["orderId"].stringValue(), "复制订单号", "btn ghost"));
         body += "</ul>\n<p>" + bridge("chatWithKeFu", "", "联系客服") + "</p>\n";
-        return page("积分商城", body);
+        return page("积分商城", body, "<div class=\"band\"></div>");
     }
     if (p.rfind("/h5/activity/", 0) == 0) {
         static const char* titles[] = {"夏日东京特惠", "曼谷美食节", "巴黎艺术季"};

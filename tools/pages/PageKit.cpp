@@ -11,12 +11,14 @@ const char* kStyle = R"CSS(
 html,body{margin:0;padding:0}
 body{font-family:"Noto Sans CJK SC","Noto Sans CJK",sans-serif;font-size:14px;color:#333;background:#f2f2f2;
   line-height:1.5;max-width:480px;margin:0 auto}
-h1{font-size:20px;margin:0;padding:14px 14px 6px;background:#fff}
+h1{font-size:18px;margin:0;padding:14px 44px 8px;background:#fff;text-align:center}
 h2{font-size:15px;margin:12px 0 0;padding:10px 14px 6px;background:#fff;border-left:3px solid #16a8e0}
 p{margin:0;padding:6px 14px;background:#fff}
 .muted{color:#888;font-size:12px}
 .price{color:#f06a00;font-weight:bold}
 .hero{display:block;width:100%;height:160px;object-fit:cover;background:#ddd}
+.hero.tall{height:200px}
+.band{height:64px;background:linear-gradient(#16a8e0,#4fc3f0)}
 .list{list-style:none;margin:0;padding:0;background:#fff}
 .list li{display:flex;align-items:center;padding:10px 14px;border-bottom:1px solid #eee;min-height:44px}
 .list li:last-child{border-bottom:0}
@@ -36,6 +38,7 @@ a.act.row{display:flex;align-items:center;flex:1;color:inherit}
 .coupon .amount{width:90px;background:#ff7a45;color:#fff;font-size:22px;font-weight:bold;display:flex;
   align-items:center;justify-content:center}
 .coupon .body{flex:1;padding:8px 10px}
+.coupon a.act.row{align-items:stretch}
 .coupon.chosen{border-color:#16a8e0;box-shadow:0 0 0 2px #16a8e0}
 .coupon.chosen .amount{background:#16a8e0}
 .empty{text-align:center;color:#999;padding:40px 0;background:transparent}
@@ -99,7 +102,7 @@ std::string escape(std::string_view s) {
     return out;
 }
 
-std::string document(std::string_view title, std::string_view body) {
+std::string document(std::string_view title, std::string_view body, std::string_view header) {
     std::string html = "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">"
                        "<title>";
@@ -108,7 +111,9 @@ std::string document(std::string_view title, std::string_view body) {
     html += kStyle;
     html += "</style>\n<script>";
     html += kScript;
-    html += "</script></head>\n<body>\n<h1>";
+    html += "</script></head>\n<body>\n";
+    html += header;
+    html += "<h1>";
     html += escape(title);
     html += "</h1>\n";
     html += body;

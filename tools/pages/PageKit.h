@@ -10,8 +10,9 @@
 
 namespace sample::pages {
 
-// A whole page: title bar text, body HTML. Asks for the session when shown.
-std::string document(std::string_view title, std::string_view body);
+// A whole page: title, body HTML, and what comes above the title (a picture
+// or band that the screen's clear bar lies over). Asks for the session when shown.
+std::string document(std::string_view title, std::string_view body, std::string_view header = "");
 
 // A tappable element whose tap calls `command` with `argument` (sent
 // percent-encoded, as the bridge expects). cls: extra CSS classes.
