@@ -238,7 +238,9 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
         return TRUE;
     }
     const bool redirect = webkit_navigation_action_is_redirect(action);
-    if (p->approvedNext && !redirect && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    // The program's own load was asked about already; a bridge call or any
+    // other scheme racing with it is still asked.
+    if (p->approvedNext && !redirect && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && engineLoads(url)) {
         p->approvedNext = false;
         webkit_policy_decision_use(decision);
         return TRUE;
