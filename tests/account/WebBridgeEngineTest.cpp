@@ -9,6 +9,7 @@
 #include "account/WebBridge.h"
 #include "net/SignedInState.h"
 #include "platform/automation/Driver.h"
+#include "platform/automation/JsonProtocol.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/ImageView.h"
@@ -182,6 +183,22 @@ TEST_F(WebBridgeEngineTest, PagesAreDrawnAtTheViewsFrameAndTakeTapsAndTyping) {
     page->webView->goBack();
     ASSERT_TRUE(waitFor([&] { return page->webView->currentURL() == server->url("/page") && !page->webView->isLoading(); }));
     EXPECT_EQ(textOf("b"), "调用");
+}
+
+TEST_F(WebBridgeEngineTest, TheAutomationProtocolReadsAndTapsThePage) {
+    show(server->url("/page"));
+    JsonProtocol protocol{Driver(window)};
+    auto answer = [&](const std::string& line) { return Value::parse(protocol.handleLine(line)).value_or(Value()); };
+    Value read = answer(R"({"cmd":"web","script":"document.getElementById('b').textContent"})");
+    EXPECT_TRUE(read["ok"].boolValue()) << read.toJson();
+    EXPECT_EQ(read["result"].stringValue(), "调用");
+    Value missing = answer(R"({"cmd":"web","tap":"没有这段字"})");
+    EXPECT_FALSE(missing["ok"].boolValue());
+    EXPECT_EQ(missing["error"].stringValue(), "no visible page text \"没有这段字\"");
+    Value tap = answer(R"({"cmd":"web","tap":"下一页"})");
+    EXPECT_TRUE(tap["ok"].boolValue()) << tap.toJson();
+    EXPECT_EQ(tap["hit"].stringValue(), "WebView");
+    ASSERT_TRUE(waitFor([&] { return page->webView->currentURL() == server->url("/next"); }));
 }
 
 TEST_F(WebBridgeEngineTest, LocalFilesAreNeitherShownNorRead) {
