@@ -141,7 +141,13 @@ struct PageState {
     bool loadActive = false;
     bool countedBusy = false;
     double scale = 1;
+    guint timeoutSource = 0;
 };
+
+void cancelTimeout(PageState& p) {
+    if (p.timeoutSource) g_source_remove(p.timeoutSource);
+    p.timeoutSource = 0;
+}
 
 class EngineImpl : public Engine {
 public:
@@ -275,6 +281,7 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
             break;
         }
         case WEBKIT_LOAD_FINISHED:
+            cancelTimeout(*p);
             if (!p->failedThisLoad && p->events.finished) p->events.finished();
             p->loadActive = false;
             break;
@@ -318,11 +325,31 @@ public:
     explicit PageImpl(std::shared_ptr<PageState> s) : s_(std::move(s)) {}
     ~PageImpl() override { close(); }
 
-    void loadURL(const std::string& url, bool approved) override {
-        run([url, approved](PageState& p) {
+    void loadURL(const std::string& url, bool approved, double timeout) override {
+        auto weak = std::weak_ptr<PageState>(s_);
+        run([url, approved, timeout, weak](PageState& p) {
             p.approvedNext = approved;
             p.loadPending = true;
             webkit_web_view_load_uri(p.view, url.c_str());
+            cancelTimeout(p);
+            if (!(timeout > 0)) return;
+            // A server that never answers ends in a failure, not an endless load.
+            auto* hold = new std::weak_ptr<PageState>(weak);
+            p.timeoutSource = g_timeout_add_full(
+                G_PRIORITY_DEFAULT, guint(timeout * 1000),
+                [](gpointer data) -> gboolean {
+                    auto state = static_cast<std::weak_ptr<PageState>*>(data)->lock();
+                    if (!state || state->closed || !state->view) return G_SOURCE_REMOVE;
+                    state->timeoutSource = 0;
+                    if (!state->loadPending && !state->loadActive) return G_SOURCE_REMOVE;
+                    state->failedThisLoad = true;
+                    state->loadPending = false;
+                    webkit_web_view_stop_loading(state->view);
+                    if (state->events.failed) state->events.failed("the request timed out");
+                    g_engine->updateBusy(*state);
+                    return G_SOURCE_REMOVE;
+                },
+                hold, [](gpointer data) { delete static_cast<std::weak_ptr<PageState>*>(data); });
         });
     }
     void loadHTML(const std::string& html, const std::string& baseURL) override {
@@ -501,6 +528,7 @@ public:
                 g_object_unref(d);
             }
             state->decisions.clear();
+            cancelTimeout(*state);
             if (state->countedBusy && state->events.endWork) state->events.endWork();
             state->countedBusy = false;
             if (state->view) {

@@ -218,3 +218,14 @@ TEST_F(WebBridgeEngineTest, LocalFilesAreNeitherShownNorRead) {
     EXPECT_EQ(page->webView->currentURL(), server->url("/page"));
     EXPECT_EQ(textOf("b"), "调用");
 }
+
+TEST_F(WebBridgeEngineTest, APageThatNeverComesEndsInAFailureAfterTheTimeOut) {
+    show(server->url("/page"));
+    server->script("/slow", {200, {{"Connection", "close"}}, "<p>late</p>", "text/html", 5});
+    page->webView->timeoutSeconds = 1;
+    page->webView->loadRequest(server->url("/slow"));
+    ASSERT_TRUE(waitFor([&] { return !page->webView->lastError().empty(); }, 10));
+    EXPECT_EQ(page->webView->lastError(), "the request timed out");
+    EXPECT_TRUE(page->view()->viewWithTag(YTBaseViewController::kLoadFailedTag) != nullptr);
+    EXPECT_EQ(page->webView->currentURL(), server->url("/page"));
+}

@@ -519,7 +519,7 @@ void WebView::engineLoad(const std::string& url, WebViewNavigationType type, std
     else if (type == WebViewNavigationType::Reload && historyTarget)
         page.reload();
     else
-        page.loadURL(url, true);
+        page.loadURL(url, true, timeoutSeconds);
 }
 
 void WebView::engineDecide(uint64_t id, const std::string& url, WebViewNavigationType type) {

@@ -43,7 +43,8 @@ class Page {
 public:
     virtual ~Page() = default;
     // approved: the application already asked its delegate about this load.
-    virtual void loadURL(const std::string& url, bool approved) = 0;
+    // A load not finished after timeout seconds (real time) stops and fails.
+    virtual void loadURL(const std::string& url, bool approved, double timeout) = 0;
     virtual void loadHTML(const std::string& html, const std::string& baseURL) = 0;
     virtual void reload() = 0;
     virtual void stop() = 0;
