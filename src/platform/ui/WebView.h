@@ -102,7 +102,9 @@ public:
     bool isLoading() const { return loading_; }
 
     const std::string& pageText() const { return page_; }
-    // The address of the page shown; empty before the first load.
+    // The address of the page shown, once committed (with the engine: the
+    // final one, after redirects; never a load still on its way); empty
+    // before the first load.
     const std::string& currentURL() const { return currentURL_; }
     // Committed pages, oldest first, and which one is shown.
     const std::vector<std::string>& history() const { return history_; }
