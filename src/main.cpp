@@ -23,6 +23,7 @@
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowModule.h"
 #include "shell/Toast.h"
@@ -222,6 +223,8 @@ int main(int argc, char** argv) {
     plat::Application::shared().setDataDirectory(dataDir);
     // Real glyph metrics in the program; tests keep the fixed-advance measurer.
     plat::installDefaultTextMeasurer();
+    // Server pages run in the browser engine (opened with the first web view).
+    plat::WebView::setUsesBrowserEngine(true);
     auto& loop = plat::RunLoop::main();
     loop.adoptCurrentThread();
     if (manualClock) loop.setClock(std::make_shared<plat::ManualClock>());

@@ -22,6 +22,7 @@
 
 #include "SampleData.h"
 #include "SampleModule.h"
+#include "pages/PageKit.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
@@ -165,21 +166,13 @@ Reply unknownPath() { return fail("0404", "接口不存在"); }
 
 // ---- pages --------------------------------------------------------------
 
-Reply page(const std::string& title, const std::string& body) {
-    std::string html =
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">"
-        "<title>" +
-        htmlEscape(title) + "</title></head>\n<body>\n<h1>" + htmlEscape(title) + "</h1>\n" + body +
-        "<p class=\"bridge\"><a href=\"objc://getSession?/?\">getSession</a> "
-        "<a href=\"objc://loadCompleted?/?\">loadCompleted</a></p>\n</body></html>\n";
-    return {200, "text/html; charset=utf-8", html};
+Reply page(const std::string& title, const std::string& body, const std::string& header = {}) {
+    return {200, "text/html; charset=utf-8", pages::document(title, body, header)};
 }
 
-// A link that makes the page call the application (scheme "objc", command, "?/?", argument).
+// A tap that makes the page call the application from its script.
 std::string bridge(std::string_view command, std::string_view argument, std::string_view label) {
-    return "<a href=\"objc://" + std::string(command) + "?/?" + plat::percentEncode(argument) + "\">" +
-           htmlEscape(label) + "</a>";
+    return pages::action(command, argument, htmlEscape(label));
 }
 
 std::string para(std::string_view text) { return "<p>" + htmlEscape(text) + "</p>\n"; }
@@ -935,12 +928,15 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
     auto q = [&](const char* key) { return c.query.count(key) ? c.query[key] : std::string(); };
 
     if (p == "/pages/wap/page/app/filtrate.jsp") {
-        std::string body = "<p>" + bridge("getLocation", "", "定位") + "</p>\n<ul>\n";
+        std::string body =
+            "<div class=\"bar\">" + pages::action("getLocation", "", "定位当前城市", "btn ghost") + "</div>\n<ul class=\"list\">\n";
         if (q("jx") == "1") {
             for (const auto& city : data.cities.items()) {
                 std::string arg = Value::object({{"areaCity", city["area_id"]}}).toJson();
-                body += item(htmlEscape(city["area_name"].stringValue()) + " " + bridge("search", arg, "查看") + " " +
-                             bridge("submitSearch", arg, "确定"));
+                body += item(pages::picture(city["area_img"].stringValue(), "thumb") + "<span class=\"grow name\">" +
+                             htmlEscape(city["area_name"].stringValue()) + "</span>" +
+                             pages::action("search", arg, "查看", "btn ghost") +
+                             pages::action("submitSearch", arg, "确定", "btn"));
             }
             body += item(bridge("submitSearch", Value::object({{"day", "1"}}).toJson(), "一日游"));
         } else {
@@ -950,10 +946,10 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
                 if (!seen.insert(country).second) continue;
                 std::string arg =
                     Value::object({{"countryID", country}, {"areaID", city["zou_id"]}}).toJson();
-                body += item(bridge("travelSearch", arg, city["country"].stringValue()));
+                body += item(pages::action("travelSearch", arg, htmlEscape(city["country"].stringValue()), "row"));
             }
-            body += item(bridge("travelSearch", Value::object({{"areaID", "1"}}).toJson(), "亚洲"));
-            body += item(bridge("travelSearch", Value::object({{"areaID", "2"}}).toJson(), "欧洲"));
+            body += item(pages::action("travelSearch", Value::object({{"areaID", "1"}}).toJson(), "亚洲", "row"));
+            body += item(pages::action("travelSearch", Value::object({{"areaID", "2"}}).toJson(), "欧洲", "row"));
         }
         return page("筛选", body + "</ul>\n");
     }
@@ -961,30 +957,41 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         const Value* city = this->city(q("area_id"));
         if (!city) return page("城市详情", para("没有这个城市"));
         const Value& spots = data.spots[(*city)["area_id"].stringValue()];
-        std::string body = para((*city)["area_content"].stringValue()) + "<p>" +
-                           bridge("showWeather", "", "查看天气") + "</p>\n<h2>推荐景点</h2>\n<ul>\n";
+        std::string body = pages::picture((*city)["area_img"].stringValue(), "hero") +
+                           para((*city)["area_content"].stringValue()) + "<div class=\"bar\">" +
+                           pages::action("showWeather", "", "☀ 查看天气", "btn") + "</div>\n<h2>推荐景点</h2>\n<ul class=\"list\">\n";
         for (size_t i = 0; i < spots.count(); ++i)
-            body += item(bridge("goToTuiJian", Value::object({{"spot", spots}, {"index", int(i)}}).toJson(),
-                                spots[i]["gr_name"].stringValue()));
-        body += "</ul>\n<h2>当地小9</h2>\n<ul>\n";
+            body += item(pages::action("goToTuiJian", Value::object({{"spot", spots}, {"index", int(i)}}).toJson(),
+                                       pages::picture(spots[i]["gr_img"].stringValue(), "thumb") +
+                                           "<span class=\"grow name\">" + htmlEscape(spots[i]["gr_name"].stringValue()) +
+                                           "</span>",
+                                       "row"));
+        body += "</ul>\n<h2>当地小9</h2>\n<ul class=\"list\">\n";
         for (const auto& g : data.guides.items())
             if (g["area_id"] == (*city)["area_id"])
-                body += item(bridge("goToNext",
-                                    Value::object({{"id", g["uid"]}, {"realName", g["realName"]}, {"icon", g["icon"]}})
-                                        .toJson(),
-                                    g["realName"].stringValue()));
+                body += item(pages::action(
+                    "goToNext",
+                    Value::object({{"id", g["uid"]}, {"realName", g["realName"]}, {"icon", g["icon"]}}).toJson(),
+                    pages::picture(g["icon"].stringValue(), "avatar") + "<span class=\"grow\"><span class=\"name\">" +
+                        htmlEscape(g["realName"].stringValue()) + "</span><br><span class=\"muted\">" +
+                        htmlEscape(g["present_title"].stringValue()) + "</span></span>",
+                    "row"));
         return page((*city)["area_name"].stringValue(), body + "</ul>\n");
     }
     if (p == "/city/jsp/guide/detail" || p == "/city/jsp/guide/tadeziliao") {
         const Value* g = guide(q("guide_id"));
         if (!g) return page("小9", para("没有这位向导"));
         if (p == "/city/jsp/guide/tadeziliao")
-            return page("TA的资料", para((*g)["present_content"].stringValue()) +
-                                        para("所在城市：" + (*g)["area_country"].stringValue() + " " +
-                                             (*g)["area_city"].stringValue()));
+            return page("TA的资料",
+                        para((*g)["present_content"].stringValue()) +
+                            para("所在城市：" + (*g)["area_country"].stringValue() + " " +
+                                 (*g)["area_city"].stringValue()),
+                        pages::picture((*g)["present_photo"].stringValue(), "hero tall"));
         Value photos = Value::array({(*g)["present_photo"], (*g)["icon"]});
-        std::string body = para((*g)["present_title"].stringValue()) + para((*g)["present_content"].stringValue()) +
-                           para("徒步陪游每天 ￥" + (*g)["price"].stringValue() + " 起") + "<ul>\n" +
+        std::string body = pages::picture((*g)["present_photo"].stringValue(), "hero") +
+                           para((*g)["present_title"].stringValue()) + para((*g)["present_content"].stringValue()) +
+                           "<p>徒步陪游每天 <span class=\"price\">￥" + htmlEscape((*g)["price"].stringValue()) +
+                           "</span> 起</p>\n<ul class=\"list\">\n" +
                            item(bridge("goToPhotoView", Value::object({{"photo", photos}, {"index", 0}}).toJson(),
                                        "照片")) +
                            item(bridge("goToComments", "", "评论")) + item(bridge("goToXiao9Detail", "", "TA的资料")) +
@@ -995,10 +1002,10 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         const Value* l = line(q("gameID"));
         if (!l) return page("活动详情", para("没有这条线路"));
         Value photos = Value::array({(*l)["coverIMG"], (*l)["userIcon"]});
-        std::string body = para((*l)["content"].stringValue()) +
+        std::string body = pages::picture((*l)["coverIMG"].stringValue(), "hero") + para((*l)["content"].stringValue()) +
                            para((*l)["day"].stringValue() + " · " + (*l)["conntry"].stringValue() + " " +
                                 (*l)["city"].stringValue() + " · 向导 " + (*l)["userName"].stringValue()) +
-                           "<ul>\n" +
+                           "<ul class=\"list\">\n" +
                            item(bridge("goToPhotoView", Value::object({{"photo", photos}, {"index", 0}}).toJson(),
                                        "照片")) +
                            item(bridge("goToChat", "xiaojiu", "联系小9")) + item(bridge("goToChat", "kefu", "联系客服")) +
@@ -1011,45 +1018,65 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         if (choosing) uid = Value::parse(q("plainText")).value_or(Value())["payUid"].stringValue();
         Account* a = accountByUid(uid);
         if (!a) return page(choosing ? "选择优惠券" : "我的优惠券", para("请先登录"));
-        std::string body = "<ul>\n";
+        std::string body;
         for (const auto& coupon : a->coupons.items()) {
             std::string text = coupon["name"].stringValue() + " ￥" + coupon["qmoney"].stringValue() + " 有效期至 " +
                                coupon["endDate"].stringValue();
-            body += item(choosing ? bridge("sendDataFromClient", coupon.toJson(), text) : htmlEscape(text));
+            std::string card = "<span class=\"amount\">￥" + htmlEscape(coupon["qmoney"].stringValue()) +
+                               "</span><span class=\"body\"><span class=\"name\">" +
+                               htmlEscape(coupon["name"].stringValue()) + "</span><br><span class=\"muted\">有效期至 " +
+                               htmlEscape(coupon["endDate"].stringValue()) + "</span></span>";
+            const std::string id = htmlEscape(coupon["qid"].stringValue());
+            body += choosing ? "<div class=\"coupon\" data-coupon=\"" + id + "\">" +
+                                   pages::action("sendDataFromClient", coupon.toJson(), card, "row") + "</div>\n"
+                             : "<div class=\"coupon\" data-coupon=\"" + id + "\">" + card + "</div>\n";
+            (void)text;
         }
-        if (a->coupons.count() == 0) body += item("暂无优惠券");
-        return page(choosing ? "选择优惠券" : "我的优惠券", body + "</ul>\n");
+        if (a->coupons.count() == 0) body += "<p class=\"empty\">暂无优惠券</p>\n";
+        return page(choosing ? "选择优惠券" : "我的优惠券", body);
     }
     if (p == "/ticket/jsp/rule") {
-        return page("使用规则", "<ul>\n" + item("每个订单限用一张优惠券") + item("优惠券不可兑换现金，不设找零") +
+        return page("使用规则", "<ul class=\"list\">\n" + item("每个订单限用一张优惠券") + item("优惠券不可兑换现金，不设找零") +
                                      item("请在有效期内使用，过期作废") + "</ul>\n");
     }
     if (p == "/Collect15/serverList") {
         Account* a = accountByUid(q("uid"));
         if (!a) return page("我的收藏", para("请先登录"));
-        std::string body = "<ul>\n";
+        std::string body = "<ul class=\"list\">\n";
         if (q("tabIndex") == "1") {
             for (const auto& id : splitComma(a->user["user_collect"].stringValue()))
-                if (const Value* g = guide(id)) body += item(bridge("toXiao9", id, (*g)["realName"].stringValue()));
+                if (const Value* g = guide(id))
+                    body += item(pages::action("toXiao9", id,
+                                               pages::picture((*g)["icon"].stringValue(), "avatar") +
+                                                   "<span class=\"grow name\">" + htmlEscape((*g)["realName"].stringValue()) +
+                                                   "</span>",
+                                               "row"));
         } else {
             for (const auto& id : a->favouriteLines)
-                if (const Value* l = line(id)) body += item(bridge("toGame", l->toJson(), (*l)["name"].stringValue()));
+                if (const Value* l = line(id))
+                    body += item(pages::action("toGame", l->toJson(),
+                                               pages::picture((*l)["coverIMG"].stringValue(), "thumb") +
+                                                   "<span class=\"grow name\">" + htmlEscape((*l)["name"].stringValue()) +
+                                                   "</span>",
+                                               "row"));
         }
         return page("我的收藏", body + "</ul>\n");
     }
     if (p == "/integral/integralQueryCom") {
         Account* a = accountByUid(q("userId"));
         if (!a) return page("积分商城", para("请先登录"));
-        std::string body = para("我的积分：" + std::to_string(a->points)) + "<h2>商品</h2>\n<ul>\n";
+        std::string body = para("我的积分：" + std::to_string(a->points)) + "<h2>商品</h2>\n<ul class=\"list\">\n";
         for (const auto& goods : data.mallGoods.items())
-            body += item(htmlEscape(goods["name"].stringValue() + " " + goods["integral"].stringValue() + " 积分"));
-        body += "</ul>\n<h2>我的兑换</h2>\n<ul>\n";
+            body += item(pages::picture(goods["icon"].stringValue(), "thumb") + "<span class=\"grow name\">" +
+                         htmlEscape(goods["name"].stringValue()) + "</span><span class=\"price\">" +
+                         htmlEscape(goods["integral"].stringValue()) + " 积分</span>");
+        body += "</ul>\n<h2>我的兑换</h2>\n<ul class=\"list\">\n";
         for (const auto& order : data.mallOrders[a->user["uid"].stringValue()].items())
-            body += item(htmlEscape(order["name"].stringValue()) + " " +
-                         bridge("addComment", order.toJson(), "评价") + " " +
-                         bridge("appCopy", order["orderId"].stringValue(), "复制订单号"));
+            body += item("<span class=\"grow name\">" + htmlEscape(order["name"].stringValue()) + "</span>" +
+                         pages::action("addComment", order.toJson(), "评价", "btn ghost") +
+                         pages::action("appCopy", order["orderId"].stringValue(), "复制订单号", "btn ghost"));
         body += "</ul>\n<p>" + bridge("chatWithKeFu", "", "联系客服") + "</p>\n";
-        return page("积分商城", body);
+        return page("积分商城", body, "<div class=\"band\"></div>");
     }
     if (p.rfind("/h5/activity/", 0) == 0) {
         static const char* titles[] = {"夏日东京特惠", "曼谷美食节", "巴黎艺术季"};

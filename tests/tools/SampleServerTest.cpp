@@ -424,25 +424,27 @@ TEST_F(SampleServerTest, UploadedAvatarIsServedBackAtItsNewAddress) {
     EXPECT_EQ(post("/login?agent=ABC", loginArgs("123456", "plain")).body()["user"]["icon"], icon.body()["icon"]);
 }
 
-TEST_F(SampleServerTest, ServerPagesAreHtmlWithBridgeLinks) {
+TEST_F(SampleServerTest, ServerPagesAreHtmlWhoseTapsCallTheBridge) {
     struct Case {
         std::string path;
         const char* command;
     };
     const std::vector<Case> cases = {
-        {"/pages/wap/page/app/filtrate.jsp?jx=1", "objc://submitSearch?/?"},
-        {"/pages/wap/page/app/filtrate.jsp?jx=0", "objc://travelSearch?/?"},
-        {"/city/jsp/detail?area_id=101", "objc://goToNext?/?"},
-        {"/city/jsp/guide/detail?guide_id=1001", "objc://goToComments?/?"},
-        {"/choice/homePage?gameID=2001&accID=1001", "objc://goToChat?/?"},
-        {std::string("/Collect15/serverList?uid=") + sample::kTravellerUid + "&tabIndex=0", "objc://toGame?/?"},
-        {std::string("/integral/integralQueryCom?userId=") + sample::kTravellerUid, "objc://addComment?/?"},
+        {"/pages/wap/page/app/filtrate.jsp?jx=1", "data-cmd=\"submitSearch\""},
+        {"/pages/wap/page/app/filtrate.jsp?jx=0", "data-cmd=\"travelSearch\""},
+        {"/city/jsp/detail?area_id=101", "data-cmd=\"goToNext\""},
+        {"/city/jsp/guide/detail?guide_id=1001", "data-cmd=\"goToComments\""},
+        {"/choice/homePage?gameID=2001&accID=1001", "data-cmd=\"goToChat\""},
+        {std::string("/Collect15/serverList?uid=") + sample::kTravellerUid + "&tabIndex=0", "data-cmd=\"toGame\""},
+        {std::string("/integral/integralQueryCom?userId=") + sample::kTravellerUid, "data-cmd=\"addComment\""},
     };
     for (const auto& c : cases) {
         HttpResponse r = get(c.path);
         EXPECT_EQ(r.status, 200) << c.path;
         EXPECT_EQ(r.header("Content-Type").rfind("text/html", 0), 0u) << c.path;
         EXPECT_NE(r.body.find(c.command), std::string::npos) << c.path;
+        // The page's script makes the call.
+        EXPECT_NE(r.body.find("'objc://' + command + '?/?'"), std::string::npos) << c.path;
     }
     HttpResponse rules = get("/ticket/jsp/rule");
     EXPECT_EQ(rules.status, 200);

@@ -1,5 +1,6 @@
 #include "platform/automation/Driver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
@@ -292,6 +293,12 @@ TypeResult editInto(const std::shared_ptr<Window>& w, const ViewPtr& target, boo
             return r;
         }
     }
+    // A page's focused field takes the text through its own engine.
+    if (auto web = std::dynamic_pointer_cast<WebView>(v); web && web->hasEnginePage()) {
+        r.accepted = web->typeIntoPage(text, &r.text);
+        r.ok = true;
+        return r;
+    }
     auto input = inputOf(v);
     if (!input) {
         r.error = describeView(v) + " does not take text";
@@ -345,13 +352,79 @@ DriverResult Driver::pressAlertButton(int index) {
     return DriverResult::success();
 }
 
+namespace {
+
+std::shared_ptr<WebView> frontWebView(const std::shared_ptr<Window>& w) {
+    return w ? std::dynamic_pointer_cast<WebView>(
+                   frontmost(w, [](const View& v) { return dynamic_cast<const WebView*>(&v) != nullptr; }))
+             : nullptr;
+}
+
+}  // namespace
+
+TapResult Driver::tapWebText(const std::string& text) {
+    TapResult r;
+    auto w = window();
+    auto web = frontWebView(w);
+    if (!web) {
+        r.error = "no web view is shown";
+        return r;
+    }
+    w->layoutAll();
+    auto rects = web->rectsOfText(text);
+    Rect b = web->bounds();
+    if (rects.empty()) {
+        // Further down the page: scrolled to, as a person would.
+        auto below = web->rectsOfText(text, false);
+        if (!below.empty()) {
+            auto sv = web->scrollView();
+            Point o = sv->contentOffset();
+            double y = o.y + below[0].y() - b.height() / 2;
+            y = std::clamp(y, sv->minContentOffset().y, std::max(sv->minContentOffset().y, sv->maxContentOffset().y));
+            sv->dragTo(Point{o.x, y});
+            RunLoop::main().waitIdle(5);
+            rects = web->rectsOfText(text);
+        }
+    }
+    for (const Rect& rc : rects) {
+        Point local{rc.x() + rc.width() / 2, rc.y() + rc.height() / 2};
+        if (!b.contains(local)) continue;
+        auto at = tapAt(web->convertPoint(local, nullptr));
+        r.hit = at.hit;
+        r.target = web;
+        if (!at.ok) {
+            r.error = "tap on page text \"" + text + "\": " + at.error;
+        } else if (r.hit != web) {
+            r.error = "tap on page text \"" + text + "\" was taken by " + describeView(r.hit);
+        } else {
+            r.ok = true;
+        }
+        return r;
+    }
+    r.error = "no visible page text \"" + text + "\"";
+    return r;
+}
+
+Driver::WebResult Driver::runWebScript(const std::string& script) {
+    WebResult r;
+    auto web = frontWebView(window());
+    if (!web) {
+        r.error = "no web view is shown";
+        return r;
+    }
+    if (!web->hasEnginePage()) {
+        r.error = "the web view runs no page engine";
+        return r;
+    }
+    r.result = web->stringByEvaluatingJavaScriptFromString(script);
+    r.ok = true;
+    return r;
+}
+
 Driver::WebResult Driver::navigateWeb(const std::string& url) {
     WebResult r;
     auto w = window();
-    auto web = w ? std::dynamic_pointer_cast<WebView>(frontmost(w, [](const View& v) {
-                       return dynamic_cast<const WebView*>(&v) != nullptr;
-                   }))
-                 : nullptr;
+    auto web = frontWebView(w);
     if (!web) {
         r.error = "no web view is shown";
         return r;
@@ -436,6 +509,7 @@ Value Driver::tree(const ViewPtr& target) const {
 DriverResult Driver::screenshot(const std::string& path) const {
     auto w = window();
     if (!w) return DriverResult::failure("no key window");
+    WebView::redrawAll();
     auto img = renderWindow(*w);
     if (!img) return DriverResult::failure("the window could not be drawn");
     if (!writePng(*img, path)) return DriverResult::failure("cannot write " + path);

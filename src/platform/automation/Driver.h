@@ -96,8 +96,13 @@ public:
     // allowed is what its delegate decided.
     struct WebResult : DriverResult {
         bool allowed = false;
+        std::string result;
     };
     WebResult navigateWeb(const std::string& url);
+    // Taps the page content of the web view in front showing this text.
+    TapResult tapWebText(const std::string& text);
+    // Runs a script in the page in front; result is its text.
+    WebResult runWebScript(const std::string& script);
 
     // Manual clock only (false otherwise, and beyond maxAdvance()).
     bool advance(double seconds);

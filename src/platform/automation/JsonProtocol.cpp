@@ -265,8 +265,21 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
         a.set("defaults", UserDefaults::standard().dictionaryRepresentation());
         return a;
     }
+    if (cmd == "web" && c["tap"].isString()) {
+        auto r = driver_.tapWebText(c["tap"].stringValue());
+        Value a = r.ok ? okAnswer() : fail(r.error);
+        if (r.hit) a.set("hit", describeView(r.hit));
+        return a;
+    }
+    if (cmd == "web" && c["script"].isString()) {
+        auto r = driver_.runWebScript(c["script"].stringValue());
+        if (!r.ok) return fail(r.error);
+        Value a = okAnswer();
+        a.set("result", r.result);
+        return a;
+    }
     if (cmd == "web") {
-        if (!c["url"].isString()) return fail("web needs \"url\"");
+        if (!c["url"].isString()) return fail("web needs \"url\", \"tap\" (page text) or \"script\"");
         auto r = driver_.navigateWeb(c["url"].stringValue());
         if (!r.ok) return fail(r.error);
         Value a = okAnswer();

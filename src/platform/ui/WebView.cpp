@@ -1,14 +1,121 @@
 #include "platform/ui/WebView.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
+#include "platform/media/Image.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/WebViewEngine.h"
+#include "platform/ui/Window.h"
 
 namespace plat {
 
+// The engine page of one web view; events reach the view through the run loop.
+struct WebEngineLink {
+    std::unique_ptr<webengine::Page> page;
+};
+
+// The scrolling part of an engine page: moving it scrolls the page.
+class WebScrollView : public ScrollView {
+public:
+    WebScrollView(Rect frame, WebView* owner) : ScrollView(frame), owner_(owner) {}
+
+protected:
+    void contentOffsetChanged() override {
+        if (owner_) owner_->pageScrolled();
+    }
+
+private:
+    WebView* owner_;
+};
+
 namespace {
+
+std::atomic<bool> g_useEngine{false};
+
+struct EngineModule {
+    std::mutex mu;
+    bool tried = false;
+    webengine::Engine* engine = nullptr;
+    std::string error;
+};
+
+EngineModule& engineModule() {
+    static EngineModule* m = new EngineModule;  // read from atexit: never destroyed
+    return *m;
+}
+
+// The folder of the running program: the module is built next to it.
+std::string programFolder() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, size_t(n));
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// Opens the engine module and starts the engine, once a run.
+webengine::Engine* sharedEngine() {
+    auto& m = engineModule();
+    std::lock_guard lock(m.mu);
+    if (m.tried) return m.engine;
+    m.tried = true;
+    const char* env = std::getenv("GUIDEAPP_WEB_MODULE");
+    std::string path = env && *env ? std::string(env) : programFolder() + "/" + webengine::kEngineModuleName;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        m.error = "cannot open the web engine module " + path + (why ? std::string(": ") + why : "");
+    } else if (auto entry = reinterpret_cast<webengine::EngineEntry>(dlsym(handle, webengine::kEngineEntryName));
+               !entry) {
+        m.error = "the web engine module has no entry point";
+    } else {
+        // Pages are drawn at the screen's scale.
+        int scale = int(Screen::scale() + 0.5);
+        setenv("GDK_SCALE", std::to_string(scale < 1 ? 1 : scale).c_str(), 1);
+        webengine::Engine* e = entry();
+        m.error = e->start(20);
+        if (m.error.empty()) {
+            m.engine = e;
+            std::atexit([] {
+                if (auto* engine = engineModule().engine) engine->shutdown();
+            });
+        }
+    }
+    if (!m.error.empty()) std::fprintf(stderr, "guideapp: web pages cannot be shown: %s\n", m.error.c_str());
+    return m.engine;
+}
+
+// Views with an engine page, for redrawing before screenshots (main thread only).
+std::set<WebView*>& enginePages() {
+    // Never destroyed: views still alive at exit leave it in their destructors.
+    static auto* views = new std::set<WebView*>;
+    return *views;
+}
+
+WebViewNavigationType typeOf(webengine::NavigationKind k) { return static_cast<WebViewNavigationType>(int(k)); }
+
+// Schemes the engine loads itself.
+bool engineLoads(const std::string& scheme) {
+    return scheme == "http" || scheme == "https" || scheme == "about" || scheme == "data";
+}
+
+// Text as a script string literal (JSON's rules are a subset of the script's).
+std::string scriptString(const std::string& text) { return Value(text).toJson(); }
 
 // The scheme in lower case, "" when the address has none.
 std::string schemeOf(const std::string& url) {
@@ -45,9 +152,15 @@ void URLCache::removeCachedResponse(const std::string& url) {
 }
 
 void URLCache::removeAllCachedResponses() {
-    std::lock_guard lock(mu_);
-    pages_.clear();
-    ++clears_;
+    {
+        std::lock_guard lock(mu_);
+        pages_.clear();
+        ++clears_;
+    }
+    // The engine keeps its own cache: emptied too, when it runs.
+    auto& m = engineModule();
+    std::lock_guard lock(m.mu);
+    if (m.engine) m.engine->clearCaches();
 }
 
 size_t URLCache::count() const {
@@ -66,7 +179,25 @@ WebView::WebView() = default;
 
 WebView::WebView(Rect frame) : View(frame) {}
 
-WebView::~WebView() = default;
+WebView::~WebView() {
+    enginePages().erase(this);
+    if (engine_ && engine_->page) engine_->page->close();
+}
+
+void WebView::setUsesBrowserEngine(bool on) { g_useEngine = on; }
+bool WebView::usesBrowserEngine() { return g_useEngine; }
+
+std::string WebView::engineError() {
+    auto& m = engineModule();
+    std::lock_guard lock(m.mu);
+    return m.error;
+}
+
+bool WebView::engineStarted() {
+    auto& m = engineModule();
+    std::lock_guard lock(m.mu);
+    return m.engine != nullptr;
+}
 
 URLCache& WebView::sharedURLCache() {
     static URLCache cache;
@@ -75,14 +206,18 @@ URLCache& WebView::sharedURLCache() {
 
 std::shared_ptr<ScrollView> WebView::scrollView() {
     if (!scrollView_) {
-        scrollView_ = std::make_shared<ScrollView>(Rect{0, 0, bounds().width(), bounds().height()});
+        Rect r{0, 0, bounds().width(), bounds().height()};
+        scrollView_ = g_useEngine ? std::make_shared<WebScrollView>(r, this) : std::make_shared<ScrollView>(r);
         insertSubview(scrollView_, 0);
     }
     return scrollView_;
 }
 
 void WebView::layoutSubviews() {
-    if (scrollView_) scrollView_->setFrame({0, 0, bounds().width(), bounds().height()});
+    Rect r{0, 0, bounds().width(), bounds().height()};
+    if (scrollView_) scrollView_->setFrame(r);
+    if (pageImage_) pageImage_->setFrame(r);
+    if (engine_ && engine_->page) engine_->page->resize(int(r.width()), int(r.height()));
 }
 
 std::weak_ptr<WebView> WebView::weakSelf() {
@@ -115,6 +250,7 @@ void WebView::stopLoading() {
     // Answers still on their way are dropped by the generation check.
     ++generation_;
     loading_ = false;
+    if (engine_) engine_->page->stop();
 }
 
 void WebView::clearLogs() {
@@ -124,7 +260,29 @@ void WebView::clearLogs() {
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
     scripts_.push_back(script);
-    return {};
+    if (!engine_) return {};
+    bool finished = false;
+    std::string result = evaluateNow(script, 5, &finished);
+    if (finished) requestDrawing();
+    return result;
+}
+
+void WebView::evaluateJavaScript(const std::string& script,
+                                 std::function<void(const std::string&, const std::string&)> done) {
+    scripts_.push_back(script);
+    auto weak = weakSelf();
+    if (!engine_) {
+        RunLoop::main().post([done] {
+            if (done) done({}, "no page engine");
+        });
+        return;
+    }
+    engine_->page->evaluate(script, [weak, done](std::string result, std::string error) {
+        RunLoop::main().post([weak, done, result = std::move(result), error = std::move(error)] {
+            if (auto self = weak.lock()) self->requestDrawing();
+            if (done) done(result, error);
+        });
+    });
 }
 
 bool WebView::begin(const std::string& url, WebViewNavigationType type, std::optional<int> historyTarget) {
@@ -139,6 +297,16 @@ bool WebView::begin(const std::string& url, WebViewNavigationType type, std::opt
     if (!nav.allowed) return false;
 
     const std::string scheme = schemeOf(url);
+    if (g_useEngine && scheme == "file") {
+        // Local files are never shown in a web view.
+        std::fprintf(stderr, "guideapp: a web view refused a local file address\n");
+        return true;
+    }
+    if (g_useEngine && engineLoads(scheme)) {
+        navigations_[index].fetched = scheme == "http" || scheme == "https";
+        engineLoad(url, type, historyTarget);
+        return true;
+    }
     if (scheme == "http" || scheme == "https") {
         navigations_[index].fetched = true;
         fetch(url, historyTarget);
@@ -175,6 +343,14 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
     if (auto d = delegate()) nav.allowed = d->webViewShouldStartLoadWithRequest(*this, url, nav.type);
     navigations_.push_back(nav);
     if (!nav.allowed) return;
+    if (g_useEngine) {
+        if (schemeOf(url) == "file") return;
+        page_ = html;
+        if (!ensureEnginePage()) return;
+        engineHistoryTarget_.reset();
+        engine_->page->loadHTML(html, baseURL);
+        return;
+    }
     uint64_t gen = ++generation_;
     loading_ = true;
     postStart(gen);
@@ -262,6 +438,338 @@ void WebView::fail(uint64_t generation, std::string error) {
     loading_ = false;
     lastError_ = error;
     if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, lastError_);
+}
+
+// ---- the engine ----
+
+namespace {
+
+// Premultiplied BGRA rows to the straight RGBA of an Image.
+ImagePtr toImage(const webengine::Snapshot& snap) {
+    if (snap.width <= 0 || snap.height <= 0 || snap.bgra.size() < size_t(snap.stride) * size_t(snap.height))
+        return nullptr;
+    std::vector<uint8_t> rgba(size_t(snap.width) * size_t(snap.height) * 4);
+    for (int y = 0; y < snap.height; ++y) {
+        const uint8_t* row = snap.bgra.data() + size_t(y) * size_t(snap.stride);
+        uint8_t* out = rgba.data() + size_t(y) * size_t(snap.width) * 4;
+        for (int x = 0; x < snap.width; ++x) {
+            uint8_t b = row[x * 4], g = row[x * 4 + 1], r = row[x * 4 + 2], a = row[x * 4 + 3];
+            if (a != 0 && a != 255) {
+                r = uint8_t(std::min(255, r * 255 / a));
+                g = uint8_t(std::min(255, g * 255 / a));
+                b = uint8_t(std::min(255, b * 255 / a));
+            }
+            out[x * 4] = r;
+            out[x * 4 + 1] = g;
+            out[x * 4 + 2] = b;
+            out[x * 4 + 3] = a;
+        }
+    }
+    return std::make_shared<Image>(snap.width, snap.height, std::move(rgba), snap.scale > 0 ? snap.scale : 1);
+}
+
+}  // namespace
+
+bool WebView::ensureEnginePage() {
+    if (engine_) return true;
+    auto* engine = sharedEngine();
+    auto weak = weakSelf();
+    if (!engine) {
+        uint64_t gen = ++generation_;
+        loading_ = true;
+        RunLoop::main().post([weak, gen, error = engineError()] {
+            if (auto self = weak.lock()) self->fail(gen, error);
+        });
+        return false;
+    }
+    webengine::PageEvents ev;
+    auto post = [weak](std::function<void(WebView&)> fn) {
+        RunLoop::main().post([weak, fn = std::move(fn)] {
+            if (auto self = weak.lock()) fn(*self);
+        });
+    };
+    ev.decide = [post](uint64_t id, std::string url, webengine::NavigationKind kind, bool) {
+        post([id, url, kind](WebView& v) { v.engineDecide(id, url, typeOf(kind)); });
+    };
+    ev.started = [post] {
+        post([](WebView& v) {
+            v.loading_ = true;
+            if (auto d = v.delegate()) d->webViewDidStartLoad(v);
+        });
+    };
+    ev.committed = [post](std::string url) { post([url](WebView& v) { v.engineCommitted(url); }); };
+    ev.finished = [post] { post([](WebView& v) { v.engineFinished(); }); };
+    ev.failed = [post](std::string error) { post([error](WebView& v) { v.engineFailed(error); }); };
+    ev.beginWork = [] { RunLoop::main().beginWork(); };
+    ev.endWork = [] { RunLoop::main().endWork(); };
+    engine_ = std::make_shared<WebEngineLink>();
+    Size size = bounds().size;
+    engine_->page = engine->createPage(std::move(ev), int(size.width), int(size.height), Screen::scale());
+    enginePages().insert(this);
+    scrollView();
+    return true;
+}
+
+void WebView::engineLoad(const std::string& url, WebViewNavigationType type, std::optional<int> historyTarget) {
+    if (!ensureEnginePage()) return;
+    page_.clear();
+    engineHistoryTarget_ = historyTarget;
+    auto& page = *engine_->page;
+    if (type == WebViewNavigationType::BackForward && historyTarget && *historyTarget == historyIndex_ - 1)
+        page.goBack();
+    else if (type == WebViewNavigationType::BackForward && historyTarget && *historyTarget == historyIndex_ + 1)
+        page.goForward();
+    else if (type == WebViewNavigationType::Reload && historyTarget)
+        page.reload();
+    else
+        page.loadURL(url, true, timeoutSeconds);
+}
+
+void WebView::engineDecide(uint64_t id, const std::string& url, WebViewNavigationType type) {
+    // The delegate may drop this view while it decides.
+    auto keep = weak_from_this().lock();
+    WebNavigation nav;
+    nav.url = url;
+    nav.type = type;
+    if (auto d = delegate()) nav.allowed = d->webViewShouldStartLoadWithRequest(*this, url, type);
+    const std::string scheme = schemeOf(url);
+    if (nav.allowed) {
+        if (scheme == "http" || scheme == "https")
+            nav.fetched = true;
+        else if (!engineLoads(scheme) && scheme != "file" && Application::shared().canOpenURL(url))
+            nav.handedToSystem = true;
+    }
+    navigations_.push_back(nav);
+    if (engine_) engine_->page->answer(id, nav.allowed);
+}
+
+void WebView::engineCommitted(const std::string& url) {
+    std::string text = page_;
+    commit(url, std::move(text), engineHistoryTarget_);
+    engineHistoryTarget_.reset();
+    // A new page starts at its top.
+    if (scrollView_) {
+        syncingScroll_ = true;
+        scrollView_->setContentOffset({0, 0});
+        syncingScroll_ = false;
+    }
+}
+
+void WebView::engineFinished() {
+    auto keep = weak_from_this().lock();
+    loading_ = false;
+    if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+    readContentSize();
+    requestDrawing();
+}
+
+void WebView::engineFailed(const std::string& error) {
+    auto keep = weak_from_this().lock();
+    loading_ = false;
+    lastError_ = error;
+    if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, lastError_);
+    requestDrawing();
+}
+
+void WebView::requestDrawing(std::function<void()> then) {
+    if (!engine_) {
+        if (then) RunLoop::main().post(std::move(then));
+        return;
+    }
+    uint64_t number = ++drawings_;
+    auto weak = weakSelf();
+    engine_->page->snapshot([weak, number, then](webengine::Snapshot snap, std::string error) {
+        ImagePtr image = error.empty() ? toImage(snap) : nullptr;
+        RunLoop::main().post([weak, number, image, then] {
+            if (auto self = weak.lock()) self->showDrawing(number, image);
+            if (then) then();
+        });
+    });
+}
+
+void WebView::showDrawing(uint64_t number, const ImagePtr& image) {
+    // Snapshots may land out of order: the newest asked for wins.
+    if (!image || number < shownDrawing_) return;
+    shownDrawing_ = number;
+    if (!pageImage_) {
+        pageImage_ = std::make_shared<ImageView>(Rect{0, 0, bounds().width(), bounds().height()});
+        pageImage_->setUserInteractionEnabled(false);
+        pageImage_->setContentMode(ContentMode::ScaleToFill);
+        insertSubview(pageImage_, scrollView_ ? 1 : 0);
+    }
+    pageImage_->setImage(image);
+}
+
+std::string WebView::evaluateNow(const std::string& script, double timeout, bool* finished) {
+    if (finished) *finished = false;
+    if (!engine_) return {};
+    // Waited for here, off the run loop: the engine's thread never waits on it.
+    struct Wait {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool done = false;
+        std::string result;
+    };
+    auto wait = std::make_shared<Wait>();
+    engine_->page->evaluate(script, [wait](std::string result, std::string) {
+        std::lock_guard lock(wait->mu);
+        wait->result = std::move(result);
+        wait->done = true;
+        wait->cv.notify_all();
+    });
+    std::unique_lock lock(wait->mu);
+    wait->cv.wait_for(lock, std::chrono::milliseconds(int(timeout * 1000)), [&] { return wait->done; });
+    if (finished) *finished = wait->done;
+    return wait->done ? wait->result : std::string();
+}
+
+bool WebView::redraw(double timeout) {
+    if (!engine_) return true;
+    auto done = std::make_shared<bool>(false);
+    requestDrawing([done] { *done = true; });
+    return RunLoop::main().runUntil([done] { return *done; }, timeout);
+}
+
+void WebView::redrawAll(double timeout) {
+    auto pending = std::make_shared<int>(0);
+    std::vector<std::shared_ptr<WebView>> views;
+    for (WebView* v : enginePages()) {
+        if (!v->window()) continue;
+        if (auto self = v->weakSelf().lock()) views.push_back(self);
+    }
+    for (auto& v : views) {
+        ++*pending;
+        v->requestDrawing([pending] { --*pending; });
+    }
+    if (*pending > 0) RunLoop::main().runUntil([pending] { return *pending <= 0; }, timeout);
+}
+
+void WebView::readContentSize() {
+    if (!engine_) return;
+    auto weak = weakSelf();
+    engine_->page->evaluate(
+        "JSON.stringify([document.documentElement.scrollWidth, document.documentElement.scrollHeight])",
+        [weak](std::string result, std::string) {
+            RunLoop::main().post([weak, result] {
+                auto self = weak.lock();
+                if (!self) return;
+                Value v = Value::parse(result).value_or(Value());
+                double w = v[0].doubleValue(), h = v[1].doubleValue();
+                if (w > 0 && h > 0) self->scrollView()->setContentSize({w, h});
+            });
+        });
+}
+
+void WebView::pageScrolled() {
+    if (syncingScroll_ || !engine_ || !scrollView_) return;
+    Point o = scrollView_->contentOffset();
+    auto weak = weakSelf();
+    engine_->page->evaluate("window.scrollTo(" + std::to_string(o.x) + "," + std::to_string(o.y) + ");",
+                            [weak](std::string, std::string) {
+                                RunLoop::main().post([weak] {
+                                    if (auto self = weak.lock()) self->requestDrawing();
+                                });
+                            });
+}
+
+ViewPtr WebView::hitTest(Point p) {
+    ViewPtr hit = View::hitTest(p);
+    if (!engine_ || !hit) return hit;
+    // The page takes the touches that land on it, not its drawing or scroller.
+    bool page = hit.get() == this || hit == pageImage_ || hit == scrollView_ ||
+                (scrollView_ && hit->isDescendantOf(scrollView_.get()));
+    return page ? shared_from_this() : hit;
+}
+
+void WebView::touchesBegan(Point p) {
+    if (!engine_) return View::touchesBegan(p);
+    touchStart_ = p;
+    touchOffset_ = scrollView()->contentOffset();
+    touchMoved_ = false;
+}
+
+void WebView::touchesMoved(Point p) {
+    if (!engine_) return View::touchesMoved(p);
+    double dx = p.x - touchStart_.x, dy = p.y - touchStart_.y;
+    if (!touchMoved_ && dx * dx + dy * dy < 64) return;
+    touchMoved_ = true;
+    auto sv = scrollView();
+    Point lo = sv->minContentOffset(), hi = sv->maxContentOffset();
+    Point o{std::clamp(touchOffset_.x - dx, lo.x, std::max(lo.x, hi.x)),
+            std::clamp(touchOffset_.y - dy, lo.y, std::max(lo.y, hi.y))};
+    sv->setContentOffset(o);
+}
+
+void WebView::touchesEnded(Point p) {
+    if (!engine_) return View::touchesEnded(p);
+    if (!touchMoved_) tapPage(p);
+    touchMoved_ = false;
+}
+
+void WebView::touchesCancelled(Point p) {
+    if (!engine_) return View::touchesCancelled(p);
+    touchMoved_ = false;
+}
+
+void WebView::tapPage(Point p) {
+    // A click where the finger lands; a field it lands on takes the focus,
+    // and this view the keyboard.
+    std::string script =
+        "(function(x,y){var e=document.elementFromPoint(x,y);if(!e)return '';"
+        "var f=e.closest('input,textarea,select,[contenteditable]');if(f)f.focus();"
+        "e.click();var a=document.activeElement;"
+        "return a&&a.matches&&(a.matches('input,textarea')||a.isContentEditable)?'field':'';})(" +
+        std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    auto weak = weakSelf();
+    engine_->page->evaluate(script, [weak](std::string result, std::string) {
+        RunLoop::main().post([weak, result] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (result == "field") self->becomeFirstResponder();
+            self->requestDrawing();
+        });
+    });
+}
+
+std::vector<Rect> WebView::rectsOfText(const std::string& text, bool visibleOnly) {
+    std::vector<Rect> out;
+    if (!engine_ || text.empty()) return out;
+    std::string script =
+        "(function(t,all){var out=[];function add(r){if(r.width<=0||r.height<=0)return;"
+        "if(!all&&(r.bottom<=0||r.right<=0||r.top>=innerHeight||r.left>=innerWidth))return;"
+        "out.push([r.left,r.top,r.width,r.height]);}"
+        "function shown(el){for(;el;el=el.parentElement){var s=getComputedStyle(el);"
+        "if(s.display=='none'||s.visibility=='hidden'||s.opacity=='0')return false;}return true;}"
+        "var w=document.createTreeWalker(document.body||document.documentElement,NodeFilter.SHOW_TEXT);var n;"
+        "while((n=w.nextNode())){var i=n.nodeValue.indexOf(t);if(i<0||!shown(n.parentElement))continue;"
+        "var g=document.createRange();g.setStart(n,i);g.setEnd(n,i+t.length);add(g.getBoundingClientRect());}"
+        "document.querySelectorAll('input,textarea').forEach(function(e){"
+        "if(((e.type=='button'||e.type=='submit')&&e.value.indexOf(t)>=0)||(e.placeholder||'').indexOf(t)>=0)"
+        "if(shown(e))add(e.getBoundingClientRect());});"
+        "return JSON.stringify(out);})(" +
+        scriptString(text) + (visibleOnly ? ",false)" : ",true)");
+    Value v = Value::parse(evaluateNow(script, 5)).value_or(Value());
+    for (size_t i = 0; i < v.count(); ++i) {
+        const Value& r = v[i];
+        out.push_back(Rect{r[0].doubleValue(), r[1].doubleValue(), r[2].doubleValue(), r[3].doubleValue()});
+    }
+    return out;
+}
+
+size_t WebView::typeIntoPage(const std::string& text, std::string* fieldText) {
+    if (!engine_) return 0;
+    std::string script =
+        "(function(t){var a=document.activeElement;"
+        "if(!a||!(a.matches('input,textarea')||a.isContentEditable))return JSON.stringify([-1,'']);"
+        "if(!document.execCommand('insertText',false,t)){a.value+=t;"
+        "a.dispatchEvent(new Event('input',{bubbles:true}));}"
+        "return JSON.stringify([t.length,a.isContentEditable?a.textContent:a.value]);})(" +
+        scriptString(text) + ")";
+    Value v = Value::parse(evaluateNow(script, 5)).value_or(Value());
+    requestDrawing();
+    if (fieldText) *fieldText = v[1].stringValue();
+    long long n = v[0].intValue();
+    return n > 0 ? size_t(utf16Length(text)) : 0;
 }
 
 }  // namespace plat

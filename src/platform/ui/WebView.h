@@ -1,12 +1,17 @@
 #pragma once
-// A web view stand-in. It does not render pages; it does what screens rely on:
-// asks its delegate before every navigation, fetches http(s) pages for real
-// (GET through HttpClient) and reports start, finish or failure on the run
-// loop, keeps the page text, the current address and a back/forward history,
-// and records the scripts run in it. Navigations a page would make itself
-// (links, "objc://" bridge calls, "tel:") come in through navigate().
+// The web view. With the browser engine on (the program; see
+// setUsesBrowserEngine) pages run in WebKitGTK, loaded as a module on the
+// first web view: they run their scripts, navigate by themselves (asking the
+// delegate first, "objc://" bridge calls included), are drawn into the view
+// and take taps and typing. Without it (the default, tests of the screens'
+// logic) it is a stand-in that fetches http(s) pages (GET through
+// HttpClient) and runs no script. Both ask the delegate before every
+// navigation, report start, finish or failure on the run loop, keep the
+// current address and a back/forward history, and record the scripts run.
+// Navigations a page would make itself can also come in through navigate().
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +25,8 @@ namespace plat {
 
 class WebView;
 class ScrollView;
+class ImageView;
+struct WebEngineLink;
 
 enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
 
@@ -106,8 +113,14 @@ public:
     int lastStatus() const { return lastStatus_; }
     const std::string& lastError() const { return lastError_; }
 
-    // Runs a script in the page: recorded; nothing here runs scripts, so "".
+    // Runs a script in the page (recorded). With the engine: waits a little
+    // for its result as text ("" for none, an error or a time-out); the
+    // stand-in runs nothing and answers "".
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+    // Runs a script; done(result, error) comes on the run loop. Without the
+    // engine the error says so.
+    void evaluateJavaScript(const std::string& script,
+                            std::function<void(const std::string& result, const std::string& error)> done);
     const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
     const std::vector<WebNavigation>& navigationLog() const { return navigations_; }
     void clearLogs();
@@ -120,7 +133,37 @@ public:
 
     static URLCache& sharedURLCache();
 
+    // Pages run in the browser engine (web views made from now on).
+    static void setUsesBrowserEngine(bool on);
+    static bool usesBrowserEngine();
+    // Why the engine could not start ("" when it did or was not asked for).
+    static std::string engineError();
+    // A web engine process exists in this run (the module was opened).
+    static bool engineStarted();
+    // This view runs its page in the engine.
+    bool hasEnginePage() const { return engine_ != nullptr; }
+
+    // What the page shows now, as last drawn (null before the first drawing).
+    std::shared_ptr<ImageView> pageImageView() const { return pageImage_; }
+    // Draws the page again and waits for it (real time); false on time-out.
+    bool redraw(double timeout = 5);
+    // Every engine web view in a window draws again (before a screenshot).
+    static void redrawAll(double timeout = 5);
+    // Page content whose text contains `text` (only what is in view unless
+    // visibleOnly is false): rectangles in this view's coordinates, in
+    // document order (engine only).
+    std::vector<Rect> rectsOfText(const std::string& text, bool visibleOnly = true);
+    // Typing into the page's focused field; how many characters went in.
+    // fieldText: the field's text afterwards.
+    size_t typeIntoPage(const std::string& text, std::string* fieldText = nullptr);
+
     void layoutSubviews() override;
+    ViewPtr hitTest(Point p) override;
+    void touchesBegan(Point p) override;
+    void touchesMoved(Point p) override;
+    void touchesEnded(Point p) override;
+    void touchesCancelled(Point p) override;
+    bool canBecomeFirstResponder() const override { return engine_ != nullptr; }
 
 private:
     // Asks, records and, when allowed, loads. historyTarget: the history entry
@@ -132,6 +175,22 @@ private:
     void finish(uint64_t generation);
     void fail(uint64_t generation, std::string error);
     std::weak_ptr<WebView> weakSelf();
+    // The engine page, made on first need; false (with a failure reported)
+    // when the engine cannot start.
+    bool ensureEnginePage();
+    void engineLoad(const std::string& url, WebViewNavigationType type, std::optional<int> historyTarget);
+    void engineDecide(uint64_t id, const std::string& url, WebViewNavigationType type);
+    void engineCommitted(const std::string& url);
+    void engineFinished();
+    void engineFailed(const std::string& error);
+    void requestDrawing(std::function<void()> then = {});
+    void showDrawing(uint64_t number, const std::shared_ptr<const class Image>& image);
+    // A script run now, its result waited for (real time); not recorded.
+    std::string evaluateNow(const std::string& script, double timeout, bool* finished = nullptr);
+    void readContentSize();
+    void pageScrolled();
+    void tapPage(Point p);
+    friend class WebScrollView;
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scrollView_;
@@ -145,6 +204,15 @@ private:
     std::string lastError_;
     std::vector<std::string> scripts_;
     std::vector<WebNavigation> navigations_;
+    std::shared_ptr<WebEngineLink> engine_;
+    std::shared_ptr<ImageView> pageImage_;
+    std::optional<int> engineHistoryTarget_;
+    uint64_t drawings_ = 0;
+    Point touchStart_;
+    Point touchOffset_;
+    bool touchMoved_ = false;
+    bool syncingScroll_ = false;
+    uint64_t shownDrawing_ = 0;
 };
 
 using WebViewPtr = std::shared_ptr<WebView>;

@@ -1,0 +1,679 @@
+// The browser engine module: WebKitGTK on a thread of its own, pages in
+// offscreen GTK windows, drawn by snapshot. Loaded with dlopen by WebView on
+// the first web view, so a launch that shows no page links none of this.
+// Where no X display can be opened, a virtual one (Xvfb) is started and
+// stopped with the engine.
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/ui/WebViewEngine.h"
+
+namespace {
+
+using namespace plat::webengine;
+
+std::string schemeOf(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos) return {};
+    std::string s = url.substr(0, colon);
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Schemes the engine itself loads; anything else is the application's business.
+bool engineLoads(const std::string& url) {
+    const std::string s = schemeOf(url);
+    return s == "http" || s == "https" || s == "about" || s == "data" || s == "blob";
+}
+
+// ---- the virtual display ----
+
+bool displayOpens(const char* name) {
+    if (!name || !*name) return false;
+    Display* d = XOpenDisplay(name);
+    if (!d) return false;
+    XCloseDisplay(d);
+    return true;
+}
+
+// Starts Xvfb on a free display number (it picks one and tells it through a
+// pipe). Returns ":N" or "" with why in `error`.
+std::string startXvfb(pid_t& pid, std::string& error, double timeout) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error = "no pipe for the virtual display";
+        return {};
+    }
+    pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        error = "cannot start the virtual display";
+        return {};
+    }
+    if (pid == 0) {
+        // The display goes when the program goes, however it ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(fds[0]);
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);  // standard output belongs to the automation protocol
+            dup2(null, 2);
+        }
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(timeout * 1000));
+    for (;;) {
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                             std::chrono::steady_clock::now())
+                           .count());
+        if (left <= 0) break;
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, left) <= 0) break;
+        char buf[32];
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        number.append(buf, size_t(n));
+        if (number.find('\n') != std::string::npos) break;
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
+    if (number.empty()) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 127)
+            error = "no X display and Xvfb is not installed (scripts/install-deps installs it)";
+        else
+            error = "no X display and the virtual display (Xvfb) did not start";
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+        return {};
+    }
+    return ":" + number;
+}
+
+// ---- the engine's thread ----
+
+class EngineImpl;
+EngineImpl* g_engine = nullptr;
+
+class PageImpl;
+
+// What one page is on the engine's thread.
+struct PageState {
+    PageEvents events;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    std::atomic<bool> closed{false};
+    std::map<uint64_t, WebKitPolicyDecision*> decisions;
+    uint64_t nextDecision = 1;
+    bool approvedNext = false;
+    bool failedThisLoad = false;
+    int busyUnits = 0;  // asynchronous work of this page not yet answered
+    bool loadPending = false;
+    bool loadActive = false;
+    bool countedBusy = false;
+    double scale = 1;
+    guint timeoutSource = 0;
+};
+
+void cancelTimeout(PageState& p) {
+    if (p.timeoutSource) g_source_remove(p.timeoutSource);
+    p.timeoutSource = 0;
+}
+
+class EngineImpl : public Engine {
+public:
+    std::string start(double timeout) override;
+    std::unique_ptr<Page> createPage(PageEvents events, int width, int height, double scale) override;
+    void clearCaches() override;
+    void shutdown() override;
+
+    // Runs fn on the engine's thread, in the order posted.
+    void post(std::function<void()> fn) {
+        std::lock_guard lock(mu_);
+        queue_.push_back(std::move(fn));
+        if (scheduled_) return;
+        scheduled_ = true;
+        GSource* src = g_idle_source_new();
+        g_source_set_callback(src, &EngineImpl::drain, this, nullptr);
+        g_source_attach(src, nullptr);
+        g_source_unref(src);
+    }
+
+    WebKitWebContext* context() const { return context_; }
+    void updateBusy(PageState& p);
+
+private:
+    static gboolean drain(gpointer self) {
+        auto* e = static_cast<EngineImpl*>(self);
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(e->mu_);
+            batch.swap(e->queue_);
+            e->scheduled_ = false;
+        }
+        for (auto& fn : batch) fn();
+        return G_SOURCE_REMOVE;
+    }
+    void run(std::promise<std::string> ready);
+
+    std::mutex mu_;
+    std::deque<std::function<void()>> queue_;
+    bool scheduled_ = false;
+    std::thread thread_;
+    bool started_ = false;
+    std::string startError_;
+    WebKitWebContext* context_ = nullptr;
+    WebKitWebView* seed_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    pid_t xvfb_ = -1;
+};
+
+void EngineImpl::updateBusy(PageState& p) {
+    bool busy = !p.closed && (p.busyUnits > 0 || p.loadPending || p.loadActive);
+    if (busy == p.countedBusy) return;
+    p.countedBusy = busy;
+    if (busy) {
+        if (p.events.beginWork) p.events.beginWork();
+    } else if (p.events.endWork) {
+        p.events.endWork();
+    }
+}
+
+NavigationKind kindOf(WebKitNavigationType t) {
+    switch (t) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationKind::LinkClicked;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationKind::FormSubmitted;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationKind::BackForward;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationKind::Reload;
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationKind::FormResubmitted;
+        default: return NavigationKind::Other;
+    }
+}
+
+gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer data) {
+    auto* p = static_cast<PageState*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* r = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        // Nothing is downloaded: what the engine cannot show is dropped.
+        if (webkit_response_policy_decision_is_mime_type_supported(r))
+            webkit_policy_decision_use(decision);
+        else
+            webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string url = uri ? uri : "";
+    // Pages never reach local files.
+    if (schemeOf(url) == "file") {
+        webkit_policy_decision_ignore(decision);
+        if (p->approvedNext) p->approvedNext = false;
+        p->loadPending = false;
+        g_engine->updateBusy(*p);
+        return TRUE;
+    }
+    const bool redirect = webkit_navigation_action_is_redirect(action);
+    // The program's own load was asked about already; a bridge call or any
+    // other scheme racing with it is still asked.
+    if (p->approvedNext && !redirect && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && engineLoads(url)) {
+        p->approvedNext = false;
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    if (p->closed || !p->events.decide) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    uint64_t id = p->nextDecision++;
+    g_object_ref(decision);
+    // A new window's page opens in this one.
+    g_object_set_data(G_OBJECT(decision), "guideweb-new-window",
+                      GINT_TO_POINTER(type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION));
+    p->decisions[id] = decision;
+    p->events.decide(id, url, kindOf(webkit_navigation_action_get_navigation_type(action)), redirect);
+    return TRUE;
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* p = static_cast<PageState*>(data);
+    if (p->closed) return;
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            p->failedThisLoad = false;
+            p->loadPending = false;
+            p->loadActive = true;
+            if (p->events.started) p->events.started();
+            break;
+        case WEBKIT_LOAD_COMMITTED: {
+            const char* uri = webkit_web_view_get_uri(view);
+            if (p->events.committed) p->events.committed(uri ? uri : "");
+            break;
+        }
+        case WEBKIT_LOAD_FINISHED:
+            cancelTimeout(*p);
+            if (!p->failedThisLoad && p->events.finished) p->events.finished();
+            p->loadActive = false;
+            break;
+        default: break;
+    }
+    g_engine->updateBusy(*p);
+}
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto* p = static_cast<PageState*>(data);
+    if (p->closed) return TRUE;
+    p->failedThisLoad = true;
+    // A load replaced by another, or a response refused: no failure to show.
+    bool quiet = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                 g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    if (!quiet && p->events.failed) p->events.failed(error && error->message ? error->message : "the load failed");
+    return TRUE;
+}
+
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    // No dialogs over the page: an alert is logged and answered.
+    const char* msg = webkit_script_dialog_get_message(dialog);
+    std::fprintf(stderr, "web page dialog: %s\n", msg ? msg : "");
+    return TRUE;
+}
+
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean onCrashed(WebKitWebView*, gpointer data) {
+    auto* p = static_cast<PageState*>(data);
+    if (p->closed) return TRUE;
+    p->loadActive = false;
+    p->loadPending = false;
+    if (p->events.failed) p->events.failed("the web page's process ended");
+    g_engine->updateBusy(*p);
+    return TRUE;
+}
+
+class PageImpl : public Page {
+public:
+    explicit PageImpl(std::shared_ptr<PageState> s) : s_(std::move(s)) {}
+    ~PageImpl() override { close(); }
+
+    void loadURL(const std::string& url, bool approved, double timeout) override {
+        auto weak = std::weak_ptr<PageState>(s_);
+        run([url, approved, timeout, weak](PageState& p) {
+            p.approvedNext = approved;
+            p.loadPending = true;
+            webkit_web_view_load_uri(p.view, url.c_str());
+            cancelTimeout(p);
+            if (!(timeout > 0)) return;
+            // A server that never answers ends in a failure, not an endless load.
+            auto* hold = new std::weak_ptr<PageState>(weak);
+            p.timeoutSource = g_timeout_add_full(
+                G_PRIORITY_DEFAULT, guint(timeout * 1000),
+                [](gpointer data) -> gboolean {
+                    auto state = static_cast<std::weak_ptr<PageState>*>(data)->lock();
+                    if (!state || state->closed || !state->view) return G_SOURCE_REMOVE;
+                    state->timeoutSource = 0;
+                    if (!state->loadPending && !state->loadActive) return G_SOURCE_REMOVE;
+                    state->failedThisLoad = true;
+                    state->loadPending = false;
+                    webkit_web_view_stop_loading(state->view);
+                    if (state->events.failed) state->events.failed("the request timed out");
+                    g_engine->updateBusy(*state);
+                    return G_SOURCE_REMOVE;
+                },
+                hold, [](gpointer data) { delete static_cast<std::weak_ptr<PageState>*>(data); });
+        });
+    }
+    void loadHTML(const std::string& html, const std::string& baseURL) override {
+        run([html, baseURL](PageState& p) {
+            p.approvedNext = true;
+            p.loadPending = true;
+            webkit_web_view_load_html(p.view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+        });
+    }
+    void reload() override {
+        run([](PageState& p) {
+            p.approvedNext = true;
+            webkit_web_view_reload(p.view);
+        });
+    }
+    void stop() override {
+        run([](PageState& p) {
+            p.approvedNext = false;
+            p.loadPending = false;
+            webkit_web_view_stop_loading(p.view);
+        });
+    }
+    void goBack() override {
+        run([](PageState& p) {
+            if (!webkit_web_view_can_go_back(p.view)) return;
+            p.approvedNext = true;
+            webkit_web_view_go_back(p.view);
+        });
+    }
+    void goForward() override {
+        run([](PageState& p) {
+            if (!webkit_web_view_can_go_forward(p.view)) return;
+            p.approvedNext = true;
+            webkit_web_view_go_forward(p.view);
+        });
+    }
+    void answer(uint64_t id, bool allow) override {
+        run([id, allow](PageState& p) {
+            auto it = p.decisions.find(id);
+            if (it == p.decisions.end()) return;
+            WebKitPolicyDecision* d = it->second;
+            p.decisions.erase(it);
+            std::string url;
+            if (WEBKIT_IS_NAVIGATION_POLICY_DECISION(d)) {
+                auto* a = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+                if (const char* u = webkit_uri_request_get_uri(webkit_navigation_action_get_request(a))) url = u;
+            }
+            bool newWindow = g_object_get_data(G_OBJECT(d), "guideweb-new-window") != nullptr;
+            if (allow && engineLoads(url) && !newWindow) {
+                webkit_policy_decision_use(d);
+            } else {
+                webkit_policy_decision_ignore(d);
+                if (allow && newWindow && engineLoads(url)) {
+                    p.approvedNext = true;
+                    p.loadPending = true;
+                    webkit_web_view_load_uri(p.view, url.c_str());
+                }
+            }
+            g_object_unref(d);
+        });
+    }
+    void evaluate(const std::string& script, std::function<void(std::string, std::string)> done) override {
+        auto state = s_;
+        state->events.beginWork ? state->events.beginWork() : void();
+        g_engine->post([state, script, done = std::move(done)]() mutable {
+            struct Call {
+                std::shared_ptr<PageState> state;
+                std::function<void(std::string, std::string)> done;
+            };
+            if (state->closed || !state->view) {
+                if (done) done({}, "the page is closed");
+                if (state->events.endWork) state->events.endWork();
+                return;
+            }
+            ++state->busyUnits;
+            g_engine->updateBusy(*state);
+            auto* call = new Call{state, std::move(done)};
+            webkit_web_view_evaluate_javascript(
+                state->view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
+                [](GObject* obj, GAsyncResult* res, gpointer data) {
+                    std::unique_ptr<Call> c(static_cast<Call*>(data));
+                    GError* err = nullptr;
+                    JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(obj), res, &err);
+                    std::string result, error;
+                    if (!v) {
+                        error = err && err->message ? err->message : "the script failed";
+                    } else {
+                        if (!jsc_value_is_undefined(v) && !jsc_value_is_null(v)) {
+                            char* s = jsc_value_to_string(v);
+                            if (s) result = s;
+                            g_free(s);
+                        }
+                        g_object_unref(v);
+                    }
+                    if (err) g_error_free(err);
+                    if (c->done && !c->state->closed) c->done(std::move(result), std::move(error));
+                    --c->state->busyUnits;
+                    g_engine->updateBusy(*c->state);
+                },
+                call);
+            if (state->events.endWork) state->events.endWork();
+        });
+    }
+    void resize(int width, int height) override {
+        run([width, height](PageState& p) {
+            gtk_widget_set_size_request(GTK_WIDGET(p.view), width, height);
+            gtk_window_resize(GTK_WINDOW(p.window), width, height);
+        });
+    }
+    void snapshot(std::function<void(Snapshot, std::string)> done) override {
+        auto state = s_;
+        if (state->events.beginWork) state->events.beginWork();
+        g_engine->post([state, done = std::move(done)]() mutable {
+            struct Call {
+                std::shared_ptr<PageState> state;
+                std::function<void(Snapshot, std::string)> done;
+            };
+            if (state->closed || !state->view) {
+                if (state->events.endWork) state->events.endWork();
+                return;
+            }
+            ++state->busyUnits;
+            g_engine->updateBusy(*state);
+            auto* call = new Call{state, std::move(done)};
+            webkit_web_view_get_snapshot(
+                state->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                [](GObject* obj, GAsyncResult* res, gpointer data) {
+                    std::unique_ptr<Call> c(static_cast<Call*>(data));
+                    GError* err = nullptr;
+                    cairo_surface_t* s = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(obj), res, &err);
+                    Snapshot snap;
+                    std::string error;
+                    if (!s) {
+                        error = err && err->message ? err->message : "no snapshot";
+                    } else {
+                        double sx = 1, sy = 1;
+                        cairo_surface_get_device_scale(s, &sx, &sy);
+                        cairo_surface_t* img = s;
+                        if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) {
+                            // Copied into memory we can read.
+                            int w = int(c->state->scale * gtk_widget_get_allocated_width(GTK_WIDGET(obj)));
+                            int h = int(c->state->scale * gtk_widget_get_allocated_height(GTK_WIDGET(obj)));
+                            img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+                            cairo_t* cr = cairo_create(img);
+                            cairo_set_source_surface(cr, s, 0, 0);
+                            cairo_paint(cr);
+                            cairo_destroy(cr);
+                        }
+                        cairo_surface_flush(img);
+                        snap.width = cairo_image_surface_get_width(img);
+                        snap.height = cairo_image_surface_get_height(img);
+                        snap.stride = cairo_image_surface_get_stride(img);
+                        // The surface's own scale is not always set: the widget's width tells.
+                        int points = gtk_widget_get_allocated_width(GTK_WIDGET(obj));
+                        snap.scale = points > 0 ? double(snap.width) / points : (sx > 0 ? sx : 1);
+                        const uint8_t* px = cairo_image_surface_get_data(img);
+                        if (px) snap.bgra.assign(px, px + size_t(snap.stride) * size_t(snap.height));
+                        if (img != s) cairo_surface_destroy(img);
+                        cairo_surface_destroy(s);
+                    }
+                    if (err) g_error_free(err);
+                    if (c->done && !c->state->closed) c->done(std::move(snap), std::move(error));
+                    --c->state->busyUnits;
+                    g_engine->updateBusy(*c->state);
+                },
+                call);
+            if (state->events.endWork) state->events.endWork();
+        });
+    }
+    void close() override {
+        if (!s_ || s_->closed.exchange(true)) return;
+        auto state = s_;
+        g_engine->post([state] {
+            for (auto& [id, d] : state->decisions) {
+                webkit_policy_decision_ignore(d);
+                g_object_unref(d);
+            }
+            state->decisions.clear();
+            cancelTimeout(*state);
+            if (state->countedBusy && state->events.endWork) state->events.endWork();
+            state->countedBusy = false;
+            if (state->view) {
+                g_signal_handlers_disconnect_by_data(state->view, state.get());
+                webkit_web_view_stop_loading(state->view);
+            }
+            if (state->window) gtk_widget_destroy(state->window);
+            state->window = nullptr;
+            state->view = nullptr;
+        });
+    }
+
+private:
+    // One call into the page on the engine's thread, counted as work until it ran.
+    void run(std::function<void(PageState&)> fn) {
+        auto state = s_;
+        if (state->events.beginWork) state->events.beginWork();
+        g_engine->post([state, fn = std::move(fn)] {
+            if (!state->closed && state->view) fn(*state);
+            g_engine->updateBusy(*state);
+            if (state->events.endWork) state->events.endWork();
+        });
+    }
+    std::shared_ptr<PageState> s_;
+};
+
+std::string EngineImpl::start(double timeout) {
+    if (started_) return startError_;
+    started_ = true;
+    // Set before any GTK or engine code reads them; the caller waits meanwhile.
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    // No desktop services to look for: without a session bus, asking for one
+    // would try to launch it.
+    setenv("GIO_USE_VFS", "local", 0);
+    setenv("GSETTINGS_BACKEND", "memory", 0);
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    const char* display = std::getenv("DISPLAY");
+    if (!displayOpens(display)) {
+        std::string error;
+        std::string name = startXvfb(xvfb_, error, timeout);
+        if (name.empty()) {
+            startError_ = error;
+            return startError_;
+        }
+        setenv("DISPLAY", name.c_str(), 1);
+    }
+    std::promise<std::string> ready;
+    auto result = ready.get_future();
+    thread_ = std::thread([this, r = std::move(ready)]() mutable { run(std::move(r)); });
+    if (result.wait_for(std::chrono::milliseconds(int(timeout * 1000))) != std::future_status::ready) {
+        startError_ = "the web engine did not start in time";
+        return startError_;
+    }
+    startError_ = result.get();
+    return startError_;
+}
+
+void EngineImpl::run(std::promise<std::string> ready) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        ready.set_value("the web engine cannot open the X display " + std::string(getenv("DISPLAY") ?: ""));
+        return;
+    }
+    context_ = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // Every page view is related to this one, so they share one web process.
+    seed_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
+    g_object_ref_sink(seed_);
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    ready.set_value({});
+    g_main_loop_run(loop_);
+}
+
+std::unique_ptr<Page> EngineImpl::createPage(PageEvents events, int width, int height, double scale) {
+    auto state = std::make_shared<PageState>();
+    state->events = std::move(events);
+    state->scale = scale;
+    if (state->events.beginWork) state->events.beginWork();
+    post([this, state, width, height] {
+        auto* settings = webkit_settings_new();
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+        webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        webkit_settings_set_enable_developer_extras(settings, FALSE);
+        webkit_settings_set_enable_webgl(settings, FALSE);
+        webkit_settings_set_enable_page_cache(settings, FALSE);
+        state->view = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", seed_, "settings", settings, nullptr));
+        g_object_unref(settings);
+        state->window = gtk_offscreen_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(state->window), width, height);
+        gtk_widget_set_size_request(GTK_WIDGET(state->view), width, height);
+        gtk_container_add(GTK_CONTAINER(state->window), GTK_WIDGET(state->view));
+        g_signal_connect(state->view, "decide-policy", G_CALLBACK(onDecidePolicy), state.get());
+        g_signal_connect(state->view, "load-changed", G_CALLBACK(onLoadChanged), state.get());
+        g_signal_connect(state->view, "load-failed", G_CALLBACK(onLoadFailed), state.get());
+        g_signal_connect(state->view, "script-dialog", G_CALLBACK(onScriptDialog), state.get());
+        g_signal_connect(state->view, "create", G_CALLBACK(onCreate), state.get());
+        g_signal_connect(state->view, "web-process-terminated", G_CALLBACK(onCrashed), state.get());
+        gtk_widget_show_all(state->window);
+        if (state->events.endWork) state->events.endWork();
+    });
+    return std::make_unique<PageImpl>(state);
+}
+
+void EngineImpl::clearCaches() {
+    post([this] {
+        if (!context_) return;
+        auto* mgr = webkit_web_context_get_website_data_manager(context_);
+        webkit_website_data_manager_clear(
+            mgr, WebKitWebsiteDataTypes(WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE), 0,
+            nullptr, nullptr, nullptr);
+    });
+}
+
+void EngineImpl::shutdown() {
+    if (thread_.joinable()) {
+        auto stopped = std::make_shared<std::promise<void>>();
+        auto done = stopped->get_future();
+        post([this, stopped] {
+            if (loop_) g_main_loop_quit(loop_);
+            stopped->set_value();
+        });
+        // A stuck engine thread must not hold the program's exit.
+        if (done.wait_for(std::chrono::seconds(3)) == std::future_status::ready)
+            thread_.join();
+        else
+            thread_.detach();
+    }
+    if (xvfb_ > 0) {
+        kill(xvfb_, SIGTERM);
+        waitpid(xvfb_, nullptr, 0);
+        xvfb_ = -1;
+    }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) plat::webengine::Engine* guideweb_engine() {
+    // Never destroyed: the thread may outlive static destruction.
+    static EngineImpl* engine = new EngineImpl;
+    g_engine = engine;
+    return engine;
+}

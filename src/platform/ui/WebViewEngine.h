@@ -1,0 +1,82 @@
+#pragma once
+// The browser engine behind WebView, as the engine module offers it. The
+// module (modules/web, loaded with dlopen on the first web view) implements
+// these classes; nothing here links the engine. Every call may be made from
+// any thread: the engine runs its own thread and queues calls in order. Page
+// events come on the engine's thread; WebView posts them to the run loop.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat::webengine {
+
+// Same order as WebViewNavigationType.
+enum class NavigationKind { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+
+struct PageEvents {
+    // A navigation of the page's main frame waits for answer(id, allow).
+    std::function<void(uint64_t id, std::string url, NavigationKind kind, bool redirect)> decide;
+    std::function<void()> started;
+    // The page's address now (the final one, after redirects).
+    std::function<void(std::string url)> committed;
+    std::function<void()> finished;
+    std::function<void(std::string error)> failed;
+    // Work the page has in flight (a load, a script, a snapshot, a queued
+    // call): the run loop does not count as idle meanwhile. Any thread.
+    std::function<void()> beginWork;
+    std::function<void()> endWork;
+};
+
+// Premultiplied BGRA rows (Cairo's ARGB32), pixel size and pixels per point.
+struct Snapshot {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    double scale = 1;
+    std::vector<uint8_t> bgra;
+};
+
+class Page {
+public:
+    virtual ~Page() = default;
+    // approved: the application already asked its delegate about this load.
+    // A load not finished after timeout seconds (real time) stops and fails.
+    virtual void loadURL(const std::string& url, bool approved, double timeout) = 0;
+    virtual void loadHTML(const std::string& html, const std::string& baseURL) = 0;
+    virtual void reload() = 0;
+    virtual void stop() = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    virtual void answer(uint64_t decision, bool allow) = 0;
+    // done(result, error) on the engine's thread; error empty on success.
+    virtual void evaluate(const std::string& script, std::function<void(std::string, std::string)> done) = 0;
+    // Size of the page's viewport in points.
+    virtual void resize(int width, int height) = 0;
+    // done(snapshot, error) on the engine's thread: what is visible now.
+    virtual void snapshot(std::function<void(Snapshot, std::string)> done) = 0;
+    // No more events after this returns; the page goes away on its thread.
+    virtual void close() = 0;
+};
+
+class Engine {
+public:
+    virtual ~Engine() = default;
+    // Starts the engine's thread (and a virtual display when none is usable)
+    // and waits for it at most `timeout` seconds. Empty when ready, else why not.
+    virtual std::string start(double timeout) = 0;
+    virtual std::unique_ptr<Page> createPage(PageEvents events, int width, int height, double scale) = 0;
+    // Empties the engine's memory and disk caches.
+    virtual void clearCaches() = 0;
+    // Before the process exits: stops the thread, its web processes and the display.
+    virtual void shutdown() = 0;
+};
+
+// The module's one entry point (extern "C", name below).
+using EngineEntry = Engine* (*)();
+inline constexpr const char* kEngineEntryName = "guideweb_engine";
+inline constexpr const char* kEngineModuleName = "libguideweb.so";
+
+}  // namespace plat::webengine

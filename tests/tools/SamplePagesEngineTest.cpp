@@ -1,0 +1,178 @@
+// The sample server's pages in the real engine, each in the screen that shows
+// it: drawn (not blank), asking for the session from script, and the coupon
+// chooser marked by the screen's answer and answering it back when a coupon is
+// tapped. With GUIDEAPP_SHOT_DIR set, each screen is also written there as a PNG.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "account/YTCollectViewController.h"
+#include "account/YTCouponUseRuleViewController.h"
+#include "account/YTCouponViewController.h"
+#include "account/YTMallViewController.h"
+#include "account/YTWebCouponViewController.h"
+#include "discover/TYTravelInformationViewController.h"
+#include "discover/YTChoiceDetailViewController.h"
+#include "discover/YTChoiecfilterView.h"
+#include "discover/YTTravelDetailedViewController.h"
+#include "discover/YTTravelGuideDetailViewController.h"
+#include "net/SignedInState.h"
+#include "platform/automation/Driver.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+#include "shell/ShellFixture.h"
+
+using namespace plat;
+
+namespace {
+
+class SamplePagesEngineTest : public shelltest::ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        WebView::setUsesBrowserEngine(true);
+        sample = std::make_unique<sample::SampleServer>(0);
+        Bundle::main().set("baseUrl", sample->hostPort());
+        net::SignedInState::storeUser(Value::object({{"uid", sample::kTravellerUid}, {"phone", sample::kTravellerPhone}}));
+    }
+    void TearDown() override {
+        nav.reset();
+        ShellFixture::TearDown();
+        sample.reset();
+        WebView::setUsesBrowserEngine(false);
+    }
+
+    // Shows the screen and waits until its page is loaded and drawn.
+    void show(const ViewControllerPtr& screen) {
+        nav = NavigationController::create(screen);
+        nav->setNavigationBarHidden(true);
+        window->setRootViewController(nav);
+        RunLoop::main().waitIdle(20);
+    }
+
+    // The page's web view finished, drew something that is not all one colour,
+    // and asked for the session from its script.
+    void expectDrawn(const std::shared_ptr<WebView>& web, const std::string& name, const std::string& title) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(web);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading() && !web->currentURL().empty(); }, 20))
+            << WebView::engineError();
+        ASSERT_TRUE(web->lastError().empty()) << web->lastError();
+        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), title);
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                for (const auto& n : web->navigationLog())
+                    if (n.url.rfind("objc://getSession", 0) == 0) return true;
+                return false;
+            },
+            10));
+        ASSERT_TRUE(web->redraw(10));
+        auto iv = web->pageImageView();
+        ASSERT_TRUE(iv && iv->image());
+        ImagePtr img = iv->image();
+        auto first = img->pixel(0, 0);
+        int differing = 0;
+        for (int y = 0; y < img->pixelHeight(); y += 8)
+            for (int x = 0; x < img->pixelWidth(); x += 8)
+                if (img->pixel(x, y) != first) ++differing;
+        EXPECT_GT(differing, 100) << "the page looks blank";
+        if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+            Driver(window).screenshot(std::string(dir) + "/" + name + ".png");
+    }
+
+    std::unique_ptr<sample::SampleServer> sample;
+    NavigationControllerPtr nav;
+};
+
+}  // namespace
+
+TEST_F(SamplePagesEngineTest, EveryPageScreenShowsItsPage) {
+    {
+        auto s = std::make_shared<YTTravelDetailedViewController>();
+        s->cityDic = Value::object({{"area_id", "101"}, {"area_en", "Tokyo"}, {"area_name", "东京"},
+                                    {"area_content", "东京是日本的首都。"}});
+        show(s);
+        expectDrawn(s->webView, "city", "东京");
+    }
+    {
+        auto s = std::make_shared<YTTravelGuideDetailViewController>();
+        s->guideDic = Value::object({{"id", "1001"}});
+        show(s);
+        expectDrawn(s->webView, "guide", "王小九");
+    }
+    {
+        auto s = std::make_shared<TYTravelInformationViewController>();
+        s->guideId = "1001";
+        show(s);
+        expectDrawn(s->webView, "introduction", "TA的资料");
+    }
+    {
+        auto s = std::make_shared<YTChoiceDetailViewController>();
+        s->dataDic = Value::object({{"id", "2001"}, {"userID", "1001"}, {"name", "东京经典一日游"}});
+        show(s);
+        expectDrawn(s->webView, "line", "东京经典一日游");
+    }
+    {
+        auto s = std::make_shared<YTMallViewController>();
+        show(s);
+        expectDrawn(s->webView, "mall", "积分商城");
+    }
+    {
+        auto s = std::make_shared<YTCouponViewController>();
+        show(s);
+        expectDrawn(s->webView, "coupons", "我的优惠券");
+    }
+    {
+        auto s = std::make_shared<YTCollectViewController>();
+        show(s);
+        expectDrawn(s->webView, "favourites", "我的收藏");
+    }
+    {
+        auto s = std::make_shared<YTCouponUseRuleViewController>();
+        show(s);
+        expectDrawn(s->webView, "rules", "使用规则");
+    }
+    {
+        auto host = std::make_shared<ViewController>();
+        show(host);
+        auto panel = std::make_shared<YTChoiecfilterView>(Rect{0, 0, 320, 568});
+        host->view()->addSubview(panel);
+        panel->webView->loadRequest("http://" + sample->hostPort() + "/pages/wap/page/app/filtrate.jsp?jx=1");
+        expectDrawn(panel->webView, "filter", "筛选");
+    }
+}
+
+TEST_F(SamplePagesEngineTest, TheChooserMarksTheCurrentCouponAndATapAnswersWithTheChosenOne) {
+    auto chooser = std::make_shared<YTWebCouponViewController>();
+    chooser->JsionStr = Value::object({{"payUid", sample::kTravellerUid}}).toJson();
+    chooser->CouponID = "7002";
+    auto opener = std::make_shared<ViewController>();
+    show(opener);
+    nav->pushViewController(chooser, false);
+    RunLoop::main().waitIdle(20);
+    expectDrawn(chooser->webView, "chooser", "选择优惠券");
+    // The screen's answer to loadCompleted marks the coupon it was given.
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            return chooser->webView->stringByEvaluatingJavaScriptFromString(
+                       "(document.querySelector('.coupon.chosen')||{}).getAttribute?"
+                       "document.querySelector('.coupon.chosen').getAttribute('data-coupon'):''") == "7002";
+        },
+        10));
+
+    Value answer;
+    auto token = std::make_shared<int>(0);
+    NotificationCenter::defaultCenter().addObserver(token, YTWebCouponViewController::kChosenNotification,
+                                                    [&](const Notification& n) { answer = n.userInfo; });
+    auto tap = Driver(window).tapWebText("新人立减50元");
+    ASSERT_TRUE(tap.ok) << tap.error;
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
+    EXPECT_EQ(answer["qid"].stringValue(), "7001");
+    NotificationCenter::defaultCenter().removeObserver(token.get());
+}

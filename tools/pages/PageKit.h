@@ -1,0 +1,28 @@
+#pragma once
+// The sample server's pages: phone-sized HTML with one style sheet and one
+// script. The script calls the application as its pages do, by navigating to
+// "objc://<command>?/?<argument>" (one call at a time), and offers the
+// functions the application answers with: setSession, WAP.setSession and
+// WAP.chooseQuan.
+
+#include <string>
+#include <string_view>
+
+namespace sample::pages {
+
+// A whole page: title, body HTML, and what comes above the title (a picture
+// or band that the screen's clear bar lies over). Asks for the session when shown.
+std::string document(std::string_view title, std::string_view body, std::string_view header = "");
+
+// A tappable element whose tap calls `command` with `argument` (sent
+// percent-encoded, as the bridge expects). cls: extra CSS classes.
+std::string action(std::string_view command, std::string_view argument, std::string_view innerHtml,
+                   std::string_view cls = "");
+
+// A picture from the server, lazily decoded, with a grey box while it loads.
+std::string picture(std::string_view url, std::string_view cls);
+
+// Text for HTML.
+std::string escape(std::string_view text);
+
+}  // namespace sample::pages
