@@ -209,7 +209,11 @@ bool YTPageScreenViewController::webViewShouldStartLoadWithRequest(WebView& web,
 }
 
 void YTPageScreenViewController::performCommand(const std::string& command, const std::string& argument) {
-    if (command == "showLoading") {
+    const bool overlayCommand = command == "showLoading" || command == "showToast" || command == "closeLoading";
+    // A screen that drives no overlay from its page may still take these as its own.
+    if (overlayCommand && !pageOptions.overlayCommands) {
+        pageCommand(command, argument);
+    } else if (command == "showLoading") {
         if (pageOptions.overlayCommands) showLoadingOverlay();
     } else if (command == "showToast") {
         if (pageOptions.overlayCommands) {

@@ -73,7 +73,8 @@ struct PageScreenOptions {
     bool toastHidesOverlay = true;  // showToast also hides the loading overlay
     // Every navigation decision removes the load-failed placeholder.
     bool placeholderOnDecision = true;
-    // showLoading / showToast / closeLoading are obeyed at all.
+    // showLoading / showToast / closeLoading drive the overlay and toast;
+    // when false they go to pageCommand like any other command.
     bool overlayCommands = true;
     // loadPage shows the overlay right after the load starts.
     bool overlayOnLoad = true;

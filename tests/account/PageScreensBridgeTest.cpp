@@ -8,6 +8,7 @@
 
 #include "account/ScreenStackFixture.h"
 #include "account/WebBridge.h"
+#include "guide/YTCancellationViewController.h"
 #include "account/YTCollectViewController.h"
 #include "account/YTMallViewController.h"
 #include "account/YTWebCouponViewController.h"
@@ -119,6 +120,13 @@ TEST_F(PageScreensBridge, CommandsOnlyFromAPageOfTheConfiguredServer) {
          [this] {
              auto s = std::make_shared<YTChoiceDetailViewController>();
              s->dataDic = Value::object({{"id", 21}, {"accID", "7"}, {"name", "线路"}});
+             return open(s);
+         },
+         true, "setSession"},
+        {"cancellation policy",
+         [this] {
+             auto s = std::make_shared<YTCancellationViewController>();
+             s->back_order = "1";
              return open(s);
          },
          true, "setSession"},

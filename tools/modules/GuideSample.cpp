@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "SampleModule.h"
+#include "pages/PageKit.h"
 
 namespace sample {
 
@@ -31,6 +32,8 @@ public:
         if (c.path == "/Guide15/Guide15UpdateSave") return saveGuideData(c);
         if (c.path == "/guidetig/list") return tagList(c);
         if (c.path == "/guidetig/add") return addTag(c);
+        if (c.path == "/Guide15/queryBack") return policyPage(c);
+        if (c.path == "/backorder/add") return addPolicy(c);
         return std::nullopt;
     }
 
@@ -134,6 +137,51 @@ private:
         return moduleOk(Value::object({{"tigId", id}, {"content", text}}));
     }
 
+    // The policies a guide can choose: the three standard ones and the guide's own.
+    ModuleReply policyPage(ModuleCall& c) {
+        namespace pg = sample::pages;
+        const std::string uid = c.query.count("uid") ? c.query.at("uid") : "";
+        const std::string current = c.query.count("back_order_id") ? c.query.at("back_order_id") : "";
+        struct P {
+            std::string id, name, terms;
+        };
+        std::vector<P> list = {{"1", "宽松", "出行前30天以上取消全额退款"},
+                               {"2", "中等", "出行前14天以上取消全额退款"},
+                               {"3", "严格", "出行前7天以上取消退还50%"}};
+        for (const auto& p : custom_[uid].items())
+            list.push_back({p["id"].stringValue(), p["name"].stringValue(), p["terms"].stringValue()});
+        std::string body = "<ul class=\"list\">";
+        for (const auto& p : list) {
+            const std::string arg = Value::object({{"id", p.id}, {"name", p.name}}).toJson();
+            body += "<li>" +
+                    pg::action("choose", arg,
+                               "<b>" + pg::escape(p.name) + (p.id == current ? " ✓" : "") + "</b><br><small>" +
+                                   pg::escape(p.terms) + "</small>") +
+                    "</li>";
+        }
+        body += "</ul>" + pg::action("add", "", "+ 自定义退订政策", "button");
+        return moduleHtml(pg::document("退订政策", body));
+    }
+
+    ModuleReply addPolicy(ModuleCall& c) {
+        if (c.badPlainText) return moduleBadArgs();
+        if (!c.signedIn()) return moduleNoSession();
+        const std::string name = c.arg("name");
+        const Value& tiers = c.args["backorder"];
+        if (name.empty() || !tiers.isArray() || tiers.count() != 3) return moduleBadArgs();
+        std::string terms;
+        for (const auto& t : tiers.items()) {
+            const auto parts = split(t.stringValue());
+            if (parts.size() != 2) return moduleBadArgs();
+            terms += (terms.empty() ? "" : "；") + std::string("出行前") + parts[0] + "天以上退还" + parts[1] + "%";
+        }
+        const std::string id = std::to_string(100 + nextPolicy_++);
+        Value& mine = custom_.at(c.uid);
+        if (!mine.isArray()) mine = Value::array();
+        mine.push(Value::object({{"id", id}, {"name", name}, {"terms", terms}}));
+        return moduleOk();
+    }
+
     static std::vector<std::string> split(const std::string& s) {
         std::vector<std::string> out;
         size_t start = 0;
@@ -149,6 +197,8 @@ private:
     ModuleContext ctx_;
     Value cities_ = Value::array();
     Value data_ = Value::object(), tags_ = Value::object(), albums_ = Value::object();
+    Value custom_ = Value::object();  // uid -> the guide's own policies
+    int nextPolicy_ = 0;
     Value pool_ = Value::array({Value::object({{"ID", "1"}, {"content", "美食"}}), Value::object({{"ID", "2"}, {"content", "摄影"}}),
                                 Value::object({{"ID", "3"}, {"content", "购物"}}), Value::object({{"ID", "4"}, {"content", "历史"}}),
                                 Value::object({{"ID", "5"}, {"content", "日语"}}), Value::object({{"ID", "6"}, {"content", "亲子"}}),
