@@ -3,7 +3,10 @@
 // services fresh, the test server answering, a signed-in traveller and the
 // clock pinned to a known day.
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "app/AppFixture.h"
@@ -113,8 +116,39 @@ protected:
         ASSERT_TRUE(r.ok) << r.error << " hit " << plat::describeView(r.hit);
         settle();
     }
+    // The scroll views of the screen in front that have more content than shows.
+    std::vector<std::shared_ptr<plat::ScrollView>> scrollersInSight() {
+        std::vector<std::shared_ptr<plat::ScrollView>> out;
+        std::function<void(const plat::ViewPtr&)> walk = [&](const plat::ViewPtr& v) {
+            if (!v || v->isHidden() || v->alpha() <= 0) return;
+            if (auto sv = std::dynamic_pointer_cast<plat::ScrollView>(v);
+                sv && sv->scrollEnabled && sv->maxContentOffset().y > sv->minContentOffset().y &&
+                !sv->convertRect(sv->bounds(), nullptr).intersection(window->bounds()).isEmpty())
+                out.push_back(sv);
+            for (auto& c : v->subviews()) walk(c);
+        };
+        walk(window);
+        return out;
+    }
+    // Looks for a view as a person does: what shows, else scrolling the
+    // screen in front down from its top a page at a time. Null when it never shows.
+    plat::ViewPtr reveal(const plat::ViewQuery& q) {
+        if (auto v = driver().find(q)) return v;
+        for (const auto& sv : scrollersInSight()) {
+            const double minY = sv->minContentOffset().y, maxY = sv->maxContentOffset().y;
+            const double step = std::max(1.0, sv->bounds().height() * 0.75);
+            for (double y = minY;; y = std::min(y + step, maxY)) {
+                if (!driver().scroll(sv, {sv->contentOffset().x, y}).ok) break;
+                settle();
+                if (auto v = driver().find(q)) return v;
+                if (y >= maxY) break;
+            }
+        }
+        return nullptr;
+    }
+    bool shows(const std::string& text) { return reveal(plat::ViewQuery::text(text)) != nullptr; }
     void tapText(const std::string& text, int index = 0) {
-        if (auto v = driver().find(plat::ViewQuery::text(text, index))) return tapOn(v);
+        if (auto v = reveal(plat::ViewQuery::text(text, index))) return tapOn(v);
         auto r = driver().tap(plat::ViewQuery::text(text, index));
         ASSERT_TRUE(r.ok) << r.error << " hit " << plat::describeView(r.hit);
         settle();

@@ -90,7 +90,7 @@ TEST_F(Confirmation, GuideBookingWithACouponCreatesTheOrder) {
     EXPECT_EQ(argsOf(count[0]),
               Value::object({{"area_id", "33"}, {"payUid", "1"}, {"money", "590.00"}, {"sel_line", "0"}}));
     for (const char* text : {"小王", "2人", "3天", "￥540.00", "￥50.00", "被投保人2", "乙", "CA933", "暂未填写", "带老人", "2张可用"})
-        EXPECT_TRUE(driver().find(ViewQuery::text(text))) << text;
+        EXPECT_TRUE(shows(text)) << text;
     EXPECT_EQ(totalText(c), "合计:￥590.00");
     shot("guide_confirm");
 
@@ -100,7 +100,7 @@ TEST_F(Confirmation, GuideBookingWithACouponCreatesTheOrder) {
     ASSERT_EQ(page.size(), 1u);
     EXPECT_EQ(Value::parse(page[0].queryParam("plainText")).value_or(Value()),
               Value::object({{"payUid", "1"}, {"area_id", "330"}, {"sel_line", "0"}, {"money", "590.00"}}));
-    EXPECT_TRUE(driver().find(ViewQuery::text("-￥50.00")));
+    EXPECT_TRUE(shows("-￥50.00"));
     EXPECT_EQ(totalText(c), "合计:￥540.00");
     EXPECT_EQ(c->badgeLab->alpha(), 0);
     // A second coupon replaces the first; the chooser is told the current one.
@@ -111,7 +111,7 @@ TEST_F(Confirmation, GuideBookingWithACouponCreatesTheOrder) {
     settle();
     EXPECT_EQ(textOf(c->couponLab), "券q2");
     EXPECT_EQ(totalText(c), "合计:￥99.00");
-    EXPECT_TRUE(driver().find(ViewQuery::text("-￥491.00")));
+    EXPECT_TRUE(shows("-￥491.00"));
     shot("guide_confirm_coupon");
 
     tapText("提交订单");
@@ -150,7 +150,7 @@ TEST_F(Confirmation, CouponKindsNeverMakeTheTotalNegative) {
     for (const auto& k : cases) {
         auto c = open<YTTravelConfirmResViewController>(guideBooking());
         chooseCoupon(k.coupon);
-        EXPECT_TRUE(driver().find(ViewQuery::text(k.deduction))) << k.deduction;
+        EXPECT_TRUE(shows(k.deduction)) << k.deduction;
         EXPECT_EQ(totalText(c), k.total);
         nav->popViewControllerAnimated(false);
         settle();
@@ -165,8 +165,8 @@ TEST_F(Confirmation, NoCouponNoInsuranceAndEmptyDays) {
     server->scriptJson("/ticket/enable/count", ok(Value::object({{"count", "0"}})));
     auto c = open<YTTravelConfirmResViewController>(b);
     for (const char* text : {"0天", "暂未填写保单信息", "0张可用", "下单后也可以进行添加或修改(选填)"})
-        EXPECT_TRUE(driver().find(ViewQuery::text(text))) << text;
-    EXPECT_FALSE(driver().find(ViewQuery::text("优惠抵扣券")));
+        EXPECT_TRUE(shows(text)) << text;
+    EXPECT_FALSE(shows("优惠抵扣券"));
     EXPECT_EQ(totalText(c), "合计:￥230.00");
     // Left without a choice: nothing changes and no registration stays.
     tapText("选择优惠券");
@@ -208,7 +208,7 @@ TEST_F(Confirmation, FeaturedLineBookingPricesTheLineAndCreatesItsOrder) {
     EXPECT_EQ(argsOf(server->requestsTo("/ticket/enable/count").at(0)),
               Value::object({{"area_id", "330"}, {"payUid", "1"}, {"money", "1950.00"}, {"sel_line", "1"}}));
     for (const char* text : {"巴黎三日游", "2026-05-18", "套餐价格", "￥1800.00", "￥150.00", "暂未填写保单信息"})
-        EXPECT_TRUE(driver().find(ViewQuery::text(text))) << text;
+        EXPECT_TRUE(shows(text)) << text;
     EXPECT_EQ(textOf(c->view()->viewWithTag(YTChoiceConfirmResViewController::kEscortPriceTag)), "￥1800.00");
     EXPECT_EQ(totalText(c), "合计:￥1950.00");
     shot("line_confirm");

@@ -63,7 +63,10 @@ TEST_F(ChatScreen, TextWithEmoticonsTravelsAsCodesAndShowsAsEmojiOnBothSides) {
     EXPECT_EQ(grid->pageControl->currentPage(), 2) << "the third dot lights";
     ASSERT_TRUE(tap(ViewQuery::id("face78")).ok);
     EXPECT_EQ(screen->chatToolBar->inputTextView->text(), "[骷髅]");
-    ASSERT_TRUE(tap(ViewQuery::id("faceDelete", 2)).ok);
+    // Only the delete key of the page in sight shows: the third page's.
+    ASSERT_EQ(driver().findAll(ViewQuery::id("faceDelete")).size(), 1u);
+    EXPECT_GE(driver().find(ViewQuery::id("faceDelete"))->X(), grid->pager->W() * 2);
+    ASSERT_TRUE(tap(ViewQuery::id("faceDelete")).ok);
     EXPECT_EQ(screen->chatToolBar->inputTextView->text(), "") << "the delete key takes the whole code";
     ASSERT_TRUE(driver().scroll(grid->pager, {0, 0}).ok);
     advance(0);
