@@ -94,14 +94,15 @@ void YTGuideApplicationTwoViewController::viewDidLoad() {
         row->accessibilityIdentifier = id;
         row->addTarget(this, action, TouchUpInside);
         parent->addSubview(row);
-        parent->addSubview(rowLabel(title, y));
-        auto more = std::make_shared<ImageView>(Rect{W - 25, y + 18, 8, 14});
+        // The row's texts lie inside it: a tap on them is a tap on the row.
+        row->addSubview(rowLabel(title, 0));
+        auto more = std::make_shared<ImageView>(Rect{W - 25, 18, 8, 14});
         more->setImage(imageNamed("icon_more"));
         more->setContentMode(ContentMode::ScaleAspectFit);
-        parent->addSubview(more);
-        auto field = valueField(Rect{W - 35 - 200, y, 200, 50}, placeholder);
+        row->addSubview(more);
+        auto field = valueField(Rect{W - 35 - 200, 0, 200, 50}, placeholder);
         field->setUserInteractionEnabled(false);
-        parent->addSubview(field);
+        row->addSubview(field);
         return field;
     };
 

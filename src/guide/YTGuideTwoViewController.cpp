@@ -78,18 +78,18 @@ void YTGuideTwoViewController::viewDidLoad() {
         auto icon = std::make_shared<ImageView>(Rect{15, (h - 20) / 2, 20, 20});
         icon->setImage(imageNamed(spec.icon));
         icon->setContentMode(ContentMode::ScaleAspectFit);
-        row->addSubview(icon);
-        row->addSubview(label(Rect{35, 0, W - 80, h}, spec.title, 15, kTitle));
+        button->addSubview(icon);
+        button->addSubview(label(Rect{35, 0, W - 80, h}, spec.title, 15, kTitle));
         auto more = std::make_shared<ImageView>(Rect{W - 15 - 8, (h - 14) / 2, 8, 14});
         more->setImage(imageNamed("icon_more"));
         more->setContentMode(ContentMode::ScaleAspectFit);
-        row->addSubview(more);
+        button->addSubview(more);
         if (spec.tag == kDataRow) {
-            row->addSubview(label(Rect{37, 20, 150, 20}, "向导资料", 15, kTitle));
-            row->addSubview(label(Rect{37, 42, 200, 18}, "资料完善后才能接单哦", 13, Color::rgb(150, 150, 150)));
+            button->addSubview(label(Rect{37, 20, 150, 20}, "向导资料", 15, kTitle));
+            button->addSubview(label(Rect{37, 42, 200, 18}, "资料完善后才能接单哦", 13, Color::rgb(150, 150, 150)));
             ziLiaoLab = label(Rect{100, 0, W - 130, h}, "资料完整度66%", 13, Color::rgb(52, 155, 231));
             ziLiaoLab->textAlignment = TextAlignment::Right;
-            row->addSubview(ziLiaoLab);
+            button->addSubview(ziLiaoLab);
         }
         // One line between stacked rows; the inner ones start at the titles.
         const bool stackedBelow = spec.tag == kOrdersRow || spec.tag == kServicesRow;

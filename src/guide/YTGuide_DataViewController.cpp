@@ -132,10 +132,11 @@ double YTGuide_DataViewController::addHeading(const ViewPtr& section, const std:
     tapArea->setTag(tag);
     tapArea->addTarget(this, &YTGuide_DataViewController::myGuideCilck, TouchUpInside);
     section->addSubview(tapArea);
-    section->addSubview(makeLabel({15, 0, 150, 50}, title, 15, kLabelGrey));
+    // The row's texts lie inside its tap area: a tap on them is a tap on the row.
+    tapArea->addSubview(makeLabel({15, 0, 150, 50}, title, 15, kLabelGrey));
     if (!hint.empty()) {
-        section->addSubview(makeLabel({W - 150, 0, 120, 50}, hint, 13, Color::rgb(150, 150, 150), TextAlignment::Right));
-        section->addSubview(arrow(W, 0, 50));
+        tapArea->addSubview(makeLabel({W - 150, 0, 120, 50}, hint, 13, Color::rgb(150, 150, 150), TextAlignment::Right));
+        tapArea->addSubview(arrow(W, 0, 50));
     }
     return 50;
 }
@@ -147,6 +148,7 @@ void YTGuide_DataViewController::GuideProfileView() {
     scrollView = std::make_shared<ScrollView>(Rect{0, kBarHeight, W, H - kBarHeight});
     scrollView->bounces = false;
     scrollView->showsVerticalScrollIndicator = false;
+    scrollView->accessibilityIdentifier = "guideData";
     root->insertSubview(scrollView, 0);
     built = true;
 
@@ -169,14 +171,14 @@ void YTGuide_DataViewController::GuideProfileView() {
         tapArea->setTag(tag);
         tapArea->addTarget(this, &YTGuide_DataViewController::myGuideCilck, TouchUpInside);
         s->addSubview(tapArea);
-        s->addSubview(makeLabel({15, 0, 120, 90}, title, 15, kLabelGrey));
+        tapArea->addSubview(makeLabel({15, 0, 120, 90}, title, 15, kLabelGrey));
         auto photo = std::make_shared<ImageView>(Rect{W - (withArrow ? 30 : 15) - 70, 10, 70, 70});
         photo->setContentMode(ContentMode::ScaleAspectFill);
         photo->setClipsToBounds(true);
         photo->setCornerRadius(round ? 35 : 3);
         setImageWithURL(photo, url, imageNamed("me_pass_img1"));
-        s->addSubview(photo);
-        if (withArrow) s->addSubview(arrow(W, 0, 90));
+        tapArea->addSubview(photo);
+        if (withArrow) tapArea->addSubview(arrow(W, 0, 90));
         closeSection(s, 90);
         return photo;
     };
@@ -196,10 +198,10 @@ void YTGuide_DataViewController::GuideProfileView() {
             auto tapArea = std::make_shared<Button>(Rect{0, i * 50.0, W, 50});
             tapArea->setTag(300 + i);
             s->addSubview(tapArea);
-            s->addSubview(makeLabel({15, i * 50.0, 100, 50}, rows[i].first, 15, kLabelGrey));
-            auto value = makeLabel({110, i * 50.0, W - 125, 50}, rows[i].second, 14, Color::black(), TextAlignment::Right);
+            tapArea->addSubview(makeLabel({15, 0, 100, 50}, rows[i].first, 15, kLabelGrey));
+            auto value = makeLabel({110, 0, W - 125, 50}, rows[i].second, 14, Color::black(), TextAlignment::Right);
             value->setTag(200 + i);
-            s->addSubview(value);
+            tapArea->addSubview(value);
             if (i > 0) s->addSubview(hairline(15, i * 50.0, W - 15));
         }
         closeSection(s, 200);
@@ -346,11 +348,11 @@ void YTGuide_DataViewController::GuideProfileView() {
         tapArea->setTag(kPolicyRow);
         tapArea->addTarget(this, &YTGuide_DataViewController::myGuideCilck, TouchUpInside);
         s->addSubview(tapArea);
-        s->addSubview(makeLabel({15, 0, 100, 50}, "退订政策", 15, kLabelGrey));
-        s->addSubview(arrow(W, 0, 50));
+        tapArea->addSubview(makeLabel({15, 0, 100, 50}, "退订政策", 15, kLabelGrey));
+        tapArea->addSubview(arrow(W, 0, 50));
         backNameLab = makeLabel({100, 0, W - 130, 50}, dataDic["back_name"].stringValue(), 14, Color::black(),
                                 TextAlignment::Right);
-        s->addSubview(backNameLab);
+        tapArea->addSubview(backNameLab);
         closeSection(s, 50);
     }
     scrollView->setContentSize({W, y - 20 + 40});
