@@ -26,7 +26,7 @@ const std::vector<std::string>& addresses() {
     return a;
 }
 
-const std::vector<std::string>& pieces() {
+const std::vector<std::string>& fragments() {
     static const std::vector<std::string> p = {
         "?/?", "://", "%", "%2", "%zz", "%00", "%FF", "%C0%80", "%ED%A0%80", "%E4%BA", "\xff", "\xe4\xb8",
         "objc", ":", "/", "?", "#", "+", " ", std::string(1, '\0'), "%5B", std::string(300, '['),
@@ -43,7 +43,7 @@ std::string mutate(std::string s, std::mt19937& rng) {
                 if (!s.empty()) s[pick(s.size())] = char(pick(256));
                 break;
             case 1: s.resize(pick(s.size() + 1)); break;
-            case 2: s.insert(pick(s.size() + 1), pieces()[pick(pieces().size())]); break;
+            case 2: s.insert(pick(s.size() + 1), fragments()[pick(fragments().size())]); break;
             case 3: s.erase(pick(s.size() + 1), pick(6)); break;
             case 4: {
                 // A JSON argument nested far too deep, percent-encoded or not.

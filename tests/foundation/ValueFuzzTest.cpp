@@ -26,7 +26,7 @@ const std::vector<std::string>& samples() {
     return s;
 }
 
-const std::vector<std::string>& pieces() {
+const std::vector<std::string>& fragments() {
     static const std::vector<std::string> p = {
         "[", "]", "{", "}", ",", ":", "\"", "\\", "\\u", "\\ud800", "\\udc00", "null", "true", "-",
         "1e999999", "-1e-999999", "18446744073709551616", "-9223372036854775809", "0.", ".5", "1e",
@@ -47,8 +47,8 @@ std::string mutate(std::string s, std::mt19937& rng) {
             case 1:  // cut
                 s.resize(pick(s.size() + 1));
                 break;
-            case 2:  // insert a piece
-                s.insert(pick(s.size() + 1), pieces()[pick(pieces().size())]);
+            case 2:  // insert a fragment
+                s.insert(pick(s.size() + 1), fragments()[pick(fragments().size())]);
                 break;
             case 3: {  // drop a run
                 size_t at = pick(s.size() + 1);
