@@ -197,6 +197,13 @@ int main(int argc, char** argv) {
         if (!runWindow) return cannotOpenWindow(windowModule ? "the window module has no entry" : error);
     }
 
+    if (dataDir.empty()) {
+        // A fixed folder such as /tmp/guideapp could be made first by another user.
+        std::fprintf(stderr, "guideapp: neither HOME nor XDG_DATA_HOME is set; give a data directory with "
+                             "--data-dir DIR\n");
+        return 2;
+    }
+
     const char* envBase = std::getenv("GUIDEAPP_BASE_URL");
     if (envBase && *envBase) baseUrlGiven = true;
 #ifdef GUIDEAPP_HAS_SAMPLE_SERVER

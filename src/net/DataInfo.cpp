@@ -37,9 +37,11 @@ bool AnswerCacheStore::open() {
     std::string path = documents_ + "/" + kFileName;
     // The index keeps a lookup by key cheap however many keys there are; the
     // newest record of a key is the one with the highest id.
-    if (!db->open(path) ||
-        !db->exec("CREATE TABLE IF NOT EXISTS ZDATAINFO (Z_PK INTEGER PRIMARY KEY AUTOINCREMENT, ZKEY TEXT, ZVALUE TEXT);"
-                  "CREATE INDEX IF NOT EXISTS ZDATAINFO_ZKEY ON ZDATAINFO (ZKEY, Z_PK);")) {
+    // A damaged file is kept aside and a fresh store made in its place.
+    if (!db->openStore(path,
+                       "CREATE TABLE IF NOT EXISTS ZDATAINFO (Z_PK INTEGER PRIMARY KEY AUTOINCREMENT, ZKEY TEXT, ZVALUE TEXT);"
+                       "CREATE INDEX IF NOT EXISTS ZDATAINFO_ZKEY ON ZDATAINFO (ZKEY, Z_PK);",
+                       {"SELECT Z_PK, ZKEY, ZVALUE FROM ZDATAINFO"})) {
         std::fprintf(stderr, "Unresolved error %s, %s\n", "Failed to initialize the application's saved data",
                      "There was an error creating or loading the application's saved data.");
         return false;

@@ -48,13 +48,14 @@ TEST(DataInfoTest, SurvivesARestartAndKeysAreData) {
     EXPECT_FALSE(again.queryCoreData("k"));
 }
 
-TEST(DataInfoTest, UnreadableStoreMeansNoCacheNotACrash) {
+TEST(DataInfoTest, UnreadableStoreIsKeptAsideAndTheCacheStartsAfresh) {
     testsupport::TempDir dir;
     plat::AppDirs::setDataDirectory(dir.path());
     ASSERT_TRUE(plat::writeFileAtomically(plat::AppDirs::documents() + "/testCoreData.sqlite", std::string(8192, 'x')));
     AnswerCacheStore store(plat::AppDirs::documents());
     store.storeAnswer("MyChoiceView", "one");
-    EXPECT_FALSE(store.queryCoreData("MyChoiceView"));
-    EXPECT_FALSE(store.cachedAnswer("MyChoiceView"));
-    EXPECT_FALSE(store.isAvailable());
+    EXPECT_TRUE(store.isAvailable());
+    auto rec = store.queryCoreData("MyChoiceView");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->value, "one");
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -24,17 +26,29 @@ std::string& dataDir() {
 
 void AppDirs::setDataDirectory(const std::string& dir) {
     dataDir() = dir;
-    makeDirectories(documents());
-    makeDirectories(caches());
-    makeDirectories(preferences());
-    makeDirectories(privateDirectory(), 0700);
-    ::chmod(privateDirectory().c_str(), 0700);
+    makeDirectories(dir);
+    // Our own folders: owner-only, also when an earlier version made them
+    // readable by everyone. The data directory itself may be one the user
+    // chose, so it keeps what it has.
+    for (const auto& sub : {documents(), library(), caches(), preferences(), privateDirectory()}) {
+        makeDirectories(sub);
+        restrictPermissions(sub, 0700);
+    }
     UserDefaults::standard().load(defaultsFile());
     Keychain::shared().load(privateDirectory() + "/credentials.json");
 }
 
 const std::string& AppDirs::dataDirectory() {
-    if (dataDir().empty()) setDataDirectory(defaultDataDirectory());
+    if (dataDir().empty()) {
+        std::string dir = defaultDataDirectory();
+        if (dir.empty()) {
+            // Nowhere of the user's own: a private folder for this run only.
+            char tmpl[] = "/tmp/guideapp-XXXXXX";
+            if (::mkdtemp(tmpl)) dir = tmpl;
+            std::fprintf(stderr, "no HOME or XDG_DATA_HOME: data kept for this run only in %s\n", dir.c_str());
+        }
+        setDataDirectory(dir);
+    }
     return dataDir();
 }
 
@@ -46,20 +60,41 @@ std::string AppDirs::defaultsFile() { return preferences() + "/defaults.json"; }
 std::string AppDirs::privateDirectory() { return library() + "/Private"; }
 
 std::string AppDirs::defaultDataDirectory() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/guideapp";
+    // A relative XDG_DATA_HOME is to be ignored, as the XDG rules say.
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return std::string(x) + "/guideapp";
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/guideapp";
-    return "/tmp/guideapp";
+    return {};
 }
 
 bool makeDirectories(const std::string& path, unsigned mode) {
+    if (path.empty()) return false;
     std::error_code ec;
-    fs::create_directories(path, ec);
-    if (ec) return false;
-    fs::permissions(path, fs::perms(mode), fs::perm_options::replace, ec);
+    if (fs::is_directory(path, ec)) return true;
+    // Parent by parent, so every folder we make gets the mode (umask may only
+    // make it stricter); create_directories would give parents the default.
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        std::string part = path.substr(0, pos);
+        if (part.empty() || fs::is_directory(part, ec)) continue;
+        if (::mkdir(part.c_str(), mode_t(mode)) != 0 && errno != EEXIST) return false;
+    }
     return fs::is_directory(path, ec);
 }
 
+void restrictPermissions(const std::string& path, unsigned mode) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return;
+    mode_t now = st.st_mode & 07777;
+    mode_t want = now & mode_t(mode);
+    if (want != now) ::chmod(path.c_str(), want);
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned mode) {
+    // A file a user made stricter stays so, as long as we can still use it.
+    struct stat old{};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && (old.st_mode & 0600) == 0600)
+        mode &= unsigned(old.st_mode & 07777);
     std::string tmp = path + ".tmp." + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return false;
@@ -84,15 +119,78 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, unsi
     return true;
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+ReadResult readFileChecked(const std::string& path, std::string& out, std::string* why) {
     out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadResult::Missing;
+        if (why) *why = std::strerror(errno);
+        return ReadResult::Failed;
+    }
     char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return true;
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, size_t(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            if (why) *why = std::strerror(errno);
+            ::close(fd);
+            out.clear();
+            return ReadResult::Failed;
+        }
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+bool readFile(const std::string& path, std::string& out) { return readFileChecked(path, out) == ReadResult::Ok; }
+
+std::string moveAside(const std::string& path) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string base = path + ".broken-" + stamp;
+    for (int i = 0; i < 100; ++i) {
+        std::string target = i == 0 ? base : base + "-" + std::to_string(i);
+        struct stat st{};
+        if (::lstat(target.c_str(), &st) == 0) continue;
+        if (::rename(path.c_str(), target.c_str()) == 0) return target;
+        return {};
+    }
+    return {};
+}
+
+JsonFileLoad loadJsonObjectFile(const std::string& path, const char* what) {
+    JsonFileLoad r;
+    std::string text, why;
+    switch (readFileChecked(path, text, &why)) {
+        case ReadResult::Missing: return r;
+        case ReadResult::Failed:
+            std::fprintf(stderr,
+                         "%s: %s cannot be read (%s); it is left as it is and changes are kept in memory only "
+                         "for this run\n",
+                         what, path.c_str(), why.c_str());
+            r.writable = false;
+            return r;
+        case ReadResult::Ok: break;
+    }
+    if (auto v = Value::parse(text); v && v->isObject()) {
+        r.object = std::move(*v);
+        return r;
+    }
+    std::string kept = moveAside(path);
+    if (kept.empty()) {
+        std::fprintf(stderr, "%s: %s is damaged and cannot be moved aside (%s); it is left as it is\n", what,
+                     path.c_str(), std::strerror(errno));
+        r.writable = false;
+    } else {
+        std::fprintf(stderr, "%s: %s is damaged; kept as %s, starting afresh\n", what, path.c_str(), kept.c_str());
+    }
+    return r;
 }
 
 bool fileExists(const std::string& path) {

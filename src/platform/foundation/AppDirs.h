@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/foundation/Value.h"
+
 namespace plat {
 
 class AppDirs {
@@ -18,15 +20,42 @@ public:
     static std::string defaultsFile();
     // Owner-only folder for secrets.
     static std::string privateDirectory();
-    // The default data directory of the program: $XDG_DATA_HOME/guideapp or ~/.local/share/guideapp.
+    // The default data directory of the program: $XDG_DATA_HOME/guideapp or
+    // ~/.local/share/guideapp; empty when neither is set (the caller must be
+    // given one: a fixed shared folder could be taken first by another user).
     static std::string defaultDataDirectory();
 };
 
-// Creates a folder and its parents; false when it cannot.
-bool makeDirectories(const std::string& path, unsigned mode = 0755);
-// Writes a file through a temporary file and a rename, so a crash never leaves half a file.
-bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+// Creates a folder and its missing parents with the mode (owner-only unless
+// told otherwise); false when it cannot. Folders that exist keep their mode.
+bool makeDirectories(const std::string& path, unsigned mode = 0700);
+// Takes permission bits away from an existing file or folder of ours (never
+// adds any, so what a user made stricter stays so).
+void restrictPermissions(const std::string& path, unsigned mode);
+// Writes a file through a temporary file and a rename, so a crash never leaves
+// half a file. Owner-only unless told otherwise.
+bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned mode = 0600);
+// The whole file; false when it is missing or cannot be read to the end.
 bool readFile(const std::string& path, std::string& out);
+
+enum class ReadResult { Ok, Missing, Failed };
+// As readFile, telling a missing file from one that could not be read (with why).
+ReadResult readFileChecked(const std::string& path, std::string& out, std::string* why = nullptr);
+
+// Renames a file we cannot use to "<path>.broken-YYYYMMDD-HHMMSS" beside it,
+// so it is kept rather than written over. The new path, or empty on failure.
+std::string moveAside(const std::string& path);
+
+// A JSON object kept in a file (user defaults, credentials). A missing file
+// gives an empty object. A file that cannot be read is left as it is: the
+// result says not to write over it. One that reads but is not a JSON object
+// (or is nested too deep) is moved aside first. Each case is said once on
+// stderr, naming `what`.
+struct JsonFileLoad {
+    Value object = Value::object();
+    bool writable = true;
+};
+JsonFileLoad loadJsonObjectFile(const std::string& path, const char* what);
 bool fileExists(const std::string& path);
 bool removeFile(const std::string& path);
 // Total size in bytes of the regular files under a folder.

@@ -11,8 +11,8 @@
 namespace plat {
 
 Bundle& Bundle::main() {
-    static Bundle b;
-    return b;
+    static Bundle* b = new Bundle;  // never destroyed: see Application::shutdown
+    return *b;
 }
 
 Bundle::Bundle() { reload(); }

@@ -5,16 +5,15 @@
 namespace plat {
 
 Keychain& Keychain::shared() {
-    static Keychain k;
-    return k;
+    static Keychain* k = new Keychain;  // never destroyed: see Application::shutdown
+    return *k;
 }
 
 void Keychain::load(const std::string& path) {
     path_ = path;
-    items_ = Value::object();
-    std::string text;
-    if (!readFile(path, text)) return;
-    if (auto v = Value::parse(text); v && v->isObject()) items_ = *v;
+    auto loaded = loadJsonObjectFile(path, "credentials");
+    items_ = std::move(loaded.object);
+    writable_ = loaded.writable;
 }
 
 std::optional<std::string> Keychain::get(std::string_view name) const {
@@ -34,7 +33,7 @@ bool Keychain::remove(std::string_view name) {
 }
 
 bool Keychain::save() {
-    if (path_.empty()) return false;
+    if (path_.empty() || !writable_) return false;
     return writeFileAtomically(path_, items_.toJson(), 0600);
 }
 

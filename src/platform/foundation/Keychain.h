@@ -22,6 +22,7 @@ private:
     bool save();
     std::string path_;
     Value items_ = Value::object();
+    bool writable_ = true;  // false: the file could not be read, so it is left alone
 };
 
 }  // namespace plat

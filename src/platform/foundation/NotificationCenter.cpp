@@ -5,8 +5,8 @@
 namespace plat {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
-    return center;
+    static NotificationCenter* center = new NotificationCenter;  // never destroyed: see Application::shutdown
+    return *center;
 }
 
 void NotificationCenter::addObserver(const std::shared_ptr<void>& owner, std::string name, Handler handler) {

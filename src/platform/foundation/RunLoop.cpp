@@ -35,8 +35,8 @@ void Timer::fire() {
 RunLoop::RunLoop() : clock_(std::make_shared<SteadyClock>()), mainThread_(std::this_thread::get_id()) {}
 
 RunLoop& RunLoop::main() {
-    static RunLoop loop;
-    return loop;
+    static RunLoop* loop = new RunLoop;  // never destroyed: see Application::shutdown
+    return *loop;
 }
 
 void RunLoop::setClock(std::shared_ptr<Clock> clock) {
@@ -201,12 +201,20 @@ bool RunLoop::waitIdle(double realTimeout) {
 }
 
 void RunLoop::reset() {
-    {
-        std::lock_guard<std::mutex> lock(mu_);
-        tasks_.clear();
+    // What goes may hold screens whose destructors post or schedule again:
+    // everything is taken out first and let go outside the lock, a few rounds
+    // at most.
+    for (int round = 0; round < 8; ++round) {
+        std::deque<std::function<void()>> tasks;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            tasks.swap(tasks_);
+        }
+        std::vector<std::shared_ptr<Timer>> timers;
+        timers.swap(timers_);
+        if (tasks.empty() && timers.empty()) break;
+        for (auto& t : timers) t->invalidate();
     }
-    for (auto& t : timers_) t->invalidate();
-    timers_.clear();
     stop_ = false;
     mainThread_ = std::this_thread::get_id();
 }

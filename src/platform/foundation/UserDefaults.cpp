@@ -7,21 +7,15 @@
 namespace plat {
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults d;
-    return d;
+    static UserDefaults* d = new UserDefaults;  // never destroyed: see Application::shutdown
+    return *d;
 }
 
 void UserDefaults::load(const std::string& path) {
     path_ = path;
-    values_ = Value::object();
-    std::string text;
-    if (!readFile(path, text)) return;
-    auto v = Value::parse(text);
-    if (v && v->isObject()) {
-        values_ = *v;
-    } else {
-        std::fprintf(stderr, "user defaults unreadable, starting empty: %s\n", path.c_str());
-    }
+    auto loaded = loadJsonObjectFile(path, "user defaults");
+    values_ = std::move(loaded.object);
+    writable_ = loaded.writable;
 }
 
 std::string UserDefaults::stringForKey(std::string_view key) const {
@@ -40,8 +34,11 @@ void UserDefaults::setObject(std::string_view key, Value v) {
 void UserDefaults::removeObject(std::string_view key) { values_.remove(key); }
 
 bool UserDefaults::synchronize() {
-    if (path_.empty()) return false;
-    return writeFileAtomically(path_, values_.toJson(true), 0600);
+    // A file we could not read may hold the account: it is never written over.
+    if (path_.empty() || !writable_) return false;
+    // Compact: indentation grows with nesting, and a nested record would
+    // make the file many times larger than its data.
+    return writeFileAtomically(path_, values_.toJson(), 0600);
 }
 
 }  // namespace plat

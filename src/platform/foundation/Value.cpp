@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
 
 namespace plat {
 
@@ -75,85 +76,149 @@ std::string numberText(double d) {
     return buf;
 }
 
-Value fromJ(const nlohmann::ordered_json& j) {
-    switch (j.type()) {
-        case nlohmann::json::value_t::null: return Value();
-        case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
-        case nlohmann::json::value_t::number_integer: return Value(static_cast<long long>(j.get<int64_t>()));
-        case nlohmann::json::value_t::number_unsigned: {
-            auto u = j.get<uint64_t>();
-            if (u > uint64_t(std::numeric_limits<int64_t>::max())) return Value(double(u));
-            return Value(static_cast<long long>(u));
-        }
-        case nlohmann::json::value_t::number_float: return Value(j.get<double>());
-        case nlohmann::json::value_t::string: return Value(j.get<std::string>());
-        case nlohmann::json::value_t::array: {
-            Value::Array a;
-            a.reserve(j.size());
-            for (const auto& e : j) a.push_back(fromJ(e));
-            return Value(std::move(a));
-        }
-        case nlohmann::json::value_t::object: {
-            Value::Object o;
-            o.reserve(j.size());
-            for (auto it = j.begin(); it != j.end(); ++it) o.emplace_back(it.key(), fromJ(it.value()));
-            return Value(std::move(o));
-        }
-        default: return Value();
-    }
-}
+// Builds a Value straight from the parser's events, refusing to nest deeper
+// than kMaxDepth. The parser itself keeps its state on the heap, so only the
+// depth limit stands between a hostile text and the stack.
+class Builder {
+public:
+    using json = nlohmann::json;
 
-void writeJson(const Value& v, std::string& out, bool pretty, int depth);
+    bool null() { return add(Value()); }
+    bool boolean(bool b) { return add(Value(b)); }
+    bool number_integer(json::number_integer_t v) { return add(Value(static_cast<long long>(v))); }
+    bool number_unsigned(json::number_unsigned_t u) {
+        if (u > uint64_t(std::numeric_limits<int64_t>::max())) return add(Value(double(u)));
+        return add(Value(static_cast<long long>(u)));
+    }
+    bool number_float(json::number_float_t d, const json::string_t&) { return add(Value(d)); }
+    bool string(json::string_t& s) { return add(Value(std::move(s))); }
+    bool binary(json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return open(Value(Value::Object{})); }
+    bool key(json::string_t& k) {
+        levels_.back().key = std::move(k);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(Value(Value::Array{})); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    Value result;
+
+private:
+    struct Level {
+        Value v;
+        std::string key;
+        // Where each key sits, once an object is big enough for a scan to hurt.
+        std::unique_ptr<std::unordered_map<std::string, size_t>> index;
+    };
+    static constexpr size_t kIndexFrom = 16;
+
+    bool open(Value v) {
+        if (levels_.size() >= Value::kMaxDepth) return false;
+        levels_.push_back({std::move(v), {}, nullptr});
+        return true;
+    }
+    bool close() {
+        Value v = std::move(levels_.back().v);
+        levels_.pop_back();
+        return add(std::move(v));
+    }
+    bool add(Value v) {
+        if (levels_.empty()) {
+            result = std::move(v);
+            return true;
+        }
+        Level& top = levels_.back();
+        if (top.v.isArray()) {
+            top.v.mutableItems().push_back(std::move(v));
+            return true;
+        }
+        // A repeated key keeps its first place and takes the last value.
+        auto& members = top.v.mutableMembers();
+        if (members.size() >= kIndexFrom && !top.index) {
+            top.index = std::make_unique<std::unordered_map<std::string, size_t>>();
+            for (size_t i = 0; i < members.size(); ++i) top.index->emplace(members[i].first, i);
+        }
+        if (top.index) {
+            auto [it, fresh] = top.index->emplace(top.key, members.size());
+            if (!fresh) {
+                members[it->second].second = std::move(v);
+                return true;
+            }
+        } else {
+            for (auto& m : members)
+                if (m.first == top.key) {
+                    m.second = std::move(v);
+                    return true;
+                }
+        }
+        members.emplace_back(std::move(top.key), std::move(v));
+        return true;
+    }
+
+    std::vector<Level> levels_;
+};
 
 void writeString(const std::string& s, std::string& out) {
     out += nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void indent(std::string& out, bool pretty, int depth) {
+void indent(std::string& out, bool pretty, size_t depth) {
     if (!pretty) return;
     out += '\n';
-    out.append(size_t(depth) * 2, ' ');
+    out.append(depth * 2, ' ');
 }
 
-void writeJson(const Value& v, std::string& out, bool pretty, int depth) {
-    switch (v.type()) {
-        case Value::Type::Null: out += "null"; break;
-        case Value::Type::Bool: out += v.boolValue() ? "true" : "false"; break;
-        case Value::Type::Int: out += std::to_string(v.intValue()); break;
-        case Value::Type::Double: {
-            double d = v.doubleValue();
-            if (!std::isfinite(d)) out += "null";
-            else out += nlohmann::json(d).dump();
-            break;
-        }
-        case Value::Type::String: writeString(v.stringValue(), out); break;
-        case Value::Type::Array: {
-            out += '[';
-            bool first = true;
-            for (const auto& e : v.items()) {
-                if (!first) out += ',';
-                first = false;
-                indent(out, pretty, depth + 1);
-                writeJson(e, out, pretty, depth + 1);
+// Without recursion, so a deep value cannot exhaust the stack.
+void writeJson(const Value& root, std::string& out, bool pretty) {
+    struct Frame {
+        const Value* v;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    auto write = [&](const Value& v) {
+        switch (v.type()) {
+            case Value::Type::Null: out += "null"; break;
+            case Value::Type::Bool: out += v.boolValue() ? "true" : "false"; break;
+            case Value::Type::Int: out += std::to_string(v.intValue()); break;
+            case Value::Type::Double: {
+                double d = v.doubleValue();
+                if (!std::isfinite(d)) out += "null";
+                else out += nlohmann::json(d).dump();
+                break;
             }
-            if (!first) indent(out, pretty, depth);
-            out += ']';
-            break;
+            case Value::Type::String: writeString(v.stringValue(), out); break;
+            case Value::Type::Array:
+            case Value::Type::Object:
+                if (stack.size() >= Value::kMaxDepth) {
+                    out += "null";
+                } else {
+                    out += v.isArray() ? '[' : '{';
+                    stack.push_back({&v, 0});
+                }
+                break;
         }
-        case Value::Type::Object: {
-            out += '{';
-            bool first = true;
-            for (const auto& [k, e] : v.members()) {
-                if (!first) out += ',';
-                first = false;
-                indent(out, pretty, depth + 1);
-                writeString(k, out);
-                out += pretty ? ": " : ":";
-                writeJson(e, out, pretty, depth + 1);
-            }
-            if (!first) indent(out, pretty, depth);
-            out += '}';
-            break;
+    };
+    write(root);
+    while (!stack.empty()) {
+        const Value& v = *stack.back().v;
+        size_t i = stack.back().next++;
+        if (i == v.count()) {
+            if (i > 0) indent(out, pretty, stack.size() - 1);
+            out += v.isArray() ? ']' : '}';
+            stack.pop_back();
+            continue;
+        }
+        if (i > 0) out += ',';
+        indent(out, pretty, stack.size());
+        if (v.isArray()) {
+            write(v.items()[i]);
+        } else {
+            const auto& m = v.members()[i];
+            writeString(m.first, out);
+            out += pretty ? ": " : ":";
+            write(m.second);
         }
     }
 }
@@ -360,37 +425,127 @@ Value::Object& Value::mutableMembers() {
     return *o_;
 }
 
-bool Value::operator==(const Value& o) const {
-    if (isNumber() && o.isNumber()) {
-        if (type_ == Type::Int && o.type_ == Type::Int) return i_ == o.i_;
-        return doubleValue() == o.doubleValue();
-    }
-    if (type_ != o.type_) return false;
-    switch (type_) {
-        case Type::Null: return true;
-        case Type::Bool: return i_ == o.i_;
-        case Type::String: return s_ == o.s_;
-        case Type::Array: return items() == o.items();
-        case Type::Object: {
-            if (count() != o.count()) return false;
-            for (const auto& [k, v] : members())
-                if (!o.has(k) || o[k] != v) return false;
-            return true;
+bool Value::operator==(const Value& other) const {
+    // Pairs still to compare, instead of recursion.
+    std::vector<std::pair<const Value*, const Value*>> work{{this, &other}};
+    while (!work.empty()) {
+        auto [a, b] = work.back();
+        work.pop_back();
+        if (a->isNumber() && b->isNumber()) {
+            bool same = a->type_ == Type::Int && b->type_ == Type::Int ? a->i_ == b->i_
+                                                                      : a->doubleValue() == b->doubleValue();
+            if (!same) return false;
+            continue;
         }
-        default: return false;
+        if (a->type_ != b->type_) return false;
+        switch (a->type_) {
+            case Type::Null: break;
+            case Type::Bool:
+                if (a->i_ != b->i_) return false;
+                break;
+            case Type::String:
+                if (a->s_ != b->s_) return false;
+                break;
+            case Type::Array: {
+                const auto& x = a->items();
+                const auto& y = b->items();
+                if (&x == &y) break;
+                if (x.size() != y.size()) return false;
+                for (size_t i = 0; i < x.size(); ++i) work.push_back({&x[i], &y[i]});
+                break;
+            }
+            case Type::Object: {
+                if (&a->members() == &b->members()) break;
+                if (a->count() != b->count()) return false;
+                for (const auto& [k, v] : a->members()) {
+                    if (!b->has(k)) return false;
+                    work.push_back({&v, &(*b)[k]});
+                }
+                break;
+            }
+            default: return false;
+        }
     }
+    return true;
 }
 
 std::optional<Value> Value::parse(std::string_view text) {
-    auto j = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
-    return fromJ(j);
+    Builder b;
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &b, nlohmann::json::input_format_t::json, true, false))
+        return std::nullopt;
+    return std::move(b.result);
 }
 
 std::string Value::toJson(bool pretty) const {
     std::string out;
-    writeJson(*this, out, pretty, 0);
+    writeJson(*this, out, pretty);
     return out;
+}
+
+Value& Value::operator=(const Value& o) {
+    if (this != &o) {
+        Value copy(o);
+        swap(copy);
+    }
+    return *this;
+}
+
+Value& Value::operator=(Value&& o) noexcept {
+    Value taken(std::move(o));
+    swap(taken);
+    return *this;  // the old contents go with `taken`, through the destructor below
+}
+
+void Value::swap(Value& o) noexcept {
+    std::swap(type_, o.type_);
+    std::swap(i_, o.i_);
+    std::swap(d_, o.d_);
+    s_.swap(o.s_);
+    a_.swap(o.a_);
+    o_.swap(o.o_);
+}
+
+Value::~Value() {
+    // Only a container holding containers needs taking apart; the common flat
+    // array or object just goes.
+    bool nested = false;
+    if (a_ && a_.use_count() == 1)
+        for (const auto& e : *a_)
+            if (e.a_ || e.o_) {
+                nested = true;
+                break;
+            }
+    if (!nested && o_ && o_.use_count() == 1)
+        for (const auto& m : *o_)
+            if (m.second.a_ || m.second.o_) {
+                nested = true;
+                break;
+            }
+    if (nested) dismantle();
+}
+
+void Value::dismantle() noexcept {
+    // Containers only this value holds are emptied level by level; each one
+    // then goes holding children without containers of their own, so no
+    // destructor reaches more than one level down.
+    std::vector<std::shared_ptr<Array>> arrays;
+    std::vector<std::shared_ptr<Object>> objects;
+    auto take = [&](Value& v) {
+        if (v.a_ && v.a_.use_count() == 1 && !v.a_->empty()) arrays.push_back(std::move(v.a_));
+        if (v.o_ && v.o_.use_count() == 1 && !v.o_->empty()) objects.push_back(std::move(v.o_));
+    };
+    take(*this);
+    while (!arrays.empty() || !objects.empty()) {
+        if (!arrays.empty()) {
+            auto a = std::move(arrays.back());
+            arrays.pop_back();
+            for (auto& e : *a) take(e);
+        } else {
+            auto o = std::move(objects.back());
+            objects.pop_back();
+            for (auto& m : *o) take(m.second);
+        }
+    }
 }
 
 }  // namespace plat

@@ -35,6 +35,13 @@ public:
     Value(std::string_view s) : type_(Type::String), s_(s) {}
     Value(Array a);
     Value(Object o);
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    // Taking the old contents apart without recursion: a deeply nested value
+    // built by code must not overflow the stack when it goes.
+    Value& operator=(const Value& o);
+    Value& operator=(Value&& o) noexcept;
+    ~Value();
 
     // {{"k", v}, {"k2", v2}} builds an object.
     static Value object(std::initializer_list<Member> members = {});
@@ -87,8 +94,13 @@ public:
     bool operator==(const Value& o) const;
     bool operator!=(const Value& o) const { return !(*this == o); }
 
-    // JSON text. parse() gives nullopt for text that is not JSON.
+    // JSON text. parse() gives nullopt for text that is not JSON, and for
+    // text nested deeper than kMaxDepth arrays and objects (far beyond any
+    // real answer; deeper text would only serve to exhaust the stack).
+    static constexpr size_t kMaxDepth = 512;
     static std::optional<Value> parse(std::string_view text);
+    // Containers nested deeper than kMaxDepth are written as null, so what
+    // is written can always be read back.
     std::string toJson(bool pretty = false) const;
 
     static const Value& null();
@@ -101,6 +113,8 @@ private:
     std::shared_ptr<Array> a_;   // copied on write
     std::shared_ptr<Object> o_;  // copied on write
     void detach();
+    void swap(Value& o) noexcept;
+    void dismantle() noexcept;
 };
 
 }  // namespace plat

@@ -18,8 +18,8 @@ struct LocationState {
 };
 
 LocationState& loc() {
-    static LocationState s;
-    return s;
+    static LocationState* s = new LocationState;  // never destroyed: see Application::shutdown
+    return *s;
 }
 
 bool authorized() {
@@ -61,8 +61,8 @@ struct GeocodeState {
 };
 
 GeocodeState& geo() {
-    static GeocodeState s;
-    return s;
+    static GeocodeState* s = new GeocodeState;  // never destroyed: see Application::shutdown
+    return *s;
 }
 
 void answerGeocode(GeocodeRequest req) {

@@ -15,8 +15,8 @@ Value makeResult(const std::string& resultStatus, const std::string& memo, const
 }  // namespace
 
 AlipayClient& AlipayClient::shared() {
-    static AlipayClient client;
-    return client;
+    static AlipayClient* client = new AlipayClient;  // never destroyed: see Application::shutdown
+    return *client;
 }
 
 void AlipayClient::payOrder(const std::string& orderString, const std::string& scheme, Completion completion) {

@@ -3,8 +3,8 @@
 namespace plat {
 
 Analytics& Analytics::shared() {
-    static Analytics a;
-    return a;
+    static Analytics* a = new Analytics;  // never destroyed: see Application::shutdown
+    return *a;
 }
 
 void Analytics::start(const std::string& appKey, const std::string& version) {

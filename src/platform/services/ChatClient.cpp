@@ -354,8 +354,8 @@ struct ChatClient::Store {
 };
 
 ChatClient& ChatClient::shared() {
-    static ChatClient client;
-    return client;
+    static ChatClient* client = new ChatClient;  // never destroyed: see Application::shutdown
+    return *client;
 }
 
 ChatClient::ChatClient() : alive_(std::make_shared<bool>(true)) {}
@@ -381,8 +381,14 @@ bool ChatClient::ensureStore() const {
     storeDir_ = dir;
     makeDirectories(dir);
     store_->path = dir + "/chat.sqlite";
-    if (!store_->db.open(store_->path)) return false;
-    store_->db.exec(
+    // A damaged store is kept aside and a fresh one made, so messaging works
+    // again instead of staying off run after run.
+    const std::vector<std::string> probes = {
+        "SELECT key, value FROM settings",
+        "SELECT owner, chatter, is_group, ext FROM conversations",
+        std::string("SELECT seq, owner, ") + kMessageColumns + " FROM messages",
+    };
+    static constexpr const char* kSchema =
         "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);"
         "CREATE TABLE IF NOT EXISTS conversations(owner TEXT NOT NULL, chatter TEXT NOT NULL, is_group INTEGER,"
         " ext TEXT, PRIMARY KEY(owner, chatter));"
@@ -390,7 +396,8 @@ bool ChatClient::ensureStore() const {
         " id TEXT NOT NULL, conversation TEXT, sender TEXT, receiver TEXT, chat_type INTEGER, group_sender TEXT,"
         " timestamp INTEGER, is_read INTEGER, is_read_acked INTEGER, is_delivered_acked INTEGER, encrypted INTEGER,"
         " delivery INTEGER, bodies TEXT, ext TEXT, UNIQUE(owner, id));"
-        "CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(owner, conversation, timestamp);");
+        "CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(owner, conversation, timestamp);";
+    if (!store_->db.openStore(store_->path, kSchema, probes)) return false;
     self->restoreSession();
     return true;
 }

@@ -6,8 +6,8 @@
 namespace plat {
 
 PushClient& PushClient::shared() {
-    static PushClient client;
-    return client;
+    static PushClient* client = new PushClient;  // never destroyed: see Application::shutdown
+    return *client;
 }
 
 void PushClient::registerForRemoteNotificationTypes(unsigned types, const Value&) { types_.push_back(types); }

@@ -15,8 +15,8 @@ std::string sharePlatformName(SharePlatform p) {
 }
 
 ShareClient& ShareClient::shared() {
-    static ShareClient client;
-    return client;
+    static ShareClient* client = new ShareClient;  // never destroyed: see Application::shutdown
+    return *client;
 }
 
 void ShareClient::registerApp(const std::string& appKey, const std::vector<SharePlatform>& platforms,

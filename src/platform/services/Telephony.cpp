@@ -5,8 +5,8 @@
 namespace plat {
 
 Telephony& Telephony::shared() {
-    static Telephony t;
-    return t;
+    static Telephony* t = new Telephony;  // never destroyed: see Application::shutdown
+    return *t;
 }
 
 void Telephony::setIsoCountryCode(const std::string& iso) {

@@ -26,8 +26,8 @@ Value parseQuery(std::string_view q) {
 }  // namespace
 
 WeChatClient& WeChatClient::shared() {
-    static WeChatClient client;
-    return client;
+    static WeChatClient* client = new WeChatClient;  // never destroyed: see Application::shutdown
+    return *client;
 }
 
 bool WeChatClient::registerApp(const std::string& appId, const std::string& description) {

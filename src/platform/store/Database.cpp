@@ -2,7 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/foundation/AppDirs.h"
 
 namespace plat {
 
@@ -95,6 +102,110 @@ bool Database::open(const std::string& path) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// The store and the journal files SQLite makes beside it (which take the
+// store's mode): owner-only, made so before SQLite creates anything.
+void prepareStoreFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    restrictPermissions(path, 0600);
+    for (const char* c : kCompanions) restrictPermissions(path + c, 0600);
+}
+
+// Whether an error means the file itself is no store of ours (kept aside and
+// replaced) or that it could not be reached (left alone).
+bool meansBroken(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+        case SQLITE_MISMATCH:
+        case SQLITE_ERROR:  // no such table or column: a store of another shape
+        case SQLITE_SCHEMA:
+        case SQLITE_CONSTRAINT: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+Database::Opened Database::tryOpenStore(const std::string& path, std::string_view schema,
+                                        const std::vector<std::string>& probes, std::string& why) {
+    close();
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    auto failed = [&](int code) {
+        why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+        close();
+        return meansBroken(code) ? Opened::Broken : Opened::Unreachable;
+    };
+    if (rc != SQLITE_OK) return failed(rc);
+    sqlite3_busy_timeout(db_, 2000);
+    auto run = [&](const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); };
+    // Reads every page once: damage deep inside shows now, not on first use.
+    // Nothing is written before this, so a store found broken is kept as it was.
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &st, nullptr) != SQLITE_OK)
+            return failed(sqlite3_extended_errcode(db_));
+        rc = sqlite3_step(st);
+        std::string verdict = rc == SQLITE_ROW && sqlite3_column_text(st, 0)
+                                  ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
+                                  : "";
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW) return failed(sqlite3_extended_errcode(db_));
+        if (verdict != "ok") {
+            why = "damaged: " + verdict;
+            close();
+            return Opened::Broken;
+        }
+    }
+    if ((rc = run("PRAGMA journal_mode=WAL")) != SQLITE_OK) return failed(sqlite3_extended_errcode(db_));
+    run("PRAGMA synchronous=NORMAL");
+    if (run(std::string(schema)) != SQLITE_OK) return failed(sqlite3_extended_errcode(db_));
+    for (const auto& sql : probes) {
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st, nullptr);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK) return failed(sqlite3_extended_errcode(db_));
+    }
+    return Opened::Ok;
+}
+
+bool Database::openStore(const std::string& path, std::string_view schema, const std::vector<std::string>& probes) {
+    prepareStoreFile(path);
+    std::string why;
+    switch (tryOpenStore(path, schema, probes, why)) {
+        case Opened::Ok: return true;
+        case Opened::Unreachable:
+            std::fprintf(stderr, "store %s cannot be opened (%s); left as it is\n", path.c_str(), why.c_str());
+            return false;
+        case Opened::Broken: break;
+    }
+    std::string kept = moveAside(path);
+    if (kept.empty()) {
+        std::fprintf(stderr, "store %s cannot be used (%s) nor moved aside (%s)\n", path.c_str(), why.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    for (const char* c : kCompanions)
+        if (fileExists(path + c)) std::rename((path + c).c_str(), (kept + c).c_str());
+    std::fprintf(stderr, "store %s cannot be used (%s); kept as %s, starting a fresh one\n", path.c_str(),
+                 why.c_str(), kept.c_str());
+    prepareStoreFile(path);
+    if (tryOpenStore(path, schema, probes, why) == Opened::Ok) return true;
+    std::fprintf(stderr, "store %s: a fresh one cannot be made either (%s)\n", path.c_str(), why.c_str());
+    return false;
 }
 
 void Database::close() {

@@ -52,6 +52,13 @@ public:
     ~Database();
 
     bool open(const std::string& path);
+    // Opens a store the application keeps: an owner-only file with its schema
+    // (SQL without outside values) in place, and each probe (a statement the
+    // store runs) preparing. A file that is not a usable store of that shape
+    // is moved aside, kept under a new name, and a fresh one is made; that is
+    // said once on stderr. A file that cannot be reached at all (permissions,
+    // locked, disk) is left alone and the store stays closed.
+    bool openStore(const std::string& path, std::string_view schema, const std::vector<std::string>& probes = {});
     bool isOpen() const { return db_ != nullptr; }
     void close();
     // SQL without outside values (schema, pragmas).
@@ -67,6 +74,9 @@ public:
     bool rollback() { return exec("ROLLBACK"); }
 
 private:
+    enum class Opened { Ok, Broken, Unreachable };
+    Opened tryOpenStore(const std::string& path, std::string_view schema, const std::vector<std::string>& probes,
+                        std::string& why);
     sqlite3* db_ = nullptr;
 };
 

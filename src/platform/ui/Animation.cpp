@@ -35,8 +35,8 @@ public:
     };
 
     static AnimationRegistry& shared() {
-        static AnimationRegistry r;
-        return r;
+        static AnimationRegistry* r = new AnimationRegistry;  // never destroyed: see Application::shutdown
+        return *r;
     }
 
     std::vector<AnimationContext*> stack;

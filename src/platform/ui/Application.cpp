@@ -5,6 +5,8 @@
 #include <random>
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
@@ -63,6 +65,20 @@ Application::Application() : schemes_(defaultSchemes()) {}
 Application& Application::shared() {
     static Application app;
     return app;
+}
+
+Application::~Application() { shutdown(); }
+
+void Application::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    auto delegate = std::move(delegate_);
+    delegate.reset();
+    Window::resetKeyWindow();
+    resetAnimations();
+    Keyboard::shared().reset();
+    RunLoop::main().reset();
+    NotificationCenter::defaultCenter().reset();
 }
 
 std::shared_ptr<Window> Application::keyWindow() const { return Window::keyWindow(); }

@@ -117,8 +117,21 @@ public:
     // Forget everything: delegate, window, records, state (tests).
     void resetForTests();
 
+    // The process's tear-down, in one place and one order; runs once, at exit
+    // at the latest. First what holds screens goes (the delegate with its
+    // window, the key window, animations, the keyboard's responder), then the
+    // run loop's tasks and timers (closures that may hold screens), then the
+    // notification registrations. All that while the process-wide objects
+    // below the application (run loop, notification centre, defaults,
+    // keychain, bundle, keyboard, pasteboard, location, the service
+    // stand-ins) are alive: those are made on first use and never destroyed,
+    // so a destructor that runs later still finds them.
+    void shutdown();
+    ~Application();
+
 private:
     Application();
+    bool shutDown_ = false;
     std::shared_ptr<ApplicationDelegate> delegate_;
     ApplicationState state_ = ApplicationState::Inactive;
     int badge_ = 0;

@@ -22,8 +22,8 @@ Value info(const Rect& begin, const Rect& end) {
 }  // namespace
 
 Keyboard& Keyboard::shared() {
-    static Keyboard k;
-    return k;
+    static Keyboard* k = new Keyboard;  // never destroyed: see Application::shutdown
+    return *k;
 }
 
 Rect Keyboard::shownFrame() const {

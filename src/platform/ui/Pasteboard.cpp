@@ -3,8 +3,8 @@
 namespace plat {
 
 Pasteboard& Pasteboard::general() {
-    static Pasteboard p;
-    return p;
+    static Pasteboard* p = new Pasteboard;  // never destroyed: see Application::shutdown
+    return *p;
 }
 
 }  // namespace plat

@@ -11,6 +11,13 @@ namespace {
 bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// The units of the character before UTF-16 position `loc`: 2 for a pair.
+size_t unitsBefore(const std::string& text, size_t loc) {
+    auto u = toUtf16(text);
+    loc = std::min(loc, u.size());
+    return loc >= 2 && isLow(u[loc - 1]) && isHigh(u[loc - 2]) ? 2 : 1;
+}
+
 void postFor(const char* name, View& v) {
     NotificationCenter::defaultCenter().post(name, {}, {}, v.weak_from_this().lock());
 }
@@ -44,6 +51,51 @@ Range TextInput::selectedRange() const {
 void TextInput::setTextDirect(std::string t) {
     text_ = std::move(t);
     selection_.reset();
+    length16_ = utf16Length(text_);
+    valid8_ = isValidUtf8(text_);
+    caretKnown_ = false;
+}
+
+size_t TextInput::byteOffset(size_t unit, size_t* at) const {
+    size_t scratch;
+    size_t& found = at ? *at : scratch;
+    found = length16_;
+    if (unit >= length16_) return text_.size();
+    auto lead = [](unsigned char c) -> size_t { return c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4; };
+    size_t i = 0, u = 0;
+    if (caretKnown_) {
+        if (unit == caretUnit_) {
+            found = caretUnit_;
+            return caretByte_;
+        }
+        if (unit < caretUnit_ && caretUnit_ - unit <= 16) {
+            // Just before the caret (the backspace key): step back from it.
+            i = caretByte_;
+            u = caretUnit_;
+            while (u > unit && i > 0) {
+                size_t start = i - 1;
+                while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80) --start;
+                u -= lead(static_cast<unsigned char>(text_[start])) == 4 ? 2 : 1;
+                i = start;
+            }
+            found = u;
+            return i;  // inside a pair: before it
+        }
+        if (unit > caretUnit_) i = caretByte_, u = caretUnit_;
+    }
+    // Valid UTF-8 here: the lead byte tells each character's size; a position
+    // inside a surrogate pair moves before the pair.
+    while (i < text_.size()) {
+        size_t n = lead(static_cast<unsigned char>(text_[i]));
+        size_t units = n == 4 ? 2 : 1;
+        if (u + units > unit) {
+            found = u;
+            return i;
+        }
+        u += units;
+        i += n;
+    }
+    return text_.size();
 }
 
 bool TextInput::applyEdit(Range range, std::string_view replacement) {
@@ -53,8 +105,31 @@ bool TextInput::applyEdit(Range range, std::string_view replacement) {
     range.length = std::min(range.length, len - range.location);
     std::string repl(replacement);
     if (!allowEdit(range, repl)) return false;
-    text_ = utf16Replace(text_, range, repl);
-    selection_ = Range{range.location + utf16Length(repl), 0};
+    if (!valid8_) {
+        // Text set by the program that is not UTF-8: the edit mends it whole.
+        text_ = utf16Replace(text_, range, repl);
+        length16_ = utf16Length(text_);
+        valid8_ = true;
+        caretKnown_ = false;
+        selection_ = Range{range.location + utf16Length(repl), 0};
+    } else {
+        // Only the edited run is touched: the text before and after it is
+        // neither decoded nor copied whole, so a key costs the same at the
+        // end of a long text as in an empty field.
+        std::string clean = sanitizeUtf8(repl);
+        size_t startUnit = 0;  // the unit b0 really is at (a position inside a pair moves before it)
+        size_t b0 = byteOffset(range.location, &startUnit);
+        size_t b1 = range.length ? byteOffset(range.end()) : b0;
+        b1 = std::max(b0, b1);
+        size_t removed = range.length ? utf16Length(std::string_view(text_).substr(b0, b1 - b0)) : 0;
+        text_.replace(b0, b1 - b0, clean);
+        size_t added = utf16Length(clean);
+        length16_ = length16_ - removed + added;
+        caretUnit_ = startUnit + added;
+        caretByte_ = b0 + clean.size();
+        caretKnown_ = true;
+        selection_ = Range{range.location + added, 0};
+    }
     editApplied();
     return true;
 }
@@ -65,12 +140,25 @@ bool TextInput::deleteBackward() {
     Range r = selectedRange();
     if (r.length == 0) {
         if (r.location == 0) return false;
-        auto u = toUtf16(text_);
-        size_t loc = std::min(r.location, u.size());
-        if (loc >= 2 && isLow(u[loc - 1]) && isHigh(u[loc - 2]))
-            r = {loc - 2, 2};
+        // The character before the caret: two units when it lies outside the
+        // basic plane (four bytes of UTF-8), read from the bytes just before.
+        bool pair;
+        if (valid8_) {
+            size_t at = 0;
+            size_t b = byteOffset(r.location, &at);
+            size_t start = b;
+            while (start > 0 && (static_cast<unsigned char>(text_[start - 1]) & 0xC0) == 0x80 && b - start < 3)
+                --start;
+            // A caret inside a pair has half a character before it, not a pair.
+            pair = at == r.location && start > 0 && b - (start - 1) == 4 &&
+                   (static_cast<unsigned char>(text_[start - 1]) >> 3) == 0x1E;
+        } else {
+            pair = unitsBefore(text_, r.location) == 2;
+        }
+        if (pair && r.location >= 2)
+            r = {r.location - 2, 2};
         else
-            r = {loc - 1, 1};
+            r = {r.location - 1, 1};
     }
     return applyEdit(r, "");
 }

@@ -37,7 +37,8 @@ public:
     virtual ~TextInput() = default;
 
     const std::string& text() const { return text_; }
-    size_t textLength() const { return utf16Length(text_); }
+    // Kept up to date by each edit, so reading it costs nothing per key.
+    size_t textLength() const { return length16_; }
     // The caret or selection, in UTF-16 units (clamped to the text).
     Range selectedRange() const;
     void setSelectedRange(Range r) { selection_ = r; }
@@ -75,6 +76,18 @@ protected:
 
     std::string text_;
     std::optional<Range> selection_;  // none: the caret is at the end
+
+private:
+    // Byte offset of a UTF-16 position. Positions at the end or at the caret
+    // the last edit left are known without reading the text, so typing
+    // costs the same at the end of a long text as in an empty field.
+    // `at`, when given, gets the unit the offset really is at.
+    size_t byteOffset(size_t unit, size_t* at = nullptr) const;
+    size_t length16_ = 0;     // UTF-16 length of text_
+    bool valid8_ = true;      // text_ is valid UTF-8 (not so only after setText)
+    size_t caretUnit_ = 0;    // where the last edit left the caret...
+    size_t caretByte_ = 0;    // ...and its byte offset
+    bool caretKnown_ = false;
 };
 
 class TextFieldDelegate {

@@ -21,8 +21,9 @@ double& screenScale() {
 }
 
 std::shared_ptr<Window>& keySlot() {
-    static std::shared_ptr<Window> w;
-    return w;
+    // Never destroyed: see Application::shutdown, which lets the window go.
+    static auto* w = new std::shared_ptr<Window>;
+    return *w;
 }
 
 }  // namespace

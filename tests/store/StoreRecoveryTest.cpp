@@ -1,0 +1,221 @@
+// Stores that cannot be used are kept aside and replaced by fresh ones; stores
+// and data folders are owner-only.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "net/DataInfo.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/ChatClient.h"
+#include "platform/store/Database.h"
+#include "services/ServicesFixture.h"
+#include "support/TempDir.h"
+
+using namespace plat;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kSchema = "CREATE TABLE IF NOT EXISTS notes(id INTEGER PRIMARY KEY, body TEXT);";
+const std::vector<std::string> kProbes = {"SELECT id, body FROM notes"};
+
+// Files beside `path` that a move aside left ("<name>.broken-<time>").
+std::vector<std::string> keptBeside(const std::string& path) {
+    std::vector<std::string> out;
+    fs::path p(path);
+    std::string prefix = p.filename().string() + ".broken-";
+    for (const auto& e : fs::directory_iterator(p.parent_path())) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos)
+            out.push_back(e.path().string());
+    }
+    return out;
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return 07777;
+    return unsigned(st.st_mode & 07777);
+}
+
+// The error output of `fn`, as the user would see it.
+template <class Fn>
+std::string stderrOf(Fn fn) {
+    testing::internal::CaptureStderr();
+    fn();
+    return testing::internal::GetCapturedStderr();
+}
+
+// A valid store of the test's shape, with one row, then damaged in the middle.
+std::string damagedStoreBytes(const std::string& dir) {
+    std::string path = dir + "/model.sqlite";
+    {
+        Database db;
+        EXPECT_TRUE(db.openStore(path, kSchema, kProbes));
+        db.exec("PRAGMA journal_mode=DELETE");
+        db.begin();
+        for (int i = 0; i < 400; ++i) db.run("INSERT INTO notes(body) VALUES(?)", {std::string(200, 'n')});
+        db.commit();
+    }
+    std::string bytes;
+    EXPECT_TRUE(readFile(path, bytes));
+    for (size_t i = 4096 + 100; i < bytes.size() && i < 4096 * 6; i += 7) bytes[i] = char(0xA5);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(StoreRecoveryTest, AStoreThatCannotBeUsedIsKeptAsideAndAFreshOneWorks) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string schema;  // an older shape made first, when not empty
+    } cases[] = {
+        {"not a database", std::string(8192, 'x'), ""},
+        {"damaged pages", damagedStoreBytes(dir.path()), ""},
+        {"another shape", "", "CREATE TABLE notes(other TEXT);"},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.path() + "/" + std::to_string(&c - cases) + ".sqlite";
+        if (!c.schema.empty()) {
+            Database old;
+            ASSERT_TRUE(old.open(path));
+            ASSERT_TRUE(old.exec(c.schema));
+        } else {
+            ASSERT_TRUE(writeFileAtomically(path, c.bytes));
+        }
+        std::string before;
+        ASSERT_TRUE(readFile(path, before));
+
+        Database db;
+        std::string said = stderrOf([&] { EXPECT_TRUE(db.openStore(path, kSchema, kProbes)) << c.what; });
+        EXPECT_TRUE(db.run("INSERT INTO notes(body) VALUES(?)", {std::string("fresh")})) << c.what;
+        // Kept byte for byte under a new name, and said so once.
+        auto kept = keptBeside(path);
+        ASSERT_EQ(kept.size(), 1u) << c.what;
+        std::string after;
+        ASSERT_TRUE(readFile(kept[0], after));
+        EXPECT_TRUE(after == before) << c.what;
+        EXPECT_NE(said.find(kept[0]), std::string::npos) << c.what << ": " << said;
+        // The next run finds the fresh store as it was left.
+        db.close();
+        Database again;
+        std::string quiet = stderrOf([&] { EXPECT_TRUE(again.openStore(path, kSchema, kProbes)) << c.what; });
+        EXPECT_EQ(quiet, "") << c.what;
+        auto st = again.prepare("SELECT body FROM notes");
+        ASSERT_TRUE(st.step()) << c.what;
+        EXPECT_EQ(st.text(0), "fresh");
+        EXPECT_EQ(keptBeside(path).size(), 1u) << c.what;
+    }
+}
+
+TEST(StoreRecoveryTest, AStoreThatCannotBeReachedIsLeftAlone) {
+    testsupport::TempDir dir;
+    // A folder where the store should be: nothing to open, nothing to move.
+    std::string path = dir.path() + "/busy.sqlite";
+    ASSERT_TRUE(makeDirectories(path + "/inside"));
+    Database db;
+    EXPECT_FALSE(db.openStore(path, kSchema, kProbes));
+    EXPECT_TRUE(fs::is_directory(path + "/inside"));
+    EXPECT_TRUE(keptBeside(path).empty());
+}
+
+TEST(StoreRecoveryTest, TheAnswerCacheStartsAfreshBesideABrokenFile) {
+    testsupport::TempDir dir;
+    AppDirs::setDataDirectory(dir.path());
+    std::string path = AppDirs::documents() + "/testCoreData.sqlite";
+    ASSERT_TRUE(writeFileAtomically(path, std::string(8192, 'x')));
+    {
+        net::AnswerCacheStore store(AppDirs::documents());
+        store.storeAnswer("MyChoiceView", R"({"errCode":"0000"})");
+        EXPECT_TRUE(store.isAvailable());
+    }
+    net::AnswerCacheStore next(AppDirs::documents());
+    auto cached = next.cachedAnswer("MyChoiceView");
+    ASSERT_TRUE(cached);
+    EXPECT_EQ((*cached)["errCode"].stringValue(), "0000");
+    ASSERT_EQ(keptBeside(path).size(), 1u);
+}
+
+class ChatStoreRecovery : public servicestest::ServicesFixture {};
+
+TEST_F(ChatStoreRecovery, MessagingWorksAgainBesideABrokenStore) {
+    ChatClient probe;
+    std::string path = probe.storePath();
+    ASSERT_TRUE(makeDirectories(AppDirs::library()));
+    ASSERT_TRUE(writeFileAtomically(path, std::string(4096, 'z')));
+    {
+        ChatClient chat;
+        chat.setIsAutoLoginEnabled(true);
+        bool done = false;
+        chat.login("traveller1", "pw-123456", [&](const Value&, const std::optional<ChatError>& e) {
+            done = !e.has_value();
+        });
+        drain();
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(chat.isLoggedIn());
+        chat.sendMessage(Message::make("guide1", MessageBody::makeText("你好"), ChatType::Chat, {}));
+        drain();
+    }
+    ChatClient later;
+    EXPECT_TRUE(later.isLoggedIn());
+    auto conv = later.conversationForChatter("guide1", false);
+    ASSERT_TRUE(conv);
+    EXPECT_EQ(conv->loadAllMessages().size(), 1u);
+    auto kept = keptBeside(path);
+    ASSERT_EQ(kept.size(), 1u);
+    std::string bytes;
+    ASSERT_TRUE(readFile(kept[0], bytes));
+    EXPECT_TRUE(bytes == std::string(4096, 'z'));
+}
+
+TEST(DataPermissionsTest, FoldersAndStoresAreOwnerOnly) {
+    testsupport::TempDir dir;
+    std::string data = dir.path() + "/new/data";
+    AppDirs::setDataDirectory(data);
+    for (const auto& folder : {data, AppDirs::documents(), AppDirs::library(), AppDirs::caches(),
+                               AppDirs::preferences(), AppDirs::privateDirectory()})
+        EXPECT_EQ(modeOf(folder), 0700u) << folder;
+    EXPECT_EQ(modeOf(dir.path() + "/new"), 0700u);
+
+    auto& defaults = UserDefaults::standard();
+    defaults.setObject("isLogon", "1");
+    ASSERT_TRUE(defaults.synchronize());
+    net::AnswerCacheStore cache(AppDirs::documents());
+    cache.storeAnswer("k", "v");
+    ChatClient chat;
+    chat.setIsAutoLoginEnabled(true);
+    ASSERT_TRUE(writeFileAtomically(AppDirs::caches() + "/picture", "bytes"));
+    for (const auto& file : {AppDirs::defaultsFile(), AppDirs::documents() + "/testCoreData.sqlite",
+                             AppDirs::documents() + "/testCoreData.sqlite-wal", chat.storePath(),
+                             chat.storePath() + "-wal", AppDirs::caches() + "/picture"})
+        EXPECT_EQ(modeOf(file), 0600u) << file;
+}
+
+TEST(DataPermissionsTest, OwnFoldersAreTightenedAndStricterOnesKept) {
+    testsupport::TempDir dir;
+    std::string data = dir.path() + "/data";
+    AppDirs::setDataDirectory(data);
+    // As an earlier version left them, and as a user made them.
+    ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(AppDirs::caches().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(AppDirs::documents().c_str(), 0500), 0);
+    ASSERT_EQ(::chmod(AppDirs::preferences().c_str(), 0700), 0);
+    AppDirs::setDataDirectory(data);  // the next launch
+    EXPECT_EQ(modeOf(data), 0755u) << "the data directory may be the user's choice";
+    EXPECT_EQ(modeOf(AppDirs::caches()), 0700u);
+    EXPECT_EQ(modeOf(AppDirs::documents()), 0500u);
+    EXPECT_EQ(modeOf(AppDirs::preferences()), 0700u);
+    ::chmod(AppDirs::documents().c_str(), 0700);
+    // A user's own chmod 700 on the data folder stays.
+    ASSERT_EQ(::chmod(data.c_str(), 0700), 0);
+    AppDirs::setDataDirectory(data);
+    EXPECT_EQ(modeOf(data), 0700u);
+}
