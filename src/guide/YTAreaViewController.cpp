@@ -63,7 +63,7 @@ void YTAreaViewController::Successful(const Value& answer) {
 }
 
 void YTAreaViewController::Failure(const Value& failure) {
-    if (failure["errCode"].stringValue() == net::kErrCodeLoginLapsed) return LoginLoadData();
+    if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].stringValue());
 }
 

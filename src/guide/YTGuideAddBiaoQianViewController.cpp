@@ -88,7 +88,7 @@ void YTGuideAddBiaoQianViewController::Successful(const Value& answer) {
 }
 
 void YTGuideAddBiaoQianViewController::Failure(const Value& failure) {
-    if (failure["errCode"].stringValue() == net::kErrCodeLoginLapsed) return LoginLoadData();
+    if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].stringValue());
 }
 

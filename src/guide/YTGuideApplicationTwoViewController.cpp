@@ -426,7 +426,7 @@ void YTGuideApplicationTwoViewController::imgFailure(const Value& failure) { fai
 void YTGuideApplicationTwoViewController::fileFailure(const Value& failure) { failed(failure); }
 
 void YTGuideApplicationTwoViewController::failed(const Value& failure) {
-    if (failure["errCode"].stringValue() == net::kErrCodeLoginLapsed) return LoginLoadData();
+    if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].stringValue());
 }
 

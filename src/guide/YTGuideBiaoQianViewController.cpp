@@ -68,7 +68,7 @@ void YTGuideBiaoQianViewController::Successful(const Value& answer) {
 }
 
 void YTGuideBiaoQianViewController::Failure(const Value& failure) {
-    if (failure["errCode"].stringValue() == net::kErrCodeLoginLapsed) return LoginLoadData();
+    if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].stringValue());
 }
 

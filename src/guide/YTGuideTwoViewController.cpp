@@ -113,7 +113,7 @@ void YTGuideTwoViewController::Successful(const Value& answer) {
 }
 
 void YTGuideTwoViewController::Failure(const Value& failure) {
-    if (failure["errCode"].stringValue() == net::kErrCodeLoginLapsed) return LoginLoadData();
+    if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].stringValue());
 }
 

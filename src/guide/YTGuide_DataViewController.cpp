@@ -109,7 +109,7 @@ void YTGuide_DataViewController::Successful(const Value& answer) {
 void YTGuide_DataViewController::Failure(const Value& failure) { failed(failure); }
 
 void YTGuide_DataViewController::failed(const Value& failure) {
-    if (failure["errCode"].stringValue() == net::kErrCodeLoginLapsed) return LoginLoadData();
+    if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].stringValue());
 }
 

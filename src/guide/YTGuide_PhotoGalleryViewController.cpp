@@ -219,7 +219,7 @@ void YTGuide_PhotoGalleryViewController::imgSuccessful(const Value& answer) {
 }
 
 void YTGuide_PhotoGalleryViewController::imgFailure(const Value& failure) {
-    if (failure["errCode"].stringValue() == net::kErrCodeLoginLapsed) return LoginLoadData();
+    if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].stringValue());
 }
 
