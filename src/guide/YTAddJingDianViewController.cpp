@@ -163,6 +163,7 @@ bool YTAddJingDianViewController::textViewShouldChangeTextInRange(TextView& tv, 
 
 void YTAddJingDianViewController::textViewDidChange(TextView& tv) {
     if (utf16Length(tv.text()) > kIntroLimit) tv.setText(utf16Substring(tv.text(), 0, kIntroLimit));
+    jieShaoLab->setText(tv.text().empty() ? kHint : "");
 }
 
 void YTAddJingDianViewController::textViewDidChangeSelection(TextView& tv) {

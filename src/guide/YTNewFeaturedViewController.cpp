@@ -281,7 +281,8 @@ void YTNewFeaturedViewController::restack() {
 
 void YTNewFeaturedViewController::rebuildRows(const ViewPtr& table, const std::vector<std::string>& items,
                                               bool highlights) {
-    for (auto& sub : table->subviews()) sub->removeFromSuperview();
+    const auto old = table->subviews();
+    for (const auto& sub : old) sub->removeFromSuperview();
     const double W = table->W();
     for (size_t i = 0; i < items.size(); ++i) {
         auto row = std::make_shared<View>(Rect{0, double(i) * kRowHeight, W, kRowHeight});
