@@ -75,6 +75,14 @@ public:
         if (c.path == "/service15/addService") return saveService(c, true);
         if (c.path == "/service15/updateService") return saveService(c, false);
         if (c.path == "/pages/wap/page/app/guide-rule-price.jsp") return pricePage();
+        if (c.path == "/pages/wap/page/app/guide-manage-line.jsp") return lineListPage(c);
+        if (c.path == "/choiceManage/getLineInfo") return lineInfo(c);
+        if (c.path == "/choiceManage/addGame") return saveLine(c, true);
+        if (c.path == "/choiceManage/updateGame") return saveLine(c, false);
+        if (c.path == "/choiceManage/getTigs") return tagPool(c);
+        if (c.path == "/choiceManage/addTig") return addTag(c);
+        if (c.path == "/choiceManage/getScenics") return spotList(c);
+        if (c.path == "/choiceManage/addScenic") return addSpot(c);
         return std::nullopt;
     }
 
@@ -223,8 +231,145 @@ private:
         return moduleHtml(html);
     }
 
+    // ---- featured lines ----
+    Value& spots(const std::string& uid) {
+        auto it = spots_.find(uid);
+        if (it == spots_.end()) {
+            const std::string pic = ctx_.host + "/pic/spot/g" + uid + "_";
+            Value list = Value::array();
+            const char* names[] = {"浅草寺", "晴空塔", "明治神宫", "筑地市场"};
+            for (int i = 0; i < 4; ++i)
+                list.push(Value::object({{"scenicID", "s" + std::to_string(i + 1)},
+                                         {"scenicName", names[i]},
+                                         {"scenicPics", pic + std::to_string(i + 1) + ".jpg"}}));
+            it = spots_.emplace(uid, list).first;
+        }
+        return it->second;
+    }
+
+    Value& lines(const std::string& uid) {
+        auto it = lines_.find(uid);
+        if (it == lines_.end()) {
+            const std::string pic = ctx_.host + "/pic/myline/g" + uid + "_";
+            Value line = Value::object({{"id", "801"},
+                                        {"status", "1"},
+                                        {"name", "东京下町漫步"},
+                                        {"content", "老街美食寺院一次走遍"},
+                                        {"coverIMG", pic + "cover.jpg"},
+                                        {"showIMG", pic + "1.jpg," + pic + "2.jpg," + pic + "3.jpg"},
+                                        {"notice", R"(["百年老店的天妇罗","隅田川边散步"])"},
+                                        {"contain", R"(["请穿舒适的鞋"])"},
+                                        {"day", "1"},
+                                        {"priceRule", R"({"price":["900","1600","2200"]})"},
+                                        {"tigs", Value::array({Value::object({{"tigID", "2"}, {"tigContent", "拍照"}})})},
+                                        {"scenics", Value::array({spots(uid)[0]})}});
+            it = lines_.emplace(uid, Value::array({line})).first;
+        }
+        return it->second;
+    }
+
+    ModuleReply lineListPage(ModuleCall& c) {
+        auto q = c.query.find("accid");
+        const std::string uid = q == c.query.end() ? "" : q->second;
+        std::string html = kPageHead;
+        html += "<script>var WAP={guideManageLineLoad:function(){location.reload();}};call('loadCompleted','');</script>";
+        const Value& list = lines(uid);
+        if (list.count() == 0) html += "<div class='empty'>还没有精选线路，点右上角新增</div>";
+        for (const auto& l : list.items()) {
+            const std::string arg = Value::object({{"lineid", l["id"]}, {"status", l["status"]}}).toJson();
+            html += "<a class='row' href='#' onclick=\"call('sendDataFromClient','" + htmlEscape(arg) +
+                    "');return false;\"><span class='tag'>" + htmlEscape(l["day"].stringValue()) + "天</span><b>" +
+                    htmlEscape(l["name"].stringValue()) + "</b><p>" + htmlEscape(l["content"].stringValue()) +
+                    "</p></a>";
+        }
+        html += "</body></html>";
+        return moduleHtml(html);
+    }
+
+    Value* line(const std::string& uid, const std::string& id) {
+        for (auto& l : lines(uid).mutableItems())
+            if (l["id"].stringValue() == id) return &l;
+        return nullptr;
+    }
+
+    ModuleReply lineInfo(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        Value* l = line(c.uid, c.arg("gameID"));
+        if (!l) return moduleFail("0002", "线路不存在");
+        return moduleOk(Value::object(
+            {{"gameInfo", Value::array({*l})}, {"tigList", (*l)["tigs"]}, {"scenicList", (*l)["scenics"]}}));
+    }
+
+    ModuleReply saveLine(ModuleCall& c, bool add) {
+        if (!c.signedIn()) return moduleNoSession();
+        if (c.badPlainText || c.arg("game_title").empty()) return moduleBadArgs();
+        Value* l = nullptr;
+        if (add) {
+            lines(c.uid).push(Value::object({{"id", std::to_string(900 + ++counter_)}, {"status", "0"}}));
+            l = &lines(c.uid).mutableItems().back();
+        } else {
+            l = line(c.uid, c.arg("game_id"));
+            if (!l) return moduleFail("0002", "线路不存在");
+        }
+        std::string imgs;
+        for (const auto& p : splitComma(c.arg("game_img"))) imgs += (imgs.empty() ? "" : ",") + picture(p);
+        Value tigs = Value::array(), scenics = Value::array();
+        for (const auto& id : c.args["game_tigs"].items())
+            for (const auto& t : tagPoolOf(c.uid).items())
+                if (t["tigID"].stringValue() == id.stringValue()) tigs.push(t);
+        for (const auto& id : c.args["game_scenics"].items())
+            for (const auto& sp : spots(c.uid).items())
+                if (sp["scenicID"].stringValue() == id.stringValue()) scenics.push(sp);
+        l->set("name", c.arg("game_title"));
+        l->set("content", c.arg("game_content"));
+        l->set("coverIMG", picture(c.arg("cover_img")));
+        l->set("showIMG", imgs);
+        l->set("notice", c.args["notice"].toJson());
+        l->set("contain", c.args["contain_pro"].toJson());
+        l->set("day", c.arg("game_day"));
+        l->set("priceRule", c.arg("game_prices"));
+        l->set("tigs", tigs);
+        l->set("scenics", scenics);
+        return moduleOk();
+    }
+
+    Value& tagPoolOf(const std::string& uid) {
+        auto it = tags_.find(uid);
+        if (it == tags_.end()) {
+            Value pool = Value::array();
+            const char* names[] = {"美食", "拍照", "亲子", "购物", "历史", "夜景"};
+            for (int i = 0; i < 6; ++i)
+                pool.push(Value::object({{"tigID", std::to_string(i + 1)}, {"tigContent", names[i]}}));
+            it = tags_.emplace(uid, pool).first;
+        }
+        return it->second;
+    }
+
+    ModuleReply tagPool(ModuleCall& c) { return moduleOk(tagPoolOf(c.arg("accID"))); }
+
+    ModuleReply addTag(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        const std::string text = c.arg("content");
+        if (text.empty()) return moduleBadArgs();
+        Value t = Value::object({{"tigID", std::to_string(100 + ++counter_)}, {"tigContent", text}});
+        tagPoolOf(c.uid).push(t);
+        return moduleOk(t);
+    }
+
+    ModuleReply spotList(ModuleCall& c) { return moduleOk(Value::object({{"scenics", spots(c.arg("accID"))}})); }
+
+    ModuleReply addSpot(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        if (c.arg("scenic_title").empty() || c.arg("scenic_img").empty()) return moduleBadArgs();
+        Value sp = Value::object({{"scenicID", "s" + std::to_string(100 + ++counter_)},
+                                  {"scenicName", c.arg("scenic_title")},
+                                  {"scenicPics", picture(c.arg("scenic_img"))}});
+        spots(c.uid).push(sp);
+        return moduleOk(sp);
+    }
+
     ModuleContext ctx_;
-    std::map<std::string, Value> busy_;
+    std::map<std::string, Value> busy_, lines_, tags_, spots_;
     std::map<std::string, Value> services_;
     int counter_ = 0;
 };
