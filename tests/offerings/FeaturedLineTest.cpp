@@ -313,6 +313,32 @@ TEST_F(LineEditor, AGuideCreatesALineThenEditsItAndALapsedSaveSendsNoPictureTwic
     EXPECT_EQ(plainText(updates[1])["cover_img"].stringValue(), "http://pics/c.jpg");
 }
 
+TEST_F(LineEditor, TheListPageAnswersItsCallsAndOpensEditors) {
+    manage = push(std::make_shared<YTChoiceManagementViewController>());
+    EXPECT_EQ(manage->titleLab->text(), "精选管理");
+    EXPECT_EQ(manage->nav_rightBtn->currentTitle(), "新增");
+    // A toast cut at a further "://".
+    ASSERT_FALSE(driver.navigateWeb("objc://showToast?/?" + percentEncode("已下架") + "://x").allowed);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"已下架"});
+    toastsGone();
+    // No separator: refused, nothing else.
+    ASSERT_FALSE(driver.navigateWeb("objc://sendDataFromClient").allowed);
+    EXPECT_EQ(top(), manage);
+    // An argument that is no JSON object still opens the editor, as for a new line.
+    ASSERT_FALSE(driver.navigateWeb("objc://sendDataFromClient?/?oops").allowed);
+    settle();
+    auto e = topAs<Editor>();
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->isEdit());
+    EXPECT_EQ(e->titleLab->text(), "新增精选路线");
+    EXPECT_TRUE(server->requestsTo("/choiceManage/getLineInfo").empty());
+    // getSession hands the page its session text as a script literal.
+    nav->popViewControllerAnimated(false);
+    settle();
+    ASSERT_FALSE(driver.navigateWeb("objc://getSession?/?").allowed);
+    EXPECT_EQ(manage->webView->evaluatedScripts().back().rfind("setSession('", 0), 0u);
+}
+
 TEST_F(LineEditor, TheBackButtonAsksAndTheTagPickerStopsAtSeven) {
     auto e = push(std::make_shared<Editor>());
     ASSERT_TRUE(driver.tap(e->nav_leftBtn).ok);
