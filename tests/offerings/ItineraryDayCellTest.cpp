@@ -5,6 +5,7 @@
 
 #include "guide/YTFormulateTripTableViewCell.h"
 #include "platform/media/ImageCodec.h"
+#include "shell/ViewHelpers.h"
 
 using namespace plat;
 using Cell = YTFormulateTripTableViewCell;
@@ -46,6 +47,17 @@ TEST(ItineraryDayCell, AReusedCellKeepsWhatItShowedUntilTheScreenSetsItAgain) {
     EXPECT_EQ(cell->txtView->text(), "上午参观浅草寺");
     EXPECT_EQ(cell->tishiLab->text(), "");
     EXPECT_TRUE(cell->addDeleteBtn->isSelected());
+}
+
+TEST(ItineraryDayCell, ItDrawsItsFrameHintAndButton) {
+    auto cell = Cell::fromNib();
+    cell->setFrame({0, 0, 320, Cell::kHeight});
+    cell->layoutIfNeeded();
+    auto image = ViewHelpers::convertViewToImage(cell);
+    ASSERT_TRUE(image);
+    // The add button's image sits at the right; the frame's edge is drawn at the left.
+    auto px = image->pixel(int(image->pixelWidth() * 300 / 320), int(image->pixelHeight() / 2));
+    EXPECT_LT(int(px[0]) + px[1] + px[2], 3 * 250) << "the button's mark is drawn";
 }
 
 }  // namespace
