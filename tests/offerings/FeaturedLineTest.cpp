@@ -14,6 +14,7 @@
 #include "guide/YTGuide_PriceViewController.h"
 #include "guide/YTJingDianViewController.h"
 #include "guide/YTNewFeaturedViewController.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCropper.h"
 #include "platform/media/ImagePicker.h"
@@ -339,6 +340,21 @@ TEST_F(LineEditor, TheListPageAnswersItsCallsAndOpensEditors) {
     EXPECT_EQ(manage->webView->evaluatedScripts().back().rfind("setSession('", 0), 0u);
 }
 
+TEST_F(LineEditor, ATagChosenAndOfferedIsShownOnceAndSentOnce) {
+    auto e = push(std::make_shared<Editor>());
+    // The same tag, once with a key more than the server's record.
+    e->biaoqianNotif(Value::object({{"biaoQian", Value::array({Value::object({{"tigID", "2"}, {"tigContent", "拍照"}, {"x", "1"}}),
+                                                               tag("2", "拍照"), tag("3", "亲子")})}}));
+    EXPECT_EQ(e->biaoQianArray.count(), 2u);
+    e->addHigCilck(e->view()->viewWithTag(Editor::kAddTag));
+    idle();
+    settle();
+    auto picker = topAs<YTBiaoQianViewController>();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->quanArray, Value::array({tag("1", "美食")}));
+    EXPECT_EQ(e->saveArguments()["game_tigs"], Value::array({"2", "3"}));
+}
+
 TEST_F(LineEditor, TheBackButtonAsksAndTheTagPickerStopsAtSeven) {
     auto e = push(std::make_shared<Editor>());
     ASSERT_TRUE(driver.tap(e->nav_leftBtn).ok);
@@ -356,6 +372,79 @@ TEST_F(LineEditor, TheBackButtonAsksAndTheTagPickerStopsAtSeven) {
     ASSERT_TRUE(driver.tap(picker->quanBiaoView->viewWithTag(1000)).ok);
     EXPECT_EQ(toasts(), std::vector<std::string>{"标签最多只能选择7条"});
     EXPECT_EQ(picker->addArray.count(), 8u);
+}
+
+}  // namespace
+
+namespace {
+
+class SpotForms : public LineEditor {};
+
+TEST_F(SpotForms, MarksFollowTheIdsAndANewSpotJoinsUnmarked) {
+    auto picker = std::make_shared<YTJingDianViewController>();
+    // Handed in with other keys than the server's record: still marked by its id.
+    picker->xuanZhongArray = Value::array({Value::object({{"scenicID", "s2"}, {"old", "1"}})});
+    push(picker);
+    idle();
+    settle();
+    ASSERT_EQ(picker->dataArray.count(), 2u);
+    EXPECT_FALSE(picker->isMarked(picker->dataArray[0]));
+    EXPECT_TRUE(picker->isMarked(picker->dataArray[1]));
+    auto cv = picker->jingDianCollectionView;
+    for (int i = 0; i < 3; ++i) picker->didSelectItemAtIndexPath(*cv, IndexPath::forRow(0, 0));
+    ASSERT_EQ(picker->xuanZhongArray.count(), 2u);
+    EXPECT_EQ(picker->xuanZhongArray[1]["scenicID"].stringValue(), "s1") << "marked again: once, at the end";
+
+    std::vector<Value> posted;
+    auto observer = std::make_shared<int>(0);
+    NotificationCenter::defaultCenter().addObserver(observer, YTJingDianViewController::kChosenNotification,
+                                                    [&](const Notification& n) { posted.push_back(n.userInfo); });
+    // The form opened twice, left once: the new spot still arrives once.
+    picker->didSelectItemAtIndexPath(*cv, IndexPath::forRow(2, 0));
+    settle();
+    nav->popViewControllerAnimated(false);
+    settle();
+    picker->didSelectItemAtIndexPath(*picker->jingDianCollectionView, IndexPath::forRow(2, 0));
+    settle();
+    auto form = topAs<YTAddJingDianViewController>();
+    ASSERT_TRUE(form);
+    form->PreservationClick(nullptr);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"请填写景点名称"});
+    toastsGone();
+    ASSERT_TRUE(driver.paste("上野公园", form->nameTxt).ok);
+    form->PreservationClick(nullptr);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"请添加景点照片"});
+    toastsGone();
+    form->touchesBegan({5, 300});
+    advance(0.5);
+    ASSERT_TRUE(driver.tap(form->photoBtn).ok);
+    pickPhoto(form, 77);
+    form->PreservationClick(nullptr);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"请填写景点介绍"});
+    toastsGone();
+    ASSERT_TRUE(driver.paste(std::string(300, 'a'), form->jieShaoTxtView).ok);
+    EXPECT_EQ(form->jieShaoTxtView->text().size(), 240u);
+    // A lapsed session on the save: the photo is uploaded again, then the spot stored.
+    server->scriptSequence("/fs/upload", {{200, {}, ok(Value::object({{"file1", "a.jpg"}})).toJson()},
+                                          {200, {}, ok(Value::object({{"file1", "b.jpg"}})).toJson()}});
+    server->scriptSequence("/choiceManage/addScenic",
+                           {{200, {}, failure("0107", "登录已失效")}, {200, {}, ok(spot("s7", "上野公园")).toJson()}});
+    form->PreservationClick(nullptr);
+    idle();
+    advance(0.1);
+    idle();
+    auto stores = server->requestsTo("/choiceManage/addScenic");
+    ASSERT_EQ(stores.size(), 2u);
+    EXPECT_EQ(plainText(stores[1])["scenic_img"].stringValue(), "b.jpg");
+    EXPECT_EQ(server->requestsTo("/fs/upload").size(), 2u);
+    advance(1.2);
+    settle();
+    EXPECT_EQ(top(), picker);
+    ASSERT_EQ(picker->dataArray.count(), 3u);
+    EXPECT_FALSE(picker->isMarked(picker->dataArray[2]));
+    ASSERT_TRUE(driver.tap(picker->nav_rightBtn).ok);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0]["jingdian"].count(), 2u);
 }
 
 }  // namespace
