@@ -131,6 +131,11 @@ void YTAddJingDianViewController::keyboardWillShow(const Value& info) {
     const double h = info["frameEnd"]["height"].doubleValue();
     Rect f = scrollView->frame();
     scrollView->setFrame({f.x(), 64, f.width(), view()->H() - 64 - h});
+    // Only the introduction needs lifting; the name stays in sight while typed.
+    if (jieShaoTxtView->isFirstResponder()) scrollView->setContentOffset({0, 140}, true);
+}
+
+void YTAddJingDianViewController::textViewDidBeginEditing(TextView&) {
     scrollView->setContentOffset({0, 140}, true);
 }
 

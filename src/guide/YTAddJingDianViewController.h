@@ -47,6 +47,7 @@ public:
     bool textFieldShouldReturn(plat::TextField& tf) override;
     bool textViewShouldChangeTextInRange(plat::TextView& tv, plat::Range range, const std::string& replacement) override;
     void textViewDidChange(plat::TextView& tv) override;
+    void textViewDidBeginEditing(plat::TextView& tv) override;
     void textViewDidChangeSelection(plat::TextView& tv) override;
     void actionSheetClickedButtonAtIndex(plat::ActionSheet& sheet, int index) override;
     void imagePickerDidFinishPicking(plat::ImagePickerController& picker, const plat::PickedMedia& media) override;

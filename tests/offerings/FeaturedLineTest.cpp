@@ -448,3 +448,29 @@ TEST_F(SpotForms, MarksFollowTheIdsAndANewSpotJoinsUnmarked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpotForms, TheKeyboardLiftsOnlyTheIntroductionAndTheHintFollowsTheText) {
+    auto form = push(std::make_shared<YTAddJingDianViewController>());
+    ASSERT_TRUE(driver.tap(form->nameTxt).ok);
+    advance(0.5);
+    EXPECT_EQ(form->scrollView->contentOffset().y, 0) << "the name stays in sight";
+    EXPECT_LT(form->scrollView->H(), form->view()->H() - 64);
+    form->touchesBegan({5, 300});
+    advance(0.5);
+    ASSERT_TRUE(driver.tap(form->jieShaoTxtView).ok);
+    advance(0.5);
+    EXPECT_EQ(form->scrollView->contentOffset().y, 140);
+    EXPECT_EQ(form->jieShaoLab->text(), "请编辑景点介绍(240字以内)");
+    ASSERT_TRUE(driver.type("a", form->jieShaoTxtView).ok);
+    EXPECT_EQ(form->jieShaoLab->text(), "");
+    // Return gives up the keyboard and adds no line break.
+    ASSERT_TRUE(driver.type("\n", form->jieShaoTxtView).ok);
+    advance(0.5);
+    EXPECT_EQ(form->jieShaoTxtView->text(), "a");
+    EXPECT_EQ(form->scrollView->contentOffset().y, 0);
+    EXPECT_EQ(form->scrollView->H(), form->view()->H() - 64);
+}
+
+}  // namespace
