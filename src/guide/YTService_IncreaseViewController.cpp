@@ -233,8 +233,8 @@ void YTService_IncreaseViewController::bianJiSuccessful(const Value& answer) {
     serviceDescriptionTxt->setText(dataDic["service_CONTENT"].stringValue());
     const std::string imgs = dataDic["service_IMG"].isString() ? dataDic["service_IMG"].stringValue() : "";
     if (!imgs.empty())
-        for (auto& piece : componentsSeparatedBy(imgs, ","))
-            if (!piece.empty()) zhanshiArray.push_back(piece);
+        for (auto& name : componentsSeparatedBy(imgs, ","))
+            if (!name.empty()) zhanshiArray.push_back(name);
     const Value& rule = dataDic["setprice"];
     if (rule.isString() || rule.isNumber()) moneyStr = rule.stringValue();
     // "已设置" only for a rule that is there.
