@@ -5,6 +5,7 @@
 #include "guide/YTAttractionsCollectionViewCell.h"
 #include "guide/YTBiaoQianViewController.h"
 #include "guide/YTGuide_PriceViewController.h"
+#include "guide/YTHigTableViewCell.h"
 #include "guide/YTJingDianViewController.h"
 #include "net/Envelope.h"
 #include "net/SignedInState.h"
@@ -182,8 +183,7 @@ void YTNewFeaturedViewController::viewDidLoad() {
 
     // 4: highlights.
     HighlightsView = section(100);
-    higTableView = std::make_shared<View>(Rect{0, sectionHeader(HighlightsView, "线路亮点"), W, kFooterHeight});
-    HighlightsView->addSubview(higTableView);
+    higTableView = makeTable(HighlightsView, sectionHeader(HighlightsView, "线路亮点"), true);
 
     // 5: tags.
     BiaoqianView = section(100);
@@ -228,8 +228,7 @@ void YTNewFeaturedViewController::viewDidLoad() {
 
     // 8: travel notices.
     travelView = section(100);
-    travelTableView = std::make_shared<View>(Rect{0, sectionHeader(travelView, "旅行需知"), W, kFooterHeight});
-    travelView->addSubview(travelTableView);
+    travelTableView = makeTable(travelView, sectionHeader(travelView, "旅行需知"), false);
 
     for (auto& s : {titleView, coverView, DisplayView, HighlightsView, BiaoqianView, jingdianView, dayMoneyView,
                     travelView}) {
@@ -279,37 +278,62 @@ void YTNewFeaturedViewController::restack() {
     myScrollView->setContentSize({view()->W(), travelView->endY() + 40});
 }
 
-void YTNewFeaturedViewController::rebuildRows(const ViewPtr& table, const std::vector<std::string>& items,
-                                              bool highlights) {
-    const auto old = table->subviews();
-    for (const auto& sub : old) sub->removeFromSuperview();
-    const double W = table->W();
-    for (size_t i = 0; i < items.size(); ++i) {
-        auto row = std::make_shared<View>(Rect{0, double(i) * kRowHeight, W, kRowHeight});
-        row->addSubview(label(std::to_string(i + 1) + "、" + items[i], {10, 0, W - 90, kRowHeight}));
-        auto del = std::make_shared<Button>(Rect{W - 75, 5, 65, 30});
-        del->setTitle(" 删除");
-        del->setTitleColor(Color::red());
-        del->titleLabel()->font = Font::system(14);
-        del->setImage(imageNamed("all_main_btn_wzsc"));
-        del->setTag(kRowDeleteBase + int64_t(i));
-        del->addTarget(this, highlights ? &YTNewFeaturedViewController::tabShanChuCilck
-                                        : &YTNewFeaturedViewController::travelShanChuCilck,
-                       TouchUpInside);
-        row->addSubview(del);
-        table->addSubview(row);
-    }
-    auto footer = std::make_shared<View>(Rect{0, double(items.size()) * kRowHeight, W, kFooterHeight});
+std::shared_ptr<TableView> YTNewFeaturedViewController::makeTable(const ViewPtr& section, double top, bool highlights) {
+    const double W = section->W();
+    auto table = std::make_shared<TableView>(Rect{0, top, W, kFooterHeight});
+    table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+    table->setRowHeight(kRowHeight);
+    table->scrollEnabled = false;
+    auto me = weak_from_this().lock();
+    table->setDataSource(std::shared_ptr<TableViewDataSource>(me, static_cast<TableViewDataSource*>(this)));
+    table->setDelegate(std::shared_ptr<TableViewDelegate>(me, static_cast<TableViewDelegate*>(this)));
+    auto footer = std::make_shared<View>(Rect{0, 0, W, kFooterHeight});
     footer->setBackgroundColor(Color::white());
     auto add = addButton(highlights ? "  添加线路亮点" : "  添加旅行需知", {(W - 130) / 2, 10, 140, 40});
     add->setTag(highlights ? kAddHighlight : kAddNotice);
     add->addTarget(this, &YTNewFeaturedViewController::addHigCilck, TouchUpInside);
     footer->addSubview(add);
     footer->addSubview(line(0, kFooterHeight - 1, W));
-    table->addSubview(footer);
+    table->setTableFooterView(footer);
+    section->addSubview(table);
+    return table;
+}
+
+void YTNewFeaturedViewController::rebuildRows(const std::shared_ptr<TableView>& table,
+                                              const std::vector<std::string>& items, bool) {
     Rect f = table->frame();
-    table->setFrame({f.x(), f.y(), f.width(), footer->endY()});
+    // The table is as high as its rows and footer; the form scrolls, not the table.
+    table->setFrame({f.x(), f.y(), f.width(), double(items.size()) * kRowHeight + kFooterHeight});
+    table->reloadData();
     restack();
+}
+
+int YTNewFeaturedViewController::numberOfRowsInSection(TableView& tv, int) {
+    return int(&tv == higTableView.get() ? higArray.size() : travelArray.size());
+}
+
+TableViewCellPtr YTNewFeaturedViewController::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+    const bool highlights = &tv == higTableView.get();
+    auto cell = tv.dequeueReusableCell<YTHigTableViewCell>(YTHigTableViewCell::kNibName);
+    if (!cell) cell = YTHigTableViewCell::fromNib();
+    const auto& items = highlights ? higArray : travelArray;
+    const size_t row = size_t(ip.row);
+    cell->selectionStyle = TableViewCellSelectionStyle::None;
+    cell->higLab->setText(std::to_string(row + 1) + "、" + (row < items.size() ? items[row] : std::string()));
+    cell->shanchuBtn->setTitle(" 删除");
+    cell->shanchuBtn->setTitleColor(Color::red());
+    cell->shanchuBtn->titleLabel()->font = Font::system(14);
+    cell->shanchuBtn->setImage(imageNamed("all_main_btn_wzsc"));
+    cell->shanchuBtn->setTag(kRowDeleteBase + int64_t(row));
+    cell->shanchuBtn->removeAllTargets();
+    cell->shanchuBtn->addTarget(this, highlights ? &YTNewFeaturedViewController::tabShanChuCilck
+                                                 : &YTNewFeaturedViewController::travelShanChuCilck,
+                                TouchUpInside);
+    return cell;
+}
+
+void YTNewFeaturedViewController::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+    tv.deselectRowAtIndexPath(ip, true);
 }
 
 void YTNewFeaturedViewController::biaoqianView() {

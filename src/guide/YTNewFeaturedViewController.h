@@ -13,6 +13,7 @@
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "shell/YTBaseViewController.h"
 
@@ -20,6 +21,8 @@ class YTNewFeaturedViewController : public YTBaseViewController,
                                     public plat::CollectionViewDataSource,
                                     public plat::CollectionViewDelegateFlowLayout,
                                     public plat::ImagePickerControllerDelegate,
+                                    public plat::TableViewDataSource,
+                                    public plat::TableViewDelegate,
                                     public plat::TextFieldDelegate {
 public:
     PLAT_CLASS_NAME(YTNewFeaturedViewController)
@@ -48,7 +51,8 @@ public:
     std::shared_ptr<plat::ScrollView> myScrollView;
     plat::TextFieldPtr desTitetxt, descriptiontxt;
     plat::ViewPtr titleView, coverView, DisplayView, HighlightsView, BiaoqianView, jingdianView, dayMoneyView,
-        travelView, ziBiaoQianView, higTableView, travelTableView;
+        travelView, ziBiaoQianView;
+    std::shared_ptr<plat::TableView> higTableView, travelTableView;
     std::shared_ptr<plat::CollectionView> dispayCollectionView, jingdianCollectionView;
     plat::LabelPtr tianshuLab, moneyTishiLab;
     plat::ButtonPtr coverBtn, coverDeleteBtn, plusBtn, minusBtn;
@@ -95,11 +99,17 @@ public:
     void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
     void imagePickerDidFinishPicking(plat::ImagePickerController& picker, const plat::PickedMedia& media) override;
     void imagePickerDidCancel(plat::ImagePickerController& picker) override;
+    int numberOfRowsInSection(plat::TableView& tv, int section) override;
+    plat::TableViewCellPtr cellForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override;
+    std::optional<double> heightForRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override { return 40; }
+    void didSelectRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override;
 
 private:
     void submit();
     void restack();
-    void rebuildRows(const plat::ViewPtr& table, const std::vector<std::string>& items, bool highlights);
+    void rebuildRows(const std::shared_ptr<plat::TableView>& table, const std::vector<std::string>& items,
+                     bool highlights);
+    std::shared_ptr<plat::TableView> makeTable(const plat::ViewPtr& section, double top, bool highlights);
     void showSourceSheet();
     void cropped(const plat::ImagePtr& image);
     void showDay();

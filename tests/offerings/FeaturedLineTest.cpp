@@ -12,6 +12,7 @@
 #include "guide/YTBiaoQianViewController.h"
 #include "guide/YTChoiceManagementViewController.h"
 #include "guide/YTGuide_PriceViewController.h"
+#include "guide/YTHigTableViewCell.h"
 #include "guide/YTJingDianViewController.h"
 #include "guide/YTNewFeaturedViewController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -353,6 +354,25 @@ TEST_F(LineEditor, ATagChosenAndOfferedIsShownOnceAndSentOnce) {
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->quanArray, Value::array({tag("1", "美食")}));
     EXPECT_EQ(e->saveArguments()["game_tigs"], Value::array({"2", "3"}));
+}
+
+TEST_F(LineEditor, RowsShowTheirNumberAndDeleteTheirOwnItem) {
+    auto e = push(std::make_shared<Editor>());
+    addRow(e, Editor::kAddNotice, "请带护照");
+    addRow(e, Editor::kAddNotice, "请穿舒适的鞋");
+    const double before = e->travelView->H();
+    auto first = std::dynamic_pointer_cast<YTHigTableViewCell>(
+        e->travelTableView->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->higLab->text(), "1、请带护照");
+    e->travelShanChuCilck(first->shanchuBtn);
+    EXPECT_EQ(e->travelArray, std::vector<std::string>{"请穿舒适的鞋"});
+    EXPECT_EQ(e->travelView->H(), before - 40);
+    // Seven at most: the eighth asks for nothing.
+    for (int i = 0; i < 6; ++i) addRow(e, Editor::kAddNotice, "需知");
+    e->addHigCilck(e->view()->viewWithTag(Editor::kAddNotice));
+    EXPECT_FALSE(window->topAlert());
+    EXPECT_EQ(toasts(), std::vector<std::string>{"旅行需知最多只能添加7条"});
 }
 
 TEST_F(LineEditor, TheBackButtonAsksAndTheTagPickerStopsAtSeven) {
