@@ -738,8 +738,47 @@ def guide_screens():
     # The payout marks and the divider come from draw-booking-images.py.
 
 
+def offerings():
+    # The guide's offerings: schedule calendar, editors' buttons and marks.
+    def save(name, w, h, draw):
+        c = Canvas(w, h)
+        draw(c)
+        c.save(name)
+    red, blue = rgb(240, 80, 80), rgb(0, 156, 255)
+    save("hongquanquan@2x.png", 84, 84, lambda c: c.fill(ring(42, 42, 33, 4), red))
+    save("red_circle@2x.png", 24, 24, lambda c: c.fill(circle(12, 12, 9), red))
+    save("blue_circle@2x.png", 24, 24, lambda c: c.fill(circle(12, 12, 9), blue))
+    # The calendar ring, the month bar and the steppers come from draw-booking-images.py.
+    # Editors: dashed add frame, delete mark, spot marks.
+    def add_frame(c):
+        c.fill(round_rect(0, 0, 64, 60, 10), rgb(200, 200, 200))
+        c.erase(round_rect(2, 2, 62, 58, 8))
+    save("all_main_pic_xzxxk@2x.png", 64, 60, add_frame)
+    save("all_main_btn_wzsc@2x.png", 28, 28, lambda c: (c.fill(circle(14, 14, 12), red),
+                                                       c.fill(stroke([(8, 14), (20, 14)], 3), WHITE)))
+    def add_spot(c):
+        c.fill(round_rect(0, 0, 200, 200, 14), rgb(230, 230, 230))
+        c.fill(stroke([(100, 60), (100, 140)], 8), rgb(170, 170, 170))
+        c.fill(stroke([(60, 100), (140, 100)], 8), rgb(170, 170, 170))
+    save("addJingDian@2x.png", 200, 200, add_spot)
+    save("jdgl_main_btn_none@2x.png", 44, 44, lambda c: (c.fill(circle(22, 22, 18), rgb(0, 0, 0, 0.25)),
+                                                        c.fill(ring(22, 22, 17, 3), WHITE)))
+    save("jdgl_main_btn_checked@2x.png", 44, 44, lambda c: (c.fill(circle(22, 22, 19), blue),
+                                                           draw_check(c, 22, 23, 10, WHITE, 4)))
+    def box(c):
+        c.fill(round_rect(0, 0, 60, 60, 10), rgb(216, 216, 216))
+        c.fill(round_rect(2, 2, 58, 58, 8), WHITE)
+    save("all_main_btn_bg@2x.png", 60, 60, box)
+    save("bg_srk@2x.png", 60, 60, box)
+    save("btn_tj@2x.png", 44, 44, plus(blue))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
+    if "--only" in sys.argv:
+        # Draws one group alone: --only offerings
+        globals()[sys.argv[sys.argv.index("--only") + 1]]()
+        return
     back_chevron(2)
     refresh(2)
     phone(2)

@@ -132,7 +132,7 @@ public:
     virtual void sendDataFromClient(const std::string& argument) {}
     // Acts on one call of a page already checked: the common commands as the
     // options say, then pageCommand. Unknown commands do nothing.
-    void performCommand(const std::string& command, const std::string& argument);
+    virtual void performCommand(const std::string& command, const std::string& argument);
 
     // The "answers its opener" shape of sendDataFromClient: optionally hides
     // the overlay, posts `notification` with the argument's JSON object plus
