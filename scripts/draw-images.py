@@ -734,6 +734,12 @@ def guide_screens():
         c.fill(circle(11, 11, 4), WHITE)
         c.save(name)
     badge("jx_bq@2x.png", rgb(31, 132, 223))
+    # The per-cent button of the custom policy: an outline with a drop-down mark.
+    c = Canvas(120, 60)
+    c.fill(round_rect(0, 0, 120, 60, 10), rgb(0, 156, 255))
+    c.erase(round_rect(3, 3, 117, 57, 8))
+    c.fill(polygon([(88, 24), (104, 24), (96, 36)]), rgb(0, 156, 255))
+    c.save(" Cancellation_baiFenBi@2x.png")
     badge("fm_bq@2x.png", rgb(255, 140, 40))
     # The payout marks and the divider come from draw-booking-images.py.
 

@@ -37,8 +37,8 @@ YTCancellationTableViewCell::YTCancellationTableViewCell(const std::string& reus
     dayLab->textAlignment = TextAlignment::Center;
     addBtn = std::make_shared<Button>(Rect{});
     contentView()->addSubview(addBtn);
-    bomLab = label(14);
-    bomLab->setText("日前取消，退还");
+    bomLab = label(13);
+    bomLab->setText("日前退");
     biLiBtn = std::make_shared<Button>(Rect{});
     biLiBtn->titleLabel()->font = Font::system(14);
     biLiBtn->setTitleColor(Color::black());
@@ -61,8 +61,10 @@ void YTCancellationTableViewCell::layoutSubviews() {
     jianBtn->setFrame({82, (h - 30) / 2, 30, 30});
     dayLab->setFrame({112, 0, 32, h});
     addBtn->setFrame({144, (h - 30) / 2, 30, 30});
-    bomLab->setFrame({180, 0, 100, h});
-    biLiBtn->setFrame({W - 15 - 70, (h - 30) / 2, 70, 30});
+    bomLab->setFrame({178, 0, 44, h});
+    biLiBtn->setFrame({W - 15 - 76, (h - 30) / 2, 76, 30});
+    // The number stays clear of the drop-down mark at the right end.
+    biLiBtn->titleEdgeInsets = {0, 6, 0, 22};
 }
 
 // ---- the editor ----

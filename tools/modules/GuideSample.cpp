@@ -155,11 +155,11 @@ private:
             const std::string arg = Value::object({{"id", p.id}, {"name", p.name}}).toJson();
             body += "<li>" +
                     pg::action("choose", arg,
-                               "<b>" + pg::escape(p.name) + (p.id == current ? " ✓" : "") + "</b><br><small>" +
-                                   pg::escape(p.terms) + "</small>") +
+                               "<span class=\"name\">" + pg::escape(p.name) + (p.id == current ? " ✓" : "") +
+                                   "</span><br><span class=\"muted\">" + pg::escape(p.terms) + "</span>") +
                     "</li>";
         }
-        body += "</ul>" + pg::action("add", "", "+ 自定义退订政策", "button");
+        body += "</ul><p class=\"bar\">" + pg::action("add", "", "+ 自定义退订政策", "btn") + "</p>";
         return moduleHtml(pg::document("退订政策", body));
     }
 
