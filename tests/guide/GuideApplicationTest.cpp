@@ -175,8 +175,17 @@ TEST_F(GuideApplication, SubmissionUploadsBothPhotosSendsTheFormAndMarksTheAccou
                                    {"major", "导游"},
                                    {"weixin", "wx_xiaoming"}}));
     EXPECT_EQ(net::SignedInState::userField("guide_status"), "12");
-    // One second after the toast the root screen is back on top.
+    // One second after the toast the root screen is back on top, and its
+    // button now only says the application is under review.
     EXPECT_EQ(topScreen(), "YTTabBarViewController");
+    advance(2);
+    ASSERT_TRUE(driver().tap(root->nav_rightBtn).ok);
+    advance(0.6);
+    auto shown = toast::visibleTexts(window->self());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "正在审核中");
+    EXPECT_EQ(topScreen(), "YTTabBarViewController");
+    advance(2);
 
     // The copy is the account's own: owner-only, and it fills the form again.
     struct stat st {};
