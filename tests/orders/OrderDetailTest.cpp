@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include "OrdersFixture.h"
+#include "orders/YTOrderDetails15ViewController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Pasteboard.h"
+
+using namespace plat;
+
+namespace {
+
+Value orderRecord(const std::string& status, const std::string& seconds = "900") {
+    Value content = Value::object(
+        {{"city", Value::object({{"country", "法国"}, {"area_name", "巴黎"}})},
+         {"guide", Value::object({{"uid", "7"}, {"realName", "小王"}, {"hx_id", "hx7"}, {"icon", ""}})},
+         {"serviceList", Value::array()}});
+    return Value::object({{"id", "20260513001"},
+                          {"status", status},
+                          {"seconds", seconds},
+                          {"tp_run_num", "2"},
+                          {"createDate", "1778637600999"},
+                          {"start_date", "20260601"},
+                          {"cny_money", "1200.50"},
+                          {"realName", "小王"},
+                          {"icon", ""},
+                          {"present_content", "在巴黎生活了十年。"},
+                          {"phone", "13800000000"},
+                          {"weixin", ""},
+                          {"remark", ""},
+                          {"is_confirm_payment", "0"},
+                          {"uid", "7"},
+                          {"hx_id", "hx7"},
+                          {"content", content.toJson()}});
+}
+
+Value detailBody(const Value& order, bool withExtras) {
+    Value body = Value::object({{"ls", order}, {"lsInsurance", Value::array()}});
+    if (withExtras) {
+        Value insured = Value::array();
+        insured.push(Value::object({{"INSURANCE_NAME", "张三"}}));
+        insured.push(Value::object({{"INSURANCE_NAME", "李四"}}));
+        body.set("lsInsurance", insured);
+        Value coupons = Value::array();
+        coupons.push(Value::object({{"name", "新人券"}, {"qtype", "101"}, {"qmoney", "50"}}));
+        body.set("lsTicket", coupons);
+        Value payers = Value::array();
+        payers.push(Value::object({{"uid", "1"}, {"nickName", "游客甲"}, {"hx_id", "hx1"}}));
+        body.set("lsPay", payers);
+    }
+    return body;
+}
+
+class OrderDetail : public orderstest::OrdersTest {
+protected:
+    static constexpr const char* kTravellerPath = "/personal/queryOrderdetail";
+    static constexpr const char* kGuidePath = "/Guide15/queryServerOrderDetail";
+
+    std::shared_ptr<YTOrderDetails15ViewController> open(bool guide = false) {
+        auto s = std::make_shared<YTOrderDetails15ViewController>();
+        s->orderID = "20260513001";
+        s->isGuide = guide;
+        push(s);
+        return s;
+    }
+    void scriptOrder(const Value& order, bool extras = true, bool guide = false) {
+        server->scriptJson(guide ? kGuidePath : kTravellerPath, ok(detailBody(order, extras)));
+    }
+    std::vector<std::pair<std::string, int64_t>> barButtons() {
+        std::vector<std::pair<std::string, int64_t>> out;
+        auto bar = byId("orderBar");
+        if (!bar) return out;
+        for (auto& v : bar->subviews())
+            if (auto b = std::dynamic_pointer_cast<Button>(v)) out.push_back({b->currentTitle(), b->tag()});
+        return out;
+    }
+};
+
+TEST_F(OrderDetail, EachRoleLoadsFromItsPathWithTheOrderId) {
+    for (bool guide : {false, true}) {
+        SCOPED_TRACE(guide ? "guide" : "traveller");
+        server->clear();
+        scriptOrder(orderRecord("1"), true, guide);
+        open(guide);
+        idle();
+        ASSERT_EQ(paths(), (std::vector<std::string>{guide ? kGuidePath : kTravellerPath}));
+        auto r = server->requests().front();
+        EXPECT_EQ(argsOf(r)["order_id"].stringValue(), "20260513001");
+        EXPECT_EQ(r.queryParam("agent"), "");
+        EXPECT_EQ(textOf(byId("orderState")), "已付款");
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(OrderDetail, ShowsTheRecordsOfTheAnswer) {
+    scriptOrder(orderRecord("0"));
+    auto s = open();
+    idle();
+    shot("order_detail_loaded");
+    EXPECT_EQ(textOf(byId("orderNumber")), "20260513001");
+    EXPECT_EQ(textOf(byId("orderState")), "待支付");
+    EXPECT_EQ(textOf(byId("travellerCount")), "2人");
+    // Milliseconds cut to seconds, shown in the device's zone.
+    EXPECT_TRUE(byText("2026-05-13 10:00:00"));
+    EXPECT_TRUE(byText("2026-06-01"));
+    EXPECT_TRUE(byText("被投保人1"));
+    EXPECT_TRUE(byText("被投保人2"));
+    EXPECT_TRUE(byText("李四"));
+    EXPECT_DOUBLE_EQ(s->InsuranceView->frame().height(), 131);
+    EXPECT_EQ(textOf(byId("couponName")), "新人券");
+    EXPECT_EQ(s->phoneTxt->text(), "13800000000");
+    EXPECT_EQ(s->weiXiTxt->placeholder, "暂未填写");
+    EXPECT_EQ(s->beiZhuTxt->placeholder, "暂未填写旅行备注");
+    EXPECT_EQ(s->TouristDic["nickName"].stringValue(), "游客甲");
+    EXPECT_EQ(s->guideDic()["hx_id"].stringValue(), "hx7");
+    EXPECT_EQ(barButtons(), (std::vector<std::pair<std::string, int64_t>>{
+                                {"联系小九", 1111}, {"取消订单", 1101}, {"去支付", 1102}}));
+
+    tapOn(byText("复制"));
+    EXPECT_EQ(Pasteboard::general().string().value_or(""), "20260513001");
+    advance(0.4);
+    EXPECT_TRUE(toastShows("复制成功"));
+}
+
+TEST_F(OrderDetail, WithoutExtrasShowsPlaceholders) {
+    scriptOrder(orderRecord("4"), false);
+    auto s = open();
+    idle();
+    EXPECT_TRUE(byText("暂未填写保单信息"));
+    EXPECT_DOUBLE_EQ(s->InsuranceView->frame().height(), 51);
+    EXPECT_EQ(textOf(byId("couponName")), "未选择");
+    EXPECT_EQ(textOf(byId("orderState")), "已退款");
+    EXPECT_EQ(barButtons(), (std::vector<std::pair<std::string, int64_t>>{{"联系小九", 1111}, {"退款信息", 1231}}));
+}
+
+TEST_F(OrderDetail, UnknownStatusOrBadRecordsBuildNoBar) {
+    Value odd = orderRecord("9");
+    odd.set("content", "not json");
+    odd.set("tp_run_num", Value::array());
+    scriptOrder(odd, false);
+    auto s = open();
+    idle();
+    EXPECT_EQ(textOf(byId("orderState")), "");
+    EXPECT_FALSE(byId("orderBar"));
+    EXPECT_FALSE(s->countdownRunning());
+    EXPECT_EQ(s->serviceAry().count(), 0u);
+    EXPECT_EQ(textOf(byId("travellerCount")), "0人");
+}
+
+TEST_F(OrderDetail, AFailedLoadShowsItsMessageAndNoSheet) {
+    server->scriptJson(kTravellerPath, fail("0001", "订单不存在"));
+    open();
+    idle();
+    advance(0.4);
+    shot("order_detail_failed");
+    EXPECT_TRUE(toastShows("订单不存在"));
+    EXPECT_FALSE(byId("orderSheet"));
+    EXPECT_FALSE(byId("orderBar"));
+    EXPECT_TRUE(byText("订单详情"));
+    EXPECT_EQ(paths().size(), 1u);
+}
+
+TEST_F(OrderDetail, ALapsedSessionLogsInAgainAndRepeatsTheLoad) {
+    server->scriptJson("/login", ok(Value::object({{"user", user()}, {"services", Value::object()}})));
+    server->scriptSequence(kTravellerPath, {{200, {}, fail("0107", "登录已失效").toJson()},
+                                            {200, {}, ok(detailBody(orderRecord("2"), true)).toJson()}});
+    open();
+    idle();
+    idle();
+    EXPECT_EQ(paths(), (std::vector<std::string>{kTravellerPath, "/login", kTravellerPath}));
+    auto reqs = server->requestsTo(kTravellerPath);
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(argsOf(reqs[1])["order_id"].stringValue(), "20260513001");
+    EXPECT_EQ(textOf(byId("orderState")), "待评论");
+}
+
+TEST_F(OrderDetail, ARepeatThatLapsesAgainIsNotRepeatedTwice) {
+    server->scriptJson("/login", ok(Value::object({{"user", user()}, {"services", Value::object()}})));
+    server->scriptJson(kTravellerPath, fail("0107", "登录已失效"));
+    open();
+    idle();
+    idle();
+    EXPECT_EQ(paths(), (std::vector<std::string>{kTravellerPath, "/login", kTravellerPath}));
+    EXPECT_FALSE(byId("orderSheet"));
+}
+
+// ---- the countdown on the manual clock ----
+
+TEST_F(OrderDetail, AnUnpaidOrderExpiresWhenItsSecondsRunOut) {
+    for (bool guide : {false, true}) {
+        SCOPED_TRACE(guide ? "guide" : "traveller");
+        posted.clear();
+        scriptOrder(orderRecord("0", "3"), true, guide);
+        auto s = open(guide);
+        idle();
+        ASSERT_TRUE(s->countdownRunning());
+        // The answer came within the last half second: the ticks fall in
+        // (n - 0.5, n] seconds from here.
+        advance(2.4);
+        EXPECT_EQ(s->seconds, 1);
+        EXPECT_TRUE(posted.empty());
+        advance(0.6);
+        EXPECT_FALSE(s->countdownRunning());
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0]["Status"].stringValue(), "0");
+        advance(0.4);
+        EXPECT_TRUE(toastShows("订单已过期"));
+        EXPECT_EQ(nav->topViewController(), s);
+        advance(1);
+        settle();
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+        advance(5);
+        EXPECT_EQ(posted.size(), 1u);
+    }
+}
+
+TEST_F(OrderDetail, NoTimeLeftExpiresAtTheFirstTick) {
+    for (const char* seconds : {"0", "1", "-5", ""}) {
+        SCOPED_TRACE(seconds);
+        posted.clear();
+        scriptOrder(orderRecord("0", seconds));
+        auto s = open();
+        idle();
+        advance(0.4);
+        EXPECT_TRUE(posted.empty());
+        advance(0.6);
+        EXPECT_EQ(posted.size(), 1u);
+        advance(1);
+        settle();
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+    }
+}
+
+TEST_F(OrderDetail, ARebuildKeepsOneCountdownAndExpiresOnce) {
+    scriptOrder(orderRecord("0", "4"));
+    auto s = open();
+    idle();
+    const size_t timers = RunLoop::main().timerCount();
+    advance(2);
+    s->choiceReserveView();
+    // Back to the loaded value; the same timer goes on.
+    EXPECT_EQ(s->seconds, 4);
+    EXPECT_EQ(RunLoop::main().timerCount(), timers);
+    EXPECT_EQ(barButtons().size(), 3u);
+    advance(4);
+    EXPECT_EQ(posted.size(), 1u);
+    advance(1);
+    settle();
+    advance(5);
+    EXPECT_EQ(posted.size(), 1u);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(OrderDetail, ExpiryPopsTheDetailOnlyWhenItIsOnTop) {
+    scriptOrder(orderRecord("0", "3"));
+    auto s = open();
+    idle();
+    auto above = std::make_shared<YTBaseViewController>();
+    push(above);  // half a second passes
+    advance(3);
+    EXPECT_EQ(posted.size(), 1u);
+    advance(1);
+    settle();
+    // The screen above stays; nothing else was popped.
+    EXPECT_EQ(nav->topViewController(), above);
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+}
+
+TEST_F(OrderDetail, LeavingTheScreenStopsItsCountdown) {
+    scriptOrder(orderRecord("0", "5"));
+    std::weak_ptr<YTOrderDetails15ViewController> weak;
+    {
+        auto s = open();
+        idle();
+        weak = s;
+        ASSERT_TRUE(s->countdownRunning());
+        nav->popViewControllerAnimated(false);
+        settle();
+        EXPECT_FALSE(s->countdownRunning());
+    }
+    advance(10);
+    settle();
+    EXPECT_TRUE(posted.empty());
+    EXPECT_FALSE(toastShows("订单已过期"));
+    EXPECT_EQ(nav->topViewController(), root);
+}
+
+}  // namespace
