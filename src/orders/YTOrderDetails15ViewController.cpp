@@ -1,8 +1,12 @@
 #include "orders/YTOrderDetails15ViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "booking/BookingParts.h"
 #include "booking/YTChoicePaymentViewController.h"
 #include "net/RQHttpKit.h"
+#include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
@@ -102,7 +106,10 @@ void YTOrderDetails15ViewController::Failure(const Value& answer) {
 
 void YTOrderDetails15ViewController::LoginSuccessful(const Value& answer) {
     YTBaseViewController::LoginSuccessful(answer);
-    if (statcIndex == 0) LoadData();
+    if (statcIndex == 0)
+        LoadData();
+    else if (statcIndex == 5)
+        modifyMoneyLoadData();
 }
 
 // ---- derived records ----
@@ -149,7 +156,7 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     scrollView->bounces = false;
     scrollView->showsHorizontalScrollIndicator = false;
     scrollView->accessibilityIdentifier = "orderSheet";
-    view()->addSubview(scrollView);
+    addUnderToasts(scrollView);
     double y = 15;
 
     // Order number and copy.
@@ -202,8 +209,15 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     const std::string icon = dataDic["icon"].stringValue();
     if (!icon.empty()) setImageWithURL(pic, icon);
     card->addSubview(pic);
-    card->addSubview(makeLabel({105, 10, (W - 120) / 2, 30}, dataDic["realName"].stringValue(), 16, Color::white(20 / 255.0)));
-    auto place = makeLabel({105 + (W - 120) / 2, 10, (W - 120) / 2, 30}, "", 14, Color::black(), TextAlignment::Right);
+    // The place takes what the name leaves, so a long place is not cut at half width.
+    const std::string name = dataDic["realName"].stringValue();
+    const double nameWidth =
+        std::min((W - 120) / 2, std::ceil(labelAutoCalculateRectWith(name, Font::system(16), {W, 30}).width));
+    card->addSubview(makeLabel({105, 10, nameWidth, 30}, name, 16, Color::white(20 / 255.0)));
+    const double placeX = std::max(105 + nameWidth + 10, 105 + (W - 120) / 2 - 40);
+    auto place = makeLabel({placeX, 10, W - 15 - placeX, 30}, "", 14, Color::black(), TextAlignment::Right);
+    place->adjustsFontSizeToFitWidth = true;
+    place->minimumScaleFactor = 0.7;
     place->setAttributedText(
         twoColours("地点：", cityDic()["country"].stringValue() + " " + cityDic()["area_name"].stringValue()));
     card->addSubview(place);
@@ -279,8 +293,9 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     couponBtn->addSubview(couponLab);
     scrollView->addSubview(couponBtn);
     y += 50;
-
     scrollView->setContentSize({W, y + 20});
+
+    detailedJiaGaView();
     buildBar();
     if (barPlan.startsCountdown && !countdownRunning()) startCountdown();
 }
@@ -288,6 +303,15 @@ void YTOrderDetails15ViewController::choiceReserveView() {
 void YTOrderDetails15ViewController::copyCilck(ViewPtr) {
     Pasteboard::general().setString(dataDic["id"].stringValue());
     alertString("复制成功");
+}
+
+// A toast shown just before a rebuild stays in front of the new sheet.
+void YTOrderDetails15ViewController::addUnderToasts(const ViewPtr& v) {
+    auto layer = view()->viewWithTag(kToastLayerTag);
+    if (layer && layer->superview() == view())
+        view()->insertSubviewBelow(v, layer);
+    else
+        view()->addSubview(v);
 }
 
 // ---- bar ----
@@ -324,7 +348,7 @@ void YTOrderDetails15ViewController::buildBar() {
             b->addTarget(this, &YTOrderDetails15ViewController::bottomPayCilck, TouchUpInside);
         bottomBar->addSubview(b);
     }
-    view()->addSubview(bottomBar);
+    addUnderToasts(bottomBar);
 }
 
 void YTOrderDetails15ViewController::bottomPayCilck(ViewPtr sender) {
@@ -349,7 +373,131 @@ void YTOrderDetails15ViewController::bottomPayCilck(ViewPtr sender) {
     }
 }
 
-void YTOrderDetails15ViewController::bottomGuideCilck(ViewPtr) {}
+void YTOrderDetails15ViewController::bottomGuideCilck(ViewPtr sender) {
+    if (!sender) return;
+    if (sender->tag() == 2001 && OrderStatusIndex == 0) showPriceAlert();
+}
+
+// ---- price ----
+
+void YTOrderDetails15ViewController::detailedJiaGaView() {
+    if (jiageView) jiageView->removeFromSuperview();
+    const double W = scrollView->bounds().width();
+    price = orders::guideOrderPrice(serviceAry(), renshu_index, dataDic["days"].intValue(), CouponDic, dataDic["cny_money"]);
+    sumMoneyCents = price.sumCents;
+    const double top = couponBtn->frame().maxY() + 20;
+    jiageView = whiteBlock({0, top, W, 0});
+    jiageView->accessibilityIdentifier = "priceView";
+    double y = 0;
+    int row = 0;
+    for (const auto& r : price.rows) {
+        jiageView->addSubview(makeLabel({15, y, W - 130, 40}, r.title, 15, labelGrey()));
+        auto amount = makeLabel({W - 115, y, 100, 40}, "", 14, Color::black(), TextAlignment::Right);
+        amount->setAttributedText(r.deduction ? booking::deductionText(r.amount, Color::black())
+                                              : booking::amountText(r.amount, 14, 11, Color::black()));
+        amount->accessibilityIdentifier = format("priceRow%d", int64_t(row++));
+        jiageView->addSubview(amount);
+        y += 40;
+    }
+    jiageView->addSubview(hairline({15, y, W - 30, 1}));
+    y += 1;
+    jiageView->addSubview(makeLabel({15, y, 70, 40}, "合计金额", 15, Color::black()));
+    auto total = makeLabel({W - 115, y, 100, 40}, "", 14, booking::priceRed(), TextAlignment::Right);
+    total->setAttributedText(booking::amountText(price.total, 14, 11, booking::priceRed()));
+    total->accessibilityIdentifier = "priceTotal";
+    jiageView->addSubview(total);
+    if (price.differs) {
+        // The computed sum beside the held amount, struck out.
+        auto text = booking::amountText(price.computed, 14, 11, Color::black());
+        const double width = std::ceil(labelAutoCalculateRectWith(text.text, Font::system(14), {200, 40}).width) + 2;
+        const double totalWidth =
+            std::ceil(labelAutoCalculateRectWith(total->attributedText()->text, Font::system(14), {100, 40}).width);
+        auto struck = makeLabel({W - 15 - totalWidth - 10 - width, y, width, 40}, "", 14, Color::black(),
+                                TextAlignment::Right);
+        struck->setAttributedText(text);
+        struck->accessibilityIdentifier = "priceComputed";
+        auto line = std::make_shared<View>(Rect{1, 19.5, width - 1, 1});
+        line->setBackgroundColor(Color::black());
+        struck->addSubview(line);
+        jiageView->addSubview(struck);
+    }
+    y += 40;
+    jiageView->setFrame({0, top, W, y});
+    jiageView->addSubview(hairline({0, 0, W, 1}));
+    jiageView->addSubview(hairline({0, y - 1, W, 1}));
+    scrollView->addSubview(jiageView);
+    scrollView->setContentSize({W, jiageView->frame().maxY() + 40});
+}
+
+void YTOrderDetails15ViewController::showPriceAlert() {
+    auto alert = std::make_shared<AlertView>("修改订单价格", "￥" + formatCents(sumMoneyCents),
+                                             sharedAs<AlertViewDelegate>(this), std::string("取消"),
+                                             std::vector<std::string>{"确定"});
+    alert->setTag(kPriceAlertTag);
+    alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+    if (auto field = alert->textFieldAtIndex(0)) {
+        field->setTag(kPriceFieldTag);
+        field->placeholder = "请输入你要修改的价格";
+        field->keyboardType = KeyboardType::NumberPad;
+        field->returnKeyType = ReturnKeyType::Done;
+        field->setDelegate(sharedAs<TextFieldDelegate>(this));
+        field->addTarget(this, &YTOrderDetails15ViewController::changTxtCilkc, EditingChanged);
+    }
+    alert->show();
+}
+
+void YTOrderDetails15ViewController::alertViewClickedButtonAtIndex(AlertView& alert, int index) {
+    if (alert.tag() != kPriceAlertTag) return YTBaseViewController::alertViewClickedButtonAtIndex(alert, index);
+    if (index != 1) return;
+    auto field = alert.textFieldAtIndex(0);
+    auto typed = orders::typedPrice(field ? field->text() : "");
+    if (!typed) return alertString("修改价格失败");
+    priceText = *typed;
+    modifyMoneyLoadData();
+}
+
+bool YTOrderDetails15ViewController::textFieldShouldChangeCharactersInRange(TextField& tf, Range range,
+                                                                           const std::string& replacement) {
+    if (tf.tag() != kPriceFieldTag) return true;
+    if (range.location >= kPriceMaxLength) return false;
+    for (char c : replacement)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool YTOrderDetails15ViewController::textFieldShouldReturn(TextField& tf) {
+    tf.resignFirstResponder();
+    return true;
+}
+
+void YTOrderDetails15ViewController::changTxtCilkc(ViewPtr sender) {
+    auto field = std::dynamic_pointer_cast<TextField>(sender);
+    if (!field || field->tag() != kPriceFieldTag) return;
+    if (field->textLength() > kPriceMaxLength) field->setText(utf16Substring(field->text(), 0, kPriceMaxLength));
+}
+
+void YTOrderDetails15ViewController::modifyMoneyLoadData() {
+    statcIndex = 5;
+    net::RQHttpKit::AsyncRequestApi("/order15/setPrice", "POST",
+                                    paramDic(Value::object({{"orderid", dataDic["id"].stringValue()}, {"price", priceText}})),
+                                    self(), handler(&YTOrderDetails15ViewController::modifyMoneySuccessful),
+                                    handler(&YTOrderDetails15ViewController::modifyMoneyFailure), view());
+}
+
+void YTOrderDetails15ViewController::modifyMoneySuccessful(const Value& answer) {
+    if (answer["respBody"]["setPrice"].intValue() < 1) return alertString("修改价格失败");
+    alertString("修改成功");
+    dataDic.set("cny_money", priceText);
+    NotificationCenter::defaultCenter().post("daojishi", Value::object({{"Status", "0"}}));
+    choiceReserveView();
+    const double hidden = scrollView->contentSize().height - scrollView->bounds().height();
+    scrollView->setContentOffset({0, hidden > 0 ? hidden : 0});
+}
+
+void YTOrderDetails15ViewController::modifyMoneyFailure(const Value& answer) {
+    if (loginAgainIfLapsed(answer)) return;
+    alertString(format("%@", answer["msg"]));
+}
 
 // ---- countdown ----
 

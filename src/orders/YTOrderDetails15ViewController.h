@@ -7,13 +7,14 @@
 #include <string>
 
 #include "orders/OrderBar.h"
+#include "orders/OrderPrice.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "shell/YTBaseViewController.h"
 
-class YTOrderDetails15ViewController : public YTBaseViewController {
+class YTOrderDetails15ViewController : public YTBaseViewController, public plat::TextFieldDelegate {
 public:
     PLAT_CLASS_NAME(YTOrderDetails15ViewController)
     ~YTOrderDetails15ViewController() override;
@@ -39,6 +40,27 @@ public:
     void bottomPayCilck(plat::ViewPtr sender);
     void bottomGuideCilck(plat::ViewPtr sender);
     void timeReduce(plat::Timer& timer);
+
+    // ---- price ----
+    void detailedJiaGaView();
+    void showPriceAlert();
+    void modifyMoneyLoadData();
+    void modifyMoneySuccessful(const plat::Value& answer);
+    void modifyMoneyFailure(const plat::Value& answer);
+    void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
+    bool textFieldShouldChangeCharactersInRange(plat::TextField& tf, plat::Range range,
+                                                const std::string& replacement) override;
+    bool textFieldShouldReturn(plat::TextField& tf) override;
+    void changTxtCilkc(plat::ViewPtr sender);
+    static constexpr int64_t kPriceAlertTag = 801;
+    static constexpr int64_t kPriceFieldTag = 667;
+    static constexpr size_t kPriceMaxLength = 6;
+    // The computed total of the price view, coupon applied.
+    int64_t sumMoneyCents = 0;
+    // The new price as sent ("%.2f" text).
+    std::string priceText;
+    plat::ViewPtr jiageView;
+    orders::PriceBreakdown price;
     bool countdownRunning() const { return countdown_ && countdown_->isValid(); }
 
     // Records of the answer.
@@ -73,6 +95,7 @@ public:
 private:
     const plat::Value& content();
     void buildBar();
+    void addUnderToasts(const plat::ViewPtr& v);
     void startCountdown();
     void stopCountdown();
     // Pops this screen, and only while it is the top of its stack.

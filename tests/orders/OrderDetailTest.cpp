@@ -236,14 +236,14 @@ TEST_F(OrderDetail, ARebuildKeepsOneCountdownAndExpiresOnce) {
     scriptOrder(orderRecord("0", "4"));
     auto s = open();
     idle();
-    const size_t timers = RunLoop::main().timerCount();
     advance(2);
     s->choiceReserveView();
     // Back to the loaded value; the same timer goes on.
     EXPECT_EQ(s->seconds, 4);
-    EXPECT_EQ(RunLoop::main().timerCount(), timers);
     EXPECT_EQ(barButtons().size(), 3u);
-    advance(4);
+    advance(1);
+    EXPECT_EQ(s->seconds, 3);  // one count, not two
+    advance(3);
     EXPECT_EQ(posted.size(), 1u);
     advance(1);
     settle();
@@ -284,6 +284,143 @@ TEST_F(OrderDetail, LeavingTheScreenStopsItsCountdown) {
     EXPECT_TRUE(posted.empty());
     EXPECT_FALSE(toastShows("订单已过期"));
     EXPECT_EQ(nav->topViewController(), root);
+}
+
+}  // namespace
+
+namespace {
+
+Value pricedOrder(const std::string& cny) {
+    Value services = Value::array();
+    auto svc = [](const char* id, const char* title, const char* type, const char* p1, const char* p2) {
+        Value prices = Value::array();
+        prices.push(p1);
+        prices.push(p2);
+        return Value::object({{"ID", id}, {"SERVICE_TITLE", title}, {"SERVICE_TYPE", type},
+                              {"PRICE", Value::object({{"price", prices}}).toJson()}});
+    };
+    services.push(svc("1", "步行陪游", "1", "80.00", "100.00"));
+    services.push(svc("2", "接机", "41", "40.00", "50.00"));
+    Value order = orderRecord("0", "900");
+    Value content = Value::parse(order["content"].stringValue()).value_or(Value::object());
+    content.set("serviceList", services);
+    order.set("content", content.toJson());
+    order.set("days", "3");
+    order.set("cny_money", cny);
+    return order;
+}
+
+Value moneyOff(const char* money) {
+    Value coupons = Value::array();
+    coupons.push(Value::object({{"name", "立减券"}, {"qtype", "101"}, {"qmoney", money}}));
+    return coupons;
+}
+
+class OrderPriceView : public OrderDetail {
+protected:
+    std::shared_ptr<YTOrderDetails15ViewController> openPriced(const std::string& cny, bool guide) {
+        Value body = detailBody(pricedOrder(cny), false);
+        body.set("lsTicket", moneyOff("30.00"));
+        server->scriptJson(guide ? kGuidePath : kTravellerPath, ok(body));
+        auto s = open(guide);
+        idle();
+        return s;
+    }
+    std::shared_ptr<AlertView> alert() { return std::dynamic_pointer_cast<AlertView>(window->topAlert()); }
+};
+
+TEST_F(OrderPriceView, RowsPerServiceCouponAndTotal) {
+    auto s = openPriced("320.00", false);
+    EXPECT_EQ(textOf(byId("priceRow0")), "￥300.00");
+    EXPECT_EQ(textOf(byId("priceRow1")), "￥50.00");
+    EXPECT_EQ(textOf(byId("priceRow2")), "-￥30.00");
+    EXPECT_TRUE(byText("优惠抵扣券"));
+    EXPECT_EQ(textOf(byId("priceTotal")), "￥320.00");
+    EXPECT_FALSE(byId("priceComputed"));
+    EXPECT_EQ(s->sumMoneyCents, 32000);
+    EXPECT_DOUBLE_EQ(s->scrollView->contentSize().height, s->jiageView->frame().maxY() + 40);
+}
+
+TEST_F(OrderPriceView, AHeldAmountOtherThanTheSumShowsTheSumStruckOut) {
+    openPriced("300.00", false);
+    shot("order_detail_price_differs");
+    EXPECT_EQ(textOf(byId("priceTotal")), "￥300.00");
+    EXPECT_EQ(textOf(byId("priceComputed")), "￥320.00");
+}
+
+TEST_F(OrderPriceView, TheGuideChangesThePriceOfAnUnpaidOrder) {
+    auto s = openPriced("320.00", true);
+    server->clear();
+    server->scriptJson("/order15/setPrice", ok(Value::object({{"setPrice", 1}})));
+    tapOn(byText("修改价格"));
+    auto a = alert();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->title, "修改订单价格");
+    EXPECT_EQ(a->message, "￥320.00");
+    auto field = a->textFieldAtIndex(0);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->placeholder, "请输入你要修改的价格");
+    field->becomeFirstResponder();
+    EXPECT_EQ(field->typeText("2800009"), 6u);  // the seventh digit is refused
+    EXPECT_EQ(field->text(), "280000");
+    field->setText("");
+    field->typeText("28a0");
+    EXPECT_EQ(field->text(), "280");
+    a->pressButtonAtIndex(1);
+    idle();
+    auto reqs = server->requestsTo("/order15/setPrice");
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(argsOf(reqs[0])["orderid"].stringValue(), "20260513001");
+    EXPECT_EQ(argsOf(reqs[0])["price"].stringValue(), "280.00");
+    advance(0.4);
+    EXPECT_TRUE(toastShows("修改成功"));
+    EXPECT_EQ(s->dataDic["cny_money"].stringValue(), "280.00");
+    EXPECT_EQ(textOf(byId("priceTotal")), "￥280.00");
+    EXPECT_EQ(textOf(byId("priceComputed")), "￥320.00");
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0]["Status"].stringValue(), "0");
+    // One sheet, one countdown.
+    size_t sheets = 0;
+    for (auto& v : s->view()->subviews()) sheets += v->accessibilityIdentifier == "orderSheet";
+    EXPECT_EQ(sheets, 1u);
+    // The count goes on by one a second from the loaded value.
+    EXPECT_EQ(s->seconds, 900);
+    EXPECT_TRUE(s->countdownRunning());
+    advance(1);
+    EXPECT_EQ(s->seconds, 899);
+    shot("order_detail_price_changed");
+}
+
+TEST_F(OrderPriceView, ARefusedChangeLeavesTheAmount) {
+    auto s = openPriced("320.00", true);
+    server->scriptJson("/order15/setPrice", ok(Value::object({{"setPrice", "0"}})));
+    tapOn(byText("修改价格"));
+    ASSERT_TRUE(alert());
+    alert()->textFieldAtIndex(0)->setText("99");
+    alert()->pressButtonAtIndex(1);
+    idle();
+    advance(0.4);
+    EXPECT_TRUE(toastShows("修改价格失败"));
+    EXPECT_EQ(s->dataDic["cny_money"].stringValue(), "320.00");
+    EXPECT_EQ(textOf(byId("priceTotal")), "￥320.00");
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(OrderPriceView, ALapsedSessionRepeatsThePriceChangeNotTheLoad) {
+    openPriced("320.00", true);
+    server->clear();
+    server->scriptJson("/login", ok(Value::object({{"user", user()}, {"services", Value::object()}})));
+    server->scriptSequence("/order15/setPrice", {{200, {}, fail("0107", "登录已失效").toJson()},
+                                                 {200, {}, ok(Value::object({{"setPrice", "1"}})).toJson()}});
+    tapOn(byText("修改价格"));
+    ASSERT_TRUE(alert());
+    alert()->textFieldAtIndex(0)->setText("250");
+    alert()->pressButtonAtIndex(1);
+    idle();
+    idle();
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/order15/setPrice", "/login", "/order15/setPrice"}));
+    EXPECT_EQ(argsOf(server->requestsTo("/order15/setPrice")[1])["price"].stringValue(), "250.00");
+    EXPECT_EQ(textOf(byId("priceTotal")), "￥250.00");
 }
 
 }  // namespace
