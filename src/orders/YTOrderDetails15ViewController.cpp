@@ -11,6 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Pasteboard.h"
@@ -106,10 +107,14 @@ void YTOrderDetails15ViewController::Failure(const Value& answer) {
 
 void YTOrderDetails15ViewController::LoginSuccessful(const Value& answer) {
     YTBaseViewController::LoginSuccessful(answer);
-    if (statcIndex == 0)
-        LoadData();
-    else if (statcIndex == 5)
-        modifyMoneyLoadData();
+    switch (statcIndex) {
+        case 0: return LoadData();
+        case 1: return cancelOrderLoadData();
+        case 3: return RefundLoadData();
+        case 4: return jiXuRefundLoadData();
+        case 5: return modifyMoneyLoadData();
+        default: return;
+    }
 }
 
 // ---- derived records ----
@@ -357,7 +362,11 @@ void YTOrderDetails15ViewController::bottomPayCilck(ViewPtr sender) {
         case 1101: {
             auto alert = AlertController::create("提示", "是否确认取消订单");
             alert->addAction({"取消", AlertActionStyle::Cancel, nullptr});
-            alert->addAction({"确定", AlertActionStyle::Default, nullptr});
+            std::weak_ptr<ViewController> weak = weak_from_this();
+            alert->addAction({"确定", AlertActionStyle::Default, [weak](const AlertAction&) {
+                                  if (auto me = std::static_pointer_cast<YTOrderDetails15ViewController>(weak.lock()))
+                                      me->cancelOrderLoadData();
+                              }});
             presentViewController(alert, true);
             break;
         }
@@ -368,6 +377,13 @@ void YTOrderDetails15ViewController::bottomPayCilck(ViewPtr sender) {
             if (auto nav = navigationController()) nav->pushViewController(pay, true);
             break;
         }
+        case 1201:
+            if (is_confirm_payment == 2) break;  // the refund information screen comes with its own work
+            if (back_orderDic.count() > 0)
+                request_A_RefundView();
+            else
+                RefundLoadData();
+            break;
         default:
             break;
     }
@@ -377,6 +393,146 @@ void YTOrderDetails15ViewController::bottomGuideCilck(ViewPtr sender) {
     if (!sender) return;
     if (sender->tag() == 2001 && OrderStatusIndex == 0) showPriceAlert();
 }
+
+// ---- cancellation and refund ----
+
+void YTOrderDetails15ViewController::requestFailed(const Value& answer) {
+    if (loginAgainIfLapsed(answer)) return;
+    alertString(format("%@", answer["msg"]));
+}
+
+void YTOrderDetails15ViewController::cancelOrderLoadData() {
+    statcIndex = 1;
+    net::RQHttpKit::AsyncRequestApi("/personal/cancelOrder", "POST",
+                                    paramDic(Value::object({{"order_id", dataDic["id"].stringValue()}})), self(),
+                                    handler(&YTOrderDetails15ViewController::cancelOrderSuccessful),
+                                    handler(&YTOrderDetails15ViewController::cancelOrderFailure), view());
+}
+
+void YTOrderDetails15ViewController::cancelOrderSuccessful(const Value&) {
+    // Nothing left to pay: the count ends with the order.
+    stopCountdown();
+    alertString("订单取消成功");
+    NotificationCenter::defaultCenter().post("daojishi", Value::object({{"Status", "0"}}));
+    popSelfAfter(1);
+}
+
+void YTOrderDetails15ViewController::cancelOrderFailure(const Value& answer) { requestFailed(answer); }
+
+void YTOrderDetails15ViewController::RefundLoadData() {
+    statcIndex = 3;
+    net::RQHttpKit::AsyncRequestApi("/personal/queryBackMoeny", "POST",
+                                    paramDic(Value::object({{"order_id", dataDic["id"].stringValue()}})), self(),
+                                    handler(&YTOrderDetails15ViewController::RefundSuccessful),
+                                    handler(&YTOrderDetails15ViewController::RefundFailure), view());
+}
+
+void YTOrderDetails15ViewController::RefundSuccessful(const Value& answer) {
+    const Value& quote = answer["respBody"];
+    if (!quote.isObject() || quote.count() == 0) return alertString("请求错误");
+    back_orderDic = quote;
+    request_A_RefundView();
+}
+
+void YTOrderDetails15ViewController::RefundFailure(const Value& answer) { requestFailed(answer); }
+
+void YTOrderDetails15ViewController::request_A_RefundView() {
+    const double W = view()->bounds().width();
+    const double H = view()->bounds().height();
+    auto layer = std::make_shared<ImageView>(Rect{0, 0, W, H});
+    layer->setImage(imageNamed("pub_bj11"));
+    layer->setTag(kRefundViewTag);
+    layer->setUserInteractionEnabled(true);  // takes every touch
+    layer->accessibilityIdentifier = "refundView";
+    layer->setAlpha(0);
+
+    const double CW = W - 70;
+    auto card = std::make_shared<View>(Rect{0, 0, CW, 0});
+    card->setBackgroundColor(Color::white());
+    card->setCornerRadius(10);
+    card->setClipsToBounds(true);
+    auto title = makeLabel({0, 0, CW, 50}, "申请退款", 15, Color::black(), TextAlignment::Center);
+    title->setBackgroundColor(Color::rgb(241, 241, 241));
+    card->addSubview(title);
+    card->addSubview(hairline({0, 50, CW, 1}));
+    double y = 56;
+    auto row = [&](const std::string& caption, double captionWidth, const std::string& value, Color colour, bool bold,
+                   const char* id) {
+        card->addSubview(makeLabel({15, y, captionWidth, 30}, caption, 14, labelGrey()));
+        auto v = makeLabel({15 + captionWidth, y, CW - 30 - captionWidth, 30}, value, 14, colour, TextAlignment::Right);
+        if (bold) v->font = Font::boldSystem(14);
+        v->accessibilityIdentifier = id;
+        card->addSubview(v);
+        y += 30;
+    };
+    row("订单金额", 65, "￥" + back_orderDic["cny_money"].stringValue(), Color::black(), false, "refundOrderMoney");
+    row("根据政策应退金额", 120, "￥" + back_orderDic["moeny"].stringValue(), stateRed(), false, "refundDue");
+    card->addSubview(hairline({15, y + 2, CW - 30, 1}));
+    y += 5;
+    row("退订政策:", 65, back_orderDic["back_name"].stringValue(), Color::black(), true, "refundPolicy");
+    const int64_t applies = back_orderDic["type"].intValue();
+    const Value& rules = back_orderDic["datas"];
+    const size_t n = rules.isArray() ? rules.count() : 0;
+    for (size_t i = 0; i < n; ++i) {
+        const std::string text = rules[i].stringValue();
+        const double h = std::ceil(labelAutoCalculateRectWith(text, Font::system(12), {CW - 30, 1000}).height);
+        auto rule = makeLabel({15, y + 5, CW - 30, h}, text, 12,
+                              int64_t(i) == applies ? stateRed() : Color::black());
+        rule->numberOfLines = 0;
+        rule->accessibilityIdentifier = format("refundRule%d", int64_t(i));
+        card->addSubview(rule);
+        y += 5 + h;
+    }
+    y += 10;
+    card->addSubview(hairline({0, y, CW, 1}));
+    y += 1;
+    auto button = [&](const char* text, int64_t tag, Color colour, double x) {
+        auto b = std::make_shared<Button>(Rect{x, y, CW / 2, 50});
+        b->setTitle(std::string(text));
+        b->setTitleColor(colour);
+        b->titleLabel()->font = Font::system(14);
+        b->setTag(tag);
+        b->addTarget(this, &YTOrderDetails15ViewController::tuiKuanCilck, TouchUpInside);
+        card->addSubview(b);
+    };
+    button("继续退款", 401, labelGrey(), 0);
+    button("放弃退款", 402, Color::rgb(27, 152, 252), CW / 2);
+    auto divider = std::make_shared<View>(Rect{CW / 2, y + 10, 1, 30});
+    divider->setBackgroundColor(Color::rgb(216, 216, 216));
+    card->addSubview(divider);
+    y += 50;
+    card->setFrame({35, (H - y) / 2, CW, y});
+    layer->addSubview(card);
+    addUnderToasts(layer);
+    View::animate(0.3, 0.3, AnimationOptions{}, [layer] { layer->setAlpha(1); });
+}
+
+void YTOrderDetails15ViewController::tuiKuanCilck(ViewPtr sender) {
+    if (auto layer = view()->viewWithTag(kRefundViewTag)) {
+        layer->setTag(0);  // a second tap finds no view to close
+        View::animate(0.3, [layer] { layer->setAlpha(0); });
+        RunLoop::main().after(0.3, [layer] { layer->removeFromSuperview(); });
+    }
+    if (!sender || sender->tag() != 401) return;
+    if (back_orderDic["type"].stringValue() == "3") return alertString("根据退订政策不能退款");
+    jiXuRefundLoadData();
+}
+
+void YTOrderDetails15ViewController::jiXuRefundLoadData() {
+    statcIndex = 4;
+    net::RQHttpKit::AsyncRequestApi("/personal/backMoenyDo", "POST",
+                                    paramDic(Value::object({{"order_id", dataDic["id"].stringValue()}})), self(),
+                                    handler(&YTOrderDetails15ViewController::jiXuRefundSuccessful),
+                                    handler(&YTOrderDetails15ViewController::jiXuRefundFailure), view());
+}
+
+void YTOrderDetails15ViewController::jiXuRefundSuccessful(const Value&) {
+    alertString("退款成功");
+    NotificationCenter::defaultCenter().post("daojishi", Value::object({{"Status", "1"}}));
+    popSelfAfter(1.5);
+}
+
+void YTOrderDetails15ViewController::jiXuRefundFailure(const Value& answer) { requestFailed(answer); }
 
 // ---- price ----
 
@@ -522,8 +678,12 @@ void YTOrderDetails15ViewController::timeReduce(Timer&) {
     stopCountdown();
     alertString("订单已过期");
     NotificationCenter::defaultCenter().post("daojishi", Value::object({{"Status", "0"}}));
+    popSelfAfter(1);
+}
+
+void YTOrderDetails15ViewController::popSelfAfter(double delay) {
     auto me = std::static_pointer_cast<YTOrderDetails15ViewController>(shared_from_this());
-    RunLoop::main().after(1, [me] { me->popSelfIfOnTop(); });
+    RunLoop::main().after(delay, [me] { me->popSelfIfOnTop(); });
 }
 
 void YTOrderDetails15ViewController::popSelfIfOnTop() {

@@ -41,6 +41,22 @@ public:
     void bottomGuideCilck(plat::ViewPtr sender);
     void timeReduce(plat::Timer& timer);
 
+    // ---- cancellation and refund ----
+    void cancelOrderLoadData();
+    void cancelOrderSuccessful(const plat::Value& answer);
+    void cancelOrderFailure(const plat::Value& answer);
+    void RefundLoadData();
+    void RefundSuccessful(const plat::Value& answer);
+    void RefundFailure(const plat::Value& answer);
+    void request_A_RefundView();
+    void tuiKuanCilck(plat::ViewPtr sender);
+    void jiXuRefundLoadData();
+    void jiXuRefundSuccessful(const plat::Value& answer);
+    void jiXuRefundFailure(const plat::Value& answer);
+    static constexpr int64_t kRefundViewTag = 400;
+    // The refund quote once it has come; empty before.
+    plat::Value back_orderDic = plat::Value::object();
+
     // ---- price ----
     void detailedJiaGaView();
     void showPriceAlert();
@@ -100,6 +116,10 @@ private:
     void stopCountdown();
     // Pops this screen, and only while it is the top of its stack.
     void popSelfIfOnTop();
+    // Pops later, the screen kept alive until then (and only if still on top).
+    void popSelfAfter(double seconds);
+    // Any failure of this screen's requests: the re-login, else the message.
+    void requestFailed(const plat::Value& answer);
 
     plat::Value content_;
     bool contentRead_ = false;

@@ -424,3 +424,170 @@ TEST_F(OrderPriceView, ALapsedSessionRepeatsThePriceChangeNotTheLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+Value quote(const char* type, std::initializer_list<const char*> rules) {
+    Value datas = Value::array();
+    for (const char* r : rules) datas.push(r);
+    return Value::object({{"cny_money", "1200.50"},
+                          {"moeny", "600.25"},
+                          {"back_name", "中等"},
+                          {"datas", datas},
+                          {"type", type},
+                          {"content", "{}"}});
+}
+
+class OrderCancelRefund : public OrderDetail {
+protected:
+    std::shared_ptr<YTOrderDetails15ViewController> openStatus(const char* status) {
+        scriptOrder(orderRecord(status, "900"));
+        auto s = open();
+        idle();
+        server->clear();
+        return s;
+    }
+    void loginScripted() {
+        server->scriptJson("/login", ok(Value::object({{"user", user()}, {"services", Value::object()}})));
+    }
+};
+
+TEST_F(OrderCancelRefund, CancellingAnUnpaidOrderTellsTheListsAndLeaves) {
+    auto s = openStatus("0");
+    server->scriptJson("/personal/cancelOrder", ok(Value("")));
+    tapOn(byText("取消订单"));
+    auto alert = window->topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertMessage(), "是否确认取消订单");
+    EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string>{"取消", "确定"}));
+    alert->pressButton("取消");
+    settle();
+    EXPECT_TRUE(server->requests().empty());
+    tapOn(byText("取消订单"));
+    window->topAlert()->pressButton("确定");
+    idle();
+    ASSERT_EQ(paths(), (std::vector<std::string>{"/personal/cancelOrder"}));
+    EXPECT_EQ(argsOf(server->requests()[0])["order_id"].stringValue(), "20260513001");
+    advance(0.4);
+    EXPECT_TRUE(toastShows("订单取消成功"));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0]["Status"].stringValue(), "0");
+    EXPECT_FALSE(s->countdownRunning());
+    advance(0.7);
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    advance(2000);
+    EXPECT_EQ(posted.size(), 1u);  // no expiry after the cancellation
+}
+
+TEST_F(OrderCancelRefund, ALapsedCancellationIsSentAgainAfterTheReLogin) {
+    openStatus("0");
+    loginScripted();
+    server->scriptSequence("/personal/cancelOrder",
+                           {{200, {}, fail("0107", "登录已失效").toJson()}, {200, {}, ok(Value("")).toJson()}});
+    tapOn(byText("取消订单"));
+    window->topAlert()->pressButton("确定");
+    idle();
+    idle();
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/personal/cancelOrder", "/login", "/personal/cancelOrder"}));
+    EXPECT_EQ(argsOf(server->requestsTo("/personal/cancelOrder")[1])["order_id"].stringValue(), "20260513001");
+    EXPECT_EQ(posted.size(), 1u);
+}
+
+TEST_F(OrderCancelRefund, TheQuoteIsShownAndTheRefundApplied) {
+    openStatus("1");
+    server->scriptJson("/personal/queryBackMoeny", ok(quote("1", {"出行前7天取消，全额退款", "出行前3天取消，退款50%", "出行前1天取消，不退款"})));
+    server->scriptJson("/personal/backMoenyDo", ok(Value("")));
+    tapOn(byText("申请退款"));
+    advance(0.7);
+    shot("order_refund_quote");
+    ASSERT_TRUE(byId("refundView"));
+    EXPECT_EQ(textOf(byId("refundOrderMoney")), "￥1200.50");
+    EXPECT_EQ(textOf(byId("refundDue")), "￥600.25");
+    EXPECT_EQ(textOf(byId("refundPolicy")), "中等");
+    auto second = std::dynamic_pointer_cast<Label>(byId("refundRule1"));
+    auto first = std::dynamic_pointer_cast<Label>(byId("refundRule0"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->textColor, Color::rgb(250, 90, 93));
+    EXPECT_NE(first->textColor, Color::rgb(250, 90, 93));
+    tapOn(byText("继续退款"));
+    idle();
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/personal/queryBackMoeny", "/personal/backMoenyDo"}));
+    EXPECT_FALSE(byId("refundView"));
+    advance(0.4);
+    EXPECT_TRUE(toastShows("退款成功"));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0]["Status"].stringValue(), "1");
+    advance(0.9);
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(OrderCancelRefund, APolicyWithoutRefundSendsNothingAndTheQuoteIsKept) {
+    openStatus("1");
+    server->scriptJson("/personal/queryBackMoeny", ok(quote("3", {"a", "b", "c", "出行当天不退款"})));
+    tapOn(byText("申请退款"));
+    advance(0.7);
+    tapOn(byText("继续退款"));
+    advance(0.4);
+    EXPECT_TRUE(toastShows("根据退订政策不能退款"));
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/personal/queryBackMoeny"}));
+    // Abandoned, then asked again: the same quote, no request.
+    advance(2);
+    tapOn(byText("申请退款"));
+    advance(0.7);
+    ASSERT_TRUE(byId("refundView"));
+    tapOn(byText("放弃退款"));
+    advance(0.7);
+    EXPECT_FALSE(byId("refundView"));
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/personal/queryBackMoeny"}));
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+TEST_F(OrderCancelRefund, AFailedRefundKeepsTheDetailAndItsBar) {
+    openStatus("1");
+    server->scriptJson("/personal/queryBackMoeny", ok(quote("0", {})));
+    server->scriptJson("/personal/backMoenyDo", fail("0002", "退款失败"));
+    tapOn(byText("申请退款"));
+    advance(0.7);
+    tapOn(byText("继续退款"));
+    idle();
+    advance(0.4);
+    EXPECT_TRUE(toastShows("退款失败"));
+    advance(3);
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_TRUE(byText("申请退款"));
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(OrderCancelRefund, ALapsedQuoteRepeatsTheQuoteNotTheLoad) {
+    openStatus("1");
+    loginScripted();
+    server->scriptSequence("/personal/queryBackMoeny",
+                           {{200, {}, fail("0107", "登录已失效").toJson()}, {200, {}, ok(quote("0", {"x"})).toJson()}});
+    tapOn(byText("申请退款"));
+    idle();
+    idle();
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/personal/queryBackMoeny", "/login", "/personal/queryBackMoeny"}));
+    advance(0.7);
+    EXPECT_TRUE(byId("refundView"));
+}
+
+TEST_F(OrderCancelRefund, ThePopAfterARefundLeavesAScreenAboveAlone) {
+    openStatus("1");
+    server->scriptJson("/personal/queryBackMoeny", ok(quote("0", {"x"})));
+    server->scriptJson("/personal/backMoenyDo", ok(Value("")));
+    tapOn(byText("申请退款"));
+    advance(0.7);
+    tapOn(byText("继续退款"));
+    idle();
+    auto above = std::make_shared<YTBaseViewController>();
+    nav->pushViewController(above, false);
+    advance(2);
+    settle();
+    EXPECT_EQ(nav->topViewController(), above);
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+}
+
+}  // namespace
