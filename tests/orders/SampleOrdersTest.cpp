@@ -64,4 +64,26 @@ TEST_F(SampleOrders, ATravellerReadsOrdersInEveryStateAndOnlyTheirOwn) {
     EXPECT_EQ(change["respBody"]["setPrice"].intValue(), 0);
 }
 
+TEST_F(SampleOrders, CancelQuoteAndRefundFollowTheOrderState) {
+    const std::string cookie = signIn();
+    auto call = [&](const char* path, const char* id) { return post(path, Value::object({{"order_id", id}}), cookie); };
+    ASSERT_EQ(call("/personal/queryOrderdetail", "770001")["errCode"].stringValue(), "0000");
+    // Only an unpaid order is cancelled, and then it is gone.
+    EXPECT_EQ(call("/personal/cancelOrder", "770002")["errCode"].stringValue(), "0001");
+    EXPECT_EQ(call("/personal/cancelOrder", "770001")["errCode"].stringValue(), "0000");
+    EXPECT_EQ(call("/personal/queryOrderdetail", "770001")["errCode"].stringValue(), "0001");
+    // A paid order: the quote, then the refund once.
+    EXPECT_EQ(call("/personal/queryBackMoeny", "770003")["errCode"].stringValue(), "0001");
+    Value q = call("/personal/queryBackMoeny", "770002");
+    ASSERT_EQ(q["errCode"].stringValue(), "0000");
+    Value detail = call("/personal/queryOrderdetail", "770002");
+    EXPECT_EQ(q["respBody"]["cny_money"], detail["respBody"]["ls"]["cny_money"]);
+    EXPECT_EQ(q["respBody"]["type"].stringValue(), "0");
+    EXPECT_EQ(q["respBody"]["moeny"], q["respBody"]["cny_money"]);
+    EXPECT_EQ(q["respBody"]["datas"].count(), 2u);
+    EXPECT_EQ(call("/personal/backMoenyDo", "770002")["errCode"].stringValue(), "0000");
+    EXPECT_EQ(call("/personal/backMoenyDo", "770002")["errCode"].stringValue(), "0001");
+    EXPECT_EQ(call("/personal/queryOrderdetail", "770002")["respBody"]["ls"]["is_confirm_payment"].stringValue(), "2");
+}
+
 }  // namespace

@@ -32,6 +32,9 @@ public:
         if (p == "/personal/queryOrderdetail") return detail(c, false);
         if (p == "/Guide15/queryServerOrderDetail") return detail(c, true);
         if (p == "/order15/setPrice") return setPrice(c);
+        if (p == "/personal/cancelOrder") return cancel(c);
+        if (p == "/personal/queryBackMoeny") return refundQuote(c);
+        if (p == "/personal/backMoenyDo") return refund(c);
         return std::nullopt;
     }
 
@@ -137,6 +140,51 @@ private:
             return moduleOk(Value::object({{"setPrice", 0}}));
         o->record.set("cny_money", plat::formatCents(*cents));
         return moduleOk(Value::object({{"setPrice", 1}}));
+    }
+
+    // The traveller's own order in the given state, or null.
+    SampleOrder* ownInState(ModuleCall& c, const char* status) {
+        SampleOrder* o = find(c, c.arg("order_id"), false);
+        return o && o->record["status"].stringValue() == status ? o : nullptr;
+    }
+
+    ModuleReply cancel(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        if (!ownInState(c, "0")) return moduleFail("0001", "订单不能取消");
+        orders_.erase(c.arg("order_id"));
+        return moduleOk();
+    }
+
+    // The whole amount back while the trip is more than a week away, half within it.
+    static Value quoteOf(const SampleOrder& o) {
+        const auto start = plat::parseDate(o.record["start_date"].stringValue(), "yyyyMMdd");
+        const double daysAhead = start ? (*start - plat::currentDate()) / 86400 : 0;
+        const int64_t cents = plat::parseCents(o.record["cny_money"].stringValue()).value_or(0);
+        const bool whole = daysAhead > 7;
+        Value rules = Value::array();
+        rules.push("出行前7天以上取消，全额退款");
+        rules.push("出行前7天以内取消，退款50%");
+        return Value::object({{"cny_money", o.record["cny_money"]},
+                              {"moeny", plat::formatCents(whole ? cents : cents / 2)},
+                              {"back_name", "中等"},
+                              {"datas", rules},
+                              {"type", whole ? "0" : "1"},
+                              {"content", o.record["content"]}});
+    }
+
+    ModuleReply refundQuote(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        SampleOrder* o = ownInState(c, "1");
+        if (!o) return moduleFail("0001", "订单不能退款");
+        return moduleOk(quoteOf(*o));
+    }
+
+    ModuleReply refund(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        SampleOrder* o = ownInState(c, "1");
+        if (!o || o->record["is_confirm_payment"].stringValue() == "2") return moduleFail("0001", "订单不能退款");
+        o->record.set("is_confirm_payment", "2");
+        return moduleOk();
     }
 
     ModuleContext ctx_;
