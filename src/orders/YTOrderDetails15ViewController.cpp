@@ -87,7 +87,9 @@ void YTOrderDetails15ViewController::LoadData() {
 
 void YTOrderDetails15ViewController::Successful(const Value& answer) {
     const Value& body = answer["respBody"];
-    dataDic = objectOr(body["ls"]);
+    // Without an order there is nothing to show, nor any time to count down.
+    if (!body["ls"].isObject() || body["ls"].count() == 0) return alertString("请求错误");
+    dataDic = body["ls"];
     insuranceAry = body["lsInsurance"].isArray() ? body["lsInsurance"] : Value::array();
     is_confirm_payment = dataDic["is_confirm_payment"].intValue();
     auto firstOf = [&](const char* key, Value& into) {
@@ -333,13 +335,13 @@ void YTOrderDetails15ViewController::buildBar() {
     bottomBar->addSubview(hairline({0, 0, W, 1}));
     const size_t n = barPlan.buttons.size();
     for (size_t i = 0; i < n; ++i) {
-        const auto& spec = barPlan.buttons[i];
+        const auto& planned = barPlan.buttons[i];
         auto b = std::make_shared<Button>(Rect{orders::barButtonX(W, n, i), 10, 80, 30});
-        b->setTitle(spec.title);
+        b->setTitle(planned.title);
         b->titleLabel()->font = Font::system(14);
-        b->setTag(spec.tag);
+        b->setTag(planned.tag);
         b->setCornerRadius(3);
-        if (spec.leading) {
+        if (planned.leading) {
             b->setTitleColor(Color::white());
             b->setBackgroundColor(Color::rgb(27, 157, 252));
         } else {

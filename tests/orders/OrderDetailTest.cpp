@@ -161,6 +161,23 @@ TEST_F(OrderDetail, AFailedLoadShowsItsMessageAndNoSheet) {
     EXPECT_EQ(paths().size(), 1u);
 }
 
+TEST_F(OrderDetail, AnAnswerWithoutAnOrderShowsAnErrorAndNothingRuns) {
+    for (Value body : {Value::object(), Value::object({{"ls", "x"}}), Value("")}) {
+        server->scriptJson(kTravellerPath, ok(body));
+        auto s = open();
+        idle();
+        advance(0.4);
+        EXPECT_TRUE(toastShows("请求错误"));
+        EXPECT_FALSE(byId("orderSheet"));
+        EXPECT_FALSE(s->countdownRunning());
+        advance(5);
+        EXPECT_EQ(nav->topViewController(), s);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+    EXPECT_TRUE(posted.empty());
+}
+
 TEST_F(OrderDetail, ALapsedSessionLogsInAgainAndRepeatsTheLoad) {
     server->scriptJson("/login", ok(Value::object({{"user", user()}, {"services", Value::object()}})));
     server->scriptSequence(kTravellerPath, {{200, {}, fail("0107", "登录已失效").toJson()},
