@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OrdersFixture.h"
+#include "booking/YTChoicePaymentViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Control.h"
@@ -121,6 +122,19 @@ TEST_F(OrderDetail, ShowsTheRecordsOfTheAnswer) {
     EXPECT_EQ(Pasteboard::general().string().value_or(""), "20260513001");
     advance(0.4);
     EXPECT_TRUE(toastShows("复制成功"));
+}
+
+TEST_F(OrderDetail, PayHandsTheOrderToThePaymentScreen) {
+    scriptOrder(orderRecord("0"));
+    open();
+    idle();
+    tapOn(byText("去支付"));
+    auto pay = std::dynamic_pointer_cast<YTChoicePaymentViewController>(nav->topViewController());
+    ASSERT_TRUE(pay);
+    EXPECT_FALSE(pay->isChoice);
+    EXPECT_EQ(pay->guideDic["id"].stringValue(), "20260513001");
+    EXPECT_EQ(pay->guideDic["cny_money"].stringValue(), "1200.50");
+    EXPECT_EQ(pay->guideDic.count(), 2u);
 }
 
 TEST_F(OrderDetail, WithoutExtrasShowsPlaceholders) {
