@@ -1,15 +1,129 @@
 #pragma once
 // The guide-service order detail; the opener sets the order and whose view it is.
+// Loads the order once, builds the sheet from its records, ends in the bar of
+// the order's state and, while the order is unpaid, counts down its time to pay.
 
+#include <memory>
 #include <string>
 
+#include "orders/OrderBar.h"
+#include "orders/OrderPrice.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
 #include "shell/YTBaseViewController.h"
 
-class YTOrderDetails15ViewController : public YTBaseViewController {
+class YTOrderDetails15ViewController : public YTBaseViewController, public plat::TextFieldDelegate {
 public:
     PLAT_CLASS_NAME(YTOrderDetails15ViewController)
+    ~YTOrderDetails15ViewController() override;
 
     std::string orderID;
     // The guide's view of the order (else the traveller's).
     bool isGuide = false;
+
+    void viewDidLoad() override;
+    void viewDidDisappear(bool animated) override;
+
+    // ---- loading ----
+    void LoadData();
+    void Successful(const plat::Value& answer);
+    void Failure(const plat::Value& answer);
+    void LoginSuccessful(const plat::Value& answer) override;
+
+    // ---- sheet ----
+    void choiceReserveView();
+    void copyCilck(plat::ViewPtr sender);
+
+    // ---- bar and countdown ----
+    void bottomPayCilck(plat::ViewPtr sender);
+    void bottomGuideCilck(plat::ViewPtr sender);
+    void timeReduce(plat::Timer& timer);
+
+    // ---- cancellation and refund ----
+    void cancelOrderLoadData();
+    void cancelOrderSuccessful(const plat::Value& answer);
+    void cancelOrderFailure(const plat::Value& answer);
+    void RefundLoadData();
+    void RefundSuccessful(const plat::Value& answer);
+    void RefundFailure(const plat::Value& answer);
+    void request_A_RefundView();
+    void tuiKuanCilck(plat::ViewPtr sender);
+    void jiXuRefundLoadData();
+    void jiXuRefundSuccessful(const plat::Value& answer);
+    void jiXuRefundFailure(const plat::Value& answer);
+    static constexpr int64_t kRefundViewTag = 400;
+    // The refund quote once it has come; empty before.
+    plat::Value back_orderDic = plat::Value::object();
+
+    // ---- price ----
+    void detailedJiaGaView();
+    void showPriceAlert();
+    void modifyMoneyLoadData();
+    void modifyMoneySuccessful(const plat::Value& answer);
+    void modifyMoneyFailure(const plat::Value& answer);
+    void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
+    bool textFieldShouldChangeCharactersInRange(plat::TextField& tf, plat::Range range,
+                                                const std::string& replacement) override;
+    bool textFieldShouldReturn(plat::TextField& tf) override;
+    void changTxtCilkc(plat::ViewPtr sender);
+    static constexpr int64_t kPriceAlertTag = 801;
+    static constexpr int64_t kPriceFieldTag = 667;
+    static constexpr size_t kPriceMaxLength = 6;
+    // The computed total of the price view, coupon applied.
+    int64_t sumMoneyCents = 0;
+    // The new price as sent ("%.2f" text).
+    std::string priceText;
+    plat::ViewPtr jiageView;
+    orders::PriceBreakdown price;
+    bool countdownRunning() const { return countdown_ && countdown_->isValid(); }
+
+    // Records of the answer.
+    plat::Value dataDic = plat::Value::object();
+    plat::Value insuranceAry = plat::Value::array();
+    plat::Value CouponDic = plat::Value::object();
+    plat::Value CommentDic = plat::Value::object();
+    plat::Value TouristDic = plat::Value::object();
+    // Derived from the order's content on first use, then kept.
+    const plat::Value& cityDic();
+    const plat::Value& guideDic();
+    const plat::Value& serviceAry();
+
+    int64_t renshu_index = 0;
+    int64_t OrderStatusIndex = 0;
+    int64_t seconds = 0;
+    int64_t is_confirm_payment = 0;
+    // Which request a silent re-login repeats: 0 the detail load.
+    int64_t statcIndex = 0;
+
+    std::shared_ptr<plat::ScrollView> scrollView;
+    plat::ViewPtr InsuranceView;
+    plat::ViewPtr contactView;
+    plat::TextFieldPtr phoneTxt, weiXiTxt, beiZhuTxt;
+    plat::ButtonPtr couponBtn;
+    plat::ViewPtr bottomBar;
+    plat::LabelPtr stateLab;
+
+    // The last bar's plan (what the bar shows).
+    orders::BarPlan barPlan;
+
+private:
+    const plat::Value& content();
+    void buildBar();
+    void addUnderToasts(const plat::ViewPtr& v);
+    void startCountdown();
+    void stopCountdown();
+    // Pops this screen, and only while it is the top of its stack.
+    void popSelfIfOnTop();
+    // Pops later, the screen kept alive until then (and only if still on top).
+    void popSelfAfter(double seconds);
+    // Any failure of this screen's requests: the re-login, else the message.
+    void requestFailed(const plat::Value& answer);
+
+    plat::Value content_;
+    bool contentRead_ = false;
+    plat::Value cityDic_, guideDic_, serviceAry_;
+    bool cityRead_ = false, guideRead_ = false, serviceRead_ = false;
+    std::shared_ptr<plat::Timer> countdown_;
 };

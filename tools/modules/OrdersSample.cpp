@@ -1,16 +1,196 @@
+// The order detail and the guide's price change of the sample server. Each
+// signed-in account finds five orders of the first sample guide, one in each
+// state (to pay, paid, to rate, done, refunded), made on first use; the guide
+// sees the same orders from the guide's side.
+
+#include <map>
+
 #include "SampleModule.h"
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/Dates.h"
 
 namespace sample {
 
 namespace {
 
+using plat::Value;
+
+struct SampleOrder {
+    std::string buyer;      // traveller's uid
+    std::string guideUid;   // who serves it
+    Value record;           // OrderRecord
+    Value insured = Value::array();
+    Value coupons = Value::array();
+};
+
 class OrdersModule : public SampleModule {
 public:
     explicit OrdersModule(const ModuleContext& ctx) : ctx_(ctx) {}
-    std::optional<ModuleReply> handle(ModuleCall&) override { return std::nullopt; }
+
+    std::optional<ModuleReply> handle(ModuleCall& c) override {
+        const std::string& p = c.path;
+        if (p == "/personal/queryOrderdetail") return detail(c, false);
+        if (p == "/Guide15/queryServerOrderDetail") return detail(c, true);
+        if (p == "/order15/setPrice") return setPrice(c);
+        if (p == "/personal/cancelOrder") return cancel(c);
+        if (p == "/personal/queryBackMoeny") return refundQuote(c);
+        if (p == "/personal/backMoenyDo") return refund(c);
+        return std::nullopt;
+    }
 
 private:
+    // The sum of the order's services for its travellers and days, in cents.
+    static int64_t servicesCents(const Value& services, int travellers, int days) {
+        int64_t sum = 0;
+        for (const auto& s : services.items()) {
+            auto table = Value::parse(s["PRICE"].stringValue()).value_or(Value());
+            const Value& entry = table["price"][size_t(travellers - 1)];
+            const int64_t cents = plat::centsOf(entry).value_or(0);
+            const int64_t type = s["SERVICE_TYPE"].intValue();
+            sum += (type >= 41 && type <= 44) ? cents : cents * days;
+        }
+        return sum;
+    }
+
+    void ensureOrders(const ModuleCall& c) {
+        if (made_.count(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
+        made_[c.uid] = true;
+        const Value me = c.user ? *c.user : Value::object();
+        const Value& g = ctx_.data->guides[size_t(0)];
+        const std::string guideUid = g["uid"].stringValue();
+        Value services = Value::array();
+        for (const auto& s : ctx_.data->offers[guideUid].items())
+            if (services.count() < 2) services.push(s);
+        const int travellers = 2, days = 3;
+        const int64_t cents = servicesCents(services, travellers, days);
+        Value content = Value::object(
+            {{"city", Value::object({{"country", g["area_country"]}, {"area_name", g["area_city"]}})},
+             {"guide", Value::object({{"uid", g["uid"]}, {"realName", g["realName"]}, {"area_city", g["area_city"]},
+                                      {"hx_id", g["hx_id"]}, {"back_order", g["back_order"]},
+                                      {"accType", g["accType"]}, {"icon", g["icon"]}})},
+             {"serviceList", services}});
+        const std::string start = plat::formatDate(plat::addDays(plat::currentDate(), 20), "yyyyMMdd");
+        for (int status = 0; status <= 4; ++status) {
+            const std::string id = std::to_string(770000 + (++seq_));
+            SampleOrder o;
+            o.buyer = c.uid;
+            o.guideUid = guideUid;
+            o.record = Value::object({{"id", id},
+                                      {"status", std::to_string(status)},
+                                      {"seconds", status == 0 ? "3600" : "0"},
+                                      {"tp_run_num", std::to_string(travellers)},
+                                      {"days", std::to_string(days)},
+                                      {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                                      {"start_date", start},
+                                      {"cny_money", plat::formatCents(cents)},
+                                      {"icon", g["icon"]},
+                                      {"realName", g["realName"]},
+                                      {"present_content", g["present_content"]},
+                                      {"phone", me["phone"].stringValue()},
+                                      {"weixin", ""},
+                                      {"remark", status == 1 ? "想多看看老城区" : ""},
+                                      {"is_confirm_payment", "0"},
+                                      {"itinerary_id", ""},
+                                      {"travel_status", "0"},
+                                      {"uid", g["uid"]},
+                                      {"hx_id", g["hx_id"]},
+                                      {"area_city", g["area_city"]},
+                                      {"back_order", g["back_order"]},
+                                      {"accType", g["accType"]},
+                                      {"order_type", "1"},
+                                      {"content", content.toJson()}});
+            if (status == 1) o.insured.push(Value::object({{"INSURANCE_NAME", "旅客一"}}));
+            orders_[id] = std::move(o);
+        }
+    }
+
+    SampleOrder* find(const ModuleCall& c, const std::string& id, bool asGuide) {
+        auto it = orders_.find(id);
+        if (it == orders_.end()) return nullptr;
+        const SampleOrder& o = it->second;
+        if (asGuide ? o.guideUid != c.uid : o.buyer != c.uid) return nullptr;
+        return &it->second;
+    }
+
+    ModuleReply detail(ModuleCall& c, bool asGuide) {
+        if (!c.signedIn()) return moduleNoSession();
+        if (!c.hasArg("order_id")) return moduleBadArgs();
+        ensureOrders(c);
+        SampleOrder* o = find(c, c.arg("order_id"), asGuide);
+        if (!o) return moduleFail("0001", "订单不存在");
+        const Value me = c.user ? *c.user : Value::object();
+        Value payer = Value::object({{"uid", o->buyer},
+                                     {"nickName", me["nickName"].stringValue()},
+                                     {"hx_id", me["hx_id"].stringValue()},
+                                     {"icon", me["icon"].stringValue()}});
+        Value payers = Value::array();
+        payers.push(payer);
+        return moduleOk(Value::object({{"ls", o->record},
+                                       {"lsInsurance", o->insured},
+                                       {"lsTicket", o->coupons},
+                                       {"lsComment", Value::array()},
+                                       {"lsPay", payers}}));
+    }
+
+    ModuleReply setPrice(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        auto cents = plat::parseCents(c.arg("price"));
+        SampleOrder* o = find(c, c.arg("orderid"), true);
+        if (!o || !cents || *cents < 0 || o->record["status"].stringValue() != "0")
+            return moduleOk(Value::object({{"setPrice", 0}}));
+        o->record.set("cny_money", plat::formatCents(*cents));
+        return moduleOk(Value::object({{"setPrice", 1}}));
+    }
+
+    // The traveller's own order in the given state, or null.
+    SampleOrder* ownInState(ModuleCall& c, const char* status) {
+        SampleOrder* o = find(c, c.arg("order_id"), false);
+        return o && o->record["status"].stringValue() == status ? o : nullptr;
+    }
+
+    ModuleReply cancel(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        if (!ownInState(c, "0")) return moduleFail("0001", "订单不能取消");
+        orders_.erase(c.arg("order_id"));
+        return moduleOk();
+    }
+
+    // The whole amount back while the trip is more than a week away, half within it.
+    static Value quoteOf(const SampleOrder& o) {
+        const auto start = plat::parseDate(o.record["start_date"].stringValue(), "yyyyMMdd");
+        const double daysAhead = start ? (*start - plat::currentDate()) / 86400 : 0;
+        const int64_t cents = plat::parseCents(o.record["cny_money"].stringValue()).value_or(0);
+        const bool whole = daysAhead > 7;
+        Value rules = Value::array();
+        rules.push("出行前7天以上取消，全额退款");
+        rules.push("出行前7天以内取消，退款50%");
+        return Value::object({{"cny_money", o.record["cny_money"]},
+                              {"moeny", plat::formatCents(whole ? cents : cents / 2)},
+                              {"back_name", "中等"},
+                              {"datas", rules},
+                              {"type", whole ? "0" : "1"},
+                              {"content", o.record["content"]}});
+    }
+
+    ModuleReply refundQuote(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        SampleOrder* o = ownInState(c, "1");
+        if (!o) return moduleFail("0001", "订单不能退款");
+        return moduleOk(quoteOf(*o));
+    }
+
+    ModuleReply refund(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        SampleOrder* o = ownInState(c, "1");
+        if (!o || o->record["is_confirm_payment"].stringValue() == "2") return moduleFail("0001", "订单不能退款");
+        o->record.set("is_confirm_payment", "2");
+        return moduleOk();
+    }
+
     ModuleContext ctx_;
+    std::map<std::string, bool> made_;
+    std::map<std::string, SampleOrder> orders_;
+    int seq_ = 0;
 };
 
 }  // namespace

@@ -1,0 +1,47 @@
+#include "orders/OrderPrice.h"
+
+#include "booking/BookingParts.h"
+
+namespace orders {
+
+PriceBreakdown guideOrderPrice(const plat::Value& services, int64_t travellers, int64_t days, const plat::Value& coupon,
+                               const plat::Value& cnyMoney) {
+    PriceBreakdown out;
+    int64_t sum = 0;
+    const int64_t dayCount = days < 0 ? 0 : days;
+    const size_t n = services.isArray() ? services.count() : 0;
+    for (size_t i = 0; i < n; ++i) {
+        const plat::Value& s = services[i];
+        // A table too short for the travellers, or an unreadable entry, adds nothing.
+        auto entry = booking::priceCents(s["PRICE"], static_cast<int>(travellers));
+        int64_t cents = entry.value_or(0);
+        if (!booking::isPickUp(s)) cents *= dayCount;
+        sum += cents;
+        out.rows.push_back({s["SERVICE_TITLE"].stringValue(), plat::splitCents(cents), false});
+    }
+    if (coupon.isObject() && coupon.count() > 0) {
+        // The same rule the booking applied when the order was made.
+        booking::CouponOutcome c = booking::applyCoupon(sum, coupon);
+        out.rows.push_back({"优惠抵扣券", plat::splitCents(c.deduction), true});
+        sum = c.total;
+    }
+    out.sumCents = sum;
+    out.computed = plat::splitCents(sum);
+    auto held = plat::centsOf(cnyMoney);
+    if (held && *held == sum) {
+        out.total = out.computed;
+    } else {
+        out.differs = true;
+        out.total = held ? plat::splitCents(*held) : plat::splitAmount(cnyMoney.stringValue());
+    }
+    return out;
+}
+
+std::optional<std::string> typedPrice(const std::string& text) {
+    if (text.empty()) return std::string("0.00");
+    auto cents = plat::parseCents(text);
+    if (!cents || *cents < 0) return std::nullopt;
+    return plat::formatCents(*cents);
+}
+
+}  // namespace orders

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/Text.h"
+#include "platform/http/HttpClient.h"
+
+using plat::Value;
+
+namespace {
+
+// The sample server's order detail and price change as the detail screen meets them.
+class SampleOrders : public ::testing::Test {
+protected:
+    Value post(const std::string& path, const Value& args, const std::string& setCookie = {}) {
+        plat::HttpRequest req;
+        req.method = "POST";
+        req.url = "http://" + server.hostPort() + path;
+        req.timeoutSeconds = 10;
+        const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
+                       {"Cookie", setCookie.empty() ? cookie : setCookie + ";" + cookie}};
+        req.body = plat::formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
+        auto http = plat::HttpClient::sendSync(req);
+        if (path.rfind("/login", 0) == 0) cookie_ = http.header("Set-Cookie");
+        return Value::parse(http.body).value_or(Value());
+    }
+    std::string signIn() {
+        Value a = post("/login?agent=ABC", Value::object({{"phoneType", sample::kTravellerDialCode},
+                                                          {"phone", sample::kTravellerPhone},
+                                                          {"pwd", sample::kTravellerPassword},
+                                                          {"type", "plain"},
+                                                          {"jiguangCode", ""}}));
+        EXPECT_EQ(a["errCode"].stringValue(), "0000");
+        return cookie_;
+    }
+    sample::SampleServer server;
+    std::string cookie_;
+};
+
+TEST_F(SampleOrders, ATravellerReadsOrdersInEveryStateAndOnlyTheirOwn) {
+    EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}))["errCode"].stringValue(), "0107");
+    const std::string cookie = signIn();
+    for (int i = 0; i <= 4; ++i) {
+        Value a = post("/personal/queryOrderdetail", Value::object({{"order_id", std::to_string(770001 + i)}}), cookie);
+        ASSERT_EQ(a["errCode"].stringValue(), "0000") << i;
+        const Value& ls = a["respBody"]["ls"];
+        EXPECT_EQ(ls["status"].stringValue(), std::to_string(i));
+        EXPECT_TRUE(plat::parseCents(ls["cny_money"].stringValue()).has_value());
+        auto content = Value::parse(ls["content"].stringValue());
+        ASSERT_TRUE(content.has_value());
+        EXPECT_GT((*content)["serviceList"].count(), 0u);
+        EXPECT_EQ(a["respBody"]["lsPay"].count(), 1u);
+    }
+    EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "999"}}), cookie)["errCode"].stringValue(),
+              "0001");
+    // Not this account's guide side, nor its price to change.
+    EXPECT_EQ(post("/Guide15/queryServerOrderDetail", Value::object({{"order_id", "770001"}}), cookie)["errCode"].stringValue(),
+              "0001");
+    Value change = post("/order15/setPrice", Value::object({{"orderid", "770001"}, {"price", "1.00"}}), cookie);
+    EXPECT_EQ(change["respBody"]["setPrice"].intValue(), 0);
+}
+
+TEST_F(SampleOrders, CancelQuoteAndRefundFollowTheOrderState) {
+    const std::string cookie = signIn();
+    auto call = [&](const char* path, const char* id) { return post(path, Value::object({{"order_id", id}}), cookie); };
+    ASSERT_EQ(call("/personal/queryOrderdetail", "770001")["errCode"].stringValue(), "0000");
+    // Only an unpaid order is cancelled, and then it is gone.
+    EXPECT_EQ(call("/personal/cancelOrder", "770002")["errCode"].stringValue(), "0001");
+    EXPECT_EQ(call("/personal/cancelOrder", "770001")["errCode"].stringValue(), "0000");
+    EXPECT_EQ(call("/personal/queryOrderdetail", "770001")["errCode"].stringValue(), "0001");
+    // A paid order: the quote, then the refund once.
+    EXPECT_EQ(call("/personal/queryBackMoeny", "770003")["errCode"].stringValue(), "0001");
+    Value q = call("/personal/queryBackMoeny", "770002");
+    ASSERT_EQ(q["errCode"].stringValue(), "0000");
+    Value detail = call("/personal/queryOrderdetail", "770002");
+    EXPECT_EQ(q["respBody"]["cny_money"], detail["respBody"]["ls"]["cny_money"]);
+    EXPECT_EQ(q["respBody"]["type"].stringValue(), "0");
+    EXPECT_EQ(q["respBody"]["moeny"], q["respBody"]["cny_money"]);
+    EXPECT_EQ(q["respBody"]["datas"].count(), 2u);
+    EXPECT_EQ(call("/personal/backMoenyDo", "770002")["errCode"].stringValue(), "0000");
+    EXPECT_EQ(call("/personal/backMoenyDo", "770002")["errCode"].stringValue(), "0001");
+    EXPECT_EQ(call("/personal/queryOrderdetail", "770002")["respBody"]["ls"]["is_confirm_payment"].stringValue(), "2");
+}
+
+}  // namespace
