@@ -4,6 +4,7 @@
 // then the review goes out with the stored names joined by ",". A stored
 // review posts "shuaxinWeb" and closes the form.
 
+#include "shell/PhotoPickFlow.h"
 #include <array>
 #include <optional>
 #include <string>
@@ -11,7 +12,6 @@
 
 #include "discover/StarsView.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "shell/PhotoPickFlow.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "shell/YTBaseViewController.h"

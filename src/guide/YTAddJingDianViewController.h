@@ -3,9 +3,9 @@
 // 6:7, an introduction of at most 240. "保存" uploads the photo, stores the
 // spot and posts "YTAddJingDianViewController" with the server's new spot.
 
-#include "shell/PhotoPickFlow.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "shell/PhotoPickFlow.h"
 #include "shell/YTBaseViewController.h"
 
 class YTAddJingDianViewController : public YTBaseViewController,

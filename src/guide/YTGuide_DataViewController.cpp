@@ -13,7 +13,6 @@
 #include "platform/http/HttpClient.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
-#include "platform/media/ImageCropper.h"
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/Window.h"
 #include "shell/ViewHelpers.h"

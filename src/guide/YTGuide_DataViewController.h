@@ -3,11 +3,11 @@
 // payout accounts and cancellation policy, loaded from the server, edited
 // through child screens and sent for review with "提交审核".
 
+#include "shell/PhotoPickFlow.h"
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
-#include "shell/PhotoPickFlow.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"

@@ -7,7 +7,6 @@
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
-#include "platform/media/ImageCropper.h"
 #include "shell/ViewHelpers.h"
 
 using namespace plat;

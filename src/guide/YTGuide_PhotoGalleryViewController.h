@@ -5,10 +5,10 @@
 // "YTGuide_PhotoGalleryViewController" with {"fis_photeUrl",
 // "present_photoUrl", "pictureIMGAry"}. Nothing else goes to the server here.
 
+#include "shell/PhotoPickFlow.h"
 #include <string>
 
 #include "platform/foundation/Value.h"
-#include "shell/PhotoPickFlow.h"
 #include "platform/ui/CollectionView.h"
 #include "shell/YTBaseViewController.h"
 

@@ -5,12 +5,12 @@
 // in order, uploads the new cover and pictures, then adds or updates the line
 // and posts "YTNewFeaturedViewController".
 
+#include "shell/PhotoPickFlow.h"
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "shell/PhotoPickFlow.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"

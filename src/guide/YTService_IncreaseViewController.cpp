@@ -10,7 +10,6 @@
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
-#include "platform/media/ImageCropper.h"
 #include "platform/ui/ImageView.h"
 #include "shell/ViewHelpers.h"
 

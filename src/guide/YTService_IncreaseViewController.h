@@ -6,12 +6,12 @@
 // and description locked. A save uploads the new pictures first and posts
 // "YTService_IncreaseViewController".
 
+#include "shell/PhotoPickFlow.h"
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "shell/PhotoPickFlow.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
