@@ -8,7 +8,6 @@
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
-#include "platform/media/ImageCropper.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
@@ -55,6 +54,14 @@ YTMallEvaluationViewController::~YTMallEvaluationViewController() {
 }
 
 void YTMallEvaluationViewController::viewDidLoad() {
+    photoFlow_ = std::make_shared<PhotoPickFlow>(PhotoPickFlow::Options{
+        PhotoPickFlow::Choice::ByTitle,
+        [this] {
+            const double width = Screen::size().width;
+            return Rect{0, 150, width, width * 2 / 3};
+        },
+        [this](const ImagePtr& image) { cropperDidFinish(image); },
+        false});
     YTBaseViewController::viewDidLoad();
     auto root = view();
     const double width = root->bounds().width();
@@ -309,55 +316,13 @@ void YTMallEvaluationViewController::actionSheetClickedButtonAtIndex(ActionSheet
         YTBaseViewController::actionSheetClickedButtonAtIndex(sheet, index);
         return;
     }
-    const std::string title = sheet.buttonTitleAtIndex(index);
-    if (title == "直接拍照") {
-        if (ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera))
-            openPicker(ImagePickerSourceType::Camera);
-    } else if (title == "从相册中选择") {
-        openPicker(ImagePickerSourceType::PhotoLibrary);
-    }
-}
-
-void YTMallEvaluationViewController::openPicker(ImagePickerSourceType source) {
-    auto picker = std::make_shared<ImagePickerController>();
-    picker->sourceType = source;
-    picker->allowsEditing = false;
-    picker->modalTransitionStyle = ModalTransitionStyle::CrossDissolve;
-    auto me = std::static_pointer_cast<YTMallEvaluationViewController>(shared_from_this());
-    picker->setDelegate(std::shared_ptr<ImagePickerControllerDelegate>(me, me.get()));
-    presentViewController(picker, true);
-}
-
-void YTMallEvaluationViewController::imagePickerDidFinishPicking(ImagePickerController& picker,
-                                                                 const PickedMedia& media) {
-    auto upright = ImageHelpers::fixOrientation(media.originalImage);
-    std::weak_ptr<YTMallEvaluationViewController> weak =
-        std::static_pointer_cast<YTMallEvaluationViewController>(shared_from_this());
-    picker.dismissViewControllerAnimated(true, [weak, upright] {
-        auto me = weak.lock();
-        if (!me || !upright)
-            return;
-        const double width = Screen::size().width;
-        auto cropper = std::make_shared<ImageCropperViewController>(upright, Rect{0, 150, width, width * 2 / 3}, 3.0);
-        cropper->onFinish = [weak](ImageCropperViewController& c, const ImagePtr& cropped) {
-            if (auto m = weak.lock())
-                m->cropperDidFinish(cropped);
-            c.dismissViewControllerAnimated(true);
-        };
-        cropper->onCancel = [](ImageCropperViewController& c) { c.dismissViewControllerAnimated(true); };
-        me->presentViewController(cropper, true);
-    });
-}
-
-void YTMallEvaluationViewController::imagePickerDidCancel(ImagePickerController& picker) {
-    picker.dismissViewControllerAnimated(true);
+    photoFlow_->sheetAnswered(*this, sheet, index);
 }
 
 void YTMallEvaluationViewController::cropperDidFinish(const ImagePtr& cropped) {
     if (!cropped || imgIndex < 0 || imgIndex > 2)
         return;
-    const float quality = compressImage(cropped, 1024);
-    auto jpeg = encodeJpeg(*cropped, quality);
+    auto jpeg = PhotoPickFlow::jpeg(cropped);
     if (!jpeg)
         return;
     if (auto photo = slotButton(imgIndex)) {

@@ -4,6 +4,7 @@
 // then the review goes out with the stored names joined by ",". A stored
 // review posts "shuaxinWeb" and closes the form.
 
+#include "shell/PhotoPickFlow.h"
 #include <array>
 #include <optional>
 #include <string>
@@ -11,14 +12,12 @@
 
 #include "discover/StarsView.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/media/ImagePicker.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "shell/YTBaseViewController.h"
 
 class YTMallEvaluationViewController : public YTBaseViewController,
-                                       public plat::TextViewDelegate,
-                                       public plat::ImagePickerControllerDelegate {
+                                       public plat::TextViewDelegate {
 public:
     PLAT_CLASS_NAME(YTMallEvaluationViewController)
     ~YTMallEvaluationViewController() override;
@@ -64,8 +63,6 @@ public:
     void photoClick(const plat::ViewPtr& sender);
     void deleteClick(const plat::ViewPtr& sender);
     void actionSheetClickedButtonAtIndex(plat::ActionSheet& sheet, int index) override;
-    void imagePickerDidFinishPicking(plat::ImagePickerController& picker, const plat::PickedMedia& media) override;
-    void imagePickerDidCancel(plat::ImagePickerController& picker) override;
     // The cropper's result for the slot imgIndex.
     void cropperDidFinish(const plat::ImagePtr& cropped);
 
@@ -77,7 +74,7 @@ public:
     void hideKeyboard(const plat::Notification& n);
 
 private:
-    void openPicker(plat::ImagePickerSourceType source);
     plat::ButtonPtr slotButton(int slot);
     plat::ButtonPtr deleteButton(int slot);
+    std::shared_ptr<PhotoPickFlow> photoFlow_;
 };

@@ -6,7 +6,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
-#include "platform/media/ImageCropper.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "shell/ViewHelpers.h"
@@ -35,6 +34,20 @@ YTAddJingDianViewController::~YTAddJingDianViewController() {
 }
 
 void YTAddJingDianViewController::viewDidLoad() {
+    photoFlow_ = std::make_shared<PhotoPickFlow>(PhotoPickFlow::Options{
+        PhotoPickFlow::Choice::ByIndex,
+        [this] {
+            const double width = view()->W();
+            return Rect{0, 100, width, width * 7 / 6};
+        },
+        [this](const ImagePtr& image) {
+            if (!image) return;
+            fengmianImg = image;
+            photoBtn->setImage(image, StateSelected);
+            photoBtn->setSelected(true);
+            photoDeleteBtn->setSelected(true);
+        },
+        false});
     YTBaseViewController::viewDidLoad();
     auto root = view();
     auto bar = addNav("新增景点", kLeftBack, kRightText);
@@ -194,48 +207,7 @@ void YTAddJingDianViewController::frontCoverCilck(ViewPtr sender) {
 
 void YTAddJingDianViewController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int index) {
     if (sheet.tag() != kSourceSheetTag) return YTBaseViewController::actionSheetClickedButtonAtIndex(sheet, index);
-    ImagePickerSourceType source;
-    if (index == 0) {
-        if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera)) return;
-        source = ImagePickerSourceType::Camera;
-    } else if (index == 1) {
-        source = ImagePickerSourceType::PhotoLibrary;
-    } else {
-        return;
-    }
-    auto picker = std::make_shared<ImagePickerController>();
-    picker->sourceType = source;
-    picker->allowsEditing = false;
-    picker->modalTransitionStyle = ModalTransitionStyle::CrossDissolve;
-    picker->setDelegate(sharedAs<ImagePickerControllerDelegate>(this));
-    presentViewController(picker, true);
-}
-
-void YTAddJingDianViewController::imagePickerDidFinishPicking(ImagePickerController& picker, const PickedMedia& media) {
-    auto upright = ImageHelpers::fixOrientation(media.originalImage);
-    std::weak_ptr<YTAddJingDianViewController> weak =
-        std::static_pointer_cast<YTAddJingDianViewController>(shared_from_this());
-    picker.dismissViewControllerAnimated(true, [weak, upright] {
-        auto me = weak.lock();
-        if (!me || !upright) return;
-        const double width = me->view()->W();
-        auto cropper = std::make_shared<ImageCropperViewController>(upright, Rect{0, 100, width, width * 7 / 6}, 3.0);
-        cropper->onFinish = [weak](ImageCropperViewController& c, const ImagePtr& image) {
-            if (auto m = weak.lock(); m && image) {
-                m->fengmianImg = image;
-                m->photoBtn->setImage(image, StateSelected);
-                m->photoBtn->setSelected(true);
-                m->photoDeleteBtn->setSelected(true);
-            }
-            c.dismissViewControllerAnimated(true);
-        };
-        cropper->onCancel = [](ImageCropperViewController& c) { c.dismissViewControllerAnimated(true); };
-        me->presentViewController(cropper, true);
-    });
-}
-
-void YTAddJingDianViewController::imagePickerDidCancel(ImagePickerController& picker) {
-    picker.dismissViewControllerAnimated(true);
+    photoFlow_->sheetAnswered(*this, sheet, index);
 }
 
 void YTAddJingDianViewController::PreservationClick(ViewPtr) {
@@ -248,7 +220,7 @@ void YTAddJingDianViewController::PreservationClick(ViewPtr) {
 
 void YTAddJingDianViewController::imgLoadData() {
     if (!fengmianImg) return;
-    auto jpeg = encodeJpeg(*fengmianImg, compressImage(fengmianImg, 1024));
+    auto jpeg = PhotoPickFlow::jpeg(fengmianImg);
     if (!jpeg) return;
     net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/fs/upload"), {std::string(jpeg->begin(), jpeg->end())},
                                     net::uploadPartNames(1), net::uploadForm(1), self(),

@@ -3,13 +3,12 @@
 // 6:7, an introduction of at most 240. "保存" uploads the photo, stores the
 // spot and posts "YTAddJingDianViewController" with the server's new spot.
 
-#include "platform/media/ImagePicker.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "shell/PhotoPickFlow.h"
 #include "shell/YTBaseViewController.h"
 
 class YTAddJingDianViewController : public YTBaseViewController,
-                                    public plat::ImagePickerControllerDelegate,
                                     public plat::TextFieldDelegate,
                                     public plat::TextViewDelegate {
 public:
@@ -50,6 +49,5 @@ public:
     void textViewDidBeginEditing(plat::TextView& tv) override;
     void textViewDidChangeSelection(plat::TextView& tv) override;
     void actionSheetClickedButtonAtIndex(plat::ActionSheet& sheet, int index) override;
-    void imagePickerDidFinishPicking(plat::ImagePickerController& picker, const plat::PickedMedia& media) override;
-    void imagePickerDidCancel(plat::ImagePickerController& picker) override;
+    std::shared_ptr<PhotoPickFlow> photoFlow_;
 };

@@ -10,7 +10,6 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageCodec.h"
-#include "platform/media/ImageCropper.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 #include "shell/NibParts.h"
@@ -61,6 +60,14 @@ size_t YTGuideApplicationTwoViewController::limitForTag(int64_t tag) {
 }
 
 void YTGuideApplicationTwoViewController::viewDidLoad() {
+    photoFlow_ = std::make_shared<PhotoPickFlow>(PhotoPickFlow::Options{
+        PhotoPickFlow::Choice::ByTitle,
+        [this] {
+            const double width = view()->W();
+            return Rect{0, 100, width, width / 6 * 7};
+        },
+        [this](const ImagePtr& image) { cropperDidFinish(image); },
+        false});
     YTBaseViewController::viewDidLoad();
     auto root = view();
     const double W = root->bounds().width(), H = root->bounds().height();
@@ -305,50 +312,12 @@ void YTGuideApplicationTwoViewController::photoSlotTapped(ViewPtr sender, int64_
 
 void YTGuideApplicationTwoViewController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int index) {
     if (sheet.tag() != kPhotoSheetTag) return YTBaseViewController::actionSheetClickedButtonAtIndex(sheet, index);
-    if (index == sheet.destructiveButtonIndex) {
-        if (ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera))
-            presentPicker(ImagePickerSourceType::Camera);
-    } else if (index != sheet.cancelButtonIndex && sheet.buttonTitleAtIndex(index) == "从相册中选择") {
-        presentPicker(ImagePickerSourceType::PhotoLibrary);
-    }
-}
-
-void YTGuideApplicationTwoViewController::presentPicker(ImagePickerSourceType source) {
-    auto picker = std::make_shared<ImagePickerController>();
-    picker->sourceType = source;
-    picker->allowsEditing = false;
-    picker->modalTransitionStyle = ModalTransitionStyle::CrossDissolve;
-    picker->setDelegate(sharedAs<ImagePickerControllerDelegate>(this));
-    presentViewController(picker, true);
-}
-
-void YTGuideApplicationTwoViewController::imagePickerDidFinishPicking(ImagePickerController& picker,
-                                                                      const PickedMedia& media) {
-    auto upright = ImageHelpers::fixOrientation(media.originalImage);
-    std::weak_ptr<YTGuideApplicationTwoViewController> weak =
-        std::static_pointer_cast<YTGuideApplicationTwoViewController>(shared_from_this());
-    picker.dismissViewControllerAnimated(true, [weak, upright] {
-        auto me = weak.lock();
-        if (!me || !upright) return;
-        const double width = me->view()->W();
-        auto cropper =
-            std::make_shared<ImageCropperViewController>(upright, Rect{0, 100, width, width / 6 * 7}, 3.0);
-        cropper->onFinish = [weak](ImageCropperViewController& c, const ImagePtr& cropped) {
-            if (auto m = weak.lock()) m->cropperDidFinish(cropped);
-            c.dismissViewControllerAnimated(true);
-        };
-        cropper->onCancel = [](ImageCropperViewController& c) { c.dismissViewControllerAnimated(true); };
-        me->presentViewController(cropper, true);
-    });
-}
-
-void YTGuideApplicationTwoViewController::imagePickerDidCancel(ImagePickerController& picker) {
-    picker.dismissViewControllerAnimated(true);
+    photoFlow_->sheetAnswered(*this, sheet, index);
 }
 
 void YTGuideApplicationTwoViewController::cropperDidFinish(const ImagePtr& cropped) {
     if (!cropped || (photIndex != 0 && photIndex != 1)) return;
-    auto jpeg = encodeJpeg(*cropped, compressImage(cropped, 1024));
+    auto jpeg = PhotoPickFlow::jpeg(cropped);
     if (!jpeg) return;
     const bool own = photIndex == 0;
     if (auto b = slotButton(own ? kOwnPhotoTag : kCardPhotoTag)) {

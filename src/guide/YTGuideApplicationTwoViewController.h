@@ -4,18 +4,17 @@
 // form, uploads both photos, sends the application, keeps a copy for the
 // account and marks the account as under review.
 
+#include "shell/PhotoPickFlow.h"
 #include <optional>
 #include <string>
 
 #include "platform/foundation/Value.h"
-#include "platform/media/ImagePicker.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "shell/YTBaseViewController.h"
 
 class YTGuideApplicationTwoViewController : public YTBaseViewController,
-                                            public plat::TextFieldDelegate,
-                                            public plat::ImagePickerControllerDelegate {
+                                            public plat::TextFieldDelegate {
 public:
     PLAT_CLASS_NAME(YTGuideApplicationTwoViewController)
 
@@ -62,14 +61,12 @@ public:
                                                 const std::string& replacement) override;
     bool textFieldShouldReturn(plat::TextField& tf) override;
     void actionSheetClickedButtonAtIndex(plat::ActionSheet& sheet, int index) override;
-    void imagePickerDidFinishPicking(plat::ImagePickerController& picker, const plat::PickedMedia& media) override;
-    void imagePickerDidCancel(plat::ImagePickerController& picker) override;
     void cropperDidFinish(const plat::ImagePtr& cropped);
 
 private:
     plat::ButtonPtr slotButton(int64_t tag) const;
     void photoSlotTapped(plat::ViewPtr sender, int64_t photoTag, int64_t deleteTag);
     void fillFromSavedCopy();
-    void presentPicker(plat::ImagePickerSourceType source);
     void failed(const plat::Value& failure);
+    std::shared_ptr<PhotoPickFlow> photoFlow_;
 };

@@ -13,7 +13,6 @@
 #include "platform/http/HttpClient.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
-#include "platform/media/ImageCropper.h"
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/Window.h"
 #include "shell/ViewHelpers.h"
@@ -72,6 +71,14 @@ YTGuide_DataViewController::~YTGuide_DataViewController() {
 }
 
 void YTGuide_DataViewController::viewDidLoad() {
+    photoFlow_ = std::make_shared<PhotoPickFlow>(PhotoPickFlow::Options{
+        PhotoPickFlow::Choice::ByTitle,
+        [this] {
+            const double width = Screen::size().width;
+            return Rect{0, 100, width, width};
+        },
+        [this](const ImagePtr& image) { cropped(image); },
+        true});
     YTBaseViewController::viewDidLoad();
     view()->addSubview(addNav("向导资料", kLeftBack, kRightText));
     nav_rightBtn->setTitle("提交审核");
@@ -534,49 +541,12 @@ void YTGuide_DataViewController::getUserInfoWithAccessToken(const std::string& t
 
 void YTGuide_DataViewController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int index) {
     if (sheet.tag() != kPhotoSheetTag) return YTBaseViewController::actionSheetClickedButtonAtIndex(sheet, index);
-    ImagePickerSourceType source;
-    if (index == sheet.destructiveButtonIndex) {
-        if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera)) return;
-        source = ImagePickerSourceType::Camera;
-    } else if (index != sheet.cancelButtonIndex && sheet.buttonTitleAtIndex(index) == "从相册中选择") {
-        source = ImagePickerSourceType::PhotoLibrary;
-    } else {
-        return;
-    }
-    auto picker = std::make_shared<ImagePickerController>();
-    picker->sourceType = source;
-    picker->allowsEditing = false;
-    picker->modalTransitionStyle = ModalTransitionStyle::CrossDissolve;
-    picker->setDelegate(sharedAs<ImagePickerControllerDelegate>(this));
-    presentViewController(picker, true);
-}
-
-void YTGuide_DataViewController::imagePickerDidFinishPicking(ImagePickerController& picker, const PickedMedia& media) {
-    auto upright = ImageHelpers::fixOrientation(media.originalImage);
-    std::weak_ptr<YTGuide_DataViewController> weak =
-        std::static_pointer_cast<YTGuide_DataViewController>(shared_from_this());
-    picker.dismissViewControllerAnimated(true, [weak, upright] {
-        auto me = weak.lock();
-        if (!me || !upright) return;
-        const double width = Screen::size().width;
-        auto cropper = std::make_shared<ImageCropperViewController>(upright, Rect{0, 100, width, width}, 3.0);
-        cropper->onFinish = [weak](ImageCropperViewController& c, const ImagePtr& image) {
-            c.dismissViewControllerAnimated(true, [weak, image] {
-                if (auto m = weak.lock()) m->cropped(image);
-            });
-        };
-        cropper->onCancel = [](ImageCropperViewController& c) { c.dismissViewControllerAnimated(true); };
-        me->presentViewController(cropper, true);
-    });
-}
-
-void YTGuide_DataViewController::imagePickerDidCancel(ImagePickerController& picker) {
-    picker.dismissViewControllerAnimated(true);
+    photoFlow_->sheetAnswered(*this, sheet, index);
 }
 
 void YTGuide_DataViewController::cropped(const ImagePtr& image) {
     if (!image) return;
-    auto jpeg = encodeJpeg(*image, compressImage(image, 1024));
+    auto jpeg = PhotoPickFlow::jpeg(image);
     if (!jpeg) return;
     ImgData.assign(jpeg->begin(), jpeg->end());
     imgLoadData();

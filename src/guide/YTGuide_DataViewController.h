@@ -3,17 +3,17 @@
 // payout accounts and cancellation policy, loaded from the server, edited
 // through child screens and sent for review with "提交审核".
 
+#include "shell/PhotoPickFlow.h"
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
-#include "platform/media/ImagePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "shell/YTBaseViewController.h"
 
-class YTGuide_DataViewController : public YTBaseViewController, public plat::ImagePickerControllerDelegate {
+class YTGuide_DataViewController : public YTBaseViewController {
 public:
     PLAT_CLASS_NAME(YTGuide_DataViewController)
     ~YTGuide_DataViewController() override;
@@ -77,8 +77,6 @@ public:
 
     void actionSheetClickedButtonAtIndex(plat::ActionSheet& sheet, int index) override;
     void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
-    void imagePickerDidFinishPicking(plat::ImagePickerController& picker, const plat::PickedMedia& media) override;
-    void imagePickerDidCancel(plat::ImagePickerController& picker) override;
 
 private:
     void failed(const plat::Value& failure);
@@ -87,4 +85,5 @@ private:
     void showPayoutValue(const plat::TextFieldPtr& field, const std::string& value);
     std::string authState_;  // the WeChat request under way, if any
     bool observingTags_ = false, observingPictures_ = false;
+    std::shared_ptr<PhotoPickFlow> photoFlow_;
 };

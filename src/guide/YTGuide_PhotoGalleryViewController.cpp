@@ -7,7 +7,6 @@
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
-#include "platform/media/ImageCropper.h"
 #include "shell/ViewHelpers.h"
 
 using namespace plat;
@@ -29,6 +28,14 @@ void YTGuide_PhotoGalleryViewController::post() {
 }
 
 void YTGuide_PhotoGalleryViewController::viewDidLoad() {
+    photoFlow_ = std::make_shared<PhotoPickFlow>(PhotoPickFlow::Options{
+        PhotoPickFlow::Choice::ByIndex,
+        [this] {
+            const double width = view()->W();
+            return Rect{0, 100, width, width / 6 * 7};
+        },
+        [this](const ImagePtr& image) { cropped(image); },
+        true});
     YTBaseViewController::viewDidLoad();
     view()->addSubview(addNav("管理相册", kLeftBack, kRightText));
     nav_rightBtn->setTitle("编辑");
@@ -150,50 +157,12 @@ void YTGuide_PhotoGalleryViewController::showSourceSheet() {
 
 void YTGuide_PhotoGalleryViewController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int index) {
     if (sheet.tag() != kSourceSheetTag) return YTBaseViewController::actionSheetClickedButtonAtIndex(sheet, index);
-    ImagePickerSourceType source;
-    if (index == 0) {
-        if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera)) return;
-        source = ImagePickerSourceType::Camera;
-    } else if (index == 1) {
-        source = ImagePickerSourceType::PhotoLibrary;
-    } else {
-        return;
-    }
-    auto picker = std::make_shared<ImagePickerController>();
-    picker->sourceType = source;
-    picker->allowsEditing = false;
-    picker->modalTransitionStyle = ModalTransitionStyle::CrossDissolve;
-    picker->setDelegate(sharedAs<ImagePickerControllerDelegate>(this));
-    presentViewController(picker, true);
-}
-
-void YTGuide_PhotoGalleryViewController::imagePickerDidFinishPicking(ImagePickerController& picker,
-                                                                     const PickedMedia& media) {
-    auto upright = ImageHelpers::fixOrientation(media.originalImage);
-    std::weak_ptr<YTGuide_PhotoGalleryViewController> weak =
-        std::static_pointer_cast<YTGuide_PhotoGalleryViewController>(shared_from_this());
-    picker.dismissViewControllerAnimated(true, [weak, upright] {
-        auto me = weak.lock();
-        if (!me || !upright) return;
-        const double width = me->view()->W();
-        auto cropper = std::make_shared<ImageCropperViewController>(upright, Rect{0, 100, width, width / 6 * 7}, 3.0);
-        cropper->onFinish = [weak](ImageCropperViewController& c, const ImagePtr& image) {
-            c.dismissViewControllerAnimated(true, [weak, image] {
-                if (auto m = weak.lock()) m->cropped(image);
-            });
-        };
-        cropper->onCancel = [](ImageCropperViewController& c) { c.dismissViewControllerAnimated(true); };
-        me->presentViewController(cropper, true);
-    });
-}
-
-void YTGuide_PhotoGalleryViewController::imagePickerDidCancel(ImagePickerController& picker) {
-    picker.dismissViewControllerAnimated(true);
+    photoFlow_->sheetAnswered(*this, sheet, index);
 }
 
 void YTGuide_PhotoGalleryViewController::cropped(const ImagePtr& image) {
     if (!image) return;
-    auto jpeg = encodeJpeg(*image, compressImage(image, 1024));
+    auto jpeg = PhotoPickFlow::jpeg(image);
     if (!jpeg) return;
     ImgData.assign(jpeg->begin(), jpeg->end());
     imgLoadData();

@@ -5,17 +5,16 @@
 // "YTGuide_PhotoGalleryViewController" with {"fis_photeUrl",
 // "present_photoUrl", "pictureIMGAry"}. Nothing else goes to the server here.
 
+#include "shell/PhotoPickFlow.h"
 #include <string>
 
 #include "platform/foundation/Value.h"
-#include "platform/media/ImagePicker.h"
 #include "platform/ui/CollectionView.h"
 #include "shell/YTBaseViewController.h"
 
 class YTGuide_PhotoGalleryViewController : public YTBaseViewController,
                                            public plat::CollectionViewDataSource,
-                                           public plat::CollectionViewDelegateFlowLayout,
-                                           public plat::ImagePickerControllerDelegate {
+                                           public plat::CollectionViewDelegateFlowLayout {
 public:
     PLAT_CLASS_NAME(YTGuide_PhotoGalleryViewController)
     static constexpr const char* kChangedNotification = "YTGuide_PhotoGalleryViewController";
@@ -50,11 +49,10 @@ public:
                                                                       const plat::IndexPath& ip) override;
     void didSelectItemAtIndexPath(plat::CollectionView& cv, const plat::IndexPath& ip) override;
     void actionSheetClickedButtonAtIndex(plat::ActionSheet& sheet, int index) override;
-    void imagePickerDidFinishPicking(plat::ImagePickerController& picker, const plat::PickedMedia& media) override;
-    void imagePickerDidCancel(plat::ImagePickerController& picker) override;
 
 private:
     void showSourceSheet();
     void post();
     void cropped(const plat::ImagePtr& image);
+    std::shared_ptr<PhotoPickFlow> photoFlow_;
 };

@@ -14,7 +14,6 @@
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
-#include "platform/media/ImageCropper.h"
 #include "platform/ui/ImageView.h"
 #include "shell/NibParts.h"
 #include "shell/ViewHelpers.h"
@@ -99,6 +98,14 @@ void YTNewFeaturedViewController::observe(const char* name, F handler) {
 }
 
 void YTNewFeaturedViewController::viewDidLoad() {
+    photoFlow_ = std::make_shared<PhotoPickFlow>(PhotoPickFlow::Options{
+        PhotoPickFlow::Choice::ByIndex,
+        [this] {
+            const double width = view()->W();
+            return Rect{0, 100, width, width * 7 / 6};
+        },
+        [this](const ImagePtr& image) { cropped(image); },
+        false});
     YTBaseViewController::viewDidLoad();
     auto root = view();
     root->addSubview(addNav("新增精选路线", kLeftBack, kRightText));
@@ -547,49 +554,12 @@ void YTNewFeaturedViewController::showSourceSheet() {
 
 void YTNewFeaturedViewController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int index) {
     if (sheet.tag() != kSourceSheetTag) return YTBaseViewController::actionSheetClickedButtonAtIndex(sheet, index);
-    ImagePickerSourceType source;
-    if (index == 0) {
-        if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera)) return;
-        source = ImagePickerSourceType::Camera;
-    } else if (index == 1) {
-        source = ImagePickerSourceType::PhotoLibrary;
-    } else {
-        return;
-    }
-    auto picker = std::make_shared<ImagePickerController>();
-    picker->sourceType = source;
-    picker->allowsEditing = false;
-    picker->modalTransitionStyle = ModalTransitionStyle::CrossDissolve;
-    picker->setDelegate(sharedAs<ImagePickerControllerDelegate>(this));
-    presentViewController(picker, true);
-}
-
-void YTNewFeaturedViewController::imagePickerDidFinishPicking(ImagePickerController& picker,
-                                                              const PickedMedia& media) {
-    auto upright = ImageHelpers::fixOrientation(media.originalImage);
-    std::weak_ptr<YTNewFeaturedViewController> weak =
-        std::static_pointer_cast<YTNewFeaturedViewController>(shared_from_this());
-    picker.dismissViewControllerAnimated(true, [weak, upright] {
-        auto me = weak.lock();
-        if (!me || !upright) return;
-        const double width = me->view()->W();
-        auto cropper = std::make_shared<ImageCropperViewController>(upright, Rect{0, 100, width, width * 7 / 6}, 3.0);
-        cropper->onFinish = [weak](ImageCropperViewController& c, const ImagePtr& image) {
-            if (auto m = weak.lock()) m->cropped(image);
-            c.dismissViewControllerAnimated(true);
-        };
-        cropper->onCancel = [](ImageCropperViewController& c) { c.dismissViewControllerAnimated(true); };
-        me->presentViewController(cropper, true);
-    });
-}
-
-void YTNewFeaturedViewController::imagePickerDidCancel(ImagePickerController& picker) {
-    picker.dismissViewControllerAnimated(true);
+    photoFlow_->sheetAnswered(*this, sheet, index);
 }
 
 void YTNewFeaturedViewController::cropped(const ImagePtr& image) {
     if (!image) return;
-    auto jpeg = encodeJpeg(*image, compressImage(image, 1024));
+    auto jpeg = PhotoPickFlow::jpeg(image);
     if (!jpeg) return;
     std::string data(jpeg->begin(), jpeg->end());
     if (isFengmian) {

@@ -5,12 +5,12 @@
 // in order, uploads the new cover and pictures, then adds or updates the line
 // and posts "YTNewFeaturedViewController".
 
+#include "shell/PhotoPickFlow.h"
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "platform/media/ImagePicker.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
@@ -20,7 +20,6 @@
 class YTNewFeaturedViewController : public YTBaseViewController,
                                     public plat::CollectionViewDataSource,
                                     public plat::CollectionViewDelegateFlowLayout,
-                                    public plat::ImagePickerControllerDelegate,
                                     public plat::TableViewDataSource,
                                     public plat::TableViewDelegate,
                                     public plat::TextFieldDelegate {
@@ -97,8 +96,6 @@ public:
     void didSelectItemAtIndexPath(plat::CollectionView& cv, const plat::IndexPath& ip) override;
     void actionSheetClickedButtonAtIndex(plat::ActionSheet& sheet, int index) override;
     void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
-    void imagePickerDidFinishPicking(plat::ImagePickerController& picker, const plat::PickedMedia& media) override;
-    void imagePickerDidCancel(plat::ImagePickerController& picker) override;
     int numberOfRowsInSection(plat::TableView& tv, int section) override;
     plat::TableViewCellPtr cellForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override;
     std::optional<double> heightForRowAtIndexPath(plat::TableView&, const plat::IndexPath&) override { return 40; }
@@ -118,4 +115,5 @@ private:
     void observe(const char* name, F handler);
     int indexStatc = -1;  // 0 load, 1 upload, 2 save
     size_t uploadedNames_ = 0;
+    std::shared_ptr<PhotoPickFlow> photoFlow_;
 };

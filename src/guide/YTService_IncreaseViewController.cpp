@@ -10,7 +10,6 @@
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
-#include "platform/media/ImageCropper.h"
 #include "platform/ui/ImageView.h"
 #include "shell/ViewHelpers.h"
 
@@ -56,6 +55,14 @@ bool YTService_IncreaseViewController::isServerType(const std::string& code) {
 }
 
 void YTService_IncreaseViewController::viewDidLoad() {
+    photoFlow_ = std::make_shared<PhotoPickFlow>(PhotoPickFlow::Options{
+        PhotoPickFlow::Choice::ByIndex,
+        [this] {
+            const double width = view()->W();
+            return Rect{0, 100, width, width / 6 * 7};
+        },
+        [this](const ImagePtr& image) { cropped(image); },
+        false});
     YTBaseViewController::viewDidLoad();
     view()->addSubview(addNav("新增服务", kLeftBack, kRightText));
     nav_rightBtn->setTitle("保存");
@@ -398,51 +405,14 @@ void YTService_IncreaseViewController::didSelectItemAtIndexPath(CollectionView&,
 
 void YTService_IncreaseViewController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int index) {
     if (sheet.tag() != kSourceSheetTag) return YTBaseViewController::actionSheetClickedButtonAtIndex(sheet, index);
-    ImagePickerSourceType source;
-    if (index == 0) {
-        if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera)) return;
-        source = ImagePickerSourceType::Camera;
-    } else if (index == 1) {
-        source = ImagePickerSourceType::PhotoLibrary;
-    } else {
-        return;
-    }
-    auto picker = std::make_shared<ImagePickerController>();
-    picker->sourceType = source;
-    picker->allowsEditing = false;
-    picker->modalTransitionStyle = ModalTransitionStyle::CrossDissolve;
-    picker->setDelegate(sharedAs<ImagePickerControllerDelegate>(this));
-    presentViewController(picker, true);
-}
-
-void YTService_IncreaseViewController::imagePickerDidFinishPicking(ImagePickerController& picker,
-                                                                   const PickedMedia& media) {
-    auto upright = ImageHelpers::fixOrientation(media.originalImage);
-    std::weak_ptr<YTService_IncreaseViewController> weak =
-        std::static_pointer_cast<YTService_IncreaseViewController>(shared_from_this());
-    picker.dismissViewControllerAnimated(true, [weak, upright] {
-        auto me = weak.lock();
-        if (!me || !upright) return;
-        const double width = me->view()->W();
-        auto cropper = std::make_shared<ImageCropperViewController>(upright, Rect{0, 100, width, width / 6 * 7}, 3.0);
-        cropper->onFinish = [weak](ImageCropperViewController& c, const ImagePtr& image) {
-            if (auto m = weak.lock()) m->cropped(image);
-            c.dismissViewControllerAnimated(true);
-        };
-        cropper->onCancel = [](ImageCropperViewController& c) { c.dismissViewControllerAnimated(true); };
-        me->presentViewController(cropper, true);
-    });
-}
-
-void YTService_IncreaseViewController::imagePickerDidCancel(ImagePickerController& picker) {
-    picker.dismissViewControllerAnimated(true);
+    photoFlow_->sheetAnswered(*this, sheet, index);
 }
 
 void YTService_IncreaseViewController::cropped(const ImagePtr& image) {
     if (!image) return;
     // Kept and new pictures together stay within the limit.
     if (zhanshiArray.size() + dispayArray.size() >= kMaxPictures) return;
-    auto jpeg = encodeJpeg(*image, compressImage(image, 1024));
+    auto jpeg = PhotoPickFlow::jpeg(image);
     if (!jpeg) return;
     dispayArray.emplace_back(jpeg->begin(), jpeg->end());
     dispayCollectionView->reloadData();

@@ -6,12 +6,12 @@
 // and description locked. A save uploads the new pictures first and posts
 // "YTService_IncreaseViewController".
 
+#include "shell/PhotoPickFlow.h"
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "platform/media/ImagePicker.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
@@ -21,7 +21,6 @@
 class YTService_IncreaseViewController : public YTBaseViewController,
                                          public plat::CollectionViewDataSource,
                                          public plat::CollectionViewDelegateFlowLayout,
-                                         public plat::ImagePickerControllerDelegate,
                                          public plat::PickerViewDataSource,
                                          public plat::PickerViewDelegate,
                                          public plat::TextFieldDelegate {
@@ -92,8 +91,6 @@ public:
     void didSelectItemAtIndexPath(plat::CollectionView& cv, const plat::IndexPath& ip) override;
     void actionSheetClickedButtonAtIndex(plat::ActionSheet& sheet, int index) override;
     void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
-    void imagePickerDidFinishPicking(plat::ImagePickerController& picker, const plat::PickedMedia& media) override;
-    void imagePickerDidCancel(plat::ImagePickerController& picker) override;
     int numberOfComponentsInPickerView(plat::PickerView&) override { return 1; }
     int numberOfRowsInComponent(plat::PickerView&, int) override;
     std::string titleForRow(plat::PickerView&, int row, int) override;
@@ -112,4 +109,5 @@ private:
     size_t uploadedNames_ = 0;
     std::optional<int> pickedRow_;
     bool formBuilt_ = false;
+    std::shared_ptr<PhotoPickFlow> photoFlow_;
 };
