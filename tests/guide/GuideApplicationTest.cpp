@@ -295,9 +295,8 @@ TEST_F(GuideApplication, IntroductionPicturesFollowTheScreenHeightAndThePageIndi
     ASSERT_TRUE(driver().scroll(intro->scrollView, {w * 2, 0}).ok);
     advance(1);
     EXPECT_EQ(intro->pageControl->currentPage(), 2);
-    EXPECT_TRUE(missingImageNames().empty() ||
-                std::find(missingImageNames().begin(), missingImageNames().end(), "RequestWizard5s3") ==
-                    missingImageNames().end());
+    for (const auto& name : YTGuideApplicationViewController::pictureNames(568))
+        EXPECT_FALSE(isPlaceholderImage(imageNamed(name))) << name << " is a bundle picture";
 }
 
 // ---- the area picker ----
