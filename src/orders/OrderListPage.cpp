@@ -2,6 +2,7 @@
 
 #include "discover/GuidePageSupport.h"
 #include "net/SignedInState.h"
+#include "orders/YTBackOrderDetailsViewController.h"
 #include "orders/YTChoiceOrderDetailsViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -78,4 +79,14 @@ void OrderListPage::openChat(const std::string& argument, const char* nameKey) {
     std::string chatter = person["hx_id"].stringValue();
     if (chatter.empty()) return;
     discover::openChatWithPartner(*this, chatter, person, {"uid", nameKey, "area_city", "back_order", "accType", "icon"});
+}
+
+void OrderListPage::openRefundInformation(const std::string& argument) {
+    Value order = jsonObject(argument);
+    if (!order.isObject() || order["orderid"].stringValue().empty()) return;
+    auto info = std::make_shared<YTBackOrderDetailsViewController>();
+    // Only the id and the state: the lists know no description.
+    info->guideDic = Value::object({{"id", order["orderid"].stringValue()}, {"status", order["status"].stringValue()}});
+    info->isChoice = order["order_type"].intValue() == 3;
+    if (auto nav = navigationController()) nav->pushViewController(info, true);
 }

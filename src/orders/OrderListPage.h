@@ -31,6 +31,8 @@ protected:
     // argument's key that becomes the record's "realName".
     void openChat(const std::string& argument, const char* nameKey);
     void observeDaoJiShi();
+    // The refund information of {"orderid", "status", "order_type"}.
+    void openRefundInformation(const std::string& argument);
 
 private:
     bool observing_ = false;

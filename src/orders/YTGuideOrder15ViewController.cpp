@@ -6,6 +6,10 @@ bool YTGuideOrder15ViewController::pageCommand(const std::string& command, const
         openChat(argument, "nickName");
         return true;
     }
+    if (command == "tuiKuanXinXi") {
+        openRefundInformation(argument);
+        return true;
+    }
     if (command == "orderDetail") {
         openOrderDetail(argument);
         return true;

@@ -13,6 +13,10 @@ bool YTOrder15ViewController::pageCommand(const std::string& command, const std:
         openOrderDetail(argument);
         return true;
     }
+    if (command == "tuiKuanXinXi") {
+        openRefundInformation(argument);
+        return true;
+    }
     if (command == "goToPay") {
         Value order = jsonObject(argument);
         if (!order.isObject() || order["orderid"].stringValue().empty()) return true;
