@@ -1,6 +1,18 @@
 #include "orders/YTGuideOrder15ViewController.h"
 
-void YTGuideOrder15ViewController::viewDidLoad() {
-    YTBaseViewController::viewDidLoad();
-    view()->addSubview(addNav("订单管理", kLeftBack, kNone));
+bool YTGuideOrder15ViewController::pageCommand(const std::string& command, const std::string& argument) {
+    if (command == "chatWithYouKe") {
+        // The traveller's nickname is the chat partner's name.
+        openChat(argument, "nickName");
+        return true;
+    }
+    if (command == "tuiKuanXinXi") {
+        openRefundInformation(argument);
+        return true;
+    }
+    if (command == "orderDetail") {
+        openOrderDetail(argument);
+        return true;
+    }
+    return false;
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The guide's order list (a server page); its content comes with the order screens.
+// The guide's order list (a server page).
 
-#include "shell/YTBaseViewController.h"
+#include "orders/OrderListPage.h"
 
-class YTGuideOrder15ViewController : public YTBaseViewController {
+class YTGuideOrder15ViewController : public OrderListPage {
 public:
     PLAT_CLASS_NAME(YTGuideOrder15ViewController)
-    void viewDidLoad() override;
+    bool pageCommand(const std::string& command, const std::string& argument) override;
+
+protected:
+    std::string listPath() const override { return "/Guide15/queryServerOrder"; }
+    bool isGuideList() const override { return true; }
 };

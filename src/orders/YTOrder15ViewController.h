@@ -1,9 +1,14 @@
 #pragma once
-// The traveller's order list.
+// The traveller's order list (a server page).
 
-#include "shell/YTBaseViewController.h"
+#include "orders/OrderListPage.h"
 
-class YTOrder15ViewController : public YTBaseViewController {
+class YTOrder15ViewController : public OrderListPage {
 public:
     PLAT_CLASS_NAME(YTOrder15ViewController)
+    bool pageCommand(const std::string& command, const std::string& argument) override;
+
+protected:
+    std::string listPath() const override { return "/personal/queryOrderList"; }
+    bool isGuideList() const override { return false; }
 };

@@ -5,6 +5,7 @@
 
 #include "booking/BookingParts.h"
 #include "booking/YTChoicePaymentViewController.h"
+#include "orders/YTBackOrderDetailsViewController.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
@@ -358,8 +359,22 @@ void YTOrderDetails15ViewController::buildBar() {
     addUnderToasts(bottomBar);
 }
 
+// The state bars' "退款信息" buttons, whatever their tag.
+static bool isRefundInformation(const ViewPtr& sender) {
+    auto b = std::dynamic_pointer_cast<Button>(sender);
+    return b && b->currentTitle() == "退款信息";
+}
+
+void YTOrderDetails15ViewController::openRefundInformation() {
+    auto info = std::make_shared<YTBackOrderDetailsViewController>();
+    info->guideDic = dataDic;
+    info->isChoice = false;
+    if (auto nav = navigationController()) nav->pushViewController(info, true);
+}
+
 void YTOrderDetails15ViewController::bottomPayCilck(ViewPtr sender) {
     if (!sender) return;
+    if (isRefundInformation(sender)) return openRefundInformation();
     switch (sender->tag()) {
         case 1101: {
             auto alert = AlertController::create("提示", "是否确认取消订单");
@@ -393,6 +408,7 @@ void YTOrderDetails15ViewController::bottomPayCilck(ViewPtr sender) {
 
 void YTOrderDetails15ViewController::bottomGuideCilck(ViewPtr sender) {
     if (!sender) return;
+    if (isRefundInformation(sender)) return openRefundInformation();
     if (sender->tag() == 2001 && OrderStatusIndex == 0) showPriceAlert();
 }
 

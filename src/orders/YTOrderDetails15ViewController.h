@@ -39,6 +39,7 @@ public:
     // ---- bar and countdown ----
     void bottomPayCilck(plat::ViewPtr sender);
     void bottomGuideCilck(plat::ViewPtr sender);
+    void openRefundInformation();
     void timeReduce(plat::Timer& timer);
 
     // ---- cancellation and refund ----

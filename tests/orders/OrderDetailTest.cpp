@@ -3,6 +3,7 @@
 #include "OrdersFixture.h"
 #include "booking/YTChoicePaymentViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
+#include "orders/YTBackOrderDetailsViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Pasteboard.h"
@@ -619,6 +620,37 @@ TEST_F(OrderCancelRefund, ThePopAfterARefundLeavesAScreenAboveAlone) {
     settle();
     EXPECT_EQ(nav->topViewController(), above);
     EXPECT_EQ(nav->viewControllers().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OrderDetail, RefundInformationButtonsOpenTheScreenWithTheWholeOrder) {
+    for (bool guide : {false, true}) {
+        SCOPED_TRACE(guide);
+        scriptOrder(orderRecord("4"), false, guide);
+        server->scriptJson("/personal/queryBackMoeny", fail("0001", "x"));
+        open(guide);
+        idle();
+        settle();
+        auto bar = byId("orderBar");
+        ASSERT_TRUE(bar);
+        ViewPtr button;
+        for (auto& v : bar->subviews())
+            if (auto b = std::dynamic_pointer_cast<Button>(v); b && b->currentTitle() == "退款信息") button = b;
+        tapOn(button);
+        advance(1);
+        auto info = std::dynamic_pointer_cast<YTBackOrderDetailsViewController>(nav->topViewController());
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->guideDic["id"].stringValue(), "20260513001");
+        EXPECT_EQ(info->guideDic["status"].stringValue(), "4");
+        EXPECT_TRUE(info->guideDic.has("content")) << "the whole order";
+        EXPECT_FALSE(info->isChoice);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        advance(3);
+    }
 }
 
 }  // namespace

@@ -87,3 +87,48 @@ TEST_F(SampleOrders, CancelQuoteAndRefundFollowTheOrderState) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample order lists: each order under the tab of its state, with the
+// calls the list screens answer.
+class SampleOrderLists : public SampleOrders {
+protected:
+    std::string page(const std::string& pathAndQuery) {
+        plat::HttpRequest req;
+        req.url = "http://" + server.hostPort() + pathAndQuery;
+        req.timeoutSeconds = 10;
+        return plat::HttpClient::sendSync(req).body;
+    }
+    static bool has(const std::string& html, const std::string& text) { return html.find(text) != std::string::npos; }
+};
+
+TEST_F(SampleOrderLists, TabsListTheOrdersOfTheirStateWithTheirCalls) {
+    signIn();
+    const std::string list = std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid;
+    struct Case {
+        const char* tab;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"", {"770001", "data-cmd=\"goToPay\"", "data-cmd=\"chatWithXiao9\""}, {"770002"}},
+        {"&tabIndex=0", {"770001"}, {"770003"}},
+        {"&tabIndex=1", {"770002", "770005", "data-cmd=\"tuiKuanXinXi\""}, {"770001", "data-cmd=\"goToPay\""}},
+        {"&tabIndex=2", {"770003", "770004", "data-cmd=\"orderDetail\""}, {"770002"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        const std::string html = page(list + c.tab);
+        for (const auto& p : c.present) EXPECT_TRUE(has(html, p)) << p;
+        for (const auto& a : c.absent) EXPECT_FALSE(has(html, a)) << a;
+    }
+    // The guide's side of the same orders, with the traveller to chat with.
+    const std::string guide = page("/Guide15/queryServerOrder?uid=1001&tabIndex=1");
+    EXPECT_TRUE(has(guide, "770002"));
+    EXPECT_TRUE(has(guide, "data-cmd=\"chatWithYouKe\""));
+    EXPECT_FALSE(has(guide, "data-cmd=\"goToPay\""));
+    EXPECT_FALSE(has(page("/Guide15/queryServerOrder?uid=1002&tabIndex=1"), "770002")) << "another guide's orders";
+    // No account, no orders.
+    EXPECT_TRUE(has(page("/personal/queryOrderList?uid="), "暂无订单"));
+}
+
+}  // namespace

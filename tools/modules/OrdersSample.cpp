@@ -6,8 +6,10 @@
 #include <map>
 
 #include "SampleModule.h"
+#include "pages/PageKit.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/Text.h"
 
 namespace sample {
 
@@ -35,6 +37,8 @@ public:
         if (p == "/personal/cancelOrder") return cancel(c);
         if (p == "/personal/queryBackMoeny") return refundQuote(c);
         if (p == "/personal/backMoenyDo") return refund(c);
+        if (p == "/personal/queryOrderList") return listPage(c, false);
+        if (p == "/Guide15/queryServerOrder") return listPage(c, true);
         return std::nullopt;
     }
 
@@ -185,6 +189,81 @@ private:
         if (!o || o->record["is_confirm_payment"].stringValue() == "2") return moduleFail("0001", "订单不能退款");
         o->record.set("is_confirm_payment", "2");
         return moduleOk();
+    }
+
+    // The tab an order is listed under: to pay, under way (paid or
+    // refunded), finished (to rate or done).
+    static int tabOf(const std::string& status) {
+        if (status == "0") return 0;
+        if (status == "1" || status == "4") return 1;
+        return 2;
+    }
+
+    // The order lists. The page is asked for by the web view, which carries
+    // no session: the account is the page's "uid" (these pages only show).
+    ModuleReply listPage(ModuleCall& c, bool asGuide) {
+        namespace pg = sample::pages;
+        const std::string uid = c.query.count("uid") ? c.query.at("uid") : "";
+        const std::string tabText = c.query.count("tabIndex") ? c.query.at("tabIndex") : "0";
+        const int tab = (tabText == "1" || tabText == "2") ? tabText[0] - '0' : 0;
+        if (!asGuide && !uid.empty()) {
+            ModuleCall as = c;
+            as.uid = uid;
+            if (as.uid != c.uid) as.user = nullptr;
+            ensureOrders(as);
+        }
+        const char* names[] = {"待付款", "进行中", "已完成"};
+        const std::string base = asGuide ? "/Guide15/queryServerOrder" : "/personal/queryOrderList";
+        std::string body = "<p class=\"bar\">";
+        for (int i = 0; i < 3; ++i)
+            body += "<a class=\"btn" + std::string(i == tab ? "" : " muted") + "\" href=\"" + base +
+                    "?uid=" + plat::percentEncode(uid) + "&tabIndex=" + std::to_string(i) + "\">" + names[i] + "</a> ";
+        body += "</p><ul class=\"list\">";
+        int shown = 0;
+        for (const auto& [id, o] : orders_) {
+            if (uid.empty() || (asGuide ? o.guideUid != uid : o.buyer != uid)) continue;
+            const Value& r = o.record;
+            const std::string status = r["status"].stringValue();
+            if (tabOf(status) != tab) continue;
+            ++shown;
+            const std::string detail =
+                Value::object({{"order_type", r["order_type"]}, {"id", r["id"]}}).toJson();
+            std::string row = pg::action("orderDetail", detail,
+                                         "<span class=\"name\">订单 " + pg::escape(id) + "</span><br><span class=\"muted\">" +
+                                             pg::escape(r["start_date"].stringValue()) + " · ￥" +
+                                             pg::escape(r["cny_money"].stringValue()) + "</span>");
+            row += "<br>";
+            if (asGuide) {
+                Value who = Value::object({{"uid", o.buyer}, {"hx_id", ""}, {"nickName", "游客"}, {"area_city", ""},
+                                           {"back_order", ""}, {"accType", ""}, {"icon", ""}});
+                if (ctx_.data)
+                        for (const auto& a : ctx_.data->accounts.items())
+                        if (a["user"]["uid"].stringValue() == o.buyer) {
+                            who.set("hx_id", a["user"]["hx_id"]);
+                            who.set("nickName", a["user"]["nickName"]);
+                            who.set("icon", a["user"]["icon"]);
+                        }
+                row += pg::action("chatWithYouKe", who.toJson(), "联系游客", "btn");
+            } else {
+                Value guide = Value::object({{"uid", r["uid"]}, {"hx_id", r["hx_id"]}, {"realName", r["realName"]},
+                                             {"area_city", r["area_city"]}, {"back_order", r["back_order"]},
+                                             {"accType", r["accType"]}, {"icon", r["icon"]}});
+                row += pg::action("chatWithXiao9", guide.toJson(), "联系导游", "btn");
+                if (status == "0")
+                    row += " " + pg::action("goToPay",
+                                            Value::object({{"orderid", r["id"]}, {"cny_money", r["cny_money"]}}).toJson(),
+                                            "去付款", "btn");
+            }
+            if (status == "4" || (status == "1" && r["is_confirm_payment"].stringValue() == "2"))
+                row += " " + pg::action("tuiKuanXinXi",
+                                        Value::object({{"orderid", r["id"]}, {"status", status}, {"order_type", r["order_type"]}})
+                                            .toJson(),
+                                        "退款信息", "btn");
+            body += "<li>" + row + "</li>";
+        }
+        if (shown == 0) body += "<li class=\"muted\">暂无订单</li>";
+        body += "</ul>";
+        return moduleHtml(pg::document("我的订单", body));
     }
 
     ModuleContext ctx_;
