@@ -342,3 +342,26 @@ TEST_F(RQHttpKitTest, AnAnswerJustUnderTheCapIsStillAnAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text nested past any real answer is not JSON: the kit's own failure, no crash, nothing kept.
+TEST_F(RQHttpKitTest, ADeeplyNestedAnswerIsNotJson) {
+    server->script("/deep", {200, {}, std::string(60000, '[')});
+    server->script("/deepObject", {200, {}, R"({"errCode":"0000","respBody":)" + std::string(1000, '[') +
+                                                 std::string(1000, ']') + "}"});
+    for (const char* path : {"/deep", "/deepObject"}) {
+        SCOPED_TRACE(path);
+        screen->failures.clear();
+        screen->successes.clear();
+        RQHttpKit::AsyncRequestApi(path, "POST", net::requestBody(Value::object()), screen, screen->succ(),
+                                   screen->fail(), nullptr, "Deep");
+        idle();
+        ASSERT_EQ(screen->failures.size(), 1u);
+        EXPECT_TRUE(screen->successes.empty());
+        EXPECT_EQ(screen->failures[0]["msg"].stringValue(), "请求错误");
+        EXPECT_FALSE(net::AnswerCacheStore::shared()->cachedAnswer("Deep"));
+    }
+}
+
+}  // namespace
