@@ -356,12 +356,11 @@ void YTGuideApplicationTwoViewController::imgLoadData() {
 }
 
 void YTGuideApplicationTwoViewController::imgSuccessful(const Value& answer) {
-    const std::string own = answer["respBody"]["file1"].stringValue();
-    const std::string card = answer["respBody"]["file2"].stringValue();
     // The application needs both stored names; without them nothing is sent.
-    if (own.empty() || card.empty()) return alertShowWithMsg("请求错误");
-    Value args = Value::object({{"realPic", own},
-                                {"idcard", card},
+    auto names = net::uploadedNames(answer, 2);
+    if (!names) return alertShowWithMsg(net::kMsgNotJson);
+    Value args = Value::object({{"realPic", (*names)[0]},
+                                {"idcard", (*names)[1]},
                                 {"area_city", cityDic["area_id"].stringValue()},
                                 {"realName", nameTxt->text()},
                                 {"card_num", cardTxt->text()},

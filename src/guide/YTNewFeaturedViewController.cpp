@@ -761,17 +761,11 @@ void YTNewFeaturedViewController::imgLoadData() {
 }
 
 void YTNewFeaturedViewController::imgSuccessful(const Value& answer) {
-    const Value& body = answer["respBody"];
     const size_t first = fengMianImgData.empty() ? 1 : 2;
-    std::vector<std::string> names;
-    for (size_t n = 1; n < first + dispayArray.size(); ++n) {
-        const Value& name = body["file" + std::to_string(n)];
-        // Without a name for every picture the line would lose one silently.
-        if (!name.isString() || name.stringValue().empty()) return alertShowWithMsg("请求错误");
-        names.push_back(name.stringValue());
-    }
-    if (!fengMianImgData.empty()) fengMianImgUrl = names.front();
-    dispayUrlArray.insert(dispayUrlArray.end(), names.begin() + long(first - 1), names.end());
+    auto names = net::uploadedNames(answer, first - 1 + dispayArray.size());
+    if (!names) return alertShowWithMsg(net::kMsgNotJson);
+    if (!fengMianImgData.empty()) fengMianImgUrl = names->front();
+    dispayUrlArray.insert(dispayUrlArray.end(), names->begin() + long(first - 1), names->end());
     uploadedNames_ = dispayArray.size();
     LoadDatas();
 }

@@ -506,15 +506,10 @@ void YTService_IncreaseViewController::imgLoadData() {
 }
 
 void YTService_IncreaseViewController::imgSuccessful(const Value& answer) {
-    std::vector<std::string> names;
-    for (size_t n = 1; n <= dispayArray.size(); ++n) {
-        const Value& name = answer["respBody"]["file" + std::to_string(n)];
-        // Without a name for every picture the save would drop one silently.
-        if (!name.isString() || name.stringValue().empty()) return alertShowWithMsg("请求错误");
-        names.push_back(name.stringValue());
-    }
-    zhanshiArray.insert(zhanshiArray.end(), names.begin(), names.end());
-    uploadedNames_ = names.size();
+    auto names = net::uploadedNames(answer, dispayArray.size());
+    if (!names) return alertShowWithMsg(net::kMsgNotJson);
+    zhanshiArray.insert(zhanshiArray.end(), names->begin(), names->end());
+    uploadedNames_ = names->size();
     LoadDatas();
 }
 

@@ -38,4 +38,14 @@ std::vector<std::string> uploadPartNames(size_t pictures) {
     return names;
 }
 
+std::optional<std::vector<std::string>> uploadedNames(const plat::Value& answer, size_t pictures) {
+    std::vector<std::string> names;
+    for (const auto& part : uploadPartNames(pictures)) {
+        const plat::Value& name = answer["respBody"][part];
+        if (!name.isString() || name.stringValue().empty()) return std::nullopt;
+        names.push_back(name.stringValue());
+    }
+    return names;
+}
+
 }  // namespace net

@@ -2,6 +2,7 @@
 // The shared formats of every server exchange: the two form fields of a call,
 // the answer envelope and the picture upload's form.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,9 @@ inline constexpr const char* kMsgNotReachable = "网络连接失败，请检查�
 // "suffixN" = "jpg" for each; and the part names "file1".."fileN".
 plat::Value uploadForm(size_t pictures);
 std::vector<std::string> uploadPartNames(size_t pictures);
+// The stored names an upload answer gives its n pictures ("respBody"."file1"
+// .. "fileN"); nullopt when any is missing or not text, so no picture is
+// dropped silently.
+std::optional<std::vector<std::string>> uploadedNames(const plat::Value& answer, size_t pictures);
 
 }  // namespace net
