@@ -4,7 +4,9 @@
 #include "net/SignedInState.h"
 #include "orders/YTBackOrderDetailsViewController.h"
 #include "orders/YTChoiceOrderDetailsViewController.h"
+#include "orders/YTFormulateTripViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
+#include "orders/YTSeeTripViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 
@@ -89,4 +91,23 @@ void OrderListPage::openRefundInformation(const std::string& argument) {
     info->guideDic = Value::object({{"id", order["orderid"].stringValue()}, {"status", order["status"].stringValue()}});
     info->isChoice = order["order_type"].intValue() == 3;
     if (auto nav = navigationController()) nav->pushViewController(info, true);
+}
+
+void OrderListPage::openItinerary(const std::string& argument, const std::string& role) {
+    Value order = jsonObject(argument);
+    if (!order.isObject() || order["id"].stringValue().empty()) return;
+    auto trip = std::make_shared<YTSeeTripViewController>();
+    trip->guidDic = order;
+    trip->GuidStr = role;
+    if (auto nav = navigationController()) nav->pushViewController(trip, true);
+}
+
+void OrderListPage::openItineraryEditor(const std::string& argument, const std::string& mode) {
+    Value order = jsonObject(argument);
+    if (!order.isObject() || order["id"].stringValue().empty()) return;
+    observeDaoJiShi();
+    auto editor = std::make_shared<YTFormulateTripViewController>();
+    editor->guidDic = order;
+    editor->jiemianCtr = mode;
+    if (auto nav = navigationController()) nav->pushViewController(editor, true);
 }

@@ -33,6 +33,10 @@ protected:
     void observeDaoJiShi();
     // The refund information of {"orderid", "status", "order_type"}.
     void openRefundInformation(const std::string& argument);
+    // The itinerary of the order of the argument, seen as the role names it.
+    void openItinerary(const std::string& argument, const std::string& role);
+    // The guide's itinerary editor ("制定" or "修改"); registers for "daojishi".
+    void openItineraryEditor(const std::string& argument, const std::string& mode);
 
 private:
     bool observing_ = false;

@@ -1,15 +1,12 @@
 #pragma once
-// The featured-line order detail; the opener sets the order and whose view it is.
+// The featured-line order detail: the same screen as a guide's services order,
+// with the line in the header card, its package price and the featured-line bars.
 
-#include <string>
+#include "orders/YTOrderDetails15ViewController.h"
 
-#include "shell/YTBaseViewController.h"
-
-class YTChoiceOrderDetailsViewController : public YTBaseViewController {
+class YTChoiceOrderDetailsViewController : public YTOrderDetails15ViewController {
 public:
     PLAT_CLASS_NAME(YTChoiceOrderDetailsViewController)
 
-    std::string orderID;
-    // The guide's view of the order (else the traveller's).
-    bool isGuide = false;
+    orders::DetailKind detailKind() const override { return orders::DetailKind::FeaturedLine; }
 };

@@ -14,5 +14,13 @@ bool YTGuideOrder15ViewController::pageCommand(const std::string& command, const
         openOrderDetail(argument);
         return true;
     }
+    if (command == "chaKanXingCheng") {
+        openItinerary(argument, "小九");
+        return true;
+    }
+    if (command == "zhiDingXingCheng" || command == "xiuGaiXingCheng") {
+        openItineraryEditor(argument, command == "zhiDingXingCheng" ? "制定" : "修改");
+        return true;
+    }
     return false;
 }

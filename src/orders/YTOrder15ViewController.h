@@ -11,4 +11,8 @@ public:
 protected:
     std::string listPath() const override { return "/personal/queryOrderList"; }
     bool isGuideList() const override { return false; }
+
+private:
+    // "goToComment": the rating of the order of the argument.
+    void openRating(const std::string& argument);
 };

@@ -149,9 +149,19 @@ const Value& YTOrderDetails15ViewController::serviceAry() {
     return serviceAry_;
 }
 
+const Value& YTOrderDetails15ViewController::gameInfoDic() {
+    if (!gameInfoRead_) {
+        gameInfoRead_ = true;
+        const Value& lines = content()["gameInfo"];
+        gameInfoDic_ = lines.isArray() && lines.count() > 0 ? objectOr(lines[size_t(0)]) : Value::object();
+    }
+    return gameInfoDic_;
+}
+
 // ---- sheet ----
 
 void YTOrderDetails15ViewController::choiceReserveView() {
+    willBuildSheet();
     renshu_index = dataDic["tp_run_num"].intValue();
     OrderStatusIndex = dataDic["status"].intValue();
     seconds = dataDic["seconds"].intValue();
@@ -188,7 +198,7 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     y += 40 + 20;
 
     // Time and state.
-    barPlan = orders::planBar(orders::barInputFrom(dataDic, isGuide, orders::DetailKind::GuideService,
+    barPlan = orders::planBar(orders::barInputFrom(dataDic, isGuide, detailKind(),
                                                    is_confirm_payment));
     auto timeBlock = whiteBlock({0, y, W, 103});
     timeBlock->addSubview(hairline({0, 0, W, 1}));
@@ -207,32 +217,7 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     scrollView->addSubview(timeBlock);
     y += 103 + 20;
 
-    // The guide's card.
-    auto card = whiteBlock({0, y, W, 100});
-    auto pic = std::make_shared<ImageView>(Rect{15, 10, 80, 80});
-    pic->setBackgroundColor(Color::white(239 / 255.0));
-    pic->setCornerRadius(3);
-    pic->setClipsToBounds(true);
-    pic->setContentMode(ContentMode::ScaleAspectFill);
-    const std::string icon = dataDic["icon"].stringValue();
-    if (!icon.empty()) setImageWithURL(pic, icon);
-    card->addSubview(pic);
-    // The place takes what the name leaves, so a long place is not cut at half width.
-    const std::string name = dataDic["realName"].stringValue();
-    const double nameWidth =
-        std::min((W - 120) / 2, std::ceil(labelAutoCalculateRectWith(name, Font::system(16), {W, 30}).width));
-    card->addSubview(makeLabel({105, 10, nameWidth, 30}, name, 16, Color::white(20 / 255.0)));
-    const double placeX = std::max(105 + nameWidth + 10, 105 + (W - 120) / 2 - 40);
-    auto place = makeLabel({placeX, 10, W - 15 - placeX, 30}, "", 14, Color::black(), TextAlignment::Right);
-    place->adjustsFontSizeToFitWidth = true;
-    place->minimumScaleFactor = 0.7;
-    place->setAttributedText(
-        twoColours("地点：", cityDic()["country"].stringValue() + " " + cityDic()["area_name"].stringValue()));
-    card->addSubview(place);
-    auto intro = makeLabel({105, 45, W - 115, 40}, dataDic["present_content"].stringValue(), 14, Color::white(150 / 255.0));
-    intro->numberOfLines = 0;
-    card->addSubview(intro);
-    scrollView->addSubview(card);
+    addHeaderCard(W, y);
     y += 100 + 20;
 
     // Travellers and first day.
@@ -306,6 +291,35 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     detailedJiaGaView();
     buildBar();
     if (barPlan.startsCountdown && !countdownRunning()) startCountdown();
+}
+
+void YTOrderDetails15ViewController::addHeaderCard(double W, double y) {
+    // The guide's card.
+    auto card = whiteBlock({0, y, W, 100});
+    auto pic = std::make_shared<ImageView>(Rect{15, 10, 80, 80});
+    pic->setBackgroundColor(Color::white(239 / 255.0));
+    pic->setCornerRadius(3);
+    pic->setClipsToBounds(true);
+    pic->setContentMode(ContentMode::ScaleAspectFill);
+    const std::string icon = dataDic["icon"].stringValue();
+    if (!icon.empty()) setImageWithURL(pic, icon);
+    card->addSubview(pic);
+    // The place takes what the name leaves, so a long place is not cut at half width.
+    const std::string name = dataDic["realName"].stringValue();
+    const double nameWidth =
+        std::min((W - 120) / 2, std::ceil(labelAutoCalculateRectWith(name, Font::system(16), {W, 30}).width));
+    card->addSubview(makeLabel({105, 10, nameWidth, 30}, name, 16, Color::white(20 / 255.0)));
+    const double placeX = std::max(105 + nameWidth + 10, 105 + (W - 120) / 2 - 40);
+    auto place = makeLabel({placeX, 10, W - 15 - placeX, 30}, "", 14, Color::black(), TextAlignment::Right);
+    place->adjustsFontSizeToFitWidth = true;
+    place->minimumScaleFactor = 0.7;
+    place->setAttributedText(
+        twoColours("地点：", cityDic()["country"].stringValue() + " " + cityDic()["area_name"].stringValue()));
+    card->addSubview(place);
+    auto intro = makeLabel({105, 45, W - 115, 40}, dataDic["present_content"].stringValue(), 14, Color::white(150 / 255.0));
+    intro->numberOfLines = 0;
+    card->addSubview(intro);
+    scrollView->addSubview(card);
 }
 
 void YTOrderDetails15ViewController::copyCilck(ViewPtr) {

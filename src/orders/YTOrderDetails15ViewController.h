@@ -32,8 +32,16 @@ public:
     void Failure(const plat::Value& answer);
     void LoginSuccessful(const plat::Value& answer) override;
 
+    // Which of the two detail screens this is; the featured-line screen
+    // derives from this one and overrides what differs.
+    virtual orders::DetailKind detailKind() const { return orders::DetailKind::GuideService; }
+
     // ---- sheet ----
     void choiceReserveView();
+    // Called first at every build of the sheet.
+    virtual void willBuildSheet() {}
+    // The 100-high card under the state block: the guide (or the line).
+    virtual void addHeaderCard(double W, double y);
     void copyCilck(plat::ViewPtr sender);
 
     // ---- bar and countdown ----
@@ -59,7 +67,7 @@ public:
     plat::Value back_orderDic = plat::Value::object();
 
     // ---- price ----
-    void detailedJiaGaView();
+    virtual void detailedJiaGaView();
     void showPriceAlert();
     void modifyMoneyLoadData();
     void modifyMoneySuccessful(const plat::Value& answer);
@@ -90,6 +98,10 @@ public:
     const plat::Value& cityDic();
     const plat::Value& guideDic();
     const plat::Value& serviceAry();
+    // The featured line of the content (first of "gameInfo"); empty for a guide's services.
+    const plat::Value& gameInfoDic();
+    // The line's package prices by travellers (featured-line screen; set at every build).
+    plat::Value detailPriceArray = plat::Value::array();
 
     int64_t renshu_index = 0;
     int64_t OrderStatusIndex = 0;
@@ -109,8 +121,10 @@ public:
     // The last bar's plan (what the bar shows).
     orders::BarPlan barPlan;
 
-private:
+protected:
     const plat::Value& content();
+
+private:
     void buildBar();
     void addUnderToasts(const plat::ViewPtr& v);
     void startCountdown();
@@ -124,7 +138,7 @@ private:
 
     plat::Value content_;
     bool contentRead_ = false;
-    plat::Value cityDic_, guideDic_, serviceAry_;
-    bool cityRead_ = false, guideRead_ = false, serviceRead_ = false;
+    plat::Value cityDic_, guideDic_, serviceAry_, gameInfoDic_;
+    bool cityRead_ = false, guideRead_ = false, serviceRead_ = false, gameInfoRead_ = false;
     std::shared_ptr<plat::Timer> countdown_;
 };
