@@ -7,7 +7,10 @@
 #include "orders/YTChoiceOrderDetailsViewController.h"
 #include "orders/YTGuideOrder15ViewController.h"
 #include "orders/YTOrder15ViewController.h"
+#include "orders/YTFormulateTripViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
+#include "orders/YTOrderEvaluationViewController.h"
+#include "orders/YTSeeTripViewController.h"
 #include "booking/YTChoicePaymentViewController.h"
 #include "platform/foundation/Text.h"
 #include "platform/services/ChatClient.h"
@@ -126,6 +129,103 @@ TEST_F(OrderList, PayingHandsTheOrderAndAmount) {
     EXPECT_FALSE(pay->isChoice);
     EXPECT_EQ(pay->guideDic, Value::object({{"id", "770001"}, {"cny_money", "1280.00"}}));
     EXPECT_FALSE(page->observingDaoJiShi()) << "paying does not register";
+}
+
+TEST_F(OrderList, RatingTargetIsBuiltByTheKindOfOrder) {
+    const char* guideService =
+        R"({"tag":"1","icon":"i.png","realName":"王导","country":"中国","area_name":"成都","present_content":"介绍",)"
+        R"("uid":"g7","id":"x","orderid":"770002","coverIMG":"c.png","name":"线路","day":"3"})";
+    const char* line =
+        R"({"tag":"2","icon":"i.png","realName":"王导","country":"中国","area_name":"成都","present_content":"介绍",)"
+        R"("uid":"g7","id":"g8","orderid":"770012","coverIMG":"c.png","name":"线路","day":"3"})";
+    auto page = open(false);
+    EXPECT_FALSE(call(page, "goToComment", guideService));
+    auto rating = std::dynamic_pointer_cast<YTOrderEvaluationViewController>(nav->topViewController());
+    ASSERT_TRUE(rating);
+    EXPECT_FALSE(rating->isChoice);
+    EXPECT_EQ(rating->guideDic, Value::object({{"icon", "i.png"},
+                                               {"realName", "王导"},
+                                               {"country", "中国"},
+                                               {"area_name", "成都"},
+                                               {"present_content", "介绍"},
+                                               {"uid", "g7"},
+                                               {"id", "770002"}}));
+    EXPECT_TRUE(page->observingDaoJiShi());
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+
+    page = open(false);
+    call(page, "goToComment", line);
+    rating = std::dynamic_pointer_cast<YTOrderEvaluationViewController>(nav->topViewController());
+    ASSERT_TRUE(rating);
+    EXPECT_TRUE(rating->isChoice);
+    // A featured line's rated account comes as the argument's "id", the order as "orderid".
+    EXPECT_EQ(rating->guideDic, Value::object({{"icon", "c.png"},
+                                               {"name", "线路"},
+                                               {"country", "中国"},
+                                               {"area_name", "成都"},
+                                               {"day", "3"},
+                                               {"uid", "g8"},
+                                               {"id", "770012"}}));
+}
+
+TEST_F(OrderList, ItineraryCallsOpenTheViewerByRoleAndTheEditorByMode) {
+    const std::string order = R"({"id":"770002","travel_status":"1","order_type":"1"})";
+    struct Case {
+        bool guide;
+        const char* command;
+        const char* screen;
+        const char* roleOrMode;
+        bool registers;
+    } cases[] = {
+        {false, "chaKanXingCheng", "YTSeeTripViewController", "游客", false},
+        {true, "chaKanXingCheng", "YTSeeTripViewController", "小九", false},
+        {true, "zhiDingXingCheng", "YTFormulateTripViewController", "制定", true},
+        {true, "xiuGaiXingCheng", "YTFormulateTripViewController", "修改", true},
+        // The traveller's list does not write itineraries.
+        {false, "zhiDingXingCheng", "YTOrder15ViewController", "", false},
+        {false, "xiuGaiXingCheng", "YTOrder15ViewController", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.guide ? " guide" : " traveller"));
+        auto page = open(c.guide);
+        EXPECT_FALSE(call(page, c.command, order));
+        ASSERT_EQ(top(), c.screen);
+        if (auto v = std::dynamic_pointer_cast<YTSeeTripViewController>(nav->topViewController())) {
+            EXPECT_EQ(v->GuidStr, c.roleOrMode);
+            EXPECT_EQ(v->guidDic, *Value::parse(order));
+        }
+        if (auto e = std::dynamic_pointer_cast<YTFormulateTripViewController>(nav->topViewController())) {
+            EXPECT_EQ(e->jiemianCtr, c.roleOrMode);
+            EXPECT_EQ(e->guidDic["id"].stringValue(), "770002");
+        }
+        EXPECT_EQ(page->observingDaoJiShi(), c.registers);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(OrderList, ItineraryAndRatingCallsWithoutAnOrderOpenNothing) {
+    auto traveller = open(false);
+    for (auto [command, argument] : std::vector<std::pair<std::string, std::string>>{
+             {"goToComment", "not json"},
+             {"goToComment", R"({"tag":"1","uid":"g7"})"},
+             {"chaKanXingCheng", "[]"},
+             {"chaKanXingCheng", R"({"travel_status":"1"})"},
+         }) {
+        SCOPED_TRACE(command + " " + argument);
+        call(traveller, command, argument);
+        EXPECT_EQ(top(), "YTOrder15ViewController");
+    }
+    EXPECT_FALSE(traveller->observingDaoJiShi());
+    nav->popViewControllerAnimated(false);
+    settle();
+    auto guide = open(true);
+    for (const char* command : {"zhiDingXingCheng", "goToComment"}) {
+        call(guide, command, R"({"tag":"1"})");
+        EXPECT_EQ(top(), "YTGuideOrder15ViewController");
+    }
+    EXPECT_FALSE(guide->observingDaoJiShi());
 }
 
 TEST_F(OrderList, ChatsOpenWithThePersonButNotWithOneself) {
