@@ -134,9 +134,9 @@ void YTOrderEvaluationViewController::viewDidLoad() {
         auto photo = std::dynamic_pointer_cast<Button>(slot->viewWithTag(kSlotButtonTag));
         auto del = std::dynamic_pointer_cast<Button>(slot->viewWithTag(kSlotDeleteTag));
         // Nib views keep their nib frames; fit them to the square, a small
-        // gap between neighbours.
+        // gap around each photo.
         if (photo) {
-            photo->setFrame({0, 0, side - 8, side - 8});
+            photo->setFrame({4, 4, side - 8, side - 8});
             photo->setTag(kFirstSlotTag + i);
             photo->setCornerRadius(5);
             photo->setClipsToBounds(true);
@@ -145,7 +145,7 @@ void YTOrderEvaluationViewController::viewDidLoad() {
             photo->addTarget(this, &YTOrderEvaluationViewController::photoClick, TouchUpInside);
         }
         if (del) {
-            del->setFrame({side - 8 - 24, 0, 24, 24});
+            del->setFrame({side - 24, 0, 24, 24});
             del->setTag(kFirstDeleteTag + i);
             del->setImage(nullptr, StateNormal);
             del->setImage(imageNamed("all_main_btn_picdelete"), StateSelected);
@@ -452,5 +452,9 @@ void YTOrderEvaluationViewController::keyboardWillChangeFrame(const Notification
 void YTOrderEvaluationViewController::hideKeyboard(const Notification&) {
     if (!scrollView) return;
     const Rect f = scrollView->frame();
-    scrollView->setFrame({f.minX(), kBarHeight, f.width(), view()->bounds().height() - kBarHeight});
+    const double height = view()->bounds().height() - kBarHeight;
+    scrollView->setFrame({f.minX(), kBarHeight, f.width(), height});
+    // The page lifted for the keyboard would otherwise stay scrolled past its end.
+    const double most = std::max(0.0, scrollView->contentSize().height - height);
+    if (scrollView->contentOffset().y > most) scrollView->setContentOffset({0, most}, true);
 }

@@ -251,6 +251,8 @@ TEST_F(OrderRating, TheKeyboardShortensThePageAndBringsTheTextViewUp) {
     settle();
     EXPECT_FALSE(rating->commTxtView->isFirstResponder());
     EXPECT_EQ(rating->scrollView->frame(), (Rect{0, 64, 320, 568 - 64}));
+    // The whole page fits again: it is no longer scrolled past its end.
+    EXPECT_EQ(rating->scrollView->contentOffset().y, 0);
 }
 
 // ---- photos ----
@@ -361,6 +363,8 @@ TEST_F(OrderRating, ThreePhotosAreUploadedThenTheRatingNamesThemInSlotOrder) {
     addPhoto(2, Image::solid(100, 100, 10, 10, 200));
     tapStar(3, 0.5);
     write("三张照片，很满意。");
+    ASSERT_TRUE(driver().tapAt({160, 100}));  // the keyboard away
+    settle();
     shot("rating_filled");
     send();
     EXPECT_EQ(paths(), (std::vector<std::string>{kUpload, kRate}));
