@@ -441,8 +441,11 @@ void YTOrderEvaluationViewController::textViewDidChange(TextView& tv) {
 
 void YTOrderEvaluationViewController::keyboardWillChangeFrame(const Notification& n) {
     if (!scrollView) return;
-    const double keyboardHeight = n.userInfo["frameEnd"]["height"].doubleValue();
-    const double visible = std::max(0.0, view()->bounds().height() - kBarHeight - keyboardHeight);
+    // The part of the screen the keyboard covers (none once it has gone down).
+    const double screenHeight = view()->bounds().height();
+    const double keyboardTop = n.userInfo["frameEnd"]["y"].doubleValue();
+    const double keyboardHeight = std::clamp(screenHeight - keyboardTop, 0.0, screenHeight);
+    const double visible = std::max(0.0, screenHeight - kBarHeight - keyboardHeight);
     const Rect f = scrollView->frame();
     scrollView->setFrame({f.minX(), kBarHeight, f.width(), visible});
     const double textBottom = kCardTop + kTextTop + kTextHeight;
