@@ -208,6 +208,12 @@ ViewPtr YTOrderEvaluationViewController::headerCard(double width) {
     return header;
 }
 
+void YTOrderEvaluationViewController::viewWillDisappear(bool animated) {
+    YTBaseViewController::viewWillDisappear(animated);
+    // The keyboard goes with the form rather than staying over the list.
+    view()->endEditing(true);
+}
+
 void YTOrderEvaluationViewController::touchesEnded(Point) { view()->endEditing(true); }
 
 // ---- stars ----

@@ -39,6 +39,7 @@ public:
     bool isChoice = false;
 
     void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
     void touchesEnded(plat::Point p) override;
 
     // Five stars, 5 until touched, fractions allowed.

@@ -547,6 +547,7 @@ protected:
 
 TEST_F(OrderRatingFromList, TheListReloadsOnTabTwoAndTheRatingReturnsToIt) {
     write("好");
+    ASSERT_TRUE(Keyboard::shared().isVisible());
     send();
     auto loads = server->requestsTo("/personal/queryOrderList");
     ASSERT_EQ(loads.size(), 1u);
@@ -557,6 +558,8 @@ TEST_F(OrderRatingFromList, TheListReloadsOnTabTwoAndTheRatingReturnsToIt) {
     advance(0.2);
     settle();
     EXPECT_EQ(nav->topViewController(), list);
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_FALSE(rating->commTxtView->isFirstResponder());
 }
 
 TEST_F(OrderRatingFromList, TheLaterReturnActsOnlyWhileTheRatingIsInFront) {
