@@ -48,4 +48,31 @@ std::optional<std::vector<std::string>> uploadedNames(const plat::Value& answer,
     return names;
 }
 
+plat::Value uploadFormForSlots(const std::vector<size_t>& slots) {
+    plat::Value form = plat::Value::object({{"id", kClientKind}});
+    for (size_t slot : slots) {
+        const std::string n = std::to_string(slot);
+        form.set("file" + n, "file" + n);
+        form.set("suffix" + n, "jpg");
+    }
+    return form;
+}
+
+std::vector<std::string> uploadPartNamesForSlots(const std::vector<size_t>& slots) {
+    std::vector<std::string> names;
+    for (size_t slot : slots) names.push_back("file" + std::to_string(slot));
+    return names;
+}
+
+std::optional<std::vector<std::string>> uploadedNamesForSlots(const plat::Value& answer,
+                                                              const std::vector<size_t>& slots) {
+    std::vector<std::string> names;
+    for (const auto& part : uploadPartNamesForSlots(slots)) {
+        const plat::Value& name = answer["respBody"][part];
+        if (!name.isString() || name.stringValue().empty()) return std::nullopt;
+        names.push_back(name.stringValue());
+    }
+    return names;
+}
+
 }  // namespace net

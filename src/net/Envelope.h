@@ -42,5 +42,11 @@ std::vector<std::string> uploadPartNames(size_t pictures);
 // .. "fileN"); nullopt when any is missing or not text, so no picture is
 // dropped silently.
 std::optional<std::vector<std::string>> uploadedNames(const plat::Value& answer, size_t pictures);
+// The same for pictures numbered by their slot (1-based, ascending): a photo
+// only in slot 2 goes as part "file2" with "file2" and "suffix2".
+plat::Value uploadFormForSlots(const std::vector<size_t>& slots);
+std::vector<std::string> uploadPartNamesForSlots(const std::vector<size_t>& slots);
+std::optional<std::vector<std::string>> uploadedNamesForSlots(const plat::Value& answer,
+                                                              const std::vector<size_t>& slots);
 
 }  // namespace net

@@ -3,6 +3,8 @@
 // state (to pay, paid, to rate, done, refunded), made on first use; the guide
 // sees the same orders from the guide's side.
 
+#include <cctype>
+#include <cstdlib>
 #include <map>
 
 #include "SampleModule.h"
@@ -39,6 +41,8 @@ public:
         if (p == "/personal/backMoenyDo") return refund(c);
         if (p == "/personal/queryOrderList") return listPage(c, false);
         if (p == "/Guide15/queryServerOrder") return listPage(c, true);
+        // Rating a finished trip.
+        if (p == "/comment/add") return addComment(c);
         return std::nullopt;
     }
 
@@ -132,7 +136,7 @@ private:
         return moduleOk(Value::object({{"ls", o->record},
                                        {"lsInsurance", o->insured},
                                        {"lsTicket", o->coupons},
-                                       {"lsComment", Value::array()},
+                                       {"lsComment", commentsOf(o->record["id"].stringValue())},
                                        {"lsPay", payers}}));
     }
 
@@ -254,6 +258,7 @@ private:
                                             Value::object({{"orderid", r["id"]}, {"cny_money", r["cny_money"]}}).toJson(),
                                             "去付款", "btn");
             }
+            if (!asGuide && status == "2") row += " " + pg::action("goToComment", ratingTarget(r), "去评价", "btn");
             if (status == "4" || (status == "1" && r["is_confirm_payment"].stringValue() == "2"))
                 row += " " + pg::action("tuiKuanXinXi",
                                         Value::object({{"orderid", r["id"]}, {"status", status}, {"order_type", r["order_type"]}})
@@ -266,7 +271,72 @@ private:
         return moduleHtml(pg::document("我的订单", body));
     }
 
+    // ---- rating ----
+
+    // What the list's "去评价" hands the rating screen for a guide-service order.
+    static std::string ratingTarget(const Value& r) {
+        const Value content = Value::parse(r["content"].stringValue()).value_or(Value::object());
+        return Value::object({{"tag", "1"},
+                              {"icon", r["icon"]},
+                              {"realName", r["realName"]},
+                              {"country", content["city"]["country"].stringValue()},
+                              {"area_name", content["city"]["area_name"].stringValue()},
+                              {"present_content", r["present_content"]},
+                              {"uid", r["uid"]},
+                              {"orderid", r["id"]}})
+            .toJson();
+    }
+
+    Value commentsOf(const std::string& orderId) const {
+        Value list = Value::array();
+        if (auto it = comments_.find(orderId); it != comments_.end()) list.push(it->second);
+        return list;
+    }
+
+    // A stored name of "/fs/upload": one plain file name, nothing that walks paths.
+    static bool storedName(const std::string& name) {
+        if (name.empty() || name.size() > 100 || name.find("..") != std::string::npos) return false;
+        for (unsigned char ch : name)
+            if (!std::isalnum(ch) && ch != '_' && ch != '.' && ch != '-') return false;
+        return true;
+    }
+
+    // Only the buyer rates, once, an order that waits for it ("2"); the order
+    // is then done ("3") and its detail shows the comment.
+    ModuleReply addComment(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        ensureOrders(c);
+        const std::string kind = c.arg("com_type");
+        const std::string level = c.arg("com_level");
+        const std::string text = c.arg("com_content");
+        char* end = nullptr;
+        const double score = level.empty() ? -1 : std::strtod(level.c_str(), &end);
+        if ((kind != "1" && kind != "2") || !end || *end != '\0' || !(score >= 0 && score <= 5) || text.empty() ||
+            plat::utf16Length(text) > 500)
+            return moduleBadArgs();
+        SampleOrder* o = find(c, c.arg("com_type_id"), false);
+        if (!o || o->record["status"].stringValue() != "2" || c.arg("com_ow") != o->guideUid) return moduleFail("0001", "订单不能评价");
+        std::vector<std::string> pictures;
+        const std::string imgs = c.arg("com_imgs");
+        if (!imgs.empty())
+            for (const auto& name : plat::componentsSeparatedBy(imgs, ",")) {
+                if (!storedName(name)) return moduleBadArgs();
+                pictures.push_back(ctx_.host + "/pic/upload/" + name);
+            }
+        const Value me = c.user ? *c.user : Value::object();
+        comments_[o->record["id"].stringValue()] =
+            Value::object({{"com_creatorIcon", me["icon"].stringValue()},
+                           {"com_creatorName", me["nickName"].stringValue()},
+                           {"com_createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                           {"com_level", level},
+                           {"com_content", text},
+                           {"com_imgs", plat::join(pictures, ",")}});
+        o->record.set("status", "3");
+        return moduleOk();
+    }
+
     ModuleContext ctx_;
+    std::map<std::string, Value> comments_;  // by order id
     std::map<std::string, bool> made_;
     std::map<std::string, SampleOrder> orders_;
     int seq_ = 0;

@@ -1,0 +1,593 @@
+// The trip rating: header, stars, text rules, photo slots, the upload by slot,
+// the rating itself, one send only, the silent re-login and the way back to
+// the order list.
+
+#include <gtest/gtest.h>
+
+#include "discover/YTPhotoScrollViewController.h"
+#include "orders/OrdersFixture.h"
+#include "orders/YTOrder15ViewController.h"
+#include "orders/YTOrderEvaluationViewController.h"
+#include "platform/foundation/Text.h"
+#include "platform/media/ImagePicker.h"
+#include "platform/ui/Keyboard.h"
+
+using namespace plat;
+
+namespace {
+
+using Rating = YTOrderEvaluationViewController;
+
+const char* kUpload = "/fs/upload";
+const char* kRate = "/comment/add";
+
+Value guideTarget() {
+    return Value::object({{"icon", ""},
+                          {"realName", "王小九"},
+                          {"country", "日本"},
+                          {"area_name", "东京"},
+                          {"present_content", "东京生活八年，带你走街串巷。"},
+                          {"uid", "1001"},
+                          {"id", "770003"}});
+}
+
+Value lineTarget() {
+    return Value::object({{"icon", ""},
+                          {"name", "京都古寺三日游"},
+                          {"country", "日本"},
+                          {"area_name", "京都"},
+                          {"day", "3天"},
+                          {"uid", "1002"},
+                          {"id", "880001"}});
+}
+
+class OrderRating : public orderstest::OrdersTest {
+protected:
+    void SetUp() override {
+        OrdersTest::SetUp();
+        ImagePickerController::setCameraAvailable(false);
+        server->scriptJson("/login", ok(Value::object({{"user", user()}, {"services", Value::object()}})));
+    }
+    void TearDown() override {
+        rating.reset();
+        ImagePickerController::setCameraAvailable(false);
+        Keyboard::shared().reset();
+        OrdersTest::TearDown();
+    }
+    void open(const Value& target = guideTarget(), bool line = false) {
+        rating = std::make_shared<Rating>();
+        rating->guideDic = target;
+        rating->isChoice = line;
+        push(rating);
+    }
+    // A person's way to a photo: slot, sheet, album, pick.
+    void addPhoto(int slot, const ImagePtr& image) {
+        auto button = rating->view()->viewWithTag(Rating::kFirstSlotTag + slot);
+        tapOn(button);
+        EXPECT_EQ(rating->imgIndex, slot);
+        ASSERT_TRUE(driver().pressAlertButton("从相册中选择"));
+        settle();
+        auto picker = std::dynamic_pointer_cast<ImagePickerController>(rating->presentedViewController());
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->sourceType, ImagePickerSourceType::PhotoLibrary);
+        EXPECT_FALSE(picker->allowsEditing);
+        ASSERT_TRUE(picker->pick(image));
+        // Closed at once, without animation.
+        EXPECT_EQ(rating->presentedViewController(), nullptr);
+        settle();
+    }
+    void deletePhoto(int slot) { tapOn(rating->view()->viewWithTag(Rating::kFirstDeleteTag + slot)); }
+    void write(const std::string& text) { ASSERT_TRUE(driver().paste(text, rating->commTxtView)); }
+    void send() {
+        tapOn(driver().find(ViewQuery::text("发表")));
+        idle();
+        settle();
+    }
+    void tapStar(int star, double fraction) {
+        auto s = rating->starsView->starViewArr.at(size_t(star));
+        Point p = s->convertPoint(Point{s->bounds().width() * fraction, s->bounds().midY()}, static_cast<View*>(nullptr));
+        ASSERT_TRUE(driver().tapAt(p));
+        settle();
+    }
+    Value rated(size_t i = 0) { return argsOf(server->requestsTo(kRate).at(i)); }
+    static std::vector<std::string> fileParts(const testsupport::RecordedRequest& r) {
+        std::vector<std::string> out;
+        for (const auto& p : r.parts)
+            if (!p.fileName.empty()) out.push_back(p.name);
+        return out;
+    }
+    static std::string field(const testsupport::RecordedRequest& r, const std::string& name) {
+        for (const auto& p : r.parts)
+            if (p.name == name && p.fileName.empty()) return p.body;
+        return "<none>";
+    }
+    static const testsupport::RecordedRequest::Part* filePart(const testsupport::RecordedRequest& r,
+                                                              const std::string& name) {
+        for (const auto& p : r.parts)
+            if (p.name == name && !p.fileName.empty()) return &p;
+        return nullptr;
+    }
+    ButtonPtr slot(int i) { return std::dynamic_pointer_cast<Button>(rating->view()->viewWithTag(Rating::kFirstSlotTag + i)); }
+    ButtonPtr del(int i) { return std::dynamic_pointer_cast<Button>(rating->view()->viewWithTag(Rating::kFirstDeleteTag + i)); }
+
+    std::shared_ptr<Rating> rating;
+};
+
+// ---- the form ----
+
+TEST_F(OrderRating, AGuideServiceShowsTheGuideAndAnEmptyForm) {
+    open();
+    EXPECT_EQ(rating->titleLab->text(), "评论");
+    EXPECT_TRUE(byText("王小九"));
+    EXPECT_TRUE(byText("地点：日本 东京"));
+    EXPECT_TRUE(byText("东京生活八年，带你走街串巷。"));
+    EXPECT_TRUE(byText("服务评价"));
+    EXPECT_FALSE(byText("线路评价"));
+    EXPECT_FALSE(rating->tishiLab->isHidden());
+    EXPECT_EQ(rating->tishiLab->text(), Rating::kHint);
+    EXPECT_DOUBLE_EQ(rating->score(), 5.0);
+    // Three slots side by side under the text view, empty.
+    const double side = (320.0 - 30) / 3;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(slot(i)) << i;
+        ASSERT_TRUE(del(i)) << i;
+        EXPECT_FALSE(slot(i)->isSelected());
+        EXPECT_FALSE(del(i)->isSelected());
+        EXPECT_NEAR(slot(i)->superview()->frame().minX(), 15 + i * side, 1e-9);
+        EXPECT_NEAR(slot(i)->superview()->frame().width(), side, 1e-9);
+    }
+    EXPECT_EQ(rating->scrollView->frame(), (Rect{0, 64, 320, 568 - 64}));
+    EXPECT_NEAR(rating->scrollView->contentSize().height, 135 + 215 + side + 10 + 40, 1e-9);
+    EXPECT_FALSE(rating->scrollView->bounces);
+    shot("rating_empty");
+}
+
+TEST_F(OrderRating, AFeaturedLineShowsTheLineAndItsLength) {
+    open(lineTarget(), true);
+    EXPECT_TRUE(byText("京都古寺三日游"));
+    EXPECT_TRUE(byText("地点：日本 京都"));
+    EXPECT_TRUE(byText("时间：3天"));
+    EXPECT_TRUE(byText("线路评价"));
+    server->scriptJson(kRate, ok(Value("")));
+    write("好");
+    send();
+    EXPECT_EQ(rated(), Value::object({{"com_type", "2"},
+                                      {"com_ow", "1002"},
+                                      {"com_type_id", "880001"},
+                                      {"com_content", "好"},
+                                      {"com_level", "5.0"},
+                                      {"com_imgs", ""}}));
+}
+
+TEST_F(OrderRating, TheStarsSetTheScoreSentWithOneDecimal) {
+    struct Case {
+        const char* name;
+        int star;        // -1: untouched
+        double fraction;
+        const char* sent;
+    } cases[] = {{"untouched", -1, 0, "5.0"}, {"left edge of the first", 0, 0.0, "0.0"},
+                 {"middle of the fourth", 3, 0.5, "3.5"}, {"most of the second", 1, 0.7, "1.7"}};
+    server->scriptJson(kRate, ok(Value("")));
+    size_t i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        if (c.star >= 0) tapStar(c.star, c.fraction);
+        write("星");
+        send();
+        EXPECT_EQ(rated(i++)["com_level"].stringValue(), c.sent);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(OrderRating, AnEmptyTextIsRefusedButBlanksPass) {
+    open();
+    send();
+    EXPECT_TRUE(toastShows("请输入你的评价内容"));
+    EXPECT_EQ(server->requestCount(), 0u);
+    advance(2);
+    server->scriptJson(kRate, ok(Value("")));
+    write("   ");
+    send();
+    ASSERT_EQ(server->requestsTo(kRate).size(), 1u);
+    EXPECT_EQ(rated()["com_content"].stringValue(), "   ");
+}
+
+// ---- text rules ----
+
+TEST_F(OrderRating, APasteIsCutToFiveHundredUnitsNeverSplittingAPair) {
+    const std::string face = "\xF0\x9F\x98\x80";  // one character, two UTF-16 units
+    struct Case {
+        const char* name;
+        std::string pasted;
+        std::string kept;
+    } cases[] = {
+        {"600 characters", std::string(600, 'a'), std::string(500, 'a')},
+        {"a pair across the limit", std::string(499, 'b') + face + "cc", std::string(499, 'b')},
+        {"a pair ending at the limit", std::string(498, 'd') + face + "e", std::string(498, 'd') + face},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rating->commTxtView->setText("");
+        write(c.pasted);
+        EXPECT_EQ(rating->commTxtView->text(), c.kept);
+        EXPECT_TRUE(isValidUtf8(rating->commTxtView->text()));
+        EXPECT_TRUE(rating->tishiLab->isHidden());
+    }
+}
+
+TEST_F(OrderRating, TypingAtTheLimitOrAReturnClosesTheKeyboardAndChangesNothing) {
+    open();
+    write(std::string(500, 'a'));
+    ASSERT_TRUE(rating->commTxtView->isFirstResponder());
+    auto r = driver().type("x", rating->commTxtView);
+    EXPECT_EQ(r.accepted, 0u);
+    EXPECT_EQ(rating->commTxtView->textLength(), 500u);
+    EXPECT_FALSE(rating->commTxtView->isFirstResponder());
+
+    rating->commTxtView->setText("ab");
+    driver().type("\n", rating->commTxtView);
+    EXPECT_EQ(rating->commTxtView->text(), "ab");
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+
+    // Emptied again, the hint is back.
+    rating->commTxtView->setText("a");
+    ASSERT_TRUE(rating->commTxtView->becomeFirstResponder());
+    ASSERT_TRUE(rating->commTxtView->deleteBackward());
+    EXPECT_FALSE(rating->tishiLab->isHidden());
+}
+
+TEST_F(OrderRating, TheKeyboardShortensThePageAndBringsTheTextViewUp) {
+    open();
+    ASSERT_TRUE(rating->commTxtView->becomeFirstResponder());
+    settle();
+    const double visible = 568 - 64 - Keyboard::kHeight;
+    EXPECT_EQ(rating->scrollView->frame(), (Rect{0, 64, 320, visible}));
+    EXPECT_NEAR(rating->scrollView->contentOffset().y, 340 - visible, 1e-9);
+    // A tap elsewhere ends editing; the page takes the whole height again.
+    ASSERT_TRUE(driver().tapAt({160, 100}));
+    settle();
+    EXPECT_FALSE(rating->commTxtView->isFirstResponder());
+    EXPECT_EQ(rating->scrollView->frame(), (Rect{0, 64, 320, 568 - 64}));
+    // The whole page fits again: it is no longer scrolled past its end.
+    EXPECT_EQ(rating->scrollView->contentOffset().y, 0);
+}
+
+// ---- photos ----
+
+TEST_F(OrderRating, TheSheetOffersCameraAndAlbumAndTheCameraOnlyWhereThereIsOne) {
+    open();
+    tapOn(slot(1));
+    Value alert = driver().screen()["alert"];
+    EXPECT_EQ(alert["title"].stringValue(), "选择");
+    shot("rating_sheet");
+    ASSERT_TRUE(driver().pressAlertButton("直接拍照"));
+    settle();
+    EXPECT_EQ(rating->presentedViewController(), nullptr);
+
+    ImagePickerController::setCameraAvailable(true);
+    tapOn(slot(1));
+    ASSERT_TRUE(driver().pressAlertButton("直接拍照"));
+    settle();
+    auto picker = std::dynamic_pointer_cast<ImagePickerController>(rating->presentedViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sourceType, ImagePickerSourceType::Camera);
+    picker->cancel();
+    settle();
+    EXPECT_FALSE(slot(1)->isSelected());
+    EXPECT_FALSE(rating->photoImgData2.has_value());
+
+    tapOn(slot(1));
+    ASSERT_TRUE(driver().pressAlertButton("取消"));
+    settle();
+    EXPECT_EQ(rating->presentedViewController(), nullptr);
+}
+
+TEST_F(OrderRating, APickedPhotoFillsItsSlotAndTheViewerShowsThePhotos) {
+    open();
+    addPhoto(2, Image::solid(60, 40, 200, 10, 10));
+    addPhoto(0, Image::solid(40, 60, 10, 200, 10));
+    EXPECT_TRUE(slot(2)->isSelected());
+    EXPECT_TRUE(del(2)->isSelected());
+    EXPECT_FALSE(slot(1)->isSelected());
+    ASSERT_TRUE(rating->photoImgData3.has_value());
+    EXPECT_EQ(rating->photoImgData3->at(0), 0xFF);
+    EXPECT_EQ(rating->photoImgData3->at(1), 0xD8);
+
+    // A filled slot opens the viewer over the form, from the first picture.
+    tapOn(slot(2));
+    EXPECT_TRUE(driver().screen()["alert"].isNull());
+    auto viewer = std::dynamic_pointer_cast<YTPhotoScrollViewController>(rating->presentedViewController());
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->isImage);
+    EXPECT_EQ(viewer->imgIndex, 0);
+    ASSERT_EQ(viewer->imgImages.size(), 2u);
+    EXPECT_EQ(viewer->imgImages[0]->size().width, 40);  // slot 1 first
+    EXPECT_EQ(viewer->modalPresentationStyle, ModalPresentationStyle::OverCurrentContext);
+}
+
+TEST_F(OrderRating, APhotoOnlyInSlotTwoGoesAsPartFileTwo) {
+    server->scriptJson(kUpload, ok(Value::object({{"file2", "u1_7.jpg"}})));
+    server->scriptJson(kRate, ok(Value("")));
+    open();
+    addPhoto(1, Image::solid(50, 50, 1, 2, 3));
+    write("图");
+    send();
+    EXPECT_EQ(paths(), (std::vector<std::string>{kUpload, kRate}));
+    auto up = server->requestsTo(kUpload)[0];
+    EXPECT_EQ(up.queryParams.count("agent"), 1u);
+    EXPECT_EQ(fileParts(up), std::vector<std::string>{"file2"});
+    EXPECT_EQ(field(up, "file2"), "file2");
+    EXPECT_EQ(field(up, "suffix2"), "jpg");
+    EXPECT_EQ(field(up, "file1"), "<none>");
+    EXPECT_EQ(field(up, "suffix1"), "<none>");
+    EXPECT_EQ(field(up, "id"), "I");
+    EXPECT_EQ(rated()["com_imgs"].stringValue(), "u1_7.jpg");
+}
+
+TEST_F(OrderRating, APhotoAddedThenDeletedIsNotUploaded) {
+    server->scriptJson(kUpload, ok(Value::object({{"file3", "c.jpg"}})));
+    server->scriptJson(kRate, ok(Value("")));
+    open();
+    addPhoto(0, Image::solid(50, 50, 1, 2, 3));
+    addPhoto(2, Image::solid(50, 50, 4, 5, 6));
+    deletePhoto(0);
+    EXPECT_FALSE(del(0)->isSelected());
+    EXPECT_FALSE(slot(0)->isSelected());
+    EXPECT_FALSE(rating->photoImgData1.has_value());
+    write("删");
+    send();
+    auto up = server->requestsTo(kUpload).at(0);
+    EXPECT_EQ(fileParts(up), std::vector<std::string>{"file3"});
+    EXPECT_EQ(rated()["com_imgs"].stringValue(), "c.jpg");
+
+    // The only photo deleted: no upload at all, and an empty list.
+    server->clear();
+    open();
+    addPhoto(1, Image::solid(50, 50, 1, 2, 3));
+    deletePhoto(1);
+    write("无图");
+    send();
+    EXPECT_EQ(paths(), std::vector<std::string>{kRate});
+    EXPECT_EQ(rated()["com_imgs"].stringValue(), "");
+}
+
+TEST_F(OrderRating, ThreePhotosAreUploadedThenTheRatingNamesThemInSlotOrder) {
+    server->scriptJson(kUpload, ok(Value::object({{"file1", "a.jpg"}, {"file2", "b.jpg"}, {"file3", "c.jpg"}})));
+    server->scriptJson(kRate, ok(Value("")));
+    open();
+    addPhoto(0, Image::solid(300, 200, 200, 10, 10));
+    addPhoto(1, Image::solid(200, 300, 10, 200, 10));
+    addPhoto(2, Image::solid(100, 100, 10, 10, 200));
+    tapStar(3, 0.5);
+    write("三张照片，很满意。");
+    ASSERT_TRUE(driver().tapAt({160, 100}));  // the keyboard away
+    settle();
+    shot("rating_filled");
+    send();
+    EXPECT_EQ(paths(), (std::vector<std::string>{kUpload, kRate}));
+    auto up = server->requestsTo(kUpload)[0];
+    EXPECT_EQ(fileParts(up), (std::vector<std::string>{"file1", "file2", "file3"}));
+    for (const char* n : {"1", "2", "3"}) {
+        EXPECT_EQ(field(up, std::string("file") + n), std::string("file") + n);
+        EXPECT_EQ(field(up, std::string("suffix") + n), "jpg");
+        const auto* part = filePart(up, std::string("file") + n);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->body.substr(0, 3), std::string("\xFF\xD8\xFF"));
+    }
+    EXPECT_EQ(rated(), Value::object({{"com_type", "1"},
+                                      {"com_ow", "1001"},
+                                      {"com_type_id", "770003"},
+                                      {"com_content", "三张照片，很满意。"},
+                                      {"com_level", "3.5"},
+                                      {"com_imgs", "a.jpg,b.jpg,c.jpg"}}));
+    EXPECT_EQ(server->requestsTo(kRate)[0].queryParams.count("agent"), 1u);
+    EXPECT_TRUE(toastShows("评论成功"));
+    shot("rating_done");
+}
+
+TEST_F(OrderRating, AnUploadAnswerMissingANameSendsNoRating) {
+    struct Case {
+        const char* name;
+        Value body;
+    } cases[] = {{"one name missing", Value::object({{"file1", "a.jpg"}})},
+                 {"an empty name", Value::object({{"file1", "a.jpg"}, {"file3", ""}})},
+                 {"a name of another kind", Value::object({{"file1", "a.jpg"}, {"file3", 7}})},
+                 {"no body", Value()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clear();
+        server->scriptJson(kUpload, ok(c.body));
+        server->scriptJson(kRate, ok(Value("")));
+        open();
+        addPhoto(0, Image::solid(30, 30, 1, 1, 1));
+        addPhoto(2, Image::solid(30, 30, 2, 2, 2));
+        write("缺");
+        send();
+        EXPECT_EQ(paths(), std::vector<std::string>{kUpload});
+        EXPECT_TRUE(toastShows(net::kMsgNotJson));
+        EXPECT_FALSE(rating->isSending());
+        // The form keeps its photos and can be sent again.
+        EXPECT_TRUE(rating->photoImgData1.has_value());
+        advance(2);
+        server->scriptJson(kUpload, ok(Value::object({{"file1", "a.jpg"}, {"file3", "c.jpg"}})));
+        send();
+        ASSERT_EQ(server->requestsTo(kRate).size(), 1u);
+        EXPECT_EQ(rated()["com_imgs"].stringValue(), "a.jpg,c.jpg");
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(OrderRating, AFailureShowsTheMessageAndKeepsTheForm) {
+    server->scriptJson(kUpload, fail("0900", "上传失败"));
+    open();
+    addPhoto(0, Image::solid(30, 30, 1, 1, 1));
+    write("留");
+    send();
+    EXPECT_EQ(paths(), std::vector<std::string>{kUpload});
+    EXPECT_TRUE(toastShows("上传失败"));
+    EXPECT_EQ(rating->commTxtView->text(), "留");
+    EXPECT_TRUE(rating->photoImgData1.has_value());
+    EXPECT_TRUE(posted.empty());
+}
+
+// ---- one rating only ----
+
+TEST_F(OrderRating, ASecondTapWhileSendingOrAfterSuccessSendsNothing) {
+    server->scriptJson(kUpload, ok(Value::object({{"file1", "a.jpg"}})));
+    server->scriptJson(kRate, ok(Value("")));
+    open();
+    addPhoto(0, Image::solid(30, 30, 1, 1, 1));
+    write("一次");
+    // Two taps before any answer: the overlay is over the view, not the bar.
+    rating->PreservationClick(nullptr);
+    EXPECT_TRUE(rating->isSending());
+    rating->PreservationClick(nullptr);
+    idle();
+    settle();
+    EXPECT_EQ(paths(), (std::vector<std::string>{kUpload, kRate}));
+    EXPECT_TRUE(rating->isSent());
+    EXPECT_EQ(posted.size(), 1u);
+    // After success (the screen stays: no list below), a tap sends nothing more.
+    send();
+    EXPECT_EQ(paths(), (std::vector<std::string>{kUpload, kRate}));
+    EXPECT_EQ(posted.size(), 1u);
+}
+
+// ---- silent re-login ----
+
+TEST_F(OrderRating, ALapsedSessionRepeatsTheWholeSendingOnce) {
+    struct Case {
+        const char* name;
+        bool uploadLapses;
+        std::vector<std::string> paths;
+    } cases[] = {{"on the upload", true, {kUpload, "/login", kUpload, kRate}},
+                 {"on the rating", false, {kUpload, kRate, "/login", kUpload, kRate}}};
+    const std::string lapsed = fail("0107", "登录已失效").toJson();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clear();
+        const std::string uploaded = ok(Value::object({{"file1", "n.jpg"}})).toJson();
+        server->scriptSequence(kUpload, {{200, {}, c.uploadLapses ? lapsed : uploaded}, {200, {}, uploaded}});
+        server->scriptSequence(kRate, {{200, {}, c.uploadLapses ? ok(Value("")).toJson() : lapsed},
+                                       {200, {}, ok(Value("")).toJson()}});
+        posted.clear();
+        open();
+        addPhoto(0, Image::solid(30, 30, 1, 1, 1));
+        write("再试");
+        send();
+        EXPECT_EQ(paths(), c.paths);
+        EXPECT_TRUE(toastShows("评论成功"));
+        EXPECT_EQ(posted.size(), 1u);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(OrderRating, ASessionLapsingAgainAfterTheReloginStopsWithItsMessage) {
+    server->scriptJson(kRate, fail("0107", "登录已失效"));
+    open();
+    write("再");
+    send();
+    EXPECT_EQ(paths(), (std::vector<std::string>{kRate, "/login", kRate}));
+    EXPECT_TRUE(toastShows("登录已失效"));
+    EXPECT_FALSE(rating->isSending());
+    EXPECT_FALSE(rating->isSent());
+}
+
+// ---- after success ----
+
+TEST_F(OrderRating, AStoredRatingWithoutAnOrderListBelowStays) {
+    server->scriptJson(kRate, ok(Value("")));
+    open();
+    write("好");
+    send();
+    EXPECT_TRUE(toastShows("评论成功"));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], Value::object({{"Status", "2"}}));
+    advance(2);
+    settle();
+    EXPECT_EQ(nav->topViewController(), rating);
+}
+
+class OrderRatingFromList : public OrderRating {
+protected:
+    void SetUp() override {
+        OrderRating::SetUp();
+        server->script("/personal/queryOrderList",
+                       {200, {{"Content-Type", "text/html; charset=utf-8"}}, "<html>订单</html>", "", 0});
+        list = std::make_shared<YTOrder15ViewController>();
+        push(list);
+        idle();
+        settle();
+        const Value arg = Value::object({{"tag", "1"},
+                                         {"icon", ""},
+                                         {"realName", "王小九"},
+                                         {"country", "日本"},
+                                         {"area_name", "东京"},
+                                         {"present_content", "导游"},
+                                         {"uid", "1001"},
+                                         {"orderid", "770003"}});
+        list->webView->navigate("objc://goToComment?/?" + percentEncode(arg.toJson()));
+        settle();
+        rating = std::dynamic_pointer_cast<Rating>(nav->topViewController());
+        ASSERT_TRUE(rating);
+        server->clear();
+        server->scriptJson(kRate, ok(Value("")));
+    }
+    void TearDown() override {
+        list.reset();
+        OrderRating::TearDown();
+    }
+    std::shared_ptr<YTOrder15ViewController> list;
+};
+
+TEST_F(OrderRatingFromList, TheListReloadsOnTabTwoAndTheRatingReturnsToIt) {
+    write("好");
+    ASSERT_TRUE(Keyboard::shared().isVisible());
+    send();
+    auto loads = server->requestsTo("/personal/queryOrderList");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].queryParam("tabIndex"), "2");
+    EXPECT_EQ(nav->topViewController(), rating);  // for 1.5 s (0.5 s of it settled above)
+    advance(0.9);
+    EXPECT_EQ(nav->topViewController(), rating);
+    advance(0.2);
+    settle();
+    EXPECT_EQ(nav->topViewController(), list);
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_FALSE(rating->commTxtView->isFirstResponder());
+}
+
+TEST_F(OrderRatingFromList, TheLaterReturnActsOnlyWhileTheRatingIsInFront) {
+    write("好");
+    send();
+    // The person opens another screen over the rating meanwhile.
+    auto other = std::make_shared<YTBaseViewController>();
+    push(other);
+    advance(2);
+    settle();
+    EXPECT_EQ(nav->topViewController(), other);
+    EXPECT_EQ(nav->viewControllers().size(), 4u);  // root, list, rating, other
+}
+
+TEST_F(OrderRatingFromList, ARatingLeftBeforeItsReturnTakesNoOtherScreenAway) {
+    write("好");
+    send();
+    nav->popViewControllerAnimated(false);  // back to the list at once
+    settle();
+    std::weak_ptr<Rating> weak = rating;
+    rating.reset();
+    auto other = std::make_shared<YTBaseViewController>();
+    push(other);
+    advance(2);
+    settle();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(nav->topViewController(), other);
+    EXPECT_EQ(nav->viewControllers().size(), 3u);  // root, list, other
+}
+
+}  // namespace
