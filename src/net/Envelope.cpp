@@ -22,30 +22,21 @@ plat::Value failureAnswer(plat::Value answer) {
     return answer;
 }
 
-plat::Value uploadForm(size_t pictures) {
-    plat::Value form = plat::Value::object({{"id", kClientKind}});
-    for (size_t i = 1; i <= pictures; ++i) {
-        std::string name = "file" + std::to_string(i);
-        form.set(name, name);
-        form.set("suffix" + std::to_string(i), "jpg");
-    }
-    return form;
+namespace {
+// Slots 1 .. pictures.
+std::vector<size_t> firstSlots(size_t pictures) {
+    std::vector<size_t> slots;
+    for (size_t i = 1; i <= pictures; ++i) slots.push_back(i);
+    return slots;
 }
+}  // namespace
 
-std::vector<std::string> uploadPartNames(size_t pictures) {
-    std::vector<std::string> names;
-    for (size_t i = 1; i <= pictures; ++i) names.push_back("file" + std::to_string(i));
-    return names;
-}
+plat::Value uploadForm(size_t pictures) { return uploadFormForSlots(firstSlots(pictures)); }
+
+std::vector<std::string> uploadPartNames(size_t pictures) { return uploadPartNamesForSlots(firstSlots(pictures)); }
 
 std::optional<std::vector<std::string>> uploadedNames(const plat::Value& answer, size_t pictures) {
-    std::vector<std::string> names;
-    for (const auto& part : uploadPartNames(pictures)) {
-        const plat::Value& name = answer["respBody"][part];
-        if (!name.isString() || name.stringValue().empty()) return std::nullopt;
-        names.push_back(name.stringValue());
-    }
-    return names;
+    return uploadedNamesForSlots(answer, firstSlots(pictures));
 }
 
 plat::Value uploadFormForSlots(const std::vector<size_t>& slots) {
