@@ -208,8 +208,6 @@ TableViewCellPtr YTOrderDetails15ViewController::flightCell(TableView& tv, int s
     auto caption = makeLabel({0, 0, line ? 60.0 : 65.0, 30}, line ? "航班信息" : "航班信息:", 14);
     field->setLeftView(caption);
     field->leftViewMode = TextFieldViewMode::Always;
-    field->adjustsFontSizeToFitWidth = true;
-    field->minimumFontSize = 9;
     const Value& s = serviceAry()[size_t(section)];
     field->setText(orders::flightNameFor(hangBanArray(), s["ID"].stringValue()));
     field->accessibilityIdentifier = format("flight%d", int64_t(section));
@@ -230,6 +228,13 @@ TableViewCellPtr YTOrderDetails15ViewController::flightCell(TableView& tv, int s
         modify->setTag(orders::kFlightButtonTag + section);
         modify->addTarget(this, &YTOrderDetails15ViewController::modifyHangBanClick, TouchUpInside);
         content->addSubview(modify);
+    }
+    // A long hint beside the caption takes a smaller type rather than being cut.
+    const std::string shown = field->text().empty() ? field->placeholder : field->text();
+    const double room = field->frame().width() - caption->frame().width() - 4;
+    for (double size = 13; size >= 9; size -= 0.5) {
+        field->font = Font::system(size);
+        if (labelAutoCalculateRectWith(shown, field->font, {2000, 30}).width <= room) break;
     }
     return cell;
 }
