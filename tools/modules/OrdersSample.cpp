@@ -23,6 +23,7 @@ struct SampleOrder {
     Value record;           // OrderRecord
     Value insured = Value::array();
     Value coupons = Value::array();
+    Value comments = Value::array();  // lsComment: the traveller's comment, once rated
 };
 
 class OrdersModule : public SampleModule {
@@ -39,6 +40,8 @@ public:
         if (p == "/personal/backMoenyDo") return refund(c);
         if (p == "/personal/queryOrderList") return listPage(c, false);
         if (p == "/Guide15/queryServerOrder") return listPage(c, true);
+        // Flight numbers of the pick-up and drop-off services.
+        if (p == "/order15/setFligt") return setFlight(c);
         return std::nullopt;
     }
 
@@ -62,9 +65,7 @@ private:
         const Value me = c.user ? *c.user : Value::object();
         const Value& g = ctx_.data->guides[size_t(0)];
         const std::string guideUid = g["uid"].stringValue();
-        Value services = Value::array();
-        for (const auto& s : ctx_.data->offers[guideUid].items())
-            if (services.count() < 2) services.push(s);
+        const Value services = orderServices(guideUid);
         const int travellers = 2, days = 3;
         const int64_t cents = servicesCents(services, travellers, days);
         Value content = Value::object(
@@ -104,6 +105,7 @@ private:
                                       {"order_type", "1"},
                                       {"content", content.toJson()}});
             if (status == 1) o.insured.push(Value::object({{"INSURANCE_NAME", "旅客一"}}));
+            addFlightAndComment(o, me, services);
             orders_[id] = std::move(o);
         }
     }
@@ -132,7 +134,7 @@ private:
         return moduleOk(Value::object({{"ls", o->record},
                                        {"lsInsurance", o->insured},
                                        {"lsTicket", o->coupons},
-                                       {"lsComment", Value::array()},
+                                       {"lsComment", o->comments},
                                        {"lsPay", payers}}));
     }
 
@@ -264,6 +266,67 @@ private:
         if (shown == 0) body += "<li class=\"muted\">暂无订单</li>";
         body += "</ul>";
         return moduleHtml(pg::document("我的订单", body));
+    }
+
+    // ---- services with pictures, flights and the done order's comment ----
+
+    // The guide's walking service (with pictures) and the first pick-up or
+    // drop-off service, or the first two offers when there is none.
+    Value orderServices(const std::string& guideUid) const {
+        Value services = Value::array();
+        const Value& offers = ctx_.data->offers[guideUid];
+        for (const auto& s : offers.items()) {
+            const int64_t type = s["SERVICE_TYPE"].intValue();
+            const bool pickUp = type >= 41 && type <= 44;
+            if (services.count() == 0 && !pickUp) {
+                Value walk = s;
+                if (walk["SERVICE_IMG"].stringValue().empty()) {
+                    const std::string base = ctx_.host + "/pic/service/" + s["ID"].stringValue();
+                    walk.set("SERVICE_IMG", base + "_1.jpg," + base + "_2.jpg," + base + "_3.jpg," + base + "_4.jpg");
+                }
+                services.push(walk);
+            } else if (services.count() == 1 && pickUp) {
+                services.push(s);
+            }
+        }
+        if (services.count() < 2)
+            for (const auto& s : offers.items())
+                if (services.count() < 2) services.push(s);
+        return services;
+    }
+
+    void addFlightAndComment(SampleOrder& o, const Value& me, const Value& services) {
+        Value flights = Value::array();
+        for (const auto& s : services.items()) {
+            const int64_t type = s["SERVICE_TYPE"].intValue();
+            if (type >= 41 && type <= 44) flights.push(s["ID"].stringValue() + ",东方航空MU5101");
+        }
+        o.record.set("fligt", flights.toJson());
+        if (o.record["status"].stringValue() != "3") return;
+        const std::string id = o.record["id"].stringValue();
+        const std::string base = ctx_.host + "/pic/comment/order" + id;
+        o.comments.push(Value::object({{"com_creatorIcon", me["icon"].stringValue()},
+                                       {"com_creatorName", me["nickName"].stringValue()},
+                                       {"com_createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                                       {"com_level", "4.5"},
+                                       {"com_content", "导游很热情，接机准时，行程安排得很周到。"},
+                                       {"com_imgs", base + "_1.jpg," + base + "_2.jpg"}}));
+    }
+
+    // Only the buyer changes the flights, and only with a list of texts.
+    ModuleReply setFlight(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        SampleOrder* o = find(c, c.arg("orderid"), false);
+        if (!o) return moduleFail("0001", "订单不存在");
+        const Value& fligt = c.args["fligt"];
+        if (!fligt.isArray()) return moduleBadArgs();
+        Value kept = Value::array();
+        for (const auto& f : fligt.items()) {
+            if (!f.isString()) return moduleBadArgs();
+            kept.push(f);
+        }
+        o->record.set("fligt", kept.toJson());
+        return moduleOk();
     }
 
     ModuleContext ctx_;
