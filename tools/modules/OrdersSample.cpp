@@ -305,8 +305,12 @@ private:
         if (o.record["status"].stringValue() != "3") return;
         const std::string id = o.record["id"].stringValue();
         const std::string base = ctx_.host + "/pic/comment/order" + id;
-        o.comments.push(Value::object({{"com_creatorIcon", me["icon"].stringValue()},
-                                       {"com_creatorName", me["nickName"].stringValue()},
+        // The buyer as the accounts know them (a list page makes orders without the session's record).
+        Value author = me;
+        for (const auto& a : ctx_.data->accounts.items())
+            if (a["user"]["uid"].stringValue() == o.buyer) author = a["user"];
+        o.comments.push(Value::object({{"com_creatorIcon", author["icon"].stringValue()},
+                                       {"com_creatorName", author["nickName"].stringValue()},
                                        {"com_createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
                                        {"com_level", "4.5"},
                                        {"com_content", "导游很热情，接机准时，行程安排得很周到。"},
