@@ -70,7 +70,8 @@ private:
         const int64_t cents = servicesCents(services, travellers, days);
         Value content = Value::object(
             {{"city", Value::object({{"country", g["area_country"]}, {"area_name", g["area_city"]}})},
-             {"guide", Value::object({{"uid", g["uid"]}, {"realName", g["realName"]}, {"area_city", g["area_city"]},
+             // The chat reads the partner's "area_city" as an area id.
+             {"guide", Value::object({{"uid", g["uid"]}, {"realName", g["realName"]}, {"area_city", g["area_id"]},
                                       {"hx_id", g["hx_id"]}, {"back_order", g["back_order"]},
                                       {"accType", g["accType"]}, {"icon", g["icon"]}})},
              {"serviceList", services}});
@@ -99,7 +100,7 @@ private:
                                       {"travel_status", "0"},
                                       {"uid", g["uid"]},
                                       {"hx_id", g["hx_id"]},
-                                      {"area_city", g["area_city"]},
+                                      {"area_city", g["area_id"]},
                                       {"back_order", g["back_order"]},
                                       {"accType", g["accType"]},
                                       {"order_type", "1"},
