@@ -346,7 +346,15 @@ TEST_F(OrderServicesScreen, AChangedFlightIsSentWithEveryOtherFlight) {
     settle();
     EXPECT_TRUE(server->requests().empty()) << "取消 sends nothing";
 
-    changeFlight(s, 2, "东方航空,MU9426");
+    // Typed as the automation driver types into the alert in front.
+    tapOn(tagged(s->tableView, 502));
+    ASSERT_TRUE(alert());
+    alert()->textFieldAtIndex(0)->setText("");
+    auto typed = driver().type("东方航空,MU9426");
+    ASSERT_TRUE(typed.ok) << typed.error;
+    EXPECT_EQ(alert()->textFieldAtIndex(0)->text(), "东方航空,MU9426");
+    ASSERT_TRUE(driver().pressAlertButton("确定").ok);
+    idle();
     auto reqs = server->requestsTo("/order15/setFligt");
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(reqs[0].queryParam("agent"), "");
