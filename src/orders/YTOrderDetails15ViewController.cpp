@@ -5,6 +5,7 @@
 
 #include "booking/BookingParts.h"
 #include "booking/YTChoicePaymentViewController.h"
+#include "orders/OrderServices.h"
 #include "orders/YTBackOrderDetailsViewController.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Cents.h"
@@ -113,6 +114,7 @@ void YTOrderDetails15ViewController::LoginSuccessful(const Value& answer) {
     switch (statcIndex) {
         case 0: return LoadData();
         case 1: return cancelOrderLoadData();
+        case 2: return flightLoadData();
         case 3: return RefundLoadData();
         case 4: return jiXuRefundLoadData();
         case 5: return modifyMoneyLoadData();
@@ -236,6 +238,9 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     scrollView->addSubview(people);
     y += 101 + 20;
 
+    // Booked services, with their flights; the insured persons follow directly.
+    y += addServicesTable(W, y);
+
     // Insured persons.
     const size_t insured = insuranceAry.count();
     InsuranceView = whiteBlock({0, y, W, 51 + 40.0 * double(insured)});
@@ -289,6 +294,7 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     scrollView->setContentSize({W, y + 20});
 
     detailedJiaGaView();
+    addCommentTable();
     buildBar();
     if (barPlan.startsCountdown && !countdownRunning()) startCountdown();
 }
@@ -382,7 +388,7 @@ static bool isRefundInformation(const ViewPtr& sender) {
 void YTOrderDetails15ViewController::openRefundInformation() {
     auto info = std::make_shared<YTBackOrderDetailsViewController>();
     info->guideDic = dataDic;
-    info->isChoice = false;
+    info->isChoice = detailKind() == orders::DetailKind::FeaturedLine;
     if (auto nav = navigationController()) nav->pushViewController(info, true);
 }
 
@@ -390,6 +396,15 @@ void YTOrderDetails15ViewController::bottomPayCilck(ViewPtr sender) {
     if (!sender) return;
     if (isRefundInformation(sender)) return openRefundInformation();
     switch (sender->tag()) {
+        case 1111:
+            openChat();
+            break;
+        case 1112:
+            openItinerary("游客");
+            break;
+        case 1221:
+            openEvaluation();
+            break;
         case 1101: {
             auto alert = AlertController::create("提示", "是否确认取消订单");
             alert->addAction({"取消", AlertActionStyle::Cancel, nullptr});
@@ -423,7 +438,23 @@ void YTOrderDetails15ViewController::bottomPayCilck(ViewPtr sender) {
 void YTOrderDetails15ViewController::bottomGuideCilck(ViewPtr sender) {
     if (!sender) return;
     if (isRefundInformation(sender)) return openRefundInformation();
-    if (sender->tag() == 2001 && OrderStatusIndex == 0) showPriceAlert();
+    const bool service = detailKind() == orders::DetailKind::GuideService;
+    switch (sender->tag()) {
+        case 2111:
+            return openChat();
+        case 2001:
+            if (OrderStatusIndex == 0) return showPriceAlert();
+            if (OrderStatusIndex == 1 && service && is_confirm_payment != 2) return guideItineraryAction();
+            return;
+        case 2002:
+            if (service) guideItineraryAction();
+            return;
+        case 2112:
+            if (service) openItinerary("");
+            return;
+        default:
+            return;
+    }
 }
 
 // ---- cancellation and refund ----
@@ -635,6 +666,24 @@ void YTOrderDetails15ViewController::showPriceAlert() {
 }
 
 void YTOrderDetails15ViewController::alertViewClickedButtonAtIndex(AlertView& alert, int index) {
+    if (alert.tag() == orders::kFlightAlertTag) {
+        if (index != 1) return;
+        auto field = alert.textFieldAtIndex(0);
+        _hangBanStr = field ? field->text() : "";
+        const Value& services = serviceAry();
+        if (cellIndex >= 0 && size_t(cellIndex) < services.count()) {
+            Value& list = hangBanArray();
+            if (auto at = orders::flightIndexFor(list, services[size_t(cellIndex)]["ID"].stringValue())) {
+                // An earlier change still unanswered was not saved either.
+                if (pendingFlight_ && pendingFlight_->entry != *at) restorePendingFlight();
+                if (!pendingFlight_) pendingFlight_ = PendingFlight{*at, list[*at]["name"].stringValue()};
+                Value entry = list[*at];
+                entry.set("name", _hangBanStr);
+                list.at(*at) = entry;
+            }
+        }
+        return flightLoadData();
+    }
     if (alert.tag() != kPriceAlertTag) return YTBaseViewController::alertViewClickedButtonAtIndex(alert, index);
     if (index != 1) return;
     auto field = alert.textFieldAtIndex(0);

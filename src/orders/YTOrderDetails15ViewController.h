@@ -4,17 +4,24 @@
 // the order's state and, while the order is unpaid, counts down its time to pay.
 
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "orders/OrderBar.h"
+#include "orders/YTComment15TableViewCell.h"
 #include "orders/OrderPrice.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "shell/YTBaseViewController.h"
 
-class YTOrderDetails15ViewController : public YTBaseViewController, public plat::TextFieldDelegate {
+class YTOrderDetails15ViewController : public YTBaseViewController,
+                                       public plat::TextFieldDelegate,
+                                       public plat::TableViewDataSource,
+                                       public plat::TableViewDelegate {
 public:
     PLAT_CLASS_NAME(YTOrderDetails15ViewController)
     ~YTOrderDetails15ViewController() override;
@@ -121,6 +128,40 @@ public:
     // The last bar's plan (what the bar shows).
     orders::BarPlan barPlan;
 
+    // ---- services, flights and the comment (OrderDetailTables.cpp) ----
+    std::shared_ptr<plat::TableView> tableView;
+    std::shared_ptr<plat::TableView> CommentTableView;
+    // Adds the services table at y of the sheet; returns its height.
+    double addServicesTable(double W, double y);
+    // Adds the comment table under the price view when there is a comment.
+    void addCommentTable();
+    int numberOfSectionsInTableView(plat::TableView& tv) override;
+    int numberOfRowsInSection(plat::TableView& tv, int section) override;
+    plat::TableViewCellPtr cellForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& indexPath) override;
+    std::optional<double> heightForHeaderInSection(plat::TableView& tv, int section) override;
+    plat::ViewPtr viewForHeaderInSection(plat::TableView& tv, int section) override;
+    // The flight list, built from the order on first use and then kept.
+    plat::Value& hangBanArray();
+    // One flag per service: it has a flight row.
+    std::vector<bool> isExpland();
+    void modifyHangBanClick(plat::ViewPtr sender);
+    void flightLoadData();
+    void flightSuccessful(const plat::Value& answer);
+    void flightFailure(const plat::Value& answer);
+    void LoginFailure(const plat::Value& failure) override;
+    void tempBtnClick(plat::ViewPtr sender);
+    int64_t cellIndex = 0;
+    std::string _hangBanStr;
+    plat::Value imgArray_pingLun = plat::Value::array();
+
+    // ---- hand-offs of the bar ----
+    void openChat();
+    void openItinerary(const std::string& role);
+    void guideItineraryAction();
+    void openEvaluation();
+    plat::Value evaluationTarget();
+
 protected:
     const plat::Value& content();
 
@@ -141,4 +182,17 @@ private:
     plat::Value cityDic_, guideDic_, serviceAry_, gameInfoDic_;
     bool cityRead_ = false, guideRead_ = false, serviceRead_ = false, gameInfoRead_ = false;
     std::shared_ptr<plat::Timer> countdown_;
+
+    plat::Value hangBanArray_;
+    bool hangBanBuilt_ = false;
+    // A typed flight waiting for the server's answer: the entry and the
+    // name it had before, put back when the change fails.
+    struct PendingFlight {
+        size_t entry = 0;
+        std::string savedName;
+    };
+    std::optional<PendingFlight> pendingFlight_;
+    void restorePendingFlight();
+    plat::TableViewCellPtr flightCell(plat::TableView& tv, int section);
+    std::shared_ptr<YTComment15TableViewCell> commentCell(plat::TableView& tv);
 };

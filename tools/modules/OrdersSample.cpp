@@ -25,6 +25,7 @@ struct SampleOrder {
     Value record;           // OrderRecord
     Value insured = Value::array();
     Value coupons = Value::array();
+    Value comments = Value::array();  // lsComment: the traveller's comment, once rated
 };
 
 class OrdersModule : public SampleModule {
@@ -43,6 +44,8 @@ public:
         if (p == "/Guide15/queryServerOrder") return listPage(c, true);
         // Rating a finished trip.
         if (p == "/comment/add") return addComment(c);
+        // Flight numbers of the pick-up and drop-off services.
+        if (p == "/order15/setFligt") return setFlight(c);
         return std::nullopt;
     }
 
@@ -66,14 +69,13 @@ private:
         const Value me = c.user ? *c.user : Value::object();
         const Value& g = ctx_.data->guides[size_t(0)];
         const std::string guideUid = g["uid"].stringValue();
-        Value services = Value::array();
-        for (const auto& s : ctx_.data->offers[guideUid].items())
-            if (services.count() < 2) services.push(s);
+        const Value services = orderServices(guideUid);
         const int travellers = 2, days = 3;
         const int64_t cents = servicesCents(services, travellers, days);
         Value content = Value::object(
             {{"city", Value::object({{"country", g["area_country"]}, {"area_name", g["area_city"]}})},
-             {"guide", Value::object({{"uid", g["uid"]}, {"realName", g["realName"]}, {"area_city", g["area_city"]},
+             // The chat reads the partner's "area_city" as an area id.
+             {"guide", Value::object({{"uid", g["uid"]}, {"realName", g["realName"]}, {"area_city", g["area_id"]},
                                       {"hx_id", g["hx_id"]}, {"back_order", g["back_order"]},
                                       {"accType", g["accType"]}, {"icon", g["icon"]}})},
              {"serviceList", services}});
@@ -102,12 +104,13 @@ private:
                                       {"travel_status", "0"},
                                       {"uid", g["uid"]},
                                       {"hx_id", g["hx_id"]},
-                                      {"area_city", g["area_city"]},
+                                      {"area_city", g["area_id"]},
                                       {"back_order", g["back_order"]},
                                       {"accType", g["accType"]},
                                       {"order_type", "1"},
                                       {"content", content.toJson()}});
             if (status == 1) o.insured.push(Value::object({{"INSURANCE_NAME", "旅客一"}}));
+            addFlightAndComment(o, me, services);
             orders_[id] = std::move(o);
         }
     }
@@ -136,7 +139,7 @@ private:
         return moduleOk(Value::object({{"ls", o->record},
                                        {"lsInsurance", o->insured},
                                        {"lsTicket", o->coupons},
-                                       {"lsComment", commentsOf(o->record["id"].stringValue())},
+                                       {"lsComment", o->comments},
                                        {"lsPay", payers}}));
     }
 
@@ -287,12 +290,6 @@ private:
             .toJson();
     }
 
-    Value commentsOf(const std::string& orderId) const {
-        Value list = Value::array();
-        if (auto it = comments_.find(orderId); it != comments_.end()) list.push(it->second);
-        return list;
-    }
-
     // A stored name of "/fs/upload": one plain file name, nothing that walks paths.
     static bool storedName(const std::string& name) {
         if (name.empty() || name.size() > 100 || name.find("..") != std::string::npos) return false;
@@ -324,19 +321,83 @@ private:
                 pictures.push_back(ctx_.host + "/pic/upload/" + name);
             }
         const Value me = c.user ? *c.user : Value::object();
-        comments_[o->record["id"].stringValue()] =
-            Value::object({{"com_creatorIcon", me["icon"].stringValue()},
+        o->comments = Value::array();
+        o->comments.push(Value::object({{"com_creatorIcon", me["icon"].stringValue()},
                            {"com_creatorName", me["nickName"].stringValue()},
                            {"com_createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
                            {"com_level", level},
                            {"com_content", text},
-                           {"com_imgs", plat::join(pictures, ",")}});
+                           {"com_imgs", plat::join(pictures, ",")}}));
         o->record.set("status", "3");
         return moduleOk();
     }
 
+    // ---- services with pictures, flights and the done order's comment ----
+
+    // The guide's walking service (with pictures) and the first pick-up or
+    // drop-off service, or the first two offers when there is none.
+    Value orderServices(const std::string& guideUid) const {
+        Value services = Value::array();
+        const Value& offers = ctx_.data->offers[guideUid];
+        for (const auto& s : offers.items()) {
+            const int64_t type = s["SERVICE_TYPE"].intValue();
+            const bool pickUp = type >= 41 && type <= 44;
+            if (services.count() == 0 && !pickUp) {
+                Value walk = s;
+                if (walk["SERVICE_IMG"].stringValue().empty()) {
+                    const std::string base = ctx_.host + "/pic/service/" + s["ID"].stringValue();
+                    walk.set("SERVICE_IMG", base + "_1.jpg," + base + "_2.jpg," + base + "_3.jpg," + base + "_4.jpg");
+                }
+                services.push(walk);
+            } else if (services.count() == 1 && pickUp) {
+                services.push(s);
+            }
+        }
+        if (services.count() < 2)
+            for (const auto& s : offers.items())
+                if (services.count() < 2) services.push(s);
+        return services;
+    }
+
+    void addFlightAndComment(SampleOrder& o, const Value& me, const Value& services) {
+        Value flights = Value::array();
+        for (const auto& s : services.items()) {
+            const int64_t type = s["SERVICE_TYPE"].intValue();
+            if (type >= 41 && type <= 44) flights.push(s["ID"].stringValue() + ",东方航空MU5101");
+        }
+        o.record.set("fligt", flights.toJson());
+        if (o.record["status"].stringValue() != "3") return;
+        const std::string id = o.record["id"].stringValue();
+        const std::string base = ctx_.host + "/pic/comment/order" + id;
+        // The buyer as the accounts know them (a list page makes orders without the session's record).
+        Value author = me;
+        for (const auto& a : ctx_.data->accounts.items())
+            if (a["user"]["uid"].stringValue() == o.buyer) author = a["user"];
+        o.comments.push(Value::object({{"com_creatorIcon", author["icon"].stringValue()},
+                                       {"com_creatorName", author["nickName"].stringValue()},
+                                       {"com_createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                                       {"com_level", "4.5"},
+                                       {"com_content", "导游很热情，接机准时，行程安排得很周到。"},
+                                       {"com_imgs", base + "_1.jpg," + base + "_2.jpg"}}));
+    }
+
+    // Only the buyer changes the flights, and only with a list of texts.
+    ModuleReply setFlight(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        SampleOrder* o = find(c, c.arg("orderid"), false);
+        if (!o) return moduleFail("0001", "订单不存在");
+        const Value& fligt = c.args["fligt"];
+        if (!fligt.isArray()) return moduleBadArgs();
+        Value kept = Value::array();
+        for (const auto& f : fligt.items()) {
+            if (!f.isString()) return moduleBadArgs();
+            kept.push(f);
+        }
+        o->record.set("fligt", kept.toJson());
+        return moduleOk();
+    }
+
     ModuleContext ctx_;
-    std::map<std::string, Value> comments_;  // by order id
     std::map<std::string, bool> made_;
     std::map<std::string, SampleOrder> orders_;
     int seq_ = 0;

@@ -286,6 +286,9 @@ namespace {
 TypeResult editInto(const std::shared_ptr<Window>& w, const ViewPtr& target, bool whole, const std::string& text) {
     TypeResult r;
     ViewPtr v = target;
+    // An input alert in front takes the typing into its first field, as its keyboard would.
+    if (!v && w)
+        if (auto a = w->topAlert(); a && !a->alertTextFields().empty()) v = a->alertTextFields().front();
     if (!v) {
         v = w ? w->firstResponder() : nullptr;
         if (!v) {
