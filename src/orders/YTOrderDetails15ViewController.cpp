@@ -5,6 +5,7 @@
 
 #include "booking/BookingParts.h"
 #include "booking/YTChoicePaymentViewController.h"
+#include "orders/OrderSheetParts.h"
 #include "orders/YTBackOrderDetailsViewController.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Cents.h"
@@ -22,10 +23,11 @@ using namespace plat;
 using booking::hairline;
 using booking::makeLabel;
 using booking::whiteBlock;
+using orders::labelGrey;
+using orders::twoColours;
 
 namespace {
 
-Color labelGrey() { return Color::rgb(130, 130, 130); }
 Color stateBlue() { return Color::rgb(27, 154, 252); }
 Color stateRed() { return Color::rgb(250, 90, 93); }
 
@@ -39,20 +41,12 @@ TextFieldPtr valueField(const ViewPtr& block, double y, double W, const std::str
     auto f = std::make_shared<TextField>(Rect{110, y, W - 125, 50});
     f->setText(value);
     f->placeholder = placeholder;
+    f->font = Font::system(14);
     f->textAlignment = TextAlignment::Right;
     f->setEnabled(false);
     f->accessibilityIdentifier = id;
     block->addSubview(f);
     return f;
-}
-
-// The first text in grey, the second in black.
-AttributedString twoColours(const std::string& first, const std::string& second) {
-    AttributedString a(first + second);
-    const size_t split = AttributedString(first).length();
-    a.addColor(0, split, labelGrey());
-    a.addColor(split, a.length() - split, Color::black());
-    return a;
 }
 
 }  // namespace
@@ -236,6 +230,16 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     scrollView->addSubview(people);
     y += 101 + 20;
 
+    // The services table's header and its 20-high footer.
+    auto servicesHeader = servicesTableHeader(W);
+    servicesHeader->setFrame({0, y, W, servicesHeader->frame().height()});
+    scrollView->addSubview(servicesHeader);
+    y += servicesHeader->frame().height();
+    auto servicesFooter = std::make_shared<View>(Rect{0, y, W, 20});
+    servicesFooter->addSubview(hairline({0, 0, W, 1}));
+    scrollView->addSubview(servicesFooter);
+    y += 20;
+
     // Insured persons.
     const size_t insured = insuranceAry.count();
     InsuranceView = whiteBlock({0, y, W, 51 + 40.0 * double(insured)});
@@ -322,6 +326,17 @@ void YTOrderDetails15ViewController::addHeaderCard(double W, double y) {
     scrollView->addSubview(card);
 }
 
+ViewPtr YTOrderDetails15ViewController::servicesTableHeader(double W) {
+    auto header = whiteBlock({0, 0, W, 40});
+    header->addSubview(hairline({0, 0, W, 1}));
+    header->addSubview(makeLabel({15, 0, W - 30, 40}, "旅游服务", 16, Color::black()));
+    auto line = std::make_shared<ImageView>(Rect{15, 39, W - 15, 1});
+    line->setImage(imageNamed("all_main_xx"));
+    line->setBackgroundColor(Color::rgb(216, 216, 216));
+    header->addSubview(line);
+    return header;
+}
+
 void YTOrderDetails15ViewController::copyCilck(ViewPtr) {
     Pasteboard::general().setString(dataDic["id"].stringValue());
     alertString("复制成功");
@@ -382,7 +397,7 @@ static bool isRefundInformation(const ViewPtr& sender) {
 void YTOrderDetails15ViewController::openRefundInformation() {
     auto info = std::make_shared<YTBackOrderDetailsViewController>();
     info->guideDic = dataDic;
-    info->isChoice = false;
+    info->isChoice = detailKind() == orders::DetailKind::FeaturedLine;
     if (auto nav = navigationController()) nav->pushViewController(info, true);
 }
 
@@ -571,7 +586,7 @@ void YTOrderDetails15ViewController::jiXuRefundFailure(const Value& answer) { re
 void YTOrderDetails15ViewController::detailedJiaGaView() {
     if (jiageView) jiageView->removeFromSuperview();
     const double W = scrollView->bounds().width();
-    price = orders::guideOrderPrice(serviceAry(), renshu_index, dataDic["days"].intValue(), CouponDic, dataDic["cny_money"]);
+    price = priceBreakdown();
     sumMoneyCents = price.sumCents;
     const double top = couponBtn->frame().maxY() + 20;
     jiageView = whiteBlock({0, top, W, 0});
@@ -579,10 +594,14 @@ void YTOrderDetails15ViewController::detailedJiaGaView() {
     double y = 0;
     int row = 0;
     for (const auto& r : price.rows) {
-        jiageView->addSubview(makeLabel({15, y, W - 130, 40}, r.title, 15, labelGrey()));
-        auto amount = makeLabel({W - 115, y, 100, 40}, "", 14, Color::black(), TextAlignment::Right);
-        amount->setAttributedText(r.deduction ? booking::deductionText(r.amount, Color::black())
-                                              : booking::amountText(r.amount, 14, 11, Color::black()));
+        const double amountWidth = r.package ? 70 : 100;
+        jiageView->addSubview(makeLabel({15, y, r.package ? W - 110 : W - 130, 40}, r.title, 15, labelGrey()));
+        auto amount = makeLabel({W - 15 - amountWidth, y, amountWidth, 40}, "", 14, Color::black(), TextAlignment::Right);
+        if (!r.priced)
+            amount->setText(orders::kUnpricedText), amount->textColor = Color::white(150 / 255.0);
+        else
+            amount->setAttributedText(r.deduction ? booking::deductionText(r.amount, Color::black())
+                                                  : booking::amountText(r.amount, 14, 11, Color::black()));
         amount->accessibilityIdentifier = format("priceRow%d", int64_t(row++));
         jiageView->addSubview(amount);
         y += 40;
@@ -615,6 +634,10 @@ void YTOrderDetails15ViewController::detailedJiaGaView() {
     jiageView->addSubview(hairline({0, y - 1, W, 1}));
     scrollView->addSubview(jiageView);
     scrollView->setContentSize({W, jiageView->frame().maxY() + 40});
+}
+
+orders::PriceBreakdown YTOrderDetails15ViewController::priceBreakdown() {
+    return orders::guideOrderPrice(serviceAry(), renshu_index, dataDic["days"].intValue(), CouponDic, dataDic["cny_money"]);
 }
 
 void YTOrderDetails15ViewController::showPriceAlert() {

@@ -42,6 +42,9 @@ public:
     virtual void willBuildSheet() {}
     // The 100-high card under the state block: the guide (or the line).
     virtual void addHeaderCard(double W, double y);
+    // The services table's header (its height is the frame's): the title
+    // strip, and on the featured-line screen the companion-service row.
+    virtual plat::ViewPtr servicesTableHeader(double W);
     void copyCilck(plat::ViewPtr sender);
 
     // ---- bar and countdown ----
@@ -68,6 +71,8 @@ public:
 
     // ---- price ----
     virtual void detailedJiaGaView();
+    // The rows and total the price view shows, computed afresh at every build.
+    virtual orders::PriceBreakdown priceBreakdown();
     void showPriceAlert();
     void modifyMoneyLoadData();
     void modifyMoneySuccessful(const plat::Value& answer);
