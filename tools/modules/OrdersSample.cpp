@@ -106,6 +106,93 @@ private:
             if (status == 1) o.insured.push(Value::object({{"INSURANCE_NAME", "旅客一"}}));
             orders_[id] = std::move(o);
         }
+        addLineOrders(c.uid, me, g);
+    }
+
+    // ---- featured-line orders ----
+
+    // The guide's first featured line, booked for three travellers with the
+    // guide's first pick-up service, once in each state (ids from 780001).
+    void addLineOrders(const std::string& buyer, const Value& me, const Value& g) {
+        const std::string guideUid = g["uid"].stringValue();
+        Value line;
+        for (const auto& l : ctx_.data->lines.items())
+            if (l["userID"].stringValue() == guideUid) {
+                line = l;
+                break;
+            }
+        if (!line.isObject()) return;
+        Value services = Value::array();
+        for (const auto& s : ctx_.data->offers[guideUid].items()) {
+            const int64_t type = s["SERVICE_TYPE"].intValue();
+            if (type >= 41 && type <= 44) {
+                services.push(s);
+                break;
+            }
+        }
+        const int travellers = 3;
+        auto entry = [&](const Value& priceText) {
+            auto table = Value::parse(priceText.stringValue()).value_or(Value());
+            return plat::centsOf(table["price"][size_t(travellers - 1)]).value_or(0);
+        };
+        int64_t cents = entry(line["price"]);
+        for (const auto& s : services.items()) cents += entry(s["PRICE"]);  // no day factor on a line
+        Value lines = Value::array();
+        lines.push(Value::object({{"coverIMG", line["coverIMG"]},
+                                  {"name", line["name"]},
+                                  {"conntry", line["conntry"]},
+                                  {"city", line["city"]},
+                                  {"day", line["day"]},
+                                  {"price", line["price"]}}));
+        Value content = Value::object({{"gameInfo", lines}, {"serviceList", services}});
+        const std::string start = plat::formatDate(plat::addDays(plat::currentDate(), 10), "yyyyMMdd");
+        for (int status = 0; status <= 4; ++status) {
+            const std::string id = std::to_string(780000 + (++lineSeq_));
+            SampleOrder o;
+            o.buyer = buyer;
+            o.guideUid = guideUid;
+            o.record = Value::object({{"id", id},
+                                      {"status", std::to_string(status)},
+                                      {"seconds", status == 0 ? "1800" : "0"},
+                                      {"tp_run_num", std::to_string(travellers)},
+                                      {"days", line["day"].intValue()},
+                                      {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                                      {"start_date", start},
+                                      {"cny_money", plat::formatCents(cents)},
+                                      {"phone", me["phone"].stringValue()},
+                                      {"weixin", status == 2 ? "traveller_wx" : ""},
+                                      {"remark", status == 1 ? "希望多安排些美食" : ""},
+                                      {"is_confirm_payment", "0"},
+                                      {"itinerary_id", ""},
+                                      {"travel_status", "0"},
+                                      {"uid", g["uid"]},
+                                      {"hx_id", g["hx_id"]},
+                                      {"realName", g["realName"]},
+                                      {"icon", g["icon"]},
+                                      {"area_city", g["area_city"]},
+                                      {"back_order", g["back_order"]},
+                                      {"accType", g["accType"]},
+                                      {"order_type", "3"},
+                                      {"content", content.toJson()}});
+            if (status == 1) {
+                o.insured.push(Value::object({{"INSURANCE_NAME", "旅客一"}}));
+                o.insured.push(Value::object({{"INSURANCE_NAME", "旅客二"}}));
+            }
+            orders_[id] = std::move(o);
+        }
+    }
+
+    // The guide's side shows the sample traveller's orders even before that
+    // traveller has looked at them.
+    void ensureSampleTravellerOrders(const ModuleCall& c) {
+        if (!ctx_.data) return;
+        Value user;
+        for (const auto& a : ctx_.data->accounts.items())
+            if (a["user"]["uid"].stringValue() == kTravellerUid) user = a["user"];
+        ModuleCall as = c;
+        as.uid = kTravellerUid;
+        as.user = user.isObject() ? &user : nullptr;
+        ensureOrders(as);
     }
 
     SampleOrder* find(const ModuleCall& c, const std::string& id, bool asGuide) {
@@ -120,6 +207,7 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         if (!c.hasArg("order_id")) return moduleBadArgs();
         ensureOrders(c);
+        if (asGuide) ensureSampleTravellerOrders(c);
         SampleOrder* o = find(c, c.arg("order_id"), asGuide);
         if (!o) return moduleFail("0001", "订单不存在");
         const Value me = c.user ? *c.user : Value::object();
@@ -212,6 +300,7 @@ private:
             if (as.uid != c.uid) as.user = nullptr;
             ensureOrders(as);
         }
+        if (asGuide) ensureSampleTravellerOrders(c);
         const char* names[] = {"待付款", "进行中", "已完成"};
         const std::string base = asGuide ? "/Guide15/queryServerOrder" : "/personal/queryOrderList";
         std::string body = "<p class=\"bar\">";
@@ -270,6 +359,7 @@ private:
     std::map<std::string, bool> made_;
     std::map<std::string, SampleOrder> orders_;
     int seq_ = 0;
+    int lineSeq_ = 0;
 };
 
 }  // namespace
