@@ -161,6 +161,8 @@ TEST_F(SampleOrderLists, FeaturedLineOrdersInEveryStateForBothRoles) {
             auto prices = Value::parse(s["PRICE"].stringValue()).value_or(Value());
             sum += plat::centsOf(prices["price"][travellers - 1]).value_or(0);
         }
+        // Less a coupon's deduction, where one was used.
+        for (const auto& t : a["respBody"]["lsTicket"].items()) sum -= plat::centsOf(t["qmoney"]).value_or(0);
         EXPECT_EQ(plat::formatCents(sum), ls["cny_money"].stringValue());
     }
     const std::string traveller = page(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=1");
@@ -170,6 +172,19 @@ TEST_F(SampleOrderLists, FeaturedLineOrdersInEveryStateForBothRoles) {
     EXPECT_TRUE(has(traveller, plat::percentEncode(R"({"order_type":"3","id":"780002"})")));
     const std::string guide = page("/Guide15/queryServerOrder?uid=1001&tabIndex=0");
     EXPECT_TRUE(has(guide, "780001"));
+}
+
+TEST_F(SampleOrderLists, ARefundedOrderHasItsQuoteButNoSecondRefund) {
+    const std::string cookie = signIn();
+    auto call = [&](const char* path, const char* id) { return post(path, Value::object({{"order_id", id}}), cookie); };
+    ASSERT_EQ(call("/personal/queryOrderdetail", "780005")["errCode"].stringValue(), "0000");
+    Value q = call("/personal/queryBackMoeny", "780005");
+    ASSERT_EQ(q["errCode"].stringValue(), "0000");
+    EXPECT_EQ(q["respBody"]["cny_money"].stringValue(),
+              call("/personal/queryOrderdetail", "780005")["respBody"]["ls"]["cny_money"].stringValue());
+    EXPECT_EQ(call("/personal/backMoenyDo", "780005")["errCode"].stringValue(), "0001");
+    // A finished trip has no refund to tell.
+    EXPECT_EQ(call("/personal/queryBackMoeny", "780004")["errCode"].stringValue(), "0001");
 }
 
 TEST_F(SampleOrderLists, TheGuideListShowsTheSampleTravellersOrdersFromTheStart) {

@@ -159,7 +159,7 @@ private:
                                       {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
                                       {"start_date", start},
                                       {"cny_money", plat::formatCents(cents)},
-                                      {"phone", me["phone"].stringValue()},
+                                      {"phone", me["user_id"].stringValue()},
                                       {"weixin", status == 2 ? "traveller_wx" : ""},
                                       {"remark", status == 1 ? "希望多安排些美食" : ""},
                                       {"is_confirm_payment", "0"},
@@ -177,6 +177,11 @@ private:
             if (status == 1) {
                 o.insured.push(Value::object({{"INSURANCE_NAME", "旅客一"}}));
                 o.insured.push(Value::object({{"INSURANCE_NAME", "旅客二"}}));
+            }
+            if (status == 3) {
+                // A finished trip that was booked with a coupon.
+                o.coupons.push(Value::object({{"name", "新人立减券"}, {"qtype", "101"}, {"qmoney", "100.00"}}));
+                o.record.set("cny_money", plat::formatCents(cents - 10000));
             }
             orders_[id] = std::move(o);
         }
@@ -267,8 +272,21 @@ private:
     ModuleReply refundQuote(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         SampleOrder* o = ownInState(c, "1");
+        if (!o) o = refundOnRecord(c);
         if (!o) return moduleFail("0001", "订单不能退款");
         return moduleOk(quoteOf(*o));
+    }
+
+    // An order whose refund is applied for or done, seen by its traveller or
+    // its guide: the refund information screens ask for its quote too.
+    SampleOrder* refundOnRecord(ModuleCall& c) {
+        for (bool asGuide : {false, true}) {
+            SampleOrder* o = find(c, c.arg("order_id"), asGuide);
+            if (o && (o->record["status"].stringValue() == "4" ||
+                      o->record["is_confirm_payment"].stringValue() == "2"))
+                return o;
+        }
+        return nullptr;
     }
 
     ModuleReply refund(ModuleCall& c) {
