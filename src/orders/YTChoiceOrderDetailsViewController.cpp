@@ -5,14 +5,11 @@
 
 #include "booking/BookingParts.h"
 #include "orders/OrderSheetParts.h"
-#include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"
-#include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
 using namespace plat;
-using booking::hairline;
 using booking::makeLabel;
 using booking::whiteBlock;
 
@@ -25,22 +22,6 @@ double textWidth(const std::string& text, double size) {
 }
 
 }  // namespace
-
-AttributedString YTChoiceOrderDetailsViewController::peiYouAttributedColorStr(const std::string& str1,
-                                                                              const std::string& str2,
-                                                                              const std::string& str3,
-                                                                              const std::string& str4) {
-    AttributedString a(str1 + str2 + str3 + str4);
-    size_t at = 0;
-    const std::pair<const std::string*, Color> parts[] = {
-        {&str1, Color::black()}, {&str2, grey150()}, {&str3, booking::priceRed()}, {&str4, grey150()}};
-    for (const auto& [text, colour] : parts) {
-        const size_t n = utf16Length(*text);
-        a.addColor(at, n, colour);
-        at += n;
-    }
-    return a;
-}
 
 void YTChoiceOrderDetailsViewController::willBuildSheet() {
     detailPriceArray = Value::array();
@@ -95,35 +76,6 @@ void YTChoiceOrderDetailsViewController::addHeaderCard(double W, double y) {
     days->accessibilityIdentifier = "lineDays";
     card->addSubview(days);
     scrollView->addSubview(card);
-}
-
-ViewPtr YTChoiceOrderDetailsViewController::servicesTableHeader(double W) {
-    auto header = whiteBlock({0, 0, W, 100});
-    header->addSubview(hairline({0, 0, W, 1}));
-    header->addSubview(makeLabel({15, 0, W - 30, 40}, "旅游服务", 15, orders::labelGrey()));
-    auto rule = std::make_shared<ImageView>(Rect{15, 40, W - 15, 1});
-    rule->setImage(imageNamed("all_main_xx"));
-    rule->setBackgroundColor(Color::rgb(216, 216, 216));
-    header->addSubview(rule);
-
-    // The companion service every featured line includes, at the line's package price.
-    auto title = makeLabel({15, 50, W - 105, 20}, "", 14);
-    title->setAttributedText(peiYouAttributedColorStr("陪游服务", "(包含此服务，", "必选项", ")"));
-    header->addSubview(title);
-    header->addSubview(makeLabel({15, 70, W - 30, 20}, "具体是徒步/带车陪游服务根据线路安排而定", 13, grey150()));
-    auto price = makeLabel({W - 85, 50, 70, 20}, "", 14, booking::priceRed(), TextAlignment::Right);
-    price->accessibilityIdentifier = "packagePrice";
-    if (auto cents = orders::listEntryCents(detailPriceArray, renshu_index))
-        price->setAttributedText(booking::amountText(splitCents(*cents), 14, 11, booking::priceRed()));
-    else
-        price->setText(orders::kUnpricedText), price->textColor = grey150();
-    header->addSubview(price);
-    if (serviceAry().count() > 0) {
-        auto line = std::make_shared<View>(Rect{15, 99.5, W - 15, 0.5});
-        line->setBackgroundColor(Color::rgb(216, 216, 216));
-        header->addSubview(line);
-    }
-    return header;
 }
 
 orders::PriceBreakdown YTChoiceOrderDetailsViewController::priceBreakdown() {

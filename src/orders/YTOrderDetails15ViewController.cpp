@@ -230,16 +230,6 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     scrollView->addSubview(people);
     y += 101 + 20;
 
-    // The services table's header and its 20-high footer.
-    auto servicesHeader = servicesTableHeader(W);
-    servicesHeader->setFrame({0, y, W, servicesHeader->frame().height()});
-    scrollView->addSubview(servicesHeader);
-    y += servicesHeader->frame().height();
-    auto servicesFooter = std::make_shared<View>(Rect{0, y, W, 20});
-    servicesFooter->addSubview(hairline({0, 0, W, 1}));
-    scrollView->addSubview(servicesFooter);
-    y += 20;
-
     // Insured persons.
     const size_t insured = insuranceAry.count();
     InsuranceView = whiteBlock({0, y, W, 51 + 40.0 * double(insured)});
@@ -324,17 +314,6 @@ void YTOrderDetails15ViewController::addHeaderCard(double W, double y) {
     intro->numberOfLines = 0;
     card->addSubview(intro);
     scrollView->addSubview(card);
-}
-
-ViewPtr YTOrderDetails15ViewController::servicesTableHeader(double W) {
-    auto header = whiteBlock({0, 0, W, 40});
-    header->addSubview(hairline({0, 0, W, 1}));
-    header->addSubview(makeLabel({15, 0, W - 30, 40}, "旅游服务", 16, Color::black()));
-    auto line = std::make_shared<ImageView>(Rect{15, 39, W - 15, 1});
-    line->setImage(imageNamed("all_main_xx"));
-    line->setBackgroundColor(Color::rgb(216, 216, 216));
-    header->addSubview(line);
-    return header;
 }
 
 void YTOrderDetails15ViewController::copyCilck(ViewPtr) {

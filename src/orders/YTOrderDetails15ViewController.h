@@ -42,9 +42,6 @@ public:
     virtual void willBuildSheet() {}
     // The 100-high card under the state block: the guide (or the line).
     virtual void addHeaderCard(double W, double y);
-    // The services table's header (its height is the frame's): the title
-    // strip, and on the featured-line screen the companion-service row.
-    virtual plat::ViewPtr servicesTableHeader(double W);
     void copyCilck(plat::ViewPtr sender);
 
     // ---- bar and countdown ----

@@ -159,14 +159,14 @@ TEST_F(ChoiceOrderDetail, TheHeaderCardShowsTheLine) {
     EXPECT_EQ(textOf(byId("orderState")), "已付款");
     EXPECT_EQ(textOf(byId("travellerCount")), "3人");
     EXPECT_EQ(s->gameInfoDic()["name"].stringValue(), "东京美食五日游");
-    EXPECT_TRUE(byText("旅游服务"));
-    EXPECT_TRUE(byText("具体是徒步/带车陪游服务根据线路安排而定"));
 }
 
 TEST_F(ChoiceOrderDetail, ThreeTravellersShowTheThirdPackageEntrySplitAtItsPoint) {
     auto s = openOrder(lineOrder("0", standardContent()));
-    EXPECT_EQ(s->detailPriceArray.count(), 4u);
-    auto price = label("packagePrice");
+    ASSERT_EQ(s->detailPriceArray.count(), 4u);
+    EXPECT_EQ(s->detailPriceArray[size_t(2)].stringValue(), "1200.50");
+    EXPECT_TRUE(byText("套餐价格"));
+    auto price = label("priceRow0");
     ASSERT_TRUE(price && price->attributedText());
     EXPECT_EQ(price->text(), "￥1200.50");
     const auto& a = *price->attributedText();
@@ -174,8 +174,10 @@ TEST_F(ChoiceOrderDetail, ThreeTravellersShowTheThirdPackageEntrySplitAtItsPoint
     EXPECT_EQ(a.fontAt(4)->size, 14);
     EXPECT_EQ(a.fontAt(5)->size, 11);  // ".50"
     EXPECT_EQ(a.fontAt(7)->size, 11);
-    EXPECT_EQ(a.colorAt(0), Color::rgb(250, 90, 93));
-    EXPECT_TRUE(byText("陪游服务(包含此服务，必选项)"));
+    // The package price list is read afresh at every build.
+    s->choiceReserveView();
+    EXPECT_EQ(s->detailPriceArray.count(), 4u);
+    EXPECT_EQ(textOf(byId("priceRow0")), "￥1200.50");
 }
 
 // What the sheet shows where the order and its line do not fit together.
@@ -186,13 +188,14 @@ TEST_F(ChoiceOrderDetail, PackagePricesThatDoNotCoverTheOrderShowNoneAndNothingF
         Value prices;
         bool withLine;
         const char* shown;
+        int64_t sum;
     } cases[] = {
-        {"no travellers", "0", priceList({"800.00", "1000.00"}), true, "暂无"},
-        {"more travellers than entries", "5", priceList({"800.00", "1000.00"}), true, "暂无"},
-        {"negative travellers", "-2", priceList({"800.00"}), true, "暂无"},
-        {"entry without a point", "2", priceList({"800.00", "1000"}), true, "￥1000.00"},
-        {"entry that is no amount", "1", priceList({"abc"}), true, "暂无"},
-        {"no line at all", "1", priceList({}), false, "暂无"},
+        {"no travellers", "0", priceList({"800.00", "1000.00"}), true, "暂无", 0},
+        {"more travellers than entries", "5", priceList({"800.00", "1000.00"}), true, "暂无", 0},
+        {"negative travellers", "-2", priceList({"800.00"}), true, "暂无", 0},
+        {"entry without a point", "2", priceList({"800.00", "1000"}), true, "￥1000.00", 100000},
+        {"entry that is no amount", "1", priceList({"abc"}), true, "暂无", 0},
+        {"no line at all", "1", priceList({}), false, "暂无", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,9 +203,9 @@ TEST_F(ChoiceOrderDetail, PackagePricesThatDoNotCoverTheOrderShowNoneAndNothingF
                                                 : content(Value(), Value::array()));
         order.set("tp_run_num", c.travellers);
         auto s = openOrder(order);
-        EXPECT_EQ(textOf(byId("packagePrice")), c.shown);
-        // The price view's package row says the same and adds it or nothing.
+        // The price view's package row shows the entry, or that there is none, and adds it or nothing.
         EXPECT_EQ(textOf(byId("priceRow0")), c.shown);
+        EXPECT_EQ(s->sumMoneyCents, c.sum);
         ASSERT_TRUE(byId("priceTotal"));
         if (!c.withLine) {
             shot("choice_detail_no_line");
@@ -243,8 +246,6 @@ TEST_F(ChoiceOrderDetail, ThePriceViewStartsWithThePackageAndTakesServicesWithou
     EXPECT_DOUBLE_EQ(package->frame().maxX(), W - 15);
     EXPECT_DOUBLE_EQ(svc->frame().maxX(), W - 15);
     EXPECT_DOUBLE_EQ(s->scrollView->contentSize().height, s->jiageView->frame().maxY() + 40);
-    // With services the companion row ends in a thin line.
-    EXPECT_TRUE(byText("步行陪游"));
 }
 
 TEST_F(ChoiceOrderDetail, AHeldAmountOtherThanTheSumShowsTheSumStruckOut) {
@@ -274,7 +275,7 @@ TEST_F(ChoiceOrderDetail, TheGuideChangesThePriceAndTheSheetKeepsTheLine) {
     EXPECT_EQ(argsOf(reqs[0])["price"].stringValue(), "999.00");
     EXPECT_EQ(textOf(byId("priceTotal")), "￥999.00");
     EXPECT_EQ(textOf(byId("priceComputed")), "￥1200.50");
-    EXPECT_EQ(textOf(byId("packagePrice")), "￥1200.50");
+    EXPECT_EQ(textOf(byId("priceRow0")), "￥1200.50");
     EXPECT_EQ(textOf(byId("lineName")), "东京美食五日游");
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0]["Status"].stringValue(), "0");

@@ -172,6 +172,17 @@ TEST_F(SampleOrderLists, FeaturedLineOrdersInEveryStateForBothRoles) {
     EXPECT_TRUE(has(traveller, plat::percentEncode(R"({"order_type":"3","id":"780002"})")));
     const std::string guide = page("/Guide15/queryServerOrder?uid=1001&tabIndex=0");
     EXPECT_TRUE(has(guide, "780001"));
+    // The line's guide reads the same order from the guide's side.
+    Value in = post("/login?agent=ABC", Value::object({{"phoneType", "86"},
+                                                      {"phone", sample::kGuidePhone},
+                                                      {"pwd", sample::kGuidePassword},
+                                                      {"type", "plain"},
+                                                      {"jiguangCode", ""}}));
+    ASSERT_EQ(in["errCode"].stringValue(), "0000");
+    Value g = post("/Guide15/queryServerOrderDetail", Value::object({{"order_id", "780003"}}), cookie_);
+    ASSERT_EQ(g["errCode"].stringValue(), "0000");
+    EXPECT_EQ(g["respBody"]["ls"]["order_type"].stringValue(), "3");
+    EXPECT_EQ(g["respBody"]["lsPay"][size_t(0)]["uid"].stringValue(), sample::kTravellerUid);
 }
 
 TEST_F(SampleOrderLists, ARefundedOrderHasItsQuoteButNoSecondRefund) {

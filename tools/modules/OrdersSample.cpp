@@ -106,14 +106,18 @@ private:
             if (status == 1) o.insured.push(Value::object({{"INSURANCE_NAME", "旅客一"}}));
             orders_[id] = std::move(o);
         }
-        addLineOrders(c.uid, me, g);
     }
 
     // ---- featured-line orders ----
 
-    // The guide's first featured line, booked for three travellers with the
-    // guide's first pick-up service, once in each state (ids from 780001).
-    void addLineOrders(const std::string& buyer, const Value& me, const Value& g) {
+    // The first guide's first featured line, booked for three travellers with
+    // the guide's first pick-up service, once in each state (ids from 780001).
+    void ensureLineOrders(const ModuleCall& c) {
+        if (lineMade_.count(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
+        lineMade_[c.uid] = true;
+        const std::string buyer = c.uid;
+        const Value me = c.user ? *c.user : Value::object();
+        const Value& g = ctx_.data->guides[size_t(0)];
         const std::string guideUid = g["uid"].stringValue();
         Value line;
         for (const auto& l : ctx_.data->lines.items())
@@ -145,6 +149,8 @@ private:
                                   {"day", line["day"]},
                                   {"price", line["price"]}}));
         Value content = Value::object({{"gameInfo", lines}, {"serviceList", services}});
+        Value flights = Value::array();
+        for (const auto& s : services.items()) flights.push(s["ID"].stringValue() + ",全日空NH920");
         const std::string start = plat::formatDate(plat::addDays(plat::currentDate(), 10), "yyyyMMdd");
         for (int status = 0; status <= 4; ++status) {
             const std::string id = std::to_string(780000 + (++lineSeq_));
@@ -169,10 +175,11 @@ private:
                                       {"hx_id", g["hx_id"]},
                                       {"realName", g["realName"]},
                                       {"icon", g["icon"]},
-                                      {"area_city", g["area_city"]},
+                                      {"area_city", g["area_id"]},  // the chat reads an area id
                                       {"back_order", g["back_order"]},
                                       {"accType", g["accType"]},
                                       {"order_type", "3"},
+                                      {"fligt", flights.toJson()},
                                       {"content", content.toJson()}});
             if (status == 1) {
                 o.insured.push(Value::object({{"INSURANCE_NAME", "旅客一"}}));
@@ -198,6 +205,7 @@ private:
         as.uid = kTravellerUid;
         as.user = user.isObject() ? &user : nullptr;
         ensureOrders(as);
+        ensureLineOrders(as);
     }
 
     SampleOrder* find(const ModuleCall& c, const std::string& id, bool asGuide) {
@@ -211,8 +219,9 @@ private:
     ModuleReply detail(ModuleCall& c, bool asGuide) {
         if (!c.signedIn()) return moduleNoSession();
         if (!c.hasArg("order_id")) return moduleBadArgs();
-        ensureOrders(c);
         if (asGuide) ensureSampleTravellerOrders(c);
+        ensureOrders(c);
+        ensureLineOrders(c);
         SampleOrder* o = find(c, c.arg("order_id"), asGuide);
         if (!o) return moduleFail("0001", "订单不存在");
         const Value me = c.user ? *c.user : Value::object();
@@ -317,6 +326,7 @@ private:
             as.uid = uid;
             if (as.uid != c.uid) as.user = nullptr;
             ensureOrders(as);
+            ensureLineOrders(as);
         }
         if (asGuide) ensureSampleTravellerOrders(c);
         const char* names[] = {"待付款", "进行中", "已完成"};
@@ -377,6 +387,7 @@ private:
     std::map<std::string, bool> made_;
     std::map<std::string, SampleOrder> orders_;
     int seq_ = 0;
+    std::map<std::string, bool> lineMade_;
     int lineSeq_ = 0;
 };
 
