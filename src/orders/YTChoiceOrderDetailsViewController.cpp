@@ -56,20 +56,30 @@ void YTChoiceOrderDetailsViewController::addHeaderCard(double W, double y) {
     if (!placeText.empty() && !city.empty()) placeText += " ";
     placeText += city;
     const std::string when = line["day"].stringValue();
-    // Half the width each; a long place takes what the days leave.
+    // Half the width each; a place too long for that takes the days' room,
+    // and when the two do not fit side by side the days go a line lower.
     const double half = (W - 120) / 2;
+    const double room = W - 115;
     const double whenWidth = textWidth("时间：" + when, 15);
     const double placeWidth = textWidth("地点：" + placeText, 15);
-    double whenX = 105 + half + 10;
-    if (placeWidth > half) whenX = std::min(105 + placeWidth + 10, W - 10 - whenWidth);
-    whenX = std::max(whenX, 105 + half / 2);
-    auto place = makeLabel({105, 45, whenX - 105 - 5, 20}, "", 15);
+    Rect placeFrame{105, 45, half - 5, 20};
+    Rect whenFrame{105 + half, 45, half + 5, 20};
+    if (placeWidth > half - 5) {
+        if (placeWidth + 10 + whenWidth <= room) {
+            placeFrame = {105, 45, placeWidth, 20};
+            whenFrame = {105 + placeWidth + 10, 45, room - placeWidth - 10, 20};
+        } else {
+            placeFrame = {105, 45, room, 20};
+            whenFrame = {105, 68, room, 20};
+        }
+    }
+    auto place = makeLabel(placeFrame, "", 15);
     place->adjustsFontSizeToFitWidth = true;
     place->minimumScaleFactor = 0.7;
     place->setAttributedText(orders::twoColours("地点：", placeText));
     place->accessibilityIdentifier = "linePlace";
     card->addSubview(place);
-    auto days = makeLabel({whenX, 45, W - 10 - whenX, 20}, "", 15);
+    auto days = makeLabel(whenFrame, "", 15);
     days->adjustsFontSizeToFitWidth = true;
     days->minimumScaleFactor = 0.7;
     days->setAttributedText(orders::twoColours("时间：", when));

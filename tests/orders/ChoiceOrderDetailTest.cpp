@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "OrdersFixture.h"
 #include "booking/YTChoicePaymentViewController.h"
 #include "orders/YTBackOrderDetailsViewController.h"
@@ -159,6 +161,45 @@ TEST_F(ChoiceOrderDetail, TheHeaderCardShowsTheLine) {
     EXPECT_EQ(textOf(byId("orderState")), "已付款");
     EXPECT_EQ(textOf(byId("travellerCount")), "3人");
     EXPECT_EQ(s->gameInfoDic()["name"].stringValue(), "东京美食五日游");
+}
+
+TEST_F(ChoiceOrderDetail, ALongPlaceTakesWhatTheDaysLeaveInsideTheCard) {
+    Value line = lineRecord("", priceList({"100.00"}));
+    line.set("conntry", "阿拉伯联合酋长国");
+    line.set("city", "迪拜");
+    line.set("day", "12天");
+    line.set("name", "沙漠星空与老城香料市场深度慢游十二日");
+    auto s = openOrder(lineOrder("2", content(line, Value::array())));
+    shot("choice_detail_long_place");
+    auto card = byId("lineCard");
+    auto place = label("linePlace");
+    auto days = label("lineDays");
+    ASSERT_TRUE(card && place && days);
+    const double W = card->frame().width();
+    EXPECT_EQ(days->text(), "时间：12天");
+    // Too long to share the line: the place has it whole, the days the next one.
+    EXPECT_DOUBLE_EQ(place->frame().width(), W - 115);
+    EXPECT_GE(place->frame().width(), std::ceil(boundingSize(place->text(), Font::system(15), {1000, 100}).width));
+    EXPECT_GE(days->frame().y(), place->frame().maxY());
+    EXPECT_LE(days->frame().maxY(), 90);
+    EXPECT_LE(days->frame().maxX(), W - 10);
+    // Nothing of the days is cut.
+    EXPECT_GE(days->frame().width(), std::ceil(boundingSize(days->text(), Font::system(15), {1000, 100}).width));
+    EXPECT_LE(label("lineName")->frame().maxX(), W - 10);
+    backToRoot();
+
+    // Somewhat long: side by side, the days after the place.
+    line.set("conntry", "泰国");
+    line.set("city", "清迈");
+    line.set("day", "3天");
+    openOrder(lineOrder("2", content(line, Value::array())));
+    place = label("linePlace");
+    days = label("lineDays");
+    EXPECT_DOUBLE_EQ(days->frame().y(), place->frame().y());
+    EXPECT_GE(place->frame().width(), std::ceil(boundingSize(place->text(), Font::system(15), {1000, 100}).width));
+    EXPECT_LE(place->frame().maxX(), days->frame().x());
+    EXPECT_LE(days->frame().maxX(), W - 10);
+    shot("choice_detail_mid_place");
 }
 
 TEST_F(ChoiceOrderDetail, ThreeTravellersShowTheThirdPackageEntrySplitAtItsPoint) {
