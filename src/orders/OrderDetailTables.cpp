@@ -100,6 +100,8 @@ double YTOrderDetails15ViewController::addServicesTable(double W, double y) {
         price->accessibilityIdentifier = "packagePrice";
         if (auto p = orders::packagePrice(detailPriceArray, renshu_index))
             price->setAttributedText(booking::amountText(*p, 14, 11, booking::priceRed()));
+        else
+            price->setText("暂无");  // as the price view says for travellers the line has no price for
         header->addSubview(price);
         if (serviceAry().count() > 0) {
             auto bottom = std::make_shared<View>(Rect{15, 99.5, W - 15, 0.5});

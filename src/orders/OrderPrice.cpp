@@ -1,5 +1,8 @@
 #include "orders/OrderPrice.h"
 
+#include <climits>
+#include <cstdint>
+
 #include "booking/BookingParts.h"
 
 namespace orders {
@@ -21,6 +24,46 @@ PriceBreakdown guideOrderPrice(const plat::Value& services, int64_t travellers, 
     }
     if (coupon.isObject() && coupon.count() > 0) {
         // The same rule the booking applied when the order was made.
+        booking::CouponOutcome c = booking::applyCoupon(sum, coupon);
+        out.rows.push_back({"优惠抵扣券", plat::splitCents(c.deduction), true});
+        sum = c.total;
+    }
+    out.sumCents = sum;
+    out.computed = plat::splitCents(sum);
+    auto held = plat::centsOf(cnyMoney);
+    if (held && *held == sum) {
+        out.total = out.computed;
+    } else {
+        out.differs = true;
+        out.total = held ? plat::splitCents(*held) : plat::splitAmount(cnyMoney.stringValue());
+    }
+    return out;
+}
+
+std::optional<int64_t> listEntryCents(const plat::Value& prices, int64_t travellers) {
+    if (!prices.isArray() || travellers < 1 || size_t(travellers) > prices.count()) return std::nullopt;
+    return plat::centsOf(prices[size_t(travellers - 1)]);
+}
+
+PriceBreakdown lineOrderPrice(const plat::Value& packagePrices, const plat::Value& services, int64_t travellers,
+                              const plat::Value& coupon, const plat::Value& cnyMoney) {
+    PriceBreakdown out;
+    int64_t sum = 0;
+    auto priced = [&](std::string title, std::optional<int64_t> cents, bool package) {
+        PriceRow row{std::move(title), plat::splitCents(cents.value_or(0)), false, package, cents.has_value()};
+        sum += cents.value_or(0);
+        out.rows.push_back(std::move(row));
+    };
+    priced("套餐价格", listEntryCents(packagePrices, travellers), true);
+    const size_t n = services.isArray() ? services.count() : 0;
+    for (size_t i = 0; i < n; ++i) {
+        const plat::Value& s = services[i];
+        priced(s["SERVICE_TITLE"].stringValue(),
+               travellers >= 1 && travellers <= INT32_MAX ? booking::priceCents(s["PRICE"], static_cast<int>(travellers))
+                                                          : std::nullopt,
+               false);
+    }
+    if (coupon.isObject() && coupon.count() > 0) {
         booking::CouponOutcome c = booking::applyCoupon(sum, coupon);
         out.rows.push_back({"优惠抵扣券", plat::splitCents(c.deduction), true});
         sum = c.total;

@@ -1,6 +1,7 @@
 #pragma once
 // The featured-line order detail: the same screen as a guide's services order,
-// with the line in the header card, its package price and the featured-line bars.
+// with the line in the header card, its package price first in the price view
+// (services without a day factor), and the featured-line bars.
 
 #include "orders/YTOrderDetails15ViewController.h"
 
@@ -9,4 +10,9 @@ public:
     PLAT_CLASS_NAME(YTChoiceOrderDetailsViewController)
 
     orders::DetailKind detailKind() const override { return orders::DetailKind::FeaturedLine; }
+
+    // The line's package prices, read afresh at every build.
+    void willBuildSheet() override;
+    void addHeaderCard(double W, double y) override;
+    orders::PriceBreakdown priceBreakdown() override;
 };

@@ -6,6 +6,7 @@
 #include "booking/BookingParts.h"
 #include "booking/YTChoicePaymentViewController.h"
 #include "orders/OrderServices.h"
+#include "orders/OrderSheetParts.h"
 #include "orders/YTBackOrderDetailsViewController.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Cents.h"
@@ -23,10 +24,11 @@ using namespace plat;
 using booking::hairline;
 using booking::makeLabel;
 using booking::whiteBlock;
+using orders::labelGrey;
+using orders::twoColours;
 
 namespace {
 
-Color labelGrey() { return Color::rgb(130, 130, 130); }
 Color stateBlue() { return Color::rgb(27, 154, 252); }
 Color stateRed() { return Color::rgb(250, 90, 93); }
 
@@ -40,20 +42,12 @@ TextFieldPtr valueField(const ViewPtr& block, double y, double W, const std::str
     auto f = std::make_shared<TextField>(Rect{110, y, W - 125, 50});
     f->setText(value);
     f->placeholder = placeholder;
+    f->font = Font::system(14);
     f->textAlignment = TextAlignment::Right;
     f->setEnabled(false);
     f->accessibilityIdentifier = id;
     block->addSubview(f);
     return f;
-}
-
-// The first text in grey, the second in black.
-AttributedString twoColours(const std::string& first, const std::string& second) {
-    AttributedString a(first + second);
-    const size_t split = AttributedString(first).length();
-    a.addColor(0, split, labelGrey());
-    a.addColor(split, a.length() - split, Color::black());
-    return a;
 }
 
 }  // namespace
@@ -602,7 +596,7 @@ void YTOrderDetails15ViewController::jiXuRefundFailure(const Value& answer) { re
 void YTOrderDetails15ViewController::detailedJiaGaView() {
     if (jiageView) jiageView->removeFromSuperview();
     const double W = scrollView->bounds().width();
-    price = orders::guideOrderPrice(serviceAry(), renshu_index, dataDic["days"].intValue(), CouponDic, dataDic["cny_money"]);
+    price = priceBreakdown();
     sumMoneyCents = price.sumCents;
     const double top = couponBtn->frame().maxY() + 20;
     jiageView = whiteBlock({0, top, W, 0});
@@ -610,10 +604,14 @@ void YTOrderDetails15ViewController::detailedJiaGaView() {
     double y = 0;
     int row = 0;
     for (const auto& r : price.rows) {
-        jiageView->addSubview(makeLabel({15, y, W - 130, 40}, r.title, 15, labelGrey()));
-        auto amount = makeLabel({W - 115, y, 100, 40}, "", 14, Color::black(), TextAlignment::Right);
-        amount->setAttributedText(r.deduction ? booking::deductionText(r.amount, Color::black())
-                                              : booking::amountText(r.amount, 14, 11, Color::black()));
+        const double amountWidth = r.package ? 70 : 100;
+        jiageView->addSubview(makeLabel({15, y, r.package ? W - 110 : W - 130, 40}, r.title, 15, labelGrey()));
+        auto amount = makeLabel({W - 15 - amountWidth, y, amountWidth, 40}, "", 14, Color::black(), TextAlignment::Right);
+        if (!r.priced)
+            amount->setText(orders::kUnpricedText), amount->textColor = Color::white(150 / 255.0);
+        else
+            amount->setAttributedText(r.deduction ? booking::deductionText(r.amount, Color::black())
+                                                  : booking::amountText(r.amount, 14, 11, Color::black()));
         amount->accessibilityIdentifier = format("priceRow%d", int64_t(row++));
         jiageView->addSubview(amount);
         y += 40;
@@ -646,6 +644,10 @@ void YTOrderDetails15ViewController::detailedJiaGaView() {
     jiageView->addSubview(hairline({0, y - 1, W, 1}));
     scrollView->addSubview(jiageView);
     scrollView->setContentSize({W, jiageView->frame().maxY() + 40});
+}
+
+orders::PriceBreakdown YTOrderDetails15ViewController::priceBreakdown() {
+    return orders::guideOrderPrice(serviceAry(), renshu_index, dataDic["days"].intValue(), CouponDic, dataDic["cny_money"]);
 }
 
 void YTOrderDetails15ViewController::showPriceAlert() {

@@ -75,6 +75,8 @@ public:
 
     // ---- price ----
     virtual void detailedJiaGaView();
+    // The rows and total the price view shows, computed afresh at every build.
+    virtual orders::PriceBreakdown priceBreakdown();
     void showPriceAlert();
     void modifyMoneyLoadData();
     void modifyMoneySuccessful(const plat::Value& answer);

@@ -270,7 +270,7 @@ TEST_F(OrderServicesScreen, TheFeaturedLineHeaderShowsTheCompanionServiceAndPack
         open(body(o), false, Kind::Line);
         const std::string expected = std::string(travellers) == "2" ? "￥1200.50"
                                      : std::string(travellers) == "3" ? "￥1500.00"
-                                                                      : "";
+                                                                      : "暂无";
         EXPECT_EQ(textOf(byId("packagePrice")), expected);
         EXPECT_TRUE(byText("陪游服务(包含此服务，必选项)"));
         EXPECT_TRUE(byText("具体是徒步/带车陪游服务根据线路安排而定"));

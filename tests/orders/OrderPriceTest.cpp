@@ -101,3 +101,68 @@ TEST(OrderPrice, TypedPriceIsExactText) {
     EXPECT_EQ(typedPrice("abc"), std::nullopt);
     EXPECT_EQ(typedPrice("-5"), std::nullopt);
 }
+
+namespace {
+
+Value packages(std::initializer_list<const char*> entries) {
+    Value list = Value::array();
+    for (const char* e : entries) list.push(e);
+    return list;
+}
+
+}  // namespace
+
+TEST(LineOrderPrice, PackageFirstThenServicesWithoutDays) {
+    auto p = lineOrderPrice(packages({"800.00", "1000.00", "1200.50"}), walkAndPickUp(), 2, Value::object(),
+                            Value("1150.00"));
+    ASSERT_EQ(p.rows.size(), 3u);
+    EXPECT_EQ(p.rows[0].title, "套餐价格");
+    EXPECT_TRUE(p.rows[0].package);
+    EXPECT_EQ(shown(p.rows[0].amount), "1000.00");
+    EXPECT_EQ(shown(p.rows[1].amount), "100.00");
+    EXPECT_FALSE(p.rows[1].package);
+    EXPECT_EQ(shown(p.rows[2].amount), "50.00");
+    EXPECT_EQ(p.sumCents, 115000);
+    EXPECT_FALSE(p.differs);
+    EXPECT_EQ(shown(p.total), "1150.00");
+}
+
+TEST(LineOrderPrice, CouponsAndTheHeldAmountComparedByValue) {
+    // "1150" and "1150.00" are the same amount.
+    auto same = lineOrderPrice(packages({"1000.00", "1150.00"}), Value::array(), 2, Value::object(), Value("1150"));
+    EXPECT_FALSE(same.differs);
+    auto off = lineOrderPrice(packages({"350.00"}), Value::array(), 1, coupon("101", "30.00"), Value("300.00"));
+    ASSERT_EQ(off.rows.size(), 2u);
+    EXPECT_TRUE(off.rows[1].deduction);
+    EXPECT_EQ(shown(off.rows[1].amount), "30.00");
+    EXPECT_EQ(off.sumCents, 32000);
+    EXPECT_TRUE(off.differs);
+    EXPECT_EQ(shown(off.total), "300.00");
+    EXPECT_EQ(shown(off.computed), "320.00");
+    auto sets = lineOrderPrice(packages({"350.00"}), Value::array(), 1, coupon("201", "200.00"), Value("200.00"));
+    EXPECT_EQ(shown(sets.rows[1].amount), "150.00");
+    EXPECT_EQ(sets.sumCents, 20000);
+}
+
+TEST(LineOrderPrice, TravellersOutsideTheTablesAddNothingAndSaySo) {
+    for (int64_t travellers : {int64_t(0), int64_t(-1), int64_t(4), int64_t(1) << 40}) {
+        SCOPED_TRACE(travellers);
+        auto p = lineOrderPrice(packages({"1.00", "2.00", "3.00"}), walkAndPickUp(), travellers, Value::object(),
+                                Value("0.00"));
+        ASSERT_EQ(p.rows.size(), 3u);
+        for (const auto& r : p.rows) EXPECT_FALSE(r.priced) << r.title;
+        EXPECT_EQ(p.sumCents, 0);
+    }
+    // An entry that is no amount is unpriced too; one without a point is whole.
+    auto odd = lineOrderPrice(packages({"abc", "1000"}), Value::array(), 1, Value::object(), Value("x"));
+    EXPECT_FALSE(odd.rows[0].priced);
+    EXPECT_TRUE(odd.differs);
+    EXPECT_EQ(shown(odd.total), "x.00");
+    auto whole = lineOrderPrice(packages({"abc", "1000"}), Value::array(), 2, Value::object(), Value("1000.00"));
+    EXPECT_TRUE(whole.rows[0].priced);
+    EXPECT_EQ(shown(whole.rows[0].amount), "1000.00");
+    // Not a list at all.
+    auto none = lineOrderPrice(Value("oops"), Value(), 1, Value(), Value());
+    ASSERT_EQ(none.rows.size(), 1u);
+    EXPECT_FALSE(none.rows[0].priced);
+}

@@ -132,3 +132,77 @@ TEST_F(SampleOrderLists, TabsListTheOrdersOfTheirStateWithTheirCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample's featured-line orders: one in each state, for the traveller and
+// from the line's guide's side, with the line and its package price.
+TEST_F(SampleOrderLists, FeaturedLineOrdersInEveryStateForBothRoles) {
+    const std::string cookie = signIn();
+    for (int i = 0; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string id = std::to_string(780001 + i);
+        Value a = post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), cookie);
+        ASSERT_EQ(a["errCode"].stringValue(), "0000");
+        const Value& ls = a["respBody"]["ls"];
+        EXPECT_EQ(ls["status"].stringValue(), std::to_string(i));
+        EXPECT_EQ(ls["order_type"].stringValue(), "3");
+        auto content = Value::parse(ls["content"].stringValue());
+        ASSERT_TRUE(content.has_value());
+        const Value& line = (*content)["gameInfo"][size_t(0)];
+        for (const char* key : {"coverIMG", "name", "conntry", "city", "day", "price"})
+            EXPECT_FALSE(line[key].stringValue().empty()) << key;
+        // The amount is the package for the travellers plus the services, once each.
+        auto table = Value::parse(line["price"].stringValue()).value_or(Value());
+        const size_t travellers = size_t(ls["tp_run_num"].intValue());
+        ASSERT_GE(table["price"].count(), travellers);
+        int64_t sum = plat::centsOf(table["price"][travellers - 1]).value_or(-1);
+        for (const auto& s : (*content)["serviceList"].items()) {
+            auto prices = Value::parse(s["PRICE"].stringValue()).value_or(Value());
+            sum += plat::centsOf(prices["price"][travellers - 1]).value_or(0);
+        }
+        // Less a coupon's deduction, where one was used.
+        for (const auto& t : a["respBody"]["lsTicket"].items()) sum -= plat::centsOf(t["qmoney"]).value_or(0);
+        EXPECT_EQ(plat::formatCents(sum), ls["cny_money"].stringValue());
+    }
+    const std::string traveller = page(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=1");
+    EXPECT_TRUE(has(traveller, "780002"));
+    EXPECT_TRUE(has(traveller, "780005"));
+    // The detail call names the featured-line kind.
+    EXPECT_TRUE(has(traveller, plat::percentEncode(R"({"order_type":"3","id":"780002"})")));
+    const std::string guide = page("/Guide15/queryServerOrder?uid=1001&tabIndex=0");
+    EXPECT_TRUE(has(guide, "780001"));
+    // The line's guide reads the same order from the guide's side.
+    Value in = post("/login?agent=ABC", Value::object({{"phoneType", "86"},
+                                                      {"phone", sample::kGuidePhone},
+                                                      {"pwd", sample::kGuidePassword},
+                                                      {"type", "plain"},
+                                                      {"jiguangCode", ""}}));
+    ASSERT_EQ(in["errCode"].stringValue(), "0000");
+    Value g = post("/Guide15/queryServerOrderDetail", Value::object({{"order_id", "780003"}}), cookie_);
+    ASSERT_EQ(g["errCode"].stringValue(), "0000");
+    EXPECT_EQ(g["respBody"]["ls"]["order_type"].stringValue(), "3");
+    EXPECT_EQ(g["respBody"]["lsPay"][size_t(0)]["uid"].stringValue(), sample::kTravellerUid);
+}
+
+TEST_F(SampleOrderLists, ARefundedOrderHasItsQuoteButNoSecondRefund) {
+    const std::string cookie = signIn();
+    auto call = [&](const char* path, const char* id) { return post(path, Value::object({{"order_id", id}}), cookie); };
+    ASSERT_EQ(call("/personal/queryOrderdetail", "780005")["errCode"].stringValue(), "0000");
+    Value q = call("/personal/queryBackMoeny", "780005");
+    ASSERT_EQ(q["errCode"].stringValue(), "0000");
+    EXPECT_EQ(q["respBody"]["cny_money"].stringValue(),
+              call("/personal/queryOrderdetail", "780005")["respBody"]["ls"]["cny_money"].stringValue());
+    EXPECT_EQ(call("/personal/backMoenyDo", "780005")["errCode"].stringValue(), "0001");
+    // A finished trip has no refund to tell.
+    EXPECT_EQ(call("/personal/queryBackMoeny", "780004")["errCode"].stringValue(), "0001");
+}
+
+TEST_F(SampleOrderLists, TheGuideListShowsTheSampleTravellersOrdersFromTheStart) {
+    const std::string guide = page("/Guide15/queryServerOrder?uid=1001&tabIndex=2");
+    EXPECT_TRUE(has(guide, "780003"));
+    EXPECT_TRUE(has(guide, "780004"));
+    EXPECT_FALSE(has(guide, "暂无订单"));
+}
+
+}  // namespace

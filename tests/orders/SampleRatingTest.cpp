@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <string>
 
 #include "SampleData.h"
@@ -156,26 +158,41 @@ TEST_F(SampleRating, OnlyTheBuyersOrderWaitingForItsRatingTakesOne) {
 
 TEST_F(SampleRating, TheListOffersTheRatingForAnOrderWaitingForIt) {
     const std::string cookie = signIn(sample::kTravellerPhone, sample::kTravellerPassword);
-    const std::string html =
-        page(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=2");
+    const std::string listPath = std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=2";
     const std::string marker = "data-cmd=\"goToComment\" data-arg=\"";
-    const size_t at = html.find(marker);
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(html.find(marker, at + 1), std::string::npos) << "only the order waiting for its rating";
-    EXPECT_NE(html.find("去评价"), std::string::npos);
-    const size_t from = at + marker.size();
-    const auto arg = Value::parse(plat::percentDecode(html.substr(from, html.find('"', from) - from)));
-    ASSERT_TRUE(arg.has_value());
-    EXPECT_EQ((*arg)["tag"].stringValue(), "1");
-    EXPECT_EQ((*arg)["orderid"].stringValue(), "770003");
-    EXPECT_EQ((*arg)["uid"].stringValue(), "1001");
+    // Every "去评价" of the page, by the order it rates.
+    auto targets = [&]() {
+        std::map<std::string, Value> found;
+        const std::string html = page(listPath);
+        for (size_t at = html.find(marker); at != std::string::npos; at = html.find(marker, at + 1)) {
+            const size_t from = at + marker.size();
+            auto arg = Value::parse(plat::percentDecode(html.substr(from, html.find('"', from) - from)));
+            if (arg) found[(*arg)["orderid"].stringValue()] = *arg;
+        }
+        return found;
+    };
+    auto offered = targets();
+    // The guide's services order and the featured line waiting for their rating.
+    ASSERT_EQ(offered.size(), 2u);
+    ASSERT_TRUE(offered.count("770003"));
+    const Value& service = offered["770003"];
+    EXPECT_EQ(service["tag"].stringValue(), "1");
+    EXPECT_EQ(service["uid"].stringValue(), "1001");
     for (const char* key : {"icon", "realName", "country", "area_name", "present_content"})
-        EXPECT_FALSE((*arg)[key].stringValue().empty()) << key;
+        EXPECT_FALSE(service[key].stringValue().empty()) << key;
+    for (const auto& [id, target] : offered) {
+        if (id == "770003") continue;
+        SCOPED_TRACE(id);
+        EXPECT_NE(target["tag"].stringValue(), "1");
+        EXPECT_EQ(target["id"].stringValue(), "1001") << "a line's guide comes as \"id\"";
+        for (const char* key : {"coverIMG", "name", "country", "area_name", "day"})
+            EXPECT_FALSE(target[key].stringValue().empty()) << key;
+    }
 
     // Rated, the order no longer offers it.
     ASSERT_EQ(post("/comment/add", rating("770003", ""), cookie)["errCode"].stringValue(), "0000");
-    EXPECT_EQ(page(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=2").find(marker),
-              std::string::npos);
+    EXPECT_EQ(targets().count("770003"), 0u);
+    EXPECT_EQ(targets().size(), 1u);
 }
 
 }  // namespace

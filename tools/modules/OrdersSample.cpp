@@ -115,6 +115,106 @@ private:
         }
     }
 
+    // ---- featured-line orders ----
+
+    // The first guide's first featured line, booked for three travellers with
+    // the guide's first pick-up service, once in each state (ids from 780001).
+    void ensureLineOrders(const ModuleCall& c) {
+        if (lineMade_.count(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
+        lineMade_[c.uid] = true;
+        const std::string buyer = c.uid;
+        const Value me = c.user ? *c.user : Value::object();
+        const Value& g = ctx_.data->guides[size_t(0)];
+        const std::string guideUid = g["uid"].stringValue();
+        Value line;
+        for (const auto& l : ctx_.data->lines.items())
+            if (l["userID"].stringValue() == guideUid) {
+                line = l;
+                break;
+            }
+        if (!line.isObject()) return;
+        Value services = Value::array();
+        for (const auto& s : ctx_.data->offers[guideUid].items()) {
+            const int64_t type = s["SERVICE_TYPE"].intValue();
+            if (type >= 41 && type <= 44) {
+                services.push(s);
+                break;
+            }
+        }
+        const int travellers = 3;
+        auto entry = [&](const Value& priceText) {
+            auto table = Value::parse(priceText.stringValue()).value_or(Value());
+            return plat::centsOf(table["price"][size_t(travellers - 1)]).value_or(0);
+        };
+        int64_t cents = entry(line["price"]);
+        for (const auto& s : services.items()) cents += entry(s["PRICE"]);  // no day factor on a line
+        Value lines = Value::array();
+        lines.push(Value::object({{"coverIMG", line["coverIMG"]},
+                                  {"name", line["name"]},
+                                  {"conntry", line["conntry"]},
+                                  {"city", line["city"]},
+                                  {"day", line["day"]},
+                                  {"price", line["price"]}}));
+        Value content = Value::object({{"gameInfo", lines}, {"serviceList", services}});
+        Value flights = Value::array();
+        for (const auto& s : services.items()) flights.push(s["ID"].stringValue() + ",全日空NH920");
+        const std::string start = plat::formatDate(plat::addDays(plat::currentDate(), 10), "yyyyMMdd");
+        for (int status = 0; status <= 4; ++status) {
+            const std::string id = std::to_string(780000 + (++lineSeq_));
+            SampleOrder o;
+            o.buyer = buyer;
+            o.guideUid = guideUid;
+            o.record = Value::object({{"id", id},
+                                      {"status", std::to_string(status)},
+                                      {"seconds", status == 0 ? "1800" : "0"},
+                                      {"tp_run_num", std::to_string(travellers)},
+                                      {"days", line["day"].intValue()},
+                                      {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                                      {"start_date", start},
+                                      {"cny_money", plat::formatCents(cents)},
+                                      {"phone", me["user_id"].stringValue()},
+                                      {"weixin", status == 2 ? "traveller_wx" : ""},
+                                      {"remark", status == 1 ? "希望多安排些美食" : ""},
+                                      {"is_confirm_payment", "0"},
+                                      {"itinerary_id", ""},
+                                      {"travel_status", "0"},
+                                      {"uid", g["uid"]},
+                                      {"hx_id", g["hx_id"]},
+                                      {"realName", g["realName"]},
+                                      {"icon", g["icon"]},
+                                      {"area_city", g["area_id"]},  // the chat reads an area id
+                                      {"back_order", g["back_order"]},
+                                      {"accType", g["accType"]},
+                                      {"order_type", "3"},
+                                      {"fligt", flights.toJson()},
+                                      {"content", content.toJson()}});
+            if (status == 1) {
+                o.insured.push(Value::object({{"INSURANCE_NAME", "旅客一"}}));
+                o.insured.push(Value::object({{"INSURANCE_NAME", "旅客二"}}));
+            }
+            if (status == 3) {
+                // A finished trip that was booked with a coupon.
+                o.coupons.push(Value::object({{"name", "新人立减券"}, {"qtype", "101"}, {"qmoney", "100.00"}}));
+                o.record.set("cny_money", plat::formatCents(cents - 10000));
+            }
+            orders_[id] = std::move(o);
+        }
+    }
+
+    // The guide's side shows the sample traveller's orders even before that
+    // traveller has looked at them.
+    void ensureSampleTravellerOrders(const ModuleCall& c) {
+        if (!ctx_.data) return;
+        Value user;
+        for (const auto& a : ctx_.data->accounts.items())
+            if (a["user"]["uid"].stringValue() == kTravellerUid) user = a["user"];
+        ModuleCall as = c;
+        as.uid = kTravellerUid;
+        as.user = user.isObject() ? &user : nullptr;
+        ensureOrders(as);
+        ensureLineOrders(as);
+    }
+
     SampleOrder* find(const ModuleCall& c, const std::string& id, bool asGuide) {
         auto it = orders_.find(id);
         if (it == orders_.end()) return nullptr;
@@ -126,7 +226,9 @@ private:
     ModuleReply detail(ModuleCall& c, bool asGuide) {
         if (!c.signedIn()) return moduleNoSession();
         if (!c.hasArg("order_id")) return moduleBadArgs();
+        if (asGuide) ensureSampleTravellerOrders(c);
         ensureOrders(c);
+        ensureLineOrders(c);
         SampleOrder* o = find(c, c.arg("order_id"), asGuide);
         if (!o) return moduleFail("0001", "订单不存在");
         const Value me = c.user ? *c.user : Value::object();
@@ -186,8 +288,21 @@ private:
     ModuleReply refundQuote(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         SampleOrder* o = ownInState(c, "1");
+        if (!o) o = refundOnRecord(c);
         if (!o) return moduleFail("0001", "订单不能退款");
         return moduleOk(quoteOf(*o));
+    }
+
+    // An order whose refund is applied for or done, seen by its traveller or
+    // its guide: the refund information screens ask for its quote too.
+    SampleOrder* refundOnRecord(ModuleCall& c) {
+        for (bool asGuide : {false, true}) {
+            SampleOrder* o = find(c, c.arg("order_id"), asGuide);
+            if (o && (o->record["status"].stringValue() == "4" ||
+                      o->record["is_confirm_payment"].stringValue() == "2"))
+                return o;
+        }
+        return nullptr;
     }
 
     ModuleReply refund(ModuleCall& c) {
@@ -218,7 +333,9 @@ private:
             as.uid = uid;
             if (as.uid != c.uid) as.user = nullptr;
             ensureOrders(as);
+            ensureLineOrders(as);
         }
+        if (asGuide) ensureSampleTravellerOrders(c);
         const char* names[] = {"待付款", "进行中", "已完成"};
         const std::string base = asGuide ? "/Guide15/queryServerOrder" : "/personal/queryOrderList";
         std::string body = "<p class=\"bar\">";
@@ -276,9 +393,22 @@ private:
 
     // ---- rating ----
 
-    // What the list's "去评价" hands the rating screen for a guide-service order.
+    // What the list's "去评价" hands the rating screen: a guide-service order
+    // names the guide ("tag" 1), a featured line the line and, as "id", its guide.
     static std::string ratingTarget(const Value& r) {
         const Value content = Value::parse(r["content"].stringValue()).value_or(Value::object());
+        if (r["order_type"].stringValue() == "3") {
+            const Value& line = content["gameInfo"][size_t(0)];
+            return Value::object({{"tag", "2"},
+                                  {"coverIMG", line["coverIMG"].stringValue()},
+                                  {"name", line["name"].stringValue()},
+                                  {"country", line["conntry"].stringValue()},
+                                  {"area_name", line["city"].stringValue()},
+                                  {"day", line["day"].stringValue()},
+                                  {"id", r["uid"]},
+                                  {"orderid", r["id"]}})
+                .toJson();
+        }
         return Value::object({{"tag", "1"},
                               {"icon", r["icon"]},
                               {"realName", r["realName"]},
@@ -401,6 +531,8 @@ private:
     std::map<std::string, bool> made_;
     std::map<std::string, SampleOrder> orders_;
     int seq_ = 0;
+    std::map<std::string, bool> lineMade_;
+    int lineSeq_ = 0;
 };
 
 }  // namespace
