@@ -182,7 +182,13 @@ TEST_F(SampleOrderLists, FeaturedLineOrdersInEveryStateForBothRoles) {
     Value g = post("/Guide15/queryServerOrderDetail", Value::object({{"order_id", "780003"}}), cookie_);
     ASSERT_EQ(g["errCode"].stringValue(), "0000");
     EXPECT_EQ(g["respBody"]["ls"]["order_type"].stringValue(), "3");
-    EXPECT_EQ(g["respBody"]["lsPay"][size_t(0)]["uid"].stringValue(), sample::kTravellerUid);
+    const Value& payer = g["respBody"]["lsPay"][size_t(0)];
+    EXPECT_EQ(payer["uid"].stringValue(), sample::kTravellerUid);
+    // The payer is the traveller as their account has it, not whoever asks.
+    for (const char* key : {"nickName", "hx_id"}) EXPECT_FALSE(payer[key].stringValue().empty()) << key;
+    Value asBuyer = post("/personal/queryOrderdetail", Value::object({{"order_id", "780003"}}), cookie);
+    EXPECT_EQ(asBuyer["respBody"]["lsPay"][size_t(0)], payer) << "both sides name the same payer";
+    EXPECT_NE(payer["uid"].stringValue(), "1001");
 }
 
 TEST_F(SampleOrderLists, ARefundedOrderHasItsQuoteButNoSecondRefund) {

@@ -201,16 +201,34 @@ private:
         }
     }
 
+    // The account record of a sample user, or an empty object.
+    Value accountUser(const std::string& uid) const {
+        if (ctx_.data)
+            for (const auto& a : ctx_.data->accounts.items())
+                if (a["user"]["uid"].stringValue() == uid) return a["user"];
+        return Value::object();
+    }
+
+    // The traveller who paid, as the guide's screens see them.
+    Value payerOf(const SampleOrder& o) const {
+        const Value who = accountUser(o.buyer);
+        return Value::object({{"uid", o.buyer},
+                              {"nickName", who.has("nickName") ? who["nickName"].stringValue() : "游客"},
+                              {"hx_id", who["hx_id"].stringValue()},
+                              {"area_city", who["area_city"].stringValue()},
+                              {"back_order", ""},
+                              {"accType", who["accType"].stringValue()},
+                              {"icon", who["icon"].stringValue()}});
+    }
+
     // The guide's side shows the sample traveller's orders even before that
     // traveller has looked at them.
     void ensureSampleTravellerOrders(const ModuleCall& c) {
         if (!ctx_.data) return;
-        Value user;
-        for (const auto& a : ctx_.data->accounts.items())
-            if (a["user"]["uid"].stringValue() == kTravellerUid) user = a["user"];
+        Value user = accountUser(kTravellerUid);
         ModuleCall as = c;
         as.uid = kTravellerUid;
-        as.user = user.isObject() ? &user : nullptr;
+        as.user = user.count() > 0 ? &user : nullptr;
         ensureOrders(as);
         ensureLineOrders(as);
     }
@@ -231,13 +249,9 @@ private:
         ensureLineOrders(c);
         SampleOrder* o = find(c, c.arg("order_id"), asGuide);
         if (!o) return moduleFail("0001", "订单不存在");
-        const Value me = c.user ? *c.user : Value::object();
-        Value payer = Value::object({{"uid", o->buyer},
-                                     {"nickName", me["nickName"].stringValue()},
-                                     {"hx_id", me["hx_id"].stringValue()},
-                                     {"icon", me["icon"].stringValue()}});
+        // The payer is the buyer, whoever asks.
         Value payers = Value::array();
-        payers.push(payer);
+        payers.push(payerOf(*o));
         return moduleOk(Value::object({{"ls", o->record},
                                        {"lsInsurance", o->insured},
                                        {"lsTicket", o->coupons},
@@ -358,16 +372,7 @@ private:
                                              pg::escape(r["cny_money"].stringValue()) + "</span>");
             row += "<br>";
             if (asGuide) {
-                Value who = Value::object({{"uid", o.buyer}, {"hx_id", ""}, {"nickName", "游客"}, {"area_city", ""},
-                                           {"back_order", ""}, {"accType", ""}, {"icon", ""}});
-                if (ctx_.data)
-                        for (const auto& a : ctx_.data->accounts.items())
-                        if (a["user"]["uid"].stringValue() == o.buyer) {
-                            who.set("hx_id", a["user"]["hx_id"]);
-                            who.set("nickName", a["user"]["nickName"]);
-                            who.set("icon", a["user"]["icon"]);
-                        }
-                row += pg::action("chatWithYouKe", who.toJson(), "联系游客", "btn");
+                row += pg::action("chatWithYouKe", payerOf(o).toJson(), "联系游客", "btn");
             } else {
                 Value guide = Value::object({{"uid", r["uid"]}, {"hx_id", r["hx_id"]}, {"realName", r["realName"]},
                                              {"area_city", r["area_city"]}, {"back_order", r["back_order"]},
@@ -500,9 +505,8 @@ private:
         const std::string id = o.record["id"].stringValue();
         const std::string base = ctx_.host + "/pic/comment/order" + id;
         // The buyer as the accounts know them (a list page makes orders without the session's record).
-        Value author = me;
-        for (const auto& a : ctx_.data->accounts.items())
-            if (a["user"]["uid"].stringValue() == o.buyer) author = a["user"];
+        Value author = accountUser(o.buyer);
+        if (author.count() == 0) author = me;
         o.comments.push(Value::object({{"com_creatorIcon", author["icon"].stringValue()},
                                        {"com_creatorName", author["nickName"].stringValue()},
                                        {"com_createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
