@@ -66,7 +66,7 @@ private:
     void ensureOrders(const ModuleCall& c) {
         if (made_.count(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
         made_[c.uid] = true;
-        const Value me = c.user ? *c.user : Value::object();
+        const Value me = c.user ? *c.user : accountUser(c.uid);  // a list page carries no session
         const Value& g = ctx_.data->guides[size_t(0)];
         const std::string guideUid = g["uid"].stringValue();
         const Value services = orderServices(guideUid);
@@ -96,7 +96,7 @@ private:
                                       {"icon", g["icon"]},
                                       {"realName", g["realName"]},
                                       {"present_content", g["present_content"]},
-                                      {"phone", me["phone"].stringValue()},
+                                      {"phone", me["user_id"].stringValue()},
                                       {"weixin", ""},
                                       {"remark", status == 1 ? "想多看看老城区" : ""},
                                       {"is_confirm_payment", "0"},
@@ -123,7 +123,7 @@ private:
         if (lineMade_.count(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
         lineMade_[c.uid] = true;
         const std::string buyer = c.uid;
-        const Value me = c.user ? *c.user : Value::object();
+        const Value me = c.user ? *c.user : accountUser(c.uid);  // a list page carries no session
         const Value& g = ctx_.data->guides[size_t(0)];
         const std::string guideUid = g["uid"].stringValue();
         Value line;
