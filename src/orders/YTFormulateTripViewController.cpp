@@ -87,7 +87,9 @@ void YTFormulateTripViewController::viewDidLoad() {
     tableView->accessibilityIdentifier = "tripTable";
     auto footer = std::make_shared<View>(Rect{0, 0, W, kFooterHeight});
     auto submit = std::make_shared<Button>(Rect{10, 50, W - 20, 40});
-    submit->setBackgroundImage(imageNamed("bg_ksts")->withCapInsets({15, 15, 15, 15}));
+    // Left and top caps of 15 on a 30-point picture: the one point between
+    // them is what stretches.
+    submit->setBackgroundImage(imageNamed("bg_ksts")->withCapInsets({15, 15, 14, 14}));
     submit->setTitle(std::string("提交"));
     submit->setTitleColor(Color::white());
     submit->accessibilityIdentifier = "tripSubmit";
@@ -104,6 +106,8 @@ void YTFormulateTripViewController::viewDidLoad() {
     recognizer->addTarget([weak](const GestureRecognizerPtr& g) {
         auto me = weak.lock();
         if (!me) return;
+        // This very tap focused an item (and the table may have moved under it).
+        if (me->focusedByTouch_) return;
         auto hit = me->view()->hitTest(g->locationInView(me->view()));
         for (auto v = hit; v; v = v->superview())
             if (std::dynamic_pointer_cast<TextView>(v)) return;
@@ -217,9 +221,9 @@ TableViewCellPtr YTFormulateTripViewController::cellForRowAtIndexPath(TableView&
     auto cell = tv.dequeueReusableCell<YTFormulateTripTableViewCell>(YTFormulateTripTableViewCell::kNibName);
     if (!cell) cell = YTFormulateTripTableViewCell::fromNib();
     if (!cell) return nullptr;
-    // A reused cell's text view stops editing first, so no keystroke reaches
-    // the item it is about to show.
-    if (cell->txtView->isFirstResponder()) cell->txtView->resignFirstResponder();
+    // A reused cell whose text view is editing another item stops editing
+    // first, so no keystroke reaches the item it is about to show.
+    if (cell->txtView->isFirstResponder() && editingPath_ != ip) cell->txtView->resignFirstResponder();
     const auto items = itemsOf(day);
     const std::string item = ip.row < int(items.size()) ? items[size_t(ip.row)] : "";
     const bool last = ip.row + 1 >= int(items.size());
@@ -300,6 +304,8 @@ void YTFormulateTripViewController::textViewDidChange(TextView& tv) {
     cell->tishiLab->setText(text.empty() ? YTFormulateTripTableViewCell::kHint : "");
 }
 
+void YTFormulateTripViewController::textViewDidEndEditing(TextView&) { editingPath_.reset(); }
+
 void YTFormulateTripViewController::textViewDidChangeSelection(TextView& tv) {
     std::shared_ptr<YTFormulateTripTableViewCell> cell;
     if (!rowOf(&tv, &cell)) return;
@@ -315,7 +321,13 @@ bool YTFormulateTripViewController::textViewShouldChangeTextInRange(TextView& tv
 }
 
 void YTFormulateTripViewController::textViewDidBeginEditing(TextView& tv) {
+    focusedByTouch_ = true;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    RunLoop::main().post([weak] {
+        if (auto me = std::static_pointer_cast<YTFormulateTripViewController>(weak.lock())) me->focusedByTouch_ = false;
+    });
     auto ip = rowOf(&tv);
+    editingPath_ = ip;
     if (!ip) return;
     CellHT = tableView->rectForRowAtIndexPath(*ip).maxY();
     scrollToEditedRow();
@@ -341,6 +353,7 @@ void YTFormulateTripViewController::addDeleteCilck(ViewPtr sender) {
             return;
         }
         const bool editing = cell->txtView->isFirstResponder();
+        if (editingPath_ && editingPath_->section == ip->section && editingPath_->row >= ip->row) ++editingPath_->row;
         items.push_back("");
         setItems(ip->section, items);
         tableView->insertRowsAtIndexPaths({*ip}, TableViewRowAnimation::Automatic);
@@ -367,6 +380,7 @@ void YTFormulateTripViewController::addDeleteCilck(ViewPtr sender) {
     if (items.size() < 2) return;  // a day keeps its last row
     button->setUserInteractionEnabled(false);
     if (cell->txtView->isFirstResponder()) cell->txtView->resignFirstResponder();
+    if (editingPath_ && editingPath_->section == ip->section && editingPath_->row > ip->row) --editingPath_->row;
     items.erase(items.begin() + ip->row);
     setItems(ip->section, items);
     tableView->deleteRowsAtIndexPaths({*ip}, TableViewRowAnimation::Automatic);
@@ -377,8 +391,11 @@ void YTFormulateTripViewController::addDeleteCilck(ViewPtr sender) {
 void YTFormulateTripViewController::keyboardWillChangeFrame(const Notification& note) {
     const double W = view()->bounds().width(), H = view()->bounds().height();
     const double keyboard = note.userInfo["frameEnd"]["height"].doubleValue();
-    tableView->setFrame({0, kBarHeight, W, std::max(0.0, H - kBarHeight - keyboard)});
-    scrollToEditedRow();
+    const double height = std::max(0.0, H - kBarHeight - keyboard);
+    // Scrolled before the table shrinks, so the edited row never leaves the
+    // table (a row that leaves it gives up the keyboard).
+    if (CellHT > height) tableView->setContentOffset({0, CellHT - height}, true);
+    tableView->setFrame({0, kBarHeight, W, height});
 }
 
 void YTFormulateTripViewController::hideKeyboard(const Notification&) {

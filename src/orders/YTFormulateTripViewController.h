@@ -73,6 +73,7 @@ public:
     // Item rows.
     void textViewDidChange(plat::TextView& tv) override;
     void textViewDidBeginEditing(plat::TextView& tv) override;
+    void textViewDidEndEditing(plat::TextView& tv) override;
     void textViewDidChangeSelection(plat::TextView& tv) override;
     bool textViewShouldChangeTextInRange(plat::TextView& tv, plat::Range range, const std::string& replacement) override;
 
@@ -97,6 +98,10 @@ private:
     plat::Value base_ = plat::Value::array();
     // Showing a stored copy the server has not yet been asked about.
     bool copyUnchecked_ = false;
+    // The row whose item is being edited, kept in step with added and deleted rows.
+    std::optional<plat::IndexPath> editingPath_;
+    // An item began editing in the touch now being handled.
+    bool focusedByTouch_ = false;
     // Submitted: the pop that follows stores nothing.
     bool submitted_ = false;
 };
