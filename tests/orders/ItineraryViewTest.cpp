@@ -8,6 +8,8 @@
 #include "orders/YTSeeTripViewController.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Window.h"
 
 using namespace plat;
@@ -53,6 +55,8 @@ protected:
 };
 
 TEST_F(ItineraryView, ShowsEachDayAsACardOnATimeline) {
+    // Measured as the renderer draws, so the picture shows what a person sees.
+    setTextMeasurer(std::make_shared<PangoTextMeasurer>());
     server->scriptJson(kLoad, ok(threeDays()));
     auto s = open(Value::object({{"id", "770002"}, {"travel_status", "1"}}), "小九");
     auto sent = server->requestsTo(kLoad);
@@ -73,6 +77,10 @@ TEST_F(ItineraryView, ShowsEachDayAsACardOnATimeline) {
     EXPECT_EQ(byId("tripDay1")->frame().y(), byId("tripDay0")->frame().maxY());
     EXPECT_EQ(byId("tripDay1")->frame().height(), 80);
     EXPECT_EQ(s->scrollView->contentSize().height, byId("tripDay2")->frame().maxY());
+    // The three items and their blank lines fit their label.
+    auto items = std::dynamic_pointer_cast<Label>(byId("tripItems0"));
+    EXPECT_GE(items->frame().height(), textMeasurer().lineHeight(items->font) * 5 - 1);
+    EXPECT_EQ(byId("tripDay0")->frame().height(), items->frame().maxY() + 10);
     EXPECT_FALSE(s->view()->viewWithTag(YTSeeTripViewController::kRejectTag)) << "the guide only reads";
     EXPECT_EQ(s->scrollView->frame().maxY(), s->view()->bounds().height());
     shot("itinerary_view_read_only");
@@ -103,6 +111,7 @@ TEST_F(ItineraryView, OnlyTheTravellerOfAWaitingItineraryMayAnswer) {
 }
 
 TEST_F(ItineraryView, EachAnswerIsAskedSentForAllDaysAndReturnsToTheRoot) {
+    setTextMeasurer(std::make_shared<PangoTextMeasurer>());
     struct Case {
         int64_t tag;
         const char* question;
@@ -288,6 +297,7 @@ TEST_F(ItineraryView, TheDelayedReturnLeavesAScreenOpenedMeanwhile) {
 }
 
 TEST_F(ItineraryView, LongDaysGrowTheirCardsAndTheColumnScrolls) {
+    setTextMeasurer(std::make_shared<PangoTextMeasurer>());
     std::string many;
     for (int i = 0; i < 8; ++i) many += (i ? "☠" : "") + std::string("参观博物馆并在附近的咖啡馆休息一下，然后步行前往下一个景点");
     auto s = openAsTraveller(Value::array({day("1", "20260602", many, 1), day("2", "20260603", "晚餐", 2)}));
