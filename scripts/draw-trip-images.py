@@ -3,13 +3,12 @@
 
 Uses the shapes of draw-images.py; run once by hand when an image changes.
 """
-import importlib.util
 import os
+import runpy
+import types
 
-_spec = importlib.util.spec_from_file_location(
-    "draw_images", os.path.join(os.path.dirname(os.path.abspath(__file__)), "draw-images.py"))
-d = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(d)
+d = types.SimpleNamespace(**runpy.run_path(
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "draw-images.py"), run_name="draw_images"))
 
 BLUE = d.rgb(27, 158, 252)
 RED = d.rgb(240, 80, 80)

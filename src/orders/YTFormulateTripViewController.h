@@ -77,7 +77,7 @@ public:
     void textViewDidChangeSelection(plat::TextView& tv) override;
     bool textViewShouldChangeTextInRange(plat::TextView& tv, plat::Range range, const std::string& replacement) override;
 
-    // The items of a day: its content split at the separator, empty pieces included.
+    // The items of a day: its content split at the separator, empty ones included.
     static std::vector<std::string> itemsOf(const plat::Value& day);
     static bool isPickUpDay(const plat::Value& day) { return day["travel_type"].intValue() == 0; }
     // "yyyyMMdd" written "yyyy-MM-dd", else empty.

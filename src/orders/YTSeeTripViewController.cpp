@@ -112,7 +112,7 @@ void YTSeeTripViewController::seeTrip() {
     view()->addSubview(scrollView);
 
     if (answers) {
-        struct Spec {
+        struct Look {
             int64_t tag;
             const char* title;
             Color colour;
