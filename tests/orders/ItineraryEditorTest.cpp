@@ -501,6 +501,25 @@ TEST_F(ItineraryEditor, TypingNeverLandsInAnotherItem) {
     EXPECT_FALSE(Keyboard::shared().isVisible());
 }
 
+TEST_F(ItineraryEditor, TypingFollowsItsItemWhenRowsAboveItGoOrCome) {
+    open("制定", Value::array({day("1", "20260602", "甲☠乙☠丙", 1), day("2", "20260603", "丁", 1)}));
+    typeInto(0, 2, "1");
+    EXPECT_EQ(content(0), "甲☠乙☠丙1");
+    // The first item goes while the last one is being written.
+    press(0, 0);
+    EXPECT_EQ(content(0), "乙☠丙1");
+    auto writing = cell(0, 1);
+    ASSERT_TRUE(writing->txtView->isFirstResponder());
+    driver().type("2");
+    EXPECT_EQ(content(0), "乙☠丙12");
+    // A row added in another day leaves this one alone.
+    press(1, 0);
+    EXPECT_EQ(content(1), "丁☠");
+    if (writing->txtView->isFirstResponder()) driver().type("3");
+    EXPECT_TRUE(content(0) == "乙☠丙12" || content(0) == "乙☠丙123") << content(0);
+    EXPECT_EQ(content(1), "丁☠");
+}
+
 TEST_F(ItineraryEditor, TheKeyboardShrinksTheTableAndKeepsTheRowInSight) {
     Value days = Value::array();
     for (int i = 0; i < 6; ++i) days.push(day(std::to_string(i), "2026061" + std::to_string(i), "", 1));

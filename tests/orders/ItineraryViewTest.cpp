@@ -219,6 +219,25 @@ TEST_F(ItineraryView, ALapsedSessionSendsTheRejectionAgainAfterTheLogIn) {
     EXPECT_TRUE(toastShows("驳回行程成功"));
 }
 
+TEST_F(ItineraryView, AFailedLogInLetsTheTravellerAnswerAgain) {
+    server->scriptJson("/login", fail("0002", "密码错误"));
+    server->scriptSequence(kAnswer, {{200, {}, fail("0107", "登录已失效").toJson()}, {200, {}, ok("").toJson()}});
+    auto s = openAsTraveller();
+    tapOn(answerButton(s, YTSeeTripViewController::kConfirmTag));
+    ASSERT_TRUE(driver().pressAlertButton("是"));
+    idle();
+    settle();
+    EXPECT_TRUE(toastShows("密码错误"));
+    EXPECT_FALSE(s->answerBusy());
+    advance(3);
+    server->scriptJson("/login", ok(Value::object({{"user", user()}, {"services", Value::object()}})));
+    tapOn(answerButton(s, YTSeeTripViewController::kConfirmTag));
+    ASSERT_TRUE(driver().pressAlertButton("是"));
+    idle();
+    settle();
+    EXPECT_TRUE(toastShows("行程确认成功"));
+}
+
 TEST_F(ItineraryView, ALapsedSessionLoadsAgainAfterTheLogIn) {
     server->scriptJson("/login", ok(Value::object({{"user", user()}, {"services", Value::object()}})));
     server->scriptSequence(kLoad, {{200, {}, fail("0107", "登录已失效").toJson()}, {200, {}, ok(threeDays()).toJson()}});
