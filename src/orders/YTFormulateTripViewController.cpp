@@ -56,7 +56,7 @@ std::string YTFormulateTripViewController::unsentKey() const {
 void YTFormulateTripViewController::Preservation() {
     if (!listSet_ || submitted_) return;
     auto& defaults = UserDefaults::standard();
-    defaults.setObject(unsentKey(), Value::object({{"base", base_}, {"days", dataArray}}));
+    defaults.setObject(storeKey_, Value::object({{"base", base_}, {"days", dataArray}}));
     defaults.synchronize();
 }
 
@@ -115,14 +115,16 @@ void YTFormulateTripViewController::viewDidLoad() {
     });
     root->addGestureRecognizer(recognizer);
 
-    const Value stored = UserDefaults::standard().objectForKey(unsentKey());
+    // The account that opens the editor owns what it leaves unsent.
+    storeKey_ = unsentKey();
+    const Value stored = UserDefaults::standard().objectForKey(storeKey_);
     if (stored.isObject() && stored["days"].isArray() && stored["base"].isArray()) {
         // Shown at once; the server is still asked whether it moved on meanwhile.
         base_ = objectsOf(stored["base"]);
         showDays(objectsOf(stored["days"]));
         copyUnchecked_ = true;
     } else if (!stored.isNull()) {
-        UserDefaults::standard().removeObject(unsentKey());
+        UserDefaults::standard().removeObject(storeKey_);
         UserDefaults::standard().synchronize();
     }
     LoadDatas();
@@ -168,7 +170,7 @@ void YTFormulateTripViewController::Successful(const Value& answer) {
         copyUnchecked_ = false;
         // The copy stands while the server still holds the days it started from.
         if (sameDays(days, base_)) return;
-        UserDefaults::standard().removeObject(unsentKey());
+        UserDefaults::standard().removeObject(storeKey_);
         UserDefaults::standard().synchronize();
     }
     base_ = days;
@@ -432,7 +434,7 @@ void YTFormulateTripViewController::SubmitLoadDatas() {
 
 void YTFormulateTripViewController::SubmitSuccessful(const Value&) {
     submitted_ = true;
-    UserDefaults::standard().removeObject(unsentKey());
+    UserDefaults::standard().removeObject(storeKey_);
     UserDefaults::standard().synchronize();
     alertString("提交成功");
     NotificationCenter::defaultCenter().post("daojishi", Value::object({{"Status", "1"}}));

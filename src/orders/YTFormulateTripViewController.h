@@ -92,6 +92,8 @@ private:
     void showDays(plat::Value days);
     void scrollToEditedRow();
 
+    // Where this screen keeps its unsent copy (fixed when it opens).
+    std::string storeKey_;
     // A load or stored copy set the list (else leaving stores nothing).
     bool listSet_ = false;
     // The server's days when the editing began, kept with the unsent copy.
