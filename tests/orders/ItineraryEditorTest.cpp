@@ -480,6 +480,29 @@ TEST_F(ItineraryEditor, OddDaysFromTheServerDoNotBreakTheEditor) {
     EXPECT_EQ(content(1), "补上") << "the copy stands against the same odd days";
 }
 
+TEST_F(ItineraryEditor, ItsHandlersTakeAnyAnswer) {
+    auto s = open("制定", threeDays());
+    const Value answers[] = {Value(),
+                             Value(7),
+                             Value("x"),
+                             Value::array({1, 2}),
+                             Value::object({{"respBody", Value::object({{"0", 1}})}, {"msg", Value::array()}}),
+                             Value::object({{"errCode", 107}, {"msg", Value::object()}}),
+                             Value::object({{"respBody", Value::array({Value(), Value::array(), 3})}})};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.toJson());
+        s->Successful(a);
+        s->Failure(a);
+        s->SubmitFailure(a);
+        settle();
+        advance(2);
+    }
+    EXPECT_EQ(s->tableView->numberOfSections(), 0) << "the last list had no day in it";
+    s->keyboardWillChangeFrame({"KeyboardWillChangeFrame", Value(), nullptr, Value("odd")});
+    s->hideKeyboard({});
+    EXPECT_EQ(nav->topViewController(), s);
+}
+
 TEST_F(ItineraryEditor, TypingNeverLandsInAnotherItem) {
     Value days = Value::array();
     for (int i = 0; i < 12; ++i) days.push(day(std::to_string(i), "202606" + std::to_string(10 + i), "第" + std::to_string(i) + "天", 1));

@@ -301,6 +301,27 @@ TEST_F(ItineraryView, OddDaysFromTheServerStillShow) {
     EXPECT_FALSE(answerButton(s, YTSeeTripViewController::kRejectTag));
 }
 
+TEST_F(ItineraryView, ItsHandlersTakeAnyAnswer) {
+    auto s = openAsTraveller();
+    const Value answers[] = {Value(),
+                             Value(7),
+                             Value("x"),
+                             Value::array({1, 2}),
+                             Value::object({{"respBody", Value::array({Value(), Value::array(), 3})}}),
+                             Value::object({{"respBody", Value::object({{"0", 1}})}, {"msg", Value::array()}}),
+                             Value::object({{"errCode", 107}, {"msg", Value::object()}})};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.toJson());
+        s->Successful(a);
+        s->Failure(a);
+        s->rejectFailure(a);
+        settle();
+        advance(2);
+    }
+    EXPECT_EQ(s->dataAry.count(), 0u) << "the last list had no day in it";
+    EXPECT_EQ(nav->topViewController(), s);
+}
+
 TEST_F(ItineraryView, TheDelayedReturnLeavesAScreenOpenedMeanwhile) {
     server->scriptJson(kAnswer, ok(""));
     auto s = openAsTraveller();
