@@ -178,11 +178,18 @@ TEST_F(ItineraryEditor, AddingMakesANewEmptyLastRowThatMustBeFilled) {
     // Typing now goes to the new item.
     driver().type("看夜景");
     EXPECT_EQ(content(1), "老城区☠夜市晚餐☠看夜景");
+    press(1, 2);
     typeInto(2, 0, "购物");
+    // The new empty item must be filled before anything is sent.
+    submit();
+    EXPECT_TRUE(toastShows("请认真给游客制定每一天的行程"));
+    EXPECT_TRUE(server->requestsTo(kAdd).empty());
+    advance(3);
+    typeInto(1, 3, "回酒店");
     submit();
     const Value sent = submitted(kAdd);
     ASSERT_EQ(sent.count(), 3u);
-    EXPECT_EQ(sent[1]["travel_content"].stringValue(), "老城区☠夜市晚餐☠看夜景");
+    EXPECT_EQ(sent[1]["travel_content"].stringValue(), "老城区☠夜市晚餐☠看夜景☠回酒店");
     EXPECT_EQ(sent[2]["travel_content"].stringValue(), "购物");
 }
 
