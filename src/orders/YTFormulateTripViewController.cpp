@@ -103,6 +103,11 @@ void YTFormulateTripViewController::viewDidLoad() {
     recognizer->cancelsTouchesInView = false;
     std::weak_ptr<YTFormulateTripViewController> weak =
         std::static_pointer_cast<YTFormulateTripViewController>(shared_from_this());
+    // Asked as each touch starts: whatever focused an item before is past.
+    recognizer->shouldBegin = [weak](GestureRecognizer&) {
+        if (auto me = weak.lock()) me->focusedByTouch_ = false;
+        return true;
+    };
     recognizer->addTarget([weak](const GestureRecognizerPtr& g) {
         auto me = weak.lock();
         if (!me) return;
@@ -324,10 +329,6 @@ bool YTFormulateTripViewController::textViewShouldChangeTextInRange(TextView& tv
 
 void YTFormulateTripViewController::textViewDidBeginEditing(TextView& tv) {
     focusedByTouch_ = true;
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    RunLoop::main().post([weak] {
-        if (auto me = std::static_pointer_cast<YTFormulateTripViewController>(weak.lock())) me->focusedByTouch_ = false;
-    });
     auto ip = rowOf(&tv);
     editingPath_ = ip;
     if (!ip) return;

@@ -550,6 +550,19 @@ TEST_F(ItineraryEditor, TypingFollowsItsItemWhenRowsAboveItGoOrCome) {
     EXPECT_EQ(content(1), "丁☠");
 }
 
+TEST_F(ItineraryEditor, ATapOutsideEndsEditingRightAfterAnItemWasTapped) {
+    open("制定", threeDays());
+    for (int row : {0, 0, 1}) {
+        SCOPED_TRACE(row);
+        auto c = cell(1, row);
+        // Touch after touch, with nothing run in between.
+        ASSERT_TRUE(driver().tap(c->txtView).ok);
+        ASSERT_TRUE(c->txtView->isFirstResponder()) << "the tap that focuses does not end editing";
+        ASSERT_TRUE(driver().tap(byText("制定行程")).ok);
+        EXPECT_FALSE(c->txtView->isFirstResponder());
+    }
+}
+
 TEST_F(ItineraryEditor, TheKeyboardShrinksTheTableAndKeepsTheRowInSight) {
     Value days = Value::array();
     for (int i = 0; i < 6; ++i) days.push(day(std::to_string(i), "2026061" + std::to_string(i), "", 1));
