@@ -3,6 +3,7 @@
 // state (to pay, paid, to rate, done, refunded), made on first use; the guide
 // sees the same orders from the guide's side.
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -46,6 +47,12 @@ public:
         if (p == "/comment/add") return addComment(c);
         // Flight numbers of the pick-up and drop-off services.
         if (p == "/order15/setFligt") return setFlight(c);
+        // The itinerary of an order: read by both sides, written by its guide,
+        // answered by its traveller.
+        if (p == "/travel/getItinerarys") return itinerary(c);
+        if (p == "/travel/addItinerary") return writeItinerary(c, true);
+        if (p == "/travel/updateItineraryByGuide") return writeItinerary(c, false);
+        if (p == "/travel/updateItineraryByTourist") return answerItinerary(c);
         return std::nullopt;
     }
 
@@ -384,6 +391,7 @@ private:
                                             "去付款", "btn");
             }
             if (!asGuide && status == "2") row += " " + pg::action("goToComment", ratingTarget(r), "去评价", "btn");
+            row += itineraryAction(r, asGuide);
             if (status == "4" || (status == "1" && r["is_confirm_payment"].stringValue() == "2"))
                 row += " " + pg::action("tuiKuanXinXi",
                                         Value::object({{"orderid", r["id"]}, {"status", status}, {"order_type", r["order_type"]}})
@@ -531,9 +539,152 @@ private:
         return moduleOk();
     }
 
+    // ---- itineraries ----
+
+    // A paid order, travelled or not, has an itinerary; an unpaid or refunded one none.
+    static bool plannable(const Value& order) {
+        const std::string s = order["status"].stringValue();
+        return s == "1" || s == "2" || s == "3";
+    }
+
+    static bool hasPickUp(const Value& order) {
+        auto content = Value::parse(order["content"].stringValue()).value_or(Value());
+        for (const auto& s : content["serviceList"].items()) {
+            const int64_t type = s["SERVICE_TYPE"].intValue();
+            if (type >= 41 && type <= 44) return true;
+        }
+        return false;
+    }
+
+    // The stored days, else one empty day from the start date for each day
+    // of the order, the first one a pick-up day when a transfer was booked.
+    Value daysOf(const SampleOrder& o) const {
+        const std::string id = o.record["id"].stringValue();
+        auto it = itineraries_.find(id);
+        if (it != itineraries_.end()) return it->second;
+        Value days = Value::array();
+        const auto start = plat::parseDate(o.record["start_date"].stringValue(), "yyyyMMdd");
+        if (!start) return days;
+        const int64_t count = std::clamp<int64_t>(o.record["days"].intValue(), 0, 60);
+        const bool pickUp = hasPickUp(o.record);
+        for (int64_t k = 0; k < count; ++k) {
+            const bool transfer = pickUp && k == 0;
+            days.push(Value::object({{"id", id + std::to_string(100 + k)},
+                                     {"order_id", id},
+                                     {"travel_date", plat::formatDate(plat::addDays(*start, int(k)), "yyyyMMdd")},
+                                     {"travel_content", transfer ? "接/送机" : ""},
+                                     {"travel_status", "0"},
+                                     {"travel_type", transfer ? 0 : 1}}));
+        }
+        return days;
+    }
+
+    // The order a call may read: the caller's as traveller or as guide.
+    SampleOrder* readable(ModuleCall& c, const std::string& id) {
+        SampleOrder* o = find(c, id, false);
+        return o ? o : find(c, id, true);
+    }
+
+    ModuleReply itinerary(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        if (!c.hasArg("order_id")) return moduleBadArgs();
+        ensureOrders(c);
+        SampleOrder* o = readable(c, c.arg("order_id"));
+        if (!o || !plannable(o->record)) return moduleFail("0001", "订单不存在");
+        return moduleOk(daysOf(*o));
+    }
+
+    // The order of a sent day list, when every day names the same one.
+    static std::string orderOfDays(const Value& list) {
+        if (!list.isArray() || list.count() == 0) return "";
+        const std::string id = list[size_t(0)]["order_id"].stringValue();
+        for (const auto& d : list.items())
+            if (!d.isObject() || d["order_id"].stringValue() != id) return "";
+        return id;
+    }
+
+    // The sent days are the order's days (same ids, dates and kinds, in order).
+    static bool sameDayFrame(const Value& sent, const Value& days) {
+        if (sent.count() != days.count()) return false;
+        for (size_t i = 0; i < days.count(); ++i)
+            for (const char* k : {"id", "travel_date"})
+                if (sent[i][k].stringValue() != days[i][k].stringValue()) return false;
+        for (size_t i = 0; i < days.count(); ++i)
+            if (sent[i]["travel_type"].intValue() != days[i]["travel_type"].intValue()) return false;
+        return true;
+    }
+
+    static bool itemsValid(const Value& day) {
+        if (day["travel_type"].intValue() == 0) return true;
+        for (const auto& item : plat::componentsSeparatedBy(day["travel_content"].stringValue(), "☠"))
+            if (item.empty() || plat::utf16Length(item) > 70) return false;
+        return true;
+    }
+
+    ModuleReply writeItinerary(ModuleCall& c, bool first) {
+        if (!c.signedIn()) return moduleNoSession();
+        const Value& sent = c.args["respBody"];
+        const std::string id = orderOfDays(sent);
+        SampleOrder* o = id.empty() ? nullptr : find(c, id, true);  // only the order's guide
+        if (!o || o->record["status"].stringValue() != "1") return moduleFail("0001", "订单不存在");
+        const std::string state = o->record["travel_status"].stringValue();
+        if (first ? !o->record["itinerary_id"].stringValue().empty() : state != "2")
+            return moduleFail("0001", first ? "行程已制定" : "行程不可修改");
+        const Value days = daysOf(*o);
+        if (!sameDayFrame(sent, days)) return moduleBadArgs();
+        Value stored = Value::array();
+        for (size_t i = 0; i < days.count(); ++i) {
+            if (!itemsValid(sent[i])) return moduleBadArgs();
+            Value day = days[i];
+            day.set("travel_content", sent[i]["travel_type"].intValue() == 0 ? Value("接/送机") : sent[i]["travel_content"]);
+            day.set("travel_status", "1");
+            stored.push(std::move(day));
+        }
+        itineraries_[id] = stored;
+        o->record.set("itinerary_id", days.count() ? days[size_t(0)]["id"].stringValue() : id);
+        o->record.set("travel_status", "1");
+        return moduleOk();
+    }
+
+    ModuleReply answerItinerary(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        const Value& sent = c.args["respBody"];
+        const std::string id = orderOfDays(sent);
+        SampleOrder* o = id.empty() ? nullptr : find(c, id, false);  // only the order's traveller
+        if (!o || o->record["travel_status"].stringValue() != "1") return moduleFail("0001", "行程不可操作");
+        const std::string answer = sent[size_t(0)]["travel_status"].stringValue();
+        if (answer != "2" && answer != "3") return moduleBadArgs();
+        for (const auto& d : sent.items())
+            if (d["travel_status"].stringValue() != answer) return moduleBadArgs();
+        Value& days = itineraries_[id];
+        if (!sameDayFrame(sent, days)) return moduleBadArgs();
+        for (auto& d : days.mutableItems()) d.set("travel_status", answer);
+        o->record.set("travel_status", answer);
+        return moduleOk();
+    }
+
+    // The list row's itinerary button, if the order has one for this side.
+    static std::string itineraryAction(const Value& r, bool asGuide) {
+        namespace pg = sample::pages;
+        if (!plannable(r)) return "";
+        const bool written = !r["itinerary_id"].stringValue().empty();
+        const std::string order = Value::object({{"id", r["id"]},
+                                                 {"status", r["status"]},
+                                                 {"order_type", r["order_type"]},
+                                                 {"itinerary_id", r["itinerary_id"]},
+                                                 {"travel_status", r["travel_status"]}})
+                                      .toJson();
+        if (!asGuide) return written ? " " + pg::action("chaKanXingCheng", order, "查看行程", "btn") : "";
+        if (!written) return r["status"].stringValue() == "1" ? " " + pg::action("zhiDingXingCheng", order, "制定行程", "btn") : "";
+        if (r["travel_status"].stringValue() == "2" && r["status"].stringValue() == "1")
+            return " " + pg::action("xiuGaiXingCheng", order, "修改行程", "btn");
+        return " " + pg::action("chaKanXingCheng", order, "查看行程", "btn");
+    }
+
     ModuleContext ctx_;
     std::map<std::string, bool> made_;
     std::map<std::string, SampleOrder> orders_;
+    std::map<std::string, Value> itineraries_;  // order id: its written days
     int seq_ = 0;
     std::map<std::string, bool> lineMade_;
     int lineSeq_ = 0;

@@ -1,0 +1,193 @@
+// The itinerary's road on the sample server, through the order lists and the
+// two itinerary screens: the guide writes it, the traveller rejects it, the
+// guide sees the rejection and changes it, the traveller confirms it. Each
+// side signs in by the silent re-login its first request starts.
+
+#include <gtest/gtest.h>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "account/WebBridge.h"
+#include "guide/YTFormulateTripTableViewCell.h"
+#include "orders/OrdersFixture.h"
+#include "orders/YTFormulateTripViewController.h"
+#include "orders/YTGuideOrder15ViewController.h"
+#include "orders/YTOrder15ViewController.h"
+#include "orders/YTSeeTripViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/Window.h"
+
+using namespace plat;
+
+namespace {
+
+class ItineraryRoad : public orderstest::OrdersTest {
+protected:
+    void SetUp() override {
+        OrdersTest::SetUp();
+        Bundle::main().set("baseUrl", sample.hostPort());
+    }
+    void signInAs(const std::string& uid, const std::string& phone) {
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        net::SignedInState::signOut();
+        // No session yet: the first request lapses and logs in again.
+        net::SignedInState::storeUser(Value::object({{"uid", uid},
+                                                     {"user_id", phone},
+                                                     {"phone", phone},
+                                                     {"phoneType", "86"},
+                                                     {"user_pw", md5Hex("123456")}}));
+    }
+    template <class List>
+    std::shared_ptr<List> openList() {
+        auto list = std::make_shared<List>();
+        push(list);
+        idle();
+        settle();
+        return list;
+    }
+    // The list's tab of paid orders, as its tab link would load it.
+    std::string paidTab(const std::shared_ptr<OrderListPage>& list, const char* path) {
+        list->webView->loadRequest(WebBridge::serverPageAddress(
+            std::string(path) + "?uid=" + percentEncode(net::SignedInState::userField("uid")) + "&tabIndex=1"));
+        idle();
+        settle();
+        return list->webView->pageText();
+    }
+    // The argument of the row button with that command for the order, or "".
+    static std::string argumentOf(const std::string& page, const std::string& command, const std::string& order) {
+        const std::string mark = "data-cmd=\"" + command + "\" data-arg=\"";
+        for (size_t at = page.find(mark); at != std::string::npos; at = page.find(mark, at + 1)) {
+            const size_t start = at + mark.size();
+            const std::string arg = page.substr(start, page.find('"', start) - start);
+            if (Value::parse(percentDecode(arg)).value_or(Value())["id"].stringValue() == order) return arg;
+        }
+        return "";
+    }
+    void runCommand(const std::shared_ptr<OrderListPage>& list, const std::string& command, const std::string& arg) {
+        ASSERT_FALSE(arg.empty()) << command;
+        EXPECT_FALSE(list->webView->navigate("objc://" + command + "?/?" + arg));
+        idle();
+        settle();
+        idle();
+        settle();
+    }
+    template <class T>
+    std::shared_ptr<T> top() {
+        return std::dynamic_pointer_cast<T>(nav->topViewController());
+    }
+    void writeItems(const std::shared_ptr<YTFormulateTripViewController>& editor, const std::string& text) {
+        for (int s = 0; s < editor->tableView->numberOfSections(); ++s) {
+            const int last = editor->tableView->numberOfRowsInSection(s) - 1;
+            editor->tableView->scrollToRowAtIndexPath({s, last}, TableViewScrollPosition::None, false);
+            auto cell = std::dynamic_pointer_cast<YTFormulateTripTableViewCell>(
+                editor->tableView->cellForRowAtIndexPath({s, last}));
+            if (!cell) continue;  // a pick-up day
+            tapOn(cell->txtView);
+            cell->txtView->setText("");
+            ASSERT_TRUE(driver().paste(text + std::to_string(s + 1)).ok);
+        }
+        editor->view()->endEditing(true);
+        settle();
+    }
+    void answer(const std::shared_ptr<YTSeeTripViewController>& viewer, int64_t tag) {
+        tapOn(viewer->view()->viewWithTag(tag));
+        ASSERT_TRUE(driver().pressAlertButton("是"));
+        idle();
+        settle();
+        advance(1);
+        settle();
+    }
+
+    sample::SampleServer sample;
+};
+
+TEST_F(ItineraryRoad, WrittenRejectedChangedAndConfirmed) {
+    const std::string order = "770002";  // the traveller's paid order
+    const char* travellerList = "/personal/queryOrderList";
+    const char* guideList = "/Guide15/queryServerOrder";
+
+    // The traveller's list makes the sample orders; nothing to see yet.
+    signInAs(sample::kTravellerUid, sample::kTravellerPhone);
+    auto mine = openList<YTOrder15ViewController>();
+    EXPECT_EQ(argumentOf(paidTab(mine, travellerList), "chaKanXingCheng", order), "");
+
+    // The guide writes the itinerary.
+    signInAs("1001", sample::kGuidePhone);
+    auto served = openList<YTGuideOrder15ViewController>();
+    std::string page = paidTab(served, guideList);
+    runCommand(served, "zhiDingXingCheng", argumentOf(page, "zhiDingXingCheng", order));
+    auto editor = top<YTFormulateTripViewController>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->titleLab->text(), "制定行程");
+    ASSERT_EQ(editor->dataArray.count(), 3u) << "a day for each day of the order";
+    writeItems(editor, "第一版");
+    tapOn(byId("tripSubmit"));
+    idle();
+    settle();
+    EXPECT_TRUE(toastShows("提交成功"));
+    advance(1);
+    settle();
+    EXPECT_EQ(nav->topViewController(), served);
+    page = served->webView->pageText();
+    EXPECT_NE(argumentOf(page, "chaKanXingCheng", order), "") << "the list reloaded on the paid tab";
+    EXPECT_EQ(argumentOf(page, "zhiDingXingCheng", order), "");
+
+    // The traveller rejects it.
+    signInAs(sample::kTravellerUid, sample::kTravellerPhone);
+    mine = openList<YTOrder15ViewController>();
+    runCommand(mine, "chaKanXingCheng", argumentOf(paidTab(mine, travellerList), "chaKanXingCheng", order));
+    auto viewer = top<YTSeeTripViewController>();
+    ASSERT_TRUE(viewer);
+    ASSERT_EQ(viewer->dataAry.count(), 3u);
+    // The order books a pick-up: its first day is the transfer.
+    EXPECT_EQ(textOf(byId("tripItems0")), "接/送机");
+    EXPECT_EQ(textOf(byId("tripItems1")), "1、第一版2");
+    answer(viewer, YTSeeTripViewController::kRejectTag);
+    EXPECT_EQ(nav->topViewController(), root);
+
+    // The guide sees the rejection and changes the itinerary.
+    signInAs("1001", sample::kGuidePhone);
+    served = openList<YTGuideOrder15ViewController>();
+    page = paidTab(served, guideList);
+    runCommand(served, "xiuGaiXingCheng", argumentOf(page, "xiuGaiXingCheng", order));
+    editor = top<YTFormulateTripViewController>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->titleLab->text(), "修改行程");
+    EXPECT_EQ(editor->dataArray[0]["travel_status"].stringValue(), "2") << "the rejection is seen";
+    EXPECT_EQ(editor->dataArray[0]["travel_content"].stringValue(), "接/送机");
+    EXPECT_EQ(editor->dataArray[1]["travel_content"].stringValue(), "第一版2");
+    writeItems(editor, "第二版");
+    tapOn(byId("tripSubmit"));
+    idle();
+    settle();
+    advance(1);
+    settle();
+    EXPECT_EQ(nav->topViewController(), served);
+
+    // The traveller confirms the change.
+    signInAs(sample::kTravellerUid, sample::kTravellerPhone);
+    mine = openList<YTOrder15ViewController>();
+    runCommand(mine, "chaKanXingCheng", argumentOf(paidTab(mine, travellerList), "chaKanXingCheng", order));
+    viewer = top<YTSeeTripViewController>();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(textOf(byId("tripItems2")), "1、第二版3");
+    shot("itinerary_road_viewer");
+    answer(viewer, YTSeeTripViewController::kConfirmTag);
+    EXPECT_EQ(nav->topViewController(), root);
+
+    // Done: both sides only view it now, without buttons.
+    signInAs("1001", sample::kGuidePhone);
+    served = openList<YTGuideOrder15ViewController>();
+    page = paidTab(served, guideList);
+    EXPECT_EQ(argumentOf(page, "xiuGaiXingCheng", order), "");
+    runCommand(served, "chaKanXingCheng", argumentOf(page, "chaKanXingCheng", order));
+    viewer = top<YTSeeTripViewController>();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->dataAry[0]["travel_status"].stringValue(), "3");
+    EXPECT_FALSE(viewer->view()->viewWithTag(YTSeeTripViewController::kConfirmTag));
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/Text.h"
+#include "platform/http/HttpClient.h"
+
+using plat::Value;
+
+namespace {
+
+// The sample server's itineraries: read by both sides of an order, written
+// by its guide only, answered by its traveller only, and the list buttons.
+class SampleItinerary : public ::testing::Test {
+protected:
+    Value post(const std::string& path, const Value& args, const std::string& cookie = {}) {
+        plat::HttpRequest req;
+        req.method = "POST";
+        req.url = "http://" + server.hostPort() + path;
+        req.timeoutSeconds = 10;
+        const std::string base = "device_id=202406011200001234;clinetid=I;phone=;";
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
+                       {"Cookie", cookie.empty() ? base : cookie + ";" + base}};
+        req.body = plat::formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
+        auto http = plat::HttpClient::sendSync(req);
+        if (path.rfind("/login", 0) == 0) lastCookie_ = http.header("Set-Cookie");
+        return Value::parse(http.body).value_or(Value());
+    }
+    std::string get(const std::string& path) {
+        plat::HttpRequest req;
+        req.method = "GET";
+        req.url = "http://" + server.hostPort() + path;
+        req.timeoutSeconds = 10;
+        return plat::HttpClient::sendSync(req).body;
+    }
+    std::string signIn(const char* phone) {
+        Value a = post("/login?agent=ABC", Value::object({{"phoneType", "86"},
+                                                          {"phone", phone},
+                                                          {"pwd", "123456"},
+                                                          {"type", "plain"},
+                                                          {"jiguangCode", ""}}));
+        EXPECT_EQ(a["errCode"].stringValue(), "0000");
+        return lastCookie_;
+    }
+    static std::string code(const Value& a) { return a["errCode"].stringValue(); }
+    Value days(const std::string& cookie, const std::string& order = "770002") {
+        return post("/travel/getItinerarys?agent=A", Value::object({{"order_id", order}}), cookie)["respBody"];
+    }
+    static Value written(Value list, const std::string& text, const std::string& status = "1") {
+        for (auto& d : list.mutableItems()) {
+            d.set("travel_content", text);
+            d.set("travel_status", status);
+        }
+        return Value::object({{"respBody", list}});
+    }
+    std::string travellerPage(const std::string& tab = "1") {
+        return get("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=" + tab);
+    }
+    std::string guidePage() { return get("/Guide15/queryServerOrder?uid=1001&tabIndex=1"); }
+
+    sample::SampleServer server;
+    std::string lastCookie_;
+};
+
+TEST_F(SampleItinerary, DaysComeFromTheStartDateAndTheDaysOfTheOrder) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    EXPECT_EQ(code(post("/travel/getItinerarys", Value::object({{"order_id", "770002"}}))), "0107");
+    Value list = days(traveller);
+    ASSERT_EQ(list.count(), 3u);
+    const std::string start = plat::formatDate(plat::addDays(plat::currentDate(), 20), "yyyyMMdd");
+    EXPECT_EQ(list[0]["travel_date"].stringValue(), start);
+    EXPECT_EQ(list[1]["travel_date"].stringValue(),
+              plat::formatDate(plat::addDays(*plat::parseDate(start, "yyyyMMdd"), 1), "yyyyMMdd"));
+    // The order books a pick-up: the first day is the transfer, the others ordinary and empty.
+    for (size_t i = 0; i < list.count(); ++i) {
+        const Value& d = list[i];
+        EXPECT_EQ(d["order_id"].stringValue(), "770002");
+        EXPECT_EQ(d["travel_type"].intValue(), i == 0 ? 0 : 1) << i;
+        EXPECT_EQ(d["travel_content"].stringValue(), i == 0 ? "接/送机" : "") << i;
+    }
+    // Unpaid and refunded orders have none; nor has someone else's order.
+    EXPECT_EQ(code(post("/travel/getItinerarys", Value::object({{"order_id", "770001"}}), traveller)), "0001");
+    EXPECT_EQ(code(post("/travel/getItinerarys", Value::object({{"order_id", "770005"}}), traveller)), "0001");
+    EXPECT_EQ(code(post("/travel/getItinerarys", Value::object({{"order_id", "999"}}), traveller)), "0001");
+    // The guide reads the same days.
+    EXPECT_EQ(days(signIn(sample::kGuidePhone)), list);
+}
+
+TEST_F(SampleItinerary, OnlyTheGuideWritesAndOnlyTheTravellerAnswers) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    const Value list = days(traveller);
+    const std::string guide = signIn(sample::kGuidePhone);
+    // Not written yet: nothing to answer, and the traveller cannot write.
+    EXPECT_EQ(code(post("/travel/updateItineraryByTourist", written(list, "", "3"), traveller)), "0001");
+    EXPECT_EQ(code(post("/travel/addItinerary", written(list, "甲"), traveller)), "0001");
+    EXPECT_EQ(travellerPage().find("chaKanXingCheng"), std::string::npos);
+    EXPECT_NE(guidePage().find("zhiDingXingCheng"), std::string::npos);
+    // Bad lists are refused: empty items, items over 70, other days.
+    EXPECT_EQ(code(post("/travel/addItinerary", written(list, "甲☠"), guide)), "0001");
+    EXPECT_EQ(code(post("/travel/addItinerary", written(list, std::string(71, 'a')), guide)), "0001");
+    Value shorter = list;
+    shorter.removeAt(0);
+    EXPECT_EQ(code(post("/travel/addItinerary", written(shorter, "甲"), guide)), "0001");
+    EXPECT_EQ(code(post("/travel/addItinerary", Value::object({{"respBody", "x"}}), guide)), "0001");
+    EXPECT_EQ(code(post("/travel/updateItineraryByGuide", written(list, "甲"), guide)), "0001") << "nothing to change yet";
+    // Written: the order waits for the traveller.
+    ASSERT_EQ(code(post("/travel/addItinerary", written(list, "甲☠乙"), guide)), "0000");
+    EXPECT_EQ(code(post("/travel/addItinerary", written(list, "甲"), guide)), "0001") << "written once";
+    Value detail = post("/personal/queryOrderdetail", Value::object({{"order_id", "770002"}}), traveller);
+    EXPECT_EQ(detail["respBody"]["ls"]["travel_status"].stringValue(), "1");
+    EXPECT_FALSE(detail["respBody"]["ls"]["itinerary_id"].stringValue().empty());
+    EXPECT_EQ(days(traveller)[1]["travel_content"].stringValue(), "甲☠乙");
+    EXPECT_NE(travellerPage().find("chaKanXingCheng"), std::string::npos);
+    // Only the traveller answers, with one state for all days.
+    EXPECT_EQ(code(post("/travel/updateItineraryByTourist", written(list, "", "2"), guide)), "0001");
+    Value mixed = written(list, "", "2");
+    mixed.at("respBody").at(size_t(1)).set("travel_status", "3");
+    EXPECT_EQ(code(post("/travel/updateItineraryByTourist", mixed, traveller)), "0001");
+    EXPECT_EQ(code(post("/travel/updateItineraryByTourist", written(list, "", "1"), traveller)), "0001");
+    ASSERT_EQ(code(post("/travel/updateItineraryByTourist", written(list, "", "2"), traveller)), "0000");
+    EXPECT_EQ(days(guide)[0]["travel_status"].stringValue(), "2");
+    EXPECT_NE(guidePage().find("xiuGaiXingCheng"), std::string::npos);
+    EXPECT_EQ(code(post("/travel/updateItineraryByTourist", written(list, "", "3"), traveller)), "0001")
+        << "answered already";
+    // Changed, then confirmed: no more changes.
+    ASSERT_EQ(code(post("/travel/updateItineraryByGuide", written(list, "丙"), guide)), "0000");
+    EXPECT_EQ(days(traveller)[0]["travel_status"].stringValue(), "1");
+    ASSERT_EQ(code(post("/travel/updateItineraryByTourist", written(list, "", "3"), traveller)), "0000");
+    EXPECT_EQ(code(post("/travel/updateItineraryByGuide", written(list, "丁"), guide)), "0001");
+    EXPECT_EQ(guidePage().find("xiuGaiXingCheng"), std::string::npos);
+    EXPECT_NE(guidePage().find("chaKanXingCheng"), std::string::npos);
+}
+
+}  // namespace
