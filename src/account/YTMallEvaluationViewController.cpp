@@ -21,25 +21,11 @@ const char* const YTMallEvaluationViewController::kHint = "快分享你的旅游
 
 namespace {
 
-constexpr int64_t kSlotNibTag = 47000;
-constexpr int64_t kSlotButtonTag = 4700;
-constexpr int64_t kSlotDeleteTag = 4701;
+constexpr int64_t kSlotButtonTag = myxib::kSlotPhotoButtonTag;
+constexpr int64_t kSlotDeleteTag = myxib::kSlotDeleteButtonTag;
 constexpr double kStarSide = 20, kStarGap = 2;
 constexpr const char* kPhotoSheetTitle = "选择";
 
-// One photo slot of "MyXIB": the picture button filling the square and the
-// delete button in its top right corner.
-ViewPtr buildSlot() {
-    auto slot = std::make_shared<View>(Rect{0, 0, 90, 90});
-    slot->setTag(kSlotNibTag);
-    auto photo = std::make_shared<Button>(Rect{0, 0, 90, 90});
-    photo->setTag(kSlotButtonTag);
-    slot->addSubview(photo);
-    auto del = std::make_shared<Button>(Rect{66, 0, 24, 24});
-    del->setTag(kSlotDeleteTag);
-    slot->addSubview(del);
-    return slot;
-}
 
 ViewPtr line(Rect r) {
     auto v = std::make_shared<View>(r);
@@ -138,14 +124,10 @@ void YTMallEvaluationViewController::viewDidLoad() {
     commTxtView->addSubview(tishiLab);
     box->addSubview(commTxtView);
 
-    if (!NibParts::has("MyXIB", kSlotNibTag))
-        NibParts::add("MyXIB", kSlotNibTag, buildSlot);
     const double side = (width - 30) / 3;
     const double slotsTop = commTxtView->frame().maxY() + 10;
     for (int i = 0; i < 3; ++i) {
-        auto slot = loadXIB("MyXIB", static_cast<int32_t>(kSlotNibTag));
-        if (!slot)
-            slot = buildSlot();
+        auto slot = myxib::loadPhotoSlot();
         slot->setFrame({15 + i * side, slotsTop, side, side});
         auto photo = std::dynamic_pointer_cast<Button>(slot->viewWithTag(kSlotButtonTag));
         auto del = std::dynamic_pointer_cast<Button>(slot->viewWithTag(kSlotDeleteTag));

@@ -20,9 +20,8 @@ using namespace plat;
 namespace {
 
 const Color kLineGrey = Color::rgb(216, 216, 216);
-constexpr int64_t kSlotNibTag = 47000;
-constexpr int64_t kSlotButtonTag = 4700;
-constexpr int64_t kSlotDeleteTag = 4701;
+constexpr int64_t kSlotButtonTag = myxib::kSlotPhotoButtonTag;
+constexpr int64_t kSlotDeleteTag = myxib::kSlotDeleteButtonTag;
 constexpr const char* kAreaKey = "Area";
 
 ViewPtr line(double y, double x, double w) {
@@ -39,19 +38,6 @@ LabelPtr rowLabel(const std::string& text, double y) {
     return l;
 }
 
-// The photo slot of "MyXIB": a picture button filling the square, a delete
-// button in its top right corner.
-ViewPtr buildSlot() {
-    auto slot = std::make_shared<View>(Rect{0, 0, 90, 90});
-    slot->setTag(kSlotNibTag);
-    auto photo = std::make_shared<Button>(Rect{0, 0, 90, 90});
-    photo->setTag(kSlotButtonTag);
-    slot->addSubview(photo);
-    auto del = std::make_shared<Button>(Rect{66, 0, 24, 24});
-    del->setTag(kSlotDeleteTag);
-    slot->addSubview(del);
-    return slot;
-}
 
 }  // namespace
 
@@ -146,7 +132,6 @@ void YTGuideApplicationTwoViewController::viewDidLoad() {
     scrollView->addSubview(block);
 
     // The two photo slots.
-    if (!NibParts::has("MyXIB", kSlotNibTag)) NibParts::add("MyXIB", kSlotNibTag, buildSlot);
     const double blockH = W / 3;
     double y = block->endY() + 20;
     struct SlotSpec {
@@ -163,8 +148,7 @@ void YTGuideApplicationTwoViewController::viewDidLoad() {
         title->setFrame({15, 10, 100, 20});
         photoBlock->addSubview(title);
         const double side = blockH - 10;
-        auto slot = loadXIB("MyXIB", int32_t(kSlotNibTag));
-        if (!slot) slot = buildSlot();
+        auto slot = myxib::loadPhotoSlot();
         slot->setFrame({W - 5 - side, 5, side, side});
         auto photo = std::dynamic_pointer_cast<Button>(slot->viewWithTag(kSlotButtonTag));
         auto del = std::dynamic_pointer_cast<Button>(slot->viewWithTag(kSlotDeleteTag));

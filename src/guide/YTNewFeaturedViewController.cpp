@@ -24,7 +24,7 @@ namespace {
 
 const Color kLineGrey = Color::rgb(216, 216, 216);
 const Color kBlue = Color::rgb(0, 156, 255);
-constexpr int64_t kSlotNibTag = 47000, kSlotButtonTag = 4700, kSlotDeleteTag = 4701;
+constexpr int64_t kSlotButtonTag = myxib::kSlotPhotoButtonTag, kSlotDeleteTag = myxib::kSlotDeleteButtonTag;
 constexpr double kRowHeight = 40, kFooterHeight = 60;
 
 ViewPtr line(double x, double y, double w) {
@@ -41,17 +41,6 @@ LabelPtr label(const std::string& text, Rect frame, double size = 15, Color colo
     return l;
 }
 
-ViewPtr buildSlot() {
-    auto slot = std::make_shared<View>(Rect{0, 0, 90, 90});
-    slot->setTag(kSlotNibTag);
-    auto photo = std::make_shared<Button>(Rect{0, 0, 90, 90});
-    photo->setTag(kSlotButtonTag);
-    slot->addSubview(photo);
-    auto del = std::make_shared<Button>(Rect{66, 0, 24, 24});
-    del->setTag(kSlotDeleteTag);
-    slot->addSubview(del);
-    return slot;
-}
 
 // A white section with its header and dashed rule; returns the content's top.
 double sectionHeader(const ViewPtr& section, const std::string& title, const std::string& note = {}) {
@@ -145,9 +134,7 @@ void YTNewFeaturedViewController::viewDidLoad() {
     // 2: cover.
     coverView = section(W / 3);
     coverView->addSubview(label("线路封面", {10, 10, 80, 30}));
-    if (!NibParts::has("MyXIB", kSlotNibTag)) NibParts::add("MyXIB", kSlotNibTag, buildSlot);
-    auto slot = loadXIB("MyXIB", kSlotNibTag);
-    if (!slot) slot = buildSlot();
+    auto slot = myxib::loadPhotoSlot();
     const double side = coverView->H() - 10;
     slot->setFrame({W - side - 5, 5, side, side});
     slot->setBackgroundColor(Color::clear());

@@ -7,6 +7,30 @@
 
 namespace orders {
 
+namespace {
+
+// The coupon's row (the same rule the booking applied when the order was
+// made), the sum, and the held amount set against it.
+PriceBreakdown finish(PriceBreakdown out, int64_t sum, const plat::Value& coupon, const plat::Value& cnyMoney) {
+    if (coupon.isObject() && coupon.count() > 0) {
+        booking::CouponOutcome c = booking::applyCoupon(sum, coupon);
+        out.rows.push_back({"优惠抵扣券", plat::splitCents(c.deduction), true});
+        sum = c.total;
+    }
+    out.sumCents = sum;
+    out.computed = plat::splitCents(sum);
+    auto held = plat::centsOf(cnyMoney);
+    if (held && *held == sum) {
+        out.total = out.computed;
+    } else {
+        out.differs = true;
+        out.total = held ? plat::splitCents(*held) : plat::splitAmount(cnyMoney.stringValue());
+    }
+    return out;
+}
+
+}  // namespace
+
 PriceBreakdown guideOrderPrice(const plat::Value& services, int64_t travellers, int64_t days, const plat::Value& coupon,
                                const plat::Value& cnyMoney) {
     PriceBreakdown out;
@@ -22,22 +46,7 @@ PriceBreakdown guideOrderPrice(const plat::Value& services, int64_t travellers, 
         sum += cents;
         out.rows.push_back({s["SERVICE_TITLE"].stringValue(), plat::splitCents(cents), false});
     }
-    if (coupon.isObject() && coupon.count() > 0) {
-        // The same rule the booking applied when the order was made.
-        booking::CouponOutcome c = booking::applyCoupon(sum, coupon);
-        out.rows.push_back({"优惠抵扣券", plat::splitCents(c.deduction), true});
-        sum = c.total;
-    }
-    out.sumCents = sum;
-    out.computed = plat::splitCents(sum);
-    auto held = plat::centsOf(cnyMoney);
-    if (held && *held == sum) {
-        out.total = out.computed;
-    } else {
-        out.differs = true;
-        out.total = held ? plat::splitCents(*held) : plat::splitAmount(cnyMoney.stringValue());
-    }
-    return out;
+    return finish(std::move(out), sum, coupon, cnyMoney);
 }
 
 std::optional<int64_t> listEntryCents(const plat::Value& prices, int64_t travellers) {
@@ -63,21 +72,7 @@ PriceBreakdown lineOrderPrice(const plat::Value& packagePrices, const plat::Valu
                                                           : std::nullopt,
                false);
     }
-    if (coupon.isObject() && coupon.count() > 0) {
-        booking::CouponOutcome c = booking::applyCoupon(sum, coupon);
-        out.rows.push_back({"优惠抵扣券", plat::splitCents(c.deduction), true});
-        sum = c.total;
-    }
-    out.sumCents = sum;
-    out.computed = plat::splitCents(sum);
-    auto held = plat::centsOf(cnyMoney);
-    if (held && *held == sum) {
-        out.total = out.computed;
-    } else {
-        out.differs = true;
-        out.total = held ? plat::splitCents(*held) : plat::splitAmount(cnyMoney.stringValue());
-    }
-    return out;
+    return finish(std::move(out), sum, coupon, cnyMoney);
 }
 
 std::optional<std::string> typedPrice(const std::string& text) {

@@ -22,27 +22,13 @@ const char* const YTOrderEvaluationViewController::kHint = "快分享你的旅�
 
 namespace {
 
-constexpr int64_t kSlotNibTag = 47000;
-constexpr int64_t kSlotButtonTag = 4700;
-constexpr int64_t kSlotDeleteTag = 4701;
+constexpr int64_t kSlotButtonTag = myxib::kSlotPhotoButtonTag;
+constexpr int64_t kSlotDeleteTag = myxib::kSlotDeleteButtonTag;
 constexpr double kStarSide = 20, kStarGap = 2;
 constexpr double kHeaderTop = 15, kCardTop = 135, kTextTop = 45, kTextHeight = 160;
 constexpr int64_t kPhotoSheetTag = 4800;
 constexpr int64_t kJpegLimitKB = 512;
 
-// The photo slot of "MyXIB": a picture button filling the square and the
-// delete button in its top right corner.
-ViewPtr buildSlot() {
-    auto slot = std::make_shared<View>(Rect{0, 0, 90, 90});
-    slot->setTag(kSlotNibTag);
-    auto photo = std::make_shared<Button>(Rect{0, 0, 90, 90});
-    photo->setTag(kSlotButtonTag);
-    slot->addSubview(photo);
-    auto del = std::make_shared<Button>(Rect{66, 0, 24, 24});
-    del->setTag(kSlotDeleteTag);
-    slot->addSubview(del);
-    return slot;
-}
 
 ViewPtr rule(Rect r) {
     auto v = std::make_shared<View>(r);
@@ -123,12 +109,10 @@ void YTOrderEvaluationViewController::viewDidLoad() {
     commTxtView->addSubview(tishiLab);
     card->addSubview(commTxtView);
 
-    if (!NibParts::has("MyXIB", kSlotNibTag)) NibParts::add("MyXIB", kSlotNibTag, buildSlot);
     const double side = (width - 30) / 3;
     const double slotsTop = kTextTop + kTextHeight + 10;
     for (int i = 0; i < 3; ++i) {
-        auto slot = loadXIB("MyXIB", int32_t(kSlotNibTag));
-        if (!slot) slot = buildSlot();
+        auto slot = myxib::loadPhotoSlot();
         slot->setBackgroundColor(Color::clear());
         slot->setFrame({15 + i * side, slotsTop, side, side});
         auto photo = std::dynamic_pointer_cast<Button>(slot->viewWithTag(kSlotButtonTag));

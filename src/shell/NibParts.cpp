@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ui/Control.h"
 #include "platform/ui/Nib.h"
 
 namespace {
@@ -45,3 +46,26 @@ bool NibParts::has(const std::string& nibName, int64_t tag) {
     auto it = p.nibs.find(nibName);
     return it != p.nibs.end() && it->second.count(tag) != 0;
 }
+
+namespace myxib {
+
+static plat::ViewPtr buildPhotoSlot() {
+    auto slot = std::make_shared<plat::View>(plat::Rect{0, 0, 90, 90});
+    slot->setTag(kPhotoSlotTag);
+    auto photo = std::make_shared<plat::Button>(plat::Rect{0, 0, 90, 90});
+    photo->setTag(kSlotPhotoButtonTag);
+    slot->addSubview(photo);
+    auto del = std::make_shared<plat::Button>(plat::Rect{66, 0, 24, 24});
+    del->setTag(kSlotDeleteButtonTag);
+    slot->addSubview(del);
+    return slot;
+}
+
+plat::ViewPtr loadPhotoSlot() {
+    if (!NibParts::has("MyXIB", kPhotoSlotTag)) NibParts::add("MyXIB", kPhotoSlotTag, buildPhotoSlot);
+    for (const auto& v : plat::loadNib("MyXIB"))
+        if (v && v->tag() == kPhotoSlotTag) return v;
+    return buildPhotoSlot();
+}
+
+}  // namespace myxib

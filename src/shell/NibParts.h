@@ -15,3 +15,13 @@ struct NibParts {
     static void add(const std::string& nibName, int64_t tag, Builder builder);
     static bool has(const std::string& nibName, int64_t tag);
 };
+
+// The photo slot of "MyXIB": a picture button filling the square and a delete
+// button in its top right corner. Several forms take their photos in it.
+namespace myxib {
+constexpr int64_t kPhotoSlotTag = 47000;
+constexpr int64_t kSlotPhotoButtonTag = 4700;
+constexpr int64_t kSlotDeleteButtonTag = 4701;
+// A fresh slot from the nib (registered there on first use).
+plat::ViewPtr loadPhotoSlot();
+}  // namespace myxib
