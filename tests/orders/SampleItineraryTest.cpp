@@ -4,6 +4,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "support/SampleServerCalls.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/HttpClient.h"
@@ -14,37 +15,11 @@ namespace {
 
 // The sample server's itineraries: read by both sides of an order, written
 // by its guide only, answered by its traveller only, and the list buttons.
-class SampleItinerary : public ::testing::Test {
+class SampleItinerary : public testsupport::SampleServerCalls {
 protected:
-    Value post(const std::string& path, const Value& args, const std::string& cookie = {}) {
-        plat::HttpRequest req;
-        req.method = "POST";
-        req.url = "http://" + server.hostPort() + path;
-        req.timeoutSeconds = 10;
-        const std::string base = "device_id=202406011200001234;clinetid=I;phone=;";
-        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
-                       {"Cookie", cookie.empty() ? base : cookie + ";" + base}};
-        req.body = plat::formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
-        auto http = plat::HttpClient::sendSync(req);
-        if (path.rfind("/login", 0) == 0) lastCookie_ = http.header("Set-Cookie");
-        return Value::parse(http.body).value_or(Value());
-    }
-    std::string get(const std::string& path) {
-        plat::HttpRequest req;
-        req.method = "GET";
-        req.url = "http://" + server.hostPort() + path;
-        req.timeoutSeconds = 10;
-        return plat::HttpClient::sendSync(req).body;
-    }
-    std::string signIn(const char* phone) {
-        Value a = post("/login?agent=ABC", Value::object({{"phoneType", "86"},
-                                                          {"phone", phone},
-                                                          {"pwd", "123456"},
-                                                          {"type", "plain"},
-                                                          {"jiguangCode", ""}}));
-        EXPECT_EQ(a["errCode"].stringValue(), "0000");
-        return lastCookie_;
-    }
+    using SampleServerCalls::signIn;
+    std::string signIn(const char* phone) { return signIn(phone, "123456"); }
+    std::string get(const std::string& path) { return page(path); }
     static std::string code(const Value& a) { return a["errCode"].stringValue(); }
     Value days(const std::string& cookie, const std::string& order = "770002") {
         return post("/travel/getItinerarys?agent=A", Value::object({{"order_id", order}}), cookie)["respBody"];
@@ -61,8 +36,6 @@ protected:
     }
     std::string guidePage() { return get("/Guide15/queryServerOrder?uid=1001&tabIndex=1"); }
 
-    sample::SampleServer server;
-    std::string lastCookie_;
 };
 
 TEST_F(SampleItinerary, DaysComeFromTheStartDateAndTheDaysOfTheOrder) {

@@ -8,6 +8,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "support/SampleServerCalls.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/HttpClient.h"
 
@@ -15,35 +16,11 @@ using plat::Value;
 
 namespace {
 
-class SampleOrderServices : public ::testing::Test {
+class SampleOrderServices : public testsupport::SampleServerCalls {
 protected:
-    Value post(const std::string& path, const Value& args, const std::string& session = {}) {
-        plat::HttpRequest req;
-        req.method = "POST";
-        req.url = "http://" + server.hostPort() + path;
-        req.timeoutSeconds = 10;
-        const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
-        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
-                       {"Cookie", session.empty() ? cookie : session + ";" + cookie}};
-        req.body = plat::formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
-        auto http = plat::HttpClient::sendSync(req);
-        if (path.rfind("/login", 0) == 0) session_ = http.header("Set-Cookie");
-        return Value::parse(http.body).value_or(Value());
-    }
-    std::string signIn(const char* phone, const char* password) {
-        Value a = post("/login?agent=ABC", Value::object({{"phoneType", sample::kTravellerDialCode},
-                                                          {"phone", phone},
-                                                          {"pwd", password},
-                                                          {"type", "plain"},
-                                                          {"jiguangCode", ""}}));
-        EXPECT_EQ(a["errCode"].stringValue(), "0000");
-        return session_;
-    }
     Value detail(const std::string& id, const std::string& session) {
         return post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), session);
     }
-    sample::SampleServer server;
-    std::string session_;
 };
 
 TEST_F(SampleOrderServices, OrdersHoldAPickUpWithItsFlightAndPictures) {

@@ -4,6 +4,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "support/SampleServerCalls.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/HttpClient.h"
@@ -13,31 +14,11 @@ using plat::Value;
 namespace {
 
 // The sample server's order detail and price change as the detail screen meets them.
-class SampleOrders : public ::testing::Test {
+class SampleOrders : public testsupport::SampleServerCalls {
 protected:
-    Value post(const std::string& path, const Value& args, const std::string& setCookie = {}) {
-        plat::HttpRequest req;
-        req.method = "POST";
-        req.url = "http://" + server.hostPort() + path;
-        req.timeoutSeconds = 10;
-        const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
-        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
-                       {"Cookie", setCookie.empty() ? cookie : setCookie + ";" + cookie}};
-        req.body = plat::formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
-        auto http = plat::HttpClient::sendSync(req);
-        if (path.rfind("/login", 0) == 0) cookie_ = http.header("Set-Cookie");
-        return Value::parse(http.body).value_or(Value());
-    }
-    std::string signIn() {
-        Value a = post("/login?agent=ABC", Value::object({{"phoneType", sample::kTravellerDialCode},
-                                                          {"phone", sample::kTravellerPhone},
-                                                          {"pwd", sample::kTravellerPassword},
-                                                          {"type", "plain"},
-                                                          {"jiguangCode", ""}}));
-        EXPECT_EQ(a["errCode"].stringValue(), "0000");
-        return cookie_;
-    }
-    sample::SampleServer server;
+    using SampleServerCalls::signIn;
+    // The sample traveller's session.
+    std::string signIn() { return cookie_ = signIn(sample::kTravellerPhone, sample::kTravellerPassword); }
     std::string cookie_;
 };
 
@@ -94,12 +75,6 @@ namespace {
 // calls the list screens answer.
 class SampleOrderLists : public SampleOrders {
 protected:
-    std::string page(const std::string& pathAndQuery) {
-        plat::HttpRequest req;
-        req.url = "http://" + server.hostPort() + pathAndQuery;
-        req.timeoutSeconds = 10;
-        return plat::HttpClient::sendSync(req).body;
-    }
     static bool has(const std::string& html, const std::string& text) { return html.find(text) != std::string::npos; }
 };
 
@@ -179,7 +154,7 @@ TEST_F(SampleOrderLists, FeaturedLineOrdersInEveryStateForBothRoles) {
                                                       {"type", "plain"},
                                                       {"jiguangCode", ""}}));
     ASSERT_EQ(in["errCode"].stringValue(), "0000");
-    Value g = post("/Guide15/queryServerOrderDetail", Value::object({{"order_id", "780003"}}), cookie_);
+    Value g = post("/Guide15/queryServerOrderDetail", Value::object({{"order_id", "780003"}}), lastSession_);
     ASSERT_EQ(g["errCode"].stringValue(), "0000");
     EXPECT_EQ(g["respBody"]["ls"]["order_type"].stringValue(), "3");
     const Value& payer = g["respBody"]["lsPay"][size_t(0)];

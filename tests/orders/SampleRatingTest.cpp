@@ -9,6 +9,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "support/SampleServerCalls.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/HttpClient.h"
 #include "platform/media/Image.h"
@@ -20,37 +21,8 @@ namespace {
 
 const char* kBoundary = "0xKhTmLbOuNdArY";
 
-class SampleRating : public ::testing::Test {
+class SampleRating : public testsupport::SampleServerCalls {
 protected:
-    plat::HttpResponse send(const std::string& path, const std::string& contentType, const std::string& body,
-                            const std::string& cookie) {
-        plat::HttpRequest req;
-        req.method = "POST";
-        req.url = "http://" + server.hostPort() + path;
-        req.timeoutSeconds = 10;
-        req.headers = {{"Content-Type", contentType},
-                       {"Cookie", (cookie.empty() ? "" : cookie + ";") + "device_id=202406011200001234;clinetid=I;phone=;"}};
-        req.body = body;
-        return plat::HttpClient::sendSync(req);
-    }
-    Value post(const std::string& path, const Value& args, const std::string& cookie) {
-        auto http = send(path, "application/x-www-form-urlencoded; charset=utf-8",
-                         plat::formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}}), cookie);
-        return Value::parse(http.body).value_or(Value());
-    }
-    std::string signIn(const char* phone, const char* password) {
-        auto http = send("/login?agent=ABC", "application/x-www-form-urlencoded; charset=utf-8",
-                         plat::formUrlEncode({{"id", "I"},
-                                              {"plainText", Value::object({{"phoneType", sample::kTravellerDialCode},
-                                                                           {"phone", phone},
-                                                                           {"pwd", password},
-                                                                           {"type", "plain"},
-                                                                           {"jiguangCode", ""}})
-                                                                .toJson()}}),
-                         "");
-        EXPECT_EQ(Value::parse(http.body).value_or(Value())["errCode"].stringValue(), "0000");
-        return http.header("Set-Cookie");
-    }
     // Photos in slots 1 and 3, as the rating screen sends them.
     Value uploadTwo(const std::string& cookie, const std::string& a, const std::string& c) {
         std::vector<plat::MultipartPart> parts{{"id", "I", "", "", false},
@@ -76,17 +48,10 @@ protected:
         v.set(key, value);
         return v;
     }
-    std::string page(const std::string& pathAndQuery) {
-        plat::HttpRequest req;
-        req.url = "http://" + server.hostPort() + pathAndQuery;
-        req.timeoutSeconds = 10;
-        return plat::HttpClient::sendSync(req).body;
-    }
     static std::string jpeg(uint8_t r) {
         auto bytes = plat::encodeJpeg(*plat::Image::solid(8, 8, r, 10, 10), 0.5);
         return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
     }
-    sample::SampleServer server;
 };
 
 TEST_F(SampleRating, TheBuyerRatesAnOrderOnceAndItsDetailShowsTheComment) {
