@@ -4,33 +4,19 @@
 // then the rating with their stored names; a stored rating posts "daojishi"
 // and returns to the traveller's order list when one lies below.
 
-#include <array>
-#include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "discover/StarsView.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/media/ImagePicker.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "shell/PhotoRatingForm.h"
 
-class YTOrderEvaluationViewController : public YTBaseViewController,
-                                        public plat::TextViewDelegate,
+class YTOrderEvaluationViewController : public PhotoRatingForm,
                                         public plat::ImagePickerControllerDelegate {
 public:
     PLAT_CLASS_NAME(YTOrderEvaluationViewController)
-    ~YTOrderEvaluationViewController() override;
 
-    static constexpr size_t kTextLimit = 500;
-    static constexpr int64_t kFirstSlotTag = 300;
-    static constexpr int64_t kFirstDeleteTag = 350;
     static constexpr double kPopDelay = 1.5;
-    static const char* const kHint;
 
     // Set by the opener: who or what is rated ("icon", "realName" or "name",
     // "country", "area_name", "present_content" or "day", "uid", "id").
@@ -40,23 +26,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
-    void touchesEnded(plat::Point p) override;
-
-    // Five stars, 5 until touched, fractions allowed.
-    std::shared_ptr<StarsView> starsView;
-    double score() const;
-    // The tap on the stars (x in the stars view's coordinates).
-    void starsTapped(double x);
-
-    std::shared_ptr<plat::ScrollView> scrollView;
-    plat::TextViewPtr commTxtView;
-    plat::LabelPtr tishiLab;
-    // The slot being filled, 0 to 2.
-    int imgIndex = 0;
-    // The picked pictures by slot key "1", "2", "3".
-    std::array<plat::ImagePtr, 3> imageDic;
-    std::optional<std::vector<uint8_t>> photoImgData1, photoImgData2, photoImgData3;
-    std::optional<std::vector<uint8_t>>& photoData(int slot);
 
     // "发表".
     void PreservationClick(plat::ViewPtr sender) override;
@@ -72,24 +41,17 @@ public:
     void LoginSuccessful(const plat::Value& answer) override;
     void LoginFailure(const plat::Value& failure) override;
 
-    // Photo slots.
-    void photoClick(const plat::ViewPtr& sender);
-    void deleteClick(const plat::ViewPtr& sender);
-    void actionSheetClickedButtonAtIndex(plat::ActionSheet& sheet, int index) override;
     void imagePickerDidFinishPicking(plat::ImagePickerController& picker, const plat::PickedMedia& media) override;
     void imagePickerDidCancel(plat::ImagePickerController& picker) override;
 
-    // Text rules.
-    bool textViewShouldChangeTextInRange(plat::TextView& tv, plat::Range range,
-                                         const std::string& replacement) override;
-    void textViewDidChange(plat::TextView& tv) override;
-    void keyboardWillChangeFrame(const plat::Notification& n);
-    void hideKeyboard(const plat::Notification& n);
+protected:
+    // A filled slot opens the viewer on the picked pictures.
+    void filledSlotTapped(int slot) override;
+    void sourceChosen(plat::ActionSheet& sheet, int index) override;
 
 private:
     plat::ViewPtr headerCard(double width);
     void presentPicker(plat::ImagePickerSourceType source);
-    void fillSlot(int slot, const plat::ImagePtr& image);
     // The whole sending from the photo upload on.
     void sendPhotosAndRating();
     void sendRating(const std::vector<std::string>& fileNames);
@@ -97,11 +59,7 @@ private:
     // that can be sent again.
     void sendingFailed(const plat::Value& failure);
     void returnToOrderListLater();
-    plat::ButtonPtr slotButton(int slot);
-    plat::ButtonPtr deleteButton(int slot);
 
     bool sending_ = false;
     bool sent_ = false;
-    // The slots (1 to 3) whose photos the upload under way carries.
-    std::vector<size_t> uploadSlots_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "account/ScreenStackFixture.h"
 #include "account/YTMallEvaluationViewController.h"
 #include "account/YTMallViewController.h"
@@ -197,6 +199,11 @@ protected:
         return nullptr;
     }
     Value reviewSent(size_t i = 0) { return plainText(server->requestsTo("/integral/insertEvaluation").at(i)); }
+    // A picture of the screen for a person to look at, when MALL_SHOTS names a folder.
+    void shot(const std::string& name) {
+        if (const char* dir = std::getenv("MALL_SHOTS"))
+            driver.screenshot(std::string(dir) + "/" + name + ".png");
+    }
 
     std::shared_ptr<YTMallViewController> mall;
     std::shared_ptr<YTMallEvaluationViewController> form;
@@ -207,6 +214,7 @@ TEST_F(MallReview, TheFormShowsTheGoods) {
     EXPECT_TRUE(driver.find(ViewQuery::text("保温杯")));
     EXPECT_TRUE(driver.find(ViewQuery::text("不锈钢")));
     EXPECT_EQ(form->titleLab->text(), "评论");
+    shot("review_empty");
 }
 
 TEST_F(MallReview, AnEmptyReviewIsRefused) {
@@ -338,6 +346,45 @@ TEST_F(MallReview, TheTextStopsAtFiveHundredAndReturnClosesTheKeyboard) {
     driver.type("\n", form->commTxtView);
     EXPECT_EQ(form->commTxtView->text(), "ab");
     EXPECT_FALSE(Keyboard::shared().isVisible());
+}
+
+TEST_F(MallReview, APasteIsCutToFiveHundredUnitsNeverSplittingAPair) {
+    const std::string face = "\xF0\x9F\x98\x80";  // one character, two UTF-16 units
+    struct Case {
+        const char* name;
+        std::string pasted;
+        std::string kept;
+    } cases[] = {
+        {"600 characters", std::string(600, 'a'), std::string(500, 'a')},
+        {"a pair across the limit", std::string(499, 'b') + face + "cc", std::string(499, 'b')},
+        {"a pair ending at the limit", std::string(498, 'd') + face + "e", std::string(498, 'd') + face},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->commTxtView->setText("");
+        ASSERT_TRUE(driver.paste(c.pasted, form->commTxtView));
+        EXPECT_EQ(form->commTxtView->text(), c.kept);
+        EXPECT_TRUE(isValidUtf8(form->commTxtView->text()));
+        EXPECT_EQ(form->tishiLab->text(), "");
+    }
+}
+
+TEST_F(MallReview, TheKeyboardLiftsTheTextViewAndThePageComesBackWhole) {
+    addPhoto(0, Image::solid(60, 40, 200, 10, 10));
+    addPhoto(1, Image::solid(40, 60, 10, 200, 10));
+    typeReview("好");
+    const double visible = 568 - 64 - Keyboard::kHeight;
+    EXPECT_EQ(form->scrollView->frame(), (Rect{0, 64, 320, visible}));
+    const Rect text = form->commTxtView->convertRect(form->commTxtView->bounds(), form->scrollView);
+    EXPECT_NEAR(form->scrollView->contentOffset().y, text.maxY() - visible, 1e-9);
+    // A tap elsewhere ends editing; the page takes the whole height again
+    // and is no longer scrolled past its end.
+    ASSERT_TRUE(driver.tapAt({160, 100}));
+    settle();
+    EXPECT_FALSE(form->commTxtView->isFirstResponder());
+    EXPECT_EQ(form->scrollView->frame(), (Rect{0, 64, 320, 568 - 64}));
+    EXPECT_EQ(form->scrollView->contentOffset().y, 0);
+    shot("review_filled");
 }
 
 TEST_F(MallReview, AStoredReviewReloadsTheMallAndClosesTheForm) {
