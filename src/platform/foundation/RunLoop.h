@@ -132,6 +132,7 @@ public:
 
     // The waiter is never destroyed while the loop may call it.
     void setIdleWaiter(IdleWaiter* waiter) { waiter_.store(waiter); }
+    IdleWaiter* idleWaiter() const { return waiter_.load(); }
     // Whether a task is waiting to run; any thread.
     bool hasPosted() const { return pending_.load(std::memory_order_acquire) > 0; }
 

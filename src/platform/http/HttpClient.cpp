@@ -342,6 +342,7 @@ private:
     // How long transfers the main thread started may wait for it to drive
     // them before this thread does.
     static constexpr std::chrono::milliseconds kWatch{1};
+    static constexpr std::chrono::milliseconds kWatchAfterUse{100};
 
     void setDriver(Driver d) {
         driver_ = d;
@@ -486,6 +487,13 @@ private:
             const bool urgent = !incoming_.empty() || closeDone_ < closeAsked_ || stopping;
             if (driver_ == Driver::Main || (!urgent && running_count_.load() == 0)) {
                 if (stopping && driver_ == Driver::None) break;
+                // Soon after the main thread drove, it likely starts more
+                // requests: looking every moment then costs less than its
+                // waking this thread at each one.
+                if (std::chrono::steady_clock::now() - lastMain_ < kWatchAfterUse) {
+                    ioCv_.wait_for(lock, kWatch);
+                    continue;
+                }
                 ioWaitsForever_ = true;
                 ioCv_.wait(lock);
                 ioWaitsForever_ = false;
