@@ -312,8 +312,12 @@ public:
                 woken_ = false;
                 return;
             }
+            if (woken_) {
+                // A post came before this wait began.
+                woken_ = false;
+                return;
+            }
             setDriver(Driver::Main);
-            woken_ = false;
         }
         for (;;) {
             step();
