@@ -1,4 +1,4 @@
-// HttpClient's round trip (worker thread, completion through the run loop) next
+// HttpClient's round trip (completion through the run loop) next
 // to a bare blocking libcurl POST of the same body to the same path, so the
 // client's own overhead can be read off the difference. The fair baseline keeps
 // one handle (its connection reused, as the client's I/O thread does); the

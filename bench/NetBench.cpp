@@ -5,7 +5,10 @@
 #include <curl/curl.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "net/DataInfo.h"
 #include "net/Envelope.h"
@@ -111,6 +114,49 @@ void BM_BareCurlNewHandleRoundTrip(benchmark::State& state) {
     curl_slist_free_all(headers);
 }
 BENCHMARK(BM_BareCurlNewHandleRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The kit and the reused bare handle in one loop, taking turns, so that a change
+// in the machine's load (other builds and tests) falls on both alike. Reports
+// each side's median round trip and their ratio.
+void BM_RequestKitAgainstBareCurlInTurn(benchmark::State& state) {
+    NetEnv env;
+    auto target = std::make_shared<int>(0);
+    plat::Value args = net::requestBody(plat::Value::object({{"page", 1}, {"city", "东京"}}));
+    std::string url = env.server.url("/bench");
+    curl_slist* headers = kitLikeHeaders();
+    CURL* c = curl_easy_init();
+    std::string body;
+    setUpPost(c, url, headers, &body);
+    std::vector<double> kit, bare;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        bool done = false;
+        const auto t0 = Clock::now();
+        net::RQHttpKit::AsyncRequestApi("/bench", "POST", args, target, [&](const plat::Value&) { done = true; },
+                                        [&](const plat::Value&) { done = true; }, nullptr);
+        plat::RunLoop::main().runUntil([&] { return done; }, 10);
+        const auto t1 = Clock::now();
+        body.clear();
+        curl_easy_perform(c);
+        const auto t2 = Clock::now();
+        kit.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        bare.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        env.server.clear();
+    }
+    plat::RunLoop::main().waitIdle();
+    curl_easy_cleanup(c);
+    curl_slist_free_all(headers);
+    auto median = [](std::vector<double>& v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const double k = median(kit), b = median(bare);
+    state.counters["kit_us"] = k;
+    state.counters["bare_us"] = b;
+    state.counters["ratio"] = b > 0 ? k / b : 0;
+}
+BENCHMARK(BM_RequestKitAgainstBareCurlInTurn)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A store with many keys, as after long use with per-guide and per-area keys.
 void fill(net::AnswerCacheStore& store, int keys) {

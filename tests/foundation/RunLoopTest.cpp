@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
@@ -104,4 +106,66 @@ TEST(RunLoopSteady, TimersFireOnRealTime) {
     loop.after(0.01, [&] { fired = true; });
     EXPECT_TRUE(loop.runUntil([&] { return fired; }, 5));
     loop.reset();
+}
+
+namespace {
+// Sleeps in place of the loop while armed, as the HTTP client does while its requests run.
+struct FakeWaiter : IdleWaiter {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool armed = true, inWait = false, woken = false;
+    int waits = 0, wakes = 0, endedByWake = 0;
+    bool wantsToWait() override {
+        std::lock_guard<std::mutex> lock(mu);
+        return armed;
+    }
+    void wait(std::chrono::steady_clock::time_point until) override {
+        std::unique_lock<std::mutex> lock(mu);
+        ++waits;
+        inWait = true;
+        cv.notify_all();
+        if (cv.wait_until(lock, until, [&] { return woken; })) ++endedByWake;
+        woken = false;
+        inWait = false;
+    }
+    void wake() override {
+        std::lock_guard<std::mutex> lock(mu);
+        ++wakes;
+        woken = true;
+        cv.notify_all();
+    }
+};
+}  // namespace
+
+TEST_F(ManualLoop, AnIdleWaiterTakesTheSleepAndAPostFromAnotherThreadWakesIt) {
+    auto& loop = RunLoop::main();
+    FakeWaiter waiter;
+    IdleWaiter* before = loop.idleWaiter();
+    loop.setIdleWaiter(&waiter);
+    bool ran = false;
+    std::thread poster([&] {
+        {
+            std::unique_lock<std::mutex> lock(waiter.mu);
+            waiter.cv.wait(lock, [&] { return waiter.inWait; });
+        }
+        loop.post([&] { ran = true; });
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return ran; }, 10));
+    poster.join();
+    EXPECT_GE(waiter.waits, 1);
+    EXPECT_GE(waiter.wakes, 1);
+    EXPECT_GE(waiter.endedByWake, 1);
+
+    // Unarmed, the loop sleeps on its own: a post still ends the wait.
+    {
+        std::lock_guard<std::mutex> lock(waiter.mu);
+        waiter.armed = false;
+    }
+    const int waitsBefore = waiter.waits;
+    bool second = false;
+    std::thread other([&] { loop.post([&] { second = true; }); });
+    EXPECT_TRUE(loop.runUntil([&] { return second; }, 10));
+    other.join();
+    EXPECT_EQ(waiter.waits, waitsBefore);
+    loop.setIdleWaiter(before);
 }

@@ -417,3 +417,38 @@ TEST_F(HttpClientTest, SendSyncBlocksAndAnswersWithoutTheLoop) {
 }
 
 }  // namespace
+
+TEST_F(HttpClientTest, ARequestFromTheMainThreadGoesOutWhileTheLoopIsNotTurned) {
+    server.script("/busy", Scripted{200, {}, "ok"});
+    // Twice: on a new connection, then on the kept one.
+    for (int i = 1; i <= 2; ++i) {
+        std::optional<HttpResponse> got;
+        HttpClient::send(post("/busy", "n=" + std::to_string(i)), [&](HttpResponse r) { got = std::move(r); });
+        // The main thread is busy elsewhere, yet the request reaches the server.
+        ASSERT_TRUE(server.waitForRequests(size_t(i)));
+        EXPECT_FALSE(got);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return got.has_value(); }, 10));
+        EXPECT_EQ(got->status, 200);
+        EXPECT_EQ(got->body, "ok");
+    }
+    auto seen = server.requestsTo("/busy");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].remotePort, seen[0].remotePort);
+}
+
+TEST_F(HttpClientTest, APostFromAnotherThreadIsRunWhileTheMainThreadWaitsOnAnAnswer) {
+    Scripted slow{200, {}, "late"};
+    slow.delaySeconds = 0.5;
+    server.script("/slow", slow);
+    std::optional<HttpResponse> got;
+    HttpClient::send(post("/slow"), [&](HttpResponse r) { got = std::move(r); });
+    ASSERT_TRUE(server.waitForRequests(1));
+    std::atomic<bool> ran{false};
+    std::thread other([&] { RunLoop::main().post([&] { ran = true; }); });
+    // The task runs long before the answer comes.
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return ran.load(); }, 10));
+    other.join();
+    EXPECT_FALSE(got);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return got.has_value(); }, 10));
+    EXPECT_EQ(got->body, "late");
+}

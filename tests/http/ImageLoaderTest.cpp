@@ -6,6 +6,7 @@
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Renderer.h"
 #include "support/AppFixture.h"
 
 using namespace plat;
@@ -125,4 +126,43 @@ TEST_F(ImageLoaderTest, MemoryCacheIsBoundedByBytesOldestFirst) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->rgba()[0], 0);
     EXPECT_EQ(server->requestCount(), fetched);
+}
+
+TEST_F(ImageLoaderTest, DrawnPicturesCountTheirSurfacesAndEvictSooner) {
+    auto picture = [](uint8_t r) {
+        auto bytes = encodePng(*Image::solid(128, 128, r, 0, 0));  // 64 KB of pixels, 64 KB drawn
+        return std::string(bytes->begin(), bytes->end());
+    };
+    for (int i = 0; i < 4; ++i) server->script("/pic/" + std::to_string(i), {200, {}, picture(uint8_t(i)), "image/png"});
+    std::vector<ImagePtr> got(4);
+    auto load = [&](int i) {
+        ImageLoader::shared().load(server->url("/pic/" + std::to_string(i)), [&got, i](ImagePtr img) { got[i] = img; });
+        idle();
+        ASSERT_TRUE(got[i]);
+    };
+    const size_t pixels = 128 * 128 * 4;
+    // Room for three pictures not yet drawn, or for fewer drawn ones.
+    ImageLoader::shared().setMemoryLimit(3 * pixels + (8u << 10));
+    load(0);
+    load(1);
+    const size_t undrawn = ImageLoader::shared().memoryBytes();
+    EXPECT_GE(undrawn, 2 * pixels);
+    EXPECT_LT(undrawn, 2 * pixels + (8u << 10));
+
+    // Drawing keeps a premultiplied surface with each picture, and the cache counts it.
+    for (int i : {0, 1}) {
+        ImageView view(got[i]);
+        ASSERT_TRUE(renderViewTree(view, {128, 128}));
+        EXPECT_EQ(got[i]->drawCacheBytes(), pixels);
+    }
+    EXPECT_EQ(ImageLoader::shared().memoryBytes(), undrawn + 2 * pixels);
+
+    // The third one no longer fits beside two drawn ones: the oldest goes.
+    load(2);
+    EXPECT_EQ(ImageLoader::shared().memoryCount(), 2u);
+    EXPECT_LE(ImageLoader::shared().memoryBytes(), ImageLoader::shared().memoryLimit());
+    const size_t fetched = server->requestCount();
+    EXPECT_TRUE(ImageLoader::shared().cachedImage(server->url("/pic/0")));  // from disk, decoded afresh
+    EXPECT_EQ(server->requestCount(), fetched);
+    EXPECT_LE(ImageLoader::shared().memoryBytes(), ImageLoader::shared().memoryLimit());
 }

@@ -44,11 +44,20 @@ void RunLoop::setClock(std::shared_ptr<Clock> clock) {
 }
 
 void RunLoop::post(std::function<void()> task) {
+    bool wakeWaiter;
     {
         std::lock_guard<std::mutex> lock(mu_);
         tasks_.push_back(std::move(task));
+        pending_.store(tasks_.size(), std::memory_order_release);
+        // The main thread posting from inside the waiter sees the task itself.
+        wakeWaiter = waiterSleeping_ && !isMainThread();
     }
     cv_.notify_all();
+    if (wakeWaiter) this->wakeWaiter();
+}
+
+void RunLoop::wakeWaiter() {
+    if (IdleWaiter* w = waiter_.load()) w->wake();
 }
 
 std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, Timer::Callback cb) {
@@ -70,6 +79,7 @@ size_t RunLoop::runPosted() {
     {
         std::lock_guard<std::mutex> lock(mu_);
         batch.swap(tasks_);
+        pending_.store(0, std::memory_order_release);
     }
     size_t n = 0;
     for (auto& task : batch) {
@@ -139,6 +149,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double realTimeout) {
         if (done && done()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::unique_lock<std::mutex> lock(mu_);
+        if (!tasks_.empty() || stop_.load()) continue;
         std::chrono::steady_clock::time_point wakeAt = deadline;
         if (!clock_->isManual()) {
             double next = nextFireDate();
@@ -151,6 +162,15 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double realTimeout) {
         }
         // Wake at least every 50 ms so a condition that changes without a post is seen.
         wakeAt = std::min<std::chrono::steady_clock::time_point>(wakeAt, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+        IdleWaiter* waiter = waiter_.load();
+        if (waiter && waiter->wantsToWait()) {
+            waiterSleeping_ = true;
+            lock.unlock();
+            waiter->wait(wakeAt);
+            lock.lock();
+            waiterSleeping_ = false;
+            continue;
+        }
         cv_.wait_until(lock, wakeAt, [&] { return !tasks_.empty() || stop_.load(); });
     }
 }
@@ -166,6 +186,7 @@ void RunLoop::run() {
 void RunLoop::stop() {
     stop_ = true;
     cv_.notify_all();
+    wakeWaiter();
 }
 
 void RunLoop::advance(double seconds) {
@@ -186,6 +207,12 @@ void RunLoop::beginWork() { ++work_; }
 void RunLoop::endWork() {
     --work_;
     cv_.notify_all();
+    bool sleeping;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        sleeping = waiterSleeping_ && !isMainThread();
+    }
+    if (sleeping) wakeWaiter();
 }
 
 bool RunLoop::waitIdle(double realTimeout) {
@@ -209,6 +236,7 @@ void RunLoop::reset() {
         {
             std::lock_guard<std::mutex> lock(mu_);
             tasks.swap(tasks_);
+            pending_.store(0, std::memory_order_release);
         }
         std::vector<std::shared_ptr<Timer>> timers;
         timers.swap(timers_);

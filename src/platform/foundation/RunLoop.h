@@ -4,6 +4,7 @@
 // clock that moves only when advanced, so timed behaviour needs no sleeping.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -51,6 +52,20 @@ private:
 };
 
 class RunLoop;
+
+// Something that can sleep on its own events in place of the loop's idle sleep
+// (the HTTP client while requests run: the answer then wakes the main thread
+// directly, with no hand-over through another thread).
+class IdleWaiter {
+public:
+    virtual ~IdleWaiter() = default;
+    // On the main thread: whether wait() would take the sleep now.
+    virtual bool wantsToWait() = 0;
+    // On the main thread: returns on its own events, after wake(), or at until.
+    virtual void wait(std::chrono::steady_clock::time_point until) = 0;
+    // Any thread: ends a wait() under way, or the next one at once.
+    virtual void wake() = 0;
+};
 
 class Timer {
 public:
@@ -115,6 +130,12 @@ public:
     // steady clock, no timer is due). False on real-time timeout.
     bool waitIdle(double realTimeout = 30);
 
+    // The waiter is never destroyed while the loop may call it.
+    void setIdleWaiter(IdleWaiter* waiter) { waiter_.store(waiter); }
+    IdleWaiter* idleWaiter() const { return waiter_.load(); }
+    // Whether a task is waiting to run; any thread.
+    bool hasPosted() const { return pending_.load(std::memory_order_acquire) > 0; }
+
     // Forget every task and timer; tests call this between cases.
     void reset();
     bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
@@ -136,6 +157,10 @@ private:
     uint64_t seq_ = 0;
     std::atomic<int> work_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<size_t> pending_{0};  // tasks_.size(), readable without the lock
+    std::atomic<IdleWaiter*> waiter_{nullptr};
+    bool waiterSleeping_ = false;     // under mu_
+    void wakeWaiter();
     std::thread::id mainThread_;
 };
 

@@ -225,9 +225,20 @@ void failWithoutTransfer(Transfer& t, const char* why) {
 
 // The one I/O thread: a multi handle runs every transfer, so connections stay
 // open between requests and are reused, and resolved names are cached. Finished
-// easy handles are reset and kept for the next request. The object is never
-// freed: a completion still running during exit never touches a destroyed one.
-class IoThread {
+// easy handles are reset and kept for the next request.
+//
+// While the main thread idles with requests running, it drives the multi
+// handle itself, in place of its run loop's sleep (wait() below): an answer
+// then wakes it directly, as a blocking request would, rather than waking this
+// thread, which would then wake the main one (each wake-up costs tens of
+// microseconds, more on a busy machine). A request made on the main thread
+// goes on the wire before send() returns. This thread drives whenever the main
+// thread does not: requests from other threads, and answers that come while the
+// main thread is busy. One thread drives at a time (driver_).
+//
+// The object is never freed: a completion still running during exit never
+// touches a destroyed one.
+class IoThread final : public IdleWaiter {
 public:
     static IoThread& shared() {
         static IoThread* io = new IoThread;
@@ -236,12 +247,22 @@ public:
 
     // False when the thread could not run; the transfer is then not taken.
     bool submit(std::unique_ptr<Transfer>& t) {
-        std::lock_guard<std::mutex> lock(mu_);
-        if (!startLocked()) return false;
-        incoming_.push_back(std::move(t));
-        // A wake-up costs a write and a read on a socket pair: only for a
-        // thread that sleeps (one that is looking will find the request).
-        if (sleeping_.load()) curl_multi_wakeup(multi_);
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (!startLocked()) return false;
+            if (driver_ != Driver::None || !RunLoop::main().isMainThread()) {
+                incoming_.push_back(std::move(t));
+                if (driver_ != Driver::None)
+                    curl_multi_wakeup(multi_);
+                else
+                    ioCv_.notify_one();
+                return true;
+            }
+            driver_ = Driver::Main;
+        }
+        start(std::move(t));
+        step();
+        release();
         return true;
     }
 
@@ -251,7 +272,10 @@ public:
         std::unique_lock<std::mutex> lock(mu_);
         if (!thread_.joinable() || stopping) return;
         const uint64_t asked = ++closeAsked_;
-        curl_multi_wakeup(multi_);
+        if (driver_ != Driver::None)
+            curl_multi_wakeup(multi_);
+        else
+            ioCv_.notify_one();
         closed_.wait_for(lock, std::chrono::seconds(2), [&] { return closeDone_ >= asked || stopping.load(); });
     }
 
@@ -263,10 +287,8 @@ public:
             std::lock_guard<std::mutex> lock(mu_);
             stopping = true;
             t.swap(thread_);
-        }
-        {
-            std::lock_guard<std::mutex> lock(mu_);
-            if (multi_) curl_multi_wakeup(multi_);
+            if (multi_ && driver_ != Driver::None) curl_multi_wakeup(multi_);
+            ioCv_.notify_one();
             closed_.notify_all();
         }
         if (t.joinable()) t.join();
@@ -276,9 +298,60 @@ public:
         multi_ = nullptr;
     }
 
+    // The main run loop's idle sleep, while requests run and nobody drives.
+    bool wantsToWait() override {
+        return running_count_.load() > 0 && driverNow_.load() == Driver::None && !stopping.load();
+    }
+
+    void wait(std::chrono::steady_clock::time_point until) override {
+        {
+            std::unique_lock<std::mutex> lock(mu_);
+            if (driver_ != Driver::None || stopping || running_count_.load() == 0) {
+                // This thread took over meanwhile: a plain sleep until a post.
+                mainCv_.wait_until(lock, until, [&] { return woken_; });
+                woken_ = false;
+                return;
+            }
+            if (woken_) {
+                // A post came before this wait began.
+                woken_ = false;
+                return;
+            }
+            setDriver(Driver::Main);
+        }
+        for (;;) {
+            step();
+            if (RunLoop::main().hasPosted() || stopping.load() || running_.empty()) break;
+            const auto left = until - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) break;
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<long long>(ms, 60000)), nullptr);
+        }
+        release();
+    }
+
+    void wake() override {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (driver_ == Driver::Main && multi_) {
+            curl_multi_wakeup(multi_);
+        } else {
+            woken_ = true;
+            mainCv_.notify_one();
+        }
+    }
+
 private:
+    enum class Driver { None, Main, Io };
     static constexpr size_t kSpareHandles = 8;
-    static constexpr std::chrono::microseconds kSpin{300};
+    // How long transfers the main thread started may wait for it to drive
+    // them before this thread does.
+    static constexpr std::chrono::milliseconds kWatch{1};
+    static constexpr std::chrono::milliseconds kWatchAfterUse{100};
+
+    void setDriver(Driver d) {
+        driver_ = d;
+        driverNow_.store(d);
+    }
 
     bool startLocked() {
         if (stopping) return false;
@@ -293,7 +366,17 @@ private:
         } catch (const std::system_error&) {
             return false;
         }
+        RunLoop::main().setIdleWaiter(this);
         return true;
+    }
+
+    // The main thread is done driving; this thread watches what still runs.
+    void release() {
+        std::lock_guard<std::mutex> lock(mu_);
+        setDriver(Driver::None);
+        lastMain_ = std::chrono::steady_clock::now();
+        if (ioWaitsForever_ && (running_count_.load() > 0 || !incoming_.empty() || closeDone_ < closeAsked_ || stopping))
+            ioCv_.notify_one();
     }
 
     CURL* takeHandle() {
@@ -314,26 +397,30 @@ private:
         spare_.push_back(h);
     }
 
+    // The driver only, from here on.
+    void start(std::unique_ptr<Transfer> t) {
+        CURL* h = takeHandle();
+        if (!h) {
+            failWithoutTransfer(*t, "could not start a transfer");
+            return;
+        }
+        configure(h, *t);
+        if (curl_multi_add_handle(multi_, h) != CURLM_OK) {
+            giveBack(h);
+            failWithoutTransfer(*t, "could not start a transfer");
+            return;
+        }
+        running_.emplace(h, std::move(t));
+        running_count_.store(running_.size());
+    }
+
     void startIncoming() {
         std::deque<std::unique_ptr<Transfer>> batch;
         {
             std::lock_guard<std::mutex> lock(mu_);
             batch.swap(incoming_);
         }
-        for (auto& t : batch) {
-            CURL* h = takeHandle();
-            if (!h) {
-                failWithoutTransfer(*t, "could not start a transfer");
-                continue;
-            }
-            configure(h, *t);
-            if (curl_multi_add_handle(multi_, h) != CURLM_OK) {
-                giveBack(h);
-                failWithoutTransfer(*t, "could not start a transfer");
-                continue;
-            }
-            running_.emplace(h, std::move(t));
-        }
+        for (auto& t : batch) start(std::move(t));
     }
 
     void finish(CURL* h, CURLcode rc) {
@@ -345,10 +432,21 @@ private:
         }
         std::unique_ptr<Transfer> t = std::move(it->second);
         running_.erase(it);
+        running_count_.store(running_.size());
         conclude(h, *t, rc);
         giveBack(h);
         auto done = std::move(t->done);
         if (done) done(std::move(t->response));
+    }
+
+    // Takes what came in, moves every transfer on, and reports those finished.
+    void step() {
+        startIncoming();
+        int still = 0;
+        curl_multi_perform(multi_, &still);
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &still)) {
+            if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
+        }
     }
 
     // On the I/O thread: a new multi handle drops every kept connection.
@@ -365,61 +463,77 @@ private:
         closed_.notify_all();
     }
 
-    void loop() {
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point lastActivity{};
+    // Drives until nothing runs or waits.
+    void drive() {
         for (;;) {
             closeIdleIfAsked();
-            const size_t before = running_.size();
-            startIncoming();
-            if (running_.size() != before) lastActivity = Clock::now();
-            int still = 0;
-            curl_multi_perform(multi_, &still);
-            while (CURLMsg* msg = curl_multi_info_read(multi_, &still)) {
-                if (msg->msg == CURLMSG_DONE) {
-                    finish(msg->easy_handle, msg->data.result);
-                    lastActivity = Clock::now();
-                }
-            }
+            step();
             if (stopping.load()) {
                 // The progress callback aborts what is still running; drain it.
-                if (running_.empty()) {
-                    std::lock_guard<std::mutex> lock(mu_);
-                    if (incoming_.empty()) break;
-                }
                 std::vector<CURL*> left;
                 for (auto& [h, t] : running_) left.push_back(h);
                 for (CURL* h : left) finish(h, CURLE_ABORTED_BY_CALLBACK);
+                std::lock_guard<std::mutex> lock(mu_);
+                if (incoming_.empty()) return;
                 continue;
             }
-            // Right after a request starts or ends, the answer or the next
-            // request usually follows within a fraction of a millisecond:
-            // looking again without sleeping saves two thread wake-ups a round
-            // trip. Past that moment the thread sleeps until something happens.
-            if (Clock::now() - lastActivity < kSpin) {
-                int ready = 0;
-                curl_multi_wait(multi_, nullptr, 0, 0, &ready);
-                continue;
-            }
-            sleeping_.store(true);
-            bool more;
             {
                 std::lock_guard<std::mutex> lock(mu_);
-                more = !incoming_.empty() || closeDone_ < closeAsked_;
+                if (running_.empty() && incoming_.empty() && closeDone_ >= closeAsked_) return;
             }
-            if (!more) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
-            sleeping_.store(false);
+            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+    }
+
+    void loop() {
+        std::unique_lock<std::mutex> lock(mu_);
+        for (;;) {
+            const bool urgent = !incoming_.empty() || closeDone_ < closeAsked_ || stopping;
+            if (driver_ == Driver::Main || (!urgent && running_count_.load() == 0)) {
+                if (stopping && driver_ == Driver::None) break;
+                // Soon after the main thread drove, it likely starts more
+                // requests: looking every moment then costs less than its
+                // waking this thread at each one.
+                if (std::chrono::steady_clock::now() - lastMain_ < kWatchAfterUse) {
+                    ioCv_.wait_for(lock, kWatch);
+                    continue;
+                }
+                ioWaitsForever_ = true;
+                ioCv_.wait(lock);
+                ioWaitsForever_ = false;
+                continue;
+            }
+            if (!urgent) {
+                // The main thread started or drove these and will likely drive
+                // them again when it idles; it is given a moment for that.
+                const auto since = std::chrono::steady_clock::now() - lastMain_;
+                if (since < kWatch) {
+                    ioCv_.wait_for(lock, kWatch - since);
+                    continue;
+                }
+            }
+            setDriver(Driver::Io);
+            lock.unlock();
+            drive();
+            lock.lock();
+            setDriver(Driver::None);
+            if (stopping && incoming_.empty()) break;
         }
     }
 
     std::mutex mu_;
-    std::condition_variable closed_;
+    std::condition_variable closed_, ioCv_, mainCv_;
     uint64_t closeAsked_ = 0, closeDone_ = 0;
-    std::atomic<bool> sleeping_{false};
+    Driver driver_ = Driver::None;  // under mu_
+    std::atomic<Driver> driverNow_{Driver::None};
+    std::atomic<size_t> running_count_{0};
+    bool ioWaitsForever_ = false;
+    bool woken_ = false;  // a wake() for a main thread not driving
+    std::chrono::steady_clock::time_point lastMain_{};
     std::deque<std::unique_ptr<Transfer>> incoming_;
     std::thread thread_;
     CURLM* multi_ = nullptr;  // replaced only by the I/O thread, under mu_
-    // Touched by the I/O thread only.
+    // Touched by the driver only.
     std::map<CURL*, std::unique_ptr<Transfer>> running_;
     std::vector<CURL*> spare_;
 };

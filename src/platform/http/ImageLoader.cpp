@@ -19,7 +19,10 @@ namespace plat {
 
 namespace {
 
-size_t costOf(const ImagePtr& image) { return image ? image->rgba().size() + sizeof(Image) : 0; }
+// The pixels, and the ready-to-draw surface once the picture has been drawn.
+size_t costOf(const ImagePtr& image) {
+    return image ? image->rgba().size() + sizeof(Image) + image->drawCacheBytes() : 0;
+}
 
 // One thread that reads and decodes pictures, so the main thread never waits
 // on a file or a decoder. Each job's result is posted to the run loop, and the
@@ -122,7 +125,15 @@ void ImageLoader::setMemoryLimit(size_t bytes) {
     trim();
 }
 
+size_t ImageLoader::memoryBytes() const {
+    size_t total = 0;
+    for (const auto& entry : lru_) total += costOf(entry.second);
+    return total;
+}
+
 void ImageLoader::trim() {
+    // Counted afresh: a kept picture grows by its surface when it is first drawn.
+    memoryBytes_ = memoryBytes();
     // The newest picture stays even when it alone is over the limit: it is on screen.
     while (lru_.size() > 1 && memoryBytes_ > memoryLimit_) {
         memoryBytes_ -= costOf(lru_.back().second);
@@ -133,11 +144,7 @@ void ImageLoader::trim() {
 
 void ImageLoader::remember(const std::string& url, ImagePtr image) {
     if (!image) return;
-    if (auto it = index_.find(url); it != index_.end()) {
-        memoryBytes_ -= costOf(it->second->second);
-        lru_.erase(it->second);
-    }
-    memoryBytes_ += costOf(image);
+    if (auto it = index_.find(url); it != index_.end()) lru_.erase(it->second);
     lru_.emplace_front(url, std::move(image));
     index_[url] = lru_.begin();
     trim();
@@ -146,7 +153,9 @@ void ImageLoader::remember(const std::string& url, ImagePtr image) {
 ImagePtr ImageLoader::cachedImage(const std::string& url) {
     if (auto it = index_.find(url); it != index_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second);
-        return it->second->second;
+        ImagePtr image = it->second->second;
+        trim();
+        return image;
     }
     std::string bytes;
     if (!readFile(diskPathFor(url), bytes)) return nullptr;
@@ -176,6 +185,7 @@ void ImageLoader::load(const std::string& url, Completion completion) {
         RunLoop::main().post([image = it->second->second, completion] {
             if (completion) completion(image);
         });
+        trim();
         return;
     }
     auto& queue = waiting_[url];

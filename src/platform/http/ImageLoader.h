@@ -36,10 +36,11 @@ public:
     long long diskCacheSize() const;
     std::string diskCacheDirectory() const;
     std::string diskPathFor(const std::string& url) const;
-    // Bytes of decoded pixels the memory cache keeps; the oldest go first.
+    // Bytes the memory cache keeps (decoded pixels, and the surfaces of those
+    // drawn); past the limit the oldest go first, at the next load or setting.
     void setMemoryLimit(size_t bytes);
     size_t memoryLimit() const { return memoryLimit_; }
-    size_t memoryBytes() const { return memoryBytes_; }
+    size_t memoryBytes() const;
     size_t memoryCount() const { return lru_.size(); }
     size_t fetchCount() const { return fetches_; }
     static constexpr size_t kDefaultMemoryLimit = 32u << 20;

@@ -41,9 +41,15 @@ std::shared_ptr<void> Image::drawCache() const {
     return drawCache_.value;
 }
 
-void Image::setDrawCache(std::shared_ptr<void> cache) const {
+void Image::setDrawCache(std::shared_ptr<void> cache, size_t bytes) const {
     std::lock_guard lock(drawCache_.mu);
+    drawCache_.bytes = cache ? bytes : 0;
     drawCache_.value = std::move(cache);
+}
+
+size_t Image::drawCacheBytes() const {
+    std::lock_guard lock(drawCache_.mu);
+    return drawCache_.bytes;
 }
 
 ImagePtr Image::withCapInsets(EdgeInsets caps) const {

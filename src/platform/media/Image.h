@@ -43,9 +43,11 @@ public:
     ImagePtr withOrientation(ImageOrientation o) const;
 
     // A ready-to-draw form of the pixels, kept with the picture by whoever draws
-    // it (made once, at the first draw). Copies start without one.
+    // it (made once, at the first draw), and the bytes it holds, so that caches
+    // of pictures can count it. Copies start without one.
     std::shared_ptr<void> drawCache() const;
-    void setDrawCache(std::shared_ptr<void> cache) const;
+    void setDrawCache(std::shared_ptr<void> cache, size_t bytes = 0) const;
+    size_t drawCacheBytes() const;
 
     static ImagePtr solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
     // A resource image by name; never null (see imageNamed in media/ImageCodec.h).
@@ -61,6 +63,7 @@ private:
     struct CacheSlot {
         std::mutex mu;
         std::shared_ptr<void> value;
+        size_t bytes = 0;
         CacheSlot() = default;
         CacheSlot(const CacheSlot&) {}
         CacheSlot& operator=(const CacheSlot&) { return *this; }

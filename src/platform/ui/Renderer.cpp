@@ -141,9 +141,10 @@ cairo_surface_t* cachedSurface(const ImagePtr& image) {
     if (auto kept = image->drawCache()) return cairo_surface_reference(static_cast<cairo_surface_t*>(kept.get()));
     cairo_surface_t* surface = surfaceFor(*fixOrientation(image));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
-    image->setDrawCache(std::shared_ptr<void>(cairo_surface_reference(surface), [](void* p) {
-        cairo_surface_destroy(static_cast<cairo_surface_t*>(p));
-    }));
+    const size_t bytes = size_t(cairo_image_surface_get_stride(surface)) * size_t(cairo_image_surface_get_height(surface));
+    image->setDrawCache(std::shared_ptr<void>(cairo_surface_reference(surface),
+                                              [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); }),
+                        bytes);
     return surface;
 }
 
