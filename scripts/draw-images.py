@@ -776,6 +776,13 @@ def offerings():
         c.fill(round_rect(2, 2, 58, 58, 8), WHITE)
     save("all_main_btn_bg@2x.png", 60, 60, box)
     save("bg_srk@2x.png", 60, 60, box)
+    def plus(color):
+        # A ring with a cross, the add button of lists.
+        def f(c):
+            c.fill(ring(22, 22, 19, 3), color)
+            c.fill(stroke([(22, 12), (22, 32)], 3), color)
+            c.fill(stroke([(12, 22), (32, 22)], 3), color)
+        return f
     save("btn_tj@2x.png", 44, 44, plus(blue))
 
 
