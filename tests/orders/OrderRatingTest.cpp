@@ -78,8 +78,10 @@ protected:
     }
     void deletePhoto(int slot) { tapOn(rating->view()->viewWithTag(Rating::kFirstDeleteTag + slot)); }
     void write(const std::string& text) { ASSERT_TRUE(driver().paste(text, rating->commTxtView)); }
+    // The answer is taken before the clock moves, so the return's delay counts from it.
     void send() {
-        tapOn(driver().find(ViewQuery::text("发表")));
+        auto r = driver().tap(driver().find(ViewQuery::text("发表")));
+        ASSERT_TRUE(r.ok) << r.error;
         idle();
         settle();
     }
