@@ -87,6 +87,16 @@ bool BookingFormScreen::isChosen(const Value& service) const {
 
 Value BookingFormScreen::flightList() const { return hangBanArray.isArray() ? hangBanArray : Value::array(); }
 
+void BookingFormScreen::addFormEntries(Value& summary) const {
+    summary.set("serviceList", serviceArray);
+    if (insuranceDic.isObject()) summary.set("insurance", insuranceDic);
+    summary.set("phone", phoneTxt ? phoneTxt->text() : "");
+    summary.set("weixin", weixinTxt ? weixinTxt->text() : "");
+    summary.set("beizhu", beizhuTxt ? beizhuTxt->text() : "");
+    summary.set("hangBan", flightList());
+    summary.set("sumMoney", formatCents(sumMoney_cents));
+}
+
 // ---- the sheet ----
 
 void BookingFormScreen::choiceReserveView() {

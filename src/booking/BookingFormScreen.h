@@ -106,6 +106,9 @@ protected:
     plat::ViewPtr makeServiceSection(int index, double width, double& height);
     void refreshServiceLabel(int index);
     plat::Value flightList() const;
+    // What every booking summary carries from the form itself: services,
+    // insurance, contact data, flights and the total.
+    void addFormEntries(plat::Value& summary) const;
 
     bool sheetBuilt_ = false;
     bool observingKeyboard_ = false;

@@ -72,6 +72,20 @@ plat::LabelPtr makeLabel(plat::Rect frame, const std::string& text, double size,
 plat::ViewPtr whiteBlock(plat::Rect frame);
 plat::ViewPtr hairline(plat::Rect frame);
 
+// A price in cents as shown split, or nothing when there is none.
+std::optional<plat::SplitAmount> splitOf(std::optional<int64_t> cents);
+
+// The card on top of a featured line's form and confirmation: cover, name,
+// place and time, from the line's "coverIMG", "name", "conntry", "city", "day".
+plat::ViewPtr lineCard(const plat::Value& line, double width);
+// The card on top of a guide's form and confirmation: picture, name, place
+// and introduction ("icon", "realName", "area_country", "area_city",
+// "present_content"), the introduction at `introSize`.
+plat::ViewPtr guideCard(const plat::Value& guide, double width, double introSize);
+// The escort rows' top half: a separator under the list title, `first` on the
+// first line and the explanation on the whole second line.
+void addEscortLines(plat::View& header, double width, const plat::AttributedString& first);
+
 // Picture addresses of SERVICE_IMG (at most three), and the header height
 // they make for a list of the given width.
 std::vector<std::string> servicePictures(const plat::Value& service);

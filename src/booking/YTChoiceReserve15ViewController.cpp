@@ -7,7 +7,6 @@
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
-#include "platform/http/ImageLoader.h"
 #include "platform/media/Image.h"
 #include "platform/ui/ImageView.h"
 
@@ -71,46 +70,10 @@ AttributedString YTChoiceReserve15ViewController::peiYouAttributedColorStr(const
     return a;
 }
 
-ViewPtr YTChoiceReserve15ViewController::makeCard(double W) {
-    auto card = whiteBlock({0, 0, W, 100});
-    auto cover = std::make_shared<ImageView>(Rect{15, 10, 80, 80});
-    cover->setContentMode(ContentMode::ScaleAspectFill);
-    cover->setClipsToBounds(true);
-    cover->setBackgroundColor(Color::white(0.9));
-    setImageWithURL(cover, gameInfoDic["coverIMG"].stringValue());
-    card->addSubview(cover);
-    auto name = makeLabel({105, 10, W - 120, 44}, gameInfoDic["name"].stringValue(), 18, textDark());
-    name->numberOfLines = 2;
-    card->addSubview(name);
-    // The place is the longer of the two: it gets three fifths of the line.
-    const double half = (W - 105) * 0.6;
-    auto pair = [](const std::string& caption, const std::string& value) {
-        AttributedString a;
-        a.text = caption + value;
-        a.runs.push_back({0, utf16Length(caption), Font::system(14), Color::gray()});
-        a.runs.push_back({utf16Length(caption), utf16Length(value), Font::system(14), Color::black()});
-        return a;
-    };
-    auto where = std::make_shared<Label>(Rect{105, 62, half, 24});
-    where->setAttributedText(pair("地点：", format("%@ %@", gameInfoDic["conntry"], gameInfoDic["city"])));
-    card->addSubview(where);
-    auto when = std::make_shared<Label>(Rect{105 + half, 62, W - 105 - half - 10, 24});
-    when->setAttributedText(pair("时间：", gameInfoDic["day"].stringValue()));
-    card->addSubview(when);
-    return card;
-}
+ViewPtr YTChoiceReserve15ViewController::makeCard(double W) { return lineCard(gameInfoDic, W); }
 
 void YTChoiceReserve15ViewController::addListHeaderExtras(View& header, double W) {
-    auto sep = std::make_shared<ImageView>(Rect{0, 40, W, 0.5});
-    sep->setImage(Image::named("all_main_xx"));
-    sep->setBackgroundColor(Color::rgb(220, 220, 220));
-    header.addSubview(sep);
-    // Price on the first line, the explanation on the whole second line.
-    auto first = std::make_shared<Label>(Rect{15, 46, W - 140, 22});
-    first->setAttributedText(peiYouAttributedColorStr("陪游服务", "(包含此服务,", "必选项", ")"));
-    header.addSubview(first);
-    auto second = makeLabel({15, 72, W - 60, 20}, "具体是徒步/带车陪游服务根据线路安排而定", 12, Color::gray());
-    header.addSubview(second);
+    addEscortLines(header, W, peiYouAttributedColorStr("陪游服务", "(包含此服务,", "必选项", ")"));
     auto check = std::make_shared<ImageView>(Rect{W - 35, 60, 20, 20});
     check->setImage(Image::named("all_main_btn_xz"));
     header.addSubview(check);
@@ -135,9 +98,7 @@ void YTChoiceReserve15ViewController::refreshListHeader() {
 }
 
 std::optional<SplitAmount> YTChoiceReserve15ViewController::servicePrice(const Value& s) const {
-    auto cents = priceCents(s["PRICE"], renshu_index);
-    if (!cents) return std::nullopt;
-    return splitCents(*cents);
+    return splitOf(priceCents(s["PRICE"], renshu_index));
 }
 
 int64_t YTChoiceReserve15ViewController::computeTotal() const {
@@ -165,13 +126,7 @@ Value YTChoiceReserve15ViewController::bookingSummary() const {
     for (const auto& key : gameInfoDic.keys()) summary.set(key, gameInfoDic[key]);
     summary.set("renshu", format("%d", renshu_index));
     summary.set("date", dateArray[0].stringValue());
-    summary.set("serviceList", serviceArray);
-    if (insuranceDic.isObject()) summary.set("insurance", insuranceDic);
-    summary.set("phone", phoneTxt ? phoneTxt->text() : "");
-    summary.set("weixin", weixinTxt ? weixinTxt->text() : "");
-    summary.set("beizhu", beizhuTxt ? beizhuTxt->text() : "");
-    summary.set("hangBan", flightList());
-    summary.set("sumMoney", formatCents(sumMoney_cents));
+    addFormEntries(summary);
     return summary;
 }
 

@@ -5,8 +5,6 @@
 #include "booking/YTTravelDateViewController.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Text.h"
-#include "platform/http/ImageLoader.h"
-#include "platform/ui/ImageView.h"
 
 using namespace plat;
 using namespace booking;
@@ -28,33 +26,10 @@ void YTTravelReserveViewController::Successful(const Value& answer) {
     if (!sheetBuilt_) addKongBaiImageView();
 }
 
-ViewPtr YTTravelReserveViewController::makeCard(double W) {
-    auto card = whiteBlock({0, 0, W, 100});
-    auto icon = std::make_shared<ImageView>(Rect{15, 10, 80, 80});
-    icon->setContentMode(ContentMode::ScaleAspectFill);
-    icon->setClipsToBounds(true);
-    icon->setBackgroundColor(Color::white(0.9));
-    setImageWithURL(icon, gameInfoDic["icon"].stringValue());
-    card->addSubview(icon);
-    card->addSubview(makeLabel({105, 10, W - 120, 22}, gameInfoDic["realName"].stringValue(), 16, textDark()));
-    AttributedString place;
-    place.text = "地点：" + format("%@ %@", gameInfoDic["area_country"], gameInfoDic["area_city"]);
-    place.runs.push_back({0, 3, Font::system(13), Color::gray()});
-    place.runs.push_back({3, utf16Length(place.text) - 3, Font::system(13), Color::black()});
-    auto where = std::make_shared<Label>(Rect{105, 10, W - 120, 22});
-    where->textAlignment = TextAlignment::Right;
-    where->setAttributedText(place);
-    card->addSubview(where);
-    auto intro = makeLabel({105, 36, W - 120, 56}, gameInfoDic["present_content"].stringValue(), 13, Color::gray());
-    intro->numberOfLines = 3;
-    card->addSubview(intro);
-    return card;
-}
+ViewPtr YTTravelReserveViewController::makeCard(double W) { return guideCard(gameInfoDic, W, 13); }
 
 std::optional<SplitAmount> YTTravelReserveViewController::servicePrice(const Value& s) const {
-    auto cents = guideServiceCents(s, renshu_index, pricedDays(dateArray));
-    if (!cents) return std::nullopt;
-    return splitCents(*cents);
+    return splitOf(guideServiceCents(s, renshu_index, pricedDays(dateArray)));
 }
 
 int64_t YTTravelReserveViewController::computeTotal() const {
@@ -81,13 +56,7 @@ Value YTTravelReserveViewController::bookingSummary() const {
     Value summary = gameInfoDic.isObject() ? gameInfoDic : Value::object();
     summary.set("renshu", format("%d", renshu_index));
     summary.set("date", dateArray);
-    summary.set("serviceList", serviceArray);
-    if (insuranceDic.isObject()) summary.set("insurance", insuranceDic);
-    summary.set("phone", phoneTxt ? phoneTxt->text() : "");
-    summary.set("weixin", weixinTxt ? weixinTxt->text() : "");
-    summary.set("beizhu", beizhuTxt ? beizhuTxt->text() : "");
-    summary.set("hangBan", flightList());
-    summary.set("sumMoney", formatCents(sumMoney_cents));
+    addFormEntries(summary);
     return summary;
 }
 
