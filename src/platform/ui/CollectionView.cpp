@@ -328,10 +328,8 @@ void CollectionView::reloadData() {
 void CollectionView::doReload(bool keepSelection) {
     reloadPending_ = false;
     loaded_ = true;
-    for (auto& [ip, cell] : visible_) recycleCell(cell);
-    visible_.clear();
-    for (auto& [k, v] : supplementary_) recycleSupplementary(v);
-    supplementary_.clear();
+    list::recycleAll(visible_, [this](const CollectionViewCellPtr& cell) { recycleCell(cell); });
+    list::recycleAll(supplementary_, [this](const CollectionReusableViewPtr& v) { recycleSupplementary(v); });
     reportedMissing_.clear();
     counts_.clear();
     if (auto ds = dataSource()) {

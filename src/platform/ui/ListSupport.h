@@ -78,6 +78,13 @@ void dropWhere(Map& shown, Gone gone, Recycle recycle) {
     }
 }
 
+// Hands every view to recycle and empties the map (a reload).
+template <class Map, class Recycle>
+void recycleAll(Map& shown, Recycle recycle) {
+    for (auto& [key, v] : shown) recycle(v);
+    shown.clear();
+}
+
 // A data source may reload or scroll from inside its cell call; tiling goes
 // round again then, a few times at most.
 template <class Reload, class Once>

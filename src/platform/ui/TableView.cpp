@@ -575,10 +575,8 @@ void TableView::reloadData() {
 void TableView::doReload() {
     reloadPending_ = false;
     loaded_ = true;
-    for (auto& [ip, cell] : visible_) recycleCell(cell);
-    visible_.clear();
-    for (auto& [k, v] : supplementary_) recycleSupplementary(v);
-    supplementary_.clear();
+    list::recycleAll(visible_, [this](const TableViewCellPtr& cell) { recycleCell(cell); });
+    list::recycleAll(supplementary_, [this](const ViewPtr& v) { recycleSupplementary(v); });
     selected_.clear();
     reportedMissing_.clear();
     rebuildGeometry();
@@ -1061,8 +1059,7 @@ void TableView::applyUpdates(Updates u) {
     visible_ = std::move(moved);
     selected_ = std::move(selection);
     for (auto& cell : gone) recycleCell(cell);
-    for (auto& [k, v] : supplementary_) recycleSupplementary(v);
-    supplementary_.clear();
+    list::recycleAll(supplementary_, [this](const ViewPtr& v) { recycleSupplementary(v); });
     reportedMissing_.clear();
 
     rebuildGeometry();
