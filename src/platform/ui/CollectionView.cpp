@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ListSupport.h"
 
 namespace plat {
 
@@ -13,17 +14,10 @@ namespace {
 
 template <class F, class R>
 R guarded(const CollectionView* cv, const char* what, F&& f, R fallback) {
-    try {
-        return f();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "CollectionView %p: %s threw: %s\n", static_cast<const void*>(cv), what, e.what());
-    } catch (...) {
-        std::fprintf(stderr, "CollectionView %p: %s threw\n", static_cast<const void*>(cv), what);
-    }
-    return fallback;
+    return list::guarded("CollectionView", cv, what, std::forward<F>(f), std::move(fallback));
 }
 
-double sane(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
+using list::sane;
 
 }  // namespace
 
@@ -334,10 +328,8 @@ void CollectionView::reloadData() {
 void CollectionView::doReload(bool keepSelection) {
     reloadPending_ = false;
     loaded_ = true;
-    for (auto& [ip, cell] : visible_) recycleCell(cell);
-    visible_.clear();
-    for (auto& [k, v] : supplementary_) recycleSupplementary(v);
-    supplementary_.clear();
+    list::recycleAll(visible_, [this](const CollectionViewCellPtr& cell) { recycleCell(cell); });
+    list::recycleAll(supplementary_, [this](const CollectionReusableViewPtr& v) { recycleSupplementary(v); });
     reportedMissing_.clear();
     counts_.clear();
     if (auto ds = dataSource()) {
@@ -378,14 +370,8 @@ void CollectionView::tile() {
     }
     auto keep = weak_from_this().lock();
     if (!keep) return;
-    inTile_ = true;
-    for (int pass = 0; pass < 4; ++pass) {
-        tileAgain_ = false;
-        if (reloadPending_) doReload(keepSelectionOnReload_);
-        tileOnce();
-        if (!tileAgain_ && !reloadPending_) break;
-    }
-    inTile_ = false;
+    list::tilePasses(inTile_, tileAgain_, reloadPending_, [this] { doReload(keepSelectionOnReload_); },
+                     [this] { tileOnce(); });
 }
 
 void CollectionView::tileOnce() {
@@ -405,39 +391,24 @@ void CollectionView::tileOnce() {
         for (int i = 0; i < int(sl.items.size()); ++i)
             if (sl.items[size_t(i)].intersects(b)) need.push_back({s, i});
     }
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (!std::binary_search(need.begin(), need.end(), it->first)) {
-            auto cell = it->second;
-            it = visible_.erase(it);
-            recycleCell(cell);
-        } else {
-            ++it;
-        }
-    }
+    list::dropWhere(
+        visible_, [&](const IndexPath& ip) { return !std::binary_search(need.begin(), need.end(), ip); },
+        [this](const CollectionViewCellPtr& cell) { recycleCell(cell); });
 
     auto ds = dataSource();
     auto d = delegate();
     size_t cellIndex = (backgroundView_ && backgroundView_->superview().get() == this) ? 1 : 0;
     for (const auto& ip : need) {
         if (visible_.count(ip) || !ds) continue;
-        CollectionViewCellPtr cell;
-        std::string failure = "no cell";
-        try {
-            cell = ds->cellForItemAtIndexPath(*this, ip);
-        } catch (const std::exception& e) {
-            failure = std::string("cellForItemAtIndexPath threw: ") + e.what();
-        } catch (...) {
-            failure = "cellForItemAtIndexPath threw";
-        }
+        std::string failure;
+        CollectionViewCellPtr cell =
+            list::askForCell("cellForItemAtIndexPath", [&] { return ds->cellForItemAtIndexPath(*this, ip); }, failure);
         if (reloadPending_) return;
         if (!cell) {
             if (reportedMissing_.insert(ip).second) log(failure + " for item " + ip.toString() + "; skipped");
             continue;
         }
-        bool inUse = false;
-        for (auto& [other, c] : visible_)
-            if (c == cell) inUse = true;
-        if (inUse) {
+        if (list::alreadyShown(visible_, cell)) {
             if (reportedMissing_.insert(ip).second) log("the cell for item " + ip.toString() + " is already shown; skipped");
             continue;
         }
@@ -485,15 +456,9 @@ void CollectionView::tileOnce() {
             v->layoutIfNeeded();
         }
     }
-    for (auto it = supplementary_.begin(); it != supplementary_.end();) {
-        if (!wanted.count(it->first)) {
-            auto v = it->second;
-            it = supplementary_.erase(it);
-            recycleSupplementary(v);
-        } else {
-            ++it;
-        }
-    }
+    list::dropWhere(
+        supplementary_, [&](const std::pair<int, bool>& key) { return !wanted.count(key); },
+        [this](const CollectionReusableViewPtr& v) { recycleSupplementary(v); });
 }
 
 void CollectionView::layoutSubviews() {
@@ -573,35 +538,27 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) {
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell) const {
-    for (auto& [ip, c] : visible_)
-        if (c.get() == cell) return ip;
-    return std::nullopt;
+    return list::indexPathOf(visible_, cell);
 }
 
 CollectionViewCellPtr CollectionView::cellForItemAtIndexPath(const IndexPath& ip) {
     ensureLoaded();
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return list::shownAt(visible_, ip);
 }
 
 std::vector<CollectionViewCellPtr> CollectionView::visibleCells() {
     ensureLoaded();
-    std::vector<CollectionViewCellPtr> out;
-    for (auto& [ip, c] : visible_) out.push_back(c);
-    return out;
+    return list::cellsOf(visible_);
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
     ensureLoaded();
-    std::vector<IndexPath> out;
-    for (auto& [ip, c] : visible_) out.push_back(ip);
-    return out;
+    return list::indexPathsOf(visible_);
 }
 
 CollectionReusableViewPtr CollectionView::supplementaryViewForElementKind(const std::string& kind, int section) {
     ensureLoaded();
-    auto it = supplementary_.find({section, kind == kSectionFooter});
-    return it == supplementary_.end() ? nullptr : it->second;
+    return list::shownAt(supplementary_, std::pair<int, bool>{section, kind == kSectionFooter});
 }
 
 void CollectionView::scrollToItemAtIndexPath(const IndexPath& ip, CollectionViewScrollPosition position, bool animated) {
@@ -644,8 +601,7 @@ void CollectionView::selectItemAtIndexPath(const std::optional<IndexPath>& ip, b
     }
     if (!validIndexPath(*ip)) return;
     if (!allowsMultipleSelection)
-        for (auto& s : std::set<IndexPath>(selected_))
-            if (s != *ip) deselectItemAtIndexPath(s, animated);
+        list::deselectOthers(selected_, *ip, [&](const IndexPath& s) { deselectItemAtIndexPath(s, animated); });
     selected_.insert(*ip);
     if (auto c = cellForItemAtIndexPath(*ip)) c->setSelected(true);
     if (position != CollectionViewScrollPosition::None) scrollToItemAtIndexPath(*ip, position, animated);
@@ -663,19 +619,12 @@ void CollectionView::cellTapped(CollectionViewCell* cell) {
     if (!keep || !ip || !allowsSelection) return;
     auto d = delegate();
     if (d && !guarded(this, "shouldSelectItem", [&] { return d->shouldSelectItemAtIndexPath(*this, *ip); }, false)) return;
-    if (allowsMultipleSelection && selected_.count(*ip)) {
-        deselectItemAtIndexPath(*ip, false);
-        if (d) d->didDeselectItemAtIndexPath(*this, *ip);
-        return;
-    }
-    if (!allowsMultipleSelection) {
-        for (auto& s : std::set<IndexPath>(selected_)) {
-            if (s == *ip) continue;
-            deselectItemAtIndexPath(s, false);
+    bool nowSelected = list::selectOnTap(
+        selected_, *ip, allowsMultipleSelection, [this](const IndexPath& s) { deselectItemAtIndexPath(s, false); },
+        [&](const IndexPath& s) {
             if (d) d->didDeselectItemAtIndexPath(*this, s);
-        }
-    }
-    selected_.insert(*ip);
+        });
+    if (!nowSelected) return;
     cell->setSelected(true);
     if (d) d->didSelectItemAtIndexPath(*this, *ip);
 }

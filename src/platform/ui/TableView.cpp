@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/ListSupport.h"
 
 namespace plat {
 
@@ -16,21 +17,12 @@ constexpr double kIndexWidth = 15;
 constexpr double kIndexSlot = 14;
 const char* const kTitleHeaderId = "__title";
 
-// Calls into a data source or delegate; an exception thrown there (an index
-// past the end of the screen's array, say) is reported and replaced by a fallback.
 template <class F, class R>
 R guarded(const TableView* tv, const char* what, F&& f, R fallback) {
-    try {
-        return f();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "TableView %p: %s threw: %s\n", static_cast<const void*>(tv), what, e.what());
-    } catch (...) {
-        std::fprintf(stderr, "TableView %p: %s threw\n", static_cast<const void*>(tv), what);
-    }
-    return fallback;
+    return list::guarded("TableView", tv, what, std::forward<F>(f), std::move(fallback));
 }
 
-double sane(double h) { return std::isfinite(h) && h > 0 ? h : 0; }
+using list::sane;
 
 // A chevron or check mark drawn as a stroked path.
 ViewPtr makeGlyph(TableViewCellAccessoryType type) {
@@ -583,10 +575,8 @@ void TableView::reloadData() {
 void TableView::doReload() {
     reloadPending_ = false;
     loaded_ = true;
-    for (auto& [ip, cell] : visible_) recycleCell(cell);
-    visible_.clear();
-    for (auto& [k, v] : supplementary_) recycleSupplementary(v);
-    supplementary_.clear();
+    list::recycleAll(visible_, [this](const TableViewCellPtr& cell) { recycleCell(cell); });
+    list::recycleAll(supplementary_, [this](const ViewPtr& v) { recycleSupplementary(v); });
     selected_.clear();
     reportedMissing_.clear();
     rebuildGeometry();
@@ -728,15 +718,7 @@ void TableView::tile() {
     }
     auto keep = weak_from_this().lock();
     if (!keep) return;  // not owned yet (a subclass constructor)
-    inTile_ = true;
-    // A data source may reload or scroll from inside cellForRow; go round again then.
-    for (int pass = 0; pass < 4; ++pass) {
-        tileAgain_ = false;
-        if (reloadPending_) doReload();
-        tileOnce();
-        if (!tileAgain_ && !reloadPending_) break;
-    }
-    inTile_ = false;
+    list::tilePasses(inTile_, tileAgain_, reloadPending_, [this] { doReload(); }, [this] { tileOnce(); });
 }
 
 void TableView::tileOnce() {
@@ -760,15 +742,9 @@ void TableView::tileOnce() {
     }
 
     // Rows that left the visible area go back to the queue first, so they can serve the new ones.
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (!std::binary_search(need.begin(), need.end(), it->first)) {
-            auto cell = it->second;
-            it = visible_.erase(it);
-            recycleCell(cell);
-        } else {
-            ++it;
-        }
-    }
+    list::dropWhere(
+        visible_, [&](const IndexPath& ip) { return !std::binary_search(need.begin(), need.end(), ip); },
+        [this](const TableViewCellPtr& cell) { recycleCell(cell); });
 
     auto ds = dataSource();
     auto d = delegate();
@@ -776,25 +752,16 @@ void TableView::tileOnce() {
     for (const auto& ip : need) {
         if (visible_.count(ip)) continue;
         if (!ds) break;
-        TableViewCellPtr cell;
-        std::string failure = "no cell";
-        try {
-            cell = ds->cellForRowAtIndexPath(*this, ip);
-        } catch (const std::exception& e) {
-            failure = std::string("cellForRowAtIndexPath threw: ") + e.what();
-        } catch (...) {
-            failure = "cellForRowAtIndexPath threw";
-        }
+        std::string failure;
+        TableViewCellPtr cell =
+            list::askForCell("cellForRowAtIndexPath", [&] { return ds->cellForRowAtIndexPath(*this, ip); }, failure);
         if (reloadPending_) return;  // the data source reloaded; start over
         if (!cell) {
             // Once per row and reload, not on every scroll step.
             if (reportedMissing_.insert(ip).second) log(failure + " for row " + ip.toString() + "; skipped");
             continue;
         }
-        bool inUse = false;
-        for (auto& [other, c] : visible_)
-            if (c == cell) inUse = true;
-        if (inUse) {
+        if (list::alreadyShown(visible_, cell)) {
             if (reportedMissing_.insert(ip).second) log("the cell for row " + ip.toString() + " is already shown; skipped");
             continue;
         }
@@ -849,15 +816,9 @@ void TableView::tileOnce() {
             v->layoutIfNeeded();
         }
     }
-    for (auto it = supplementary_.begin(); it != supplementary_.end();) {
-        if (!wanted.count(it->first)) {
-            auto v = it->second;
-            it = supplementary_.erase(it);
-            recycleSupplementary(v);
-        } else {
-            ++it;
-        }
-    }
+    list::dropWhere(
+        supplementary_, [&](const SupplementaryKey& key) { return !wanted.count(key); },
+        [this](const ViewPtr& v) { recycleSupplementary(v); });
     layoutIndexView();
 }
 
@@ -1098,8 +1059,7 @@ void TableView::applyUpdates(Updates u) {
     visible_ = std::move(moved);
     selected_ = std::move(selection);
     for (auto& cell : gone) recycleCell(cell);
-    for (auto& [k, v] : supplementary_) recycleSupplementary(v);
-    supplementary_.clear();
+    list::recycleAll(supplementary_, [this](const ViewPtr& v) { recycleSupplementary(v); });
     reportedMissing_.clear();
 
     rebuildGeometry();
@@ -1183,43 +1143,32 @@ std::vector<IndexPath> TableView::indexPathsForRowsInRect(Rect r) {
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const {
-    for (auto& [ip, c] : visible_)
-        if (c.get() == cell) return ip;
-    return std::nullopt;
+    return list::indexPathOf(visible_, cell);
 }
 
 TableViewCellPtr TableView::cellForRowAtIndexPath(const IndexPath& ip) {
     ensureLoaded();
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return list::shownAt(visible_, ip);
 }
 
 std::vector<TableViewCellPtr> TableView::visibleCells() {
     ensureLoaded();
-    std::vector<TableViewCellPtr> out;
-    out.reserve(visible_.size());
-    for (auto& [ip, c] : visible_) out.push_back(c);
-    return out;
+    return list::cellsOf(visible_);
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
     ensureLoaded();
-    std::vector<IndexPath> out;
-    out.reserve(visible_.size());
-    for (auto& [ip, c] : visible_) out.push_back(ip);
-    return out;
+    return list::indexPathsOf(visible_);
 }
 
 ViewPtr TableView::headerViewForSection(int section) {
     ensureLoaded();
-    auto it = supplementary_.find({section, false});
-    return it == supplementary_.end() ? nullptr : it->second;
+    return list::shownAt(supplementary_, SupplementaryKey{section, false});
 }
 
 ViewPtr TableView::footerViewForSection(int section) {
     ensureLoaded();
-    auto it = supplementary_.find({section, true});
-    return it == supplementary_.end() ? nullptr : it->second;
+    return list::shownAt(supplementary_, SupplementaryKey{section, true});
 }
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition position, bool animated) {
@@ -1265,8 +1214,7 @@ void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& ip, bool an
     }
     if (!validIndexPath(*ip)) return;
     if (!allowsMultipleSelection)
-        for (auto& s : std::set<IndexPath>(selected_))
-            if (s != *ip) deselectRowAtIndexPath(s, animated);
+        list::deselectOthers(selected_, *ip, [&](const IndexPath& s) { deselectRowAtIndexPath(s, animated); });
     selected_.insert(*ip);
     if (auto c = cellForRowAtIndexPath(*ip)) c->setSelected(true, animated);
     if (position != TableViewScrollPosition::None) scrollToRowAtIndexPath(*ip, position, animated);
@@ -1296,19 +1244,12 @@ void TableView::cellTapped(TableViewCell* cell) {
     if (d) target = guarded(this, "willSelectRow", [&] { return d->willSelectRowAtIndexPath(*this, *ip); },
                             std::optional<IndexPath>(*ip));
     if (!target || !validIndexPath(*target)) return;
-    if (allowsMultipleSelection && selected_.count(*target)) {
-        deselectRowAtIndexPath(*target, false);
-        if (d) d->didDeselectRowAtIndexPath(*this, *target);
-        return;
-    }
-    if (!allowsMultipleSelection) {
-        for (auto& s : std::set<IndexPath>(selected_)) {
-            if (s == *target) continue;
-            deselectRowAtIndexPath(s, false);
+    bool nowSelected = list::selectOnTap(
+        selected_, *target, allowsMultipleSelection, [this](const IndexPath& s) { deselectRowAtIndexPath(s, false); },
+        [&](const IndexPath& s) {
             if (d) d->didDeselectRowAtIndexPath(*this, s);
-        }
-    }
-    selected_.insert(*target);
+        });
+    if (!nowSelected) return;
     if (auto c = cellForRowAtIndexPath(*target)) c->setSelected(true);
     if (d) d->didSelectRowAtIndexPath(*this, *target);
 }
