@@ -111,8 +111,6 @@ private:
     void cropped(const plat::ImagePtr& image);
     void showDay();
     size_t limitOf(const plat::TextField& tf) const;
-    template <class F>
-    void observe(const char* name, F handler);
     int indexStatc = -1;  // 0 load, 1 upload, 2 save
     size_t uploadedNames_ = 0;
     std::shared_ptr<PhotoPickFlow> photoFlow_;
