@@ -10,6 +10,22 @@
 
 using namespace plat;
 
+void GuideFormViewController::changTxtCilkc(ViewPtr sender) {
+    auto tf = std::dynamic_pointer_cast<TextField>(sender);
+    if (!tf) return;
+    const size_t limit = limitOf(*tf);
+    if (utf16Length(tf->text()) > limit) tf->setText(utf16Substring(tf->text(), 0, limit));
+}
+
+bool GuideFormViewController::textFieldShouldChangeCharactersInRange(TextField& tf, Range range, const std::string&) {
+    return range.location < limitOf(tf);
+}
+
+bool GuideFormViewController::textFieldShouldReturn(TextField& tf) {
+    tf.resignFirstResponder();
+    return true;
+}
+
 namespace guideform {
 
 namespace {
@@ -77,13 +93,6 @@ TextFieldPtr makeField(const ViewPtr& host, double y, double captionY, const std
     tf->setDelegate(delegate);
     host->addSubview(tf);
     return tf;
-}
-
-void clampText(const ViewPtr& sender, const std::function<size_t(const TextField&)>& limitOf) {
-    auto tf = std::dynamic_pointer_cast<TextField>(sender);
-    if (!tf) return;
-    const size_t limit = limitOf(*tf);
-    if (utf16Length(tf->text()) > limit) tf->setText(utf16Substring(tf->text(), 0, limit));
 }
 
 LabelPtr addDisclosureRow(const ViewPtr& button, const std::string& caption, double captionWidth,

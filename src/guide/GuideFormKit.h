@@ -18,6 +18,20 @@
 #include "shell/PhotoPickFlow.h"
 #include "shell/YTBaseViewController.h"
 
+// A form whose entry fields keep to their lengths and close the keyboard on
+// "Done"; each form says the limit of each of its fields.
+class GuideFormViewController : public YTBaseViewController, public plat::TextFieldDelegate {
+public:
+    // Cuts a paste past its field's limit back to it (in UTF-16 units, as typed).
+    void changTxtCilkc(plat::ViewPtr sender);
+    bool textFieldShouldChangeCharactersInRange(plat::TextField& tf, plat::Range range,
+                                                const std::string& replacement) override;
+    bool textFieldShouldReturn(plat::TextField& tf) override;
+
+protected:
+    virtual size_t limitOf(const plat::TextField& tf) const = 0;
+};
+
 namespace guideform {
 
 // A one-point grey rule.
@@ -42,11 +56,9 @@ template <class Form>
 plat::TextFieldPtr addField(Form* form, const plat::ViewPtr& host, double y, double captionY, const std::string& title,
                             const std::string& placeholder) {
     auto tf = makeField(host, y, captionY, title, placeholder, plat::sharedAs<plat::TextFieldDelegate>(form));
-    tf->addTarget(form, &Form::changTxtCilkc, plat::EditingChanged);
+    tf->addTarget(form, &GuideFormViewController::changTxtCilkc, plat::EditingChanged);
     return tf;
 }
-// A paste past the limit is cut back to it (in UTF-16 units, as typed).
-void clampText(const plat::ViewPtr& sender, const std::function<size_t(const plat::TextField&)>& limitOf);
 
 // A row across button: caption, grey right-aligned hint, and the arrow; returns the hint.
 plat::LabelPtr addDisclosureRow(const plat::ViewPtr& button, const std::string& caption, double captionWidth,

@@ -340,20 +340,6 @@ size_t YTNewFeaturedViewController::limitOf(const TextField& tf) const {
     return SIZE_MAX;
 }
 
-bool YTNewFeaturedViewController::textFieldShouldChangeCharactersInRange(TextField& tf, Range range,
-                                                                        const std::string&) {
-    return range.location < limitOf(tf);
-}
-
-bool YTNewFeaturedViewController::textFieldShouldReturn(TextField& tf) {
-    tf.resignFirstResponder();
-    return true;
-}
-
-void YTNewFeaturedViewController::changTxtCilkc(ViewPtr sender) {
-    guideform::clampText(sender, [this](const TextField& tf) { return limitOf(tf); });
-}
-
 // ---- pictures ----
 
 void YTNewFeaturedViewController::frontCoverCilck(ViewPtr sender) {

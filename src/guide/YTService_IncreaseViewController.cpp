@@ -256,20 +256,6 @@ size_t YTService_IncreaseViewController::limitOf(const TextField& tf) const {
     return SIZE_MAX;
 }
 
-bool YTService_IncreaseViewController::textFieldShouldChangeCharactersInRange(TextField& tf, Range range,
-                                                                             const std::string&) {
-    return range.location < limitOf(tf);
-}
-
-bool YTService_IncreaseViewController::textFieldShouldReturn(TextField& tf) {
-    tf.resignFirstResponder();
-    return true;
-}
-
-void YTService_IncreaseViewController::changTxtCilkc(ViewPtr sender) {
-    guideform::clampText(sender, [this](const TextField& tf) { return limitOf(tf); });
-}
-
 // ---- pictures ----
 
 int YTService_IncreaseViewController::numberOfItemsInSection(CollectionView&, int) {
