@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "guide/GuideFormKit.h"
 #include "guide/YTAttractionsCollectionViewCell.h"
 #include "guide/YTBiaoQianViewController.h"
 #include "guide/YTGuide_PriceViewController.h"
@@ -22,41 +23,11 @@ using namespace plat;
 
 namespace {
 
-const Color kLineGrey = Color::rgb(216, 216, 216);
-const Color kBlue = Color::rgb(0, 156, 255);
 constexpr int64_t kSlotButtonTag = myxib::kSlotPhotoButtonTag, kSlotDeleteTag = myxib::kSlotDeleteButtonTag;
 constexpr double kRowHeight = 40, kFooterHeight = 60;
-
-ViewPtr line(double x, double y, double w) {
-    auto l = std::make_shared<Label>(Rect{x, y, w, 1});
-    l->setBackgroundColor(kLineGrey);
-    return l;
-}
-
-LabelPtr label(const std::string& text, Rect frame, double size = 15, Color color = Color::black()) {
-    auto l = std::make_shared<Label>(frame);
-    l->font = Font::system(size);
-    l->textColor = color;
-    l->setText(text);
-    return l;
-}
-
-
-// A white section with its header and dashed rule; returns the content's top.
-double sectionHeader(const ViewPtr& section, const std::string& title, const std::string& note = {}) {
-    section->setBackgroundColor(Color::white());
-    const Size fit = YTBaseViewController::labelAutoCalculateRectWith(title, Font::system(15), {200, 100});
-    auto head = label(title, {10, 10, fit.width, fit.height});
-    section->addSubview(head);
-    if (!note.empty()) {
-        const Size n = YTBaseViewController::labelAutoCalculateRectWith(note, Font::system(15), {200, 100});
-        section->addSubview(label(note, {head->endX() + 2, 10, n.width, n.height}, 15, Color::rgb(200, 200, 200)));
-    }
-    auto rule = std::make_shared<ImageView>(Rect{10, head->endY() + 10, section->W() - 10, 1});
-    rule->setImage(imageNamed("all_main_xx"));
-    section->addSubview(rule);
-    return rule->endY();
-}
+using guideform::label;
+using guideform::line;
+using guideform::sectionHeader;
 
 ButtonPtr addButton(const std::string& title, Rect frame) {
     auto b = std::make_shared<Button>(frame);
@@ -68,39 +39,13 @@ ButtonPtr addButton(const std::string& title, Rect frame) {
     return b;
 }
 
-std::string join(const std::vector<std::string>& parts) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) out += (i ? "," : "") + parts[i];
-    return out;
-}
-
 }  // namespace
 
-template <class F>
-void YTNewFeaturedViewController::observe(const char* name, F handler) {
-    auto owner = weak_from_this().lock();
-    std::weak_ptr<YTNewFeaturedViewController> weak = std::static_pointer_cast<YTNewFeaturedViewController>(owner);
-    NotificationCenter::defaultCenter().removeObserver(owner.get(), name);
-    NotificationCenter::defaultCenter().addObserver(owner, name, [weak, handler](const Notification& n) {
-        if (auto me = weak.lock()) ((*me).*handler)(n.userInfo);
-    });
-}
-
 void YTNewFeaturedViewController::viewDidLoad() {
-    photoFlow_ = std::make_shared<PhotoPickFlow>(PhotoPickFlow::Options{
-        PhotoPickFlow::Choice::ByIndex,
-        [this] {
-            const double width = view()->W();
-            return Rect{0, 100, width, width * 7 / 6};
-        },
-        [this](const ImagePtr& image) { cropped(image); },
-        false});
+    photoFlow_ = guideform::makePhotoFlow(*this, [this](const ImagePtr& image) { cropped(image); });
     YTBaseViewController::viewDidLoad();
     auto root = view();
-    root->addSubview(addNav("新增精选路线", kLeftBack, kRightText));
-    nav_rightBtn->setTitle("保存");
-    nav_rightBtn->setImage(imageNamed(""));
-    nav_rightBtn->setTitleColor(kBlue);
+    guideform::addSaveNav(*this, "新增精选路线");
     const double W = root->W();
     myScrollView = std::make_shared<ScrollView>(Rect{0, 64, W, root->H() - 64});
     myScrollView->bounces = false;
@@ -116,16 +61,7 @@ void YTNewFeaturedViewController::viewDidLoad() {
     // 1: title and description.
     titleView = section(102);
     auto field = [&](double y, const std::string& title, const std::string& placeholder) {
-        titleView->addSubview(label(title, {10, y + 1, 80, 50}));
-        auto tf = std::make_shared<TextField>(Rect{95, y, W - 95 - 15, 50});
-        tf->font = Font::system(15);
-        tf->textAlignment = TextAlignment::Right;
-        tf->placeholder = placeholder;
-        tf->returnKeyType = ReturnKeyType::Done;
-        tf->setDelegate(sharedAs<TextFieldDelegate>(this));
-        tf->addTarget(this, &YTNewFeaturedViewController::changTxtCilkc, EditingChanged);
-        titleView->addSubview(tf);
-        return tf;
+        return guideform::addField(this, titleView, y, y + 1, title, placeholder);
     };
     desTitetxt = field(0, "线路标题", "请填写线路标题(10个文字以内)");
     titleView->addSubview(line(10, 50, W - 10));
@@ -155,23 +91,7 @@ void YTNewFeaturedViewController::viewDidLoad() {
     coverDeleteBtn->addTarget(this, &YTNewFeaturedViewController::frontCoverCilck, TouchUpInside);
 
     // 3 and 6: the two grids.
-    auto grid = [&](const ViewPtr& sec, double top) {
-        auto layout = std::make_shared<FlowLayout>();
-        const double s = (W - 11) / 3;
-        layout->itemSize = {s, s};
-        layout->minimumLineSpacing = 0;
-        layout->minimumInteritemSpacing = 0;
-        layout->sectionInset = {0, 0, 0, 10};
-        auto cv = std::make_shared<CollectionView>(Rect{0, top, W, s}, layout);
-        cv->setBackgroundColor(Color::clear());
-        cv->registerClass<YTAttractionsCollectionViewCell>("Cell");
-        auto me = weak_from_this().lock();
-        cv->setDataSource(std::shared_ptr<CollectionViewDataSource>(me, static_cast<CollectionViewDataSource*>(this)));
-        cv->setDelegate(
-            std::shared_ptr<CollectionViewDelegate>(me, static_cast<CollectionViewDelegateFlowLayout*>(this)));
-        sec->addSubview(cv);
-        return cv;
-    };
+    auto grid = [&](const ViewPtr& sec, double top) { return guideform::addGrid(this, sec, W, top); };
     DisplayView = section(100);
     dispayCollectionView = grid(DisplayView, sectionHeader(DisplayView, "线路展示", "(3-5张)"));
 
@@ -211,14 +131,7 @@ void YTNewFeaturedViewController::viewDidLoad() {
     auto priceRow = std::make_shared<Button>(Rect{0, 51, W, 50});
     priceRow->addTarget(this, &YTNewFeaturedViewController::moneyCilck, TouchUpInside);
     dayMoneyView->addSubview(priceRow);
-    priceRow->addSubview(label("线路套餐价格", {10, 0, 100, 50}));
-    moneyTishiLab = label("请设置线路套餐价格算法", {115, 0, W - 115 - 35, 50}, 14, Color::rgb(150, 150, 150));
-    moneyTishiLab->textAlignment = TextAlignment::Right;
-    priceRow->addSubview(moneyTishiLab);
-    auto arrow = std::make_shared<ImageView>(Rect{W - 30, 0, 30, 50});
-    arrow->setImage(imageNamed("icon_more"));
-    arrow->setContentMode(ContentMode::Center);
-    priceRow->addSubview(arrow);
+    moneyTishiLab = guideform::addDisclosureRow(priceRow, "线路套餐价格", 100, "请设置线路套餐价格算法");
 
     // 8: travel notices.
     travelView = section(100);
@@ -244,15 +157,9 @@ void YTNewFeaturedViewController::viewDidLoad() {
 
 void YTNewFeaturedViewController::restack() {
     if (!myScrollView) return;
-    const double side = (view()->W() - 11) / 3;
-    auto fitGrid = [&](const std::shared_ptr<CollectionView>& cv, const ViewPtr& sec, size_t items) {
-        Rect g = cv->frame();
-        cv->setFrame({g.x(), g.y(), g.width(), double((items + 2) / 3) * side});
-        Rect s = sec->frame();
-        sec->setFrame({s.x(), s.y(), s.width(), cv->endY()});
-    };
-    fitGrid(dispayCollectionView, DisplayView, dispayUrlArray.size() + dispayArray.size() + 1);
-    fitGrid(jingdianCollectionView, jingdianView, jingdianArray.count() + 1);
+    const double W = view()->W();
+    guideform::fitGrid(dispayCollectionView, DisplayView, W, dispayUrlArray.size() + dispayArray.size() + 1);
+    guideform::fitGrid(jingdianCollectionView, jingdianView, W, jingdianArray.count() + 1);
     auto fitTable = [](const ViewPtr& table, const ViewPtr& sec) {
         Rect s = sec->frame();
         sec->setFrame({s.x(), s.y(), s.width(), table->endY()});
@@ -384,7 +291,7 @@ void YTNewFeaturedViewController::bianJiSuccessful(const Value& answer) {
     if (!L.isObject() || L.count() == 0) return;
     const Value& rule = L["priceRule"];
     if (rule.isString()) moneyStr = rule.stringValue();
-    moneyTishiLab->setText(moneyStr && !moneyStr->empty() ? "已设置" : "请设置线路套餐价格算法");
+    moneyTishiLab->setText(guideform::priceHint(moneyStr, "请设置线路套餐价格算法"));
     desTitetxt->setText(L["name"].stringValue());
     descriptiontxt->setText(L["content"].stringValue());
     const std::string cover = L["coverIMG"].isString() ? L["coverIMG"].stringValue() : "";
@@ -433,23 +340,6 @@ size_t YTNewFeaturedViewController::limitOf(const TextField& tf) const {
     return SIZE_MAX;
 }
 
-bool YTNewFeaturedViewController::textFieldShouldChangeCharactersInRange(TextField& tf, Range range,
-                                                                        const std::string&) {
-    return range.location < limitOf(tf);
-}
-
-bool YTNewFeaturedViewController::textFieldShouldReturn(TextField& tf) {
-    tf.resignFirstResponder();
-    return true;
-}
-
-void YTNewFeaturedViewController::changTxtCilkc(ViewPtr sender) {
-    auto tf = std::dynamic_pointer_cast<TextField>(sender);
-    if (!tf) return;
-    const size_t limit = limitOf(*tf);
-    if (utf16Length(tf->text()) > limit) tf->setText(utf16Substring(tf->text(), 0, limit));
-}
-
 // ---- pictures ----
 
 void YTNewFeaturedViewController::frontCoverCilck(ViewPtr sender) {
@@ -476,12 +366,7 @@ CollectionViewCellPtr YTNewFeaturedViewController::cellForItemAtIndexPath(Collec
     if (!cell) return std::make_shared<YTAttractionsCollectionViewCell>();
     const size_t row = size_t(ip.item());
     const bool spots = &cv == jingdianCollectionView.get();
-    cell->iconImgView->setContentMode(ContentMode::ScaleAspectFill);
-    cell->iconImgView->setClipsToBounds(true);
-    cell->shanchuBtn->removeAllTargets();
-    cell->shanchuBtn->imageView()->setContentMode(ContentMode::ScaleAspectFill);
-    cell->mytiteLab->setText("");
-    cell->bgImgView->setImage(nullptr);
+    guideform::resetTile(*cell);
     const size_t kept = dispayUrlArray.size();
     const size_t count = spots ? jingdianArray.count() : kept + dispayArray.size();
     if (row < count) {
@@ -490,24 +375,15 @@ CollectionViewCellPtr YTNewFeaturedViewController::cellForItemAtIndexPath(Collec
             setImageWithURL(cell->iconImgView, spot["scenicPics"].stringValue(), imageNamed("me_pass_img1"));
             cell->bgImgView->setImage(imageNamed("pub_bj11"));
             cell->mytiteLab->setText(spot["scenicName"].stringValue());
-        } else if (row < kept) {
-            setImageWithURL(cell->iconImgView, dispayUrlArray[row], imageNamed("me_pass_img1"));
         } else {
-            cell->iconImgView->setImage(decodeImage(dispayArray[row - kept]));
+            guideform::showPicture(*cell, row, dispayUrlArray, dispayArray);
         }
-        cell->yuanview->setCornerRadius(5);
-        cell->yuanview->setClipsToBounds(true);
-        cell->shanchuBtn->setUserInteractionEnabled(true);
-        cell->shanchuBtn->setImage(imageNamed("all_main_btn_picdelete"));
-        cell->shanchuBtn->setTag((spots ? kSpotDeleteBase : kPictureDeleteBase) + int64_t(row));
+        guideform::liveTile(*cell, (spots ? kSpotDeleteBase : kPictureDeleteBase) + int64_t(row));
         cell->shanchuBtn->addTarget(this, spots ? &YTNewFeaturedViewController::shanchuTwoCilck
                                                 : &YTNewFeaturedViewController::shanchuCilck,
                                     TouchUpInside);
     } else {
-        cell->iconImgView->setImage(imageNamed(spots ? "addJingDian" : "all_main_btn_sctp"));
-        cell->yuanview->setCornerRadius(0);
-        cell->shanchuBtn->setImage(imageNamed(""));
-        cell->shanchuBtn->setUserInteractionEnabled(false);
+        guideform::addTile(*cell, spots ? "addJingDian" : "all_main_btn_sctp");
     }
     return cell;
 }
@@ -519,7 +395,7 @@ void YTNewFeaturedViewController::didSelectItemAtIndexPath(CollectionView& cv, c
         auto picker = std::make_shared<YTJingDianViewController>();
         picker->xuanZhongArray = jingdianArray;
         if (auto nav = navigationController()) nav->pushViewController(picker, true);
-        observe(YTJingDianViewController::kChosenNotification, &YTNewFeaturedViewController::jingDianNotif);
+        guideform::observe(this, YTJingDianViewController::kChosenNotification, &YTNewFeaturedViewController::jingDianNotif);
         return;
     }
     const size_t all = dispayUrlArray.size() + dispayArray.size();
@@ -532,11 +408,7 @@ void YTNewFeaturedViewController::didSelectItemAtIndexPath(CollectionView& cv, c
 
 void YTNewFeaturedViewController::showSourceSheet() {
     view()->endEditing(true);
-    auto sheet = std::make_shared<ActionSheet>("选择", sharedAs<ActionSheetDelegate>(this), std::string("取消"),
-                                               std::string("直接拍照"), std::vector<std::string>{"从相册中选择"});
-    sheet->setTag(kSourceSheetTag);
-    sheet->actionSheetStyle = ActionSheetStyle::BlackOpaque;
-    sheet->showInView(view());
+    guideform::showSourceSheet(*this, kSourceSheetTag);
 }
 
 void YTNewFeaturedViewController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int index) {
@@ -545,10 +417,9 @@ void YTNewFeaturedViewController::actionSheetClickedButtonAtIndex(ActionSheet& s
 }
 
 void YTNewFeaturedViewController::cropped(const ImagePtr& image) {
-    if (!image) return;
-    auto jpeg = PhotoPickFlow::jpeg(image);
+    auto jpeg = guideform::jpegOf(image);
     if (!jpeg) return;
-    std::string data(jpeg->begin(), jpeg->end());
+    std::string data = std::move(*jpeg);
     if (isFengmian) {
         coverBtn->setSelected(true);
         coverBtn->setImage(image, StateSelected);
@@ -563,13 +434,7 @@ void YTNewFeaturedViewController::cropped(const ImagePtr& image) {
 }
 
 void YTNewFeaturedViewController::shanchuCilck(ViewPtr sender) {
-    if (!sender) return;
-    const int64_t row = sender->tag() - kPictureDeleteBase;
-    const size_t kept = dispayUrlArray.size();
-    if (row < 0) return;
-    if (size_t(row) < kept) dispayUrlArray.erase(dispayUrlArray.begin() + row);
-    else if (size_t(row) - kept < dispayArray.size()) dispayArray.erase(dispayArray.begin() + (row - int64_t(kept)));
-    else return;
+    if (!sender || !guideform::removePicture(dispayUrlArray, dispayArray, sender->tag() - kPictureDeleteBase)) return;
     dispayCollectionView->reloadData();
     restack();
 }
@@ -592,7 +457,7 @@ void YTNewFeaturedViewController::addHigCilck(ViewPtr sender) {
         auto picker = std::make_shared<YTBiaoQianViewController>();
         picker->addArray = biaoQianArray;
         if (auto nav = navigationController()) nav->pushViewController(picker, true);
-        observe(YTBiaoQianViewController::kChangedNotification, &YTNewFeaturedViewController::biaoqianNotif);
+        guideform::observe(this, YTBiaoQianViewController::kChangedNotification, &YTNewFeaturedViewController::biaoqianNotif);
         return;
     }
     const bool highlights = sender->tag() == kAddHighlight;
@@ -644,19 +509,13 @@ void YTNewFeaturedViewController::dayCilck(ViewPtr sender) {
 }
 
 void YTNewFeaturedViewController::moneyCilck(ViewPtr) {
-    auto page = std::make_shared<YTGuide_PriceViewController>();
-    page->jiemianStr = "线路套餐价格规则";
-    page->moneyJSON = moneyStr;
-    if (auto nav = navigationController()) nav->pushViewController(page, true);
-    observe(YTGuide_PriceViewController::kAnswerNotification, &YTNewFeaturedViewController::moneyNotif);
+    guideform::openPriceRule(*this, "线路套餐价格规则", moneyStr);
+    guideform::observe(this, YTGuide_PriceViewController::kAnswerNotification, &YTNewFeaturedViewController::moneyNotif);
 }
 
 void YTNewFeaturedViewController::moneyNotif(const Value& userInfo) {
-    const Value& json = userInfo["json"];
-    if (json.isString()) moneyStr = json.stringValue();
-    else moneyStr.reset();
-    // "已设置" only for a rule that is there.
-    moneyTishiLab->setText(moneyStr && !moneyStr->empty() ? "已设置" : "请设置线路套餐价格算法");
+    moneyStr = guideform::priceRuleFrom(userInfo);
+    moneyTishiLab->setText(guideform::priceHint(moneyStr, "请设置线路套餐价格算法"));
     NotificationCenter::defaultCenter().removeObserver(this, YTGuide_PriceViewController::kAnswerNotification);
 }
 
@@ -693,28 +552,16 @@ void YTNewFeaturedViewController::PreservationClick(ViewPtr) {
     if (jingdianArray.count() == 0) return alertString("请添加景点");
     if (!moneyStr || moneyStr->empty()) return alertString("请填写套餐价格算法");
     if (travelArray.empty()) return alertString("请添加旅行需知");
-    auto alert = std::make_shared<AlertView>("提示", "确认提交吗？", sharedAs<AlertViewDelegate>(this),
-                                             std::string("取消"), std::vector<std::string>{"确定"});
-    alert->setTag(kSubmitAlert);
-    alert->show();
+    guideform::ask(*this, "确认提交吗？", kSubmitAlert);
 }
 
 void YTNewFeaturedViewController::backClick(ViewPtr) {
-    auto alert = std::make_shared<AlertView>("提示", "有未保存数据，确定退出吗？", sharedAs<AlertViewDelegate>(this),
-                                             std::string("取消"), std::vector<std::string>{"确定"});
-    alert->setTag(kLeaveAlert);
-    alert->show();
+    guideform::ask(*this, "有未保存数据，确定退出吗？", kLeaveAlert);
 }
 
 void YTNewFeaturedViewController::alertViewClickedButtonAtIndex(AlertView& alert, int index) {
+    if (guideform::answerSaveOrLeave(*this, alert, index, kSubmitAlert, kLeaveAlert, [this] { submit(); })) return;
     switch (alert.tag()) {
-        case kSubmitAlert:
-            if (index == 1) submit();
-            return;
-        case kLeaveAlert:
-            if (index == 1)
-                if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
-            return;
         case kHighlightAlert:
         case kNoticeAlert: {
             if (index != 1) return;
@@ -771,7 +618,7 @@ Value YTNewFeaturedViewController::saveArguments() const {
     Value args = Value::object({{"user_id", net::SignedInState::userField("uid")},
                                 {"game_title", desTitetxt->text()},
                                 {"game_content", descriptiontxt->text()},
-                                {"game_img", join(dispayUrlArray)},
+                                {"game_img", guideform::joined(dispayUrlArray)},
                                 {"game_day", std::to_string(indexDay)},
                                 {"notice", notice},
                                 {"contain_pro", contain},
@@ -797,18 +644,13 @@ void YTNewFeaturedViewController::Successful(const Value&) {
     uploadedNames_ = 0;
     NotificationCenter::defaultCenter().post(kSavedNotification, Value(), Value(), weak_from_this().lock());
     alertString("保存成功");
-    auto me = std::static_pointer_cast<YTNewFeaturedViewController>(shared_from_this());
-    RunLoop::main().after(1.0, [me] {
-        if (auto nav = me->navigationController()) nav->popViewControllerAnimated(true);
-    });
+    guideform::popLater(shared_from_this());
 }
 
 void YTNewFeaturedViewController::Failure(const Value& failure) {
     // This save's uploaded names go again: the next submit uploads afresh and
     // sends no picture twice.
-    const size_t drop = std::min(uploadedNames_, dispayUrlArray.size());
-    dispayUrlArray.erase(dispayUrlArray.end() - long(drop), dispayUrlArray.end());
-    uploadedNames_ = 0;
+    guideform::dropUploaded(dispayUrlArray, uploadedNames_);
     if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].stringValue());
 }

@@ -15,14 +15,13 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "guide/GuideFormKit.h"
 
-class YTNewFeaturedViewController : public YTBaseViewController,
+class YTNewFeaturedViewController : public GuideFormViewController,
                                     public plat::CollectionViewDataSource,
                                     public plat::CollectionViewDelegateFlowLayout,
                                     public plat::TableViewDataSource,
-                                    public plat::TableViewDelegate,
-                                    public plat::TextFieldDelegate {
+                                    public plat::TableViewDelegate {
 public:
     PLAT_CLASS_NAME(YTNewFeaturedViewController)
     static constexpr const char* kSavedNotification = "YTNewFeaturedViewController";
@@ -82,15 +81,11 @@ public:
     void travelShanChuCilck(plat::ViewPtr sender);
     void dayCilck(plat::ViewPtr sender);
     void moneyCilck(plat::ViewPtr sender);
-    void changTxtCilkc(plat::ViewPtr sender);
     void biaoqianNotif(const plat::Value& userInfo);
     void jingDianNotif(const plat::Value& userInfo);
     void moneyNotif(const plat::Value& userInfo);
     void biaoqianView();
 
-    bool textFieldShouldChangeCharactersInRange(plat::TextField& tf, plat::Range range,
-                                                const std::string& replacement) override;
-    bool textFieldShouldReturn(plat::TextField& tf) override;
     int numberOfItemsInSection(plat::CollectionView& cv, int section) override;
     plat::CollectionViewCellPtr cellForItemAtIndexPath(plat::CollectionView& cv, const plat::IndexPath& ip) override;
     void didSelectItemAtIndexPath(plat::CollectionView& cv, const plat::IndexPath& ip) override;
@@ -110,9 +105,7 @@ private:
     void showSourceSheet();
     void cropped(const plat::ImagePtr& image);
     void showDay();
-    size_t limitOf(const plat::TextField& tf) const;
-    template <class F>
-    void observe(const char* name, F handler);
+    size_t limitOf(const plat::TextField& tf) const override;
     int indexStatc = -1;  // 0 load, 1 upload, 2 save
     size_t uploadedNames_ = 0;
     std::shared_ptr<PhotoPickFlow> photoFlow_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "guide/GuideFormKit.h"
 #include "guide/YTAttractionsCollectionViewCell.h"
 #include "guide/YTGuide_PriceViewController.h"
 #include "net/Envelope.h"
@@ -17,21 +18,8 @@ using namespace plat;
 
 namespace {
 
-const Color kLineGrey = Color::rgb(216, 216, 216);
 const Color kBlue = Color::rgb(0, 156, 255);
-
-ViewPtr line(double x, double y, double w) {
-    auto l = std::make_shared<Label>(Rect{x, y, w, 1});
-    l->setBackgroundColor(kLineGrey);
-    return l;
-}
-
-LabelPtr caption(const std::string& text, Rect frame) {
-    auto l = std::make_shared<Label>(frame);
-    l->font = Font::system(15);
-    l->setText(text);
-    return l;
-}
+using guideform::line;
 
 }  // namespace
 
@@ -55,19 +43,9 @@ bool YTService_IncreaseViewController::isServerType(const std::string& code) {
 }
 
 void YTService_IncreaseViewController::viewDidLoad() {
-    photoFlow_ = std::make_shared<PhotoPickFlow>(PhotoPickFlow::Options{
-        PhotoPickFlow::Choice::ByIndex,
-        [this] {
-            const double width = view()->W();
-            return Rect{0, 100, width, width / 6 * 7};
-        },
-        [this](const ImagePtr& image) { cropped(image); },
-        false});
+    photoFlow_ = guideform::makePhotoFlow(*this, [this](const ImagePtr& image) { cropped(image); });
     YTBaseViewController::viewDidLoad();
-    view()->addSubview(addNav("新增服务", kLeftBack, kRightText));
-    nav_rightBtn->setTitle("保存");
-    nav_rightBtn->setImage(imageNamed(""));
-    nav_rightBtn->setTitleColor(kBlue);
+    guideform::addSaveNav(*this, "新增服务");
     if (!serviceID.empty()) {
         titleLab->setText("编辑服务");
         bianJiLoadDatas();
@@ -95,60 +73,19 @@ void YTService_IncreaseViewController::serviceIncreaseView() {
     typeBtn->setBackgroundColor(Color::white());
     typeBtn->addTarget(this, &YTService_IncreaseViewController::typeCilck, TouchUpInside);
     serviceView->addSubview(typeBtn);
-    typeBtn->addSubview(caption("服务类型", {10, 0, 80, 49}));
-    typeLab = std::make_shared<Label>(Rect{95, 0, W - 95 - 35, 49});
-    typeLab->font = Font::system(14);
-    typeLab->textColor = Color::rgb(150, 150, 150);
-    typeLab->textAlignment = TextAlignment::Right;
-    typeLab->setText("请选择服务类型");
-    typeBtn->addSubview(typeLab);
-    auto arrow = std::make_shared<ImageView>(Rect{W - 30, 0, 30, 49});
-    arrow->setImage(imageNamed("icon_more"));
-    arrow->setContentMode(ContentMode::Center);
-    typeBtn->addSubview(arrow);
+    typeLab = guideform::addDisclosureRow(typeBtn, "服务类型", 80, "请选择服务类型");
 
     auto field = [&](double y, const std::string& title, const std::string& placeholder) {
-        serviceView->addSubview(caption(title, {10, y, 80, 50}));
-        auto tf = std::make_shared<TextField>(Rect{95, y, W - 95 - 15, 50});
-        tf->font = Font::system(15);
-        tf->textAlignment = TextAlignment::Right;
-        tf->placeholder = placeholder;
-        tf->returnKeyType = ReturnKeyType::Done;
-        tf->setDelegate(sharedAs<TextFieldDelegate>(this));
-        tf->addTarget(this, &YTService_IncreaseViewController::changTxtCilkc, EditingChanged);
-        serviceView->addSubview(tf);
-        return tf;
+        return guideform::addField(this, serviceView, y, y, title, placeholder);
     };
     serviceNameTxt = field(51, "服务名称", "请填写服务名称(10个文字以内)");
     serviceDescriptionTxt = field(102, "服务描述", "请填写服务描述(20个文字以内)");
 
     DisplayView = std::make_shared<View>(Rect{0, serviceView->endY() + 20, W, 151});
-    DisplayView->setBackgroundColor(Color::white());
     scrollView->addSubview(DisplayView);
     DisplayView->addSubview(line(0, 0, W));
-    auto head = caption("服务展示图片", {10, 10, 0, 0});
-    const Size fit = labelAutoCalculateRectWith("服务展示图片", Font::system(15), {W, 100});
-    head->setFrame({10, 10, fit.width, fit.height});
-    DisplayView->addSubview(head);
-    auto rule = std::make_shared<ImageView>(Rect{10, head->endY() + 10, W - 10, 1});
-    rule->setImage(imageNamed("all_main_xx"));
-    DisplayView->addSubview(rule);
-
-    auto layout = std::make_shared<FlowLayout>();
-    const double side = (W - 11) / 3;
-    layout->itemSize = {side, side};
-    layout->minimumLineSpacing = 0;
-    layout->minimumInteritemSpacing = 0;
-    layout->sectionInset = {0, 0, 0, 10};
-    dispayCollectionView = std::make_shared<CollectionView>(Rect{0, rule->endY(), W, side}, layout);
-    dispayCollectionView->setBackgroundColor(Color::clear());
-    dispayCollectionView->registerClass<YTAttractionsCollectionViewCell>("Cell");
-    auto me = weak_from_this().lock();
-    dispayCollectionView->setDataSource(
-        std::shared_ptr<CollectionViewDataSource>(me, static_cast<CollectionViewDataSource*>(this)));
-    dispayCollectionView->setDelegate(
-        std::shared_ptr<CollectionViewDelegate>(me, static_cast<CollectionViewDelegateFlowLayout*>(this)));
-    DisplayView->addSubview(dispayCollectionView);
+    dispayCollectionView =
+        guideform::addGrid(this, DisplayView, W, guideform::sectionHeader(DisplayView, "服务展示图片"));
 
     moneyView = std::make_shared<View>(Rect{0, DisplayView->endY(), W, 72});
     moneyView->setBackgroundColor(Color::clear());
@@ -162,17 +99,7 @@ void YTService_IncreaseViewController::serviceIncreaseView() {
     priceBtn->setBackgroundColor(Color::white());
     priceBtn->addTarget(this, &YTService_IncreaseViewController::moneyCilck, TouchUpInside);
     moneyView->addSubview(priceBtn);
-    priceBtn->addSubview(caption("服务价格", {10, 0, 100, 50}));
-    moneyTiShiLab = std::make_shared<Label>(Rect{115, 0, W - 115 - 35, 50});
-    moneyTiShiLab->font = Font::system(14);
-    moneyTiShiLab->textColor = Color::rgb(150, 150, 150);
-    moneyTiShiLab->textAlignment = TextAlignment::Right;
-    moneyTiShiLab->setText("请设置服务价格算法");
-    priceBtn->addSubview(moneyTiShiLab);
-    auto arrow2 = std::make_shared<ImageView>(Rect{W - 30, 0, 30, 50});
-    arrow2->setImage(imageNamed("icon_more"));
-    arrow2->setContentMode(ContentMode::Center);
-    priceBtn->addSubview(arrow2);
+    moneyTiShiLab = guideform::addDisclosureRow(priceBtn, "服务价格", 100, "请设置服务价格算法");
     moneyView->addSubview(line(0, 71, W));
 
     dispayCollectionView->reloadData();
@@ -188,13 +115,8 @@ void YTService_IncreaseViewController::relayout() {
         Rect f = moneyView->frame();
         moneyView->setFrame({f.x(), serviceView->endY(), f.width(), f.height()});
     } else {
-        const size_t items = zhanshiArray.size() + dispayArray.size() + 1;
-        const double side = (view()->W() - 11) / 3;
-        const double gridH = double((items + 2) / 3) * side;
-        Rect g = dispayCollectionView->frame();
-        dispayCollectionView->setFrame({g.x(), g.y(), g.width(), gridH});
-        Rect d = DisplayView->frame();
-        DisplayView->setFrame({d.x(), d.y(), d.width(), dispayCollectionView->endY()});
+        guideform::fitGrid(dispayCollectionView, DisplayView, view()->W(),
+                           zhanshiArray.size() + dispayArray.size() + 1);
         Rect f = moneyView->frame();
         moneyView->setFrame({f.x(), DisplayView->endY(), f.width(), f.height()});
     }
@@ -244,8 +166,7 @@ void YTService_IncreaseViewController::bianJiSuccessful(const Value& answer) {
             if (!name.empty()) zhanshiArray.push_back(name);
     const Value& rule = dataDic["setprice"];
     if (rule.isString() || rule.isNumber()) moneyStr = rule.stringValue();
-    // "已设置" only for a rule that is there.
-    moneyTiShiLab->setText(moneyStr && !moneyStr->empty() ? "已设置" : "请设置服务价格算法");
+    moneyTiShiLab->setText(guideform::priceHint(moneyStr, "请设置服务价格算法"));
     dispayCollectionView->reloadData();
     relayout();
 }
@@ -335,23 +256,6 @@ size_t YTService_IncreaseViewController::limitOf(const TextField& tf) const {
     return SIZE_MAX;
 }
 
-bool YTService_IncreaseViewController::textFieldShouldChangeCharactersInRange(TextField& tf, Range range,
-                                                                             const std::string&) {
-    return range.location < limitOf(tf);
-}
-
-bool YTService_IncreaseViewController::textFieldShouldReturn(TextField& tf) {
-    tf.resignFirstResponder();
-    return true;
-}
-
-void YTService_IncreaseViewController::changTxtCilkc(ViewPtr sender) {
-    auto tf = std::dynamic_pointer_cast<TextField>(sender);
-    if (!tf) return;
-    const size_t limit = limitOf(*tf);
-    if (utf16Length(tf->text()) > limit) tf->setText(utf16Substring(tf->text(), 0, limit));
-}
-
 // ---- pictures ----
 
 int YTService_IncreaseViewController::numberOfItemsInSection(CollectionView&, int) {
@@ -363,31 +267,14 @@ CollectionViewCellPtr YTService_IncreaseViewController::cellForItemAtIndexPath(C
     auto cell = cv.dequeueReusableCell<YTAttractionsCollectionViewCell>("Cell", ip);
     if (!cell) return std::make_shared<YTAttractionsCollectionViewCell>();
     const size_t row = size_t(ip.item());
-    const size_t kept = zhanshiArray.size(), all = kept + dispayArray.size();
-    cell->iconImgView->setContentMode(ContentMode::ScaleAspectFill);
-    cell->iconImgView->setClipsToBounds(true);
-    cell->shanchuBtn->removeAllTargets();
-    cell->mytiteLab->setText("");
-    cell->bgImgView->setImage(nullptr);
+    guideform::resetTile(*cell);
     cell->shanchuBtn->setTag(kDeleteBase + int64_t(row));
-    if (row < all) {
-        if (row < kept) {
-            setImageWithURL(cell->iconImgView, zhanshiArray[row], imageNamed("me_pass_img1"));
-        } else {
-            const std::string& data = dispayArray[row - kept];
-            cell->iconImgView->setImage(decodeImage(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
-        }
-        cell->yuanview->setCornerRadius(5);
-        cell->yuanview->setClipsToBounds(true);
-        cell->shanchuBtn->setUserInteractionEnabled(true);
-        cell->shanchuBtn->setImage(imageNamed("all_main_btn_picdelete"));
-        cell->shanchuBtn->imageView()->setContentMode(ContentMode::ScaleAspectFill);
+    if (row < zhanshiArray.size() + dispayArray.size()) {
+        guideform::showPicture(*cell, row, zhanshiArray, dispayArray);
+        guideform::liveTile(*cell, kDeleteBase + int64_t(row));
         cell->shanchuBtn->addTarget(this, &YTService_IncreaseViewController::shanchuCilck, TouchUpInside);
     } else {
-        cell->iconImgView->setImage(imageNamed("all_main_btn_sctp"));
-        cell->yuanview->setCornerRadius(0);
-        cell->shanchuBtn->setImage(imageNamed(""));
-        cell->shanchuBtn->setUserInteractionEnabled(false);
+        guideform::addTile(*cell, "all_main_btn_sctp");
     }
     return cell;
 }
@@ -396,11 +283,7 @@ void YTService_IncreaseViewController::didSelectItemAtIndexPath(CollectionView&,
     const size_t all = zhanshiArray.size() + dispayArray.size();
     if (size_t(ip.item()) < all) return;
     if (all >= kMaxPictures) return alertShowWithMsg("最多只能选择3张");
-    auto sheet = std::make_shared<ActionSheet>("选择", sharedAs<ActionSheetDelegate>(this), std::string("取消"),
-                                               std::string("直接拍照"), std::vector<std::string>{"从相册中选择"});
-    sheet->setTag(kSourceSheetTag);
-    sheet->actionSheetStyle = ActionSheetStyle::BlackOpaque;
-    sheet->showInView(view());
+    guideform::showSourceSheet(*this, kSourceSheetTag);
 }
 
 void YTService_IncreaseViewController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int index) {
@@ -409,24 +292,17 @@ void YTService_IncreaseViewController::actionSheetClickedButtonAtIndex(ActionShe
 }
 
 void YTService_IncreaseViewController::cropped(const ImagePtr& image) {
-    if (!image) return;
     // Kept and new pictures together stay within the limit.
-    if (zhanshiArray.size() + dispayArray.size() >= kMaxPictures) return;
-    auto jpeg = PhotoPickFlow::jpeg(image);
+    if (!image || zhanshiArray.size() + dispayArray.size() >= kMaxPictures) return;
+    auto jpeg = guideform::jpegOf(image);
     if (!jpeg) return;
-    dispayArray.emplace_back(jpeg->begin(), jpeg->end());
+    dispayArray.push_back(std::move(*jpeg));
     dispayCollectionView->reloadData();
     relayout();
 }
 
 void YTService_IncreaseViewController::shanchuCilck(ViewPtr sender) {
-    if (!sender) return;
-    const int64_t row = sender->tag() - kDeleteBase;
-    const size_t kept = zhanshiArray.size();
-    if (row < 0) return;
-    if (size_t(row) < kept) zhanshiArray.erase(zhanshiArray.begin() + row);
-    else if (size_t(row) - kept < dispayArray.size()) dispayArray.erase(dispayArray.begin() + (row - int64_t(kept)));
-    else return;
+    if (!sender || !guideform::removePicture(zhanshiArray, dispayArray, sender->tag() - kDeleteBase)) return;
     dispayCollectionView->reloadData();
     relayout();
 }
@@ -434,25 +310,14 @@ void YTService_IncreaseViewController::shanchuCilck(ViewPtr sender) {
 // ---- price rule ----
 
 void YTService_IncreaseViewController::moneyCilck(ViewPtr) {
-    auto page = std::make_shared<YTGuide_PriceViewController>();
-    page->jiemianStr = "服务价格规则";
-    page->moneyJSON = moneyStr;
-    if (auto nav = navigationController()) nav->pushViewController(page, true);
-    std::weak_ptr<YTService_IncreaseViewController> weak =
-        std::static_pointer_cast<YTService_IncreaseViewController>(shared_from_this());
-    auto owner = weak_from_this().lock();
-    NotificationCenter::defaultCenter().removeObserver(owner.get(), YTGuide_PriceViewController::kAnswerNotification);
-    NotificationCenter::defaultCenter().addObserver(owner, YTGuide_PriceViewController::kAnswerNotification,
-                                                    [weak](const Notification& n) {
-                                                        if (auto me = weak.lock()) me->moneyNotif(n.userInfo);
-                                                    });
+    guideform::openPriceRule(*this, "服务价格规则", moneyStr);
+    guideform::observe(this, YTGuide_PriceViewController::kAnswerNotification,
+                       &YTService_IncreaseViewController::moneyNotif);
 }
 
 void YTService_IncreaseViewController::moneyNotif(const Value& userInfo) {
-    const Value& json = userInfo["json"];
-    if (json.isString()) moneyStr = json.stringValue();
-    else moneyStr.reset();
-    moneyTiShiLab->setText(moneyStr && !moneyStr->empty() ? "已设置" : "请设置服务价格算法");
+    moneyStr = guideform::priceRuleFrom(userInfo);
+    moneyTiShiLab->setText(guideform::priceHint(moneyStr, "请设置服务价格算法"));
     NotificationCenter::defaultCenter().removeObserver(this, YTGuide_PriceViewController::kAnswerNotification);
 }
 
@@ -465,29 +330,15 @@ void YTService_IncreaseViewController::PreservationClick(ViewPtr) {
     if (serviceDescriptionTxt->text().empty()) return alertString("请填写服务描述");
     if (!isNewService() && isServerType(loadedType()) && (!moneyStr || moneyStr->empty()))
         return alertString("请设置服务价格算法");
-    auto alert = std::make_shared<AlertView>("提示", "确认提交吗？", sharedAs<AlertViewDelegate>(this),
-                                             std::string("取消"), std::vector<std::string>{"确定"});
-    alert->setTag(kSubmitAlert);
-    alert->show();
+    guideform::ask(*this, "确认提交吗？", kSubmitAlert);
 }
 
 void YTService_IncreaseViewController::backClick(ViewPtr) {
-    auto alert = std::make_shared<AlertView>("提示", "有未保存数据，确定退出吗？", sharedAs<AlertViewDelegate>(this),
-                                             std::string("取消"), std::vector<std::string>{"确定"});
-    alert->setTag(kLeaveAlert);
-    alert->show();
+    guideform::ask(*this, "有未保存数据，确定退出吗？", kLeaveAlert);
 }
 
 void YTService_IncreaseViewController::alertViewClickedButtonAtIndex(AlertView& alert, int index) {
-    if (alert.tag() == kSubmitAlert) {
-        if (index == 1) submit();
-        return;
-    }
-    if (alert.tag() == kLeaveAlert) {
-        if (index == 1)
-            if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
-        return;
-    }
+    if (guideform::answerSaveOrLeave(*this, alert, index, kSubmitAlert, kLeaveAlert, [this] { submit(); })) return;
     YTBaseViewController::alertViewClickedButtonAtIndex(alert, index);
 }
 
@@ -519,8 +370,7 @@ void YTService_IncreaseViewController::imgFailure(const Value& failure) {
 }
 
 Value YTService_IncreaseViewController::saveArguments() const {
-    std::string imgs;
-    for (size_t i = 0; i < zhanshiArray.size(); ++i) imgs += (i ? "," : "") + zhanshiArray[i];
+    const std::string imgs = guideform::joined(zhanshiArray);
     Value args = Value::object({{"serviceTitle", serviceNameTxt ? serviceNameTxt->text() : ""},
                                 {"serviceContent", serviceDescriptionTxt ? serviceDescriptionTxt->text() : ""},
                                 {"serviceType", typeDic["type"].stringValue()},
@@ -553,9 +403,7 @@ void YTService_IncreaseViewController::Successful(const Value&) {
 void YTService_IncreaseViewController::Failure(const Value& failure) {
     // The names of this save's upload go again, so the next submit uploads
     // the new pictures afresh and no name is sent twice.
-    const size_t drop = std::min(uploadedNames_, zhanshiArray.size());
-    zhanshiArray.erase(zhanshiArray.end() - long(drop), zhanshiArray.end());
-    uploadedNames_ = 0;
+    guideform::dropUploaded(zhanshiArray, uploadedNames_);
     if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].stringValue());
 }
@@ -571,8 +419,5 @@ void YTService_IncreaseViewController::LoginSuccessful(const Value& answer) {
 }
 
 void YTService_IncreaseViewController::popLater() {
-    auto me = std::static_pointer_cast<YTService_IncreaseViewController>(shared_from_this());
-    RunLoop::main().after(1.0, [me] {
-        if (auto nav = me->navigationController()) nav->popViewControllerAnimated(true);
-    });
+    guideform::popLater(shared_from_this());
 }

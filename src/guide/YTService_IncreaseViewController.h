@@ -16,14 +16,13 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "guide/GuideFormKit.h"
 
-class YTService_IncreaseViewController : public YTBaseViewController,
+class YTService_IncreaseViewController : public GuideFormViewController,
                                          public plat::CollectionViewDataSource,
                                          public plat::CollectionViewDelegateFlowLayout,
                                          public plat::PickerViewDataSource,
-                                         public plat::PickerViewDelegate,
-                                         public plat::TextFieldDelegate {
+                                         public plat::PickerViewDelegate {
 public:
     PLAT_CLASS_NAME(YTService_IncreaseViewController)
     static constexpr const char* kSavedNotification = "YTService_IncreaseViewController";
@@ -75,7 +74,6 @@ public:
     void moneyCilck(plat::ViewPtr sender);
     void moneyNotif(const plat::Value& userInfo);
     void shanchuCilck(plat::ViewPtr sender);
-    void changTxtCilkc(plat::ViewPtr sender);
     void backClick(plat::ViewPtr sender) override;
     void PreservationClick(plat::ViewPtr sender) override;
     // The save's arguments from the state now.
@@ -83,9 +81,6 @@ public:
     bool isNewService() const { return serviceID.empty(); }
 
     // ---- delegates ----
-    bool textFieldShouldChangeCharactersInRange(plat::TextField& tf, plat::Range range,
-                                                const std::string& replacement) override;
-    bool textFieldShouldReturn(plat::TextField& tf) override;
     int numberOfItemsInSection(plat::CollectionView& cv, int section) override;
     plat::CollectionViewCellPtr cellForItemAtIndexPath(plat::CollectionView& cv, const plat::IndexPath& ip) override;
     void didSelectItemAtIndexPath(plat::CollectionView& cv, const plat::IndexPath& ip) override;
@@ -102,7 +97,7 @@ private:
     void cropped(const plat::ImagePtr& image);
     void popLater();
     std::string loadedType() const { return dataDic["service_TYPE"].stringValue(); }
-    size_t limitOf(const plat::TextField& tf) const;
+    size_t limitOf(const plat::TextField& tf) const override;
     // The request to repeat after a silent re-login: 0 load, 1 upload, 2 save.
     int indexStatc = -1;
     // Names the upload of the current save appended to zhanshiArray.
