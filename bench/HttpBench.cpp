@@ -51,6 +51,20 @@ void BM_HttpClientRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_HttpClientRoundTrip)->UseRealTime();
 
+// The bare loops' request: the same form post the client benchmark sends.
+void setUpBarePost(CURL* h, const std::string& url, curl_slist* headers, std::string* body) {
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(kBody.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, kBody.data());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
+        static_cast<std::string*>(out)->append(p, s * n);
+        return s * n;
+    });
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, body);
+}
+
 void BM_BareCurlRoundTrip(benchmark::State& state) {
     auto& server = benchServer();
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -60,16 +74,7 @@ void BM_BareCurlRoundTrip(benchmark::State& state) {
         CURL* h = curl_easy_init();
         curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
         std::string body;
-        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(kBody.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, kBody.data());
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
-            static_cast<std::string*>(out)->append(p, s * n);
-            return s * n;
-        });
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+        setUpBarePost(h, url, headers, &body);
         long status = 0;
         if (curl_easy_perform(h) != CURLE_OK) ++failures;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -91,16 +96,7 @@ void BM_BareCurlReusedHandleRoundTrip(benchmark::State& state) {
     CURL* h = curl_easy_init();
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     std::string body;
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(kBody.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, kBody.data());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
-        static_cast<std::string*>(out)->append(p, s * n);
-        return s * n;
-    });
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    setUpBarePost(h, url, headers, &body);
     for (auto _ : state) {
         body.clear();
         long status = 0;

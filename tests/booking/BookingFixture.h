@@ -9,7 +9,7 @@
 #include <vector>
 #include <string>
 
-#include "app/AppFixture.h"
+#include "app/StackFixture.h"
 #include "net/SignedInState.h"
 #include "platform/automation/Driver.h"
 #include "platform/foundation/Dates.h"
@@ -51,37 +51,10 @@ inline plat::Value guideRecord() {
                                 {"accType", "1"}});
 }
 
-class BookingTest : public apptest::AppTest {
+class BookingTest : public apptest::StackTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        plat::setDeviceTimeZone("Asia/Shanghai");
-        plat::setDeviceLocale("en_US");
-        // 2026-05-13 10:00 in Shanghai: a Wednesday.
-        clock->setWall(plat::makeDate(2026, 5, 13, 10));
-        root = std::make_shared<YTBaseViewController>();
-        nav = plat::NavigationController::create(root);
-        nav->setNavigationBarHidden(true);
-        window->setRootViewController(nav);
-        settle();
-        net::SignedInState::storeUser(
-            plat::Value::object({{"uid", "1"}, {"user_id", "13800000000"}, {"phone", "13800000000"}}));
-    }
-    void TearDown() override {
-        nav.reset();
-        root.reset();
-        plat::setDeviceTimeZone("");
-        AppTest::TearDown();
-    }
-    void push(const plat::ViewControllerPtr& vc) {
-        nav->pushViewController(vc, false);
-        settle();
-    }
-    static plat::Value fail(const std::string& code, const std::string& msg) {
-        return plat::Value::object({{"errCode", code}, {"msg", msg}});
-    }
-    static plat::Value argsOf(const testsupport::RecordedRequest& r) {
-        return plat::Value::parse(r.formField("plainText")).value_or(plat::Value());
+    plat::Value signedInUser() const override {
+        return plat::Value::object({{"uid", "1"}, {"user_id", "13800000000"}, {"phone", "13800000000"}});
     }
     std::vector<std::string> toasts() {
         advance(0.4);
@@ -102,19 +75,6 @@ protected:
     template <class T>
     std::shared_ptr<T> top() {
         return std::dynamic_pointer_cast<T>(nav->topViewController());
-    }
-    // Taps a view through hit testing and lets what follows settle.
-    void tapOn(const plat::ViewPtr& v) {
-        ASSERT_TRUE(v) << "no such view";
-        // Brought into sight first, as a person scrolls to it.
-        for (auto up = v->superview(); up; up = up->superview())
-            if (auto scroll = std::dynamic_pointer_cast<plat::ScrollView>(up)) {
-                scroll->scrollRectToVisible(v->convertRect(v->bounds(), scroll), false);
-                break;
-            }
-        auto r = driver().tap(v);
-        ASSERT_TRUE(r.ok) << r.error << " hit " << plat::describeView(r.hit);
-        settle();
     }
     // The scroll views of the screen in front that have more content than shows.
     std::vector<std::shared_ptr<plat::ScrollView>> scrollersInSight() {
@@ -153,19 +113,9 @@ protected:
         ASSERT_TRUE(r.ok) << r.error << " hit " << plat::describeView(r.hit);
         settle();
     }
-    // The visible text of the label or button with the tag (attributed text included).
-    std::string textOf(const plat::ViewPtr& v) { return v ? plat::Driver::visibleText(*v).value_or("") : ""; }
-    plat::Driver& driver() {
-        if (!driver_) driver_ = std::make_unique<plat::Driver>(window);
-        return *driver_;
-    }
     void shot(const std::string& name) {
         if (const char* dir = std::getenv("BOOKING_SHOTS")) driver().screenshot(std::string(dir) + "/" + name + ".png");
     }
-
-    std::shared_ptr<YTBaseViewController> root;
-    plat::NavigationControllerPtr nav;
-    std::unique_ptr<plat::Driver> driver_;
 };
 
 }  // namespace bookingtest

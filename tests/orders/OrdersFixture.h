@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppFixture.h"
+#include "app/StackFixture.h"
 #include "net/SignedInState.h"
 #include "platform/automation/Driver.h"
 #include "platform/foundation/Dates.h"
@@ -19,46 +19,25 @@
 
 namespace orderstest {
 
-class OrdersTest : public apptest::AppTest {
+class OrdersTest : public apptest::StackTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        plat::setDeviceTimeZone("Asia/Shanghai");
-        plat::setDeviceLocale("en_US");
-        clock->setWall(plat::makeDate(2026, 5, 13, 10));
-        root = std::make_shared<YTBaseViewController>();
-        nav = plat::NavigationController::create(root);
-        nav->setNavigationBarHidden(true);
-        window->setRootViewController(nav);
-        settle();
-        net::SignedInState::storeUser(user());
+        StackTest::SetUp();
         listener = std::make_shared<int>(0);
         plat::NotificationCenter::defaultCenter().addObserver(
             listener, "daojishi", [this](const plat::Notification& n) { posted.push_back(n.userInfo); });
     }
     void TearDown() override {
         plat::NotificationCenter::defaultCenter().removeObserver(listener.get());
-        nav.reset();
-        root.reset();
-        plat::setDeviceTimeZone("");
-        AppTest::TearDown();
+        StackTest::TearDown();
     }
+    plat::Value signedInUser() const override { return user(); }
     static plat::Value user() {
         return plat::Value::object({{"uid", "1"},
                                     {"user_id", "13800000000"},
                                     {"phone", "13800000000"},
                                     {"phoneType", "86"},
                                     {"user_pw", "e10adc3949ba59abbe56e057f20f883e"}});
-    }
-    void push(const plat::ViewControllerPtr& vc) {
-        nav->pushViewController(vc, false);
-        settle();
-    }
-    static plat::Value fail(const std::string& code, const std::string& msg) {
-        return plat::Value::object({{"errCode", code}, {"msg", msg}});
-    }
-    static plat::Value argsOf(const testsupport::RecordedRequest& r) {
-        return plat::Value::parse(r.formField("plainText")).value_or(plat::Value());
     }
     std::vector<std::string> paths() {
         std::vector<std::string> out;
@@ -69,10 +48,6 @@ protected:
         for (const auto& t : toast::visibleTexts(window))
             if (t == text) return true;
         return false;
-    }
-    plat::Driver& driver() {
-        if (!driver_) driver_ = std::make_unique<plat::Driver>(window);
-        return *driver_;
     }
     plat::ViewPtr byId(const std::string& id) { return findId(window, id); }
     static plat::ViewPtr findId(const plat::ViewPtr& v, const std::string& id) {
@@ -91,25 +66,10 @@ protected:
             if (auto hit = findText(sub, text)) return hit;
         return nullptr;
     }
-    std::string textOf(const plat::ViewPtr& v) { return v ? plat::Driver::visibleText(*v).value_or("") : ""; }
-    void tapOn(const plat::ViewPtr& v) {
-        ASSERT_TRUE(v) << "no such view";
-        for (auto up = v->superview(); up; up = up->superview())
-            if (auto scroll = std::dynamic_pointer_cast<plat::ScrollView>(up)) {
-                scroll->scrollRectToVisible(v->convertRect(v->bounds(), scroll), false);
-                break;
-            }
-        auto r = driver().tap(v);
-        ASSERT_TRUE(r.ok) << r.error << " hit " << plat::describeView(r.hit);
-        settle();
-    }
     void shot(const std::string& name) {
         if (const char* dir = std::getenv("ORDER_SHOTS")) driver().screenshot(std::string(dir) + "/" + name + ".png");
     }
 
-    std::shared_ptr<YTBaseViewController> root;
-    plat::NavigationControllerPtr nav;
-    std::unique_ptr<plat::Driver> driver_;
     std::shared_ptr<int> listener;
     std::vector<plat::Value> posted;
 };
