@@ -1,6 +1,7 @@
 // The request kit against bare libcurl POSTs to the same loopback server (one
 // reused handle; and a new handle per request, the old baseline), and
-// the answer cache against the same statements on bare SQLite.
+// the answer cache against the same statements on bare SQLite, and the answer
+// parser against the general JSON library.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sqlite3.h>
@@ -115,48 +116,110 @@ void BM_BareCurlNewHandleRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_BareCurlNewHandleRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The kit and the reused bare handle in one loop, taking turns, so that a change
-// in the machine's load (other builds and tests) falls on both alike. Reports
-// each side's median round trip and their ratio.
+double median(std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// Runs two round trips per iteration, taking turns at going first: in one
+// loop a change in the machine's load (other builds and tests) falls on both
+// alike, and the swap cancels the cost of going first (the first request after
+// the loop's own bookkeeping is about a tenth slower, as the bare-against-itself
+// line shows when the swap is turned off). Reports each side's median and
+// their ratio.
+template <class A, class B>
+void inTurn(benchmark::State& state, bool swap, A&& first, B&& second, const char* firstName,
+            const char* secondName, testsupport::TestServer& server) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> a, b;
+    auto timed = [](auto& run, std::vector<double>& into) {
+        const auto t0 = Clock::now();
+        run();
+        into.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    };
+    bool flip = false;
+    for (auto _ : state) {
+        flip = swap && !flip;
+        if (flip) {
+            timed(second, b);
+            timed(first, a);
+        } else {
+            timed(first, a);
+            timed(second, b);
+        }
+        server.clear();  // the server keeps every request otherwise
+    }
+    const double x = median(a), y = median(b);
+    state.counters[firstName] = x;
+    state.counters[secondName] = y;
+    state.counters["ratio"] = y > 0 ? x / y : 0;
+}
+
+// The kit against the reused bare handle.
 void BM_RequestKitAgainstBareCurlInTurn(benchmark::State& state) {
     NetEnv env;
     auto target = std::make_shared<int>(0);
     plat::Value args = net::requestBody(plat::Value::object({{"page", 1}, {"city", "东京"}}));
-    std::string url = env.server.url("/bench");
     curl_slist* headers = kitLikeHeaders();
     CURL* c = curl_easy_init();
-    std::string body;
+    std::string url = env.server.url("/bench"), body;
     setUpPost(c, url, headers, &body);
-    std::vector<double> kit, bare;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
+    auto kit = [&] {
         bool done = false;
-        const auto t0 = Clock::now();
         net::RQHttpKit::AsyncRequestApi("/bench", "POST", args, target, [&](const plat::Value&) { done = true; },
                                         [&](const plat::Value&) { done = true; }, nullptr);
         plat::RunLoop::main().runUntil([&] { return done; }, 10);
-        const auto t1 = Clock::now();
+    };
+    auto bare = [&] {
         body.clear();
         curl_easy_perform(c);
-        const auto t2 = Clock::now();
-        kit.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        bare.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
-        env.server.clear();
-    }
+    };
+    inTurn(state, true, kit, bare, "kit_us", "bare_us", env.server);
     plat::RunLoop::main().waitIdle();
     curl_easy_cleanup(c);
     curl_slist_free_all(headers);
-    auto median = [](std::vector<double>& v) {
-        if (v.empty()) return 0.0;
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    const double k = median(kit), b = median(bare);
-    state.counters["kit_us"] = k;
-    state.counters["bare_us"] = b;
-    state.counters["ratio"] = b > 0 ? k / b : 0;
 }
 BENCHMARK(BM_RequestKitAgainstBareCurlInTurn)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The method's own check: two identical bare handles, with the swap (argument
+// 1) and without it (0). With it the ratio stays near 1.
+void BM_BareCurlAgainstItselfInTurn(benchmark::State& state) {
+    NetEnv env;
+    curl_slist* headers = kitLikeHeaders();
+    std::string url = env.server.url("/bench"), body1, body2;
+    CURL* c1 = curl_easy_init();
+    CURL* c2 = curl_easy_init();
+    setUpPost(c1, url, headers, &body1);
+    setUpPost(c2, url, headers, &body2);
+    auto one = [&] {
+        body1.clear();
+        curl_easy_perform(c1);
+    };
+    auto two = [&] {
+        body2.clear();
+        curl_easy_perform(c2);
+    };
+    inTurn(state, state.range(0) != 0, one, two, "one_us", "two_us", env.server);
+    curl_easy_cleanup(c1);
+    curl_easy_cleanup(c2);
+    curl_slist_free_all(headers);
+}
+BENCHMARK(BM_BareCurlAgainstItselfInTurn)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Reading an answer into a Value, next to the general JSON library filling
+// the same Value from the same text.
+void BM_AnswerParse(benchmark::State& state) {
+    const std::string text = kAnswer;
+    for (auto _ : state) benchmark::DoNotOptimize(plat::Value::parse(text));
+}
+BENCHMARK(BM_AnswerParse);
+
+void BM_AnswerParseWithJsonLibrary(benchmark::State& state) {
+    const std::string text = kAnswer;
+    for (auto _ : state) benchmark::DoNotOptimize(plat::parseWithJsonLibrary(text));
+}
+BENCHMARK(BM_AnswerParseWithJsonLibrary);
 
 // A store with many keys, as after long use with per-guide and per-area keys.
 void fill(net::AnswerCacheStore& store, int keys) {

@@ -3,6 +3,8 @@
 // seed and the count are fixed, so a failure names the case that made it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -94,4 +96,116 @@ TEST(ValueFuzzTest, MutatedTextNeverCrashesAndWhatParsesRoundTrips) {
     }
     // The mutations leave a fair share parsing, so both paths are exercised.
     EXPECT_GT(parsed, 200);
+}
+
+namespace {
+
+// Same shape, same kinds, same numbers to the bit, same keys in the same order.
+bool identical(const Value& a, const Value& b) {
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+        case Value::Type::Null: return true;
+        case Value::Type::Bool:
+        case Value::Type::Int: return a.intValue() == b.intValue();
+        case Value::Type::Double: {
+            const double x = a.doubleValue(), y = b.doubleValue();
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        }
+        case Value::Type::String: return a.stringValue() == b.stringValue();
+        case Value::Type::Array:
+            if (a.count() != b.count()) return false;
+            for (size_t i = 0; i < a.count(); ++i)
+                if (!identical(a[i], b[i])) return false;
+            return true;
+        case Value::Type::Object:
+            if (a.count() != b.count()) return false;
+            for (size_t i = 0; i < a.count(); ++i)
+                if (a.members()[i].first != b.members()[i].first ||
+                    !identical(a.members()[i].second, b.members()[i].second))
+                    return false;
+            return true;
+    }
+    return false;
+}
+
+std::string shown(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text.substr(0, 120)) {
+        if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+void expectSameReading(const std::string& text, const std::string& label) {
+    auto mine = Value::parse(text);
+    auto theirs = plat::parseWithJsonLibrary(text);
+    // The one intended difference: the library stops at a NUL byte between
+    // tokens and takes what stood before it; such a text is refused here.
+    if (theirs && !mine && text.find('\0') != std::string::npos) return;
+    ASSERT_EQ(bool(mine), bool(theirs)) << label << ": " << shown(text);
+    if (mine) EXPECT_TRUE(identical(*mine, *theirs)) << label << ": " << shown(text);
+}
+
+}  // namespace
+
+// The answer parser against the general JSON library: both take or refuse the
+// same texts and read the same values, on the edges of the grammar and on the
+// mutated answers.
+TEST(ValueFuzzTest, ParserAgreesWithTheJsonLibrary) {
+    const std::vector<std::string> edges = {
+        "", " ", "null", " true ", "false", "nul", "truex", "\xef\xbb\xbf{}", "\xef\xbb{}", "\xef", " \xef\xbb\xbf{}",
+        "0", "-0", "-0.0", "01", "-", "-a", "1.", ".5", "1e", "1e+", "1E-2", "1.5e3", "2e308", "-2e308", "1e-400",
+        "4.9e-324", "2.4e-324", "9223372036854775807", "9223372036854775808", "-9223372036854775808",
+        "-9223372036854775809", "18446744073709551615", "18446744073709551616", "0.1", "123456789012345678901234567890",
+        "1.7976931348623157e308", "1.7976931348623159e308", "[1,]", "[,1]", "{\"a\":1,}", "{\"a\" 1}", "{1:2}",
+        "{\"a\":1 \"b\":2}", "[1 2]", "[[[]]]", "{\"a\":{\"b\":[{}]}}", "[] []", "[]x", "\"\\u00e9\\u4E2D\"",
+        "\"\\ud83d\\ude00\"", "\"\\ud83d\"", "\"\\ud83dx\"", "\"\\ude00\"", "\"\\ud83d\\u0041\"", "\"\\u12\"",
+        "\"\\x\"", "\"\\/\\b\\f\\n\\r\\t\\\"\\\\\"", "\"\\u0000\"", std::string("\"a\0b\"", 5), std::string("[\0]", 3),
+        "\"\x7f\"", "\"\x1f\"", "\"\xc2\x80\"", "\"\xc1\xbf\"", "\"\xdf\xbf\"", "\"\xe0\x9f\x80\"", "\"\xe0\xa0\x80\"",
+        "\"\xed\x9f\xbf\"", "\"\xed\xa0\x80\"", "\"\xef\xbf\xbf\"", "\"\xf0\x8f\xbf\xbf\"", "\"\xf0\x90\x80\x80\"",
+        "\"\xf4\x8f\xbf\xbf\"", "\"\xf4\x90\x80\x80\"", "\"\xf5\x80\x80\x80\"", "\"\xe4\xb8\"", "\"\x80\"", "\"abc",
+        "\"\t\"", "[1,2,3]\n", "\r\n\t[ 1 , { \"k\" : \"v\" } ]", "{\"a\":1,\"a\":2,\"b\":3,\"a\":4}", "/*c*/1",
+        "[-]", "[1e5,-1E+5,0e0,-0e-0]", "tru", "[true,false,null]",
+    };
+    EXPECT_FALSE(Value::parse(std::string("[1]\0garbage", 12)));
+    EXPECT_FALSE(Value::parse(std::string("123\0", 4)));
+    for (size_t i = 0; i < edges.size(); ++i) expectSameReading(edges[i], "edge " + std::to_string(i));
+    expectSameReading(std::string(Value::kMaxDepth, '[') + std::string(Value::kMaxDepth, ']'), "at the depth limit");
+    expectSameReading(std::string(Value::kMaxDepth + 1, '[') + std::string(Value::kMaxDepth + 1, ']'), "past it");
+    for (const auto& s : samples()) expectSameReading(s, "sample");
+
+    // Numbers on their own: integers at the edges of 64 bits, long mantissas,
+    // exponents near overflow and underflow.
+    std::mt19937 numbers(7);
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(numbers)); };
+    const char* alphabet = "0123456789.eE+-";
+    for (int i = 0; i < 20000; ++i) {
+        std::string t = pick(3) == 0 ? "-" : "";
+        if (pick(4) == 0) {
+            for (int n = 1 + pick(6); n > 0; --n) t += alphabet[pick(15)];
+        } else {
+            t += char('1' + pick(9));
+            for (int n = pick(22); n > 0; --n) t += char('0' + pick(10));
+            if (pick(2)) {
+                t += '.';
+                for (int n = 1 + pick(20); n > 0; --n) t += char('0' + pick(10));
+            }
+            if (pick(2)) t += (pick(2) ? "e" : "E") + std::string(pick(2) ? "-" : "") + std::to_string(pick(700));
+        }
+        expectSameReading(t, "number " + std::to_string(i));
+        expectSameReading("[" + t + "]", "number in a list " + std::to_string(i));
+        if (HasFatalFailure()) return;
+    }
+
+    std::mt19937 rng(20261214);
+    for (int i = 0; i < 20000; ++i) {
+        expectSameReading(mutate(samples()[size_t(i) % samples().size()], rng), "case " + std::to_string(i));
+        if (HasFatalFailure()) return;
+    }
 }

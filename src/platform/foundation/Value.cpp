@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +84,8 @@ std::string numberText(double d) {
 class Builder {
 public:
     using json = nlohmann::json;
+
+    Builder() { levels_.reserve(8); }
 
     bool null() { return add(Value()); }
     bool boolean(bool b) { return add(Value(b)); }
@@ -469,7 +473,288 @@ bool Value::operator==(const Value& other) const {
     return true;
 }
 
+namespace {
+
+// Strict JSON (RFC 8259, a leading byte order mark allowed) read into the
+// builder in one pass. Every answer goes through here, right after the main
+// thread wakes for it: a small parser stays in the caches where the general
+// one did not. It takes and refuses exactly what nlohmann's strict parser does
+// (a test holds the two side by side).
+class Reader {
+public:
+    Reader(std::string_view text, Builder& b) : p_(text.data()), end_(text.data() + text.size()), b_(b) {}
+
+    bool document() {
+        if (end_ - p_ >= 1 && uchar(*p_) == 0xEF) {
+            if (end_ - p_ < 3 || uchar(p_[1]) != 0xBB || uchar(p_[2]) != 0xBF) return false;
+            p_ += 3;
+        }
+        skipBlanks();
+        if (!value()) return false;
+        skipBlanks();
+        return p_ == end_;
+    }
+
+private:
+    static unsigned uchar(char c) { return static_cast<unsigned char>(c); }
+
+    void skipBlanks() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+    }
+
+    bool literal(std::string_view word) {
+        if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        return true;
+    }
+
+    // Depth is bounded by the builder, which refuses to open past kMaxDepth.
+    bool value() {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{': return object();
+            case '[': return array();
+            case '"': {
+                std::string s;
+                return string(s) && b_.string(s);
+            }
+            case 't': return literal("true") && b_.boolean(true);
+            case 'f': return literal("false") && b_.boolean(false);
+            case 'n': return literal("null") && b_.null();
+            default: return number();
+        }
+    }
+
+    bool object() {
+        ++p_;
+        if (!b_.start_object(std::size_t(-1))) return false;
+        skipBlanks();
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            return b_.end_object();
+        }
+        for (;;) {
+            if (p_ == end_ || *p_ != '"') return false;
+            std::string key;
+            if (!string(key) || !b_.key(key)) return false;
+            skipBlanks();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            skipBlanks();
+            if (!value()) return false;
+            skipBlanks();
+            if (p_ == end_) return false;
+            if (*p_ == '}') {
+                ++p_;
+                return b_.end_object();
+            }
+            if (*p_ != ',') return false;
+            ++p_;
+            skipBlanks();
+        }
+    }
+
+    bool array() {
+        ++p_;
+        if (!b_.start_array(std::size_t(-1))) return false;
+        skipBlanks();
+        if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            return b_.end_array();
+        }
+        for (;;) {
+            if (!value()) return false;
+            skipBlanks();
+            if (p_ == end_) return false;
+            if (*p_ == ']') {
+                ++p_;
+                return b_.end_array();
+            }
+            if (*p_ != ',') return false;
+            ++p_;
+            skipBlanks();
+        }
+    }
+
+    bool hex4(unsigned& out) {
+        if (end_ - p_ < 4) return false;
+        out = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *p_++;
+            unsigned d;
+            if (c >= '0' && c <= '9') d = unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') d = unsigned(c - 'A' + 10);
+            else return false;
+            out = out * 16 + d;
+        }
+        return true;
+    }
+
+    static void putUtf8(unsigned cp, std::string& out) {
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // Continuation bytes of one well-formed UTF-8 sequence; the lead byte is
+    // already taken. The second byte's range depends on the lead (no overlong
+    // forms, no surrogates, nothing past U+10FFFF).
+    bool continuation(unsigned lead) {
+        unsigned lo = 0x80, hi = 0xBF;
+        int more;
+        if (lead >= 0xC2 && lead <= 0xDF) more = 1;
+        else if (lead == 0xE0) more = 2, lo = 0xA0;
+        else if (lead == 0xED) more = 2, hi = 0x9F;
+        else if (lead >= 0xE1 && lead <= 0xEF) more = 2;
+        else if (lead == 0xF0) more = 3, lo = 0x90;
+        else if (lead == 0xF4) more = 3, hi = 0x8F;
+        else if (lead >= 0xF1 && lead <= 0xF3) more = 3;
+        else return false;
+        if (end_ - p_ < more) return false;
+        for (int i = 0; i < more; ++i) {
+            const unsigned c = uchar(p_[i]);
+            if (c < lo || c > hi) return false;
+            lo = 0x80, hi = 0xBF;
+        }
+        p_ += more;
+        return true;
+    }
+
+    bool string(std::string& out) {
+        ++p_;  // the opening quote
+        for (;;) {
+            // Plain bytes are copied in runs.
+            const char* run = p_;
+            while (p_ < end_ && uchar(*p_) >= 0x20 && uchar(*p_) < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
+            out.append(run, size_t(p_ - run));
+            if (p_ == end_) return false;
+            const unsigned c = uchar(*p_);
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c >= 0x80) {
+                const char* start = p_++;
+                if (!continuation(c)) return false;
+                out.append(start, size_t(p_ - start));
+                continue;
+            }
+            // A backslash.
+            if (++p_ == end_) return false;
+            switch (*p_++) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    unsigned cp;
+                    if (!hex4(cp)) return false;
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        unsigned low;
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+                        p_ += 2;
+                        if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    putUtf8(cp, out);
+                    break;
+                }
+                default: return false;
+            }
+        }
+    }
+
+    bool digits() {
+        const char* start = p_;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        return p_ > start;
+    }
+
+    bool number() {
+        const char* start = p_;
+        if (*p_ == '-') ++p_;
+        if (p_ == end_) return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else if (*p_ >= '1' && *p_ <= '9') {
+            digits();
+        } else {
+            return false;
+        }
+        bool integral = true;
+        if (p_ < end_ && *p_ == '.') {
+            ++p_;
+            if (!digits()) return false;
+            integral = false;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (!digits()) return false;
+            integral = false;
+        }
+        // Whole numbers stay whole while they fit; larger ones become doubles.
+        if (integral) {
+            if (*start == '-') {
+                long long v;
+                auto r = std::from_chars(start, p_, v);
+                if (r.ec == std::errc() && r.ptr == p_) return b_.number_integer(v);
+            } else {
+                unsigned long long u;
+                auto r = std::from_chars(start, p_, u);
+                if (r.ec == std::errc() && r.ptr == p_) return b_.number_unsigned(u);
+            }
+        }
+        double d;
+        auto r = std::from_chars(start, p_, d);
+        if (r.ec == std::errc::result_out_of_range) {
+            // Too large is refused; too small reads as the nearest, as strtod gives.
+            std::string copy(start, p_);
+            const char point = *std::localeconv()->decimal_point;
+            for (char& ch : copy)
+                if (ch == '.') ch = point;
+            d = std::strtod(copy.c_str(), nullptr);
+        } else if (r.ec != std::errc() || r.ptr != p_) {
+            return false;
+        }
+        if (!std::isfinite(d)) return false;
+        std::string unused;
+        return b_.number_float(d, unused);
+    }
+
+    const char* p_;
+    const char* end_;
+    Builder& b_;
+};
+
+}  // namespace
+
 std::optional<Value> Value::parse(std::string_view text) {
+    Builder b;
+    if (!Reader(text, b).document()) return std::nullopt;
+    return std::move(b.result);
+}
+
+std::optional<Value> parseWithJsonLibrary(std::string_view text) {
     Builder b;
     if (!nlohmann::json::sax_parse(text.begin(), text.end(), &b, nlohmann::json::input_format_t::json, true, false))
         return std::nullopt;

@@ -117,4 +117,8 @@ private:
     void dismantle() noexcept;
 };
 
+// The same reading done by the general JSON library: what Value::parse must
+// agree with, byte for byte, on every input.
+std::optional<Value> parseWithJsonLibrary(std::string_view text);
+
 }  // namespace plat

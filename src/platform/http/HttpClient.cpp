@@ -319,13 +319,16 @@ public:
             }
             setDriver(Driver::Main);
         }
+        // Everything was moved on when it was started or last driven: wait
+        // first, then move on what the wait reports.
+        startIncoming();
         for (;;) {
-            step();
             if (RunLoop::main().hasPosted() || stopping.load() || running_.empty()) break;
             const auto left = until - std::chrono::steady_clock::now();
             if (left <= std::chrono::steady_clock::duration::zero()) break;
             const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
             curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<long long>(ms, 60000)), nullptr);
+            step();
         }
         release();
     }
