@@ -75,6 +75,8 @@ std::shared_ptr<Timer> RunLoop::after(double seconds, std::function<void()> fn) 
 }
 
 size_t RunLoop::runPosted() {
+    // Most passes find nothing: no lock, and no queue made for nothing.
+    if (!hasPosted()) return 0;
     std::deque<std::function<void()>> batch;
     {
         std::lock_guard<std::mutex> lock(mu_);
