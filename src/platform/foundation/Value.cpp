@@ -525,15 +525,36 @@ private:
         }
     }
 
+    // Right after an opening bracket: true when the container closes at once.
+    bool closesAt(char close) {
+        skipBlanks();
+        if (p_ == end_ || *p_ != close) return false;
+        ++p_;
+        return true;
+    }
+
+    // After an element: a comma asks for another (more = true), the closing
+    // bracket ends the container (more = false); anything else is refused.
+    bool afterElement(char close, bool& more) {
+        skipBlanks();
+        if (p_ == end_) return false;
+        if (*p_ == close) {
+            ++p_;
+            more = false;
+            return true;
+        }
+        if (*p_ != ',') return false;
+        ++p_;
+        skipBlanks();
+        more = true;
+        return true;
+    }
+
     bool object() {
         ++p_;
         if (!b_.start_object(std::size_t(-1))) return false;
-        skipBlanks();
-        if (p_ < end_ && *p_ == '}') {
-            ++p_;
-            return b_.end_object();
-        }
-        for (;;) {
+        if (closesAt('}')) return b_.end_object();
+        for (bool more = true; more;) {
             if (p_ == end_ || *p_ != '"') return false;
             std::string key;
             if (!string(key) || !b_.key(key)) return false;
@@ -541,39 +562,18 @@ private:
             if (p_ == end_ || *p_ != ':') return false;
             ++p_;
             skipBlanks();
-            if (!value()) return false;
-            skipBlanks();
-            if (p_ == end_) return false;
-            if (*p_ == '}') {
-                ++p_;
-                return b_.end_object();
-            }
-            if (*p_ != ',') return false;
-            ++p_;
-            skipBlanks();
+            if (!value() || !afterElement('}', more)) return false;
         }
+        return b_.end_object();
     }
 
     bool array() {
         ++p_;
         if (!b_.start_array(std::size_t(-1))) return false;
-        skipBlanks();
-        if (p_ < end_ && *p_ == ']') {
-            ++p_;
-            return b_.end_array();
-        }
-        for (;;) {
-            if (!value()) return false;
-            skipBlanks();
-            if (p_ == end_) return false;
-            if (*p_ == ']') {
-                ++p_;
-                return b_.end_array();
-            }
-            if (*p_ != ',') return false;
-            ++p_;
-            skipBlanks();
-        }
+        if (closesAt(']')) return b_.end_array();
+        for (bool more = true; more;)
+            if (!value() || !afterElement(']', more)) return false;
+        return b_.end_array();
     }
 
     bool hex4(unsigned& out) {
