@@ -159,6 +159,10 @@ TEST_F(HttpClientTest, MethodsAndBodiesArriveAsSent) {
         {"GET", "", "GET", ""},
         {"", "", "GET", ""},
         {"", "z=9", "POST", "z=9"},
+        {"HEAD", "", "HEAD", ""},
+        {"POST", "after=head", "POST", "after=head"},
+        {"PATCH", "p=1", "PATCH", "p=1"},
+        {"GET", "", "GET", ""},
     };
     for (const auto& c : cases) {
         server.clear();
@@ -171,6 +175,47 @@ TEST_F(HttpClientTest, MethodsAndBodiesArriveAsSent) {
         EXPECT_EQ(got[0].method, c.expectMethod) << c.method;
         EXPECT_EQ(got[0].body, c.expectBody) << c.method;
     }
+}
+
+// Handles are kept between requests: nothing of one request may reach the next.
+TEST_F(HttpClientTest, AKeptHandleCarriesNothingToTheNextRequest) {
+    Scripted slowAndLong{200, {}, std::string(2000, 'x')};
+    slowAndLong.delaySeconds = 0.6;
+    server.script("/slow", slowAndLong);
+    server.script("/quick", Scripted{200, {}, "ok"});
+
+    auto limited = post("/quick", "a=1");
+    limited.timeoutSeconds = 0.3;
+    limited.maxBodyBytes = 10;
+    limited.followRedirects = false;
+    limited.headers = {{"X-Only-Once", "1"}, {"Expect", "100-continue"}};
+    ASSERT_TRUE(roundTrip(limited).ok());
+
+    // No timeout and no cap now: the slow long answer arrives whole.
+    server.clear();
+    HttpRequest plain;
+    plain.method = "GET";
+    plain.url = server.url("/slow");
+    plain.timeoutSeconds = 0;
+    plain.maxBodyBytes = 0;
+    auto whole = roundTrip(plain);
+    EXPECT_TRUE(whole.ok()) << whole.error;
+    EXPECT_EQ(whole.body.size(), 2000u);
+    auto got = server.requests();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].method, "GET");
+    EXPECT_EQ(got[0].body, "");
+    for (const auto& [name, value] : got[0].headers) {
+        EXPECT_NE(name, "X-Only-Once");
+        EXPECT_NE(name, "Expect");
+    }
+
+    // After a HEAD, a GET has its body again.
+    plain.method = "HEAD";
+    plain.url = server.url("/quick");
+    EXPECT_EQ(roundTrip(plain).body, "");
+    plain.method = "GET";
+    EXPECT_EQ(roundTrip(plain).body, "ok");
 }
 
 TEST_F(HttpClientTest, MultipartPartsArriveWithNamesFileNamesAndBytes) {
