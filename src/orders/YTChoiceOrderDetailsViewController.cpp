@@ -73,18 +73,17 @@ void YTChoiceOrderDetailsViewController::addHeaderCard(double W, double y) {
             whenFrame = {105, 68, room, 20};
         }
     }
-    auto place = makeLabel(placeFrame, "", 15);
-    place->adjustsFontSizeToFitWidth = true;
-    place->minimumScaleFactor = 0.7;
-    place->setAttributedText(orders::twoColours("地点：", placeText));
-    place->accessibilityIdentifier = "linePlace";
-    card->addSubview(place);
-    auto days = makeLabel(whenFrame, "", 15);
-    days->adjustsFontSizeToFitWidth = true;
-    days->minimumScaleFactor = 0.7;
-    days->setAttributedText(orders::twoColours("时间：", when));
-    days->accessibilityIdentifier = "lineDays";
-    card->addSubview(days);
+    // A grey key and its value, shrinking rather than cutting a long value.
+    auto addKeyed = [&](const plat::Rect& frame, const char* key, const std::string& value, const char* id) {
+        auto label = makeLabel(frame, "", 15);
+        label->adjustsFontSizeToFitWidth = true;
+        label->minimumScaleFactor = 0.7;
+        label->setAttributedText(orders::twoColours(key, value));
+        label->accessibilityIdentifier = id;
+        card->addSubview(label);
+    };
+    addKeyed(placeFrame, "地点：", placeText, "linePlace");
+    addKeyed(whenFrame, "时间：", when, "lineDays");
     scrollView->addSubview(card);
 }
 
