@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "support/PasteCutCases.h"
 #include "account/ScreenStackFixture.h"
 #include "account/YTMallEvaluationViewController.h"
 #include "account/YTMallViewController.h"
@@ -349,16 +350,7 @@ TEST_F(MallReview, TheTextStopsAtFiveHundredAndReturnClosesTheKeyboard) {
 }
 
 TEST_F(MallReview, APasteIsCutToFiveHundredUnitsNeverSplittingAPair) {
-    const std::string face = "\xF0\x9F\x98\x80";  // one character, two UTF-16 units
-    struct Case {
-        const char* name;
-        std::string pasted;
-        std::string kept;
-    } cases[] = {
-        {"600 characters", std::string(600, 'a'), std::string(500, 'a')},
-        {"a pair across the limit", std::string(499, 'b') + face + "cc", std::string(499, 'b')},
-        {"a pair ending at the limit", std::string(498, 'd') + face + "e", std::string(498, 'd') + face},
-    };
+    const auto cases = testsupport::fiveHundredUnitPasteCases();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         form->commTxtView->setText("");

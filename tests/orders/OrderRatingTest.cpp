@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PasteCutCases.h"
 #include "discover/YTPhotoScrollViewController.h"
 #include "orders/OrdersFixture.h"
 #include "orders/YTOrder15ViewController.h"
@@ -199,16 +200,7 @@ TEST_F(OrderRating, AnEmptyTextIsRefusedButBlanksPass) {
 // ---- text rules ----
 
 TEST_F(OrderRating, APasteIsCutToFiveHundredUnitsNeverSplittingAPair) {
-    const std::string face = "\xF0\x9F\x98\x80";  // one character, two UTF-16 units
-    struct Case {
-        const char* name;
-        std::string pasted;
-        std::string kept;
-    } cases[] = {
-        {"600 characters", std::string(600, 'a'), std::string(500, 'a')},
-        {"a pair across the limit", std::string(499, 'b') + face + "cc", std::string(499, 'b')},
-        {"a pair ending at the limit", std::string(498, 'd') + face + "e", std::string(498, 'd') + face},
-    };
+    const auto cases = testsupport::fiveHundredUnitPasteCases();
     open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
