@@ -2,7 +2,9 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 
@@ -28,6 +30,48 @@ TEST_F(ManualLoop, PostedTasksNeverRunInline) {
     EXPECT_EQ(n, 0);
     RunLoop::main().runOnce();
     EXPECT_EQ(n, 1);
+}
+
+// A pass runs what was posted before it; what its tasks post, and what a
+// task posts from its destructor once the pass lets it go, waits for the next
+// pass, in the order posted. A
+// task that turns the loop itself (a modal wait) runs the later posts there.
+TEST_F(ManualLoop, PostsMadeDuringAPassRunInTheNextInOrder) {
+    auto& loop = RunLoop::main();
+    std::vector<std::string> ran;
+    struct PostsWhenGone {
+        std::vector<std::string>* ran;
+        explicit PostsWhenGone(std::vector<std::string>* r) : ran(r) {}
+        ~PostsWhenGone() {
+            auto* r = ran;
+            RunLoop::main().post([r] { r->push_back("from a destructor"); });
+        }
+    };
+    auto token = std::make_shared<PostsWhenGone>(&ran);
+    loop.post([&, token] {
+        ran.push_back("a");
+        loop.post([&] { ran.push_back("posted by a"); });
+    });
+    token.reset();
+    loop.post([&] {
+        ran.push_back("b");
+        loop.post([&] { ran.push_back("posted by b"); });
+    });
+    EXPECT_EQ(loop.runOnce(), 2u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(loop.runOnce(), 3u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "posted by a", "posted by b", "from a destructor"}));
+
+    ran.clear();
+    loop.post([&] {
+        loop.post([&] { ran.push_back("inner"); });
+        loop.runOnce();
+        ran.push_back("outer goes on");
+    });
+    loop.post([&] { ran.push_back("second of the outer pass"); });
+    loop.runOnce();
+    EXPECT_EQ(ran, (std::vector<std::string>{"inner", "outer goes on", "second of the outer pass"}));
+    EXPECT_EQ(loop.runOnce(), 0u);
 }
 
 TEST_F(ManualLoop, AdvanceFiresDueTimersInDateOrderWithTheClockAtTheirDate) {

@@ -124,6 +124,18 @@ TEST_F(HttpClientTest, CustomHeadersArrive) {
     EXPECT_EQ(got[0].header("Expect"), "");
 }
 
+// A header stays one line whatever its text, and its name is trimmed.
+TEST_F(HttpClientTest, HeaderTextCannotAddHeaders) {
+    auto req = post("/h", "a=1");
+    req.headers = {{"X-Note", "one\r\nX-Injected: 1"}, {" X-Spaced\t", "v"}};
+    roundTrip(req);
+    auto got = server.requests();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].header("X-Note"), "one  X-Injected: 1");
+    EXPECT_EQ(got[0].header("X-Injected"), "");
+    EXPECT_EQ(got[0].header("X-Spaced"), "v");
+}
+
 TEST_F(HttpClientTest, GetCarriesTheQueryAndNoBody) {
     server.scriptJson("/search", plat::Value::object({{"ok", 1}}));
     HttpRequest req;

@@ -6,6 +6,11 @@
 
 namespace plat {
 
+namespace {
+// A burst of posts larger than this does not keep its storage.
+constexpr size_t kKeptTaskSlots = 256;
+}  // namespace
+
 double SteadyClock::now() const {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -77,16 +82,24 @@ std::shared_ptr<Timer> RunLoop::after(double seconds, std::function<void()> fn) 
 size_t RunLoop::runPosted() {
     // Most passes find nothing: no lock, and no queue made for nothing.
     if (!hasPosted()) return 0;
-    std::deque<std::function<void()>> batch;
+    TaskList batch;
     {
         std::lock_guard<std::mutex> lock(mu_);
         batch.swap(tasks_);
+        tasks_.swap(spare_);
         pending_.store(0, std::memory_order_release);
     }
     size_t n = 0;
     for (auto& task : batch) {
         if (task) task();
         ++n;
+    }
+    // A task let go may post from its destructor: outside the lock. The
+    // storage then serves later posts, so a pass allocates nothing.
+    batch.clear();
+    if (batch.capacity() <= kKeptTaskSlots) {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (spare_.capacity() < batch.capacity()) spare_.swap(batch);
     }
     return n;
 }
@@ -234,7 +247,7 @@ void RunLoop::reset() {
     // everything is taken out first and let go outside the lock, a few rounds
     // at most.
     for (int round = 0; round < 8; ++round) {
-        std::deque<std::function<void()>> tasks;
+        TaskList tasks;
         {
             std::lock_guard<std::mutex> lock(mu_);
             tasks.swap(tasks_);

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -152,7 +151,9 @@ private:
     std::shared_ptr<Clock> clock_;
     mutable std::mutex mu_;
     std::condition_variable cv_;
-    std::deque<std::function<void()>> tasks_;
+    using TaskList = std::vector<std::function<void()>>;
+    TaskList tasks_;
+    TaskList spare_;  // under mu_: a run batch's storage, kept for the next posts
     std::vector<std::shared_ptr<Timer>> timers_;
     uint64_t seq_ = 0;
     std::atomic<int> work_{0};

@@ -117,6 +117,7 @@ private:
         std::unique_ptr<std::unordered_map<std::string, size_t>> index;
     };
     static constexpr size_t kIndexFrom = 16;
+    static constexpr size_t kFirstRoom = 4;
 
     bool open(Value v) {
         if (levels_.size() >= Value::kMaxDepth) return false;
@@ -134,12 +135,16 @@ private:
             return true;
         }
         Level& top = levels_.back();
+        // Room for a few from the first, so a short list grows by no copies.
         if (top.v.isArray()) {
-            top.v.mutableItems().push_back(std::move(v));
+            auto& items = top.v.mutableItems();
+            if (items.empty()) items.reserve(kFirstRoom);
+            items.push_back(std::move(v));
             return true;
         }
         // A repeated key keeps its first place and takes the last value.
         auto& members = top.v.mutableMembers();
+        if (members.empty()) members.reserve(kFirstRoom);
         if (members.size() >= kIndexFrom && !top.index) {
             top.index = std::make_unique<std::unordered_map<std::string, size_t>>();
             for (size_t i = 0; i < members.size(); ++i) top.index->emplace(members[i].first, i);

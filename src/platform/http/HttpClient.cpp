@@ -48,10 +48,11 @@ std::string_view trim(std::string_view s) {
 }
 
 // A header line must stay one line whatever text it was built from.
-std::string oneLine(std::string_view s) {
-    std::string out(s);
-    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    return out;
+void appendOneLine(std::string& out, std::string_view s) {
+    const size_t from = out.size();
+    out += s;
+    std::replace_if(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+                    [](char c) { return c == '\r' || c == '\n'; }, ' ');
 }
 
 // One request in flight: what was asked, what is arriving, and who hears of the end.
@@ -173,13 +174,20 @@ void configure(CURL* h, Transfer& t) {
     }
 
     bool hasExpect = false;
+    std::string line;
     for (const auto& [name, value] : req.headers) {
-        std::string n = oneLine(trim(name));
+        const std::string_view n = trim(name);
         if (n.empty()) continue;
         if (iequals(n, "Expect")) hasExpect = true;
-        std::string v = oneLine(value);
+        line.clear();
+        appendOneLine(line, n);
         // "Name;" is how curl sends a header with an empty value.
-        std::string line = v.empty() ? n + ";" : n + ": " + v;
+        if (value.empty()) {
+            line += ';';
+        } else {
+            line += ": ";
+            appendOneLine(line, value);
+        }
         t.headerList = curl_slist_append(t.headerList, line.c_str());
     }
     // No 100-continue round trip before a large body.
