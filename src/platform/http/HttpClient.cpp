@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -175,6 +174,7 @@ void configure(CURL* h, Transfer& t) {
 
     bool hasExpect = false;
     std::string line;
+    line.reserve(128);
     for (const auto& [name, value] : req.headers) {
         const std::string_view n = trim(name);
         if (n.empty()) continue;
@@ -426,9 +426,10 @@ private:
     }
 
     void startIncoming() {
-        std::deque<std::unique_ptr<Transfer>> batch;
+        std::vector<std::unique_ptr<Transfer>> batch;
         {
             std::lock_guard<std::mutex> lock(mu_);
+            if (incoming_.empty()) return;
             batch.swap(incoming_);
         }
         for (auto& t : batch) start(std::move(t));
@@ -541,7 +542,7 @@ private:
     bool ioWaitsForever_ = false;
     bool woken_ = false;  // a wake() for a main thread not driving
     std::chrono::steady_clock::time_point lastMain_{};
-    std::deque<std::unique_ptr<Transfer>> incoming_;
+    std::vector<std::unique_ptr<Transfer>> incoming_;
     std::thread thread_;
     CURLM* multi_ = nullptr;  // replaced only by the I/O thread, under mu_
     // Touched by the driver only.
