@@ -113,27 +113,20 @@ TEST_F(HttpClientTest, FormPostFieldsArriveDecoded) {
 
 TEST_F(HttpClientTest, CustomHeadersArrive) {
     auto req = post("/h", std::string(4096, 'x'));
-    req.headers = {{"X-Token", "abc.def=="}, {"User-Agent", "guide/2.1 (test)"}, {"Accept-Language", "zh-Hans"}};
+    req.headers = {{"X-Token", "abc.def=="}, {"User-Agent", "guide/2.1 (test)"}, {"Accept-Language", "zh-Hans"},
+                   {"X-Note", "one\r\nX-Injected: 1"}, {" X-Spaced\t", "v"}};
     roundTrip(req);
     auto got = server.requests();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].header("x-token"), "abc.def==");
+    // A header stays one line whatever its text, and its name is trimmed.
+    EXPECT_EQ(got[0].header("X-Note"), "one  X-Injected: 1");
+    EXPECT_EQ(got[0].header("X-Injected"), "");
+    EXPECT_EQ(got[0].header("X-Spaced"), "v");
     EXPECT_EQ(got[0].header("USER-AGENT"), "guide/2.1 (test)");
     EXPECT_EQ(got[0].header("Accept-Language"), "zh-Hans");
     // A long body must not wait for a 100-continue.
     EXPECT_EQ(got[0].header("Expect"), "");
-}
-
-// A header stays one line whatever its text, and its name is trimmed.
-TEST_F(HttpClientTest, HeaderTextCannotAddHeaders) {
-    auto req = post("/h", "a=1");
-    req.headers = {{"X-Note", "one\r\nX-Injected: 1"}, {" X-Spaced\t", "v"}};
-    roundTrip(req);
-    auto got = server.requests();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].header("X-Note"), "one  X-Injected: 1");
-    EXPECT_EQ(got[0].header("X-Injected"), "");
-    EXPECT_EQ(got[0].header("X-Spaced"), "v");
 }
 
 TEST_F(HttpClientTest, GetCarriesTheQueryAndNoBody) {
