@@ -796,22 +796,19 @@ void Value::swap(Value& o) noexcept {
 }
 
 Value::~Value() {
-    // Only a container holding containers needs taking apart; the common flat
-    // array or object just goes.
-    bool nested = false;
-    if (a_ && a_.use_count() == 1)
-        for (const auto& e : *a_)
-            if (e.a_ || e.o_) {
-                nested = true;
-                break;
-            }
-    if (!nested && o_ && o_.use_count() == 1)
-        for (const auto& m : *o_)
-            if (m.second.a_ || m.second.o_) {
-                nested = true;
-                break;
-            }
-    if (nested) dismantle();
+    if (!a_ && !o_) return;
+    // Children go by plain recursion down to a modest depth, which every
+    // answer stays within; below that (only code builds such a value) the
+    // rest is taken apart level by level, so the stack stays small.
+    static thread_local unsigned depth = 0;
+    if (depth < kDropByRecursionDepth) {
+        ++depth;
+        a_.reset();
+        o_.reset();
+        --depth;
+        return;
+    }
+    dismantle();
 }
 
 void Value::dismantle() noexcept {

@@ -115,6 +115,7 @@ private:
     void detach();
     void swap(Value& o) noexcept;
     void dismantle() noexcept;
+    static constexpr unsigned kDropByRecursionDepth = 64;
 };
 
 // The same reading done by the general JSON library: what Value::parse must
