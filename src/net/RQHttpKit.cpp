@@ -145,6 +145,7 @@ void RQHttpKit::start(Kind kind, const std::string& path, const std::string& met
     // A redirect would carry the form (a password too) wherever "Location" says:
     // a 3xx answer takes the failure path like any status outside 2xx.
     req.followRedirects = false;
+    req.headers.reserve(4);
     req.headers.emplace_back("User-Agent", userAgent());
     req.headers.emplace_back("Accept-Language", acceptLanguage());
     if (kind == Kind::Upload) {
@@ -221,7 +222,7 @@ void RQHttpKit::completed(Kind kind, const std::string& path, const plat::HttpRe
     } else if (isSuccessAnswer(*parsed)) {
         // The cache is written before the handler runs, so it already finds the new answer.
         if (kind == Kind::Caching) AnswerCacheStore::shared()->storeAnswer(cacheKey_, response.body);
-        deliver(succ, *parsed);
+        deliver(succ, std::move(*parsed));
     } else {
         deliver(err, failureAnswer(std::move(*parsed)));
     }

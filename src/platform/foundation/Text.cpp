@@ -322,19 +322,24 @@ void appendEscaped(std::string& out, unsigned char c) {
 }  // namespace
 
 std::string percentEncode(std::string_view text, bool spaceAsPlus) {
-    std::string out;
-    out.reserve(text.size() * 3);
+    // Written through a pointer into room for the worst case, then cut: every
+    // form a request sends goes through here.
+    std::string out(text.size() * 3, '\0');
+    char* o = out.data();
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
             c == '_' || c == '~') {
-            out += ch;
+            *o++ = ch;
         } else if (c == ' ' && spaceAsPlus) {
-            out += '+';
+            *o++ = '+';
         } else {
-            appendEscaped(out, c);
+            *o++ = '%';
+            *o++ = kHexDigits[c >> 4];
+            *o++ = kHexDigits[c & 0x0F];
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 

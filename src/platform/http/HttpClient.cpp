@@ -50,27 +50,88 @@ std::string_view trim(std::string_view s) {
 void appendOneLine(std::string& out, std::string_view s) {
     const size_t from = out.size();
     out += s;
+    if (s.find_first_of("\r\n") == std::string_view::npos) return;
     std::replace_if(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
                     [](char c) { return c == '\r' || c == '\n'; }, ' ');
 }
+
+using SharedHeaderList = std::shared_ptr<curl_slist>;
+
+// The header lines curl sends: one line each, and "Expect:" unless the
+// request names it, so a large body is not held back for a 100 Continue.
+SharedHeaderList buildHeaderList(const HeaderList& headers) {
+    curl_slist* list = nullptr;
+    bool hasExpect = false;
+    std::string line;
+    line.reserve(128);
+    for (const auto& [name, value] : headers) {
+        const std::string_view n = trim(name);
+        if (n.empty()) continue;
+        if (iequals(n, "Expect")) hasExpect = true;
+        line.clear();
+        appendOneLine(line, n);
+        // "Name;" is how curl sends a header with an empty value.
+        if (value.empty()) {
+            line += ';';
+        } else {
+            line += ": ";
+            appendOneLine(line, value);
+        }
+        list = curl_slist_append(list, line.c_str());
+    }
+    if (!hasExpect) list = curl_slist_append(list, "Expect:");
+    return SharedHeaderList(list, [](curl_slist* l) { curl_slist_free_all(l); });
+}
+
+// Requests mostly carry the headers the one before carried: their list is
+// built once and shared by the transfers that use it. Only the driver
+// touches it.
+class HeaderListCache {
+public:
+    SharedHeaderList get(const HeaderList& headers) {
+        if (!list_ || headers != headers_) {
+            list_ = buildHeaderList(headers);
+            headers_ = headers;
+        }
+        return list_;
+    }
+
+private:
+    HeaderList headers_;
+    SharedHeaderList list_;
+};
 
 // One request in flight: what was asked, what is arriving, and who hears of the end.
 struct Transfer {
     HttpRequest request;
     HttpResponse response;
-    std::function<void(HttpResponse)> done;  // runs on the thread that ran the transfer
+    std::function<void(HttpResponse)> done;
+    // done is posted to the main run loop (and the loop's work ended); otherwise
+    // it runs on the thread that ran the transfer.
+    bool toMainLoop = false;
     std::string method;
-    curl_slist* headerList = nullptr;
+    SharedHeaderList headerList;
     char errorText[CURL_ERROR_SIZE] = {0};
     bool tooLarge = false;
     int sends = 0;
     bool heardSinceSend = false;  // any answer line since the last send
     bool repeatRefused = false;
-
-    ~Transfer() {
-        if (headerList) curl_slist_free_all(headerList);
-    }
 };
+
+// Hands the answer to whoever asked.
+void report(Transfer& t) {
+    auto done = std::move(t.done);
+    if (!t.toMainLoop) {
+        if (done) done(std::move(t.response));
+        return;
+    }
+    auto& loop = RunLoop::main();
+    loop.post([done = std::move(done), resp = std::move(t.response)]() mutable {
+        if (done) done(std::move(resp));
+    });
+    // Only now: waitIdle must see the request until its completion has run.
+    loop.endWork();
+}
 
 std::string tooLargeText(size_t cap) { return "answer larger than " + std::to_string(cap) + " bytes"; }
 
@@ -95,6 +156,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* userData) {
         // A new status line (after a redirect or a 100 Continue): only the last
         // response's headers count.
         headers->clear();
+        headers->reserve(8);
     } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
         if (!headers->empty()) {
             headers->back().second += ' ';
@@ -127,22 +189,15 @@ int onBeforeSend(void* userData, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
-// Sets every option of the transfer on a fresh or reset handle.
-void configure(CURL* h, Transfer& t) {
-    const HttpRequest& req = t.request;
-    curl_easy_setopt(h, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
+// What every transfer shares, set once on a new handle.
+void setCommonOptions(CURL* h) {
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.errorText);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     // Names resolved once are kept for the run of the program's short sessions.
     curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 300L);
@@ -150,49 +205,47 @@ void configure(CURL* h, Transfer& t) {
     // sending into one the server is just closing would fail a form.
     curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, 4L);
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &onBeforeSend);
+}
+
+CURL* newHandle() {
+    CURL* h = curl_easy_init();
+    if (h) setCommonOptions(h);
+    return h;
+}
+
+// Sets everything that differs between transfers. A kept handle still holds
+// the last transfer's options, so each is set here every time, the method's
+// too, never only when it differs from libcurl's default.
+void configure(CURL* h, Transfer& t, SharedHeaderList headers) {
+    const HttpRequest& req = t.request;
+    curl_easy_setopt(h, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.errorText);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
-    if (req.maxBodyBytes > 0)
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxBodyBytes));
-    if (req.timeoutSeconds > 0) {
-        double ms = std::ceil(req.timeoutSeconds * 1000.0);
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::clamp(ms, 1.0, 1e9)));
-    }
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxBodyBytes));
+    long timeoutMs = 0;
+    if (req.timeoutSeconds > 0)
+        timeoutMs = static_cast<long>(std::clamp(std::ceil(req.timeoutSeconds * 1000.0), 1.0, 1e9));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
 
     for (char c : req.method) t.method += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (t.method.empty()) t.method = req.body.empty() ? "GET" : "POST";
-    if (t.method == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else if (t.method == "HEAD") {
+    // HTTPGET also clears NOBODY and UPLOAD; POSTFIELDS then makes it a POST.
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    const bool custom = t.method != "GET" && t.method != "HEAD" && t.method != "POST";
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, custom ? t.method.c_str() : nullptr);
+    if (t.method == "HEAD") {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else {
-        if (t.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, t.method.c_str());
-        if (t.method == "POST" || !req.body.empty()) {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
-        }
+    } else if (t.method == "POST" || (custom && !req.body.empty())) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
     }
 
-    bool hasExpect = false;
-    std::string line;
-    line.reserve(128);
-    for (const auto& [name, value] : req.headers) {
-        const std::string_view n = trim(name);
-        if (n.empty()) continue;
-        if (iequals(n, "Expect")) hasExpect = true;
-        line.clear();
-        appendOneLine(line, n);
-        // "Name;" is how curl sends a header with an empty value.
-        if (value.empty()) {
-            line += ';';
-        } else {
-            line += ": ";
-            appendOneLine(line, value);
-        }
-        t.headerList = curl_slist_append(t.headerList, line.c_str());
-    }
-    // No 100-continue round trip before a large body.
-    if (!hasExpect) t.headerList = curl_slist_append(t.headerList, "Expect:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headerList);
+    t.headerList = std::move(headers);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headerList.get());
 }
 
 // Reads the outcome off the handle into the response.
@@ -227,8 +280,7 @@ void conclude(CURL* h, Transfer& t, CURLcode rc) {
 void failWithoutTransfer(Transfer& t, const char* why) {
     t.response.transportError = true;
     t.response.error = why;
-    auto done = std::move(t.done);
-    if (done) done(std::move(t.response));
+    report(t);
 }
 
 // The one I/O thread: a multi handle runs every transfer, so connections stay
@@ -396,15 +448,18 @@ private:
             spare_.pop_back();
             return h;
         }
-        return curl_easy_init();
+        return newHandle();
     }
 
+    // A kept handle is not reset: configure() sets again all a transfer sets.
     void giveBack(CURL* h) {
         if (spare_.size() >= kSpareHandles) {
             curl_easy_cleanup(h);
             return;
         }
-        curl_easy_reset(h);
+        // The transfer's error text goes with it; libcurl may write to the
+        // one it was given until it is given another.
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
         spare_.push_back(h);
     }
 
@@ -415,7 +470,7 @@ private:
             failWithoutTransfer(*t, "could not start a transfer");
             return;
         }
-        configure(h, *t);
+        configure(h, *t, headerLists_.get(t->request.headers));
         if (curl_multi_add_handle(multi_, h) != CURLM_OK) {
             giveBack(h);
             failWithoutTransfer(*t, "could not start a transfer");
@@ -447,8 +502,7 @@ private:
         running_count_.store(running_.size());
         conclude(h, *t, rc);
         giveBack(h);
-        auto done = std::move(t->done);
-        if (done) done(std::move(t->response));
+        report(*t);
     }
 
     // Takes what came in, moves every transfer on, and reports those finished.
@@ -548,6 +602,7 @@ private:
     // Touched by the driver only.
     std::map<CURL*, std::unique_ptr<Transfer>> running_;
     std::vector<CURL*> spare_;
+    HeaderListCache headerLists_;
 };
 
 // At exit, in-flight transfers are aborted and given a moment to post, before
@@ -564,13 +619,13 @@ void ensureExitGuard() {
 // On the calling thread with a handle of its own (when the I/O thread cannot run).
 HttpResponse performHere(Transfer& t) {
     globalInit();
-    CURL* h = curl_easy_init();
+    CURL* h = newHandle();
     if (!h) {
         t.response.transportError = true;
         t.response.error = "could not start a transfer";
         return std::move(t.response);
     }
-    configure(h, t);
+    configure(h, t, buildHeaderList(t.request.headers));
     CURLcode rc = curl_easy_perform(h);
     conclude(h, t, rc);
     curl_easy_cleanup(h);
@@ -634,14 +689,8 @@ void HttpClient::send(HttpRequest request, Completion completion) {
     loop.beginWork();
     auto t = std::make_unique<Transfer>();
     t->request = std::move(request);
-    t->done = [completion = std::move(completion)](HttpResponse resp) mutable {
-        auto& loop = RunLoop::main();
-        loop.post([done = std::move(completion), resp = std::move(resp)]() mutable {
-            if (done) done(std::move(resp));
-        });
-        // Only now: waitIdle must see the request until its completion has run.
-        loop.endWork();
-    };
+    t->done = std::move(completion);
+    t->toMainLoop = true;
     if (!IoThread::shared().submit(t)) failWithoutTransfer(*t, "could not start the network thread");
 }
 
