@@ -196,8 +196,6 @@ void setCommonOptions(CURL* h) {
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     // Names resolved once are kept for the run of the program's short sessions.
     curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 300L);
@@ -535,7 +533,7 @@ private:
             closeIdleIfAsked();
             step();
             if (stopping.load()) {
-                // The progress callback aborts what is still running; drain it.
+                // What is still running is aborted and reported.
                 std::vector<CURL*> left;
                 for (auto& [h, t] : running_) left.push_back(h);
                 for (CURL* h : left) finish(h, CURLE_ABORTED_BY_CALLBACK);
@@ -626,6 +624,10 @@ HttpResponse performHere(Transfer& t) {
         return std::move(t.response);
     }
     configure(h, t, buildHeaderList(t.request.headers));
+    // Nothing else stops this transfer at exit. On the I/O thread's handles
+    // the driver aborts what still runs instead, with no call per read.
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
     CURLcode rc = curl_easy_perform(h);
     conclude(h, t, rc);
     curl_easy_cleanup(h);
