@@ -1,6 +1,6 @@
-// The request kit against bare libcurl POSTs to the same loopback server (one
-// reused handle; and a new handle per request, the old baseline), and
-// the answer cache against the same statements on bare SQLite, and the answer
+// The request kit, and the HTTP client under it, against bare libcurl POSTs
+// to the same loopback server (one reused handle; and a new handle per
+// request, the old baseline), and the answer cache against the same statements on bare SQLite, and the answer
 // parser against the general JSON library.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -17,6 +17,7 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/http/HttpClient.h"
 #include "support/AppFixture.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -78,7 +79,7 @@ void setUpPost(CURL* c, const std::string& url, curl_slist* headers, std::string
 }
 
 // The fair baseline: one handle kept for every request, so its connection is reused.
-void BM_BareCurlReusedHandleRoundTrip(benchmark::State& state) {
+void BM_BareCurlKitRequestReusedHandleRoundTrip(benchmark::State& state) {
     NetEnv env;
     std::string url = env.server.url("/bench");
     curl_slist* headers = kitLikeHeaders();
@@ -96,7 +97,7 @@ void BM_BareCurlReusedHandleRoundTrip(benchmark::State& state) {
     curl_slist_free_all(headers);
     state.counters["failures"] = failures;
 }
-BENCHMARK(BM_BareCurlReusedHandleRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BareCurlKitRequestReusedHandleRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The old baseline: a new handle, and so a new connection, per request.
 void BM_BareCurlNewHandleRoundTrip(benchmark::State& state) {
@@ -181,6 +182,38 @@ void BM_RequestKitAgainstBareCurlInTurn(benchmark::State& state) {
     curl_slist_free_all(headers);
 }
 BENCHMARK(BM_RequestKitAgainstBareCurlInTurn)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The HTTP client alone, with the kit's headers and form already built,
+// against the same bare handle: what the client and its run loop add, apart
+// from what the kit does around them (the form, the answer's parse).
+void BM_HttpClientAgainstBareCurlInTurn(benchmark::State& state) {
+    NetEnv env;
+    curl_slist* headers = kitLikeHeaders();
+    CURL* c = curl_easy_init();
+    std::string url = env.server.url("/bench"), body;
+    setUpPost(c, url, headers, &body);
+    plat::HttpRequest req;
+    req.url = url;
+    req.body = kBareBody;
+    req.headers = {{"User-Agent", "guideapp/1"},
+                   {"Accept-Language", "zh-Hans-CN, en-us"},
+                   {"Cookie", "device_id=(null);clinetid=I;phone=;"},
+                   {"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+    auto client = [&] {
+        bool done = false;
+        plat::HttpClient::send(req, [&](plat::HttpResponse) { done = true; });
+        plat::RunLoop::main().runUntil([&] { return done; }, 10);
+    };
+    auto bare = [&] {
+        body.clear();
+        curl_easy_perform(c);
+    };
+    inTurn(state, true, client, bare, "client_us", "bare_us", env.server);
+    plat::RunLoop::main().waitIdle();
+    curl_easy_cleanup(c);
+    curl_slist_free_all(headers);
+}
+BENCHMARK(BM_HttpClientAgainstBareCurlInTurn)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The method's own check: two identical bare handles, with the swap (argument
 // 1) and without it (0). With it the ratio stays near 1.
