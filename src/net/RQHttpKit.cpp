@@ -55,6 +55,30 @@ std::vector<std::pair<std::string, std::string>> formFields(const Value& args) {
     return fields;
 }
 
+// What every request reads from the bundle, read again only after the bundle
+// changes: each lookup scans the whole settings object. The kit runs on the
+// main thread only (it shows and hides views), so this needs no lock.
+struct BundleSettings {
+    bool read = false;
+    uint64_t generation = 0;
+    std::string userAgent, acceptLanguage, baseUrl;
+    double timeout = 30;
+};
+
+const BundleSettings& bundleSettings() {
+    static BundleSettings s;
+    auto& bundle = plat::Bundle::main();
+    if (!s.read || s.generation != bundle.generation()) {
+        s.userAgent = RQHttpKit::userAgent();
+        s.acceptLanguage = RQHttpKit::acceptLanguage();
+        s.baseUrl = bundle.string("baseUrl");
+        s.timeout = requestTimeout();
+        s.generation = bundle.generation();
+        s.read = true;
+    }
+    return s;
+}
+
 }  // namespace
 
 void RQHttpKit::setOverlayHooks(LoadingOverlayHooks h) {
@@ -139,18 +163,20 @@ void RQHttpKit::start(Kind kind, const std::string& path, const std::string& met
                       const std::vector<std::string>& data, const std::vector<std::string>& dataKeys) {
     if (MBInView) showLoadingOverlay();
 
+    const BundleSettings& settings = bundleSettings();
+    const std::string address = "http://" + settings.baseUrl + path;
     plat::HttpRequest req;
-    req.timeoutSeconds = requestTimeout();
+    req.timeoutSeconds = settings.timeout;
     req.maxBodyBytes = kMaxAnswerBytes;
     // A redirect would carry the form (a password too) wherever "Location" says:
     // a 3xx answer takes the failure path like any status outside 2xx.
     req.followRedirects = false;
     req.headers.reserve(4);
-    req.headers.emplace_back("User-Agent", userAgent());
-    req.headers.emplace_back("Accept-Language", acceptLanguage());
+    req.headers.emplace_back("User-Agent", settings.userAgent);
+    req.headers.emplace_back("Accept-Language", settings.acceptLanguage);
     if (kind == Kind::Upload) {
         req.method = "POST";
-        req.url = serverAddress(path);
+        req.url = address;
         req.headers.emplace_back("Cookie", cookieHeader());
         req.headers.emplace_back("Content-Type", std::string("multipart/form-data; charset=utf-8; boundary=") +
                                                      kUploadBoundary);
@@ -169,10 +195,10 @@ void RQHttpKit::start(Kind kind, const std::string& path, const std::string& met
             query += plat::formUrlEncodeComponent(k) + "=" + plat::formUrlEncodeComponent(v);
         }
         req.method = "GET";
-        req.url = serverAddress(path) + "/" + query;
+        req.url = address + "/" + query;
     } else {
         req.method = "POST";
-        req.url = serverAddress(path);
+        req.url = address;
         req.headers.emplace_back("Cookie", cookieHeader());
         req.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
         req.body = plat::formUrlEncode(formFields(args));

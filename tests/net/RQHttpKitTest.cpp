@@ -62,6 +62,32 @@ TEST_F(RQHttpKitTest, FormFieldsAndHeadersOfAPost) {
     EXPECT_EQ(screen->successes[0]["respBody"]["a"].stringValue(), "1");
 }
 
+// The bundle's headers are kept between requests: a change must still reach the next one.
+TEST_F(RQHttpKitTest, ABundleChangeReachesTheNextRequest) {
+    server->script("/city/getAll", {200, {}, kOk});
+    post("/city/getAll");
+    idle();
+    Bundle::main().set("CFBundleVersion", Value("231"));
+    Bundle::main().set("preferredLanguages", Value::array({"en"}));
+    post("/city/getAll");
+    idle();
+    auto reqs = server->requestsTo("/city/getAll");
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].header("User-Agent"), "guideapp/230");
+    EXPECT_EQ(reqs[1].header("User-Agent"), "guideapp/231");
+    EXPECT_EQ(reqs[1].header("Accept-Language"), "en, en-us");
+
+    // A new address is used at once too.
+    testsupport::TestServer other;
+    other.script("/city/getAll", {200, {}, kOk});
+    Bundle::main().set("baseUrl", Value(other.hostPort()));
+    post("/city/getAll");
+    idle();
+    EXPECT_EQ(other.requestsTo("/city/getAll").size(), 1u);
+    EXPECT_EQ(server->requestsTo("/city/getAll").size(), 2u);
+    Bundle::main().set("baseUrl", Value(server->hostPort()));
+}
+
 TEST_F(RQHttpKitTest, BodyWithoutArgumentsHoldsOnlyTheClientKind) {
     server->script("/check/version", {200, {}, kOk});
     RQHttpKit::AsyncRequestApi("/check/version?client_id=I", "POST", net::requestBody(Value()), screen,

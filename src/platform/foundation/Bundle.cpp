@@ -29,6 +29,7 @@ std::string Bundle::pathForResource(std::string_view name, std::string_view ext)
 }
 
 void Bundle::reload() {
+    ++generation_;
     info_ = Value::object();
     std::string text;
     if (readFile(resourcePath() + "/config.json", text)) {
@@ -44,6 +45,9 @@ double Bundle::number(std::string_view key, double fallback) const {
     return v.isNumber() || v.isString() ? v.doubleValue() : fallback;
 }
 
-void Bundle::set(std::string_view key, Value v) { info_.set(key, std::move(v)); }
+void Bundle::set(std::string_view key, Value v) {
+    ++generation_;
+    info_.set(key, std::move(v));
+}
 
 }  // namespace plat

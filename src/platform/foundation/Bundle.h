@@ -2,6 +2,7 @@
 // Bundle settings: resources/config.json, then the environment
 // (GUIDEAPP_BASE_URL for "baseUrl"), then what the program or a test sets.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,10 +24,13 @@ public:
     void set(std::string_view key, Value v);
     // Back to the file and environment values.
     void reload();
+    // Changes at every set() and reload(): what was read before may be kept until then.
+    uint64_t generation() const { return generation_; }
 
 private:
     Bundle();
     Value info_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace plat
