@@ -157,29 +157,36 @@ void inTurn(benchmark::State& state, bool swap, A&& first, B&& second, const cha
     state.counters["ratio"] = y > 0 ? x / y : 0;
 }
 
+// The reused bare handle the in-turn lines run against.
+struct BareSide {
+    curl_slist* headers = kitLikeHeaders();
+    CURL* c = curl_easy_init();
+    std::string body;
+    explicit BareSide(const std::string& url) { setUpPost(c, url, headers, &body); }
+    ~BareSide() {
+        curl_easy_cleanup(c);
+        curl_slist_free_all(headers);
+    }
+    void operator()() {
+        body.clear();
+        curl_easy_perform(c);
+    }
+};
+
 // The kit against the reused bare handle.
 void BM_RequestKitAgainstBareCurlInTurn(benchmark::State& state) {
     NetEnv env;
     auto target = std::make_shared<int>(0);
     plat::Value args = net::requestBody(plat::Value::object({{"page", 1}, {"city", "东京"}}));
-    curl_slist* headers = kitLikeHeaders();
-    CURL* c = curl_easy_init();
-    std::string url = env.server.url("/bench"), body;
-    setUpPost(c, url, headers, &body);
+    BareSide bare(env.server.url("/bench"));
     auto kit = [&] {
         bool done = false;
         net::RQHttpKit::AsyncRequestApi("/bench", "POST", args, target, [&](const plat::Value&) { done = true; },
                                         [&](const plat::Value&) { done = true; }, nullptr);
         plat::RunLoop::main().runUntil([&] { return done; }, 10);
     };
-    auto bare = [&] {
-        body.clear();
-        curl_easy_perform(c);
-    };
     inTurn(state, true, kit, bare, "kit_us", "bare_us", env.server);
     plat::RunLoop::main().waitIdle();
-    curl_easy_cleanup(c);
-    curl_slist_free_all(headers);
 }
 BENCHMARK(BM_RequestKitAgainstBareCurlInTurn)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -188,12 +195,9 @@ BENCHMARK(BM_RequestKitAgainstBareCurlInTurn)->Unit(benchmark::kMicrosecond)->Us
 // from what the kit does around them (the form, the answer's parse).
 void BM_HttpClientAgainstBareCurlInTurn(benchmark::State& state) {
     NetEnv env;
-    curl_slist* headers = kitLikeHeaders();
-    CURL* c = curl_easy_init();
-    std::string url = env.server.url("/bench"), body;
-    setUpPost(c, url, headers, &body);
+    BareSide bare(env.server.url("/bench"));
     plat::HttpRequest req;
-    req.url = url;
+    req.url = env.server.url("/bench");
     req.body = kBareBody;
     req.headers = {{"User-Agent", "guideapp/1"},
                    {"Accept-Language", "zh-Hans-CN, en-us"},
@@ -204,14 +208,8 @@ void BM_HttpClientAgainstBareCurlInTurn(benchmark::State& state) {
         plat::HttpClient::send(req, [&](plat::HttpResponse) { done = true; });
         plat::RunLoop::main().runUntil([&] { return done; }, 10);
     };
-    auto bare = [&] {
-        body.clear();
-        curl_easy_perform(c);
-    };
     inTurn(state, true, client, bare, "client_us", "bare_us", env.server);
     plat::RunLoop::main().waitIdle();
-    curl_easy_cleanup(c);
-    curl_slist_free_all(headers);
 }
 BENCHMARK(BM_HttpClientAgainstBareCurlInTurn)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
