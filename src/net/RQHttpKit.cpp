@@ -111,9 +111,7 @@ std::string RQHttpKit::acceptLanguage() {
     return langs + ", en-us";
 }
 
-std::string RQHttpKit::serverAddress(const std::string& path) {
-    return "http://" + plat::Bundle::main().string("baseUrl") + path;
-}
+std::string RQHttpKit::serverAddress(const std::string& path) { return "http://" + bundleSettings().baseUrl + path; }
 
 std::shared_ptr<RQHttpKit> RQHttpKit::make(std::shared_ptr<void> target, Handler succ, Handler error,
                                           std::shared_ptr<plat::View> inView) {
@@ -164,7 +162,7 @@ void RQHttpKit::start(Kind kind, const std::string& path, const std::string& met
     if (MBInView) showLoadingOverlay();
 
     const BundleSettings& settings = bundleSettings();
-    const std::string address = "http://" + settings.baseUrl + path;
+    const std::string address = serverAddress(path);
     plat::HttpRequest req;
     req.timeoutSeconds = settings.timeout;
     req.maxBodyBytes = kMaxAnswerBytes;

@@ -314,16 +314,17 @@ std::string toUpperAscii(std::string_view text) {
 
 namespace {
 const char* kHexDigits = "0123456789ABCDEF";
-void appendEscaped(std::string& out, unsigned char c) {
-    out += '%';
-    out += kHexDigits[c >> 4];
-    out += kHexDigits[c & 0x0F];
+char* putEscaped(char* o, unsigned char c) {
+    *o++ = '%';
+    *o++ = kHexDigits[c >> 4];
+    *o++ = kHexDigits[c & 0x0F];
+    return o;
 }
 }  // namespace
 
+// Both encoders write through a pointer into room for the worst case, then
+// cut: every form a request sends goes through here.
 std::string percentEncode(std::string_view text, bool spaceAsPlus) {
-    // Written through a pointer into room for the worst case, then cut: every
-    // form a request sends goes through here.
     std::string out(text.size() * 3, '\0');
     char* o = out.data();
     for (char ch : text) {
@@ -334,9 +335,7 @@ std::string percentEncode(std::string_view text, bool spaceAsPlus) {
         } else if (c == ' ' && spaceAsPlus) {
             *o++ = '+';
         } else {
-            *o++ = '%';
-            *o++ = kHexDigits[c >> 4];
-            *o++ = kHexDigits[c & 0x0F];
+            o = putEscaped(o, c);
         }
     }
     out.resize(static_cast<size_t>(o - out.data()));
@@ -344,14 +343,15 @@ std::string percentEncode(std::string_view text, bool spaceAsPlus) {
 }
 
 std::string percentEscapeAddress(std::string_view address) {
-    std::string out;
-    out.reserve(address.size());
+    std::string out(address.size() * 3, '\0');
+    char* o = out.data();
     for (char ch : address) {
         const auto c = static_cast<unsigned char>(ch);
         const bool plain = c > 0x20 && c < 0x7F && std::string_view("\"<>\\^`{|}%").find(ch) == std::string_view::npos;
-        if (plain) out += ch;
-        else appendEscaped(out, c);
+        if (plain) *o++ = ch;
+        else o = putEscaped(o, c);
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
