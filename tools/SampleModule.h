@@ -74,5 +74,10 @@ std::unique_ptr<SampleModule> makeOrdersModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeChatModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeGuideModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeOfferingsModule(const ModuleContext& ctx);
+// The first-generation screens' paths, one module per area.
+std::unique_ptr<SampleModule> makeEarlierBookingModule(const ModuleContext& ctx);
+std::unique_ptr<SampleModule> makeEarlierOrdersModule(const ModuleContext& ctx);
+std::unique_ptr<SampleModule> makeEarlierGuideModule(const ModuleContext& ctx);
+std::unique_ptr<SampleModule> makeEarlierAccountModule(const ModuleContext& ctx);
 
 }  // namespace sample

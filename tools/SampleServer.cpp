@@ -412,6 +412,10 @@ void SampleServer::Impl::setUp() {
     modules.push_back(makeChatModule(ctx));
     modules.push_back(makeGuideModule(ctx));
     modules.push_back(makeOfferingsModule(ctx));
+    modules.push_back(makeEarlierBookingModule(ctx));
+    modules.push_back(makeEarlierOrdersModule(ctx));
+    modules.push_back(makeEarlierGuideModule(ctx));
+    modules.push_back(makeEarlierAccountModule(ctx));
 }
 
 // ---- plumbing -------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 
+#include "earlier/EarlierScreens.h"
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/AppDirs.h"
@@ -65,6 +66,8 @@ bool AppDelegate::didFinishLaunching(Application& app, const Value& options) {
     // panes reach it as the shared store.
     store_ = std::make_shared<net::AnswerCacheStore>(AppDirs::documents());
     net::AnswerCacheStore::setShared(store_);
+    // The first-generation screens, for the driver's "open".
+    earlier::registerScreens();
 
     // 1. Composed now, so its cookie still carries the previous run's device id.
     guanjianziLoadDatas();

@@ -1,4 +1,5 @@
 #include "platform/automation/Driver.h"
+#include "platform/automation/ScreenDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -563,3 +564,40 @@ TEST_F(DriverTest, WebNavigatesTheShownWebViewAndReportsTheDelegatesAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+class OpenedScreen : public ViewController {
+public:
+    explicit OpenedScreen(Value inputs) : inputs(std::move(inputs)) {}
+    std::string className() const override { return "OpenedScreen"; }
+    Value inputs;
+};
+
+}  // namespace
+
+TEST_F(DriverTest, OpenPushesAScreenMadeFromItsInputsOnTheStackInFront) {
+    ScreenDirectory::add("OpenedScreen", [](const Value& in, std::string& error) -> ViewControllerPtr {
+        if (!in["order"].isObject()) {
+            error = "OpenedScreen needs \"order\"";
+            return nullptr;
+        }
+        return std::make_shared<OpenedScreen>(in);
+    });
+    auto nav = NavigationController::create(root);
+    window->setRootViewController(nav);
+
+    auto none = driver.open("NoSuchScreen", Value::object({}));
+    EXPECT_FALSE(none.ok);
+    EXPECT_NE(none.error.find("NoSuchScreen"), std::string::npos);
+    auto refused = driver.open("OpenedScreen", Value::object({}));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "OpenedScreen needs \"order\"");
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+    ASSERT_TRUE(driver.open("OpenedScreen", Value::object({{"order", Value::object({{"id", 7}})}})).ok);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    auto opened = std::dynamic_pointer_cast<OpenedScreen>(nav->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->inputs["order"]["id"].intValue(), 7);
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/automation/ScreenDirectory.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Alert.h"
@@ -336,6 +337,25 @@ DriverResult Driver::scroll(const ViewPtr& target, Point offset) {
         }
     }
     return DriverResult::failure(describeView(target) + " is not in a scroll view");
+}
+
+DriverResult Driver::open(const std::string& className, const Value& inputs) {
+    auto w = window();
+    if (!w) return DriverResult::failure("no window");
+    std::string error;
+    auto vc = ScreenDirectory::make(className, inputs, error);
+    if (!vc) return DriverResult::failure(error);
+    auto top = w->topViewController();
+    NavigationControllerPtr nav = std::dynamic_pointer_cast<NavigationController>(top);
+    if (!nav && top) nav = top->navigationController();
+    if (nav) {
+        nav->pushViewController(vc, false);
+    } else if (auto presenter = w->topPresentedViewController()) {
+        presenter->presentViewController(vc, false);
+    } else {
+        return DriverResult::failure("no screen to open " + className + " from");
+    }
+    return DriverResult::success();
 }
 
 DriverResult Driver::pressAlertButton(const std::string& title) {

@@ -88,6 +88,11 @@ public:
     // Drags the scroll view (the target or its nearest scrolling ancestor) to an offset.
     DriverResult scroll(const ViewPtr& target, Point offset);
 
+    // Pushes a screen that no code path opens, made by its class name from
+    // its inputs (ScreenDirectory), on the navigation stack in front; with
+    // none, presents it.
+    DriverResult open(const std::string& className, const Value& inputs);
+
     // Presses a button of the alert or sheet in front.
     DriverResult pressAlertButton(const std::string& title);
     DriverResult pressAlertButton(int index);

@@ -108,6 +108,7 @@ std::string JsonProtocol::commandHelp() {
            "  defaults                        the stored user defaults\n"
            "  web url                         the web view in front follows a link to url\n"
            "  screenshot path                 write the screen as a PNG\n"
+           "  open class [inputs]             push a screen no code path opens, made from its inputs\n"
            "  service name event ...          play an outside service: chat, push, wechat, alipay,\n"
            "                                  location, sim, share\n";
 }
@@ -153,6 +154,21 @@ void JsonProtocol::run(std::istream& in, std::ostream& out) {
 }
 
 Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
+    if (cmd == "open") {
+        // "class" names the screen here, not a view to find.
+        if (!c["class"].isString() || c["class"].stringValue().empty()) return fail("open needs \"class\"");
+        Value inputs;
+        if (c.has("inputs")) {
+            inputs = c["inputs"];
+        } else {
+            inputs = c;
+            inputs.remove("cmd");
+            inputs.remove("command");
+            inputs.remove("class");
+        }
+        auto r = driver_.open(c["class"].stringValue(), inputs);
+        return r.ok ? okAnswer() : fail(r.error);
+    }
     if (cmd == "type" || cmd == "paste") {
         if (!c["text"].isString()) return fail(cmd + " needs \"text\"");
         // With a target, "text" is what is typed; the target comes from the other keys.

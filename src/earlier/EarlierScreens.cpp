@@ -1,0 +1,17 @@
+#include "earlier/EarlierScreens.h"
+
+#include <mutex>
+
+namespace earlier {
+
+void registerScreens() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerBookingScreens();
+        registerOrderScreens();
+        registerGuideScreens();
+        registerAccountScreens();
+    });
+}
+
+}  // namespace earlier
