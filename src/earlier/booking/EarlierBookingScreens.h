@@ -312,11 +312,9 @@ public:
     int numberOfRowsInSection(plat::TableView& tv, int section) override;
     plat::TableViewCellPtr cellForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override;
     std::optional<double> heightForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override { return 70; }
-    std::optional<double> heightForHeaderInSection(plat::TableView& tv, int section) override { return 50; }
-    plat::ViewPtr viewForHeaderInSection(plat::TableView& tv, int section) override;
-    std::optional<double> heightForFooterInSection(plat::TableView& tv, int section) override { return 130; }
-    plat::ViewPtr viewForFooterInSection(plat::TableView& tv, int section) override;
     void didSelectRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override;
+    plat::ViewPtr tableHeader(double width);
+    plat::ViewPtr tableFooter(double width);
 
     // The rows for a guide's switches.
     static plat::Value rowsFor(const plat::Value& guide);

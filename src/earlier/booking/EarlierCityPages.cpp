@@ -26,7 +26,7 @@ namespace {
 
 std::vector<ImagePtr> frames(const std::string& code) {
     std::vector<ImagePtr> out;
-    for (auto& n : YTTravelDetailedViewController::selectAnimdrawable(code)) out.push_back(Image::named(n));
+    for (auto& n : YTTravelDetailedViewController::selectAnimdrawable(code)) out.push_back(picture(n));
     return out;
 }
 
@@ -89,7 +89,7 @@ void YTDetailedViewController::viewDidLoad() {
 
     navView = addNav("", kLeftBack, kNone);
     navView->setBackgroundColor(Color::clear());
-    nav_leftBtn->setImage(Image::named("icon_fhano"));
+    nav_leftBtn->setImage(picture("icon_fhano"));
     nav_fengexiaLab->setAlpha(0);
     root->addSubview(navView);
 
@@ -117,7 +117,7 @@ void YTDetailedViewController::viewDidLoad() {
         cityLab->setAttributedText(AttributedStr(dataDic["area_name"].stringValue(), dataDic["country"].stringValue()));
     }
     if (auto fee = header->viewWithTagAs<Button>(1002)) {
-        fee->setBackgroundImage(Image::named("x9_feiyong"));
+        iconButton(fee, "x9_feiyong", "价格说明", Color::white());
         fee->accessibilityIdentifier = "fee";
         fee->addTarget(this, &YTDetailedViewController::NomeyCilck, TouchUpInside);
     }
@@ -145,7 +145,7 @@ void YTDetailedViewController::viewDidLoad() {
     moreView = std::make_shared<View>(Rect{W - 60, 90 - 20, 60, 20});
     if (utf16Length(introductionLab->text()) <= 49) moreView->setAlpha(0);
     auto more = std::make_shared<Button>(Rect{15, 3, 30, 14});
-    more->setImage(Image::named("nei_more"));
+    iconButton(more, "nei_more", "更多", Color::rgb(150, 110, 48));
     more->accessibilityIdentifier = "introMore";
     more->addTarget(this, &YTDetailedViewController::moreCilck, TouchUpInside);
     moreView->addSubview(more);
@@ -212,7 +212,8 @@ void YTDetailedViewController::RecommdeSuccessful(const Value& answer) {
         introductionLab->setText(dataDic["area_content"].stringValue());
         introductionLab->setFrame({introductionLab->X(), introductionLab->Y(), introductionLab->W(), 30});
         isMoer = true;
-        if (auto b = std::dynamic_pointer_cast<Button>(moreView->subviews().front())) b->setImage(Image::named("nei_more"));
+        if (auto b = std::dynamic_pointer_cast<Button>(moreView->subviews().front()))
+            iconButton(b, "nei_more", "更多", Color::rgb(150, 110, 48));
     }
     moreView->setFrame({introductionView->W() - 60, introductionView->H() - 20, 60, 20});
     scrollView->setContentSize({scrollView->W(), recommendView->endY()});
@@ -302,11 +303,11 @@ void YTDetailedViewController::LocalContent() {
             setImageWithURL(iv, g["present_photo"].stringValue());
         }
         if (auto iv = card->viewWithTagAs<ImageView>(3003))
-            if (g["comNum"].intValue() == 0) iv->setImage(Image::named("nei_new"));
-        if (auto iv = card->viewWithTagAs<ImageView>(3004)) iv->setImage(Image::named("pub_bj11"));
+            if (g["comNum"].intValue() == 0) iv->setImage(picture("nei_new"));
+        if (auto iv = card->viewWithTagAs<ImageView>(3004)) iv->setImage(picture("pub_bj11"));
         if (auto l = card->viewWithTagAs<Label>(3005)) l->setText(g["realName"].stringValue());
         if (auto l = card->viewWithTagAs<Label>(3006)) l->setText(g["major"].stringValue());
-        if (auto iv = card->viewWithTagAs<ImageView>(3007)) iv->setImage(Image::named("image_icon102"));
+        if (auto iv = card->viewWithTagAs<ImageView>(3007)) iv->setImage(picture("image_icon102"));
         if (auto l = card->viewWithTagAs<Label>(3008)) l->setText(g["comNum"].stringValue());
         if (auto iv = card->viewWithTagAs<ImageView>(3009)) {
             iv->setBorderColor(Color::rgb(200, 200, 200));
@@ -327,13 +328,13 @@ void YTDetailedViewController::moreCilck(const ViewPtr& sender) {
         introductionLab->setAttributedText(AttributedSpaceStr(3, text));
         const Size fit = introductionLab->sizeThatFits({introductionLab->W(), 8000});
         introductionLab->setFrame({introductionLab->X(), introductionLab->Y(), introductionLab->W(), fit.height});
-        if (button) button->setImage(Image::named("nei_more2"));
+        if (button) iconButton(button, "nei_more2", "收起", Color::rgb(150, 110, 48));
         isMoer = false;
     } else {
         introductionLab->setAttributedText(std::nullopt);
         introductionLab->setText(text);
         introductionLab->setFrame({introductionLab->X(), introductionLab->Y(), introductionLab->W(), 30});
-        if (button) button->setImage(Image::named("nei_more"));
+        if (button) iconButton(button, "nei_more", "更多", Color::rgb(150, 110, 48));
         isMoer = true;
     }
     introductionView->setFrame(
@@ -404,7 +405,7 @@ void YTDetailedViewController::recommedCilck(const ViewPtr& sender) {
     tuijianView = std::make_shared<View>(Rect{0, 0, W, H});
     tuijianView->setAlpha(0);
     auto bg = std::make_shared<ImageView>(tuijianView->bounds());
-    bg->setImage(Image::named("pub_bj11"));
+    bg->setImage(picture("pub_bj11"));
     bg->setBackgroundColor(Color::white(0, 0.7));
     tuijianView->addSubview(bg);
     root->addSubview(tuijianView);
@@ -555,7 +556,7 @@ void YTDetailedViewController::WeatherCilck() {
         b->addTarget(this, &YTDetailedViewController::ShuaXinCilck, TouchUpInside);
     }
     shuaxinImgView = panel->viewWithTagAs<ImageView>(4506);
-    if (shuaxinImgView) shuaxinImgView->setImage(Image::named("nei_weatherbox_btn1"));
+    if (shuaxinImgView) shuaxinImgView->setImage(picture("nei_weatherbox_btn1"));
     // Before any answer the panel says so instead of showing empty rows.
     const Value& today = weatherArray[size_t(0)];
     if (auto l = panel->viewWithTagAs<Label>(4500))

@@ -80,10 +80,10 @@ void YTFigureDetailsViewController::viewDidLoad() {
 
     navView = addNav("", kLeftBack, kNone);
     navView->setBackgroundColor(Color::clear());
-    nav_leftBtn->setImage(Image::named("icon_fhano"));
+    nav_leftBtn->setImage(picture("icon_fhano"));
     nav_fengexiaLab->setAlpha(0);
     auto fee = std::make_shared<Button>(Rect{navView->W() - 80, 22, 70, 35});
-    fee->setImage(Image::named("x9_feiyong"));
+    iconButton(fee, "x9_feiyong", "价格说明", Color::white());
     fee->accessibilityIdentifier = "fee";
     fee->addTarget(this, &YTFigureDetailsViewController::FeiYongCilck, TouchUpInside);
     navView->addSubview(fee);
@@ -130,7 +130,7 @@ void YTFigureDetailsViewController::viewDidLoad() {
         nameLab->font = Font::boldSystem(17);
         nameLab->setText(guideDic["realName"].stringValue());
     }
-    if (auto v = basicView->viewWithTagAs<ImageView>(5002)) v->setImage(Image::named("me_userico2"));
+    if (auto v = basicView->viewWithTagAs<ImageView>(5002)) v->setImage(picture("me_userico2"));
     photoImgView = basicView->viewWithTagAs<ImageView>(5003);
     if (photoImgView) {
         photoImgView->setBorderColor(Color::white());
@@ -140,7 +140,7 @@ void YTFigureDetailsViewController::viewDidLoad() {
         loadAvatar(photoImgView, guideDic["icon"].stringValue());
     }
     if (auto share = basicView->viewWithTagAs<Button>(5004)) {
-        share->setBackgroundImage(Image::named("x9_btn1"));
+        iconButton(share, "x9_btn1", "分享", Color::white());
         share->addTarget(this, &YTFigureDetailsViewController::fenxiangCilck, TouchUpInside);
     }
 
@@ -165,7 +165,7 @@ void YTFigureDetailsViewController::viewDidLoad() {
     introductionView->addSubview(introductionLab);
     moreView = std::make_shared<View>(Rect{W - 60, 115 - 25, 60, 20});
     auto more = std::make_shared<Button>(Rect{15, 3, 30, 14});
-    more->setImage(Image::named("nei_more"));
+    iconButton(more, "nei_more", "更多", Color::rgb(150, 110, 48));
     more->accessibilityIdentifier = "introMore";
     more->addTarget(this, &YTFigureDetailsViewController::moreCilck, TouchUpInside);
     moreView->addSubview(more);
@@ -196,7 +196,7 @@ void YTFigureDetailsViewController::viewDidLoad() {
         b->setSelected(false);
         b->setTag(a.tag);
         b->addTarget(this, &YTFigureDetailsViewController::ShouCangCilck, TouchUpInside);
-        if (auto iv = shoucangView->viewWithTagAs<ImageView>(a.image)) iv->setImage(Image::named(a.picture));
+        if (auto iv = shoucangView->viewWithTagAs<ImageView>(a.image)) iv->setImage(picture(a.picture));
         if (auto l = shoucangView->viewWithTagAs<Label>(a.label)) {
             l->setText(a.text);
             l->textColor = a.color;
@@ -205,7 +205,7 @@ void YTFigureDetailsViewController::viewDidLoad() {
     const std::string favourites = net::SignedInState::userField("user_collect");
     if (net::SignedInState::isSignedIn() && favouriteListContains(favourites, guideDic["uid"].stringValue())) {
         actionButton(502)->setSelected(true);
-        if (auto iv = shoucangView->viewWithTagAs<ImageView>(5505)) iv->setImage(Image::named("x9_btn5_1"));
+        if (auto iv = shoucangView->viewWithTagAs<ImageView>(5505)) iv->setImage(picture("x9_btn5_1"));
     }
     jingcaiLab = shoucangView->viewWithTagAs<Label>(5509);
     if (jingcaiLab) styleBadge(jingcaiLab, "精彩瞬间");
@@ -235,7 +235,7 @@ void YTFigureDetailsViewController::viewDidLoad() {
         b->setTag(d.tag);
         b->setBackgroundColor(Color::clear());
         b->addTarget(this, &YTFigureDetailsViewController::HuZhaoCilck, TouchUpInside);
-        if (auto iv = huzhaoView->viewWithTagAs<ImageView>(d.image)) iv->setImage(Image::named(d.picture));
+        if (auto iv = huzhaoView->viewWithTagAs<ImageView>(d.image)) iv->setImage(picture(d.picture));
         if (auto l = huzhaoView->viewWithTagAs<Label>(d.label)) {
             l->setText(d.text);
             l->textColor = d.color;
@@ -373,8 +373,8 @@ void YTFigureDetailsViewController::CommentView(const Value& c) {
         iv->setClipsToBounds(true);
         loadAvatar(iv, c["com_creatorIcon"].stringValue());
     }
-    if (auto iv = youkeView->viewWithTagAs<ImageView>(7102)) iv->setImage(Image::named("me_img1"));
-    if (auto iv = youkeView->viewWithTagAs<ImageView>(7103)) iv->setImage(Image::named("x9_box1"));
+    if (auto iv = youkeView->viewWithTagAs<ImageView>(7102)) iv->setImage(picture("me_img1"));
+    if (auto iv = youkeView->viewWithTagAs<ImageView>(7103)) iv->setImage(picture("x9_box1"));
     if (auto l = youkeView->viewWithTagAs<Label>(7104)) {
         l->numberOfLines = 0;
         l->font = Font::system(12);
@@ -384,14 +384,14 @@ void YTFigureDetailsViewController::CommentView(const Value& c) {
         l->textColor = Color::lightGray();
         l->setText(c["com_creatorName"].stringValue());
     }
-    if (auto iv = youkeView->viewWithTagAs<ImageView>(7108)) iv->setImage(Image::named("me_ico2"));
+    if (auto iv = youkeView->viewWithTagAs<ImageView>(7108)) iv->setImage(picture("me_ico2"));
     if (auto l = youkeView->viewWithTagAs<Label>(7109)) {
         l->textColor = Color::lightGray();
         l->setText(commentDate(c["com_createDate"]));
     }
     if (auto b = youkeView->viewWithTagAs<Button>(7110)) {
-        b->setBackgroundImage(Image::named("x9_icon3_01"));
-        b->setImage(Image::named("x9_icon3_02"));
+        b->setBackgroundImage(picture("x9_icon3_01"));
+        b->setImage(picture("x9_icon3_02"));
         b->contentHorizontalAlignment = ContentHorizontalAlignment::Left;
         AttributedString title;
         appendRun(title, "展开更多评论(", Font::system(11), Color::white());
@@ -414,7 +414,7 @@ void YTFigureDetailsViewController::CommentView(const Value& c) {
 
 void YTFigureDetailsViewController::MarvellousView() {
     auto bg = std::make_shared<ImageView>(jingcaiView->bounds());
-    bg->setImage(Image::named("x9_img_bj"));
+    bg->setImage(picture("x9_img_bj"));
     jingcaiView->addSubview(bg);
     if (jingScrollView) jingScrollView->removeFromSuperview();
     jingScrollView = std::make_shared<ScrollView>(jingcaiView->bounds());
@@ -458,7 +458,7 @@ void YTFigureDetailsViewController::ProvideView() {
         row->setFrame({0, top + i * rowH, W, rowH});
         row->setTag(880 + int64_t(i));
         if (auto iv = row->viewWithTagAs<ImageView>(6500)) {
-            iv->setImage(Image::named(rows[i].first));
+            iv->setImage(picture(rows[i].first));
             iv->setContentMode(ContentMode::Center);
         }
         if (auto l = row->viewWithTagAs<Label>(6501)) {
@@ -544,12 +544,12 @@ void YTFigureDetailsViewController::fenxiangCilck() {
     defaults.setObject("weixinSDK", "YES");
     defaults.synchronize();
     const std::string cover = guideDic["present_photo"].stringValue();
-    const std::string picture = cover.empty() ? std::string() : YTPhotoScrollViewController::slaveAddress(cover);
+    const std::string sharedPicture = cover.empty() ? std::string() : YTPhotoScrollViewController::slaveAddress(cover);
     const std::string link = net::RQHttpKit::serverAddress("/wap/guide/getcontent?uid=" +
                                                            percentEncode(guideDic["uid"].stringValue()) + "&&tag=share");
     std::string text = guideDic["present_content"].stringValue();
     if (utf16Length(text) > 50) text = utf16Substring(text, 0, 50);
-    discover::shareOnSheet(text + "...", picture, link, guideDic["present_title"].stringValue(),
+    discover::shareOnSheet(text + "...", sharedPicture, link, guideDic["present_title"].stringValue(),
                            sharedAs<discover::ShareOutcome>(this));
 }
 
@@ -585,14 +585,14 @@ void YTFigureDetailsViewController::sendLikeOrFavourite(int tag, bool add) {
 void YTFigureDetailsViewController::XiHuanFeiSuccessful(const Value&) {
     auto b = actionButton(501);
     if (auto iv = shoucangView->viewWithTagAs<ImageView>(5504))
-        iv->setImage(Image::named(b && b->isSelected() ? "x9_btn4_1" : "x9_btn4"));
+        iv->setImage(picture(b && b->isSelected() ? "x9_btn4_1" : "x9_btn4"));
 }
 
 void YTFigureDetailsViewController::collectionSuccessful(const Value&) {
     auto b = actionButton(502);
     const bool selected = b && b->isSelected();
     if (auto iv = shoucangView->viewWithTagAs<ImageView>(5505))
-        iv->setImage(Image::named(selected ? "x9_btn5_1" : "x9_btn5"));
+        iv->setImage(picture(selected ? "x9_btn5_1" : "x9_btn5"));
     if (!net::SignedInState::isSignedIn()) return;
     const std::string list = earlier::favouritesAfter(net::SignedInState::userField("user_collect"),
                                                       guideDic["uid"].stringValue(), selected);
@@ -641,7 +641,7 @@ void YTFigureDetailsViewController::HuZhaoCilck(const ViewPtr& sender) {
     passportView = std::make_shared<View>(root->bounds());
     passportView->setAlpha(0);
     auto bg = std::make_shared<ImageView>(root->bounds());
-    bg->setImage(Image::named("pub_bj11"));
+    bg->setImage(picture("pub_bj11"));
     passportView->addSubview(bg);
     root->addSubview(passportView);
     auto card = loadXIB("MyXIB", 10000);
@@ -649,15 +649,15 @@ void YTFigureDetailsViewController::HuZhaoCilck(const ViewPtr& sender) {
     card->setBackgroundColor(Color::clear());
     card->setClipsToBounds(true);
     passportView->addSubview(card);
-    if (auto iv = card->viewWithTagAs<ImageView>(1000)) iv->setImage(Image::named("me_pass_1"));
+    if (auto iv = card->viewWithTagAs<ImageView>(1000)) iv->setImage(picture("me_pass_1"));
     if (auto v = card->viewWithTag(1001)) v->setBackgroundColor(Color::white());
     if (auto iv = card->viewWithTagAs<ImageView>(1002)) {
         iv->setContentMode(ContentMode::ScaleAspectFill);
         iv->setClipsToBounds(true);
-        setImageWithURL(iv, guideDic["realPic"].stringValue(), Image::named("me_pass_img1"));
+        setImageWithURL(iv, guideDic["realPic"].stringValue(), picture("me_pass_img1"));
     }
     if (auto iv = card->viewWithTagAs<ImageView>(1003)) {
-        iv->setImage(Image::named("wo_yanzheng"));
+        iv->setImage(picture("wo_yanzheng"));
         iv->setTransform(AffineTransform::rotation(-0.17453));
     }
     auto grey = [&](int tag, const std::string& text) {
@@ -670,7 +670,7 @@ void YTFigureDetailsViewController::HuZhaoCilck(const ViewPtr& sender) {
     grey(1005, maskedPhone(guideDic["user_id"].stringValue()));
     grey(1006, "已验证");
     grey(1007, dayOfMillis(guideDic["pasp_time"], "yyyy-MM-dd"));
-    if (auto iv = card->viewWithTagAs<ImageView>(1008)) iv->setImage(Image::named("bepay_part2"));
+    if (auto iv = card->viewWithTagAs<ImageView>(1008)) iv->setImage(picture("bepay_part2"));
     HideArrow(passportView);
 }
 
@@ -747,7 +747,7 @@ void YTFigure_DetailedViewController::viewDidLoad() {
     const double W = root->W(), H = root->H();
     auto bar = addNav("详细资料", kLeftBack, kNone);
     bar->setBackgroundColor(Color::clear());
-    nav_leftBtn->setImage(Image::named("icon_fhano"));
+    nav_leftBtn->setImage(picture("icon_fhano"));
     nav_fengexiaLab->setAlpha(0);
     auto cover = std::make_shared<ImageView>(Rect{0, 0, W, 180});
     cover->setBackgroundColor(Color::rgb(222, 222, 222));
@@ -770,7 +770,7 @@ void YTFigure_DetailedViewController::viewDidLoad() {
     name->textColor = Color::rgb(120, 120, 120);
     name->setText(gurebasicDic["realName"].stringValue());
     auto sex = std::make_shared<ImageView>(Rect{name->X() - 15, name->Y() + 3, 15, 15});
-    sex->setImage(Image::named(gurebasicDic["sex"].stringValue() == "0" ? "x9_sex1" : "x9_sex2"));
+    sex->setImage(picture(gurebasicDic["sex"].stringValue() == "0" ? "x9_sex1" : "x9_sex2"));
     auto scroll = std::make_shared<ScrollView>(Rect{0, cover->endY(), W, H - 180});
     scroll->bounces = false;
     root->addSubview(scroll);
@@ -892,7 +892,7 @@ TableViewCellPtr YTVisitorsCommentViewController::buildRow(int row, double* heig
     loadAvatar(avatar, c["com_creatorIcon"].stringValue());
     content->addSubview(avatar);
     auto badge = std::make_shared<ImageView>(Rect{16, 50, 48, 14});
-    badge->setImage(Image::named("me_img1"));
+    badge->setImage(picture("me_img1"));
     content->addSubview(badge);
     auto name = std::make_shared<Label>(Rect{75, 15, W - 200, 18});
     name->textColor = Color::lightGray();
@@ -900,7 +900,7 @@ TableViewCellPtr YTVisitorsCommentViewController::buildRow(int row, double* heig
     name->setText(c["com_creatorName"].stringValue());
     content->addSubview(name);
     auto dateIcon = std::make_shared<ImageView>(Rect{75, 38, 12, 12});
-    dateIcon->setImage(Image::named("me_ico2"));
+    dateIcon->setImage(picture("me_ico2"));
     content->addSubview(dateIcon);
     auto date = std::make_shared<Label>(Rect{92, 35, 150, 18});
     date->textColor = Color::lightGray();
@@ -933,7 +933,7 @@ TableViewCellPtr YTVisitorsCommentViewController::buildRow(int row, double* heig
             b->setBorderColor(Color::white());
             b->setBorderWidth(1.5);
             b->setBackgroundColor(Color::rgb(230, 230, 230));
-            setButtonImageWithURL(b, list[i], StateNormal, Image::named("nil"));
+            setButtonImageWithURL(b, list[i], StateNormal, picture("nil"));
             content->addSubview(b);
             bottom = b->endY() + 10;
         }
@@ -1002,10 +1002,10 @@ void YTPriceDescriptionViewController::viewDidLoad() {
     scrollView->bounces = false;
     root->addSubview(scrollView);
     auto noticeBg = std::make_shared<ImageView>(Rect{0, 0, W, 0});
-    noticeBg->setImage(Image::named("bg_ht"));
+    noticeBg->setImage(picture("bg_ht"));
     scrollView->addSubview(noticeBg);
     auto icon = std::make_shared<ImageView>(Rect{10, 10, 15, 15});
-    icon->setImage(Image::named("ico_bq"));
+    icon->setImage(picture("ico_bq"));
     scrollView->addSubview(icon);
     auto notice = std::make_shared<Label>(Rect{icon->endX() + 5, 10, W - icon->endX() - 10, 20});
     notice->font = Font::system(12);
@@ -1059,8 +1059,8 @@ void YTPriceDescriptionViewController::viewDidLoad() {
         bottom = row->endY();
     }
     auto button = std::make_shared<Button>(Rect{10, bottom + 15, 80, 30});
-    button->setBackgroundImage(Image::named("bg_ddxq"));
-    button->setBackgroundImage(Image::named("bg_ddxq"), StateHighlighted);
+    button->setBackgroundImage(picture("bg_ddxq"));
+    button->setBackgroundImage(picture("bg_ddxq"), StateHighlighted);
     button->setTitle("详细说明");
     button->setTitleColor(Color::rgb(150, 150, 150));
     button->titleLabel()->font = Font::system(15);

@@ -45,7 +45,7 @@ ViewPtr rowTitle(Rect frame, const std::string& title) {
     tf->font = Font::system(16);
     tf->setUserInteractionEnabled(false);
     auto arrow = std::make_shared<ImageView>(Rect{0, 0, 10, 16});
-    arrow->setImage(Image::named("icon_more"));
+    arrow->setImage(picture("icon_more"));
     tf->setRightView(arrow);
     tf->rightViewMode = TextFieldViewMode::Always;
     return tf;
@@ -139,12 +139,12 @@ void YTChoiceReserveViewController::choiceReserveView() {
     auto card = std::make_shared<View>(Rect{0, 5, W, 100});
     card->setBackgroundColor(Color::white());
     topLine(card);
-    auto picture = std::make_shared<ImageView>(Rect{10, 10, 80, 80});
-    picture->setBackgroundColor(Color::rgb(239, 239, 239));
-    picture->setContentMode(ContentMode::ScaleAspectFill);
-    picture->setClipsToBounds(true);
-    setImageWithURL(picture, detailDic["picture"].stringValue());
-    card->addSubview(picture);
+    auto cover = std::make_shared<ImageView>(Rect{10, 10, 80, 80});
+    cover->setBackgroundColor(Color::rgb(239, 239, 239));
+    cover->setContentMode(ContentMode::ScaleAspectFill);
+    cover->setClipsToBounds(true);
+    setImageWithURL(cover, detailDic["picture"].stringValue());
+    card->addSubview(cover);
     card->addSubview(text({100, 10, W - 110, 30}, detailDic["name"].stringValue(), 18, Color::rgb(20, 20, 20)));
     card->addSubview(text({100, 45, W - 110, 20},
                           format("地点:%@ %@   时间:%@", detailDic["conntry"], detailDic["city"], detailDic["day"]), 14,
@@ -216,8 +216,8 @@ void YTChoiceReserveViewController::choiceReserveView() {
         b->setTitleColor(Color::rgb(20, 20, 20));
         b->titleLabel()->font = Font::system(14);
         b->contentHorizontalAlignment = ContentHorizontalAlignment::Left;
-        b->setImage(Image::named("icon_xk"));
-        b->setImage(Image::named("icon_xkc"), StateSelected);
+        b->setImage(picture("icon_xk"));
+        b->setImage(picture("icon_xkc"), StateSelected);
         b->setTag(300 + int64_t(i));
         b->addTarget(this, &YTChoiceReserveViewController::serviceCilck, TouchUpInside);
         if (s["required"].stringValue() == "0") {
@@ -554,14 +554,14 @@ void YTDemandViewController::viewDidLoad() {
     titleLab->textColor = Color::rgb(0, 128, 222);
     bar->setBackgroundColor(Color::clear());
     nav_fengexiaLab->setAlpha(0);
-    nav_leftBtn->setImage(Image::named("btn_kefuBack"));
+    nav_leftBtn->setImage(picture("btn_kefuBack"));
     root->addSubview(bar);
     auto header = std::make_shared<View>(Rect{0, bar->endY() + 10, W, 120});
     auto headerImage = std::make_shared<ImageView>(Rect{(W - 120) / 2, 0, 120, 120});
-    headerImage->setImage(Image::named("me_top4"));
+    headerImage->setImage(picture("me_top4"));
     header->addSubview(headerImage);
     auto stripe = std::make_shared<ImageView>(Rect{0, header->endY() - 40, W, 40});
-    stripe->setImage(Image::named("me_userbj1"));
+    stripe->setImage(picture("me_userbj1"));
     root->addSubview(stripe);
     scrollView = std::make_shared<ScrollView>(Rect{0, stripe->endY(), W, H - stripe->endY()});
     scrollView->setBackgroundColor(Color::white());
@@ -575,7 +575,7 @@ void YTDemandViewController::viewDidLoad() {
     for (int i = 0; i < 2; ++i) {
         auto b = std::make_shared<Button>(Rect{i == 0 ? 10.0 : 10 + bw + 10, 40, bw, 50});
         b->setTag(4000 + i);
-        b->setBackgroundImage(Image::named("ke_box1"));
+        b->setBackgroundImage(picture("ke_box1"));
         b->setBorderColor(Color::lightGray());
         b->setBorderWidth(1);
         b->setCornerRadius(10);
@@ -585,7 +585,7 @@ void YTDemandViewController::viewDidLoad() {
         l->setUserInteractionEnabled(false);
         b->addSubview(l);
         auto arrow = std::make_shared<ImageView>(Rect{l->endX() + 5, 20, 4, 8});
-        arrow->setImage(Image::named("ke_box_arrow"));
+        arrow->setImage(picture("ke_box_arrow"));
         b->addSubview(arrow);
         (i == 0 ? startLab : endLab) = l;
         scrollView->addSubview(b);
@@ -605,9 +605,8 @@ void YTDemandViewController::viewDidLoad() {
     const char* ids[] = {"adultLess", "adultMore", "childLess", "childMore"};
     for (int tag = 4008; tag <= 4011; ++tag)
         if (auto b = form->viewWithTagAs<Button>(tag)) {
-            b->setImage(Image::named(tag % 2 == 0 ? "ke_btn_jian" : "ke_btn_jia"));
-            b->setTitle(tag % 2 == 0 ? "−" : "+");
-            b->setTitleColor(Color::rgb(31, 132, 223));
+            iconButton(b, tag % 2 == 0 ? "ke_btn_jian" : "ke_btn_jia", tag % 2 == 0 ? "−" : "+",
+                       Color::rgb(31, 132, 223));
             b->accessibilityIdentifier = ids[tag - 4008];
             b->setBackgroundColor(Color::clear());
             b->addTarget(this, &YTDemandViewController::AddReductionCilck, TouchUpInside);

@@ -1,6 +1,7 @@
 #include "earlier/booking/EarlierParts.h"
 
 #include <cmath>
+#include <map>
 
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
@@ -305,6 +306,38 @@ std::string maskedPhone(const std::string& phone) {
 ImagePtr imageNamedOrNull(const std::string& name) {
     auto image = imageNamed(name);
     return isPlaceholderImage(image) ? nullptr : image;
+}
+
+ImagePtr picture(const std::string& name) {
+    if (auto image = imageNamedOrNull(name)) return image;
+    static const std::map<std::string, std::string> stand = {
+        {"pay_btn2", "pic_zfbzf"},      {"pay_btn3", "pic_wxzf"},
+        {"pay_btn5", "kf"},             {"icon_xk", "register_main_mzsm_none"},
+        {"icon_xkc", "register_main_mzsm_checked"}, {"x9_btn5", "icon_sctb"},
+        {"x9_btn5_1", "icon_sctbc"},    {"x9_btn4", "me_star11"},
+        {"x9_btn4_1", "me_star21"},     {"bepay_btn3", "xdzx_main_pic_rlgl"},
+        {"x9_btn6", "person_main_pic_bjgrzl"}, {"x9_btn8", "xdzx_main_pic_zlgl"},
+        {"f1", "person_main_pic_qd"},   {"f2", "xdzx_main_pic_fwgl"},
+        {"x9_icon_feiji", "xdzx_main_pic_ddgl"}, {"f17", "person_main_pic_setting"},
+        {"pay2_iocn1", "person_main_pic_qd"}, {"pay2_iocn2", "xdzx_main_pic_fwgl"},
+        {"pay2_iocn3", "xdzx_main_pic_ddgl"}, {"pay2_textbox_icon2", "wel_checked"},
+        {"ke_box_arrow", "icon_more"},  {"me_ico2", "chat_time"},
+        {"login_bj", "welcome5s1"},     {"me_top4", "login_main_logo"},
+    };
+    auto it = stand.find(name);
+    return it == stand.end() ? nullptr : imageNamedOrNull(it->second);
+}
+
+void iconButton(const ButtonPtr& button, const std::string& name, const std::string& title, Color color) {
+    if (auto image = picture(name)) {
+        button->setImage(image);
+        button->setTitle(std::nullopt);
+        return;
+    }
+    button->setImage(nullptr);
+    button->setTitle(title);
+    button->setTitleColor(color);
+    button->titleLabel()->font = Font::system(title.size() > 3 ? 12 : 18);
 }
 
 void appendRun(AttributedString& a, const std::string& text, const Font& font, Color color) {

@@ -7,6 +7,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/media/Image.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -33,6 +34,13 @@ std::string dayOfMillis(const plat::Value& millis, const char* pattern);
 std::string maskedPhone(const std::string& phone);
 // A resource image by name, or null when there is no such image.
 plat::ImagePtr imageNamedOrNull(const std::string& name);
+// The picture of that name; where the bundle lacks it, one of the pictures
+// it has that plays the same part (named in the table of EarlierParts.cpp),
+// or null.
+plat::ImagePtr picture(const std::string& name);
+// The button shows the picture, or the title where the bundle has no picture.
+void iconButton(const std::shared_ptr<plat::Button>& button, const std::string& name, const std::string& title,
+                plat::Color color);
 void appendRun(plat::AttributedString& a, const std::string& text, const plat::Font& font, plat::Color color);
 // "yyyyMMdd" as another pattern ("" when it is not a day).
 std::string dayKeyAs(const std::string& key, const char* pattern);

@@ -127,15 +127,15 @@ void YTSelectPaymentViewController::viewDidLoad() {
     fuWuAry = rowsFor(guideDic);
     auto root = view();
     const double W = root->W(), H = root->H();
-    auto picture = std::make_shared<ImageView>(Rect{0, 0, W, 180});
-    picture->setBackgroundColor(Color::rgb(200, 200, 200));
-    picture->setContentMode(ContentMode::ScaleAspectFill);
-    picture->setClipsToBounds(true);
-    setImageWithURL(picture, cityDic["area_img"].stringValue());
-    root->addSubview(picture);
+    auto cover = std::make_shared<ImageView>(Rect{0, 0, W, 180});
+    cover->setBackgroundColor(Color::rgb(200, 200, 200));
+    cover->setContentMode(ContentMode::ScaleAspectFill);
+    cover->setClipsToBounds(true);
+    setImageWithURL(cover, cityDic["area_img"].stringValue());
+    root->addSubview(cover);
     auto bar = addNav(format("%@之行", cityDic["area_name"]), kLeftBack, kNone);
     bar->setBackgroundColor(Color::clear());
-    nav_leftBtn->setImage(Image::named("icon_fhano"));
+    nav_leftBtn->setImage(picture("icon_fhano"));
     nav_fengexiaLab->setAlpha(0);
     root->addSubview(bar);
     auto avatar = std::make_shared<ImageView>(Rect{W - 110, 180 - 60, 80, 80});
@@ -149,7 +149,7 @@ void YTSelectPaymentViewController::viewDidLoad() {
                            TextAlignment::Right);
     root->addSubview(name);
     auto strip = std::make_shared<ImageView>(Rect{5, 180, W - 10, 10});
-    strip->setImage(Image::named("x9_a_box"));
+    strip->setImage(picture("x9_a_box"));
     root->addSubview(strip);
 
     entireScrollView = std::make_shared<ScrollView>(Rect{0, 185, W, H - 185});
@@ -164,13 +164,15 @@ void YTSelectPaymentViewController::viewDidLoad() {
     tableView->showsVerticalScrollIndicator = false;
     tableView->setDataSource(sharedAs<TableViewDataSource>(this));
     tableView->setDelegate(sharedAs<TableViewDelegate>(this));
+    tableView->setTableHeaderView(tableHeader(tableView->W()));
+    tableView->setTableFooterView(tableFooter(tableView->W()));
     entireScrollView->addSubview(tableView);
     buildPanel();
     root->addSubview(avatar);
 }
 
-ViewPtr YTSelectPaymentViewController::viewForHeaderInSection(TableView& tv, int) {
-    auto header = std::make_shared<View>(Rect{0, 0, tv.W(), 50});
+ViewPtr YTSelectPaymentViewController::tableHeader(double width) {
+    auto header = std::make_shared<View>(Rect{0, 0, width, 50});
     header->setBackgroundColor(Color::white());
     auto badge = badgeLabel({10, 10, 60, 15}, "订单详情");
     badge->setBackgroundColor(kOrange);
@@ -181,15 +183,15 @@ ViewPtr YTSelectPaymentViewController::viewForHeaderInSection(TableView& tv, int
     return header;
 }
 
-ViewPtr YTSelectPaymentViewController::viewForFooterInSection(TableView& tv, int) {
-    auto footer = std::make_shared<View>(Rect{0, 0, tv.W(), 130});
+ViewPtr YTSelectPaymentViewController::tableFooter(double width) {
+    auto footer = std::make_shared<View>(Rect{0, 0, width, 130});
     footer->setBackgroundColor(Color::white());
     footer->addSubview(plainLabel({10, 10, 100, 40}, "总金额", 20, Color::white(95 / 255.0)));
-    nomeyLab = plainLabel({110, 10, tv.W() - 120, 40}, "", 20, kOrange, TextAlignment::Right);
+    nomeyLab = plainLabel({110, 10, width - 120, 40}, "", 20, kOrange, TextAlignment::Right);
     nomeyLab->accessibilityIdentifier = "total";
     footer->addSubview(nomeyLab);
     showTotal();
-    auto pay = blueButton({10, 60, tv.W() - 20, 50}, "去付款");
+    auto pay = blueButton({10, 60, width - 20, 50}, "去付款");
     pay->setTag(0);
     pay->addTarget(this, &YTSelectPaymentViewController::PaymentCilck, TouchUpInside);
     footer->addSubview(pay);
@@ -214,7 +216,7 @@ TableViewCellPtr YTSelectPaymentViewController::cellForRowAtIndexPath(TableView&
     auto content = cell->contentView();
     auto icon = std::make_shared<ImageView>(Rect{10, 10, 50, 50});
     icon->setContentMode(ContentMode::Center);
-    icon->setImage(Image::named(row["img"].stringValue()));
+    icon->setImage(picture(row["img"].stringValue()));
     content->addSubview(icon);
     auto first = plainLabel({70, 12, tv.W() - 80, 24}, row["beizhu"].stringValue(), 15, Color::gray());
     auto second = plainLabel({70, 38, tv.W() - 80, 20}, "", 13, Color::gray());
@@ -401,7 +403,7 @@ void YTSelectPaymentViewController::buildPanel() {
     box->setFrame({0, 0, pw, note->endY() + 10});
     paymentScrollView->addSubview(box);
     auto strip = std::make_shared<ImageView>(Rect{0, box->endY(), pw, 4});
-    strip->setImage(Image::named("x9_a1"));
+    strip->setImage(picture("x9_a1"));
     paymentScrollView->addSubview(strip);
     const struct {
         const char *image, *title;
@@ -413,7 +415,7 @@ void YTSelectPaymentViewController::buildPanel() {
         b->setBackgroundColor(Color::clear());
         b->setTag(buttons[i].tag);
         auto iv = std::make_shared<ImageView>(Rect{(bw - 70) / 2, 0, 70, 70});
-        iv->setImage(Image::named(buttons[i].image));
+        iv->setImage(picture(buttons[i].image));
         iv->setUserInteractionEnabled(false);
         b->addSubview(iv);
         auto l = plainLabel({0, 80, bw, 20}, buttons[i].title, 14, Color::darkGray(), TextAlignment::Center);
@@ -510,7 +512,7 @@ void YTSelectPaymentViewController::PaymentSuccess() {
     paymentSuccView = std::make_shared<View>(root->bounds());
     paymentSuccView->setUserInteractionEnabled(true);
     auto bg = std::make_shared<ImageView>(root->bounds());
-    bg->setImage(Image::named("pub_bj11"));
+    bg->setImage(picture("pub_bj11"));
     bg->setBackgroundColor(Color::white(0, 0.75));
     paymentSuccView->addSubview(bg);
     shijianLab = plainLabel({0, root->H() / 2 - 20, root->W(), 40}, format("支付结果确认中\n%d", daojishi), 14,
@@ -695,7 +697,7 @@ void YTServiceViewController::viewDidLoad() {
     scrollView->addSubview(imgScrollView);
     for (int p = 0; p < pages; ++p) {
         auto icon = std::make_shared<ImageView>(Rect{W / 2 - 30 + p * W, 10, 60, 60});
-        icon->setImage(Image::named(tigongAray[size_t(p)]["img"].stringValue()));
+        icon->setImage(picture(tigongAray[size_t(p)]["img"].stringValue()));
         imgScrollView->addSubview(icon);
         auto l1 = std::make_shared<Label>(Rect{p * W, icon->endY() + 20, W, 30});
         l1->textAlignment = TextAlignment::Center;
@@ -709,12 +711,12 @@ void YTServiceViewController::viewDidLoad() {
         imgScrollView->addSubview(l2);
     }
     leftBtn = std::make_shared<Button>(Rect{40, 60, 40, 20});
-    leftBtn->setImage(Image::named("chat_b1"));
+    leftBtn->setImage(picture("chat_b1"));
     leftBtn->accessibilityIdentifier = "left";
     leftBtn->addTarget(this, &YTServiceViewController::LeftCilck, TouchUpInside);
     scrollView->addSubview(leftBtn);
     rightBtn = std::make_shared<Button>(Rect{W - 80, 60, 40, 20});
-    rightBtn->setImage(Image::named("chat_b1-1"));
+    rightBtn->setImage(picture("chat_b1-1"));
     rightBtn->accessibilityIdentifier = "right";
     rightBtn->addTarget(this, &YTServiceViewController::RightCilck, TouchUpInside);
     scrollView->addSubview(rightBtn);
@@ -735,13 +737,13 @@ void YTServiceViewController::viewDidLoad() {
     dateLab->setUserInteractionEnabled(false);
     dateBox->addSubview(dateLab);
     auto arrow = std::make_shared<ImageView>(Rect{dateLab->endX() + 10, 20, 5, 10});
-    arrow->setImage(Image::named("ke_box_arrow"));
+    arrow->setImage(picture("ke_box_arrow"));
     dateBox->addSubview(arrow);
     bgView->addSubview(line({20, dateBox->endY() + 20, W - 40, 0.5}, Color::lightGray()));
     renLab = plainLabel({0, dateBox->endY() + 40.5, W, 20}, "选择人数", 14, Color::gray(), TextAlignment::Center);
     bgView->addSubview(renLab);
     auto minus = std::make_shared<Button>(Rect{40, renLab->endY() + 15, 50, 40});
-    minus->setImage(Image::named("ke_btn_jian"));
+    iconButton(minus, "ke_btn_jian", "−", Color::rgb(31, 132, 223));
     minus->accessibilityIdentifier = "minus";
     minus->addTarget(this, &YTServiceViewController::JianCilck, TouchUpInside);
     bgView->addSubview(minus);
@@ -754,7 +756,7 @@ void YTServiceViewController::viewDidLoad() {
     renshuLab = plainLabel(countBox->bounds(), "", 15, Color::black(), TextAlignment::Center);
     countBox->addSubview(renshuLab);
     auto plus = std::make_shared<Button>(Rect{countBox->endX() + 10, renLab->endY() + 15, 50, 40});
-    plus->setImage(Image::named("ke_btn_jia"));
+    iconButton(plus, "ke_btn_jia", "+", Color::rgb(31, 132, 223));
     plus->accessibilityIdentifier = "plus";
     plus->addTarget(this, &YTServiceViewController::JiaCilck, TouchUpInside);
     bgView->addSubview(plus);
@@ -792,7 +794,7 @@ void YTServiceViewController::viewDidLoad() {
     nomeyLab3->accessibilityIdentifier = "price";
     nomeyView->addSubview(nomeyLab3);
     auto flower = std::make_shared<ImageView>(Rect{0, nomeyLab3->endY() + 10, W, 6});
-    flower->setImage(Image::named("chat_a1"));
+    flower->setImage(picture("chat_a1"));
     nomeyView->addSubview(flower);
     nomeyView->setFrame({0, pickView->endY(), W, flower->endY()});
 
@@ -835,8 +837,8 @@ void YTServiceViewController::viewDidLoad() {
 void YTServiceViewController::paintPicker() {
     walkLab->textColor = iswalk ? Color::black() : Color::lightGray();
     carLab->textColor = iswalk ? Color::lightGray() : Color::black();
-    walkImgView->setImage(iswalk ? Image::named("pay2_textbox_icon2") : nullptr);
-    carImgView->setImage(iswalk ? nullptr : Image::named("pay2_textbox_icon2"));
+    walkImgView->setImage(iswalk ? picture("pay2_textbox_icon2") : nullptr);
+    carImgView->setImage(iswalk ? nullptr : picture("pay2_textbox_icon2"));
 }
 
 void YTServiceViewController::showPrice(int64_t cents) {
@@ -1064,19 +1066,19 @@ void YTCalendarViewController::viewDidLoad() {
     calendarView->setBackgroundColor(Color::white());
     scrollView->addSubview(calendarView);
     auto top = std::make_shared<ImageView>(Rect{0, 0, calendarView->W(), 40});
-    top->setImage(Image::named("pay2_time_bj1"));
+    top->setImage(picture("pay2_time_bj1"));
     top->setBackgroundColor(Color::rgb(243, 168, 64));
     calendarView->addSubview(top);
     monthLabel = plainLabel({(calendarView->W() - 100) / 2, 10, 100, 20}, "", 17, Color::white(), TextAlignment::Center);
     monthLabel->font = Font::boldSystem(17);
     calendarView->addSubview(monthLabel);
     auto prev = std::make_shared<Button>(Rect{20, 9, 40, 22});
-    prev->setImage(Image::named("pay2_time_btn1"));
+    prev->setImage(picture("pay2_time_btn1"));
     prev->accessibilityIdentifier = "lastMonth";
     prev->addTarget(this, &YTCalendarViewController::lastMonth, TouchUpInside);
     calendarView->addSubview(prev);
     auto next = std::make_shared<Button>(Rect{calendarView->W() - 60, 9, 40, 22});
-    next->setImage(Image::named("pay2_time_btn2"));
+    next->setImage(picture("pay2_time_btn2"));
     next->accessibilityIdentifier = "nextMonth";
     next->addTarget(this, &YTCalendarViewController::nextMonth, TouchUpInside);
     calendarView->addSubview(next);
@@ -1196,7 +1198,7 @@ void YTCalendarViewController::initContentonth() {
         const bool picked = std::find(dateArray.begin(), dateArray.end(), key) != dateArray.end() ||
                             (tubuIndex == 0 && has(tubuArray, key)) || (tubuIndex == 1 && has(daicheArray, key));
         if (picked) {
-            b->setBackgroundImage(Image::named("pay2_time_box2"));
+            b->setBackgroundImage(picture("pay2_time_box2"));
             b->setBackgroundColor(Color::rgb(243, 168, 64));
             b->setSelected(true);
         }
@@ -1204,7 +1206,7 @@ void YTCalendarViewController::initContentonth() {
         contentView->setFrame({0, 80, gw, b->endY()});
     }
     auto bottom = std::make_shared<ImageView>(Rect{0, contentView->endY(), gw, 30});
-    bottom->setImage(Image::named("pay2_time_bj2"));
+    bottom->setImage(picture("pay2_time_bj2"));
     contentView->addSubview(line({0, contentView->H(), 0, 0}));
     calendarView->addSubview(bottom);
     calendarView->setFrame({calendarView->X(), calendarView->Y(), gw, bottom->endY() + 10});
@@ -1226,7 +1228,7 @@ void YTCalendarViewController::BtnCilck(const ViewPtr& sender) {
         b->setSelected(false);
     } else {
         if (at == dateArray.end()) dateArray.push_back(key);
-        b->setBackgroundImage(Image::named("pay2_time_box2"));
+        b->setBackgroundImage(picture("pay2_time_box2"));
         b->setBackgroundColor(Color::rgb(243, 168, 64));
         b->setSelected(true);
     }
@@ -1448,14 +1450,14 @@ void YTBeforeBookingViewController::viewDidLoad() {
     const double W = root->W(), H = root->H(), cx = W / 2;
     auto bar = addNav("", kLeftBack, kNone);
     bar->setBackgroundColor(Color::clear());
-    nav_leftBtn->setImage(Image::named("icon_fhano"));
+    nav_leftBtn->setImage(picture("icon_fhano"));
     nav_fengexiaLab->setAlpha(0);
     auto bg = std::make_shared<ImageView>(Rect{0, 0, W, H});
-    bg->setImage(Image::named("login_bj"));
+    bg->setImage(picture("login_bj"));
     bg->setBackgroundColor(Color::rgb(40, 90, 140));
     root->addSubview(bg);
     auto map = std::make_shared<ImageView>(Rect{0, 0, W, H});
-    map->setImage(Image::named("bg_wmap"));
+    map->setImage(picture("bg_wmap"));
     root->addSubview(map);
     scrollView = std::make_shared<ScrollView>(Rect{0, 0, W, H});
     scrollView->bounces = false;
@@ -1474,7 +1476,7 @@ void YTBeforeBookingViewController::viewDidLoad() {
                            TextAlignment::Center);
     scrollView->addSubview(name);
     auto bubble = std::make_shared<ImageView>(Rect{20, name->endY() + 10, W - 40, 120});
-    bubble->setImage(Image::named("chat_box2"));
+    bubble->setImage(picture("chat_box2"));
     bubble->setBackgroundColor(Color::white());
     bubble->setCornerRadius(12);
     scrollView->addSubview(bubble);
@@ -1493,7 +1495,7 @@ void YTBeforeBookingViewController::viewDidLoad() {
     badge->accessibilityIdentifier = "policyBadge";
     badge->addTarget(this, &YTBeforeBookingViewController::TuiDingCilck, TouchUpInside);
     auto badgeView = std::make_shared<ImageView>(Rect{0, 0, 80, 80});
-    if (!badgeImage.empty()) badgeView->setImage(Image::named(badgeImage));
+    if (!badgeImage.empty()) badgeView->setImage(picture(badgeImage));
     badgeView->setUserInteractionEnabled(false);
     badge->addSubview(badgeView);
     scrollView->addSubview(badge);
@@ -1526,7 +1528,7 @@ void YTBeforeBookingViewController::TuiDingCilck() {
     tuidingView = std::make_shared<View>(Rect{0, 0, W, H});
     tuidingView->setAlpha(0);
     auto bg = std::make_shared<ImageView>(tuidingView->bounds());
-    bg->setImage(Image::named("pub_bj11"));
+    bg->setImage(picture("pub_bj11"));
     bg->setBackgroundColor(Color::white(0, 0.6));
     tuidingView->addSubview(bg);
     root->addSubview(tuidingView);
@@ -1537,7 +1539,7 @@ void YTBeforeBookingViewController::TuiDingCilck() {
     container->addSubview(card);
     const auto [badgeImage, text] = policy(guideDic["back_order"].intValue());
     auto badge = std::make_shared<ImageView>(Rect{W / 2 - 40, 0, 80, 80});
-    if (!badgeImage.empty()) badge->setImage(Image::named(badgeImage));
+    if (!badgeImage.empty()) badge->setImage(picture(badgeImage));
     container->addSubview(badge);
     auto label = std::make_shared<Label>(Rect{10, 70, card->W() - 20, 0});
     label->font = Font::system(12);
