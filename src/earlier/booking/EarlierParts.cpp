@@ -335,9 +335,10 @@ void iconButton(const ButtonPtr& button, const std::string& name, const std::str
         return;
     }
     button->setImage(nullptr);
-    button->setTitle(title);
-    button->setTitleColor(color);
     button->titleLabel()->font = Font::system(title.size() > 3 ? 12 : 18);
+    button->setTitleColor(color);
+    button->setTitle(title);
+    button->layoutSubviews();
 }
 
 void appendRun(AttributedString& a, const std::string& text, const Font& font, Color color) {

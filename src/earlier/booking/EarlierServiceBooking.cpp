@@ -1184,9 +1184,11 @@ void YTCalendarViewController::initContentonth() {
         auto b = std::make_shared<Button>(Rect{col * (s + 1), r * (s + 1), s, s});
         b->setTag(601 + int64_t(i));
         b->setBackgroundColor(Color::white());
-        b->setTitle(std::to_string(c.day));
-        b->setTitleColor(Color::black());
-        b->setTitleColor(Color::lightGray(), StateDisabled);
+        // The day number fills the cell, so it is never cut.
+        auto number = plainLabel({0, 0, s, s}, std::to_string(c.day), 15, Color::black(), TextAlignment::Center);
+        number->setUserInteractionEnabled(false);
+        number->setTag(1);
+        b->addSubview(number);
         b->addTarget(this, &YTCalendarViewController::BtnCilck, TouchUpInside);
         const std::string key = format("%04d%02d%02d", c.year, c.month, c.day);
         const std::string busyKey = format("%04d-%02d-%02d", c.year, c.month, c.day);
@@ -1194,7 +1196,10 @@ void YTCalendarViewController::initContentonth() {
                           (c.year == todayYear && c.month == todayMonth && c.day < todayDay);
         const bool busy = std::find(dataArray->begin(), dataArray->end(), busyKey) != dataArray->end();
         const bool cross = (tubuIndex == 0 && has(daicheArray, key)) || (tubuIndex == 1 && has(tubuArray, key));
-        if (past || busy || cross) b->setEnabled(false);
+        if (past || busy || cross) {
+            b->setEnabled(false);
+            number->textColor = Color::white(0.8);
+        }
         const bool picked = std::find(dateArray.begin(), dateArray.end(), key) != dateArray.end() ||
                             (tubuIndex == 0 && has(tubuArray, key)) || (tubuIndex == 1 && has(daicheArray, key));
         if (picked) {

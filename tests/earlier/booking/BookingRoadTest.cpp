@@ -91,7 +91,7 @@ TEST_F(BookingRoad, CityToOrderPlaced) {
     settle();
     // May 2026 begins on a Friday: the 14th is cell 19 (tag 619).
     ASSERT_TRUE(calendar->cell(19));
-    EXPECT_EQ(textOf(calendar->cell(19)), "14");
+    EXPECT_EQ(textOf(calendar->cell(19)->viewWithTag(1)), "14");
     EXPECT_FALSE(calendar->cell(21)->isEnabled());  // the guide's busy 16th
     tapOn(calendar->cell(19));
     tapOn(calendar->cell(20));
