@@ -74,7 +74,8 @@ protected:
     }
     plat::Value signedInUser() const override {
         return plat::Value::object({{"uid", "1"}, {"user_id", "13800000000"}, {"realName", "李雷"},
-                                    {"phone", "13800000000"}, {"user_collect", ""}});
+                                    {"phone", "13800000000"}, {"user_pw", "e10adc3949ba59abbe56e057f20f883e"},
+                                    {"user_collect", ""}});
     }
     static plat::Value ok(const plat::Value& body = plat::Value("")) {
         return plat::Value::object({{"errCode", "0000"}, {"msg", "成功"}, {"respBody", body}});
