@@ -14,29 +14,10 @@ using earliertest::EarlierBookingTest;
 
 namespace {
 
-// Stands in for the order-placed page of the order screens where that area
-// has not registered its own.
-class PlacedStandIn : public YTBaseViewController {
-public:
-    PLAT_CLASS_NAME(PlacedStandIn)
-    Value guideDic;
-    void viewDidLoad() override {
-        YTBaseViewController::viewDidLoad();
-        view()->addSubview(addNav("预定成功", kLeftBack, kNone));
-    }
-};
-
 class BookingRoad : public EarlierBookingTest {
 protected:
     void SetUp() override {
         EarlierBookingTest::SetUp();
-        const auto names = ScreenDirectory::names();
-        if (std::find(names.begin(), names.end(), "YTOrderSuccessViewController") == names.end())
-            ScreenDirectory::add("YTOrderSuccessViewController", [](const Value& in, std::string&) -> ViewControllerPtr {
-                auto s = std::make_shared<PlacedStandIn>();
-                s->guideDic = in["guideDic"];
-                return s;
-            });
         Value g = earliertest::guide();
         server->scriptJson("/guide/getAll",
                            ok(Value::object({{"grooms", Value::array({Value::object({{"gr_img", ""},
@@ -170,7 +151,7 @@ TEST_F(BookingRoad, CityToOrderPlaced) {
     ASSERT_TRUE(placed);
     EXPECT_EQ(placed->className() == "PlacedStandIn" || placed->className() == "YTOrderSuccessViewController", true)
         << placed->className();
-    if (auto standIn = std::dynamic_pointer_cast<PlacedStandIn>(placed))
+    if (auto standIn = std::dynamic_pointer_cast<earliertest::PlacedStandIn>(placed))
         EXPECT_EQ(standIn->guideDic["id"].stringValue(), "990001");
     EXPECT_FALSE(booking->paymentSuccView);
     shot("road_placed");

@@ -66,11 +66,31 @@ inline plat::Value guide() {
                                 {"service", services()}});
 }
 
+// Stands in for the order-placed page of the order screens where that area
+// has not registered its own.
+class PlacedStandIn : public YTBaseViewController {
+public:
+    PLAT_CLASS_NAME(PlacedStandIn)
+    plat::Value guideDic;
+    void viewDidLoad() override {
+        YTBaseViewController::viewDidLoad();
+        view()->addSubview(addNav("预定成功", kLeftBack, kNone));
+    }
+};
+
 class EarlierBookingTest : public bookingtest::BookingTest {
 protected:
     void SetUp() override {
         BookingTest::SetUp();
         earlier::registerBookingScreens();
+        const auto names = plat::ScreenDirectory::names();
+        if (std::find(names.begin(), names.end(), "YTOrderSuccessViewController") == names.end())
+            plat::ScreenDirectory::add("YTOrderSuccessViewController",
+                                       [](const plat::Value& in, std::string&) -> plat::ViewControllerPtr {
+                                           auto s = std::make_shared<PlacedStandIn>();
+                                           s->guideDic = in["guideDic"];
+                                           return s;
+                                       });
     }
     plat::Value signedInUser() const override {
         return plat::Value::object({{"uid", "1"}, {"user_id", "13800000000"}, {"realName", "李雷"},
