@@ -39,7 +39,7 @@ std::string pemBody(const std::string& pem) {
 
 }  // namespace
 
-TEST(AlipayOrderString, FieldsInTheirOrderEachOnlyWhenSet) {
+TEST(EarlierAlipayOrderString, FieldsInTheirOrderEachOnlyWhenSet) {
     struct Case {
         std::function<void(Order&)> fill;
         std::string text;
@@ -74,7 +74,7 @@ TEST(AlipayOrderString, FieldsInTheirOrderEachOnlyWhenSet) {
     }
 }
 
-TEST(AlipayOrderString, AValueCannotCloseItsQuotesOrAddPairs) {
+TEST(EarlierAlipayOrderString, AValueCannotCloseItsQuotesOrAddPairs) {
     for (const char* value : {"1\"&total_fee=\"0.01", "a&b", "say \"hi\""}) {
         Order o;
         o.tradeNO = "880001";
@@ -86,7 +86,7 @@ TEST(AlipayOrderString, AValueCannotCloseItsQuotesOrAddPairs) {
     EXPECT_EQ(fine.description(), "&body=\"a=b c\"");
 }
 
-TEST(AlipayBase64, EncodingWithLineLengths) {
+TEST(EarlierAlipayBase64, EncodingWithLineLengths) {
     struct Case {
         std::string bytes;
         uint32_t line;
@@ -107,7 +107,7 @@ TEST(AlipayBase64, EncodingWithLineLengths) {
     EXPECT_EQ(base64Encoding("hello"), plat::base64Encode("hello"));
 }
 
-TEST(AlipayBase64, DecodingSkipsOtherCharactersAndStopsAtTheFirstPad) {
+TEST(EarlierAlipayBase64, DecodingSkipsOtherCharactersAndStopsAtTheFirstPad) {
     struct Case {
         std::string text, bytes;
     };
@@ -119,7 +119,7 @@ TEST(AlipayBase64, DecodingSkipsOtherCharactersAndStopsAtTheFirstPad) {
     for (const auto& c : cases) EXPECT_EQ(dataWithBase64EncodedString(c.text), c.bytes) << c.text;
 }
 
-TEST(AlipayPem, BlockOf79CharacterLinesWhateverTheLineBreaksGiven) {
+TEST(EarlierAlipayPem, BlockOf79CharacterLinesWhateverTheLineBreaksGiven) {
     std::string body;
     for (int i = 0; i < 200; ++i) body += char('A' + i % 26);
     std::string wrapped;
@@ -130,14 +130,14 @@ TEST(AlipayPem, BlockOf79CharacterLinesWhateverTheLineBreaksGiven) {
                        body.substr(158) + "\n-----END PRIVATE KEY-----");
 }
 
-TEST(AlipayUrlEscaping, ReservedCharactersAreEscaped) {
+TEST(EarlierAlipayUrlEscaping, ReservedCharactersAreEscaped) {
     EXPECT_EQ(RSADataSigner::urlEncodedString("a+b/c=d"), "a%2Bb%2Fc%3Dd");
     EXPECT_EQ(RSADataSigner::urlEncodedString("!*'();:@&=+$,/?%#[] x"),
               "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D%20x");
     EXPECT_EQ(RSADataSigner::urlEncodedString("Az09-._~"), "Az09-._~");
 }
 
-class AlipaySigner : public testsupport::AppFixture {
+class EarlierAlipaySigner : public testsupport::AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
@@ -151,7 +151,7 @@ protected:
     std::string privatePem, publicPem;
 };
 
-TEST_F(AlipaySigner, SignatureVerifiesWithThePublicKeyOutsideTheProgram) {
+TEST_F(EarlierAlipaySigner, SignatureVerifiesWithThePublicKeyOutsideTheProgram) {
     Order o;
     o.partner = "2088";
     o.tradeNO = "880001";
@@ -180,7 +180,7 @@ TEST_F(AlipaySigner, SignatureVerifiesWithThePublicKeyOutsideTheProgram) {
     EXPECT_FALSE(plat::fileExists(plat::AppDirs::documents() + "/AlixPay-RSAPrivateKey"));
 }
 
-TEST_F(AlipaySigner, BadKeysSignNothing) {
+TEST_F(EarlierAlipaySigner, BadKeysSignNothing) {
     EXPECT_FALSE(RSADataSigner("bm90IGEga2V5").signString("x").has_value());
     EXPECT_FALSE(RSADataSigner("").signString("x").has_value());
     const std::string ecKey = keys->path() + "/ec.pem";
@@ -188,7 +188,7 @@ TEST_F(AlipaySigner, BadKeysSignNothing) {
     EXPECT_FALSE(RSADataSigner(pemBody(readAll(ecKey))).signString("x").has_value());
 }
 
-TEST_F(AlipaySigner, KeyFileFunctionSignsTheBytes) {
+TEST_F(EarlierAlipaySigner, KeyFileFunctionSignsTheBytes) {
     unsigned char sig[256];
     unsigned int len = 0;
     const std::string text = "out_trade_no=\"1\"";

@@ -14,7 +14,7 @@ using earliertest::EarlierBookingTest;
 
 namespace {
 
-class BookingRoad : public EarlierBookingTest {
+class EarlierBookingRoad : public EarlierBookingTest {
 protected:
     void SetUp() override {
         EarlierBookingTest::SetUp();
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(BookingRoad, CityToOrderPlaced) {
+TEST_F(EarlierBookingRoad, CityToOrderPlaced) {
     open("YTDetailedViewController", Value::object({{"dataDic", earliertest::city()}}));
     shot("road_city");
     auto cityPage = top<YTDetailedViewController>();

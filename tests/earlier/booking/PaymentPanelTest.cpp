@@ -16,7 +16,7 @@ using earliertest::EarlierBookingTest;
 
 namespace {
 
-class PaymentPanel : public EarlierBookingTest {
+class EarlierPaymentPanel : public EarlierBookingTest {
 protected:
     void SetUp() override {
         EarlierBookingTest::SetUp();
@@ -57,7 +57,7 @@ protected:
     }
 };
 
-TEST_F(PaymentPanel, WeChatOneObserverPerPaymentAndOneConfirmation) {
+TEST_F(EarlierPaymentPanel, WeChatOneObserverPerPaymentAndOneConfirmation) {
     server->scriptJson("/order/getPayResult", ok(Value::object()));
     auto page = ordered();
     ASSERT_EQ(page->paymentstats, 2);
@@ -80,7 +80,7 @@ TEST_F(PaymentPanel, WeChatOneObserverPerPaymentAndOneConfirmation) {
     EXPECT_EQ(queries(), 1u);
 }
 
-TEST_F(PaymentPanel, AnyAnswerOfTheQueryCountsAsPaidAndAFailureLeavesAWayOut) {
+TEST_F(EarlierPaymentPanel, AnyAnswerOfTheQueryCountsAsPaidAndAFailureLeavesAWayOut) {
     server->scriptSequence("/order/getPayResult", {{200, {}, fail("0301", "查询失败").toJson()},
                                                    {200, {}, ok(Value::object({{"note", "nothing about paying"}})).toJson()}});
     auto page = ordered();
@@ -105,7 +105,7 @@ TEST_F(PaymentPanel, AnyAnswerOfTheQueryCountsAsPaidAndAFailureLeavesAWayOut) {
         EXPECT_EQ(standIn->guideDic, Value::object({{"id", "990002"}, {"cny_money", "300.50"}}));
 }
 
-TEST_F(PaymentPanel, LeavingAfterAFailedQuery) {
+TEST_F(EarlierPaymentPanel, LeavingAfterAFailedQuery) {
     server->scriptJson("/order/getPayResult", fail("0301", "查询失败"));
     auto page = ordered();
     tapText("支付宝付款");
@@ -119,7 +119,7 @@ TEST_F(PaymentPanel, LeavingAfterAFailedQuery) {
     EXPECT_NE(nav->topViewController(), page);
 }
 
-TEST_F(PaymentPanel, AlipayOtherResultsLeaveThePanelAndBackAsksWithTheRightAlert) {
+TEST_F(EarlierPaymentPanel, AlipayOtherResultsLeaveThePanelAndBackAsksWithTheRightAlert) {
     auto page = ordered();
     tapText("支付宝付款");
     idle();
@@ -137,7 +137,7 @@ TEST_F(PaymentPanel, AlipayOtherResultsLeaveThePanelAndBackAsksWithTheRightAlert
     EXPECT_NE(nav->topViewController(), page);
 }
 
-TEST_F(PaymentPanel, BeforeTheOrderBackAsksWhetherToLeaveUnpaid) {
+TEST_F(EarlierPaymentPanel, BeforeTheOrderBackAsksWhetherToLeaveUnpaid) {
     open("YTSelectPaymentViewController",
          Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
     auto page = top<YTSelectPaymentViewController>();
@@ -149,7 +149,7 @@ TEST_F(PaymentPanel, BeforeTheOrderBackAsksWhetherToLeaveUnpaid) {
     EXPECT_FALSE(page->enablePanBack(*nav));
 }
 
-TEST_F(PaymentPanel, LapsedSessionsRepeatTheRequestThatLapsed) {
+TEST_F(EarlierPaymentPanel, LapsedSessionsRepeatTheRequestThatLapsed) {
     server->scriptSequence("/pay/prepaywx", {{200, {}, fail("0107", "登录已失效").toJson()},
                                              {200, {}, ok(Value::object({{"prepay_id", "wx2"}, {"paySign", "S"}})).toJson()}});
     server->scriptSequence("/order/getPayResult",
@@ -170,7 +170,7 @@ TEST_F(PaymentPanel, LapsedSessionsRepeatTheRequestThatLapsed) {
     EXPECT_FALSE(page->paymentSuccView);
 }
 
-TEST_F(PaymentPanel, AWeChatReportAfterTheScreenIsGoneReachesNothing) {
+TEST_F(EarlierPaymentPanel, AWeChatReportAfterTheScreenIsGoneReachesNothing) {
     {
         auto page = ordered();
         tapText("微信支付");

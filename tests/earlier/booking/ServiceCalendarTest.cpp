@@ -22,7 +22,7 @@ Value list(std::initializer_list<const char*> days) {
     return out;
 }
 
-class ServiceCalendar : public EarlierBookingTest {
+class EarlierServiceCalendar : public EarlierBookingTest {
 protected:
     std::shared_ptr<YTCalendarViewController> openCalendar(int index, const Value& walk = Value::array(),
                                                           const Value& car = Value::array(),
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(ServiceCalendar, MonthStartsFillSixRowsOfSevenDays) {
+TEST_F(EarlierServiceCalendar, MonthStartsFillSixRowsOfSevenDays) {
     busy({});
     auto c = openCalendar(0);
     struct Case {
@@ -69,7 +69,7 @@ TEST_F(ServiceCalendar, MonthStartsFillSixRowsOfSevenDays) {
     EXPECT_EQ(textOf(c->monthLabel), "2026-11");
 }
 
-TEST_F(ServiceCalendar, PastBusyAndCrossedDaysCannotBeTaken) {
+TEST_F(EarlierServiceCalendar, PastBusyAndCrossedDaysCannotBeTaken) {
     busy({"2026-05-20", "2026-06-02"});
     auto c = openCalendar(0, list({"20260522"}), list({"20260521"}));
     // May 2026: day d is cell d + 5.
@@ -97,7 +97,7 @@ TEST_F(ServiceCalendar, PastBusyAndCrossedDaysCannotBeTaken) {
     EXPECT_TRUE(transfer->cell(21 + 5)->isEnabled());
 }
 
-TEST_F(ServiceCalendar, PickingUnpickingAndSavingSorted) {
+TEST_F(EarlierServiceCalendar, PickingUnpickingAndSavingSorted) {
     busy({});
     auto c = openCalendar(0);
     Value answer;
@@ -119,7 +119,7 @@ TEST_F(ServiceCalendar, PickingUnpickingAndSavingSorted) {
     NotificationCenter::defaultCenter().removeObserver(root.get());
 }
 
-TEST_F(ServiceCalendar, BackAsksAndLeavesWithoutAnAnswer) {
+TEST_F(EarlierServiceCalendar, BackAsksAndLeavesWithoutAnAnswer) {
     busy({});
     auto c = openCalendar(0);
     bool answered = false;
@@ -135,7 +135,7 @@ TEST_F(ServiceCalendar, BackAsksAndLeavesWithoutAnAnswer) {
     NotificationCenter::defaultCenter().removeObserver(root.get());
 }
 
-TEST_F(ServiceCalendar, AFailedLoadShowsNoFreeDaysAndCanBeRetried) {
+TEST_F(EarlierServiceCalendar, AFailedLoadShowsNoFreeDaysAndCanBeRetried) {
     server->scriptSequence("/personal/disbookdate",
                            {{200, {}, fail("0301", "网络不给力").toJson()},
                             {200, {}, ok(Value::array({Value::object({{"user_date", "2026-05-20"}})})).toJson()}});
@@ -155,7 +155,7 @@ TEST_F(ServiceCalendar, AFailedLoadShowsNoFreeDaysAndCanBeRetried) {
     EXPECT_EQ(server->requestsTo("/personal/disbookdate").size(), 2u);
 }
 
-TEST_F(ServiceCalendar, ALapsedSessionLogsInAgainAndLoadsOnce) {
+TEST_F(EarlierServiceCalendar, ALapsedSessionLogsInAgainAndLoadsOnce) {
     server->scriptJson("/login", ok(Value::object({{"user", signedInUser()}, {"services", Value::object()}})));
     server->scriptSequence("/personal/disbookdate", {{200, {}, fail("0107", "登录已失效").toJson()},
                                                      {200, {}, ok(Value::array()).toJson()}});

@@ -17,7 +17,7 @@ Value rows(std::initializer_list<const char*> kinds) {
     return out;
 }
 
-class ServicePrices : public EarlierBookingTest {
+class EarlierServicePrices : public EarlierBookingTest {
 protected:
     void SetUp() override {
         EarlierBookingTest::SetUp();
@@ -48,7 +48,7 @@ protected:
     std::string price(const std::shared_ptr<YTServiceViewController>& p) { return textOf(p->nomeyLab3); }
 };
 
-TEST_F(ServicePrices, PerDayByTravellersBeyondTheTableUseItsSixthEntry) {
+TEST_F(EarlierServicePrices, PerDayByTravellersBeyondTheTableUseItsSixthEntry) {
     struct Case {
         int index;  // 0 walking, 1 car
         int travellers;
@@ -83,7 +83,7 @@ TEST_F(ServicePrices, PerDayByTravellersBeyondTheTableUseItsSixthEntry) {
     }
 }
 
-TEST_F(ServicePrices, NineTravellersAreRefusedAndOneIsTheFloor) {
+TEST_F(EarlierServicePrices, NineTravellersAreRefusedAndOneIsTheFloor) {
     auto p = openPage(rows({"tp_run"}), 0);
     tapTimes("plus", 7);
     EXPECT_EQ(p->renshuNumber, 8);
@@ -95,7 +95,7 @@ TEST_F(ServicePrices, NineTravellersAreRefusedAndOneIsTheFloor) {
     EXPECT_EQ(price(p), "￥400.00");
 }
 
-TEST_F(ServicePrices, TransferTripsFollowTheDatesAndTheKind) {
+TEST_F(EarlierServicePrices, TransferTripsFollowTheDatesAndTheKind) {
     auto p = openPage(rows({"tp_run", "pp_run_car"}), 1);
     EXPECT_EQ(p->currentKind(), "pay2_iocn3");
     EXPECT_EQ(price(p), "￥200.00");  // the per-trip text of the kind in force
@@ -119,7 +119,7 @@ TEST_F(ServicePrices, TransferTripsFollowTheDatesAndTheKind) {
     EXPECT_EQ(textOf(p->renLab), "选择人数");
 }
 
-TEST_F(ServicePrices, AKindTheGuideDoesNotOfferIsRefused) {
+TEST_F(EarlierServicePrices, AKindTheGuideDoesNotOfferIsRefused) {
     Value g = earliertest::guide();
     g.set("service", earliertest::services(true, true, false, true));
     auto p = openPage(rows({"pp_run_car"}), 0, Value::object(), g);
@@ -132,7 +132,7 @@ TEST_F(ServicePrices, AKindTheGuideDoesNotOfferIsRefused) {
     EXPECT_FALSE(driver().find(ViewQuery::id("right")));
 }
 
-TEST_F(ServicePrices, ConfirmNeedsADateAndHandsBackEveryPageWithAList) {
+TEST_F(EarlierServicePrices, ConfirmNeedsADateAndHandsBackEveryPageWithAList) {
     auto p = openPage(rows({"tp_run", "tp_car"}), 0);
     Value answer;
     NotificationCenter::defaultCenter().addObserver(root, "ServiceViewController",
@@ -151,7 +151,7 @@ TEST_F(ServicePrices, ConfirmNeedsADateAndHandsBackEveryPageWithAList) {
     NotificationCenter::defaultCenter().removeObserver(root.get());
 }
 
-TEST_F(ServicePrices, BookingPageTotalsInCentsAndNeedsADatedService) {
+TEST_F(EarlierServicePrices, BookingPageTotalsInCentsAndNeedsADatedService) {
     open("YTSelectPaymentViewController",
          Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
     auto page = top<YTSelectPaymentViewController>();
@@ -188,7 +188,7 @@ TEST_F(ServicePrices, BookingPageTotalsInCentsAndNeedsADatedService) {
     EXPECT_EQ(args["serve_pp_date"].stringValue(), "20260521");
 }
 
-TEST_F(ServicePrices, WithoutATransferTheOrderHasNoTransferKind) {
+TEST_F(EarlierServicePrices, WithoutATransferTheOrderHasNoTransferKind) {
     open("YTSelectPaymentViewController",
          Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
     auto page = top<YTSelectPaymentViewController>();
@@ -202,7 +202,7 @@ TEST_F(ServicePrices, WithoutATransferTheOrderHasNoTransferKind) {
     EXPECT_EQ(r[size_t(1)]["tigong"].stringValue(), "lianxi");
 }
 
-TEST(ServicePriceRule, CentsOfTheTable) {
+TEST(EarlierServicePriceRule, CentsOfTheTable) {
     const Value table = Value::array({"400.00", "450.10", "500", "550.00", "600.00", "650.33"});
     struct Case {
         int travellers, days;
