@@ -391,6 +391,10 @@ void YTFigureDetailsViewController::CommentView(const Value& c) {
     }
     if (auto b = youkeView->viewWithTagAs<Button>(7110)) {
         b->setBackgroundImage(picture("x9_icon3_01"));
+        if (!picture("x9_icon3_01")) {
+            b->setBackgroundColor(Color::rgb(150, 110, 48));
+            b->setCornerRadius(13);
+        }
         b->setImage(picture("x9_icon3_02"));
         b->contentHorizontalAlignment = ContentHorizontalAlignment::Left;
         AttributedString title;
