@@ -23,7 +23,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 #include "discover/GuidePageSupport.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 namespace earlier {
 

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "chat/ChatViewController.h"
-#include "discover/StarsView.h"
+#include "screenkit/StarsView.h"
 #include "discover/YTPhotoScrollViewController.h"
 #include "earlier/booking/EarlierBookingScreens.h"
 #include "earlier/booking/EarlierParts.h"

@@ -12,7 +12,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "shell/NibParts.h"
+#include "screenkit/NibParts.h"
 
 using namespace plat;
 

@@ -8,7 +8,7 @@
 
 #include "account/YTDescriptionViewController.h"
 #include "booking/YTTravelDateViewController.h"
-#include "chat/ChatRecords.h"
+#include "rules/ChatRecords.h"
 #include "chat/ChatViewController.h"
 #include "earlier/booking/EarlierBookingScreens.h"
 #include "earlier/booking/EarlierParts.h"
