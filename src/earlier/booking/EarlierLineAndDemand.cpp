@@ -168,7 +168,7 @@ void YTChoiceReserveViewController::choiceReserveView() {
     auto stepper = std::make_shared<View>(Rect{W - 210, 0, 200, 50});
     auto less = std::make_shared<Button>(Rect{0, 10, 40, 30});
     less->setBackgroundColor(Color::red());
-    less->setTitle("-");
+    less->setTitle("－");
     less->setTitleColor(Color::white());
     less->accessibilityIdentifier = "less";
     less->addTarget(this, &YTChoiceReserveViewController::lessCilck, TouchUpInside);
@@ -180,7 +180,7 @@ void YTChoiceReserveViewController::choiceReserveView() {
     stepper->addSubview(renshuLab);
     auto more = std::make_shared<Button>(Rect{160, 10, 40, 30});
     more->setBackgroundColor(Color::red());
-    more->setTitle("+");
+    more->setTitle("＋");
     more->setTitleColor(Color::white());
     more->accessibilityIdentifier = "more";
     more->addTarget(this, &YTChoiceReserveViewController::addCilck, TouchUpInside);
@@ -605,7 +605,7 @@ void YTDemandViewController::viewDidLoad() {
     const char* ids[] = {"adultLess", "adultMore", "childLess", "childMore"};
     for (int tag = 4008; tag <= 4011; ++tag)
         if (auto b = form->viewWithTagAs<Button>(tag)) {
-            iconButton(b, tag % 2 == 0 ? "ke_btn_jian" : "ke_btn_jia", tag % 2 == 0 ? "−" : "+",
+            iconButton(b, tag % 2 == 0 ? "ke_btn_jian" : "ke_btn_jia", tag % 2 == 0 ? "－" : "＋",
                        Color::rgb(31, 132, 223));
             b->accessibilityIdentifier = ids[tag - 4008];
             b->setBackgroundColor(Color::clear());

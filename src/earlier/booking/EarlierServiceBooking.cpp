@@ -743,7 +743,7 @@ void YTServiceViewController::viewDidLoad() {
     renLab = plainLabel({0, dateBox->endY() + 40.5, W, 20}, "选择人数", 14, Color::gray(), TextAlignment::Center);
     bgView->addSubview(renLab);
     auto minus = std::make_shared<Button>(Rect{40, renLab->endY() + 15, 50, 40});
-    iconButton(minus, "ke_btn_jian", "−", Color::rgb(31, 132, 223));
+    iconButton(minus, "ke_btn_jian", "－", Color::rgb(31, 132, 223));
     minus->accessibilityIdentifier = "minus";
     minus->addTarget(this, &YTServiceViewController::JianCilck, TouchUpInside);
     bgView->addSubview(minus);
@@ -756,7 +756,7 @@ void YTServiceViewController::viewDidLoad() {
     renshuLab = plainLabel(countBox->bounds(), "", 15, Color::black(), TextAlignment::Center);
     countBox->addSubview(renshuLab);
     auto plus = std::make_shared<Button>(Rect{countBox->endX() + 10, renLab->endY() + 15, 50, 40});
-    iconButton(plus, "ke_btn_jia", "+", Color::rgb(31, 132, 223));
+    iconButton(plus, "ke_btn_jia", "＋", Color::rgb(31, 132, 223));
     plus->accessibilityIdentifier = "plus";
     plus->addTarget(this, &YTServiceViewController::JiaCilck, TouchUpInside);
     bgView->addSubview(plus);
