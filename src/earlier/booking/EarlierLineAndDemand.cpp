@@ -554,7 +554,8 @@ void YTDemandViewController::viewDidLoad() {
     titleLab->textColor = Color::rgb(0, 128, 222);
     bar->setBackgroundColor(Color::clear());
     nav_fengexiaLab->setAlpha(0);
-    nav_leftBtn->setImage(picture("btn_kefuBack"));
+    // The plain back arrow stays where the bundle has no picture of its own.
+    if (auto back = picture("btn_kefuBack")) nav_leftBtn->setImage(back);
     root->addSubview(bar);
     auto header = std::make_shared<View>(Rect{0, bar->endY() + 10, W, 120});
     auto headerImage = std::make_shared<ImageView>(Rect{(W - 120) / 2, 0, 120, 120});
@@ -625,7 +626,7 @@ void YTDemandViewController::viewDidLoad() {
         frame->setBorderColor(Color::lightGray());
         frame->setBorderWidth(1.5);
         frame->setCornerRadius(15);
-        PlaceholderLab = text({12, 10, W - 30 - 20, 40},
+        PlaceholderLab = text({12, 10, frame->W() - 24, 60},
                               "你可以注明一些出行的需求，比如明确出行的目的安排行程，是否接机，是否需要包车等等", 14,
                               Color::gray());
         PlaceholderLab->numberOfLines = 0;
