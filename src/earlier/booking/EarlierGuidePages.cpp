@@ -1065,9 +1065,9 @@ void YTPriceDescriptionViewController::viewDidLoad() {
     auto button = std::make_shared<Button>(Rect{10, bottom + 15, 80, 30});
     button->setBackgroundImage(picture("bg_ddxq"));
     button->setBackgroundImage(picture("bg_ddxq"), StateHighlighted);
+    button->titleLabel()->font = Font::system(15);
     button->setTitle("详细说明");
     button->setTitleColor(Color::rgb(150, 150, 150));
-    button->titleLabel()->font = Font::system(15);
     scrollView->addSubview(button);
     detailedLab = std::make_shared<Label>(Rect{20, button->endY() + 10, W - 40, 20});
     detailedLab->numberOfLines = 0;

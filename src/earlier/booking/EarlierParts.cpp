@@ -322,7 +322,7 @@ ImagePtr picture(const std::string& name) {
         {"pay2_iocn1", "person_main_pic_qd"}, {"pay2_iocn2", "xdzx_main_pic_fwgl"},
         {"pay2_iocn3", "xdzx_main_pic_ddgl"}, {"pay2_textbox_icon2", "wel_checked"},
         {"ke_box_arrow", "icon_more"},  {"me_ico2", "chat_time"},
-        {"login_bj", "welcome5s1"},     {"me_top4", "login_main_logo"},
+        {"me_top4", "login_main_logo"},
     };
     auto it = stand.find(name);
     return it == stand.end() ? nullptr : imageNamedOrNull(it->second);

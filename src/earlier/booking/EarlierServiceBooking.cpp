@@ -1458,7 +1458,7 @@ void YTBeforeBookingViewController::viewDidLoad() {
     nav_leftBtn->setImage(picture("icon_fhano"));
     nav_fengexiaLab->setAlpha(0);
     auto bg = std::make_shared<ImageView>(Rect{0, 0, W, H});
-    bg->setImage(picture("login_bj"));
+    if (auto ground = imageNamedOrNull("login_bj")) bg->setImage(ground);
     bg->setBackgroundColor(Color::rgb(40, 90, 140));
     root->addSubview(bg);
     auto map = std::make_shared<ImageView>(Rect{0, 0, W, H});
@@ -1491,8 +1491,9 @@ void YTBeforeBookingViewController::viewDidLoad() {
     notice->setAttributedText(AttributedSpaceStr(3,
                                                  "请在付款前确认已经和我沟通过。\n为确保安全性,所以需要我二次确认。\n\n在你付款后"
                                                  "24小时内,我会选择接受或者拒绝。\n如果拒绝,定金会原额退回到你的账户。\n谢谢您的预订"));
+    // Room for the spacing under the last line as well, so nothing is cut.
     const Size fit = notice->sizeThatFits({notice->W(), 8000});
-    notice->setFrame({20, 10, notice->W(), fit.height});
+    notice->setFrame({20, 10, notice->W(), fit.height + 12});
     bubble->addSubview(notice);
     bubble->setFrame({20, name->endY() + 10, W - 40, notice->endY() + 10});
     const auto [badgeImage, text] = policy(guideDic["back_order"].intValue());
@@ -1505,9 +1506,9 @@ void YTBeforeBookingViewController::viewDidLoad() {
     badge->addSubview(badgeView);
     scrollView->addSubview(badge);
     auto link = std::make_shared<Button>(Rect{cx - 70, badge->endY() + 10, 140, 20});
+    link->titleLabel()->font = Font::system(12);
     link->setTitle("点击查看TA的退订政策");
     link->setTitleColor(Color::white());
-    link->titleLabel()->font = Font::system(12);
     link->addTarget(this, &YTBeforeBookingViewController::TuiDingCilck, TouchUpInside);
     scrollView->addSubview(link);
     auto agree = blueButton({20, link->endY() + 40, W - 40, 50}, "同意,下一步");
@@ -1551,8 +1552,9 @@ void YTBeforeBookingViewController::TuiDingCilck() {
     label->numberOfLines = 0;
     if (!text.empty()) {
         label->setText(text);
-        const Size size = labelAutoCalculateRectWith(text, Font::boldSystem(12), {card->W() - 20, 2000});
-        label->setFrame({10, 70, size.width, size.height});
+        // Measured as the label draws it, so no line is cut off.
+        const Size size = label->sizeThatFits({card->W() - 20, 2000});
+        label->setFrame({10, 70, card->W() - 20, size.height + 12});
     }
     card->addSubview(label);
     card->setFrame({10, 20, W - 20, label->endY() + 40});

@@ -79,6 +79,15 @@ TEST_F(EarlierCityPage, NoGuidesCollapsesTheirBlockAndTheNextVisitShowsTheCached
     EXPECT_TRUE(toastShows("网络不给力"));
     EXPECT_EQ(again->guidesArray.count(), 1u);
     EXPECT_EQ(again->groomsArray.count(), 2u);
+    // The cached answer was applied twice (at load and on the failure): one label per block.
+    auto count = [](const ViewPtr& block, const std::string& text) {
+        int n = 0;
+        for (auto& v : block->subviews())
+            if (auto l = std::dynamic_pointer_cast<Label>(v); l && l->text() == text) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(again->localView, "当地小9"), 1);
+    EXPECT_EQ(count(again->recommendView, "推荐你去"), 1);
 }
 
 TEST_F(EarlierCityPage, IntroductionOpensAndClosesAndShortOnesHaveNoButton) {
