@@ -26,6 +26,7 @@
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Keyboard.h"
 
 using namespace plat;
 using namespace earlier::parts;
@@ -1366,6 +1367,32 @@ void YTContactInformationViewController::viewDidLoad() {
     fasongBtn->addTarget(this, &YTContactInformationViewController::FaSongCilck, TouchUpInside);
     scrollView->addSubview(fasongBtn);
     scrollView->setContentSize({W, fasongBtn->endY() + 20});
+
+    auto& center = NotificationCenter::defaultCenter();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    center.addObserver(shared_from_this(), kKeyboardWillShowNotification, [weak](const Notification& n) {
+        auto me = std::static_pointer_cast<YTContactInformationViewController>(weak.lock());
+        if (!me || me->textIndex == 0) return;
+        const double keyboard = n.userInfo["frameEnd"]["height"].doubleValue();
+        auto sv = me->scrollView;
+        const double H = me->view()->H();
+        sv->setFrame({sv->X(), sv->Y(), sv->W(), H - 64 - keyboard});
+        const double y = me->textIndex == 1 ? 230 : sv->contentSize().height - sv->H();
+        sv->setContentOffset({0, std::clamp(y, 0.0, std::max(0.0, sv->contentSize().height - sv->H()))}, true);
+    });
+    center.addObserver(shared_from_this(), kKeyboardWillHideNotification, [weak](const Notification&) {
+        auto me = std::static_pointer_cast<YTContactInformationViewController>(weak.lock());
+        if (!me) return;
+        auto sv = me->scrollView;
+        sv->setFrame({sv->X(), sv->Y(), sv->W(), me->view()->H() - 64});
+        sv->setContentOffset({0, 0}, true);
+    });
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget([weak](const GestureRecognizerPtr&) {
+        if (auto me = weak.lock()) me->view()->endEditing(true);
+    });
+    tap->cancelsTouchesInView = false;
+    root->addGestureRecognizer(tap);
 
     const Value kept = earlier::storedContact();
     if (kept.isObject()) {

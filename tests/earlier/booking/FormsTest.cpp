@@ -107,6 +107,24 @@ TEST_F(EarlierContactForm, KeptPerAccountInAnOwnerOnlyFileThatGoesAtSignOut) {
     NotificationCenter::defaultCenter().removeObserver(root.get());
 }
 
+TEST_F(EarlierContactForm, TheKeyboardMovesTheFormOnlyForTheLowerFields) {
+    auto f = openForm();
+    ASSERT_TRUE(driver().tap(f->passportTxt).ok);
+    advance(1);
+    EXPECT_EQ(f->scrollView->contentOffset().y, 0);
+    f->view()->endEditing(true);
+    advance(1);
+    ASSERT_TRUE(driver().tap(f->emailTxt).ok);
+    advance(1);
+    EXPECT_EQ(f->textIndex, 1);
+    EXPECT_EQ(f->scrollView->contentOffset().y, 230);
+    EXPECT_LT(f->scrollView->H(), f->view()->H() - 64);
+    f->view()->endEditing(true);
+    advance(1);
+    EXPECT_EQ(f->scrollView->contentOffset().y, 0);
+    EXPECT_EQ(f->scrollView->H(), f->view()->H() - 64);
+}
+
 TEST_F(EarlierContactForm, ReturnInTheRemarksEndsEditingAndInsertsNothing) {
     auto f = openForm();
     driver().type("a\nb", f->consultTxt);
