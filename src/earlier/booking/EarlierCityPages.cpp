@@ -327,7 +327,7 @@ void YTDetailedViewController::moreCilck(const ViewPtr& sender) {
     if (isMoer) {
         introductionLab->setAttributedText(AttributedSpaceStr(3, text));
         const Size fit = introductionLab->sizeThatFits({introductionLab->W(), 8000});
-        introductionLab->setFrame({introductionLab->X(), introductionLab->Y(), introductionLab->W(), fit.height});
+        introductionLab->setFrame({introductionLab->X(), introductionLab->Y(), introductionLab->W(), fit.height + 8});
         if (button) iconButton(button, "nei_more2", "收起", Color::rgb(150, 110, 48));
         isMoer = false;
     } else {
@@ -387,8 +387,9 @@ void YTDetailedViewController::scrollViewDidScroll(ScrollView& sv) {
     if (&sv != hidescrollView.get()) return;
     const double y = sv.contentOffset().y;
     scrollView->scrollEnabled = y >= 236;
-    if (y >= 136) {
-        const double a = std::clamp((100 - (y - 136)) / 100, 0.0, 1.0);
+    {
+        // Back above 136 the title shows again, or it would stay faded for good.
+        const double a = y >= 136 ? std::clamp((100 - (y - 136)) / 100, 0.0, 1.0) : 1.0;
         if (cityLab) cityLab->setAlpha(a);
         weatherBtn->setAlpha(a);
         if (auto flag = view()->viewWithTag(1000)) flag->setAlpha(a);
@@ -470,7 +471,7 @@ ViewPtr YTDetailedViewController::getImgBgView(int index) {
         l->font = Font::system(12);
         l->setAttributedText(AttributedSpaceStr(3, place["gr_content"].stringValue()));
         const Size fit = l->sizeThatFits({cw - 40, 8000});
-        l->setFrame({0, 10, cw - 40, fit.height});
+        l->setFrame({0, 10, cw - 40, fit.height + 8});
         text->addSubview(l);
         text->setContentSize({text->W(), l->endY() + 10});
     }

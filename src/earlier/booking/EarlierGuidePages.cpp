@@ -513,7 +513,8 @@ void YTFigureDetailsViewController::scrollViewDidScroll(ScrollView& sv) {
     if (&sv != hidescrollView.get()) return;
     const double y = sv.contentOffset().y;
     scrollView->scrollEnabled = y >= 236;
-    if (y >= 100) basicView->setAlpha((136 - (y - 100)) / 136);
+    // Back above 100 the header shows again, or it would stay faded for good.
+    basicView->setAlpha(y >= 100 ? (136 - (y - 100)) / 136 : 1.0);
 }
 
 void YTFigureDetailsViewController::touchesBegan(Point) {
@@ -1017,8 +1018,9 @@ void YTPriceDescriptionViewController::viewDidLoad() {
     notice->numberOfLines = 0;
     notice->setAttributedText(AttributedSpaceStr(
         4, "云途星球为每个城市的小9制定了统一的价格标准。详情见下方，如果您有任何问题，请联系我们。祝你玩的愉快！"));
+    // The spacing under the last line counts too, so nothing is cut.
     const Size fit = notice->sizeThatFits({notice->W(), 8000});
-    notice->setFrame({notice->X(), 10, notice->W(), fit.height});
+    notice->setFrame({notice->X(), 10, notice->W(), fit.height + 8});
     scrollView->addSubview(notice);
     noticeBg->setFrame({0, 0, W, notice->endY() + 10});
     noticeBg->setBackgroundColor(Color::rgb(250, 246, 236));
@@ -1080,7 +1082,7 @@ void YTPriceDescriptionViewController::viewDidLoad() {
                 break;
             }
     const Size textFit = detailedLab->sizeThatFits({W - 40, 8000});
-    detailedLab->setFrame({20, button->endY() + 10, W - 40, std::max(20.0, textFit.height)});
+    detailedLab->setFrame({20, button->endY() + 10, W - 40, std::max(20.0, textFit.height + 8)});
     scrollView->addSubview(detailedLab);
     scrollView->setContentSize({W, detailedLab->endY() + 10});
 }

@@ -45,12 +45,13 @@ ViewPtr root(int64_t tag, double w, double h) {
 // The guide's header under the profile's cover.
 ViewPtr buildProfileHeader() {
     auto v = root(50000, 320, 90);
-    label(v, {20, 50, 180, 18}, 5000, 13)->textColor = Color::white();
-    auto name = label(v, {20, 24, 180, 24}, 5001, 17);
+    label(v, {20, 46, 180, 18}, 5000, 13)->textColor = Color::white();
+    auto name = label(v, {20, 20, 110, 24}, 5001, 17);
     name->textColor = Color::white();
-    add<ImageView>(v, {200, 28, 16, 16}, 5002);
+    add<ImageView>(v, {130, 24, 16, 16}, 5002);
     add<ImageView>(v, {230, 10, 70, 70}, 5003);
-    add<Button>(v, {150, 60, 60, 24}, 5004);
+    // Inside the cover: a touch below its edge goes to the section under it.
+    add<Button>(v, {155, 20, 60, 24}, 5004);
     return v;
 }
 

@@ -7,6 +7,8 @@
 #include "chat/ChatViewController.h"
 #include "earlier/booking/EarlierBookingFixture.h"
 #include "net/DataInfo.h"
+#include "discover/YTPhotoScrollViewController.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/ShareClient.h"
 
 using namespace plat;
@@ -235,6 +237,11 @@ TEST_F(EarlierGuideProfile, OuterScrollFadesTheHeaderAndFreesTheColumn) {
     driver().scroll(p->hidescrollView, {0, 168});
     EXPECT_NEAR(p->basicView->alpha(), 0.5, 1e-9);
     EXPECT_FALSE(p->scrollView->scrollEnabled);
+    driver().scroll(p->hidescrollView, {0, 236});
+    EXPECT_NEAR(p->basicView->alpha(), 0, 1e-9);
+    EXPECT_TRUE(p->scrollView->scrollEnabled);
+    driver().scroll(p->hidescrollView, {0, 0});
+    EXPECT_EQ(p->basicView->alpha(), 1);  // the header comes back
 }
 
 TEST(EarlierPriceTexts, RangesAndTripsOfACity) {
@@ -245,6 +252,60 @@ TEST(EarlierPriceTexts, RangesAndTripsOfACity) {
     one.remove("pp_car");
     EXPECT_EQ(YTPriceDescriptionViewController::priceTexts(one),
               (std::vector<std::string>{"￥300--￥300/天", "--", "￥200.00/次", "--"}));
+}
+
+TEST_F(EarlierGuideProfile, ShareCutsTheTextAtFiftyAndSaysHowItWent) {
+    struct Case {
+        int length;
+        std::string shared;
+    };
+    std::string fifty, fiftyOne;
+    for (int i = 0; i < 50; ++i) fifty += "游";
+    fiftyOne = fifty + "记";
+    const Case cases[] = {{50, fifty + "..."}, {51, fifty + "..."}, {3, "短介绍..."}};
+    for (const auto& c : cases) {
+        Value g = earliertest::guide();
+        g.set("present_content", c.length == 50 ? fifty : c.length == 51 ? fiftyOne : std::string("短介绍"));
+        g.set("present_photo", "http://h/p/cover.jpg");
+        auto p = openProfile(g);
+        driver().scroll(p->hidescrollView, {0, 0});
+        tapOn(driver().find(ViewQuery::tagged(5004)));
+        ASSERT_FALSE(ShareClient::shared().shares().empty());
+        const auto& share = ShareClient::shared().shares().back();
+        EXPECT_EQ(share.text, c.shared);
+        EXPECT_EQ(share.imageUrl, "http://h/p/cover_slave.jpg");
+        EXPECT_EQ(share.url, server->url("/wap/guide/getcontent?uid=7&&tag=share"));
+        EXPECT_EQ(share.title, "巴黎的小王");
+        EXPECT_EQ(UserDefaults::standard().objectForKey("weixinSDK").stringValue(), "YES");
+        ASSERT_TRUE(c.length != 3 ? ShareClient::shared().completeShare(true) : ShareClient::shared().failShare("x"));
+        settle();
+        EXPECT_TRUE(toastShows(c.length != 3 ? "分享成功" : "分享失败"));
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(EarlierGuideProfile, APhotoOpensTheViewerAtItsPlaceInSlaveVariants) {
+    auto p = openProfile();
+    auto card = p->jingScrollView->viewWithTag(702);
+    ASSERT_TRUE(card);
+    p->JingCaiCilck(card);
+    auto viewer = std::dynamic_pointer_cast<YTPhotoScrollViewController>(p->presentedViewController());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->imgIndex, 2);
+    EXPECT_EQ(viewer->isWonderful, "jingcai");
+    EXPECT_EQ(viewer->imgArray.count(), 3u);
+}
+
+TEST_F(EarlierGuideProfile, TheScheduleOpensOnlyWhereItsAreaHasIt) {
+    auto p = openProfile();
+    const auto names = ScreenDirectory::names();
+    const bool registered = std::find(names.begin(), names.end(), "YTScheduleViewController") != names.end();
+    tapOn(action(p, 500));
+    if (registered)
+        EXPECT_EQ(nav->topViewController()->className(), "YTScheduleViewController");
+    else
+        EXPECT_EQ(top<YTFigureDetailsViewController>(), p);
 }
 
 }  // namespace
