@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Dates.h"
@@ -14,13 +13,10 @@ using plat::Value;
 
 namespace {
 
+// On the program's clock, as the calendar that shows it.
 std::string dayFromToday(int offset) {
-    std::time_t t = std::time(nullptr) + std::time_t(offset) * 86400;
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
+    const double day = plat::addDays(plat::startOfDay(plat::currentDate()) + 12 * 3600, offset);
+    return plat::formatDate(day, "yyyy-MM-dd");
 }
 
 // A stored upload name is one plain file name: nothing that walks paths.
