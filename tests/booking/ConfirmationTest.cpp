@@ -153,6 +153,7 @@ TEST_F(Confirmation, CouponKindsNeverMakeTheTotalNegative) {
         chooseCoupon(k.coupon);
         EXPECT_TRUE(shows(k.deduction)) << k.deduction;
         EXPECT_EQ(totalText(c), k.total);
+        shot("confirm_coupon_" + k.coupon["qid"].stringValue());
         nav->popViewControllerAnimated(false);
         settle();
     }
