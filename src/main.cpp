@@ -62,7 +62,8 @@ const char* kOptions =
     "                           on the port of \"baseUrl\" in resources/config.json)\n"
     "  --clock manual|steady    manual: time moves only by the \"advance\" command\n"
     "  -h, --help               this text\n"
-    "Environment: GUIDEAPP_BASE_URL (like --base-url), GUIDEAPP_RESOURCES (resources folder).\n"
+    "Environment: GUIDEAPP_BASE_URL (like --base-url), GUIDEAPP_RESOURCES (resources folder),\n"
+    "GUIDEAPP_WECHAT_API_BASE_URL (the WeChat open API; scripts/run sets the sample server).\n"
     "Log lines go to standard error.\n"
     "\n";
 

@@ -563,7 +563,7 @@ Account* SampleServer::Impl::accountByUid(const std::string& uid) { return world
 Value SampleServer::Impl::userRecord(const Account& a) const {
     Value u = a.user;
     // The stored form of the password, which the silent re-login sends back with "type" "MD5".
-    u.set("user_pw", plat::md5Hex(a.password));
+    u.set("user_pw", a.passwordMd5);
     return u;
 }
 
@@ -615,7 +615,8 @@ Reply SampleServer::Impl::login(Call& c) {
     if (phone.empty() || phoneType.empty() || pwd.empty() || (type != "plain" && type != "MD5")) return badArgs();
     Account* a = accountByPhone(phone);
     if (!a || a->phoneType != phoneType) return fail("0102", "该手机号未注册");
-    std::string expected = type == "plain" ? a->password : plat::md5Hex(a->password);
+    if (type == "plain") pwd = plat::md5Hex(pwd);
+    const std::string& expected = a->passwordMd5;
     if (type == "MD5")
         for (auto& ch : pwd) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (pwd != expected) return fail("0103", "密码错误");
@@ -690,7 +691,7 @@ Reply SampleServer::Impl::registPassword(Call& c) {
     Account a;
     a.phone = s->phone;
     a.phoneType = s->phoneType;
-    a.password = pwd;
+    a.passwordMd5 = plat::md5Hex(pwd);
     std::string uid = std::to_string(world->next("uid"));
     a.user = data.accounts[0]["user"];
     for (const char* k : {"icon", "realName", "card_num", "birthDate", "major", "address", "pasp_time", "user_collect"})
@@ -714,7 +715,7 @@ Reply SampleServer::Impl::retrievePassword(Call& c) {
     if (!passwordAllowed(pwd)) return fail("0110", "密码格式不正确");
     Account* a = accountByPhone(s->phone);
     if (!a) return fail("0102", "该手机号未注册");
-    a->password = pwd;
+    a->passwordMd5 = plat::md5Hex(pwd);
     s->purpose.clear();
     s->verified = false;
     return ok();
@@ -723,9 +724,9 @@ Reply SampleServer::Impl::retrievePassword(Call& c) {
 Reply SampleServer::Impl::newPassword(Call& c) {
     std::string oldPwd = c.arg("oldpwd"), newPwd = c.arg("newpwd");
     if (oldPwd.empty() || newPwd.empty()) return badArgs();
-    if (oldPwd != c.account->password) return fail("0109", "原密码错误");
+    if (plat::md5Hex(oldPwd) != c.account->passwordMd5) return fail("0109", "原密码错误");
     if (!passwordAllowed(newPwd)) return fail("0110", "密码格式不正确");
-    c.account->password = newPwd;
+    c.account->passwordMd5 = plat::md5Hex(newPwd);
     return ok();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/Dates.h"
 
 namespace sample {
@@ -46,7 +47,7 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder) : folder_(s
         WorldAccount acc;
         acc.phone = a["phone"].stringValue();
         acc.phoneType = a["phoneType"].stringValue();
-        acc.password = a["password"].stringValue();
+        acc.passwordMd5 = plat::md5Hex(a["password"].stringValue());
         acc.user = a["user"];
         acc.services = a["services"];
         const std::string uid = acc.user["uid"].stringValue();
@@ -122,7 +123,7 @@ Value SampleWorld::toValue() const {
     for (const auto& a : accounts)
         acc.push(Value::object({{"phone", a.phone},
                                 {"phoneType", a.phoneType},
-                                {"password", a.password},
+                                {"passwordMd5", a.passwordMd5},
                                 {"user", a.user},
                                 {"services", a.services},
                                 {"favouriteLines", strings(a.favouriteLines)},
@@ -168,7 +169,7 @@ void SampleWorld::fromValue(const Value& v) {
             WorldAccount acc;
             acc.phone = a["phone"].stringValue();
             acc.phoneType = a["phoneType"].stringValue();
-            acc.password = a["password"].stringValue();
+            acc.passwordMd5 = a["passwordMd5"].stringValue();
             acc.user = a["user"];
             acc.services = a["services"];
             for (const auto& f : a["favouriteLines"].items()) acc.favouriteLines.push_back(f.stringValue());

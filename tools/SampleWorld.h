@@ -27,7 +27,8 @@ struct WorldSession {
 };
 
 struct WorldAccount {
-    std::string phone, phoneType, password;
+    std::string phone, phoneType;
+    std::string passwordMd5;  // lower-case hex: the form the silent re-login sends; never kept in the clear
     plat::Value user, services;
     std::vector<std::string> favouriteLines;
     plat::Value coupons = plat::Value::array();

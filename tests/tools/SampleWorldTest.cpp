@@ -206,6 +206,8 @@ TEST_F(SampleWorld, SessionsOrdersAndUploadsOutliveARestart) {
     std::string text;
     ASSERT_TRUE(plat::readFile(dir + "/world.json", text));
     EXPECT_TRUE(Value::parse(text).has_value());
+    // Passwords are not kept in the clear.
+    EXPECT_EQ(text.find("\"" + std::string(sample::kTravellerPassword) + "\""), std::string::npos);
 
     // Without a folder nothing is kept.
     start(false);
