@@ -552,7 +552,7 @@ Session& SampleServer::Impl::ensureSession(Call& call) {
     if (call.session) return *call.session;
     std::string id = newSessionId();
     call.newSessionId = id;
-    call.session = &world->sessions[id];
+    call.session = &world->addSession(id);
     return *call.session;
 }
 
@@ -622,7 +622,7 @@ Reply SampleServer::Impl::login(Call& c) {
     if (pwd != expected) return fail("0103", "密码错误");
     approvePending(*a);
     std::string id = newSessionId();
-    world->sessions[id].uid = a->user["uid"].stringValue();
+    world->addSession(id).uid = a->user["uid"].stringValue();
     c.newSessionId = id;
     return ok(Value::object({{"user", userRecord(*a)}, {"services", a->services}}));
 }

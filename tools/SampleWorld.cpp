@@ -59,6 +59,18 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder) : folder_(s
     if (!folder_.empty()) load();
 }
 
+WorldSession& SampleWorld::addSession(const std::string& id) {
+    while (sessions.size() >= kMaxSessions) {
+        auto oldest = std::min_element(sessions.begin(), sessions.end(),
+                                       [](const auto& a, const auto& b) { return a.second.made < b.second.made; });
+        sessions.erase(oldest);
+    }
+    WorldSession& s = sessions[id];
+    s = WorldSession{};
+    s.made = next("session");
+    return s;
+}
+
 WorldAccount* SampleWorld::accountByUid(const std::string& uid) {
     if (uid.empty()) return nullptr;
     for (auto& a : accounts)
@@ -136,7 +148,8 @@ Value SampleWorld::toValue() const {
                                    {"purpose", s.purpose},
                                    {"phone", s.phone},
                                    {"phoneType", s.phoneType},
-                                   {"verified", s.verified}}));
+                                   {"verified", s.verified},
+                                   {"made", s.made}}));
     Value ord = Value::object();
     for (const auto& [id, o] : orders)
         ord.set(id, Value::object({{"buyer", o.buyer},
@@ -187,6 +200,7 @@ void SampleWorld::fromValue(const Value& v) {
         w.phone = s["phone"].stringValue();
         w.phoneType = s["phoneType"].stringValue();
         w.verified = s["verified"].boolValue();
+        w.made = static_cast<int>(s["made"].intValue());
     }
     for (const auto& [id, o] : v["orders"].members()) {
         if (!o.isObject() || !o["record"].isObject()) continue;

@@ -24,6 +24,7 @@ struct WorldSession {
     // An SMS check under way: "regist" or "retrieve", for this phone.
     std::string purpose, phone, phoneType;
     bool verified = false;
+    int made = 0;  // order of making, so the oldest go first
 };
 
 struct WorldAccount {
@@ -61,6 +62,10 @@ public:
     std::set<std::string> usedCodes;                  // redeemed coupon codes
     std::set<std::string> seeded;                     // "uid/kind": sample orders made for an account
     std::map<std::string, int> counters;              // id sequences by name
+
+    // A new session under this id; beyond kMaxSessions the oldest go.
+    WorldSession& addSession(const std::string& id);
+    static constexpr size_t kMaxSessions = 500;
 
     WorldAccount* accountByUid(const std::string& uid);
     WorldAccount* accountByPhone(const std::string& phone);

@@ -14,6 +14,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "SampleWorld.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dates.h"
@@ -212,6 +213,21 @@ TEST_F(SampleWorld, SessionsOrdersAndUploadsOutliveARestart) {
     // Without a folder nothing is kept.
     start(false);
     EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), session)["errCode"], "0107");
+}
+
+// Each log-in hands out a session; the store keeps the newest, not all.
+TEST_F(SampleWorld, SessionsAreBoundedAndTheNewestStay) {
+    signIn(sample::kTravellerPhone);
+    const std::string first = lastCookie;
+    for (size_t i = 0; i < sample::SampleWorld::kMaxSessions; ++i) signIn(sample::kTravellerPhone);
+    const std::string newest = lastCookie;
+    start();
+    const Value args = Value::object({{"order_id", "770001"}});
+    EXPECT_EQ(post("/personal/queryOrderdetail", args, first)["errCode"], "0107");
+    EXPECT_EQ(post("/personal/queryOrderdetail", args, newest)["errCode"], "0000");
+    std::string text;
+    ASSERT_TRUE(plat::readFile(folder.path() + "/world/world.json", text));
+    EXPECT_EQ(Value::parse(text).value_or(Value())["sessions"].count(), sample::SampleWorld::kMaxSessions);
 }
 
 TEST_F(SampleWorld, AStoreThatCannotBeReadIsSetAsideNotWrittenOver) {
