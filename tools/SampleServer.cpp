@@ -390,7 +390,7 @@ std::optional<Reply> SampleServer::Impl::wechatOpenApi(Call& c) {
 void SampleServer::Impl::setUp() {
     data = makeSampleData(hostPort);
     appVersion = plat::Bundle::main().string("CFBundleShortVersionString");
-    world = std::make_unique<SampleWorld>(data, dataFolder);
+    world = std::make_unique<SampleWorld>(data, dataFolder, host());
     routes = {
         {"/properties/static", {&Impl::staticProperties, false}},
         {"/check/version", {&Impl::checkVersion, false}},

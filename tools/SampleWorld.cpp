@@ -42,7 +42,8 @@ Value mapValue(const std::map<std::string, T>& m) {
 
 }  // namespace
 
-SampleWorld::SampleWorld(const SampleData& data, std::string folder) : folder_(std::move(folder)) {
+SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string host)
+    : folder_(std::move(folder)), host_(std::move(host)) {
     for (const auto& a : data.accounts.items()) {
         WorldAccount acc;
         acc.phone = a["phone"].stringValue();
@@ -163,6 +164,7 @@ Value SampleWorld::toValue() const {
     Value count = Value::object();
     for (const auto& [k, n] : counters) count.set(k, n);
     return Value::object({{"version", 1},
+                          {"host", host_},
                           {"accounts", acc},
                           {"sessions", ses},
                           {"orders", ord},
@@ -234,7 +236,17 @@ void SampleWorld::load() {
         loadFailed_ = true;
         return;
     }
-    fromValue(loaded.object);
+    Value stored = loaded.object;
+    // Pictures and pages kept from a run on another port point at this one.
+    const std::string was = stored["host"].stringValue();
+    if (!was.empty() && !host_.empty() && was != host_) {
+        std::string text = stored.toJson();
+        const std::string from = was + "/", to = host_ + "/";
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        stored = Value::parse(text).value_or(Value::object());
+    }
+    fromValue(stored);
     savedText_ = toValue().toJson();
 }
 

@@ -50,8 +50,10 @@ struct WorldOrder {
 
 class SampleWorld {
 public:
-    // An empty folder keeps everything in memory for the run.
-    SampleWorld(const SampleData& data, std::string folder);
+    // An empty folder keeps everything in memory for the run. host is the
+    // server's "http://127.0.0.1:PORT": addresses kept under another port
+    // from an earlier run are moved to it.
+    SampleWorld(const SampleData& data, std::string folder, std::string host = {});
 
     std::vector<WorldAccount> accounts;
     std::map<std::string, WorldSession> sessions;
@@ -92,7 +94,7 @@ private:
     void fromValue(const plat::Value& v);
     std::string file() const { return folder_ + "/world.json"; }
 
-    std::string folder_;
+    std::string folder_, host_;
     std::string savedText_;
     bool loadFailed_ = false;  // a store that cannot be read is never written over
     std::map<std::string, std::string> uploads_;

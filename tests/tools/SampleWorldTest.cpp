@@ -191,6 +191,9 @@ TEST_F(SampleWorld, SessionsOrdersAndUploadsOutliveARestart) {
     // The same cookie still signs the account in: no "0107" after a restart.
     Value detail = post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), session);
     EXPECT_EQ(detail["errCode"], "0000") << detail.toJson();
+    // Its pictures are on this run's port.
+    EXPECT_EQ(detail["respBody"]["ls"]["icon"].stringValue().rfind("http://" + server->hostPort() + "/pic/", 0), 0u)
+        << detail["respBody"]["ls"]["icon"].stringValue();
     EXPECT_EQ(post("/personal/updateIntegral", Value::object({{"uid", sample::kTravellerUid}, {"integralType", "1"}}),
                    session)["errCode"],
               "0000");
