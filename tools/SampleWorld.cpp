@@ -177,23 +177,23 @@ Value SampleWorld::toValue() const {
 }
 
 void SampleWorld::fromValue(const Value& v) {
-    if (v["accounts"].isArray() && v["accounts"].count() > 0) {
-        accounts.clear();
-        for (const auto& a : v["accounts"].items()) {
-            if (!a.isObject() || !a["user"].isObject()) continue;
-            WorldAccount acc;
-            acc.phone = a["phone"].stringValue();
-            acc.phoneType = a["phoneType"].stringValue();
-            acc.passwordMd5 = a["passwordMd5"].stringValue();
-            acc.user = a["user"];
-            acc.services = a["services"];
-            for (const auto& f : a["favouriteLines"].items()) acc.favouriteLines.push_back(f.stringValue());
-            if (a["coupons"].isArray()) acc.coupons = a["coupons"];
-            acc.signedInDay = a["signedInDay"].stringValue();
-            acc.points = static_cast<int>(a["points"].intValue());
-            accounts.push_back(std::move(acc));
-        }
+    std::vector<WorldAccount> kept;
+    for (const auto& a : v["accounts"].items()) {
+        if (!a.isObject() || !a["user"].isObject()) continue;
+        WorldAccount acc;
+        acc.phone = a["phone"].stringValue();
+        acc.phoneType = a["phoneType"].stringValue();
+        acc.passwordMd5 = a["passwordMd5"].stringValue();
+        acc.user = a["user"];
+        acc.services = a["services"];
+        for (const auto& f : a["favouriteLines"].items()) acc.favouriteLines.push_back(f.stringValue());
+        if (a["coupons"].isArray()) acc.coupons = a["coupons"];
+        acc.signedInDay = a["signedInDay"].stringValue();
+        acc.points = static_cast<int>(a["points"].intValue());
+        kept.push_back(std::move(acc));
     }
+    // A store without one readable account keeps the sample's own.
+    if (!kept.empty()) accounts = std::move(kept);
     for (const auto& [id, s] : v["sessions"].members()) {
         if (!s.isObject()) continue;
         WorldSession& w = sessions[id];

@@ -257,6 +257,24 @@ TEST_F(SampleWorld, AStoreThatCannotBeReadIsSetAsideNotWrittenOver) {
     EXPECT_TRUE(Value::parse(text).has_value());
 }
 
+// A store of the wrong shapes (edited by hand, from another version) starts
+// the sample with what it can read, never with no accounts.
+TEST_F(SampleWorld, AStoreOfTheWrongShapesStillStarts) {
+    server->stop();
+    const std::string dir = folder.path() + "/world";
+    for (const char* text : {R"({"accounts":[1,"x",{"user":5}],"sessions":[],"orders":{"1":5,"2":{"record":[]}},)"
+                             R"("counters":{"uid":"x"},"busyDays":{"1001":"nope"},"usedCodes":{}})",
+                             R"({"accounts":{},"orders":[],"sessions":{"s":1},"itineraries":7})", "[]", "{}"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(plat::writeFileAtomically(dir + "/world.json", text, 0600));
+        start();
+        signIn(sample::kTravellerPhone);
+        EXPECT_FALSE(bookGuide(lastCookie, {day(20)}).empty());
+        EXPECT_EQ(busyDays()[busyKey(day(20))], "0");
+        server->stop();
+    }
+}
+
 TEST_F(SampleWorld, AGuideApplicationIsApprovedAtTheNextLogIn) {
     Value user = signIn(sample::kTravellerPhone);
     const std::string session = lastCookie;
