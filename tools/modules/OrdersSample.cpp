@@ -1,7 +1,8 @@
-// The order detail and the guide's price change of the sample server. Each
-// signed-in account finds five orders of the first sample guide, one in each
-// state (to pay, paid, to rate, done, refunded), made on first use; the guide
-// sees the same orders from the guide's side.
+// The order detail and the guide's price change of the sample server, over
+// the world's orders (those booked on the booking screens among them). Each
+// account also finds five orders of the first sample guide, one in each state
+// (to pay, paid, to rate, done, refunded), made on first use; the guide sees
+// the same orders from the guide's side.
 
 #include <algorithm>
 #include <cctype>
