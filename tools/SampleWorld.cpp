@@ -177,7 +177,7 @@ Value SampleWorld::toValue() const {
 }
 
 void SampleWorld::fromValue(const Value& v) {
-    std::vector<WorldAccount> kept;
+    std::deque<WorldAccount> kept;
     for (const auto& a : v["accounts"].items()) {
         if (!a.isObject() || !a["user"].isObject()) continue;
         WorldAccount acc;

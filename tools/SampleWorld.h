@@ -8,6 +8,7 @@
 //
 // Used under the server's lock only; it has no lock of its own.
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -55,7 +56,7 @@ public:
     // from an earlier run are moved to it.
     SampleWorld(const SampleData& data, std::string folder, std::string host = {});
 
-    std::vector<WorldAccount> accounts;
+    std::deque<WorldAccount> accounts;  // a deque: an account added never moves the others
     std::map<std::string, WorldSession> sessions;
     std::map<std::string, WorldOrder> orders;
     std::map<std::string, plat::Value> itineraries;  // order id -> its written days
