@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "account/YTNoticeViewController.h"
-#include "chat/ChatRecords.h"
+#include "rules/ChatRecords.h"
 #include "chat/ChatViewController.h"
 #include "chat/YTChatWithTableViewCell.h"
 #include "platform/foundation/Dates.h"

@@ -8,7 +8,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
-#include "account/WebBridge.h"
+#include "screenkit/WebBridge.h"
 #include "app/AppDelegate.h"
 #include "booking/BookingFixture.h"
 #include "booking/YTChoicePaymentViewController.h"
