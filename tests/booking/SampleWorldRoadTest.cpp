@@ -11,13 +11,18 @@
 #include "screenkit/WebBridge.h"
 #include "app/AppDelegate.h"
 #include "booking/BookingFixture.h"
+#include "booking/YTChoiceConfirmResViewController.h"
+#include "booking/YTChoiceDateViewController.h"
 #include "booking/YTChoicePaymentViewController.h"
+#include "booking/YTChoiceReserve15ViewController.h"
 #include "booking/YTPaySuccessViewController.h"
 #include "booking/YTTravelConfirmResViewController.h"
 #include "booking/YTTravelDateViewController.h"
 #include "booking/YTTravelReserveViewController.h"
+#include "discover/YTChoiceDetailViewController.h"
 #include "discover/YTTravelGuideDetailViewController.h"
 #include "guide/YTGuideTripViewController.h"
+#include "orders/YTChoiceOrderDetailsViewController.h"
 #include "orders/YTGuideOrder15ViewController.h"
 #include "orders/YTOrder15ViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
@@ -188,6 +193,49 @@ TEST_F(SampleWorldRoad, BookPayFindListPayAnotherAndTheGuideSeesIt) {
     EXPECT_EQ(calendar->dateArray.count(), 0u);
     tapOn(calendar->cellButton(605 + 25));
     EXPECT_EQ(calendar->dateArray.count(), 1u);
+}
+
+// A featured line booked on the sample: its order detail loads, and its day
+// is an order day of the line's guide.
+TEST_F(SampleWorldRoad, AFeaturedLineOrderIsFoundAndHoldsItsGuidesDay) {
+    const Value line = Value::parse(R"({"id":"2001","userID":"1001"})").value_or(Value());
+    auto page = std::make_shared<YTChoiceDetailViewController>();
+    page->dataDic = line;
+    push(page);
+    settleAll();
+    tapOn(page->bookingButton);
+    settleAll();
+    ASSERT_TRUE(top<YTChoiceReserve15ViewController>()) << topClass();
+    tapText("出行时间");
+    settleAll();
+    auto calendar = top<YTChoiceDateViewController>();
+    ASSERT_TRUE(calendar);
+    tapOn(calendar->cellButton(605 + 27));
+    settleAll();
+    ASSERT_TRUE(top<YTChoiceReserve15ViewController>()) << topClass();
+    tapText("确认订单");
+    settleAll();
+    ASSERT_TRUE(top<YTChoiceConfirmResViewController>()) << topClass();
+    tapText("提交订单");
+    settleAll();
+    auto pay = top<YTChoicePaymentViewController>();
+    ASSERT_TRUE(pay) << topClass();
+    const std::string id = pay->guideDic["id"].stringValue();
+    payWithWeChat();
+    ASSERT_TRUE(top<YTPaySuccessViewController>()) << topClass();
+    tapText("查看订单详情");
+    settleAll();
+    auto detail = top<YTChoiceOrderDetailsViewController>();
+    ASSERT_TRUE(detail) << topClass();
+    EXPECT_FALSE(toastShows("订单不存在"));
+    EXPECT_EQ(detail->dataDic["id"], id);
+    EXPECT_EQ(detail->dataDic["order_type"], "3");
+
+    signInAs("1001", sample::kGuidePhone);
+    auto schedule = std::make_shared<YTGuideTripViewController>();
+    push(schedule);
+    settleAll();
+    EXPECT_NE(std::find(schedule->dataArray.begin(), schedule->dataArray.end(), "2026-05-27"), schedule->dataArray.end());
 }
 
 }  // namespace
