@@ -93,11 +93,9 @@ double addServiceSections(const ViewPtr& in, double y, double w, const Value& or
         auto section = std::make_shared<View>(Rect{0, y, w, 100});
         section->setClipsToBounds(true);
         in->addSubview(section);
-        auto icon = std::make_shared<ImageView>(Rect{0, 10, 90, 40});
-        icon->setImage(imageNamed(icons[k]));
-        icon->setContentMode(ContentMode::Center);
-        section->addSubview(icon);
-        makeLabel(section, {20, 52, 90, 20}, Font::system(14), Color::rgb(31, 132, 223),
+        static const char* names[] = {"徒步", "带车", "接机"};
+        section->addSubview(pictureOr(icons[k], {25, 10, 40, 40}, names[k], Color::rgb(31, 132, 223)));
+        makeLabel(section, {20, 54, 90, 20}, Font::system(14), Color::rgb(31, 132, 223),
                   std::string("共") + order[kinds[k].num].stringValue() + kinds[k].unit);
         const double bottom = addDayRows(section, w - 180, 10, 160, days);
         section->setFrame({0, y, w, std::max(bottom, 80.0)});
@@ -224,11 +222,9 @@ void EarlierDetailScreen::tuidingCilck(ViewPtr) {
     box->setBackgroundColor(Color::white());
     box->setCornerRadius(12);
     panel->addSubview(box);
-    auto picture = std::make_shared<ImageView>(Rect{w / 2 - 40, 0, 80, 80});
     const std::string pic = policyPicture(guideDic);
-    if (!pic.empty()) picture->setImage(imageNamed(pic));
-    picture->accessibilityIdentifier = pic.empty() ? "policyPicture" : pic;
-    panel->addSubview(picture);
+    if (!pic.empty())
+        panel->addSubview(pictureOr(pic, {w / 2 - 40, 0, 80, 80}, policyLevel(guideDic), Color::rgb(242, 99, 101)));
     const std::string text = policyText(guideDic);
     auto label = makeLabel(box, {10, 70, w - 40, 20}, Font::system(12), Color::darkGray(), text);
     label->numberOfLines = 0;
@@ -260,6 +256,8 @@ static ViewPtr panelPlaceholder(double w, double h, const Value& order) {
     makeLabel(page, {20, 30, w - 40, 24}, Font::boldSystem(17), Color::black(), "选择支付方式", TextAlignment::Center);
     makeLabel(page, {20, 70, w - 40, 30}, Font::system(20), Color::rgb(253, 163, 43),
               "￥" + order["cny_money"].stringValue(), TextAlignment::Center);
+    makeLabel(page, {20, 120, w - 40, 40}, Font::system(13), Color::gray(), "支付暂不可用，请返回订单详情稍后再试",
+              TextAlignment::Center);
     return page;
 }
 
@@ -278,7 +276,7 @@ void YTOrderDetailsViewController::viewDidLoad() {
     avatar->setBorderColor(Color::white());
     avatar->setBackgroundColor(Color::rgb(230, 230, 230));
     root->addSubview(avatar);
-    makeLabel(root, {w - 260, top - 30, 160, 20}, Font::boldSystem(17), Color::white(),
+    makeLabel(root, {w - 270, top - 30, 160, 20}, Font::boldSystem(17), Color::white(),
               guideDic["realName"].stringValue(), TextAlignment::Right);
 
     totalscrollView = std::make_shared<ScrollView>(Rect{0, top, w, h - top});
@@ -323,10 +321,7 @@ void YTOrderDetailsViewController::viewDidLoad() {
     // The note.
     auto note = std::make_shared<View>(Rect{0, y, w, 60});
     page->addSubview(note);
-    auto noteIcon = std::make_shared<ImageView>(Rect{0, 10, 90, 41});
-    noteIcon->setImage(imageNamed("pay_icon5"));
-    noteIcon->setContentMode(ContentMode::Center);
-    note->addSubview(noteIcon);
+    note->addSubview(pictureOr("pay_icon5", {25, 10, 40, 40}, "备注", Color::rgb(253, 163, 43)));
     const Value& remark = guideDic["remark"];
     const std::string remarkText = remark.isNull() ? "" : (remark.stringValue().empty() ? "暂无消息" : remark.stringValue());
     auto remarkLab = makeLabel(note, {w - 180, 20, 160, 20}, Font::system(11), Color::gray(), remarkText);
@@ -343,11 +338,13 @@ void YTOrderDetailsViewController::viewDidLoad() {
     for (int i = 0; i < 4; ++i) {
         auto cell = std::make_shared<View>(Rect{10 + cw * i, y, cw, 70});
         page->addSubview(cell);
-        auto pic = std::make_shared<ImageView>(Rect{(cw - 30) / 2, 8, 30, 30});
         std::string icon = icons[i];
         if (i == 1 && !policyPicture(guideDic).empty()) icon = policyPicture(guideDic);
-        if (!icon.empty()) pic->setImage(imageNamed(icon));
-        cell->addSubview(pic);
+        static const char* marks[] = {"聊", "退", "", "客"};
+        if (!icon.empty())
+            cell->addSubview(pictureOr(icon, {(cw - 34) / 2, 6, 34, 34}, i == 1 && !policyLevel(guideDic).empty()
+                                                                          ? policyLevel(guideDic) : marks[i],
+                                       i == 1 ? Color::rgb(242, 99, 101) : Color::rgb(31, 132, 223)));
         makeLabel(cell, {0, 44, cw, 20}, Font::system(12), Color::darkGray(), names[i], TextAlignment::Center);
         auto b = std::make_shared<Button>(Rect{0, 0, cw, 70});
         b->setBackgroundColor(Color::clear());

@@ -62,10 +62,8 @@ double serviceBlocks(const ViewPtr& in, double y, double w, const Value& order, 
         auto block = std::make_shared<View>(Rect{0, y, w, 100});
         block->setClipsToBounds(true);
         in->addSubview(block);
-        auto icon = std::make_shared<ImageView>(Rect{20, 17, 45, 33});
-        icon->setImage(imageNamed(icons[k]));
-        icon->setContentMode(ContentMode::Center);
-        block->addSubview(icon);
+        static const char* names[] = {"徒步", "带车", "接机"};
+        block->addSubview(pictureOr(icons[k], {22, 12, 40, 40}, names[k], Color::rgb(31, 132, 223)));
         makeLabel(block, {20, 54, 80, 20}, Font::system(14), Color::rgb(31, 132, 223),
                   std::string("共") + order[kinds[k].num].stringValue() + kinds[k].unit);
         double by = 10;
@@ -95,10 +93,7 @@ double remarkBlock(YTBaseViewController& screen, const ViewPtr& in, double y, do
     auto block = std::make_shared<View>(Rect{0, y, w, 60});
     block->setClipsToBounds(true);
     in->addSubview(block);
-    auto icon = std::make_shared<ImageView>(Rect{20, 10, 46, 41});
-    icon->setImage(imageNamed("pay_icon5"));
-    icon->setContentMode(ContentMode::Center);
-    block->addSubview(icon);
+    block->addSubview(pictureOr("pay_icon5", {22, 10, 40, 40}, "备注", Color::rgb(253, 163, 43)));
     const std::string text = remark.empty() ? "暂无消息" : remark;
     auto l = makeLabel(block, {w - textWidth - 20, 20, textWidth, 20}, Font::system(11), Color::gray(), text);
     l->numberOfLines = 0;

@@ -163,6 +163,29 @@ AttributedString amountText(const std::string& prefix, const std::string& amount
     return a;
 }
 
+ViewPtr pictureOr(const std::string& name, Rect frame, const std::string& text, Color color) {
+    auto image = name.empty() ? nullptr : imageNamed(name);
+    if (image && image->size().width > 1) {
+        auto view = std::make_shared<ImageView>(frame);
+        view->setImage(image);
+        view->setContentMode(ContentMode::ScaleAspectFit);
+        view->accessibilityIdentifier = name;
+        return view;
+    }
+    const double side = std::min(frame.width(), frame.height());
+    auto badge = std::make_shared<Label>(
+        Rect{frame.minX() + (frame.width() - side) / 2, frame.minY() + (frame.height() - side) / 2, side, side});
+    badge->setText(text);
+    badge->textAlignment = TextAlignment::Center;
+    badge->textColor = Color::white();
+    badge->font = Font::boldSystem(std::max(10.0, side / (utf16Length(text) > 1 ? 3.2 : 2.2)));
+    badge->setBackgroundColor(color);
+    badge->setCornerRadius(side / 2);
+    badge->setClipsToBounds(true);
+    badge->accessibilityIdentifier = name;
+    return badge;
+}
+
 // ---- cells ----
 
 namespace {
@@ -246,6 +269,7 @@ std::vector<ViewPtr> buildOrderCell() {
     c->setFrame({0, 0, 320, 110});
     auto card = std::make_shared<View>(Rect{8, 4, 304, 102});
     card->setBackgroundColor(Color::white());
+    card->setUserInteractionEnabled(false);
     c->addSubview(card);
     cell->nameImgView = std::make_shared<ImageView>(Rect{18, 12, 44, 44});
     cell->nameImgView->accessibilityIdentifier = "nameImgView";
@@ -273,6 +297,7 @@ std::vector<ViewPtr> buildThreeCell() {
     c->setFrame({0, 0, 320, 170});
     auto card = std::make_shared<View>(Rect{0, 5, 320, 160});
     card->setBackgroundColor(Color::white());
+    card->setUserInteractionEnabled(false);
     c->addSubview(card);
     cell->numberLab = label(c, {10, 10, 200, 20}, 12, "numberLab");
     cell->orederStatusLab = label(c, {220, 10, 90, 20}, 13, "orederStatusLab");

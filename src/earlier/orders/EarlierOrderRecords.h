@@ -66,6 +66,10 @@ bool hasItinerary(const plat::Value& order);
 // The amount of a list row: prefix in black 14, amount in orange 20.
 plat::AttributedString amountText(const std::string& prefix, const std::string& amount);
 
+// The named picture, or where the resources have none, a round badge with
+// the text, so the place never stays blank.
+plat::ViewPtr pictureOr(const std::string& name, plat::Rect frame, const std::string& text, plat::Color color);
+
 // ---- nib cells ----
 
 // A row of days: only its dateLab's frame is used.

@@ -1,6 +1,7 @@
 // The traveller's first-generation lists: my orders by state, my trips, and
 // bookings and trips.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "booking/YTChoicePaymentViewController.h"
@@ -62,6 +63,14 @@ ViewPtr tripsEmptyView(EarlierListScreen& screen, int list, const std::string& n
     return box;
 }
 
+// A badge grows from its 12-point circle to fit a longer count.
+void showBadge(const LabelPtr& badge, const std::string& text) {
+    badge->setText(text);
+    const double w = std::max(12.0, YTBaseViewController::labelAutoCalculateRectWith(text, badge->font, {100, 12}).width + 4);
+    const Rect f = badge->frame();
+    badge->setFrame({f.minX(), f.minY(), w, 12});
+}
+
 void leaveWithOrder(ViewController& screen) {
     NotificationCenter::defaultCenter().post("Order");
     if (auto nav = screen.navigationController()) nav->popViewControllerAnimated(true);
@@ -120,7 +129,7 @@ void YTOrderViewController::pageArrived(int list) {
     }
     if (list <= 1) {
         auto& badge = list == 0 ? pinjiaLab0 : pinjiaLab;
-        badge->setText(std::to_string(n));
+        showBadge(badge, std::to_string(n));
         badge->setAlpha(n ? 1 : 0);
     }
 }
@@ -128,7 +137,7 @@ void YTOrderViewController::pageArrived(int list) {
 void YTOrderViewController::countAnswered(const Value& answer) {
     const Value& rows1 = answer["respBody"]["rows1"];
     if (rows1.intValue() != 0) {
-        pinjiaLab->setText(rows1.stringValue());
+        showBadge(pinjiaLab, rows1.stringValue());
         pinjiaLab->setAlpha(1);
     } else {
         pinjiaLab->setAlpha(0);
@@ -154,7 +163,7 @@ TableViewCellPtr YTOrderViewController::cellFor(int list, size_t i) {
     cell->nameImgView->setCornerRadius(cell->nameImgView->bounds().height() / 2);
     cell->nameImgView->setClipsToBounds(true);
     cell->totalMoneyLab->font = Font::named("Arial-BoldMT", 15);
-    auto dash = std::make_shared<View>(Rect{20, cell->nameLab->frame().maxY() + 40, cell->frame().width() - 50, 1});
+    auto dash = std::make_shared<View>(Rect{20, cell->nameLab->frame().maxY() + 32, cell->frame().width() - 50, 1});
     dash->setBackgroundColor(Color::rgb(225, 225, 225));
     cell->contentView()->addSubview(dash);
     return cell;
