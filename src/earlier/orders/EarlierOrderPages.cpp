@@ -171,7 +171,7 @@ bool YTOrderDetailsThreeViewController::webViewShouldStartLoadWithRequest(WebVie
     // Commands are obeyed only from pages of the configured server.
     return WebBridge::route(wv, url, false, [this](const std::string& command, const std::string&) {
         if (command == "goToNext") LoadDatas();
-        else if (command == "getSession") webView->evaluateJavaScript(WebBridge::scriptCall("setSession", net::UserIDTime()), nullptr);
+        else if (command == "getSession") webView->stringByEvaluatingJavaScriptFromString(WebBridge::scriptCall("setSession", net::UserIDTime()));
     });
 }
 
