@@ -1,0 +1,296 @@
+// The paged lists: pages, last-page mark, refresh, failures, empty views,
+// tabs that keep their own rows, and the repeat after a silent re-login.
+
+#include <gtest/gtest.h>
+
+#include "earlier/orders/EarlierOrdersFixture.h"
+#include "orders/YTFormulateTripViewController.h"
+#include "orders/YTOrderEvaluationViewController.h"
+#include "orders/YTSeeTripViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+
+using namespace plat;
+using namespace earlier::orders;
+
+namespace {
+
+class EarlierOrderLists : public earliertest::EarlierOrdersTest {};
+
+// One list, one answer sequence: what each step asks and what the list then holds.
+TEST_F(EarlierOrderLists, PagingFollowsItsAnswersStepByStep) {
+    server->scriptSequence("/order/guide/list", {answer(rows(10, 1)), answer(rows(3, 11)), answer(rows(10, 21)),
+                                                 failure("0001", "服务繁忙"), answer(rows(4, 31))});
+    auto s = open<YTGuidOrderViewController>("YTGuidOrderViewController");
+    ASSERT_TRUE(s);
+    auto& list = *s->lists[0];
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        size_t rows;
+        std::string footer;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Step> steps = {
+        {"first page", [] {}, 10, "加载更多数据", {"1"}},
+        {"more", [&] { pullUp(list); }, 13, "已无更新的数据", {"1", "2"}},
+        {"nothing past the last page", [&] { pullUp(list); }, 13, "已无更新的数据", {"1", "2"}},
+        {"refresh clears the mark", [&] { pullDown(list); settle(); }, 10, "加载更多数据", {"1", "2", "1"}},
+        {"a failed page stays unread", [&] { pullUp(list); }, 10, "加载更多数据", {"1", "2", "1", "2"}},
+        {"the same page is asked again", [&] { pullUp(list); }, 14, "已无更新的数据", {"1", "2", "1", "2", "2"}},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.name);
+        st.act();
+        idle();
+        EXPECT_EQ(list.rows.count(), st.rows);
+        EXPECT_EQ(list.footerLab->text(), st.footer);
+        EXPECT_EQ(pagesAsked("/order/guide/list"), st.asked);
+    }
+    EXPECT_EQ(list.rows[size_t(13)]["id"].stringValue(), "34");
+    for (const auto& r : server->requestsTo("/order/guide/list")) {
+        EXPECT_EQ(argsOf(r)["pageSize"].stringValue(), "10");
+        EXPECT_EQ(r.queryParam("agent").empty(), false);
+    }
+}
+
+TEST_F(EarlierOrderLists, RowsStayUntilTheRefreshAnswerAndTheEmptyViewGoesWithRows) {
+    server->scriptSequence("/order/guide/list",
+                           {answer(Value::array()), answer(rows(2), 0.3), answer(Value::array())});
+    auto s = open<YTGuidOrderViewController>("YTGuidOrderViewController");
+    auto& list = *s->lists[0];
+    idle();
+    EXPECT_TRUE(list.emptyView);
+    EXPECT_TRUE(byText("这里暂时还没有订单哦"));
+    EXPECT_EQ(list.footerLab->text(), "已无更新的数据");
+    pullDown(list);
+    EXPECT_EQ(list.headerLab->text(), "加载中...");
+    idle();
+    EXPECT_EQ(list.rows.count(), 2u);
+    EXPECT_FALSE(list.emptyView);
+    EXPECT_FALSE(byText("这里暂时还没有订单哦"));
+    EXPECT_EQ(list.headerLab->text(), "下拉刷新");
+    // While the next refresh is on its way the two rows stay.
+    server->scriptSequence("/order/guide/list", {answer(Value::array(), 0.4)});
+    pullDown(list);
+    EXPECT_EQ(list.rows.count(), 2u);
+    EXPECT_EQ(list.table->numberOfRowsInSection(0), 2);
+    idle();
+    EXPECT_EQ(list.rows.count(), 0u);
+    EXPECT_TRUE(byText("这里暂时还没有订单哦"));
+}
+
+TEST_F(EarlierOrderLists, AnAnswerFillsOnlyTheTabThatAskedForIt) {
+    // The unpaid tab's first page is slow; the person moves on to the next tab meanwhile.
+    server->scriptHandler("/order/list", [](const testsupport::RecordedRequest& r) {
+        const std::string type = argsOf(r)["type"].stringValue();
+        if (type == "4") return answer(rows(10, 100), 0.5);
+        return answer(rows(2, 200));
+    });
+    server->scriptJson("/order/listcount", ok(Value::object({{"rows1", "12"}})));
+    ASSERT_TRUE(driver().open("YTOrderViewController", Value::object()).ok);
+    advance(0.5);
+    auto s = std::dynamic_pointer_cast<YTOrderViewController>(nav->topViewController());
+    ASSERT_TRUE(s);
+    tapOn(byText("待评价"));
+    idle();
+    settle();
+    ASSERT_EQ(s->lists[0]->rows.count(), 10u);
+    EXPECT_EQ(s->lists[0]->rows[size_t(0)]["id"].stringValue(), "100");
+    ASSERT_EQ(s->lists[1]->rows.count(), 2u);
+    EXPECT_EQ(s->lists[1]->rows[size_t(0)]["id"].stringValue(), "200");
+    EXPECT_EQ(s->lists[2]->rows.count(), 0u);
+    EXPECT_EQ(s->currentTab, 1);
+    // Badges: the unpaid rows held, and the count of orders to rate from the server.
+    EXPECT_EQ(s->pinjiaLab0->text(), "10");
+    EXPECT_EQ(s->pinjiaLab0->alpha(), 1);
+    EXPECT_EQ(s->pinjiaLab->text(), "12");
+    EXPECT_EQ(s->pinjiaLab->alpha(), 1);
+    EXPECT_EQ(server->requestsTo("/order/listcount").size(), 1u);
+    // Each request named its own tab's state.
+    std::vector<std::string> types;
+    for (const auto& r : server->requestsTo("/order/list")) types.push_back(argsOf(r)["type"].stringValue());
+    EXPECT_EQ(types, (std::vector<std::string>{"4", "1"}));
+}
+
+TEST_F(EarlierOrderLists, TabBadgesAndEmptyViewsFollowEachTabsAnswers) {
+    server->scriptHandler("/order/list", [](const testsupport::RecordedRequest& r) {
+        const std::string type = argsOf(r)["type"].stringValue();
+        return answer(type == "4" ? Value::array() : rows(type == "2" ? 0 : 3));
+    });
+    server->scriptJson("/order/listcount", ok(Value::object({{"rows1", "0"}})));
+    auto s = open<YTOrderViewController>("YTOrderViewController");
+    idle();
+    EXPECT_EQ(s->pinjiaLab0->alpha(), 0);
+    EXPECT_EQ(s->pinjiaLab->alpha(), 0);
+    EXPECT_TRUE(s->lists[0]->emptyView);
+    shot("earlier_orders_empty");
+    tapOn(byText("已评价"));
+    idle();
+    EXPECT_TRUE(s->lists[2]->emptyView);
+    tapOn(byText("已过期"));
+    idle();
+    EXPECT_FALSE(s->lists[3]->emptyView);
+    EXPECT_EQ(s->lists[3]->rows.count(), 3u);
+    // Swiping back to the first page reloads it from page 1.
+    server->clear();
+    ASSERT_TRUE(driver().scroll(s->scrollView, {0, 0}).ok);
+    idle();
+    EXPECT_EQ(s->currentTab, 0);
+    EXPECT_EQ(pagesAsked("/order/list", "4"), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(EarlierOrderLists, OnlyTheListThatLapsedIsAskedAgainAfterTheReLogin) {
+    int booked = 0;
+    server->scriptHandler("/seline/list", [&booked](const testsupport::RecordedRequest& r) {
+        if (argsOf(r)["type"].stringValue() == "0" && booked++ == 0) return failure("0107", "登录已失效");
+        return answer(Value::object({{"areaOrders", rows(2)}, {"selineOrders", Value::array()}}));
+    });
+    auto s = open<YTOrderThreeViewController>("YTOrderThreeViewController");
+    idle();
+    idle();
+    std::vector<std::string> types;
+    for (const auto& r : server->requestsTo("/seline/list")) types.push_back(argsOf(r)["type"].stringValue());
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<std::string>{"0", "0", "4"}));
+    EXPECT_EQ(server->requestsTo("/login").size(), 1u);
+    EXPECT_EQ(s->lists[0]->rows.count(), 2u);
+    EXPECT_EQ(s->lists[1]->rows.count(), 2u);
+}
+
+TEST_F(EarlierOrderLists, TheGuidesTwoTabsRepeatTheFeaturedLoadThatLapsed) {
+    server->scriptSequence("/seline/guide/list",
+                           {failure("0107", "登录已失效"),
+                            answer(Value::object({{"selineOrders", Value::array({order("L1", Value::object({{"order_type", "1"}, {"start_date", "20260610"}, {"GAME_DAY", "3"}}))})}}))});
+    server->scriptJson("/order/guide/list", ok(rows(10)));
+    auto s = open<YTGuidOrderTwoViewController>("YTGuidOrderTwoViewController");
+    // The person is on the free-travel tab when the re-login comes back.
+    ASSERT_TRUE(driver().scroll(s->scrollView, {s->scrollView->bounds().width(), 0}).ok);
+    idle();
+    idle();
+    EXPECT_EQ(server->requestsTo("/seline/guide/list").size(), 2u);
+    EXPECT_EQ(server->requestsTo("/order/guide/list").size(), 1u);
+    EXPECT_EQ(s->currentTab, 1);
+    EXPECT_EQ(s->lists[0]->rows.count(), 1u);
+    EXPECT_EQ(s->lists[0]->footerLab->text(), "已无更新的数据");
+    EXPECT_EQ(s->lists[1]->footerLab->text(), "加载更多数据");
+}
+
+TEST_F(EarlierOrderLists, TheComingTripsHandTheirSecondsSinceLoadToTheDetail) {
+    server->scriptJson("/order/willgo/list", ok(rows(3)));
+    server->scriptJson("/order/list", ok(Value::array()));
+    auto s = open<YTOrderTwoViewController>("YTOrderTwoViewController");
+    idle();
+    advance(7);
+    const int handed = s->shijian;
+    EXPECT_GE(handed, 7);
+    EXPECT_LE(handed, 9);
+    tapOn(byText("王小九"));
+    auto detail = std::dynamic_pointer_cast<YTOrderDetailsTwoViewController>(nav->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->shijianindxe, handed);
+    EXPECT_EQ(detail->shijianLab->text(), countdownText(600 - handed - 0));
+    // An hour on the list stops the count at 3600.
+    nav->popViewControllerAnimated(false);
+    settle();
+    advance(4000);
+    EXPECT_EQ(s->shijian, 3600);
+    // The past list is empty: its empty view leaves with "Order".
+    apptest::Observed order("Order");
+    ASSERT_TRUE(driver().scroll(s->scrollView, {s->scrollView->bounds().width(), 0}).ok);
+    tapOn(driver().find(ViewQuery::text("开始探索")));
+    EXPECT_EQ(order.infos.size(), 1u);
+    EXPECT_EQ(top(), "YTBaseViewController");
+}
+
+TEST_F(EarlierOrderLists, TripRowsOfferPayRatingAndItineraryByTheirState) {
+    server->scriptJson("/order/willgo/list",
+                       ok(Value::array({order("1", Value::object({{"pay_status", "0"}})),
+                                        order("2", Value::object({{"pay_status", "1"}, {"itinerary_id", ""}})),
+                                        order("3", Value::object({{"pay_status", "1"}, {"itinerary_id", "77"}}))})));
+    server->scriptJson("/order/list", ok(rows(1)));
+    auto s = open<YTOrderTwoViewController>("YTOrderTwoViewController");
+    idle();
+    auto cell = [&](int row) {
+        return std::dynamic_pointer_cast<YTOrederWillTableViewCell>(
+            s->lists[0]->table->cellForRowAtIndexPath(IndexPath{0, row}));
+    };
+    ASSERT_TRUE(cell(0));
+    EXPECT_EQ(cell(0)->stateLab->text(), "未付款");
+    EXPECT_EQ(cell(0)->orederBtn->currentTitle(), "去付款");
+    EXPECT_EQ(cell(1)->stateLab->text(), "已付款");
+    EXPECT_EQ(cell(1)->orederBtn->currentTitle(), "去评价");
+    EXPECT_EQ(cell(2)->orederBtn->currentTitle(), "查看行程");
+    EXPECT_EQ(cell(2)->seeBtn->currentTitle(), "去评价");
+    EXPECT_EQ(cell(0)->dateTxt->text(), "  2026-06-01将开始的旅程");
+    EXPECT_EQ(cell(0)->dayLab->text(), "x2天");
+
+    tapOn(cell(0)->orederBtn);
+    auto detail = std::dynamic_pointer_cast<YTOrderDetailsTwoViewController>(nav->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->isBack);
+    EXPECT_EQ(detail->totalscrollView->contentOffset().y, 2 * detail->totalscrollView->bounds().height());
+    tapOn(byId("back"));
+    EXPECT_EQ(top(), "YTOrderTwoViewController");
+
+    tapOn(cell(1)->orederBtn);
+    ASSERT_TRUE(driver().pressAlertButton("取消").ok);
+    settle();
+    EXPECT_EQ(top(), "YTOrderTwoViewController");
+    tapOn(cell(1)->orederBtn);
+    ASSERT_TRUE(driver().pressAlertButton("确定").ok);
+    settle();
+    auto rating = std::dynamic_pointer_cast<YTOrderEvaluationViewController>(nav->topViewController());
+    ASSERT_TRUE(rating);
+    EXPECT_EQ(rating->guideDic["id"].stringValue(), "2");
+    EXPECT_FALSE(rating->isChoice);
+    nav->popViewControllerAnimated(false);
+    settle();
+
+    tapOn(cell(2)->orederBtn);
+    auto trip = std::dynamic_pointer_cast<YTSeeTripViewController>(nav->topViewController());
+    ASSERT_TRUE(trip);
+    EXPECT_EQ(trip->GuidStr, "游客");
+    EXPECT_EQ(trip->guidDic["id"].stringValue(), "3");
+}
+
+TEST_F(EarlierOrderLists, GuideRowsActOnTheirItinerary) {
+    struct Case {
+        Value extra;
+        std::string title, state;
+        std::string opens;  // class on top after a tap, or the toast
+        std::string how;
+    };
+    const std::vector<Case> cases = {
+        {Value::object({{"com_Num", "0"}, {"itinerary_id", ""}}), "制定行程", "已付款", "YTFormulateTripViewController", "制定"},
+        {Value::object({{"com_Num", "0"}, {"itinerary_id", "5"}, {"travel_status", "2"}}), "修改行程", "已付款",
+         "YTFormulateTripViewController", "修改"},
+        {Value::object({{"com_Num", "0"}, {"itinerary_id", "5"}, {"travel_status", "3"}}), "查看行程", "已付款",
+         "YTSeeTripViewController", ""},
+        {Value::object({{"com_Num", "1"}, {"itinerary_id", ""}}), "查看行程", "已结束", "订单已结束", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title + c.state + c.opens);
+        server->scriptJson("/order/guide/list", ok(Value::array({order("9", c.extra)})));
+        auto s = open<YTGuidOrderViewController>("YTGuidOrderViewController");
+        idle();
+        auto cell = std::dynamic_pointer_cast<YTOrederWillTableViewCell>(
+            s->lists[0]->table->cellForRowAtIndexPath(IndexPath{0, 0}));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->orederBtn->currentTitle(), c.title);
+        EXPECT_EQ(cell->stateLab->text(), c.state);
+        tapOn(cell->orederBtn);
+        if (c.opens.rfind("YT", 0) == 0) {
+            EXPECT_EQ(top(), c.opens);
+            if (auto e = std::dynamic_pointer_cast<YTFormulateTripViewController>(nav->topViewController()))
+                EXPECT_EQ(e->jiemianCtr, c.how);
+        } else {
+            EXPECT_TRUE(toastShows(c.opens));
+            EXPECT_EQ(top(), "YTGuidOrderViewController");
+        }
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        advance(3);
+    }
+}
+
+}  // namespace
