@@ -281,15 +281,15 @@ private:
         }
         const Value& r = *order;
         std::string body;
-        body += pg::picture(r["GAME_IMG"].stringValue(), "cover");
+        body += pg::picture(r["GAME_IMG"].stringValue(), "hero");
         body += "<h2>" + pg::escape(r["GAME_TITLE"].stringValue()) + "</h2>";
         body += "<p>订单编号：" + pg::escape(r["id"].stringValue()) + "</p>";
         body += "<p>目的地：" + pg::escape(r["area_name"].stringValue()) + " · " +
                 pg::escape(r["GAME_DAY"].stringValue()) + "天</p>";
         body += "<p>出发日期：" + pg::escape(r["start_date"].stringValue()) + "</p>";
         body += "<p>订单金额：￥" + pg::escape(r["cny_money"].stringValue()) + "</p>";
-        body += "<p>" + std::string(r["pay_status"].intValue() ? "已支付" : "待支付") + "</p>";
-        body += pg::action("goToNext", "", "<div class=\"button\">查看线路详情</div>");
+        body += "<p class=\"price\">" + std::string(r["pay_status"].intValue() ? "已支付" : "待支付") + "</p>";
+        body += "<div class=\"bar\">" + pg::action("goToNext", "", "查看线路详情", "btn") + "</div>";
         return moduleHtml(pg::document("订单详情", body));
     }
 

@@ -228,7 +228,7 @@ void buildWillParts(const std::shared_ptr<Cell>& cell, bool buttons) {
     cell->dateTxt->font = Font::system(13);
     cell->dateTxt->accessibilityIdentifier = "dateTxt";
     c->addSubview(cell->dateTxt);
-    cell->stateLab = label(c, {230, 8, 80, 24}, 13, "stateLab");
+    cell->stateLab = label(c, {222, 8, 80, 24}, 13, "stateLab");
     cell->stateLab->textAlignment = TextAlignment::Right;
     cell->iconImgView = std::make_shared<ImageView>(Rect{18, 40, 50, 50});
     cell->iconImgView->accessibilityIdentifier = "iconImgView";
@@ -308,8 +308,8 @@ std::vector<ViewPtr> buildThreeCell() {
     cell->cityDetaildeView = std::make_shared<View>(Rect{0, 30, 320, 80});
     c->addSubview(cell->cityDetaildeView);
     cell->biaoTiLab = label(cell->cityDetaildeView, {100, 6, 130, 40}, 15, "biaoTiLab");
-    cell->cityLab = label(c, {100, 78, 100, 20}, 13, "cityLab");
-    cell->timeLab = label(c, {200, 78, 60, 20}, 13, "timeLab");
+    cell->cityLab = label(c, {100, 92, 100, 20}, 13, "cityLab");
+    cell->timeLab = label(c, {200, 92, 60, 20}, 13, "timeLab");
     cell->moneyLab = label(c, {10, 128, 120, 26}, 14, "moneyLab");
     cell->lianXiBtn = std::make_shared<Button>(Rect{140, 128, 80, 28});
     cell->lianXiBtn->accessibilityIdentifier = "lianXiBtn";
