@@ -583,9 +583,13 @@ void YTOrderDetailsTwoViewController::viewDidLoad() {
     auto level = makeLabel(policy, {120, 0, w - 160, 50}, Font::system(16), Color::red(), policyLevel(guideDic),
                            TextAlignment::Right);
     level->accessibilityIdentifier = "policyLevel";
-    auto arrow = std::make_shared<ImageView>(Rect{w - 35, 17, 10, 15});
-    arrow->setImage(imageNamed("me_list_icon4"));
-    policy->addSubview(arrow);
+    if (imageNamed("me_list_icon4")->size().width > 1) {
+        auto arrow = std::make_shared<ImageView>(Rect{w - 35, 17, 10, 15});
+        arrow->setImage(imageNamed("me_list_icon4"));
+        policy->addSubview(arrow);
+    } else {
+        makeLabel(policy, {w - 36, 0, 16, 50}, Font::system(18), Color::lightGray(), "›");
+    }
     auto policyButton = std::make_shared<Button>(Rect{0, 0, w, 50});
     policyButton->accessibilityIdentifier = "policyRow";
     policyButton->addTarget(static_cast<EarlierDetailScreen*>(this), &EarlierDetailScreen::tuidingCilck, TouchUpInside);

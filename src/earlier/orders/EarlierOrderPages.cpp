@@ -266,10 +266,13 @@ void YTOrderSuccessViewController::viewDidLoad() {
     bubble->setBackgroundColor(Color::rgb(31, 132, 223));
     bubble->setCornerRadius(10);
     page->addSubview(bubble);
-    auto hello = makeLabel(bubble, {10, 4, w - 120, 34}, Font::system(12), Color::white(),
-                           "您好，我是为你服务的小9，\n期待未来和你度过愉快的假期(^_^)");
+    const std::string greeting = "您好，我是为你服务的小9，\n期待未来和你度过愉快的假期(^_^)";
+    auto hello = makeLabel(bubble, {10, 5, w - 120, 34}, Font::system(12), Color::white(), greeting);
     hello->numberOfLines = 0;
-    y = bubble->frame().maxY() + 10;
+    const Size hs = labelAutoCalculateRectWith(greeting, hello->font, {w - 120, 1000});
+    hello->setFrame({10, 5, w - 120, hs.height});
+    bubble->setFrame({80, y + 5, w - 100, hello->frame().maxY() + 5});
+    y = std::max(bubble->frame().maxY(), avatar->frame().maxY()) + 10;
 
     auto details = std::make_shared<View>(Rect{0, y, w, 300});
     page->addSubview(details);
@@ -635,7 +638,8 @@ void YTGuideMakeTravelViewController::viewDidLoad() {
     scrollView->showsVerticalScrollIndicator = false;
     root->addSubview(scrollView);
     auto frame = std::make_shared<ImageView>(Rect{10, 10, w - 20, 300});
-    frame->setImage(imageNamed("comp_3"));
+    // Stretched from its 10-point caps, as the original frame picture is.
+    frame->setImage(imageNamed("comp_3")->withCapInsets({10, 10, 10, 10}));
     frame->setBackgroundColor(Color::white());
     frame->setBorderWidth(1);
     frame->setBorderColor(Color::rgb(220, 220, 220));
