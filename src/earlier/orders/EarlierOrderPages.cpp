@@ -15,7 +15,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Keyboard.h"
 
 using namespace plat;
 
@@ -664,6 +666,36 @@ void YTGuideMakeTravelViewController::viewDidLoad() {
     submit->setClipsToBounds(true);
     submit->addTarget(this, &YTGuideMakeTravelViewController::TiJiaoCilck, TouchUpInside);
     scrollView->setContentSize({w, submit->frame().maxY() + 20});
+
+    // A tap outside the text ends editing.
+    auto recognizer = std::make_shared<TapGestureRecognizer>();
+    recognizer->cancelsTouchesInView = false;
+    std::weak_ptr<YTGuideMakeTravelViewController> weak =
+        std::static_pointer_cast<YTGuideMakeTravelViewController>(shared_from_this());
+    recognizer->addTarget([weak](const GestureRecognizerPtr& g) {
+        auto me = weak.lock();
+        if (!me) return;
+        for (auto v = me->view()->hitTest(g->locationInView(me->view())); v; v = v->superview())
+            if (std::dynamic_pointer_cast<TextView>(v)) return;
+        me->view()->endEditing(true);
+    });
+    root->addGestureRecognizer(recognizer);
+    // The scroll area ends at the keyboard's top while it is up.
+    auto& nc = NotificationCenter::defaultCenter();
+    nc.addObserver(self(), kKeyboardWillChangeFrameNotification, [weak](const Notification& n) {
+        auto me = weak.lock();
+        if (!me) return;
+        const Rect f = me->scrollView->frame();
+        const double keyboard = n.userInfo["frameEnd"]["height"].doubleValue();
+        me->scrollView->setFrame({0, f.minY(), me->view()->bounds().width(),
+                                  std::max(0.0, me->view()->bounds().height() - keyboard - kBarHeight)});
+    });
+    nc.addObserver(self(), kKeyboardWillHideNotification, [weak](const Notification&) {
+        auto me = weak.lock();
+        if (!me) return;
+        const Rect f = me->scrollView->frame();
+        me->scrollView->setFrame({f.minX(), f.minY(), f.width(), me->view()->bounds().height() - f.minY()});
+    });
 }
 
 void YTGuideMakeTravelViewController::textViewDidChangeSelection(TextView& tv) {

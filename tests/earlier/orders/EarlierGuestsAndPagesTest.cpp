@@ -6,6 +6,7 @@
 #include "discover/YTChoiceDetailViewController.h"
 #include "earlier/orders/EarlierOrdersFixture.h"
 #include "platform/foundation/Text.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 
 using namespace plat;
@@ -154,6 +155,23 @@ TEST_F(EarlierGuests, TheItineraryMessageIsSentBetween50And1000UnitsWithoutSplit
     EXPECT_EQ(m->txtLab->text(), YTGuideMakeTravelViewController::kSample);
 }
 
+TEST_F(EarlierGuests, TheScrollAreaEndsAtTheKeyboardWhileItIsUp) {
+    auto m = open<YTGuideMakeTravelViewController>(
+        "YTGuideMakeTravelViewController", Value::object({{"dataDic", Value::object({{"uid", "5001"}, {"email", "e"}})}}));
+    const double h = m->view()->bounds().height();
+    EXPECT_EQ(m->scrollView->frame().maxY(), h);
+    tapOn(m->txtView);
+    settle();
+    EXPECT_TRUE(m->txtView->isFirstResponder());
+    EXPECT_EQ(m->scrollView->frame().maxY(), h - Keyboard::kHeight);
+    // A tap outside the text puts the keyboard away and the area reaches the bottom again.
+    auto r = driver().tapAt({m->view()->bounds().width() / 2, h - 20});
+    ASSERT_TRUE(r.ok) << r.error;
+    settle();
+    EXPECT_FALSE(m->txtView->isFirstResponder());
+    EXPECT_EQ(m->scrollView->frame().maxY(), h);
+}
+
 TEST_F(EarlierGuests, ASentItineraryClosesTheScreenASecondLaterAndAFailureKeepsTheText) {
     server->scriptSequence("/hx/upTravel", {failure("0001", "发送失败"), failure("0107", "登录已失效"), answer(Value(""))});
     push(std::make_shared<YTBaseViewController>());
@@ -246,14 +264,15 @@ TEST_F(EarlierLinePage, BridgeCommandsAreObeyedOnlyFromTheServersPages) {
     EXPECT_EQ(line->dataDic["id"].stringValue(), "3");
 }
 
-TEST_F(EarlierLinePage, APageFromAnotherHostGetsNoSession) {
-    const std::string foreign = "http://localhost:" + std::to_string(server->port()) + "/seline/detail";
-    server->script("/seline/detail", {200, {}, "<html>x</html>", "text/html"});
+TEST_F(EarlierLinePage, APageFromAnotherHostGetsNoSessionEvenAfterARedirect) {
+    const std::string foreign = "http://localhost:" + std::to_string(server->port()) + "/elsewhere";
+    server->script("/elsewhere", {200, {}, "<html>x</html>", "text/html"});
+    // The order page of our server sends the web view on to another host.
+    server->script("/seline/detail", {302, {{"Location", foreign}}, ""});
     auto p = open<YTOrderDetailsThreeViewController>("YTOrderDetailsThreeViewController",
                                                      Value::object({{"dataDic", Value::object({{"id", "L9"}})}}));
     idle();
-    p->webView->loadRequest(foreign);
-    idle();
+    settle();
     ASSERT_EQ(p->webView->currentURL(), foreign);
     auto r = driver().navigateWeb("objc://getSession?/?");
     EXPECT_FALSE(r.allowed);

@@ -294,3 +294,103 @@ TEST_F(EarlierOrderLists, GuideRowsActOnTheirItinerary) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every paged list of these screens, through one answer sequence: page 1,
+// more, the last page, a refresh, a failure and a lapsed log-in.
+class EveryPagedList : public earliertest::EarlierOrdersTest {};
+
+TEST_F(EveryPagedList, FollowsTheSameAnswerSequence) {
+    struct ListCase {
+        std::string cls;
+        Value inputs;
+        int list;
+        std::string path, type;
+    };
+    const std::vector<ListCase> cases = {
+        {"YTOrderViewController", Value::object(), 0, "/order/list", "4"},
+        {"YTOrderViewController", Value::object(), 1, "/order/list", "1"},
+        {"YTOrderViewController", Value::object(), 2, "/order/list", "2"},
+        {"YTOrderViewController", Value::object(), 3, "/order/list", "3"},
+        {"YTOrderTwoViewController", Value::object(), 0, "/order/willgo/list", ""},
+        {"YTOrderTwoViewController", Value::object(), 1, "/order/list", "2"},
+        {"YTOrderThreeViewController", Value::object(), 0, "/seline/list", "0"},
+        {"YTOrderThreeViewController", Value::object(), 1, "/seline/list", "4"},
+        {"YTGuidOrderViewController", Value::object(), 0, "/order/guide/list", ""},
+        {"YTGuidOrderViewController", Value::object({{"isTrip", true}}), 0, "/order/guide/travel/list", ""},
+        {"YTGuidOrderTwoViewController", Value::object(), 0, "/seline/guide/list", ""},
+        {"YTGuidOrderTwoViewController", Value::object(), 1, "/order/guide/list", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls + " list " + std::to_string(c.list));
+        server->clear();
+        auto wrap = [path = c.path](const Value& rows) {
+            if (path == "/seline/list") return Value::object({{"areaOrders", rows}, {"selineOrders", Value::array()}});
+            if (path == "/seline/guide/list") return Value::object({{"selineOrders", rows}});
+            return rows;
+        };
+        auto isTarget = [c](const testsupport::RecordedRequest& r) {
+            return r.path == c.path && (c.type.empty() || argsOf(r)["type"].stringValue() == c.type);
+        };
+        auto seen = std::make_shared<int>(0);
+        const std::vector<testsupport::Scripted> sequence = {
+            answer(wrap(rows(10, 1))), answer(wrap(rows(3, 11))), answer(wrap(rows(10, 21))),
+            failure("0001", "服务繁忙"), failure("0107", "登录已失效"), answer(wrap(rows(4, 31)))};
+        auto handler = [=](const testsupport::RecordedRequest& r) {
+            if (!isTarget(r)) return answer(wrap(rows(10, 900)));
+            const size_t i = size_t((*seen)++);
+            return sequence[std::min(i, sequence.size() - 1)];
+        };
+        for (const char* path : {"/order/list", "/order/willgo/list", "/seline/list", "/order/guide/list",
+                                 "/order/guide/travel/list", "/seline/guide/list"})
+            server->scriptHandler(path, handler);
+        auto s = open<EarlierListScreen>(c.cls, c.inputs);
+        ASSERT_TRUE(s);
+        idle();
+        if (c.list > 0) {
+            tapOn(s->tabButtons[size_t(c.list)]);
+            idle();
+        }
+        auto& l = *s->lists[size_t(c.list)];
+        EXPECT_EQ(l.rows.count(), 10u);
+        EXPECT_EQ(l.footerLab->text(), "加载更多数据");
+        pullUp(l);
+        idle();
+        EXPECT_EQ(l.rows.count(), 13u);
+        EXPECT_EQ(l.footerLab->text(), "已无更新的数据");
+        pullUp(l);
+        idle();
+        pullDown(l);
+        idle();
+        settle();
+        EXPECT_EQ(l.rows.count(), 10u);
+        EXPECT_EQ(l.footerLab->text(), "加载更多数据");
+        pullUp(l);
+        idle();
+        EXPECT_EQ(l.rows.count(), 10u);
+        EXPECT_EQ(l.pageNo, 1);
+        advance(2);
+        pullUp(l);
+        idle();
+        idle();
+        settle();
+        EXPECT_EQ(l.rows.count(), 14u);
+        EXPECT_EQ(l.rows[size_t(13)]["id"].stringValue(), "34");
+        std::vector<std::string> asked;
+        for (const auto& r : server->requestsTo(c.path))
+            if (isTarget(r)) asked.push_back(argsOf(r)["pageNo"].stringValue());
+        EXPECT_EQ(asked, (std::vector<std::string>{"1", "2", "1", "2", "2", "2"}));
+        EXPECT_EQ(server->requestsTo("/login").size(), 1u);
+        // The other list of the screen was asked for its first page once, and never again.
+        for (const auto& other : s->lists) {
+            if (other->index == c.list) continue;
+            EXPECT_LE(other->pageNo, 1);
+        }
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        advance(3);
+    }
+}
+
+}  // namespace
