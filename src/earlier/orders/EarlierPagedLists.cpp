@@ -240,8 +240,9 @@ void EarlierListScreen::showEmpty(int list, bool show) {
     if (!l.emptyView) return;
     const Rect tf = l.table->bounds();
     const Rect f = l.emptyView->frame();
-    if (f.width() < tf.width())
-        l.emptyView->setFrame({(tf.width() - f.width()) / 2, (tf.height() - f.height()) / 2 - 40, f.width(), f.height()});
+    // Centred on the list, unless the view already fills it (the trips' own empty views).
+    if (f.height() < tf.height())
+        l.emptyView->setFrame({(tf.width() - f.width()) / 2, (tf.height() - f.height()) / 2, f.width(), f.height()});
     l.table->addSubview(l.emptyView);
 }
 
@@ -285,7 +286,8 @@ int EarlierListScreen::numberOfRowsInSection(TableView& tv, int) {
 
 TableViewCellPtr EarlierListScreen::cellForRowAtIndexPath(TableView& tv, const IndexPath& indexPath) {
     const int list = listOf(tv);
-    auto cell = cellFor(list, size_t(indexPath.row));
+    TableViewCellPtr cell;
+    if (list >= 0 && size_t(indexPath.row) < lists[size_t(list)]->rows.count()) cell = cellFor(list, size_t(indexPath.row));
     if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "empty");
     cell->selectionStyle = TableViewCellSelectionStyle::None;
     cell->setBackgroundColor(Color::clear());

@@ -197,6 +197,8 @@ TEST_F(EarlierOrderLists, TheComingTripsHandTheirSecondsSinceLoadToTheDetail) {
     // The past list is empty: its empty view leaves with "Order".
     apptest::Observed order("Order");
     ASSERT_TRUE(driver().scroll(s->scrollView, {s->scrollView->bounds().width(), 0}).ok);
+    settle();
+    shot("earlier_trips_empty");
     tapOn(driver().find(ViewQuery::text("开始探索")));
     EXPECT_EQ(order.infos.size(), 1u);
     EXPECT_EQ(top(), "YTBaseViewController");
@@ -370,6 +372,9 @@ TEST_F(EveryPagedList, FollowsTheSameAnswerSequence) {
         idle();
         EXPECT_EQ(l.rows.count(), 10u);
         EXPECT_EQ(l.pageNo, 1);
+        advance(0.5);
+        EXPECT_TRUE(toastShows("服务繁忙"));
+        if (c.list == 0 && c.cls == "YTOrderThreeViewController") shot("earlier_three_failed");
         advance(2);
         pullUp(l);
         idle();
@@ -391,6 +396,79 @@ TEST_F(EveryPagedList, FollowsTheSameAnswerSequence) {
         settle();
         advance(3);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class OddAnswers : public earliertest::EarlierOrdersTest {};
+
+// Answers of the wrong shape never crash a list: only object rows are kept.
+TEST_F(OddAnswers, ListsKeepOnlyRowsTheyCanRead) {
+    const std::vector<std::string> bodies = {
+        R"({"errCode":"0000","msg":"","respBody":"oops"})",
+        R"({"errCode":"0000","msg":"","respBody":{"areaOrders":5,"selineOrders":[null,{"id":7,"GAME_DAY":[1]}]}})",
+        R"({"errCode":"0000","msg":"","respBody":[1,"a",null,{"id":5,"tp_run_date":7,"cny_money":{"x":1},"pay_status":"x","icon":9}]})",
+        R"({"errCode":"0000"})",
+        R"(not json)",
+        R"({"errCode":7,"msg":["x"]})",
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body);
+        for (const char* path : {"/order/list", "/order/listcount", "/order/willgo/list", "/seline/list",
+                                 "/order/guide/list", "/seline/guide/list", "/personal/getguests"})
+            server->script(path, {200, {}, body});
+        for (const char* cls : {"YTOrderViewController", "YTOrderTwoViewController", "YTOrderThreeViewController",
+                                "YTGuidOrderViewController", "YTGuidOrderTwoViewController", "YTGuideGuestViewController"}) {
+            SCOPED_TRACE(cls);
+            ASSERT_TRUE(driver().open(cls, Value::object()).ok);
+            idle();
+            settle();
+            if (auto s = std::dynamic_pointer_cast<EarlierListScreen>(nav->topViewController()))
+                for (const auto& l : s->lists) {
+                    for (const auto& r : l->rows.items()) EXPECT_TRUE(r.isObject());
+                    l->table->reloadData();
+                    for (int i = 0; i < l->table->numberOfRowsInSection(0); ++i)
+                        EXPECT_TRUE(l->table->cellForRowAtIndexPath(IndexPath{0, i}));
+                }
+            nav->popToRootViewControllerAnimated(false);
+            settle();
+            advance(3);
+        }
+    }
+}
+
+TEST_F(OddAnswers, DetailsOfOrdersWithFieldsOfTheWrongTypeStillOpen) {
+    const Value odd = Value::object({{"id", 5},
+                                     {"createDate", "soon"},
+                                     {"cny_money", Value::array()},
+                                     {"tp_run_date", ",,2026"},
+                                     {"tp_car_date", 20260601},
+                                     {"serve_pp_date", Value::object()},
+                                     {"back_order", "9"},
+                                     {"seconds", "-50"},
+                                     {"com_Num", Value()},
+                                     {"hx_id", ""}});
+    for (const char* cls : {"YTOrderDetailsTwoViewController", "YTGuidOrderDetailsViewController",
+                            "YTOrderSuccessViewController"}) {
+        SCOPED_TRACE(cls);
+        ASSERT_TRUE(driver().open(cls, Value::object({{"guideDic", odd}})).ok);
+        settle();
+        advance(2);
+        // No messaging account: the chat does not open.
+        if (auto chat = driver().find(ViewQuery::text("聊一聊"))) {
+            tapOn(chat);
+            EXPECT_EQ(top(), cls);
+        }
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+    ASSERT_TRUE(driver().open("YTOrderDetailsViewController", Value::object({{"guideDic", odd}, {"stasindxe", 1}})).ok);
+    idle();
+    settle();
+    EXPECT_FALSE(driver().open("YTOrderDetailsViewController", Value::object({{"guideDic", "x"}})).ok);
+    EXPECT_FALSE(driver().open("YTOrderDetailsThreeViewController", Value::object()).ok);
 }
 
 }  // namespace
