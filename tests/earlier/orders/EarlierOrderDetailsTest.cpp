@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chat/ChatRecords.h"
 #include "chat/ChatViewController.h"
 #include "earlier/orders/EarlierOrdersFixture.h"
 #include "orders/YTFormulateTripViewController.h"
@@ -184,6 +185,21 @@ TEST_F(EarlierOrderDetails, TheFirstDetailsBottomFollowsTheTabState) {
         auto conv = ChatClient::shared().conversationForChatter("xiaojiu1001");
         ASSERT_TRUE(conv);
         EXPECT_EQ(conv->ext()["user"]["area_city"].stringValue(), "11");
+        nav->popViewControllerAnimated(false);
+        settle();
+        // Customer service: the order-and-payment account, without a partner record.
+        tapOn(byId("query903"));
+        auto chat = std::dynamic_pointer_cast<ChatViewController>(nav->topViewController());
+        ASSERT_TRUE(chat);
+        EXPECT_EQ(chat->chatter(), chatrecords::serviceChatAccounts().at(1));
+        nav->popViewControllerAnimated(false);
+        settle();
+        if (c.state == 2) {
+            tapOn(byText("立即评价"));
+            ASSERT_TRUE(driver().pressAlertButton("确定").ok);
+            settle();
+            EXPECT_EQ(top(), "YTOrderEvaluationViewController");
+        }
         nav->popToRootViewControllerAnimated(false);
         settle();
     }

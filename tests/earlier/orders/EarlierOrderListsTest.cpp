@@ -8,6 +8,7 @@
 #include "orders/YTOrderEvaluationViewController.h"
 #include "orders/YTSeeTripViewController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/services/ChatClient.h"
 
 using namespace plat;
 using namespace earlier::orders;
@@ -469,6 +470,142 @@ TEST_F(OddAnswers, DetailsOfOrdersWithFieldsOfTheWrongTypeStillOpen) {
     settle();
     EXPECT_FALSE(driver().open("YTOrderDetailsViewController", Value::object({{"guideDic", "x"}})).ok);
     EXPECT_FALSE(driver().open("YTOrderDetailsThreeViewController", Value::object()).ok);
+}
+
+}  // namespace
+
+namespace {
+
+class BookingsAndTrips : public earliertest::EarlierOrdersTest {
+protected:
+    static Value line(const std::string& id, const std::string& paid) {
+        return Value::object({{"id", id},
+                              {"order_type", "1"},
+                              {"cny_money", "1999.00"},
+                              {"GAME_TITLE", "东京经典一日游"},
+                              {"GAME_DAY", "1"},
+                              {"GAME_IMG", ""},
+                              {"area_name", "东京"},
+                              {"pay_status", paid},
+                              {"uid", "1001"},
+                              {"realName", "王小九"},
+                              {"area_city", "12"},
+                              {"hx_id", "xiaojiu1001"},
+                              {"back_order", "3"},
+                              {"accType", "1"},
+                              {"icon", ""}});
+    }
+};
+
+TEST_F(BookingsAndTrips, RowsMixServiceAndLineOrdersAndOpenTheirOwnScreens) {
+    server->script("/seline/detail", {200, {}, "<html>x</html>", "text/html"});
+    server->scriptHandler("/seline/list", [](const testsupport::RecordedRequest& r) {
+        if (argsOf(r)["type"].stringValue() == "0")
+            return answer(Value::object({{"areaOrders", Value::array({order("S1")})},
+                                         {"selineOrders", Value::array({line("L1", "0")})}}));
+        return answer(Value::object(
+            {{"areaOrders", Value::array({order("S2", Value::object({{"pay_status", "1"}, {"com_Num", "0"}})),
+                                          order("S3", Value::object({{"pay_status", "1"}, {"com_Num", "2"}}))})},
+             {"selineOrders", Value::array({line("L2", "1")})}}));
+    });
+    auto s = open<YTOrderThreeViewController>("YTOrderThreeViewController");
+    idle();
+    settle();
+    ASSERT_EQ(s->lists[0]->rows.count(), 2u);
+    EXPECT_EQ(s->lists[0]->rows[size_t(1)]["id"].stringValue(), "L1");
+    auto cell = [&](int list, int row) {
+        return std::dynamic_pointer_cast<YTOrederThreeTableViewCell>(
+            s->lists[size_t(list)]->table->cellForRowAtIndexPath(IndexPath{0, row}));
+    };
+    EXPECT_EQ(cell(0, 0)->numberLab->text(), "订单编号：S1");
+    EXPECT_EQ(cell(0, 0)->timeLab->text(), "2天");
+    EXPECT_EQ(cell(0, 1)->timeLab->text(), "1天");
+    EXPECT_EQ(cell(0, 1)->orederStatusLab->text(), "待支付");
+    EXPECT_EQ(cell(1, 0)->orederStatusLab->text(), "已支付");
+    EXPECT_EQ(cell(1, 1)->orederStatusLab->text(), "已评价");
+    EXPECT_EQ(cell(1, 1)->zhifuBtn->currentTitle(), "联系小九");
+    EXPECT_EQ(cell(1, 2)->zhifuBtn->currentTitle(), "联系小9");
+
+    // A booked service row hands the seconds since the load; a booked line opens with its pay bar.
+    advance(4);
+    const int counted = s->shijian;
+    tapOn(cell(0, 0)->numberLab);
+    auto detail = std::dynamic_pointer_cast<YTOrderDetailsTwoViewController>(nav->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->shijianindxe, counted);
+    EXPECT_GE(detail->shijianindxe, 4);
+    tapOn(byId("back"));
+    tapOn(cell(0, 1)->numberLab);
+    auto page = std::dynamic_pointer_cast<YTOrderDetailsThreeViewController>(nav->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->stactStr, "0");
+    EXPECT_TRUE(byId("payBar"));
+    tapOn(byId("back"));
+    tapOn(cell(0, 1)->zhifuBtn);
+    EXPECT_EQ(top(), "YTChoicePaymentViewController");
+    tapOn(byId("back"));
+    tapOn(cell(0, 1)->lianXiBtn);
+    EXPECT_EQ(top(), "ChatViewController");
+    auto conv = ChatClient::shared().conversationForChatter("xiaojiu1001");
+    ASSERT_TRUE(conv);
+    EXPECT_EQ(conv->ext()["user"]["area_city"].stringValue(), "12");
+    EXPECT_EQ(conv->ext()["user"]["back_order"].stringValue(), "3");
+    nav->popViewControllerAnimated(false);
+    settle();
+
+    // On the trips tab: a rated service row opens its detail as rated; an unrated one without an itinerary says so.
+    tapOn(s->tabButtons[1]);
+    tapOn(cell(1, 1)->numberLab);
+    detail = std::dynamic_pointer_cast<YTOrderDetailsTwoViewController>(nav->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->stasindxe, 2);
+    tapOn(byId("back"));
+    tapOn(cell(1, 0)->lianXiBtn);
+    EXPECT_TRUE(toastShows("小9还没给您制定行程，请联系小9"));
+    advance(2);
+    tapOn(cell(1, 0)->zhifuBtn);
+    ASSERT_TRUE(driver().pressAlertButton("确定").ok);
+    settle();
+    EXPECT_EQ(top(), "YTOrderEvaluationViewController");
+    nav->popViewControllerAnimated(false);
+    settle();
+    tapOn(cell(1, 2)->numberLab);
+    page = std::dynamic_pointer_cast<YTOrderDetailsThreeViewController>(nav->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->stactStr, "1");
+    EXPECT_FALSE(byId("payBar"));
+}
+
+TEST_F(BookingsAndTrips, TheGuidesFeaturedRowsChatAndOpenThePageWithoutPayBar) {
+    server->script("/seline/detail", {200, {}, "<html>x</html>", "text/html"});
+    Value l = line("L3", "1");
+    l.set("start_date", "20260620");
+    l.set("GAME_DAY", "3");
+    server->scriptJson("/seline/guide/list", ok(Value::object({{"selineOrders", Value::array({l})}})));
+    server->scriptJson("/order/guide/list", ok(Value::array()));
+    auto s = open<YTGuidOrderTwoViewController>("YTGuidOrderTwoViewController");
+    idle();
+    auto cell = std::dynamic_pointer_cast<YTOrederWillTableViewCell>(
+        s->lists[0]->table->cellForRowAtIndexPath(IndexPath{0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->dateTxt->text(), "  2026-06-20将开始的旅行");
+    EXPECT_EQ(cell->dayLab->text(), "x3天");
+    EXPECT_EQ(cell->orederBtn->currentTitle(), "联系游客");
+    tapOn(cell->orederBtn);
+    EXPECT_EQ(top(), "ChatViewController");
+    nav->popViewControllerAnimated(false);
+    settle();
+    tapOn(cell->cityLab);
+    auto page = std::dynamic_pointer_cast<YTOrderDetailsThreeViewController>(nav->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->stactStr.empty());
+    EXPECT_FALSE(byId("payBar"));
+    nav->popViewControllerAnimated(false);
+    settle();
+    // The free-travel tab is empty: its own empty view, its own last-page mark.
+    tapOn(s->tabButtons[1]);
+    EXPECT_TRUE(s->lists[1]->emptyView);
+    EXPECT_FALSE(s->lists[0]->emptyView);
 }
 
 }  // namespace
