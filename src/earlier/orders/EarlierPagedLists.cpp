@@ -226,6 +226,11 @@ void EarlierListScreen::LoginSuccessful(const Value& answer) {
     }
 }
 
+void EarlierListScreen::LoginFailure(const Value& failure) {
+    YTBaseViewController::LoginFailure(failure);
+    for (auto& l : lists) l->lapsedPage = 0;
+}
+
 ViewPtr EarlierListScreen::makeEmptyView(int list) { return noData(emptyText(list)); }
 
 void EarlierListScreen::showEmpty(int list, bool show) {

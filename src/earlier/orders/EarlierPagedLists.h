@@ -101,6 +101,8 @@ public:
 
     void viewDidLoad() override;
     void LoginSuccessful(const plat::Value& answer) override;
+    // A re-login that failed repeats nothing, now or with a later one.
+    void LoginFailure(const plat::Value& failure) override;
 
     // Pull-to-refresh of a list (also what the header starts at load).
     void refreshList(int list);

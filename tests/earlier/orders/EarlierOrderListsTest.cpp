@@ -158,6 +158,29 @@ TEST_F(EarlierOrderLists, OnlyTheListThatLapsedIsAskedAgainAfterTheReLogin) {
     EXPECT_EQ(s->lists[1]->rows.count(), 2u);
 }
 
+TEST_F(EarlierOrderLists, AReLoginThatFailsRepeatsNothingLater) {
+    server->scriptSequence("/login", {failure("0100", "密码错误"),
+                                      answer(Value::object({{"user", user()}, {"services", Value::object()}}))});
+    server->scriptSequence("/seline/guide/list", {failure("0107", "登录已失效"), answer(Value::object({{"selineOrders", rows(3)}}))});
+    server->scriptSequence("/order/guide/list", {answer(rows(10)), failure("0107", "登录已失效"), answer(rows(2, 11))});
+    auto s = open<YTGuidOrderTwoViewController>("YTGuidOrderTwoViewController");
+    idle();
+    idle();
+    advance(0.5);
+    EXPECT_TRUE(toastShows("密码错误"));
+    EXPECT_EQ(server->requestsTo("/seline/guide/list").size(), 1u);
+    advance(2);
+    // A later lapse of the other list logs in again and repeats that list alone.
+    tapOn(s->tabButtons[1]);
+    pullUp(*s->lists[1]);
+    idle();
+    idle();
+    EXPECT_EQ(server->requestsTo("/login").size(), 2u);
+    EXPECT_EQ(server->requestsTo("/seline/guide/list").size(), 1u);
+    EXPECT_EQ(pagesAsked("/order/guide/list"), (std::vector<std::string>{"1", "2", "2"}));
+    EXPECT_EQ(s->lists[1]->rows.count(), 12u);
+}
+
 TEST_F(EarlierOrderLists, TheGuidesTwoTabsRepeatTheFeaturedLoadThatLapsed) {
     server->scriptSequence("/seline/guide/list",
                            {failure("0107", "登录已失效"),
