@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "chat/ChatRecords.h"
+#include "rules/ChatRecords.h"
 #include "chat/ChatViewController.h"
 #include "earlier/orders/EarlierOrderScreens.h"
 #include "orders/YTFormulateTripViewController.h"

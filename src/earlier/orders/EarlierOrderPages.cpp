@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "account/WebBridge.h"
+#include "screenkit/WebBridge.h"
 #include "booking/YTChoicePaymentViewController.h"
 #include "discover/YTChoiceDetailViewController.h"
 #include "earlier/orders/EarlierOrderScreens.h"

@@ -8,7 +8,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Nib.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
 

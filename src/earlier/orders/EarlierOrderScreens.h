@@ -14,7 +14,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 namespace earlier::orders {
 

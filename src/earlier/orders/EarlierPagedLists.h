@@ -19,7 +19,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 namespace earlier::orders {
 

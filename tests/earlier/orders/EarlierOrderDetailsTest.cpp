@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/ChatRecords.h"
+#include "rules/ChatRecords.h"
 #include "chat/ChatViewController.h"
 #include "earlier/orders/EarlierOrdersFixture.h"
 #include "orders/YTFormulateTripViewController.h"
