@@ -259,6 +259,7 @@ TEST_F(EarlierOrderLists, TripRowsOfferPayRatingAndItineraryByTheirState) {
     EXPECT_EQ(top(), "YTOrderTwoViewController");
 
     tapOn(cell(1)->orederBtn);
+    shot("earlier_rating_alert");
     ASSERT_TRUE(driver().pressAlertButton("取消").ok);
     settle();
     EXPECT_EQ(top(), "YTOrderTwoViewController");
