@@ -282,7 +282,6 @@ private:
         const Value& r = *order;
         std::string body;
         body += pg::picture(r["GAME_IMG"].stringValue(), "hero");
-        body += "<h2>" + pg::escape(r["GAME_TITLE"].stringValue()) + "</h2>";
         body += "<p>订单编号：" + pg::escape(r["id"].stringValue()) + "</p>";
         body += "<p>目的地：" + pg::escape(r["area_name"].stringValue()) + " · " +
                 pg::escape(r["GAME_DAY"].stringValue()) + "天</p>";
@@ -290,7 +289,8 @@ private:
         body += "<p>订单金额：￥" + pg::escape(r["cny_money"].stringValue()) + "</p>";
         body += "<p class=\"price\">" + std::string(r["pay_status"].intValue() ? "已支付" : "待支付") + "</p>";
         body += "<div class=\"bar\">" + pg::action("goToNext", "", "查看线路详情", "btn") + "</div>";
-        return moduleHtml(pg::document("订单详情", body));
+        // The screen's bar already says "订单详情": the page is headed by its line.
+        return moduleHtml(pg::document(r["GAME_TITLE"].stringValue(), body));
     }
 
     ModuleContext ctx_;
