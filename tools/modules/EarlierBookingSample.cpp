@@ -60,11 +60,6 @@ public:
     }
 
 private:
-    struct Order {
-        std::string uid;
-        Value record;
-    };
-
     const Value* guide(const std::string& uid) const {
         for (const auto& g : ctx_.data->guides.items())
             if (g["uid"].stringValue() == uid) return &g;
@@ -76,7 +71,12 @@ private:
         return nullptr;
     }
 
-    std::string nextId() { return std::to_string(770000 + ++seq_); }
+    // Orders live in the world store, so payment, the order lists and the
+    // guide's busy days all see them.
+    std::string nextId() { return std::to_string(770000 + ctx_.world->next("earlierBookedOrder")); }
+    static std::string dashed(const std::string& key) {
+        return key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2);
+    }
 
     ModuleReply like(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
@@ -111,16 +111,23 @@ private:
                                       {"icon", (*g)["icon"].stringValue()},
                                       {"area_id", c.arg("area_id")},
                                       {"seconds", "3600"}});
-        orders_[id] = {c.uid, record};
+        WorldOrder o;
+        o.buyer = c.uid;
+        o.guideUid = (*g)["uid"].stringValue();
+        o.record = record;
+        for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
+            for (const auto& d : plat::componentsSeparatedBy(c.arg(key), ","))
+                if (!d.empty()) o.dates.push(dashed(d));
+        ctx_.world->orders[id] = std::move(o);
         return moduleOk(Value::object({{"order", record}}));
     }
 
     ModuleReply payResult(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        auto it = orders_.find(c.arg("order_id"));
-        if (it == orders_.end() || it->second.uid != c.uid) return moduleFail("0301", "订单不存在");
+        auto it = ctx_.world->orders.find(c.arg("order_id"));
+        if (it == ctx_.world->orders.end() || it->second.buyer != c.uid) return moduleFail("0301", "订单不存在");
         // The sample's payment services confirm every payment handed to them.
-        it->second.record.set("status", "1");
+        if (it->second.prepared) it->second.record.set("status", "1");
         return moduleOk(Value::object({{"order", it->second.record}}));
     }
 
@@ -167,8 +174,14 @@ private:
         int64_t cents = plat::centsOf(prices[size_t(persons - 1)]).value_or(0);
         cents += 12000 * persons;  // the included tickets
         const std::string id = nextId();
-        Value record = Value::object({{"id", id}, {"cny_money", plat::formatCents(cents)}, {"status", "0"}});
-        orders_[id] = {c.uid, record};
+        Value record = Value::object({{"id", id}, {"cny_money", plat::formatCents(cents)}, {"status", "0"},
+                                      {"order_type", "2"}, {"start_date", c.arg("start_date")},
+                                      {"name", (*l)["name"].stringValue()}});
+        WorldOrder o;
+        o.buyer = c.uid;
+        o.guideUid = (*l)["userID"].stringValue();
+        o.record = record;
+        ctx_.world->orders[id] = std::move(o);
         return moduleOk(Value::object({{"order", record}}));
     }
 
@@ -185,8 +198,6 @@ private:
     }
 
     ModuleContext ctx_;
-    std::map<std::string, Order> orders_;
-    int seq_ = 0;
 };
 
 }  // namespace

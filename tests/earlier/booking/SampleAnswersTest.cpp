@@ -53,9 +53,15 @@ TEST_F(EarlierSampleAnswers, ServiceOrderPricedByTheServerAndPaid) {
     Value bad = order;
     bad.set("tp_run_date", "2026-05-20");
     EXPECT_EQ(post("/order/add?agent=A", bad, cookie)["errCode"].stringValue(), "0001");
+    // The payment services of the sample find the order in the one store.
+    const Value prepared = post("/pay/prepayali?agent=A", Value::object({{"orderid", record["id"]}}), cookie);
+    EXPECT_EQ(prepared["errCode"].stringValue(), "0000");
     const Value paid = post("/order/getPayResult?agent=A", Value::object({{"order_id", record["id"]}}), cookie);
     EXPECT_EQ(paid["errCode"].stringValue(), "0000");
     EXPECT_EQ(paid["respBody"]["order"]["status"].stringValue(), "1");
+    // Another traveller's session does not reach it.
+    EXPECT_EQ(post("/order/getPayResult?agent=A", Value::object({{"order_id", record["id"]}}))["errCode"].stringValue(),
+              "0107");
 }
 
 TEST_F(EarlierSampleAnswers, LineDetailAndItsOrderDemandAndLike) {
