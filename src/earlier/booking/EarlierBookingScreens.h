@@ -254,7 +254,7 @@ public:
     void viewDidLoad() override;
     int numberOfRowsInSection(plat::TableView& tv, int section) override;
     plat::TableViewCellPtr cellForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override;
-    std::optional<double> heightForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override { return 50; }
+    std::optional<double> heightForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override;
     void didSelectRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override;
 };
 

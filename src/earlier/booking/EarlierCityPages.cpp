@@ -7,6 +7,7 @@
 #include "discover/YTTravelDetailedViewController.h"
 #include "discover/YTWeatherTableViewCell.h"
 #include "earlier/booking/EarlierBookingScreens.h"
+#include "earlier/booking/EarlierCells.h"
 #include "earlier/booking/EarlierParts.h"
 #include "net/DataInfo.h"
 #include "net/RQHttpKit.h"
@@ -664,18 +665,17 @@ int YTDestinationViewController::numberOfRowsInSection(TableView&, int) { return
 
 TableViewCellPtr YTDestinationViewController::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
     const Value& city = dateArray[size_t(ip.row)];
-    auto cell = tv.dequeueReusableCellWithIdentifier("YTDestinationTableViewCell");
-    if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "YTDestinationTableViewCell");
-    for (auto v : std::vector<ViewPtr>(cell->contentView()->subviews())) v->removeFromSuperview();
+    auto cell = std::dynamic_pointer_cast<YTDestinationTableViewCell>(
+        tv.dequeueReusableCellWithIdentifier(YTDestinationTableViewCell::kNibName));
+    if (!cell) cell = YTDestinationTableViewCell::loadFromNib();
     cell->setBackgroundColor(Color::clear());
-    auto flag = std::make_shared<ImageView>(Rect{15, 15, 30, 20});
-    flag->setImage(imageNamedOrNull("flag_" + city["country_id"].stringValue()));
-    cell->contentView()->addSubview(flag);
-    auto name = std::make_shared<Label>(Rect{55, 0, tv.W() - 70, 50});
-    name->font = Font::system(15);
-    name->setText(city["area_name"].stringValue());
-    cell->contentView()->addSubview(name);
+    cell->countryImgView->setImage(imageNamedOrNull("flag_" + city["country_id"].stringValue()));
+    cell->countryLab->setText(city["area_name"].stringValue());
     return cell;
+}
+
+std::optional<double> YTDestinationViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) {
+    return YTDestinationTableViewCell::loadFromNib()->H();
 }
 
 void YTDestinationViewController::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {

@@ -11,6 +11,7 @@
 #include "rules/ChatRecords.h"
 #include "chat/ChatViewController.h"
 #include "earlier/booking/EarlierBookingScreens.h"
+#include "earlier/booking/EarlierCells.h"
 #include "earlier/booking/EarlierParts.h"
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"
@@ -211,21 +212,26 @@ int YTSelectPaymentViewController::numberOfRowsInSection(TableView&, int) { retu
 
 TableViewCellPtr YTSelectPaymentViewController::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
     const Value& row = fuWuAry[size_t(ip.row)];
-    auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "YTSelectPaymentTableViewCell");
+    auto cell = std::dynamic_pointer_cast<YTSelectPaymentTableViewCell>(
+        tv.dequeueReusableCellWithIdentifier(YTSelectPaymentTableViewCell::kNibName));
+    if (!cell) {
+        cell = YTSelectPaymentTableViewCell::loadFromNib();
+        auto dash = huaxuxianView();
+        dash->setFrame({0, 70 - 3 - 3, dash->W(), 3});
+        cell->contentView()->addSubview(dash);
+    }
     cell->selectionStyle = TableViewCellSelectionStyle::None;
     cell->setBackgroundColor(Color::white());
-    auto content = cell->contentView();
-    auto icon = std::make_shared<ImageView>(Rect{10, 10, 50, 50});
-    icon->setContentMode(ContentMode::Center);
-    icon->setImage(picture(row["img"].stringValue()));
-    content->addSubview(icon);
-    auto first = plainLabel({70, 12, tv.W() - 80, 24}, row["beizhu"].stringValue(), 15, Color::gray());
-    auto second = plainLabel({70, 38, tv.W() - 80, 20}, "", 13, Color::gray());
-    content->addSubview(first);
-    content->addSubview(second);
-    auto dash = huaxuxianView();
-    dash->setFrame({0, 70 - 3 - 3, dash->W(), 3});
-    content->addSubview(dash);
+    cell->myImgView->setContentMode(ContentMode::Center);
+    cell->myImgView->setImage(picture(row["img"].stringValue()));
+    auto first = cell->nameLab;
+    auto second = cell->nameLab1;
+    first->setFrame({70, 12, tv.W() - 80, 24});
+    second->setFrame({70, 38, tv.W() - 80, 20});
+    first->textColor = Color::gray();
+    first->font = Font::system(15);
+    first->setText(row["beizhu"].stringValue());
+    second->setText("");
     const std::string kind = row["tigong"].stringValue();
     auto chosen = [&](const Value& choice) { return choice.isObject() && choice["date"].count() > 0; };
     auto firstDay = [&](const Value& choice) {

@@ -85,6 +85,8 @@ TEST_F(EarlierBookingRoad, CityToOrderPlaced) {
     tapText("确定");
     ASSERT_EQ(top<YTSelectPaymentViewController>(), booking);
     EXPECT_EQ(textOf(booking->nomeyLab), "￥900.00");
+    EXPECT_TRUE(shows("共2天 共2人"));
+    EXPECT_TRUE(shows("2026年05月14日开始"));
 
     tapText("填写我的联系方式");
     auto contact = top<YTContactInformationViewController>();
@@ -96,6 +98,9 @@ TEST_F(EarlierBookingRoad, CityToOrderPlaced) {
     settle();
     tapOn(contact->fasongBtn);
     ASSERT_EQ(top<YTSelectPaymentViewController>(), booking);
+    EXPECT_TRUE(shows("13800000000"));
+    EXPECT_TRUE(shows("李雷"));
+    shot("road_booking_filled");
 
     tapText("去付款");
     idle();

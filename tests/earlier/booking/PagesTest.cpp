@@ -6,6 +6,7 @@
 
 #include "account/YTDescriptionViewController.h"
 #include "earlier/booking/EarlierBookingFixture.h"
+#include "earlier/booking/EarlierCells.h"
 
 using namespace plat;
 using earliertest::EarlierBookingTest;
@@ -127,6 +128,19 @@ TEST_F(EarlierPages, PayFailurePlaceholderAndTheCityPicker) {
     EXPECT_EQ(answer["area_id"].stringValue(), "81");
     EXPECT_FALSE(top<YTDestinationViewController>());
     NotificationCenter::defaultCenter().removeObserver(root.get());
+}
+
+TEST(EarlierCells, NibCellsCarryTheirOutlets) {
+    auto home = YTHomeTableViewCell::loadFromNib();
+    for (const auto& v : std::vector<ViewPtr>{home->bgImgView, home->RecommendImgView, home->ctiyLab, home->countryLab,
+                                              home->xiaojiuImgView, home->xiaojiuLab})
+        EXPECT_TRUE(v && v->isDescendantOf(home.get()));
+    EXPECT_EQ(home->reuseIdentifier(), "YTHomeTableViewCell");
+    auto row = YTSelectPaymentTableViewCell::loadFromNib();
+    EXPECT_TRUE(row->myImgView && row->nameLab && row->nameLab1);
+    EXPECT_NE(YTSelectPaymentTableViewCell::loadFromNib(), row);  // a fresh cell each load
+    auto city = YTDestinationTableViewCell::loadFromNib();
+    EXPECT_TRUE(city->countryImgView && city->countryLab);
 }
 
 TEST_F(EarlierPages, OpenRefusesInputsThatMakeNoScreen) {
