@@ -308,6 +308,9 @@ public:
     void LoginSuccessful(const plat::Value& answer) override;
     void backClick(plat::ViewPtr sender) override;
     void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
+    // The passport-review notice of the signed-in account; a touch closes it.
+    void AuditPassport();
+    void touchesBegan(plat::Point p) override;
 
     int numberOfRowsInSection(plat::TableView& tv, int section) override;
     plat::TableViewCellPtr cellForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override;

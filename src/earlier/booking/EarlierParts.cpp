@@ -318,7 +318,7 @@ ImagePtr picture(const std::string& name) {
         {"x9_btn5_1", "icon_sctbc"},    {"x9_btn4", "me_star21"},
         {"x9_btn4_1", "me_star11"},     {"bepay_btn3", "xdzx_main_pic_rlgl"},
         {"x9_btn6", "person_main_pic_bjgrzl"}, {"x9_btn8", "xdzx_main_pic_zlgl"},
-        {"f1", "person_main_pic_qd"},   {"f2", "xdzx_main_pic_fwgl"},
+        {"f1", "xdzx_main_pic_jxgl"},   {"f2", "xdzx_main_pic_fwgl"},
         {"x9_icon_feiji", "xdzx_main_pic_ddgl"}, {"f17", "person_main_pic_setting"},
         {"pay2_iocn1", "person_main_pic_qd"}, {"pay2_iocn2", "xdzx_main_pic_fwgl"},
         {"pay2_iocn3", "xdzx_main_pic_ddgl"}, {"pay2_textbox_icon2", "wel_checked"},

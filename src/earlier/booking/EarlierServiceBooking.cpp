@@ -625,6 +625,64 @@ void YTSelectPaymentViewController::alertViewClickedButtonAtIndex(AlertView& ale
     }
 }
 
+void YTSelectPaymentViewController::AuditPassport() {
+    auto root = view();
+    if (passportView) passportView->removeFromSuperview();
+    passportView = std::make_shared<View>(root->bounds());
+    passportView->setAlpha(0);
+    auto bg = std::make_shared<ImageView>(root->bounds());
+    bg->setImage(picture("pub_bj11"));
+    bg->setBackgroundColor(Color::white(0, 0.6));
+    passportView->addSubview(bg);
+    root->addSubview(passportView);
+    auto card = loadXIB("MyXIB", 10000);
+    if (!card) return;
+    card->setCenter({root->W() / 2, root->H() / 2});
+    card->setBackgroundColor(Color::clear());
+    card->setClipsToBounds(true);
+    passportView->addSubview(card);
+    const Value user = net::SignedInState::user();
+    if (auto iv = card->viewWithTagAs<ImageView>(1000)) iv->setImage(picture("me_pass_1"));
+    if (auto v = card->viewWithTag(1001)) v->setBackgroundColor(Color::white());
+    if (auto iv = card->viewWithTagAs<ImageView>(1002)) {
+        iv->setContentMode(ContentMode::ScaleAspectFill);
+        iv->setClipsToBounds(true);
+        setImageWithURL(iv, user["realPic"].stringValue(), picture("me_pass_img1"));
+    }
+    if (auto iv = card->viewWithTagAs<ImageView>(1003)) {
+        iv->setImage(picture("wo_yanzhengzhong"));
+        iv->setTransform(AffineTransform::rotation(-0.17453));
+    }
+    auto grey = [&](int tag, const std::string& text) {
+        if (auto l = card->viewWithTagAs<Label>(tag)) {
+            l->textColor = Color::gray();
+            l->setText(text);
+        }
+    };
+    grey(1004, user["realName"].stringValue());
+    grey(1005, maskedPhone(user["user_id"].stringValue()));
+    grey(1006, "审核中");
+    grey(1007, "");
+    grey(1009, "");
+    if (auto at = card->viewWithTag(1007)) {
+        auto line1 = plainLabel({0, at->Y() - 10, card->W(), 20}, "十分钟验证【验证后短信通知】", 12, Color::gray(),
+                                TextAlignment::Center);
+        auto line2 = plainLabel({0, line1->endY(), card->W(), 20}, "(工作时间9:00-23:30)", 11, Color::gray(),
+                                TextAlignment::Center);
+        card->addSubview(line1);
+        card->addSubview(line2);
+    }
+    if (auto iv = card->viewWithTagAs<ImageView>(1008)) iv->setImage(picture("bepay_part2"));
+    HideArrow(passportView);
+}
+
+void YTSelectPaymentViewController::touchesBegan(Point) {
+    if (passportView) {
+        ShowArrow(passportView);
+        passportView.reset();
+    }
+}
+
 // ====================================================================
 // YTServiceViewController
 // ====================================================================

@@ -188,4 +188,19 @@ TEST_F(EarlierPaymentPanel, AWeChatReportAfterTheScreenIsGoneReachesNothing) {
     EXPECT_TRUE(server->requestsTo("/order/getPayResult").empty());
 }
 
+TEST_F(EarlierPaymentPanel, PassportReviewNoticeOfTheSignedInAccount) {
+    open("YTSelectPaymentViewController",
+         Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
+    auto page = top<YTSelectPaymentViewController>();
+    page->AuditPassport();
+    advance(1);
+    EXPECT_TRUE(driver().find(ViewQuery::text("审核中")));
+    EXPECT_TRUE(driver().find(ViewQuery::text("138****0000")));
+    EXPECT_TRUE(driver().find(ViewQuery::text("十分钟验证【验证后短信通知】")));
+    shot("panel_passport_review");
+    page->touchesBegan({5, 5});
+    advance(1);
+    EXPECT_FALSE(driver().find(ViewQuery::text("审核中")));
+}
+
 }  // namespace
