@@ -183,10 +183,10 @@ ViewPtr buildPassportCard() {
     add<ImageView>(v, {200, 170, 60, 60}, 1003);
     label(v, {20, 195, 240, 20}, 1004, 15, TextAlignment::Center);
     label(v, {20, 220, 240, 20}, 1005, 14, TextAlignment::Center);
-    label(v, {20, 250, 240, 20}, 1006, 14, TextAlignment::Center);
-    label(v, {20, 275, 240, 20}, 1007, 13, TextAlignment::Center);
-    add<ImageView>(v, {20, 305, 240, 25}, 1008);
-    label(v, {20, 330, 240, 20}, 1009, 12, TextAlignment::Center);
+    label(v, {20, 245, 240, 20}, 1006, 14, TextAlignment::Center);
+    label(v, {20, 290, 240, 20}, 1007, 13, TextAlignment::Center);
+    add<ImageView>(v, {20, 322, 240, 20}, 1008);
+    label(v, {20, 338, 240, 20}, 1009, 12, TextAlignment::Center);
     return v;
 }
 
