@@ -18,6 +18,7 @@
 #include "platform/media/Image.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Keyboard.h"
 
 using namespace plat;
 using namespace earlier::parts;
@@ -645,6 +646,28 @@ void YTDemandViewController::viewDidLoad() {
     }
     adultNumber = 1;
     childrenNumber = 0;
+
+    auto& center = NotificationCenter::defaultCenter();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto clampY = [](ScrollView& sv, double y) {
+        return std::clamp(y, 0.0, std::max(0.0, sv.contentSize().height - sv.H()));
+    };
+    center.addObserver(shared_from_this(), kKeyboardWillChangeFrameNotification, [weak, clampY](const Notification&) {
+        auto me = std::static_pointer_cast<YTDemandViewController>(weak.lock());
+        if (me) me->scrollView->setContentOffset({0, clampY(*me->scrollView, 340)}, true);
+    });
+    center.addObserver(shared_from_this(), kKeyboardWillHideNotification, [weak, clampY](const Notification&) {
+        auto me = std::static_pointer_cast<YTDemandViewController>(weak.lock());
+        if (!me) return;
+        auto& sv = *me->scrollView;
+        sv.setContentOffset({0, clampY(sv, sv.contentSize().height - sv.H())}, true);
+    });
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget([weak](const GestureRecognizerPtr&) {
+        if (auto me = weak.lock()) me->view()->endEditing(true);
+    });
+    tap->cancelsTouchesInView = false;
+    root->addGestureRecognizer(tap);
 }
 
 void YTDemandViewController::DateCiclk(const ViewPtr& sender) {
