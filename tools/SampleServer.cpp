@@ -435,6 +435,8 @@ void SampleServer::Impl::setUp() {
     modules.push_back(makeEarlierOrdersModule(ctx));
     modules.push_back(makeEarlierGuideModule(ctx));
     modules.push_back(makeEarlierAccountModule(ctx));
+    modules.push_back(makeEarlierProfileModule(ctx));
+    modules.push_back(makeEarlierChatEntryModule(ctx));
 }
 
 // ---- plumbing -------------------------------------------------------------
