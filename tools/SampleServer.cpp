@@ -315,6 +315,10 @@ struct SampleServer::Impl {
     Reply registPassword(Call&);
     Reply retrieveGetCode(Call& c) { return sendCode(c, "retrieve"); }
     Reply retrieveValidCode(Call& c) { return checkCode(c, "retrieve"); }
+    // The first screens send the code alone: the number is the one the session asked a code for.
+    Reply registValidCodeOnly(Call& c) { return checkSessionCode(c, "regist"); }
+    Reply retrieveValidCodeOnly(Call& c) { return checkSessionCode(c, "retrieve"); }
+    Reply checkSessionCode(Call&, const std::string& purpose);
     Reply retrievePassword(Call&);
     Reply newPassword(Call&);
     Reply sendCode(Call&, const std::string& purpose);
@@ -398,9 +402,11 @@ void SampleServer::Impl::setUp() {
         {"/logout", {&Impl::logout, false}},
         {"/regist/getCode", {&Impl::registGetCode, false}},
         {"/regist/15/validCode", {&Impl::registValidCode, false}},
+        {"/regist/validCode", {&Impl::registValidCodeOnly, false}},
         {"/regist/registpwd", {&Impl::registPassword, false}},
         {"/retrieve/getCode", {&Impl::retrieveGetCode, false}},
         {"/retrieve/15/validCode", {&Impl::retrieveValidCode, false}},
+        {"/retrieve/validCode", {&Impl::retrieveValidCodeOnly, false}},
         {"/retrieve/retrievepwd", {&Impl::retrievePassword, false}},
         {"/retrieve/newpwd", {&Impl::newPassword, true}},
         {"/complain/add", {&Impl::complain, true}},
@@ -683,6 +689,16 @@ Reply SampleServer::Impl::checkCode(Call& c, const std::string& purpose) {
     return ok();
 }
 
+Reply SampleServer::Impl::checkSessionCode(Call& c, const std::string& purpose) {
+    std::string code = c.arg("code");
+    if (code.empty()) return badArgs();
+    Session* s = c.session;
+    if (!s || s->purpose != purpose || s->phone.empty()) return fail("0106", "请先获取验证码");
+    if (code != kSmsCode) return fail("0105", "验证码错误");
+    s->verified = true;
+    return ok();
+}
+
 Reply SampleServer::Impl::registPassword(Call& c) {
     std::string pwd = c.arg("pwd");
     if (pwd.empty()) return badArgs();
@@ -703,6 +719,8 @@ Reply SampleServer::Impl::registPassword(Call& c) {
     a.user.set("phoneType", a.phoneType);
     a.user.set("hx_id", "yt" + uid);
     a.user.set("nickName", "用户" + a.phone.substr(a.phone.size() > 4 ? a.phone.size() - 4 : 0));
+    // The first registration screen names the account itself.
+    if (!c.arg("realName").empty()) a.user.set("nickName", c.arg("realName"));
     a.services = data.accounts[0]["services"];
     world->accounts.push_back(std::move(a));
     *s = Session{};
