@@ -395,5 +395,9 @@ void IMChatLocationBubbleView::layoutSubviews() {
     IMChatBaseBubbleView::layoutSubviews();
     Rect c = contentFrame();
     locationImageView->setFrame(c);
-    addressLabel->setFrame({5, c.height() - 30, c.width() - 10, 25});
+    // The label's 25 points hold two lines of the phone's 10-point font; this
+    // font's lines are taller, so the label grows upwards to keep the second
+    // line of a long address, its bottom where it was.
+    const double height = std::max(25.0, std::ceil(2 * textMeasurer().lineHeight(addressLabel->font)));
+    addressLabel->setFrame({5, c.height() - 5 - height, c.width() - 10, height});
 }

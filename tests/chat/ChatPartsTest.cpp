@@ -102,6 +102,24 @@ TEST(ChatBubbles, PictureSizesKeepTheLongerSideAt120) {
     EXPECT_DOUBLE_EQ(loc->sizeThatFits({}).width, 151);
 }
 
+TEST(ChatBubbles, ALongAddressWrapsOntoASecondLineInsideTheMap) {
+    auto loc = std::make_shared<IMChatLocationBubbleView>();
+    auto m = std::make_shared<MessageModel>(model(4, false));
+    m->address = "日本东京都涩谷区道玄坂二丁目二十四番地一号涩谷站前";
+    loc->setModel(m);
+    const Size size = loc->sizeThatFits({});
+    loc->setFrame({0, 0, size.width, size.height});
+    loc->layoutIfNeeded();
+    const Rect label = loc->addressLabel->frame();
+    const Rect map = loc->locationImageView->bounds();
+    const double line = textMeasurer().lineHeight(loc->addressLabel->font);
+    // Wider than one line, so two lines are wanted, and the label has room for both.
+    EXPECT_GT(textMeasurer().measure(m->address, loc->addressLabel->font, 0, 1, 0, false).width, label.width());
+    EXPECT_GE(label.height(), 2 * line);
+    EXPECT_DOUBLE_EQ(label.maxY(), map.height() - 5) << "the bottom stays where it was";
+    EXPECT_GE(label.y(), 0);
+}
+
 class ChatInputBar : public ChatFixture {
 protected:
     std::shared_ptr<DXMessageToolBar> bar() { return screen->chatToolBar; }
