@@ -372,9 +372,10 @@ def welcome(page, w, h, name):
     # The picture and the words; the bottom 110 points stay clear for the
     # page dots and the last page's button.
     short = h / u < 500
-    cy = h * (0.36 if short else 0.37)
-    scenery(p, page, w / 2, cy, u * (0.9 if short else 1.0))
-    ty = cy + (118 if not short else 110) * u + (26 if not short else 14) * u
+    k = 0.82 if short else 1.0
+    cy = h * (0.31 if short else 0.37)
+    scenery(p, page, w / 2, cy, u * k)
+    ty = cy + 118 * k * u + (12 if short else 26) * u
     th = p.text(d["title"], 0, ty, w, 24 * u, WHITE, weight="Bold")
     p.text(d["lines"], 20 * u, ty + th + 10 * u, w - 40 * u, 14.5 * u, (1, 1, 1, 0.92),
            spacing=4 * u)
