@@ -80,10 +80,8 @@ bool ScrollView::dragTo(Point target) {
     // The delegate may have moved the content as the finger left (rows put in
     // above, a scroll to a row): the list settles from there, not from the
     // offset it had before.
-    if (!(contentOffset() == target)) {
-        rest = clampOffset(contentOffset());
-        willDecelerate = !(rest == contentOffset());
-    }
+    // (The deceleration the delegate was told of still comes.)
+    if (!(contentOffset() == target)) rest = clampOffset(contentOffset());
     if (willDecelerate) {
         decelerating_ = true;
         if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
