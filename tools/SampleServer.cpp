@@ -159,6 +159,11 @@ Reply page(const std::string& title, const std::string& body, const std::string&
     return {200, "text/html; charset=utf-8", pages::document(title, body, header)};
 }
 
+// A page whose screen's bar reads its title already.
+Reply pageUnderTitledBar(const std::string& title, const std::string& body, const std::string& header = {}) {
+    return {200, "text/html; charset=utf-8", pages::document(title, body, header, false)};
+}
+
 // A tap that makes the page call the application from its script.
 std::string bridge(std::string_view command, std::string_view argument, std::string_view label) {
     return pages::action(command, argument, htmlEscape(label));
@@ -1048,7 +1053,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         const Value* g = guide(q("guide_id"));
         if (!g) return page("小9", para("没有这位向导"));
         if (p == "/city/jsp/guide/tadeziliao")
-            return page("TA的资料",
+            return pageUnderTitledBar("TA的资料",
                         para((*g)["present_content"].stringValue()) +
                             para("所在城市：" + (*g)["area_country"].stringValue() + " " +
                                  (*g)["area_city"].stringValue()),
@@ -1083,7 +1088,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         std::string uid = q("uid");
         if (choosing) uid = Value::parse(q("plainText")).value_or(Value())["payUid"].stringValue();
         Account* a = accountByUid(uid);
-        if (!a) return page(choosing ? "选择优惠券" : "我的优惠券", para("请先登录"));
+        if (!a) return pageUnderTitledBar(choosing ? "选择优惠券" : "我的优惠券", para("请先登录"));
         std::string body;
         for (const auto& coupon : a->coupons.items()) {
             std::string text = coupon["name"].stringValue() + " ￥" + coupon["qmoney"].stringValue() + " 有效期至 " +
@@ -1099,15 +1104,15 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
             (void)text;
         }
         if (a->coupons.count() == 0) body += "<p class=\"empty\">暂无优惠券</p>\n";
-        return page(choosing ? "选择优惠券" : "我的优惠券", body);
+        return pageUnderTitledBar(choosing ? "选择优惠券" : "我的优惠券", body);
     }
     if (p == "/ticket/jsp/rule") {
-        return page("使用规则", "<ul class=\"list\">\n" + item("每个订单限用一张优惠券") + item("优惠券不可兑换现金，不设找零") +
+        return pageUnderTitledBar("使用规则", "<ul class=\"list\">\n" + item("每个订单限用一张优惠券") + item("优惠券不可兑换现金，不设找零") +
                                      item("请在有效期内使用，过期作废") + "</ul>\n");
     }
     if (p == "/Collect15/serverList") {
         Account* a = accountByUid(q("uid"));
-        if (!a) return page("我的收藏", para("请先登录"));
+        if (!a) return pageUnderTitledBar("我的收藏", para("请先登录"));
         std::string body = "<ul class=\"list\">\n";
         if (q("tabIndex") == "1") {
             for (const auto& id : splitComma(a->user["user_collect"].stringValue()))
@@ -1126,7 +1131,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
                                                    "</span>",
                                                "row"));
         }
-        return page("我的收藏", body + "</ul>\n");
+        return pageUnderTitledBar("我的收藏", body + "</ul>\n");
     }
     if (p == "/integral/integralQueryCom") {
         Account* a = accountByUid(q("userId"));
@@ -1147,15 +1152,17 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
     if (p.rfind("/h5/activity/", 0) == 0) {
         static const char* titles[] = {"夏日东京特惠", "曼谷美食节", "巴黎艺术季"};
         int n = static_cast<int>(Value(p.substr(13)).intValue());
-        if (n < 1 || n > 3) return page("活动", para("活动已结束"));
-        return page(titles[n - 1], para("活动期间预订指定线路立减 100 元，详情请咨询客服。"));
+        // The screen's clear bar lies over the band, not over the first line.
+        const std::string band = "<div class=\"band\"></div>";
+        if (n < 1 || n > 3) return page("活动", para("活动已结束"), band);
+        return page(titles[n - 1], para("活动期间预订指定线路立减 100 元，详情请咨询客服。"), band);
     }
     if (p == "/h5/advert") {
         return page("开屏广告", "<p><a href=\"objc://out\">跳过</a> <a href=\"objctwo://" + hostPort +
                                     "/h5/activity/1\">查看详情</a></p>\n");
     }
     if (p == "/h5/couponRules") {
-        return page("使用规则", para("每笔订单限用一张优惠券；优惠券不可兑换现金；过期自动失效。"));
+        return pageUnderTitledBar("使用规则", para("每笔订单限用一张优惠券；优惠券不可兑换现金；过期自动失效。"));
     }
     return std::nullopt;
 }
