@@ -236,7 +236,10 @@ public:
     int numberOfRowsInSection(plat::TableView& tv, int section) override;
     plat::TableViewCellPtr cellForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override;
     std::optional<double> heightForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override;
-    std::optional<double> heightForFooterInSection(plat::TableView& tv, int section) override { return 30; }
+    // No "last updated" line while nothing has come.
+    std::optional<double> heightForFooterInSection(plat::TableView& tv, int section) override {
+        return hasWeather ? 30 : 0;
+    }
     plat::ViewPtr viewForFooterInSection(plat::TableView& tv, int section) override;
 
 private:

@@ -629,6 +629,7 @@ std::optional<double> YTDetailedViewController::heightForRowAtIndexPath(TableVie
 }
 
 ViewPtr YTDetailedViewController::viewForFooterInSection(TableView& tv, int) {
+    if (!hasWeather) return nullptr;
     auto footer = std::make_shared<View>(Rect{0, 0, tv.W(), 30});
     auto l = std::make_shared<Label>(Rect{0, 0, tv.W(), 30});
     l->textAlignment = TextAlignment::Center;
