@@ -85,23 +85,38 @@ private:
         return moduleOk();
     }
 
-    // Prices of the sample: per day for walking and car guides, per trip for transfers.
+    const Value* city(const std::string& areaId) const {
+        for (const auto& c : ctx_.data->cities.items())
+            if (c["area_id"].stringValue() == areaId) return &c;
+        return nullptr;
+    }
+
+    // Priced from the city's tables as the services page shows them: per day
+    // by the number of travellers (six and more share the last entry), per trip
+    // for transfers.
     ModuleReply addOrder(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         const Value* g = guide(c.arg("serve_uid"));
-        if (!g || c.arg("area_id").empty()) return moduleBadArgs();
+        const Value* area = city(c.arg("area_id"));
+        if (!g || !area) return moduleBadArgs();
         size_t walkDays = 0, carDays = 0, trips = 0;
         if (!daysValid(c.arg("tp_run_date"), walkDays) || !daysValid(c.arg("tp_car_date"), carDays) ||
             !daysValid(c.arg("serve_pp_date"), trips))
             return moduleBadArgs();
         if (walkDays + carDays + trips == 0) return moduleFail("0401", "请选择服务日期");
         if (c.arg("passportNo").empty()) return moduleFail("0402", "请填写护照号码");
-        const int64_t walkers = std::max<int64_t>(1, Value(c.arg("tp_run_num")).intValue());
-        const int64_t riders = std::max<int64_t>(1, Value(c.arg("tp_car_num")).intValue());
-        const int64_t tripCount = std::max<int64_t>(int64_t(trips), Value(c.arg("pp_num")).intValue());
-        int64_t cents = int64_t(walkDays) * (40000 + 5000 * (std::min<int64_t>(walkers, 6) - 1)) +
-                        int64_t(carDays) * (80000 + 8000 * (std::min<int64_t>(riders, 6) - 1));
-        if (trips > 0) cents += tripCount * (c.arg("serve_pp_type") == "pp_run" ? 20000 : 30000);
+        const Value money = Value::parse((*area)["area_money"].stringValue()).value_or(Value());
+        auto perDay = [&](const char* table, const std::string& count) {
+            const int64_t people = std::clamp<int64_t>(Value(count).intValue(), 1, 6);
+            return plat::centsOf(money[table][size_t(people - 1)]).value_or(0);
+        };
+        int64_t cents = int64_t(walkDays) * perDay("tprun", c.arg("tp_run_num")) +
+                        int64_t(carDays) * perDay("tpcar", c.arg("tp_car_num"));
+        if (trips > 0) {
+            const int64_t tripCount = std::max<int64_t>(1, Value(c.arg("pp_num")).intValue());
+            const char* kind = c.arg("serve_pp_type") == "pp_run" ? "pp_run" : "pp_car";
+            cents += tripCount * plat::centsOf((*area)[kind]).value_or(0);
+        }
         const std::string id = nextId();
         Value record = Value::object({{"id", id},
                                       {"cny_money", plat::formatCents(cents)},
