@@ -145,12 +145,6 @@ TEST_F(SampleFirstScreensTest, ServiceOrderIsPricedFromTheCityTables) {
         const Value order = body(post("/order/add", args, session))["order"];
         EXPECT_EQ(order["cny_money"], Value(plat::formatCents(c.cents)));
     }
-    // A city the sample does not know is refused, not priced at nothing.
-    EXPECT_EQ(post("/order/add",
-                   Value::object({{"serve_uid", "1001"}, {"area_id", "999"}, {"tp_run_date", "20270105"},
-                                  {"tp_run_num", "1"}, {"passportNo", "E1"}}),
-                   session)["errCode"],
-              Value("0001"));
 }
 
 }  // namespace

@@ -91,21 +91,37 @@ private:
         return nullptr;
     }
 
+    // A city the sample does not hold is priced by these.
+    static const Value& standardPrices() {
+        static const Value prices = [] {
+            Value run = Value::array(), car = Value::array();
+            for (int k = 0; k < 6; ++k) {
+                run.push(plat::formatCents(40000 + 5000 * k));
+                car.push(plat::formatCents(80000 + 8000 * k));
+            }
+            return Value::object({{"area_money", Value::object({{"tprun", run}, {"tpcar", car}}).toJson()},
+                                  {"pp_run", "200.00"},
+                                  {"pp_car", "300.00"}});
+        }();
+        return prices;
+    }
+
     // Priced from the city's tables as the services page shows them: per day
     // by the number of travellers (six and more share the last entry), per trip
     // for transfers.
     ModuleReply addOrder(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         const Value* g = guide(c.arg("serve_uid"));
-        const Value* area = city(c.arg("area_id"));
-        if (!g || !area) return moduleBadArgs();
+        if (!g || c.arg("area_id").empty()) return moduleBadArgs();
+        const Value* known = city(c.arg("area_id"));
+        const Value& area = known ? *known : standardPrices();
         size_t walkDays = 0, carDays = 0, trips = 0;
         if (!daysValid(c.arg("tp_run_date"), walkDays) || !daysValid(c.arg("tp_car_date"), carDays) ||
             !daysValid(c.arg("serve_pp_date"), trips))
             return moduleBadArgs();
         if (walkDays + carDays + trips == 0) return moduleFail("0401", "请选择服务日期");
         if (c.arg("passportNo").empty()) return moduleFail("0402", "请填写护照号码");
-        const Value money = Value::parse((*area)["area_money"].stringValue()).value_or(Value());
+        const Value money = Value::parse(area["area_money"].stringValue()).value_or(Value());
         auto perDay = [&](const char* table, const std::string& count) {
             const int64_t people = std::clamp<int64_t>(Value(count).intValue(), 1, 6);
             return plat::centsOf(money[table][size_t(people - 1)]).value_or(0);
@@ -115,7 +131,7 @@ private:
         if (trips > 0) {
             const int64_t tripCount = std::max<int64_t>(1, Value(c.arg("pp_num")).intValue());
             const char* kind = c.arg("serve_pp_type") == "pp_run" ? "pp_run" : "pp_car";
-            cents += tripCount * plat::centsOf((*area)[kind]).value_or(0);
+            cents += tripCount * plat::centsOf(area[kind]).value_or(0);
         }
         const std::string id = nextId();
         Value record = Value::object({{"id", id},
