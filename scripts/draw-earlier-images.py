@@ -175,13 +175,19 @@ def share(c, cx, cy, r, color):
         c.fill(d.circle(x, y, r * 0.27), color)
 
 
-def id_card(c, cx, cy, r, color):
+def id_card(c, cx, cy, r, color, hole=None):
+    # On a disc the details take the disc's colour; alone they are cut out.
+    def cut(shape):
+        if hole:
+            c.fill(shape, hole)
+        else:
+            c.erase(shape)
     c.fill(d.round_rect(cx - r, cy - r * 0.7, cx + r, cy + r * 0.7, r * 0.15), color)
-    c.erase(d.circle(cx - r * 0.45, cy - r * 0.12, r * 0.2))
-    c.erase(d.clip(d.ellipse(cx - r * 0.45, cy + r * 0.45, r * 0.35, r * 0.35), cx - r, cy + r * 0.15, cx, cy + r * 0.45))
+    cut(d.circle(cx - r * 0.45, cy - r * 0.12, r * 0.2))
+    cut(d.clip(d.ellipse(cx - r * 0.45, cy + r * 0.45, r * 0.35, r * 0.35), cx - r, cy + r * 0.15, cx, cy + r * 0.45))
     for k in range(3):
         y = cy - r * 0.3 + k * r * 0.3
-        c.erase(d.round_rect(cx + r * 0.05, y - r * 0.06, cx + r * 0.75 - k * r * 0.15, y + r * 0.06, r * 0.05))
+        cut(d.round_rect(cx + r * 0.05, y - r * 0.06, cx + r * 0.75 - k * r * 0.15, y + r * 0.06, r * 0.05))
 
 
 def passport_book(c, cx, cy, r, color):
@@ -358,7 +364,7 @@ SERVICE_ICONS = [
     ("f12", d.rgb(212, 160, 23), lambda c, x, y, r, col: yen(c, x, y, r, col, r * 0.22)),
     ("f13", d.rgb(93, 173, 226), shirt),
     ("f14", d.rgb(175, 96, 26), bag),
-    ("f17", d.rgb(0, 156, 255), id_card),
+    ("f17", d.rgb(0, 156, 255), lambda c, x, y, r, col: id_card(c, x, y, r, col, hole=d.rgb(0, 156, 255))),
     ("x9_icon_feiji", d.rgb(26, 188, 156), plane),
 ]
 
@@ -520,9 +526,10 @@ def picked_tick():
 
 @image("pay2_time_box2@2x.png")
 def picked_day():
+    # Fills the whole day cell, so it stretches without showing corners.
     c = canvas(80, 80)
-    c.fill(d.round_rect(4, 4, 76, 76, 12), d.rgb(243, 168, 64))
-    c.fill(d.ring(40, 40, 33, 2), d.rgb(255, 255, 255, 0.6))
+    c.fill(d.round_rect(0, 0, 80, 80, 0), d.rgb(243, 168, 64))
+    c.fill(d.ring(40, 40, 30, 2.5), d.rgb(255, 255, 255, 0.7))
     c.save("pay2_time_box2@2x.png")
 
 

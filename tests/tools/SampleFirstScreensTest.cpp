@@ -144,6 +144,13 @@ TEST_F(SampleFirstScreensTest, ServiceOrderIsPricedFromTheCityTables) {
         for (const auto& key : c.args.keys()) args.set(key, c.args[key]);
         const Value order = body(post("/order/add", args, session))["order"];
         EXPECT_EQ(order["cny_money"], Value(plat::formatCents(c.cents)));
+        // The order-placed page shows the booked days, the city and the guide's card from it.
+        for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date", "pp_num"})
+            EXPECT_EQ(order[key], c.args[key].isNull() ? Value("") : c.args[key]) << key;
+        EXPECT_EQ(order["area_name"], Value("东京"));
+        EXPECT_EQ(order["uid"], Value("1001"));
+        EXPECT_EQ(order["pay_status"], Value("0"));
+        EXPECT_EQ(order["phoneType"].stringValue() + order["user_id"].stringValue(), "+8613900000001");
     }
 }
 

@@ -134,14 +134,42 @@ private:
             cents += tripCount * plat::centsOf(area[kind]).value_or(0);
         }
         const std::string id = nextId();
+        // The whole order as the order screens read it: the booked days, the
+        // city, and the guide as the other party with the contact card.
+        const std::string guideUid = (*g)["uid"].stringValue();
         Value record = Value::object({{"id", id},
+                                      {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"status", "0"},
-                                      {"serve_uid", (*g)["uid"].stringValue()},
+                                      {"pay_status", "0"},
+                                      {"seconds", "3600"},
+                                      {"serve_uid", guideUid},
+                                      {"uid", guideUid},
                                       {"realName", (*g)["realName"].stringValue()},
                                       {"icon", (*g)["icon"].stringValue()},
+                                      {"hx_id", (*g)["hx_id"].stringValue()},
+                                      {"accType", (*g)["accType"].stringValue()},
+                                      {"back_order", (*g)["back_order"].stringValue()},
                                       {"area_id", c.arg("area_id")},
-                                      {"seconds", "3600"}});
+                                      {"area_city", (*g)["areaCity"].stringValue()},
+                                      {"area_name", known ? area["area_name"].stringValue() : ""},
+                                      {"area_img", known ? area["area_img"].stringValue() : ""},
+                                      {"tp_run_date", c.arg("tp_run_date")},
+                                      {"tp_run_num", walkDays ? c.arg("tp_run_num") : ""},
+                                      {"tp_car_date", c.arg("tp_car_date")},
+                                      {"tp_car_num", carDays ? c.arg("tp_car_num") : ""},
+                                      {"serve_pp_date", c.arg("serve_pp_date")},
+                                      {"pp_num", trips ? c.arg("pp_num") : ""},
+                                      {"remark", c.arg("remark")},
+                                      {"itinerary_id", ""},
+                                      {"travel_status", "0"},
+                                      {"com_Num", "0"},
+                                      {"order_type", "0"},
+                                      {"qq", "8001" + guideUid},
+                                      {"uweixin", "xiaojiu" + guideUid},
+                                      {"uemail", "guide" + guideUid + "@example.com"},
+                                      {"phoneType", "+86"},
+                                      {"user_id", (*g)["user_id"].stringValue()}});
         WorldOrder o;
         o.buyer = c.uid;
         o.guideUid = (*g)["uid"].stringValue();
@@ -158,7 +186,11 @@ private:
         auto it = ctx_.world->orders.find(c.arg("order_id"));
         if (it == ctx_.world->orders.end() || it->second.buyer != c.uid) return moduleFail("0301", "订单不存在");
         // The sample's payment services confirm every payment handed to them.
-        if (it->second.prepared) it->second.record.set("status", "1");
+        if (it->second.prepared) {
+            it->second.record.set("status", "1");
+            it->second.record.set("pay_status", "1");
+            it->second.record.set("seconds", "0");
+        }
         return moduleOk(Value::object({{"order", it->second.record}}));
     }
 
