@@ -654,9 +654,10 @@ def demand_stripe():
 
 @image("ke_box1@2x.png")
 def field_box():
-    c = canvas(60, 100)
-    c.fill(d.round_rect(1, 1, 59, 99, 10), d.rgb(215, 215, 215))
-    c.fill(d.round_rect(2.5, 2.5, 57.5, 97.5, 9), WHITE)
+    # Drawn at the buttons' size (half the form's width, 50 points), so the edge stays thin.
+    c = canvas(290, 100)
+    c.fill(d.round_rect(1, 1, 289, 99, 12), d.rgb(215, 215, 215))
+    c.fill(d.round_rect(3, 3, 287, 97, 10), WHITE)
     c.save("ke_box1@2x.png")
 
 
@@ -741,9 +742,10 @@ def default_head():
 
 @image("ico_byios@2x.png")
 def order_card():
-    c = canvas(40, 40)
-    c.fill(d.round_rect(0, 0, 40, 40, 8), d.rgb(228, 228, 228))
-    c.fill(d.round_rect(1, 1, 39, 39, 7), WHITE)
+    # At the card's size in the order rows (304 x 142 points at most).
+    c = canvas(608, 284)
+    c.fill(d.round_rect(0, 0, 608, 284, 12), d.rgb(228, 228, 228))
+    c.fill(d.round_rect(2, 2, 606, 282, 10), WHITE)
     c.save("ico_byios@2x.png")
 
 
@@ -756,9 +758,9 @@ def soon_icon():
 
 @image("bg_qpj@2x.png")
 def light_button():
-    c = canvas(60, 56)
-    c.fill(d.round_rect(1, 1, 59, 55, 10), d.rgb(205, 205, 205))
-    c.fill(d.round_rect(3, 3, 57, 53, 8), d.rgb(245, 245, 245))
+    c = canvas(172, 56)
+    c.fill(d.round_rect(1, 1, 171, 55, 12), d.rgb(205, 205, 205))
+    c.fill(d.round_rect(3, 3, 169, 53, 10), d.rgb(245, 245, 245))
     c.save("bg_qpj@2x.png")
 
 

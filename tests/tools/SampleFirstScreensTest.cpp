@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,50 @@ TEST_F(SampleFirstScreensTest, ServiceOrderIsPricedFromTheCityTables) {
         EXPECT_EQ(order["pay_status"], Value("0"));
         EXPECT_EQ(order["phoneType"].stringValue() + order["user_id"].stringValue(), "+8613900000001");
     }
+}
+
+// An order booked on the booking screens is the order the first-generation
+// lists show: to pay while unpaid, then to rate and among the coming trips.
+TEST_F(SampleFirstScreensTest, BookedOrderMovesThroughTheOrderLists) {
+    const std::string session = signIn(sample::kTravellerPhone, sample::kTravellerPassword);
+    const Value order =
+        body(post("/order/add",
+                  Value::object({{"serve_uid", "1002"}, {"area_id", "102"}, {"tp_run_date", "20270301"},
+                                 {"tp_run_num", "2"}, {"passportNo", "E1"}}),
+                  session))["order"];
+    const std::string id = order["id"].stringValue();
+    auto ids = [&](const std::string& path, const char* type) {
+        Value args = Value::object({{"pageNo", "1"}, {"pageSize", "50"}});
+        if (type) args.set("type", type);
+        std::vector<std::string> out;
+        const Value rows = body(post(path, args, session));
+        for (const auto& r : rows.items()) out.push_back(r["id"].stringValue());
+        return out;
+    };
+    auto has = [](const std::vector<std::string>& list, const std::string& id) {
+        return std::find(list.begin(), list.end(), id) != list.end();
+    };
+    const Value unpaidFirst = body(post("/order/list", Value::object({{"type", "4"}, {"pageNo", "1"}, {"pageSize", "10"}}),
+                                        session))[size_t(0)];
+    EXPECT_EQ(unpaidFirst["id"].stringValue(), id);
+    EXPECT_GT(unpaidFirst["seconds"].intValue(), 0);
+    EXPECT_LE(unpaidFirst["seconds"].intValue(), 3600);
+    EXPECT_TRUE(has(ids("/order/willgo/list", nullptr), id));
+    EXPECT_FALSE(has(ids("/order/list", "1"), id));
+
+    EXPECT_EQ(post("/pay/prepayali", Value::object({{"orderid", id}}), session)["errCode"], Value("0000"));
+    EXPECT_EQ(post("/order/getPayResult", Value::object({{"order_id", id}}), session)["errCode"], Value("0000"));
+    EXPECT_FALSE(has(ids("/order/list", "4"), id));
+    const auto toRate = ids("/order/list", "1");
+    ASSERT_FALSE(toRate.empty());
+    EXPECT_EQ(toRate.front(), id);
+    EXPECT_TRUE(has(ids("/order/willgo/list", nullptr), id));
+
+    // The guide's own account, signed in as a traveller would, does not see it.
+    const std::string other = signIn(sample::kGuidePhone, sample::kGuidePassword);
+    Value args = Value::object({{"type", "1"}, {"pageNo", "1"}, {"pageSize", "50"}});
+    const Value rows = body(post("/order/list", args, other));
+    for (const auto& r : rows.items()) EXPECT_NE(r["id"].stringValue(), id);
 }
 
 }  // namespace
