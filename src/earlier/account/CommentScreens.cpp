@@ -32,11 +32,11 @@ std::vector<ViewPtr> buildCommentCellNib() {
     cell->nameImgView->setClipsToBounds(true);
     cell->nameImgView->accessibilityIdentifier = "nameImgView";
     content->addSubview(cell->nameImgView);
-    cell->nameLab = std::make_shared<Label>(Rect{70, 12, 120, 18});
+    cell->nameLab = std::make_shared<Label>(Rect{90, 12, 110, 18});
     cell->nameLab->font = Font::system(14);
     cell->nameLab->accessibilityIdentifier = "nameLab";
     content->addSubview(cell->nameLab);
-    cell->biaoqianImgView = std::make_shared<ImageView>(Rect{192, 14, 14, 14});
+    cell->biaoqianImgView = std::make_shared<ImageView>(Rect{70, 14, 14, 14});
     content->addSubview(cell->biaoqianImgView);
     cell->dateImgView = std::make_shared<ImageView>(Rect{70, 36, 12, 12});
     content->addSubview(cell->dateImgView);

@@ -8,6 +8,7 @@
 #include "net/SignedInState.h"
 #include "earlier/account/EarlierProfileFixture.h"
 #include "platform/foundation/Dates.h"
+#include "platform/media/ImageCodec.h"
 
 using namespace plat;
 using namespace earlier;
@@ -150,6 +151,10 @@ TEST_F(MyComments, ARowShowsItsCommentAndOpensItsPictures) {
     EXPECT_EQ(plain->textLab->frame().width(), w - 40);
     EXPECT_EQ(plain->pictureBtns.size(), 0u);
     EXPECT_EQ(plain->nameLab->text(), "游客1");
+    EXPECT_FALSE(isPlaceholderImage(plain->biaoqianImgView->image()));
+    EXPECT_FALSE(plain->biaoqianImgView->isHidden());
+    EXPECT_EQ(plain->biaoqianImgView->superview(), plain->contentView());
+    std::cerr << "badge " << plain->biaoqianImgView->frame().minX() << " " << plain->biaoqianImgView->image()->size().width << "\n";
 
     auto pictured = cell(*s, 0, 3);
     ASSERT_EQ(pictured->pictureBtns.size(), 3u);
