@@ -188,7 +188,8 @@ TEST_F(Favourites, FailuresShowTheirTextAndKeepTheList) {
 TEST_F(Favourites, BothListsLapsedRebuildOnlyTheLines) {
     server->scriptJson("/collect/list", fail("0107", "登录失效"));
     server->scriptSequence("/enjoy/getCollection", {failure("0107", "登录失效"), answer(Value::array({line("2001")}))});
-    server->scriptJson("/login", ok(Value::object({{"user", user()}, {"services", Value::object()}})));
+    // Both lists have failed before either re-login answers.
+    server->scriptSequence("/login", {answer(Value::object({{"user", user()}, {"services", Value::object()}}), 0.3)});
     auto s = openFavourites();
     EXPECT_EQ(s->statcStr, "1");
     EXPECT_GE(server->requestsTo("/login").size(), 1u);
