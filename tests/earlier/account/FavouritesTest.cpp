@@ -174,6 +174,7 @@ TEST_F(Favourites, FailuresShowTheirTextAndKeepTheList) {
         idle();
         advance(0.6);
         EXPECT_TRUE(toastShows(c.toast) || byText(c.toast));
+        if (c.line && c.code == "0107") shot("favourites-failed");
         EXPECT_EQ(s->dateArray.count(), 1u);
         EXPECT_EQ(s->chioceCollectView->dataAry.count(), 1u);
         // A lapsed removal is not sent again.

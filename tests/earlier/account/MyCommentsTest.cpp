@@ -105,6 +105,7 @@ TEST_F(MyComments, AFailedPageIsAskedAgainAndRowsStay) {
     idle();
     advance(0.6);
     EXPECT_TRUE(toastShows("服务繁忙"));
+    shot("comments-failed");
     EXPECT_EQ(list.rows.count(), 10u);
     advance(2);
     pullUp(list);
@@ -123,6 +124,14 @@ TEST_F(MyComments, TheEmptyViewGoesWhenRowsArrive) {
     idle();
     EXPECT_FALSE(byText("暂无数据"));
     EXPECT_EQ(list.table->numberOfRowsInSection(0), 2);
+    // While the next refresh is on its way, and after it failed, the rows stay.
+    server->scriptSequence("/comment/mycom", {{200, {}, fail("0001", "服务繁忙").toJson(), "application/json", 0.3}});
+    pullDown(list);
+    EXPECT_EQ(list.table->numberOfRowsInSection(0), 2);
+    idle();
+    EXPECT_EQ(list.rows.count(), 2u);
+    EXPECT_EQ(list.table->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(cell(*s, 0, 1)->nameLab->text(), "游客2");
 }
 
 TEST_F(MyComments, ALapsedLogInAsksTheSamePageAgain) {
@@ -192,6 +201,7 @@ TEST_F(MyComments, ARowShowsItsCommentAndOpensItsPictures) {
     auto viewer = std::dynamic_pointer_cast<YTPhotoScrollViewController>(s->presentedViewController());
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->imgIndex, 1);
+    shot("comments-viewer");
     EXPECT_EQ(viewer->imgArray.count(), 3u);
     EXPECT_EQ(viewer->imgArray[size_t(2)].stringValue(), "http://x/3.jpg");
 }

@@ -40,6 +40,7 @@ TEST_F(WelcomeAndLanding, DotsFollowWholePagesAndTheStartButtonCloses) {
         SCOPED_TRACE(offset);
         w->myscrollView->setContentOffset({width * offset, 0});
         EXPECT_EQ(w->pageControl->currentPage(), page);
+        if (offset == 1) shot("welcome-2");
     }
     shot("welcome-3");
     // The dots take no touches; the start button lies on page 3 only.
