@@ -163,7 +163,6 @@ TEST_F(MyComments, ARowShowsItsCommentAndOpensItsPictures) {
     EXPECT_FALSE(isPlaceholderImage(plain->biaoqianImgView->image()));
     EXPECT_FALSE(plain->biaoqianImgView->isHidden());
     EXPECT_EQ(plain->biaoqianImgView->superview(), plain->contentView());
-    std::cerr << "badge " << plain->biaoqianImgView->frame().minX() << " " << plain->biaoqianImgView->image()->size().width << "\n";
 
     auto pictured = cell(*s, 0, 3);
     ASSERT_EQ(pictured->pictureBtns.size(), 3u);
