@@ -5,8 +5,8 @@
 
 #include "discover/YTChoiceDetailViewController.h"
 #include "earlier/account/EarlierProfileScreens.h"
+#include "earlier/booking/EarlierBookingScreens.h"
 #include "net/SignedInState.h"
-#include "platform/automation/ScreenDirectory.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
@@ -251,10 +251,7 @@ void YTChioceCollectionView::XiHuanFeiFailure(const Value& failure) {
 // ---- the screen ----
 
 void openGuideProfile(ViewController& from, const Value& guide) {
-    const auto names = ScreenDirectory::names();
-    if (std::find(names.begin(), names.end(), "YTFigureDetailsViewController") == names.end()) return;
-    std::string error;
-    auto vc = ScreenDirectory::make("YTFigureDetailsViewController", Value::object({{"guideDic", guide}}), error);
+    auto vc = makeRegisteredScreen("YTFigureDetailsViewController", Value::object({{"guideDic", guide}}));
     if (vc && from.navigationController()) from.navigationController()->pushViewController(vc, true);
 }
 

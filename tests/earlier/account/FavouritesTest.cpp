@@ -5,6 +5,7 @@
 
 #include "discover/YTChoiceDetailViewController.h"
 #include "earlier/account/EarlierProfileFixture.h"
+#include "earlier/booking/EarlierBookingScreens.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Color.h"
 
@@ -212,12 +213,14 @@ TEST_F(Favourites, RowsOpenTheirPages) {
     nav->popViewControllerAnimated(false);
     settle();
     idle();
-    // The guide profile is not among the screens here: a tap on a guide stays.
+    // A guide opens the first guide profile with its row.
     tapOn(byId("tab1"));
     settle();
     s->collectionView->tapItem({0, 0});
     settle();
-    EXPECT_EQ(nav->topViewController(), s);
+    auto profile = std::dynamic_pointer_cast<YTFigureDetailsViewController>(nav->topViewController());
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->guideDic["uid"].stringValue(), "1001");
 }
 
 }  // namespace
