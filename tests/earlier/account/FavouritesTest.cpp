@@ -223,4 +223,38 @@ TEST_F(Favourites, RowsOpenTheirPages) {
     EXPECT_EQ(profile->guideDic["uid"].stringValue(), "1001");
 }
 
+TEST_F(Favourites, OddAnswersShowNothingAndNeverCrash) {
+    const std::vector<std::pair<const char*, Value>> bodies = {
+        {"text", Value("x")},
+        {"object", Value::object({{"uid", "1001"}})},
+        {"null", Value()},
+        {"odd rows", Value::array({Value("1001"), Value(7), Value::object({{"price", 3}})})},
+    };
+    for (const auto& [name, body] : bodies) {
+        SCOPED_TRACE(name);
+        server->clear();
+        server->scriptJson("/collect/list", ok(body));
+        server->scriptJson("/enjoy/getCollection", ok(body));
+        auto s = openFavourites();
+        ASSERT_TRUE(s);
+        const bool rows = std::string(name) == "odd rows";
+        EXPECT_EQ(s->dateArray.count(), rows ? 1u : 0u);
+        EXPECT_EQ(bool(s->emptyView), !rows);
+        EXPECT_EQ(s->chioceCollectView->dataAry.count(), rows ? 1u : 0u);
+        if (rows) {
+            // A row without its keys shows empty texts.
+            auto c = std::dynamic_pointer_cast<YTChioceCollectionTableViewCell>(
+                s->chioceCollectView->choiceTableView->cellForRowAtIndexPath({0, 0}));
+            ASSERT_TRUE(c);
+            EXPECT_EQ(c->nameLab->text(), "");
+            EXPECT_EQ(c->moneyLab->text(), "￥");
+            tapOn(byId("tab1"));
+            settle();
+            EXPECT_TRUE(tile(*s, 0));
+        }
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
 }  // namespace
