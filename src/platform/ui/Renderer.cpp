@@ -757,6 +757,43 @@ void drawAlert(cairo_t* cr, const AlertBase& a, Size screen) {
     }
 }
 
+// Where drawAlert puts each button, by index (the same sums as it draws).
+std::vector<Rect> alertButtonRects(const AlertBase& a, Size screen) {
+    const auto buttons = a.buttonTitles();
+    const int cancel = a.cancelIndex();
+    std::vector<Rect> out(buttons.size());
+    if (a.alertKind() == AlertBase::Kind::Alert) {
+        const double w = 270, pad = 16;
+        const double titleH = textHeight(a.alertTitle(), Font::boldSystem(17), w - 2 * pad);
+        const double msgH = textHeight(a.alertMessage(), Font::system(13), w - 2 * pad);
+        const bool sideBySide = buttons.size() == 2;
+        const double buttonsH = buttons.empty() ? 0 : 44.0 * (sideBySide ? 1 : double(buttons.size()));
+        const double fieldsH = 30.0 * double(a.alertTextFields().size());
+        const double textH = pad + titleH + (msgH > 0 ? 4 + msgH : 0) + (fieldsH > 0 ? 8 + fieldsH : 0) + pad;
+        const double h = textH + buttonsH;
+        const double x = (screen.width - w) / 2, y = (screen.height - h) / 2;
+        for (size_t i = 0; i < buttons.size(); ++i)
+            out[i] = sideBySide ? Rect{x + w / 2 * double(i), y + textH, w / 2, 44}
+                                : Rect{x, y + textH + 44.0 * double(i), w, 44};
+        return out;
+    }
+    const double margin = 8, rowH = 57;
+    const double w = screen.width - 2 * margin;
+    const double titleH = a.alertTitle().empty() ? 0 : textHeight(a.alertTitle(), Font::system(13), w - 32) + 28;
+    int others = 0;
+    for (size_t i = 0; i < buttons.size(); ++i) others += int(i) != cancel;
+    const double groupH = titleH + rowH * others;
+    const double cancelH = cancel >= 0 && size_t(cancel) < buttons.size() ? rowH + margin : 0;
+    double cy = screen.height - margin - cancelH - groupH + titleH;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (int(i) == cancel) continue;
+        out[i] = {margin, cy, w, rowH};
+        cy += rowH;
+    }
+    if (cancelH > 0) out[size_t(cancel)] = {margin, screen.height - margin - rowH, w, rowH};
+    return out;
+}
+
 }  // namespace
 
 ImagePtr renderViewTree(const View& root, Size size, double scale) {
@@ -788,6 +825,17 @@ ImagePtr renderWindow(Window& window, double scale) {
     for (const auto& alert : window.shownAlerts())
         if (alert) drawAlert(canvas.cr, *alert, size);
     return canvas.finish();
+}
+
+}  // namespace plat
+
+namespace plat {
+
+int alertButtonAt(const AlertBase& alert, Size screen, Point p) {
+    auto rects = alertButtonRects(alert, screen);
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (rects[i].contains(p)) return int(i);
+    return -1;
 }
 
 }  // namespace plat
