@@ -127,14 +127,16 @@ void ScrollView::endDragging(Point velocity) {
             if (size <= 0) return at;
             double nearest = std::round(at / size);
             // A flick turns the page the finger moved towards.
-            if (v > 300) nearest = std::floor(at / size) + 1;
-            if (v < -300) nearest = std::ceil(at / size) - 1;
+            if (v > kFlickSpeed) nearest = std::floor(at / size) + 1;
+            if (v < -kFlickSpeed) nearest = std::ceil(at / size) - 1;
             return nearest * size;
         };
         rest = {snap(here.x, velocity.x, page.width), snap(here.y, velocity.y, page.height)};
     } else {
-        // Carries on about a third of a second's travel, as a flick does.
-        rest = {here.x + velocity.x * 0.3, here.y + velocity.y * 0.3};
+        // A flick carries on about a third of a second's travel; a slow
+        // finger puts the content down where it lets go.
+        auto carry = [](double v) { return std::fabs(v) < kFlickSpeed ? 0 : v * 0.3; };
+        rest = {here.x + carry(velocity.x), here.y + carry(velocity.y)};
     }
     dragging_ = false;
     bool willDecelerate = pagingEnabled || !(clampOffset(rest) == here);

@@ -101,6 +101,8 @@ public:
     int currentPage() const;
 
     static constexpr double kScrollAnimationDuration = 0.3;
+    // Points a second from which a finger lifting is a flick.
+    static constexpr double kFlickSpeed = 250;
 
 protected:
     // Subclasses (tables, collections) lay out when the offset moves.

@@ -300,8 +300,10 @@ void Window::touchMove(Point p) {
             touch_.scroll = sv;
             lastDragged_ = sv;
             touch_.scrollStart = sv->contentOffset();
-            touch_.dragOrigin = p;
+            touch_.dragOrigin = touch_.start;  // the content stays under the finger
             sv->beginDragging();
+            sv->dragMoved({touch_.scrollStart.x - (scrollsAlong(*sv, true) ? dx : 0),
+                           touch_.scrollStart.y - (scrollsAlong(*sv, false) ? dy : 0)});
             return;
         }
     }
@@ -339,14 +341,15 @@ ViewPtr Window::touchEnd(Point p) {
         return sv;
     }
     auto hit = t.hit.lock();
+    if (t.longPressed) {
+        // The hit view's touch was cancelled when the press began, unless the recogniser leaves it.
+        if (hit) hit->touchesEnded(hit->convertPointFrom(p, this));
+        auto press = t.longPress.lock();
+        if (press) press->fire(GestureRecognizer::State::Ended, p);
+        return hit ? hit : (press ? press->view() : nullptr);
+    }
     if (!hit) return nullptr;
     Point local = hit->convertPointFrom(p, this);
-    if (t.longPressed) {
-        auto press = t.longPress.lock();
-        if (!press || !press->cancelsTouchesInView) hit->touchesEnded(local);
-        if (press) press->fire(GestureRecognizer::State::Ended, p);
-        return hit;
-    }
     if (t.moved) {
         const double dx = p.x - t.start.x, dy = p.y - t.start.y;
         int direction = std::fabs(dx) > std::fabs(dy) ? (dx > 0 ? SwipeGestureRecognizer::Right : SwipeGestureRecognizer::Left)
