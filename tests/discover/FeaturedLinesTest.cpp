@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/automation/Driver.h"
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -339,6 +341,38 @@ TEST_F(FeaturedLines, TheBannerTurnsEveryThreeSecondsAndHandsBackTheTappedAdvert
     pane->delegate.reset();
     tapOn(pane->banner);
     EXPECT_EQ(rec->adverts.size(), 1u);
+}
+
+TEST_F(FeaturedLines, ASwipeTurnsTheBannerAndTheDotsAndTheTappedAdvertFollow) {
+    const Value adverts = Value::array({Value::object({{"img", "http://127.0.0.1:1/a.jpg"}, {"url", "u1"}}),
+                                        Value::object({{"img", "http://127.0.0.1:1/b.jpg"}, {"url", "u2"}}),
+                                        Value::object({{"img", "http://127.0.0.1:1/c.jpg"}, {"url", "u3"}})});
+    cacheAdverts(adverts.toJson());
+    serverDown();
+    auto pane = makePane();
+    auto rec = std::make_shared<Recorder>();
+    pane->delegate = rec;
+    ASSERT_TRUE(pane->banner);
+    idle();
+    // The failed load's toast covers the pane for a moment.
+    advance(toast::kShowSeconds + 0.01);
+    ASSERT_EQ(pane->banner->currentIndex(), 0u);
+    const Rect at = pane->banner->convertRect(pane->banner->bounds(), nullptr);
+    const double y = at.midY();
+    Driver driver;
+    auto r = driver.drag({at.maxX() - 20, y}, {at.minX() + 20, y}, 0.2);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(pane->banner->currentIndex(), 1u);
+    EXPECT_EQ(pane->banner->pageControl()->currentPage(), 1);
+    ASSERT_TRUE(driver.drag({at.maxX() - 20, y}, {at.minX() + 20, y}, 0.2).ok);
+    EXPECT_EQ(pane->banner->pageControl()->currentPage(), 2);
+    tapOn(pane->banner);
+    ASSERT_EQ(rec->adverts.size(), 1u);
+    EXPECT_EQ(rec->adverts[0]["url"], Value("u3"));
+    // The timer goes on from the page the finger left.
+    advance(3);
+    EXPECT_EQ(pane->banner->currentIndex(), 0u);
+    pane->delegate.reset();
 }
 
 TEST_F(FeaturedLines, TheHeaderFollowsTheCachedAdverts) {
