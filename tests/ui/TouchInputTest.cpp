@@ -7,6 +7,7 @@
 #include "platform/automation/Driver.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
@@ -310,6 +311,35 @@ TEST_F(KeyInput, ATapOnATextViewKeepsTheKeyboardDespiteATapOutsideHandler) {
     ASSERT_TRUE(driver.tapAt({160, 450}).ok);
     EXPECT_EQ(outside, 1);
     EXPECT_FALSE(tv->isFirstResponder());
+}
+
+TEST_F(TouchInput, ATapAboveOrBelowAWheelsMiddleTurnsItAndEscapeCancelsThePicker) {
+    auto sheet = std::make_shared<View>(Rect{0, 308, 320, 260});
+    sheet->setBackgroundColor(Color::white());
+    auto cancel = std::make_shared<Button>(Rect{0, 0, 80, 44});
+    cancel->setTitle(std::string("取消"));
+    int cancelled = 0;
+    cancel->addTarget([&](const ViewPtr&) { ++cancelled; }, TouchUpInside);
+    auto picker = std::make_shared<DatePicker>(Rect{0, 44, 320, 216});
+    picker->setDatePickerMode(DatePickerMode::Time);
+    picker->setDate(dateFromComponents({2026, 12, 14, 9, 30, 0}));
+    int changes = 0;
+    picker->addTarget([&](const ViewPtr&) { ++changes; }, ValueChanged);
+    sheet->addSubview(cancel);
+    sheet->addSubview(picker);
+    list->view()->addSubview(sheet);
+    window->layoutAll();
+    auto at = [&](double x, double y) { return picker->convertPoint(Point{x, y}, static_cast<View*>(nullptr)); };
+    // Hours on the left, minutes on the right; the middle row is the chosen one.
+    ASSERT_TRUE(driver.tapAt(at(80, 108 + 40)).ok);
+    EXPECT_EQ(picker->wheelTexts(), (std::vector<std::string>{"10", "30"}));
+    ASSERT_TRUE(driver.tapAt(at(240, 108 - 40)).ok);
+    EXPECT_EQ(picker->wheelTexts(), (std::vector<std::string>{"10", "29"}));
+    ASSERT_TRUE(driver.tapAt(at(240, 108)).ok);
+    EXPECT_EQ(picker->wheelTexts(), (std::vector<std::string>{"10", "29"}));
+    EXPECT_EQ(changes, 2);
+    ASSERT_TRUE(driver.key("Escape").ok);
+    EXPECT_EQ(cancelled, 1);
 }
 
 TEST(KeyboardRoom, ADesktopKeyboardCoversNothing) {

@@ -520,6 +520,9 @@ DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) 
             w->endEditing(true);
             return DriverResult::success();
         }
+        // A picker on screen closes with its "取消".
+        if (!findAll(ViewQuery::cls("DatePicker")).empty() || !findAll(ViewQuery::cls("PickerView")).empty())
+            if (tap(ViewQuery::text("取消")).ok) return DriverResult::success();
         return DriverResult::failure("nothing to close");
     }
     if (name == "Tab" || name == "BackTab") {

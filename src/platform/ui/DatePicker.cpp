@@ -114,4 +114,41 @@ void DatePicker::refresh() {
 
 void DatePicker::layoutSubviews() { refresh(); }
 
+void DatePicker::touchesEnded(Point p) {
+    Control::touchesEnded(p);
+    if (!isEnabled() || mode_ == DatePickerMode::CountDownTimer) return;
+    const auto texts = wheelTexts();
+    const Rect b = bounds();
+    if (texts.empty() || !b.contains(p)) return;
+    const double middle = b.height() / 2;
+    if (std::fabs(p.y - middle) <= 16) return;  // the row already chosen
+    const int step = p.y < middle ? -1 : 1;
+    const size_t column = std::min(texts.size() - 1, size_t(p.x / (b.width() / double(texts.size()))));
+    const bool zh = deviceLocale().rfind("zh", 0) == 0;
+    DateComponents c = dateComponents(date_);
+    std::vector<Field> fields;
+    switch (mode_) {
+        case DatePickerMode::Date:
+            fields = zh ? std::vector<Field>{Field::Year, Field::Month, Field::Day}
+                        : std::vector<Field>{Field::Month, Field::Day, Field::Year};
+            break;
+        case DatePickerMode::Time: fields = {Field::Hour, Field::Minute}; break;
+        case DatePickerMode::DateAndTime:
+            if (column == 0) {
+                pickDate(date_ + step * 86400.0);
+                return;
+            }
+            fields = {Field::Day, Field::Hour, Field::Minute};
+            break;
+        case DatePickerMode::CountDownTimer: return;
+    }
+    switch (fields[column]) {
+        case Field::Year: pickField(Field::Year, c.year + step); break;
+        case Field::Month: pickField(Field::Month, (c.month - 1 + step + 12) % 12 + 1); break;
+        case Field::Day: pickField(Field::Day, (c.day - 1 + step + daysInMonth(c.year, c.month)) % daysInMonth(c.year, c.month) + 1); break;
+        case Field::Hour: pickField(Field::Hour, (c.hour + step + 24) % 24); break;
+        case Field::Minute: pickField(Field::Minute, (c.minute + step * minuteInterval_ + 60) % 60); break;
+    }
+}
+
 }  // namespace plat

@@ -48,6 +48,10 @@ public:
     std::vector<std::string> wheelTexts() const;
 
     void layoutSubviews() override;
+    // A person's finger on a wheel: above its middle row turns it one back,
+    // below one on (a column's field: a year, a month, a day, an hour, the
+    // minutes by the interval).
+    void touchesEnded(Point p) override;
 
 private:
     Date clamp(Date d) const;
