@@ -12,6 +12,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PullRefresh.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -271,6 +272,29 @@ TEST_F(KeyInput, TabMovesToTheNextFieldAndEditingKeysWorkAtTheCaret) {
     ASSERT_TRUE(driver.key("Right").ok);
     ASSERT_TRUE(driver.key("Delete").ok);
     EXPECT_EQ(fields[1]->text(), "1x4") << "nothing after the caret";
+}
+
+TEST_F(KeyInput, TheFocusedFieldShowsItsCaretWhereTheKeysGo) {
+    // The system blue in the column where the caret stands, nowhere without focus.
+    auto blueAt = [&](double x, double y) {
+        auto image = renderWindow(*window, 1);
+        const auto& px = image->rgba();
+        const size_t i = (size_t(y) * size_t(image->pixelWidth()) + size_t(x)) * 4;
+        return px[i] < 40 && px[i + 1] > 100 && px[i + 1] < 140 && px[i + 2] > 220;
+    };
+    const double y = 100 + 20;
+    EXPECT_FALSE(blueAt(21, y));
+    ASSERT_TRUE(driver.tap(fields[0]).ok);
+    EXPECT_TRUE(blueAt(21, y)) << "at the start of an empty field";
+    ASSERT_TRUE(driver.type("abc").ok);
+    EXPECT_FALSE(blueAt(21, y)) << "moved on with the text";
+    ASSERT_TRUE(driver.key("Left").ok);
+    ASSERT_TRUE(driver.key("Left").ok);
+    ASSERT_TRUE(driver.key("Left").ok);
+    EXPECT_TRUE(blueAt(21, y)) << "back at the start";
+    ASSERT_TRUE(driver.key("Tab").ok);
+    EXPECT_FALSE(blueAt(21, y));
+    EXPECT_TRUE(blueAt(21, y + 50)) << "the next field has it";
 }
 
 TEST_F(KeyInput, CopyCutAndPasteGoThroughThePasteboardButNeverCopyAPassword) {

@@ -316,6 +316,47 @@ void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const At
     g_object_unref(layout);
 }
 
+// Where the caret stands before byte `at` of text laid out as drawText lays
+// out a box of one line (maxWidth 0) or wrapped lines: x, top and height
+// relative to the box's text origin.
+Rect caretIn(const std::string& text, const Font& font, double maxWidth, size_t at) {
+    std::lock_guard lock(pangotext::mutex());
+    pangotext::LayoutRequest req;
+    req.text = text.empty() ? std::string_view(" ") : std::string_view(text);
+    req.font = font;
+    req.maxWidth = maxWidth;
+    PangoLayout* layout = pangotext::createLayout(nullptr, req);
+    PangoRectangle pos;
+    pango_layout_index_to_pos(layout, text.empty() ? 0 : int(std::min(at, text.size())), &pos);
+    const double lineHeight = pangotext::measureLayout(layout, 1).size.height;
+    g_object_unref(layout);
+    return {double(pos.x) / PANGO_SCALE, double(pos.y) / PANGO_SCALE, 0, std::max(lineHeight, double(pos.height) / PANGO_SCALE)};
+}
+
+void drawCaret(cairo_t* cr, double x, double y, double height) {
+    cairo_save(cr);
+    setColor(cr, kSystemBlue);
+    cairo_rectangle(cr, x, y, 2, height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// The text a field shows: its own, or a bullet a character when secure.
+std::string shownFieldText(const TextInput& input) {
+    if (!input.secureTextEntry) return input.text();
+    std::string shown;
+    for (unsigned char ch : input.text())
+        if ((ch & 0xC0) != 0x80) shown += "\u2022";
+    return shown;
+}
+
+// The caret's byte offset in the shown text.
+size_t caretByte(const TextInput& input, const std::string& shown) {
+    const size_t caret = input.selectedRange().location;
+    if (input.secureTextEntry) return std::min(shown.size(), caret * std::string("\u2022").size());
+    return utf16Substring(input.text(), 0, caret).size();
+}
+
 // ---- views ----
 
 struct Painter {
@@ -453,6 +494,17 @@ struct Painter {
         } else if (!f.placeholder.empty()) {
             drawText(cr, box, f.placeholder, nullptr, f.font, kPlaceholderGrey);
         }
+        // The field that takes the keys shows where they go.
+        if (f.isFirstResponder() && f.isEnabled()) {
+            const std::string shown = shownFieldText(f);
+            const double whole = shown.empty() ? 0 : caretIn(shown, f.font, 0, shown.size()).x();
+            Rect c = caretIn(shown, f.font, 0, caretByte(f, shown));
+            double x = box.rect.x() + c.x();
+            if (f.textAlignment == TextAlignment::Center) x += (box.rect.width() - whole) / 2;
+            else if (f.textAlignment == TextAlignment::Right) x += box.rect.width() - whole;
+            x = std::clamp(x, box.rect.x(), std::max(box.rect.x(), box.rect.maxX() - 2));
+            drawCaret(cr, x, (size.height - c.height()) / 2, c.height());
+        }
         cairo_restore(cr);
     }
 
@@ -471,6 +523,10 @@ struct Painter {
         cairo_translate(cr, -b.x(), -b.y());
         const AttributedString* a = t.attributedText ? &*t.attributedText : nullptr;
         drawText(cr, box, t.text(), a, t.font, t.textColor.value_or(Color::black()));
+        if (t.isFirstResponder() && t.editable && !a) {
+            Rect c = caretIn(t.text(), t.font, box.rect.width(), caretByte(t, t.text()));
+            drawCaret(cr, box.rect.x() + c.x(), box.rect.y() + c.y(), c.height());
+        }
         cairo_restore(cr);
     }
 
