@@ -362,6 +362,10 @@ TEST_F(TouchInput, ATapAboveOrBelowAWheelsMiddleTurnsItAndEscapeCancelsThePicker
     ASSERT_TRUE(driver.tapAt(at(240, 108)).ok);
     EXPECT_EQ(picker->wheelTexts(), (std::vector<std::string>{"10", "29"}));
     EXPECT_EQ(changes, 2);
+    // The mouse wheel over a wheel turns it a row a notch.
+    ASSERT_TRUE(driver.wheel(at(80, 108), 0, 40).ok);
+    ASSERT_TRUE(driver.wheel(at(240, 108), 0, -40).ok);
+    EXPECT_EQ(picker->wheelTexts(), (std::vector<std::string>{"11", "28"}));
     ASSERT_TRUE(driver.key("Escape").ok);
     EXPECT_EQ(cancelled, 1);
 }

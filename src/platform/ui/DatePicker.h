@@ -55,6 +55,9 @@ public:
     // below one on (a column's field: a year, a month, a day, an hour, the
     // minutes by the interval).
     void touchesEnded(Point p) override;
+    // Turns the wheel under p (own coordinates) by step rows (the mouse
+    // wheel); false when there is none or nothing changed.
+    bool turnWheelAt(Point p, int step);
 
 private:
     Date clamp(Date d) const;

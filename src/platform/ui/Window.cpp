@@ -7,6 +7,7 @@
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
@@ -390,6 +391,11 @@ bool Window::wheel(Point p, double dx, double dy) {
         sv->dragTo(to);
         return true;
     }
+    // A date picker's wheel turns a row a notch.
+    if (dy != 0)
+        for (auto v = hit; v; v = v->superview())
+            if (auto picker = std::dynamic_pointer_cast<DatePicker>(v))
+                return picker->turnWheelAt(picker->convertPointFrom(p, this), dy > 0 ? 1 : -1);
     return false;
 }
 
