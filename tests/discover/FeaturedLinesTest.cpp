@@ -199,6 +199,31 @@ TEST_F(FeaturedLines, TheRequestAsksForTwentyByPageAndAFailureShowsItsMessage) {
     EXPECT_EQ(pane->dataAry.count(), 20u);
 }
 
+TEST_F(FeaturedLines, AFingerPullsTheListToRefreshAndDragsItToItsFootForMore) {
+    scriptPages({{1, {{20}}}, {2, {{20}}}, {3, {{20}}}});
+    auto pane = makePane();
+    settle();
+    ASSERT_EQ(pane->dataAry.count(), 20u);
+    Driver driver;
+    // Pulled down well past the header and let go.
+    auto r = driver.drag({160, 150}, {160, 420}, 0.5);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(pane->header->isLoading());
+    settle();
+    EXPECT_EQ(pagesAsked(), (std::vector<int>{1, 1}));
+    EXPECT_FALSE(pane->header->isLoading());
+    EXPECT_EQ(pane->dataAry.count(), 20u);
+    // Dragged up, a screen at a time, until the last row and the footer show.
+    auto& tv = *pane->choiceTableView;
+    for (int i = 0; i < 40 && pagesAsked().size() < 3; ++i) {
+        ASSERT_TRUE(driver.drag({160, 450}, {160, 150}, 0.5).ok);
+        settle();
+    }
+    EXPECT_EQ(pagesAsked(), (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(pane->dataAry.count(), 40u);
+    EXPECT_GT(tv.contentOffset().y, 0);
+}
+
 TEST_F(FeaturedLines, AnEmptyListWhoseFirstPageFailedSaysSoAndRowsTakeThatAway) {
     scriptPages({{1, {{-1}, {20}}}, {2, {{-1}}}});
     auto pane = makePane();
