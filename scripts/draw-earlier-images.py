@@ -297,22 +297,6 @@ def comment_box():
     c.save("x9_box1@2x.png")
 
 
-@image("me_img1@2x.png")
-def visitor_ribbon():
-    c = canvas(96, 28)
-    c.fill(d.polygon([(0, 4), (96, 4), (88, 14), (96, 24), (0, 24), (8, 14)]), BROWN)
-    for k in range(3):
-        d.draw_star(c, 34 + k * 14, 14, 5, GOLD)
-    c.save("me_img1@2x.png")
-
-
-@image("me_ico2@2x.png")
-def time_icon():
-    c = canvas(24, 24)
-    clock(c, 12, 12, 11, GREY, 2.4)
-    c.save("me_ico2@2x.png")
-
-
 @image("x9_icon3_01@2x.png")
 def more_comments():
     c = canvas(300, 52)
@@ -716,13 +700,6 @@ def contact_icons():
     disc(c, 68, d.rgb(31, 132, 223))
     d.draw_headset(c, 34, 36, 20, WHITE)
     c.save("lianxi2@2x.png")
-
-
-@image("line_checked@2x.png")
-def tab_mark():
-    c = canvas(200, 4)
-    c.fill(d.round_rect(0, 0, 200, 4, 2), SKY)
-    c.save("line_checked@2x.png")
 
 
 @image("me_list_icon4@2x.png")
