@@ -502,9 +502,9 @@ def outline_button():
 
 @image("pay2_textbox_icon2@2x.png")
 def picked_tick():
-    c = canvas(30, 30)
-    disc(c, 30, SKY)
-    d.draw_check(c, 15, 15.5, 8, WHITE, 3)
+    # A bare tick, shown at 15 x 11 points beside the chosen kind.
+    c = canvas(30, 22)
+    c.fill(d.stroke([(3, 11), (11, 19), (27, 3)], 4), SKY)
     c.save("pay2_textbox_icon2@2x.png")
 
 
