@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 
 #include "account/YTDescriptionViewController.h"
@@ -45,6 +46,7 @@ double addGuideHead(ScrollView& scroll, const Value& guide, double W) {
     avatar->setBorderColor(Color::white());
     avatar->setCornerRadius(40);
     avatar->setClipsToBounds(true);
+    avatar->setBackgroundColor(Color::white(1, 0.15));  // an empty slot until the picture comes
     const std::string icon = text(guide["icon"]);
     if (!icon.empty()) setImageWithURL(avatar, icon);
     scroll.addSubview(avatar);

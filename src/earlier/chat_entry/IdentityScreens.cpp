@@ -61,9 +61,9 @@ ViewPtr buildCard() {
         c->font = Font::system(12);
         c->textColor = Color::gray();
         card->addSubview(c);
-        cardLine(*card, {150, y, kCardW - 165, 20}, 1004 + i, 13);
+        cardLine(*card, {150, y, 88, 20}, 1004 + i, 13);
     }
-    auto stamp = std::make_shared<ImageView>(Rect{kCardW - 90, 96, 70, 70});
+    auto stamp = std::make_shared<ImageView>(Rect{kCardW - 62, 104, 50, 50});
     stamp->setTag(1003);
     stamp->setContentMode(ContentMode::ScaleAspectFit);
     card->addSubview(stamp);
