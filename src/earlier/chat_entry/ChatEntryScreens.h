@@ -203,6 +203,7 @@ public:
     void hideKeyboard();
     void tap();
     void textViewDidChangeSelection(plat::TextView& tv) override;
+    void textViewDidChange(plat::TextView& tv) override;
     bool textViewShouldChangeTextInRange(plat::TextView& tv, plat::Range range, const std::string& replacement) override;
 
     std::optional<std::vector<std::string>> dateArray;

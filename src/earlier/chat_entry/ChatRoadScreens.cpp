@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -468,8 +469,13 @@ void YTChatConsultationViewController::hideKeyboard() { scrollView->setContentOf
 
 void YTChatConsultationViewController::tap() { view()->endEditing(true); }
 
+void YTChatConsultationViewController::textViewDidChange(TextView& tv) { textViewDidChangeSelection(tv); }
+
 void YTChatConsultationViewController::textViewDidChangeSelection(TextView& tv) {
-    const double h = std::max(30.0, tv.contentSize().height);
+    // The text's wrapped height, so every line of the question stays in sight.
+    const Size fit = labelAutoCalculateRectWith(tv.text().empty() ? std::string("A") : tv.text(), tv.font,
+                                                {tv.W() - 10, 10000});
+    const double h = std::max({30.0, tv.contentSize().height, fit.height + 16});
     tv.setFrame({tv.X(), tv.Y(), tv.W(), h});
     consultView->setFrame({consultView->X(), consultView->Y(), consultView->W(), tv.endY() + 10});
     placeSendButton();

@@ -152,6 +152,13 @@ TEST_F(ChatRoad, TheComposerOpensTheChatWithTheComposedMessage) {
     driver().type("你好", composer->consultTxt);
     driver().type("\n", composer->consultTxt);
     EXPECT_EQ(composer->consultTxt->text(), "你好");
+    // A long question grows its box, and the send button moves down with it.
+    const double boxHeight = composer->consultView->H();
+    driver().type("请问五月初有空吗？我们想去浅草和上野，顺便吃点好吃的。", composer->consultTxt);
+    EXPECT_GT(composer->consultView->H(), boxHeight);
+    EXPECT_EQ(composer->consultView->H(), composer->consultTxt->endY() + 10);
+    EXPECT_EQ(composer->fasongBtn->Y(), composer->consultView->endY() + 20);
+    composer->consultTxt->setText("你好");
     shot("road-composer-filled");
     tapOn(composer->fasongBtn);
     auto chat = std::dynamic_pointer_cast<ChatViewController>(nav->topViewController());
