@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/media/Image.h"
 #include "platform/media/ImagePicker.h"
@@ -71,6 +72,7 @@ public:
 
 private:
     void listen(const char* name);
+    std::vector<std::shared_ptr<plat::Timer>> timers_;  // the picture copies, stopped with the screen
     void loadDocument(const std::string& address);
 };
 

@@ -164,6 +164,8 @@ void fillPassportCard(View& card, const Value& user, int state, bool phoneFallba
 
 YTAuthenticationIdentityViewController::~YTAuthenticationIdentityViewController() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    for (auto& t : timers_)
+        if (t) t->invalidate();
 }
 
 void YTAuthenticationIdentityViewController::viewDidLoad() {
@@ -205,14 +207,14 @@ void YTAuthenticationIdentityViewController::viewDidLoad() {
     const std::string realPic = text(user["realPic"]);
     if (!realPic.empty()) {
         setImageWithURL(portraitImgView, realPic, placeholder);
-        RunLoop::main().after(1, [weak] {
+        timers_.push_back(RunLoop::main().after(1, [weak] {
             auto me = weak.lock();
             if (!me) return;
             // A portrait that has not arrived leaves nothing to hand on: the
             // placeholder is never taken for the person's portrait.
             auto shown = me->portraitImgView->image();
             me->portraitImg = shown == me->placeholder ? nullptr : shown;
-        });
+        }));
     } else {
         portraitImgView->setImage(placeholder);
     }
@@ -222,9 +224,9 @@ void YTAuthenticationIdentityViewController::viewDidLoad() {
     const std::string idcard = text(user["idcard"]);
     if (!idcard.empty()) {
         loadDocument(idcard);
-        RunLoop::main().after(1, [weak] {
+        timers_.push_back(RunLoop::main().after(1, [weak] {
             if (auto me = weak.lock()) me->idNumberImg = me->idNumberImgView->image();
-        });
+        }));
     }
 
     state = passportState(user);

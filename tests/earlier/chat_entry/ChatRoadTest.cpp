@@ -54,6 +54,24 @@ TEST_F(ChatRoad, TheNoticePageLeadsToValidationWithGuideAndCity) {
     EXPECT_TRUE(byText("王小九"));
 }
 
+TEST_F(ChatRoad, RecordsThatAreNoRecordsOpenNothing) {
+    for (const char* cls : {"YTChatBeforeViewController", "YTChatValidationViewController",
+                            "YTChatConsultationViewController"}) {
+        SCOPED_TRACE(cls);
+        EXPECT_FALSE(driver().open(cls, Value::object({{"guideDic", "王小九"}})).ok);
+        EXPECT_FALSE(driver().open(cls, Value::object({{"cityDic", Value::array({"巴黎"})}})).ok);
+        EXPECT_EQ(nav->topViewController(), root);
+    }
+    // Without a guide the composer still opens and composes for an empty destination.
+    auto composer = open<YTChatConsultationViewController>("YTChatConsultationViewController");
+    ASSERT_TRUE(composer);
+    composer->dateArray = std::vector<std::string>{"20260601"};
+    tapOn(composer->fasongBtn);
+    auto chat = std::dynamic_pointer_cast<ChatViewController>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->textMessage, "我计划 2026年06月、01和1名小伙伴到去玩。\n");
+}
+
 TEST_F(ChatRoad, ThePassportGateReadsTheStateAtEachTap) {
     struct Case {
         std::string stat;

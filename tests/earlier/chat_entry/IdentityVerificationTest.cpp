@@ -192,6 +192,22 @@ TEST_F(IdentityVerification, ASubmissionUploadsBothPicturesAndStoresTheAnsweredK
     EXPECT_NE(nav->topViewController(), s);
 }
 
+TEST_F(IdentityVerification, AScreenClosedBeforeItsPicturesArriveLeavesNothingRunning) {
+    const std::string portrait = servePicture("/pic/me.jpg", 220);
+    const std::string document = servePicture("/pic/card.jpg", 30);
+    passport("2", "", portrait, document);
+    std::weak_ptr<YTAuthenticationIdentityViewController> weak;
+    {
+        auto s = openIdentity();
+        weak = s;
+        tapOn(s->nav_leftBtn);
+    }
+    settle();
+    advance(3);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(nav->topViewController(), root);
+}
+
 TEST_F(IdentityVerification, ALapsedLogInRepeatsTheWholeSubmissionOnce) {
     passport("0");
     server->scriptSequence("/fs/upload", {failure("0107", "登录已失效"),
