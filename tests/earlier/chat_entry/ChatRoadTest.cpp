@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ChatEntryFixture.h"
 #include "account/YTDescriptionViewController.h"
+#include "earlier/booking/EarlierBookingScreens.h"
+#include "platform/automation/ScreenDirectory.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/ChatClient.h"
 #include "platform/ui/Keyboard.h"
@@ -42,8 +46,15 @@ TEST_F(ChatRoad, TheNoticePageLeadsToValidationWithGuideAndCity) {
     ASSERT_TRUE(notice);
     ASSERT_TRUE(byText("查看TA的行程"));
     shot("road-notice");
-    // No calendar of the guide is known here: the button leaves the page where it is.
+    // The guide's booked days, once that screen is known; until then the page stays.
+    const auto names = ScreenDirectory::names();
+    const bool schedule = std::find(names.begin(), names.end(), "YTScheduleViewController") != names.end();
     tapOn(byId("查看TA的行程"));
+    if (schedule) {
+        EXPECT_EQ(top(), "YTScheduleViewController");
+        nav->popViewControllerAnimated(false);
+        settle();
+    }
     EXPECT_EQ(nav->topViewController(), notice);
     tapOn(byId("直接进入聊天"));
     auto validation = std::dynamic_pointer_cast<YTChatValidationViewController>(nav->topViewController());
@@ -129,15 +140,16 @@ TEST_F(ChatRoad, TheAlertLeadsToVerificationAndAReviewLetsTheTravellerOn) {
     EXPECT_EQ(composer->cityDic["area_name"].stringValue(), "巴黎");
 }
 
-TEST_F(ChatRoad, PaymentModeWaitsForTheBookingPageAndTheLinkOpensTheDisclaimer) {
+TEST_F(ChatRoad, PaymentModeOpensTheBookingPageAndTheLinkOpensTheDisclaimer) {
     passport("3", "1463932800000");
     Value inputs = roadInputs();
     inputs.set("isPayment", true);
     auto page = open<YTChatValidationViewController>("YTChatValidationViewController", inputs);
     ASSERT_TRUE(page->isPayment);
     tapOn(byText("同意,下一步"));
-    // The booking page is another area's; without it nothing opens, least of all the composer.
-    EXPECT_EQ(nav->topViewController(), page);
+    EXPECT_EQ(top(), "YTSelectPaymentViewController");
+    nav->popViewControllerAnimated(false);
+    settle();
     tapOn(byId("免责申明"));
     auto terms = std::dynamic_pointer_cast<YTDescriptionViewController>(nav->topViewController());
     ASSERT_TRUE(terms);
@@ -146,6 +158,7 @@ TEST_F(ChatRoad, PaymentModeWaitsForTheBookingPageAndTheLinkOpensTheDisclaimer) 
 }
 
 TEST_F(ChatRoad, TheComposerOpensTheChatWithTheComposedMessage) {
+    server->scriptJson("/personal/disbookdate", ok(Value::array()));
     auto composer = open<YTChatConsultationViewController>("YTChatConsultationViewController", roadInputs());
     ASSERT_TRUE(composer);
     shot("road-composer");
@@ -155,10 +168,18 @@ TEST_F(ChatRoad, TheComposerOpensTheChatWithTheComposedMessage) {
     EXPECT_TRUE(toastShows("请选择出行时间"));
     EXPECT_EQ(nav->topViewController(), composer);
 
-    // The calendar answers while the composer listens.
+    // The guide's calendar: two days of May 2026 and the 6th of June, saved.
     tapOn(byId("date"));
-    NotificationCenter::defaultCenter().post(
-        kCalendarAnswer, Value::object({{"date", Value::array({"20160501", "20160502", "20160603"})}}));
+    auto calendar = std::dynamic_pointer_cast<YTCalendarViewController>(nav->topViewController());
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->guideDic["hx_id"].stringValue(), "xiaojiu1001");
+    settle();
+    tapOn(calendar->cell(25 + 5));  // May 2026: day d is cell d + 5
+    tapOn(calendar->cell(18 + 5));
+    tapOn(calendar->cell(42));      // the next month's 6th
+    tapOn(calendar->nav_rightBtn);
+    settle();
+    ASSERT_EQ(nav->topViewController(), composer);
     EXPECT_EQ(textOf(composer->dateLab), "共3天");
     // A later answer, with nobody asking, changes nothing.
     NotificationCenter::defaultCenter().post(kCalendarAnswer, Value::object({{"date", Value::array()}}));
@@ -182,7 +203,7 @@ TEST_F(ChatRoad, TheComposerOpensTheChatWithTheComposedMessage) {
     auto chat = std::dynamic_pointer_cast<ChatViewController>(nav->topViewController());
     ASSERT_TRUE(chat);
     EXPECT_EQ(chat->chatter(), "xiaojiu1001");
-    EXPECT_EQ(chat->textMessage, "我计划 2016年05月、01、02 2016年06月、03和2名小伙伴到巴黎去玩。\n你好");
+    EXPECT_EQ(chat->textMessage, "我计划 2026年05月、18、25 2026年06月、06和2名小伙伴到巴黎去玩。\n你好");
     auto conversation = ChatClient::shared().conversationForChatter("xiaojiu1001", false);
     ASSERT_TRUE(conversation);
     const Value& ext = conversation->ext();
@@ -204,7 +225,33 @@ TEST_F(ChatRoad, TheComposerOpensTheChatWithTheComposedMessage) {
     tapOn(composer->fasongBtn);
     chat = std::dynamic_pointer_cast<ChatViewController>(nav->topViewController());
     ASSERT_TRUE(chat);
-    EXPECT_EQ(chat->textMessage, "我计划 2016年05月、01、02 2016年06月、03到巴黎去玩。\n你好");
+    EXPECT_EQ(chat->textMessage, "我计划 2026年05月、18、25 2026年06月、06到巴黎去玩。\n你好");
+}
+
+TEST_F(ChatRoad, ACalendarLeftWithoutSavingKeepsTheDates) {
+    server->scriptJson("/personal/disbookdate", ok(Value::array()));
+    auto composer = open<YTChatConsultationViewController>("YTChatConsultationViewController", roadInputs());
+    tapOn(byId("date"));
+    auto calendar = std::dynamic_pointer_cast<YTCalendarViewController>(nav->topViewController());
+    ASSERT_TRUE(calendar);
+    settle();
+    tapOn(calendar->nav_rightBtn);  // saved with no day: an empty list passes
+    settle();
+    ASSERT_EQ(nav->topViewController(), composer);
+    EXPECT_EQ(textOf(composer->dateLab), "共0天");
+    tapOn(byId("date"));
+    calendar = std::dynamic_pointer_cast<YTCalendarViewController>(nav->topViewController());
+    ASSERT_TRUE(calendar);
+    settle();
+    tapOn(calendar->cell(20 + 5));
+    tapOn(calendar->nav_leftBtn);
+    press("确定");
+    ASSERT_EQ(nav->topViewController(), composer);
+    EXPECT_EQ(textOf(composer->dateLab), "共0天");
+    tapOn(composer->fasongBtn);
+    auto chat = std::dynamic_pointer_cast<ChatViewController>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->textMessage, "我计划和1名小伙伴到巴黎去玩。\n");
 }
 
 TEST_F(ChatRoad, TheComposerStopsListeningWhenItGoes) {
