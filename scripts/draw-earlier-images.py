@@ -247,13 +247,6 @@ def verified_mark():
     c.save("me_userico2@2x.png")
 
 
-@image("bepay_btn3@2x.png")
-def schedule_icon():
-    c = canvas(50, 50)
-    calendar(c, 25, 26, 21, d.rgb(0, 125, 222))
-    c.save("bepay_btn3@2x.png")
-
-
 @image("x9_btn4@2x.png")
 def like_icons():
     c = canvas(50, 50)
@@ -566,30 +559,6 @@ def passport_card():
     c.save("me_pass_1.png")
 
 
-@image("bepay_part2@2x.png")
-def passport_lines():
-    c = canvas(480, 40)
-    for k in range(2):
-        y = 10 + k * 16
-        for x in range(8, 472, 14):
-            c.fill(d.stroke([(x, y - 4), (x + 6, y), (x, y + 4)], 2), GOLD)
-    c.save("bepay_part2@2x.png")
-
-
-@image("wo_yanzheng@2x.png")
-def stamps():
-    c = canvas(120, 120)
-    c.fill(d.ring(60, 60, 54, 5), d.rgb(220, 50, 50, 0.85))
-    c.fill(d.ring(60, 60, 44, 2), d.rgb(220, 50, 50, 0.85))
-    d.draw_check(c, 60, 62, 26, d.rgb(220, 50, 50, 0.85), 8)
-    c.save("wo_yanzheng@2x.png")
-    c = canvas(120, 120)
-    c.fill(d.ring(60, 60, 54, 5), d.rgb(240, 150, 30, 0.85))
-    c.fill(d.ring(60, 60, 44, 2), d.rgb(240, 150, 30, 0.85))
-    clock(c, 60, 60, 26, d.rgb(240, 150, 30, 0.85), 6)
-    c.save("wo_yanzhengzhong@2x.png")
-
-
 # ---- the travel demand and featured-line forms ----
 
 @image("btn_kefuBack@2x.png")
@@ -626,16 +595,6 @@ def demand_header():
     c.save("me_top4@2x.png")
 
 
-@image("me_userbj1@2x.png")
-def demand_stripe():
-    c = canvas(640, 80)
-    c.fill(d.boxed(lambda x, y: y >= 40 + 12 * math.sin(x / 640 * 2 * math.pi), 0, 20, 640, 80),
-           d.rgb(0, 156, 255, 0.18))
-    c.fill(d.boxed(lambda x, y: y >= 52 + 10 * math.sin(x / 640 * 2 * math.pi + 2), 0, 40, 640, 80),
-           d.rgb(0, 156, 255, 0.3))
-    c.save("me_userbj1@2x.png")
-
-
 @image("ke_box1@2x.png")
 def field_box():
     # Drawn at the buttons' size (half the form's width, 50 points), so the edge stays thin.
@@ -643,13 +602,6 @@ def field_box():
     c.fill(d.round_rect(1, 1, 289, 99, 12), d.rgb(215, 215, 215))
     c.fill(d.round_rect(3, 3, 287, 97, 10), WHITE)
     c.save("ke_box1@2x.png")
-
-
-@image("ke_box_arrow@2x.png")
-def small_arrow():
-    c = canvas(10, 20)
-    chevron(c, 5, 10, 14, GREY, 2.2)
-    c.save("ke_box_arrow@2x.png")
 
 
 @image("ke_btn_jia@2x.png")
@@ -700,13 +652,6 @@ def contact_icons():
     disc(c, 68, d.rgb(31, 132, 223))
     d.draw_headset(c, 34, 36, 20, WHITE)
     c.save("lianxi2@2x.png")
-
-
-@image("me_list_icon4@2x.png")
-def list_arrow():
-    c = canvas(20, 30)
-    chevron(c, 10, 15, 20, d.rgb(190, 190, 190), 2.6)
-    c.save("me_list_icon4@2x.png")
 
 
 @image("head@2x.png")
