@@ -1,0 +1,4 @@
+#include "earlier/guide_centre/GuideCentreScreens.h"
+namespace earlier {
+void registerGuideCentreScreens() {}
+}

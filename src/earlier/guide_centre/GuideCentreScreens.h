@@ -1,0 +1,4 @@
+#pragma once
+namespace earlier {
+void registerGuideCentreScreens();
+}
