@@ -121,9 +121,10 @@ public:
 
     ~YTRegisteredIndigeneThreeViewController() override;
     void viewDidLoad() override;
-    void viewDidDisappear(bool animated) override;
     void touchesBegan(plat::Point p) override;
     void backClick(plat::ViewPtr sender) override;
+    // A completed swipe back keeps the texts as the back button does.
+    void finishPanBack(plat::NavigationController& nav) override { Preservation(); }
     void textFieldDidChange(plat::ViewPtr sender);
     void NextCilck(plat::ViewPtr sender);
     void Preservation();
@@ -138,7 +139,6 @@ public:
 private:
     plat::LabelPtr hintOf(const plat::TextView& tv) const;
     plat::LabelPtr counterOf(const plat::TextView& tv) const;
-    bool leftBackwards_ = false;
 };
 
 class YTRegisteredIndigeneFourViewController : public ApplicationPageViewController,

@@ -409,21 +409,8 @@ void YTRegisteredIndigeneThreeViewController::Preservation() {
 }
 
 void YTRegisteredIndigeneThreeViewController::backClick(ViewPtr sender) {
-    leftBackwards_ = true;
     YTBaseViewController::backClick(sender);
     Preservation();
-}
-
-void YTRegisteredIndigeneThreeViewController::viewDidDisappear(bool animated) {
-    YTBaseViewController::viewDidDisappear(animated);
-    // A completed swipe back leaves the stack too: the texts are kept then as well.
-    auto nav = navigationController();
-    const bool popped = !nav || std::find(nav->viewControllers().begin(), nav->viewControllers().end(),
-                                          shared_from_this()) == nav->viewControllers().end();
-    if (popped && !leftBackwards_) {
-        leftBackwards_ = true;
-        Preservation();
-    }
 }
 
 }  // namespace earlier
