@@ -283,7 +283,7 @@ std::optional<IndexPath> YTFree_IncreaseViewController::itemOf(const TextView& t
     const int section = static_cast<int>(t / 100), row = static_cast<int>(t % 100);
     if (static_cast<size_t>(section) >= dataArray.size()) return std::nullopt;
     if (static_cast<size_t>(row) >= dataArray[static_cast<size_t>(section)].size()) return std::nullopt;
-    return IndexPath{row, section};
+    return IndexPath::forRow(row, section);
 }
 
 // ---- editing ----
