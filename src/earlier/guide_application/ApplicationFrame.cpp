@@ -13,6 +13,20 @@ namespace earlier {
 
 Color applicationBlue() { return Color::rgb(28, 158, 252); }
 
+void textIfMissing(const std::shared_ptr<ImageView>& view, const std::string& text, double fontSize, Color ground,
+                   Color color) {
+    if (!view || (view->image() && !isPlaceholderImage(view->image()))) return;
+    view->setBackgroundColor(ground);
+    auto l = std::make_shared<Label>(Rect{0, 0, view->W(), view->H()});
+    l->font = Font::boldSystem(fontSize);
+    l->textColor = color;
+    l->textAlignment = TextAlignment::Center;
+    l->numberOfLines = 0;
+    l->setText(text);
+    l->setUserInteractionEnabled(false);
+    view->addSubview(l);
+}
+
 namespace {
 
 ImagePtr stretched(const std::string& name, double left, double top) {
@@ -71,6 +85,9 @@ void ApplicationPageViewController::buildFrame() {
     barPicture->setImage(imageNamed("pub_bj11"));
     navView->insertSubview(barPicture, 0);
     if (nav_fengexiaLab) nav_fengexiaLab->setAlpha(0);
+    // The bar's picture is dark: its title reads in white.
+    if (titleLab) titleLab->textColor = Color::white();
+    if (nav_leftBtn) nav_leftBtn->setTintColor(Color::white());
     root->addSubview(navView);
 }
 
@@ -85,6 +102,9 @@ double ApplicationPageViewController::buildCard(const std::string& icon, const s
     scrollView->addSubview(BGimgView);
     auto iconView = std::make_shared<ImageView>(Rect{10, 10, 40, 40});
     iconView->setImage(imageNamed(icon));
+    iconView->setCornerRadius(20);
+    iconView->setClipsToBounds(true);
+    textIfMissing(iconView, icon.empty() ? "" : std::string(1, icon.back()), 20, applicationBlue());
     BGimgView->addSubview(iconView);
     auto t = std::make_shared<Label>(Rect{60, 8, BGimgView->W() - 70, 24});
     t->font = Font::boldSystem(20);
@@ -142,8 +162,8 @@ ButtonPtr ApplicationPageViewController::choiceRow(double y, const std::string& 
     row->addSubview(label);
     auto arrow = std::make_shared<ImageView>(Rect{w - 20, (kBoxHeight - 15) / 2, 8, 15});
     arrow->setImage(imageNamed("ico_inputr"));
-    arrow->setBackgroundColor(applicationBlue().withAlpha(0.6));
     arrow->setUserInteractionEnabled(false);
+    textIfMissing(arrow, "›", 16, Color::clear(), applicationBlue());
     row->addSubview(arrow);
     BGimgView->addSubview(row);
     return row;
@@ -171,11 +191,21 @@ OptionGroup ApplicationPageViewController::optionGroup(double y, const std::stri
         radio->setTag(firstTag + static_cast<int64_t>(i));
         g.box->addSubview(radio);
         g.radios.push_back(radio);
-        auto l = std::make_shared<Label>(Rect{radio->endX() + 10, rowY, g.box->W() - radio->endX() - 20, 40});
+        // The option's words are part of its row: a tap on them is a tap on the radio.
+        auto words = std::make_shared<Button>(Rect{radio->endX() + 10, rowY, g.box->W() - radio->endX() - 20, 40});
+        auto l = std::make_shared<Label>(Rect{0, 0, words->W(), 40});
         l->font = Font::system(14);
         l->textColor = applicationBlue();
         l->setText(labels[i]);
-        g.box->addSubview(l);
+        l->setUserInteractionEnabled(false);
+        words->addSubview(l);
+        std::weak_ptr<Button> weakRadio = radio;
+        words->addTarget(
+            [weakRadio](const ViewPtr&) {
+                if (auto r = weakRadio.lock()) r->sendActionsForControlEvents(TouchUpInside);
+            },
+            TouchUpInside);
+        g.box->addSubview(words);
     }
     return g;
 }

@@ -22,6 +22,11 @@ namespace earlier {
 // The blue of captions, field texts and step titles.
 plat::Color applicationBlue();
 
+// Where a named picture is not among the resources, the view shows `text`
+// centred on `ground` instead, so no area stays blank.
+void textIfMissing(const std::shared_ptr<plat::ImageView>& view, const std::string& text, double fontSize,
+                   plat::Color ground, plat::Color color = plat::Color::white());
+
 // Radio buttons of one option group; index 0 means none chosen, 1 the first row.
 struct OptionGroup {
     std::shared_ptr<plat::ImageView> box;

@@ -358,6 +358,8 @@ void YTRegisteredIndigeneThreeViewController::textViewDidChangeSelection(TextVie
 void YTRegisteredIndigeneThreeViewController::textViewDidChange(TextView& tv) {
     if (tv.textLength() > kTextLimit) tv.setText(truncateUtf16(tv.text(), kTextLimit));
     if (auto c = counterOf(tv)) c->setText(counterText(tv));
+    // A paste moves no caret a person sees; the hint must still not lie over the text.
+    textViewDidChangeSelection(tv);
 }
 
 bool YTRegisteredIndigeneThreeViewController::textViewShouldChangeTextInRange(TextView& tv, Range,

@@ -100,6 +100,12 @@ void YTRegisteredIndigeneViewController::viewDidLoad() {
     pictureView->setBackgroundColor(Color::rgb(90, 170, 230));
     pictureView->setCornerRadius(8);
     pictureView->setUserInteractionEnabled(true);
+    textIfMissing(pictureView, "小9\n\n遍布世界的本地人", 26, Color::rgb(90, 170, 230));
+    if (!pictureView->subviews().empty()) {
+        Rect f = pictureView->subviews().back()->frame();
+        f.size.height = pictureView->H() / 2;
+        pictureView->subviews().back()->setFrame(f);
+    }
     scrollView->addSubview(pictureView);
     auto clouds = std::make_shared<ImageView>(Rect{0, 0, pw, pictureView->H()});
     clouds->setImage(imageNamed("pic_clouds"));

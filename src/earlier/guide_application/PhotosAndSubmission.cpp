@@ -43,10 +43,11 @@ void YTRegisteredIndigeneFourViewController::viewDidLoad() {
 
     auto heading = std::make_shared<ImageView>(Rect{10, 70, 75, 20});
     heading->setImage(imageNamed("pic_fmzp"));
+    textIfMissing(heading, "封面照片", 13, Color::clear(), blue);
     BGimgView->addSubview(heading);
     auto example = std::make_shared<ImageView>(Rect{(cw - 250) / 2, heading->endY() + 10, 250, 315});
     example->setImage(imageNamed("pic_fmz"));
-    example->setBackgroundColor(Color::rgb(200, 225, 245));
+    textIfMissing(example, "封面照示例\n\n选一张清晰、明亮的正面照", 15, Color::rgb(200, 225, 245), blue);
     BGimgView->addSubview(example);
     photoBtn = std::make_shared<Button>(Rect{10, example->endY() + 20, cw - 20, 50});
     photoBtn->setTag(kCoverTag);
@@ -54,7 +55,7 @@ void YTRegisteredIndigeneFourViewController::viewDidLoad() {
     photoBtn->setBorderWidth(1);
     photoBtn->setBorderColor(blue.withAlpha(0.5));
     photoBtn->setCornerRadius(8);
-    photoBtn->setImage(imageNamed("ico_camare"));
+    if (!isPlaceholderImage(imageNamed("ico_camare"))) photoBtn->setImage(imageNamed("ico_camare"));
     photoBtn->setTitle("    点击上传图片/拍照");
     photoBtn->setTitleColor(blue);
     photoBtn->addTarget(this, &YTRegisteredIndigeneFourViewController::PhotoCilck, TouchUpInside);
@@ -90,10 +91,12 @@ void YTRegisteredIndigeneFourViewController::viewDidLoad() {
         pictureView->addSubview(line);
         auto h = std::make_shared<ImageView>(Rect{10, y + 10, s.headingWidth, 20});
         h->setImage(imageNamed(s.headingImg));
+        textIfMissing(h, s.firstSlot == 2 ? "风景照片" : "生活照片", 13, Color::clear(), blue);
         pictureView->addSubview(h);
         auto ex = std::make_shared<ImageView>(Rect{(W - 250) / 2, h->endY() + 10, 250, 315});
         ex->setImage(imageNamed(s.example));
-        ex->setBackgroundColor(Color::rgb(200, 225, 245));
+        textIfMissing(ex, s.firstSlot == 2 ? "风景照示例\n\n你所在城市的美景" : "个人照示例\n\n生活中的你", 15,
+                      Color::rgb(200, 225, 245), blue);
         pictureView->addSubview(ex);
         auto note = std::make_shared<Label>(Rect{30, ex->endY() + 5, W - 40, 20});
         note->font = Font::system(11);
@@ -299,6 +302,12 @@ void YTRegisteredIndigeneSubmitViewController::viewDidLoad() {
     picture->setBackgroundColor(Color::rgb(90, 170, 230));
     picture->setCornerRadius(8);
     picture->setUserInteractionEnabled(true);
+    textIfMissing(picture, "小9\n\n遍布世界的本地人", 26, Color::rgb(90, 170, 230));
+    if (!picture->subviews().empty()) {
+        Rect f = picture->subviews().back()->frame();
+        f.size.height = 180;
+        picture->subviews().back()->setFrame(f);
+    }
     scrollView->addSubview(picture);
     auto clouds = std::make_shared<ImageView>(Rect{0, 0, picture->W(), picture->H()});
     clouds->setImage(imageNamed("pic_clouds"));

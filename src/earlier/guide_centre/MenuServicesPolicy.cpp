@@ -13,6 +13,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Alert.h"
 #include "shell/NibParts.h"
+#include "earlier/guide_application/ApplicationFrame.h"
 
 using namespace plat;
 
@@ -142,8 +143,9 @@ void YTGuideViewController::viewDidLoad() {
         if (auto icon = row->viewWithTagAs<ImageView>(kMenuIconTag)) {
             icon->setImage(imageNamed(r.icon));
             icon->setContentMode(ContentMode::Center);
-            icon->setBackgroundColor(Color::rgb(28, 158, 252).withAlpha(0.25));
             icon->setCornerRadius(15);
+            icon->setClipsToBounds(true);
+            textIfMissing(icon, std::string(r.title).substr(0, 3), 13, Color::rgb(28, 158, 252));
         }
         if (auto t = row->viewWithTagAs<Label>(kMenuTitleTag)) {
             t->font = Font::system(14);
@@ -413,7 +415,11 @@ bool YTGuideUnsubscribeuideViewController::marked() const {
 
 void YTGuideUnsubscribeuideViewController::showPage() {
     const char* pictures[4] = {"", "x9_i4", "x9_i3", "x9_i2"};
+    const char* names[4] = {"", "30天", "14天", "7天"};
+    for (auto& v : std::vector<ViewPtr>(dangciImgView->subviews())) v->removeFromSuperview();
     dangciImgView->setImage(imageNamed(pictures[dangciIndex]));
+    dangciImgView->setClipsToBounds(true);
+    textIfMissing(dangciImgView, names[dangciIndex], 18, Color::rgb(28, 158, 252));
     const std::string rules = rulesOf(dangciIndex);
     neirongLab->setText(rules);
     const double inner = boxView_->W() - 20;
