@@ -35,15 +35,16 @@ ViewPtr buildMenuRow() {
     auto icon = std::make_shared<ImageView>(Rect{15, 10, 30, 30});
     icon->setTag(kMenuIconTag);
     icon->setUserInteractionEnabled(false);
-    row->addSubview(icon);
+    // The row's picture and words lie inside its button: a tap on them is a tap on the row.
+    button->addSubview(icon);
     auto title = std::make_shared<Label>(Rect{55, 0, 200, 50});
     title->setTag(kMenuTitleTag);
     title->setUserInteractionEnabled(false);
-    row->addSubview(title);
+    button->addSubview(title);
     auto arrow = std::make_shared<ImageView>(Rect{297, 18, 8, 14});
     arrow->setTag(kMenuArrowTag);
     arrow->setUserInteractionEnabled(false);
-    row->addSubview(arrow);
+    button->addSubview(arrow);
     auto line = std::make_shared<View>(Rect{15, 49, 305, 1});
     line->setBackgroundColor(Color::rgb(230, 230, 230));
     line->setUserInteractionEnabled(false);
@@ -76,7 +77,9 @@ double addHeader(YTBaseViewController& screen, const std::string& text, int line
     header->setBackgroundColor(Color::rgb(28, 158, 252));
     header->setCornerRadius(10);
     root->addSubview(header);
-    auto label = std::make_shared<Label>(Rect{10, 10, header->W() - 102, 60});
+    // The band leaves the picture's right part free; without the picture the words take the width.
+    const double band = isPlaceholderImage(imageNamed("x9_t1")) ? header->W() - 20 : header->W() - 102;
+    auto label = std::make_shared<Label>(Rect{10, 10, band, 60});
     label->font = Font::system(14);
     label->textColor = Color::white();
     label->textAlignment = TextAlignment::Center;
@@ -394,11 +397,16 @@ void YTGuideUnsubscribeuideViewController::viewDidLoad() {
     choiceBtn = std::make_shared<Button>(Rect{W / 2 - 60, 0, 30, 30});
     choiceBtn->addTarget(this, &YTGuideUnsubscribeuideViewController::ChoiceCilck, TouchUpInside);
     checkRow_->addSubview(choiceBtn);
-    auto choose = std::make_shared<Label>(Rect{choiceBtn->endX() + 5, 0, 120, 30});
+    // The words beside the check choose as the check does.
+    auto words = std::make_shared<Button>(Rect{choiceBtn->endX() + 5, 0, 120, 30});
+    auto choose = std::make_shared<Label>(Rect{0, 0, 120, 30});
     choose->font = Font::boldSystem(17);
     choose->textColor = Color::rgb(26, 152, 251);
     choose->setText("选择该行程");
-    checkRow_->addSubview(choose);
+    choose->setUserInteractionEnabled(false);
+    words->addSubview(choose);
+    words->addTarget(this, &YTGuideUnsubscribeuideViewController::ChoiceCilck, TouchUpInside);
+    checkRow_->addSubview(words);
     scrollView->addSubview(checkRow_);
 
     const int64_t stored = net::SignedInState::user()["back_order"].intValue();

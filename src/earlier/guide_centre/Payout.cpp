@@ -112,7 +112,8 @@ void YTGuidePayViewController::viewDidLoad() {
         arrow->setImage(imageNamed("icon_more"));
         field->setRightView(arrow);
         field->rightViewMode = TextFieldViewMode::Always;
-        row->addSubview(field);
+        // The words lie inside the row's button: a tap on them is a tap on the row.
+        button->addSubview(field);
         root->addSubview(row);
         y = row->endY();
     }
