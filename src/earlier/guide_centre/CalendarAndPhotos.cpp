@@ -83,7 +83,8 @@ void YTScheduleViewController::viewDidLoad() {
         auto l = std::make_shared<Label>(Rect{i * inner / 7, 10, inner / 7, 20});
         l->font = Font::system(14);
         l->textAlignment = TextAlignment::Center;
-        l->textColor = (i == 0 || i == 6) ? Color::rgb(230, 40, 40) : Color::white();
+        // Dark enough to read on the light grey row.
+        l->textColor = (i == 0 || i == 6) ? Color::rgb(230, 40, 40) : Color::rgb(90, 90, 90);
         l->setText(weekArray[static_cast<size_t>(i)]);
         topViewTwo->addSubview(l);
     }
@@ -180,8 +181,8 @@ ButtonPtr YTScheduleViewController::dayButton(int64_t tag) const {
 
 void YTGuideWonderfulViewController::viewDidLoad() {
     YTBaseViewController::viewDidLoad();
-    view()->setBackgroundColor(Color::white());
     view()->addSubview(addNav("上传精彩瞬间", kLeftBack, kNone));
+    view()->setBackgroundColor(Color::white());
     LoadData();
 }
 
