@@ -93,6 +93,16 @@ void YTScheduleViewController::viewDidLoad() {
     std::static_pointer_cast<ImageView>(footerView)->setImage(imageNamed("pay2_time_bj2"));
     calendarView->addSubview(footerView);
 
+    // The bar's title stays readable in front of the month header.
+    root->bringSubviewToFront(bar);
+    // Taller screens centre the calendar once its grid is drawn; until then
+    // (or after a failed load) it sits under the bar, clear of the placeholder.
+    if (Screen::size().height > 480) {
+        Rect cal = calendarView->frame();
+        cal.origin.y = bar->endY();
+        calendarView->setFrame(cal);
+    }
+
     recordMonth = currentDate();
     currentShowDate = currentMonth = recordMonth;
     monthLabel->setText(formatDate(currentShowDate, "yyyy-MM"));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,10 @@ protected:
     std::string lastToast() {
         auto t = toasts();
         return t.empty() ? "" : t.back();
+    }
+    // A picture of the screen for a person to look at, when EARLIER_GUIDE_SHOTS names a folder.
+    void shot(const std::string& name) {
+        if (const char* dir = std::getenv("EARLIER_GUIDE_SHOTS")) driver.screenshot(std::string(dir) + "/" + name + ".png");
     }
     std::vector<testsupport::RecordedRequest> sent(const std::string& path) const { return server->requestsTo(path); }
 };

@@ -177,6 +177,7 @@ TEST_F(FirstGuideCentre, ChoosingAPolicyAsksOnceSendsItsIdAndGoesBack) {
     ASSERT_TRUE(page && press(page->choiceBtn));
     ASSERT_TRUE(window->topAlert());
     EXPECT_EQ(window->topAlert()->alertMessage(), "退订政策只能设置一次,确定这么设置?");
+    shot("policy_confirm");
     ASSERT_TRUE(driver.pressAlertButton("取消").ok);
     idle();
     EXPECT_TRUE(sent("/personal/setbackorder").empty());

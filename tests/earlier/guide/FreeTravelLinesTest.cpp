@@ -204,6 +204,7 @@ TEST_F(FreeTravelLines, SaveChecksRunInOrderAndANewLineGoesToAdd) {
     save(e);
     ASSERT_TRUE(window->topAlert());
     EXPECT_EQ(window->topAlert()->alertMessage(), "确认提交吗？");
+    shot("line_save_confirm");
     ASSERT_TRUE(driver.pressAlertButton("确定").ok);
     idle();
     auto adds = sent("/arealine/add");
@@ -260,6 +261,7 @@ TEST_F(FreeTravelLines, AFailedDetailLoadNeverLetsASaveWipeTheLine) {
     ASSERT_TRUE(e);
     idle();
     EXPECT_EQ(lastToast(), "服务器繁忙");
+    shot("line_detail_failed");
     toastsGone();
     EXPECT_TRUE(e->dataArray.empty());
     driver.type("新标题", e->ZYXtitleTxt);
@@ -283,6 +285,17 @@ TEST_F(FreeTravelLines, AFailedDetailLoadNeverLetsASaveWipeTheLine) {
     idle();
     ASSERT_EQ(sent("/arealine/update").size(), 1u);
     EXPECT_EQ(plainText(sent("/arealine/update")[0])["line_detail"].toJson(), R"([["x"]])");
+}
+
+TEST_F(FreeTravelLines, TheLineIdStaysOneValueOfTheDetailAddress) {
+    server->scriptJson("/arealine/detail", ok(Value::object()));
+    auto e = open<Editor>("YTFree_IncreaseViewController", Value::object({{"freeID", "37&guide_uid=9#x"}}));
+    ASSERT_TRUE(e);
+    idle();
+    auto detail = sent("/arealine/detail");
+    ASSERT_EQ(detail.size(), 1u);
+    EXPECT_EQ(detail[0].queryParam("line_id"), "37&guide_uid=9#x");
+    EXPECT_EQ(detail[0].queryParams.size(), 1u);
 }
 
 TEST_F(FreeTravelLines, LeavingAsksFirstAndSwipingBackIsRefused) {

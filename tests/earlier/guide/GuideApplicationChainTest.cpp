@@ -9,6 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/Window.h"
+#include "platform/foundation/Dates.h"
 
 using namespace plat;
 using earlier::ApplicationDraft;
@@ -121,6 +122,7 @@ TEST_F(FirstGuideApplication, RefusedOrLapsedSubmission) {
     ASSERT_TRUE(page && press(page->submitBtn));
     idle();
     EXPECT_EQ(lastToast(), "资料不完整");
+    shot("submission_refused");
     EXPECT_FALSE(draft().isNull());
     EXPECT_EQ(top(), page);
     toastsGone();
@@ -149,6 +151,82 @@ TEST_F(FirstGuideApplication, LapsedSubmissionWithAFailedReloginSendsNothingMore
     EXPECT_EQ(sent("/member2guide/save/wapuser").size(), 1u);
     EXPECT_EQ(lastToast(), "密码错误");
     EXPECT_FALSE(draft().isNull());
+}
+
+TEST_F(FirstGuideApplication, OneRoadFromTheIntroductionToTheServer) {
+    server->scriptJson("/fs/upload", ok(Value::object({{"file1", "c"}, {"file2", "s1"}, {"file3", "s2"}, {"file4", "s3"},
+                                                         {"file5", "p1"}, {"file6", "p2"}, {"file7", "p3"}})));
+    server->scriptJson("/member2guide/save/wapuser", ok(Value("")));
+    server->scriptJson("/login", loginAnswer());
+    auto intro = open<earlier::YTRegisteredIndigeneViewController>("YTRegisteredIndigeneViewController");
+    ASSERT_TRUE(intro && press(intro->startBtn));
+    settle();
+    auto one = std::dynamic_pointer_cast<earlier::YTRegisteredIndigeneOneViewController>(top());
+    ASSERT_TRUE(one);
+    ASSERT_TRUE(press(one->birthBtn));
+    one->datePicker->pickDate(makeDate(1991, 2, 3));
+    ASSERT_TRUE(driver.tap(ViewQuery::tagged(earlier::YTRegisteredIndigeneOneViewController::kConfirmTag)).ok);
+    UserDefaults::standard().setObject("chengshi", "其他");
+    UserDefaults::standard().setObject("Area", Value::object({{"area_id", "101"}, {"area_fid", "1"}, {"area_name", "东京"}}));
+    one->viewWillAppear(false);
+    driver.type("7", one->lifeTxt);
+    ASSERT_TRUE(press(one->identity.radios[0]));
+    driver.type("东京大学", one->schoolTxt);
+    ASSERT_TRUE(press(one->education.radios[1]));
+    ASSERT_TRUE(press(one->nextBtn));
+    settle();
+
+    auto two = std::dynamic_pointer_cast<earlier::YTRegisteredIndigeneTwoViewController>(top());
+    ASSERT_TRUE(two);
+    driver.type("me@host.travel", two->emailTxt);
+    driver.type("12345", two->qqTxt);
+    driver.type("wx_me", two->weixinTxt);
+    ASSERT_TRUE(press(two->nextBtn));
+    settle();
+
+    auto three = std::dynamic_pointer_cast<earlier::YTRegisteredIndigeneThreeViewController>(top());
+    ASSERT_TRUE(three);
+    driver.type("带你吃遍东京", three->biaotiTxt);
+    driver.paste(std::string(120, 'a'), three->introductionTxtView);
+    driver.paste(std::string(100, 'b'), three->cityTxtView);
+    driver.paste(std::string(100, 'c'), three->characteristicTxtView);
+    ASSERT_TRUE(press(three->nextBtn));
+    settle();
+
+    auto four = std::dynamic_pointer_cast<earlier::YTRegisteredIndigeneFourViewController>(top());
+    ASSERT_TRUE(four);
+    for (int64_t tag : earlier::YTRegisteredIndigeneFourViewController::kSlotTags) {
+        ViewPtr slot = tag == earlier::YTRegisteredIndigeneFourViewController::kCoverTag ? ViewPtr(four->photoBtn)
+                                                                                       : four->pictureView->viewWithTag(tag);
+        ASSERT_TRUE(press(slot));
+        ASSERT_TRUE(driver.pressAlertButton("从相册中选择").ok);
+        advance(1);
+        auto picker = std::dynamic_pointer_cast<ImagePickerController>(four->presentedViewController());
+        ASSERT_TRUE(picker && picker->pick(Image::solid(30, 40, 10, 20, 30)));
+        advance(1);
+    }
+    ASSERT_TRUE(press(four->nextBtn));
+    idle();
+    settle();
+    auto submit = std::dynamic_pointer_cast<earlier::YTRegisteredIndigeneSubmitViewController>(top());
+    ASSERT_TRUE(submit && press(submit->submitBtn));
+    idle();
+    settle();
+
+    auto sentNow = sent("/member2guide/save/wapuser");
+    ASSERT_EQ(sentNow.size(), 1u);
+    const Value args = plainText(sentNow[0]);
+    EXPECT_EQ(args["birthDate"].stringValue(), "1991-02-03");
+    EXPECT_EQ(args["birthAddress"].stringValue(), "其他");
+    EXPECT_EQ(args["area_city"].stringValue(), "101");
+    EXPECT_EQ(args["school"].stringValue(), "东京大学");
+    EXPECT_EQ(args["email"].stringValue(), "me@host.travel");
+    EXPECT_EQ(args["present_content"].stringValue(), std::string(120, 'a'));
+    EXPECT_EQ(args["present_photo"].stringValue(), "c");
+    EXPECT_EQ(args["type1imgs"].stringValue(), "s1,s2,s3");
+    EXPECT_EQ(args["type2imgs"].stringValue(), "p1,p2,p3");
+    EXPECT_EQ(top(), root);
+    EXPECT_TRUE(draft().isNull());
 }
 
 }  // namespace

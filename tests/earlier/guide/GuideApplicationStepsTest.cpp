@@ -258,6 +258,39 @@ TEST_F(FirstApplicationSteps, TextsHaveTheirLimitsChecksAndAreKeptWhenLeavingBac
     EXPECT_EQ(draft()["feat_content"].stringValue().size(), 100u);
 }
 
+TEST_F(FirstApplicationSteps, ASwipeBackKeepsTheTextsToo) {
+    auto three = open<earlier::YTRegisteredIndigeneThreeViewController>("YTRegisteredIndigeneThreeViewController");
+    ASSERT_TRUE(three);
+    driver.type("标题", three->biaotiTxt);
+    driver.paste("短", three->cityTxtView);
+    nav->performSwipeBack(false);  // an abandoned swipe keeps nothing
+    EXPECT_TRUE(draft().isNull());
+    ASSERT_TRUE(nav->performSwipeBack(true));
+    settle();
+    EXPECT_EQ(top(), root);
+    EXPECT_EQ(draft()["present_title"].stringValue(), "标题");
+    EXPECT_EQ(draft()["area_content"].stringValue(), "短");
+}
+
+TEST_F(FirstApplicationSteps, WithoutAnAccountNothingIsKeptAndALogInIsAskedFor) {
+    auto one = open<earlier::YTRegisteredIndigeneOneViewController>("YTRegisteredIndigeneOneViewController");
+    ASSERT_TRUE(one);
+    one->birthStr = "1990-01-01";
+    one->originStr = "其他";
+    one->areaDic = Value::object({{"area_id", "1"}, {"area_fid", "0"}, {"area_name", "东京"}});
+    one->lifeTxt->setText("3");
+    ASSERT_TRUE(press(one->identity.radios[3]));
+    one->schoolTxt->setText("自由职业");
+    ASSERT_TRUE(press(one->education.radios[3]));
+    net::SignedInState::signOut();
+    ASSERT_TRUE(press(one->nextBtn));
+    settle();
+    ASSERT_TRUE(window->topAlert());
+    EXPECT_EQ(window->topAlert()->alertMessage(), "你未登录账号,请先登录！！");
+    EXPECT_EQ(top(), one);
+    EXPECT_TRUE(draft().isNull());
+}
+
 TEST_F(FirstApplicationSteps, PhotosCheckSlotsInOrderAndUploadOnlyNewPicturesOnce) {
     Value d = Value::object({{"photo_1_1", "a"}, {"photo_1_2", "b"}});
     ASSERT_TRUE(ApplicationDraft::save("42", d));

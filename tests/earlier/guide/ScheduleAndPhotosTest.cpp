@@ -97,6 +97,7 @@ TEST_F(ScheduleAndPhotos, AFailedLoadNeverShowsEveryDayFree) {
     ASSERT_TRUE(s);
     idle();
     EXPECT_EQ(lastToast(), "登录失效");
+    shot("schedule_failed");
     EXPECT_FALSE(s->contentView);
     EXPECT_TRUE(s->view()->viewWithTag(YTBaseViewController::kLoadFailedTag));
     EXPECT_TRUE(sent("/login").empty());
@@ -152,6 +153,7 @@ TEST_F(PhotoSet, AtMostTwelvePictures) {
     ASSERT_TRUE(press(s->addBtn));
     EXPECT_FALSE(s->presentedViewController());
     EXPECT_EQ(lastToast(), "精彩瞬间不能超过12张，请删除一些在上传");
+    shot("moments_full");
 }
 
 TEST_F(PhotoSet, OneSaveCarriesRemovalsAndNewPicturesRenumbered) {
