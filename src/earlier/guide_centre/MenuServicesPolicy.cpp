@@ -1,6 +1,7 @@
 // The first guide-centre menu, the services a guide offers and the fixed
 // cancellation policy chosen once.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "earlier/guide_centre/GuideCentreScreens.h"
@@ -431,8 +432,11 @@ void YTGuideUnsubscribeuideViewController::showPage() {
     const std::string rules = rulesOf(dangciIndex);
     neirongLab->setText(rules);
     const double inner = boxView_->W() - 20;
-    const Size size = labelAutoCalculateRectWith(rules, Font::boldSystem(12), {inner, 2000});
-    neirongLab->setFrame({10, 50, inner, size.height});
+    // Sized for the bold face and the face drawn alike, with a line to spare:
+    // the drawing may break a line before the measure does, and no rule may be cut.
+    const Size bold = labelAutoCalculateRectWith(rules, Font::boldSystem(12), {inner, 2000});
+    const Size drawn = neirongLab->sizeThatFits({inner, 2000});
+    neirongLab->setFrame({10, 50, inner, std::max(bold.height, drawn.height) * 1.4});
     Rect box = boxView_->frame();
     box.size.height = neirongLab->endY() + 40;
     boxView_->setFrame(box);
