@@ -4,6 +4,7 @@
 #include "earlier/guide_centre/GuideCentreScreens.h"
 #include "earlier/guide/EarlierGuideFixture.h"
 #include "guide/YTFormulateTripTableViewCell.h"
+#include "guide/YTGuide_PriceViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Alert.h"
@@ -285,6 +286,27 @@ TEST_F(FreeTravelLines, AFailedDetailLoadNeverLetsASaveWipeTheLine) {
     idle();
     ASSERT_EQ(sent("/arealine/update").size(), 1u);
     EXPECT_EQ(plainText(sent("/arealine/update")[0])["line_detail"].toJson(), R"([["x"]])");
+}
+
+TEST_F(FreeTravelLines, ThePriceRowOpensTheRulePageWithTheCurrentRuleAndTakesItsAnswer) {
+    auto e = newEditor();
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(press(e->priceBtn));
+    settle();
+    auto page = std::dynamic_pointer_cast<YTGuide_PriceViewController>(top());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->jiemianStr, "价格规则");
+    EXPECT_FALSE(page->moneyJSON.has_value());
+    NotificationCenter::defaultCenter().post(YTGuide_PriceViewController::kAnswerNotification,
+                                             Value::object({{"price", Value::array({"9.00"})}, {"json", R"({"price":["9.00"]})"}}));
+    nav->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(e->moneyTishiLab->text(), "已设置");
+    EXPECT_EQ(e->moneyStr.value_or(""), R"({"price":["9.00"]})");
+    // The registration ends with the first answer.
+    NotificationCenter::defaultCenter().post(YTGuide_PriceViewController::kAnswerNotification,
+                                             Value::object({{"json", "other"}}));
+    EXPECT_EQ(e->moneyStr.value_or(""), R"({"price":["9.00"]})");
 }
 
 TEST_F(FreeTravelLines, TheLineIdStaysOneValueOfTheDetailAddress) {

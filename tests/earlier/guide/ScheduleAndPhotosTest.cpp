@@ -209,4 +209,14 @@ TEST_F(PhotoSet, OnlyRemovalsSendNoPictures) {
     EXPECT_EQ(s->deleteArray.size(), 2u);
 }
 
+TEST_F(PhotoSet, LeavingWithoutUploadingSendsNothing) {
+    auto s = openSet(2);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(driver.tap(ViewQuery::tagged(200)).ok);
+    ASSERT_TRUE(driver.tap(ViewQuery::id("back")).ok);
+    settle();
+    EXPECT_EQ(top(), root);
+    EXPECT_TRUE(sent("/userphoto/set/type1").empty());
+}
+
 }  // namespace
