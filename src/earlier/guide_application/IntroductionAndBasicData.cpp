@@ -11,7 +11,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
-#include "shell/NibParts.h"
+#include "screenkit/NibParts.h"
 
 using namespace plat;
 

@@ -9,7 +9,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/media/SystemSound.h"
 #include "platform/ui/Alert.h"
-#include "shell/ViewHelpers.h"
+#include "screenkit/ViewHelpers.h"
 
 using namespace plat;
 

@@ -1,7 +1,7 @@
 // Free-travel lines: the server's list page and the line editor.
 
 #include "earlier/guide_centre/GuideCentreScreens.h"
-#include "guide/YTFormulateTripTableViewCell.h"
+#include "screenkit/YTFormulateTripTableViewCell.h"
 #include "guide/YTGuide_PriceViewController.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/RunLoop.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "account/WebBridge.h"
+#include "screenkit/WebBridge.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImagePicker.h"
@@ -17,7 +17,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 namespace earlier {
 

@@ -13,7 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Alert.h"
-#include "shell/NibParts.h"
+#include "screenkit/NibParts.h"
 #include "earlier/guide_application/ApplicationFrame.h"
 
 using namespace plat;

@@ -1,6 +1,6 @@
 // Payout binding: the WeChat authorisation and the Alipay account pages.
 
-#include "app/AppDelegate.h"
+#include "screenkit/AppNotifications.h"
 #include "earlier/guide_centre/GuideCentreScreens.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Bundle.h"
@@ -138,8 +138,8 @@ void YTGuidePayViewController::manyCilck(ViewPtr sender) {
     authState_ = "yuntuxingqiu" + randomDigits(16);
     std::weak_ptr<YTGuidePayViewController> weak = std::static_pointer_cast<YTGuidePayViewController>(shared_from_this());
     auto& center = NotificationCenter::defaultCenter();
-    center.removeObserver(static_cast<const ViewController*>(this), AppDelegate::kWeixinShouquanNotif);
-    center.addObserver(self(), AppDelegate::kWeixinShouquanNotif, [weak](const Notification& n) {
+    center.removeObserver(static_cast<const ViewController*>(this), appnotif::kWeixinShouquan);
+    center.addObserver(self(), appnotif::kWeixinShouquan, [weak](const Notification& n) {
         if (auto me = weak.lock()) me->WeiXinNotif(n);
     });
     WeChatClient::shared().sendAuthRequest("snsapi_userinfo", authState_);
@@ -151,7 +151,7 @@ void YTGuidePayViewController::WeiXinNotif(const Notification& n) {
     if (authState_.empty() || resp["state"].stringValue() != authState_) return;
     authState_.clear();
     NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this),
-                                                       AppDelegate::kWeixinShouquanNotif);
+                                                       appnotif::kWeixinShouquan);
     switch (resp["errCode"].intValue()) {
         case 0: return getAccessTokenWithCode(resp["code"].stringValue());
         case -4: return alertShowWithMsg("用户拒绝");

@@ -3,7 +3,7 @@
 
 #include "earlier/guide_centre/GuideCentreScreens.h"
 #include "earlier/guide/EarlierGuideFixture.h"
-#include "guide/YTFormulateTripTableViewCell.h"
+#include "screenkit/YTFormulateTripTableViewCell.h"
 #include "guide/YTGuide_PriceViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"

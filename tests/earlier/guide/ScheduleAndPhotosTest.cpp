@@ -8,7 +8,7 @@
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/Window.h"
 #include "guide/YTGuideTripViewController.h"
-#include "shell/ViewHelpers.h"
+#include "screenkit/ViewHelpers.h"
 
 using namespace plat;
 using Schedule = earlier::YTScheduleViewController;
