@@ -51,8 +51,11 @@ void ApplicationDraft::remove(const std::string& uid) {
 bool ApplicationDraft::merge(const Value& fields) {
     const std::string uid = currentUid();
     if (uid.empty()) return false;
-    Value draft = load(uid);
-    if (!draft.isObject()) draft = Value::object();
+    // A draft that cannot be read is never written over; one that is no JSON
+    // object is moved aside and a new one begins.
+    auto loaded = plat::loadJsonObjectFile(path(uid), "guide application draft");
+    if (!loaded.writable) return false;
+    Value draft = loaded.object;
     for (const auto& key : fields.keys()) draft.set(key, fields[key]);
     return save(uid, draft);
 }

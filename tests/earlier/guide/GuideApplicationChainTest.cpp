@@ -1,11 +1,13 @@
 // The first guide application: the draft and its submission, each step's
 // checks in order, and the whole road from the introduction to the server.
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "earlier/guide_application/ApplicationScreens.h"
 #include "earlier/guide/EarlierGuideFixture.h"
 #include "guide/YTAreaViewController.h"
+#include "platform/foundation/AppDirs.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/Window.h"
@@ -88,6 +90,22 @@ TEST_F(FirstGuideApplication, DraftLivesInAnOwnerOnlyAccountFileAndGoesAtSignOut
     EXPECT_EQ(ApplicationDraft::path("../x").find(".."), std::string::npos);
     net::SignedInState::signOut();
     EXPECT_TRUE(draft().isNull());
+}
+
+TEST_F(FirstGuideApplication, AnUnreadableDraftIsKeptAside) {
+    ASSERT_TRUE(plat::writeFileAtomically(ApplicationDraft::path("42"), "{not json", 0600));
+    EXPECT_TRUE(draft().isNull());
+    ASSERT_TRUE(ApplicationDraft::merge(Value::object({{"email", "a@b.com"}})));
+    EXPECT_EQ(draft()["email"].stringValue(), "a@b.com");
+    // The broken file was moved beside it, not lost.
+    bool keptAside = false;
+    const std::string dir = ApplicationDraft::path("42").substr(0, ApplicationDraft::path("42").rfind('/'));
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name).find("broken") != std::string::npos) keptAside = true;
+        ::closedir(d);
+    }
+    EXPECT_TRUE(keptAside);
 }
 
 TEST_F(FirstGuideApplication, AcceptedSubmissionRefreshesTheAccountDropsTheDraftAndGoesToTheRoot) {
