@@ -62,7 +62,8 @@ const char* kOptions =
     "                           on the port of \"baseUrl\" in resources/config.json)\n"
     "  --clock manual|steady    manual: time moves only by the \"advance\" command\n"
     "  -h, --help               this text\n"
-    "Environment: GUIDEAPP_BASE_URL (like --base-url), GUIDEAPP_RESOURCES (resources folder).\n"
+    "Environment: GUIDEAPP_BASE_URL (like --base-url), GUIDEAPP_RESOURCES (resources folder),\n"
+    "GUIDEAPP_WECHAT_API_BASE_URL (the WeChat open API; scripts/run sets the sample server).\n"
     "Log lines go to standard error.\n"
     "\n";
 
@@ -215,8 +216,14 @@ int main(int argc, char** argv) {
         std::string configured = plat::Bundle::main().string("baseUrl");
         int port = sample::SampleServer::loopbackPort(configured);
         try {
-            sampleServer = std::make_unique<sample::SampleServer>(port, sample::SampleServer::PortPolicy::ElseAny);
+            // The sample's world (accounts, sessions, orders) lasts across runs beside the program's data.
+            sampleServer = std::make_unique<sample::SampleServer>(port, sample::SampleServer::PortPolicy::ElseAny,
+                                                                  dataDir + "/sample-server");
             plat::Bundle::main().set("baseUrl", sampleServer->hostPort());
+            // A WeChat open API set to the sample server's configured address follows it to its port.
+            const std::string wechat = plat::Bundle::main().string("wechatApiBaseUrl");
+            if (port != 0 && sample::SampleServer::loopbackPort(wechat) == port)
+                plat::Bundle::main().set("wechatApiBaseUrl", "http://" + sampleServer->hostPort());
             if (sampleServer->tookOtherPort())
                 std::fprintf(stderr, "guideapp: port %d is taken; the sample server listens on %s for this run\n",
                              port, sampleServer->hostPort().c_str());

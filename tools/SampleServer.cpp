@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -22,6 +23,7 @@
 
 #include "SampleData.h"
 #include "SampleModule.h"
+#include "SampleWorld.h"
 #include "pages/PageKit.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Bundle.h"
@@ -107,21 +109,8 @@ std::string localDate(int daysFromToday = 0) {
 
 // ---- requests and answers ---------------------------------------------
 
-struct Session {
-    std::string uid;  // empty until a log-in
-    // An SMS check under way: "regist" or "retrieve", for this phone.
-    std::string purpose, phone, phoneType;
-    bool verified = false;
-};
-
-struct Account {
-    std::string phone, phoneType, password;
-    Value user, services;
-    std::vector<std::string> favouriteLines;
-    Value coupons = Value::array();
-    std::string signedInDay;
-    int points = 100;
-};
+using Session = WorldSession;
+using Account = WorldAccount;
 
 struct Part {
     std::string name, fileName, contentType, body;
@@ -289,12 +278,9 @@ struct SampleServer::Impl {
     std::vector<std::unique_ptr<SampleModule>> modules;  // feature areas, asked in turn
 
     std::mutex mu;  // everything below
-    std::vector<Account> accounts;
-    std::map<std::string, Session> sessions;
-    std::set<std::string> usedCodes;
-    std::map<std::string, std::string> uploads;  // stored name -> bytes
-    int uploadCounter = 0;
-    int nextUid = 5002;
+    std::string dataFolder;              // where the world is kept; empty: for this run only
+    std::unique_ptr<SampleWorld> world;  // accounts, sessions, orders… shared with the modules
+    std::map<std::string, std::string> wechatTokens;  // open-API access token -> openid, for the run
     std::mt19937_64 rng{std::random_device{}()};
 
     std::mutex picMu;
@@ -322,6 +308,8 @@ struct SampleServer::Impl {
     Reply checkVersion(Call&);
     Reply login(Call&);
     Reply logout(Call&);
+    void approvePending(Account& a);
+    std::optional<Reply> wechatOpenApi(Call&);
     Reply registGetCode(Call& c) { return sendCode(c, "regist"); }
     Reply registValidCode(Call& c) { return checkCode(c, "regist"); }
     Reply registPassword(Call&);
@@ -355,23 +343,54 @@ struct SampleServer::Impl {
     Reply weather(Call&);
 };
 
+// ---- the WeChat open API ------------------------------------------------------
+
+// The code exchange of the WeChat open API, in its own answer form (no
+// envelope): a code from the WeChat client, with this program's app id and
+// secret, buys a token; the token reads the user's open id and nickname.
+std::optional<Reply> SampleServer::Impl::wechatOpenApi(Call& c) {
+    auto answer = [](const Value& v) { return Reply{200, "application/json; charset=utf-8", v.toJson()}; };
+    auto error = [&](int code, const char* msg) { return answer(Value::object({{"errcode", code}, {"errmsg", msg}})); };
+    auto q = [&](const char* key) { return c.query.count(key) ? c.query[key] : std::string(); };
+    if (c.path == "/sns/oauth2/access_token") {
+        const auto& bundle = plat::Bundle::main();
+        if (q("appid").empty() || q("appid") != bundle.string("wechatAppId")) return error(40013, "invalid appid");
+        if (q("secret") != bundle.string("wechatAppSecret")) return error(40125, "invalid appsecret");
+        if (q("grant_type") != "authorization_code") return error(40002, "invalid grant_type");
+        const std::string code = q("code");
+        if (code.empty() || code.size() > 128) return error(40029, "invalid code");
+        const std::string openid = "o" + plat::md5Hex("sample-openid:" + code).substr(0, 27);
+        const std::string token = newSessionId();
+        if (wechatTokens.size() > 1000) wechatTokens.clear();
+        wechatTokens[token] = openid;
+        return answer(Value::object({{"access_token", token},
+                                     {"expires_in", 7200},
+                                     {"refresh_token", newSessionId()},
+                                     {"openid", openid},
+                                     {"scope", "snsapi_userinfo"}}));
+    }
+    if (c.path == "/sns/userinfo") {
+        auto it = wechatTokens.find(q("access_token"));
+        if (it == wechatTokens.end()) return error(40001, "invalid credential, access_token is invalid");
+        if (q("openid") != it->second) return error(40003, "invalid openid");
+        return answer(Value::object({{"openid", it->second},
+                                     {"nickname", "微信用户" + it->second.substr(1, 4)},
+                                     {"sex", 0},
+                                     {"province", ""},
+                                     {"city", ""},
+                                     {"country", "CN"},
+                                     {"headimgurl", ""},
+                                     {"privilege", Value::array()}}));
+    }
+    return std::nullopt;
+}
+
 // ---- set-up ---------------------------------------------------------------
 
 void SampleServer::Impl::setUp() {
     data = makeSampleData(hostPort);
     appVersion = plat::Bundle::main().string("CFBundleShortVersionString");
-    for (const auto& a : data.accounts.items()) {
-        Account acc;
-        acc.phone = a["phone"].stringValue();
-        acc.phoneType = a["phoneType"].stringValue();
-        acc.password = a["password"].stringValue();
-        acc.user = a["user"];
-        acc.services = a["services"];
-        std::string uid = acc.user["uid"].stringValue();
-        if (data.coupons.has(uid)) acc.coupons = data.coupons[uid];
-        if (uid == kTravellerUid) acc.favouriteLines = {"2001", "2007"};
-        accounts.push_back(std::move(acc));
-    }
+    world = std::make_unique<SampleWorld>(data, dataFolder, host());
     routes = {
         {"/properties/static", {&Impl::staticProperties, false}},
         {"/check/version", {&Impl::checkVersion, false}},
@@ -406,7 +425,7 @@ void SampleServer::Impl::setUp() {
         {"/choice/collectGame", {&Impl::collectLine, true}},
         {"/area/getWeather", {&Impl::weather, false}},
     };
-    ModuleContext ctx{host(), &data};
+    ModuleContext ctx{host(), &data, world.get()};
     modules.push_back(makeBookingModule(ctx));
     modules.push_back(makeOrdersModule(ctx));
     modules.push_back(makeChatModule(ctx));
@@ -473,12 +492,13 @@ void SampleServer::Impl::serve(const httplib::Request& req, httplib::Response& r
     } else {
         std::lock_guard<std::mutex> lock(mu);
         if (auto sid = call.cookies.find("SESSIONID"); sid != call.cookies.end()) {
-            if (auto s = sessions.find(sid->second); s != sessions.end()) {
+            if (auto s = world->sessions.find(sid->second); s != world->sessions.end()) {
                 call.session = &s->second;
                 if (!s->second.uid.empty()) call.account = accountByUid(s->second.uid);
             }
         }
         reply = dispatch(call);
+        world->save();
     }
     res.status = reply.status;
     if (!call.newSessionId.empty()) res.set_header("Set-Cookie", "SESSIONID=" + call.newSessionId + "; Path=/");
@@ -488,6 +508,7 @@ void SampleServer::Impl::serve(const httplib::Request& req, httplib::Response& r
 Reply SampleServer::Impl::dispatch(Call& call) {
     auto it = routes.find(call.path);
     if (it == routes.end()) {
+        if (auto w = wechatOpenApi(call)) return *w;
         if (auto m = askModules(call)) return *m;
         if (auto p = servePage(call)) return *p;
         return unknownPath();
@@ -510,6 +531,7 @@ std::optional<Reply> SampleServer::Impl::askModules(Call& call) {
         mc.uid = call.account->user["uid"].stringValue();
         mc.user = &call.account->user;
         mc.coupons = &call.account->coupons;
+        mc.account = call.account;
     }
     for (auto& m : modules)
         if (auto r = m->handle(mc)) return Reply{r->status, r->contentType, r->body};
@@ -530,26 +552,18 @@ Session& SampleServer::Impl::ensureSession(Call& call) {
     if (call.session) return *call.session;
     std::string id = newSessionId();
     call.newSessionId = id;
-    call.session = &sessions[id];
+    call.session = &world->addSession(id);
     return *call.session;
 }
 
-Account* SampleServer::Impl::accountByPhone(const std::string& phone) {
-    for (auto& a : accounts)
-        if (a.phone == phone) return &a;
-    return nullptr;
-}
+Account* SampleServer::Impl::accountByPhone(const std::string& phone) { return world->accountByPhone(phone); }
 
-Account* SampleServer::Impl::accountByUid(const std::string& uid) {
-    for (auto& a : accounts)
-        if (a.user["uid"].stringValue() == uid) return &a;
-    return nullptr;
-}
+Account* SampleServer::Impl::accountByUid(const std::string& uid) { return world->accountByUid(uid); }
 
 Value SampleServer::Impl::userRecord(const Account& a) const {
     Value u = a.user;
     // The stored form of the password, which the silent re-login sends back with "type" "MD5".
-    u.set("user_pw", plat::md5Hex(a.password));
+    u.set("user_pw", a.passwordMd5);
     return u;
 }
 
@@ -563,14 +577,17 @@ const Value* SampleServer::Impl::line(const std::string& id) const {
 std::optional<Reply> SampleServer::Impl::picture(const std::string& path) {
     std::string name = path.substr(5);
     if (name.rfind("upload/", 0) == 0) {
-        std::lock_guard<std::mutex> lock(mu);
-        auto it = uploads.find(name.substr(7));
-        if (it == uploads.end()) return std::nullopt;
-        auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(it->second.data()), it->second.size());
+        std::optional<std::string> bytes;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            bytes = world->upload(name.substr(7));
+        }
+        if (!bytes) return std::nullopt;
+        auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
         const char* type = format == plat::ImageFormat::Png    ? "image/png"
                            : format == plat::ImageFormat::Jpeg ? "image/jpeg"
                                                                : "application/octet-stream";
-        return Reply{200, type, it->second};
+        return Reply{200, type, *bytes};
     }
     {
         std::lock_guard<std::mutex> lock(picMu);
@@ -598,18 +615,42 @@ Reply SampleServer::Impl::login(Call& c) {
     if (phone.empty() || phoneType.empty() || pwd.empty() || (type != "plain" && type != "MD5")) return badArgs();
     Account* a = accountByPhone(phone);
     if (!a || a->phoneType != phoneType) return fail("0102", "该手机号未注册");
-    std::string expected = type == "plain" ? a->password : plat::md5Hex(a->password);
+    if (type == "plain") pwd = plat::md5Hex(pwd);
+    const std::string& expected = a->passwordMd5;
     if (type == "MD5")
         for (auto& ch : pwd) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (pwd != expected) return fail("0103", "密码错误");
+    approvePending(*a);
     std::string id = newSessionId();
-    sessions[id].uid = a->user["uid"].stringValue();
+    world->addSession(id).uid = a->user["uid"].stringValue();
     c.newSessionId = id;
     return ok(Value::object({{"user", userRecord(*a)}, {"services", a->services}}));
 }
 
+// The sample's review: what an account sent for review is accepted at its
+// next log-in (the silent re-login included), so a person can see it through
+// by signing out and in again.
+void SampleServer::Impl::approvePending(Account& a) {
+    const std::string uid = a.user["uid"].stringValue();
+    const std::string status = a.user["guide_status"].stringValue();
+    if (status == "12") {
+        auto it = world->applications.find(uid);
+        if (it == world->applications.end()) return;
+        const Value& form = it->second;
+        for (const char* k : {"realName", "card_num", "major", "area_city"})
+            if (!form[k].stringValue().empty()) a.user.set(k, form[k].stringValue());
+        a.user.set("guide_status", "11");
+        a.user.set("accType", "1");
+        it->second.set("status", "11");
+        std::fprintf(stderr, "sample server: the guide application of account %s is approved\n", uid.c_str());
+    } else if (status == "22") {
+        a.user.set("guide_status", "21");
+        std::fprintf(stderr, "sample server: the guide data of account %s are approved\n", uid.c_str());
+    }
+}
+
 Reply SampleServer::Impl::logout(Call& c) {
-    if (auto sid = c.cookies.find("SESSIONID"); sid != c.cookies.end()) sessions.erase(sid->second);
+    if (auto sid = c.cookies.find("SESSIONID"); sid != c.cookies.end()) world->sessions.erase(sid->second);
     return ok();
 }
 
@@ -624,7 +665,8 @@ Reply SampleServer::Impl::sendCode(Call& c, const std::string& purpose) {
     s.phone = phone;
     s.phoneType = phoneType;
     s.verified = false;
-    // A development server sends no SMS: the answer names the code.
+    // Standing in for the SMS gateway: the code goes to standard error, never to the screen.
+    std::fprintf(stderr, "sample server: SMS code %s sent to +%s %s\n", kSmsCode, phoneType.c_str(), phone.c_str());
     return ok(Value::object({{"code", kSmsCode}}));
 }
 
@@ -649,8 +691,8 @@ Reply SampleServer::Impl::registPassword(Call& c) {
     Account a;
     a.phone = s->phone;
     a.phoneType = s->phoneType;
-    a.password = pwd;
-    std::string uid = std::to_string(nextUid++);
+    a.passwordMd5 = plat::md5Hex(pwd);
+    std::string uid = std::to_string(world->next("uid"));
     a.user = data.accounts[0]["user"];
     for (const char* k : {"icon", "realName", "card_num", "birthDate", "major", "address", "pasp_time", "user_collect"})
         a.user.set(k, "");
@@ -660,7 +702,7 @@ Reply SampleServer::Impl::registPassword(Call& c) {
     a.user.set("hx_id", "yt" + uid);
     a.user.set("nickName", "用户" + a.phone.substr(a.phone.size() > 4 ? a.phone.size() - 4 : 0));
     a.services = data.accounts[0]["services"];
-    accounts.push_back(std::move(a));
+    world->accounts.push_back(std::move(a));
     *s = Session{};
     return ok();
 }
@@ -673,7 +715,7 @@ Reply SampleServer::Impl::retrievePassword(Call& c) {
     if (!passwordAllowed(pwd)) return fail("0110", "密码格式不正确");
     Account* a = accountByPhone(s->phone);
     if (!a) return fail("0102", "该手机号未注册");
-    a->password = pwd;
+    a->passwordMd5 = plat::md5Hex(pwd);
     s->purpose.clear();
     s->verified = false;
     return ok();
@@ -682,9 +724,9 @@ Reply SampleServer::Impl::retrievePassword(Call& c) {
 Reply SampleServer::Impl::newPassword(Call& c) {
     std::string oldPwd = c.arg("oldpwd"), newPwd = c.arg("newpwd");
     if (oldPwd.empty() || newPwd.empty()) return badArgs();
-    if (oldPwd != c.account->password) return fail("0109", "原密码错误");
+    if (plat::md5Hex(oldPwd) != c.account->passwordMd5) return fail("0109", "原密码错误");
     if (!passwordAllowed(newPwd)) return fail("0110", "密码格式不正确");
-    c.account->password = newPwd;
+    c.account->passwordMd5 = plat::md5Hex(newPwd);
     return ok();
 }
 
@@ -741,8 +783,8 @@ Reply SampleServer::Impl::upload(Call& c) {
                 std::all_of(it->second.begin(), it->second.end(), [](unsigned char ch) { return std::isalnum(ch); }))
                 suffix = it->second;
         }
-        std::string stored = "u" + uid + "_" + std::to_string(++uploadCounter) + "." + suffix;
-        uploads[stored] = f.body;
+        std::string stored = "u" + uid + "_" + std::to_string(world->next("upload")) + "." + suffix;
+        world->putUpload(stored, f.body);
         names.set(f.name, stored);
     }
     return ok(names);
@@ -788,8 +830,8 @@ Reply SampleServer::Impl::redeemCoupon(Call& c) {
     if (!c.hasArg("ticket_pwd")) return badArgs();
     std::string code = c.arg("ticket_pwd");
     if (!data.redeemCodes.has(code) || code.empty()) return fail("0301", "兑换码无效");
-    if (usedCodes.count(code)) return fail("0302", "兑换码已使用");
-    usedCodes.insert(code);
+    if (world->usedCodes.count(code)) return fail("0302", "兑换码已使用");
+    world->usedCodes.insert(code);
     c.account->coupons.push(data.redeemCodes[code]);
     return ok();
 }
@@ -1100,7 +1142,8 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
 
 // ---- the server object --------------------------------------------------------
 
-SampleServer::SampleServer(int port, PortPolicy policy) : impl_(std::make_unique<Impl>()) {
+SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder) : impl_(std::make_unique<Impl>()) {
+    impl_->dataFolder = std::move(dataFolder);
     // A client that hangs up mid-answer must not end the program; a handler
     // someone else installed is left alone.
     struct sigaction old {};
