@@ -14,7 +14,9 @@ using plat::Value;
 
 // The first-generation guide screens' paths: the step-by-step application,
 // services, the fixed policy, payout accounts, free-travel lines and their
-// list page, and the wonderful-moment pictures. State per account, in memory.
+// list page, and the wonderful-moment pictures. Applications, services and the
+// account's payout and policy keys go to the shared world; lines and moments,
+// which no other area reads, stay here.
 class EarlierGuideModule : public SampleModule {
 public:
     explicit EarlierGuideModule(const ModuleContext& ctx) : ctx_(ctx) {
@@ -70,7 +72,7 @@ private:
                                 "present_photo"})
             if (c.arg(key).empty()) return moduleFail("0001", "申请资料不完整");
         if (c.arg("present_content").size() < 100) return moduleFail("0001", "个人介绍不能少于100字");
-        applications_[c.uid] = c.args;
+        if (ctx_.world) ctx_.world->applications[c.uid] = c.args;
         // Under review until someone at the service decides.
         c.user->set("guide_status", "12");
         return moduleOk();
@@ -89,7 +91,8 @@ private:
         if (services["tp_run"].stringValue() == "0" && services["tp_car"].stringValue() == "0" &&
             services["pp_run"].stringValue() == "0" && services["pp_car"].stringValue() == "0")
             return moduleFail("0001", "前面四种服务必须选择一种");
-        services_[c.uid] = services;
+        // The account's own record: the next log-in answers with it.
+        if (c.account) c.account->services = services;
         return moduleOk();
     }
 
@@ -222,7 +225,6 @@ private:
 
     ModuleContext ctx_;
     std::map<std::string, std::vector<Value>> lines_, moments_;
-    std::map<std::string, Value> applications_, services_;
     std::map<std::string, int> alipayChanges_;
     long long next_ = 0, nextMoment_ = 0;
 };

@@ -75,6 +75,25 @@ TEST_F(EarlierGuideSample, MomentsListAndRemovals) {
     EXPECT_EQ(call("/userphoto/query/type1?agent=A", Value())["respBody"].count(), 2u);
 }
 
+TEST_F(EarlierGuideSample, SavedServicesComeBackWithTheNextLogIn) {
+    Value args = Value::object();
+    for (const char* k : {"tp_run", "tp_car", "pp_run", "pp_car", "perroom", "hotelroom", "localroom", "arder", "perarea",
+                          "perfood", "localarea", "money", "wash", "proshop"})
+        args.set(k, "0");
+    EXPECT_EQ(code(call("/personal/setservices?agent=A", args)), "0001");
+    args.set("pp_car", "1");
+    args.set("wash", "1");
+    EXPECT_EQ(code(call("/personal/setservices?agent=A", args)), "0000");
+    const Value login = post("/login?agent=A", Value::object({{"phoneType", "86"},
+                                                              {"phone", sample::kGuidePhone},
+                                                              {"pwd", sample::kGuidePassword},
+                                                              {"type", "plain"},
+                                                              {"jiguangCode", ""}}));
+    EXPECT_EQ(login["respBody"]["services"]["pp_car"].stringValue(), "1");
+    EXPECT_EQ(login["respBody"]["services"]["tp_run"].stringValue(), "0");
+    EXPECT_EQ(login["respBody"]["services"]["wash"].stringValue(), "1");
+}
+
 TEST_F(EarlierGuideSample, ApplicationNeedsItsTexts) {
     EXPECT_EQ(code(call("/member2guide/save/wapuser?agent=A", Value::object({{"email", "a@b.com"}}))), "0001");
 }
