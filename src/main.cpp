@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "net/ServerAddress.h"
 #include "platform/automation/Driver.h"
 #include "platform/automation/JsonProtocol.h"
 #include "platform/foundation/AppDirs.h"
@@ -59,7 +60,8 @@ const char* kOptions =
     "Options:\n"
     "  --data-dir DIR           where the run keeps its data (default: the user's data folder)\n"
     "  --base-url HOST[:PORT]   the server to talk to (default: the sample server started\n"
-    "                           on the port of \"baseUrl\" in resources/config.json)\n"
+    "                           on the port of \"baseUrl\" in resources/config.json);\n"
+    "                           \"http://\" may come first\n"
     "  --clock manual|steady    manual: time moves only by the \"advance\" command\n"
     "  -h, --help               this text\n"
     "Environment: GUIDEAPP_BASE_URL (like --base-url), GUIDEAPP_RESOURCES (resources folder),\n"
@@ -144,6 +146,7 @@ int main(int argc, char** argv) {
     bool automation = false;
     bool manualClock = false;
     bool baseUrlGiven = false;
+    std::string baseUrlOption;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
         if (opt == "-h" || opt == "--help") {
@@ -166,7 +169,12 @@ int main(int argc, char** argv) {
         if (opt == "--data-dir") {
             dataDir = value;
         } else if (opt == "--base-url") {
-            plat::Bundle::main().set("baseUrl", value);
+            auto address = net::checkServerAddress(value);
+            if (!address.error.empty()) {
+                std::fprintf(stderr, "guideapp: --base-url: %s\n", address.error.c_str());
+                return 2;
+            }
+            baseUrlOption = address.hostPort;
             baseUrlGiven = true;
         } else if (opt == "--clock") {
             if (value == "manual") {
@@ -206,7 +214,16 @@ int main(int argc, char** argv) {
     }
 
     const char* envBase = std::getenv("GUIDEAPP_BASE_URL");
-    if (envBase && *envBase) baseUrlGiven = true;
+    if (envBase && *envBase && !baseUrlGiven) {
+        auto address = net::checkServerAddress(envBase);
+        if (!address.error.empty()) {
+            std::fprintf(stderr, "guideapp: GUIDEAPP_BASE_URL: %s\n", address.error.c_str());
+            return 2;
+        }
+        baseUrlOption = address.hostPort;
+        baseUrlGiven = true;
+    }
+    if (baseUrlGiven) plat::Bundle::main().set("baseUrl", baseUrlOption);
 #ifdef GUIDEAPP_HAS_SAMPLE_SERVER
     // A newcomer sees screens with data: the sample server, for this run only,
     // on the configured port when it is free, so addresses kept from an

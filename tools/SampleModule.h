@@ -86,5 +86,7 @@ std::unique_ptr<SampleModule> makeEarlierBookingModule(const ModuleContext& ctx)
 std::unique_ptr<SampleModule> makeEarlierOrdersModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeEarlierGuideModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeEarlierAccountModule(const ModuleContext& ctx);
+std::unique_ptr<SampleModule> makeEarlierProfileModule(const ModuleContext& ctx);
+std::unique_ptr<SampleModule> makeEarlierChatEntryModule(const ModuleContext& ctx);
 
 }  // namespace sample

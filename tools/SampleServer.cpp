@@ -159,6 +159,11 @@ Reply page(const std::string& title, const std::string& body, const std::string&
     return {200, "text/html; charset=utf-8", pages::document(title, body, header)};
 }
 
+// A page whose screen's bar reads its title already.
+Reply pageUnderTitledBar(const std::string& title, const std::string& body, const std::string& header = {}) {
+    return {200, "text/html; charset=utf-8", pages::document(title, body, header, false)};
+}
+
 // A tap that makes the page call the application from its script.
 std::string bridge(std::string_view command, std::string_view argument, std::string_view label) {
     return pages::action(command, argument, htmlEscape(label));
@@ -315,6 +320,10 @@ struct SampleServer::Impl {
     Reply registPassword(Call&);
     Reply retrieveGetCode(Call& c) { return sendCode(c, "retrieve"); }
     Reply retrieveValidCode(Call& c) { return checkCode(c, "retrieve"); }
+    // The first screens send the code alone: the number is the one the session asked a code for.
+    Reply registValidCodeOnly(Call& c) { return checkSessionCode(c, "regist"); }
+    Reply retrieveValidCodeOnly(Call& c) { return checkSessionCode(c, "retrieve"); }
+    Reply checkSessionCode(Call&, const std::string& purpose);
     Reply retrievePassword(Call&);
     Reply newPassword(Call&);
     Reply sendCode(Call&, const std::string& purpose);
@@ -398,9 +407,11 @@ void SampleServer::Impl::setUp() {
         {"/logout", {&Impl::logout, false}},
         {"/regist/getCode", {&Impl::registGetCode, false}},
         {"/regist/15/validCode", {&Impl::registValidCode, false}},
+        {"/regist/validCode", {&Impl::registValidCodeOnly, false}},
         {"/regist/registpwd", {&Impl::registPassword, false}},
         {"/retrieve/getCode", {&Impl::retrieveGetCode, false}},
         {"/retrieve/15/validCode", {&Impl::retrieveValidCode, false}},
+        {"/retrieve/validCode", {&Impl::retrieveValidCodeOnly, false}},
         {"/retrieve/retrievepwd", {&Impl::retrievePassword, false}},
         {"/retrieve/newpwd", {&Impl::newPassword, true}},
         {"/complain/add", {&Impl::complain, true}},
@@ -435,6 +446,8 @@ void SampleServer::Impl::setUp() {
     modules.push_back(makeEarlierOrdersModule(ctx));
     modules.push_back(makeEarlierGuideModule(ctx));
     modules.push_back(makeEarlierAccountModule(ctx));
+    modules.push_back(makeEarlierProfileModule(ctx));
+    modules.push_back(makeEarlierChatEntryModule(ctx));
 }
 
 // ---- plumbing -------------------------------------------------------------
@@ -681,6 +694,16 @@ Reply SampleServer::Impl::checkCode(Call& c, const std::string& purpose) {
     return ok();
 }
 
+Reply SampleServer::Impl::checkSessionCode(Call& c, const std::string& purpose) {
+    std::string code = c.arg("code");
+    if (code.empty()) return badArgs();
+    Session* s = c.session;
+    if (!s || s->purpose != purpose || s->phone.empty()) return fail("0106", "请先获取验证码");
+    if (code != kSmsCode) return fail("0105", "验证码错误");
+    s->verified = true;
+    return ok();
+}
+
 Reply SampleServer::Impl::registPassword(Call& c) {
     std::string pwd = c.arg("pwd");
     if (pwd.empty()) return badArgs();
@@ -701,6 +724,8 @@ Reply SampleServer::Impl::registPassword(Call& c) {
     a.user.set("phoneType", a.phoneType);
     a.user.set("hx_id", "yt" + uid);
     a.user.set("nickName", "用户" + a.phone.substr(a.phone.size() > 4 ? a.phone.size() - 4 : 0));
+    // The first registration screen names the account itself.
+    if (!c.arg("realName").empty()) a.user.set("nickName", c.arg("realName"));
     a.services = data.accounts[0]["services"];
     world->accounts.push_back(std::move(a));
     *s = Session{};
@@ -1028,7 +1053,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         const Value* g = guide(q("guide_id"));
         if (!g) return page("小9", para("没有这位向导"));
         if (p == "/city/jsp/guide/tadeziliao")
-            return page("TA的资料",
+            return pageUnderTitledBar("TA的资料",
                         para((*g)["present_content"].stringValue()) +
                             para("所在城市：" + (*g)["area_country"].stringValue() + " " +
                                  (*g)["area_city"].stringValue()),
@@ -1063,7 +1088,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         std::string uid = q("uid");
         if (choosing) uid = Value::parse(q("plainText")).value_or(Value())["payUid"].stringValue();
         Account* a = accountByUid(uid);
-        if (!a) return page(choosing ? "选择优惠券" : "我的优惠券", para("请先登录"));
+        if (!a) return pageUnderTitledBar(choosing ? "选择优惠券" : "我的优惠券", para("请先登录"));
         std::string body;
         for (const auto& coupon : a->coupons.items()) {
             std::string text = coupon["name"].stringValue() + " ￥" + coupon["qmoney"].stringValue() + " 有效期至 " +
@@ -1079,15 +1104,15 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
             (void)text;
         }
         if (a->coupons.count() == 0) body += "<p class=\"empty\">暂无优惠券</p>\n";
-        return page(choosing ? "选择优惠券" : "我的优惠券", body);
+        return pageUnderTitledBar(choosing ? "选择优惠券" : "我的优惠券", body);
     }
     if (p == "/ticket/jsp/rule") {
-        return page("使用规则", "<ul class=\"list\">\n" + item("每个订单限用一张优惠券") + item("优惠券不可兑换现金，不设找零") +
+        return pageUnderTitledBar("使用规则", "<ul class=\"list\">\n" + item("每个订单限用一张优惠券") + item("优惠券不可兑换现金，不设找零") +
                                      item("请在有效期内使用，过期作废") + "</ul>\n");
     }
     if (p == "/Collect15/serverList") {
         Account* a = accountByUid(q("uid"));
-        if (!a) return page("我的收藏", para("请先登录"));
+        if (!a) return pageUnderTitledBar("我的收藏", para("请先登录"));
         std::string body = "<ul class=\"list\">\n";
         if (q("tabIndex") == "1") {
             for (const auto& id : splitComma(a->user["user_collect"].stringValue()))
@@ -1106,7 +1131,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
                                                    "</span>",
                                                "row"));
         }
-        return page("我的收藏", body + "</ul>\n");
+        return pageUnderTitledBar("我的收藏", body + "</ul>\n");
     }
     if (p == "/integral/integralQueryCom") {
         Account* a = accountByUid(q("userId"));
@@ -1127,15 +1152,17 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
     if (p.rfind("/h5/activity/", 0) == 0) {
         static const char* titles[] = {"夏日东京特惠", "曼谷美食节", "巴黎艺术季"};
         int n = static_cast<int>(Value(p.substr(13)).intValue());
-        if (n < 1 || n > 3) return page("活动", para("活动已结束"));
-        return page(titles[n - 1], para("活动期间预订指定线路立减 100 元，详情请咨询客服。"));
+        // The screen's clear bar lies over the band, not over the first line.
+        const std::string band = "<div class=\"band\"></div>";
+        if (n < 1 || n > 3) return page("活动", para("活动已结束"), band);
+        return page(titles[n - 1], para("活动期间预订指定线路立减 100 元，详情请咨询客服。"), band);
     }
     if (p == "/h5/advert") {
         return page("开屏广告", "<p><a href=\"objc://out\">跳过</a> <a href=\"objctwo://" + hostPort +
                                     "/h5/activity/1\">查看详情</a></p>\n");
     }
     if (p == "/h5/couponRules") {
-        return page("使用规则", para("每笔订单限用一张优惠券；优惠券不可兑换现金；过期自动失效。"));
+        return pageUnderTitledBar("使用规则", para("每笔订单限用一张优惠券；优惠券不可兑换现金；过期自动失效。"));
     }
     return std::nullopt;
 }

@@ -164,7 +164,7 @@ private:
                     "</li>";
         }
         body += "</ul><p class=\"bar\">" + pg::action("add", "", "+ 自定义退订政策", "btn") + "</p>";
-        return moduleHtml(pg::document("退订政策", body));
+        return moduleHtml(pg::document("退订政策", body, "", false));
     }
 
     ModuleReply addPolicy(ModuleCall& c) {

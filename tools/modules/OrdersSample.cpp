@@ -340,6 +340,12 @@ private:
         return 2;
     }
 
+    // A day key ("yyyyMMdd") as the order rows write it.
+    static std::string tripStartText(const std::string& day) {
+        if (day.size() != 8 || day.find_first_not_of("0123456789") != std::string::npos) return day;
+        return day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2) + "将开始的旅行";
+    }
+
     // The order lists. The page is asked for by the web view, which carries
     // no session: the account is the page's "uid" (these pages only show).
     ModuleReply listPage(ModuleCall& c, bool asGuide) {
@@ -359,7 +365,7 @@ private:
         const std::string base = asGuide ? "/Guide15/queryServerOrder" : "/personal/queryOrderList";
         std::string body = "<p class=\"bar\">";
         for (int i = 0; i < 3; ++i)
-            body += "<a class=\"btn" + std::string(i == tab ? "" : " muted") + "\" href=\"" + base +
+            body += "<a class=\"btn" + std::string(i == tab ? "" : " ghost") + "\" href=\"" + base +
                     "?uid=" + plat::percentEncode(uid) + "&tabIndex=" + std::to_string(i) + "\">" + names[i] + "</a> ";
         body += "</p><ul class=\"list\">";
         int shown = 0;
@@ -372,10 +378,12 @@ private:
             const std::string detail =
                 Value::object({{"order_type", r["order_type"]}, {"id", r["id"]}}).toJson();
             std::string row = pg::action("orderDetail", detail,
-                                         "<span class=\"name\">订单 " + pg::escape(id) + "</span><br><span class=\"muted\">" +
-                                             pg::escape(r["start_date"].stringValue()) + " · ￥" +
-                                             pg::escape(r["cny_money"].stringValue()) + "</span>");
-            row += "<br>";
+                                         "<span class=\"order-head\"><span class=\"name\">订单 " + pg::escape(id) +
+                                             "</span><span class=\"price\">￥" + pg::escape(r["cny_money"].stringValue()) +
+                                             "</span></span><span class=\"muted\">" +
+                                             pg::escape(tripStartText(r["start_date"].stringValue())) + "</span>",
+                                         "row");
+            row += "<span class=\"acts\">";
             if (asGuide) {
                 row += pg::action("chatWithYouKe", payerOf(o).toJson(), "联系游客", "btn");
             } else {
@@ -395,11 +403,11 @@ private:
                                         Value::object({{"orderid", r["id"]}, {"status", status}, {"order_type", r["order_type"]}})
                                             .toJson(),
                                         "退款信息", "btn");
-            body += "<li>" + row + "</li>";
+            body += "<li class=\"order\">" + row + "</span></li>";
         }
         if (shown == 0) body += "<li class=\"muted\">暂无订单</li>";
         body += "</ul>";
-        return moduleHtml(pg::document("我的订单", body));
+        return moduleHtml(pg::document("我的订单", body, "", false));
     }
 
     // ---- rating ----

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "earlier/account/FirstAccountScreens.h"
 #include "earlier/chat_kit/ChatKitViews.h"
 #include "earlier/chat_kit/IMChooseViewController.h"
 #include "platform/automation/ScreenDirectory.h"
@@ -49,8 +50,29 @@ ViewControllerPtr makeChooser(const Value& in, std::string& error) {
     return chooser;
 }
 
+template <class T>
+ScreenDirectory::Maker plain() {
+    return [](const Value&, std::string&) -> ViewControllerPtr { return std::make_shared<T>(); };
+}
+
 }  // namespace
 
-void registerAccountScreens() { ScreenDirectory::add("IMChooseViewController", makeChooser); }
+void registerAccountScreens() {
+    ScreenDirectory::add("IMChooseViewController", makeChooser);
+    ScreenDirectory::add("YTLogonViewController", plain<YTLogonViewController>());
+    ScreenDirectory::add("YTRegisterViewController", plain<YTRegisterViewController>());
+    ScreenDirectory::add("YTForgotPasswordViewController", plain<YTForgotPasswordViewController>());
+    ScreenDirectory::add("YTForgotPwdResetViewController", plain<YTForgotPwdResetViewController>());
+    ScreenDirectory::add("YTForgotPwdVerViewController", [](const Value& in, std::string& error) -> ViewControllerPtr {
+        if (!in["codeStr"].isString() || !in["phoneStr"].isString()) {
+            error = "YTForgotPwdVerViewController takes \"codeStr\" and \"phoneStr\"";
+            return nullptr;
+        }
+        auto s = std::make_shared<YTForgotPwdVerViewController>();
+        s->codeStr = in["codeStr"].stringValue();
+        s->phoneStr = in["phoneStr"].stringValue();
+        return s;
+    });
+}
 
 }  // namespace earlier

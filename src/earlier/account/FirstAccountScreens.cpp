@@ -200,6 +200,7 @@ ViewPtr clearBar(YTBaseViewController& screen, const std::string& title) {
     screen.nav_leftBtn->setImage(imageNamed("icon_fhano"));
     screen.nav_fengexiaLab->setAlpha(0);
     screen.titleLab->textColor = Color::white();
+    screen.view()->addSubview(bar);
     return bar;
 }
 
