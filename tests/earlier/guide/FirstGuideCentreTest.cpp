@@ -3,7 +3,6 @@
 
 #include "earlier/guide_centre/GuideCentreScreens.h"
 #include "earlier/guide/EarlierGuideFixture.h"
-#include "platform/automation/ScreenDirectory.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/WeChatClient.h"
@@ -48,9 +47,9 @@ TEST_F(FirstGuideCentre, MenuRowsOpenTheirScreensAndThePolicyGateReadsChanges) {
         {"A", Menu::kScheduleRow, "YTGuideTripViewController"},
         {"A", Menu::kProvideRow, "YTGuideProvideViewController"},
         {"A", Menu::kPayRow, "YTGuidePayViewController"},
-        // The order lists belong to another area: without them the row does nothing.
-        {"A", Menu::kOrdersRow, "nothing"},
+        {"A", Menu::kOrdersRow, "YTGuidOrderTwoViewController"},
     };
+    earlier::registerScreens();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.changes ? c.changes : "(none)") + " " + std::to_string(c.row));
         signIn("42");
@@ -71,17 +70,23 @@ TEST_F(FirstGuideCentre, MenuRowsOpenTheirScreensAndThePolicyGateReadsChanges) {
     }
 }
 
-TEST_F(FirstGuideCentre, ItineraryRowOpensTheRegisteredOrderListInItsTripMode) {
-    Value received;
-    ScreenDirectory::add("YTGuidOrderViewController", [&received](const Value& inputs, std::string&) {
-        received = inputs;
-        return std::make_shared<accounttest::RootProbe>();
-    });
+TEST_F(FirstGuideCentre, ItineraryRowOpensTheOrderListInItsTripMode) {
+    earlier::registerScreens();
     auto menu = open<earlier::YTGuideViewController>("YTGuideViewController");
     ASSERT_TRUE(menu && press(menu->scrollView->viewWithTag(earlier::YTGuideViewController::kTripRow)));
     settle();
-    EXPECT_NE(top(), menu);
-    EXPECT_TRUE(received["isTrip"].boolValue());
+    idle();
+    EXPECT_EQ(top()->className(), "YTGuidOrderViewController");
+    EXPECT_FALSE(sent("/order/guide/travel/list").empty());
+    EXPECT_TRUE(sent("/order/guide/list").empty());
+}
+
+TEST_F(FirstGuideCentre, AScreenOfAnotherAreaThatIsNotThereOpensNothing) {
+    auto menu = open<earlier::YTGuideViewController>("YTGuideViewController");
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(earlier::pushRegistered(*menu, "NoSuchEarlierScreen"));
+    settle();
+    EXPECT_EQ(top(), menu);
 }
 
 TEST_F(FirstGuideCentre, TheFirstFourServicesKeepOneOn) {
