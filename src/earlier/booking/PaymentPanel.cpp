@@ -164,6 +164,9 @@ void PaymentPanel::paymentJiemian() {
         }
         auto l = label({0, 80, bw, 20}, slots[i].title, 14, Color::darkGray(), TextAlignment::Center);
         l->setUserInteractionEnabled(false);
+        // Four slots leave a title less room than three.
+        l->adjustsFontSizeToFitWidth = true;
+        l->minimumScaleFactor = 0.7;
         b->addSubview(l);
         b->addTarget([weak](const ViewPtr& sender) {
             auto me = weak.lock();
