@@ -374,6 +374,7 @@ void YTSelectPaymentViewController::buildPanel() {
     b.overlay = &paymentSuccView;
     b.overlayLabel = &shijianLab;
     b.passport = &passportView;
+    b.prepay = &weixinorderDic;
     panel = std::make_shared<PaymentPanel>(*this, PaymentPanel::Host::Booking, b);
     std::weak_ptr<ViewController> weak = weak_from_this();
     panel->buttonAction = [weak](const ViewPtr& sender) {

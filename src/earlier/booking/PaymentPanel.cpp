@@ -308,6 +308,7 @@ void PaymentPanel::WeiXinLoadDatas() {
 
 void PaymentPanel::WeiXinSuccessful(const Value& answer) {
     weixinorderDic = answer["respBody"];
+    if (b_.prepay) *b_.prepay = weixinorderDic;
     if (weixinorderDic["prepay_id"].stringValue().empty()) {
         stopObservingWeixin();
         return host_.alertShowWithMsg("请求错误");

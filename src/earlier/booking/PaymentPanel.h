@@ -37,6 +37,7 @@ public:
         plat::ViewPtr* overlay = nullptr;  // paymentSuccView
         plat::LabelPtr* overlayLabel = nullptr;  // shijianLab / shijianLab2
         plat::ViewPtr* passport = nullptr;  // passportView
+        plat::Value* prepay = nullptr;  // weixinorderDic, where the host keeps it
     };
 
     PaymentPanel(YTBaseViewController& host, Host kind, Binding binding);
