@@ -268,6 +268,27 @@ TEST_F(EarlierDetailPayment, TheFirstDetailsBlankSlotHelpAndBackAfterAlipay) {
     EXPECT_EQ(top(), "YTBaseViewController");
 }
 
+TEST_F(EarlierDetailPayment, TheSecondDetailOpenedToPayShowsThePanelAndItsHelpOpensTheServiceChat) {
+    auto d = open<YTOrderDetailsTwoViewController>("YTOrderDetailsTwoViewController",
+                                                   Value::object({{"guideDic", order("70")}, {"isBack", true}}));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->totalscrollView->contentOffset().y, 2 * d->totalscrollView->bounds().height());
+    EXPECT_EQ(textOf(d->nomeyLab3), "￥800.00");
+    // Taller than its container on a small screen: the panel scrolls to its titles.
+    EXPECT_GT(d->paymentScrollView->contentSize().height, d->paymentScrollView->bounds().height());
+    EXPECT_FALSE(panelButton(d, 603));
+    tapOn(panelButton(d, 602));
+    auto chat = std::dynamic_pointer_cast<ChatViewController>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->chatter(), chatrecords::serviceChatAccounts().at(1));
+    nav->popViewControllerAnimated(false);
+    settle();
+    // Opened on the panel, back leaves the screen at once.
+    EXPECT_EQ(d->backIndxe, 2);
+    tapOn(byId("back"));
+    EXPECT_EQ(top(), "YTBaseViewController");
+}
+
 TEST_F(EarlierDetailPayment, TheWeChatObserverGoesWithTheDetail) {
     {
         auto d = paying(Host::Second);
