@@ -242,7 +242,12 @@ void PaymentPanel::send(const std::string& path, const Value& args, void (Paymen
 
 bool PaymentPanel::refused() {
     if (!order_.isObject() || order_["id"].stringValue().empty()) return true;
-    if (stage_ == Stage::Confirming || stage_ == Stage::Querying || stage_ == Stage::Done) return true;
+    if (stage_ == Stage::Done) {
+        // Paid on this screen already: the server would refuse a second payment.
+        host_.alertString("订单已支付");
+        return true;
+    }
+    if (stage_ == Stage::Confirming || stage_ == Stage::Querying) return true;
     if (timeIsUp && timeIsUp()) {
         host_.alertString("订单已超过支付时间");
         return true;

@@ -115,6 +115,13 @@ TEST_F(EarlierDetailPayment, AlipayNineThousandFromEachDetailReachesTheOrderPlac
         ASSERT_TRUE(AlipayClient::shared().answerPayment("9000"));
         idle();
         confirmsAndPlaces(d, std::string("earlier_detail_") + c.name + "_confirming");
+        // Back on the paid order's panel, paying again is refused with a word.
+        nav->popViewControllerAnimated(false);
+        settle();
+        tapOn(panelButton(d, c.alipay));
+        idle();
+        EXPECT_TRUE(toastShows("订单已支付"));
+        EXPECT_EQ(server->requestsTo("/pay/prepayali").size(), 1u);
     }
 }
 
