@@ -186,11 +186,13 @@ private:
         auto it = ctx_.world->orders.find(c.arg("order_id"));
         if (it == ctx_.world->orders.end() || it->second.buyer != c.uid) return moduleFail("0301", "订单不存在");
         // The sample's payment services confirm every payment handed to them.
-        if (it->second.prepared) {
+        if (it->second.prepared && it->second.record["status"].stringValue() == "0") {
             it->second.record.set("status", "1");
             it->second.record.set("pay_status", "1");
             it->second.record.set("seconds", "0");
         }
+        // An order never handed to a payment service is not paid.
+        if (it->second.record["status"].stringValue() == "0") return moduleFail("0303", "订单尚未支付");
         return moduleOk(Value::object({{"order", it->second.record}}));
     }
 

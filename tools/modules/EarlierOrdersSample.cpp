@@ -49,7 +49,8 @@ public:
         const Orders o = withBooked(ordersOf(c.uid), c.uid);
         if (p == "/order/list") {
             const std::string type = c.arg("type");
-            const Value& all = type == "4" ? o.unpaid : type == "1" ? o.toRate : type == "2" ? o.rated : o.expired;
+            const Value all = type == "4" ? stillUnpaid(o.unpaid)
+                              : type == "1" ? o.toRate : type == "2" ? o.rated : o.expired;
             if (type != "1" && type != "2" && type != "3" && type != "4") return moduleBadArgs();
             return moduleOk(page(all, c));
         }
@@ -59,7 +60,8 @@ public:
         if (p == "/seline/list") {
             const bool booked = c.arg("type") == "0";
             Value services = Value::array(), lines = Value::array();
-            for (const auto& r : (booked ? o.unpaid : o.rated).items()) services.push(r);
+            const Value shown = booked ? stillUnpaid(o.unpaid) : o.rated;
+            for (const auto& r : shown.items()) services.push(r);
             if (!booked)
                 for (const auto& r : o.toRate.items()) services.push(r);
             for (const auto& r : o.lines.items())
@@ -92,6 +94,16 @@ public:
     }
 
 private:
+    // The rows whose order the payment services have not marked paid.
+    Value stillUnpaid(const Value& rows) const {
+        Value out = Value::array();
+        for (const auto& r : rows.items()) {
+            auto it = ctx_.world->orders.find(r["id"].stringValue());
+            if (it == ctx_.world->orders.end() || it->second.record["status"].stringValue() == "0") out.push(r);
+        }
+        return out;
+    }
+
     // The sample's lists with the traveller's own service orders of the booking
     // screens in front, newest first: unpaid ones while their hour to pay runs,
     // then expired; paid ones wait for a rating and are coming trips.
@@ -224,6 +236,13 @@ private:
             r.set("pay_status", "0");
             r.set("seconds", std::to_string(3600 - 240 * i));
             o.unpaid.push(r);
+            // Kept in the world store too, so the payment services can pay it.
+            WorldOrder w;
+            w.buyer = uid;
+            w.guideUid = guide(i)["uid"].stringValue();
+            w.record = r;
+            w.record.set("status", "0");
+            ctx_.world->orders[r["id"].stringValue()] = std::move(w);
         }
         for (int i = 0; i < 3; ++i) {
             Value r = serviceOrder(guide(i + 1), guide(i + 1), false, 8 + 3 * i, n++);
