@@ -175,6 +175,34 @@ ViewPtr EarlierDetailScreen::sectionRow(const ViewPtr& in, double y, double heig
     return row;
 }
 
+double EarlierDetailScreen::detailAndRemarkRows(const ViewPtr& page, double y) {
+    y = sectionHeader(page, y, "订单详情");
+    struct Kind {
+        const char *title, *dates, *num;
+        bool trips;
+    };
+    const Kind kinds[] = {{"徒步服务", "tp_run_date", "tp_run_num", false},
+                          {"带车服务", "tp_car_date", "tp_car_num", false},
+                          {"接机服务", "serve_pp_date", "pp_num", true}};
+    bool first = true;
+    for (const auto& k : kinds) {
+        const std::string dates = guideDic[k.dates].stringValue();
+        if (dates.empty()) continue;
+        auto card = sectionRow(page, y, 50, k.title, 80, serviceCardText(dates, guideDic[k.num].stringValue(), k.trips),
+                               17, first);
+        fitRowValue(card, 17);
+        first = false;
+        y = card->frame().maxY();
+    }
+
+    y = sectionHeader(page, y, "其他信息");
+    const std::string remark = guideDic["remark"].stringValue();
+    auto note = sectionRow(page, y, 50, "旅行备注", 100, remark.empty() ? "无" : remark, 15, true);
+    fitRowValue(note, 15);
+    y = note->frame().maxY();
+    return y;
+}
+
 void EarlierDetailScreen::fitRowValue(const ViewPtr& row, double valueFont) {
     LabelPtr value;
     ViewPtr line;
@@ -572,30 +600,7 @@ void YTOrderDetailsTwoViewController::viewDidLoad() {
         }
     y = stateRow->frame().maxY();
 
-    y = sectionHeader(page, y, "订单详情");
-    struct Kind {
-        const char *title, *dates, *num;
-        bool trips;
-    };
-    const Kind kinds[] = {{"徒步服务", "tp_run_date", "tp_run_num", false},
-                          {"带车服务", "tp_car_date", "tp_car_num", false},
-                          {"接机服务", "serve_pp_date", "pp_num", true}};
-    bool firstCard = true;
-    for (const auto& k : kinds) {
-        const std::string dates = guideDic[k.dates].stringValue();
-        if (dates.empty()) continue;
-        auto card = sectionRow(page, y, 50, k.title, 80, serviceCardText(dates, guideDic[k.num].stringValue(), k.trips),
-                               17, firstCard);
-        fitRowValue(card, 17);
-        firstCard = false;
-        y = card->frame().maxY();
-    }
-
-    y = sectionHeader(page, y, "其他信息");
-    const std::string remark = guideDic["remark"].stringValue();
-    auto note = sectionRow(page, y, 50, "旅行备注", 100, remark.empty() ? "无" : remark, 15, true);
-    fitRowValue(note, 15);
-    y = note->frame().maxY();
+    y = detailAndRemarkRows(page, y);
     auto policy = sectionRow(page, y, 50, "退订政策", 100, "", 15, false);
     auto level = makeLabel(policy, {120, 0, w - 160, 50}, Font::system(16), Color::red(), policyLevel(guideDic),
                            TextAlignment::Right);
@@ -780,30 +785,7 @@ void YTGuidOrderDetailsViewController::viewDidLoad() {
             std::static_pointer_cast<Label>(s)->textColor = rated ? Color::rgb(150, 150, 150) : kBlue;
     y = stateRow->frame().maxY();
 
-    y = sectionHeader(page, y, "订单详情");
-    struct Kind {
-        const char *title, *dates, *num;
-        bool trips;
-    };
-    const Kind kinds[] = {{"徒步服务", "tp_run_date", "tp_run_num", false},
-                          {"带车服务", "tp_car_date", "tp_car_num", false},
-                          {"接机服务", "serve_pp_date", "pp_num", true}};
-    bool first = true;
-    for (const auto& k : kinds) {
-        const std::string dates = guideDic[k.dates].stringValue();
-        if (dates.empty()) continue;
-        auto card = sectionRow(page, y, 50, k.title, 80, serviceCardText(dates, guideDic[k.num].stringValue(), k.trips),
-                               17, first);
-        fitRowValue(card, 17);
-        first = false;
-        y = card->frame().maxY();
-    }
-
-    y = sectionHeader(page, y, "其他信息");
-    const std::string remark = guideDic["remark"].stringValue();
-    auto note = sectionRow(page, y, 50, "旅行备注", 100, remark.empty() ? "无" : remark, 15, true);
-    fitRowValue(note, 15);
-    y = note->frame().maxY();
+    y = detailAndRemarkRows(page, y);
     auto fee = sectionRow(page, y, 50, "预定费用", 100, "", 15, false);
     for (auto& s : fee->subviews())
         if (s->accessibilityIdentifier == "value") {

@@ -181,6 +181,8 @@ protected:
                              double titleWidth, const std::string& value, double valueFont, bool first);
     // Grows a row to fit a multi-line value.
     void fitRowValue(const plat::ViewPtr& row, double valueFont);
+    // The service cards of the order and its travel remark, from y; returns their bottom.
+    double detailAndRemarkRows(const plat::ViewPtr& page, double y);
     // Builds the payment panel in the container, for this order.
     void buildPanel(earlier::PaymentPanel::Host kind, int& retry, const std::shared_ptr<plat::ScrollView>& container);
     std::shared_ptr<plat::ScrollView> panelContainer_;
