@@ -59,34 +59,38 @@ private:
     void countFailed(const plat::Value& failure);
 };
 
-class YTOrderTwoViewController : public EarlierListScreen {
+// The traveller's trip lists: the first list counts the seconds since its last answer.
+class EarlierTripListScreen : public EarlierListScreen {
 public:
-    PLAT_CLASS_NAME(YTOrderTwoViewController)
-    ~YTOrderTwoViewController() override;
-    std::string title() const override { return "我的旅程"; }
-    std::vector<std::string> tabTitles() const override { return {"即将开始的旅程", "过去的旅程"}; }
-    std::string pathFor(int list) const override { return list == 0 ? "/order/willgo/list" : "/order/list"; }
-    plat::Value argsFor(int list, int page) const override;
-    plat::TableViewCellPtr cellFor(int list, size_t row) override;
-    void rowTapped(int list, size_t row) override;
+    ~EarlierTripListScreen() override;
     void pageArrived(int list) override;
     void pageRequested(int list) override;
-    plat::ViewPtr makeEmptyView(int list) override;
     void viewDidLoad() override;
-
-    void orederCilck(plat::ViewPtr sender);
-    void seeCilck(plat::ViewPtr sender);
-    void travelClick(plat::ViewPtr sender);
 
     // Seconds since the coming list's last answer, at most 3600.
     int shijian = 0;
     std::shared_ptr<plat::Timer> timer;
 };
 
-class YTOrderThreeViewController : public EarlierListScreen {
+class YTOrderTwoViewController : public EarlierTripListScreen {
+public:
+    PLAT_CLASS_NAME(YTOrderTwoViewController)
+    std::string title() const override { return "我的旅程"; }
+    std::vector<std::string> tabTitles() const override { return {"即将开始的旅程", "过去的旅程"}; }
+    std::string pathFor(int list) const override { return list == 0 ? "/order/willgo/list" : "/order/list"; }
+    plat::Value argsFor(int list, int page) const override;
+    plat::TableViewCellPtr cellFor(int list, size_t row) override;
+    void rowTapped(int list, size_t row) override;
+    plat::ViewPtr makeEmptyView(int list) override;
+
+    void orederCilck(plat::ViewPtr sender);
+    void seeCilck(plat::ViewPtr sender);
+    void travelClick(plat::ViewPtr sender);
+};
+
+class YTOrderThreeViewController : public EarlierTripListScreen {
 public:
     PLAT_CLASS_NAME(YTOrderThreeViewController)
-    ~YTOrderThreeViewController() override;
     std::string title() const override { return "我的旅程"; }
     std::vector<std::string> tabTitles() const override { return {"我的预约", "我的旅程"}; }
     std::string pathFor(int) const override { return "/seline/list"; }
@@ -94,10 +98,7 @@ public:
     plat::Value rowsOf(int list, const plat::Value& answer) const override;
     plat::TableViewCellPtr cellFor(int list, size_t row) override;
     void rowTapped(int list, size_t row) override;
-    void pageArrived(int list) override;
-    void pageRequested(int list) override;
     plat::ViewPtr makeEmptyView(int list) override;
-    void viewDidLoad() override;
 
     void chatCilck(plat::ViewPtr sender);
     void zhifuCilck(plat::ViewPtr sender);
@@ -105,9 +106,6 @@ public:
     void commentCilck(plat::ViewPtr sender);
     void tripClick(plat::ViewPtr sender);
     void travelClick(plat::ViewPtr sender);
-
-    int shijian = 0;
-    std::shared_ptr<plat::Timer> timer;
 };
 
 // ---- guide's lists ----

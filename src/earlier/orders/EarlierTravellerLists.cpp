@@ -179,19 +179,13 @@ void YTOrderViewController::rowTapped(int list, size_t i) {
 
 // ---- my trips ----
 
-YTOrderTwoViewController::~YTOrderTwoViewController() {
+EarlierTripListScreen::~EarlierTripListScreen() {
     if (timer) timer->invalidate();
 }
 
-Value YTOrderTwoViewController::argsFor(int list, int page) const {
-    Value args = EarlierListScreen::argsFor(list, page);
-    if (list == 1) args.set("type", "2");
-    return args;
-}
-
-void YTOrderTwoViewController::viewDidLoad() {
-    std::weak_ptr<YTOrderTwoViewController> weak =
-        std::static_pointer_cast<YTOrderTwoViewController>(shared_from_this());
+void EarlierTripListScreen::viewDidLoad() {
+    std::weak_ptr<EarlierTripListScreen> weak =
+        std::static_pointer_cast<EarlierTripListScreen>(shared_from_this());
     timer = RunLoop::main().scheduleTimer(1, true, [weak](Timer& t) {
         auto me = weak.lock();
         if (!me) return t.invalidate();
@@ -202,14 +196,20 @@ void YTOrderTwoViewController::viewDidLoad() {
     EarlierListScreen::viewDidLoad();
 }
 
-void YTOrderTwoViewController::pageRequested(int list) {
+void EarlierTripListScreen::pageRequested(int list) {
     if (list == 0 && timer) timer->setFireDate(kDistantFuture);
 }
 
-void YTOrderTwoViewController::pageArrived(int list) {
+void EarlierTripListScreen::pageArrived(int list) {
     if (list != 0 || !timer) return;
     shijian = 0;
     timer->setFireDate(RunLoop::main().now());
+}
+
+Value YTOrderTwoViewController::argsFor(int list, int page) const {
+    Value args = EarlierListScreen::argsFor(list, page);
+    if (list == 1) args.set("type", "2");
+    return args;
 }
 
 ViewPtr YTOrderTwoViewController::makeEmptyView(int list) {
@@ -294,10 +294,6 @@ void YTOrderTwoViewController::seeCilck(ViewPtr sender) {
 
 // ---- bookings and trips ----
 
-YTOrderThreeViewController::~YTOrderThreeViewController() {
-    if (timer) timer->invalidate();
-}
-
 Value YTOrderThreeViewController::argsFor(int list, int page) const {
     Value args = EarlierListScreen::argsFor(list, page);
     args.set("type", list == 0 ? "0" : "4");
@@ -309,29 +305,6 @@ Value YTOrderThreeViewController::rowsOf(int, const Value& answer) const {
     for (const char* key : {"areaOrders", "selineOrders"})
         for (const auto& r : answer["respBody"][key].items()) out.push(r);
     return out;
-}
-
-void YTOrderThreeViewController::viewDidLoad() {
-    std::weak_ptr<YTOrderThreeViewController> weak =
-        std::static_pointer_cast<YTOrderThreeViewController>(shared_from_this());
-    timer = RunLoop::main().scheduleTimer(1, true, [weak](Timer& t) {
-        auto me = weak.lock();
-        if (!me) return t.invalidate();
-        if (me->shijian >= 3600) t.setFireDate(kDistantFuture);
-        else ++me->shijian;
-    });
-    timer->setFireDate(kDistantFuture);
-    EarlierListScreen::viewDidLoad();
-}
-
-void YTOrderThreeViewController::pageRequested(int list) {
-    if (list == 0 && timer) timer->setFireDate(kDistantFuture);
-}
-
-void YTOrderThreeViewController::pageArrived(int list) {
-    if (list != 0 || !timer) return;
-    shijian = 0;
-    timer->setFireDate(RunLoop::main().now());
 }
 
 ViewPtr YTOrderThreeViewController::makeEmptyView(int list) {
