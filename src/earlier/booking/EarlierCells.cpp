@@ -2,6 +2,7 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Nib.h"
+#include "screenkit/NibCell.h"
 
 using namespace plat;
 
@@ -19,14 +20,6 @@ ImageViewPtr image(const ViewPtr& parent, Rect frame) {
     auto v = std::make_shared<ImageView>(frame);
     parent->addSubview(v);
     return v;
-}
-
-template <class Cell>
-std::shared_ptr<Cell> fromNib(const char* name, std::vector<ViewPtr> (*build)()) {
-    if (!hasNib(name)) registerNib(name, build);
-    for (auto& v : loadNib(name))
-        if (auto cell = std::dynamic_pointer_cast<Cell>(v)) return cell;
-    return std::static_pointer_cast<Cell>(build().front());
 }
 
 std::vector<ViewPtr> buildSelectPaymentCell() {
@@ -67,13 +60,13 @@ std::vector<ViewPtr> buildHomeCell() {
 }  // namespace
 
 std::shared_ptr<YTSelectPaymentTableViewCell> YTSelectPaymentTableViewCell::loadFromNib() {
-    return fromNib<YTSelectPaymentTableViewCell>(kNibName, buildSelectPaymentCell);
+    return cellFromNib<YTSelectPaymentTableViewCell>(kNibName, buildSelectPaymentCell);
 }
 
 std::shared_ptr<YTDestinationTableViewCell> YTDestinationTableViewCell::loadFromNib() {
-    return fromNib<YTDestinationTableViewCell>(kNibName, buildDestinationCell);
+    return cellFromNib<YTDestinationTableViewCell>(kNibName, buildDestinationCell);
 }
 
 std::shared_ptr<YTHomeTableViewCell> YTHomeTableViewCell::loadFromNib() {
-    return fromNib<YTHomeTableViewCell>(kNibName, buildHomeCell);
+    return cellFromNib<YTHomeTableViewCell>(kNibName, buildHomeCell);
 }

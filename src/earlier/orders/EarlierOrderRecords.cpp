@@ -8,6 +8,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Nib.h"
+#include "screenkit/NibCell.h"
 #include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
@@ -199,14 +200,6 @@ LabelPtr label(const ViewPtr& parent, Rect r, double size, const char* id, Color
     return l;
 }
 
-template <class Cell>
-std::shared_ptr<Cell> fromNib(const char* name, std::vector<ViewPtr> (*build)()) {
-    if (!hasNib(name)) registerNib(name, build);
-    for (auto& v : loadNib(name))
-        if (auto cell = std::dynamic_pointer_cast<Cell>(v)) return cell;
-    return std::static_pointer_cast<Cell>(build().front());
-}
-
 std::vector<ViewPtr> buildDetailsCell() {
     auto cell = std::make_shared<YTOrederDetailsTableViewCell>();
     cell->setFrame({0, 0, 160, 30});
@@ -325,19 +318,19 @@ std::vector<ViewPtr> buildThreeCell() {
 }  // namespace
 
 std::shared_ptr<YTOrederDetailsTableViewCell> YTOrederDetailsTableViewCell::loadFromNib() {
-    return fromNib<YTOrederDetailsTableViewCell>(kNibName, buildDetailsCell);
+    return cellFromNib<YTOrederDetailsTableViewCell>(kNibName, buildDetailsCell);
 }
 std::shared_ptr<YTOrederWillTableViewCell> YTOrederWillTableViewCell::loadFromNib() {
-    return fromNib<YTOrederWillTableViewCell>(kNibName, buildWillCell);
+    return cellFromNib<YTOrederWillTableViewCell>(kNibName, buildWillCell);
 }
 std::shared_ptr<YTOrederAlreadyTableViewCell> YTOrederAlreadyTableViewCell::loadFromNib() {
-    return fromNib<YTOrederAlreadyTableViewCell>(kNibName, buildAlreadyCell);
+    return cellFromNib<YTOrederAlreadyTableViewCell>(kNibName, buildAlreadyCell);
 }
 std::shared_ptr<YTOrderTableViewCell> YTOrderTableViewCell::loadFromNib() {
-    return fromNib<YTOrderTableViewCell>(kNibName, buildOrderCell);
+    return cellFromNib<YTOrderTableViewCell>(kNibName, buildOrderCell);
 }
 std::shared_ptr<YTOrederThreeTableViewCell> YTOrederThreeTableViewCell::loadFromNib() {
-    return fromNib<YTOrederThreeTableViewCell>(kNibName, buildThreeCell);
+    return cellFromNib<YTOrederThreeTableViewCell>(kNibName, buildThreeCell);
 }
 
 void YTOrederWillTableViewCell::setSelected(bool selected, bool animated) {
