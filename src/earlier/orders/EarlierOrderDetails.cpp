@@ -148,6 +148,37 @@ double EarlierDetailScreen::buildHead(const std::string& barTitle) {
     return 180;
 }
 
+ButtonPtr EarlierDetailScreen::buildPeerStrip(bool headWhenNoIcon) {
+    auto root = view();
+    const double w = root->bounds().width();
+    auto strip = std::make_shared<View>(Rect{0, 180, w, 60});
+    strip->setBackgroundColor(Color::white());
+    root->addSubview(strip);
+    auto chat = std::make_shared<Button>(Rect{w - 90, 15, 80, 30});
+    chat->setTitle("聊一聊");
+    chat->titleLabel()->font = Font::system(13);
+    chat->setBackgroundImage(imageNamed("bg_ksts"));
+    chat->setBackgroundColor(Color::rgb(0, 156, 255));
+    strip->addSubview(chat);
+    auto avatar = std::make_shared<ImageView>(Rect{10, 145, 70, 70});
+    avatar->setCornerRadius(35);
+    avatar->setClipsToBounds(true);
+    avatar->setBorderWidth(1);
+    avatar->setBorderColor(Color::white());
+    avatar->setBackgroundColor(Color::rgb(230, 230, 230));
+    avatar->setContentMode(ContentMode::ScaleAspectFill);
+    if (headWhenNoIcon && guideDic["icon"].stringValue().empty()) {
+        avatar->setImage(imageNamed("head"));
+        avatar->setContentMode(ContentMode::Center);
+    } else {
+        setImageWithURL(avatar, guideDic["icon"].stringValue());
+    }
+    root->addSubview(avatar);
+    makeLabel(root, {10, 215, 70, 20}, Font::system(14), Color::black(), guideDic["realName"].stringValue(),
+              TextAlignment::Center);
+    return chat;
+}
+
 double EarlierDetailScreen::sectionHeader(const ViewPtr& in, double y, const std::string& text) {
     makeLabel(in, {10, y, 60, 20}, Font::system(12), Color::rgb(152, 152, 152), text);
     return y + 20;
@@ -541,32 +572,7 @@ void YTOrderDetailsTwoViewController::viewDidLoad() {
     auto root = view();
     const double w = root->bounds().width(), h = root->bounds().height();
     buildHead("订单详情");
-    auto strip = std::make_shared<View>(Rect{0, 180, w, 60});
-    strip->setBackgroundColor(Color::white());
-    root->addSubview(strip);
-    auto chat = std::make_shared<Button>(Rect{w - 90, 15, 80, 30});
-    chat->setTitle("聊一聊");
-    chat->titleLabel()->font = Font::system(13);
-    chat->setBackgroundImage(imageNamed("bg_ksts"));
-    chat->setBackgroundColor(Color::rgb(0, 156, 255));
-    chat->addTarget(this, &YTOrderDetailsTwoViewController::chatCilck, TouchUpInside);
-    strip->addSubview(chat);
-    auto avatar = std::make_shared<ImageView>(Rect{10, 145, 70, 70});
-    avatar->setCornerRadius(35);
-    avatar->setClipsToBounds(true);
-    avatar->setBorderWidth(1);
-    avatar->setBorderColor(Color::white());
-    avatar->setBackgroundColor(Color::rgb(230, 230, 230));
-    avatar->setContentMode(ContentMode::ScaleAspectFill);
-    if (guideDic["icon"].stringValue().empty()) {
-        avatar->setImage(imageNamed("head"));
-        avatar->setContentMode(ContentMode::Center);
-    } else {
-        setImageWithURL(avatar, guideDic["icon"].stringValue());
-    }
-    root->addSubview(avatar);
-    makeLabel(root, {10, 215, 70, 20}, Font::system(14), Color::black(), guideDic["realName"].stringValue(),
-              TextAlignment::Center);
+    buildPeerStrip(true)->addTarget(this, &YTOrderDetailsTwoViewController::chatCilck, TouchUpInside);
 
     totalscrollView = std::make_shared<ScrollView>(Rect{0, 240, w, h - 240});
     totalscrollView->bounces = false;
@@ -747,27 +753,7 @@ void YTGuidOrderDetailsViewController::viewDidLoad() {
     auto root = view();
     const double w = root->bounds().width(), h = root->bounds().height();
     buildHead("订单详情");
-    auto strip = std::make_shared<View>(Rect{0, 180, w, 60});
-    strip->setBackgroundColor(Color::white());
-    root->addSubview(strip);
-    auto chat = std::make_shared<Button>(Rect{w - 90, 15, 80, 30});
-    chat->setTitle("聊一聊");
-    chat->titleLabel()->font = Font::system(13);
-    chat->setBackgroundImage(imageNamed("bg_ksts"));
-    chat->setBackgroundColor(Color::rgb(0, 156, 255));
-    chat->addTarget(this, &YTGuidOrderDetailsViewController::chatCilck, TouchUpInside);
-    strip->addSubview(chat);
-    auto avatar = std::make_shared<ImageView>(Rect{10, 145, 70, 70});
-    avatar->setCornerRadius(35);
-    avatar->setClipsToBounds(true);
-    avatar->setBorderWidth(1);
-    avatar->setBorderColor(Color::white());
-    avatar->setBackgroundColor(Color::rgb(230, 230, 230));
-    avatar->setContentMode(ContentMode::ScaleAspectFill);
-    setImageWithURL(avatar, guideDic["icon"].stringValue());
-    root->addSubview(avatar);
-    makeLabel(root, {10, 215, 70, 20}, Font::system(14), Color::black(), guideDic["realName"].stringValue(),
-              TextAlignment::Center);
+    buildPeerStrip(false)->addTarget(this, &YTGuidOrderDetailsViewController::chatCilck, TouchUpInside);
 
     scrollView = std::make_shared<ScrollView>(Rect{0, 240, w, h - 240});
     scrollView->bounces = false;

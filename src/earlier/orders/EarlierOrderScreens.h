@@ -172,6 +172,9 @@ public:
 protected:
     // Bar over the destination picture; returns the picture's bottom.
     double buildHead(const std::string& barTitle);
+    // The white strip under the picture with the chat button (returned, for the caller to wire),
+    // the other side's avatar ("head" in place of a missing one when asked) and name over it.
+    plat::ButtonPtr buildPeerStrip(bool headWhenNoIcon);
     // A section header at y; returns its bottom.
     double sectionHeader(const plat::ViewPtr& in, double y, const std::string& text);
     // A white row; returns it (its bottom is the next row's y).
