@@ -478,35 +478,8 @@ void YTFigureDetailsViewController::ProvideView() {
 }
 
 void YTFigureDetailsViewController::animationTimerDidFired() {
-    auto sv = bgimgscrollView;
-    if (!sv) return;
-    const double maxX = yidongImgView->W() - sv->W(), maxY = yidongImgView->H() - sv->H();
-    Point o = sv->contentOffset();
-    switch (yidong) {
-        case 1:
-            sv->setContentOffset({o.x + 5, o.y + 5});
-            o = sv->contentOffset();
-            if (o.x >= maxX || o.y >= maxY) yidong = 2;
-            break;
-        case 2:
-            sv->setContentOffset({o.x, o.y - 5});
-            if (sv->contentOffset().y <= 0) yidong = 3;
-            break;
-        case 3:
-            sv->setContentOffset({o.x - 5, o.y + 5});
-            o = sv->contentOffset();
-            if (o.x <= 0 || o.y >= maxY) {
-                yidong = 4;
-                sv->setContentOffset({1, o.y});
-            }
-            break;
-        case 4:
-            sv->setContentOffset({o.x, o.y - 5});
-            if (sv->contentOffset().y <= 0) yidong = 1;
-            break;
-        default:
-            break;
-    }
+    if (!bgimgscrollView) return;
+    yidong = driftPicture(*bgimgscrollView, *yidongImgView, yidong);
 }
 
 void YTFigureDetailsViewController::scrollViewDidScroll(ScrollView& sv) {

@@ -355,4 +355,35 @@ std::string dayKeyAs(const std::string& key, const char* pattern) {
     return d ? formatDate(*d, pattern) : std::string();
 }
 
+int driftPicture(plat::ScrollView& sv, const plat::View& picture, int leg) {
+    const double maxX = picture.W() - sv.W(), maxY = picture.H() - sv.H();
+    plat::Point o = sv.contentOffset();
+    switch (leg) {
+        case 1:
+            sv.setContentOffset({o.x + 5, o.y + 5});
+            o = sv.contentOffset();
+            if (o.x >= maxX || o.y >= maxY) leg = 2;
+            break;
+        case 2:
+            sv.setContentOffset({o.x, o.y - 5});
+            if (sv.contentOffset().y <= 0) leg = 3;
+            break;
+        case 3:
+            sv.setContentOffset({o.x - 5, o.y + 5});
+            o = sv.contentOffset();
+            if (o.x <= 0 || o.y >= maxY) {
+                leg = 4;
+                sv.setContentOffset({1, o.y});
+            }
+            break;
+        case 4:
+            sv.setContentOffset({o.x, o.y - 5});
+            if (sv.contentOffset().y <= 0) leg = 1;
+            break;
+        default:
+            break;
+    }
+    return leg;
+}
+
 }  // namespace earlier::parts

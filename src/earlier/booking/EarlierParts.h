@@ -11,6 +11,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextMeasure.h"
 
 namespace earlier::parts {
@@ -44,5 +45,9 @@ void iconButton(const std::shared_ptr<plat::Button>& button, const std::string& 
 void appendRun(plat::AttributedString& a, const std::string& text, const plat::Font& font, plat::Color color);
 // "yyyyMMdd" as another pattern ("" when it is not a day).
 std::string dayKeyAs(const std::string& key, const char* pattern);
+
+// One tick of a header picture drifting in its scroll view: down-right, up,
+// down-left, up, round again; takes the leg (1 to 4) and returns the next.
+int driftPicture(plat::ScrollView& sv, const plat::View& picture, int leg);
 
 }  // namespace earlier::parts
