@@ -29,16 +29,6 @@ const Color kRed = Color::rgb(250, 90, 93);
 const Color kBlue = Color::rgb(0, 156, 255);
 const Color kDark = Color::rgb(50, 50, 50);
 
-LabelPtr text(Rect frame, const std::string& s, double size, Color color = Color::black(),
-              TextAlignment align = TextAlignment::Left) {
-    auto l = std::make_shared<Label>(frame);
-    l->font = Font::system(size);
-    l->textColor = color;
-    l->textAlignment = align;
-    l->setText(s);
-    return l;
-}
-
 // A row title shown in a text field that takes no touches, with the arrow.
 ViewPtr rowTitle(Rect frame, const std::string& title) {
     auto tf = std::make_shared<TextField>(frame);
@@ -146,8 +136,8 @@ void YTChoiceReserveViewController::choiceReserveView() {
     cover->setClipsToBounds(true);
     setImageWithURL(cover, detailDic["picture"].stringValue());
     card->addSubview(cover);
-    card->addSubview(text({100, 10, W - 110, 30}, detailDic["name"].stringValue(), 18, Color::rgb(20, 20, 20)));
-    card->addSubview(text({100, 45, W - 110, 20},
+    card->addSubview(plainLabel({100, 10, W - 110, 30}, detailDic["name"].stringValue(), 18, Color::rgb(20, 20, 20)));
+    card->addSubview(plainLabel({100, 45, W - 110, 20},
                           format("地点:%@ %@   时间:%@", detailDic["conntry"], detailDic["city"], detailDic["day"]), 14,
                           Color::rgb(150, 150, 150)));
     auto perPerson = std::make_shared<Label>(Rect{100, 70, W - 110, 20});
@@ -165,7 +155,7 @@ void YTChoiceReserveViewController::choiceReserveView() {
     auto persons = std::make_shared<View>(Rect{0, card->endY() + 10, W, 101});
     persons->setBackgroundColor(Color::white());
     topLine(persons);
-    persons->addSubview(text({10, 0, 80, 50}, "出行人数", 16));
+    persons->addSubview(plainLabel({10, 0, 80, 50}, "出行人数", 16));
     auto stepper = std::make_shared<View>(Rect{W - 210, 0, 200, 50});
     auto less = std::make_shared<Button>(Rect{0, 10, 40, 30});
     less->setBackgroundColor(Color::red());
@@ -174,7 +164,7 @@ void YTChoiceReserveViewController::choiceReserveView() {
     less->accessibilityIdentifier = "less";
     less->addTarget(this, &YTChoiceReserveViewController::lessCilck, TouchUpInside);
     stepper->addSubview(less);
-    renshuLab = text({50, 10, 100, 30}, std::to_string(renshu_index), 15, Color::black(), TextAlignment::Center);
+    renshuLab = plainLabel({50, 10, 100, 30}, std::to_string(renshu_index), 15, Color::black(), TextAlignment::Center);
     renshuLab->setBorderColor(Color::lightGray());
     renshuLab->setBorderWidth(1);
     renshuLab->setCornerRadius(2);
@@ -194,7 +184,7 @@ void YTChoiceReserveViewController::choiceReserveView() {
     dateRow->accessibilityIdentifier = "dateRow";
     dateRow->addTarget(this, &YTChoiceReserveViewController::dateCilck, TouchUpInside);
     dateRow->addSubview(rowTitle({10, 0, W - 20, 50}, "出行时间"));
-    dateLab = text({80, 15, W - 100, 20}, "请选择", 14, kBlue, TextAlignment::Right);
+    dateLab = plainLabel({80, 15, W - 100, 20}, "请选择", 14, kBlue, TextAlignment::Right);
     dateLab->setUserInteractionEnabled(false);
     dateRow->addSubview(dateLab);
     persons->addSubview(dateRow);
@@ -204,7 +194,7 @@ void YTChoiceReserveViewController::choiceReserveView() {
     servicesView = std::make_shared<View>(Rect{0, persons->endY() + 10, W, 52});
     servicesView->setBackgroundColor(Color::white());
     topLine(servicesView);
-    servicesView->addSubview(text({10, 0, W, 50}, "选择其他服务", 16));
+    servicesView->addSubview(plainLabel({10, 0, W, 50}, "选择其他服务", 16));
     auto sline = std::make_shared<View>(Rect{10, 51, W - 10, 1});
     sline->setBackgroundColor(Color::rgb(216, 216, 216));
     servicesView->addSubview(sline);
@@ -241,7 +231,7 @@ void YTChoiceReserveViewController::choiceReserveView() {
     insuranceRow->accessibilityIdentifier = "insuranceRow";
     insuranceRow->addTarget(this, &YTChoiceReserveViewController::insuranceCilk, TouchUpInside);
     insuranceRow->addSubview(rowTitle({10, 0, W - 20, 50}, "旅行意外险"));
-    insuranecLab = text({100, 0, W - 120, 50}, "免费领取意外伤害险", 14, kBlue, TextAlignment::Right);
+    insuranecLab = plainLabel({100, 0, W - 120, 50}, "免费领取意外伤害险", 14, kBlue, TextAlignment::Right);
     insuranecLab->setUserInteractionEnabled(false);
     insuranceRow->addSubview(insuranecLab);
     InsuranceView->addSubview(insuranceRow);
@@ -253,8 +243,8 @@ void YTChoiceReserveViewController::choiceReserveView() {
     couponBtn->accessibilityIdentifier = "couponRow";
     topLine(couponBtn);
     couponBtn->addSubview(rowTitle({10, 0, W - 20, 50}, "选择优惠券"));
-    keyongLab = text({100, 15, W - 120, 20}, format("%d张", ticketNum), 13, Color::rgb(150, 150, 150), TextAlignment::Right);
-    couPonLab = text({100, 15, W - 130, 20}, "", 14, kDark, TextAlignment::Right);
+    keyongLab = plainLabel({100, 15, W - 120, 20}, format("%d张", ticketNum), 13, Color::rgb(150, 150, 150), TextAlignment::Right);
+    couPonLab = plainLabel({100, 15, W - 130, 20}, "", 14, kDark, TextAlignment::Right);
     keyongLab->setUserInteractionEnabled(false);
     couPonLab->setUserInteractionEnabled(false);
     couponBtn->addSubview(keyongLab);
@@ -283,7 +273,7 @@ void YTChoiceReserveViewController::choiceReserveView() {
     auto bottom = std::make_shared<View>(Rect{0, H - 60, W, 60});
     bottom->setBackgroundColor(Color::white());
     topLine(bottom);
-    moneyLab = text({0, 0, 0.7 * W - 20, 60}, "", 14, kDark, TextAlignment::Right);
+    moneyLab = plainLabel({0, 0, 0.7 * W - 20, 60}, "", 14, kDark, TextAlignment::Right);
     moneyLab->accessibilityIdentifier = "lineTotal";
     bottom->addSubview(moneyLab);
     auto pay = std::make_shared<Button>(Rect{0.7 * W, 1, 0.3 * W, 59});
@@ -466,8 +456,8 @@ void YTChoiceReserveViewController::insuranceNotif(const Notification& n) {
         auto row = std::make_shared<View>(Rect{0, 51 + 40.0 * i, W, 40});
         row->setBackgroundColor(Color::white());
         row->setTag(900 + int64_t(i));
-        row->addSubview(text({10, 0, 80, 40}, format("被投保人%d", int(i + 1)), 14, kDark));
-        row->addSubview(text({100, 0, W - 110, 40}, people[i]["INSURANCE_NAME"].stringValue(), 14, kDark,
+        row->addSubview(plainLabel({10, 0, 80, 40}, format("被投保人%d", int(i + 1)), 14, kDark));
+        row->addSubview(plainLabel({100, 0, W - 110, 40}, people[i]["INSURANCE_NAME"].stringValue(), 14, kDark,
                              TextAlignment::Right));
         InsuranceView->addSubview(row);
         bottom = row->endY();
@@ -572,7 +562,7 @@ void YTDemandViewController::viewDidLoad() {
     root->addSubview(scrollView);
     root->addSubview(header);
 
-    scrollView->addSubview(text({0, 10, W, 20}, "日期", 14, Color::black(), TextAlignment::Center));
+    scrollView->addSubview(plainLabel({0, 10, W, 20}, "日期", 14, Color::black(), TextAlignment::Center));
     const double bw = W / 2 - 15;
     for (int i = 0; i < 2; ++i) {
         auto b = std::make_shared<Button>(Rect{i == 0 ? 10.0 : 10 + bw + 10, 40, bw, 50});
@@ -582,7 +572,7 @@ void YTDemandViewController::viewDidLoad() {
         b->setBorderWidth(1);
         b->setCornerRadius(10);
         b->addTarget(this, &YTDemandViewController::DateCiclk, TouchUpInside);
-        auto l = text({10, 15, bw - 30, 20}, i == 0 ? "行程开始时间" : "行程结束时间", 12, Color::rgb(100, 100, 100),
+        auto l = plainLabel({10, 15, bw - 30, 20}, i == 0 ? "行程开始时间" : "行程结束时间", 12, Color::rgb(100, 100, 100),
                       TextAlignment::Center);
         l->setUserInteractionEnabled(false);
         b->addSubview(l);
@@ -627,7 +617,7 @@ void YTDemandViewController::viewDidLoad() {
         frame->setBorderColor(Color::lightGray());
         frame->setBorderWidth(1.5);
         frame->setCornerRadius(15);
-        PlaceholderLab = text({12, 10, frame->W() - 24, 60},
+        PlaceholderLab = plainLabel({12, 10, frame->W() - 24, 60},
                               "你可以注明一些出行的需求，比如明确出行的目的安排行程，是否接机，是否需要包车等等", 14,
                               Color::gray());
         PlaceholderLab->numberOfLines = 0;

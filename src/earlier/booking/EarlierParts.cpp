@@ -386,4 +386,13 @@ int driftPicture(plat::ScrollView& sv, const plat::View& picture, int leg) {
     return leg;
 }
 
+LabelPtr plainLabel(Rect frame, const std::string& text, double size, Color color, TextAlignment align) {
+    auto l = std::make_shared<Label>(frame);
+    l->font = Font::system(size);
+    l->textColor = color;
+    l->textAlignment = align;
+    l->setText(text);
+    return l;
+}
+
 }  // namespace earlier::parts

@@ -23,6 +23,10 @@ void registerHomeParts();
 // The brown badge label of the first-generation pages.
 plat::LabelPtr badgeLabel(plat::Rect frame, const std::string& text);
 void styleBadge(const plat::LabelPtr& label, const std::string& text);
+// A one-line label of the system font.
+plat::LabelPtr plainLabel(plat::Rect frame, const std::string& text, double size,
+                          plat::Color color = plat::Color::black(),
+                          plat::TextAlignment align = plat::TextAlignment::Left);
 // The address, or "me_pass_img1" when there is none.
 void loadAvatar(const plat::ImageViewPtr& view, const std::string& address);
 // A JSON text (or an object already) read as a value; null when unreadable.

@@ -46,16 +46,6 @@ AttributedString amountText(const std::string& first, const std::string& amount)
     return a;
 }
 
-LabelPtr plainLabel(Rect frame, const std::string& text, double size, Color color = Color::black(),
-                    TextAlignment align = TextAlignment::Left) {
-    auto l = std::make_shared<Label>(frame);
-    l->font = Font::system(size);
-    l->textColor = color;
-    l->textAlignment = align;
-    l->setText(text);
-    return l;
-}
-
 ButtonPtr blueButton(Rect frame, const std::string& title) {
     auto b = std::make_shared<Button>(frame);
     b->setBackgroundColor(kBlue);

@@ -29,16 +29,6 @@ namespace {
 const Color kOrange = Color::rgb(253, 163, 43);
 const char* const kWeixin = "weixinzhifu";
 
-LabelPtr label(Rect frame, const std::string& text, double size, Color color,
-               TextAlignment align = TextAlignment::Left) {
-    auto l = std::make_shared<Label>(frame);
-    l->font = Font::system(size);
-    l->textColor = color;
-    l->textAlignment = align;
-    l->setText(text);
-    return l;
-}
-
 ButtonPtr roundButton(Rect frame, const std::string& title, Color background) {
     auto b = std::make_shared<Button>(frame);
     b->setBackgroundColor(background);
@@ -119,9 +109,9 @@ void PaymentPanel::paymentJiemian() {
     const double pw = W - 20;
     auto box = std::make_shared<View>(Rect{0, 0, pw, 0});
     box->setBackgroundColor(Color::white(248 / 255.0));
-    auto total = label({10, 10, 100, 40}, "总金额", 20, Color::white(95 / 255.0));
+    auto total = plainLabel({10, 10, 100, 40}, "总金额", 20, Color::white(95 / 255.0));
     box->addSubview(total);
-    auto amount = label({110, 10, pw - 120, 40}, "", 20, kOrange, TextAlignment::Right);
+    auto amount = plainLabel({110, 10, pw - 120, 40}, "", 20, kOrange, TextAlignment::Right);
     amount->accessibilityIdentifier = "panelAmount";
     *b_.amount = amount;
     box->addSubview(amount);
@@ -130,7 +120,7 @@ void PaymentPanel::paymentJiemian() {
     auto dash = host_.huaxuxianView();
     dash->setFrame({0, total->endY() + 10, pw, 3});
     box->addSubview(dash);
-    auto note = label({10, dash->endY() + 20, pw - 20, 120},
+    auto note = plainLabel({10, dash->endY() + 20, pw - 20, 120},
                       "如果单笔支付的金额超过你的网银限额,建议您将资金转入支付宝中一次性支付。\n\n"
                       "我们在近30天平均汇率的基础之上加收3%货币兑换费,以降低我们的货币持有成本和汇率风险,感谢理解",
                       14, Color::gray());
@@ -162,7 +152,7 @@ void PaymentPanel::paymentJiemian() {
             iv->setUserInteractionEnabled(false);
             b->addSubview(iv);
         }
-        auto l = label({0, 80, bw, 20}, slots[i].title, 14, Color::darkGray(), TextAlignment::Center);
+        auto l = plainLabel({0, 80, bw, 20}, slots[i].title, 14, Color::darkGray(), TextAlignment::Center);
         l->setUserInteractionEnabled(false);
         // Four slots leave a title less room than three.
         l->adjustsFontSizeToFitWidth = true;
@@ -354,7 +344,7 @@ void PaymentPanel::PaymentSuccess() {
     bg->setImage(picture("pub_bj11"));
     bg->setBackgroundColor(Color::white(0, 0.75));
     overlay->addSubview(bg);
-    auto text = label({0, root->H() / 2 - 20, root->W(), 40}, format("支付结果确认中\n%d", *b_.counter), 14,
+    auto text = plainLabel({0, root->H() / 2 - 20, root->W(), 40}, format("支付结果确认中\n%d", *b_.counter), 14,
                       Color::white(), TextAlignment::Center);
     text->numberOfLines = 0;
     overlay->addSubview(text);
@@ -498,9 +488,9 @@ void PaymentPanel::AuditPassport() {
     grey(1007, "");
     grey(1009, "");
     if (auto at = card->viewWithTag(1007)) {
-        auto line1 = label({0, at->Y() - 10, card->W(), 20}, "十分钟验证【验证后短信通知】", 12, Color::gray(),
+        auto line1 = plainLabel({0, at->Y() - 10, card->W(), 20}, "十分钟验证【验证后短信通知】", 12, Color::gray(),
                            TextAlignment::Center);
-        auto line2 = label({0, line1->endY(), card->W(), 20}, "(工作时间9:00-23:30)", 11, Color::gray(),
+        auto line2 = plainLabel({0, line1->endY(), card->W(), 20}, "(工作时间9:00-23:30)", 11, Color::gray(),
                            TextAlignment::Center);
         card->addSubview(line1);
         card->addSubview(line2);
