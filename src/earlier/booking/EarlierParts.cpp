@@ -395,4 +395,16 @@ LabelPtr plainLabel(Rect frame, const std::string& text, double size, Color colo
     return l;
 }
 
+ButtonPtr roundButton(Rect frame, const std::string& title, Color background) {
+    auto b = std::make_shared<Button>(frame);
+    b->setBackgroundColor(background);
+    b->setTitle(title);
+    b->setTitleColor(Color::white());
+    b->setBorderColor(Color::white());
+    b->setBorderWidth(1.5);
+    b->setCornerRadius(15);
+    b->setClipsToBounds(true);
+    return b;
+}
+
 }  // namespace earlier::parts

@@ -27,6 +27,8 @@ void styleBadge(const plat::LabelPtr& label, const std::string& text);
 plat::LabelPtr plainLabel(plat::Rect frame, const std::string& text, double size,
                           plat::Color color = plat::Color::black(),
                           plat::TextAlignment align = plat::TextAlignment::Left);
+// A rounded button with a white title and border.
+plat::ButtonPtr roundButton(plat::Rect frame, const std::string& title, plat::Color background);
 // The address, or "me_pass_img1" when there is none.
 void loadAvatar(const plat::ImageViewPtr& view, const std::string& address);
 // A JSON text (or an object already) read as a value; null when unreadable.

@@ -46,18 +46,6 @@ AttributedString amountText(const std::string& first, const std::string& amount)
     return a;
 }
 
-ButtonPtr blueButton(Rect frame, const std::string& title) {
-    auto b = std::make_shared<Button>(frame);
-    b->setBackgroundColor(kBlue);
-    b->setTitle(title);
-    b->setTitleColor(Color::white());
-    b->setBorderColor(Color::white());
-    b->setBorderWidth(1.5);
-    b->setCornerRadius(15);
-    b->setClipsToBounds(true);
-    return b;
-}
-
 ViewPtr line(Rect frame, Color color = Color::rgb(216, 216, 216)) {
     auto v = std::make_shared<View>(frame);
     v->setBackgroundColor(color);
@@ -184,7 +172,7 @@ ViewPtr YTSelectPaymentViewController::tableFooter(double width) {
     nomeyLab->accessibilityIdentifier = "total";
     footer->addSubview(nomeyLab);
     showTotal();
-    auto pay = blueButton({10, 60, width - 20, 50}, "去付款");
+    auto pay = roundButton({10, 60, width - 20, 50}, "去付款", kBlue);
     pay->setTag(0);
     pay->addTarget(this, &YTSelectPaymentViewController::PaymentCilck, TouchUpInside);
     footer->addSubview(pay);
@@ -588,7 +576,7 @@ void YTServiceViewController::viewDidLoad() {
     nomeyView->addSubview(flower);
     nomeyView->setFrame({0, pickView->endY(), W, flower->endY()});
 
-    determineBtn = blueButton({20, 0, W - 40, 50}, "确定");
+    determineBtn = roundButton({20, 0, W - 40, 50}, "确定", kBlue);
     determineBtn->setBorderWidth(0);
     determineBtn->addTarget(this, &YTServiceViewController::DetermineCilck, TouchUpInside);
     scrollView->addSubview(determineBtn);
@@ -940,7 +928,7 @@ void YTCalendarViewController::showFailed() {
     failedView->setBackgroundColor(Color::rgb(246, 246, 246));
     failedView->addSubview(plainLabel({10, 50, failedView->W() - 20, 40}, "小9的日程加载失败，无法选择日期", 14,
                                       Color::gray(), TextAlignment::Center));
-    auto retry = blueButton({(failedView->W() - 140) / 2, 110, 140, 40}, "重新加载");
+    auto retry = roundButton({(failedView->W() - 140) / 2, 110, 140, 40}, "重新加载", kBlue);
     retry->setTag(kRetryTag);
     retry->addTarget(this, &YTCalendarViewController::LoadData, TouchUpInside);
     failedView->addSubview(retry);
@@ -1151,7 +1139,7 @@ void YTContactInformationViewController::viewDidLoad() {
     PlaceholderLab->numberOfLines = 0;
     PlaceholderLab->setUserInteractionEnabled(false);
     box->addSubview(PlaceholderLab);
-    fasongBtn = blueButton({20, box->endY() + 20, W - 40, 50}, "确定");
+    fasongBtn = roundButton({20, box->endY() + 20, W - 40, 50}, "确定", kBlue);
     fasongBtn->setBorderWidth(1);
     fasongBtn->addTarget(this, &YTContactInformationViewController::FaSongCilck, TouchUpInside);
     scrollView->addSubview(fasongBtn);
@@ -1327,7 +1315,7 @@ void YTBeforeBookingViewController::viewDidLoad() {
     link->setTitleColor(Color::white());
     link->addTarget(this, &YTBeforeBookingViewController::TuiDingCilck, TouchUpInside);
     scrollView->addSubview(link);
-    auto agree = blueButton({20, link->endY() + 40, W - 40, 50}, "同意,下一步");
+    auto agree = roundButton({20, link->endY() + 40, W - 40, 50}, "同意,下一步", kBlue);
     agree->addTarget(this, &YTBeforeBookingViewController::TongYiCilck, TouchUpInside);
     scrollView->addSubview(agree);
     auto hint = plainLabel({20, agree->endY() + 20, W / 2, 20}, "点击后即刻表示您同意", 10, Color::white(),

@@ -29,18 +29,6 @@ namespace {
 const Color kOrange = Color::rgb(253, 163, 43);
 const char* const kWeixin = "weixinzhifu";
 
-ButtonPtr roundButton(Rect frame, const std::string& title, Color background) {
-    auto b = std::make_shared<Button>(frame);
-    b->setBackgroundColor(background);
-    b->setTitle(title);
-    b->setTitleColor(Color::white());
-    b->setBorderColor(Color::white());
-    b->setBorderWidth(1.5);
-    b->setCornerRadius(15);
-    b->setClipsToBounds(true);
-    return b;
-}
-
 }  // namespace
 
 PaymentPanel::PaymentPanel(YTBaseViewController& host, Host kind, Binding binding)
