@@ -14,10 +14,6 @@ namespace earlier::orders {
 
 namespace {
 
-void push(ViewController& from, const ViewControllerPtr& vc) {
-    if (auto nav = from.navigationController()) nav->pushViewController(vc, true);
-}
-
 void titled(const ButtonPtr& b, const std::string& title, const char* picture, Color color) {
     b->setTitle(title);
     b->setTitleColor(color);

@@ -28,30 +28,6 @@ const Color kLine = Color::rgb(220, 220, 220);
 const Color kOrange = Color::rgb(251, 163, 43);
 const Color kBlue = Color::rgb(27, 158, 252);
 
-void push(ViewController& from, const ViewControllerPtr& vc) {
-    if (auto nav = from.navigationController()) nav->pushViewController(vc, true);
-}
-
-LabelPtr makeLabel(const ViewPtr& in, Rect r, const Font& font, Color color, const std::string& text,
-                   TextAlignment align = TextAlignment::Left) {
-    auto l = std::make_shared<Label>(r);
-    l->font = font;
-    l->textColor = color;
-    l->textAlignment = align;
-    l->setText(text);
-    in->addSubview(l);
-    return l;
-}
-
-ButtonPtr makeButton(const ViewPtr& in, Rect r, const std::string& title, Color background) {
-    auto b = std::make_shared<Button>(r);
-    b->setTitle(title);
-    b->setTitleColor(Color::white());
-    b->setBackgroundColor(background);
-    in->addSubview(b);
-    return b;
-}
-
 // Month groups of one service as day rows: the month over its days ("03 01").
 double addDayRows(const ViewPtr& in, double x, double y, double width, const std::vector<std::string>& days) {
     for (const auto& group : YTBaseViewController::GroupingDate(days)) {

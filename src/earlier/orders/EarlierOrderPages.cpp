@@ -25,30 +25,6 @@ namespace earlier::orders {
 
 namespace {
 
-LabelPtr makeLabel(const ViewPtr& in, Rect r, const Font& font, Color color, const std::string& text,
-                   TextAlignment align = TextAlignment::Left) {
-    auto l = std::make_shared<Label>(r);
-    l->font = font;
-    l->textColor = color;
-    l->textAlignment = align;
-    l->setText(text);
-    in->addSubview(l);
-    return l;
-}
-
-ButtonPtr makeButton(const ViewPtr& in, Rect r, const std::string& title, Color background) {
-    auto b = std::make_shared<Button>(r);
-    b->setTitle(title);
-    b->setTitleColor(Color::white());
-    b->setBackgroundColor(background);
-    in->addSubview(b);
-    return b;
-}
-
-void push(ViewController& from, const ViewControllerPtr& vc) {
-    if (auto nav = from.navigationController()) nav->pushViewController(vc, true);
-}
-
 // The service blocks of a guest card or the order-placed page: icon, count and
 // the days month by month; returns the bottom.
 double serviceBlocks(const ViewPtr& in, double y, double w, const Value& order, const char* const icons[3],

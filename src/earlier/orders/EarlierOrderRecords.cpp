@@ -362,4 +362,28 @@ void YTOrederThreeTableViewCell::setSelected(bool selected, bool animated) {
     if (biaoTiLab) biaoTiLab->numberOfLines = 0;
 }
 
+void push(ViewController& from, const ViewControllerPtr& vc) {
+    if (auto nav = from.navigationController()) nav->pushViewController(vc, true);
+}
+
+LabelPtr makeLabel(const ViewPtr& in, Rect r, const Font& font, Color color, const std::string& text,
+                   TextAlignment align) {
+    auto l = std::make_shared<Label>(r);
+    l->font = font;
+    l->textColor = color;
+    l->textAlignment = align;
+    l->setText(text);
+    in->addSubview(l);
+    return l;
+}
+
+ButtonPtr makeButton(const ViewPtr& in, Rect r, const std::string& title, Color background) {
+    auto b = std::make_shared<Button>(r);
+    b->setTitle(title);
+    b->setTitleColor(Color::white());
+    b->setBackgroundColor(background);
+    in->addSubview(b);
+    return b;
+}
+
 }  // namespace earlier::orders

@@ -12,10 +12,12 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
 
 namespace earlier::orders {
 
@@ -138,5 +140,12 @@ public:
     plat::ViewPtr cityDetaildeView;
     plat::ButtonPtr lianXiBtn, zhifuBtn;
 };
+
+// Pushes onto the screen's navigation stack, where it has one.
+void push(plat::ViewController& from, const plat::ViewControllerPtr& vc);
+// A label or a white-titled button added to the view.
+plat::LabelPtr makeLabel(const plat::ViewPtr& in, plat::Rect r, const plat::Font& font, plat::Color color,
+                         const std::string& text, plat::TextAlignment align = plat::TextAlignment::Left);
+plat::ButtonPtr makeButton(const plat::ViewPtr& in, plat::Rect r, const std::string& title, plat::Color background);
 
 }  // namespace earlier::orders
