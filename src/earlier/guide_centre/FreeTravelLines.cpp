@@ -528,13 +528,7 @@ void YTFree_IncreaseViewController::LoadData() {
 void YTFree_IncreaseViewController::Successful(const Value&) {
     NotificationCenter::defaultCenter().post(kSavedNotification, Value(), Value(), self());
     alertShowWithMsg("保存成功");
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    RunLoop::main().after(1.0, [weak] {
-        auto me = weak.lock();
-        if (!me) return;
-        if (auto nav = me->navigationController(); nav && nav->topViewController() == me)
-            nav->popViewControllerAnimated(true);
-    });
+    popAfterASecond(*this);
 }
 
 void YTFree_IncreaseViewController::Failure(const Value& answer) {

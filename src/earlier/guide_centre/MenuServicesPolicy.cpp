@@ -97,6 +97,16 @@ const char* kServiceNames[14] = {"徒步陪同(按天)", "带车陪同(按天)",
 
 }  // namespace
 
+void popAfterASecond(ViewController& screen) {
+    std::weak_ptr<ViewController> weak = screen.weak_from_this();
+    RunLoop::main().after(1.0, [weak] {
+        auto me = weak.lock();
+        if (!me) return;
+        if (auto nav = me->navigationController(); nav && nav->topViewController() == me)
+            nav->popViewControllerAnimated(true);
+    });
+}
+
 bool pushRegistered(ViewController& from, const std::string& className, const Value& inputs) {
     std::string error;
     auto screen = ScreenDirectory::make(className, inputs.isNull() ? Value::object() : inputs, error);
@@ -302,13 +312,7 @@ void YTGuideProvideViewController::ProvideSuccessful(const Value&) {
     isSucc = true;
     LoginLoadData();
     alertShowWithMsg("设置成功");
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    RunLoop::main().after(1.0, [weak] {
-        auto me = weak.lock();
-        if (!me) return;
-        if (auto nav = me->navigationController(); nav && nav->topViewController() == me)
-            nav->popViewControllerAnimated(true);
-    });
+    popAfterASecond(*this);
 }
 
 void YTGuideProvideViewController::ProvideFailure(const Value& answer) {
