@@ -70,15 +70,7 @@ void YTDetailedViewController::viewDidLoad() {
     photoView = std::make_shared<View>(Rect{0, 0, W, W - 20});
     photoView->setBackgroundColor(Color::rgb(222, 222, 222));
     hidescrollView->addSubview(photoView);
-    bgimgscrollView = std::make_shared<ScrollView>(photoView->bounds());
-    bgimgscrollView->scrollEnabled = false;
-    bgimgscrollView->setUserInteractionEnabled(false);
-    photoView->addSubview(bgimgscrollView);
-    yidongImgView = std::make_shared<ImageView>(Rect{0, 0, W * 1.5, (W - 20) * 1.5});
-    yidongImgView->setContentMode(ContentMode::ScaleAspectFill);
-    yidongImgView->setClipsToBounds(true);
-    bgimgscrollView->addSubview(yidongImgView);
-    bgimgscrollView->setContentSize(yidongImgView->frame().size);
+    bgimgscrollView = addDriftingPicture(photoView, yidongImgView);
     setImageWithURL(yidongImgView, dataDic["area_img1"].stringValue());
     yidong = 1;
     std::weak_ptr<ViewController> weak = weak_from_this();

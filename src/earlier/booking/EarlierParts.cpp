@@ -355,6 +355,20 @@ std::string dayKeyAs(const std::string& key, const char* pattern) {
     return d ? formatDate(*d, pattern) : std::string();
 }
 
+std::shared_ptr<ScrollView> addDriftingPicture(const ViewPtr& in, ImageViewPtr& picture) {
+    const Rect area = in->bounds();
+    auto scroller = std::make_shared<ScrollView>(area);
+    scroller->scrollEnabled = false;
+    scroller->setUserInteractionEnabled(false);
+    in->addSubview(scroller);
+    picture = std::make_shared<ImageView>(Rect{0, 0, area.width() * 1.5, area.height() * 1.5});
+    picture->setContentMode(ContentMode::ScaleAspectFill);
+    picture->setClipsToBounds(true);
+    scroller->addSubview(picture);
+    scroller->setContentSize(picture->frame().size);
+    return scroller;
+}
+
 int driftPicture(plat::ScrollView& sv, const plat::View& picture, int leg) {
     const double maxX = picture.W() - sv.W(), maxY = picture.H() - sv.H();
     plat::Point o = sv.contentOffset();

@@ -52,6 +52,9 @@ void appendRun(plat::AttributedString& a, const std::string& text, const plat::F
 // "yyyyMMdd" as another pattern ("" when it is not a day).
 std::string dayKeyAs(const std::string& key, const char* pattern);
 
+// A picture half as large again as the view, in a still scroll view filling it,
+// for driftPicture to move; returns the scroll view.
+std::shared_ptr<plat::ScrollView> addDriftingPicture(const plat::ViewPtr& in, plat::ImageViewPtr& picture);
 // One tick of a header picture drifting in its scroll view: down-right, up,
 // down-left, up, round again; takes the leg (1 to 4) and returns the next.
 int driftPicture(plat::ScrollView& sv, const plat::View& picture, int leg);
