@@ -155,6 +155,21 @@ ButtonPtr EarlierDetailScreen::buildPeerStrip(bool headWhenNoIcon) {
     return chat;
 }
 
+void EarlierDetailScreen::confirmRating(const std::string& message) {
+    auto alert = AlertController::create("提示", message);
+    alert->addAction({"取消", AlertActionStyle::Cancel, nullptr});
+    std::weak_ptr<EarlierDetailScreen> weak =
+        std::static_pointer_cast<EarlierDetailScreen>(shared_from_this());
+    alert->addAction({"确定", AlertActionStyle::Default, [weak](const AlertAction&) {
+                          auto me = weak.lock();
+                          if (!me) return;
+                          auto rating = std::make_shared<YTOrderEvaluationViewController>();
+                          rating->guideDic = me->guideDic;
+                          push(*me, rating);
+                      }});
+    presentViewController(alert, true);
+}
+
 double EarlierDetailScreen::sectionHeader(const ViewPtr& in, double y, const std::string& text) {
     makeLabel(in, {10, y, 60, 20}, Font::system(12), Color::rgb(152, 152, 152), text);
     return y + 20;
@@ -526,19 +541,7 @@ void YTOrderDetailsViewController::queryCilck(ViewPtr sender) {
 }
 
 void YTOrderDetailsViewController::EvaluationCilck(ViewPtr) {
-    auto alert = AlertController::create(
-        "提示", "是否立即评论？评论以后您的服务费将直接打入小9账上，请您完成行程以后再评论哦。 ");
-    alert->addAction({"取消", AlertActionStyle::Cancel, nullptr});
-    std::weak_ptr<YTOrderDetailsViewController> weak =
-        std::static_pointer_cast<YTOrderDetailsViewController>(shared_from_this());
-    alert->addAction({"确定", AlertActionStyle::Default, [weak](const AlertAction&) {
-                          auto me = weak.lock();
-                          if (!me) return;
-                          auto rating = std::make_shared<YTOrderEvaluationViewController>();
-                          rating->guideDic = me->guideDic;
-                          push(*me, rating);
-                      }});
-    presentViewController(alert, true);
+    confirmRating("是否立即评论？评论以后您的服务费将直接打入小9账上，请您完成行程以后再评论哦。 ");
 }
 
 // ---- second detail ----
@@ -696,19 +699,7 @@ void YTOrderDetailsTwoViewController::backClick(ViewPtr sender) {
 void YTOrderDetailsTwoViewController::chatCilck(ViewPtr) { openChat(*this, guideDic, "area_id"); }
 
 void YTOrderDetailsTwoViewController::commentClick(ViewPtr) {
-    auto alert = AlertController::create(
-        "提示", "是否立即评论？评论以后您的服务费将直接打入小9账上，请您完成行程以后再评论哦。");
-    alert->addAction({"取消", AlertActionStyle::Cancel, nullptr});
-    std::weak_ptr<YTOrderDetailsTwoViewController> weak =
-        std::static_pointer_cast<YTOrderDetailsTwoViewController>(shared_from_this());
-    alert->addAction({"确定", AlertActionStyle::Default, [weak](const AlertAction&) {
-                          auto me = weak.lock();
-                          if (!me) return;
-                          auto rating = std::make_shared<YTOrderEvaluationViewController>();
-                          rating->guideDic = me->guideDic;
-                          push(*me, rating);
-                      }});
-    presentViewController(alert, true);
+    confirmRating("是否立即评论？评论以后您的服务费将直接打入小9账上，请您完成行程以后再评论哦。");
 }
 
 void YTOrderDetailsTwoViewController::tripClick(ViewPtr) {

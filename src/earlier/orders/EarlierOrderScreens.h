@@ -175,6 +175,8 @@ protected:
     // The white strip under the picture with the chat button (returned, for the caller to wire),
     // the other side's avatar ("head" in place of a missing one when asked) and name over it.
     plat::ButtonPtr buildPeerStrip(bool headWhenNoIcon);
+    // Asks before opening the rating of this order: once rated, the guide is paid.
+    void confirmRating(const std::string& message);
     // A section header at y; returns its bottom.
     double sectionHeader(const plat::ViewPtr& in, double y, const std::string& text);
     // A white row; returns it (its bottom is the next row's y).
