@@ -180,13 +180,7 @@ bool PaymentPanel::PaymentCilck(int64_t tag) {
         return true;
     }
     if (tag == wechatTag()) {
-        if (kind_ == Host::Booking) {
-            auto& defaults = UserDefaults::standard();
-            defaults.setObject("weixinSDK", "NO");
-            defaults.synchronize();
-        }
-        observeWeixin();
-        WeiXinLoadDatas();
+        startWeixin(kind_ == Host::Booking);
         return true;
     }
     if (tag == helpTag()) {
@@ -409,19 +403,23 @@ void PaymentPanel::showQueryWayOut() {
     overlay->addSubview(leave);
 }
 
+void PaymentPanel::startWeixin(bool resetSdkFlag) {
+    if (resetSdkFlag) {
+        auto& defaults = UserDefaults::standard();
+        defaults.setObject("weixinSDK", "NO");
+        defaults.synchronize();
+    }
+    observeWeixin();
+    WeiXinLoadDatas();
+}
+
 bool PaymentPanel::repeatAfterLogin() {
     if (!lapsed_) return false;
     lapsed_ = false;
     const int state = *b_.retry;
     const bool two = kind_ == Host::OrderDetailsTwo;
     if (state == retryValue("wechat")) {
-        if (kind_ == Host::OrderDetails) {
-            auto& defaults = UserDefaults::standard();
-            defaults.setObject("weixinSDK", "NO");
-            defaults.synchronize();
-        }
-        observeWeixin();
-        WeiXinLoadDatas();
+        startWeixin(kind_ == Host::OrderDetails);
         return true;
     }
     if (state == retryValue("alipay")) {

@@ -96,6 +96,8 @@ private:
     void PaySuccessful(const plat::Value& answer);
     void PayFailure(const plat::Value& failure);
     bool lapsed(const plat::Value& failure);
+    // Pays by WeChat; with resetSdkFlag, "weixinSDK" is stored as "NO" first.
+    void startWeixin(bool resetSdkFlag);
     void observeWeixin();
     void stopObservingWeixin();
     void showQueryWayOut();
