@@ -111,6 +111,8 @@ private:
     void relayout();
     void sendLikeOrFavourite(int tag, bool add);
     plat::ButtonPtr actionButton(int tag) const;
+    // A like or favourite the server refused: the button flips back, and the reason shows.
+    void toggleFailed(int tag, const plat::Value& failure);
 };
 
 class YTApplyViewController : public YTBaseViewController, public plat::WebViewDelegate {

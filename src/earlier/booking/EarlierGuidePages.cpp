@@ -569,17 +569,12 @@ void YTFigureDetailsViewController::collectionSuccessful(const Value&) {
     net::SignedInState::patchUser("user_collect", list);
 }
 
-void YTFigureDetailsViewController::XiHuanFeiFailure(const Value& failure) {
-    if (auto b = actionButton(501)) b->setSelected(!b->isSelected());
-    if (failure["errCode"].stringValue() == "0107") {
-        LoginLoadData();
-        return alertShowWithMsg("操作失败，请重试!");
-    }
-    alertShowWithMsg(format("%@", failure["msg"]));
-}
+void YTFigureDetailsViewController::XiHuanFeiFailure(const Value& failure) { toggleFailed(501, failure); }
 
-void YTFigureDetailsViewController::collectionFailure(const Value& failure) {
-    if (auto b = actionButton(502)) b->setSelected(!b->isSelected());
+void YTFigureDetailsViewController::collectionFailure(const Value& failure) { toggleFailed(502, failure); }
+
+void YTFigureDetailsViewController::toggleFailed(int tag, const Value& failure) {
+    if (auto b = actionButton(tag)) b->setSelected(!b->isSelected());
     if (failure["errCode"].stringValue() == "0107") {
         LoginLoadData();
         return alertShowWithMsg("操作失败，请重试!");
