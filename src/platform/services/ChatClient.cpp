@@ -250,18 +250,81 @@ MessagePtr Message::make(std::string messageId, std::string from, std::string to
 
 // ---------------------------------------------------------------- conversation
 
+struct ChatClient::Store {
+    Database db;
+    std::string path;
+};
+
+
 void Conversation::setExt(Value ext) {
     ext_ = std::move(ext);
     if (auto* c = client()) c->storeConversation(*this);
 }
 
+bool Conversation::inStore() const {
+    auto* c = client();
+    return c && c->store_ && c->store_->db.isOpen();
+}
+
+MessagePtr Conversation::intern(MessagePtr fresh) const {
+    auto& slot = handed_[fresh->messageId];
+    if (auto held = slot.lock()) return held;
+    slot = fresh;
+    return fresh;
+}
+
+std::vector<MessagePtr> Conversation::query(const std::string& condition, const std::vector<SqlValue>& params,
+                                            const char* order, long long limit) const {
+    std::vector<MessagePtr> out;
+    if (!inStore()) return out;
+    std::string sql = std::string("SELECT ") + kMessageColumns + " FROM messages WHERE owner = ? AND conversation = ?";
+    if (!condition.empty()) sql += " AND " + condition;
+    sql += std::string(" ORDER BY ") + order;
+    if (limit >= 0) sql += " LIMIT " + std::to_string(limit);
+    auto st = client()->store_->db.prepare(sql);
+    std::vector<SqlValue> all{owner_, chatter_};
+    all.insert(all.end(), params.begin(), params.end());
+    st.bindAll(all);
+    while (st.step()) out.push_back(intern(messageFromRow(st)));
+    return out;
+}
+
+const std::vector<MessagePtr>& Conversation::all() const {
+    if (loaded_) return messages_;
+    loaded_ = true;
+    messages_ = query({}, {}, "timestamp, seq", -1);
+    handed_.clear();
+    return messages_;
+}
+
+size_t Conversation::messageCount() const {
+    if (loaded_) return messages_.size();
+    if (!inStore()) return 0;
+    auto st = client()->store_->db.prepare("SELECT COUNT(*) FROM messages WHERE owner = ? AND conversation = ?");
+    st.bindAll({owner_, chatter_});
+    return st.step() ? static_cast<size_t>(st.integer(0)) : 0;
+}
+
 int Conversation::unreadMessagesCount() const {
+    if (!loaded_) {
+        if (!inStore()) return 0;
+        auto st = client()->store_->db.prepare(
+            "SELECT COUNT(*) FROM messages WHERE owner = ? AND conversation = ? AND is_read = 0");
+        st.bindAll({owner_, chatter_});
+        return st.step() ? static_cast<int>(st.integer(0)) : 0;
+    }
     return static_cast<int>(std::count_if(messages_.begin(), messages_.end(), [](const MessagePtr& m) { return !m->isRead; }));
 }
 
-std::vector<MessagePtr> Conversation::loadAllMessages() const { return messages_; }
+std::vector<MessagePtr> Conversation::loadAllMessages() const { return all(); }
 
 std::vector<MessagePtr> Conversation::loadNumbersOfMessages(size_t count, long long beforeTimestamp) const {
+    if (!loaded_) {
+        auto page = query("timestamp < ?", {int64_t(beforeTimestamp)}, "timestamp DESC, seq DESC",
+                          static_cast<long long>(std::min<size_t>(count, size_t(1) << 62)));
+        std::reverse(page.begin(), page.end());
+        return page;
+    }
     auto end = std::partition_point(messages_.begin(), messages_.end(),
                                     [&](const MessagePtr& m) { return m->timestamp < beforeTimestamp; });
     auto n = static_cast<size_t>(end - messages_.begin());
@@ -269,23 +332,55 @@ std::vector<MessagePtr> Conversation::loadNumbersOfMessages(size_t count, long l
     return std::vector<MessagePtr>(begin, end);
 }
 
-MessagePtr Conversation::latestMessage() const { return messages_.empty() ? nullptr : messages_.back(); }
+MessagePtr Conversation::latestMessage() const {
+    if (!loaded_) {
+        auto last = query({}, {}, "timestamp DESC, seq DESC", 1);
+        return last.empty() ? nullptr : last.front();
+    }
+    return messages_.empty() ? nullptr : messages_.back();
+}
 
 MessagePtr Conversation::latestMessageFromOthers() const {
     auto* c = client();
     std::string me = c ? c->currentUsername() : std::string();
+    if (!loaded_) {
+        auto last = query("sender != ?", {me}, "timestamp DESC, seq DESC", 1);
+        return last.empty() ? nullptr : last.front();
+    }
     for (auto it = messages_.rbegin(); it != messages_.rend(); ++it)
         if ((*it)->from != me) return *it;
     return nullptr;
 }
 
+MessagePtr Conversation::latestMessageFrom(const std::string& sender) const {
+    if (!loaded_) {
+        auto last = query("sender = ?", {sender}, "timestamp DESC, seq DESC", 1);
+        return last.empty() ? nullptr : last.front();
+    }
+    for (auto it = messages_.rbegin(); it != messages_.rend(); ++it)
+        if ((*it)->from == sender) return *it;
+    return nullptr;
+}
+
 MessagePtr Conversation::messageWithId(const std::string& messageId) const {
+    if (!loaded_) {
+        auto found = query("id = ?", {messageId}, "seq", 1);
+        return found.empty() ? nullptr : found.front();
+    }
     for (const auto& m : messages_)
         if (m->messageId == messageId) return m;
     return nullptr;
 }
 
 void Conversation::markAllMessagesAsRead() {
+    if (!loaded_) {
+        // Unread ones only: the store keeps them indexed, the history stays where it is.
+        for (const auto& m : query("is_read = 0", {}, "timestamp, seq", -1)) {
+            m->isRead = true;
+            if (auto* c = client()) c->storeMessage(*m);
+        }
+        return;
+    }
     for (const auto& m : messages_) {
         if (m->isRead) continue;
         m->isRead = true;
@@ -312,13 +407,17 @@ void Conversation::addMessage(const MessagePtr& message) {
     if (!message) return;
     message->conversationChatter = chatter_;
     if (message->messageId.empty()) message->messageId = Message::newMessageId();
-    auto same = std::find_if(messages_.begin(), messages_.end(),
-                             [&](const MessagePtr& m) { return m->messageId == message->messageId; });
-    if (same != messages_.end()) messages_.erase(same);
-    // After every message of the same time: equal times keep their order of arrival.
-    auto at = std::upper_bound(messages_.begin(), messages_.end(), message->timestamp,
-                               [](long long t, const MessagePtr& m) { return t < m->timestamp; });
-    messages_.insert(at, message);
+    if (loaded_) {
+        auto same = std::find_if(messages_.begin(), messages_.end(),
+                                 [&](const MessagePtr& m) { return m->messageId == message->messageId; });
+        if (same != messages_.end()) messages_.erase(same);
+        // After every message of the same time: equal times keep their order of arrival.
+        auto at = std::upper_bound(messages_.begin(), messages_.end(), message->timestamp,
+                                   [](long long t, const MessagePtr& m) { return t < m->timestamp; });
+        messages_.insert(at, message);
+    } else {
+        handed_[message->messageId] = message;  // the store row is written below
+    }
     if (auto* c = client()) {
         c->storeConversation(*this);
         c->storeMessage(*message);
@@ -328,12 +427,18 @@ void Conversation::addMessage(const MessagePtr& message) {
 
 bool Conversation::updateMessage(const MessagePtr& message) {
     if (!message || !messageWithId(message->messageId)) return false;
-    sortMessages();
+    if (loaded_) sortMessages();
     auto* c = client();
     return c && c->storeMessage(*message);
 }
 
 bool Conversation::removeMessage(const std::string& messageId) {
+    if (!loaded_) {
+        if (!messageWithId(messageId)) return false;
+        handed_.erase(messageId);
+        if (auto* c = client()) c->deleteMessage(chatter_, messageId);
+        return true;
+    }
     auto it = std::find_if(messages_.begin(), messages_.end(), [&](const MessagePtr& m) { return m->messageId == messageId; });
     if (it == messages_.end()) return false;
     messages_.erase(it);
@@ -343,15 +448,12 @@ bool Conversation::removeMessage(const std::string& messageId) {
 
 void Conversation::removeAllMessages() {
     messages_.clear();
+    handed_.clear();
+    loaded_ = true;
     if (auto* c = client()) c->deleteConversationMessages(chatter_);
 }
 
 // ---------------------------------------------------------------- store
-
-struct ChatClient::Store {
-    Database db;
-    std::string path;
-};
 
 ChatClient& ChatClient::shared() {
     static ChatClient* client = new ChatClient;  // never destroyed: see Application::shutdown
@@ -396,7 +498,8 @@ bool ChatClient::ensureStore() const {
         " id TEXT NOT NULL, conversation TEXT, sender TEXT, receiver TEXT, chat_type INTEGER, group_sender TEXT,"
         " timestamp INTEGER, is_read INTEGER, is_read_acked INTEGER, is_delivered_acked INTEGER, encrypted INTEGER,"
         " delivery INTEGER, bodies TEXT, ext TEXT, UNIQUE(owner, id));"
-        "CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(owner, conversation, timestamp);";
+        "CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(owner, conversation, timestamp);"
+        "CREATE INDEX IF NOT EXISTS messages_unread ON messages(owner, conversation, is_read);";
     if (!store_->db.openStore(store_->path, kSchema, probes)) return false;
     self->restoreSession();
     return true;
@@ -425,10 +528,8 @@ void ChatClient::saveSetting(const std::string& key, const std::string& value) {
 
 ConversationPtr ChatClient::makeConversation(const std::string& chatter, bool group, bool persist) {
     auto c = ConversationPtr(new Conversation(this, alive_, chatter, group));
-    auto st = store_->db.prepare(std::string("SELECT ") + kMessageColumns +
-                                 " FROM messages WHERE owner = ? AND conversation = ? ORDER BY timestamp, seq");
-    st.bindAll({account_, chatter});
-    while (st.step()) c->messages_.push_back(messageFromRow(st));
+    c->owner_ = account_;
+    c->loaded_ = false;  // read from the store as asked
     if (persist) storeConversation(*c);
     return c;
 }
@@ -646,7 +747,11 @@ bool ChatClient::removeConversationByChatter(const std::string& chatter, bool de
                            [&](const ConversationPtr& c) { return c->chatter() == chatter; });
     bool found = it != conversations_.end();
     if (found) {
-        if (deleteMessages) (*it)->messages_.clear();
+        if (deleteMessages) {
+            (*it)->messages_.clear();
+            (*it)->handed_.clear();
+            (*it)->loaded_ = true;
+        }
         conversations_.erase(it);
     }
     store_->db.run("DELETE FROM conversations WHERE owner = ? AND chatter = ?", {account_, chatter});
