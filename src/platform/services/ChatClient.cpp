@@ -53,6 +53,26 @@ constexpr const char* kMessageColumns =
     "id, conversation, sender, receiver, chat_type, group_sender, timestamp, is_read, is_read_acked, "
     "is_delivered_acked, encrypted, delivery, bodies, ext";
 
+constexpr const char* kChatSchema =
+    "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);"
+    "CREATE TABLE IF NOT EXISTS conversations(owner TEXT NOT NULL, chatter TEXT NOT NULL, is_group INTEGER,"
+    " ext TEXT, PRIMARY KEY(owner, chatter));"
+    "CREATE TABLE IF NOT EXISTS messages(seq INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL,"
+    " id TEXT NOT NULL, conversation TEXT, sender TEXT, receiver TEXT, chat_type INTEGER, group_sender TEXT,"
+    " timestamp INTEGER, is_read INTEGER, is_read_acked INTEGER, is_delivered_acked INTEGER, encrypted INTEGER,"
+    " delivery INTEGER, bodies TEXT, ext TEXT, UNIQUE(owner, id));"
+    "CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(owner, conversation, timestamp);"
+    "CREATE INDEX IF NOT EXISTS messages_unread ON messages(owner, conversation, is_read);";
+
+const std::vector<std::string>& chatProbes() {
+    static const std::vector<std::string> probes = {
+        "SELECT key, value FROM settings",
+        "SELECT owner, chatter, is_group, ext FROM conversations",
+        std::string("SELECT seq, owner, ") + kMessageColumns + " FROM messages",
+    };
+    return probes;
+}
+
 MessagePtr messageFromRow(const Statement& st) {
     auto m = std::make_shared<Message>();
     m->messageId = st.text(0);
@@ -279,7 +299,7 @@ std::vector<MessagePtr> Conversation::query(const std::string& condition, const 
     if (!inStore()) return out;
     std::string sql = std::string("SELECT ") + kMessageColumns + " FROM messages WHERE owner = ? AND conversation = ?";
     if (!condition.empty()) sql += " AND " + condition;
-    sql += std::string(" ORDER BY ") + order;
+    if (order) sql += std::string(" ORDER BY ") + order;
     if (limit >= 0) sql += " LIMIT " + std::to_string(limit);
     auto st = client()->store_->db.prepare(sql);
     std::vector<SqlValue> all{owner_, chatter_};
@@ -375,7 +395,8 @@ MessagePtr Conversation::messageWithId(const std::string& messageId) const {
 void Conversation::markAllMessagesAsRead() {
     if (!loaded_) {
         // Unread ones only: the store keeps them indexed, the history stays where it is.
-        for (const auto& m : query("is_read = 0", {}, "timestamp, seq", -1)) {
+        // No order asked: the unread index answers it without walking the history.
+        for (const auto& m : query("is_read = 0", {}, nullptr, -1)) {
             m->isRead = true;
             if (auto* c = client()) c->storeMessage(*m);
         }
@@ -484,25 +505,32 @@ bool ChatClient::ensureStore() const {
     makeDirectories(dir);
     store_->path = dir + "/chat.sqlite";
     // A damaged store is kept aside and a fresh one made, so messaging works
-    // again instead of staying off run after run.
-    const std::vector<std::string> probes = {
-        "SELECT key, value FROM settings",
-        "SELECT owner, chatter, is_group, ext FROM conversations",
-        std::string("SELECT seq, owner, ") + kMessageColumns + " FROM messages",
-    };
-    static constexpr const char* kSchema =
-        "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);"
-        "CREATE TABLE IF NOT EXISTS conversations(owner TEXT NOT NULL, chatter TEXT NOT NULL, is_group INTEGER,"
-        " ext TEXT, PRIMARY KEY(owner, chatter));"
-        "CREATE TABLE IF NOT EXISTS messages(seq INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL,"
-        " id TEXT NOT NULL, conversation TEXT, sender TEXT, receiver TEXT, chat_type INTEGER, group_sender TEXT,"
-        " timestamp INTEGER, is_read INTEGER, is_read_acked INTEGER, is_delivered_acked INTEGER, encrypted INTEGER,"
-        " delivery INTEGER, bodies TEXT, ext TEXT, UNIQUE(owner, id));"
-        "CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(owner, conversation, timestamp);"
-        "CREATE INDEX IF NOT EXISTS messages_unread ON messages(owner, conversation, is_read);";
-    if (!store_->db.openStore(store_->path, kSchema, probes)) return false;
+    // again instead of staying off run after run. The pages of a store already
+    // there are checked off the main thread: a long history must not hold up
+    // the launch or the log-in.
+    std::weak_ptr<bool> alive = alive_;
+    const bool opened = store_->db.openStoreCheckingLater(
+        store_->path, kChatSchema, chatProbes(), [self, alive, dir](const std::string& why) {
+            if (alive.expired() || !self->store_ || self->storeDir_ != dir) return;
+            self->storeFoundDamaged(why);
+        });
+    if (!opened) return false;
     self->restoreSession();
     return true;
+}
+
+void ChatClient::storeFoundDamaged(const std::string& why) {
+    // As at a damaged start: the file is kept aside and a fresh store made.
+    // What this run holds in memory (the account it logged in to, the push
+    // settings) is written to the fresh store; conversations read from the
+    // damaged one are cut loose.
+    if (!store_->db.replaceBroken(store_->path, kChatSchema, chatProbes(), why)) return;
+    alive_ = std::make_shared<bool>(true);
+    conversations_.clear();
+    if (autoLogin_) saveSetting("autoLogin", "1");
+    if (pushDisplayStyle_) saveSetting("pushDisplayStyle", std::to_string(pushDisplayStyle_));
+    if (!pushNickname_.empty()) saveSetting("pushNickname", pushNickname_);
+    if (loggedIn_) saveSetting("lastAccount", account_);
 }
 
 void ChatClient::restoreSession() {

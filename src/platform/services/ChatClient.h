@@ -165,7 +165,8 @@ private:
     // not grow with the history's length.
     const std::vector<MessagePtr>& all() const;
     bool inStore() const;
-    // Rows of this conversation matching the condition, as the objects already
+    // Rows of this conversation matching the condition (in the order given,
+    // or any when null), as the objects already
     // handed out for those ids where they are still held.
     std::vector<MessagePtr> query(const std::string& condition, const std::vector<SqlValue>& params,
                                   const char* order, long long limit) const;
@@ -351,6 +352,7 @@ private:
     struct Store;
     bool ensureStore() const;
     void restoreSession();
+    void storeFoundDamaged(const std::string& why);
     void loadConversations();
     ConversationPtr makeConversation(const std::string& chatter, bool group, bool persist);
     bool storeMessage(const Message& m);

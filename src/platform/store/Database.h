@@ -3,6 +3,7 @@
 // values always bound as parameters, never pasted into SQL text.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,7 +47,7 @@ private:
 
 class Database {
 public:
-    Database() = default;
+    Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
     ~Database();
@@ -59,6 +60,18 @@ public:
     // said once on stderr. A file that cannot be reached at all (permissions,
     // locked, disk) is left alone and the store stays closed.
     bool openStore(const std::string& path, std::string_view schema, const std::vector<std::string>& probes = {});
+    // As openStore, but the page-by-page check of a store that is already
+    // there (which reads the whole file) runs afterwards on a connection of
+    // its own off this thread, so opening a large store costs no more than a
+    // small one. Damage found then reaches onDamage on the main run loop, with
+    // why, unless the store was closed first; the caller may replaceBroken().
+    bool openStoreCheckingLater(const std::string& path, std::string_view schema,
+                                const std::vector<std::string>& probes,
+                                std::function<void(const std::string& why)> onDamage);
+    // Closes, keeps the file aside under a new name (said on stderr) and
+    // opens a fresh store of the shape given.
+    bool replaceBroken(const std::string& path, std::string_view schema, const std::vector<std::string>& probes,
+                       const std::string& why);
     bool isOpen() const { return db_ != nullptr; }
     void close();
     // SQL without outside values (schema, pragmas).
@@ -76,8 +89,11 @@ public:
 private:
     enum class Opened { Ok, Broken, Unreachable };
     Opened tryOpenStore(const std::string& path, std::string_view schema, const std::vector<std::string>& probes,
-                        std::string& why);
+                        std::string& why, bool checkPages = true);
+    struct PageCheck;
+    void stopCheck();
     sqlite3* db_ = nullptr;
+    std::unique_ptr<PageCheck> check_;
 };
 
 }  // namespace plat
