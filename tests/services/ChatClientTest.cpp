@@ -669,6 +669,7 @@ TEST_F(ChatClientTest, StoredHistoryAnswersPagesAndCountsBeforeItIsReadWhole) {
     fresh->timestamp = 2000;
     c->addMessage(fresh);
     EXPECT_EQ(c->latestMessage().get(), fresh.get());
+    EXPECT_EQ(c->latestMessageFrom("guide1").get(), fresh.get());
     EXPECT_EQ(c->messageCount(), 31u);
     EXPECT_TRUE(c->removeMessage("h0"));
     EXPECT_FALSE(c->removeMessage("h0"));

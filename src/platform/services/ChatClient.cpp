@@ -314,6 +314,7 @@ const std::vector<MessagePtr>& Conversation::all() const {
     loaded_ = true;
     messages_ = query({}, {}, "timestamp, seq", -1);
     handed_.clear();
+    latestFrom_.clear();
     return messages_;
 }
 
@@ -374,8 +375,11 @@ MessagePtr Conversation::latestMessageFromOthers() const {
 
 MessagePtr Conversation::latestMessageFrom(const std::string& sender) const {
     if (!loaded_) {
+        if (auto it = latestFrom_.find(sender); it != latestFrom_.end()) return it->second;
         auto last = query("sender = ?", {sender}, "timestamp DESC, seq DESC", 1);
-        return last.empty() ? nullptr : last.front();
+        MessagePtr found = last.empty() ? nullptr : last.front();
+        latestFrom_[sender] = found;
+        return found;
     }
     for (auto it = messages_.rbegin(); it != messages_.rend(); ++it)
         if ((*it)->from == sender) return *it;
@@ -438,6 +442,7 @@ void Conversation::addMessage(const MessagePtr& message) {
         messages_.insert(at, message);
     } else {
         handed_[message->messageId] = message;  // the store row is written below
+        latestFrom_.clear();
     }
     if (auto* c = client()) {
         c->storeConversation(*this);
@@ -448,6 +453,7 @@ void Conversation::addMessage(const MessagePtr& message) {
 
 bool Conversation::updateMessage(const MessagePtr& message) {
     if (!message || !messageWithId(message->messageId)) return false;
+    latestFrom_.clear();
     if (loaded_) sortMessages();
     auto* c = client();
     return c && c->storeMessage(*message);
@@ -457,6 +463,7 @@ bool Conversation::removeMessage(const std::string& messageId) {
     if (!loaded_) {
         if (!messageWithId(messageId)) return false;
         handed_.erase(messageId);
+        latestFrom_.clear();
         if (auto* c = client()) c->deleteMessage(chatter_, messageId);
         return true;
     }
@@ -470,6 +477,7 @@ bool Conversation::removeMessage(const std::string& messageId) {
 void Conversation::removeAllMessages() {
     messages_.clear();
     handed_.clear();
+    latestFrom_.clear();
     loaded_ = true;
     if (auto* c = client()) c->deleteConversationMessages(chatter_);
 }
@@ -778,6 +786,7 @@ bool ChatClient::removeConversationByChatter(const std::string& chatter, bool de
         if (deleteMessages) {
             (*it)->messages_.clear();
             (*it)->handed_.clear();
+            (*it)->latestFrom_.clear();
             (*it)->loaded_ = true;
         }
         conversations_.erase(it);

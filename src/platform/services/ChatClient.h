@@ -180,6 +180,8 @@ private:
     mutable bool loaded_ = true;        // messages_ holds the whole history
     mutable std::vector<MessagePtr> messages_;  // oldest first
     mutable std::unordered_map<std::string, std::weak_ptr<Message>> handed_;  // while not loaded
+    // The newest message of each sender asked for (rows draw avatars from it), while not loaded.
+    mutable std::unordered_map<std::string, MessagePtr> latestFrom_;
 };
 using ConversationPtr = std::shared_ptr<Conversation>;
 
