@@ -99,6 +99,16 @@ void hostKey(void* ctx, int key) {
 
 size_t hostRunOnce(void*) { return plat::RunLoop::main().runOnce(); }
 
+double hostSecondsUntilWork(void*) { return plat::RunLoop::main().secondsUntilWork(); }
+
+void hostSetWaker(void*, void (*wake)(void*), void* arg) {
+    if (!wake) {
+        plat::RunLoop::main().setWakeHandler(nullptr);
+        return;
+    }
+    plat::RunLoop::main().setWakeHandler([wake, arg] { wake(arg); });
+}
+
 const unsigned char* hostRender(void* ctx, int* w, int* h) {
     auto* c = static_cast<WindowContext*>(ctx);
     auto window = c->driver.window();
@@ -258,9 +268,10 @@ int main(int argc, char** argv) {
     context.scale = plat::Screen::scale();
     plat::Size size = plat::Screen::size();
     GuideWindowHost host{kGuideWindowVersion, int(size.width), int(size.height), &context, hostLaunch, hostTap,
-                         hostType, hostKey, hostRunOnce, hostRender};
+                         hostType, hostKey, hostRunOnce, hostRender, hostSecondsUntilWork, hostSetWaker};
     char error[512] = "";
     int status = runWindow(&host, error, sizeof error);
+    loop.setWakeHandler(nullptr);  // the window's wake-up is gone with it
     if (status == kGuideWindowUnavailable) return cannotOpenWindow(error);
     if (status != kGuideWindowClosed) {
         std::fprintf(stderr, "guideapp: %s\n", *error ? error : "the window ended with an error");

@@ -51,6 +51,19 @@ void YTCycleBannerView::startAutoScroll() {
         }
         self->showPage((self->current_ + 1) % self->urls_.size());
     });
+    if (!window()) timer_->setFireDate(kDistantFuture);  // starts turning once shown
+}
+
+bool YTCycleBannerView::isTurning() const {
+    return timer_ && timer_->isValid() && timer_->fireDate() < kDistantFuture;
+}
+
+void YTCycleBannerView::didMoveToWindow() {
+    // A banner under another screen (its view taken out of the window) does
+    // not turn: no wake-ups and no frames for pages nobody sees. Shown again,
+    // it waits a whole interval before turning.
+    if (!timer_ || !timer_->isValid()) return;
+    timer_->setFireDate(window() ? RunLoop::main().now() + kInterval : kDistantFuture);
 }
 
 void YTCycleBannerView::stopAutoScroll() {

@@ -33,6 +33,11 @@ public:
     const plat::PageControlPtr& pageControl() const { return dots_; }
     const std::vector<plat::ImageViewPtr>& pictures() const { return pictures_; }
     const std::vector<std::string>& imageURLs() const { return urls_; }
+    // Whether the timer is waiting to turn (false while covered or stopped).
+    bool isTurning() const;
+
+protected:
+    void didMoveToWindow() override;
 
 private:
     std::vector<std::string> urls_;
