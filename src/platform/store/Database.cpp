@@ -18,21 +18,31 @@
 
 namespace plat {
 
-Statement::Statement(Statement&& o) noexcept : st_(o.st_), db_(o.db_), error_(o.error_) { o.st_ = nullptr; }
+Statement::Statement(Statement&& o) noexcept
+    : st_(o.st_), db_(o.db_), home_(o.home_), opening_(o.opening_), error_(o.error_) {
+    o.st_ = nullptr;
+}
 
 Statement& Statement::operator=(Statement&& o) noexcept {
     if (this != &o) {
-        if (st_) sqlite3_finalize(st_);
+        release();
         st_ = o.st_;
         db_ = o.db_;
+        home_ = o.home_;
+        opening_ = o.opening_;
         error_ = o.error_;
         o.st_ = nullptr;
     }
     return *this;
 }
 
-Statement::~Statement() {
-    if (st_) sqlite3_finalize(st_);
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+    if (!st_) return;
+    if (home_) home_->takeBack(st_, db_, opening_);
+    else sqlite3_finalize(st_);
+    st_ = nullptr;
 }
 
 Statement& Statement::bind(int index, const SqlValue& v) {
@@ -319,6 +329,9 @@ void Database::stopCheck() {
 
 void Database::close() {
     stopCheck();
+    for (auto& [sql, st] : idle_) sqlite3_finalize(st);
+    idle_.clear();
+    ++opening_;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -337,12 +350,31 @@ bool Database::exec(std::string_view sql) {
 }
 
 Statement Database::prepare(std::string_view sql) {
-    sqlite3_stmt* st = nullptr;
-    if (db_ && sqlite3_prepare_v2(db_, sql.data(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite prepare: %s\n", sqlite3_errmsg(db_));
-        st = nullptr;
+    if (!db_) return Statement(nullptr, nullptr);
+    if (auto it = idle_.find(sql); it != idle_.end()) {
+        sqlite3_stmt* st = it->second;
+        idle_.erase(it);  // in use: a nested use of the same SQL prepares its own
+        return Statement(st, db_, this, opening_);
     }
-    return Statement(st, db_);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite prepare: %s\n", sqlite3_errmsg(db_));
+        sqlite3_finalize(st);
+        return Statement(nullptr, db_);
+    }
+    return Statement(st, db_, this, opening_);
+}
+
+void Database::takeBack(sqlite3_stmt* st, sqlite3* db, uint64_t opening) {
+    constexpr size_t kKept = 32;
+    const char* text = sqlite3_sql(st);
+    if (db != db_ || opening != opening_ || !text || idle_.size() >= kKept || idle_.count(std::string_view(text))) {
+        sqlite3_finalize(st);
+        return;
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    idle_.emplace(text, st);
 }
 
 bool Database::run(std::string_view sql, const std::vector<SqlValue>& params) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,9 +40,13 @@ public:
 
 private:
     friend class Database;
-    explicit Statement(sqlite3_stmt* st, sqlite3* db) : st_(st), db_(db) {}
+    explicit Statement(sqlite3_stmt* st, sqlite3* db, class Database* home = nullptr, uint64_t opening = 0)
+        : st_(st), db_(db), home_(home), opening_(opening) {}
+    void release();
     sqlite3_stmt* st_ = nullptr;
     sqlite3* db_ = nullptr;
+    class Database* home_ = nullptr;  // takes the statement back for the next use of its SQL
+    uint64_t opening_ = 0;
     bool error_ = false;
 };
 
@@ -92,6 +97,12 @@ private:
                         std::string& why, bool checkPages = true);
     struct PageCheck;
     void stopCheck();
+    friend class Statement;
+    // Statements kept prepared between uses, by their SQL: a store that runs
+    // the same few statements on every request parses each once.
+    void takeBack(sqlite3_stmt* st, sqlite3* db, uint64_t opening);
+    std::map<std::string, sqlite3_stmt*, std::less<>> idle_;
+    uint64_t opening_ = 0;  // grows at every close: statements of an earlier opening are not taken back
     sqlite3* db_ = nullptr;
     std::unique_ptr<PageCheck> check_;
 };
