@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "net/ServerAddress.h"
 #include "platform/automation/Driver.h"
 #include "platform/automation/JsonProtocol.h"
 #include "platform/foundation/AppDirs.h"
@@ -26,7 +27,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowModule.h"
-#include "shell/Toast.h"
+#include "screenkit/Toast.h"
 
 #ifdef GUIDEAPP_HAS_SAMPLE_SERVER
 #include "SampleServer.h"
@@ -59,10 +60,12 @@ const char* kOptions =
     "Options:\n"
     "  --data-dir DIR           where the run keeps its data (default: the user's data folder)\n"
     "  --base-url HOST[:PORT]   the server to talk to (default: the sample server started\n"
-    "                           on the port of \"baseUrl\" in resources/config.json)\n"
+    "                           on the port of \"baseUrl\" in resources/config.json);\n"
+    "                           \"http://\" may come first\n"
     "  --clock manual|steady    manual: time moves only by the \"advance\" command\n"
     "  -h, --help               this text\n"
-    "Environment: GUIDEAPP_BASE_URL (like --base-url), GUIDEAPP_RESOURCES (resources folder).\n"
+    "Environment: GUIDEAPP_BASE_URL (like --base-url), GUIDEAPP_RESOURCES (resources folder),\n"
+    "GUIDEAPP_WECHAT_API_BASE_URL (the WeChat open API; scripts/run sets the sample server).\n"
     "Log lines go to standard error.\n"
     "\n";
 
@@ -153,6 +156,7 @@ int main(int argc, char** argv) {
     bool automation = false;
     bool manualClock = false;
     bool baseUrlGiven = false;
+    std::string baseUrlOption;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
         if (opt == "-h" || opt == "--help") {
@@ -175,7 +179,12 @@ int main(int argc, char** argv) {
         if (opt == "--data-dir") {
             dataDir = value;
         } else if (opt == "--base-url") {
-            plat::Bundle::main().set("baseUrl", value);
+            auto address = net::checkServerAddress(value);
+            if (!address.error.empty()) {
+                std::fprintf(stderr, "guideapp: --base-url: %s\n", address.error.c_str());
+                return 2;
+            }
+            baseUrlOption = address.hostPort;
             baseUrlGiven = true;
         } else if (opt == "--clock") {
             if (value == "manual") {
@@ -215,7 +224,16 @@ int main(int argc, char** argv) {
     }
 
     const char* envBase = std::getenv("GUIDEAPP_BASE_URL");
-    if (envBase && *envBase) baseUrlGiven = true;
+    if (envBase && *envBase && !baseUrlGiven) {
+        auto address = net::checkServerAddress(envBase);
+        if (!address.error.empty()) {
+            std::fprintf(stderr, "guideapp: GUIDEAPP_BASE_URL: %s\n", address.error.c_str());
+            return 2;
+        }
+        baseUrlOption = address.hostPort;
+        baseUrlGiven = true;
+    }
+    if (baseUrlGiven) plat::Bundle::main().set("baseUrl", baseUrlOption);
 #ifdef GUIDEAPP_HAS_SAMPLE_SERVER
     // A newcomer sees screens with data: the sample server, for this run only,
     // on the configured port when it is free, so addresses kept from an
@@ -225,8 +243,14 @@ int main(int argc, char** argv) {
         std::string configured = plat::Bundle::main().string("baseUrl");
         int port = sample::SampleServer::loopbackPort(configured);
         try {
-            sampleServer = std::make_unique<sample::SampleServer>(port, sample::SampleServer::PortPolicy::ElseAny);
+            // The sample's world (accounts, sessions, orders) lasts across runs beside the program's data.
+            sampleServer = std::make_unique<sample::SampleServer>(port, sample::SampleServer::PortPolicy::ElseAny,
+                                                                  dataDir + "/sample-server");
             plat::Bundle::main().set("baseUrl", sampleServer->hostPort());
+            // A WeChat open API set to the sample server's configured address follows it to its port.
+            const std::string wechat = plat::Bundle::main().string("wechatApiBaseUrl");
+            if (port != 0 && sample::SampleServer::loopbackPort(wechat) == port)
+                plat::Bundle::main().set("wechatApiBaseUrl", "http://" + sampleServer->hostPort());
             if (sampleServer->tookOtherPort())
                 std::fprintf(stderr, "guideapp: port %d is taken; the sample server listens on %s for this run\n",
                              port, sampleServer->hostPort().c_str());

@@ -13,14 +13,15 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/AppNotifications.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTChoicePaymentViewController : public YTBaseViewController,
                                       public plat::TableViewDataSource,
                                       public plat::TableViewDelegate {
 public:
     PLAT_CLASS_NAME(YTChoicePaymentViewController)
-    static constexpr const char* kWeixinPayNotification = "weixinzhifu";
+    static constexpr const char* kWeixinPayNotification = appnotif::kWeixinZhifu;
     static constexpr const char* kAlipayScheme = "yuntuxingqiu";
     static constexpr int64_t kBackAlertTag = 556;
 
@@ -63,8 +64,9 @@ public:
     void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
     bool enablePanBack(plat::NavigationController& nav) override { return !isChoice; }
 
-    // The result record says the order is paid.
-    static bool saysPaid(const plat::Value& payResult);
+    // The result record is that of the order being paid (its "id"); no other
+    // field decides.
+    static bool saysPaid(const plat::Value& payResult, const std::string& orderId);
 
     // ---- table ----
     int numberOfRowsInSection(plat::TableView& tv, int section) override;

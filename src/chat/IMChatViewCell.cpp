@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "chat/ChatRecords.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
+#include "rules/ChatRecords.h"
 
 using namespace plat;
 
@@ -175,7 +175,7 @@ void IMChatViewCell::setMessageModel(const MessageModelPtr& model) {
     }
     if (haveIcon) {
         if (icon.empty()) headImageView->setImage(imageNamed("me_pass_img1"));
-        else setImageWithURL(headImageView, icon, nullptr);
+        else setImageWithURL(headImageView, icon, nullptr, imageNamed("me_pass_img1"));
     }
     if (model->messageType != 0) {
         nameLabel->setText(model->nickName);

@@ -18,8 +18,8 @@
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/TextField.h"
-#include "shell/NibParts.h"
-#include "shell/ViewHelpers.h"
+#include "screenkit/NibParts.h"
+#include "screenkit/ViewHelpers.h"
 #include "shell/YTTabBarViewController.h"
 
 using namespace plat;
@@ -309,7 +309,13 @@ void YTTabBarViewController::MyRefresh() {
         ImageLoader::shared().load(icon, [weak, this, icon](ImagePtr picture) {
             // A later refresh for another address has taken over.
             if (!weak.lock() || net::SignedInState::userField("icon") != icon) return;
-            myNameImgView->setImage(picture);
+            if (picture) {
+                myNameImgView->setImage(picture);
+            } else {
+                // Not an empty circle: the portrait an account without a picture shows.
+                myNameImgView->setContentMode(ContentMode::Center);
+                myNameImgView->setImage(imageNamed("moRenTouXiang"));
+            }
             setBlurredBackground(picture);
         });
     }

@@ -250,6 +250,9 @@ TEST(ProgramTest, HelpListsTheOptionsAndTheCommands) {
         {{"--data-dir"}, "--data-dir needs a value"},
         {{"--clock", "fast"}, "unknown clock"},
         {{"--automation", "--screenshot", "x.png"}, "one of"},
+        {{"--automation", "--base-url", ""}, "--base-url: \"\" is not a server address (it is empty)"},
+        {{"--automation", "--base-url", "host:"}, "the port is missing"},
+        {{"--automation", "--base-url", "https://host:1"}, "plain http only"},
     };
     for (const auto& c : wrong) {
         SCOPED_TRACE(c.errorHas);

@@ -221,12 +221,13 @@ TEST_F(CityPage, WeatherCardWritesWhiteOnADarkGround) {
     auto card = s->weatherView->viewWithTag(45000);
     ASSERT_TRUE(card);
     EXPECT_EQ(card->backgroundColor(), Color::clear());
-    // Whatever page lies beneath, the card's first layer darkens it.
+    // Whatever page lies beneath, the card's first layer hides it: the page's
+    // text never runs through the forecast rows.
     ASSERT_FALSE(card->subviews().empty());
     const auto& ground = card->subviews()[0];
     EXPECT_EQ(ground->frame(), card->bounds());
     const Color c = ground->backgroundColor().value_or(Color::clear());
-    EXPECT_GE(c.a, 0.5);
+    EXPECT_EQ(c.a, 1.0);
     EXPECT_LE(std::max({c.r, c.g, c.b}), 0.3);
     for (int64_t tag : {4500, 4502, 4503})
         EXPECT_EQ(std::dynamic_pointer_cast<Label>(card->viewWithTag(tag))->textColor, Color::white()) << tag;

@@ -198,6 +198,22 @@ TEST_F(FeaturedLines, TheRequestAsksForTwentyByPageAndAFailureShowsItsMessage) {
     EXPECT_EQ(pane->dataAry.count(), 20u);
 }
 
+TEST_F(FeaturedLines, AnEmptyListWhoseFirstPageFailedSaysSoAndRowsTakeThatAway) {
+    scriptPages({{1, {{-1}, {20}}}, {2, {{-1}}}});
+    auto pane = makePane();
+    settle();
+    ASSERT_TRUE(pane->choiceTableView->viewWithTag(YTBaseView::kListLoadFailedTag));
+    pullDown(*pane);
+    settle();
+    EXPECT_EQ(pane->dataAry.count(), 20u);
+    EXPECT_FALSE(pane->choiceTableView->viewWithTag(YTBaseView::kListLoadFailedTag));
+    // A failed later page leaves the rows alone.
+    loadMore(*pane);
+    settle();
+    EXPECT_EQ(pane->dataAry.count(), 20u);
+    EXPECT_FALSE(pane->choiceTableView->viewWithTag(YTBaseView::kListLoadFailedTag));
+}
+
 TEST_F(FeaturedLines, AFooterDragWhileTheFirstPageIsOutAsksForNothing) {
     // The cached list shows while page 1 is out; its next page means nothing.
     net::AnswerCacheStore::shared()->storeAnswer("MyChoiceView",

@@ -340,6 +340,31 @@ TEST_F(AreaPicker, SectionsFollowTheLettersAndLeaveOutUnknownOnes) {
     }
 }
 
+TEST_F(AreaPicker, ASearchCoversTheBarButItsCancelBringsTheBarAndItsBackButtonAgain) {
+    auto p = open(Value::array({cityRow("1", "伦敦", "L"), cityRow("3", "苏黎世", "Z")}));
+    EXPECT_FALSE(driver().tap(ViewQuery::text("取消")).ok) << "no cancel before a search";
+    ASSERT_TRUE(driver().tap(p->searchBar).ok);
+    driver().type("黎", p->searchBar);
+    advance(0.5);
+    EXPECT_EQ(p->tableView->frame().y(), 20);
+    ASSERT_FALSE(p->searchTableView->isHidden());
+    // The field's text starts clear of its left edge.
+    EXPECT_GE(p->searchBar->convertRect(p->searchBar->bounds(), p->view()).x(), 8);
+    ASSERT_TRUE(p->searchBar->leftView());
+    ASSERT_TRUE(driver().tap(ViewQuery::text("取消")).ok);
+    advance(0.5);
+    EXPECT_EQ(p->searchBar->text(), "");
+    EXPECT_FALSE(p->searchBar->isFirstResponder());
+    EXPECT_TRUE(p->searchTableView->isHidden());
+    EXPECT_EQ(p->tableView->frame().y(), 64);
+    EXPECT_FALSE(driver().tap(ViewQuery::text("取消")).ok);
+    // The back button can be reached again and leaves without a pick.
+    ASSERT_TRUE(driver().tap(ViewQuery::id("back")).ok);
+    advance(1);
+    EXPECT_NE(topScreen(), "YTAreaViewController");
+    EXPECT_TRUE(UserDefaults::standard().objectForKey("Area").isNull());
+}
+
 TEST_F(AreaPicker, APickFromTheResultsStoresThatCityAndAFailureShowsItsMessage) {
     auto p = open(Value::array({cityRow("1", "伦敦", "L"), cityRow("2", "阿姆斯特丹", "A"), cityRow("3", "苏黎世", "Z")}));
     ASSERT_TRUE(driver().tap(p->searchBar).ok);

@@ -151,6 +151,11 @@ TEST_F(OrderRating, AFeaturedLineShowsTheLineAndItsLength) {
     EXPECT_TRUE(byText("地点：日本 京都"));
     EXPECT_TRUE(byText("时间：3天"));
     EXPECT_TRUE(byText("线路评价"));
+    // The two halves never meet, however long the place.
+    auto where = std::dynamic_pointer_cast<Label>(byText("地点：日本 京都"));
+    auto days = byText("时间：3天");
+    ASSERT_TRUE(where && days);
+    EXPECT_GE(days->frame().minX() - where->frame().maxX(), 8);
     server->scriptJson(kRate, ok(Value("")));
     write("好");
     send();

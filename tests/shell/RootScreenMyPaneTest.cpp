@@ -196,6 +196,22 @@ TEST_F(RootScreenMyPane, TheBlurIsMadeOnceAndKeptUntilThePictureChanges) {
     EXPECT_EQ(root->ismyYanZhengImgView->image(), blurred);
 }
 
+TEST_F(RootScreenMyPane, AnIconThatCannotBeLoadedShowsTheDefaultPortrait) {
+    server->script("/icon/gone.png", {404, {}, ""});
+    Value user = userRecord();
+    user.set("icon", server->url("/icon/gone.png"));
+    signInWith(user);
+    launch();
+    idle();
+    advance(0);
+    root->MyRefresh();
+    idle();
+    advance(0);
+    ASSERT_TRUE(root->myNameImgView->image()) << "not an empty circle";
+    EXPECT_EQ(root->myNameImgView->image()->name(), "moRenTouXiang");
+    EXPECT_EQ(root->myNameImgView->contentMode(), ContentMode::Center);
+}
+
 TEST_F(RootScreenMyPane, IconReplacesTheDefaultsOnceLoaded) {
     serveAvatar("/icon/a.png", 8);
     Value user = userRecord();

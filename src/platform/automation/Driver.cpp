@@ -345,9 +345,22 @@ DriverResult Driver::open(const std::string& className, const Value& inputs) {
     std::string error;
     auto vc = ScreenDirectory::make(className, inputs, error);
     if (!vc) return DriverResult::failure(error);
-    auto top = w->topViewController();
-    NavigationControllerPtr nav = std::dynamic_pointer_cast<NavigationController>(top);
-    if (!nav && top) nav = top->navigationController();
+    auto stackInFront = [&]() -> NavigationControllerPtr {
+        auto top = w->topViewController();
+        NavigationControllerPtr nav = std::dynamic_pointer_cast<NavigationController>(top);
+        if (!nav && top) nav = top->navigationController();
+        return nav;
+    };
+    // A screen shown over the stack without one of its own (the welcome
+    // pages) is closed first, as a person would close it, so the opened
+    // screen lands on a stack it can go back on.
+    auto nav = stackInFront();
+    for (int guard = 0; !nav && guard < 8; ++guard) {
+        auto presented = w->topPresentedViewController();
+        if (!presented || presented == w->rootViewController()) break;
+        presented->dismissViewControllerAnimated(false);
+        nav = stackInFront();
+    }
     if (nav) {
         nav->pushViewController(vc, false);
     } else if (auto presenter = w->topPresentedViewController()) {
@@ -533,7 +546,7 @@ DriverResult Driver::screenshot(const std::string& path) const {
     auto w = window();
     if (!w) return DriverResult::failure("no key window");
     WebView::redrawAll();
-    auto img = renderWindow(*w);
+    auto img = renderWindow(*w, getenv("SHOT_SCALE") ? atof(getenv("SHOT_SCALE")) : 0);
     if (!img) return DriverResult::failure("the window could not be drawn");
     if (!writePng(*img, path)) return DriverResult::failure("cannot write " + path);
     return DriverResult::success();

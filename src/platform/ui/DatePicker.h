@@ -46,11 +46,15 @@ public:
 
     // The texts the wheels show, left to right, for the mode.
     std::vector<std::string> wheelTexts() const;
+    // The date one wheel shows `steps` rows below (negative: above) the
+    // chosen one, before the limits; none where the wheel has no such row.
+    std::optional<Date> steppedDate(int column, int steps) const;
 
     void layoutSubviews() override;
 
 private:
     Date clamp(Date d) const;
+    std::vector<std::string> textsFor(Date d) const;
     void refresh();
 
     DatePickerMode mode_ = DatePickerMode::DateAndTime;

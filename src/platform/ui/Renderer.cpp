@@ -287,7 +287,10 @@ void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const At
         do {
             PangoRectangle logical;
             pango_layout_iter_get_line_extents(it, nullptr, &logical);
-            if (double(logical.y + logical.height) / PANGO_SCALE > h + 0.5) break;
+            // A box sized for the phone's tighter lines still takes its last
+            // line when only the line's bottom gap would stand out.
+            const double lineHeight = double(logical.height) / PANGO_SCALE;
+            if (double(logical.y + logical.height) / PANGO_SCALE > h + std::max(0.5, 0.15 * lineHeight)) break;
             ++fit;
         } while (pango_layout_iter_next_line(it));
         pango_layout_iter_free(it);

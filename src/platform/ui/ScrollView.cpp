@@ -77,6 +77,11 @@ bool ScrollView::dragTo(Point target) {
     bool willDecelerate = pagingEnabled || !(target == start) || !(rest == target);
     dragging_ = false;
     if (auto d = delegate()) d->scrollViewDidEndDragging(*this, willDecelerate);
+    // The delegate may have moved the content as the finger left (rows put in
+    // above, a scroll to a row): the list settles from there, not from the
+    // offset it had before.
+    // (The deceleration the delegate was told of still comes.)
+    if (!(contentOffset() == target)) rest = clampOffset(contentOffset());
     if (willDecelerate) {
         decelerating_ = true;
         if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
