@@ -203,7 +203,8 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double realTimeout) {
             waiterSleeping_ = false;
             continue;
         }
-        cv_.wait_until(lock, wakeAt, [&] { return !tasks_.empty() || stop_.load(); });
+        const uint64_t ended = worksEnded_;
+        cv_.wait_until(lock, wakeAt, [&] { return !tasks_.empty() || stop_.load() || worksEnded_ != ended; });
     }
 }
 
@@ -238,12 +239,13 @@ void RunLoop::beginWork() { ++work_; }
 
 void RunLoop::endWork() {
     --work_;
-    cv_.notify_all();
     bool sleeping;
     {
         std::lock_guard<std::mutex> lock(mu_);
+        ++worksEnded_;  // a wait for idleness sees it at once, even with nothing posted
         sleeping = waiterSleeping_ && !isMainThread();
     }
+    cv_.notify_all();
     if (sleeping) wakeWaiter();
 }
 

@@ -170,6 +170,7 @@ private:
     std::atomic<IdleWaiter*> waiter_{nullptr};
     std::shared_ptr<std::function<void()>> wake_;  // under mu_
     bool waiterSleeping_ = false;     // under mu_
+    uint64_t worksEnded_ = 0;         // under mu_
     void wakeWaiter();
     std::thread::id mainThread_;
 };
