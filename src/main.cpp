@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ext/stdio_filebuf.h>
@@ -20,7 +22,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedModule.h"
 #include "platform/services/ServiceCommands.h"
+#include "platform/services/ShareClient.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
@@ -52,7 +57,10 @@ bool launchApplication(std::string& error) {
 const char* kOptions =
     "usage: guideapp [OPTIONS]\n"
     "\n"
-    "With a display, opens a phone-sized window (clicks are taps, keys are typing).\n"
+    "With a display, opens a phone-sized window used as a phone: a click is a tap, a drag\n"
+    "scrolls, pages and pulls to refresh, the wheel scrolls the view under the pointer, a\n"
+    "held press is a long press; keys type into the focused field (Tab: next field, Escape:\n"
+    "close an alert, sheet or the photo library; arrows and Page keys scroll; Ctrl+C/X/V/A).\n"
     "Without one, use a headless mode:\n"
     "  --screenshot FILE        launch, wait until idle, write the screen as a PNG, exit\n"
     "  --automation             read one JSON command a line on standard input, answer\n"
@@ -72,6 +80,8 @@ const char* kOptions =
 void usage(FILE* to) {
     std::fputs(kOptions, to);
     std::fputs(plat::JsonProtocol::commandHelp().c_str(), to);
+    std::fputs("\n", to);
+    std::fputs(plat::serviceEventHelp().c_str(), to);
 }
 
 // The window module calls back into the program through these.
@@ -79,6 +89,8 @@ struct WindowContext {
     plat::Driver driver;
     double scale = 1;
     plat::ImagePtr frame;
+    int clipboardSeen = 0;
+    std::string clipboard;
 };
 
 int hostLaunch(void*, char* error, size_t size) {
@@ -88,17 +100,77 @@ int hostLaunch(void*, char* error, size_t size) {
     return 0;
 }
 
-void hostTap(void* ctx, double x, double y) { static_cast<WindowContext*>(ctx)->driver.tapAt(plat::Point{x, y}); }
+void hostTouch(void* ctx, int phase, double x, double y) {
+    auto window = static_cast<WindowContext*>(ctx)->driver.window();
+    if (!window) return;
+    plat::Point p{x, y};
+    if (phase == kGuideTouchDown) window->touchBegin(p);
+    else if (phase == kGuideTouchMove) window->touchMove(p);
+    else window->touchEnd(p);
+}
+
+void hostWheel(void* ctx, double x, double y, double dx, double dy) {
+    static_cast<WindowContext*>(ctx)->driver.wheel(plat::Point{x, y}, dx, dy);
+}
 
 void hostType(void* ctx, const char* utf8) { static_cast<WindowContext*>(ctx)->driver.type(utf8); }
 
-void hostKey(void* ctx, int key) {
-    auto window = static_cast<WindowContext*>(ctx)->driver.window();
-    auto input = window ? std::dynamic_pointer_cast<plat::TextInput>(window->firstResponder()) : nullptr;
-    if (!input) return;
-    if (key == kGuideKeyBackspace) input->deleteBackward();
-    if (key == kGuideKeyReturn) input->typeCharacter("\n");
+void hostKey(void* ctx, int key, double x, double y) {
+    if (key <= 0 || key >= kGuideKeyCount) return;
+    static_cast<WindowContext*>(ctx)->driver.key(kGuideKeyNames[key], plat::Point{x, y});
 }
+
+void hostSetClipboard(void*, const char* utf8) {
+    auto& board = plat::Pasteboard::general();
+    std::string text = utf8 ? utf8 : "";
+    if (board.string() != text) board.setString(text);
+}
+
+const char* hostTakeClipboard(void* ctx) {
+    auto* c = static_cast<WindowContext*>(ctx);
+    auto& board = plat::Pasteboard::general();
+    if (board.changeCount() == c->clipboardSeen) return nullptr;
+    c->clipboardSeen = board.changeCount();
+    c->clipboard = board.string().value_or("");
+    return c->clipboard.c_str();
+}
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The review page and other outside addresses open in the desktop's browser:
+// only http(s) addresses, handed to xdg-open as one argument (no shell).
+bool openInBrowser(const std::string& url) {
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
+    if (!onPath("xdg-open")) return false;
+    pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        // A grandchild runs the browser, so nothing is left to reap here.
+        if (::fork() == 0) {
+            int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0) ::dup2(null, STDOUT_FILENO);
+            ::execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return true;
+}
+
 
 size_t hostRunOnce(void*) { return plat::RunLoop::main().runOnce(); }
 
@@ -270,6 +342,8 @@ int main(int argc, char** argv) {
     loop.adoptCurrentThread();
     if (manualClock) loop.setClock(std::make_shared<plat::ManualClock>());
     plat::Driver::setToastFinder([](plat::Window& w) { return toast::visibleTexts(w.self()); });
+    // A person sees the share sheet and chooses on it (or the driver's "share").
+    plat::ShareClient::shared().setShowsSheet(true);
 
     if (automation) return runAutomation();
 
@@ -291,8 +365,14 @@ int main(int argc, char** argv) {
     WindowContext context;
     context.scale = plat::Screen::scale();
     plat::Size size = plat::Screen::size();
-    GuideWindowHost host{kGuideWindowVersion, int(size.width), int(size.height), &context, hostLaunch, hostTap,
-                         hostType, hostKey, hostRunOnce, hostRender, hostSecondsUntilWork, hostSetWaker};
+    // A desktop keyboard covers nothing of the screen; the share sheet and the
+    // browser are the desktop's stand-ins.
+    plat::Keyboard::setHeight(0);
+    plat::Application::shared().urlOpener = openInBrowser;
+    context.clipboardSeen = plat::Pasteboard::general().changeCount();
+    GuideWindowHost host{kGuideWindowVersion, int(size.width), int(size.height), &context, hostLaunch, hostTouch,
+                         hostWheel, hostType, hostKey, hostSetClipboard, hostTakeClipboard, hostRunOnce, hostRender,
+                         hostSecondsUntilWork, hostSetWaker};
     char error[512] = "";
     int status = runWindow(&host, error, sizeof error);
     loop.setWakeHandler(nullptr);  // the window's wake-up is gone with it

@@ -1,5 +1,7 @@
 #include "discover/YTCycleBannerView.h"
 
+#include <algorithm>
+
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 
@@ -59,6 +61,7 @@ bool YTCycleBannerView::isTurning() const {
 }
 
 void YTCycleBannerView::didMoveToWindow() {
+    if (scroll_ && !scroll_->delegate()) scroll_->setDelegate(plat::sharedAs<ScrollViewDelegate>(this));
     // A banner under another screen (its view taken out of the window) does
     // not turn: no wake-ups and no frames for pages nobody sees. Shown again,
     // it waits a whole interval before turning.
@@ -76,4 +79,27 @@ void YTCycleBannerView::showPage(size_t index) {
     current_ = index;
     scroll_->setContentOffset({bounds().width() * double(index), 0});
     dots_->setCurrentPage(int(index));
+}
+
+
+void YTCycleBannerView::scrollViewWillBeginDragging(ScrollView&) {
+    resumeAfterDrag_ = resumeAfterDrag_ || timer_ != nullptr;
+    stopAutoScroll();
+}
+
+void YTCycleBannerView::scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {
+    if (!willDecelerate) settledOnPage();
+}
+
+void YTCycleBannerView::scrollViewDidEndDecelerating(ScrollView&) { settledOnPage(); }
+
+void YTCycleBannerView::settledOnPage() {
+    if (urls_.empty()) return;
+    const int page = scroll_->currentPage();
+    current_ = size_t(std::clamp(page, 0, int(urls_.size()) - 1));
+    dots_->setCurrentPage(int(current_));
+    if (resumeAfterDrag_) {
+        resumeAfterDrag_ = false;
+        startAutoScroll();
+    }
 }

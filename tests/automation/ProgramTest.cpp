@@ -235,7 +235,10 @@ TEST(ProgramTest, HelpListsTheOptionsAndTheCommands) {
                              "--clock manual", "GUIDEAPP_BASE_URL", "  launch", "  tap TARGET | x, y",
                              "  type text [TARGET]", "  scroll TARGET x, y", "  alert button | index",
                              "  advance seconds", "  idle [timeout]", "  screen", "  tree [TARGET]", "  defaults",
-                             "  web url", "  screenshot path", "  service name event"}) {
+                             "  web url", "  screenshot path", "  service name event", "  drag TARGET", "  hold TARGET",
+                             "  wheel TARGET", "  key key", "  pick file", "  share target", "  web tap",
+                             "  web script", "  open class", "  chat deliver", "  audio source", "  share complete",
+                             "  wechat pay", "  alipay pay", "  location report", "  sim country", "  push notification"}) {
         SCOPED_TRACE(part);
         EXPECT_NE(help.out.find(part), std::string::npos) << help.out;
     }

@@ -283,6 +283,37 @@ TEST_F(GuideApplication, ASlotWithAPhotoOpensNothingAndCancellingKeepsItEmpty) {
     EXPECT_FALSE(window->topAlert()) << "a held photo is replaced only after deleting it";
 }
 
+TEST_F(GuideApplication, APictureTappedInThePhotoLibraryIsCroppedIntoTheSlotAndCancelKeepsItEmpty) {
+    ImagePickerController::setLibraryFolders({resourcesDirectory() + "/sample_pictures"});
+    openForm();
+    auto openLibrary = [&] {
+        ASSERT_TRUE(driver().tap(ViewQuery::tagged(Form::kOwnPhotoTag)).ok);
+        advance(0.5);
+        ASSERT_TRUE(driver().pressAlertButton("从相册中选择").ok);
+        advance(1);
+        ASSERT_TRUE(std::dynamic_pointer_cast<ImagePickerController>(form->presentedViewController()));
+    };
+    openLibrary();
+    ASSERT_TRUE(driver().tap(ViewQuery::text("取消")).ok);
+    advance(1);
+    EXPECT_FALSE(form->presentedViewController());
+    EXPECT_FALSE(form->nameImgData);
+
+    openLibrary();
+    auto r = driver().tap(ViewQuery::id("photo1"));
+    ASSERT_TRUE(r.ok) << r.error;
+    advance(1);
+    auto cropper = std::dynamic_pointer_cast<ImageCropperViewController>(form->presentedViewController());
+    ASSERT_TRUE(cropper) << "the picked picture goes on to the crop frame";
+    ASSERT_TRUE(cropper->finish());
+    advance(1);
+    EXPECT_FALSE(form->presentedViewController());
+    ASSERT_TRUE(form->nameImgData);
+    auto stored = decodeImage(*form->nameImgData);
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(double(stored->pixelHeight()) / stored->pixelWidth(), 7.0 / 6.0, 0.02) << "cropped 6 : 7";
+}
+
 TEST_F(GuideApplication, IntroductionPicturesFollowTheScreenHeightAndThePageIndicator) {
     EXPECT_EQ(YTGuideApplicationViewController::pictureNames(480)[0], "RequestWizard4S1");
     EXPECT_EQ(YTGuideApplicationViewController::pictureNames(568)[3], "RequestWizard5s4");

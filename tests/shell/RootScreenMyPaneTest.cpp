@@ -79,6 +79,11 @@ TEST_F(RootScreenMyPane, GuideStatusDecidesNameTextsAndWhatTheButtonsOpen) {
         openMyPane();
         EXPECT_EQ(root->myNameLab->text(), c.name);
         EXPECT_EQ(root->nav_rightBtn->currentTitle(), c.right);
+        // The whole title lies inside the button and the button inside the screen.
+        const Rect f = root->nav_rightBtn->frame();
+        EXPECT_LE(f.maxX(), root->view()->W());
+        EXPECT_GE(f.width(), YTBaseViewController::labelAutoCalculateRectWith(
+                                 c.right, root->nav_rightBtn->titleLabel()->font, {200, 40}).width);
         EXPECT_EQ(editText(), c.edit);
         EXPECT_EQ(outcomeOf(root->nav_rightBtn), c.rightOpens);
         EXPECT_EQ(outcomeOf(root->myEditBtn), c.editOpens);
@@ -314,6 +319,32 @@ TEST_F(RootScreenMyPane, SignInFailuresSayWhatHappened) {
         EXPECT_FALSE(root->qianDaoView);
         advance(2);
     }
+}
+
+TEST_F(RootScreenMyPane, TheSettingsRowIsReachedByDragAndByWheel) {
+    signIn("10");
+    launch();
+    openMyPane();
+    auto settings = [&] { return driver().find(ViewQuery::text("  设置")); };
+    auto sv = root->myScrollView;
+    const double end = sv->maxContentOffset().y;
+    ASSERT_GT(end, 0) << "the pane is longer than the screen";
+    // Dragged up by a finger until the row shows, then tapped.
+    for (int i = 0; i < 5 && sv->contentOffset().y < end; ++i) {
+        // Above the tab bar, which covers the pane's foot.
+        auto r = driver().drag({160, 440}, {160, 140}, 0.5);
+        ASSERT_TRUE(r.ok) << r.error;
+    }
+    EXPECT_EQ(sv->contentOffset().y, end);
+    ASSERT_TRUE(settings());
+    // Back to the top with the wheel, and down again to the row.
+    const Point pointer{160, 300};
+    ASSERT_TRUE(driver().wheel(pointer, 0, -100000).ok);
+    EXPECT_EQ(sv->contentOffset().y, 0);
+    int notches = 0;
+    while (driver().wheel(pointer, 0, 40).ok && notches < 100) ++notches;
+    EXPECT_EQ(sv->contentOffset().y, end);
+    EXPECT_EQ(outcomeOf(driver().find(ViewQuery::tagged(6004))), "YTSetUpViewController");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ public:
         if (std::find(std::begin(own), std::end(own), p) == std::end(own)) return std::nullopt;
         if (p == "/enjoy/getGameByID") return line(c);
         if (!c.signedIn()) return moduleNoSession();
-        Orders& o = ordersOf(c.uid);
+        const Orders o = withBooked(ordersOf(c.uid), c.uid);
         if (p == "/order/list") {
             const std::string type = c.arg("type");
             const Value& all = type == "4" ? o.unpaid : type == "1" ? o.toRate : type == "2" ? o.rated : o.expired;
@@ -85,13 +85,44 @@ public:
         if (p == "/personal/getguests") return moduleOk(o.guests);
         if (p == "/hx/upTravel") {
             if (plat::utf16Length(c.arg("msg")) < 50 || c.arg("m_uid").empty()) return moduleBadArgs();
-            o.itineraries.push(Value::object({{"m_uid", c.arg("m_uid")}, {"msg", c.arg("msg")}}));
+            ordersOf(c.uid).itineraries.push(Value::object({{"m_uid", c.arg("m_uid")}, {"msg", c.arg("msg")}}));
             return moduleOk();
         }
         return std::nullopt;
     }
 
 private:
+    // The sample's lists with the traveller's own service orders of the booking
+    // screens in front, newest first: unpaid ones while their hour to pay runs,
+    // then expired; paid ones wait for a rating and are coming trips.
+    Orders withBooked(const Orders& fixed, const std::string& uid) const {
+        Orders o = fixed;
+        Value unpaid = Value::array(), paid = Value::array(), expired = Value::array();
+        const int64_t now = int64_t(plat::currentDate());
+        for (auto it = ctx_.world->orders.rbegin(); it != ctx_.world->orders.rend(); ++it) {
+            const WorldOrder& w = it->second;
+            if (w.buyer != uid || !w.record.has("serve_uid")) continue;
+            Value r = w.record;
+            if (r["pay_status"].intValue() != 0) {
+                paid.push(r);
+                continue;
+            }
+            const int64_t left = 3600 - (now - r["createDate"].intValue() / 1000);
+            r.set("seconds", std::to_string(std::max<int64_t>(0, left)));
+            (left > 0 ? unpaid : expired).push(r);
+        }
+        auto front = [](const Value& first, const Value& rest) {
+            Value out = first;
+            for (const auto& r : rest.items()) out.push(r);
+            return out;
+        };
+        o.unpaid = front(unpaid, fixed.unpaid);
+        o.toRate = front(paid, fixed.toRate);
+        o.expired = front(expired, fixed.expired);
+        o.coming = front(front(unpaid, paid), fixed.coming);
+        return o;
+    }
+
     static Value page(const Value& all, const ModuleCall& c) {
         const int64_t size = std::clamp<int64_t>(Value(c.arg("pageSize")).intValue(), 1, 100);
         const int64_t no = std::max<int64_t>(1, Value(c.arg("pageNo")).intValue());

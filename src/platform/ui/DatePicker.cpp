@@ -194,4 +194,44 @@ void DatePicker::refresh() {
 
 void DatePicker::layoutSubviews() { refresh(); }
 
+void DatePicker::touchesEnded(Point p) {
+    Control::touchesEnded(p);
+    if (!isEnabled() || !bounds().contains(p)) return;
+    const double middle = bounds().height() / 2;
+    if (std::fabs(p.y - middle) <= 16) return;  // the row already chosen
+    turnWheelAt(p, p.y < middle ? -1 : 1);
+}
+
+bool DatePicker::turnWheelAt(Point p, int step) {
+    if (!isEnabled() || mode_ == DatePickerMode::CountDownTimer || step == 0) return false;
+    const auto texts = wheelTexts();
+    const Rect b = bounds();
+    if (texts.empty() || b.width() <= 0) return false;
+    const size_t column = std::min(texts.size() - 1, size_t(std::max(0.0, p.x) / (b.width() / double(texts.size()))));
+    const bool zh = deviceLocale().rfind("zh", 0) == 0;
+    DateComponents c = dateComponents(date_);
+    std::vector<Field> fields;
+    switch (mode_) {
+        case DatePickerMode::Date:
+            fields = zh ? std::vector<Field>{Field::Year, Field::Month, Field::Day}
+                        : std::vector<Field>{Field::Month, Field::Day, Field::Year};
+            break;
+        case DatePickerMode::Time: fields = {Field::Hour, Field::Minute}; break;
+        case DatePickerMode::DateAndTime:
+            if (column == 0) return pickDate(date_ + step * 86400.0);
+            fields = {Field::Day, Field::Hour, Field::Minute};
+            break;
+        case DatePickerMode::CountDownTimer: return false;
+    }
+    const int days = daysInMonth(c.year, c.month);
+    switch (fields[column]) {
+        case Field::Year: return pickField(Field::Year, c.year + step);
+        case Field::Month: return pickField(Field::Month, ((c.month - 1 + step) % 12 + 12) % 12 + 1);
+        case Field::Day: return pickField(Field::Day, ((c.day - 1 + step) % days + days) % days + 1);
+        case Field::Hour: return pickField(Field::Hour, ((c.hour + step) % 24 + 24) % 24);
+        case Field::Minute: return pickField(Field::Minute, ((c.minute + step * minuteInterval_) % 60 + 60) % 60);
+    }
+    return false;
+}
+
 }  // namespace plat
