@@ -225,6 +225,22 @@ double EarlierDetailScreen::detailAndRemarkRows(const ViewPtr& page, double y) {
     return y;
 }
 
+double EarlierDetailScreen::feeRow(const ViewPtr& page, double y) {
+    auto fee = sectionRow(page, y, 50, "预定费用", 100, "", 15, false);
+    for (auto& s : fee->subviews())
+        if (s->accessibilityIdentifier == "value") {
+            const std::string money = guideDic["cny_money"].stringValue();
+            AttributedString a("￥" + money);
+            a.addFont(0, 1, Font::system(14));
+            a.addColor(0, 1, kRowValue);
+            a.addFont(1, utf16Length(money), Font::system(20));
+            a.addColor(1, utf16Length(money), Color::rgb(253, 163, 43));
+            std::static_pointer_cast<Label>(s)->setAttributedText(a);
+        }
+    y = fee->frame().maxY();
+    return y;
+}
+
 void EarlierDetailScreen::fitRowValue(const ViewPtr& row, double valueFont) {
     LabelPtr value;
     ViewPtr line;
@@ -602,18 +618,7 @@ void YTOrderDetailsTwoViewController::viewDidLoad() {
     policyButton->addTarget(static_cast<EarlierDetailScreen*>(this), &EarlierDetailScreen::tuidingCilck, TouchUpInside);
     policy->addSubview(policyButton);
     y = policy->frame().maxY();
-    auto fee = sectionRow(page, y, 50, "预定费用", 100, "", 15, false);
-    for (auto& s : fee->subviews())
-        if (s->accessibilityIdentifier == "value") {
-            const std::string money = guideDic["cny_money"].stringValue();
-            AttributedString a("￥" + money);
-            a.addFont(0, 1, Font::system(14));
-            a.addColor(0, 1, kRowValue);
-            a.addFont(1, utf16Length(money), Font::system(20));
-            a.addColor(1, utf16Length(money), Color::rgb(253, 163, 43));
-            std::static_pointer_cast<Label>(s)->setAttributedText(a);
-        }
-    y = fee->frame().maxY();
+    y = feeRow(page, y);
     auto insurance = makeLabel(page, {w - 195, y + 10, 185, 20}, Font::system(12), kRowValue,
                                "赠：价值23万的意外旅行伤害险", TextAlignment::Center);
     insurance->setBackgroundColor(Color::rgb(255, 240, 220));
@@ -739,18 +744,7 @@ void YTGuidOrderDetailsViewController::viewDidLoad() {
     y = stateRow->frame().maxY();
 
     y = detailAndRemarkRows(page, y);
-    auto fee = sectionRow(page, y, 50, "预定费用", 100, "", 15, false);
-    for (auto& s : fee->subviews())
-        if (s->accessibilityIdentifier == "value") {
-            const std::string money = guideDic["cny_money"].stringValue();
-            AttributedString a("￥" + money);
-            a.addFont(0, 1, Font::system(14));
-            a.addColor(0, 1, kRowValue);
-            a.addFont(1, utf16Length(money), Font::system(20));
-            a.addColor(1, utf16Length(money), Color::rgb(253, 163, 43));
-            std::static_pointer_cast<Label>(s)->setAttributedText(a);
-        }
-    y = fee->frame().maxY();
+    y = feeRow(page, y);
 
     const double by = y + 60;
     switch (itineraryAction(guideDic)) {

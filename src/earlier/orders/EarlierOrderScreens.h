@@ -186,6 +186,8 @@ protected:
     void fitRowValue(const plat::ViewPtr& row, double valueFont);
     // The service cards of the order and its travel remark, from y; returns their bottom.
     double detailAndRemarkRows(const plat::ViewPtr& page, double y);
+    // The order's amount in yuan, the digits large; returns the row's bottom.
+    double feeRow(const plat::ViewPtr& page, double y);
     // Builds the payment panel in the container, for this order.
     void buildPanel(earlier::PaymentPanel::Host kind, int& retry, const std::shared_ptr<plat::ScrollView>& container);
     std::shared_ptr<plat::ScrollView> panelContainer_;
