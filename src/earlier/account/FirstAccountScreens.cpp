@@ -406,7 +406,12 @@ void YTLogonViewController::messagingFinished(const Value& info, const std::opti
         alertShowWithMsg("登录失败，请重新登录！");
         return;
     }
-    dismissViewControllerAnimated(true);
+    // Signed in: the presentation it belongs to closes; opened on the one
+    // stack instead, it goes back to where the person came from.
+    if (presentingViewController() || (navigationController() && navigationController()->presentingViewController()))
+        dismissViewControllerAnimated(true);
+    else if (auto nav = navigationController())
+        nav->popViewControllerAnimated(true);
 }
 
 void YTLogonViewController::Failure(const Value& failure) {

@@ -100,6 +100,14 @@ TEST_F(FirstAccount, MessagingFailuresSignOutWithTheirTexts) {
     typeTag(2502, "x");
     EXPECT_EQ(tapTagForToast(2504), "密码不对");
     EXPECT_FALSE(net::SignedInState::isSignedIn());
+
+    // Opened on the one stack rather than presented, a sign-in goes back.
+    answer("/login", "0000", "",
+           Value::object({{"user", Value::object({{"uid", "1"}, {"hx_id", "a"},
+                                                  {"user_pw", "e10adc3949ba59abbe56e057f20f883e"}})}}));
+    EXPECT_EQ(tapTagForToast(2504), "");
+    EXPECT_TRUE(net::SignedInState::isSignedIn());
+    EXPECT_EQ(mainStack->viewControllers().size(), 1u);
 }
 
 TEST_F(FirstAccount, TheMapPansToTheRightEndThenSwingsAndStopsWithTheScreen) {
