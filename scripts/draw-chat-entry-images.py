@@ -59,7 +59,7 @@ def machine_lines():
         k = row
         while x < w - 30:
             width = 10 + (k * 7) % 14
-            c.fill(round_rect(x, y, x + width, y + 8, 2), rgb(255, 255, 255, 0.55))
+            c.fill(round_rect(x, y, x + width, y + 8, 2), rgb(205, 210, 218))
             x += width + 6
             k += 3
     c.save("bepay_part2@2x.png")

@@ -85,9 +85,11 @@ TEST_F(SampleFirstRoad, CityToPaidOrderOnTheSampleWorld) {
     tapText("预定行程");
     auto booking = top<YTSelectPaymentViewController>();
     ASSERT_TRUE(booking);
+    shot("sample_booking");
     tapText("我需要徒步向导服务");
     auto servicesPage = top<YTServiceViewController>();
     ASSERT_TRUE(servicesPage);
+    shot("sample_services");
     ASSERT_TRUE(tapId("dateBox"));
     auto calendar = top<YTCalendarViewController>();
     ASSERT_TRUE(calendar);

@@ -365,7 +365,11 @@ void YTFigureDetailsViewController::CommentView(const Value& c) {
         iv->setClipsToBounds(true);
         loadAvatar(iv, c["com_creatorIcon"].stringValue());
     }
-    if (auto iv = youkeView->viewWithTagAs<ImageView>(7102)) iv->setImage(picture("me_img1"));
+    if (auto iv = youkeView->viewWithTagAs<ImageView>(7102)) {
+        iv->setImage(picture("me_img1"));
+        // The badge is square: fitted, never stretched to the 48 x 14 slot.
+        iv->setContentMode(ContentMode::ScaleAspectFit);
+    }
     if (auto iv = youkeView->viewWithTagAs<ImageView>(7103)) iv->setImage(picture("x9_box1"));
     if (auto l = youkeView->viewWithTagAs<Label>(7104)) {
         l->numberOfLines = 0;

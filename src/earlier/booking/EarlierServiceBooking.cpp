@@ -116,6 +116,8 @@ void YTSelectPaymentViewController::viewDidLoad() {
     root->addSubview(cover);
     auto bar = addNav(format("%@之行", cityDic["area_name"]), kLeftBack, kNone);
     bar->setBackgroundColor(Color::clear());
+    // Over the city's cover picture: white, as on the other see-through bars.
+    titleLab->textColor = Color::white();
     nav_leftBtn->setImage(picture("icon_fhano"));
     nav_fengexiaLab->setAlpha(0);
     root->addSubview(bar);
@@ -477,11 +479,14 @@ void YTServiceViewController::viewDidLoad() {
         auto icon = std::make_shared<ImageView>(Rect{W / 2 - 30 + p * W, 10, 60, 60});
         icon->setImage(picture(tigongAray[size_t(p)]["img"].stringValue()));
         imgScrollView->addSubview(icon);
-        auto l1 = std::make_shared<Label>(Rect{p * W, icon->endY() + 20, W, 30});
+        // The transfer page's second line holds a price as large as the first,
+        // so both lines sit higher.
+        const bool transfer = tigongAray[size_t(p)]["img"].stringValue() == "pay2_iocn3";
+        auto l1 = std::make_shared<Label>(Rect{p * W, icon->endY() + (transfer ? 8.0 : 20.0), W, 30});
         l1->textAlignment = TextAlignment::Center;
         l1->setAttributedText(texts[size_t(p)].first);
         imgScrollView->addSubview(l1);
-        auto l2 = std::make_shared<Label>(Rect{p * W, l1->endY(), W, 20});
+        auto l2 = std::make_shared<Label>(Rect{p * W, l1->endY() + (transfer ? 4.0 : 0.0), W, transfer ? 30.0 : 20.0});
         l2->textAlignment = TextAlignment::Center;
         l2->font = Font::system(14);
         l2->textColor = Color::rgb(99, 99, 99);
