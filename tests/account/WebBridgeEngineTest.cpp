@@ -266,3 +266,4 @@ TEST_F(WebBridgeEngineTest, OnlyFramesOfTheConfiguredServerAreObeyed) {
         EXPECT_EQ(page->webView->currentURL(), server->url("/host"));
     }
 }
+
