@@ -1,6 +1,8 @@
 #include "platform/http/ImageLoader.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
 
 namespace plat {
 
@@ -22,6 +25,13 @@ namespace {
 // The pixels, and the ready-to-draw surface once the picture has been drawn.
 size_t costOf(const ImagePtr& image) {
     return image ? image->rgba().size() + sizeof(Image) + image->drawCacheBytes() : 0;
+}
+
+// No view shows a picture larger than the screen: decoded no larger than
+// that, a huge picture costs what a full-screen one does. Read on the main thread.
+int pictureSideLimit() {
+    const Size screen = Screen::size();
+    return static_cast<int>(std::ceil(std::max(screen.width, screen.height) * Screen::scale()));
 }
 
 // One thread that reads and decodes pictures, so the main thread never waits
@@ -159,7 +169,7 @@ ImagePtr ImageLoader::cachedImage(const std::string& url) {
     }
     std::string bytes;
     if (!readFile(diskPathFor(url), bytes)) return nullptr;
-    auto image = decodeImage(bytes);
+    auto image = decodeImage(bytes, 1, pictureSideLimit());
     if (!image) {
         removeFile(diskPathFor(url));  // a broken file is fetched again next time
         return nullptr;
@@ -195,16 +205,17 @@ void ImageLoader::load(const std::string& url, Completion completion) {
     const uint64_t generation = generation_;
     const std::string path = diskPathFor(url);
     const std::string folder = diskCacheDirectory();
+    const int side = pictureSideLimit();
     // The disk first, off the main thread; the network when the disk has none.
     decoder().run(
-        [path]() -> ImagePtr {
+        [path, side]() -> ImagePtr {
             std::string bytes;
             if (!readFile(path, bytes)) return nullptr;
-            auto image = decodeImage(bytes);
+            auto image = decodeImage(bytes, 1, side);
             if (!image) removeFile(path);  // a broken file is fetched again next time
             return image;
         },
-        [this, url, generation, path, folder](ImagePtr fromDisk) {
+        [this, url, generation, path, folder, side](ImagePtr fromDisk) {
             if (generation != generation_) return;
             if (fromDisk) {
                 deliver(url, generation, fromDisk);
@@ -219,7 +230,7 @@ void ImageLoader::load(const std::string& url, Completion completion) {
             // Pictures may move (a CDN's redirect). No cookie is ever sent for a
             // picture, so none can follow a redirect to another host.
             req.followRedirects = true;
-            HttpClient::send(std::move(req), [this, url, generation, path, folder](HttpResponse response) {
+            HttpClient::send(std::move(req), [this, url, generation, path, folder, side](HttpResponse response) {
                 if (generation != generation_) return;
                 if (!response.ok()) {
                     deliver(url, generation, nullptr);
@@ -227,8 +238,8 @@ void ImageLoader::load(const std::string& url, Completion completion) {
                 }
                 auto body = std::make_shared<std::string>(std::move(response.body));
                 decoder().run(
-                    [body, path, folder]() -> ImagePtr {
-                        auto image = decodeImage(*body);
+                    [body, path, folder, side]() -> ImagePtr {
+                        auto image = decodeImage(*body, 1, side);
                         if (image) {
                             makeDirectories(folder);
                             writeFileAtomically(path, *body);
