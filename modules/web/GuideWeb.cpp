@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -177,6 +178,15 @@ std::vector<std::string> documentAddresses(PageState& p) {
 void onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer data) {
     auto* p = static_cast<PageState*>(data);
     if (p->closed) return;
+    // Pictures, scripts and the like that have answered are no frame: only
+    // what may still be a document is kept, so a busy page holds no more.
+    auto answeredOther = [](WebKitWebResource* r) {
+        WebKitURIResponse* response = webkit_web_resource_get_response(r);
+        if (!response || isDocumentType(webkit_uri_response_get_mime_type(response))) return false;
+        g_object_unref(r);
+        return true;
+    };
+    p->resources.erase(std::remove_if(p->resources.begin(), p->resources.end(), answeredOther), p->resources.end());
     p->resources.push_back(WEBKIT_WEB_RESOURCE(g_object_ref(resource)));
 }
 
