@@ -26,7 +26,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowModule.h"
-#include "shell/Toast.h"
+#include "screenkit/Toast.h"
 
 #ifdef GUIDEAPP_HAS_SAMPLE_SERVER
 #include "SampleServer.h"

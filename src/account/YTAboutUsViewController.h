@@ -3,7 +3,7 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTAboutUsViewController : public YTBaseViewController {
 public:

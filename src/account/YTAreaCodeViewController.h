@@ -6,7 +6,7 @@
 
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTAreaCodeViewController : public YTBaseViewController,
                                  public plat::TableViewDataSource,

@@ -1,10 +1,10 @@
 #include "account/YTChangePasswordViewController.h"
 
-#include "account/AccountForms.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/ChatClient.h"
 #include "platform/ui/Keyboard.h"
+#include "screenkit/AccountForms.h"
 
 using namespace plat;
 

@@ -3,7 +3,7 @@
 
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTChangePasswordViewController : public YTBaseViewController, public plat::TextFieldDelegate {
 public:

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "account/WebBridge.h"
+#include "screenkit/WebBridge.h"
 
 class YTCollectViewController : public YTPageScreenViewController {
 public:

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "account/AccountForms.h"
 #include "net/Envelope.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
-#include "shell/NibParts.h"
+#include "screenkit/AccountForms.h"
+#include "screenkit/NibParts.h"
 
 using namespace plat;
 

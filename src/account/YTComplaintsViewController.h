@@ -7,7 +7,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTComplaintsViewController : public YTBaseViewController, public plat::TextViewDelegate {
 public:

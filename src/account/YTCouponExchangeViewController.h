@@ -2,7 +2,7 @@
 // Redeeming a code for a coupon.
 
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTCouponExchangeViewController : public YTBaseViewController, public plat::TextFieldDelegate {
 public:

@@ -1,7 +1,7 @@
 #include "account/YTCouponUseRuleViewController.h"
 
-#include "account/WebBridge.h"
 #include "platform/ui/ScrollView.h"
+#include "screenkit/WebBridge.h"
 
 using namespace plat;
 

@@ -2,7 +2,7 @@
 // The coupon rules: a plain page of the server, no bridge.
 
 #include "platform/ui/WebView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTCouponUseRuleViewController : public YTBaseViewController {
 public:

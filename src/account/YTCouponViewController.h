@@ -3,7 +3,7 @@
 // appearance so that a coupon redeemed meanwhile shows up. Its page makes no
 // bridge calls; every navigation is allowed.
 
-#include "account/WebBridge.h"
+#include "screenkit/WebBridge.h"
 
 class YTCouponViewController : public YTPageScreenViewController {
 public:

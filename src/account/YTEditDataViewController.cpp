@@ -10,7 +10,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageOps.h"
 #include "platform/ui/Alert.h"
-#include "shell/NibParts.h"
+#include "screenkit/NibParts.h"
 
 using namespace plat;
 

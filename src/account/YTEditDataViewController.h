@@ -12,7 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTEditDataViewController : public YTBaseViewController, public plat::ImagePickerControllerDelegate {
 public:

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTEditDetailsViewController : public YTBaseViewController,
                                     public plat::TextFieldDelegate,

@@ -1,6 +1,6 @@
 #include "account/YTEdit_OccupationViewController.h"
 
-#include "account/AccountForms.h"
+#include "screenkit/AccountForms.h"
 
 using namespace plat;
 

@@ -1,9 +1,9 @@
 #include "account/YTMallEvaluationViewController.h"
 
-#include "account/AccountForms.h"
 #include "account/YTMallViewController.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Window.h"
+#include "screenkit/AccountForms.h"
 
 using namespace plat;
 

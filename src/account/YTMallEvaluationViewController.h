@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/PhotoPickFlow.h"
-#include "shell/PhotoRatingForm.h"
+#include "screenkit/PhotoPickFlow.h"
+#include "screenkit/PhotoRatingForm.h"
 
 class YTMallEvaluationViewController : public PhotoRatingForm {
 public:

@@ -9,7 +9,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Pasteboard.h"
-#include "shell/YTTabBarViewController.h"
+#include "rules/ChatRecords.h"
 
 using namespace plat;
 
@@ -61,7 +61,7 @@ bool YTMallViewController::pageCommand(const std::string& command, const std::st
             alertShowLoginMsg();
             return true;
         }
-        const auto accounts = YTTabBarViewController::serviceChatAccounts();
+        const auto accounts = chatrecords::serviceChatAccounts();
         if (accounts.empty())
             return true;
         if (auto nav = navigationController())

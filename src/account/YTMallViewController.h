@@ -3,8 +3,8 @@
 // the whole screen, with a back button laid over it. The page opens the
 // customer-service chat, copies texts and opens the review form of an order.
 
-#include "account/WebBridge.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "screenkit/WebBridge.h"
 
 class YTMallViewController : public YTPageScreenViewController {
 public:

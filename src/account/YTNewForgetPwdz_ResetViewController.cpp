@@ -1,6 +1,6 @@
 #include "account/YTNewForgetPwdz_ResetViewController.h"
 
-#include "account/AccountForms.h"
+#include "screenkit/AccountForms.h"
 
 using namespace plat;
 

@@ -3,7 +3,7 @@
 // remembers from step 1's code check.
 
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTNewForgetPwdz_ResetViewController : public YTBaseViewController, public plat::TextFieldDelegate {
 public:

@@ -1,6 +1,5 @@
 #include "account/YTNewLogonViewController.h"
 
-#include "account/AccountForms.h"
 #include "account/YTAreaCodeViewController.h"
 #include "account/YTNewForgetPwdViewController.h"
 #include "account/YTNewRegisterViewController.h"
@@ -11,6 +10,8 @@
 #include "platform/services/PushClient.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
+#include "screenkit/AccountForms.h"
+
 
 using namespace plat;
 

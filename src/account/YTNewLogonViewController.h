@@ -6,7 +6,7 @@
 #include "platform/services/ChatClient.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTNewLogonViewController : public YTBaseViewController, public plat::TextFieldDelegate {
 public:

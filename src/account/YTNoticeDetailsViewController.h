@@ -5,7 +5,7 @@
 
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTNoticeDetailsViewController : public YTBaseViewController {
 public:

@@ -5,7 +5,7 @@
 
 #include "platform/services/ChatClient.h"
 #include "platform/ui/TableView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTNoticeViewController : public YTBaseViewController,
                                public plat::TableViewDataSource,

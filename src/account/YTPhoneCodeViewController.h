@@ -2,10 +2,10 @@
 // What registration and password recovery share: the country row, the phone
 // field and the SMS code with its get-code countdown.
 
-#include "account/AccountForms.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/AccountForms.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTPhoneCodeViewController : public YTBaseViewController, public plat::TextFieldDelegate {
 public:

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/ui/Control.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTProfileFieldViewController : public YTBaseViewController {
 public:

@@ -1,6 +1,6 @@
 #include "account/YTRegister_PwdViewController.h"
 
-#include "account/AccountForms.h"
+#include "screenkit/AccountForms.h"
 
 using namespace plat;
 

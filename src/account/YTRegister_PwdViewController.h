@@ -3,7 +3,7 @@
 // phone checked in step 1 through the session cookie.
 
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTRegister_PwdViewController : public YTBaseViewController, public plat::TextFieldDelegate {
 public:

@@ -7,7 +7,7 @@
 
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextMeasure.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTServiceTermsViewController : public YTBaseViewController {
 public:

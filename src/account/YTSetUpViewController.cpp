@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "account/YTWelcomeTwoViewController.h"
 #include "net/Envelope.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Bundle.h"
@@ -12,8 +13,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WebView.h"
-#include "shell/NibParts.h"
-#include "shell/YTWelcomeTwoViewController.h"
+#include "screenkit/NibParts.h"
 
 #include "account/YTAboutUsViewController.h"
 #include "account/YTChangePasswordViewController.h"

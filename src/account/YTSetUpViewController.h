@@ -8,7 +8,7 @@
 #include "platform/services/ChatClient.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 // A plain progress bar (the sync panel's): a grey track with a blue fill.
 class YTSyncProgressBar : public plat::View {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/ui/Control.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTUseGuideViewController : public YTBaseViewController {
 public:

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include "account/YTNewLogonViewController.h"
+#include "account/YTWelcomeTwoViewController.h"
 #include "earlier/EarlierScreens.h"
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"
@@ -19,10 +21,10 @@
 #include "platform/services/Telephony.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/VisualEffectView.h"
+#include "screenkit/YTloadingView.h"
 #include "shell/YTActivityViewController.h"
 #include "shell/YTTabBarViewController.h"
 #include "shell/YTWebAdvertisementViewController.h"
-#include "shell/YTWelcomeTwoViewController.h"
 
 using namespace plat;
 
@@ -68,6 +70,10 @@ bool AppDelegate::didFinishLaunching(Application& app, const Value& options) {
     net::AnswerCacheStore::setShared(store_);
     // The first-generation screens, for the driver's "open".
     earlier::registerScreens();
+    // The kit's loading overlay for requests, and its log-in gate presenting
+    // the account feature's log-in screen.
+    installLoadingOverlay();
+    YTBaseViewController::setLogonScreenMaker([] { return std::make_shared<YTNewLogonViewController>(); });
 
     // 1. Composed now, so its cookie still carries the previous run's device id.
     guanjianziLoadDatas();

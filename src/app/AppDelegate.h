@@ -16,16 +16,17 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "screenkit/AppNotifications.h"
 
 class AppDelegate : public plat::ApplicationDelegate,
                     public plat::WeChatDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
 public:
     // Notifications of the shell.
-    static constexpr const char* kNewestNotif = "newestNotif";
-    static constexpr const char* kBackRootNotif = "backRootNotif";
-    static constexpr const char* kWeixinZhifuNotif = "weixinzhifu";
-    static constexpr const char* kWeixinShouquanNotif = "weixinshouquan";
+    static constexpr const char* kNewestNotif = appnotif::kNewest;
+    static constexpr const char* kBackRootNotif = appnotif::kBackRoot;
+    static constexpr const char* kWeixinZhifuNotif = appnotif::kWeixinZhifu;
+    static constexpr const char* kWeixinShouquanNotif = appnotif::kWeixinShouquan;
     static constexpr double kBlurAlpha = 0.6;
 
     AppDelegate();

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include "account/AccountForms.h"
 #include "account/YTWebCouponViewController.h"
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "booking/YTChoicePaymentViewController.h"
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"
@@ -12,6 +11,7 @@
 #include "platform/http/ImageLoader.h"
 #include "platform/media/Image.h"
 #include "platform/ui/ImageView.h"
+#include "screenkit/AccountForms.h"
 
 using namespace plat;
 using namespace booking;
@@ -41,7 +41,7 @@ void BookingConfirmScreen::viewDidLoad() {
     insuranceDic = dataDic["insurance"].isObject() ? dataDic["insurance"] : Value::object();
     hangBanArray = dataDic["hangBan"].isArray() ? dataDic["hangBan"] : Value::array();
     isExpland.clear();
-    for (const auto& s : serviceAry.items()) isExpland.push_back(isPickUp(s) ? 1 : 0);
+    for (const auto& s : serviceAry.items()) isExpland.push_back(rules::isPickUp(s) ? 1 : 0);
     ticketNum = 0;
     LoadData();
 }
@@ -227,7 +227,7 @@ void BookingConfirmScreen::choiceReserveView() {
     detailedJiaGaView();
 }
 
-int64_t BookingConfirmScreen::totalCents() const { return applyCoupon(sumMoney_cents, CouponDic).total; }
+int64_t BookingConfirmScreen::totalCents() const { return rules::applyCoupon(sumMoney_cents, CouponDic).total; }
 
 void BookingConfirmScreen::detailedJiaGaView() {
     if (!scrollView) return;
@@ -248,7 +248,7 @@ void BookingConfirmScreen::detailedJiaGaView() {
         amountRow(row.title, amountText(splitCents(row.cents), 14, 11, textDark()), textDark());
         sumMoney_cents += row.cents;
     }
-    const CouponOutcome outcome = applyCoupon(sumMoney_cents, CouponDic);
+    const rules::CouponOutcome outcome = rules::applyCoupon(sumMoney_cents, CouponDic);
     if (CouponDic.count() > 0) amountRow("优惠抵扣券", deductionText(splitCents(outcome.deduction), priceRed()), textDark());
     jiageView->addSubview(hairline({15, y, W - 15, 0.5}));
     amountRow("合计金额", amountText(splitCents(outcome.total), 16, 12, priceRed()), Color::black());

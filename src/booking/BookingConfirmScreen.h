@@ -13,7 +13,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class BookingConfirmScreen : public YTBaseViewController {
 public:

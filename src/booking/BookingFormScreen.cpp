@@ -1,7 +1,6 @@
 #include "booking/BookingFormScreen.h"
 
-#include "account/AccountForms.h"
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "booking/YTChoice_InsuranceViewController.h"
 #include "booking/YTTravelDateViewController.h"
 #include "net/SignedInState.h"
@@ -10,6 +9,7 @@
 #include "platform/media/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
+#include "screenkit/AccountForms.h"
 
 using namespace plat;
 using namespace booking;
@@ -66,7 +66,7 @@ void BookingFormScreen::ensureLists() {
     if (!hangBanArray.isArray()) {
         hangBanArray = Value::array();
         for (const auto& s : serviceAry.items())
-            if (isPickUp(s))
+            if (rules::isPickUp(s))
                 hangBanArray.push(Value::object(
                     {{"id", s["ID"].stringValue()}, {"serviceType", s["SERVICE_TYPE"]}, {"name", ""}}));
     }
@@ -313,7 +313,7 @@ void BookingFormScreen::sumMoneyAdd(bool growth) {
     if (growth) {
         Value kept = Value::array();
         for (const auto& s : serviceArray.items()) {
-            if (booking::tableCovers(s["PRICE"], renshu_index)) {
+            if (rules::tableCovers(s["PRICE"], renshu_index)) {
                 kept.push(s);
                 continue;
             }
@@ -360,7 +360,7 @@ void BookingFormScreen::buttonAction(const ViewPtr& sender) {
     if (i < 0 || i >= static_cast<int64_t>(serviceAry.count())) return;
     ensureLists();
     const Value s = serviceAry[static_cast<size_t>(i)];
-    if (!booking::tableCovers(s["PRICE"], renshu_index)) {
+    if (!rules::tableCovers(s["PRICE"], renshu_index)) {
         alertShowWithMsg("人数超过服务限制");
         return;
     }
@@ -374,7 +374,7 @@ void BookingFormScreen::buttonAction(const ViewPtr& sender) {
             if (c["ID"].stringValue() != id) kept.push(c);
         serviceArray = kept;
     }
-    if (isPickUp(s)) {
+    if (rules::isPickUp(s)) {
         isExpland[i] = nowChosen ? 1 : 0;
         if (!nowChosen)
             for (auto& e : hangBanArray.mutableItems())

@@ -17,7 +17,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class BookingFormScreen : public YTBaseViewController, public plat::TextFieldDelegate {
 public:

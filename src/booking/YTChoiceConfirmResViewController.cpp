@@ -1,6 +1,6 @@
 #include "booking/YTChoiceConfirmResViewController.h"
 
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "booking/YTChoiceReserve15ViewController.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
@@ -10,7 +10,7 @@ using namespace booking;
 
 Value YTChoiceConfirmResViewController::detailPriceArray() const {
     Value list = Value::array();
-    for (const auto& p : priceEntries(dataDic["price"])) list.push(p);
+    for (const auto& p : rules::priceEntries(dataDic["price"])) list.push(p);
     return list;
 }
 
@@ -27,21 +27,21 @@ void YTChoiceConfirmResViewController::addListHeaderExtras(View& header, double 
     auto price = std::make_shared<Label>(Rect{W - 125, 46, 110, 22});
     price->setTag(kEscortPriceTag);
     price->textAlignment = TextAlignment::Right;
-    if (auto cents = priceCents(dataDic["price"], renshu_index))
+    if (auto cents = rules::priceCents(dataDic["price"], renshu_index))
         price->setAttributedText(amountText(splitCents(*cents), 14, 11, priceRed()));
     header.addSubview(price);
     if (serviceAry.count() > 0) header.addSubview(hairline({15, 99.5, W - 15, 0.5}));
 }
 
 std::optional<SplitAmount> YTChoiceConfirmResViewController::servicePrice(const Value& s) const {
-    return splitOf(priceCents(s["PRICE"], renshu_index));
+    return splitOf(rules::priceCents(s["PRICE"], renshu_index));
 }
 
 std::vector<BookingConfirmScreen::PriceRow> YTChoiceConfirmResViewController::priceRows() const {
     std::vector<PriceRow> rows;
-    rows.push_back({"套餐价格", priceCents(dataDic["price"], renshu_index).value_or(0)});
+    rows.push_back({"套餐价格", rules::priceCents(dataDic["price"], renshu_index).value_or(0)});
     for (const auto& s : serviceAry.items())
-        rows.push_back({s["SERVICE_TITLE"].stringValue(), priceCents(s["PRICE"], renshu_index).value_or(0)});
+        rows.push_back({s["SERVICE_TITLE"].stringValue(), rules::priceCents(s["PRICE"], renshu_index).value_or(0)});
     return rows;
 }
 

@@ -1,6 +1,6 @@
 #include "booking/YTChoiceDateViewController.h"
 
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 
@@ -19,11 +19,11 @@ int YTChoiceDateViewController::lineDays(const Value& line) {
 }
 
 Value YTChoiceDateViewController::followingDays(int year, int month, int day, int n) {
-    Value out = Value::array({booking::dayKey(year, month, day)});
+    Value out = Value::array({rules::dayKey(year, month, day)});
     // Counted on the calendar (noon, so no daylight-saving change moves a day).
     for (int k = 1; k < n; ++k) {
         const DateComponents c = dateComponents(makeDate(year, month, day + k, 12));
-        out.push(booking::dayKey(c.year, c.month, c.day));
+        out.push(rules::dayKey(c.year, c.month, c.day));
     }
     return out;
 }

@@ -1,6 +1,6 @@
 #include "booking/YTChoicePaymentViewController.h"
 
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "booking/YTPaySuccessViewController.h"
 #include "net/Envelope.h"
 #include "net/RQHttpKit.h"

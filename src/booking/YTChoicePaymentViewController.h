@@ -13,14 +13,15 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/AppNotifications.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTChoicePaymentViewController : public YTBaseViewController,
                                       public plat::TableViewDataSource,
                                       public plat::TableViewDelegate {
 public:
     PLAT_CLASS_NAME(YTChoicePaymentViewController)
-    static constexpr const char* kWeixinPayNotification = "weixinzhifu";
+    static constexpr const char* kWeixinPayNotification = appnotif::kWeixinZhifu;
     static constexpr const char* kAlipayScheme = "yuntuxingqiu";
     static constexpr int64_t kBackAlertTag = 556;
 

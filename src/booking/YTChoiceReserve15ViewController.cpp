@@ -1,7 +1,6 @@
 #include "booking/YTChoiceReserve15ViewController.h"
 
-#include "account/AccountForms.h"
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "booking/YTChoiceConfirmResViewController.h"
 #include "booking/YTChoiceDateViewController.h"
 #include "net/RQHttpKit.h"
@@ -9,6 +8,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/media/Image.h"
 #include "platform/ui/ImageView.h"
+#include "screenkit/AccountForms.h"
 
 using namespace plat;
 using namespace booking;
@@ -34,7 +34,7 @@ void YTChoiceReserve15ViewController::Successful(const Value& answer) {
         if (s.isObject()) serviceAry.push(s);
     if (gameInfoDic.count() == 0) return;
     detailPriceArray = Value::array();
-    for (const auto& p : priceEntries(gameInfoDic["price"])) detailPriceArray.push(p);
+    for (const auto& p : rules::priceEntries(gameInfoDic["price"])) detailPriceArray.push(p);
     mixPersonNum = std::max<int>(1, static_cast<int>(detailPriceArray.count()));
     if (renshu_index > mixPersonNum) renshu_index = mixPersonNum;
     isExpland.clear();
@@ -88,9 +88,9 @@ void YTChoiceReserve15ViewController::refreshListHeader() {
     if (!serviceListView) return;
     auto price = std::dynamic_pointer_cast<Label>(serviceListView->viewWithTag(kEscortPriceTag));
     if (!price) return;
-    auto cents = priceCents(detailPriceArray, renshu_index);
+    auto cents = rules::priceCents(detailPriceArray, renshu_index);
     // The price list kept as a list: read it through a price object.
-    if (!cents) cents = priceCents(Value::object({{"price", detailPriceArray}}), renshu_index);
+    if (!cents) cents = rules::priceCents(Value::object({{"price", detailPriceArray}}), renshu_index);
     if (cents)
         price->setAttributedText(amountText(splitCents(*cents), 14, 11, priceRed()));
     else
@@ -98,12 +98,12 @@ void YTChoiceReserve15ViewController::refreshListHeader() {
 }
 
 std::optional<SplitAmount> YTChoiceReserve15ViewController::servicePrice(const Value& s) const {
-    return splitOf(priceCents(s["PRICE"], renshu_index));
+    return splitOf(rules::priceCents(s["PRICE"], renshu_index));
 }
 
 int64_t YTChoiceReserve15ViewController::computeTotal() const {
-    int64_t total = priceCents(Value::object({{"price", detailPriceArray}}), renshu_index).value_or(0);
-    for (const auto& s : serviceArray.items()) total += priceCents(s["PRICE"], renshu_index).value_or(0);
+    int64_t total = rules::priceCents(Value::object({{"price", detailPriceArray}}), renshu_index).value_or(0);
+    for (const auto& s : serviceArray.items()) total += rules::priceCents(s["PRICE"], renshu_index).value_or(0);
     return total;
 }
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "account/WebBridge.h"
+#include "screenkit/WebBridge.h"
 
 class YTChoice_InsuranceViewController : public YTPageScreenViewController {
 public:

@@ -1,6 +1,6 @@
 #include "booking/YTPaySuccessViewController.h"
 
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "orders/YTChoiceOrderDetailsViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
 #include "platform/foundation/Bundle.h"

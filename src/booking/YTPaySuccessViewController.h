@@ -4,7 +4,7 @@
 // swipe-back.
 
 #include "platform/foundation/Value.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTPaySuccessViewController : public YTBaseViewController {
 public:

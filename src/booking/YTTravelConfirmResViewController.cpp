@@ -1,6 +1,6 @@
 #include "booking/YTTravelConfirmResViewController.h"
 
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "platform/foundation/Text.h"
 
 using namespace plat;
@@ -13,14 +13,14 @@ std::string YTTravelConfirmResViewController::tripSecondRow() const {
 }
 
 std::optional<SplitAmount> YTTravelConfirmResViewController::servicePrice(const Value& s) const {
-    return splitOf(guideServiceCents(s, renshu_index, pricedDays(dataDic["date"])));
+    return splitOf(rules::guideServiceCents(s, renshu_index, rules::pricedDays(dataDic["date"])));
 }
 
 std::vector<BookingConfirmScreen::PriceRow> YTTravelConfirmResViewController::priceRows() const {
     std::vector<PriceRow> rows;
-    const int days = pricedDays(dataDic["date"]);
+    const int days = rules::pricedDays(dataDic["date"]);
     for (const auto& s : serviceAry.items())
-        rows.push_back({s["SERVICE_TITLE"].stringValue(), guideServiceCents(s, renshu_index, days).value_or(0)});
+        rows.push_back({s["SERVICE_TITLE"].stringValue(), rules::guideServiceCents(s, renshu_index, days).value_or(0)});
     return rows;
 }
 

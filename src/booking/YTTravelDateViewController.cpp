@@ -1,6 +1,6 @@
 #include "booking/YTTravelDateViewController.h"
 
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -132,8 +132,8 @@ bool YTTravelDateViewController::isChosen(const std::string& key) const {
 bool YTTravelDateViewController::isUnavailable(const Cell& c) const {
     // Before the busy days are known nothing can be chosen.
     if (!dataArray) return true;
-    if (booking::dayKey(c.year, c.month, c.day) < booking::dayKey(todayYear, todayMonth, todayDay)) return true;
-    const std::string busy = booking::busyKey(c.year, c.month, c.day);
+    if (rules::dayKey(c.year, c.month, c.day) < rules::dayKey(todayYear, todayMonth, todayDay)) return true;
+    const std::string busy = rules::busyKey(c.year, c.month, c.day);
     for (const auto& d : *dataArray)
         if (d == busy) return true;
     return false;
@@ -169,7 +169,7 @@ void YTTravelDateViewController::initContentonth() {
             number->textColor = Color::white(0.8);
             b->setEnabled(false);
         }
-        if (isChosen(booking::dayKey(c.year, c.month, c.day))) markChosen(b, true);
+        if (isChosen(rules::dayKey(c.year, c.month, c.day))) markChosen(b, true);
         contentView->addSubview(b);
     }
 }
@@ -191,7 +191,7 @@ void YTTravelDateViewController::BtnCilck(const ViewPtr& sender) {
     if (!b) return;
     const Cell c = cellAt(b->tag());
     if (c.day == 0 || isUnavailable(c)) return;
-    const std::string key = booking::dayKey(c.year, c.month, c.day);
+    const std::string key = rules::dayKey(c.year, c.month, c.day);
     if (!isChosen(key)) {
         dateArray.push(key);
         markChosen(b, true);

@@ -10,7 +10,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTTravelDateViewController : public YTBaseViewController {
 public:

@@ -1,6 +1,6 @@
 #include "booking/YTTravelReserveViewController.h"
 
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "booking/YTTravelConfirmResViewController.h"
 #include "booking/YTTravelDateViewController.h"
 #include "net/RQHttpKit.h"
@@ -29,13 +29,13 @@ void YTTravelReserveViewController::Successful(const Value& answer) {
 ViewPtr YTTravelReserveViewController::makeCard(double W) { return guideCard(gameInfoDic, W, 13); }
 
 std::optional<SplitAmount> YTTravelReserveViewController::servicePrice(const Value& s) const {
-    return splitOf(guideServiceCents(s, renshu_index, pricedDays(dateArray)));
+    return splitOf(rules::guideServiceCents(s, renshu_index, rules::pricedDays(dateArray)));
 }
 
 int64_t YTTravelReserveViewController::computeTotal() const {
     int64_t total = 0;
-    const int days = pricedDays(dateArray);
-    for (const auto& s : serviceArray.items()) total += guideServiceCents(s, renshu_index, days).value_or(0);
+    const int days = rules::pricedDays(dateArray);
+    for (const auto& s : serviceArray.items()) total += rules::guideServiceCents(s, renshu_index, days).value_or(0);
     return total;
 }
 

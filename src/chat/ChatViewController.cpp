@@ -5,7 +5,6 @@
 #include <iostream>
 #include <random>
 
-#include "chat/ChatRecords.h"
 #include "chat/ChatTimeText.h"
 #include "chat/IMChatViewCell.h"
 #include "chat/KeywordShield.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/Window.h"
+#include "rules/ChatRecords.h"
 
 using namespace plat;
 

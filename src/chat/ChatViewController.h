@@ -21,7 +21,7 @@
 #include "platform/services/ChatClient.h"
 #include "platform/ui/PullRefresh.h"
 #include "platform/ui/TableView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class ChatViewController : public YTBaseViewController,
                            public plat::ChatClientDelegate,

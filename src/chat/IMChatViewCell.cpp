@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "chat/ChatRecords.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
+#include "rules/ChatRecords.h"
 
 using namespace plat;
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "account/WebBridge.h"
 #include "chat/ChatViewController.h"
 #include "discover/YTPhotoScrollViewController.h"
 #include "net/WebSession.h"
@@ -18,42 +17,12 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/WebBridge.h"
+#include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
 
 namespace discover {
-
-BridgeRequest readBridgeRequest(const std::string& url, bool joinRest) {
-    BridgeRequest out;
-    const WebBridge::Call call = WebBridge::parse(url, joinRest);
-    out.isBridge = call.isBridgeCall;
-    if (call.isBridgeCall && call.hasCommand) out.call = BridgeCall{call.command, call.argument};
-    return out;
-}
-
-bool routePageNavigation(const WebView& web, const std::string& url, const std::function<void(const BridgeCall&)>& run,
-                         bool joinRest) {
-    return WebBridge::route(web, url, joinRest, [&run](const std::string& command, const std::string& argument) {
-        if (run) run(BridgeCall{command, argument});
-    });
-}
-
-bool runLoadingOrSessionCommand(YTBaseViewController& screen, WebView* web, const BridgeCall& call) {
-    const std::string& c = call.command;
-    if (c == "showLoading") {
-        screen.showLoadingOverlay();
-    } else if (c == "closeLoading") {
-        screen.hideLoadingOverlay();
-    } else if (c == "getSession") {
-        if (web) web->stringByEvaluatingJavaScriptFromString(sessionScript());
-    } else {
-        return false;
-    }
-    return true;
-}
-
-std::string sessionScript() { return WebBridge::scriptCall("setSession", net::UserIDTime()); }
 
 std::string sharedPictureAddress(const std::string& address) {
     const size_t n = utf16Length(address);

@@ -1,6 +1,6 @@
 #pragma once
-// Small parts the city, guide and featured-line pages share: reading the
-// pages' "objc://" calls, the share text and picture, the favourite list,
+// Small parts the city, guide and featured-line pages share: the share text
+// and picture, the favourite list,
 // the chat partner record, and the bottom bar with chat, favourite and booking.
 
 #include <functional>
@@ -12,41 +12,9 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
-
-class YTBaseViewController;
+#include "screenkit/WebBridge.h"
 
 namespace discover {
-
-struct BridgeCall {
-    std::string command;
-    std::string argument;
-};
-
-// What a page navigation is: not a bridge call (load it), a bridge call that
-// carries a command and an argument, or a malformed bridge call (cancel it).
-struct BridgeRequest {
-    bool isBridge = false;
-    std::optional<BridgeCall> call;
-};
-
-// The web bridge's reading of an address. joinRest: everything after the
-// scheme is joined again with "://", so an argument may hold "://"; otherwise
-// only the text up to the next "://" is read. A call needs "?/?".
-BridgeRequest readBridgeRequest(const std::string& url, bool joinRest = true);
-
-// A detail page's navigation, through the web bridge's one rule
-// (WebBridge::route): a bridge call goes to run, only while the page in web
-// comes from the configured server, and is never loaded. True when the page
-// should load the address. joinRest as for readBridgeRequest.
-bool routePageNavigation(const plat::WebView& web, const std::string& url,
-                         const std::function<void(const BridgeCall&)>& run, bool joinRest = true);
-
-// The loading overlay and session calls every detail page makes (showLoading,
-// closeLoading, getSession into web); false for any other command.
-bool runLoadingOrSessionCommand(YTBaseViewController& screen, plat::WebView* web, const BridgeCall& call);
-
-// "setSession('…');" with the web session text.
-std::string sessionScript();
 
 // The server keeps a 300x300 variant beside each picture: "_300x300" goes in
 // front of the extension at the end of the address (its last four characters),

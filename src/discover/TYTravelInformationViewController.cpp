@@ -37,11 +37,11 @@ void TYTravelInformationViewController::viewDidDisappear(bool animated) {
 bool TYTravelInformationViewController::webViewShouldStartLoadWithRequest(WebView& wv, const std::string& url,
                                                                           WebViewNavigationType) {
     removeKongBaiImageView();
-    auto run = [this, &wv](const discover::BridgeCall& call) {
-        if (discover::runLoadingOrSessionCommand(*this, &wv, call)) return;
+    auto run = [this, &wv](const WebBridge::BridgeCall& call) {
+        if (WebBridge::runLoadingOrSessionCommand(*this, &wv, call)) return;
         if (call.command == "showToast") alertString(call.argument);
     };
-    return discover::routePageNavigation(wv, url, run, false);
+    return WebBridge::routePageNavigation(wv, url, run, false);
 }
 
 void TYTravelInformationViewController::webViewDidFinishLoad(WebView&) { hideLoadingOverlay(); }

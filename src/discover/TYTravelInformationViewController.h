@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/ui/WebView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class TYTravelInformationViewController : public YTBaseViewController, public plat::WebViewDelegate {
 public:

@@ -163,11 +163,11 @@ void YTChoiceDetailViewController::reserveCilck(ViewPtr) {
 bool YTChoiceDetailViewController::webViewShouldStartLoadWithRequest(WebView& web, const std::string& url,
                                                                      WebViewNavigationType) {
     removeKongBaiImageView();
-    return discover::routePageNavigation(web, url, [this](const discover::BridgeCall& call) { runCommand(call); });
+    return WebBridge::routePageNavigation(web, url, [this](const WebBridge::BridgeCall& call) { runCommand(call); });
 }
 
-void YTChoiceDetailViewController::runCommand(const discover::BridgeCall& call) {
-    if (discover::runLoadingOrSessionCommand(*this, webView.get(), call)) return;
+void YTChoiceDetailViewController::runCommand(const WebBridge::BridgeCall& call) {
+    if (WebBridge::runLoadingOrSessionCommand(*this, webView.get(), call)) return;
     const std::string& c = call.command;
     if (c == "showToast") {
         alertString(call.argument);

@@ -8,7 +8,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/WebView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTChoiceDetailViewController : public YTBaseViewController,
                                      public plat::WebViewDelegate,
@@ -51,7 +51,7 @@ private:
     void stateFailure(const plat::Value& failure);
     void collectSuccessful(const plat::Value& answer);
     void collectFailure(const plat::Value& failure);
-    void runCommand(const discover::BridgeCall& call);
+    void runCommand(const WebBridge::BridgeCall& call);
     bool ownLine() const;
 
     bool favouriteAsked_ = false;

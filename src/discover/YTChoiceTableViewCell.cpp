@@ -6,7 +6,7 @@
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Nib.h"
-#include "shell/YTBaseView.h"
+#include "screenkit/YTBaseView.h"
 
 using namespace plat;
 

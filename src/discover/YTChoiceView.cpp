@@ -6,7 +6,7 @@
 #include "net/DataInfo.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Text.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
 

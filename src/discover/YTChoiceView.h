@@ -12,7 +12,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/PullRefresh.h"
 #include "platform/ui/TableView.h"
-#include "shell/YTBaseView.h"
+#include "screenkit/YTBaseView.h"
 
 class ChoiceDelegate {
 public:

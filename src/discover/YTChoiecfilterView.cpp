@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "account/WebBridge.h"
 #include "net/RQHttpKit.h"
 #include "net/WebSession.h"
 #include "platform/foundation/Text.h"
@@ -10,7 +9,8 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/WebBridge.h"
+#include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
 

@@ -14,7 +14,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/WebView.h"
-#include "shell/YTBaseView.h"
+#include "screenkit/YTBaseView.h"
 
 class FilterDelegate {
 public:

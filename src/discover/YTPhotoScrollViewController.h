@@ -13,7 +13,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 // One page: a picture that double taps zoom in and back out.
 class YTZoomScrollView : public plat::ScrollView, public plat::ScrollViewDelegate {

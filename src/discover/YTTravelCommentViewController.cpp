@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "discover/GuidePageSupport.h"
-#include "orders/YTComment15TableViewCell.h"
+#include "screenkit/YTComment15TableViewCell.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"

@@ -8,7 +8,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/PullRefresh.h"
 #include "platform/ui/TableView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTTravelCommentViewController : public YTBaseViewController,
                                       public plat::TableViewDataSource,

@@ -13,7 +13,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
-#include "shell/NibParts.h"
+#include "screenkit/NibParts.h"
 
 using namespace plat;
 
@@ -157,11 +157,11 @@ void YTTravelDetailedViewController::viewDidDisappear(bool animated) {
 bool YTTravelDetailedViewController::webViewShouldStartLoadWithRequest(WebView& web, const std::string& url,
                                                                        WebViewNavigationType) {
     removeKongBaiImageView();
-    return discover::routePageNavigation(web, url, [this](const discover::BridgeCall& call) { runCommand(call); });
+    return WebBridge::routePageNavigation(web, url, [this](const WebBridge::BridgeCall& call) { runCommand(call); });
 }
 
-void YTTravelDetailedViewController::runCommand(const discover::BridgeCall& call) {
-    if (discover::runLoadingOrSessionCommand(*this, webView.get(), call)) return;
+void YTTravelDetailedViewController::runCommand(const WebBridge::BridgeCall& call) {
+    if (WebBridge::runLoadingOrSessionCommand(*this, webView.get(), call)) return;
     const std::string& c = call.command;
     if (c == "showToast") {
         // the overlay stays: the page closes it itself

@@ -13,7 +13,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/WebView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTTravelDetailedViewController : public YTBaseViewController,
                                        public plat::WebViewDelegate,
@@ -72,7 +72,7 @@ public:
     static void registerCards();
 
 private:
-    void runCommand(const discover::BridgeCall& call);
+    void runCommand(const WebBridge::BridgeCall& call);
     void weatherAnswered(const std::string& body);
     void setPageLabel(int index);
     void closeOverlays();

@@ -82,11 +82,11 @@ void YTTravelGuideDetailViewController::offerFailure(const Value& failure) {
 bool YTTravelGuideDetailViewController::webViewShouldStartLoadWithRequest(WebView& web, const std::string& url,
                                                                           WebViewNavigationType) {
     removeKongBaiImageView();
-    return discover::routePageNavigation(web, url, [this](const discover::BridgeCall& call) { runCommand(call); });
+    return WebBridge::routePageNavigation(web, url, [this](const WebBridge::BridgeCall& call) { runCommand(call); });
 }
 
-void YTTravelGuideDetailViewController::runCommand(const discover::BridgeCall& call) {
-    if (discover::runLoadingOrSessionCommand(*this, webView.get(), call)) return;
+void YTTravelGuideDetailViewController::runCommand(const WebBridge::BridgeCall& call) {
+    if (WebBridge::runLoadingOrSessionCommand(*this, webView.get(), call)) return;
     const std::string& c = call.command;
     if (c == "showToast") {
         alertString(call.argument);

@@ -10,7 +10,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/WebView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTTravelGuideDetailViewController : public YTBaseViewController,
                                           public plat::WebViewDelegate,
@@ -58,7 +58,7 @@ private:
     void collectSuccessful(const plat::Value& answer);
     void collectFailure(const plat::Value& failure);
     void pushBooking();
-    void runCommand(const discover::BridgeCall& call);
+    void runCommand(const WebBridge::BridgeCall& call);
 
     bool offerLoading_ = false;
     bool bookingWaits_ = false;

@@ -15,8 +15,8 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/TextField.h"
-#include "shell/PhotoPickFlow.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/PhotoPickFlow.h"
+#include "screenkit/YTBaseViewController.h"
 
 // A form whose entry fields keep to their lengths and close the keyboard on
 // "Done"; each form says the limit of each of its fields.

@@ -8,7 +8,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
-#include "shell/ViewHelpers.h"
+#include "screenkit/ViewHelpers.h"
 
 using namespace plat;
 

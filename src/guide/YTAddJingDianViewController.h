@@ -5,8 +5,8 @@
 
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
-#include "shell/PhotoPickFlow.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/PhotoPickFlow.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTAddJingDianViewController : public YTBaseViewController,
                                     public plat::TextFieldDelegate,

@@ -8,7 +8,7 @@
 
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTAreaViewController : public YTBaseViewController,
                              public plat::TableViewDataSource,

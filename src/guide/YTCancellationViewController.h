@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "account/WebBridge.h"
+#include "screenkit/WebBridge.h"
 
 class YTCancellationViewController : public YTPageScreenViewController {
 public:

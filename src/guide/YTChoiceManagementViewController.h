@@ -4,7 +4,7 @@
 // for it, and after any save of an editor opened here the page reloads its
 // list by script.
 
-#include "account/WebBridge.h"
+#include "screenkit/WebBridge.h"
 
 class YTChoiceManagementViewController : public YTPageScreenViewController {
 public:

@@ -10,7 +10,7 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTCancellationTableViewCell : public plat::TableViewCell {
 public:

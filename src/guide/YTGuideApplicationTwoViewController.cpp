@@ -12,8 +12,8 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
-#include "shell/NibParts.h"
-#include "shell/ViewHelpers.h"
+#include "screenkit/NibParts.h"
+#include "screenkit/ViewHelpers.h"
 
 using namespace plat;
 

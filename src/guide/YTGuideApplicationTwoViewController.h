@@ -4,14 +4,14 @@
 // form, uploads both photos, sends the application, keeps a copy for the
 // account and marks the account as under review.
 
-#include "shell/PhotoPickFlow.h"
+#include "screenkit/PhotoPickFlow.h"
 #include <optional>
 #include <string>
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTGuideApplicationTwoViewController : public YTBaseViewController,
                                             public plat::TextFieldDelegate {

@@ -4,7 +4,7 @@
 
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ScrollView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTGuideApplicationViewController : public YTBaseViewController, public plat::ScrollViewDelegate {
 public:

@@ -8,7 +8,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
-#include "shell/ViewHelpers.h"
+#include "screenkit/ViewHelpers.h"
 
 using namespace plat;
 

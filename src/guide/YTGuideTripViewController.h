@@ -9,7 +9,7 @@
 
 #include "platform/foundation/Dates.h"
 #include "platform/ui/ScrollView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTGuideTripViewController : public YTBaseViewController {
 public:

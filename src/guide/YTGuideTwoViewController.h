@@ -3,7 +3,7 @@
 // lead to the data page, featured lines, orders, services and the schedule.
 
 #include "platform/ui/ScrollView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTGuideTwoViewController : public YTBaseViewController {
 public:

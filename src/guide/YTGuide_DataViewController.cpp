@@ -1,7 +1,6 @@
 #include "guide/YTGuide_DataViewController.h"
 
 #include "account/YTEditDetailsViewController.h"
-#include "app/AppDelegate.h"
 #include "guide/YTCancellationViewController.h"
 #include "guide/YTGuideBiaoQianViewController.h"
 #include "guide/YTGuide_PhotoGalleryViewController.h"
@@ -15,7 +14,8 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/Window.h"
-#include "shell/ViewHelpers.h"
+#include "screenkit/AppNotifications.h"
+#include "screenkit/ViewHelpers.h"
 
 using namespace plat;
 
@@ -462,8 +462,8 @@ void YTGuide_DataViewController::manyCilck(ViewPtr sender) {
         std::weak_ptr<YTGuide_DataViewController> weak =
             std::static_pointer_cast<YTGuide_DataViewController>(shared_from_this());
         auto& center = NotificationCenter::defaultCenter();
-        center.removeObserver(static_cast<const ViewController*>(this), AppDelegate::kWeixinShouquanNotif);
-        center.addObserver(self(), AppDelegate::kWeixinShouquanNotif, [weak](const Notification& n) {
+        center.removeObserver(static_cast<const ViewController*>(this), appnotif::kWeixinShouquan);
+        center.addObserver(self(), appnotif::kWeixinShouquan, [weak](const Notification& n) {
             if (auto me = weak.lock()) me->WeiXinNotif(n);
         });
         WeChatClient::shared().sendAuthRequest("snsapi_userinfo", authState_);
@@ -491,7 +491,7 @@ void YTGuide_DataViewController::WeiXinNotif(const Notification& n) {
     if (authState_.empty() || resp["state"].stringValue() != authState_) return;
     authState_.clear();
     NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this),
-                                                       AppDelegate::kWeixinShouquanNotif);
+                                                       appnotif::kWeixinShouquan);
     switch (resp["errCode"].intValue()) {
         case 0: return getAccessTokenWithCode(resp["code"].stringValue());
         case -4: return alertShowWithMsg("用户拒绝");

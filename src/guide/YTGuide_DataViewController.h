@@ -3,7 +3,7 @@
 // payout accounts and cancellation policy, loaded from the server, edited
 // through child screens and sent for review with "提交审核".
 
-#include "shell/PhotoPickFlow.h"
+#include "screenkit/PhotoPickFlow.h"
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -11,7 +11,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTGuide_DataViewController : public YTBaseViewController {
 public:

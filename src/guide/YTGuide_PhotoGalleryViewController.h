@@ -5,12 +5,12 @@
 // "YTGuide_PhotoGalleryViewController" with {"fis_photeUrl",
 // "present_photoUrl", "pictureIMGAry"}. Nothing else goes to the server here.
 
-#include "shell/PhotoPickFlow.h"
+#include "screenkit/PhotoPickFlow.h"
 #include <string>
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/CollectionView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTGuide_PhotoGalleryViewController : public YTBaseViewController,
                                            public plat::CollectionViewDataSource,

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "account/WebBridge.h"
+#include "screenkit/WebBridge.h"
 
 class YTGuide_PriceViewController : public YTPageScreenViewController {
 public:

@@ -8,7 +8,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTJingDianCollectionViewCell : public plat::CollectionViewCell {
 public:

@@ -16,8 +16,8 @@
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
-#include "shell/NibParts.h"
-#include "shell/ViewHelpers.h"
+#include "screenkit/NibParts.h"
+#include "screenkit/ViewHelpers.h"
 
 using namespace plat;
 

@@ -5,17 +5,17 @@
 // in order, uploads the new cover and pictures, then adds or updates the line
 // and posts "YTNewFeaturedViewController".
 
-#include "shell/PhotoPickFlow.h"
+#include "screenkit/PhotoPickFlow.h"
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "guide/GuideFormKit.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "guide/GuideFormKit.h"
 
 class YTNewFeaturedViewController : public GuideFormViewController,
                                     public plat::CollectionViewDataSource,

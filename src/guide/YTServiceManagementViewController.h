@@ -3,7 +3,7 @@
 // an empty service editor, a service the page names opens the editor for it,
 // and the page reloads after an editor has saved.
 
-#include "account/WebBridge.h"
+#include "screenkit/WebBridge.h"
 
 class YTServiceManagementViewController : public YTPageScreenViewController {
 public:

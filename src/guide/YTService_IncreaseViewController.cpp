@@ -12,7 +12,7 @@
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
-#include "shell/ViewHelpers.h"
+#include "screenkit/ViewHelpers.h"
 
 using namespace plat;
 

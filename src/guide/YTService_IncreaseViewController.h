@@ -6,17 +6,17 @@
 // and description locked. A save uploads the new pictures first and posts
 // "YTService_IncreaseViewController".
 
-#include "shell/PhotoPickFlow.h"
+#include "screenkit/PhotoPickFlow.h"
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "guide/GuideFormKit.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
-#include "guide/GuideFormKit.h"
 
 class YTService_IncreaseViewController : public GuideFormViewController,
                                          public plat::CollectionViewDataSource,

@@ -11,7 +11,6 @@
 #include "platform/http/HttpClient.h"
 #include "platform/http/Reachability.h"
 #include "platform/ui/View.h"
-#include "shell/YTloadingView.h"
 
 namespace net {
 
@@ -19,19 +18,11 @@ using plat::Value;
 
 namespace {
 
+// Until the screen kit installs its overlay, requests show none.
 LoadingOverlayHooks defaultOverlayHooks() {
     LoadingOverlayHooks h;
-    h.show = [](const std::shared_ptr<plat::View>& inView) {
-        auto overlay =
-            std::make_shared<YTloadingView>(plat::Rect(0, 0, inView->bounds().width(), inView->bounds().height()));
-        overlay->accessibilityIdentifier = "loadingOverlay";
-        inView->addSubview(overlay);
-        inView->bringSubviewToFront(overlay);
-        return overlay;
-    };
-    h.hide = [](const std::shared_ptr<plat::View>& overlay) {
-        if (overlay) overlay->removeFromSuperview();
-    };
+    h.show = [](const std::shared_ptr<plat::View>&) { return std::shared_ptr<plat::View>(); };
+    h.hide = [](const std::shared_ptr<plat::View>&) {};
     return h;
 }
 

@@ -22,8 +22,9 @@ namespace net {
 // A handler bound to its target; empty = the target does not implement it.
 using Handler = std::function<void(const plat::Value&)>;
 
-// The loading overlay the kit lays over a request's view: by default the
-// shell's YTloadingView; tests may swap in their own.
+// The loading overlay the kit lays over a request's view: the screen kit
+// installs its YTloadingView at launch; tests may swap in their own. Empty
+// hooks put back the overlay-less default.
 struct LoadingOverlayHooks {
     std::function<std::shared_ptr<plat::View>(const std::shared_ptr<plat::View>& inView)> show;
     std::function<void(const std::shared_ptr<plat::View>& overlay)> hide;

@@ -4,11 +4,10 @@
 
 #include <cmath>
 
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "discover/GuidePageSupport.h"
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"
-#include "orders/OrderServices.h"
 #include "orders/YTFormulateTripViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
 #include "orders/YTOrderEvaluationViewController.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "rules/OrderServices.h"
 
 using namespace plat;
 using booking::hairline;
@@ -76,7 +76,7 @@ void fitFlightText(TextField& field) {
 // ---- services table ----
 
 double YTOrderDetails15ViewController::addServicesTable(double W, double y) {
-    const bool line = detailKind() == orders::DetailKind::FeaturedLine;
+    const bool line = detailKind() == rules::DetailKind::FeaturedLine;
     tableView = std::make_shared<TableView>(Rect{0, y, W, 0});
     tableView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
     tableView->setBackgroundColor(Color::clear());
@@ -98,7 +98,7 @@ double YTOrderDetails15ViewController::addServicesTable(double W, double y) {
         header->addSubview(makeLabel({15, 70, W - 30, 20}, "具体是徒步/带车陪游服务根据线路安排而定", 13, grey(150)));
         auto price = makeLabel({W - 85, 50, 70, 20}, "", 14, booking::priceRed(), TextAlignment::Right);
         price->accessibilityIdentifier = "packagePrice";
-        if (auto p = orders::packagePrice(detailPriceArray, renshu_index))
+        if (auto p = rules::packagePrice(detailPriceArray, renshu_index))
             price->setAttributedText(booking::amountText(*p, 14, 11, booking::priceRed()));
         else
             price->setText("暂无");  // as the price view says for travellers the line has no price for
@@ -126,14 +126,14 @@ double YTOrderDetails15ViewController::addServicesTable(double W, double y) {
 
 std::vector<bool> YTOrderDetails15ViewController::isExpland() {
     std::vector<bool> flags;
-    for (const auto& s : serviceAry().items()) flags.push_back(orders::hasFlight(s));
+    for (const auto& s : serviceAry().items()) flags.push_back(rules::hasFlight(s));
     return flags;
 }
 
 Value& YTOrderDetails15ViewController::hangBanArray() {
     if (!hangBanBuilt_) {
         hangBanBuilt_ = true;
-        hangBanArray_ = orders::flightList(serviceAry(), dataDic["fligt"]);
+        hangBanArray_ = rules::flightList(serviceAry(), dataDic["fligt"]);
     }
     return hangBanArray_;
 }
@@ -172,18 +172,18 @@ ViewPtr YTOrderDetails15ViewController::viewForHeaderInSection(TableView& tv, in
     header->addSubview(makeLabel({15, 30, W - 50, 20}, s["SERVICE_CONTENT"].stringValue(), 13, grey(150)));
     auto price = makeLabel({W - 95, 10, 80, 20}, "", 14, booking::priceRed(), TextAlignment::Right);
     price->accessibilityIdentifier = format("servicePrice%d", int64_t(section));
-    if (auto amount = orders::serviceHeaderPrice(s, renshu_index, dataDic["days"].intValue(), detailKind()))
+    if (auto amount = rules::serviceHeaderPrice(s, renshu_index, dataDic["days"].intValue(), detailKind()))
         price->setAttributedText(booking::amountText(*amount, 14, 11, booking::priceRed()));
     header->addSubview(price);
-    for (const auto& p : orders::allServicePictures(s)) header->pictures.push(p);
-    const auto shown = orders::headerPictures(s);
+    for (const auto& p : rules::allServicePictures(s)) header->pictures.push(p);
+    const auto shown = rules::headerPictures(s);
     const double w = (W - 50) / 3;
     for (size_t i = 0; i < shown.size(); ++i) {
         auto b = std::make_shared<Button>(Rect{15 + double(i) * (w + 10), 60, w, w / 6 * 4});
         b->setBackgroundColor(grey(200));
         b->setCornerRadius(3);
         b->setClipsToBounds(true);
-        b->setTag(orders::kServicePictureTag + int64_t(i));
+        b->setTag(rules::kServicePictureTag + int64_t(i));
         if (auto iv = b->imageView()) iv->setContentMode(ContentMode::ScaleAspectFill);
         setButtonImageWithURL(b, shown[i], StateNormal);
         b->addTarget(this, &YTOrderDetails15ViewController::tempBtnClick, TouchUpInside);
@@ -215,14 +215,14 @@ TableViewCellPtr YTOrderDetails15ViewController::flightCell(TableView& tv, int s
     auto field = std::make_shared<TextField>(Rect{5, 0, W - 40, 30});
     field->font = Font::system(13);
     field->setUserInteractionEnabled(false);
-    field->setTag(orders::kFlightFieldTag + section);
+    field->setTag(rules::kFlightFieldTag + section);
     field->placeholder = isGuide ? "暂未填写航班信息" : "下单后也可以进行添加或修改(选填)";
-    const bool line = detailKind() == orders::DetailKind::FeaturedLine;
+    const bool line = detailKind() == rules::DetailKind::FeaturedLine;
     auto caption = makeLabel({0, 0, line ? 60.0 : 65.0, 30}, line ? "航班信息" : "航班信息:", 14);
     field->setLeftView(caption);
     field->leftViewMode = TextFieldViewMode::Always;
     const Value& s = serviceAry()[size_t(section)];
-    field->setText(orders::flightNameFor(hangBanArray(), s["ID"].stringValue()));
+    field->setText(rules::flightNameFor(hangBanArray(), s["ID"].stringValue()));
     field->accessibilityIdentifier = format("flight%d", int64_t(section));
     box->addSubview(field);
     content->addSubview(box);
@@ -238,7 +238,7 @@ TableViewCellPtr YTOrderDetails15ViewController::flightCell(TableView& tv, int s
         modify->titleLabel()->font = Font::system(14);
         modify->setBackgroundColor(Color::white());
         modify->setCornerRadius(2);
-        modify->setTag(orders::kFlightButtonTag + section);
+        modify->setTag(rules::kFlightButtonTag + section);
         modify->addTarget(this, &YTOrderDetails15ViewController::modifyHangBanClick, TouchUpInside);
         content->addSubview(modify);
     }
@@ -250,15 +250,15 @@ TableViewCellPtr YTOrderDetails15ViewController::flightCell(TableView& tv, int s
 
 void YTOrderDetails15ViewController::modifyHangBanClick(ViewPtr sender) {
     if (!sender) return;
-    cellIndex = sender->tag() - orders::kFlightButtonTag;
-    auto field = tableView ? std::dynamic_pointer_cast<TextField>(tableView->viewWithTag(cellIndex + orders::kFlightFieldTag))
+    cellIndex = sender->tag() - rules::kFlightButtonTag;
+    auto field = tableView ? std::dynamic_pointer_cast<TextField>(tableView->viewWithTag(cellIndex + rules::kFlightFieldTag))
                            : nullptr;
     auto alert = std::make_shared<AlertView>("修改航班信息", "", sharedAs<AlertViewDelegate>(this), std::string("取消"),
                                              std::vector<std::string>{"确定"});
-    alert->setTag(orders::kFlightAlertTag);
+    alert->setTag(rules::kFlightAlertTag);
     alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
     if (auto f = alert->textFieldAtIndex(0)) {
-        f->setTag(orders::kFlightAlertFieldTag);
+        f->setTag(rules::kFlightAlertFieldTag);
         f->placeholder = "如：东方航空MU9426";
         f->setText(field ? field->text() : "");
         f->setDelegate(sharedAs<TextFieldDelegate>(this));
@@ -281,7 +281,7 @@ void YTOrderDetails15ViewController::flightLoadData() {
     statcIndex = 2;
     net::RQHttpKit::AsyncRequestApi(
         "/order15/setFligt", "POST",
-        paramDic(Value::object({{"orderid", dataDic["id"].stringValue()}, {"fligt", orders::flightArgument(hangBanArray())}})),
+        paramDic(Value::object({{"orderid", dataDic["id"].stringValue()}, {"fligt", rules::flightArgument(hangBanArray())}})),
         self(), handler(&YTOrderDetails15ViewController::flightSuccessful),
         handler(&YTOrderDetails15ViewController::flightFailure), view());
 }
@@ -290,7 +290,7 @@ void YTOrderDetails15ViewController::flightSuccessful(const Value&) {
     pendingFlight_.reset();
     alertString("修改成功");
     if (!tableView) return;
-    auto field = std::dynamic_pointer_cast<TextField>(tableView->viewWithTag(cellIndex + orders::kFlightFieldTag));
+    auto field = std::dynamic_pointer_cast<TextField>(tableView->viewWithTag(cellIndex + rules::kFlightFieldTag));
     if (!field) return;
     field->setText(_hangBanStr);
     fitFlightText(*field);
@@ -390,7 +390,7 @@ std::shared_ptr<YTComment15TableViewCell> YTOrderDetails15ViewController::commen
             b->setCornerRadius(3);
             b->setClipsToBounds(true);
             b->setBackgroundColor(grey(200));
-            b->setTag(orders::kCommentPictureTag + int64_t(i));
+            b->setTag(rules::kCommentPictureTag + int64_t(i));
             if (auto iv = b->imageView()) iv->setContentMode(ContentMode::ScaleAspectFill);
             setButtonImageWithURL(b, imgArray_pingLun[i].stringValue(), StateNormal);
             b->addTarget(this, &YTOrderDetails15ViewController::tempBtnClick, TouchUpInside);
@@ -411,13 +411,13 @@ std::shared_ptr<YTComment15TableViewCell> YTOrderDetails15ViewController::commen
 void YTOrderDetails15ViewController::tempBtnClick(ViewPtr sender) {
     if (!sender) return;
     const int64_t tag = sender->tag();
-    if (tag >= orders::kServicePictureTag) {
+    if (tag >= rules::kServicePictureTag) {
         auto header = std::dynamic_pointer_cast<ServiceHeaderView>(sender->superview());
         if (!header) return;
-        discover::presentPhotos(*this, header->pictures, tag - orders::kServicePictureTag);
+        discover::presentPhotos(*this, header->pictures, tag - rules::kServicePictureTag);
         return;
     }
-    discover::presentPhotos(*this, imgArray_pingLun, tag - orders::kCommentPictureTag);
+    discover::presentPhotos(*this, imgArray_pingLun, tag - rules::kCommentPictureTag);
 }
 
 // ---- hand-offs of the bar ----
@@ -425,7 +425,7 @@ void YTOrderDetails15ViewController::tempBtnClick(ViewPtr sender) {
 void YTOrderDetails15ViewController::openChat() {
     // The guide chats with the paying traveller; the traveller with the
     // guide of the order (the guide's record, or the order's own fields).
-    const bool line = detailKind() == orders::DetailKind::FeaturedLine;
+    const bool line = detailKind() == rules::DetailKind::FeaturedLine;
     const Value& partner = isGuide ? TouristDic : (line ? dataDic : guideDic());
     const std::string chatter = isGuide ? TouristDic["hx_id"].stringValue() : dataDic["hx_id"].stringValue();
     if (partner["uid"].stringValue() == net::SignedInState::userField("uid")) return alertString("不能与自己聊天");
@@ -445,7 +445,7 @@ void YTOrderDetails15ViewController::openItinerary(const std::string& role) {
 void YTOrderDetails15ViewController::guideItineraryAction() {
     // Decided from the order as it is now, not as the bar was built.
     const std::string title =
-        orders::guideItineraryTitle(dataDic["itinerary_id"].stringValue(), dataDic["travel_status"].intValue());
+        rules::guideItineraryTitle(dataDic["itinerary_id"].stringValue(), dataDic["travel_status"].intValue());
     if (title == "查看行程") return openItinerary("");
     if (title != "制定行程" && title != "修改行程") return;
     auto editor = std::make_shared<YTFormulateTripViewController>();
@@ -456,7 +456,7 @@ void YTOrderDetails15ViewController::guideItineraryAction() {
 
 Value YTOrderDetails15ViewController::evaluationTarget() {
     auto text = [](const Value& record, const char* key) { return record[key].stringValue(); };
-    if (detailKind() == orders::DetailKind::FeaturedLine) {
+    if (detailKind() == rules::DetailKind::FeaturedLine) {
         const Value& line = gameInfoDic();
         return Value::object({{"icon", text(line, "coverIMG")},
                               {"name", text(line, "name")},
@@ -478,6 +478,6 @@ Value YTOrderDetails15ViewController::evaluationTarget() {
 void YTOrderDetails15ViewController::openEvaluation() {
     auto rating = std::make_shared<YTOrderEvaluationViewController>();
     rating->guideDic = evaluationTarget();
-    rating->isChoice = detailKind() == orders::DetailKind::FeaturedLine;
+    rating->isChoice = detailKind() == rules::DetailKind::FeaturedLine;
     if (auto nav = navigationController()) nav->pushViewController(rating, true);
 }

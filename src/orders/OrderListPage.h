@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "account/WebBridge.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "screenkit/WebBridge.h"
 
 class OrderListPage : public YTPageScreenViewController {
 public:

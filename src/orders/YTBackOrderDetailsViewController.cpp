@@ -1,6 +1,6 @@
 #include "orders/YTBackOrderDetailsViewController.h"
 
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"

@@ -5,7 +5,7 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/ScrollView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTBackOrderDetailsViewController : public YTBaseViewController {
 public:

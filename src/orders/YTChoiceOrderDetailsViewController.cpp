@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "orders/OrderSheetParts.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/ui/ImageView.h"
@@ -25,7 +25,7 @@ double textWidth(const std::string& text, double size) {
 
 void YTChoiceOrderDetailsViewController::willBuildSheet() {
     detailPriceArray = Value::array();
-    for (const auto& entry : booking::priceEntries(gameInfoDic()["price"])) detailPriceArray.push(entry);
+    for (const auto& entry : rules::priceEntries(gameInfoDic()["price"])) detailPriceArray.push(entry);
 }
 
 void YTChoiceOrderDetailsViewController::addHeaderCard(double W, double y) {
@@ -87,6 +87,6 @@ void YTChoiceOrderDetailsViewController::addHeaderCard(double W, double y) {
     scrollView->addSubview(card);
 }
 
-orders::PriceBreakdown YTChoiceOrderDetailsViewController::priceBreakdown() {
-    return orders::lineOrderPrice(detailPriceArray, serviceAry(), renshu_index, CouponDic, dataDic["cny_money"]);
+rules::PriceBreakdown YTChoiceOrderDetailsViewController::priceBreakdown() {
+    return rules::lineOrderPrice(detailPriceArray, serviceAry(), renshu_index, CouponDic, dataDic["cny_money"]);
 }

@@ -9,10 +9,10 @@ class YTChoiceOrderDetailsViewController : public YTOrderDetails15ViewController
 public:
     PLAT_CLASS_NAME(YTChoiceOrderDetailsViewController)
 
-    orders::DetailKind detailKind() const override { return orders::DetailKind::FeaturedLine; }
+    rules::DetailKind detailKind() const override { return rules::DetailKind::FeaturedLine; }
 
     // The line's package prices, read afresh at every build.
     void willBuildSheet() override;
     void addHeaderCard(double W, double y) override;
-    orders::PriceBreakdown priceBreakdown() override;
+    rules::PriceBreakdown priceBreakdown() override;
 };

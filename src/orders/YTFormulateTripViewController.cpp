@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "guide/YTFormulateTripTableViewCell.h"
 #include "net/Envelope.h"
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"
@@ -13,6 +12,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "screenkit/YTFormulateTripTableViewCell.h"
 
 using namespace plat;
 

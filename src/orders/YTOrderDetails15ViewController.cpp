@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "booking/YTChoicePaymentViewController.h"
-#include "orders/OrderServices.h"
+#include "net/RQHttpKit.h"
 #include "orders/OrderSheetParts.h"
 #include "orders/YTBackOrderDetailsViewController.h"
-#include "net/RQHttpKit.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/ViewController.h"
+#include "rules/OrderServices.h"
 
 using namespace plat;
 using booking::hairline;
@@ -194,7 +194,7 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     y += 40 + 20;
 
     // Time and state.
-    barPlan = orders::planBar(orders::barInputFrom(dataDic, isGuide, detailKind(),
+    barPlan = rules::planBar(rules::barInputFrom(dataDic, isGuide, detailKind(),
                                                    is_confirm_payment));
     auto timeBlock = whiteBlock({0, y, W, 103});
     timeBlock->addSubview(hairline({0, 0, W, 1}));
@@ -207,7 +207,7 @@ void YTOrderDetails15ViewController::choiceReserveView() {
                                     14, Color::black(), TextAlignment::Right));
     timeBlock->addSubview(makeLabel({15, 52, 100, 50}, "订单状态", 15, labelGrey()));
     stateLab = makeLabel({110, 52, W - 125, 50}, barPlan.stateText, 14,
-                         barPlan.colour == orders::StateColour::Red ? stateRed() : stateBlue(), TextAlignment::Right);
+                         barPlan.colour == rules::StateColour::Red ? stateRed() : stateBlue(), TextAlignment::Right);
     stateLab->accessibilityIdentifier = "orderState";
     timeBlock->addSubview(stateLab);
     scrollView->addSubview(timeBlock);
@@ -351,7 +351,7 @@ void YTOrderDetails15ViewController::buildBar() {
     const size_t n = barPlan.buttons.size();
     for (size_t i = 0; i < n; ++i) {
         const auto& planned = barPlan.buttons[i];
-        auto b = std::make_shared<Button>(Rect{orders::barButtonX(W, n, i), 10, 80, 30});
+        auto b = std::make_shared<Button>(Rect{rules::barButtonX(W, n, i), 10, 80, 30});
         b->setTitle(planned.title);
         b->titleLabel()->font = Font::system(14);
         b->setTag(planned.tag);
@@ -382,7 +382,7 @@ static bool isRefundInformation(const ViewPtr& sender) {
 void YTOrderDetails15ViewController::openRefundInformation() {
     auto info = std::make_shared<YTBackOrderDetailsViewController>();
     info->guideDic = dataDic;
-    info->isChoice = detailKind() == orders::DetailKind::FeaturedLine;
+    info->isChoice = detailKind() == rules::DetailKind::FeaturedLine;
     if (auto nav = navigationController()) nav->pushViewController(info, true);
 }
 
@@ -432,7 +432,7 @@ void YTOrderDetails15ViewController::bottomPayCilck(ViewPtr sender) {
 void YTOrderDetails15ViewController::bottomGuideCilck(ViewPtr sender) {
     if (!sender) return;
     if (isRefundInformation(sender)) return openRefundInformation();
-    const bool service = detailKind() == orders::DetailKind::GuideService;
+    const bool service = detailKind() == rules::DetailKind::GuideService;
     switch (sender->tag()) {
         case 2111:
             return openChat();
@@ -608,7 +608,7 @@ void YTOrderDetails15ViewController::detailedJiaGaView() {
         jiageView->addSubview(makeLabel({15, y, r.package ? W - 110 : W - 130, 40}, r.title, 15, labelGrey()));
         auto amount = makeLabel({W - 15 - amountWidth, y, amountWidth, 40}, "", 14, Color::black(), TextAlignment::Right);
         if (!r.priced)
-            amount->setText(orders::kUnpricedText), amount->textColor = Color::white(150 / 255.0);
+            amount->setText(rules::kUnpricedText), amount->textColor = Color::white(150 / 255.0);
         else
             amount->setAttributedText(r.deduction ? booking::deductionText(r.amount, Color::black())
                                                   : booking::amountText(r.amount, 14, 11, Color::black()));
@@ -649,8 +649,8 @@ void YTOrderDetails15ViewController::detailedJiaGaView() {
     scrollView->setContentSize({W, jiageView->frame().maxY() + 40});
 }
 
-orders::PriceBreakdown YTOrderDetails15ViewController::priceBreakdown() {
-    return orders::guideOrderPrice(serviceAry(), renshu_index, dataDic["days"].intValue(), CouponDic, dataDic["cny_money"]);
+rules::PriceBreakdown YTOrderDetails15ViewController::priceBreakdown() {
+    return rules::guideOrderPrice(serviceAry(), renshu_index, dataDic["days"].intValue(), CouponDic, dataDic["cny_money"]);
 }
 
 void YTOrderDetails15ViewController::showPriceAlert() {
@@ -671,14 +671,14 @@ void YTOrderDetails15ViewController::showPriceAlert() {
 }
 
 void YTOrderDetails15ViewController::alertViewClickedButtonAtIndex(AlertView& alert, int index) {
-    if (alert.tag() == orders::kFlightAlertTag) {
+    if (alert.tag() == rules::kFlightAlertTag) {
         if (index != 1) return;
         auto field = alert.textFieldAtIndex(0);
         _hangBanStr = field ? field->text() : "";
         const Value& services = serviceAry();
         if (cellIndex >= 0 && size_t(cellIndex) < services.count()) {
             Value& list = hangBanArray();
-            if (auto at = orders::flightIndexFor(list, services[size_t(cellIndex)]["ID"].stringValue())) {
+            if (auto at = rules::flightIndexFor(list, services[size_t(cellIndex)]["ID"].stringValue())) {
                 // An earlier change still unanswered was not saved either.
                 if (pendingFlight_ && pendingFlight_->entry != *at) restorePendingFlight();
                 if (!pendingFlight_) pendingFlight_ = PendingFlight{*at, list[*at]["name"].stringValue()};
@@ -692,7 +692,7 @@ void YTOrderDetails15ViewController::alertViewClickedButtonAtIndex(AlertView& al
     if (alert.tag() != kPriceAlertTag) return YTBaseViewController::alertViewClickedButtonAtIndex(alert, index);
     if (index != 1) return;
     auto field = alert.textFieldAtIndex(0);
-    auto typed = orders::typedPrice(field ? field->text() : "");
+    auto typed = rules::typedPrice(field ? field->text() : "");
     if (!typed) return alertString("修改价格失败");
     priceText = *typed;
     modifyMoneyLoadData();

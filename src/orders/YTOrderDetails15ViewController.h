@@ -8,15 +8,15 @@
 #include <vector>
 #include <string>
 
-#include "orders/OrderBar.h"
-#include "orders/YTComment15TableViewCell.h"
-#include "orders/OrderPrice.h"
+#include "screenkit/YTComment15TableViewCell.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "shell/YTBaseViewController.h"
+#include "rules/OrderBar.h"
+#include "rules/OrderPrice.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTOrderDetails15ViewController : public YTBaseViewController,
                                        public plat::TextFieldDelegate,
@@ -41,7 +41,7 @@ public:
 
     // Which of the two detail screens this is; the featured-line screen
     // derives from this one and overrides what differs.
-    virtual orders::DetailKind detailKind() const { return orders::DetailKind::GuideService; }
+    virtual rules::DetailKind detailKind() const { return rules::DetailKind::GuideService; }
 
     // ---- sheet ----
     void choiceReserveView();
@@ -76,7 +76,7 @@ public:
     // ---- price ----
     virtual void detailedJiaGaView();
     // The rows and total the price view shows, computed afresh at every build.
-    virtual orders::PriceBreakdown priceBreakdown();
+    virtual rules::PriceBreakdown priceBreakdown();
     void showPriceAlert();
     void modifyMoneyLoadData();
     void modifyMoneySuccessful(const plat::Value& answer);
@@ -94,7 +94,7 @@ public:
     // The new price as sent ("%.2f" text).
     std::string priceText;
     plat::ViewPtr jiageView;
-    orders::PriceBreakdown price;
+    rules::PriceBreakdown price;
     bool countdownRunning() const { return countdown_ && countdown_->isValid(); }
 
     // Records of the answer.
@@ -128,7 +128,7 @@ public:
     plat::LabelPtr stateLab;
 
     // The last bar's plan (what the bar shows).
-    orders::BarPlan barPlan;
+    rules::BarPlan barPlan;
 
     // ---- services, flights and the comment (OrderDetailTables.cpp) ----
     std::shared_ptr<plat::TableView> tableView;

@@ -7,7 +7,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Alert.h"
-#include "shell/ViewHelpers.h"
+#include "screenkit/ViewHelpers.h"
 
 using namespace plat;
 

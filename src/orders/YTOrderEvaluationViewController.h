@@ -9,7 +9,7 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/media/ImagePicker.h"
-#include "shell/PhotoRatingForm.h"
+#include "screenkit/PhotoRatingForm.h"
 
 class YTOrderEvaluationViewController : public PhotoRatingForm,
                                         public plat::ImagePickerControllerDelegate {

@@ -1,6 +1,6 @@
 #include "orders/YTSeeTripViewController.h"
 
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "net/Envelope.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Dates.h"

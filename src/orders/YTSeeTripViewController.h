@@ -8,7 +8,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ScrollView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTSeeTripViewController : public YTBaseViewController {
 public:

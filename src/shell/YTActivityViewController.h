@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/ui/WebView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTActivityViewController : public YTBaseViewController {
 public:

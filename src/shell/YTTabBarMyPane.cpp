@@ -18,8 +18,8 @@
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/TextField.h"
-#include "shell/NibParts.h"
-#include "shell/ViewHelpers.h"
+#include "screenkit/NibParts.h"
+#include "screenkit/ViewHelpers.h"
 #include "shell/YTTabBarViewController.h"
 
 using namespace plat;

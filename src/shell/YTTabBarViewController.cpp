@@ -8,6 +8,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Window.h"
+#include "rules/ChatRecords.h"
 #include "shell/YTActivityViewController.h"
 
 using namespace plat;
@@ -33,17 +34,9 @@ const PaneLook kLooks[4] = {
 
 }  // namespace
 
-std::vector<std::string> YTTabBarViewController::serviceChatAccounts() {
-    std::vector<std::string> out;
-    for (auto& v : Bundle::main().infoValue("serviceChatAccounts").items())
-        if (v.isString() && !v.stringValue().empty()) out.push_back(v.stringValue());
-    return out;
-}
+std::vector<std::string> YTTabBarViewController::serviceChatAccounts() { return chatrecords::serviceChatAccounts(); }
 
-std::string YTTabBarViewController::noticeChatAccount() {
-    const auto& v = Bundle::main().infoValue("noticeChatAccount");
-    return v.isString() ? v.stringValue() : std::string();
-}
+std::string YTTabBarViewController::noticeChatAccount() { return chatrecords::noticeChatAccount(); }
 
 // ---- set-up ----
 

@@ -22,7 +22,7 @@
 #include "platform/ui/PullRefresh.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTTabBarViewController : public YTBaseViewController,
                                public plat::ChatClientDelegate,

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/ui/WebView.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 class YTWebAdvertisementViewController : public YTBaseViewController, public plat::WebViewDelegate {
 public:

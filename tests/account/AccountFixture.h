@@ -12,9 +12,9 @@
 #include "platform/services/ChatClient.h"
 #include "platform/services/PushClient.h"
 #include "platform/ui/Application.h"
+#include "screenkit/Toast.h"
+#include "screenkit/YTBaseViewController.h"
 #include "shell/ShellFixture.h"
-#include "shell/Toast.h"
-#include "shell/YTBaseViewController.h"
 
 namespace accounttest {
 

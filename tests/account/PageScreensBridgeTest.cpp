@@ -7,8 +7,6 @@
 #include <functional>
 
 #include "account/ScreenStackFixture.h"
-#include "account/WebBridge.h"
-#include "guide/YTCancellationViewController.h"
 #include "account/YTCollectViewController.h"
 #include "account/YTMallViewController.h"
 #include "account/YTWebCouponViewController.h"
@@ -17,12 +15,14 @@
 #include "discover/YTChoiecfilterView.h"
 #include "discover/YTTravelDetailedViewController.h"
 #include "discover/YTTravelGuideDetailViewController.h"
+#include "guide/YTCancellationViewController.h"
 #include "guide/YTChoiceManagementViewController.h"
 #include "guide/YTServiceManagementViewController.h"
 #include "orders/YTGuideOrder15ViewController.h"
 #include "orders/YTOrder15ViewController.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/Location.h"
+#include "screenkit/WebBridge.h"
 #include "support/TestServer.h"
 
 using namespace plat;

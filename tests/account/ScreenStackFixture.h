@@ -10,8 +10,8 @@
 #include "net/SignedInState.h"
 #include "platform/automation/Driver.h"
 #include "platform/ui/ViewController.h"
-#include "shell/Toast.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/Toast.h"
+#include "screenkit/YTBaseViewController.h"
 
 namespace accounttest {
 

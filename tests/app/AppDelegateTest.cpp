@@ -3,6 +3,7 @@
 #include <cctype>
 #include <set>
 
+#include "account/YTWelcomeTwoViewController.h"
 #include "app/AppFixture.h"
 #include "net/DataInfo.h"
 #include "platform/automation/Driver.h"
@@ -13,7 +14,6 @@
 #include "shell/YTActivityViewController.h"
 #include "shell/YTTabBarViewController.h"
 #include "shell/YTWebAdvertisementViewController.h"
-#include "shell/YTWelcomeTwoViewController.h"
 
 using namespace plat;
 using apptest::AppTest;

@@ -7,9 +7,9 @@
 #include "platform/automation/Driver.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/ui/Alert.h"
-#include "shell/Toast.h"
+#include "screenkit/Toast.h"
+#include "screenkit/YTBaseViewController.h"
 #include "shell/YTActivityViewController.h"
-#include "shell/YTBaseViewController.h"
 
 using namespace plat;
 using apptest::AppTest;

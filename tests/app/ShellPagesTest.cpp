@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "account/YTWelcomeTwoViewController.h"
 #include "app/AppFixture.h"
 #include "platform/automation/Driver.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/WebView.h"
 #include "shell/YTActivityViewController.h"
 #include "shell/YTWebAdvertisementViewController.h"
-#include "shell/YTWelcomeTwoViewController.h"
 
 using namespace plat;
 using apptest::AppTest;

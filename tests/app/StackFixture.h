@@ -12,7 +12,7 @@
 #include "platform/foundation/Dates.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 namespace apptest {
 

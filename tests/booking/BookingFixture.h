@@ -15,8 +15,8 @@
 #include "platform/foundation/Dates.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
-#include "shell/Toast.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/Toast.h"
+#include "screenkit/YTBaseViewController.h"
 
 namespace bookingtest {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "booking/BookingFixture.h"
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "platform/foundation/Cents.h"
 
 using namespace plat;
@@ -60,14 +60,14 @@ TEST(GuidePriceRule, PerDayAndPerTripServicesByTravellersAndDays) {
         {&dinner, 3, 3, 29997}, {&dinner, 1, 7, 23331}, {&walk, 0, 1, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(booking::guideServiceCents(*c.service, c.travellers, c.days), c.cents)
+        EXPECT_EQ(rules::guideServiceCents(*c.service, c.travellers, c.days), c.cents)
             << (*c.service)["SERVICE_TITLE"].stringValue() << " x" << c.travellers << " for " << c.days;
-    EXPECT_EQ(booking::pricedDays(Value::array()), 1);
-    EXPECT_EQ(booking::pricedDays(Value()), 1);
-    EXPECT_EQ(booking::pricedDays(Value::array({"20260514", "20260515"})), 2);
+    EXPECT_EQ(rules::pricedDays(Value::array()), 1);
+    EXPECT_EQ(rules::pricedDays(Value()), 1);
+    EXPECT_EQ(rules::pricedDays(Value::array({"20260514", "20260515"})), 2);
     // A table that is not one counts as too short.
-    EXPECT_FALSE(booking::tableCovers(Value("not json"), 1));
-    EXPECT_FALSE(booking::tableCovers(Value(R"({"price":"1"})"), 1));
+    EXPECT_FALSE(rules::tableCovers(Value("not json"), 1));
+    EXPECT_FALSE(rules::tableCovers(Value(R"({"price":"1"})"), 1));
 }
 
 TEST(CouponRule, KindsAndBounds) {
@@ -89,7 +89,7 @@ TEST(CouponRule, KindsAndBounds) {
         {3000, coupon("301", "junk"), 0, 3000},
     };
     for (const auto& c : cases) {
-        auto out = booking::applyCoupon(c.sum, c.coupon);
+        auto out = rules::applyCoupon(c.sum, c.coupon);
         EXPECT_EQ(out.deduction, c.deduction) << c.coupon.toJson();
         EXPECT_EQ(out.total, c.total) << c.coupon.toJson();
     }
@@ -97,11 +97,11 @@ TEST(CouponRule, KindsAndBounds) {
 
 TEST(LinePriceRule, TableEntriesByTravellers) {
     const Value line = Value(priceText({"1000.00", "1800.00"}));
-    EXPECT_EQ(booking::priceCents(line, 1), 100000);
-    EXPECT_EQ(booking::priceCents(line, 2), 180000);
-    EXPECT_EQ(booking::priceCents(line, 3), std::nullopt);
-    EXPECT_EQ(booking::priceEntryText(line, 2), "1800.00");
-    EXPECT_EQ(booking::priceEntries(line).size(), 2u);
+    EXPECT_EQ(rules::priceCents(line, 1), 100000);
+    EXPECT_EQ(rules::priceCents(line, 2), 180000);
+    EXPECT_EQ(rules::priceCents(line, 3), std::nullopt);
+    EXPECT_EQ(rules::priceEntryText(line, 2), "1800.00");
+    EXPECT_EQ(rules::priceEntries(line).size(), 2u);
 }
 
 }  // namespace

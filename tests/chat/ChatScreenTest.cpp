@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/ChatFixture.h"
 #include "chat/ChatEmoticons.h"
-#include "chat/ChatRecords.h"
+#include "chat/ChatFixture.h"
 #include "net/DataInfo.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Dates.h"
 #include "platform/media/ImageCodec.h"
+#include "rules/ChatRecords.h"
 
 using namespace plat;
 using chattest::ChatFixture;

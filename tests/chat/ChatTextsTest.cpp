@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "chat/ChatEmoticons.h"
-#include "chat/ChatRecords.h"
 #include "chat/ChatTimeText.h"
 #include "chat/ChatViewController.h"
 #include "chat/KeywordShield.h"
@@ -12,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
+#include "rules/ChatRecords.h"
 #include "support/AppFixture.h"
 
 using namespace plat;

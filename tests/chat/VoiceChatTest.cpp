@@ -7,11 +7,11 @@
 #include <filesystem>
 
 #include "chat/ChatFixture.h"
-#include "chat/ChatRecords.h"
 #include "chat/IMVoiceConverter.h"
 #include "chat/VoiceTestSupport.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/media/Wav.h"
+#include "rules/ChatRecords.h"
 
 using namespace plat;
 using chattest::ChatFixture;

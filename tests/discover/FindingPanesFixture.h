@@ -13,8 +13,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
+#include "screenkit/Toast.h"
 #include "shell/ShellFixture.h"
-#include "shell/Toast.h"
 
 namespace findingtest {
 

@@ -3,13 +3,13 @@
 #include <map>
 #include <mutex>
 
+#include "discover/GuidePageSupport.h"
 #include "discover/GuidePagesFixture.h"
 #include "discover/TYTravelInformationViewController.h"
 #include "discover/YTPhotoScrollViewController.h"
 #include "discover/YTTravelCommentViewController.h"
-#include "orders/YTComment15TableViewCell.h"
-#include "shell/StarView.h"
-#include "discover/GuidePageSupport.h"
+#include "screenkit/YTComment15TableViewCell.h"
+#include "screenkit/StarView.h"
 
 using namespace plat;
 using guidepagestest::GuidePagesTest;
@@ -212,7 +212,7 @@ TEST_F(GuideComments, TappingASecondPictureOpensThatCommentsSecondFullPicture) {
 }
 
 TEST(GuideIntroduction, CommandsAreCutAtTheSecondSeparator) {
-    auto r = discover::readBridgeRequest("objc://showToast?/?see http://x", false);
+    auto r = WebBridge::readBridgeRequest("objc://showToast?/?see http://x", false);
     ASSERT_TRUE(r.call);
     EXPECT_EQ(r.call->argument, "see http");
 }

@@ -9,8 +9,8 @@
 #include "net/SignedInState.h"
 #include "platform/foundation/Dates.h"
 #include "platform/ui/ViewController.h"
-#include "shell/Toast.h"
-#include "shell/YTBaseViewController.h"
+#include "screenkit/Toast.h"
+#include "screenkit/YTBaseViewController.h"
 
 namespace guidepagestest {
 

@@ -2,8 +2,8 @@
 
 #include "booking/YTTravelReserveViewController.h"
 #include "chat/ChatViewController.h"
-#include "discover/GuidePagesFixture.h"
 #include "discover/GuidePageSupport.h"
+#include "discover/GuidePagesFixture.h"
 #include "discover/TYTravelInformationViewController.h"
 #include "discover/YTPhotoScrollViewController.h"
 #include "discover/YTTravelCommentViewController.h"
@@ -335,16 +335,16 @@ TEST(GuidePageSupport, FavouriteListKeepsOtherIdsInOrder) {
 }
 
 TEST(GuidePageSupport, BridgeCallsAndScriptText) {
-    auto joined = discover::readBridgeRequest("objc://goToPhotoView?/?http://a/b.jpg", true);
+    auto joined = WebBridge::readBridgeRequest("objc://goToPhotoView?/?http://a/b.jpg", true);
     ASSERT_TRUE(joined.call);
     EXPECT_EQ(joined.call->argument, "http://a/b.jpg");
-    auto cut = discover::readBridgeRequest("objc://showToast?/?http://a/b.jpg", false);
+    auto cut = WebBridge::readBridgeRequest("objc://showToast?/?http://a/b.jpg", false);
     ASSERT_TRUE(cut.call);
     EXPECT_EQ(cut.call->argument, "http");
-    EXPECT_TRUE(discover::readBridgeRequest("objc://nothing", true).isBridge);
-    EXPECT_FALSE(discover::readBridgeRequest("objc://nothing", true).call);
-    EXPECT_FALSE(discover::readBridgeRequest("http://host/page", true).isBridge);
-    EXPECT_EQ(discover::readBridgeRequest("objc://showToast?/?%E4%BD%A0", true).call->argument, "你");
+    EXPECT_TRUE(WebBridge::readBridgeRequest("objc://nothing", true).isBridge);
+    EXPECT_FALSE(WebBridge::readBridgeRequest("objc://nothing", true).call);
+    EXPECT_FALSE(WebBridge::readBridgeRequest("http://host/page", true).isBridge);
+    EXPECT_EQ(WebBridge::readBridgeRequest("objc://showToast?/?%E4%BD%A0", true).call->argument, "你");
     EXPECT_EQ(discover::shareText(std::string(47, 'x')), std::string(47, 'x') + "...");
     EXPECT_EQ(discover::shareText("短"), "短...");
 }

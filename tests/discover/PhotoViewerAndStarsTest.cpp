@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "discover/FindingPanesFixture.h"
-#include "discover/StarsView.h"
 #include "discover/YTPhotoScrollViewController.h"
 #include "platform/ui/ViewController.h"
+#include "screenkit/StarsView.h"
 
 using namespace plat;
 using findingtest::FindingPanesFixture;

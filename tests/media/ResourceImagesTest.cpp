@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "account/YTWelcomeTwoViewController.h"
 #include "discover/YTTravelDetailedViewController.h"
 #include "platform/media/ImageCodec.h"
-#include "shell/YTWelcomeTwoViewController.h"
 
 using namespace plat;
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "guide/YTFormulateTripTableViewCell.h"
 #include "platform/media/ImageCodec.h"
-#include "shell/ViewHelpers.h"
+#include "screenkit/ViewHelpers.h"
+#include "screenkit/YTFormulateTripTableViewCell.h"
 
 using namespace plat;
 using Cell = YTFormulateTripTableViewCell;

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "guide/YTFormulateTripTableViewCell.h"
 #include "orders/OrdersFixture.h"
 #include "orders/YTFormulateTripViewController.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
+#include "screenkit/YTFormulateTripTableViewCell.h"
 
 using namespace plat;
 

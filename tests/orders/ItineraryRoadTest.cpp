@@ -7,8 +7,6 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
-#include "account/WebBridge.h"
-#include "guide/YTFormulateTripTableViewCell.h"
 #include "orders/OrdersFixture.h"
 #include "orders/YTFormulateTripViewController.h"
 #include "orders/YTGuideOrder15ViewController.h"
@@ -18,6 +16,8 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Window.h"
+#include "screenkit/WebBridge.h"
+#include "screenkit/YTFormulateTripTableViewCell.h"
 
 using namespace plat;
 

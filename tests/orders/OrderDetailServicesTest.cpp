@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "OrdersFixture.h"
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "chat/ChatViewController.h"
 #include "discover/YTPhotoScrollViewController.h"
 #include "orders/YTBackOrderDetailsViewController.h"
@@ -14,10 +14,10 @@
 #include "orders/YTOrderDetails15ViewController.h"
 #include "orders/YTOrderEvaluationViewController.h"
 #include "orders/YTSeeTripViewController.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/services/ChatClient.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
-#include "platform/media/ImageCodec.h"
 #include "platform/ui/TextField.h"
 
 using namespace plat;
@@ -116,10 +116,10 @@ Value body(const Value& o, const Value& commentRecord = Value()) {
 // The featured-line screen with its package prices, as its own build sets them.
 class LineDetail : public YTOrderDetails15ViewController {
 public:
-    orders::DetailKind detailKind() const override { return orders::DetailKind::FeaturedLine; }
+    rules::DetailKind detailKind() const override { return rules::DetailKind::FeaturedLine; }
     void willBuildSheet() override {
         detailPriceArray = Value::array();
-        for (const auto& p : booking::priceEntries(gameInfoDic()["price"])) detailPriceArray.push(p);
+        for (const auto& p : rules::priceEntries(gameInfoDic()["price"])) detailPriceArray.push(p);
     }
 };
 

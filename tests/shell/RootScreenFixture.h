@@ -14,8 +14,8 @@
 #include "platform/services/ChatClient.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ViewController.h"
+#include "screenkit/Toast.h"
 #include "shell/ShellFixture.h"
-#include "shell/Toast.h"
 #include "shell/YTTabBarViewController.h"
 
 namespace shelltest {

@@ -6,8 +6,8 @@
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ViewController.h"
+#include "screenkit/YTBaseViewController.h"
 #include "shell/ShellFixture.h"
-#include "shell/YTBaseViewController.h"
 
 using namespace plat;
 

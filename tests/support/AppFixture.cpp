@@ -1,5 +1,6 @@
 #include "support/AppFixture.h"
 
+#include "account/YTNewLogonViewController.h"
 #include "net/DataInfo.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/AppDirs.h"
@@ -8,6 +9,7 @@
 #include "platform/http/Reachability.h"
 #include "platform/services/ServiceCommands.h"
 #include "platform/ui/Application.h"
+#include "screenkit/YTloadingView.h"
 
 namespace testsupport {
 
@@ -21,7 +23,10 @@ void resetPlatformState(const std::string& dataDirectory, std::shared_ptr<plat::
     plat::AppDirs::setDataDirectory(dataDirectory);
     plat::Bundle::main().reload();
     net::AnswerCacheStore::setShared(nullptr);
-    net::RQHttpKit::setOverlayHooks({});
+    // As the launch does: the kit's loading overlay, and its log-in gate
+    // opening the account feature's screen.
+    installLoadingOverlay();
+    YTBaseViewController::setLogonScreenMaker([] { return std::make_shared<YTNewLogonViewController>(); });
     plat::Reachability::setOverride(std::nullopt);
 }
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "SampleModule.h"
-#include "booking/BookingParts.h"
+#include "screenkit/BookingParts.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
@@ -116,7 +116,7 @@ private:
             const Value* found = nullptr;
             for (const auto& s : ctx_.data->offers[guideUid].items())
                 if (s["ID"].stringValue() == id.stringValue()) found = &s;
-            if (!found || !booking::tableCovers((*found)["PRICE"], travellers)) return false;
+            if (!found || !rules::tableCovers((*found)["PRICE"], travellers)) return false;
             out.push_back(*found);
         }
         return true;
@@ -130,7 +130,7 @@ private:
         auto& items = c.coupons->mutableItems();
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i]["qid"].stringValue() != qid) continue;
-            const int64_t total = booking::applyCoupon(sum, items[i]).total;
+            const int64_t total = rules::applyCoupon(sum, items[i]).total;
             c.coupons->removeAt(i);
             return total;
         }
@@ -167,7 +167,7 @@ private:
             return moduleFail("0203", "服务不可预订");
         int64_t sum = 0;
         for (const auto& s : services)
-            sum += booking::guideServiceCents(s, travellers, static_cast<int>(dates.count())).value_or(0);
+            sum += rules::guideServiceCents(s, travellers, static_cast<int>(dates.count())).value_or(0);
         auto total = applyCoupon(c, sum);
         if (!total) return moduleFail("0204", "优惠券不可用");
         for (const auto& d : dates.items()) {
@@ -187,14 +187,14 @@ private:
         const Value* g = guide((*l)["userID"].stringValue());
         if (!g) return moduleFail("0201", "向导不存在");
         const int travellers = static_cast<int>(c.args["game_num"].intValue());
-        auto linePrice = booking::priceCents((*l)["price"], travellers);
+        auto linePrice = rules::priceCents((*l)["price"], travellers);
         if (!linePrice) return moduleFail("0203", "人数超过线路限制");
         if (!isDayKey(c.arg("start_date"))) return moduleFail("0202", "请选择出行时间");
         std::vector<Value> services;
         if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services))
             return moduleFail("0203", "服务不可预订");
         int64_t sum = *linePrice;
-        for (const auto& s : services) sum += booking::priceCents(s["PRICE"], travellers).value_or(0);
+        for (const auto& s : services) sum += rules::priceCents(s["PRICE"], travellers).value_or(0);
         auto total = applyCoupon(c, sum);
         if (!total) return moduleFail("0204", "优惠券不可用");
         const int days = static_cast<int>((*l)["day"].intValue());

@@ -1,0 +1,65 @@
+#include "earlier/account/Categories.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Regex.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/View.h"
+
+using namespace plat;
+
+namespace earlier {
+
+void setupForDismissKeyboard(const ViewControllerPtr& screen) {
+    if (!screen) return;
+    // Screens already set up; the entries of screens that went are dropped.
+    static std::vector<std::weak_ptr<ViewController>> done;
+    std::erase_if(done, [](const auto& w) { return w.expired(); });
+    for (const auto& w : done)
+        if (w.lock() == screen) return;
+    done.push_back(screen);
+
+    std::weak_ptr<ViewController> weak = screen;
+    auto tap = std::make_shared<TapGestureRecognizer>([weak](const GestureRecognizerPtr&) {
+        if (auto s = weak.lock()) s->view()->endEditing(true);
+    });
+    auto& center = NotificationCenter::defaultCenter();
+    // The screen owns the observations, so they end with it.
+    center.addObserver(screen, kKeyboardWillShowNotification, [weak, tap](const Notification&) {
+        if (auto s = weak.lock()) {
+            s->view()->removeGestureRecognizer(tap);
+            s->view()->addGestureRecognizer(tap);
+        }
+    });
+    center.addObserver(screen, kKeyboardWillHideNotification, [weak, tap](const Notification&) {
+        if (auto s = weak.lock()) s->view()->removeGestureRecognizer(tap);
+    });
+}
+
+bool isChinese(std::string_view text) { return matchesWhole("(^[\\u4e00-\\u9fa5]+$)", text); }
+
+Color htmlColorWithAlpha(std::string_view text, double alpha) {
+    std::string s(text);
+    auto notBlank = [](unsigned char c) { return !std::isspace(c); };
+    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notBlank));
+    s.erase(std::find_if(s.rbegin(), s.rend(), notBlank).base(), s.end());
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (s.size() < 6) return Color::clear();
+    if (s.rfind("0X", 0) == 0) s.erase(0, 2);
+    if (s.rfind("#", 0) == 0) s.erase(0, 1);
+    if (s.size() != 6 || !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c); }))
+        return Color::clear();
+    auto channel = [&](size_t at) { return std::stoi(s.substr(at, 2), nullptr, 16); };
+    return Color::rgb(channel(0), channel(2), channel(4), alpha);
+}
+
+ImagePtr Image(const std::string& name) {
+    auto image = imageNamed(name);
+    return isPlaceholderImage(image) ? nullptr : image;
+}
+
+}  // namespace earlier

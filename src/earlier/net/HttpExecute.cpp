@@ -1,0 +1,629 @@
+#include "earlier/net/HttpExecute.h"
+
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include "net/RQHttpKit.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/Regex.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/http/Reachability.h"
+#include "platform/ui/Window.h"
+
+using namespace plat;
+
+namespace earlier {
+
+namespace {
+
+// The platform default for a request without a time-out of its own.
+constexpr double kTimeoutSeconds = 60;
+constexpr const char* kBoundary = "Boundary+0xAbCdEfGbOuNdArY";
+
+std::optional<std::string>& baseAddress() {
+    static std::optional<std::string> base;
+    return base;
+}
+
+// The characters a URL query may hold as they are; "%" is always escaped.
+bool queryAllowed(unsigned char c) {
+    if (std::isalnum(c)) return true;
+    static const std::string extra = "-._~!$&'()*+,;=:@/?";
+    return extra.find(static_cast<char>(c)) != std::string::npos;
+}
+
+std::string encodeWith(std::string_view text, bool (*allowed)(unsigned char)) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (allowed(c)) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+// A key or value inside a query: the query set less what would end or start
+// a pair, so no value can add a parameter of its own.
+bool queryValueAllowed(unsigned char c) { return queryAllowed(c) && c != '&' && c != '=' && c != '+' && c != '?'; }
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trim(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    return std::string(s.substr(a, b - a));
+}
+
+struct UrlParts {
+    std::string scheme, host, path = "/";
+};
+
+UrlParts partsOf(const std::string& url) {
+    UrlParts p;
+    auto sep = url.find("://");
+    std::string rest = url;
+    if (sep != std::string::npos) {
+        p.scheme = lower(url.substr(0, sep));
+        rest = url.substr(sep + 3);
+    }
+    auto slash = rest.find_first_of("/?#");
+    std::string authority = rest.substr(0, slash);
+    if (slash != std::string::npos && rest[slash] == '/') {
+        auto end = rest.find_first_of("?#", slash);
+        p.path = rest.substr(slash, end == std::string::npos ? std::string::npos : end - slash);
+    }
+    if (auto at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
+    if (!authority.empty() && authority[0] == '[') {
+        p.host = lower(authority.substr(0, authority.find(']') + 1));
+    } else {
+        p.host = lower(authority.substr(0, authority.find(':')));
+    }
+    return p;
+}
+
+double nowSeconds() { return currentDate(); }
+
+// The form fields of a parameter dictionary, texts as they are, anything else
+// through its description.
+std::vector<std::pair<std::string, std::string>> fieldsOf(const Value& params) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!params.isObject()) return out;
+    for (const auto& [k, v] : params.members()) out.emplace_back(k, v.isString() ? v.stringValue() : v.description());
+    return out;
+}
+
+bool jsonContentType(const std::string& header) {
+    std::string type = lower(trim(header.substr(0, header.find(';'))));
+    return type == "application/json" || type == "text/json" || type == "text/javascript";
+}
+
+// Why an answer is refused, or nothing when it is a JSON answer; parsed holds it.
+std::optional<HttpError> readAnswer(const HttpResponse& r, Value& parsed) {
+    if (r.transportError) return HttpError{0, r.error.empty() ? "the request failed" : r.error};
+    if (r.status < 200 || r.status > 299)
+        return HttpError{r.status, "Request failed: " + std::to_string(r.status)};
+    if (!jsonContentType(r.header("Content-Type")))
+        return HttpError{r.status, "Request failed: unacceptable content-type: " + r.header("Content-Type")};
+    auto v = Value::parse(r.body);
+    if (!v) return HttpError{r.status, "The answer is not JSON"};
+    parsed = std::move(*v);
+    return std::nullopt;
+}
+
+std::string cookieDataDirectory;  // the data directory the store was loaded for
+
+}  // namespace
+
+// ---- cookie store ----
+
+CookieStore& CookieStore::shared() {
+    static CookieStore store;
+    // The store outlives a run the way the system's does: it is read back from
+    // the copy of the last run, once per data directory.
+    if (cookieDataDirectory != AppDirs::dataDirectory()) {
+        cookieDataDirectory = AppDirs::dataDirectory();
+        store.cookies_.clear();
+        std::string text;
+        if (readFile(HttpExecute::cookieFile(), text))
+            if (auto v = Value::parse(text))
+                for (const auto& c : fromValue(*v)) store.set(c);
+    }
+    return store;
+}
+
+void CookieStore::forget() { cookieDataDirectory.clear(); }
+
+void CookieStore::set(const Cookie& cookie) {
+    for (auto& c : cookies_)
+        if (c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path) {
+            c = cookie;
+            return;
+        }
+    cookies_.push_back(cookie);
+}
+
+void CookieStore::takeFrom(const std::string& url, const HeaderList& headers) {
+    const UrlParts u = partsOf(url);
+    for (const auto& [name, value] : headers) {
+        if (lower(name) != "set-cookie") continue;
+        auto attrs = componentsSeparatedBy(value, ";");
+        if (attrs.empty()) continue;
+        auto eq = attrs[0].find('=');
+        if (eq == std::string::npos) continue;
+        Cookie c;
+        c.name = trim(attrs[0].substr(0, eq));
+        c.value = trim(attrs[0].substr(eq + 1));
+        if (c.name.empty()) continue;
+        c.domain = u.host;
+        c.path = "/";
+        bool expired = false;
+        for (size_t i = 1; i < attrs.size(); ++i) {
+            auto a = trim(attrs[i]);
+            auto e = a.find('=');
+            std::string key = lower(trim(a.substr(0, e)));
+            std::string val = e == std::string::npos ? "" : trim(a.substr(e + 1));
+            if (key == "domain" && !val.empty()) {
+                std::string d = lower(val[0] == '.' ? val.substr(1) : val);
+                // A server sets cookies for itself or a domain it lies in, no other.
+                if (u.host == d || (u.host.size() > d.size() && u.host.ends_with("." + d))) c.domain = d;
+            } else if (key == "path" && !val.empty() && val[0] == '/') {
+                c.path = val;
+            } else if (key == "max-age") {
+                char* end = nullptr;
+                double s = std::strtod(val.c_str(), &end);
+                if (end && *end == '\0') {
+                    if (s <= 0) expired = true;
+                    else c.expires = nowSeconds() + s;
+                }
+            } else if (key == "expires" && c.expires == 0) {
+                if (auto d = parseDate(val, "EEE, dd MMM yyyy HH:mm:ss zzz")) {
+                    if (*d <= nowSeconds()) expired = true;
+                    else c.expires = *d;
+                }
+            } else if (key == "secure") {
+                c.secure = true;
+            } else if (key == "httponly") {
+                c.httpOnly = true;
+            }
+        }
+        if (expired) {
+            std::erase_if(cookies_, [&](const Cookie& k) { return k.name == c.name && k.domain == c.domain && k.path == c.path; });
+        } else {
+            set(c);
+        }
+    }
+}
+
+std::string CookieStore::headerFor(const std::string& url) const {
+    const UrlParts u = partsOf(url);
+    const double now = nowSeconds();
+    std::string out;
+    for (const auto& c : cookies_) {
+        if (c.expires != 0 && c.expires <= now) continue;
+        if (c.secure && u.scheme != "https") continue;
+        if (!(u.host == c.domain || (u.host.size() > c.domain.size() && u.host.ends_with("." + c.domain)))) continue;
+        if (!u.path.starts_with(c.path)) continue;
+        if (!out.empty()) out += "; ";
+        out += c.name + "=" + c.value;
+    }
+    return out;
+}
+
+Value CookieStore::toValue(const std::vector<Cookie>& cookies) {
+    Value list = Value::array();
+    for (const auto& c : cookies)
+        list.push(Value::object({{"name", c.name},
+                                 {"value", c.value},
+                                 {"domain", c.domain},
+                                 {"path", c.path},
+                                 {"expires", c.expires},
+                                 {"secure", c.secure},
+                                 {"httpOnly", c.httpOnly}}));
+    return list;
+}
+
+std::vector<Cookie> CookieStore::fromValue(const Value& list) {
+    std::vector<Cookie> out;
+    if (!list.isArray()) return out;
+    for (const auto& v : list.items()) {
+        if (!v.isObject() || !v["name"].isString() || v["name"].stringValue().empty()) continue;
+        Cookie c;
+        c.name = v["name"].stringValue();
+        c.value = v["value"].stringValue();
+        c.domain = v["domain"].stringValue();
+        c.path = v["path"].isString() ? v["path"].stringValue() : "/";
+        c.expires = v["expires"].doubleValue();
+        c.secure = v["secure"].boolValue();
+        c.httpOnly = v["httpOnly"].boolValue();
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+// ---- shared client ----
+
+std::shared_ptr<UrlSessionManager> UrlSessionManager::sharedManager() {
+    static std::once_flag once;
+    static std::shared_ptr<UrlSessionManager> shared;
+    std::call_once(once, [] { shared = std::make_shared<UrlSessionManager>(); });
+    return shared;
+}
+
+std::string UrlSessionManager::acceptLanguage() {
+    std::vector<std::string> parts;
+    const auto langs = Bundle::main().infoValue("preferredLanguages").items();
+    for (size_t i = 0; i < langs.size(); ++i) {
+        const double q = 1.0 - 0.1 * static_cast<double>(i);
+        parts.push_back(format("%@;q=%0.1g", langs[i], q));
+        if (q <= 0.5) break;
+    }
+    return join(parts, ", ");
+}
+
+std::string UrlSessionManager::userAgent() {
+    auto& b = Bundle::main();
+    std::string name = b.string("CFBundleExecutable");
+    if (name.empty()) name = b.string("CFBundleIdentifier");
+    if (name.empty()) name = b.string("CFBundleName");
+    std::string version = b.string("CFBundleShortVersionString");
+    if (version.empty()) version = b.string("CFBundleVersion");
+    struct utsname u {};
+    std::string model = "Linux", system = "";
+    if (uname(&u) == 0) {
+        model = u.machine;
+        system = u.release;
+    }
+    std::string ua = format("%@/%@ (%@; iOS %@; Scale/%0.2f)", Value(name), Value(version), Value(model), Value(system),
+                            Screen::scale());
+    if (std::any_of(ua.begin(), ua.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
+            "Any-Latin; Latin-ASCII; [:^ASCII:] Remove", UTRANS_FORWARD, status));
+        if (U_SUCCESS(status) && t) {
+            icu::UnicodeString s = icu::UnicodeString::fromUTF8(ua);
+            t->transliterate(s);
+            ua.clear();
+            s.toUTF8String(ua);
+        }
+    }
+    return ua;
+}
+
+// ---- executor ----
+
+void HttpExecute::updateBaseUrl(const std::string& url) {
+    if (url.empty()) baseAddress().reset();
+    else baseAddress() = url;
+}
+
+std::string HttpExecute::fetchBaseeUrl() {
+    if (baseAddress()) return *baseAddress();
+    std::string configured = Bundle::main().string("baseUrl");
+    if (configured.empty()) return {};
+    return configured.find("://") == std::string::npos ? "http://" + configured : configured;
+}
+
+std::string HttpExecute::prepareUrlWithoutQueryRequestWithUrlStr(const std::string& url) {
+    networkType([](int status) {
+        if (status > 0) NetworkMonitor::setActivityIndicatorShown(true);
+    });
+    std::string noSpaces;
+    for (char c : url)
+        if (c != ' ') noSpaces.push_back(c);
+    return transformChinese(urlWithoutQuery(noSpaces));
+}
+
+std::string HttpExecute::urlWithoutQuery(const std::string& url) const {
+    if (url.find("://") != std::string::npos) return url;
+    return fetchBaseeUrl() + url;
+}
+
+std::string HttpExecute::transformChinese(const std::string& text) {
+    static const Regex han("[\\u4e00-\\u9fa5]");
+    if (!han.search(text)) return text;
+    return encodeWith(text, queryAllowed);
+}
+
+std::string HttpExecute::generateUrlWithUrlStr(const std::string& url, const Value& params) {
+    auto fields = fieldsOf(params);
+    if (fields.empty()) return url;
+    std::vector<std::string> pairs;
+    for (const auto& [k, v] : fields)
+        pairs.push_back(encodeWith(k, queryValueAllowed) + "=" + encodeWith(v, queryValueAllowed));
+    // A query already there is continued, not started again.
+    const char* joiner = url.find('?') == std::string::npos ? "?" : "&";
+    return transformChinese(url + joiner + join(pairs, "&"));
+}
+
+std::string HttpExecute::cookieText() { return net::RQHttpKit::cookieHeader(); }
+
+void HttpExecute::sendCookie() {
+    // The header text is the session: it is set, never logged.
+    UrlSessionManager::sharedManager()->cookieHeader = cookieText();
+}
+
+std::string HttpExecute::cookieFile() { return AppDirs::privateDirectory() + "/second-stack-cookies.json"; }
+
+void HttpExecute::getAndSaveCookie() {
+    auto& store = CookieStore::shared();
+    writeFileAtomically(cookieFile(), CookieStore::toValue(store.cookies()).toJson(), 0600);
+    setCoookie();
+}
+
+void HttpExecute::setCoookie() {
+    std::string text;
+    if (!readFile(cookieFile(), text)) return;
+    auto v = Value::parse(text);
+    if (!v || !v->isArray()) return;
+    auto& store = CookieStore::shared();
+    for (const auto& c : CookieStore::fromValue(*v)) store.set(c);
+}
+
+void HttpExecute::deleteCookie() { CookieStore::shared().removeAll(); }
+
+void HttpExecute::networkType(NetworkTypeBlock block) { NetworkMonitor::setStatusBlock(std::move(block)); }
+
+void HttpExecute::stopActivityIndicator() {
+    RunLoop::main().post([] { NetworkMonitor::setActivityIndicatorShown(false); });
+}
+
+namespace {
+
+HttpRequest baseRequest(const std::string& method, const std::string& url) {
+    HttpRequest req;
+    req.method = method;
+    req.url = url;
+    req.timeoutSeconds = kTimeoutSeconds;
+    // The same rule as the request kit: an answer is the configured server's own.
+    req.followRedirects = false;
+    req.headers = {{"Accept-Language", UrlSessionManager::acceptLanguage()},
+                   {"User-Agent", UrlSessionManager::userAgent()}};
+    return req;
+}
+
+void addCookies(HttpRequest& req, const UrlSessionManagerPtr& client) {
+    std::string header = client ? client->cookieHeader : std::string();
+    if (header.empty()) header = CookieStore::shared().headerFor(req.url);
+    if (!header.empty()) req.headers.emplace_back("Cookie", header);
+}
+
+}  // namespace
+
+void HttpExecute::requestWithUrl(const std::string& url, const Value& params, int requestType,
+                                 const UrlSessionManagerPtr& client, SuccessBlock success, FailureBlock failure) {
+    if (url.empty()) return;
+    auto session = client ? client : UrlSessionManager::sharedManager();
+    const std::string prepared = prepareUrlWithoutQueryRequestWithUrlStr(url);
+    static const char* methods[] = {"GET", "POST", "PUT", "DELETE"};
+    if (requestType < kGet || requestType > kDelete) return;
+    sendCookie();
+    HttpRequest req = baseRequest(methods[requestType], prepared);
+    const std::string form = formUrlEncode(fieldsOf(params));
+    if (requestType == kGet || requestType == kDelete) {
+        if (!form.empty()) req.url += (req.url.find('?') == std::string::npos ? "?" : "&") + form;
+    } else {
+        req.body = form;
+        req.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+    }
+    addCookies(req, session);
+    auto self = shared_from_this();
+    const std::string sent = req.url;
+    HttpClient::send(std::move(req), [self, sent, success, failure](HttpResponse r) {
+        CookieStore::shared().takeFrom(sent, r.headers);
+        self->stopActivityIndicator();
+        Value answer;
+        if (auto error = readAnswer(r, answer)) {
+            if (failure) failure(*error);
+            return;
+        }
+        if (success) self->getAndSaveCookie();
+        // Every answer reaches one block: one that is not an object is a failure.
+        if (!answer.isObject()) {
+            if (failure) failure(HttpError{r.status, "The answer is not a JSON object"});
+            return;
+        }
+        if (success) success(answer);
+    });
+}
+
+void HttpExecute::uploadMutipleWithUrl(const std::string& url, const std::vector<std::string>* fileDatas,
+                                       const std::vector<std::string>* filePaths, const std::string& name,
+                                       const std::string& mimeType, const std::string& suffix, const Value& params,
+                                       const UrlSessionManagerPtr& client, ProgressBlock progress,
+                                       SuccessBlock success, FailureBlock failure) {
+    if (url.empty()) return;
+    std::vector<std::string> datas;
+    if (fileDatas) {
+        datas = *fileDatas;
+    } else if (filePaths) {
+        for (const auto& path : *filePaths) {
+            std::string bytes;
+            if (!readFile(path, bytes)) {
+                // A part that cannot be read would shift every later one.
+                if (failure)
+                    RunLoop::main().post([failure, path] {
+                        failure(HttpError{0, "cannot read " + std::filesystem::path(path).filename().string()});
+                    });
+                return;
+            }
+            datas.push_back(std::move(bytes));
+        }
+    }
+    auto session = client ? client : UrlSessionManager::sharedManager();
+    if (datas.empty()) return;
+    const std::string prepared = prepareUrlWithoutQueryRequestWithUrlStr(url);
+    sendCookie();
+
+    std::vector<MultipartPart> parts;
+    for (const auto& [k, v] : fieldsOf(params)) parts.push_back({k, v, {}, {}, false});
+    const std::string stamp = formatDate(currentDate(), "yyyyMMddHHmmss");
+    const std::string type = trim(mimeType).empty() ? "image/png" : mimeType;
+    for (size_t i = 0; i < datas.size(); ++i) {
+        std::string fileName = stamp + std::to_string(i);
+        if (!suffix.empty()) fileName += "." + suffix;
+        parts.push_back({name, std::move(datas[i]), fileName, type, false});
+    }
+    HttpRequest req = baseRequest("POST", prepared);
+    req.body = multipartBody(parts, kBoundary);
+    req.headers.emplace_back("Content-Type", std::string("multipart/form-data; boundary=") + kBoundary);
+    addCookies(req, session);
+    const auto total = static_cast<int64_t>(req.body.size());
+    auto self = shared_from_this();
+    const std::string sent = req.url;
+    HttpClient::send(std::move(req), [self, sent, total, progress, success, failure](HttpResponse r) {
+        CookieStore::shared().takeFrom(sent, r.headers);
+        if (progress && !r.transportError) progress(total, total);
+        self->stopActivityIndicator();
+        Value answer;
+        if (auto error = readAnswer(r, answer)) {
+            if (failure) failure(*error);
+            return;
+        }
+        if (success) {
+            self->getAndSaveCookie();
+            success(answer);
+        }
+    });
+}
+
+std::string HttpExecute::safeDownloadName(const std::string& suggested, const std::string& folder) {
+    std::string base = suggested;
+    if (auto slash = base.find_last_of("/\\"); slash != std::string::npos) base = base.substr(slash + 1);
+    std::string clean;
+    for (unsigned char c : base)
+        if (c >= 0x20 && c != 0x7f) clean.push_back(static_cast<char>(c));
+    clean = trim(clean);
+    while (!clean.empty() && clean[0] == '.') clean.erase(0, 1);  // no hidden files, no "." or ".."
+    if (clean.size() > 200) clean = clean.substr(clean.size() - 200);
+    if (clean.empty()) clean = "Unknown";
+    auto dot = clean.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? clean : clean.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? "" : clean.substr(dot);
+    std::string name = clean;
+    for (int n = 1; fileExists(folder + "/" + name); ++n) name = stem + "-" + std::to_string(n) + ext;
+    return name;
+}
+
+void HttpExecute::downLoadUrl(const std::string& url, const Value& params, const UrlSessionManagerPtr& client,
+                              ProgressBlock progress, DownloadBlock success, FailureBlock failure) {
+    if (url.empty()) return;
+    const std::string address = generateUrlWithUrlStr(prepareUrlWithoutQueryRequestWithUrlStr(url), params);
+    (void)client;  // the download's request does not go through a serialiser
+    sendCookie();
+    HttpRequest req = baseRequest("GET", address);
+    addCookies(req, nullptr);
+    auto self = shared_from_this();
+    HttpClient::send(std::move(req), [self, address, progress, success, failure](HttpResponse r) {
+        CookieStore::shared().takeFrom(address, r.headers);
+        if (progress && !r.transportError)
+            progress(static_cast<int64_t>(r.body.size()), static_cast<int64_t>(r.body.size()));
+        self->stopActivityIndicator();
+        if (r.transportError || r.status < 200 || r.status > 299) {
+            if (failure)
+                failure(HttpError{r.status, r.transportError ? r.error : "Request failed: " + std::to_string(r.status)});
+            return;
+        }
+        // The name the answer suggests: Content-Disposition's, else the address's last part.
+        std::string suggested;
+        const std::string disposition = r.header("Content-Disposition");
+        if (auto at = lower(disposition).find("filename="); at != std::string::npos) {
+            suggested = trim(disposition.substr(at + 9));
+            if (auto semi = suggested.find(';'); semi != std::string::npos) suggested = suggested.substr(0, semi);
+            if (suggested.size() >= 2 && suggested.front() == '"' && suggested.back() == '"')
+                suggested = suggested.substr(1, suggested.size() - 2);
+        }
+        if (suggested.empty()) {
+            std::string path = partsOf(r.effectiveUrl.empty() ? address : r.effectiveUrl).path;
+            suggested = path.substr(path.find_last_of('/') + 1);
+        }
+        const std::string folder = AppDirs::documents();
+        const std::string file = folder + "/" + safeDownloadName(suggested, folder);
+        if (!writeFileAtomically(file, r.body, 0600)) {
+            if (failure) failure(HttpError{r.status, "cannot store the download"});
+            return;
+        }
+        if (success) {
+            self->getAndSaveCookie();
+            success(file, r);
+        }
+    });
+}
+
+// ---- reachability and the activity indicator ----
+
+namespace {
+struct MonitorState {
+    NetworkTypeBlock block;
+    std::optional<int> reported;
+    bool indicator = false;
+    uint64_t generation = 0;
+};
+MonitorState& monitor() {
+    static MonitorState m;
+    return m;
+}
+}  // namespace
+
+int NetworkMonitor::status() {
+    if (monitor().reported) return *monitor().reported;
+    const std::string base = HttpExecute::fetchBaseeUrl();
+    if (base.empty()) return kNetworkUndetermined;
+    return Reachability::isReachable(base) ? kNetworkWiFi : kNetworkNone;
+}
+
+void NetworkMonitor::setStatusBlock(NetworkTypeBlock block) {
+    auto& m = monitor();
+    m.block = std::move(block);
+    const uint64_t gen = ++m.generation;
+    // Starting the monitor reports the status once, on the main thread.
+    RunLoop::main().post([gen] {
+        auto& m = monitor();
+        if (m.generation != gen || !m.block) return;
+        auto b = m.block;
+        b(status());
+    });
+}
+
+void NetworkMonitor::report(int s) {
+    auto& m = monitor();
+    m.reported = s;
+    if (m.block) {
+        auto b = m.block;
+        b(s);
+    }
+}
+
+bool NetworkMonitor::activityIndicatorShown() { return monitor().indicator; }
+void NetworkMonitor::setActivityIndicatorShown(bool shown) { monitor().indicator = shown; }
+
+void NetworkMonitor::reset() {
+    auto& m = monitor();
+    m.block = nullptr;
+    m.reported.reset();
+    m.indicator = false;
+    ++m.generation;
+}
+
+}  // namespace earlier

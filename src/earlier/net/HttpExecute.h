@@ -1,0 +1,140 @@
+#pragma once
+// The second request stack: a shared session client and an executor beside the
+// request kit. Addresses are composed against one base address, the Cookie
+// header is the kit's, answers must be JSON and come back on the main run
+// loop. It runs over the same HTTP client (one I/O thread, kept connections,
+// the same answer cap and redirect rule); no screen sends through it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "platform/http/HttpClient.h"
+
+namespace earlier {
+
+// Reachability as the network-type block hears it.
+enum NetworkStatus : int { kNetworkUndetermined = -1, kNetworkNone = 0, kNetworkCellular = 1, kNetworkWiFi = 2 };
+
+// An exchange's error: the transport's words or why the answer was refused.
+struct HttpError {
+    int status = 0;  // HTTP status; 0 when nothing came back
+    std::string message;
+};
+
+using SuccessBlock = std::function<void(const plat::Value& answer)>;
+using FailureBlock = std::function<void(const HttpError& error)>;
+using ProgressBlock = std::function<void(int64_t completed, int64_t total)>;
+using DownloadBlock = std::function<void(const std::string& filePath, const plat::HttpResponse& answer)>;
+using NetworkTypeBlock = std::function<void(int status)>;
+
+// The cookies the platform's URL loading keeps from "Set-Cookie" answers and
+// sends back to matching hosts.
+struct Cookie {
+    std::string name, value, domain, path = "/";
+    double expires = 0;  // seconds since 1970; 0: for the session
+    bool secure = false;
+    bool httpOnly = false;
+};
+
+class CookieStore {
+public:
+    static CookieStore& shared();
+    // Takes every "Set-Cookie" header of an answer from that address.
+    void takeFrom(const std::string& url, const plat::HeaderList& headers);
+    // "a=1; b=2" of the cookies that go to that address; empty when none.
+    std::string headerFor(const std::string& url) const;
+    // A cookie of the same name, domain and path is replaced.
+    void set(const Cookie& cookie);
+    void removeAll() { cookies_.clear(); }
+    const std::vector<Cookie>& cookies() const { return cookies_; }
+    // Forgets what is in memory, as a new run would: the next use reads the
+    // kept copy again.
+    static void forget();
+
+    static plat::Value toValue(const std::vector<Cookie>& cookies);
+    static std::vector<Cookie> fromValue(const plat::Value& list);
+
+private:
+    std::vector<Cookie> cookies_;
+};
+
+// The shared client: the default headers and the Cookie header its request
+// serialiser puts on every request it builds.
+class UrlSessionManager {
+public:
+    virtual ~UrlSessionManager() = default;
+    // Made once; the base address is left as it is set.
+    static std::shared_ptr<UrlSessionManager> sharedManager();
+
+    // "Accept-Language": the preferred languages weighted 1, 0.9 … down to
+    // the first at 0.5 or less; "User-Agent": name/version (model; iOS
+    // system; Scale/scale), in plain ASCII.
+    static std::string acceptLanguage();
+    static std::string userAgent();
+
+    // The serialiser's Cookie header; empty: none (the cookie store's go).
+    std::string cookieHeader;
+};
+using UrlSessionManagerPtr = std::shared_ptr<UrlSessionManager>;
+
+class HttpExecute : public std::enable_shared_from_this<HttpExecute> {
+public:
+    enum RequestType : int { kGet = 0, kPost = 1, kPut = 2, kDelete = 3 };
+
+    // The base address put in front of addresses without "://". It starts as
+    // the configured server ("baseUrl") and stays what it is set to.
+    static void updateBaseUrl(const std::string& url);
+    static std::string fetchBaseeUrl();
+
+    void requestWithUrl(const std::string& url, const plat::Value& params, int requestType,
+                        const UrlSessionManagerPtr& client, SuccessBlock success, FailureBlock failure);
+    void uploadMutipleWithUrl(const std::string& url, const std::vector<std::string>* fileDatas,
+                              const std::vector<std::string>* filePaths, const std::string& name,
+                              const std::string& mimeType, const std::string& suffix, const plat::Value& params,
+                              const UrlSessionManagerPtr& client, ProgressBlock progress, SuccessBlock success,
+                              FailureBlock failure);
+    void downLoadUrl(const std::string& url, const plat::Value& params, const UrlSessionManagerPtr& client,
+                     ProgressBlock progress, DownloadBlock success, FailureBlock failure);
+
+    std::string prepareUrlWithoutQueryRequestWithUrlStr(const std::string& url);
+    std::string urlWithoutQuery(const std::string& url) const;
+    static std::string transformChinese(const std::string& text);
+    static std::string generateUrlWithUrlStr(const std::string& url, const plat::Value& params);
+
+    void sendCookie();
+    void getAndSaveCookie();
+    void setCoookie();
+    void deleteCookie();
+
+    void networkType(NetworkTypeBlock block);
+    void stopActivityIndicator();
+
+    // The header text sendCookie writes (the request kit's Cookie header).
+    static std::string cookieText();
+    // Where the cookie list is kept between runs: an owner-only file.
+    static std::string cookieFile();
+    // A download's file name, from the answer's suggestion: its last path
+    // part without control characters, never "." or "..", and never a name
+    // that exists already in the folder ("name-1.ext" and on instead).
+    static std::string safeDownloadName(const std::string& suggested, const std::string& folder);
+};
+
+// The platform's shared reachability monitor and the status bar's network
+// activity indicator, as this stack drives them.
+class NetworkMonitor {
+public:
+    // One status block at a time; starting reports the current status once.
+    static void setStatusBlock(NetworkTypeBlock block);
+    // The network changed (the driver's "network" service, tests).
+    static void report(int status);
+    static int status();
+    static bool activityIndicatorShown();
+    static void setActivityIndicatorShown(bool shown);
+    static void reset();
+};
+
+}  // namespace earlier

@@ -1,0 +1,101 @@
+#include "rules/OrderBar.h"
+
+namespace rules {
+
+namespace {
+
+BarButton b(const char* t, int64_t tag, bool leading = false) { return {t, tag, leading}; }
+
+}  // namespace
+
+std::string guideItineraryTitle(const std::string& itineraryId, int64_t travelStatus) {
+    if (itineraryId.empty()) return "制定行程";
+    if (travelStatus == 1 || travelStatus == 3) return "查看行程";
+    if (travelStatus == 2) return "修改行程";
+    return "";
+}
+
+BarPlan planBar(const BarInput& in) {
+    BarPlan p;
+    static const char* texts[] = {"待支付", "已付款", "待评论", "已完成", "已退款"};
+    if (in.status < 0 || in.status > 4) return p;
+    p.stateText = texts[in.status];
+    p.colour = (in.status == 0 || in.status == 4) ? StateColour::Red : StateColour::Blue;
+    p.hasBar = true;
+    p.startsCountdown = in.status == 0;
+    const bool service = in.kind == DetailKind::GuideService;
+    const bool itinerary = !in.itineraryId.empty();
+    const bool refundApplied = in.isConfirmPayment == 2;
+    auto& v = p.buttons;
+    if (!in.isGuide) {
+        v.push_back(b("联系小九", 1111));
+        switch (in.status) {
+            case 0:
+                v.push_back(b("取消订单", 1101));
+                v.push_back(b("去支付", 1102, true));
+                break;
+            case 1:
+                v.push_back(b(refundApplied ? "退款信息" : "申请退款", 1201));
+                if (service && itinerary) v.push_back(b("查看行程", 1112));
+                break;
+            case 2:
+                if (service && itinerary) v.push_back(b("查看行程", 1112));
+                v.push_back(b("去评价", 1221, true));
+                break;
+            case 3:
+                if (service && itinerary) v.push_back(b("查看行程", 1112));
+                break;
+            case 4:
+                v.push_back(b("退款信息", 1231));
+                if (service && itinerary) v.push_back(b("查看行程", 1112));
+                break;
+        }
+        return p;
+    }
+    v.push_back(b("联系游客", 2111));
+    const bool seeTrip = in.travelStatus == 1 || in.travelStatus == 3;
+    switch (in.status) {
+        case 0:
+            v.push_back(b("修改价格", 2001));
+            break;
+        case 1: {
+            if (refundApplied) v.push_back(b("退款信息", 2001));
+            if (!service) break;
+            std::string trip = guideItineraryTitle(in.itineraryId, in.travelStatus);
+            if (!trip.empty()) v.push_back({trip, v.size() == 1 ? 2001 : 2002, false});
+            break;
+        }
+        case 2:
+        case 3:
+            if (service && seeTrip) v.push_back(b("查看行程", 2112));
+            break;
+        case 4:
+            if (service) {
+                v.push_back(b("退款信息", 2201));
+                if (seeTrip) v.push_back(b("查看行程", 2112));
+            } else {
+                v.push_back(b("退款信息", 2001));
+            }
+            break;
+    }
+    return p;
+}
+
+int64_t intField(const plat::Value& record, const char* key) { return record[key].intValue(); }
+
+BarInput barInputFrom(const plat::Value& order, bool isGuide, DetailKind kind, int64_t isConfirmPayment) {
+    BarInput in;
+    in.status = intField(order, "status");
+    in.isGuide = isGuide;
+    in.kind = kind;
+    in.isConfirmPayment = isConfirmPayment;
+    in.itineraryId = order["itinerary_id"].stringValue();
+    in.travelStatus = intField(order, "travel_status");
+    return in;
+}
+
+double barButtonX(double barWidth, size_t n, size_t i) {
+    return barWidth - (double(n) * 90 + 5) + double(i) * 90;
+}
+
+}  // namespace rules

@@ -1,0 +1,108 @@
+#include "rules/OrderServices.h"
+
+#include "platform/foundation/Text.h"
+#include "rules/Prices.h"
+
+using namespace plat;
+
+namespace rules {
+
+bool hasFlight(const Value& service) {
+    const int64_t type = service["SERVICE_TYPE"].intValue();
+    return type >= 41 && type <= 44;
+}
+
+namespace {
+
+// The order's fligt as a list: the list itself, or the list a JSON text holds.
+Value fligtTexts(const Value& fligt) {
+    if (fligt.isArray()) return fligt;
+    if (!fligt.isString()) return Value::array();
+    Value parsed = Value::parse(fligt.stringValue()).value_or(Value());
+    return parsed.isArray() ? parsed : Value::array();
+}
+
+}  // namespace
+
+Value flightList(const Value& services, const Value& fligt) {
+    Value list = Value::array();
+    if (!services.isArray()) return list;
+    const Value texts = fligtTexts(fligt);
+    for (const auto& s : services.items()) {
+        if (!s.isObject() || !hasFlight(s)) continue;
+        const std::string id = s["ID"].stringValue();
+        std::string name;
+        for (const auto& t : texts.items()) {
+            if (!t.isString()) continue;
+            const std::string text = t.stringValue();
+            const size_t comma = text.find(',');
+            if (comma == std::string::npos) continue;
+            if (text.substr(0, comma) == id) name = text.substr(comma + 1);
+        }
+        list.push(Value::object({{"id", id}, {"serviceType", s["SERVICE_TYPE"].stringValue()}, {"name", name}}));
+    }
+    return list;
+}
+
+std::optional<size_t> flightIndexFor(const Value& list, const std::string& serviceId) {
+    for (size_t i = 0; i < list.count(); ++i)
+        if (list[i]["id"].stringValue() == serviceId) return i;
+    return std::nullopt;
+}
+
+std::string flightNameFor(const Value& list, const std::string& serviceId) {
+    auto i = flightIndexFor(list, serviceId);
+    return i ? list[*i]["name"].stringValue() : "";
+}
+
+Value flightArgument(const Value& list) {
+    Value out = Value::array();
+    for (const auto& e : list.items()) {
+        const std::string name = e["name"].stringValue();
+        if (!name.empty()) out.push(e["id"].stringValue() + "," + name);
+    }
+    return out;
+}
+
+std::vector<std::string> allServicePictures(const Value& service) {
+    std::vector<std::string> out;
+    for (auto& p : componentsSeparatedBy(service["SERVICE_IMG"].stringValue(), ","))
+        if (!trim(p).empty()) out.push_back(trim(p));
+    return out;
+}
+
+std::vector<std::string> headerPictures(const Value& service) {
+    auto all = allServicePictures(service);
+    if (all.size() > 3) all.resize(3);
+    return all;
+}
+
+std::optional<SplitAmount> serviceHeaderPrice(const Value& service, int64_t travellers, int64_t days,
+                                              DetailKind kind) {
+    if (travellers <= 0 || travellers > 10000) return std::nullopt;
+    const std::string entry = rules::priceEntryText(service["PRICE"], int(travellers));
+    if (entry.empty()) return std::nullopt;
+    if (kind == DetailKind::FeaturedLine || hasFlight(service)) {
+        auto cents = plainAmountCents(std::string_view(entry));
+        if (!cents) return std::nullopt;
+        return splitCents(*cents);
+    }
+    auto cents = parseCents(entry);
+    if (!cents) return std::nullopt;
+    const int64_t factor = days < 0 ? 0 : days;
+    // Far beyond any real price: no overflow, no amount.
+    if (factor > 0 && (*cents > INT64_MAX / factor || *cents < INT64_MIN / factor)) return std::nullopt;
+    return splitCents(*cents * factor);
+}
+
+std::optional<SplitAmount> packagePrice(const Value& prices, int64_t travellers) {
+    if (!prices.isArray() || travellers <= 0 || size_t(travellers) > prices.count()) return std::nullopt;
+    const Value& entry = prices[size_t(travellers - 1)];
+    const std::string text = entry.stringValue();
+    if (text.empty() || !(entry.isString() || entry.isNumber())) return std::nullopt;
+    auto cents = plainAmountCents(std::string_view(text));
+    if (!cents) return std::nullopt;
+    return splitCents(*cents);
+}
+
+}  // namespace rules

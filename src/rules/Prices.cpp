@@ -1,0 +1,72 @@
+#include "rules/Prices.h"
+
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/Text.h"
+
+using namespace plat;
+
+namespace rules {
+
+std::vector<Value> priceEntries(const Value& priceText) {
+    Value table;
+    if (priceText.isObject()) {
+        table = priceText;
+    } else if (priceText.isString()) {
+        auto parsed = Value::parse(priceText.stringValue());
+        if (parsed) table = *parsed;
+    }
+    const Value& list = table["price"];
+    if (!list.isArray()) return {};
+    return list.items();
+}
+
+bool tableCovers(const Value& priceText, int travellers) {
+    return travellers >= 1 && priceEntries(priceText).size() >= static_cast<size_t>(travellers);
+}
+
+std::string priceEntryText(const Value& priceText, int travellers) {
+    auto entries = priceEntries(priceText);
+    if (travellers < 1 || entries.size() < static_cast<size_t>(travellers)) return {};
+    return entries[travellers - 1].stringValue();
+}
+
+std::optional<int64_t> priceCents(const Value& priceText, int travellers) {
+    auto entries = priceEntries(priceText);
+    if (travellers < 1 || entries.size() < static_cast<size_t>(travellers)) return std::nullopt;
+    return centsOf(entries[travellers - 1]);
+}
+
+bool isPickUp(const Value& service) {
+    const int64_t type = service["SERVICE_TYPE"].intValue();
+    return type >= 41 && type <= 44;
+}
+
+int pricedDays(const Value& dates) {
+    const size_t n = dates.isArray() ? dates.count() : 0;
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+std::optional<int64_t> guideServiceCents(const Value& service, int travellers, int days) {
+    auto entry = priceCents(service["PRICE"], travellers);
+    if (!entry) return std::nullopt;
+    return isPickUp(service) ? *entry : *entry * days;
+}
+
+CouponOutcome applyCoupon(int64_t sum, const Value& coupon) {
+    if (!coupon.isObject() || coupon.count() == 0) return {0, sum};
+    const int64_t money = centsOf(coupon["qmoney"]).value_or(0);
+    int64_t total = coupon["qtype"].stringValue() == "201" ? money : sum - money;
+    if (total > sum) total = sum;
+    if (total < 0) total = 0;
+    return {sum - total, total};
+}
+
+std::string dayKey(int year, int month, int day) {
+    return format("%04d%02d%02d", year, month, day);
+}
+
+std::string busyKey(int year, int month, int day) {
+    return format("%04d-%02d-%02d", year, month, day);
+}
+
+}  // namespace rules

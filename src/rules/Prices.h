@@ -1,0 +1,49 @@
+#pragma once
+// The booking rules: reading price tables into cents, the coupon rule and the
+// day keys the calendars and the server share.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace rules {
+
+// ---- prices ----
+
+// The list "price" of a price text {"price": [...]} (or of such an object
+// already parsed); empty when the text is not one.
+std::vector<plat::Value> priceEntries(const plat::Value& priceText);
+// The table has an entry for that many travellers.
+bool tableCovers(const plat::Value& priceText, int travellers);
+// Entry travellers-1 as sent ("" when the table is too short).
+std::string priceEntryText(const plat::Value& priceText, int travellers);
+// Entry travellers-1 in cents; nullopt when too short or not an amount.
+std::optional<int64_t> priceCents(const plat::Value& priceText, int travellers);
+
+// SERVICE_TYPE 41 to 44: pick-up and drop-off, priced once, with a flight.
+bool isPickUp(const plat::Value& service);
+// Entries of a date list, or 1 when there are none.
+int pricedDays(const plat::Value& dates);
+// A guide service for travellers and days: a pick-up once, any other service
+// per day; nullopt when its table is too short (or unreadable) for them.
+std::optional<int64_t> guideServiceCents(const plat::Value& service, int travellers, int days);
+
+// A chosen coupon applied to a sum. Kind "201" sets the amount to pay to its
+// qmoney, any other kind takes qmoney off; the amount to pay never goes below
+// nothing nor above the sum, so the deduction is never negative either.
+struct CouponOutcome {
+    int64_t deduction = 0;
+    int64_t total = 0;
+};
+CouponOutcome applyCoupon(int64_t sum, const plat::Value& coupon);
+
+// ---- days ----
+
+// "yyyyMMdd" and "yyyy-MM-dd" of a calendar day.
+std::string dayKey(int year, int month, int day);
+std::string busyKey(int year, int month, int day);
+
+}  // namespace rules

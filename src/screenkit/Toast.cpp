@@ -1,0 +1,73 @@
+#include "screenkit/Toast.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Presentation.h"
+
+namespace toast {
+
+using namespace plat;
+
+LabelPtr makeFrame(const std::string& text, double containerWidth) {
+    auto frame = std::make_shared<Label>(Rect{20, 200, containerWidth - 40, 20});
+    frame->setBackgroundColor(Color::clear());
+    frame->textColor = Color::clear();
+    frame->font = Font::system(16);
+    frame->numberOfLines = 0;
+    frame->setAlpha(0);
+    frame->setText(text);
+    frame->sizeToFit();
+    frame->accessibilityIdentifier = kFrameId;
+    frame->accessibilityLabel = text;
+
+    const double w = frame->bounds().width(), h = frame->bounds().height();
+    auto pill = std::make_shared<ImageView>(Rect{-20, -5, w + 40, h + 10});
+    pill->setImage(imageNamed("pub_bj11"));
+    pill->setCornerRadius((h + 10) / 2);
+    pill->setClipsToBounds(true);
+    frame->insertSubview(pill, 0);
+
+    auto label = std::make_shared<Label>(Rect{0, 0, w, h});
+    label->setBackgroundColor(Color::clear());
+    label->textColor = Color::white();
+    label->font = Font::system(16);
+    label->numberOfLines = 0;
+    label->setText(text);
+    frame->addSubview(label);
+    return frame;
+}
+
+void fadeIn(const ViewPtr& v) {
+    if (!v) return;
+    AnimationOptions o;
+    o.name = "HideArrow";
+    o.curve = AnimationCurve::EaseOut;
+    View::animate(kFadeSeconds, kFadeSeconds, o, [v] { v->setAlpha(1); });
+}
+
+void fadeOut(const ViewPtr& v) {
+    if (!v) return;
+    AnimationOptions o;
+    o.name = "ShowArrow";
+    o.curve = AnimationCurve::EaseIn;
+    View::animate(kFadeSeconds, 0, o, [v] { v->setAlpha(0); });
+    // The timer holds the view until it has gone.
+    RunLoop::main().after(kFadeSeconds, [v] { v->removeFromSuperview(); });
+}
+
+std::vector<std::string> visibleTexts(const ViewPtr& root) {
+    if (!root) return {};
+    return visibleTexts(*root);
+}
+
+std::vector<std::string> visibleTexts(View& root) {
+    std::vector<std::string> out;
+    root.walk([&](const ViewPtr& v) {
+        if (v->accessibilityIdentifier == kFrameId && isShownNow(*v)) out.push_back(v->accessibilityLabel);
+        return true;
+    });
+    return out;
+}
+
+}  // namespace toast

@@ -1,0 +1,193 @@
+#pragma once
+// The base of every screen: the 64-point bar drawn in the screen's own view,
+// toasts, the loading overlay, placeholders, small animations, the request
+// body and account-path helpers, text measuring, the JPEG quality search,
+// month grouping, nib loading, the hotline sheet, page statistics, and the
+// action hooks that screens override.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/RQHttpKit.h"
+#include "platform/foundation/Value.h"
+#include "platform/media/Image.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+#include "screenkit/YTloadingView.h"
+
+class YTBaseViewController : public plat::ViewController,
+                             public plat::ActionSheetDelegate,
+                             public plat::AlertViewDelegate {
+public:
+    // Tags with a meaning across screens.
+    static constexpr int64_t kToastLayerTag = 1008611;
+    static constexpr int64_t kLoadFailedTag = 10086;
+    static constexpr double kBarHeight = 64;
+    // Accessibility identifier of a screen's back button (how the driver finds it).
+    static constexpr const char* kBackButtonId = "back";
+
+    // Bar kinds of addNav.
+    enum : int64_t { kLeftBack = 0, kNone = 7 };
+    enum : int64_t { kRightRefresh = 1, kRightText = 3, kRightHotline = 4, kRightModify = 6 };
+
+    YTBaseViewController() = default;
+    ~YTBaseViewController() override = default;
+    PLAT_CLASS_NAME(YTBaseViewController)
+
+    // ---- life cycle (subclasses call these first) ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // ---- bar ----
+    // A new bar as wide as the view now, 64 high; the caller adds it to its
+    // view. Left 0: back button; right 1 refresh, 3 untitled text button,
+    // 4 hotline, 6 "修改"; other kinds leave the button off the bar.
+    plat::ViewPtr addNav(const std::string& title, int64_t leftKind, int64_t rightKind);
+    plat::LabelPtr titleLab;
+    plat::ButtonPtr nav_leftBtn;
+    plat::ButtonPtr nav_rightBtn;
+    plat::LabelPtr nav_fengexiaLab;
+
+    // Pops the screen off its navigation stack, else dismisses it (animated).
+    virtual void backClick(plat::ViewPtr sender);
+    // Empty hooks for screens to override.
+    virtual void refreshClick(plat::ViewPtr sender) {}
+    virtual void PreservationClick(plat::ViewPtr sender) {}
+    virtual void modifyClick(plat::ViewPtr sender) {}
+    virtual void accountClick(plat::ViewPtr sender) {}
+    virtual void buytruClick(plat::ViewPtr sender) {}
+
+    // ---- feedback ----
+    void alertShowWithMsg(const std::string& msg);
+    // Shows from 0.3 s, fully from 0.6 s, fades from 1.5 s, gone at 1.8 s;
+    // toasts are not queued. The pending removal keeps the screen alive.
+    void alertString(const std::string& msg);
+    void HideArrow(const plat::ViewPtr& view);
+    void ShowArrow(const plat::ViewPtr& view);
+
+    void showLoadingOverlay();
+    void hideLoadingOverlay();
+    std::shared_ptr<YTloadingView> loadingView;
+
+    // The load-failed placeholder (tag 10086), at most one, under any toast.
+    void addKongBaiImageView();
+    void removeKongBaiImageView();
+    // A new 320 x 100 empty-list view with the text; the caller places it.
+    plat::ViewPtr noData(const std::string& text);
+    // A new dashed line, view width - 20 wide and 3 high.
+    plat::ViewPtr huaxuxianView();
+
+    // ---- animations ----
+    void shakeView(const plat::ViewPtr& view);
+    void shakeViewTwo(const plat::ViewPtr& view);
+    void exChangeOut(const plat::ViewPtr& view, double dur);
+
+    // ---- requests ----
+    // {"id": "I", "plainText": JSON of args}; only "id" without arguments.
+    static plat::Value paramDic(const plat::Value& args);
+    // path + "?agent=" + the vendor identifier.
+    static std::string UrlphoneUUID(const std::string& path);
+
+    // ---- text ----
+    static plat::Size labelAutoCalculateRectWith(const std::string& text, const plat::Font& font,
+                                                 plat::Size maxSize);
+    // Unrounded, within the view's width and 8000 points.
+    plat::Size sizeWithString(const std::string& text, const plat::Font& font);
+    static plat::AttributedString AttributedStr(const std::string& first, const std::string& second);
+    static plat::AttributedString ColorAttributedString(const std::string& first, const std::string& second);
+    static plat::AttributedString AttributedSpaceStr(int32_t lineSpacing, const std::string& text);
+
+    // ---- images and data ----
+    // The JPEG quality (1.0, 0.9 .. 0.1) at which the image is at most maxKB
+    // whole kilobytes (bytes / 1000), or 0.1.
+    static float compressImage(const plat::ImagePtr& image, int64_t maxKB);
+    // The search itself over an encoder that gives the byte length at a quality.
+    static float jpegQualitySearch(const std::function<size_t(double quality)>& encodedLength, int64_t maxKB);
+    // "yyyyMMdd" texts grouped by month, months in order of first appearance.
+    static plat::Value GroupingDate(const plat::Value& dates);
+    static std::vector<std::vector<std::string>> GroupingDate(const std::vector<std::string>& dates);
+    // Tag 0: the nib's first top-level view; else the first with that tag; null when none.
+    static plat::ViewPtr loadXIB(const std::string& nibName, int32_t tag);
+
+    // ---- hotline ----
+    virtual void phoneClick(plat::ViewPtr sender);
+    // 0 dials the domestic hotline, 1 the international one, others nothing.
+    virtual void sheetIndex(int64_t index);
+    void actionSheetClickedButtonAtIndex(plat::ActionSheet& sheet, int index) override;
+    // Made on first dial and kept; never on screen.
+    plat::WebViewPtr phoneCallWebView;
+
+    // ---- log-in gate and silent re-login ----
+    // Presents the log-in screen in its own swipe-back stack (bar hidden).
+    virtual void needLogin();
+    // The log-in screen needLogin presents; the account screens set it, as the
+    // kit knows no feature.
+    static void setLogonScreenMaker(std::function<plat::ViewControllerPtr()> maker);
+    // "你未登录账号,请先登录！！" with "确定"; this screen is the alert's delegate.
+    virtual void alertShowLoginMsg();
+    // The log-in alert's button (any): signs out, sets "isLogon" "1", needLogin.
+    void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
+    // Logs in again with the stored phone and password ("type" "MD5"), no
+    // overlay; true when "/login" went out. Without a stored record, phone or
+    // password nothing is sent. Nor is it while this screen sends or answers
+    // a request repeated after a re-login: a request is repeated once only.
+    virtual bool LoginLoadData();
+    // The failure handlers' one rule: a lapsed log-in ("0107") starts the
+    // silent re-login and the caller stops (true); any other failure, or a
+    // repeat that lapsed again, takes the caller's failure path (false).
+    bool loginAgainIfLapsed(const plat::Value& failure);
+    // Stores "user" and "services" from the answer, logs the messaging client
+    // in when its automatic log-in is off, dismisses. A screen that wants its
+    // failed request repeated overrides this, calls it first, then resends:
+    // what it sends there, and what the answers to that send in turn, counts
+    // as the repeat.
+    virtual void LoginSuccessful(const plat::Value& answer);
+    // Toast of the failure's "msg".
+    virtual void LoginFailure(const plat::Value& failure);
+    // The body of the silent re-login's "/login" request.
+    static plat::Value reloginArguments();
+    // The log-in screen closing (back, or signed in): "isLogon" "1" goes back to
+    // "0" and the screen below stays; otherwise "backRootNotif" is posted.
+    static void logonScreenClosed();
+
+    // A request handler calling a member of this screen. The request kit keeps
+    // the target (self()) until it has answered, so the screen is alive then.
+    // A request made while repeating after a re-login keeps that mark when
+    // its answer is handled, so a chain of requests is one repeat.
+    template <class T>
+    net::Handler handler(void (T::*method)(const plat::Value&)) {
+        T* target = static_cast<T*>(this);
+        const bool repeat = repeatingAfterLogin_;
+        return [target, method, repeat](const plat::Value& v) {
+            RepeatMark mark(*target, repeat);
+            (target->*method)(v);
+        };
+    }
+    // This screen as a request target.
+    std::shared_ptr<void> self() { return weak_from_this().lock(); }
+
+private:
+    void dial(const std::string& number);
+
+    // Set while a re-login's LoginSuccessful runs and while the answer to a
+    // request sent then is handled.
+    bool repeatingAfterLogin_ = false;
+    struct RepeatMark {
+        RepeatMark(YTBaseViewController& s, bool repeat) : screen(s), before(s.repeatingAfterLogin_) {
+            screen.repeatingAfterLogin_ = repeat;
+        }
+        ~RepeatMark() { screen.repeatingAfterLogin_ = before; }
+        YTBaseViewController& screen;
+        bool before;
+    };
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The full-view loading overlay: a dimming button that swallows every touch,
+// a looping 20-frame animation and "加载中...". It stays until its owner
+// removes it (the base screen or the request kit).
+
+#include <vector>
+
+#include "platform/media/Image.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "screenkit/YTBaseView.h"
+
+class YTloadingView : public YTBaseView {
+public:
+    static constexpr double kCycleSeconds = 1.5;
+    static constexpr int kFrames = 20;
+
+    explicit YTloadingView(plat::Rect frame);
+    PLAT_CLASS_NAME(YTloadingView)
+
+    // "loading1" .. "loading20", in order.
+    static std::vector<plat::ImagePtr> selectAnimdrawable();
+
+    const plat::ButtonPtr& cover() const { return cover_; }
+    const plat::ImageViewPtr& animationView() const { return animationView_; }
+    const plat::LabelPtr& textLabel() const { return textLabel_; }
+
+private:
+    plat::ButtonPtr cover_;
+    plat::ImageViewPtr animationView_;
+    plat::LabelPtr textLabel_;
+};
+
+// Makes YTloadingView the request kit's loading overlay (at launch).
+void installLoadingOverlay();

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "earlier/account/Categories.h"
+#include "platform/automation/Driver.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/TextField.h"
+#include "shell/ShellFixture.h"
+
+using namespace plat;
+using namespace earlier;
+
+namespace {
+
+class Categories : public shelltest::ShellFixture {};
+
+TEST_F(Categories, ColourTextsAndTheirClearCases) {
+    const Color red = Color::rgb(0xAB, 0xCD, 0xEF, 0.5);
+    struct Case {
+        const char* text;
+        bool clear;
+    } cases[] = {
+        {"ABCDEF", false},     {"#abcdef", false},   {"  0xabcdef \n", false}, {"0X#ABCDEF", false},
+        {"#ABC", true},        {"0X#ABC", true},     {"#0XABCDEF", true},     {"", true},
+        {"ABCDEG", true},      {"ABCDEF12", true},
+    };
+    for (const auto& c : cases) {
+        Color got = htmlColorWithAlpha(c.text, 0.5);
+        if (c.clear)
+            EXPECT_EQ(got.a, 0) << c.text;
+        else
+            EXPECT_TRUE(got.r == red.r && got.g == red.g && got.b == red.b && got.a == 0.5) << c.text;
+    }
+}
+
+TEST_F(Categories, ChineseTextIsOnlyCharactersOfTheCommonRange) {
+    struct Case {
+        const char* text;
+        bool chinese;
+    } cases[] = {{"北京", true}, {"北京 ", false}, {"北京1", false}, {"", false}, {"北京。", false}, {"ab", false}};
+    for (const auto& c : cases) EXPECT_EQ(isChinese(c.text), c.chinese) << c.text;
+}
+
+TEST_F(Categories, ATapAnywhereClosesTheKeyboardAndOtherwiseTapsReachTheControls) {
+    auto screen = std::make_shared<ViewController>();
+    window->setRootViewController(screen);
+    auto field = std::make_shared<TextField>(Rect{20, 100, 200, 30});
+    field->placeholder = "名字";
+    screen->view()->addSubview(field);
+    int taps = 0;
+    auto button = std::make_shared<Button>(Rect{20, 300, 100, 40});
+    button->setTitle("按钮");
+    button->addTarget([&](const ViewPtr&) { ++taps; }, TouchUpInside);
+    screen->view()->addSubview(button);
+
+    setupForDismissKeyboard(screen);
+    setupForDismissKeyboard(screen);  // a second call adds nothing
+    Driver driver(window);
+    ASSERT_TRUE(driver.tap(ViewQuery::text("按钮")).ok);
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(screen->view()->gestureRecognizers().empty());
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(driver.tap(ViewQuery::placeholder("名字")).ok);
+        ASSERT_EQ(window->firstResponder(), field);
+        EXPECT_EQ(screen->view()->gestureRecognizers().size(), 1u);
+        ASSERT_TRUE(driver.tapAt({300, 500}).ok);
+        EXPECT_NE(window->firstResponder(), field);
+        EXPECT_TRUE(screen->view()->gestureRecognizers().empty());
+    }
+    ASSERT_TRUE(driver.tap(ViewQuery::text("按钮")).ok);
+    EXPECT_EQ(taps, 2);
+}
+
+TEST_F(Categories, TheObservationsGoWithTheScreen) {
+    std::weak_ptr<ViewController> gone;
+    {
+        auto screen = std::make_shared<ViewController>();
+        setupForDismissKeyboard(screen);
+        gone = screen;
+    }
+    EXPECT_TRUE(gone.expired());
+    // A keyboard after the screen went reaches no handler of it.
+    auto other = std::make_shared<ViewController>();
+    window->setRootViewController(other);
+    auto field = std::make_shared<TextField>(Rect{20, 100, 200, 30});
+    other->view()->addSubview(field);
+    EXPECT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(other->view()->gestureRecognizers().empty());
+}
+
+TEST_F(Categories, NamedPicturesComeFromTheBundle) {
+    EXPECT_TRUE(earlier::Image("loading1"));
+    EXPECT_FALSE(earlier::Image("no-such-picture"));
+}
+
+}  // namespace

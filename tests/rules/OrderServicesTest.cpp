@@ -1,0 +1,127 @@
+// Readings of the services table: flight list and argument, pictures and
+// header prices, on good and bad server values.
+
+#include <gtest/gtest.h>
+
+#include "rules/OrderServices.h"
+
+using namespace plat;
+using rules::DetailKind;
+
+namespace {
+
+Value service(const char* id, const char* type, Value prices = Value::array({"80.00", "100.00"}),
+              const char* img = "") {
+    return Value::object({{"ID", id},
+                          {"SERVICE_TYPE", type},
+                          {"SERVICE_IMG", img},
+                          {"PRICE", Value::object({{"price", prices}}).toJson()}});
+}
+
+Value services() {
+    return Value::array({service("11", "51"), service("12", "43"), service("13", "44"), service("14", "41")});
+}
+
+std::string amount(const std::optional<SplitAmount>& a) { return a ? "￥" + a->whole + "." + a->fraction : "none"; }
+
+TEST(OrderFlights, OneEntryPerPickUpServiceWithItsFlightText) {
+    struct Case {
+        const char* what;
+        Value fligt;
+        std::vector<std::string> names;  // for 12, 13, 14
+    } cases[] = {
+        {"none", Value(), {"", "", ""}},
+        {"a later text wins", Value(R"(["12,MU5101","12,CA1234"])"), {"CA1234", "", ""}},
+        {"split at the first comma only", Value(R"(["13,东方航空,MU9426"])"), {"", "东方航空,MU9426", ""}},
+        {"no comma names no flight", Value(R"(["12MU5101","14,"])"), {"", "", ""}},
+        {"the list itself", Value::array({"14,HU7001", Value(5), Value::object()}), {"", "", "HU7001"}},
+        {"not JSON", Value("12,MU5101"), {"", "", ""}},
+        {"not a list", Value(R"({"12":"MU5101"})"), {"", "", ""}},
+        {"a number", Value(12), {"", "", ""}},
+        {"an unknown id", Value(R"(["99,MU1"])"), {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value list = rules::flightList(services(), c.fligt);
+        ASSERT_EQ(list.count(), 3u);
+        const char* ids[] = {"12", "13", "14"};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(list[i]["id"].stringValue(), ids[i]);
+            EXPECT_EQ(list[i]["name"].stringValue(), c.names[i]);
+            EXPECT_EQ(rules::flightNameFor(list, ids[i]), c.names[i]);
+        }
+        EXPECT_EQ(list[size_t(0)]["serviceType"].stringValue(), "43");
+    }
+}
+
+TEST(OrderFlights, BadServiceListsGiveNoFlights) {
+    for (Value bad : {Value(), Value("x"), Value::object(), Value::array({Value(1), Value("12")})}) {
+        EXPECT_EQ(rules::flightList(bad, Value(R"(["12,MU1"])")).count(), 0u);
+    }
+    EXPECT_EQ(rules::flightNameFor(Value(), "12"), "");
+    EXPECT_FALSE(rules::flightIndexFor(Value::array(), "12"));
+}
+
+TEST(OrderFlights, TheArgumentHoldsEveryNamedFlightInOrder) {
+    Value list = rules::flightList(services(), Value(R"(["14,HU7001","12,东方航空,MU9426"])"));
+    EXPECT_EQ(rules::flightArgument(list), Value::array({"12,东方航空,MU9426", "14,HU7001"}));
+    EXPECT_EQ(rules::flightArgument(Value::array()), Value::array());
+}
+
+TEST(OrderServicePictures, AllForTheViewerThreeForTheHeader) {
+    Value s = service("11", "51", Value::array(), "a.jpg, b.jpg,,c.jpg,d.jpg,e.jpg");
+    EXPECT_EQ(rules::allServicePictures(s), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}));
+    EXPECT_EQ(rules::headerPictures(s), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_TRUE(rules::allServicePictures(service("11", "51")).empty());
+    EXPECT_TRUE(rules::headerPictures(Value()).empty());
+}
+
+TEST(OrderServicePrices, ByScreenTypeTravellersAndDays) {
+    struct Case {
+        const char* what;
+        Value svc;
+        int64_t travellers, days;
+        rules::DetailKind kind;
+        std::string shown;
+    } cases[] = {
+        {"walk, guide service: days x entry", service("1", "51"), 2, 3, rules::DetailKind::GuideService, "￥300.00"},
+        {"pick-up, guide service: as sent", service("2", "43"), 2, 3, rules::DetailKind::GuideService, "￥100.00"},
+        {"walk, featured line: as sent", service("1", "51"), 2, 3, rules::DetailKind::FeaturedLine, "￥100.00"},
+        {"one traveller", service("1", "51"), 1, 2, rules::DetailKind::GuideService, "￥160.00"},
+        {"table too short", service("1", "51"), 3, 3, rules::DetailKind::GuideService, "none"},
+        {"no travellers", service("1", "51"), 0, 3, rules::DetailKind::GuideService, "none"},
+        {"negative travellers", service("1", "51"), -2, 3, rules::DetailKind::FeaturedLine, "none"},
+        {"no days", service("1", "51"), 1, 0, rules::DetailKind::GuideService, "￥0.00"},
+        {"entry without a point", service("2", "43", Value::array({"99"})), 1, 3, rules::DetailKind::GuideService, "￥99.00"},
+        {"entry not an amount: no amount", service("2", "43", Value::array({"面议"})), 1, 3, rules::DetailKind::GuideService,
+         "none"},
+        {"negative entry: no amount", service("2", "43", Value::array({"-590.00"})), 1, 3, rules::DetailKind::GuideService,
+         "none"},
+        {"exponent entry, featured line: no amount", service("1", "51", Value::array({"1e+308"})), 1, 3,
+         rules::DetailKind::FeaturedLine, "none"},
+        {"entry not an amount, per day", service("1", "51", Value::array({"面议"})), 1, 3, rules::DetailKind::GuideService,
+         "none"},
+        {"price not JSON", Value::object({{"SERVICE_TYPE", "51"}, {"PRICE", "x"}}), 1, 3, rules::DetailKind::GuideService,
+         "none"},
+        {"huge", service("1", "51", Value::array({"90000000000000000.00"})), 1, 1000, rules::DetailKind::GuideService, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(amount(rules::serviceHeaderPrice(c.svc, c.travellers, c.days, c.kind)), c.shown);
+    }
+}
+
+TEST(OrderServicePrices, PackagePriceIsTheTravellersEntryAsSent) {
+    Value prices = Value::array({"800.00", "1200.50", "1500"});
+    EXPECT_EQ(amount(rules::packagePrice(prices, 2)), "￥1200.50");
+    EXPECT_EQ(amount(rules::packagePrice(prices, 3)), "￥1500.00");
+    EXPECT_EQ(amount(rules::packagePrice(prices, 4)), "none");
+    EXPECT_EQ(amount(rules::packagePrice(prices, 0)), "none");
+    EXPECT_EQ(amount(rules::packagePrice(Value("x"), 1)), "none");
+    EXPECT_EQ(amount(rules::packagePrice(Value::array({Value::object()}), 1)), "none");
+    EXPECT_EQ(amount(rules::packagePrice(Value::array({"NaN", "-1.00", "inf"}), 1)), "none");
+    EXPECT_EQ(amount(rules::packagePrice(Value::array({"NaN", "-1.00", "inf"}), 2)), "none");
+    EXPECT_EQ(amount(rules::packagePrice(Value::array({"NaN", "-1.00", "inf"}), 3)), "none");
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// The bridge on the real browser engine: pages from the test server run their
+// scripts, call the screen through "objc://" addresses, and the screen's
+// answer scripts change them. Needs the engine module and an X display (a
+// virtual one is started when none exists); without them these fail with the
+// reason, never hang.
+
+#include <gtest/gtest.h>
+
+#include "net/SignedInState.h"
+#include "platform/automation/Driver.h"
+#include "platform/automation/JsonProtocol.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/WebView.h"
+#include "screenkit/WebBridge.h"
+#include "shell/ShellFixture.h"
+
+using namespace plat;
+using testsupport::Pairs;
+
+namespace {
+
+struct EnginePage : YTPageScreenViewController {
+    PLAT_CLASS_NAME(EnginePage)
+    void viewDidLoad() override {
+        YTPageScreenViewController::viewDidLoad();
+        view()->addSubview(addNav("引擎页", kLeftBack, kNone));
+    }
+    bool pageCommand(const std::string& command, const std::string& argument) override {
+        if (command != "own") return false;
+        calls.push_back(argument);
+        return true;
+    }
+    std::vector<std::string> calls;
+};
+
+// A phone-sized page: red, a text the session script fills, a button calling
+// the bridge with the argument in window.arg, a field, and a call on load.
+const char* kPage = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>body{margin:0;background:#ff0000;font-size:20px}</style></head><body>
+<p id="s">无</p>
+<button id="b" onclick="location.href='objc://own?/?'+(window.arg||'')">调用</button>
+<p><input id="f" placeholder="请输入"></p>
+<a id="l" href="/next">下一页</a>
+<script>
+function setSession(s){document.getElementById('s').textContent=JSON.parse(s).uid||'未登录';}
+window.onload=function(){location.href='objc://getSession?/?';};
+</script></body></html>)HTML";
+
+class WebBridgeEngineTest : public shelltest::ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        WebView::setUsesBrowserEngine(true);
+        // No kept-alive connections: the engine's would hold the server's end.
+        const Pairs close = {{"Connection", "close"}};
+        server->script("/page", {200, close, kPage, "text/html; charset=utf-8"});
+        server->script("/next", {200, close, "<html><body><p id='n'>第二页</p></body></html>", "text/html; charset=utf-8"});
+    }
+    void TearDown() override {
+        nav.reset();
+        page.reset();
+        ShellFixture::TearDown();
+        WebView::setUsesBrowserEngine(false);
+    }
+
+    bool waitFor(const std::function<bool()>& done, double seconds = 20) {
+        return RunLoop::main().runUntil(done, seconds);
+    }
+
+    // Shows the page screen with `address` and waits for the page to finish.
+    void show(const std::string& address) {
+        page = std::make_shared<EnginePage>();
+        nav = NavigationController::create(page);
+        nav->setNavigationBarHidden(true);
+        window->setRootViewController(nav);
+        page->loadAddress(address);
+        bool loaded = waitFor([&] { return page->isLoadFinish || !page->webView->lastError().empty(); });
+        ASSERT_TRUE(page->webView->lastError().empty())
+            << "the page did not load: " << page->webView->lastError() << " " << WebView::engineError();
+        ASSERT_TRUE(loaded) << "no page after 20 s " << WebView::engineError();
+        ASSERT_TRUE(page->webView->hasEnginePage());
+    }
+
+    // The page's text of an element, read by a script.
+    std::string textOf(const std::string& id) {
+        return page->webView->stringByEvaluatingJavaScriptFromString("document.getElementById('" + id +
+                                                                     "').textContent");
+    }
+
+    std::shared_ptr<EnginePage> page;
+    NavigationControllerPtr nav;
+};
+
+}  // namespace
+
+TEST_F(WebBridgeEngineTest, ThePagesSessionCallIsAnsweredByAScriptThatChangesIt) {
+    net::SignedInState::storeUser(Value::object({{"uid", "7'); document.body.innerHTML=''; //"}}));
+    show(server->url("/page"));
+    // The page asked for the session on load; the answer fills its text.
+    ASSERT_TRUE(waitFor([&] { return textOf("s") != "无"; })) << textOf("s");
+    EXPECT_EQ(textOf("s"), "7'); document.body.innerHTML=''; //");
+    EXPECT_EQ(page->webView->currentURL(), server->url("/page"));
+    bool asked = false;
+    for (const auto& n : page->webView->navigationLog())
+        if (n.url == "objc://getSession?/?") asked = !n.allowed;
+    EXPECT_TRUE(asked) << "the bridge call was not refused as a load";
+}
+
+TEST_F(WebBridgeEngineTest, CommandsFromTheConfiguredServerOnlyWithTheirArgumentsIntact) {
+    const std::string foreign = "http://localhost:" + std::to_string(server->port()) + "/page";
+    server->script("/away", {302, {{"Location", foreign}, {"Connection", "close"}}, "", "text/html"});
+    struct Row {
+        std::string name;
+        std::string address;
+        std::string arg;  // as the page's script puts it after "?/?"
+        std::vector<std::string> calls;
+    };
+    const std::vector<Row> rows = {
+        {"plain", server->url("/page"), "hello", {"hello"}},
+        {"second separator ends it", server->url("/page"), "a?/?b", {"a"}},
+        {"an address inside", server->url("/page"), "http://x.example/p?q=1", {"http://x.example/p?q=1"}},
+        {"percent escapes", server->url("/page"), "%E4%BD%A0%20b%2F", {"你 b/"}},
+        {"raw Chinese", server->url("/page"), "你好", {"你好"}},
+        {"another host", foreign, "hello", {}},
+        {"redirected to another host", server->url("/away"), "hello", {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        show(r.address);
+        page->webView->stringByEvaluatingJavaScriptFromString("window.arg = " + Value(r.arg).toJson() + ";");
+        // A person's tap on the page's button starts the call.
+        auto tap = Driver(window).tapWebText("调用");
+        ASSERT_TRUE(tap.ok) << tap.error;
+        const size_t before = page->webView->navigationLog().size();
+        ASSERT_TRUE(waitFor([&] {
+            for (size_t i = before; i < page->webView->navigationLog().size(); ++i)
+                if (hasPrefix(page->webView->navigationLog()[i].url, "objc://own")) return true;
+            return false;
+        }) || waitFor([&] { return !page->calls.empty(); }, 5));
+        RunLoop::main().waitIdle(10);
+        EXPECT_EQ(page->calls, r.calls);
+        // The page stays where it was.
+        EXPECT_EQ(textOf("b"), "调用");
+    }
+}
+
+TEST_F(WebBridgeEngineTest, PagesAreDrawnAtTheViewsFrameAndTakeTapsAndTyping) {
+    show(server->url("/page"));
+    ASSERT_TRUE(page->webView->redraw(10));
+    auto iv = page->webView->pageImageView();
+    ASSERT_TRUE(iv && iv->image());
+    ImagePtr img = iv->image();
+    EXPECT_DOUBLE_EQ(img->size().width, page->webView->bounds().width());
+    EXPECT_DOUBLE_EQ(img->size().height, page->webView->bounds().height());
+    // The page's red background, low on the view where nothing else is.
+    auto px = img->pixel(img->pixelWidth() / 2, img->pixelHeight() - 10);
+    EXPECT_GT(px[0], 200);
+    EXPECT_LT(px[1], 60);
+    EXPECT_LT(px[2], 60);
+
+    // Typing goes to the page field a tap focused.
+    Driver driver(window);
+    auto tap = driver.tapWebText("请输入");
+    ASSERT_TRUE(tap.ok) << tap.error;
+    ASSERT_TRUE(waitFor([&] { return window->firstResponder() == page->webView; }));
+    auto typed = driver.type("你好ab");
+    ASSERT_TRUE(typed.ok) << typed.error;
+    EXPECT_EQ(typed.text, "你好ab");
+    EXPECT_EQ(page->webView->stringByEvaluatingJavaScriptFromString("document.getElementById('f').value"),
+              "你好ab");
+
+    // A link tapped: the delegate is asked and the next page loads; back returns.
+    page->isLoadFinish = false;
+    ASSERT_TRUE(driver.tapWebText("下一页").ok);
+    ASSERT_TRUE(waitFor([&] { return page->webView->currentURL() == server->url("/next") && !page->webView->isLoading(); }));
+    bool linkAsked = false;
+    for (const auto& n : page->webView->navigationLog())
+        if (n.url == server->url("/next") && n.type == WebViewNavigationType::LinkClicked) linkAsked = true;
+    EXPECT_TRUE(linkAsked);
+    ASSERT_TRUE(page->webView->canGoBack());
+    page->webView->goBack();
+    ASSERT_TRUE(waitFor([&] { return page->webView->currentURL() == server->url("/page") && !page->webView->isLoading(); }));
+    EXPECT_EQ(textOf("b"), "调用");
+}
+
+TEST_F(WebBridgeEngineTest, TheAutomationProtocolReadsAndTapsThePage) {
+    show(server->url("/page"));
+    JsonProtocol protocol{Driver(window)};
+    auto answer = [&](const std::string& line) { return Value::parse(protocol.handleLine(line)).value_or(Value()); };
+    Value read = answer(R"({"cmd":"web","script":"document.getElementById('b').textContent"})");
+    EXPECT_TRUE(read["ok"].boolValue()) << read.toJson();
+    EXPECT_EQ(read["result"].stringValue(), "调用");
+    Value missing = answer(R"({"cmd":"web","tap":"没有这段字"})");
+    EXPECT_FALSE(missing["ok"].boolValue());
+    EXPECT_EQ(missing["error"].stringValue(), "no visible page text \"没有这段字\"");
+    Value tap = answer(R"({"cmd":"web","tap":"下一页"})");
+    EXPECT_TRUE(tap["ok"].boolValue()) << tap.toJson();
+    EXPECT_EQ(tap["hit"].stringValue(), "WebView");
+    ASSERT_TRUE(waitFor([&] { return page->webView->currentURL() == server->url("/next"); }));
+}
+
+TEST_F(WebBridgeEngineTest, LocalFilesAreNeitherShownNorRead) {
+    show(server->url("/page"));
+    // The page tries to leave for a local file and to read one.
+    page->webView->stringByEvaluatingJavaScriptFromString(
+        "window.read='pending';fetch('file:///etc/hostname').then(function(r){return r.text();})"
+        ".then(function(t){window.read='read:'+t;},function(){window.read='refused';});"
+        "location.href='file:///etc/hostname';");
+    ASSERT_TRUE(waitFor([&] {
+        return page->webView->stringByEvaluatingJavaScriptFromString("window.read") != "pending";
+    }));
+    EXPECT_EQ(page->webView->stringByEvaluatingJavaScriptFromString("window.read"), "refused");
+    // The program's own load of a file address loads nothing either.
+    page->webView->loadRequest("file:///etc/hostname");
+    RunLoop::main().waitIdle(10);
+    EXPECT_EQ(page->webView->currentURL(), server->url("/page"));
+    EXPECT_EQ(textOf("b"), "调用");
+}
+
+TEST_F(WebBridgeEngineTest, APageThatNeverComesEndsInAFailureAfterTheTimeOut) {
+    show(server->url("/page"));
+    server->script("/slow", {200, {{"Connection", "close"}}, "<p>late</p>", "text/html", 5});
+    page->webView->timeoutSeconds = 1;
+    page->webView->loadRequest(server->url("/slow"));
+    ASSERT_TRUE(waitFor([&] { return !page->webView->lastError().empty(); }, 10));
+    EXPECT_EQ(page->webView->lastError(), "the request timed out");
+    EXPECT_TRUE(page->view()->viewWithTag(YTBaseViewController::kLoadFailedTag) != nullptr);
+    EXPECT_EQ(page->webView->currentURL(), server->url("/page"));
+}
+
+TEST_F(WebBridgeEngineTest, OnlyFramesOfTheConfiguredServerAreObeyed) {
+    const std::string port = std::to_string(server->port());
+    const std::string foreignPage = "http://localhost:" + port + "/framed";
+    const Pairs close = {{"Connection", "close"}};
+    // Each framed page calls the bridge as soon as it runs.
+    const char* kFramed = "<html><body><script>location.href='objc://own?/?framed';</script></body></html>";
+    server->script("/framed", {200, close, kFramed, "text/html; charset=utf-8"});
+    server->script("/framed-away", {302, {{"Location", foreignPage}, {"Connection", "close"}}, "", "text/html"});
+    auto host = [&](const std::string& frameSrc) {
+        return "<html><body><p id='t'>外框</p><iframe src='" + frameSrc + "'></iframe></body></html>";
+    };
+    struct Row {
+        std::string name;
+        std::string frameSrc;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Row> rows = {
+        {"a page of the server", server->url("/framed"), {"framed"}},
+        {"a page of another host", foreignPage, {}},
+        {"a server address redirected to another host", server->url("/framed-away"), {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        server->script("/host", {200, close, host(r.frameSrc), "text/html; charset=utf-8"});
+        show(server->url("/host"));
+        // The framed page's own call is decided once it has loaded.
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& n : page->webView->navigationLog())
+                if (n.url == "objc://own?/?framed") return true;
+            return false;
+        }));
+        RunLoop::main().waitIdle(10);
+        EXPECT_EQ(page->calls, r.calls);
+        EXPECT_EQ(page->webView->currentURL(), server->url("/host"));
+    }
+}
+
