@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ext/stdio_filebuf.h>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "net/ServerAddress.h"
 #include "platform/automation/Driver.h"
 #include "platform/automation/JsonProtocol.h"
 #include "platform/foundation/AppDirs.h"
@@ -19,7 +22,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedModule.h"
 #include "platform/services/ServiceCommands.h"
+#include "platform/services/ShareClient.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
@@ -51,7 +57,10 @@ bool launchApplication(std::string& error) {
 const char* kOptions =
     "usage: guideapp [OPTIONS]\n"
     "\n"
-    "With a display, opens a phone-sized window (clicks are taps, keys are typing).\n"
+    "With a display, opens a phone-sized window used as a phone: a click is a tap, a drag\n"
+    "scrolls, pages and pulls to refresh, the wheel scrolls the view under the pointer, a\n"
+    "held press is a long press; keys type into the focused field (Tab: next field, Escape:\n"
+    "close an alert, sheet or the photo library; arrows and Page keys scroll; Ctrl+C/X/V/A).\n"
     "Without one, use a headless mode:\n"
     "  --screenshot FILE        launch, wait until idle, write the screen as a PNG, exit\n"
     "  --automation             read one JSON command a line on standard input, answer\n"
@@ -59,16 +68,20 @@ const char* kOptions =
     "Options:\n"
     "  --data-dir DIR           where the run keeps its data (default: the user's data folder)\n"
     "  --base-url HOST[:PORT]   the server to talk to (default: the sample server started\n"
-    "                           on the port of \"baseUrl\" in resources/config.json)\n"
+    "                           on the port of \"baseUrl\" in resources/config.json);\n"
+    "                           \"http://\" may come first\n"
     "  --clock manual|steady    manual: time moves only by the \"advance\" command\n"
     "  -h, --help               this text\n"
-    "Environment: GUIDEAPP_BASE_URL (like --base-url), GUIDEAPP_RESOURCES (resources folder).\n"
+    "Environment: GUIDEAPP_BASE_URL (like --base-url), GUIDEAPP_RESOURCES (resources folder),\n"
+    "GUIDEAPP_WECHAT_API_BASE_URL (the WeChat open API; scripts/run sets the sample server).\n"
     "Log lines go to standard error.\n"
     "\n";
 
 void usage(FILE* to) {
     std::fputs(kOptions, to);
     std::fputs(plat::JsonProtocol::commandHelp().c_str(), to);
+    std::fputs("\n", to);
+    std::fputs(plat::serviceEventHelp().c_str(), to);
 }
 
 // The window module calls back into the program through these.
@@ -76,6 +89,8 @@ struct WindowContext {
     plat::Driver driver;
     double scale = 1;
     plat::ImagePtr frame;
+    int clipboardSeen = 0;
+    std::string clipboard;
 };
 
 int hostLaunch(void*, char* error, size_t size) {
@@ -85,17 +100,77 @@ int hostLaunch(void*, char* error, size_t size) {
     return 0;
 }
 
-void hostTap(void* ctx, double x, double y) { static_cast<WindowContext*>(ctx)->driver.tapAt(plat::Point{x, y}); }
+void hostTouch(void* ctx, int phase, double x, double y) {
+    auto window = static_cast<WindowContext*>(ctx)->driver.window();
+    if (!window) return;
+    plat::Point p{x, y};
+    if (phase == kGuideTouchDown) window->touchBegin(p);
+    else if (phase == kGuideTouchMove) window->touchMove(p);
+    else window->touchEnd(p);
+}
+
+void hostWheel(void* ctx, double x, double y, double dx, double dy) {
+    static_cast<WindowContext*>(ctx)->driver.wheel(plat::Point{x, y}, dx, dy);
+}
 
 void hostType(void* ctx, const char* utf8) { static_cast<WindowContext*>(ctx)->driver.type(utf8); }
 
-void hostKey(void* ctx, int key) {
-    auto window = static_cast<WindowContext*>(ctx)->driver.window();
-    auto input = window ? std::dynamic_pointer_cast<plat::TextInput>(window->firstResponder()) : nullptr;
-    if (!input) return;
-    if (key == kGuideKeyBackspace) input->deleteBackward();
-    if (key == kGuideKeyReturn) input->typeCharacter("\n");
+void hostKey(void* ctx, int key, double x, double y) {
+    if (key <= 0 || key >= kGuideKeyCount) return;
+    static_cast<WindowContext*>(ctx)->driver.key(kGuideKeyNames[key], plat::Point{x, y});
 }
+
+void hostSetClipboard(void*, const char* utf8) {
+    auto& board = plat::Pasteboard::general();
+    std::string text = utf8 ? utf8 : "";
+    if (board.string() != text) board.setString(text);
+}
+
+const char* hostTakeClipboard(void* ctx) {
+    auto* c = static_cast<WindowContext*>(ctx);
+    auto& board = plat::Pasteboard::general();
+    if (board.changeCount() == c->clipboardSeen) return nullptr;
+    c->clipboardSeen = board.changeCount();
+    c->clipboard = board.string().value_or("");
+    return c->clipboard.c_str();
+}
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The review page and other outside addresses open in the desktop's browser:
+// only http(s) addresses, handed to xdg-open as one argument (no shell).
+bool openInBrowser(const std::string& url) {
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
+    if (!onPath("xdg-open")) return false;
+    pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        // A grandchild runs the browser, so nothing is left to reap here.
+        if (::fork() == 0) {
+            int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0) ::dup2(null, STDOUT_FILENO);
+            ::execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return true;
+}
+
 
 size_t hostRunOnce(void*) { return plat::RunLoop::main().runOnce(); }
 
@@ -143,6 +218,7 @@ int main(int argc, char** argv) {
     bool automation = false;
     bool manualClock = false;
     bool baseUrlGiven = false;
+    std::string baseUrlOption;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
         if (opt == "-h" || opt == "--help") {
@@ -165,7 +241,12 @@ int main(int argc, char** argv) {
         if (opt == "--data-dir") {
             dataDir = value;
         } else if (opt == "--base-url") {
-            plat::Bundle::main().set("baseUrl", value);
+            auto address = net::checkServerAddress(value);
+            if (!address.error.empty()) {
+                std::fprintf(stderr, "guideapp: --base-url: %s\n", address.error.c_str());
+                return 2;
+            }
+            baseUrlOption = address.hostPort;
             baseUrlGiven = true;
         } else if (opt == "--clock") {
             if (value == "manual") {
@@ -205,7 +286,16 @@ int main(int argc, char** argv) {
     }
 
     const char* envBase = std::getenv("GUIDEAPP_BASE_URL");
-    if (envBase && *envBase) baseUrlGiven = true;
+    if (envBase && *envBase && !baseUrlGiven) {
+        auto address = net::checkServerAddress(envBase);
+        if (!address.error.empty()) {
+            std::fprintf(stderr, "guideapp: GUIDEAPP_BASE_URL: %s\n", address.error.c_str());
+            return 2;
+        }
+        baseUrlOption = address.hostPort;
+        baseUrlGiven = true;
+    }
+    if (baseUrlGiven) plat::Bundle::main().set("baseUrl", baseUrlOption);
 #ifdef GUIDEAPP_HAS_SAMPLE_SERVER
     // A newcomer sees screens with data: the sample server, for this run only,
     // on the configured port when it is free, so addresses kept from an
@@ -215,8 +305,14 @@ int main(int argc, char** argv) {
         std::string configured = plat::Bundle::main().string("baseUrl");
         int port = sample::SampleServer::loopbackPort(configured);
         try {
-            sampleServer = std::make_unique<sample::SampleServer>(port, sample::SampleServer::PortPolicy::ElseAny);
+            // The sample's world (accounts, sessions, orders) lasts across runs beside the program's data.
+            sampleServer = std::make_unique<sample::SampleServer>(port, sample::SampleServer::PortPolicy::ElseAny,
+                                                                  dataDir + "/sample-server");
             plat::Bundle::main().set("baseUrl", sampleServer->hostPort());
+            // A WeChat open API set to the sample server's configured address follows it to its port.
+            const std::string wechat = plat::Bundle::main().string("wechatApiBaseUrl");
+            if (port != 0 && sample::SampleServer::loopbackPort(wechat) == port)
+                plat::Bundle::main().set("wechatApiBaseUrl", "http://" + sampleServer->hostPort());
             if (sampleServer->tookOtherPort())
                 std::fprintf(stderr, "guideapp: port %d is taken; the sample server listens on %s for this run\n",
                              port, sampleServer->hostPort().c_str());
@@ -236,6 +332,8 @@ int main(int argc, char** argv) {
     loop.adoptCurrentThread();
     if (manualClock) loop.setClock(std::make_shared<plat::ManualClock>());
     plat::Driver::setToastFinder([](plat::Window& w) { return toast::visibleTexts(w.self()); });
+    // A person sees the share sheet and chooses on it (or the driver's "share").
+    plat::ShareClient::shared().setShowsSheet(true);
 
     if (automation) return runAutomation();
 
@@ -257,8 +355,13 @@ int main(int argc, char** argv) {
     WindowContext context;
     context.scale = plat::Screen::scale();
     plat::Size size = plat::Screen::size();
-    GuideWindowHost host{kGuideWindowVersion, int(size.width), int(size.height), &context, hostLaunch, hostTap,
-                         hostType, hostKey, hostRunOnce, hostRender};
+    // A desktop keyboard covers nothing of the screen; the share sheet and the
+    // browser are the desktop's stand-ins.
+    plat::Keyboard::setHeight(0);
+    plat::Application::shared().urlOpener = openInBrowser;
+    context.clipboardSeen = plat::Pasteboard::general().changeCount();
+    GuideWindowHost host{kGuideWindowVersion, int(size.width), int(size.height), &context, hostLaunch, hostTouch,
+                         hostWheel, hostType, hostKey, hostSetClipboard, hostTakeClipboard, hostRunOnce, hostRender};
     char error[512] = "";
     int status = runWindow(&host, error, sizeof error);
     if (status == kGuideWindowUnavailable) return cannotOpenWindow(error);

@@ -1,5 +1,6 @@
 // The desktop window module (libguideapp_window.so): shows what the program
-// draws, turns clicks into taps and keys into typing. Built as its own shared
+// draws and turns the mouse into a finger (press, move, lift; the wheel) and
+// keys into typing, editing keys and the clipboard. Built as its own shared
 // object so that only runs that open a window load SDL and what it pulls in;
 // it knows the program only through the table in WindowModule.h.
 
@@ -42,6 +43,46 @@ struct Sdl {
     }
 };
 
+// Keys that are no text: editing, moving between fields, closing, scrolling.
+int keyFor(const SDL_Keysym& k) {
+    const bool ctrl = (k.mod & KMOD_CTRL) != 0;
+    const bool shift = (k.mod & KMOD_SHIFT) != 0;
+    if (ctrl) {
+        switch (k.sym) {
+            case SDLK_c: return kGuideKeyCopy;
+            case SDLK_x: return kGuideKeyCut;
+            case SDLK_v: return kGuideKeyPaste;
+            case SDLK_a: return kGuideKeySelectAll;
+            case SDLK_INSERT: return kGuideKeyCopy;
+            default: return 0;
+        }
+    }
+    switch (k.sym) {
+        case SDLK_BACKSPACE: return kGuideKeyBackspace;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return kGuideKeyReturn;
+        case SDLK_DELETE: return shift ? kGuideKeyCut : kGuideKeyDelete;
+        case SDLK_INSERT: return shift ? kGuideKeyPaste : 0;
+        case SDLK_TAB: return shift ? kGuideKeyBackTab : kGuideKeyTab;
+        case SDLK_ESCAPE: return kGuideKeyEscape;
+        case SDLK_UP: return kGuideKeyUp;
+        case SDLK_DOWN: return kGuideKeyDown;
+        case SDLK_LEFT: return kGuideKeyLeft;
+        case SDLK_RIGHT: return kGuideKeyRight;
+        case SDLK_PAGEUP: return kGuideKeyPageUp;
+        case SDLK_PAGEDOWN: return kGuideKeyPageDown;
+        case SDLK_HOME: return kGuideKeyHome;
+        case SDLK_END: return kGuideKeyEnd;
+        case SDLK_COPY: return kGuideKeyCopy;
+        case SDLK_CUT: return kGuideKeyCut;
+        case SDLK_PASTE: return kGuideKeyPaste;
+        default: return 0;
+    }
+}
+
+// Points of content one wheel notch moves.
+constexpr double kWheelStep = 40;
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const GuideWindowHost* host, char* error,
@@ -72,6 +113,10 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
     }
     SDL_RenderSetLogicalSize(sdl.ren, w, h);
     int texW = 0, texH = 0;
+    // Something other than black while the program starts.
+    SDL_SetRenderDrawColor(sdl.ren, 255, 255, 255, 255);
+    SDL_RenderClear(sdl.ren);
+    SDL_RenderPresent(sdl.ren);
 
     if (!host->launch(host->context, error, errorSize)) return kGuideWindowLaunchFailed;
 
@@ -80,6 +125,8 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
     bool running = true;
     bool dirty = true;
     Uint32 lastDraw = 0;
+    bool pressed = false;          // the left button is down: a finger on the glass
+    double pointerX = w / 2.0, pointerY = h / 2.0;  // where the pointer is, in points
     while (running) {
         // Sleep until input or the next frame; the run loop's own work is
         // polled each pass.
@@ -90,19 +137,57 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                 case SDL_QUIT:
                     running = false;
                     break;
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT) host->tap(ctx, double(e.button.x), double(e.button.y));
+                case SDL_MOUSEBUTTONDOWN:
+                    pointerX = e.button.x;
+                    pointerY = e.button.y;
+                    if (e.button.button == SDL_BUTTON_LEFT && !pressed) {
+                        pressed = true;
+                        host->touch(ctx, kGuideTouchDown, pointerX, pointerY);
+                    }
                     dirty = true;
                     break;
+                case SDL_MOUSEMOTION:
+                    pointerX = e.motion.x;
+                    pointerY = e.motion.y;
+                    if (pressed) {
+                        host->touch(ctx, kGuideTouchMove, pointerX, pointerY);
+                        dirty = true;
+                    }
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    pointerX = e.button.x;
+                    pointerY = e.button.y;
+                    if (e.button.button == SDL_BUTTON_LEFT && pressed) {
+                        pressed = false;
+                        host->touch(ctx, kGuideTouchUp, pointerX, pointerY);
+                    }
+                    dirty = true;
+                    break;
+                case SDL_MOUSEWHEEL: {
+                    // Away from the person moves the content down (the view up).
+                    double sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+                    host->wheel(ctx, pointerX, pointerY, sign * e.wheel.x * kWheelStep, -sign * e.wheel.y * kWheelStep);
+                    dirty = true;
+                    break;
+                }
                 case SDL_TEXTINPUT:
                     host->typeText(ctx, e.text.text);
                     dirty = true;
                     break;
-                case SDL_KEYDOWN:
-                    if (e.key.keysym.sym == SDLK_BACKSPACE) host->pressKey(ctx, kGuideKeyBackspace);
-                    if (e.key.keysym.sym == SDLK_RETURN) host->pressKey(ctx, kGuideKeyReturn);
+                case SDL_KEYDOWN: {
+                    int key = keyFor(e.key.keysym);
+                    if (key == kGuideKeyPaste) {
+                        // The desktop's clipboard is what a person pastes.
+                        if (SDL_HasClipboardText()) {
+                            char* text = SDL_GetClipboardText();
+                            if (text) host->setClipboard(ctx, text);
+                            SDL_free(text);
+                        }
+                    }
+                    if (key) host->pressKey(ctx, key, pointerX, pointerY);
                     dirty = true;
                     break;
+                }
                 case SDL_WINDOWEVENT:
                     dirty = true;
                     break;
@@ -112,6 +197,8 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
             have = SDL_PollEvent(&e) != 0;
         }
         if (host->runOnce(ctx) > 0) dirty = true;
+        // What the program copied goes to the desktop's clipboard.
+        if (const char* copied = host->takeClipboard(ctx)) SDL_SetClipboardText(copied);
 
         // Drawing is the costly part: only after something happened (input,
         // the window shown again, run-loop work), at most once a display

@@ -1,12 +1,15 @@
 #pragma once
 // A feature area's part of the sample server (booking, orders, chat, the
-// guide's own screens…): it answers the paths and pages of its area with its
-// own state, next to the core paths of SampleServer.cpp. The server asks each
+// guide's own screens…): it answers the paths and pages of its area, next to
+// the core paths of SampleServer.cpp. What more than one area reads (accounts,
+// orders, busy days, applications) lives in the one world store
+// (ModuleContext::world); a module keeps only what no other area needs. The server asks each
 // module in turn for any path it does not know itself; a module answers
 // std::nullopt for a path that is not its own.
 //
 // Modules are called one at a time under the server's lock, so their state
-// needs no lock of its own.
+// and the world need no lock of their own; the server keeps the world after
+// each call.
 
 #include <map>
 #include <memory>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "SampleData.h"
+#include "SampleWorld.h"
 #include "platform/foundation/Value.h"
 
 namespace sample {
@@ -35,6 +39,7 @@ struct ModuleCall {
     std::string uid;
     plat::Value* user = nullptr;     // its user record (status, names…), changeable
     plat::Value* coupons = nullptr;  // its coupons, changeable
+    WorldAccount* account = nullptr;  // the whole account in the world store
 
     std::string arg(const std::string& key) const { return args[key].stringValue(); }
     bool hasArg(const std::string& key) const { return args[key].isString() || args[key].isNumber(); }
@@ -62,10 +67,12 @@ public:
     virtual std::optional<ModuleReply> handle(ModuleCall& call) = 0;
 };
 
-// What a module may read of the server: its address and the shared sample.
+// What a module may use of the server: its address, the shared sample and the
+// world store every area reads and writes.
 struct ModuleContext {
     std::string host;  // "http://127.0.0.1:PORT"
     const SampleData* data = nullptr;
+    SampleWorld* world = nullptr;
 };
 
 // One factory per feature area; each lives in its own file.
@@ -79,5 +86,7 @@ std::unique_ptr<SampleModule> makeEarlierBookingModule(const ModuleContext& ctx)
 std::unique_ptr<SampleModule> makeEarlierOrdersModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeEarlierGuideModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeEarlierAccountModule(const ModuleContext& ctx);
+std::unique_ptr<SampleModule> makeEarlierProfileModule(const ModuleContext& ctx);
+std::unique_ptr<SampleModule> makeEarlierChatEntryModule(const ModuleContext& ctx);
 
 }  // namespace sample

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -22,6 +23,7 @@
 
 #include "SampleData.h"
 #include "SampleModule.h"
+#include "SampleWorld.h"
 #include "pages/PageKit.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Bundle.h"
@@ -107,21 +109,8 @@ std::string localDate(int daysFromToday = 0) {
 
 // ---- requests and answers ---------------------------------------------
 
-struct Session {
-    std::string uid;  // empty until a log-in
-    // An SMS check under way: "regist" or "retrieve", for this phone.
-    std::string purpose, phone, phoneType;
-    bool verified = false;
-};
-
-struct Account {
-    std::string phone, phoneType, password;
-    Value user, services;
-    std::vector<std::string> favouriteLines;
-    Value coupons = Value::array();
-    std::string signedInDay;
-    int points = 100;
-};
+using Session = WorldSession;
+using Account = WorldAccount;
 
 struct Part {
     std::string name, fileName, contentType, body;
@@ -168,6 +157,11 @@ Reply unknownPath() { return fail("0404", "接口不存在"); }
 
 Reply page(const std::string& title, const std::string& body, const std::string& header = {}) {
     return {200, "text/html; charset=utf-8", pages::document(title, body, header)};
+}
+
+// A page whose screen's bar reads its title already.
+Reply pageUnderTitledBar(const std::string& title, const std::string& body, const std::string& header = {}) {
+    return {200, "text/html; charset=utf-8", pages::document(title, body, header, false)};
 }
 
 // A tap that makes the page call the application from its script.
@@ -289,12 +283,9 @@ struct SampleServer::Impl {
     std::vector<std::unique_ptr<SampleModule>> modules;  // feature areas, asked in turn
 
     std::mutex mu;  // everything below
-    std::vector<Account> accounts;
-    std::map<std::string, Session> sessions;
-    std::set<std::string> usedCodes;
-    std::map<std::string, std::string> uploads;  // stored name -> bytes
-    int uploadCounter = 0;
-    int nextUid = 5002;
+    std::string dataFolder;              // where the world is kept; empty: for this run only
+    std::unique_ptr<SampleWorld> world;  // accounts, sessions, orders… shared with the modules
+    std::map<std::string, std::string> wechatTokens;  // open-API access token -> openid, for the run
     std::mt19937_64 rng{std::random_device{}()};
 
     std::mutex picMu;
@@ -322,11 +313,17 @@ struct SampleServer::Impl {
     Reply checkVersion(Call&);
     Reply login(Call&);
     Reply logout(Call&);
+    void approvePending(Account& a);
+    std::optional<Reply> wechatOpenApi(Call&);
     Reply registGetCode(Call& c) { return sendCode(c, "regist"); }
     Reply registValidCode(Call& c) { return checkCode(c, "regist"); }
     Reply registPassword(Call&);
     Reply retrieveGetCode(Call& c) { return sendCode(c, "retrieve"); }
     Reply retrieveValidCode(Call& c) { return checkCode(c, "retrieve"); }
+    // The first screens send the code alone: the number is the one the session asked a code for.
+    Reply registValidCodeOnly(Call& c) { return checkSessionCode(c, "regist"); }
+    Reply retrieveValidCodeOnly(Call& c) { return checkSessionCode(c, "retrieve"); }
+    Reply checkSessionCode(Call&, const std::string& purpose);
     Reply retrievePassword(Call&);
     Reply newPassword(Call&);
     Reply sendCode(Call&, const std::string& purpose);
@@ -355,23 +352,54 @@ struct SampleServer::Impl {
     Reply weather(Call&);
 };
 
+// ---- the WeChat open API ------------------------------------------------------
+
+// The code exchange of the WeChat open API, in its own answer form (no
+// envelope): a code from the WeChat client, with this program's app id and
+// secret, buys a token; the token reads the user's open id and nickname.
+std::optional<Reply> SampleServer::Impl::wechatOpenApi(Call& c) {
+    auto answer = [](const Value& v) { return Reply{200, "application/json; charset=utf-8", v.toJson()}; };
+    auto error = [&](int code, const char* msg) { return answer(Value::object({{"errcode", code}, {"errmsg", msg}})); };
+    auto q = [&](const char* key) { return c.query.count(key) ? c.query[key] : std::string(); };
+    if (c.path == "/sns/oauth2/access_token") {
+        const auto& bundle = plat::Bundle::main();
+        if (q("appid").empty() || q("appid") != bundle.string("wechatAppId")) return error(40013, "invalid appid");
+        if (q("secret") != bundle.string("wechatAppSecret")) return error(40125, "invalid appsecret");
+        if (q("grant_type") != "authorization_code") return error(40002, "invalid grant_type");
+        const std::string code = q("code");
+        if (code.empty() || code.size() > 128) return error(40029, "invalid code");
+        const std::string openid = "o" + plat::md5Hex("sample-openid:" + code).substr(0, 27);
+        const std::string token = newSessionId();
+        if (wechatTokens.size() > 1000) wechatTokens.clear();
+        wechatTokens[token] = openid;
+        return answer(Value::object({{"access_token", token},
+                                     {"expires_in", 7200},
+                                     {"refresh_token", newSessionId()},
+                                     {"openid", openid},
+                                     {"scope", "snsapi_userinfo"}}));
+    }
+    if (c.path == "/sns/userinfo") {
+        auto it = wechatTokens.find(q("access_token"));
+        if (it == wechatTokens.end()) return error(40001, "invalid credential, access_token is invalid");
+        if (q("openid") != it->second) return error(40003, "invalid openid");
+        return answer(Value::object({{"openid", it->second},
+                                     {"nickname", "微信用户" + it->second.substr(1, 4)},
+                                     {"sex", 0},
+                                     {"province", ""},
+                                     {"city", ""},
+                                     {"country", "CN"},
+                                     {"headimgurl", ""},
+                                     {"privilege", Value::array()}}));
+    }
+    return std::nullopt;
+}
+
 // ---- set-up ---------------------------------------------------------------
 
 void SampleServer::Impl::setUp() {
     data = makeSampleData(hostPort);
     appVersion = plat::Bundle::main().string("CFBundleShortVersionString");
-    for (const auto& a : data.accounts.items()) {
-        Account acc;
-        acc.phone = a["phone"].stringValue();
-        acc.phoneType = a["phoneType"].stringValue();
-        acc.password = a["password"].stringValue();
-        acc.user = a["user"];
-        acc.services = a["services"];
-        std::string uid = acc.user["uid"].stringValue();
-        if (data.coupons.has(uid)) acc.coupons = data.coupons[uid];
-        if (uid == kTravellerUid) acc.favouriteLines = {"2001", "2007"};
-        accounts.push_back(std::move(acc));
-    }
+    world = std::make_unique<SampleWorld>(data, dataFolder, host());
     routes = {
         {"/properties/static", {&Impl::staticProperties, false}},
         {"/check/version", {&Impl::checkVersion, false}},
@@ -379,9 +407,11 @@ void SampleServer::Impl::setUp() {
         {"/logout", {&Impl::logout, false}},
         {"/regist/getCode", {&Impl::registGetCode, false}},
         {"/regist/15/validCode", {&Impl::registValidCode, false}},
+        {"/regist/validCode", {&Impl::registValidCodeOnly, false}},
         {"/regist/registpwd", {&Impl::registPassword, false}},
         {"/retrieve/getCode", {&Impl::retrieveGetCode, false}},
         {"/retrieve/15/validCode", {&Impl::retrieveValidCode, false}},
+        {"/retrieve/validCode", {&Impl::retrieveValidCodeOnly, false}},
         {"/retrieve/retrievepwd", {&Impl::retrievePassword, false}},
         {"/retrieve/newpwd", {&Impl::newPassword, true}},
         {"/complain/add", {&Impl::complain, true}},
@@ -406,7 +436,7 @@ void SampleServer::Impl::setUp() {
         {"/choice/collectGame", {&Impl::collectLine, true}},
         {"/area/getWeather", {&Impl::weather, false}},
     };
-    ModuleContext ctx{host(), &data};
+    ModuleContext ctx{host(), &data, world.get()};
     modules.push_back(makeBookingModule(ctx));
     modules.push_back(makeOrdersModule(ctx));
     modules.push_back(makeChatModule(ctx));
@@ -416,6 +446,8 @@ void SampleServer::Impl::setUp() {
     modules.push_back(makeEarlierOrdersModule(ctx));
     modules.push_back(makeEarlierGuideModule(ctx));
     modules.push_back(makeEarlierAccountModule(ctx));
+    modules.push_back(makeEarlierProfileModule(ctx));
+    modules.push_back(makeEarlierChatEntryModule(ctx));
 }
 
 // ---- plumbing -------------------------------------------------------------
@@ -473,12 +505,13 @@ void SampleServer::Impl::serve(const httplib::Request& req, httplib::Response& r
     } else {
         std::lock_guard<std::mutex> lock(mu);
         if (auto sid = call.cookies.find("SESSIONID"); sid != call.cookies.end()) {
-            if (auto s = sessions.find(sid->second); s != sessions.end()) {
+            if (auto s = world->sessions.find(sid->second); s != world->sessions.end()) {
                 call.session = &s->second;
                 if (!s->second.uid.empty()) call.account = accountByUid(s->second.uid);
             }
         }
         reply = dispatch(call);
+        world->save();
     }
     res.status = reply.status;
     if (!call.newSessionId.empty()) res.set_header("Set-Cookie", "SESSIONID=" + call.newSessionId + "; Path=/");
@@ -488,6 +521,7 @@ void SampleServer::Impl::serve(const httplib::Request& req, httplib::Response& r
 Reply SampleServer::Impl::dispatch(Call& call) {
     auto it = routes.find(call.path);
     if (it == routes.end()) {
+        if (auto w = wechatOpenApi(call)) return *w;
         if (auto m = askModules(call)) return *m;
         if (auto p = servePage(call)) return *p;
         return unknownPath();
@@ -510,6 +544,7 @@ std::optional<Reply> SampleServer::Impl::askModules(Call& call) {
         mc.uid = call.account->user["uid"].stringValue();
         mc.user = &call.account->user;
         mc.coupons = &call.account->coupons;
+        mc.account = call.account;
     }
     for (auto& m : modules)
         if (auto r = m->handle(mc)) return Reply{r->status, r->contentType, r->body};
@@ -530,26 +565,18 @@ Session& SampleServer::Impl::ensureSession(Call& call) {
     if (call.session) return *call.session;
     std::string id = newSessionId();
     call.newSessionId = id;
-    call.session = &sessions[id];
+    call.session = &world->addSession(id);
     return *call.session;
 }
 
-Account* SampleServer::Impl::accountByPhone(const std::string& phone) {
-    for (auto& a : accounts)
-        if (a.phone == phone) return &a;
-    return nullptr;
-}
+Account* SampleServer::Impl::accountByPhone(const std::string& phone) { return world->accountByPhone(phone); }
 
-Account* SampleServer::Impl::accountByUid(const std::string& uid) {
-    for (auto& a : accounts)
-        if (a.user["uid"].stringValue() == uid) return &a;
-    return nullptr;
-}
+Account* SampleServer::Impl::accountByUid(const std::string& uid) { return world->accountByUid(uid); }
 
 Value SampleServer::Impl::userRecord(const Account& a) const {
     Value u = a.user;
     // The stored form of the password, which the silent re-login sends back with "type" "MD5".
-    u.set("user_pw", plat::md5Hex(a.password));
+    u.set("user_pw", a.passwordMd5);
     return u;
 }
 
@@ -563,14 +590,17 @@ const Value* SampleServer::Impl::line(const std::string& id) const {
 std::optional<Reply> SampleServer::Impl::picture(const std::string& path) {
     std::string name = path.substr(5);
     if (name.rfind("upload/", 0) == 0) {
-        std::lock_guard<std::mutex> lock(mu);
-        auto it = uploads.find(name.substr(7));
-        if (it == uploads.end()) return std::nullopt;
-        auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(it->second.data()), it->second.size());
+        std::optional<std::string> bytes;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            bytes = world->upload(name.substr(7));
+        }
+        if (!bytes) return std::nullopt;
+        auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
         const char* type = format == plat::ImageFormat::Png    ? "image/png"
                            : format == plat::ImageFormat::Jpeg ? "image/jpeg"
                                                                : "application/octet-stream";
-        return Reply{200, type, it->second};
+        return Reply{200, type, *bytes};
     }
     {
         std::lock_guard<std::mutex> lock(picMu);
@@ -598,18 +628,42 @@ Reply SampleServer::Impl::login(Call& c) {
     if (phone.empty() || phoneType.empty() || pwd.empty() || (type != "plain" && type != "MD5")) return badArgs();
     Account* a = accountByPhone(phone);
     if (!a || a->phoneType != phoneType) return fail("0102", "该手机号未注册");
-    std::string expected = type == "plain" ? a->password : plat::md5Hex(a->password);
+    if (type == "plain") pwd = plat::md5Hex(pwd);
+    const std::string& expected = a->passwordMd5;
     if (type == "MD5")
         for (auto& ch : pwd) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (pwd != expected) return fail("0103", "密码错误");
+    approvePending(*a);
     std::string id = newSessionId();
-    sessions[id].uid = a->user["uid"].stringValue();
+    world->addSession(id).uid = a->user["uid"].stringValue();
     c.newSessionId = id;
     return ok(Value::object({{"user", userRecord(*a)}, {"services", a->services}}));
 }
 
+// The sample's review: what an account sent for review is accepted at its
+// next log-in (the silent re-login included), so a person can see it through
+// by signing out and in again.
+void SampleServer::Impl::approvePending(Account& a) {
+    const std::string uid = a.user["uid"].stringValue();
+    const std::string status = a.user["guide_status"].stringValue();
+    if (status == "12") {
+        auto it = world->applications.find(uid);
+        if (it == world->applications.end()) return;
+        const Value& form = it->second;
+        for (const char* k : {"realName", "card_num", "major", "area_city"})
+            if (!form[k].stringValue().empty()) a.user.set(k, form[k].stringValue());
+        a.user.set("guide_status", "11");
+        a.user.set("accType", "1");
+        it->second.set("status", "11");
+        std::fprintf(stderr, "sample server: the guide application of account %s is approved\n", uid.c_str());
+    } else if (status == "22") {
+        a.user.set("guide_status", "21");
+        std::fprintf(stderr, "sample server: the guide data of account %s are approved\n", uid.c_str());
+    }
+}
+
 Reply SampleServer::Impl::logout(Call& c) {
-    if (auto sid = c.cookies.find("SESSIONID"); sid != c.cookies.end()) sessions.erase(sid->second);
+    if (auto sid = c.cookies.find("SESSIONID"); sid != c.cookies.end()) world->sessions.erase(sid->second);
     return ok();
 }
 
@@ -624,7 +678,8 @@ Reply SampleServer::Impl::sendCode(Call& c, const std::string& purpose) {
     s.phone = phone;
     s.phoneType = phoneType;
     s.verified = false;
-    // A development server sends no SMS: the answer names the code.
+    // Standing in for the SMS gateway: the code goes to standard error, never to the screen.
+    std::fprintf(stderr, "sample server: SMS code %s sent to +%s %s\n", kSmsCode, phoneType.c_str(), phone.c_str());
     return ok(Value::object({{"code", kSmsCode}}));
 }
 
@@ -634,6 +689,16 @@ Reply SampleServer::Impl::checkCode(Call& c, const std::string& purpose) {
     Session* s = c.session;
     if (!s || s->purpose != purpose || s->phone != phone || s->phoneType != phoneType)
         return fail("0106", "请先获取验证码");
+    if (code != kSmsCode) return fail("0105", "验证码错误");
+    s->verified = true;
+    return ok();
+}
+
+Reply SampleServer::Impl::checkSessionCode(Call& c, const std::string& purpose) {
+    std::string code = c.arg("code");
+    if (code.empty()) return badArgs();
+    Session* s = c.session;
+    if (!s || s->purpose != purpose || s->phone.empty()) return fail("0106", "请先获取验证码");
     if (code != kSmsCode) return fail("0105", "验证码错误");
     s->verified = true;
     return ok();
@@ -649,8 +714,8 @@ Reply SampleServer::Impl::registPassword(Call& c) {
     Account a;
     a.phone = s->phone;
     a.phoneType = s->phoneType;
-    a.password = pwd;
-    std::string uid = std::to_string(nextUid++);
+    a.passwordMd5 = plat::md5Hex(pwd);
+    std::string uid = std::to_string(world->next("uid"));
     a.user = data.accounts[0]["user"];
     for (const char* k : {"icon", "realName", "card_num", "birthDate", "major", "address", "pasp_time", "user_collect"})
         a.user.set(k, "");
@@ -659,8 +724,10 @@ Reply SampleServer::Impl::registPassword(Call& c) {
     a.user.set("phoneType", a.phoneType);
     a.user.set("hx_id", "yt" + uid);
     a.user.set("nickName", "用户" + a.phone.substr(a.phone.size() > 4 ? a.phone.size() - 4 : 0));
+    // The first registration screen names the account itself.
+    if (!c.arg("realName").empty()) a.user.set("nickName", c.arg("realName"));
     a.services = data.accounts[0]["services"];
-    accounts.push_back(std::move(a));
+    world->accounts.push_back(std::move(a));
     *s = Session{};
     return ok();
 }
@@ -673,7 +740,7 @@ Reply SampleServer::Impl::retrievePassword(Call& c) {
     if (!passwordAllowed(pwd)) return fail("0110", "密码格式不正确");
     Account* a = accountByPhone(s->phone);
     if (!a) return fail("0102", "该手机号未注册");
-    a->password = pwd;
+    a->passwordMd5 = plat::md5Hex(pwd);
     s->purpose.clear();
     s->verified = false;
     return ok();
@@ -682,9 +749,9 @@ Reply SampleServer::Impl::retrievePassword(Call& c) {
 Reply SampleServer::Impl::newPassword(Call& c) {
     std::string oldPwd = c.arg("oldpwd"), newPwd = c.arg("newpwd");
     if (oldPwd.empty() || newPwd.empty()) return badArgs();
-    if (oldPwd != c.account->password) return fail("0109", "原密码错误");
+    if (plat::md5Hex(oldPwd) != c.account->passwordMd5) return fail("0109", "原密码错误");
     if (!passwordAllowed(newPwd)) return fail("0110", "密码格式不正确");
-    c.account->password = newPwd;
+    c.account->passwordMd5 = plat::md5Hex(newPwd);
     return ok();
 }
 
@@ -741,8 +808,8 @@ Reply SampleServer::Impl::upload(Call& c) {
                 std::all_of(it->second.begin(), it->second.end(), [](unsigned char ch) { return std::isalnum(ch); }))
                 suffix = it->second;
         }
-        std::string stored = "u" + uid + "_" + std::to_string(++uploadCounter) + "." + suffix;
-        uploads[stored] = f.body;
+        std::string stored = "u" + uid + "_" + std::to_string(world->next("upload")) + "." + suffix;
+        world->putUpload(stored, f.body);
         names.set(f.name, stored);
     }
     return ok(names);
@@ -788,8 +855,8 @@ Reply SampleServer::Impl::redeemCoupon(Call& c) {
     if (!c.hasArg("ticket_pwd")) return badArgs();
     std::string code = c.arg("ticket_pwd");
     if (!data.redeemCodes.has(code) || code.empty()) return fail("0301", "兑换码无效");
-    if (usedCodes.count(code)) return fail("0302", "兑换码已使用");
-    usedCodes.insert(code);
+    if (world->usedCodes.count(code)) return fail("0302", "兑换码已使用");
+    world->usedCodes.insert(code);
     c.account->coupons.push(data.redeemCodes[code]);
     return ok();
 }
@@ -986,7 +1053,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         const Value* g = guide(q("guide_id"));
         if (!g) return page("小9", para("没有这位向导"));
         if (p == "/city/jsp/guide/tadeziliao")
-            return page("TA的资料",
+            return pageUnderTitledBar("TA的资料",
                         para((*g)["present_content"].stringValue()) +
                             para("所在城市：" + (*g)["area_country"].stringValue() + " " +
                                  (*g)["area_city"].stringValue()),
@@ -1021,7 +1088,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         std::string uid = q("uid");
         if (choosing) uid = Value::parse(q("plainText")).value_or(Value())["payUid"].stringValue();
         Account* a = accountByUid(uid);
-        if (!a) return page(choosing ? "选择优惠券" : "我的优惠券", para("请先登录"));
+        if (!a) return pageUnderTitledBar(choosing ? "选择优惠券" : "我的优惠券", para("请先登录"));
         std::string body;
         for (const auto& coupon : a->coupons.items()) {
             std::string text = coupon["name"].stringValue() + " ￥" + coupon["qmoney"].stringValue() + " 有效期至 " +
@@ -1037,15 +1104,15 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
             (void)text;
         }
         if (a->coupons.count() == 0) body += "<p class=\"empty\">暂无优惠券</p>\n";
-        return page(choosing ? "选择优惠券" : "我的优惠券", body);
+        return pageUnderTitledBar(choosing ? "选择优惠券" : "我的优惠券", body);
     }
     if (p == "/ticket/jsp/rule") {
-        return page("使用规则", "<ul class=\"list\">\n" + item("每个订单限用一张优惠券") + item("优惠券不可兑换现金，不设找零") +
+        return pageUnderTitledBar("使用规则", "<ul class=\"list\">\n" + item("每个订单限用一张优惠券") + item("优惠券不可兑换现金，不设找零") +
                                      item("请在有效期内使用，过期作废") + "</ul>\n");
     }
     if (p == "/Collect15/serverList") {
         Account* a = accountByUid(q("uid"));
-        if (!a) return page("我的收藏", para("请先登录"));
+        if (!a) return pageUnderTitledBar("我的收藏", para("请先登录"));
         std::string body = "<ul class=\"list\">\n";
         if (q("tabIndex") == "1") {
             for (const auto& id : splitComma(a->user["user_collect"].stringValue()))
@@ -1064,7 +1131,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
                                                    "</span>",
                                                "row"));
         }
-        return page("我的收藏", body + "</ul>\n");
+        return pageUnderTitledBar("我的收藏", body + "</ul>\n");
     }
     if (p == "/integral/integralQueryCom") {
         Account* a = accountByUid(q("userId"));
@@ -1085,22 +1152,25 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
     if (p.rfind("/h5/activity/", 0) == 0) {
         static const char* titles[] = {"夏日东京特惠", "曼谷美食节", "巴黎艺术季"};
         int n = static_cast<int>(Value(p.substr(13)).intValue());
-        if (n < 1 || n > 3) return page("活动", para("活动已结束"));
-        return page(titles[n - 1], para("活动期间预订指定线路立减 100 元，详情请咨询客服。"));
+        // The screen's clear bar lies over the band, not over the first line.
+        const std::string band = "<div class=\"band\"></div>";
+        if (n < 1 || n > 3) return page("活动", para("活动已结束"), band);
+        return page(titles[n - 1], para("活动期间预订指定线路立减 100 元，详情请咨询客服。"), band);
     }
     if (p == "/h5/advert") {
         return page("开屏广告", "<p><a href=\"objc://out\">跳过</a> <a href=\"objctwo://" + hostPort +
                                     "/h5/activity/1\">查看详情</a></p>\n");
     }
     if (p == "/h5/couponRules") {
-        return page("使用规则", para("每笔订单限用一张优惠券；优惠券不可兑换现金；过期自动失效。"));
+        return pageUnderTitledBar("使用规则", para("每笔订单限用一张优惠券；优惠券不可兑换现金；过期自动失效。"));
     }
     return std::nullopt;
 }
 
 // ---- the server object --------------------------------------------------------
 
-SampleServer::SampleServer(int port, PortPolicy policy) : impl_(std::make_unique<Impl>()) {
+SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder) : impl_(std::make_unique<Impl>()) {
+    impl_->dataFolder = std::move(dataFolder);
     // A client that hangs up mid-answer must not end the program; a handler
     // someone else installed is left alone.
     struct sigaction old {};

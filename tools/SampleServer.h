@@ -1,8 +1,16 @@
 #pragma once
 // The development server the program talks to when no --base-url is given:
 // HTTP on 127.0.0.1 in its own thread, answering the paths the screens call
-// with a small, consistent sample (SampleData.h) kept in memory for the run.
-// No database and no security beyond listening on loopback only.
+// with a small, consistent sample (SampleData.h): one world of accounts,
+// sessions and orders (SampleWorld.h) that every area reads and writes, kept
+// in its data folder when it has one. No database and no security beyond
+// listening on loopback only.
+//
+// It stands in for two outside services as well: the SMS gateway (each code
+// it "sends" is printed on standard error with the number it went to) and
+// the WeChat open API's code exchange ("/sns/oauth2/access_token",
+// "/sns/userinfo"). A guide application is approved at the applicant's next
+// log-in, and guide data sent for review likewise.
 //
 // Answers are the usual envelope {"errCode", "msg", "respBody"}: "0000"
 // success, "0001" wrong or missing arguments, "0107" a call that needs a
@@ -20,8 +28,10 @@ public:
     // What to do when the port asked for is taken.
     enum class PortPolicy { Exact, ElseAny };
     // port 0 takes an ephemeral one. Throws std::runtime_error when no port
-    // can be had (with Exact: when that port cannot).
-    explicit SampleServer(int port = 0, PortPolicy policy = PortPolicy::Exact);
+    // can be had (with Exact: when that port cannot). With a data folder, the
+    // accounts, sessions, orders and the rest are kept there across runs;
+    // without one they last for this server only.
+    explicit SampleServer(int port = 0, PortPolicy policy = PortPolicy::Exact, std::string dataFolder = {});
     ~SampleServer();
     SampleServer(const SampleServer&) = delete;
     SampleServer& operator=(const SampleServer&) = delete;

@@ -221,6 +221,8 @@ void YTComplaintsViewController::keyboardWillChangeFrame(const Notification& n) 
     if (!scrollView)
         return;
     const double keyboardHeight = n.userInfo["frameEnd"]["height"].doubleValue();
+    // Nothing covers the form (a desktop keyboard): it stays under the pointer.
+    if (keyboardHeight <= 0) return;
     const Rect f = scrollView->frame();
     const double viewHeight = view()->bounds().height();
     const double height = viewHeight - keyboardHeight - kBarHeight;

@@ -24,6 +24,10 @@ void YTCouponExchangeViewController::viewDidLoad() {
     redeemTxt->textAlignment = TextAlignment::Right;
     redeemTxt->font = Font::system(14);
     redeemTxt->returnKeyType = ReturnKeyType::Done;
+    // A clear margin on the right, so a long code stops short of the screen's edge
+    // as the label on the left does.
+    redeemTxt->setRightView(std::make_shared<View>(Rect{0, 0, 10, 10}));
+    redeemTxt->rightViewMode = TextFieldViewMode::Always;
     auto me = std::static_pointer_cast<YTCouponExchangeViewController>(shared_from_this());
     redeemTxt->setDelegate(std::shared_ptr<TextFieldDelegate>(me, me.get()));
     row->addSubview(redeemTxt);

@@ -122,7 +122,7 @@ void YTEditDataViewController::geRenZiLiaoView() {
         photoImgView->setContentMode(ContentMode::Center);
         photoImgView->setImage(imageNamed("moRenTouXiang"));
     } else {
-        setImageWithURL(photoImgView, icon);
+        setImageWithURL(photoImgView, icon, nullptr, imageNamed("moRenTouXiang"));
     }
     avatarRow->addSubview(photoImgView);
     avatarRow->addTarget(this, &YTEditDataViewController::myGuideCilck, TouchUpInside);
@@ -279,7 +279,7 @@ void YTEditDataViewController::fileSuccessful(const Value& answer) {
     if (icon.empty()) return;
     if (photoImgView) {
         photoImgView->setContentMode(ContentMode::ScaleToFill);
-        setImageWithURL(photoImgView, icon);
+        setImageWithURL(photoImgView, icon, nullptr, imageNamed("moRenTouXiang"));
     }
     net::SignedInState::patchUser("icon", icon);
 }

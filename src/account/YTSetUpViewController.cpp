@@ -265,7 +265,10 @@ void YTSetUpViewController::openRow(int section, int row) {
             presentViewController(welcome, true);
             break;
         }
-        case 21: Application::shared().openURL(reviewPageAddress()); break;
+        case 21:
+            // Said plainly when no browser here can show the store's page.
+            if (!Application::shared().openURL(reviewPageAddress())) alertShowWithMsg("这里没有应用商店，无法打开评分页面");
+            break;
         case 22: TongBuDBLoadData(); break;
         case 30: {
             auto alert = std::make_shared<AlertView>("提示", "确认清除缓存吗？", sharedAs<AlertViewDelegate>(this),

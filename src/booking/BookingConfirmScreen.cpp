@@ -264,7 +264,8 @@ void BookingConfirmScreen::couponCilk() {
     Value query = Value::object({{"payUid", net::SignedInState::userField("uid")}});
     if (dataDic.has("areaCity")) query.set("area_id", dataDic["areaCity"]);
     query.set("sel_line", selLine());
-    query.set("money", formatCents(sumMoney_cents));
+    // The chooser's page reads the amount as "%lf" writes it (six decimals), exact from the cents.
+    query.set("money", formatCents(sumMoney_cents) + "0000");
     auto chooser = std::make_shared<YTWebCouponViewController>();
     chooser->JsionStr = query.toJson();
     if (CouponDic.count() > 0) chooser->CouponID = CouponDic["qid"].stringValue();

@@ -251,16 +251,19 @@ void YTChoicePaymentViewController::paySuccLoadData() {
                                     handler(&YTChoicePaymentViewController::PayFailure), view());
 }
 
-bool YTChoicePaymentViewController::saysPaid(const Value& r) {
-    if (!r.isObject()) return false;
-    const std::string status = r["status"].stringValue();
-    return status == "1" || status == "2" || status == "3";
+// A result record is the payment of this order only when it names it: an id
+// given as text or as a whole number, never a mark such as true.
+bool YTChoicePaymentViewController::saysPaid(const Value& r, const std::string& orderId) {
+    if (!r.isObject() || orderId.empty()) return false;
+    const Value& id = r["id"];
+    if (id.isString()) return id.stringValue() == orderId;
+    return id.type() == Value::Type::Int && id.stringValue() == orderId;
 }
 
 void YTChoicePaymentViewController::PaySuccessful(const Value& answer) {
     if (stage != Stage::Querying) return;
     const Value& result = answer["respBody"]["PAY_RESULT"];
-    if (!saysPaid(result)) return showQueryWayOut("未能确认支付结果");
+    if (!saysPaid(result, guideDic["id"].stringValue())) return showQueryWayOut("未能确认支付结果");
     if (paymentSuccView) paymentSuccView->removeFromSuperview();
     paymentSuccView.reset();
     stage = Stage::Choosing;

@@ -64,8 +64,9 @@ public:
     void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
     bool enablePanBack(plat::NavigationController& nav) override { return !isChoice; }
 
-    // The result record says the order is paid.
-    static bool saysPaid(const plat::Value& payResult);
+    // The result record is that of the order being paid (its "id"); no other
+    // field decides.
+    static bool saysPaid(const plat::Value& payResult, const std::string& orderId);
 
     // ---- table ----
     int numberOfRowsInSection(plat::TableView& tv, int section) override;

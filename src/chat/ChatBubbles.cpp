@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "chat/ChatEmoticons.h"
 #include "platform/http/ImageLoader.h"
@@ -77,6 +78,15 @@ struct Line {
     double width = 0;
 };
 
+// Closing punctuation never starts a line: it takes the character before it
+// along, as the phone's own text layout does.
+bool closesText(const Token& t) {
+    static const std::set<std::string> marks = {"。", "，", "、", "．", "！", "？", "：", "；", "）", "」", "』", "】",
+                                                "〉", "》", "”", "’", "…", "～", "%", ")", "]", "}", ",", ".",
+                                                "!", "?", ":", ";"};
+    return t.image.empty() && marks.count(t.text) > 0;
+}
+
 std::vector<Line> flow(const std::string& text, const Font& font, double maxWidth) {
     std::vector<Line> lines(1);
     for (auto& p : tokens(text, font)) {
@@ -84,8 +94,17 @@ std::vector<Line> flow(const std::string& text, const Font& font, double maxWidt
             lines.emplace_back();
             continue;
         }
-        if (maxWidth > 0 && lines.back().width + p.width > maxWidth && !lines.back().items.empty())
-            lines.emplace_back();
+        if (maxWidth > 0 && lines.back().width + p.width > maxWidth && !lines.back().items.empty()) {
+            Line next;
+            Line& full = lines.back();
+            if (closesText(p) && full.items.size() > 1 && !closesText(full.items.back())) {
+                next.width = full.items.back().width;
+                full.width -= next.width;
+                next.items.push_back(std::move(full.items.back()));
+                full.items.pop_back();
+            }
+            lines.push_back(std::move(next));
+        }
         lines.back().width += p.width;
         lines.back().items.push_back(std::move(p));
     }
@@ -376,5 +395,9 @@ void IMChatLocationBubbleView::layoutSubviews() {
     IMChatBaseBubbleView::layoutSubviews();
     Rect c = contentFrame();
     locationImageView->setFrame(c);
-    addressLabel->setFrame({5, c.height() - 30, c.width() - 10, 25});
+    // The label's 25 points hold two lines of the phone's 10-point font; this
+    // font's lines are taller, so the label grows upwards to keep the second
+    // line of a long address, its bottom where it was.
+    const double height = std::max(25.0, std::ceil(2 * textMeasurer().lineHeight(addressLabel->font)));
+    addressLabel->setFrame({5, c.height() - 5 - height, c.width() - 10, height});
 }

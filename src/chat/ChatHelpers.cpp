@@ -38,18 +38,6 @@ std::shared_ptr<View> showHint(const std::string& text, double yOffset) {
 
 }  // namespace chathint
 
-void HudKeeper::showHudInView(const ViewPtr& view, const std::string& hint) {
-    if (!view) return;
-    HUD = ProgressIndicator::showOn(view, true);
-    HUD->labelText = hint;
-    HUD->removeFromSuperViewOnHide = true;
-    HUD->setNeedsLayout();
-}
-
-void HudKeeper::hideHud() {
-    if (HUD) HUD->hide(true);
-}
-
 IMAlertView::IMAlertView(std::string title, std::string message, Completion completion,
                          std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
     : AlertView(std::move(title), std::move(message), nullptr, std::move(cancelButtonTitle),

@@ -15,20 +15,13 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/ViewController.h"
+#include "screenkit/HudKeeper.h"
 
 namespace chathint {
 // A text-only hint for 2 s, below the window's centre (200 points on a
 // 568-point screen, else 150) plus yOffset; touches pass through.
 std::shared_ptr<plat::View> showHint(const std::string& text, double yOffset = 0);
 }  // namespace chathint
-
-// The indicator a screen keeps (showHudInView / hideHud).
-class HudKeeper {
-public:
-    void showHudInView(const plat::ViewPtr& view, const std::string& hint);
-    void hideHud();
-    std::shared_ptr<plat::ProgressIndicator> HUD;
-};
 
 // An alert whose button taps go to a completion (index, alert).
 class IMAlertView : public plat::AlertView, public plat::AlertViewDelegate {

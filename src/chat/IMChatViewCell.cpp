@@ -179,7 +179,7 @@ void IMChatViewCell::setMessageModel(const MessageModelPtr& model) {
     }
     if (haveIcon) {
         if (icon.empty()) headImageView->setImage(imageNamed("me_pass_img1"));
-        else setImageWithURL(headImageView, icon, nullptr);
+        else setImageWithURL(headImageView, icon, nullptr, imageNamed("me_pass_img1"));
     }
     if (model->messageType != 0) {
         nameLabel->setText(model->nickName);

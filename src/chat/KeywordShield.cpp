@@ -60,36 +60,59 @@ bool hasNonEmptyMatch(const Regex& re, const std::string& word) {
 
 }  // namespace
 
+// The text being masked: typed pieces and the masks put in. A word is looked
+// for in the typed pieces only, so a word of stars never multiplies the masks.
+struct Masked {
+    std::vector<std::pair<std::string, bool>> pieces;  // text, is a mask
+
+    void maskEvery(const std::string& word) {
+        std::vector<std::pair<std::string, bool>> out;
+        for (auto& [piece, isMask] : pieces) {
+            if (isMask) {
+                out.emplace_back(std::move(piece), true);
+                continue;
+            }
+            size_t at = 0;
+            for (size_t hit = piece.find(word); hit != std::string::npos; hit = piece.find(word, at)) {
+                if (hit > at) out.emplace_back(piece.substr(at, hit - at), false);
+                out.emplace_back(kMask, true);
+                at = hit + word.size();
+            }
+            if (at < piece.size()) out.emplace_back(piece.substr(at), false);
+        }
+        pieces = std::move(out);
+    }
+    std::string text() const {
+        std::string s;
+        for (const auto& p : pieces) s += p.first;
+        return s;
+    }
+};
+
 Result shield(const std::string& text, const Value& record) {
     Result result{text, std::nullopt, false};
     const Value& keys = record["keyWord"];
     if (!keys.isArray() || keys.count() == 0 || text.empty()) return result;
     auto list = words(text);
-    std::vector<bool> hit(list.size(), false);
+    Masked masked{{{text, false}}};
     std::optional<size_t> last;
     for (size_t k = 0; k < keys.count(); ++k) {
         if (!keys[k].isString() || keys[k].stringValue().empty()) continue;
         Regex re(keys[k].stringValue());
         if (!re.valid()) continue;  // a pattern that cannot be made matches nothing
         for (size_t w = 0; w < list.size(); ++w) {
+            // An empty word (or a match of nothing) would mask everywhere.
             if (list[w].length == 0) continue;
-            if (hasNonEmptyMatch(re, text.substr(list[w].begin, list[w].length))) {
-                hit[w] = true;
+            const std::string word = text.substr(list[w].begin, list[w].length);
+            if (hasNonEmptyMatch(re, word)) {
+                // Every occurrence, also inside longer words.
+                masked.maskEvery(word);
                 last = k;
             }
         }
     }
     if (!last) return result;
-    std::string out;
-    size_t at = 0;
-    for (size_t w = 0; w < list.size(); ++w) {
-        if (!hit[w]) continue;
-        out.append(text, at, list[w].begin - at);
-        out += kMask;
-        at = list[w].begin + list[w].length;
-    }
-    out.append(text, at, std::string::npos);
-    result.text = out;
+    result.text = masked.text();
     result.masked = true;
     const Value& notes = record["markWord"];
     if (*last < notes.count() && notes[*last].isString()) result.note = notes[*last].stringValue();

@@ -3,9 +3,9 @@
 // expressions, "markWord": their notes) is read from the cached static
 // properties. The text is cut into words at " ", ",", ".", "，" and "。"; a
 // word in which a keyword finds a non-empty match is masked as a whole with
-// "********", in its own place only (the same letters inside another word are
-// left alone). The note shown is that of the matching keyword that stands
-// last in the list.
+// "********" wherever it occurs in the text, inside longer words too (an
+// empty word masks nothing). The note shown is that of the matching keyword
+// that stands last in the list.
 
 #include <optional>
 #include <string>

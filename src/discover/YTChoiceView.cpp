@@ -17,7 +17,11 @@ struct YTChoiceView::Glue : TableViewDataSource,
     explicit Glue(YTChoiceView* p) : pane(p) {}
     YTChoiceView* pane;
 
-    int numberOfRowsInSection(TableView&, int) override { return int(pane->dataAry.count()); }
+    int numberOfRowsInSection(TableView& tv, int) override {
+        // Rows, from any source, take the load-failed placeholder away.
+        if (pane->dataAry.count() > 0) YTBaseView::hideListLoadFailed(tv);
+        return int(pane->dataAry.count());
+    }
     TableViewCellPtr cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) override {
         auto cell = tv.dequeueReusableCell<YTChoiceTableViewCell>(YTChoiceTableViewCell::kReuseIdentifier);
         if (!cell) cell = YTChoiceTableViewCell::loadFromNib();
@@ -146,6 +150,7 @@ void YTChoiceView::LoadData() {
         }
         alertString(v["msg"].stringValue());
         endLoading(page);
+        if (dataAry.count() == 0) showListLoadFailed(*choiceTableView);
         // The failed page is asked for again by the next load-more.
         if (page > 1) pageNO = page - 1;
     };
@@ -166,6 +171,7 @@ void YTChoiceView::Successful(const Value& answer) { applyAnswer(answer, pageNO)
 void YTChoiceView::Failure(const Value& failure) {
     alertString(failure["msg"].stringValue());
     endLoading(pageNO);
+    if (dataAry.count() == 0) showListLoadFailed(*choiceTableView);
 }
 
 void YTChoiceView::endLoading(int page) {

@@ -1,5 +1,7 @@
 #include "discover/YTCycleBannerView.h"
 
+#include <algorithm>
+
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 
@@ -63,4 +65,30 @@ void YTCycleBannerView::showPage(size_t index) {
     current_ = index;
     scroll_->setContentOffset({bounds().width() * double(index), 0});
     dots_->setCurrentPage(int(index));
+}
+
+void YTCycleBannerView::didMoveToWindow() {
+    if (scroll_ && !scroll_->delegate()) scroll_->setDelegate(plat::sharedAs<ScrollViewDelegate>(this));
+}
+
+void YTCycleBannerView::scrollViewWillBeginDragging(ScrollView&) {
+    resumeAfterDrag_ = resumeAfterDrag_ || timer_ != nullptr;
+    stopAutoScroll();
+}
+
+void YTCycleBannerView::scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {
+    if (!willDecelerate) settledOnPage();
+}
+
+void YTCycleBannerView::scrollViewDidEndDecelerating(ScrollView&) { settledOnPage(); }
+
+void YTCycleBannerView::settledOnPage() {
+    if (urls_.empty()) return;
+    const int page = scroll_->currentPage();
+    current_ = size_t(std::clamp(page, 0, int(urls_.size()) - 1));
+    dots_->setCurrentPage(int(current_));
+    if (resumeAfterDrag_) {
+        resumeAfterDrag_ = false;
+        startAutoScroll();
+    }
 }

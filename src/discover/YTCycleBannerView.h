@@ -13,7 +13,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
-class YTCycleBannerView : public plat::View {
+class YTCycleBannerView : public plat::View, public plat::ScrollViewDelegate {
 public:
     static constexpr double kInterval = 3;
 
@@ -34,6 +34,13 @@ public:
     const std::vector<plat::ImageViewPtr>& pictures() const { return pictures_; }
     const std::vector<std::string>& imageURLs() const { return urls_; }
 
+    // A finger turning the pictures: the timer waits while it drags, and the
+    // dots and the tapped advert follow the page it settles on.
+    void didMoveToWindow() override;
+    void scrollViewWillBeginDragging(plat::ScrollView& sv) override;
+    void scrollViewDidEndDragging(plat::ScrollView& sv, bool willDecelerate) override;
+    void scrollViewDidEndDecelerating(plat::ScrollView& sv) override;
+
 private:
     std::vector<std::string> urls_;
     std::shared_ptr<plat::ScrollView> scroll_;
@@ -41,4 +48,6 @@ private:
     std::vector<plat::ImageViewPtr> pictures_;
     std::shared_ptr<plat::Timer> timer_;
     size_t current_ = 0;
+    bool resumeAfterDrag_ = false;
+    void settledOnPage();
 };

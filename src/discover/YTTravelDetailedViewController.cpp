@@ -43,9 +43,9 @@ ViewPtr buildWeatherCard() {
     auto card = std::make_shared<View>(Rect{0, 0, 260, 330});
     card->setTag(kWeatherCardTag);
     // The card itself stays clear; its white writing needs a dark ground
-    // whatever page lies beneath.
+    // that hides the page beneath, or the page's text runs through the rows.
     auto ground = std::make_shared<View>(card->bounds());
-    ground->setBackgroundColor(Color::white(0, 0.6));
+    ground->setBackgroundColor(Color::rgb(30, 48, 72));
     ground->setUserInteractionEnabled(false);
     card->addSubview(ground);
     auto date = std::make_shared<Label>(Rect{15, 10, 200, 20});

@@ -10,7 +10,11 @@ struct YTTravelView::Glue : TableViewDataSource, TableViewDelegate, RefreshHeade
     explicit Glue(YTTravelView* p) : pane(p) {}
     YTTravelView* pane;
 
-    int numberOfRowsInSection(TableView&, int) override { return int(pane->dataAry.count()); }
+    int numberOfRowsInSection(TableView& tv, int) override {
+        // Rows, from any source, take the load-failed placeholder away.
+        if (pane->dataAry.count() > 0) YTBaseView::hideListLoadFailed(tv);
+        return int(pane->dataAry.count());
+    }
     TableViewCellPtr cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) override {
         auto cell = tv.dequeueReusableCell<YTTravelTableViewCell>(YTTravelTableViewCell::kReuseIdentifier);
         if (!cell) cell = YTTravelTableViewCell::loadFromNib();
@@ -81,6 +85,7 @@ void YTTravelView::Successful(const Value& answer) {
 void YTTravelView::Failure(const Value& failure) {
     alertString(failure["msg"].stringValue());
     header->finishLoading(*choiceTableView);
+    if (dataAry.count() == 0) showListLoadFailed(*choiceTableView);
 }
 
 void YTTravelView::refreshViewDidLoading(View& sender) {

@@ -11,6 +11,8 @@ void registerScreens() {
         registerOrderScreens();
         registerGuideScreens();
         registerAccountScreens();
+        registerProfileScreens();
+        registerChatEntryScreens();
     });
 }
 

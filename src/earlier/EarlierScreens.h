@@ -10,6 +10,8 @@ void registerScreens();
 void registerBookingScreens();   // booking/
 void registerOrderScreens();     // orders/
 void registerGuideScreens();     // guide_application/, guide_centre/
-void registerAccountScreens();   // account/, chat_entry/, chat_kit/
+void registerAccountScreens();   // account/, chat_kit/
+void registerProfileScreens();   // account/: favourites, comments, welcome, landing
+void registerChatEntryScreens(); // chat_entry/
 
 }  // namespace earlier

@@ -145,11 +145,12 @@ void YTAddJingDianViewController::keyboardWillShow(const Value& info) {
     Rect f = scrollView->frame();
     scrollView->setFrame({f.x(), 64, f.width(), view()->H() - 64 - h});
     // Only the introduction needs lifting; the name stays in sight while typed.
-    if (jieShaoTxtView->isFirstResponder()) scrollView->setContentOffset({0, 140}, true);
+    if (h > 0 && jieShaoTxtView->isFirstResponder()) scrollView->setContentOffset({0, 140}, true);
 }
 
 void YTAddJingDianViewController::textViewDidBeginEditing(TextView&) {
-    scrollView->setContentOffset({0, 140}, true);
+    // Lifted above the keyboard; a desktop keyboard covers nothing.
+    if (Keyboard::height() > 0) scrollView->setContentOffset({0, 140}, true);
 }
 
 void YTAddJingDianViewController::hideKeyboard(const Value&) {

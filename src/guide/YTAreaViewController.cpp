@@ -27,7 +27,16 @@ void YTAreaViewController::viewDidLoad() {
     auto ds = std::shared_ptr<TableViewDataSource>(me, static_cast<TableViewDataSource*>(this));
     auto dl = std::shared_ptr<TableViewDelegate>(me, static_cast<TableViewDelegate*>(this));
 
-    searchBar = std::make_shared<TextField>(Rect{0, 0, W, kSearchHeight});
+    searchBand = std::make_shared<View>(Rect{0, 0, W, kSearchHeight});
+    searchBand->setBackgroundColor(Color::rgb(201, 201, 206));
+    searchBar = std::make_shared<TextField>(Rect{8, 7, W - 16, kSearchHeight - 14});
+    searchBar->setBackgroundColor(Color::white());
+    searchBar->setCornerRadius(5);
+    searchBar->setClipsToBounds(true);
+    searchBar->font = Font::system(14);
+    // The text starts clear of the rounded edge.
+    searchBar->setLeftView(std::make_shared<View>(Rect{0, 0, 10, 10}));
+    searchBar->leftViewMode = TextFieldViewMode::Always;
     searchBar->placeholder = "搜索";
     searchBar->autocapitalizationType = 0;
     searchBar->returnKeyType = ReturnKeyType::Search;
@@ -35,9 +44,17 @@ void YTAreaViewController::viewDidLoad() {
     searchBar->addTarget(this, &YTAreaViewController::searchBegan, EditingDidBegin);
     searchBar->addTarget(this, &YTAreaViewController::searchChanged, EditingChanged);
     searchBar->addTarget(this, &YTAreaViewController::searchEnded, EditingDidEnd);
+    searchBand->addSubview(searchBar);
+    searchCancelBtn = std::make_shared<Button>(Rect{W - 58, 0, 50, kSearchHeight});
+    searchCancelBtn->setTitle("取消");
+    searchCancelBtn->setTitleColor(Color::rgb(31, 132, 223));
+    searchCancelBtn->titleLabel()->font = Font::system(15);
+    searchCancelBtn->setHidden(true);
+    searchCancelBtn->addTarget(this, &YTAreaViewController::searchCancelled, TouchUpInside);
+    searchBand->addSubview(searchCancelBtn);
 
     tableView = std::make_shared<TableView>(Rect{0, kBarHeight, W, H - kBarHeight}, TableViewStyle::Grouped);
-    tableView->setTableHeaderView(searchBar);
+    tableView->setTableHeaderView(searchBand);
     tableView->setDataSource(ds);
     tableView->setDelegate(dl);
     root->addSubview(tableView);
@@ -94,6 +111,25 @@ void YTAreaViewController::filterContentForSearchText(const std::string& text) {
 void YTAreaViewController::searchBegan(ViewPtr) {
     const double W = view()->bounds().width(), H = view()->bounds().height();
     tableView->setFrame({0, kStatusBar, W, H - kStatusBar});
+    layoutSearchBand(true);
+}
+
+void YTAreaViewController::layoutSearchBand(bool searching) {
+    const double W = searchBand->bounds().width();
+    searchCancelBtn->setHidden(!searching);
+    searchBar->setFrame({8, 7, W - 16 - (searching ? 54 : 0), kSearchHeight - 14});
+}
+
+// As the phone's search display: the text goes, the results go, the list
+// comes back under the bar with its back button.
+void YTAreaViewController::searchCancelled(ViewPtr) {
+    searchBar->setText("");
+    searchChanged(searchBar);
+    if (searchBar->isFirstResponder())
+        searchBar->resignFirstResponder();
+    else
+        searchEnded(searchBar);
+    layoutSearchBand(false);
 }
 
 void YTAreaViewController::searchChanged(ViewPtr) {
@@ -104,7 +140,10 @@ void YTAreaViewController::searchChanged(ViewPtr) {
 
 void YTAreaViewController::searchEnded(ViewPtr) {
     const double W = view()->bounds().width(), H = view()->bounds().height();
+    // While results show, the search stays on with its "取消"; the list keeps
+    // its place under the bar either way.
     tableView->setFrame({0, kBarHeight, W, H - kBarHeight});
+    layoutSearchBand(!searchBar->text().empty());
 }
 
 bool YTAreaViewController::textFieldShouldReturn(TextField& tf) {

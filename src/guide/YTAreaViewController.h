@@ -28,6 +28,10 @@ public:
     plat::TableViewPtr tableView;
     plat::TableViewPtr searchTableView;
     std::shared_ptr<plat::TextField> searchBar;
+    // The phone's search bar around the field: its grey band and, while a
+    // search is on, "取消", which ends it (the list then covers the bar).
+    plat::ViewPtr searchBand;
+    plat::ButtonPtr searchCancelBtn;
 
     void viewDidLoad() override;
     void LoadDatas();
@@ -50,5 +54,7 @@ private:
     void searchBegan(plat::ViewPtr sender);
     void searchChanged(plat::ViewPtr sender);
     void searchEnded(plat::ViewPtr sender);
+    void searchCancelled(plat::ViewPtr sender);
+    void layoutSearchBand(bool searching);
     plat::Value rowAt(plat::TableView& tv, const plat::IndexPath& indexPath) const;
 };

@@ -64,7 +64,9 @@ ViewPtr YTOrderEvaluationViewController::headerCard(double width) {
         auto name = label({left, 10, inner, 30}, 18, Color::rgb(20, 20, 20));
         name->setText(guideDic["name"].stringValue());
         header->addSubview(name);
-        auto where = label({left, 50, inner / 2, 30}, 14, Color::black());
+        // A gap between the halves: a long place ends in "…" rather than
+        // running straight into "时间：".
+        auto where = label({left, 50, inner / 2 - 10, 30}, 14, Color::black());
         where->setAttributedText(captioned("地点：", place));
         header->addSubview(where);
         auto days = label({left + inner / 2, 50, inner / 2, 30}, 14, Color::black());

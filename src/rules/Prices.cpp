@@ -55,8 +55,8 @@ std::optional<int64_t> guideServiceCents(const Value& service, int travellers, i
 CouponOutcome applyCoupon(int64_t sum, const Value& coupon) {
     if (!coupon.isObject() || coupon.count() == 0) return {0, sum};
     const int64_t money = centsOf(coupon["qmoney"]).value_or(0);
+    // A "201" coupon sets the price, even above the sum: that is what the server charges.
     int64_t total = coupon["qtype"].stringValue() == "201" ? money : sum - money;
-    if (total > sum) total = sum;
     if (total < 0) total = 0;
     return {sum - total, total};
 }

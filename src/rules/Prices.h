@@ -32,8 +32,8 @@ int pricedDays(const plat::Value& dates);
 std::optional<int64_t> guideServiceCents(const plat::Value& service, int travellers, int days);
 
 // A chosen coupon applied to a sum. Kind "201" sets the amount to pay to its
-// qmoney, any other kind takes qmoney off; the amount to pay never goes below
-// nothing nor above the sum, so the deduction is never negative either.
+// qmoney (above the sum too, where the deduction is negative), any other kind
+// takes qmoney off; the amount to pay never goes below nothing.
 struct CouponOutcome {
     int64_t deduction = 0;
     int64_t total = 0;

@@ -160,7 +160,8 @@ void fitAboveKeyboard(ScrollView& scroll, const View& root, double keyboardHeigh
     const double W = root.bounds().width();
     const double H = root.bounds().height();
     scroll.setFrame({0, kBar, W, H - kBar - keyboardHeight});
-    if (lift) scroll.setContentOffset({0, 140}, true);
+    // Nothing covers the form (a desktop keyboard): it stays under the pointer.
+    if (lift && keyboardHeight > 0) scroll.setContentOffset({0, 140}, true);
 }
 
 void restoreBelowBar(ScrollView& scroll, const View& root) {

@@ -38,7 +38,10 @@ AttributedString totalText(const SplitAmount& amount) {
 }
 
 AttributedString deductionText(const SplitAmount& amount, Color color) {
-    return runsOf({{"-￥" + amount.whole, {0, 0, Font::system(14), color}},
+    // A price-setting coupon above the sum adds to it: "+￥", never "-￥-".
+    const bool adds = !amount.whole.empty() && amount.whole[0] == '-';
+    const std::string shown = adds ? "+￥" + amount.whole.substr(1) : "-￥" + amount.whole;
+    return runsOf({{shown, {0, 0, Font::system(14), color}},
                    {"." + amount.fraction, {0, 0, Font::system(11), color}}});
 }
 

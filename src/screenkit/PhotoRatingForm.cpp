@@ -58,7 +58,7 @@ ViewPtr PhotoRatingForm::targetBox(double top, double width, const std::string& 
     icon->setContentMode(ContentMode::ScaleAspectFill);
     icon->setClipsToBounds(true);
     icon->setBackgroundColor(Color::rgb(239, 239, 239));
-    setImageWithURL(icon, iconURL);
+    setImageWithURL(icon, iconURL, nullptr, imageNamed("moRenTouXiang"));
     box->addSubview(icon);
     return box;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/Font.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
 class YTBaseView : public plat::View {
@@ -18,6 +19,13 @@ public:
     void alertString(const std::string& msg);
     void HideArrow(const plat::ViewPtr& view);
     void ShowArrow(const plat::ViewPtr& view);
+
+    // An empty list whose load failed shows the load-failed picture and text
+    // where its rows would be, moving with a pull-down (its way to try again);
+    // rows arriving take it away. Added once.
+    static void showListLoadFailed(plat::ScrollView& list);
+    static void hideListLoadFailed(plat::ScrollView& list);
+    static constexpr int64_t kListLoadFailedTag = 10086;
 
     // The text's size within maxSize, word-wrapped, each side rounded up.
     static plat::Size labelAutoCalculateRectWith(const std::string& text, const plat::Font& font,

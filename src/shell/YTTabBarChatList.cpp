@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "account/YTNoticeViewController.h"
+#include "rules/ChatRecords.h"
 #include "chat/ChatViewController.h"
 #include "chat/YTChatWithTableViewCell.h"
 #include "platform/foundation/Dates.h"
@@ -164,10 +165,8 @@ TableViewCellPtr YTTabBarViewController::cellForRowAtIndexPath(TableView& tv, co
         badge->setImage(imageNamed("kf"));
     } else {
         name->textColor = Color::black();
-        // The partner as the latest message from them or, after the user's
-        // own reply, as the conversation's extension keeps them.
-        const bool fromPartner = latest && latest->from == conversation->chatter();
-        const Value partner = fromPartner ? latest->ext["user"] : conversation->ext()["user"];
+        // The partner by the chat title's own rule, so both name the same person.
+        const Value partner = chatrecords::partnerRecord(conversation);
         const std::string icon = partner["icon"].stringValue();
         setImageWithURL(photo, icon, imageNamed("me_pass_img1"));
         name->setText(partner["realName"].stringValue());

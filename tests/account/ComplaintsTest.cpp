@@ -192,4 +192,18 @@ TEST_F(Complaints, TheFormMakesRoomForTheKeyboardAndTakesItBack) {
     EXPECT_EQ(screen->scrollView->frame(), (Rect{0, 64, 320, 504}));
 }
 
+TEST_F(Complaints, WithADesktopKeyboardTheFormStaysAndSubmitStaysInSight) {
+    Keyboard::setHeight(0);
+    auto submit = driver.find(ViewQuery::text("提交"));
+    ASSERT_TRUE(submit);
+    const Rect before = submit->convertRect(submit->bounds(), nullptr);
+    ASSERT_TRUE(driver.tap(screen->txtView));
+    advance(1);
+    ASSERT_TRUE(driver.type("导游迟到了"));
+    EXPECT_EQ(screen->scrollView->frame(), (Rect{0, 64, 320, 504}));
+    EXPECT_EQ(screen->scrollView->contentOffset().y, 0);
+    ASSERT_TRUE(driver.find(ViewQuery::text("提交"))) << "the button a person clicks next still shows";
+    EXPECT_EQ(submit->convertRect(submit->bounds(), nullptr), before);
+}
+
 }  // namespace

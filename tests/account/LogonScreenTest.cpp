@@ -260,6 +260,31 @@ TEST_F(LogonScreen, AMalformedSuccessSignsNobodyIn) {
     }
 }
 
+TEST_F(LogonScreen, WithADesktopKeyboardTheFormStaysUnderThePointerFromFieldToField) {
+    Keyboard::setHeight(0);
+    auto logon = open();
+    // Where a person sees the two fields before clicking anything.
+    auto middle = [](const ViewPtr& v) { return v->convertRect(v->bounds(), nullptr).center(); };
+    const Point phone = middle(logon->phoneTxt), password = middle(logon->pwdTxt);
+    ASSERT_TRUE(driver.tapAt(phone).ok);
+    settle();
+    ASSERT_TRUE(logon->phoneTxt->isFirstResponder());
+    ASSERT_TRUE(driver.type("0812345678").ok);
+    EXPECT_EQ(logon->scrollView->contentOffset(), (Point{0, 0})) << "nothing to lift the form above";
+    EXPECT_EQ(logon->scrollView->frame(), (Rect{0, 64, 320, 504}));
+    // The click on the password field lands on it.
+    auto r = driver.tapAt(password);
+    ASSERT_TRUE(r.ok) << r.error;
+    settle();
+    ASSERT_TRUE(logon->pwdTxt->isFirstResponder()) << "hit " << describeView(r.hit);
+    ASSERT_TRUE(driver.type("123456").ok);
+    EXPECT_EQ(logon->phoneTxt->text(), "0812345678");
+    EXPECT_EQ(logon->pwdTxt->text(), "123456");
+    // Tab goes back round to the phone field, as a keyboard person expects.
+    ASSERT_TRUE(driver.key("BackTab").ok);
+    EXPECT_TRUE(logon->phoneTxt->isFirstResponder());
+}
+
 TEST_F(LogonScreen, KeyboardLiftsTheFormAndLetsItDownAgain) {
     auto logon = open();
     auto& scroll = *logon->scrollView;

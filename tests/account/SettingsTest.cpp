@@ -188,6 +188,23 @@ TEST_F(Settings, ReviewRowHandsTheStorePageToTheSystem) {
               "&pageNumber=0&sortOrdering=2&type=Purple+Software&mt=8");
 }
 
+TEST_F(Settings, ReviewRowOpensTheBrowserOrSaysThereIsNoStore) {
+    std::vector<std::string> opened;
+    bool browser = true;
+    Application::shared().urlOpener = [&](const std::string& url) {
+        opened.push_back(url);
+        return browser;
+    };
+    auto s = open();
+    tap("给个好评哦，亲");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind("https://", 0), 0u);
+    EXPECT_TRUE(toastsOn(s).empty()) << "the browser shows the page; the screen says nothing";
+    browser = false;
+    tap("给个好评哦，亲");
+    EXPECT_EQ(toastsOn(s), std::vector<std::string>{"这里没有应用商店，无法打开评分页面"});
+}
+
 TEST_F(Settings, WelcomeRowPresentsTheWelcomePagesCrossDissolving) {
     auto s = open();
     tap("欢迎页");

@@ -97,6 +97,27 @@ TEST_F(ShellPages, WelcomeDotsAndSkipButtonFollowThePage) {
     EXPECT_FALSE(nav->presentedViewController());
 }
 
+TEST_F(ShellPages, WelcomePagesTurnBySwipes) {
+    auto welcome = std::make_shared<YTWelcomeTwoViewController>();
+    present(welcome);
+    Driver driver;
+    // A finger swiping right to left turns one page each time, and no further than the last.
+    for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE(page);
+        auto r = driver.drag({280, 300}, {60, 300}, 0.2);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(welcome->pageControl->currentPage(), std::min(page, 3));
+        EXPECT_EQ(welcome->myscrollView->contentOffset().x, 320.0 * std::min(page, 3));
+    }
+    EXPECT_DOUBLE_EQ(welcome->tiaoguoBtn->alpha(), 0);
+    // Back again the other way; a short slow nudge leaves the page where it is.
+    ASSERT_TRUE(driver.drag({60, 300}, {280, 300}, 0.2).ok);
+    EXPECT_EQ(welcome->pageControl->currentPage(), 2);
+    ASSERT_TRUE(driver.drag({200, 300}, {170, 300}, 1).ok);
+    EXPECT_EQ(welcome->pageControl->currentPage(), 2);
+    EXPECT_EQ(welcome->myscrollView->contentOffset().x, 640);
+}
+
 TEST_F(ShellPages, WelcomePicturesAreNotKeptAfterTheScreenGoes) {
     const size_t named = namedImageCount();
     std::weak_ptr<const Image> firstPage;

@@ -600,4 +600,11 @@ TEST_F(DriverTest, OpenPushesAScreenMadeFromItsInputsOnTheStackInFront) {
     auto opened = std::dynamic_pointer_cast<OpenedScreen>(nav->topViewController());
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->inputs["order"]["id"].intValue(), 7);
+
+    // A screen shown over the stack without a stack of its own is closed first,
+    // so the opened one can go back.
+    nav->presentViewController(std::make_shared<NamedScreen>("WelcomeOver"), false);
+    ASSERT_TRUE(driver.open("OpenedScreen", Value::object({{"order", Value::object()}})).ok);
+    EXPECT_FALSE(nav->presentedViewController());
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
 }

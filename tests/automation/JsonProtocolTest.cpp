@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "ui/UiFixture.h"
@@ -174,7 +175,8 @@ TEST_F(JsonProtocolTest, SecureFieldsAnswerMasked) {
 TEST_F(JsonProtocolTest, HelpNamesEveryCommand) {
     std::string help = JsonProtocol::commandHelp();
     for (const char* cmd : {"launch", "tap", "type", "paste", "scroll", "alert", "advance", "idle", "screen", "tree",
-                            "defaults", "web", "screenshot", "service"}) {
+                            "defaults", "web", "screenshot", "service", "drag", "hold", "wheel", "key", "pick", "share",
+                            "open"}) {
         SCOPED_TRACE(cmd);
         EXPECT_NE(help.find(std::string("  ") + cmd + " "), std::string::npos);
         // And each is a command the protocol knows ("defaults" would read the real store).
@@ -182,6 +184,51 @@ TEST_F(JsonProtocolTest, HelpNamesEveryCommand) {
             EXPECT_EQ(ask(std::string(R"({"cmd":")") + cmd + "\"}")["error"].stringValue().find("unknown command"),
                   std::string::npos);
     }
+}
+
+TEST_F(JsonProtocolTest, FingerAndKeyCommandsCheckWhatTheyAreGiven) {
+    auto list = std::make_shared<ScrollView>(Rect{0, 0, 320, 568});
+    list->setContentSize({320, 2000});
+    list->accessibilityIdentifier = "list";
+    root->view()->addSubview(list);
+    struct Case {
+        const char* line;
+        const char* errorHas;  // empty: ok
+    };
+    const Case cases[] = {
+        {R"({"cmd":"drag","x":160,"y":400,"by":{"x":0,"y":-300},"duration":2})", ""},
+        {R"({"cmd":"drag","from":{"x":160,"y":400},"to":{"x":160,"y":100},"duration":2})", ""},
+        {R"({"cmd":"drag","id":"list","by":{"x":0,"y":-100},"duration":2})", ""},
+        {R"({"cmd":"drag","x":160,"y":400})", "needs \"to\" or \"by\""},
+        {R"({"cmd":"drag","x":160,"y":400,"to":{"x":"a"}})", "\"to\" must be"},
+        {R"({"cmd":"drag","x":160,"y":400,"by":{"x":0,"y":1},"duration":-1})", "0 to 60 seconds"},
+        {R"({"cmd":"drag","from":{"x":900,"y":1},"by":{"x":0,"y":1}})", "off screen"},
+        {R"({"cmd":"drag","by":{"x":0,"y":1}})", "needs a target or numbers"},
+        {R"({"cmd":"hold","x":160,"y":300,"seconds":"long"})", "must be a number"},
+        {R"({"cmd":"hold","x":160,"y":300,"seconds":0.6,"by":{"x":0,"y":-5}})", ""},
+        {R"({"cmd":"wheel","x":160,"y":300,"dy":40})", ""},
+        {R"({"cmd":"wheel","x":160,"y":300,"dy":1e300})", "numbers of points"},
+        {R"({"cmd":"key","key":"PageDown"})", ""},
+        {R"({"cmd":"key"})", "Backspace, Delete"},
+        {R"({"cmd":"key","key":"F13"})", "unknown key"},
+        {R"({"cmd":"key","key":"Backspace"})", "no field has the keyboard"},
+        {R"({"cmd":"pick","file":"/nowhere.jpg"})", "no photo library is shown"},
+        {R"({"cmd":"pick"})", "needs \"file\""},
+        {R"({"cmd":"share","target":"复制链接"})", "no share is open"},
+        {R"({"cmd":"share"})", "needs \"target\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Value a = ask(c.line);
+        if (!*c.errorHas) {
+            EXPECT_TRUE(a["ok"].boolValue()) << a.toJson();
+        } else {
+            EXPECT_FALSE(a["ok"].boolValue());
+            EXPECT_NE(a["error"].stringValue().find(c.errorHas), std::string::npos) << a.toJson();
+        }
+    }
+    // 300 + 300 + 100 points dragged slowly, one notch of the wheel, one page down (568 - 40).
+    EXPECT_EQ(list->contentOffset().y, 700 + 40 + 528);
 }
 
 TEST_F(JsonProtocolTest, RunAnswersOneLinePerLine) {

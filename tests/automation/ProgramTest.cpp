@@ -235,7 +235,10 @@ TEST(ProgramTest, HelpListsTheOptionsAndTheCommands) {
                              "--clock manual", "GUIDEAPP_BASE_URL", "  launch", "  tap TARGET | x, y",
                              "  type text [TARGET]", "  scroll TARGET x, y", "  alert button | index",
                              "  advance seconds", "  idle [timeout]", "  screen", "  tree [TARGET]", "  defaults",
-                             "  web url", "  screenshot path", "  service name event"}) {
+                             "  web url", "  screenshot path", "  service name event", "  drag TARGET", "  hold TARGET",
+                             "  wheel TARGET", "  key key", "  pick file", "  share target", "  web tap",
+                             "  web script", "  open class", "  chat deliver", "  audio source", "  share complete",
+                             "  wechat pay", "  alipay pay", "  location report", "  sim country", "  push notification"}) {
         SCOPED_TRACE(part);
         EXPECT_NE(help.out.find(part), std::string::npos) << help.out;
     }
@@ -250,6 +253,9 @@ TEST(ProgramTest, HelpListsTheOptionsAndTheCommands) {
         {{"--data-dir"}, "--data-dir needs a value"},
         {{"--clock", "fast"}, "unknown clock"},
         {{"--automation", "--screenshot", "x.png"}, "one of"},
+        {{"--automation", "--base-url", ""}, "--base-url: \"\" is not a server address (it is empty)"},
+        {{"--automation", "--base-url", "host:"}, "the port is missing"},
+        {{"--automation", "--base-url", "https://host:1"}, "plain http only"},
     };
     for (const auto& c : wrong) {
         SCOPED_TRACE(c.errorHas);

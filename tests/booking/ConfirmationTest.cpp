@@ -99,7 +99,7 @@ TEST_F(Confirmation, GuideBookingWithACouponCreatesTheOrder) {
     const auto page = server->requestsTo("/ticket/jsp/enable");
     ASSERT_EQ(page.size(), 1u);
     EXPECT_EQ(Value::parse(page[0].queryParam("plainText")).value_or(Value()),
-              Value::object({{"payUid", "1"}, {"area_id", "330"}, {"sel_line", "0"}, {"money", "590.00"}}));
+              Value::object({{"payUid", "1"}, {"area_id", "330"}, {"sel_line", "0"}, {"money", "590.000000"}}));
     EXPECT_TRUE(shows("-￥50.00"));
     EXPECT_EQ(totalText(c), "合计:￥540.00");
     EXPECT_EQ(c->badgeLab->alpha(), 0);
@@ -144,7 +144,8 @@ TEST_F(Confirmation, CouponKindsNeverMakeTheTotalNegative) {
         const char* total;
     } cases[] = {
         {coupon("a", "101", "600.00"), "-￥590.00", "合计:￥0.00"},
-        {coupon("b", "201", "999.00"), "-￥0.00", "合计:￥590.00"},
+        // The price the coupon sets, above the sum: the row says what it adds.
+        {coupon("b", "201", "999.00"), "+￥409.00", "合计:￥999.00"},
         {coupon("c", "7", "0.01"), "-￥0.01", "合计:￥589.99"},
     };
     for (const auto& k : cases) {
@@ -152,6 +153,7 @@ TEST_F(Confirmation, CouponKindsNeverMakeTheTotalNegative) {
         chooseCoupon(k.coupon);
         EXPECT_TRUE(shows(k.deduction)) << k.deduction;
         EXPECT_EQ(totalText(c), k.total);
+        shot("confirm_coupon_" + k.coupon["qid"].stringValue());
         nav->popViewControllerAnimated(false);
         settle();
     }
@@ -214,8 +216,10 @@ TEST_F(Confirmation, FeaturedLineBookingPricesTheLineAndCreatesItsOrder) {
     shot("line_confirm");
     chooseCoupon(coupon("q3", "201", "1900.00"));
     EXPECT_EQ(totalText(c), "合计:￥1900.00");
-    EXPECT_EQ(Value::parse(server->requestsTo("/ticket/jsp/enable").at(0).queryParam("plainText")).value_or(Value())["sel_line"],
-              "1");
+    const Value query =
+        Value::parse(server->requestsTo("/ticket/jsp/enable").at(0).queryParam("plainText")).value_or(Value());
+    EXPECT_EQ(query["sel_line"], "1");
+    EXPECT_EQ(query["money"], "1950.000000");
     tapText("提交订单");
     idle();
     settle();

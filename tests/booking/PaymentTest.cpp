@@ -15,8 +15,8 @@ using bookingtest::BookingTest;
 
 namespace {
 
-Value payResult(const char* status, Value type = "1") {
-    return Value::object({{"PAY_RESULT", Value::object({{"id", "880001"},
+Value payResult(const char* status, Value type = "1", Value id = "880001") {
+    return Value::object({{"PAY_RESULT", Value::object({{"id", id},
                                                         {"area_name", "巴黎"},
                                                         {"days", 3},
                                                         {"realName", "小王"},
@@ -150,13 +150,18 @@ TEST_F(Payment, AlipayConfirmsOnlyTheLastHandOffAndOnlyWith9000) {
     EXPECT_EQ(topClass(), "YTPaySuccessViewController");
 }
 
-TEST_F(Payment, OnlyAPaidAnswerOpensTheSuccessPageAndAFailureLeavesAWayOut) {
+TEST_F(Payment, OnlyThisOrdersResultOpensTheSuccessPageAndAFailureLeavesAWayOut) {
     struct Case {
         testsupport::Scripted answer;
         const char* toast;
     } cases[] = {
-        {{200, {}, ok(payResult("0")).toJson()}, nullptr},
+        {{200, {}, ok(payResult("1", "1", "880002")).toJson()}, nullptr},
+        {{200, {}, ok(payResult("1", "1", true)).toJson()}, nullptr},
+        {{200, {}, ok(payResult("1", "1", 880001.5)).toJson()}, nullptr},
+        {{200, {}, ok(Value::object({{"PAY_RESULT", true}})).toJson()}, nullptr},
+        {{200, {}, ok(Value::object({{"PAY_RESULT", "880001"}})).toJson()}, nullptr},
         {{200, {}, ok(Value::object()).toJson()}, nullptr},
+        {{200, {}, fail("0000", "成功").toJson()}, nullptr},
         {{200, {}, fail("0301", "订单不存在").toJson()}, "订单不存在"},
         {{200, {}, "not json"}, "请求错误"},
     };
@@ -190,7 +195,7 @@ TEST_F(Payment, OnlyAPaidAnswerOpensTheSuccessPageAndAFailureLeavesAWayOut) {
         settle();
     }
     // Or back to the root screen.
-    server->script("/order15/getPayResult", {200, {}, ok(payResult("0")).toJson()});
+    server->script("/order15/getPayResult", {200, {}, ok(payResult("1", "1", "770001")).toJson()});
     open();
     tapText("微信支付");
     idle();
@@ -199,6 +204,29 @@ TEST_F(Payment, OnlyAPaidAnswerOpensTheSuccessPageAndAFailureLeavesAWayOut) {
     idle();
     tapText("返回首页");
     EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// The record of this order is the paid mark, whatever else it holds: a
+// server that writes no "status" (or any) still confirms the payment.
+TEST_F(Payment, TheResultRecordOfThisOrderOpensTheSuccessPageWhateverItsOtherFields) {
+    Value withoutStatus = payResult("1");
+    Value record = withoutStatus["PAY_RESULT"];
+    record.remove("status");
+    withoutStatus.set("PAY_RESULT", record);
+    for (const Value& answer : {payResult("0"), withoutStatus, payResult("1", "1", 880001)}) {
+        SCOPED_TRACE(answer.toJson());
+        server->scriptJson("/order15/getPayResult", ok(answer));
+        open();
+        tapText("微信支付");
+        idle();
+        weixinPaid();
+        advance(10);
+        idle();
+        settle();
+        ASSERT_EQ(topClass(), "YTPaySuccessViewController");
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 TEST_F(Payment, BackAsksFirstAfterBookingAndSwipeIsRefused) {

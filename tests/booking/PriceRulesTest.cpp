@@ -84,8 +84,8 @@ TEST(CouponRule, KindsAndBounds) {
         {59000, coupon("201", "99.00"), 49100, 9900},
         // A coupon worth more than the sum makes it free, never negative.
         {3000, coupon("101", "50.00"), 3000, 0},
-        // A "pay this much" coupon above the sum does not raise the price.
-        {3000, coupon("201", "99.00"), 0, 3000},
+        // A "pay this much" coupon above the sum is what the server charges.
+        {3000, coupon("201", "99.00"), -6900, 9900},
         {3000, coupon("301", "junk"), 0, 3000},
     };
     for (const auto& c : cases) {

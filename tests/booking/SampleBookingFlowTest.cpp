@@ -94,7 +94,8 @@ TEST_F(SampleBookingFlow, AGuideOrderIsPricedByTheServerWithItsCouponAndPaidOnce
 
     // Not paid until a payment was handed to a client.
     Answer before = post("/order15/getPayResult?agent=ABC", Value::object({{"order_id", id}}), cookie);
-    EXPECT_EQ(before.body()["PAY_RESULT"]["status"], "0");
+    EXPECT_EQ(before.errCode(), "0303");
+    EXPECT_FALSE(before.body().has("PAY_RESULT"));
     Answer wx = post("/pay/prepaywx?agent=ABC", Value::object({{"orderid", id}}), cookie);
     ASSERT_EQ(wx.errCode(), "0000");
     for (const char* key : {"prepay_id", "nonceStr", "timeStamp", "paySign"}) EXPECT_FALSE(wx.body()[key].stringValue().empty()) << key;

@@ -48,6 +48,37 @@ TEST(ChatRows, IdentifiersNameSideAndKind) {
     EXPECT_EQ(IMChatViewCell::cellIdentifierForMessageModel(model(9, false)), "MessageCellReceiver");
 }
 
+TEST(ChatBubbles, ClosingPunctuationNeverStartsALine) {
+    const Font font = IMChatTextBubbleView::textLabelFont();
+    const double one = EmoticonLabel::measure("字", font, 0, 0).width;
+    // A line holds exactly ten characters; the eleventh is the full stop.
+    const double width = one * 10 + 1;
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"一二三四五六七八九十。", {"一二三四五六七八九", "十。"}},
+        {"一二三四五六七八九十，好", {"一二三四五六七八九", "十，好"}},
+        {"一二三四五六七八九十好", {"一二三四五六七八九十", "好"}},
+        {"一二三四五六七八九。。", {"一二三四五六七八九。", "。"}},  // a mark is never carried down
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto label = std::make_shared<EmoticonLabel>();
+        label->font = font;
+        label->lineSpacing = 0;
+        label->setFrame({0, 0, width, 200});
+        label->setEmojiText(c.text);
+        std::vector<std::string> lines;
+        for (const auto& v : label->subviews())
+            if (auto l = std::dynamic_pointer_cast<Label>(v)) lines.push_back(l->text());
+        EXPECT_EQ(lines, c.lines);
+        const double lh = EmoticonLabel::measure("字", font, 0, 0).height;
+        EXPECT_EQ(EmoticonLabel::measure(c.text, font, width, 0).height, std::ceil(c.lines.size() * lh));
+    }
+}
+
 TEST(ChatBubbles, PictureSizesKeepTheLongerSideAt120) {
     struct Case {
         Size picture, bubble;
@@ -69,6 +100,24 @@ TEST(ChatBubbles, PictureSizesKeepTheLongerSideAt120) {
     m->address = std::string(200, 'x');
     loc->setModel(m);
     EXPECT_DOUBLE_EQ(loc->sizeThatFits({}).width, 151);
+}
+
+TEST(ChatBubbles, ALongAddressWrapsOntoASecondLineInsideTheMap) {
+    auto loc = std::make_shared<IMChatLocationBubbleView>();
+    auto m = std::make_shared<MessageModel>(model(4, false));
+    m->address = "日本东京都涩谷区道玄坂二丁目二十四番地一号涩谷站前";
+    loc->setModel(m);
+    const Size size = loc->sizeThatFits({});
+    loc->setFrame({0, 0, size.width, size.height});
+    loc->layoutIfNeeded();
+    const Rect label = loc->addressLabel->frame();
+    const Rect map = loc->locationImageView->bounds();
+    const double line = textMeasurer().lineHeight(loc->addressLabel->font);
+    // Wider than one line, so two lines are wanted, and the label has room for both.
+    EXPECT_GT(textMeasurer().measure(m->address, loc->addressLabel->font, 0, 1, 0, false).width, label.width());
+    EXPECT_GE(label.height(), 2 * line);
+    EXPECT_DOUBLE_EQ(label.maxY(), map.height() - 5) << "the bottom stays where it was";
+    EXPECT_GE(label.y(), 0);
 }
 
 class ChatInputBar : public ChatFixture {

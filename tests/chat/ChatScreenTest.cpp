@@ -137,6 +137,37 @@ TEST_F(ChatScreen, PagesOfTwentyWithTimeRowsAndOneTimeRowAtTheSeam) {
     EXPECT_EQ(screen->messages().size(), 45u);
 }
 
+TEST_F(ChatScreen, APullDownKeepsThePersonsPlaceAboveTheRowsTheyWereReading) {
+    signIn();
+    launch();
+    for (int i = 0; i < 40; ++i) fileText(kGuide, "m" + std::to_string(i), kT0 - kDay + i * 5000LL);
+    openChat();
+    ASSERT_EQ(screen->messages().size(), 20u);
+    auto& table = *screen->tableView;
+    // At the top of what is loaded, the person pulls on for the earlier page.
+    ASSERT_TRUE(table.dragTo({0, 0}));
+    ASSERT_TRUE(table.dragTo({0, -80}));
+    advance(1);
+    ASSERT_EQ(screen->messages().size(), 40u);
+    // The first message read before ("m20") is still in the upper part of the
+    // list, under the earlier page's last message; the list did not go back to
+    // the start of the earlier page.
+    int firstRead = -1, lastOfPage = -1;
+    for (size_t i = 0; i < rows().size(); ++i) {
+        if (rows()[i].isTime()) continue;
+        const std::string text = rows()[i].model->content;
+        if (text == "m19") lastOfPage = int(i);
+        if (text == "m20") firstRead = int(i);
+    }
+    ASSERT_GE(firstRead, 0);
+    const Rect read = table.rectForRowAtIndexPath({0, firstRead});
+    const double top = table.contentOffset().y;
+    EXPECT_GE(read.y(), top);
+    EXPECT_LT(read.maxY(), top + table.H() / 2);
+    EXPECT_LT(table.rectForRowAtIndexPath({0, lastOfPage}).y(), read.y());
+    EXPECT_GT(top, 0);
+}
+
 TEST_F(ChatScreen, TimeRowsFollowTheMinuteRule) {
     signIn();
     launch();

@@ -99,7 +99,10 @@ TEST(KeywordShield, TableOfCases) {
     const ShieldCase cases[] = {
         {"two keywords, last note", "abc,xyz hello", list({"abc", "x.z"}), list({"N1", "N2"}), "********,******** hello", "N2"},
         {"part of a word masks the word", "badge ok", list({"bad"}), list({"N"}), "******** ok", "N"},
-        {"the same letters inside another word stay", "ab abc", list({"^ab$"}), list({"N"}), "******** abc", "N"},
+        {"a masked word is masked inside other words too", "ab abc", list({"^ab$"}), list({"N"}), "******** ********c", "N"},
+        {"and inside words typed before it", "xbad bad", list({"^bad$"}), list({"N"}), "x******** ********", "N"},
+        {"words of stars never multiply the masks", "* ** *", list({"\\*", "\\*\\*"}), list({"N1", "N2"}),
+         "******** **************** ********", "N2"},
         {"full-width separators", "你好，坏词。再见", list({"坏"}), list({"N"}), "你好，********。再见", "N"},
         {"no cut at other punctuation", "好！坏、", list({"坏"}), list({"N"}), "********", "N"},
         {"case-sensitive", "ABC", list({"abc"}), list({"N"}), "ABC", nullptr},

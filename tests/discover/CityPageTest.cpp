@@ -7,9 +7,11 @@
 #include "discover/YTTravelDetailedViewController.h"
 #include "discover/YTTravelGuideDetailViewController.h"
 #include "discover/YTWeatherTableViewCell.h"
+#include "platform/automation/Driver.h"
 #include "platform/services/ShareClient.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextMeasure.h"
 
 using namespace plat;
@@ -221,12 +223,13 @@ TEST_F(CityPage, WeatherCardWritesWhiteOnADarkGround) {
     auto card = s->weatherView->viewWithTag(45000);
     ASSERT_TRUE(card);
     EXPECT_EQ(card->backgroundColor(), Color::clear());
-    // Whatever page lies beneath, the card's first layer darkens it.
+    // Whatever page lies beneath, the card's first layer hides it: the page's
+    // text never runs through the forecast rows.
     ASSERT_FALSE(card->subviews().empty());
     const auto& ground = card->subviews()[0];
     EXPECT_EQ(ground->frame(), card->bounds());
     const Color c = ground->backgroundColor().value_or(Color::clear());
-    EXPECT_GE(c.a, 0.5);
+    EXPECT_EQ(c.a, 1.0);
     EXPECT_LE(std::max({c.r, c.g, c.b}), 0.3);
     for (int64_t tag : {4500, 4502, 4503})
         EXPECT_EQ(std::dynamic_pointer_cast<Label>(card->viewWithTag(tag))->textColor, Color::white()) << tag;
@@ -263,6 +266,38 @@ TEST_F(CityPage, ShareRecordsTheCityAndReportsTheOutcome) {
     ShareClient::shared().completeShare(true);
     idle();
     EXPECT_EQ(toasts(), std::vector<std::string>{"分享成功"});
+}
+
+TEST_F(CityPage, TheShareSheetOffersTargetsAndAChoiceCopiesTheLinkAndSaysSo) {
+    ShareClient::shared().registerApp("key", {SharePlatform::WechatSession, SharePlatform::WechatTimeline});
+    ShareClient::shared().setShowsSheet(true);
+    Driver driver;
+    auto s = open();
+    tapOn(s->nav_rightBtn);
+    auto sheet = window->topAlert();
+    ASSERT_TRUE(sheet) << "a person sees where to share";
+    EXPECT_EQ(sheet->buttonTitles(), (std::vector<std::string>{"微信好友", "微信朋友圈", "复制链接", "取消"}));
+    // "取消" ends the share quietly.
+    ASSERT_TRUE(driver.key("Escape").ok);
+    idle();
+    EXPECT_FALSE(window->topAlert());
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_FALSE(Pasteboard::general().string());
+
+    tapOn(s->nav_rightBtn);
+    ASSERT_TRUE(window->topAlert());
+    ASSERT_TRUE(driver.pressAlertButton("微信好友").ok);
+    idle();
+    EXPECT_FALSE(window->topAlert());
+    EXPECT_EQ(Pasteboard::general().string(), s->webView->currentURL());
+    EXPECT_EQ(toasts(), std::vector<std::string>{"分享成功"});
+
+    // The driver's share chooses on the sheet the same way.
+    tapOn(s->nav_rightBtn);
+    EXPECT_FALSE(driver.share("微博").ok) << "no such target";
+    ASSERT_TRUE(driver.share("复制链接").ok);
+    EXPECT_FALSE(window->topAlert());
+    EXPECT_FALSE(driver.share("复制链接").ok) << "no share is open";
 }
 
 }  // namespace

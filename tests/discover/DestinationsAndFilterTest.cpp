@@ -66,6 +66,31 @@ TEST_F(Destinations, WithoutACacheTheHeaderSpinsUntilTheFirstAnswerAndAFailureKe
     EXPECT_EQ(server->requestsTo("/city/getAll").size(), 2u);
 }
 
+TEST_F(Destinations, AnEmptyListWhoseLoadFailedSaysSoUntilAPullDownBringsRows) {
+    server->scriptSequence("/city/getAll", {{200, {}, failed("网络异常").toJson()},
+                                            {200, {}, failed("网络异常").toJson()},
+                                            {200, {}, ok(Value::array({city("s1", "1")})).toJson()}});
+    auto pane = makePane();
+    idle();
+    auto shownPlaceholders = [&] {
+        int n = 0;
+        for (auto& v : pane->choiceTableView->subviews()) n += v->tag() == YTBaseView::kListLoadFailedTag;
+        return n;
+    };
+    EXPECT_EQ(shownPlaceholders(), 1);
+    auto box = pane->choiceTableView->viewWithTag(YTBaseView::kListLoadFailedTag);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(pane->choiceTableView->bounds().contains(box->center())) << "where a person looks";
+    // A second failure adds no second placeholder; the pull-down stays the way to try again.
+    pane->choiceTableView->dragTo({0, -80});
+    idle();
+    EXPECT_EQ(shownPlaceholders(), 1);
+    pane->choiceTableView->dragTo({0, -80});
+    idle();
+    EXPECT_EQ(pane->dataAry.count(), 1u);
+    EXPECT_EQ(shownPlaceholders(), 0);
+}
+
 TEST_F(Destinations, AfterTheFirstAnswerTheListRestsAtItsTopWithTheHeaderOutOfSight) {
     server->scriptJson("/city/getAll", ok(Value::array({city("s1", "1"), city("s2", "0")})));
     auto pane = makePane();

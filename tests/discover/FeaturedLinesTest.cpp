@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/automation/Driver.h"
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -197,6 +199,47 @@ TEST_F(FeaturedLines, TheRequestAsksForTwentyByPageAndAFailureShowsItsMessage) {
     EXPECT_EQ(pane->dataAry.count(), 20u);
 }
 
+TEST_F(FeaturedLines, AFingerPullsTheListToRefreshAndDragsItToItsFootForMore) {
+    scriptPages({{1, {{20}}}, {2, {{20}}}, {3, {{20}}}});
+    auto pane = makePane();
+    settle();
+    ASSERT_EQ(pane->dataAry.count(), 20u);
+    Driver driver;
+    // Pulled down well past the header and let go.
+    auto r = driver.drag({160, 150}, {160, 420}, 0.5);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(pane->header->isLoading());
+    settle();
+    EXPECT_EQ(pagesAsked(), (std::vector<int>{1, 1}));
+    EXPECT_FALSE(pane->header->isLoading());
+    EXPECT_EQ(pane->dataAry.count(), 20u);
+    // Dragged up, a screen at a time, until the last row and the footer show.
+    auto& tv = *pane->choiceTableView;
+    for (int i = 0; i < 40 && pagesAsked().size() < 3; ++i) {
+        ASSERT_TRUE(driver.drag({160, 450}, {160, 150}, 0.5).ok);
+        settle();
+    }
+    EXPECT_EQ(pagesAsked(), (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(pane->dataAry.count(), 40u);
+    EXPECT_GT(tv.contentOffset().y, 0);
+}
+
+TEST_F(FeaturedLines, AnEmptyListWhoseFirstPageFailedSaysSoAndRowsTakeThatAway) {
+    scriptPages({{1, {{-1}, {20}}}, {2, {{-1}}}});
+    auto pane = makePane();
+    settle();
+    ASSERT_TRUE(pane->choiceTableView->viewWithTag(YTBaseView::kListLoadFailedTag));
+    pullDown(*pane);
+    settle();
+    EXPECT_EQ(pane->dataAry.count(), 20u);
+    EXPECT_FALSE(pane->choiceTableView->viewWithTag(YTBaseView::kListLoadFailedTag));
+    // A failed later page leaves the rows alone.
+    loadMore(*pane);
+    settle();
+    EXPECT_EQ(pane->dataAry.count(), 20u);
+    EXPECT_FALSE(pane->choiceTableView->viewWithTag(YTBaseView::kListLoadFailedTag));
+}
+
 TEST_F(FeaturedLines, AFooterDragWhileTheFirstPageIsOutAsksForNothing) {
     // The cached list shows while page 1 is out; its next page means nothing.
     net::AnswerCacheStore::shared()->storeAnswer("MyChoiceView",
@@ -339,6 +382,38 @@ TEST_F(FeaturedLines, TheBannerTurnsEveryThreeSecondsAndHandsBackTheTappedAdvert
     pane->delegate.reset();
     tapOn(pane->banner);
     EXPECT_EQ(rec->adverts.size(), 1u);
+}
+
+TEST_F(FeaturedLines, ASwipeTurnsTheBannerAndTheDotsAndTheTappedAdvertFollow) {
+    const Value adverts = Value::array({Value::object({{"img", "http://127.0.0.1:1/a.jpg"}, {"url", "u1"}}),
+                                        Value::object({{"img", "http://127.0.0.1:1/b.jpg"}, {"url", "u2"}}),
+                                        Value::object({{"img", "http://127.0.0.1:1/c.jpg"}, {"url", "u3"}})});
+    cacheAdverts(adverts.toJson());
+    serverDown();
+    auto pane = makePane();
+    auto rec = std::make_shared<Recorder>();
+    pane->delegate = rec;
+    ASSERT_TRUE(pane->banner);
+    idle();
+    // The failed load's toast covers the pane for a moment.
+    advance(toast::kShowSeconds + 0.01);
+    ASSERT_EQ(pane->banner->currentIndex(), 0u);
+    const Rect at = pane->banner->convertRect(pane->banner->bounds(), nullptr);
+    const double y = at.midY();
+    Driver driver;
+    auto r = driver.drag({at.maxX() - 20, y}, {at.minX() + 20, y}, 0.2);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(pane->banner->currentIndex(), 1u);
+    EXPECT_EQ(pane->banner->pageControl()->currentPage(), 1);
+    ASSERT_TRUE(driver.drag({at.maxX() - 20, y}, {at.minX() + 20, y}, 0.2).ok);
+    EXPECT_EQ(pane->banner->pageControl()->currentPage(), 2);
+    tapOn(pane->banner);
+    ASSERT_EQ(rec->adverts.size(), 1u);
+    EXPECT_EQ(rec->adverts[0]["url"], Value("u3"));
+    // The timer goes on from the page the finger left.
+    advance(3);
+    EXPECT_EQ(pane->banner->currentIndex(), 0u);
+    pane->delegate.reset();
 }
 
 TEST_F(FeaturedLines, TheHeaderFollowsTheCachedAdverts) {

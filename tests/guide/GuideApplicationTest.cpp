@@ -283,6 +283,37 @@ TEST_F(GuideApplication, ASlotWithAPhotoOpensNothingAndCancellingKeepsItEmpty) {
     EXPECT_FALSE(window->topAlert()) << "a held photo is replaced only after deleting it";
 }
 
+TEST_F(GuideApplication, APictureTappedInThePhotoLibraryIsCroppedIntoTheSlotAndCancelKeepsItEmpty) {
+    ImagePickerController::setLibraryFolders({resourcesDirectory() + "/sample_pictures"});
+    openForm();
+    auto openLibrary = [&] {
+        ASSERT_TRUE(driver().tap(ViewQuery::tagged(Form::kOwnPhotoTag)).ok);
+        advance(0.5);
+        ASSERT_TRUE(driver().pressAlertButton("从相册中选择").ok);
+        advance(1);
+        ASSERT_TRUE(std::dynamic_pointer_cast<ImagePickerController>(form->presentedViewController()));
+    };
+    openLibrary();
+    ASSERT_TRUE(driver().tap(ViewQuery::text("取消")).ok);
+    advance(1);
+    EXPECT_FALSE(form->presentedViewController());
+    EXPECT_FALSE(form->nameImgData);
+
+    openLibrary();
+    auto r = driver().tap(ViewQuery::id("photo1"));
+    ASSERT_TRUE(r.ok) << r.error;
+    advance(1);
+    auto cropper = std::dynamic_pointer_cast<ImageCropperViewController>(form->presentedViewController());
+    ASSERT_TRUE(cropper) << "the picked picture goes on to the crop frame";
+    ASSERT_TRUE(cropper->finish());
+    advance(1);
+    EXPECT_FALSE(form->presentedViewController());
+    ASSERT_TRUE(form->nameImgData);
+    auto stored = decodeImage(*form->nameImgData);
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(double(stored->pixelHeight()) / stored->pixelWidth(), 7.0 / 6.0, 0.02) << "cropped 6 : 7";
+}
+
 TEST_F(GuideApplication, IntroductionPicturesFollowTheScreenHeightAndThePageIndicator) {
     EXPECT_EQ(YTGuideApplicationViewController::pictureNames(480)[0], "RequestWizard4S1");
     EXPECT_EQ(YTGuideApplicationViewController::pictureNames(568)[3], "RequestWizard5s4");
@@ -338,6 +369,31 @@ TEST_F(AreaPicker, SectionsFollowTheLettersAndLeaveOutUnknownOnes) {
         for (const auto& r : p->searchArray.items()) got.push_back(r["area_name"].stringValue());
         EXPECT_EQ(got, s.found);
     }
+}
+
+TEST_F(AreaPicker, ASearchCoversTheBarButItsCancelBringsTheBarAndItsBackButtonAgain) {
+    auto p = open(Value::array({cityRow("1", "伦敦", "L"), cityRow("3", "苏黎世", "Z")}));
+    EXPECT_FALSE(driver().tap(ViewQuery::text("取消")).ok) << "no cancel before a search";
+    ASSERT_TRUE(driver().tap(p->searchBar).ok);
+    driver().type("黎", p->searchBar);
+    advance(0.5);
+    EXPECT_EQ(p->tableView->frame().y(), 20);
+    ASSERT_FALSE(p->searchTableView->isHidden());
+    // The field's text starts clear of its left edge.
+    EXPECT_GE(p->searchBar->convertRect(p->searchBar->bounds(), p->view()).x(), 8);
+    ASSERT_TRUE(p->searchBar->leftView());
+    ASSERT_TRUE(driver().tap(ViewQuery::text("取消")).ok);
+    advance(0.5);
+    EXPECT_EQ(p->searchBar->text(), "");
+    EXPECT_FALSE(p->searchBar->isFirstResponder());
+    EXPECT_TRUE(p->searchTableView->isHidden());
+    EXPECT_EQ(p->tableView->frame().y(), 64);
+    EXPECT_FALSE(driver().tap(ViewQuery::text("取消")).ok);
+    // The back button can be reached again and leaves without a pick.
+    ASSERT_TRUE(driver().tap(ViewQuery::id("back")).ok);
+    advance(1);
+    EXPECT_NE(topScreen(), "YTAreaViewController");
+    EXPECT_TRUE(UserDefaults::standard().objectForKey("Area").isNull());
 }
 
 TEST_F(AreaPicker, APickFromTheResultsStoresThatCityAndAFailureShowsItsMessage) {

@@ -73,6 +73,24 @@ TEST_F(ImageLoaderTest, AReusedViewKeepsTheLastAddressItAskedFor) {
     EXPECT_EQ(view->image()->rgba()[0], 250);
 }
 
+TEST_F(ImageLoaderTest, APictureThatCannotBeHadLeavesTheFailureImageOrThePlaceholder) {
+    server->script("/pic/missing", {404, {}, ""});
+    server->script("/pic/ok.png", {200, {}, pngBytes(40), "image/png"});
+    auto placeholder = std::make_shared<Image>(1, 1, std::vector<uint8_t>(4, 1), 1.0);
+    auto failed = std::make_shared<Image>(1, 1, std::vector<uint8_t>(4, 2), 1.0);
+    auto withFallback = std::make_shared<ImageView>(), without = std::make_shared<ImageView>(),
+         loaded = std::make_shared<ImageView>();
+    setImageWithURL(withFallback, server->url("/pic/missing"), placeholder, failed);
+    setImageWithURL(without, server->url("/pic/missing"), placeholder);
+    setImageWithURL(loaded, server->url("/pic/ok.png"), placeholder, failed);
+    EXPECT_EQ(withFallback->image(), placeholder);
+    idle();
+    EXPECT_EQ(withFallback->image(), failed);
+    EXPECT_EQ(without->image(), placeholder);
+    ASSERT_TRUE(loaded->image());
+    EXPECT_EQ(loaded->image()->rgba()[0], 40);
+}
+
 TEST_F(ImageLoaderTest, FollowsAPictureRedirectToAnotherHostWithoutTheSessionCookie) {
     testsupport::TestServer cdn;
     cdn.script("/moved.png", {200, {}, pngBytes(77), "image/png"});

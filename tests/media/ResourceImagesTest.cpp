@@ -82,7 +82,27 @@ TEST_F(ResourceImagesTest, NamedPicturesOfTheScreensExist) {
         "comp_3", "choice_chat", "icon_sctb", "icon_sctbc", "homep_main_title_hot", "jxxq_main_title_rd",
         "zyx_main_title_hot", "txt-bg", "placeholder", "pub_bj11", "me_star11", "me_star21", "success.png",
         "error.png",
+        // Information pages.
+        "aboutus",
     });
+}
+
+TEST_F(ResourceImagesTest, FullPagePicturesFitTheirScreens) {
+    struct Case {
+        std::string name;
+        Size size;
+    };
+    std::vector<Case> cases = {{"aboutus", {300, 420}}};  // 1.4 times the page's width less 20, unscaled
+    for (int i = 1; i <= 4; ++i) {
+        cases.push_back({"welcome4s" + std::to_string(i), {320, 480}});
+        cases.push_back({"welcome5s" + std::to_string(i), {320, 568}});
+    }
+    for (const auto& c : cases) {
+        auto img = imageNamed(c.name);
+        ASSERT_TRUE(img) << c.name;
+        EXPECT_EQ(img->size(), c.size) << c.name;
+        EXPECT_EQ(img->scale(), 2) << c.name;
+    }
 }
 
 TEST_F(ResourceImagesTest, NamesBuiltByTheScreensExist) {

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/PasteCutCases.h"
 #include "discover/YTPhotoScrollViewController.h"
 #include "orders/OrdersFixture.h"
 #include "orders/YTOrder15ViewController.h"
 #include "orders/YTOrderEvaluationViewController.h"
 #include "platform/foundation/Text.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/Keyboard.h"
 
@@ -151,6 +154,11 @@ TEST_F(OrderRating, AFeaturedLineShowsTheLineAndItsLength) {
     EXPECT_TRUE(byText("地点：日本 京都"));
     EXPECT_TRUE(byText("时间：3天"));
     EXPECT_TRUE(byText("线路评价"));
+    // The two halves never meet, however long the place.
+    auto where = std::dynamic_pointer_cast<Label>(byText("地点：日本 京都"));
+    auto days = byText("时间：3天");
+    ASSERT_TRUE(where && days);
+    EXPECT_GE(days->frame().minX() - where->frame().maxX(), 8);
     server->scriptJson(kRate, ok(Value("")));
     write("好");
     send();
@@ -277,6 +285,59 @@ TEST_F(OrderRating, TheSheetOffersCameraAndAlbumAndTheCameraOnlyWhereThereIsOne)
     ASSERT_TRUE(driver().pressAlertButton("取消"));
     settle();
     EXPECT_EQ(rating->presentedViewController(), nullptr);
+}
+
+TEST_F(OrderRating, ThePhotoLibraryShowsThePicturesFolderAndPicksOrCancelsByTouch) {
+    // The pictures folder holds one picture; the shipped samples follow it.
+    const std::string pictures = dataDir->path() + "/Pictures";
+    std::filesystem::create_directories(pictures);
+    ASSERT_TRUE(writeJpeg(*Image::solid(80, 60, 250, 40, 40), pictures + "/red.jpg", 0.9));
+    ImagePickerController::setLibraryFolders({pictures, resourcesDirectory() + "/sample_pictures"});
+    open();
+    tapOn(slot(0));
+    ASSERT_TRUE(driver().pressAlertButton("从相册中选择"));
+    settle();
+    auto picker = std::dynamic_pointer_cast<ImagePickerController>(rating->presentedViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_GE(picker->pictureFiles().size(), 2u) << "the folder's picture and the samples";
+    EXPECT_EQ(picker->pictureFiles().front(), pictures + "/red.jpg");
+    EXPECT_TRUE(driver().find(ViewQuery::text("照片")));
+    // The person taps the first picture: it goes the usual way into the slot.
+    auto r = driver().tap(ViewQuery::id("photo0"));
+    ASSERT_TRUE(r.ok) << r.error;
+    settle();
+    EXPECT_EQ(rating->presentedViewController(), nullptr);
+    EXPECT_TRUE(slot(0)->isSelected());
+    ASSERT_TRUE(rating->photoImgData1.has_value());
+    auto sent = decodeImage(*rating->photoImgData1);
+    ASSERT_TRUE(sent);
+    EXPECT_GT(sent->pixelWidth(), 0);
+
+    // The next slot: "取消" leaves the library with nothing picked.
+    tapOn(slot(1));
+    ASSERT_TRUE(driver().pressAlertButton("从相册中选择"));
+    settle();
+    ASSERT_TRUE(std::dynamic_pointer_cast<ImagePickerController>(rating->presentedViewController()));
+    ASSERT_TRUE(driver().tap(ViewQuery::text("取消")).ok);
+    settle();
+    EXPECT_EQ(rating->presentedViewController(), nullptr);
+    EXPECT_FALSE(slot(1)->isSelected());
+    EXPECT_FALSE(rating->photoImgData2.has_value());
+
+    // The driver's pick takes a file; Escape cancels like "取消".
+    tapOn(slot(1));
+    ASSERT_TRUE(driver().pressAlertButton("从相册中选择"));
+    settle();
+    EXPECT_FALSE(driver().pick(dataDir->path() + "/none.jpg").ok);
+    ASSERT_TRUE(driver().key("Escape").ok);
+    settle();
+    EXPECT_EQ(rating->presentedViewController(), nullptr);
+    tapOn(slot(1));
+    ASSERT_TRUE(driver().pressAlertButton("从相册中选择"));
+    settle();
+    ASSERT_TRUE(driver().pick(resourcesDirectory() + "/sample_pictures/lake.jpg").ok);
+    settle();
+    EXPECT_TRUE(slot(1)->isSelected());
 }
 
 TEST_F(OrderRating, APickedPhotoFillsItsSlotAndTheViewerShowsThePhotos) {

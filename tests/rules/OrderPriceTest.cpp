@@ -53,8 +53,8 @@ TEST(OrderPrice, CouponsAndTheHeldAmountTable) {
         {"price set by coupon", coupon("201", "200.00"), "200.00", "150.00", 20000, false, "200.00"},
         {"money off", coupon("101", "30.00"), "320.00", "30.00", 32000, false, "320.00"},
         {"changed by the guide", coupon("101", "30.00"), "300.00", "30.00", 32000, true, "300.00"},
-        // A coupon never raises the price nor takes it below nothing.
-        {"set above the sum", coupon("201", "500.00"), "350.00", "0.00", 35000, false, "350.00"},
+        // A coupon never takes the price below nothing; a set price above the sum stands.
+        {"set above the sum", coupon("201", "500.00"), "500.00", "-150.00", 50000, false, "500.00"},
         {"off more than the sum", coupon("101", "900"), "0.00", "350.00", 0, false, "0.00"},
         // A held amount that is no plain amount is never shown as money.
         {"unreadable held amount", Value::object(), "abc", nullptr, 35000, true, "--"},

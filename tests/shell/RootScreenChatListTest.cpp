@@ -37,8 +37,11 @@ protected:
     ImageViewPtr badgeOf(const std::shared_ptr<YTChatWithTableViewCell>& cell) {
         return std::dynamic_pointer_cast<ImageView>(cell->contentView()->viewWithTag(7004));
     }
-    static Value partner(const std::string& name, Value accType = Value(), const std::string& icon = "") {
+    // A partner's record; hx names the messaging account it speaks for.
+    static Value partner(const std::string& name, Value accType = Value(), const std::string& icon = "",
+                         const std::string& hx = "") {
         Value user = Value::object({{"uid", "g1"}, {"realName", name}, {"icon", icon}});
+        if (!hx.empty()) user.set("hx_id", hx);
         if (!accType.isNull()) user.set("accType", accType);
         return Value::object({{"user", user}, {"time", "1709640000000"}});
     }
@@ -110,7 +113,7 @@ TEST_F(RootScreenChatList, PreviewByKindOfTheLatestMessage) {
 TEST_F(RootScreenChatList, PartnerComesFromTheirMessageOrFromTheConversation) {
     signIn();
     // Latest from the partner: its extension names them.
-    file("guide_a", MessageBody::makeText("你好"), kT0 + 2, true, partner("李导"));
+    file("guide_a", MessageBody::makeText("你好"), kT0 + 2, true, partner("李导", {}, "", "guide_a"));
     // Latest is the user's own: the conversation's extension names them.
     fileText("guide_b", "在吗", kT0);
     file("guide_b", MessageBody::makeText("好的"), kT0 + 1, false, partner("我自己"));
@@ -129,6 +132,37 @@ TEST_F(RootScreenChatList, PartnerComesFromTheirMessageOrFromTheConversation) {
     EXPECT_EQ(nameOf(row(0))->textColor, Color::black());
 }
 
+// The list and the chat title take the partner by one rule: a message that
+// carries someone else's record (or none) leaves the conversation's partner.
+TEST_F(RootScreenChatList, TheRowAndTheChatTitleNameTheSamePartner) {
+    signIn();
+    struct Case {
+        const char* chatter;
+        Value ext;
+        const char* name;
+    } cases[] = {
+        {"guide_a", partner("李导", {}, "", "guide_a"), "李导"},
+        {"guide_b", partner("冒名", {}, "", "someone_else"), "张导"},
+        {"guide_c", Value(), "张导"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chatter);
+        clearConversations();
+        fileText(c.chatter, "早", kT0);
+        chat().existingConversation(c.chatter)->setExt(partner("张导", {}, "", c.chatter));
+        file(c.chatter, MessageBody::makeText("你好"), kT0 + 1, true, c.ext);
+        launch();
+        openChatPane();
+        ASSERT_EQ(rowChatters(), std::vector<std::string>{c.chatter});
+        EXPECT_EQ(nameOf(row(0))->text(), c.name);
+        ASSERT_TRUE(driver().tap(row(0)).ok);
+        advance(0.5);
+        auto chatScreen = std::dynamic_pointer_cast<ChatViewController>(nav->topViewController());
+        ASSERT_TRUE(chatScreen);
+        EXPECT_EQ(chatScreen->titleLab->text(), c.name);
+    }
+}
+
 TEST_F(RootScreenChatList, GuideBadgeOnlyForAccountTypeOne) {
     struct Case {
         Value accType;
@@ -139,7 +173,7 @@ TEST_F(RootScreenChatList, GuideBadgeOnlyForAccountTypeOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.accType.description());
         clearConversations();
-        file("guide_a", MessageBody::makeText("你好"), kT0, true, partner("李导", c.accType));
+        file("guide_a", MessageBody::makeText("你好"), kT0, true, partner("李导", c.accType, "", "guide_a"));
         launch();
         openChatPane();
         auto cell = row(0);
@@ -158,8 +192,8 @@ TEST_F(RootScreenChatList, GuideBadgeOnlyForAccountTypeOne) {
 
 TEST_F(RootScreenChatList, LongNameIsCutTo140Points) {
     signIn();
-    file("guide_a", MessageBody::makeText("你好"), kT0, true, partner(std::string(60, 'W')));
-    file("guide_b", MessageBody::makeText("你好"), kT0 - 1, true, partner("李"));
+    file("guide_a", MessageBody::makeText("你好"), kT0, true, partner(std::string(60, 'W'), {}, "", "guide_a"));
+    file("guide_b", MessageBody::makeText("你好"), kT0 - 1, true, partner("李", {}, "", "guide_b"));
     launch();
     openChatPane();
     const double cut = nameOf(row(0))->frame().width();

@@ -196,6 +196,22 @@ TEST_F(RootScreenMyPane, TheBlurIsMadeOnceAndKeptUntilThePictureChanges) {
     EXPECT_EQ(root->ismyYanZhengImgView->image(), blurred);
 }
 
+TEST_F(RootScreenMyPane, AnIconThatCannotBeLoadedShowsTheDefaultPortrait) {
+    server->script("/icon/gone.png", {404, {}, ""});
+    Value user = userRecord();
+    user.set("icon", server->url("/icon/gone.png"));
+    signInWith(user);
+    launch();
+    idle();
+    advance(0);
+    root->MyRefresh();
+    idle();
+    advance(0);
+    ASSERT_TRUE(root->myNameImgView->image()) << "not an empty circle";
+    EXPECT_EQ(root->myNameImgView->image()->name(), "moRenTouXiang");
+    EXPECT_EQ(root->myNameImgView->contentMode(), ContentMode::Center);
+}
+
 TEST_F(RootScreenMyPane, IconReplacesTheDefaultsOnceLoaded) {
     serveAvatar("/icon/a.png", 8);
     Value user = userRecord();
@@ -298,6 +314,32 @@ TEST_F(RootScreenMyPane, SignInFailuresSayWhatHappened) {
         EXPECT_FALSE(root->qianDaoView);
         advance(2);
     }
+}
+
+TEST_F(RootScreenMyPane, TheSettingsRowIsReachedByDragAndByWheel) {
+    signIn("10");
+    launch();
+    openMyPane();
+    auto settings = [&] { return driver().find(ViewQuery::text("  设置")); };
+    auto sv = root->myScrollView;
+    const double end = sv->maxContentOffset().y;
+    ASSERT_GT(end, 0) << "the pane is longer than the screen";
+    // Dragged up by a finger until the row shows, then tapped.
+    for (int i = 0; i < 5 && sv->contentOffset().y < end; ++i) {
+        // Above the tab bar, which covers the pane's foot.
+        auto r = driver().drag({160, 440}, {160, 140}, 0.5);
+        ASSERT_TRUE(r.ok) << r.error;
+    }
+    EXPECT_EQ(sv->contentOffset().y, end);
+    ASSERT_TRUE(settings());
+    // Back to the top with the wheel, and down again to the row.
+    const Point pointer{160, 300};
+    ASSERT_TRUE(driver().wheel(pointer, 0, -100000).ok);
+    EXPECT_EQ(sv->contentOffset().y, 0);
+    int notches = 0;
+    while (driver().wheel(pointer, 0, 40).ok && notches < 100) ++notches;
+    EXPECT_EQ(sv->contentOffset().y, end);
+    EXPECT_EQ(outcomeOf(driver().find(ViewQuery::tagged(6004))), "YTSetUpViewController");
 }
 
 }  // namespace

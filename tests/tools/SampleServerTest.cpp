@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -453,6 +454,40 @@ TEST_F(SampleServerTest, ServerPagesAreHtmlWhoseTapsCallTheBridge) {
     const Value& entry = weather["HeWeather data service 3.0"][0];
     EXPECT_EQ(entry["status"], Value("ok"));
     EXPECT_EQ(entry["daily_forecast"].count(), 7u);
+}
+
+TEST_F(SampleServerTest, APageRepeatsItsTitleOnlyWhereTheScreensBarDoesNotReadIt) {
+    const std::string uid = sample::kTravellerUid;
+    struct Case {
+        std::string path;
+        bool heading;
+    };
+    const std::vector<Case> cases = {
+        {"/ticket/jsp/all?uid=" + uid, false},      // bar "我的优惠券"
+        {"/ticket/jsp/rule", false},                // bar "使用规则"
+        {"/Collect15/serverList?uid=" + uid + "&tabIndex=0", false},
+        {"/personal/queryOrderList?uid=" + uid, false},
+        {"/city/jsp/guide/tadeziliao?guide_id=1001", false},
+        {"/city/jsp/detail?area_id=101", true},     // bar "城市详情", heading the city
+        {"/city/jsp/guide/detail?guide_id=1001", true},  // the bar has no title
+        {"/h5/activity/1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HttpResponse r = get(c.path);
+        ASSERT_EQ(r.status, 200);
+        EXPECT_EQ(r.body.find("<h1>") != std::string::npos, c.heading);
+    }
+    // Under the activity page's clear bar lies a band, not the first line of text.
+    const std::string activity = get("/h5/activity/1").body;
+    EXPECT_LT(activity.find("class=\"band\""), activity.find("<h1>"));
+}
+
+TEST_F(SampleServerTest, OrderRowsWriteTheTripsFirstDayAsADate) {
+    const std::string list = get(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid).body;
+    const std::regex raw(">\\d{8} ");
+    EXPECT_FALSE(std::regex_search(list, raw));
+    EXPECT_TRUE(std::regex_search(list, std::regex("\\d{4}-\\d{2}-\\d{2}将开始的旅行")));
 }
 
 TEST(SampleServerPortTest, TheConfiguredPortIsKeptAcrossStartsAndATakenOneFallsBack) {

@@ -28,6 +28,7 @@ struct Grid : CollectionViewDataSource, CollectionViewDelegateFlowLayout {
     std::map<IndexPath, Size> sizes;  // overrides of the layout's item size
     std::vector<IndexPath> selected, deselected;
     bool withHeaders = false;
+    std::vector<Size> headerSizesWhenMade;  // the bounds the data source had to build in
 
     int numberOfSectionsInCollectionView(CollectionView&) override { return int(counts.size()); }
     int numberOfItemsInSection(CollectionView&, int s) override { return counts.at(size_t(s)); }
@@ -39,7 +40,9 @@ struct Grid : CollectionViewDataSource, CollectionViewDelegateFlowLayout {
     CollectionReusableViewPtr viewForSupplementaryElementOfKind(CollectionView& cv, const std::string& kind,
                                                                 const IndexPath& ip) override {
         if (!withHeaders) return nullptr;
-        return cv.dequeueReusableSupplementaryView(kind, "head", ip);
+        auto v = cv.dequeueReusableSupplementaryView(kind, "head", ip);
+        if (v) headerSizesWhenMade.push_back(v->bounds().size);
+        return v;
     }
     std::optional<Size> sizeForItemAtIndexPath(CollectionView&, FlowLayout&, const IndexPath& ip) override {
         auto it = sizes.find(ip);
@@ -76,6 +79,19 @@ std::shared_ptr<FlowLayout> threeColumns() {
     l->minimumLineSpacing = 8;
     l->sectionInset = {10, 5, 10, 5};
     return l;
+}
+
+TEST_F(Collections, AHeaderIsHandedToItsDataSourceAtItsLayoutSize) {
+    auto layout = threeColumns();
+    layout->headerReferenceSize = {320, 30};
+    grid->withHeaders = true;
+    grid->counts = {2, 4};
+    auto cv = makeGrid({0, 0, 320, 480}, layout);
+    cv->registerSupplementaryClass(CollectionView::kSectionHeader, "head",
+                                   [] { return std::make_shared<CollectionReusableView>(); });
+    cv->layoutIfNeeded();
+    ASSERT_EQ(grid->headerSizesWhenMade.size(), 2u);
+    for (const Size& s : grid->headerSizesWhenMade) EXPECT_EQ(s, (Size{320, 30})) << "from the first showing";
 }
 
 TEST_F(Collections, ThreeColumnsWithSpacingAndInsets) {

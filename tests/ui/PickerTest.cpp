@@ -233,6 +233,52 @@ TEST_F(DatePickers, SpinningOneWheelKeepsTheDayInTheMonth) {
     EXPECT_EQ(picker->wheelTexts(), (std::vector<std::string>{"09", "30"}));
 }
 
+TEST_F(DatePickers, EachWheelShowsItsNeighboursAndATapOnOneSpinsToIt) {
+    // The birthday sheet at the foot of the screen (y 300, 216 high).
+    picker->setDatePickerMode(DatePickerMode::Date);
+    picker->setMinimumDate(makeDate(1900, 1, 1));
+    picker->setMaximumDate(currentDate());  // 2015-06-15 10:30
+    picker->setDate(makeDate(2015, 1, 1, 10, 30));
+    picker->layoutIfNeeded();
+    auto shown = [&](double x, double y) {
+        auto hit = window->hitTest({x, y});
+        std::string text;
+        for (auto& v : hit ? hit->subviews() : std::vector<ViewPtr>{})
+            if (auto l = std::dynamic_pointer_cast<Label>(v);
+                l && std::abs(l->convertRect(l->bounds(), window).midY() - y) < 16)
+                text = l->text();
+        return text;
+    };
+    const double middle = 300 + 108;
+    EXPECT_EQ(shown(53, middle), "2015年");
+    EXPECT_EQ(shown(53, middle - 32), "2014年");
+    EXPECT_EQ(shown(160, middle - 32), "12月");  // the month wheel goes round
+    EXPECT_EQ(shown(160, middle + 32), "2月");
+    EXPECT_EQ(shown(267, middle - 32), "31日");
+
+    struct Case {
+        double x, y;
+        Date expected;
+        int changes;
+    };
+    const Case taps[] = {
+        {267, middle + 64, makeDate(2015, 1, 3, 10, 30), 1},   // two days on
+        {160, middle - 32, makeDate(2015, 12, 3, 10, 30), 1},  // past the maximum: back to it
+        {53, middle + 32, makeDate(2015, 6, 15, 10, 30), 0},   // already there
+        {53, middle - 96, makeDate(2012, 6, 15, 10, 30), 1},
+        {53, middle, makeDate(2012, 6, 15, 10, 30), 0},         // the chosen row itself
+    };
+    int expectedChanges = 0;
+    for (const auto& t : taps) {
+        window->tap({t.x, t.y});
+        expectedChanges += t.changes;
+        EXPECT_EQ(formatDate(picker->date(), "yyyy-MM-dd"),
+                  formatDate(std::min(t.expected, currentDate()), "yyyy-MM-dd"))
+            << t.x << "," << t.y;
+        EXPECT_EQ(changes, expectedChanges) << t.x << "," << t.y;
+    }
+}
+
 // ---- activity indicator ----
 
 TEST_F(Pickers, SpinnerShowsOnlyWhileAnimatingUnlessToldToStay) {

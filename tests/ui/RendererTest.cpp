@@ -236,6 +236,24 @@ TEST(RendererTest, LabelTextIsCentredVerticallyAndCutToItsLines) {
     EXPECT_EQ(darkInsideOutside(*img, {0, 0, 100, 200}).second, 0);
 }
 
+TEST(RendererTest, ABoxMadeForTwoLinesOfTheTextShowsTwo) {
+    // 40 points hold two 14-point lines on the phone; here a line is a little taller.
+    auto root = whiteRoot(200, 60);
+    auto label = std::make_shared<Label>(Rect{0, 0, 200, 40});
+    label->font = Font::system(14);
+    label->numberOfLines = 0;
+    label->setText("在东京生活了十年，熟悉每一条小巷里的老店，带你吃遍本地人才知道的地方。");
+    root->addSubview(label);
+    auto img = renderViewTree(*root, {200, 60});
+    auto [top, rest] = darkInsideOutside(*img, {0, 0, 200, 20});
+    auto [second, outside] = darkInsideOutside(*img, {0, 21, 200, 19});
+    EXPECT_GT(top, 50);
+    EXPECT_GT(second, 50) << "the second line is drawn, not cut with an ellipsis after the first";
+    EXPECT_EQ(darkInsideOutside(*img, {0, 0, 200, 41}).second, 0);
+    (void)rest;
+    (void)outside;
+}
+
 TEST(RendererTest, ClearOrHiddenTextDrawsNothing) {
     auto root = whiteRoot();
     auto label = std::make_shared<Label>(Rect{0, 0, 100, 30});

@@ -1,7 +1,9 @@
-// Booking and payment on the sample server: the guide's busy days, the
-// featured line's booking data, the usable-coupon count, order creation
-// (priced here from the offer, the coupon applied), payment preparation for
-// WeChat Pay and Alipay, the payment result, and the free-insurance pages.
+// Booking and payment on the sample server: the featured line's booking
+// data, the usable-coupon count, order creation (priced here from the offer,
+// the coupon applied) into the world's orders, where the order screens and
+// the guide's calendar find them, payment preparation for WeChat Pay and
+// Alipay, the payment result, and the free-insurance pages.
+#include <algorithm>
 #include <map>
 
 #include "SampleModule.h"
@@ -33,25 +35,15 @@ std::string htmlText(const std::string& s) {
 
 bool isDayKey(const std::string& s) { return s.size() == 8 && plat::parseDate(s, "yyyyMMdd").has_value(); }
 
-// "yyyy-MM-dd" of the day `offset` days from today.
-std::string dayFromToday(int offset) {
-    const double day = plat::addDays(plat::startOfDay(plat::currentDate()) + 12 * 3600, offset);
-    return plat::formatDate(day, "yyyy-MM-dd");
-}
-
-struct Order {
-    std::string uid;
-    Value record;     // what the result query answers
-    bool prepared = false;  // a payment was handed to a payment client
-};
-
 class BookingModule : public SampleModule {
 public:
-    explicit BookingModule(const ModuleContext& ctx) : ctx_(ctx) {}
+    explicit BookingModule(const ModuleContext& ctx)
+        : ctx_(ctx),
+          own_(ctx.world || !ctx.data ? nullptr : std::make_unique<SampleWorld>(*ctx.data, "")),
+          world_(ctx.world ? *ctx.world : *own_) {}
 
     std::optional<ModuleReply> handle(ModuleCall& c) override {
         const std::string& p = c.path;
-        if (p == "/personal/disbookdate") return busyDays(c);
         if (p == "/choice/reserveOrder") return lineBooking(c);
         if (p == "/ticket/enable/count") return couponCount(c);
         if (p == "/order15/add") return addGuideOrder(c);
@@ -81,19 +73,6 @@ private:
         for (const auto& a : ctx_.data->cities.items())
             if (a["area_id"].stringValue() == areaId) return &a;
         return nullptr;
-    }
-
-    // Two fixed busy days a little ahead, and the days of orders made here.
-    ModuleReply busyDays(ModuleCall& c) {
-        const std::string uid = c.arg("serve_uid");
-        if (uid.empty()) return moduleBadArgs();
-        Value list = Value::array();
-        if (guide(uid)) {
-            list.push(Value::object({{"user_date", dayFromToday(3)}, {"type", "1"}}));
-            list.push(Value::object({{"user_date", dayFromToday(9)}, {"type", "1"}}));
-        }
-        for (const auto& d : booked_[uid].items()) list.push(Value::object({{"user_date", d}, {"type", "0"}}));
-        return moduleOk(list);
     }
 
     ModuleReply lineBooking(ModuleCall& c) {
@@ -137,19 +116,55 @@ private:
         return std::nullopt;
     }
 
-    Value makeOrder(ModuleCall& c, const Value& g, const std::string& area, int days, int64_t cents, int type) {
-        const std::string id = std::to_string(880000 + (++seq_));
+    // The guide as the order screens and the chat read them.
+    static void setGuide(Value& record, const Value& g) {
+        for (const char* k : {"uid", "hx_id", "realName", "icon", "back_order", "accType", "present_content"})
+            record.set(k, g[k].stringValue());
+        record.set("area_city", g["area_id"].stringValue());  // the chat reads an area id
+    }
+
+    // A new unpaid order in the world, as the order screens read it; the
+    // creation answer gives its id, amount and state.
+    Value makeOrder(ModuleCall& c, const Value& g, const std::string& area, const std::vector<std::string>& dayKeys,
+                    int days, int travellers, int64_t cents, int type, const Value& content) {
+        const std::string id = std::to_string(880000 + world_.next("bookedOrder"));
         const Value* city = areaOf(area);
+        Value flights = Value::array();
+        for (const auto& f : c.args["fligt"].items())
+            if (f.isString()) flights.push(f);
         Value record = Value::object({{"id", id},
-                                      {"area_name", city ? (*city)["area_name"].stringValue() : ""},
+                                      {"status", "0"},
+                                      {"seconds", "3600"},
+                                      {"tp_run_num", std::to_string(travellers)},
                                       {"days", std::to_string(days)},
-                                      {"realName", g["realName"].stringValue()},
+                                      {"area_name", city ? (*city)["area_name"].stringValue() : ""},
                                       {"createDate", std::to_string(static_cast<int64_t>(plat::currentDate()) * 1000)},
+                                      {"start_date", dayKeys.empty() ? "" : dayKeys.front()},
                                       {"cny_money", plat::formatCents(cents)},
+                                      {"phone", c.arg("phone")},
+                                      {"weixin", c.arg("weixin")},
+                                      {"remark", c.arg("remark")},
+                                      {"is_confirm_payment", "0"},
+                                      {"itinerary_id", ""},
+                                      {"travel_status", "0"},
                                       {"order_type", std::to_string(type)},
-                                      {"status", "0"}});
-        orders_[id] = {c.uid, record, false};
+                                      {"fligt", flights.toJson()},
+                                      {"content", content.toJson()}});
+        setGuide(record, g);
+        WorldOrder o;
+        o.buyer = c.uid;
+        o.guideUid = g["uid"].stringValue();
+        o.record = record;
+        if (type == 1)
+            for (const auto& k : dayKeys) o.dates.push(k.substr(0, 4) + "-" + k.substr(4, 2) + "-" + k.substr(6, 2));
+        world_.orders[id] = std::move(o);
         return Value::object({{"id", id}, {"cny_money", plat::formatCents(cents)}, {"status", "0"}});
+    }
+
+    static Value servicesValue(const std::vector<Value>& services) {
+        Value list = Value::array();
+        for (const auto& s : services) list.push(s);
+        return list;
     }
 
     ModuleReply addGuideOrder(ModuleCall& c) {
@@ -170,13 +185,18 @@ private:
             sum += rules::guideServiceCents(s, travellers, static_cast<int>(dates.count())).value_or(0);
         auto total = applyCoupon(c, sum);
         if (!total) return moduleFail("0204", "优惠券不可用");
-        for (const auto& d : dates.items()) {
-            const std::string k = d.stringValue();
-            Value& days = booked_[(*g)["uid"].stringValue()];
-            if (!days.isArray()) days = Value::array();
-            days.push(k.substr(0, 4) + "-" + k.substr(4, 2) + "-" + k.substr(6, 2));
-        }
-        Value order = makeOrder(c, *g, (*g)["area_id"].stringValue(), static_cast<int>(dates.count()), *total, 1);
+        std::vector<std::string> keys;
+        for (const auto& d : dates.items()) keys.push_back(d.stringValue());
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        const Value content = Value::object(
+            {{"city", Value::object({{"country", (*g)["area_country"]}, {"area_name", (*g)["area_city"]}})},
+             {"guide", Value::object({{"uid", (*g)["uid"]}, {"realName", (*g)["realName"]}, {"area_city", (*g)["area_id"]},
+                                      {"hx_id", (*g)["hx_id"]}, {"back_order", (*g)["back_order"]},
+                                      {"accType", (*g)["accType"]}, {"icon", (*g)["icon"]}})},
+             {"serviceList", servicesValue(services)}});
+        Value order = makeOrder(c, *g, (*g)["area_id"].stringValue(), keys, static_cast<int>(dates.count()), travellers,
+                                *total, 1, content);
         return moduleOk(Value::object({{"order", order}}));
     }
 
@@ -198,39 +218,50 @@ private:
         auto total = applyCoupon(c, sum);
         if (!total) return moduleFail("0204", "优惠券不可用");
         const int days = static_cast<int>((*l)["day"].intValue());
-        Value order = makeOrder(c, *g, (*l)["areaCity"].stringValue(), days, *total, 3);
+        Value lines = Value::array({Value::object({{"coverIMG", (*l)["coverIMG"]},
+                                                   {"name", (*l)["name"]},
+                                                   {"conntry", (*l)["conntry"]},
+                                                   {"city", (*l)["city"]},
+                                                   {"day", (*l)["day"]},
+                                                   {"price", (*l)["price"]}})});
+        const Value content = Value::object({{"gameInfo", lines}, {"serviceList", servicesValue(services)}});
+        Value order = makeOrder(c, *g, (*l)["areaCity"].stringValue(), {c.arg("start_date")}, days, travellers, *total,
+                                3, content);
         return moduleOk(Value::object({{"orderInfo", order}}));
     }
 
-    Order* ownOrder(const ModuleCall& c, const std::string& id) {
-        auto it = orders_.find(id);
-        if (it == orders_.end() || it->second.uid != c.uid) return nullptr;
+    WorldOrder* ownOrder(const ModuleCall& c, const std::string& id) {
+        auto it = world_.orders.find(id);
+        if (it == world_.orders.end() || it->second.buyer != c.uid) return nullptr;
         return &it->second;
     }
 
     ModuleReply prepare(ModuleCall& c, bool wechat) {
         if (!c.signedIn()) return moduleNoSession();
-        Order* o = ownOrder(c, c.arg("orderid"));
+        WorldOrder* o = ownOrder(c, c.arg("orderid"));
         if (!o) return moduleFail("0301", "订单不存在");
         if (o->record["status"].stringValue() != "0") return moduleFail("0302", "订单已支付");
         o->prepared = true;
         const std::string id = o->record["id"].stringValue();
+        const unsigned seq = static_cast<unsigned>(world_.next("payment"));
         if (wechat)
             return moduleOk(Value::object({{"prepay_id", "wx" + id},
-                                           {"nonceStr", "n" + std::to_string(seq_ * 7919 % 100000)},
+                                           {"nonceStr", "n" + std::to_string(seq * 7919 % 100000)},
                                            {"timeStamp", std::to_string(static_cast<int64_t>(plat::currentDate()))},
-                                           {"paySign", plat::toUpperAscii(plat::format("%08x", seq_ * 2654435761u))}}));
+                                           {"paySign", plat::toUpperAscii(plat::format("%08x", seq * 2654435761u))}}));
         return moduleOk(Value::object({{"payStr", "out_trade_no=\"" + id + "\"&total_fee=\"" +
                                                       o->record["cny_money"].stringValue() +
                                                       "\"&sign=\"sample\"&sign_type=\"RSA\""}}));
     }
 
-    // The sample's payment services always confirm a payment that was handed to them.
+    // The sample's payment services always confirm a payment that was handed
+    // to them; an order not paid has no payment result.
     ModuleReply payResult(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        Order* o = ownOrder(c, c.arg("order_id"));
+        WorldOrder* o = ownOrder(c, c.arg("order_id"));
         if (!o) return moduleFail("0301", "订单不存在");
-        if (o->prepared) o->record.set("status", "1");
+        if (o->prepared && o->record["status"].stringValue() == "0") o->record.set("status", "1");
+        if (o->record["status"].stringValue() == "0") return moduleFail("0303", "订单尚未支付");
         return moduleOk(Value::object({{"PAY_RESULT", o->record}}));
     }
 
@@ -247,7 +278,7 @@ private:
                     "\"><input class=\"card\" placeholder=\"护照号\" value=\"" +
                     htmlText(person["INSURANCE_CARD"].stringValue()) + "\"></div>\n";
         }
-        const std::string base = std::to_string(700000 + (++seq_) * 20);
+        const std::string base = std::to_string(700000 + world_.next("insurance") * 20);
         const std::string html =
             "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
             "<meta name=\"viewport\" content=\"width=device-width\"><title>免费领取旅行意外险</title><style>"
@@ -274,9 +305,8 @@ private:
     }
 
     ModuleContext ctx_;
-    std::map<std::string, Order> orders_;
-    std::map<std::string, Value> booked_;  // guide uid -> ["yyyy-MM-dd"]
-    unsigned seq_ = 0;
+    std::unique_ptr<SampleWorld> own_;  // only when the server gives no world
+    SampleWorld& world_;
 };
 
 }  // namespace

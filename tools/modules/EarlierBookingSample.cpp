@@ -1,15 +1,202 @@
+// The first-generation booking screens' part of the sample server: the guide's
+// like, the service order and its payment result, the quick travel demand,
+// the first featured-line form's detail and order, and the guide's
+// self-introduction page.
+
+#include <algorithm>
+#include <map>
+
 #include "SampleModule.h"
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/Text.h"
 
 namespace sample {
 
 namespace {
 
+using plat::Value;
+
+std::string htmlEscape(const std::string& s) {
+    std::string out;
+    for (char ch : s) {
+        switch (ch) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += ch;
+        }
+    }
+    return out;
+}
+
+// Each listed day must be a real "yyyyMMdd" day.
+bool daysValid(const std::string& joined, size_t& count) {
+    count = 0;
+    if (joined.empty()) return true;
+    for (const auto& d : plat::componentsSeparatedBy(joined, ",")) {
+        if (d.size() != 8 || !plat::parseDate(d, "yyyyMMdd")) return false;
+        ++count;
+    }
+    return true;
+}
+
 class EarlierBookingModule : public SampleModule {
 public:
     explicit EarlierBookingModule(const ModuleContext& ctx) : ctx_(ctx) {}
-    std::optional<ModuleReply> handle(ModuleCall& call) override { return std::nullopt; }
+
+    std::optional<ModuleReply> handle(ModuleCall& c) override {
+        const std::string& p = c.path;
+        if (p == "/likeguide/add") return like(c);
+        if (p == "/order/add") return addOrder(c);
+        if (p == "/order/getPayResult") return payResult(c);
+        if (p == "/preorder/add") return demand(c);
+        if (p == "/enjoy/getGameDetail") return lineDetail(c);
+        if (p == "/seline/add") return addLineOrder(c);
+        if (p == "/wap/guide/getcontent") return introduction(c);
+        return std::nullopt;
+    }
 
 private:
+    const Value* guide(const std::string& uid) const {
+        for (const auto& g : ctx_.data->guides.items())
+            if (g["uid"].stringValue() == uid) return &g;
+        return nullptr;
+    }
+    const Value* line(const std::string& id) const {
+        for (const auto& l : ctx_.data->lines.items())
+            if (l["id"].stringValue() == id) return &l;
+        return nullptr;
+    }
+
+    // Orders live in the world store, so payment, the order lists and the
+    // guide's busy days all see them.
+    std::string nextId() { return std::to_string(770000 + ctx_.world->next("earlierBookedOrder")); }
+    static std::string dashed(const std::string& key) {
+        return key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2);
+    }
+
+    ModuleReply like(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        const std::string add = c.arg("add");
+        if ((add != "1" && add != "-1") || !guide(c.arg("guide_id"))) return moduleBadArgs();
+        return moduleOk();
+    }
+
+    // Prices of the sample: per day for walking and car guides, per trip for transfers.
+    ModuleReply addOrder(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        const Value* g = guide(c.arg("serve_uid"));
+        if (!g || c.arg("area_id").empty()) return moduleBadArgs();
+        size_t walkDays = 0, carDays = 0, trips = 0;
+        if (!daysValid(c.arg("tp_run_date"), walkDays) || !daysValid(c.arg("tp_car_date"), carDays) ||
+            !daysValid(c.arg("serve_pp_date"), trips))
+            return moduleBadArgs();
+        if (walkDays + carDays + trips == 0) return moduleFail("0401", "请选择服务日期");
+        if (c.arg("passportNo").empty()) return moduleFail("0402", "请填写护照号码");
+        const int64_t walkers = std::max<int64_t>(1, Value(c.arg("tp_run_num")).intValue());
+        const int64_t riders = std::max<int64_t>(1, Value(c.arg("tp_car_num")).intValue());
+        const int64_t tripCount = std::max<int64_t>(int64_t(trips), Value(c.arg("pp_num")).intValue());
+        int64_t cents = int64_t(walkDays) * (40000 + 5000 * (std::min<int64_t>(walkers, 6) - 1)) +
+                        int64_t(carDays) * (80000 + 8000 * (std::min<int64_t>(riders, 6) - 1));
+        if (trips > 0) cents += tripCount * (c.arg("serve_pp_type") == "pp_run" ? 20000 : 30000);
+        const std::string id = nextId();
+        Value record = Value::object({{"id", id},
+                                      {"cny_money", plat::formatCents(cents)},
+                                      {"status", "0"},
+                                      {"serve_uid", (*g)["uid"].stringValue()},
+                                      {"realName", (*g)["realName"].stringValue()},
+                                      {"icon", (*g)["icon"].stringValue()},
+                                      {"area_id", c.arg("area_id")},
+                                      {"seconds", "3600"}});
+        WorldOrder o;
+        o.buyer = c.uid;
+        o.guideUid = (*g)["uid"].stringValue();
+        o.record = record;
+        for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
+            for (const auto& d : plat::componentsSeparatedBy(c.arg(key), ","))
+                if (!d.empty()) o.dates.push(dashed(d));
+        ctx_.world->orders[id] = std::move(o);
+        return moduleOk(Value::object({{"order", record}}));
+    }
+
+    ModuleReply payResult(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        auto it = ctx_.world->orders.find(c.arg("order_id"));
+        if (it == ctx_.world->orders.end() || it->second.buyer != c.uid) return moduleFail("0301", "订单不存在");
+        // The sample's payment services confirm every payment handed to them.
+        if (it->second.prepared) it->second.record.set("status", "1");
+        return moduleOk(Value::object({{"order", it->second.record}}));
+    }
+
+    ModuleReply demand(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        const int64_t start = Value(c.arg("starTime")).intValue(), end = Value(c.arg("endTime")).intValue();
+        if (c.arg("area_id").empty() || start <= 0 || end < start) return moduleBadArgs();
+        if (Value(c.arg("perNo")).intValue() < 1 || Value(c.arg("childNo")).intValue() < 0) return moduleBadArgs();
+        return moduleOk();
+    }
+
+    ModuleReply lineDetail(ModuleCall& c) {
+        const std::string id = c.query.count("gameID") ? c.query["gameID"] : c.arg("gameID");
+        const Value* l = line(id);
+        if (!l) return moduleFail("0501", "线路不存在");
+        Value detail = *l;
+        detail.set("basicPersen", 1);
+        detail.set("mixPersonNum", 4);
+        detail.set("picture", (*l)["coverIMG"].stringValue());
+        auto priceOf = [](std::initializer_list<const char*> entries) {
+            Value list = Value::array();
+            for (auto e : entries) list.push(e);
+            return Value::object({{"price", list}}).toJson();
+        };
+        Value services = Value::array(
+            {Value::object({{"id", id + "01"}, {"name", "景点门票"}, {"required", "0"},
+                            {"price", priceOf({"120.00", "240.00", "360.00", "480.00"})}}),
+             Value::object({{"id", id + "02"}, {"name", "午餐"}, {"required", "1"},
+                            {"price", priceOf({"80.00", "160.00", "240.00", "320.00"})}}),
+             Value::object({{"id", id + "03"}, {"name", "酒店接送"}, {"required", "1"},
+                            {"price", priceOf({"150.00", "150.00"})}})});
+        const int64_t tickets = c.coupons ? int64_t(c.coupons->count()) : 0;
+        return moduleOk(Value::object({{"detail", Value::array({detail})}, {"servics", services}, {"ticketNum", tickets}}));
+    }
+
+    ModuleReply addLineOrder(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        const Value* l = line(c.arg("game_id"));
+        const int64_t persons = Value(c.arg("game_num")).intValue();
+        if (!l || persons < 1 || persons > 4 || !plat::parseDate(c.arg("start_date"), "yyyyMMdd")) return moduleBadArgs();
+        if (!c.args["insurance_ids"].isArray() || int64_t(c.args["insurance_ids"].count()) != persons)
+            return moduleFail("0502", "保险信息必须与人数一样多");
+        const Value prices = plat::Value::parse((*l)["price"].stringValue()).value_or(Value())["price"];
+        int64_t cents = plat::centsOf(prices[size_t(persons - 1)]).value_or(0);
+        cents += 12000 * persons;  // the included tickets
+        const std::string id = nextId();
+        Value record = Value::object({{"id", id}, {"cny_money", plat::formatCents(cents)}, {"status", "0"},
+                                      {"order_type", "2"}, {"start_date", c.arg("start_date")},
+                                      {"name", (*l)["name"].stringValue()}});
+        WorldOrder o;
+        o.buyer = c.uid;
+        o.guideUid = (*l)["userID"].stringValue();
+        o.record = record;
+        ctx_.world->orders[id] = std::move(o);
+        return moduleOk(Value::object({{"order", record}}));
+    }
+
+    ModuleReply introduction(ModuleCall& c) {
+        const Value* g = guide(c.query["uid"]);
+        if (!g) return moduleHtml("<html><body><p>没有找到这位小9</p></body></html>");
+        return moduleHtml(
+            "<html><head><meta name='viewport' content='width=device-width'><style>body{font-family:sans-serif;"
+            "margin:0;padding:16px;color:#333}h2{font-size:18px;color:#96702f}p{font-size:14px;line-height:1.7}"
+            "img{width:100%;border-radius:8px}</style></head><body><img src='" +
+            htmlEscape((*g)["present_photo"].stringValue()) + "'><h2>" + htmlEscape((*g)["present_title"].stringValue()) +
+            "</h2><p>" + htmlEscape((*g)["present_content"].stringValue()) + "</p><p>—— " +
+            htmlEscape((*g)["realName"].stringValue()) + "</p></body></html>");
+    }
+
     ModuleContext ctx_;
 };
 

@@ -43,7 +43,11 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         for (const char* key : {"realPic", "idcard", "area_city", "realName", "card_num", "major", "weixin"})
             if (c.arg(key).empty()) return moduleBadArgs();
-        // Under review until someone at the service decides.
+        // Under review until the sample's review accepts it (at the applicant's next log-in).
+        Value form = Value::object({{"status", "12"}});
+        for (const char* key : {"realPic", "idcard", "area_city", "realName", "card_num", "major", "weixin"})
+            form.set(key, c.arg(key));
+        if (ctx_.world) ctx_.world->applications[c.uid] = form;
         c.user->set("guide_status", "12");
         return moduleOk();
     }
@@ -160,7 +164,7 @@ private:
                     "</li>";
         }
         body += "</ul><p class=\"bar\">" + pg::action("add", "", "+ 自定义退订政策", "btn") + "</p>";
-        return moduleHtml(pg::document("退订政策", body));
+        return moduleHtml(pg::document("退订政策", body, "", false));
     }
 
     ModuleReply addPolicy(ModuleCall& c) {

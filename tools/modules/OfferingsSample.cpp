@@ -1,6 +1,8 @@
 // The guide's offerings on the sample server: the schedule's busy and order
-// days, the guide's services with their list page, and the price-rule page.
+// days (kept in the world), the guide's services with their list page, and the price-rule page.
 
+#include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <map>
 
@@ -12,15 +14,6 @@ namespace sample {
 namespace {
 
 using plat::Value;
-
-std::string dayText(int offsetDays) {
-    std::time_t t = std::time(nullptr) + std::time_t(offsetDays) * 86400;
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
 
 std::string htmlEscape(const std::string& s) {
     std::string out;
@@ -95,35 +88,28 @@ public:
 
 private:
     // ---- schedule ----
-    Value& days(const std::string& uid) {
-        auto it = busy_.find(uid);
-        if (it == busy_.end()) {
-            // A fresh guide has two busy days ahead and two order days.
-            Value d = Value::object({{"busy", Value::array({dayText(3), dayText(9)})},
-                                     {"orders", Value::array({dayText(5), dayText(6)})}});
-            it = busy_.emplace(uid, d).first;
-        }
-        return it->second;
+    // The days of the guide's orders and the days the guide set, from the world.
+    SampleWorld& world() {
+        if (ctx_.world) return *ctx_.world;
+        if (!own_) own_ = std::make_unique<SampleWorld>(*ctx_.data, "");
+        return *own_;
     }
 
     ModuleReply busyDays(ModuleCall& c) {
         const std::string uid = c.arg("serve_uid");
         if (uid.empty()) return moduleBadArgs();
-        Value list = Value::array();
-        Value& d = days(uid);
-        for (const auto& o : d["orders"].items()) list.push(Value::object({{"user_date", o}, {"type", "0"}}));
-        for (const auto& b : d["busy"].items()) list.push(Value::object({{"user_date", b}, {"type", "1"}}));
-        return moduleOk(list);
+        return moduleOk(world().busyDayList(uid));
     }
 
     ModuleReply setBusyDays(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         Value busy = Value::array();
         for (const auto& key : splitComma(c.arg("dates"))) {
-            if (key.size() != 8) return moduleBadArgs();
+            if (key.size() != 8 || !std::all_of(key.begin(), key.end(), [](unsigned char ch) { return std::isdigit(ch); }))
+                return moduleBadArgs();
             busy.push(key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2));
         }
-        days(c.uid).set("busy", busy);
+        world().busyDays[c.uid] = busy;
         return moduleOk();
     }
 
@@ -376,7 +362,8 @@ private:
     }
 
     ModuleContext ctx_;
-    std::map<std::string, Value> busy_, lines_, tags_, spots_;
+    std::unique_ptr<SampleWorld> own_;  // only when the server gives no world
+    std::map<std::string, Value> lines_, tags_, spots_;
     std::map<std::string, Value> services_;
     int counter_ = 0;
 };

@@ -1,7 +1,8 @@
-// The order detail and the guide's price change of the sample server. Each
-// signed-in account finds five orders of the first sample guide, one in each
-// state (to pay, paid, to rate, done, refunded), made on first use; the guide
-// sees the same orders from the guide's side.
+// The order detail and the guide's price change of the sample server, over
+// the world's orders (those booked on the booking screens among them). Each
+// account also finds five orders of the first sample guide, one in each state
+// (to pay, paid, to rate, done, refunded), made on first use; the guide sees
+// the same orders from the guide's side.
 
 #include <algorithm>
 #include <cctype>
@@ -20,18 +21,16 @@ namespace {
 
 using plat::Value;
 
-struct SampleOrder {
-    std::string buyer;      // traveller's uid
-    std::string guideUid;   // who serves it
-    Value record;           // OrderRecord
-    Value insured = Value::array();
-    Value coupons = Value::array();
-    Value comments = Value::array();  // lsComment: the traveller's comment, once rated
-};
+using SampleOrder = WorldOrder;
 
 class OrdersModule : public SampleModule {
 public:
-    explicit OrdersModule(const ModuleContext& ctx) : ctx_(ctx) {}
+    explicit OrdersModule(const ModuleContext& ctx)
+        : ctx_(ctx),
+          own_(ctx.world || !ctx.data ? nullptr : std::make_unique<SampleWorld>(*ctx.data, "")),
+          world_(ctx.world ? *ctx.world : *own_),
+          orders_(world_.orders),
+          itineraries_(world_.itineraries) {}
 
     std::optional<ModuleReply> handle(ModuleCall& c) override {
         const std::string& p = c.path;
@@ -71,8 +70,9 @@ private:
     }
 
     void ensureOrders(const ModuleCall& c) {
-        if (made_.count(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
-        made_[c.uid] = true;
+        // Only accounts get sample orders: a page may name any uid.
+        if (!world_.accountByUid(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
+        if (!world_.seeded.insert(c.uid + "/guide").second) return;
         const Value me = c.user ? *c.user : accountUser(c.uid);  // a list page carries no session
         const Value& g = ctx_.data->guides[size_t(0)];
         const std::string guideUid = g["uid"].stringValue();
@@ -88,7 +88,7 @@ private:
              {"serviceList", services}});
         const std::string start = plat::formatDate(plat::addDays(plat::currentDate(), 20), "yyyyMMdd");
         for (int status = 0; status <= 4; ++status) {
-            const std::string id = std::to_string(770000 + (++seq_));
+            const std::string id = std::to_string(770000 + world_.next("sampleGuideOrder"));
             SampleOrder o;
             o.buyer = c.uid;
             o.guideUid = guideUid;
@@ -127,8 +127,8 @@ private:
     // The first guide's first featured line, booked for three travellers with
     // the guide's first pick-up service, once in each state (ids from 780001).
     void ensureLineOrders(const ModuleCall& c) {
-        if (lineMade_.count(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
-        lineMade_[c.uid] = true;
+        if (!world_.accountByUid(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
+        if (!world_.seeded.insert(c.uid + "/line").second) return;
         const std::string buyer = c.uid;
         const Value me = c.user ? *c.user : accountUser(c.uid);  // a list page carries no session
         const Value& g = ctx_.data->guides[size_t(0)];
@@ -167,7 +167,7 @@ private:
         for (const auto& s : services.items()) flights.push(s["ID"].stringValue() + ",全日空NH920");
         const std::string start = plat::formatDate(plat::addDays(plat::currentDate(), 10), "yyyyMMdd");
         for (int status = 0; status <= 4; ++status) {
-            const std::string id = std::to_string(780000 + (++lineSeq_));
+            const std::string id = std::to_string(780000 + world_.next("sampleLineOrder"));
             SampleOrder o;
             o.buyer = buyer;
             o.guideUid = guideUid;
@@ -208,11 +208,9 @@ private:
         }
     }
 
-    // The account record of a sample user, or an empty object.
+    // The account record of a user of the world, or an empty object.
     Value accountUser(const std::string& uid) const {
-        if (ctx_.data)
-            for (const auto& a : ctx_.data->accounts.items())
-                if (a["user"]["uid"].stringValue() == uid) return a["user"];
+        if (const WorldAccount* a = world_.accountByUid(uid)) return a->user;
         return Value::object();
     }
 
@@ -342,6 +340,12 @@ private:
         return 2;
     }
 
+    // A day key ("yyyyMMdd") as the order rows write it.
+    static std::string tripStartText(const std::string& day) {
+        if (day.size() != 8 || day.find_first_not_of("0123456789") != std::string::npos) return day;
+        return day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2) + "将开始的旅行";
+    }
+
     // The order lists. The page is asked for by the web view, which carries
     // no session: the account is the page's "uid" (these pages only show).
     ModuleReply listPage(ModuleCall& c, bool asGuide) {
@@ -361,7 +365,7 @@ private:
         const std::string base = asGuide ? "/Guide15/queryServerOrder" : "/personal/queryOrderList";
         std::string body = "<p class=\"bar\">";
         for (int i = 0; i < 3; ++i)
-            body += "<a class=\"btn" + std::string(i == tab ? "" : " muted") + "\" href=\"" + base +
+            body += "<a class=\"btn" + std::string(i == tab ? "" : " ghost") + "\" href=\"" + base +
                     "?uid=" + plat::percentEncode(uid) + "&tabIndex=" + std::to_string(i) + "\">" + names[i] + "</a> ";
         body += "</p><ul class=\"list\">";
         int shown = 0;
@@ -374,10 +378,12 @@ private:
             const std::string detail =
                 Value::object({{"order_type", r["order_type"]}, {"id", r["id"]}}).toJson();
             std::string row = pg::action("orderDetail", detail,
-                                         "<span class=\"name\">订单 " + pg::escape(id) + "</span><br><span class=\"muted\">" +
-                                             pg::escape(r["start_date"].stringValue()) + " · ￥" +
-                                             pg::escape(r["cny_money"].stringValue()) + "</span>");
-            row += "<br>";
+                                         "<span class=\"order-head\"><span class=\"name\">订单 " + pg::escape(id) +
+                                             "</span><span class=\"price\">￥" + pg::escape(r["cny_money"].stringValue()) +
+                                             "</span></span><span class=\"muted\">" +
+                                             pg::escape(tripStartText(r["start_date"].stringValue())) + "</span>",
+                                         "row");
+            row += "<span class=\"acts\">";
             if (asGuide) {
                 row += pg::action("chatWithYouKe", payerOf(o).toJson(), "联系游客", "btn");
             } else {
@@ -397,11 +403,11 @@ private:
                                         Value::object({{"orderid", r["id"]}, {"status", status}, {"order_type", r["order_type"]}})
                                             .toJson(),
                                         "退款信息", "btn");
-            body += "<li>" + row + "</li>";
+            body += "<li class=\"order\">" + row + "</span></li>";
         }
         if (shown == 0) body += "<li class=\"muted\">暂无订单</li>";
         body += "</ul>";
-        return moduleHtml(pg::document("我的订单", body));
+        return moduleHtml(pg::document("我的订单", body, "", false));
     }
 
     // ---- rating ----
@@ -682,12 +688,10 @@ private:
     }
 
     ModuleContext ctx_;
-    std::map<std::string, bool> made_;
-    std::map<std::string, SampleOrder> orders_;
-    std::map<std::string, Value> itineraries_;  // order id: its written days
-    int seq_ = 0;
-    std::map<std::string, bool> lineMade_;
-    int lineSeq_ = 0;
+    std::unique_ptr<SampleWorld> own_;  // only when the server gives no world
+    SampleWorld& world_;
+    std::map<std::string, SampleOrder>& orders_;
+    std::map<std::string, Value>& itineraries_;  // order id: its written days
 };
 
 }  // namespace

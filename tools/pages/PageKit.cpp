@@ -41,6 +41,11 @@ a.act.row{display:flex;align-items:center;flex:1;color:inherit}
 .coupon a.act.row{align-items:stretch}
 .coupon.chosen{border-color:#16a8e0;box-shadow:0 0 0 2px #16a8e0}
 .coupon.chosen .amount{background:#16a8e0}
+.list li.order{display:block;padding:10px 14px}
+.order a.act.row{display:block}
+.order-head{display:flex;justify-content:space-between;align-items:baseline}
+.order .muted{display:block}
+.acts{display:block;margin-top:6px}
 .empty{text-align:center;color:#999;padding:40px 0;background:transparent}
 .signed-only{display:none}
 body.signed .signed-only{display:block}
@@ -102,7 +107,7 @@ std::string escape(std::string_view s) {
     return out;
 }
 
-std::string document(std::string_view title, std::string_view body, std::string_view header) {
+std::string document(std::string_view title, std::string_view body, std::string_view header, bool heading) {
     std::string html = "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">"
                        "<title>";
@@ -113,9 +118,11 @@ std::string document(std::string_view title, std::string_view body, std::string_
     html += kScript;
     html += "</script></head>\n<body>\n";
     html += header;
-    html += "<h1>";
-    html += escape(title);
-    html += "</h1>\n";
+    if (heading) {
+        html += "<h1>";
+        html += escape(title);
+        html += "</h1>\n";
+    }
     html += body;
     html += "\n</body></html>\n";
     return html;

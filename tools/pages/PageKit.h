@@ -12,7 +12,9 @@ namespace sample::pages {
 
 // A whole page: title, body HTML, and what comes above the title (a picture
 // or band that the screen's clear bar lies over). Asks for the session when shown.
-std::string document(std::string_view title, std::string_view body, std::string_view header = "");
+// heading false: the screen's bar already reads the title, so the page does not repeat it.
+std::string document(std::string_view title, std::string_view body, std::string_view header = "",
+                     bool heading = true);
 
 // A tappable element whose tap calls `command` with `argument` (sent
 // percent-encoded, as the bridge expects). cls: extra CSS classes.

@@ -6,6 +6,9 @@
 #include "platform/automation/ScreenDirectory.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/media/ImagePicker.h"
+#include "platform/services/ShareClient.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
@@ -328,6 +331,317 @@ TypeResult Driver::paste(const std::string& text, const ViewPtr& target) {
     return editInto(window(), target, true, text);
 }
 
+void Driver::letTimePass(double seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds)) return;
+    auto& loop = RunLoop::main();
+    if (loop.clock().isManual()) {
+        loop.advance(std::min(seconds, maxAdvance()));
+        return;
+    }
+    const double until = loop.now() + seconds;
+    loop.runUntil([&loop, until] { return loop.now() >= until; }, seconds + 2);
+}
+
+std::optional<Point> Driver::aimAt(const ViewPtr& view, std::string& error) const {
+    auto w = window();
+    if (!view) {
+        error = "no view to touch";
+        return std::nullopt;
+    }
+    if (!w || view->window() != w) {
+        error = describeView(view) + " is not in the window";
+        return std::nullopt;
+    }
+    w->layoutAll();
+    Rect seen = visibleRect(*view, *w);
+    if (seen.isEmpty()) {
+        error = describeView(view) + " is off screen";
+        return std::nullopt;
+    }
+    return seen.center();
+}
+
+namespace {
+
+// The window a finger can touch at p, or why not.
+std::shared_ptr<Window> touchable(const std::shared_ptr<Window>& w, Point p, std::string& error) {
+    if (!w) error = "no key window";
+    else if (!w->bounds().contains(p)) error = "point is off screen";
+    else if (w->topAlert()) error = "an alert is shown (press its button with \"alert\")";
+    else return w;
+    return nullptr;
+}
+
+}  // namespace
+
+TapResult Driver::drag(Point from, Point to, double seconds) {
+    TapResult r;
+    auto w = touchable(window(), from, r.error);
+    if (!w) return r;
+    if (!(seconds >= 0) || !std::isfinite(seconds) || seconds > 60) {
+        r.error = "the duration must be 0 to 60 seconds";
+        return r;
+    }
+    auto keep = w;
+    r.hit = w->touchBegin(from);
+    const int steps = std::clamp(int(seconds * 60), 2, 120);
+    for (int i = 1; i <= steps; ++i) {
+        letTimePass(seconds / steps);
+        double f = double(i) / steps;
+        w->touchMove({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+    }
+    auto end = w->touchEnd(to);
+    if (auto sv = w->draggedScrollView()) {
+        sv->finishDecelerating();
+        if (end == sv) r.hit = sv;
+    }
+    if (!r.hit) {
+        r.error = "nothing took the touch";
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+TapResult Driver::hold(Point p, double seconds, std::optional<Point> slideTo) {
+    TapResult r;
+    auto w = touchable(window(), p, r.error);
+    if (!w) return r;
+    if (!(seconds >= 0) || !std::isfinite(seconds) || seconds > 600) {
+        r.error = "\"seconds\" must be 0 to 600";
+        return r;
+    }
+    auto keep = w;
+    r.hit = w->touchBegin(p);
+    letTimePass(seconds);
+    Point end = p;
+    if (slideTo) {
+        end = *slideTo;
+        const int steps = 10;
+        for (int i = 1; i <= steps; ++i) {
+            letTimePass(0.02);
+            double f = double(i) / steps;
+            w->touchMove({p.x + (end.x - p.x) * f, p.y + (end.y - p.y) * f});
+        }
+    }
+    w->touchEnd(end);
+    if (auto sv = w->draggedScrollView()) sv->finishDecelerating();
+    if (!r.hit) {
+        r.error = "nothing took the touch";
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+DriverResult Driver::wheel(Point p, double dx, double dy) {
+    std::string error;
+    auto w = touchable(window(), p, error);
+    if (!w) return DriverResult::failure(error);
+    if (!w->wheel(p, dx, dy)) return DriverResult::failure("nothing under the pointer scrolls that way");
+    return DriverResult::success();
+}
+
+const std::vector<std::string>& Driver::keyNames() {
+    static const std::vector<std::string> names{"Backspace", "Delete", "Return", "Tab",      "BackTab",
+                                                "Escape",    "Up",     "Down",   "Left",     "Right",
+                                                "PageUp",    "PageDown", "Home", "End",      "Copy",
+                                                "Cut",       "Paste",  "SelectAll"};
+    return names;
+}
+
+namespace {
+
+// The text inputs a person can reach on screen, top to bottom, left to right.
+std::vector<ViewPtr> reachableInputs(Window& w) {
+    std::vector<std::pair<Rect, ViewPtr>> found;
+    w.walk([&](const ViewPtr& v) {
+        auto input = std::dynamic_pointer_cast<TextInput>(v);
+        if (!input || !v->canBecomeFirstResponder() || !v->isUserInteractionEnabled()) return true;
+        if (auto tf = std::dynamic_pointer_cast<TextField>(v); tf && !tf->isEnabled()) return true;
+        if (auto tv = std::dynamic_pointer_cast<TextView>(v); tv && !tv->editable) return true;
+        if (!v->isVisibleInTree() || visibleRect(*v, w).isEmpty()) return true;
+        // Covered by another screen or an overlay: a tap at its middle would not reach it.
+        Rect seen = visibleRect(*v, w);
+        if (!reaches(w.hitTest(seen.center()), v)) return true;
+        found.push_back({v->convertRect(v->bounds(), nullptr), v});
+        return true;
+    });
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        if (std::fabs(a.first.y() - b.first.y()) > 4) return a.first.y() < b.first.y();
+        return a.first.x() < b.first.x();
+    });
+    std::vector<ViewPtr> out;
+    for (auto& [r, v] : found) out.push_back(v);
+    return out;
+}
+
+// The caret one character (a surrogate pair as one) to the left or right.
+size_t stepCaret(const TextInput& input, size_t at, bool right) {
+    std::u16string u = toUtf16(input.text());
+    if (right) {
+        if (at >= u.size()) return u.size();
+        size_t next = at + 1;
+        if (next < u.size() && u[at] >= 0xD800 && u[at] <= 0xDBFF) ++next;
+        return next;
+    }
+    if (at == 0) return 0;
+    size_t prev = at - 1;
+    if (prev > 0 && u[prev] >= 0xDC00 && u[prev] <= 0xDFFF) --prev;
+    return prev;
+}
+
+}  // namespace
+
+DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) {
+    auto w = window();
+    if (!w) return DriverResult::failure("no key window");
+    auto keep = w;
+    w->layoutAll();
+    auto responder = w->firstResponder();
+    auto input = std::dynamic_pointer_cast<TextInput>(responder);
+    // An input alert's field takes the keys as its keyboard would.
+    if (auto a = w->topAlert(); a && !a->alertTextFields().empty() && !input) input = a->alertTextFields().front();
+    auto needInput = [&]() { return DriverResult::failure(name + ": no field has the keyboard"); };
+
+    if (name == "Escape") {
+        if (auto a = w->topAlert()) {
+            int cancel = a->cancelIndex();
+            if (cancel < 0 && a->buttonTitles().size() == 1) cancel = 0;
+            if (cancel < 0) return DriverResult::failure("the alert in front has no cancel button");
+            a->pressButtonAtIndex(cancel);
+            return DriverResult::success();
+        }
+        if (auto picker = std::dynamic_pointer_cast<ImagePickerController>(w->topPresentedViewController())) {
+            picker->cancel();
+            return DriverResult::success();
+        }
+        if (responder) {
+            w->endEditing(true);
+            return DriverResult::success();
+        }
+        // A picker on screen closes with its "取消".
+        if (!findAll(ViewQuery::cls("DatePicker")).empty() || !findAll(ViewQuery::cls("PickerView")).empty())
+            if (tap(ViewQuery::text("取消")).ok) return DriverResult::success();
+        return DriverResult::failure("nothing to close");
+    }
+    if (name == "Tab" || name == "BackTab") {
+        if (w->topAlert()) return DriverResult::failure("an alert is shown");
+        auto inputs = reachableInputs(*w);
+        if (inputs.empty()) return DriverResult::failure("no field to move to");
+        auto at = std::find(inputs.begin(), inputs.end(), responder);
+        size_t i = 0;
+        if (at != inputs.end()) {
+            size_t here = size_t(at - inputs.begin());
+            i = name == "Tab" ? (here + 1) % inputs.size() : (here + inputs.size() - 1) % inputs.size();
+        } else if (name == "BackTab") {
+            i = inputs.size() - 1;
+        }
+        if (!inputs[i]->becomeFirstResponder()) return DriverResult::failure(describeView(inputs[i]) + " refused the keyboard");
+        return DriverResult::success();
+    }
+    if (name == "Backspace") {
+        if (!input) return needInput();
+        input->deleteBackward();
+        return DriverResult::success();
+    }
+    if (name == "Delete") {
+        if (!input) return needInput();
+        Range sel = input->selectedRange();
+        if (sel.length == 0) {
+            size_t next = stepCaret(*input, sel.location, true);
+            if (next == sel.location) return DriverResult::success();
+            input->setSelectedRange({sel.location, next - sel.location});
+        }
+        input->deleteBackward();
+        return DriverResult::success();
+    }
+    if (name == "Return") {
+        if (!input) return needInput();
+        input->typeCharacter("\n");
+        return DriverResult::success();
+    }
+    if (name == "SelectAll") {
+        if (!input) return needInput();
+        input->setSelectedRange({0, input->textLength()});
+        return DriverResult::success();
+    }
+    if (name == "Copy" || name == "Cut") {
+        if (!input) return needInput();
+        if (input->secureTextEntry) return DriverResult::failure("a password is not copied");
+        Range sel = input->selectedRange();
+        std::string text = sel.length ? utf16Substring(input->text(), sel.location, sel.length) : input->text();
+        Pasteboard::general().setString(text);
+        if (name == "Cut") {
+            if (!sel.length) input->setSelectedRange({0, input->textLength()});
+            input->deleteBackward();
+        }
+        return DriverResult::success();
+    }
+    if (name == "Paste") {
+        if (!input) return needInput();
+        auto text = Pasteboard::general().string();
+        if (!text || text->empty()) return DriverResult::failure("the clipboard holds no text");
+        // Typed in as one key press would, through the field's delegate.
+        input->insertText(*text);
+        return DriverResult::success();
+    }
+    if ((name == "Left" || name == "Right") && input) {
+        Range sel = input->selectedRange();
+        bool right = name == "Right";
+        size_t at = sel.length ? (right ? sel.end() : sel.location) : stepCaret(*input, sel.location, right);
+        input->setSelectedRange({at, 0});
+        return DriverResult::success();
+    }
+    if (name == "Up" || name == "Down" || name == "PageUp" || name == "PageDown" || name == "Home" || name == "End" ||
+        name == "Left" || name == "Right") {
+        if (w->topAlert()) return DriverResult::failure("an alert is shown");
+        Point at = pointer.value_or(w->bounds().center());
+        if (name == "Left" || name == "Right") {
+            double dx = name == "Right" ? 40 : -40;
+            if (!w->wheel(at, dx, 0)) return DriverResult::failure("nothing under the pointer scrolls sideways");
+            return DriverResult::success();
+        }
+        auto sv = w->scrollViewForKeys(at);
+        if (!sv) return DriverResult::failure("nothing on screen scrolls");
+        Point off = sv->contentOffset();
+        Point lo = sv->minContentOffset(), hi = sv->maxContentOffset();
+        double page = std::max(40.0, sv->bounds().height() - 40);
+        double y = off.y;
+        if (name == "Up") y -= 40;
+        if (name == "Down") y += 40;
+        if (name == "PageUp") y -= page;
+        if (name == "PageDown") y += page;
+        if (name == "Home") y = lo.y;
+        if (name == "End") y = hi.y;
+        y = std::clamp(y, lo.y, hi.y);
+        if (y != off.y) sv->dragTo({off.x, y});
+        return DriverResult::success();
+    }
+    return DriverResult::failure("unknown key \"" + name + "\"");
+}
+
+DriverResult Driver::pick(const std::string& file) {
+    auto w = window();
+    auto picker = w ? std::dynamic_pointer_cast<ImagePickerController>(w->topPresentedViewController()) : nullptr;
+    if (!picker) return DriverResult::failure("no photo library is shown");
+    if (file.empty()) {
+        if (!picker->cancel()) return DriverResult::failure("the photo library has no one to tell");
+        return DriverResult::success();
+    }
+    std::string error;
+    if (!picker->pickFile(file, error)) return DriverResult::failure(error);
+    return DriverResult::success();
+}
+
+DriverResult Driver::share(const std::string& target) {
+    auto& client = ShareClient::shared();
+    bool open = std::any_of(client.shares().begin(), client.shares().end(), [](const auto& s) { return !s.completed; });
+    if (!open) return DriverResult::failure("no share is open");
+    if (!client.choose(target)) return DriverResult::failure("the share sheet has no target \"" + target + "\"");
+    return DriverResult::success();
+}
+
 DriverResult Driver::scroll(const ViewPtr& target, Point offset) {
     if (!target) return DriverResult::failure("no view to scroll");
     for (auto v = target; v; v = v->superview()) {
@@ -345,9 +659,22 @@ DriverResult Driver::open(const std::string& className, const Value& inputs) {
     std::string error;
     auto vc = ScreenDirectory::make(className, inputs, error);
     if (!vc) return DriverResult::failure(error);
-    auto top = w->topViewController();
-    NavigationControllerPtr nav = std::dynamic_pointer_cast<NavigationController>(top);
-    if (!nav && top) nav = top->navigationController();
+    auto stackInFront = [&]() -> NavigationControllerPtr {
+        auto top = w->topViewController();
+        NavigationControllerPtr nav = std::dynamic_pointer_cast<NavigationController>(top);
+        if (!nav && top) nav = top->navigationController();
+        return nav;
+    };
+    // A screen shown over the stack without one of its own (the welcome
+    // pages) is closed first, as a person would close it, so the opened
+    // screen lands on a stack it can go back on.
+    auto nav = stackInFront();
+    for (int guard = 0; !nav && guard < 8; ++guard) {
+        auto presented = w->topPresentedViewController();
+        if (!presented || presented == w->rootViewController()) break;
+        presented->dismissViewControllerAnimated(false);
+        nav = stackInFront();
+    }
     if (nav) {
         nav->pushViewController(vc, false);
     } else if (auto presenter = w->topPresentedViewController()) {
@@ -533,7 +860,7 @@ DriverResult Driver::screenshot(const std::string& path) const {
     auto w = window();
     if (!w) return DriverResult::failure("no key window");
     WebView::redrawAll();
-    auto img = renderWindow(*w);
+    auto img = renderWindow(*w, getenv("SHOT_SCALE") ? atof(getenv("SHOT_SCALE")) : 0);
     if (!img) return DriverResult::failure("the window could not be drawn");
     if (!writePng(*img, path)) return DriverResult::failure("cannot write " + path);
     return DriverResult::success();

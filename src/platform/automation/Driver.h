@@ -85,6 +85,31 @@ public:
     // One edit with the whole text.
     TypeResult paste(const std::string& text, const ViewPtr& target = nullptr);
 
+    // A finger pressed at from, moved to `to` in even steps over `seconds`
+    // (time passes on the clock, so a quick drag is a flick) and lifted; any
+    // scrolling it starts is settled before this returns. hit is the view
+    // that took the touch (the scroll view for a drag that scrolled).
+    TapResult drag(Point from, Point to, double seconds = 0.3);
+    // A press held `seconds` at p; with slideTo, the finger then moves there
+    // before it is lifted (sliding off a button cancels what it holds).
+    TapResult hold(Point p, double seconds, std::optional<Point> slideTo = std::nullopt);
+    // The middle of what shows of the view (error when nothing does).
+    std::optional<Point> aimAt(const ViewPtr& view, std::string& error) const;
+    // The wheel over p by (dx, dy) points.
+    DriverResult wheel(Point p, double dx, double dy);
+    // A key as a person presses it: Backspace, Delete, Return, Tab, BackTab,
+    // Escape, Up, Down, Left, Right, PageUp, PageDown, Home, End, Copy, Cut,
+    // Paste, SelectAll. pointer is where the mouse is (keys scroll the view under it).
+    DriverResult key(const std::string& name, std::optional<Point> pointer = std::nullopt);
+    static const std::vector<std::string>& keyNames();
+    // The photo library in front: choose this picture file, or (empty) cancel.
+    DriverResult pick(const std::string& file);
+    // The open share's sheet: choose a target by title ("取消" cancels).
+    DriverResult share(const std::string& target);
+    // Lets time pass as a person waits: the manual clock is advanced, the
+    // steady one waited for while the run loop works.
+    static void letTimePass(double seconds);
+
     // Drags the scroll view (the target or its nearest scrolling ancestor) to an offset.
     DriverResult scroll(const ViewPtr& target, Point offset);
 

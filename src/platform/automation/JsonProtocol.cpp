@@ -100,6 +100,19 @@ std::string JsonProtocol::commandHelp() {
            "  type text [TARGET]              type key by key into TARGET or the focused field\n"
            "  paste text [TARGET]             the whole text as one edit\n"
            "  scroll TARGET x, y              drag TARGET's scroll view to that content offset\n"
+           "  drag TARGET|x,y|from, to|by [duration]\n"
+           "                                  press, move to \"to\" {x, y} (or by {x, y}) over\n"
+           "                                  duration seconds (default 0.3), lift: scrolls, pages, swipes\n"
+           "  hold TARGET|x,y [seconds] [to|by]\n"
+           "                                  press and hold (default 1 s; a long press from 0.5 s);\n"
+           "                                  with to/by the finger slides there before lifting\n"
+           "  wheel TARGET|x,y dx, dy         the mouse wheel over a point: scrolls the view under it\n"
+           "  key key [x, y]                  press a key: Backspace, Delete, Return, Tab, BackTab,\n"
+           "                                  Escape (closes an alert, sheet or the photo library),\n"
+           "                                  Up, Down, Left, Right, PageUp, PageDown, Home, End\n"
+           "                                  (scroll the view under x, y), Copy, Cut, Paste, SelectAll\n"
+           "  pick file | cancel: true        in the photo library: choose a picture file, or cancel\n"
+           "  share target                    on the share sheet: choose a target by title, or \"取消\"\n"
            "  alert button | index            press a button of the alert or sheet in front\n"
            "  advance seconds                 move the manual clock (--clock manual)\n"
            "  idle [timeout]                  wait until no work is pending (default 30 s)\n"
@@ -107,6 +120,8 @@ std::string JsonProtocol::commandHelp() {
            "  tree [TARGET]                   the view tree (the window's without TARGET)\n"
            "  defaults                        the stored user defaults\n"
            "  web url                         the web view in front follows a link to url\n"
+           "  web tap                         tap the page text in the web view in front\n"
+           "  web script                      run a script in the page in front; answers its result\n"
            "  screenshot path                 write the screen as a PNG\n"
            "  open class [inputs]             push a screen no code path opens, made from its inputs\n"
            "  service name event ...          play an outside service: chat, push, wechat, alipay,\n"
@@ -199,6 +214,95 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
     if (query) {
         target = driver_.find(*query);
         if (!target && cmd != "tap") return fail("no visible view with " + query->describe());
+    }
+
+    // Where a finger goes: the target's middle, else "x" and "y".
+    auto pointOf = [&](std::string& err) -> std::optional<Point> {
+        if (query) return driver_.aimAt(target, err);
+        if (isCoordinate(c["x"]) && isCoordinate(c["y"])) return Point{c["x"].doubleValue(), c["y"].doubleValue()};
+        err = cmd + " needs a target or numbers \"x\" and \"y\" (window points)";
+        return std::nullopt;
+    };
+    // {"x", "y"}: absolute under "to", relative to `from` under "by".
+    auto endOf = [&](Point from, std::string& err) -> std::optional<Point> {
+        for (const char* k : {"to", "by"}) {
+            const Value& v = c[k];
+            if (!c.has(k)) continue;
+            if (!v.isObject() || !isCoordinate(v["x"]) || !isCoordinate(v["y"])) {
+                err = std::string("\"") + k + "\" must be {\"x\": number, \"y\": number}";
+                return std::nullopt;
+            }
+            Point d{v["x"].doubleValue(), v["y"].doubleValue()};
+            return std::string(k) == "to" ? d : Point{from.x + d.x, from.y + d.y};
+        }
+        return std::nullopt;
+    };
+    auto touchAnswer = [](const TapResult& r) {
+        Value a = r.ok ? okAnswer() : fail(r.error);
+        if (r.hit) a.set("hit", describeView(r.hit));
+        return a;
+    };
+    if (cmd == "drag" || cmd == "hold") {
+        std::string err;
+        std::optional<Point> from;
+        if (c["from"].isObject()) {
+            if (!isCoordinate(c["from"]["x"]) || !isCoordinate(c["from"]["y"]))
+                return fail("\"from\" must be {\"x\": number, \"y\": number}");
+            from = Point{c["from"]["x"].doubleValue(), c["from"]["y"].doubleValue()};
+        } else {
+            from = pointOf(err);
+        }
+        if (!from) return fail(err);
+        auto end = endOf(*from, err);
+        if (!err.empty()) return fail(err);
+        const char* timeKey = cmd == "drag" ? "duration" : "seconds";
+        double seconds = cmd == "drag" ? 0.3 : 1;
+        if (c.has(timeKey)) {
+            if (!c[timeKey].isNumber()) return fail(std::string("\"") + timeKey + "\" must be a number of seconds");
+            seconds = c[timeKey].doubleValue();
+        }
+        if (cmd == "drag") {
+            if (!end) return fail("drag needs \"to\" or \"by\" ({\"x\", \"y\"})");
+            return touchAnswer(driver_.drag(*from, *end, seconds));
+        }
+        return touchAnswer(driver_.hold(*from, seconds, end));
+    }
+    if (cmd == "wheel") {
+        std::string err;
+        auto at = pointOf(err);
+        if (!at) return fail(err);
+        double dx = c["dx"].isNumber() ? c["dx"].doubleValue() : 0, dy = c["dy"].isNumber() ? c["dy"].doubleValue() : 0;
+        if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > kMaxCoordinate || std::fabs(dy) > kMaxCoordinate)
+            return fail("\"dx\" and \"dy\" must be numbers of points");
+        auto r = driver_.wheel(*at, dx, dy);
+        return r.ok ? okAnswer() : fail(r.error);
+    }
+    if (cmd == "key") {
+        if (!c["key"].isString()) return fail("key needs \"key\": one of " + [] {
+            std::string all;
+            for (const auto& k : Driver::keyNames()) all += (all.empty() ? "" : ", ") + k;
+            return all;
+        }());
+        std::optional<Point> pointer;
+        if (isCoordinate(c["x"]) && isCoordinate(c["y"])) pointer = Point{c["x"].doubleValue(), c["y"].doubleValue()};
+        auto r = driver_.key(c["key"].stringValue(), pointer);
+        return r.ok ? okAnswer() : fail(r.error);
+    }
+    if (cmd == "pick") {
+        if (c["cancel"].isBool() && c["cancel"].boolValue()) {
+            auto r = driver_.pick("");
+            return r.ok ? okAnswer() : fail(r.error);
+        }
+        if (!c["file"].isString() || c["file"].stringValue().empty())
+            return fail("pick needs \"file\" (a picture) or \"cancel\": true");
+        auto r = driver_.pick(c["file"].stringValue());
+        return r.ok ? okAnswer() : fail(r.error);
+    }
+    if (cmd == "share") {
+        if (!c["target"].isString() || c["target"].stringValue().empty())
+            return fail("share needs \"target\" (a title on the share sheet, or \"取消\")");
+        auto r = driver_.share(c["target"].stringValue());
+        return r.ok ? okAnswer() : fail(r.error);
     }
 
     if (cmd == "launch") {

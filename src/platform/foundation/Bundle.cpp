@@ -36,6 +36,7 @@ void Bundle::reload() {
         if (auto v = Value::parse(text); v && v->isObject()) info_ = *v;
     }
     if (const char* b = std::getenv("GUIDEAPP_BASE_URL"); b && *b) info_.set("baseUrl", Value(b));
+    if (const char* w = std::getenv("GUIDEAPP_WECHAT_API_BASE_URL"); w && *w) info_.set("wechatApiBaseUrl", Value(w));
 }
 
 const Value& Bundle::infoValue(std::string_view key) const { return info_[key]; }

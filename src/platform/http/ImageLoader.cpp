@@ -278,18 +278,20 @@ std::unordered_map<const ImageView*, std::string>& wantedAddress() {
 }
 }  // namespace
 
-void setImageWithURL(const std::shared_ptr<ImageView>& view, const std::string& url, ImagePtr placeholder) {
+void setImageWithURL(const std::shared_ptr<ImageView>& view, const std::string& url, ImagePtr placeholder,
+                     ImagePtr failed) {
     if (!view) return;
     view->setImage(placeholder);
     wantedAddress()[view.get()] = url;
     std::weak_ptr<ImageView> weak = view;
-    ImageLoader::shared().load(url, [weak, url](ImagePtr image) {
+    ImageLoader::shared().load(url, [weak, url, failed](ImagePtr image) {
         auto v = weak.lock();
         if (!v) return;
         auto it = wantedAddress().find(v.get());
         if (it == wantedAddress().end() || it->second != url) return;
         wantedAddress().erase(it);
         if (image) v->setImage(image);
+        else if (failed) v->setImage(failed);
     });
 }
 

@@ -62,8 +62,9 @@ private:
 };
 
 // The placeholder at once, the picture when it arrives (if the view still
-// wants that address).
-void setImageWithURL(const std::shared_ptr<ImageView>& view, const std::string& url, ImagePtr placeholder = nullptr);
+// wants that address); `failed`, when given, if the picture cannot be had.
+void setImageWithURL(const std::shared_ptr<ImageView>& view, const std::string& url, ImagePtr placeholder = nullptr,
+                     ImagePtr failed = nullptr);
 void setButtonImageWithURL(const std::shared_ptr<Button>& button, const std::string& url, unsigned state,
                            ImagePtr placeholder = nullptr);
 

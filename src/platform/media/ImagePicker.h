@@ -1,10 +1,13 @@
 #pragma once
-// Stand-in for the system's image picker: a screen that is presented, lets a
-// person choose a picture (here handed in by a test or the driver) or cancel,
-// and tells its delegate. With editing allowed, the chosen picture is also
-// offered framed to the centred square, as the picker's crop frame would.
+// Stand-in for the system's image picker: a screen that is presented and
+// looks like the phone's photo library (the pictures of the library folders
+// as a grid, with "取消"), lets a person choose a picture or cancel, and tells
+// its delegate. With editing allowed, the chosen picture is also offered
+// framed to the centred square, as the picker's crop frame would.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/media/Image.h"
 #include "platform/ui/ViewController.h"
@@ -45,12 +48,28 @@ public:
     // delegate to tell or without a picture.
     bool pick(const ImagePtr& image);
     bool cancel();
+    // Chooses the picture in this file; false (and why) when it cannot be read.
+    bool pickFile(const std::string& path, std::string& error);
+
+    // Where the library's pictures come from, in order: the user's pictures
+    // folder (XDG) and the sample pictures shipped in the resources, unless
+    // set (tests). At most kMaxPictures are shown.
+    static std::vector<std::string> libraryFolders();
+    static void setLibraryFolders(std::vector<std::string> folders);
+    static void resetLibraryFolders();
+    static constexpr size_t kMaxPictures = 60;
+    // The picture files shown, in grid order (read when the screen loads).
+    const std::vector<std::string>& pictureFiles() const { return files_; }
+
+    void viewDidLoad() override;
 
     // The centred square of the picture as shown upright (the crop frame's default).
     static ImagePtr squareCrop(const ImagePtr& image);
 
 private:
+    void thumbnailTapped(const ViewPtr& sender);
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;
+    std::vector<std::string> files_;
 };
 
 }  // namespace plat

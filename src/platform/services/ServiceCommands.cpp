@@ -6,6 +6,7 @@
 #include "platform/services/AlipayClient.h"
 #include "platform/services/ChatClient.h"
 #include "platform/services/PushClient.h"
+#include "platform/media/ImagePicker.h"
 #include "platform/services/ShareClient.h"
 #include "platform/services/Telephony.h"
 #include "platform/services/WeChatClient.h"
@@ -331,6 +332,31 @@ Value shareCommand(const Value& c) {
 
 }  // namespace
 
+std::string serviceEventHelp() {
+    return "Service events ({\"cmd\":\"service\",\"name\":NAME,\"event\":EVENT, fields}):\n"
+           "  chat deliver from, kind, text|path|url|lat,lng,address|duration, ext   a message arrives\n"
+           "  chat offline messages                    messages kept while offline arrive\n"
+           "  chat loginFails code, description        the next log-in fails\n"
+           "  chat autoLogin ok, code, description     the automatic log-in ends\n"
+           "  chat reconnect [error]                   the connection comes back (or fails)\n"
+           "  chat otherDevice | removed               the account logged in elsewhere / was removed\n"
+           "  chat sendsFail on                        sends fail from now (or no more)\n"
+           "  chat receipt messageId                   the peer read a message\n"
+           "  chat reject messageId, code, description the server refused a message\n"
+           "  chat status                              the client's state\n"
+           "  push notification payload                a remote notification arrives\n"
+           "  wechat pay errCode | auth code           WeChat answers a payment or a log-in\n"
+           "  alipay pay resultStatus, memo, result, viaApp   Alipay answers a payment\n"
+           "  location report lat, lng                 the device reports where it is\n"
+           "  location geocode country, locality, place, iso | geocodeFail [code]\n"
+           "  location fail code, description | authorization status\n"
+           "  audio source path | frequency, amplitude the microphone's sound (a WAV file or a tone)\n"
+           "  audio permission answer (granted, denied, ask) | answerPermission granted\n"
+           "  audio proximity supported, close | status\n"
+           "  sim country iso                          the SIM's country\n"
+           "  share complete [ok]                      the other side ends the open share\n";
+}
+
 void registerServiceCommands(JsonProtocol& protocol) {
     protocol.registerService("chat", chatCommand);
     protocol.registerService("push", pushCommand);
@@ -356,6 +382,7 @@ void resetServicesForTests() {
     AudioRecorder::resetForTests();
     AudioPlayer::resetForTests();
     ProximitySensor::resetForTests();
+    ImagePickerController::resetLibraryFolders();
 }
 
 }  // namespace plat

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <string>
 // The automation side of the outside services: {"cmd": "service", "name",
 // "event", fields} plays the other side of the messaging, push, WeChat,
 // Alipay, location, SIM and sharing stand-ins.
@@ -24,6 +26,8 @@ namespace plat {
 class JsonProtocol;
 
 void registerServiceCommands(JsonProtocol& protocol);
+// The service events and their fields, for guideapp --help.
+std::string serviceEventHelp();
 
 // Every stand-in back to its fresh state (test fixtures call this).
 void resetServicesForTests();

@@ -1,6 +1,10 @@
 #include "platform/services/ShareClient.h"
 
+#include <algorithm>
+
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Pasteboard.h"
 
 namespace plat {
 
@@ -12,6 +16,71 @@ std::string sharePlatformName(SharePlatform p) {
         case SharePlatform::WechatTimeline: return "wechattimeline";
     }
     return "unknown";
+}
+
+namespace {
+
+constexpr const char* kCopyLink = "复制链接";
+constexpr const char* kCancel = "取消";
+
+class SheetDelegate : public ActionSheetDelegate {
+public:
+    void actionSheetClickedButtonAtIndex(ActionSheet& sheet, int index) override {
+        ShareClient::shared().choose(sheet.buttonTitleAtIndex(index));
+    }
+};
+
+}  // namespace
+
+std::string ShareClient::targetTitle(SharePlatform p) {
+    switch (p) {
+        case SharePlatform::SinaWeibo: return "新浪微博";
+        case SharePlatform::WechatSession: return "微信好友";
+        case SharePlatform::WechatTimeline: return "微信朋友圈";
+        case SharePlatform::Sheet: break;
+    }
+    return kCopyLink;
+}
+
+std::vector<std::string> ShareClient::sheetTargets() const {
+    std::vector<std::string> out;
+    for (auto p : platforms_)
+        if (p != SharePlatform::Sheet) out.push_back(targetTitle(p));
+    out.push_back(kCopyLink);
+    return out;
+}
+
+void ShareClient::showSheet() {
+    if (sheet_ && sheet_->isShown()) return;
+    if (!sheetDelegate_) sheetDelegate_ = std::make_shared<SheetDelegate>();
+    sheet_ = std::make_shared<ActionSheet>("分享到", sheetDelegate_, std::string(kCancel), std::nullopt, sheetTargets());
+    sheet_->showInView(nullptr);
+}
+
+bool ShareClient::choose(const std::string& target) {
+    auto keepSheet = sheet_;  // may be the sheet whose button is calling
+    size_t open = shares_.size();
+    for (size_t i = 0; i < shares_.size(); ++i)
+        if (!shares_[i].completed) {
+            open = i;
+            break;
+        }
+    if (open == shares_.size()) return false;
+    if (target == kCancel) {
+        if (sheet_ && sheet_->isShown()) sheet_->dismissWithClickedButtonIndex(sheet_->cancelButtonIndex, false);
+        sheet_.reset();
+        return finish(ShareState::Cancel, Value());
+    }
+    auto targets = sheetTargets();
+    if (std::find(targets.begin(), targets.end(), target) == targets.end()) return false;
+    std::optional<SharePlatform> chosen;
+    for (auto p : platforms_)
+        if (p != SharePlatform::Sheet && targetTitle(p) == target) chosen = p;
+    if (sheet_ && sheet_->isShown()) sheet_->dismissWithClickedButtonIndex(sheet_->cancelButtonIndex, false);
+    sheet_.reset();
+    const auto& s = shares_[open];
+    Pasteboard::general().setString(s.url.empty() ? s.text : s.url);
+    return finish(ShareState::Success, Value(), chosen);
 }
 
 ShareClient& ShareClient::shared() {
@@ -51,15 +120,21 @@ void ShareClient::share(SharePlatform platform, const std::string& text, const s
     s.title = title;
     shares_.push_back(std::move(s));
     completions_.push_back(std::move(completion));
+    if (showsSheet_ && platform == SharePlatform::Sheet) showSheet();
 }
 
-bool ShareClient::finish(ShareState state, const Value& error) {
+bool ShareClient::finish(ShareState state, const Value& error, std::optional<SharePlatform> chosen) {
+    auto keepSheet = sheet_;
+    // Ended by the other side: the sheet goes.
+    if (sheet_ && sheet_->isShown()) sheet_->dismissWithClickedButtonIndex(sheet_->cancelButtonIndex, false);
+    sheet_.reset();
     for (size_t i = 0; i < shares_.size(); ++i) {
         if (shares_[i].completed) continue;
         shares_[i].completed = true;
         shares_[i].state = state;
         SharePlatform platform = shares_[i].platform;
-        if (platform == SharePlatform::Sheet && !platforms_.empty()) platform = platforms_.front();
+        if (chosen) platform = *chosen;
+        else if (platform == SharePlatform::Sheet && !platforms_.empty()) platform = platforms_.front();
         auto completion = std::move(completions_[i]);
         completions_[i] = nullptr;
         if (completion)
@@ -85,6 +160,8 @@ void ShareClient::resetForTests() {
     configs_.clear();
     shares_.clear();
     completions_.clear();
+    sheet_.reset();
+    showsSheet_ = false;
 }
 
 }  // namespace plat

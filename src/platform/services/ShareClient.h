@@ -6,6 +6,7 @@
 // A share is recorded and waits until the other side completes it.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,18 @@ public:
                const std::string& title = {}, Completion completion = {});
     const std::vector<Share>& shares() const { return shares_; }
 
+    // The share sheet a person sees (the program's runs; tests play the other
+    // side instead): a sheet on the key window listing the registered
+    // platforms and "复制链接", with "取消". Choosing a target puts the link
+    // (else the text) on the pasteboard and ends the share as a success.
+    void setShowsSheet(bool shows) { showsSheet_ = shows; }
+    bool showsSheet() const { return showsSheet_; }
+    // A person choosing on the open share's sheet by the target's title
+    // ("取消" cancels); with no sheet shown, ends the oldest open share the
+    // same way. False when no share is open or there is no such target.
+    bool choose(const std::string& target);
+    static std::string targetTitle(SharePlatform p);  // "新浪微博", "微信好友", ...
+
     // The other side: ends the oldest open share, on the main run loop.
     // With the sheet, success is reported for the first registered platform.
     // False when no share is open.
@@ -60,7 +73,12 @@ public:
 
 private:
     ShareClient() = default;
-    bool finish(ShareState state, const Value& error);
+    bool finish(ShareState state, const Value& error, std::optional<SharePlatform> chosen = {});
+    void showSheet();
+    std::vector<std::string> sheetTargets() const;
+    bool showsSheet_ = false;
+    std::shared_ptr<class ActionSheet> sheet_;
+    std::shared_ptr<class ActionSheetDelegate> sheetDelegate_;
     bool registered_ = false;
     std::string appKey_;
     std::vector<SharePlatform> platforms_, imported_;

@@ -85,7 +85,8 @@ std::shared_ptr<Window> Application::keyWindow() const { return Window::keyWindo
 
 bool Application::openURL(const std::string& url) {
     opened_.push_back(url);
-    return canOpenURL(url);
+    if (!canOpenURL(url)) return false;
+    return urlOpener ? urlOpener(url) : true;
 }
 
 bool Application::canOpenURL(const std::string& url) const {
@@ -215,6 +216,7 @@ void Application::deliverLocalNotification(const Value& notification) {
 }
 
 void Application::resetForTests() {
+    urlOpener = nullptr;
     delegate_.reset();
     Window::resetKeyWindow();
     state_ = ApplicationState::Inactive;
@@ -235,6 +237,7 @@ void Application::resetForTests() {
     presentedLocal_.clear();
     backgroundTasks_.clear();
     Keyboard::shared().reset();
+    Keyboard::setHeight(Keyboard::kHeight);
     Pasteboard::general().reset();
     resetAnimations();
 }

@@ -66,8 +66,11 @@ public:
     bool statusBarHidden = false;
     int statusBarStyle = 0;
 
-    // Opening an address outside the application: recorded, in order.
+    // Opening an address outside the application: recorded, in order; then,
+    // when the scheme is answered, handed to urlOpener (the program's: the
+    // desktop's browser). False when nothing could open it.
     bool openURL(const std::string& url);
+    std::function<bool(const std::string&)> urlOpener;
     bool canOpenURL(const std::string& url) const;
     // Which schemes other installed apps answer (http, https, tel, sms, mailto by default).
     void setCanOpenScheme(const std::string& scheme, bool can);

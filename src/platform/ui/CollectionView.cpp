@@ -273,17 +273,27 @@ CollectionViewCellPtr CollectionView::dequeueReusableCellWithReuseIdentifier(con
 
 CollectionReusableViewPtr CollectionView::dequeueReusableSupplementaryView(const std::string& kind,
                                                                            const std::string& identifier,
-                                                                           const IndexPath&) {
-    if (auto v = supplementaryPool_.take({kind, identifier})) return v;
-    CollectionReusableViewPtr v;
-    auto f = supplementaryFactories_.find({kind, identifier});
-    if (f != supplementaryFactories_.end() && f->second) v = guarded(this, "view factory", [&] { return f->second(); }, v);
+                                                                           const IndexPath& ip) {
+    CollectionReusableViewPtr v = supplementaryPool_.take({kind, identifier});
     if (!v) {
-        log("no " + kind + " class registered for \"" + identifier + "\"; using a plain view");
-        v = std::make_shared<CollectionReusableView>();
+        auto f = supplementaryFactories_.find({kind, identifier});
+        if (f != supplementaryFactories_.end() && f->second)
+            v = guarded(this, "view factory", [&] { return f->second(); }, v);
+        if (!v) {
+            log("no " + kind + " class registered for \"" + identifier + "\"; using a plain view");
+            v = std::make_shared<CollectionReusableView>();
+        }
+        v->reuseIdentifier_ = identifier;
+        v->elementKind_ = kind;
     }
-    v->reuseIdentifier_ = identifier;
-    v->elementKind_ = kind;
+    // Handed over at the size the layout gives it, so what the data source
+    // builds inside from its bounds has room from the first showing.
+    const auto& sections = layout_->sections();
+    if (ip.section >= 0 && size_t(ip.section) < sections.size()) {
+        const auto& sl = sections[size_t(ip.section)];
+        const Rect r = kind == kSectionFooter ? sl.footer : sl.header;
+        if (!r.isEmpty() && v->frame() != r) v->setFrame(r);
+    }
     return v;
 }
 

@@ -72,8 +72,20 @@ void Control::sendActionsForControlEvents(uint32_t events) {
 void Control::touchesBegan(Point p) {
     if (!enabled_) return View::touchesBegan(p);
     tracking_ = true;
+    touchInside_ = true;
     setHighlighted(true);
     sendActionsForControlEvents(TouchDown);
+}
+
+void Control::touchesMoved(Point p) {
+    if (!enabled_ || !tracking_) return View::touchesMoved(p);
+    bool inside = pointInside(p);
+    bool crossed = inside != touchInside_;
+    touchInside_ = inside;
+    setHighlighted(inside);
+    uint32_t events = inside ? TouchDragInside : TouchDragOutside;
+    if (crossed) events |= inside ? TouchDragEnter : TouchDragExit;
+    sendActionsForControlEvents(events);
 }
 
 void Control::touchesEnded(Point p) {

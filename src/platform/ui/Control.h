@@ -86,6 +86,8 @@ public:
 
     // A disabled control passes touches on up the chain.
     void touchesBegan(Point p) override;
+    // A tracked finger moving: drag inside / outside, enter / exit on crossing the edge.
+    void touchesMoved(Point p) override;
     void touchesEnded(Point p) override;
     void touchesCancelled(Point p) override;
 
@@ -104,6 +106,7 @@ private:
     bool selected_ = false;
     bool highlighted_ = false;
     bool tracking_ = false;
+    bool touchInside_ = false;
 };
 
 enum class ButtonType { Custom, System, DetailDisclosure, InfoLight, InfoDark, ContactAdd };

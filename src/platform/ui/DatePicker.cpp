@@ -9,7 +9,7 @@ namespace plat {
 
 DatePicker::DatePicker() : DatePicker(Rect(0, 0, 320, 216)) {}
 
-DatePicker::DatePicker(Rect frame) : Control(frame), date_(currentDate()) {}
+DatePicker::DatePicker(Rect frame) : Control(frame), date_(currentDate()) { setClipsToBounds(true); }
 
 void DatePicker::setDatePickerMode(DatePickerMode m) {
     mode_ = m;
@@ -74,22 +74,76 @@ bool DatePicker::pickField(Field field, int value) {
     return pickDate(dateFromComponents(c));
 }
 
-std::vector<std::string> DatePicker::wheelTexts() const {
+std::vector<std::string> DatePicker::wheelTexts() const { return textsFor(date_); }
+
+std::vector<std::string> DatePicker::textsFor(Date d) const {
     const bool zh = deviceLocale().rfind("zh", 0) == 0;
     switch (mode_) {
         case DatePickerMode::Date:
-            if (zh) return {formatDate(date_, "yyyy年"), formatDate(date_, "M月"), formatDate(date_, "d日")};
-            return {formatDate(date_, "MMMM"), formatDate(date_, "d"), formatDate(date_, "yyyy")};
+            if (zh) return {formatDate(d, "yyyy年"), formatDate(d, "M月"), formatDate(d, "d日")};
+            return {formatDate(d, "MMMM"), formatDate(d, "d"), formatDate(d, "yyyy")};
         case DatePickerMode::Time:
-            return {formatDate(date_, "HH"), formatDate(date_, "mm")};
+            return {formatDate(d, "HH"), formatDate(d, "mm")};
         case DatePickerMode::DateAndTime:
-            return {formatDate(date_, zh ? "M月d日 EEE" : "EEE MMM d"), formatDate(date_, "HH"), formatDate(date_, "mm")};
+            return {formatDate(d, zh ? "M月d日 EEE" : "EEE MMM d"), formatDate(d, "HH"), formatDate(d, "mm")};
         case DatePickerMode::CountDownTimer: {
             long total = std::max(0L, long(countDownDuration));
             return {std::to_string(total / 3600) + (zh ? " 小时" : " hours"), std::to_string(total / 60 % 60) + (zh ? " 分钟" : " min")};
         }
     }
     return {};
+}
+
+namespace {
+constexpr double kWheelRowHeight = 32;
+
+int wrapped(int value, int first, int count) { return ((value - first) % count + count) % count + first; }
+}  // namespace
+
+// One wheel of the picker: the chosen row in the middle between the lines,
+// its neighbours above and below; a tap on a neighbour spins the wheel to it.
+class DateWheelColumn : public View {
+public:
+    PLAT_CLASS_NAME(DateWheelColumn)
+    std::weak_ptr<DatePicker> picker;
+    int column = 0;
+
+    void touchesBegan(Point) override {}
+    void touchesEnded(Point p) override {
+        auto dp = picker.lock();
+        if (!dp) return;
+        const int k = int(std::lround((p.y - bounds().height() / 2) / kWheelRowHeight));
+        if (k == 0) return;
+        if (auto d = dp->steppedDate(column, k)) dp->pickDate(*d);
+    }
+};
+
+std::optional<Date> DatePicker::steppedDate(int column, int steps) const {
+    DateComponents c = dateComponents(date_);
+    const bool zh = deviceLocale().rfind("zh", 0) == 0;
+    enum { Year, Month, Day, Hour, Minute, Days, None } field = None;
+    switch (mode_) {
+        case DatePickerMode::Date: {
+            static const decltype(field) zhOrder[] = {Year, Month, Day}, enOrder[] = {Month, Day, Year};
+            if (column >= 0 && column < 3) field = (zh ? zhOrder : enOrder)[column];
+            break;
+        }
+        case DatePickerMode::Time: field = column == 0 ? Hour : column == 1 ? Minute : None; break;
+        case DatePickerMode::DateAndTime: field = column == 0 ? Days : column == 1 ? Hour : column == 2 ? Minute : None; break;
+        case DatePickerMode::CountDownTimer: break;
+    }
+    switch (field) {
+        case Year: c.year += steps; break;
+        case Month: c.month = wrapped(c.month + steps, 1, 12); break;
+        case Day: c.day = wrapped(c.day + steps, 1, daysInMonth(c.year, c.month)); break;
+        case Hour: c.hour = wrapped(c.hour + steps, 0, 24); break;
+        case Minute: c.minute = wrapped(c.minute - c.minute % minuteInterval_ + steps * minuteInterval_, 0, 60); break;
+        case Days: return date_ + 86400.0 * steps;
+        case None: return std::nullopt;
+    }
+    if (c.year < 1) return std::nullopt;
+    c.day = std::clamp(c.day, 1, daysInMonth(c.year, c.month));
+    return dateFromComponents(c);
 }
 
 void DatePicker::refresh() {
@@ -102,16 +156,82 @@ void DatePicker::refresh() {
     auto texts = wheelTexts();
     if (texts.empty()) return;
     const Rect b = bounds();
-    double w = b.width() / double(texts.size());
+    const double w = b.width() / double(texts.size());
+    const int reach = int(std::ceil(b.height() / 2 / kWheelRowHeight));
+    auto me = std::static_pointer_cast<DatePicker>(shared_from_this());
     for (size_t i = 0; i < texts.size(); ++i) {
-        auto l = std::make_shared<Label>(Rect(w * double(i), b.height() / 2 - 16, w, 32));
-        l->setText(texts[i]);
-        l->font = Font::system(21);
-        l->textAlignment = TextAlignment::Center;
-        addSubview(l);
+        auto column = std::make_shared<DateWheelColumn>();
+        column->picker = me;
+        column->column = int(i);
+        column->setFrame(Rect(w * double(i), 0, w, b.height()));
+        column->setClipsToBounds(true);
+        addSubview(column);
+        for (int k = -reach; k <= reach; ++k) {
+            std::string text = texts[i];
+            bool reachable = true;
+            if (k != 0) {
+                auto d = steppedDate(int(i), k);
+                if (!d) continue;
+                text = textsFor(*d)[i];
+                reachable = clamp(*d) == *d;
+            }
+            auto l = std::make_shared<Label>(Rect(0, b.height() / 2 - 16 + k * kWheelRowHeight, w, 32));
+            l->setText(text);
+            l->font = Font::system(k == 0 ? 21 : 19);
+            l->textColor = k == 0 ? Color::black() : reachable ? Color::rgb(160, 160, 160) : Color::rgb(215, 215, 215);
+            l->textAlignment = TextAlignment::Center;
+            l->setUserInteractionEnabled(false);
+            column->addSubview(l);
+        }
+    }
+    for (double y : {b.height() / 2 - kWheelRowHeight / 2, b.height() / 2 + kWheelRowHeight / 2}) {
+        auto line = std::make_shared<View>(Rect(0, y, b.width(), 0.5));
+        line->setBackgroundColor(Color::rgb(200, 199, 204));
+        line->setUserInteractionEnabled(false);
+        addSubview(line);
     }
 }
 
 void DatePicker::layoutSubviews() { refresh(); }
+
+void DatePicker::touchesEnded(Point p) {
+    Control::touchesEnded(p);
+    if (!isEnabled() || !bounds().contains(p)) return;
+    const double middle = bounds().height() / 2;
+    if (std::fabs(p.y - middle) <= 16) return;  // the row already chosen
+    turnWheelAt(p, p.y < middle ? -1 : 1);
+}
+
+bool DatePicker::turnWheelAt(Point p, int step) {
+    if (!isEnabled() || mode_ == DatePickerMode::CountDownTimer || step == 0) return false;
+    const auto texts = wheelTexts();
+    const Rect b = bounds();
+    if (texts.empty() || b.width() <= 0) return false;
+    const size_t column = std::min(texts.size() - 1, size_t(std::max(0.0, p.x) / (b.width() / double(texts.size()))));
+    const bool zh = deviceLocale().rfind("zh", 0) == 0;
+    DateComponents c = dateComponents(date_);
+    std::vector<Field> fields;
+    switch (mode_) {
+        case DatePickerMode::Date:
+            fields = zh ? std::vector<Field>{Field::Year, Field::Month, Field::Day}
+                        : std::vector<Field>{Field::Month, Field::Day, Field::Year};
+            break;
+        case DatePickerMode::Time: fields = {Field::Hour, Field::Minute}; break;
+        case DatePickerMode::DateAndTime:
+            if (column == 0) return pickDate(date_ + step * 86400.0);
+            fields = {Field::Day, Field::Hour, Field::Minute};
+            break;
+        case DatePickerMode::CountDownTimer: return false;
+    }
+    const int days = daysInMonth(c.year, c.month);
+    switch (fields[column]) {
+        case Field::Year: return pickField(Field::Year, c.year + step);
+        case Field::Month: return pickField(Field::Month, ((c.month - 1 + step) % 12 + 12) % 12 + 1);
+        case Field::Day: return pickField(Field::Day, ((c.day - 1 + step) % days + days) % days + 1);
+        case Field::Hour: return pickField(Field::Hour, ((c.hour + step) % 24 + 24) % 24);
+        case Field::Minute: return pickField(Field::Minute, ((c.minute + step * minuteInterval_) % 60 + 60) % 60);
+    }
+    return false;
+}
 
 }  // namespace plat

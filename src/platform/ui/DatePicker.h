@@ -46,11 +46,22 @@ public:
 
     // The texts the wheels show, left to right, for the mode.
     std::vector<std::string> wheelTexts() const;
+    // The date one wheel shows `steps` rows below (negative: above) the
+    // chosen one, before the limits; none where the wheel has no such row.
+    std::optional<Date> steppedDate(int column, int steps) const;
 
     void layoutSubviews() override;
+    // A person's finger on a wheel: above its middle row turns it one back,
+    // below one on (a column's field: a year, a month, a day, an hour, the
+    // minutes by the interval).
+    void touchesEnded(Point p) override;
+    // Turns the wheel under p (own coordinates) by step rows (the mouse
+    // wheel); false when there is none or nothing changed.
+    bool turnWheelAt(Point p, int step);
 
 private:
     Date clamp(Date d) const;
+    std::vector<std::string> textsFor(Date d) const;
     void refresh();
 
     DatePickerMode mode_ = DatePickerMode::DateAndTime;

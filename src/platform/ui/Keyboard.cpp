@@ -21,6 +21,14 @@ Value info(const Rect& begin, const Rect& end) {
 
 }  // namespace
 
+namespace {
+double keyboardHeight = Keyboard::kHeight;
+}
+
+double Keyboard::height() { return keyboardHeight; }
+
+void Keyboard::setHeight(double h) { keyboardHeight = h > 0 ? h : 0; }
+
 Keyboard& Keyboard::shared() {
     static Keyboard* k = new Keyboard;  // never destroyed: see Application::shutdown
     return *k;
@@ -28,12 +36,12 @@ Keyboard& Keyboard::shared() {
 
 Rect Keyboard::shownFrame() const {
     Size s = Screen::size();
-    return {0, s.height - kHeight, s.width, kHeight};
+    return {0, s.height - height(), s.width, height()};
 }
 
 Rect Keyboard::hiddenFrame() const {
     Size s = Screen::size();
-    return {0, s.height, s.width, kHeight};
+    return {0, s.height, s.width, height()};
 }
 
 Rect Keyboard::frame() const { return visible_ ? shownFrame() : hiddenFrame(); }

@@ -20,6 +20,10 @@ public:
     static Keyboard& shared();
 
     static constexpr double kHeight = 216;
+    // How much of the screen the keyboard covers when shown: the phone's
+    // kHeight, or 0 where a desktop keyboard types and nothing is drawn.
+    static double height();
+    static void setHeight(double h);
     static constexpr double kAnimationDuration = 0.25;
     static constexpr int kAnimationCurve = 7;
 

@@ -287,7 +287,10 @@ void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const At
         do {
             PangoRectangle logical;
             pango_layout_iter_get_line_extents(it, nullptr, &logical);
-            if (double(logical.y + logical.height) / PANGO_SCALE > h + 0.5) break;
+            // A box sized for the phone's tighter lines still takes its last
+            // line when only the line's bottom gap would stand out.
+            const double lineHeight = double(logical.height) / PANGO_SCALE;
+            if (double(logical.y + logical.height) / PANGO_SCALE > h + std::max(0.5, 0.15 * lineHeight)) break;
             ++fit;
         } while (pango_layout_iter_next_line(it));
         pango_layout_iter_free(it);
@@ -314,6 +317,47 @@ void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const At
     pangotext::drawLayout(cr, layout, {x, y}, shown);
     cairo_restore(cr);
     g_object_unref(layout);
+}
+
+// Where the caret stands before byte `at` of text laid out as drawText lays
+// out a box of one line (maxWidth 0) or wrapped lines: x, top and height
+// relative to the box's text origin.
+Rect caretIn(const std::string& text, const Font& font, double maxWidth, size_t at) {
+    std::lock_guard lock(pangotext::mutex());
+    pangotext::LayoutRequest req;
+    req.text = text.empty() ? std::string_view(" ") : std::string_view(text);
+    req.font = font;
+    req.maxWidth = maxWidth;
+    PangoLayout* layout = pangotext::createLayout(nullptr, req);
+    PangoRectangle pos;
+    pango_layout_index_to_pos(layout, text.empty() ? 0 : int(std::min(at, text.size())), &pos);
+    const double lineHeight = pangotext::measureLayout(layout, 1).size.height;
+    g_object_unref(layout);
+    return {double(pos.x) / PANGO_SCALE, double(pos.y) / PANGO_SCALE, 0, std::max(lineHeight, double(pos.height) / PANGO_SCALE)};
+}
+
+void drawCaret(cairo_t* cr, double x, double y, double height) {
+    cairo_save(cr);
+    setColor(cr, kSystemBlue);
+    cairo_rectangle(cr, x, y, 2, height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// The text a field shows: its own, or a bullet a character when secure.
+std::string shownFieldText(const TextInput& input) {
+    if (!input.secureTextEntry) return input.text();
+    std::string shown;
+    for (unsigned char ch : input.text())
+        if ((ch & 0xC0) != 0x80) shown += "\u2022";
+    return shown;
+}
+
+// The caret's byte offset in the shown text.
+size_t caretByte(const TextInput& input, const std::string& shown) {
+    const size_t caret = input.selectedRange().location;
+    if (input.secureTextEntry) return std::min(shown.size(), caret * std::string("\u2022").size());
+    return utf16Substring(input.text(), 0, caret).size();
 }
 
 // ---- views ----
@@ -453,6 +497,17 @@ struct Painter {
         } else if (!f.placeholder.empty()) {
             drawText(cr, box, f.placeholder, nullptr, f.font, kPlaceholderGrey);
         }
+        // The field that takes the keys shows where they go.
+        if (f.isFirstResponder() && f.isEnabled()) {
+            const std::string shown = shownFieldText(f);
+            const double whole = shown.empty() ? 0 : caretIn(shown, f.font, 0, shown.size()).x();
+            Rect c = caretIn(shown, f.font, 0, caretByte(f, shown));
+            double x = box.rect.x() + c.x();
+            if (f.textAlignment == TextAlignment::Center) x += (box.rect.width() - whole) / 2;
+            else if (f.textAlignment == TextAlignment::Right) x += box.rect.width() - whole;
+            x = std::clamp(x, box.rect.x(), std::max(box.rect.x(), box.rect.maxX() - 2));
+            drawCaret(cr, x, (size.height - c.height()) / 2, c.height());
+        }
         cairo_restore(cr);
     }
 
@@ -471,6 +526,10 @@ struct Painter {
         cairo_translate(cr, -b.x(), -b.y());
         const AttributedString* a = t.attributedText ? &*t.attributedText : nullptr;
         drawText(cr, box, t.text(), a, t.font, t.textColor.value_or(Color::black()));
+        if (t.isFirstResponder() && t.editable && !a) {
+            Rect c = caretIn(t.text(), t.font, box.rect.width(), caretByte(t, t.text()));
+            drawCaret(cr, box.rect.x() + c.x(), box.rect.y() + c.y(), c.height());
+        }
         cairo_restore(cr);
     }
 
@@ -757,6 +816,43 @@ void drawAlert(cairo_t* cr, const AlertBase& a, Size screen) {
     }
 }
 
+// Where drawAlert puts each button, by index (the same sums as it draws).
+std::vector<Rect> alertButtonRects(const AlertBase& a, Size screen) {
+    const auto buttons = a.buttonTitles();
+    const int cancel = a.cancelIndex();
+    std::vector<Rect> out(buttons.size());
+    if (a.alertKind() == AlertBase::Kind::Alert) {
+        const double w = 270, pad = 16;
+        const double titleH = textHeight(a.alertTitle(), Font::boldSystem(17), w - 2 * pad);
+        const double msgH = textHeight(a.alertMessage(), Font::system(13), w - 2 * pad);
+        const bool sideBySide = buttons.size() == 2;
+        const double buttonsH = buttons.empty() ? 0 : 44.0 * (sideBySide ? 1 : double(buttons.size()));
+        const double fieldsH = 30.0 * double(a.alertTextFields().size());
+        const double textH = pad + titleH + (msgH > 0 ? 4 + msgH : 0) + (fieldsH > 0 ? 8 + fieldsH : 0) + pad;
+        const double h = textH + buttonsH;
+        const double x = (screen.width - w) / 2, y = (screen.height - h) / 2;
+        for (size_t i = 0; i < buttons.size(); ++i)
+            out[i] = sideBySide ? Rect{x + w / 2 * double(i), y + textH, w / 2, 44}
+                                : Rect{x, y + textH + 44.0 * double(i), w, 44};
+        return out;
+    }
+    const double margin = 8, rowH = 57;
+    const double w = screen.width - 2 * margin;
+    const double titleH = a.alertTitle().empty() ? 0 : textHeight(a.alertTitle(), Font::system(13), w - 32) + 28;
+    int others = 0;
+    for (size_t i = 0; i < buttons.size(); ++i) others += int(i) != cancel;
+    const double groupH = titleH + rowH * others;
+    const double cancelH = cancel >= 0 && size_t(cancel) < buttons.size() ? rowH + margin : 0;
+    double cy = screen.height - margin - cancelH - groupH + titleH;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (int(i) == cancel) continue;
+        out[i] = {margin, cy, w, rowH};
+        cy += rowH;
+    }
+    if (cancelH > 0) out[size_t(cancel)] = {margin, screen.height - margin - rowH, w, rowH};
+    return out;
+}
+
 }  // namespace
 
 ImagePtr renderViewTree(const View& root, Size size, double scale) {
@@ -788,6 +884,17 @@ ImagePtr renderWindow(Window& window, double scale) {
     for (const auto& alert : window.shownAlerts())
         if (alert) drawAlert(canvas.cr, *alert, size);
     return canvas.finish();
+}
+
+}  // namespace plat
+
+namespace plat {
+
+int alertButtonAt(const AlertBase& alert, Size screen, Point p) {
+    auto rects = alertButtonRects(alert, screen);
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (rects[i].contains(p)) return int(i);
+    return -1;
 }
 
 }  // namespace plat

@@ -13,6 +13,7 @@
 namespace plat {
 
 class Window;
+class AlertBase;
 
 // The root in its own bounds (its frame position and transform ignored, its
 // alpha and hidden flag honoured) on a transparent canvas of size points, at
@@ -23,5 +24,8 @@ ImagePtr renderViewTree(const View& root, Size size, double scale = 1);
 // (presented screens are in it) and the alerts and sheets it shows on top.
 // scale 0 means Screen::scale().
 ImagePtr renderWindow(Window& window, double scale = 0);
+
+// The button of a shown alert or sheet drawn under p (window points), or -1.
+int alertButtonAt(const AlertBase& alert, Size screen, Point p);
 
 }  // namespace plat

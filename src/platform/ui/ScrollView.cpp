@@ -77,6 +77,11 @@ bool ScrollView::dragTo(Point target) {
     bool willDecelerate = pagingEnabled || !(target == start) || !(rest == target);
     dragging_ = false;
     if (auto d = delegate()) d->scrollViewDidEndDragging(*this, willDecelerate);
+    // The delegate may have moved the content as the finger left (rows put in
+    // above, a scroll to a row): the list settles from there, not from the
+    // offset it had before.
+    // (The deceleration the delegate was told of still comes.)
+    if (!(contentOffset() == target)) rest = clampOffset(contentOffset());
     if (willDecelerate) {
         decelerating_ = true;
         if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
@@ -87,6 +92,92 @@ bool ScrollView::dragTo(Point target) {
         applyOffset(rest);
     }
     return true;
+}
+
+bool ScrollView::beginDragging() {
+    if (!scrollEnabled) return false;
+    auto keep = shared_from_this();
+    // A finger on moving content stops it where it is.
+    settling_ = false;
+    ++settleRun_;
+    decelerating_ = false;
+    dragging_ = true;
+    if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+    return true;
+}
+
+Point ScrollView::rubberBand(Point p) const {
+    Point lo = minContentOffset(), hi = maxContentOffset();
+    auto axis = [](double v, double a, double b) {
+        if (v < a) return a - (a - v) / 2;
+        if (v > b) return b + (v - b) / 2;
+        return v;
+    };
+    return {axis(p.x, lo.x, hi.x), axis(p.y, lo.y, hi.y)};
+}
+
+void ScrollView::dragMoved(Point finger) {
+    if (!dragging_) return;
+    applyOffset(bounces ? rubberBand(finger) : clampOffset(finger));
+}
+
+void ScrollView::endDragging(Point velocity) {
+    if (!dragging_) return;
+    auto keep = shared_from_this();
+    Point here = contentOffset();
+    Point rest = here;
+    if (pagingEnabled) {
+        Size page = bounds().size;
+        auto snap = [](double at, double v, double size) {
+            if (size <= 0) return at;
+            double nearest = std::round(at / size);
+            // A flick turns the page the finger moved towards.
+            if (v > kFlickSpeed) nearest = std::floor(at / size) + 1;
+            if (v < -kFlickSpeed) nearest = std::ceil(at / size) - 1;
+            return nearest * size;
+        };
+        rest = {snap(here.x, velocity.x, page.width), snap(here.y, velocity.y, page.height)};
+    } else {
+        // A flick carries on about a third of a second's travel; a slow
+        // finger puts the content down where it lets go.
+        auto carry = [](double v) { return std::fabs(v) < kFlickSpeed ? 0 : v * 0.3; };
+        rest = {here.x + carry(velocity.x), here.y + carry(velocity.y)};
+    }
+    dragging_ = false;
+    bool willDecelerate = pagingEnabled || !(clampOffset(rest) == here);
+    if (auto d = delegate()) d->scrollViewDidEndDragging(*this, willDecelerate);
+    // The end-of-drag calls may have changed the insets (pull to refresh).
+    rest = clampOffset(rest);
+    if (!willDecelerate && rest == contentOffset()) return;
+    decelerating_ = true;
+    if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
+    settleFrom_ = contentOffset();
+    settleTo_ = rest;
+    settleStart_ = RunLoop::main().now();
+    settling_ = true;
+    settleStep(++settleRun_);
+}
+
+void ScrollView::settleStep(uint64_t run) {
+    if (!settling_ || run != settleRun_) return;
+    double t = (RunLoop::main().now() - settleStart_) / kScrollAnimationDuration;
+    if (t >= 1) return finishDecelerating();
+    double e = 1 - (1 - t) * (1 - t) * (1 - t);  // eases out
+    applyOffset({settleFrom_.x + (settleTo_.x - settleFrom_.x) * e, settleFrom_.y + (settleTo_.y - settleFrom_.y) * e});
+    std::weak_ptr<View> weak = weak_from_this();
+    RunLoop::main().after(1.0 / 60, [weak, run] {
+        if (auto v = std::static_pointer_cast<ScrollView>(weak.lock())) v->settleStep(run);
+    });
+}
+
+void ScrollView::finishDecelerating() {
+    if (!settling_) return;
+    auto keep = shared_from_this();
+    settling_ = false;
+    ++settleRun_;
+    applyOffset(settleTo_);
+    decelerating_ = false;
+    if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
 }
 
 void ScrollView::setZoomScale(double s, bool animated) {

@@ -82,6 +82,18 @@ public:
     // when scrolling is disabled. Offsets are kept within the content unless
     // the view bounces (then they are still clamped when it comes to rest).
     bool dragTo(Point offset);
+
+    // A finger moving the content step by step (the window's drags): begin,
+    // move to each offset (past an edge the content follows at half the
+    // finger's speed when it bounces), then let go with the finger's speed in
+    // points a second. Letting go settles with the scroll time on the clock:
+    // momentum, the nearest page (or the next one after a flick) and back
+    // inside the content, whose insets the end-of-drag calls may have changed.
+    bool beginDragging();
+    void dragMoved(Point fingerOffset);
+    void endDragging(Point velocity);
+    // Ends a settle at once at its resting offset (the driver's drags).
+    void finishDecelerating();
     // A pinch to this scale, clamped to min/max; needs viewForZooming.
     bool pinchTo(double scale);
 
@@ -89,6 +101,8 @@ public:
     int currentPage() const;
 
     static constexpr double kScrollAnimationDuration = 0.3;
+    // Points a second from which a finger lifting is a flick.
+    static constexpr double kFlickSpeed = 250;
 
 protected:
     // Subclasses (tables, collections) lay out when the offset moves.
@@ -97,6 +111,12 @@ protected:
 private:
     void applyOffset(Point p);
     Point clampOffset(Point p) const;
+    Point rubberBand(Point p) const;
+    void settleStep(uint64_t run);
+    Point settleFrom_, settleTo_;
+    double settleStart_ = 0;
+    uint64_t settleRun_ = 0;
+    bool settling_ = false;
     Size contentSize_;
     EdgeInsets contentInset_;
     double zoomScale_ = 1;

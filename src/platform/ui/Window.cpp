@@ -1,9 +1,16 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/RunLoop.h"
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
 namespace plat {
@@ -130,7 +137,11 @@ namespace {
 template <class G>
 std::shared_ptr<G> findRecognizer(const ViewPtr& hit, const std::function<bool(G&)>& matches) {
     auto control = std::dynamic_pointer_cast<Control>(hit);
-    bool controlTakes = control && control->isEnabled();
+    // A control, or a text view taking the keyboard, keeps its touch from the
+    // recognisers of the views around it (a tap-outside handler must not end
+    // the editing the tap just began).
+    auto textView = std::dynamic_pointer_cast<TextView>(hit);
+    bool controlTakes = (control && control->isEnabled()) || (textView && textView->editable);
     for (auto v = hit; v; v = v->superview()) {
         if (controlTakes && v != hit) break;
         for (auto& g : v->gestureRecognizers()) {
@@ -183,6 +194,232 @@ ViewPtr Window::longPress(Point p) {
         rec->fire(GestureRecognizer::State::Ended, p);
     }
     return hit;
+}
+
+// ---- a finger over time ----
+
+namespace {
+
+constexpr double kSlop = 8;            // points a finger may wander and still tap
+constexpr double kSwipeDistance = 30;  // points a swipe must travel
+
+bool scrollsAlong(const ScrollView& sv, bool horizontal) {
+    if (!sv.scrollEnabled || sv.isHidden() || !sv.isUserInteractionEnabled()) return false;
+    Point lo = sv.minContentOffset(), hi = sv.maxContentOffset();
+    if (horizontal) return hi.x > lo.x || sv.alwaysBounceHorizontal;
+    return hi.y > lo.y || sv.alwaysBounceVertical;
+}
+
+// Content that really moves along the axis (the wheel and keys do not bounce).
+bool hasRoomAlong(const ScrollView& sv, bool horizontal) {
+    if (!sv.scrollEnabled || sv.isHidden()) return false;
+    Point lo = sv.minContentOffset(), hi = sv.maxContentOffset();
+    return horizontal ? hi.x > lo.x : hi.y > lo.y;
+}
+
+}  // namespace
+
+std::shared_ptr<ScrollView> Window::draggedScrollView() const { return lastDragged_.lock(); }
+
+ViewPtr Window::touchBegin(Point p) {
+    if (touch_.active) touchEnd(touch_.last);
+    touch_ = Touch{};
+    touch_.active = true;
+    touch_.id = ++touchIds_;
+    touch_.start = touch_.last = p;
+    touch_.startTime = RunLoop::main().now();
+    touch_.samples.push_back({touch_.startTime, p});
+    if (!alerts_.empty()) {
+        touch_.alert = true;
+        return nullptr;
+    }
+    layoutIfNeeded();
+    auto hit = hitTest(p);
+    if (!hit) return nullptr;
+    auto keep = weak_from_this().lock();
+    touch_.hit = hit;
+    auto press = findRecognizer<LongPressGestureRecognizer>(hit, [](LongPressGestureRecognizer&) { return true; });
+    hit->touchesBegan(hit->convertPointFrom(p, this));
+    if (press) {
+        touch_.longPress = press;
+        std::weak_ptr<View> weak = weak_from_this();
+        uint64_t id = touch_.id;
+        RunLoop::main().after(press->minimumPressDuration, [weak, id] {
+            if (auto w = std::static_pointer_cast<Window>(weak.lock())) w->longPressDue(id);
+        });
+    }
+    return hit;
+}
+
+void Window::cancelHitTouch() {
+    auto hit = touch_.hit.lock();
+    touch_.hit.reset();
+    if (hit) hit->touchesCancelled(hit->convertPointFrom(touch_.last, this));
+}
+
+void Window::longPressDue(uint64_t id) {
+    if (!touch_.active || touch_.id != id || touch_.moved || touch_.alert || !touch_.scroll.expired()) return;
+    auto press = touch_.longPress.lock();
+    if (!press || !press->enabled) return;
+    auto keep = weak_from_this().lock();
+    touch_.longPressed = true;
+    if (press->cancelsTouchesInView) cancelHitTouch();
+    press->fire(GestureRecognizer::State::Began, touch_.last);
+}
+
+void Window::touchMove(Point p) {
+    if (!touch_.active) return;
+    auto keep = weak_from_this().lock();
+    double now = RunLoop::main().now();
+    touch_.last = p;
+    touch_.samples.push_back({now, p});
+    while (touch_.samples.size() > 2 && now - touch_.samples.front().first > 0.1)
+        touch_.samples.erase(touch_.samples.begin());
+    if (touch_.alert) return;
+    if (auto sv = touch_.scroll.lock()) {
+        bool x = scrollsAlong(*sv, true), y = scrollsAlong(*sv, false);
+        Point off = touch_.scrollStart;
+        if (x) off.x -= p.x - touch_.dragOrigin.x;
+        if (y) off.y -= p.y - touch_.dragOrigin.y;
+        sv->dragMoved(off);
+        return;
+    }
+    if (touch_.longPressed) {
+        if (auto press = touch_.longPress.lock()) press->fire(GestureRecognizer::State::Changed, p);
+        if (auto hit = touch_.hit.lock()) hit->touchesMoved(hit->convertPointFrom(p, this));
+        return;
+    }
+    auto hit = touch_.hit.lock();
+    const double dx = p.x - touch_.start.x, dy = p.y - touch_.start.y;
+    if (!touch_.moved && std::hypot(dx, dy) > kSlop) {
+        touch_.moved = true;
+        const bool horizontal = std::fabs(dx) > std::fabs(dy);
+        for (auto v = hit; v; v = v->superview()) {
+            auto sv = std::dynamic_pointer_cast<ScrollView>(v);
+            if (!sv || !scrollsAlong(*sv, horizontal)) continue;
+            cancelHitTouch();
+            touch_.scroll = sv;
+            lastDragged_ = sv;
+            touch_.scrollStart = sv->contentOffset();
+            touch_.dragOrigin = touch_.start;  // the content stays under the finger
+            sv->beginDragging();
+            sv->dragMoved({touch_.scrollStart.x - (scrollsAlong(*sv, true) ? dx : 0),
+                           touch_.scrollStart.y - (scrollsAlong(*sv, false) ? dy : 0)});
+            return;
+        }
+    }
+    if (hit) hit->touchesMoved(hit->convertPointFrom(p, this));
+}
+
+ViewPtr Window::touchEnd(Point p) {
+    if (!touch_.active) return nullptr;
+    auto keep = weak_from_this().lock();
+    if (!(p == touch_.last)) touchMove(p);
+    Touch t = touch_;
+    touch_.active = false;
+    touch_.hit.reset();
+    touch_.scroll.reset();
+    if (t.alert) {
+        auto a = topAlert();
+        if (!a) return nullptr;
+        const Size size = bounds().size;
+        int at = alertButtonAt(*a, size, p);
+        // Pressed where it began, as a button takes a touch.
+        if (at >= 0 && at == alertButtonAt(*a, size, t.start)) a->pressButtonAtIndex(at);
+        return nullptr;
+    }
+    if (auto sv = t.scroll.lock()) {
+        Point v;
+        if (t.samples.size() >= 2) {
+            auto& [t0, p0] = t.samples.front();
+            auto& [t1, p1] = t.samples.back();
+            if (t1 - t0 > 1e-3) {
+                if (scrollsAlong(*sv, true)) v.x = -(p1.x - p0.x) / (t1 - t0);
+                if (scrollsAlong(*sv, false)) v.y = -(p1.y - p0.y) / (t1 - t0);
+            }
+        }
+        sv->endDragging(v);
+        return sv;
+    }
+    auto hit = t.hit.lock();
+    if (t.longPressed) {
+        // The hit view's touch was cancelled when the press began, unless the recogniser leaves it.
+        if (hit) hit->touchesEnded(hit->convertPointFrom(p, this));
+        auto press = t.longPress.lock();
+        if (press) press->fire(GestureRecognizer::State::Ended, p);
+        return hit ? hit : (press ? press->view() : nullptr);
+    }
+    if (!hit) return nullptr;
+    Point local = hit->convertPointFrom(p, this);
+    if (t.moved) {
+        const double dx = p.x - t.start.x, dy = p.y - t.start.y;
+        int direction = std::fabs(dx) > std::fabs(dy) ? (dx > 0 ? SwipeGestureRecognizer::Right : SwipeGestureRecognizer::Left)
+                                                       : (dy > 0 ? SwipeGestureRecognizer::Down : SwipeGestureRecognizer::Up);
+        std::shared_ptr<SwipeGestureRecognizer> swipe;
+        if (std::hypot(dx, dy) >= kSwipeDistance)
+            swipe = findRecognizer<SwipeGestureRecognizer>(
+                hit, [direction](SwipeGestureRecognizer& s) { return (s.direction & direction) != 0; });
+        finishTouch(*hit, local, swipe.get());
+        if (swipe) swipe->fire(GestureRecognizer::State::Ended, t.start);
+        return hit;
+    }
+    auto rec = findRecognizer<TapGestureRecognizer>(hit, [](TapGestureRecognizer& r) { return r.numberOfTapsRequired == 1; });
+    finishTouch(*hit, local, rec.get());
+    if (rec) rec->fire(GestureRecognizer::State::Ended, p);
+    return hit;
+}
+
+bool Window::wheel(Point p, double dx, double dy) {
+    if (!alerts_.empty() || (dx == 0 && dy == 0)) return false;
+    layoutIfNeeded();
+    auto hit = hitTest(p);
+    const bool horizontal = dy == 0;
+    auto keep = weak_from_this().lock();
+    for (auto v = hit; v; v = v->superview()) {
+        auto sv = std::dynamic_pointer_cast<ScrollView>(v);
+        if (!sv || !hasRoomAlong(*sv, horizontal)) continue;
+        Point off = sv->contentOffset();
+        Point lo = sv->minContentOffset(), hi = sv->maxContentOffset();
+        double step = horizontal ? dx : dy;
+        // A pager turns one page a notch.
+        if (sv->pagingEnabled) step = (step > 0 ? 1 : -1) * (horizontal ? sv->bounds().width() : sv->bounds().height());
+        Point to = off;
+        if (horizontal) to.x = std::clamp(off.x + step, lo.x, hi.x);
+        else to.y = std::clamp(off.y + step, lo.y, hi.y);
+        // At its end already: the view around it takes the wheel.
+        if (to == off) continue;
+        sv->dragTo(to);
+        return true;
+    }
+    // A date picker's wheel turns a row a notch.
+    if (dy != 0)
+        for (auto v = hit; v; v = v->superview())
+            if (auto picker = std::dynamic_pointer_cast<DatePicker>(v))
+                return picker->turnWheelAt(picker->convertPointFrom(p, this), dy > 0 ? 1 : -1);
+    return false;
+}
+
+std::shared_ptr<ScrollView> Window::scrollViewForKeys(Point p) {
+    layoutIfNeeded();
+    if (bounds().contains(p))
+        for (auto v = hitTest(p); v; v = v->superview())
+            if (auto sv = std::dynamic_pointer_cast<ScrollView>(v); sv && hasRoomAlong(*sv, false)) return sv;
+    std::shared_ptr<ScrollView> best;
+    double bestArea = 0;
+    walk([&](const ViewPtr& v) {
+        auto sv = std::dynamic_pointer_cast<ScrollView>(v);
+        if (sv && hasRoomAlong(*sv, false) && sv->isVisibleInTree()) {
+            Rect r = sv->convertRect(sv->bounds(), nullptr);
+            Rect seen = r.intersection(bounds());
+            double area = seen.isEmpty() ? 0 : seen.width() * seen.height();
+            if (area > bestArea) {
+                bestArea = area;
+                best = sv;
+            }
+        }
+        return true;
+    });
+    return best;
 }
 
 }  // namespace plat

@@ -65,6 +65,27 @@ public:
     ViewPtr longPress(Point p);
     ViewPtr touchDown(Point p);  // begin only (touchesBegan / TouchDown)
 
+    // One finger over time, as the desktop window and the driver's drags and
+    // holds move it. A touch that moves past a few points is taken by the
+    // nearest scroll view that scrolls that way (the hit view's touch is
+    // cancelled) and scrolls with the finger; one held still for a long-press
+    // recogniser's time is a long press (moves then report Changed); one that
+    // ends after a quick horizontal or vertical move fires a swipe recogniser
+    // of that direction; anything else ends as a tap does. With an alert up,
+    // the touch presses the alert's button under the finger when it ends.
+    ViewPtr touchBegin(Point p);
+    void touchMove(Point p);
+    ViewPtr touchEnd(Point p);
+    bool isTouching() const { return touch_.active; }
+    // The scroll view the last touch dragged, while it settles.
+    std::shared_ptr<class ScrollView> draggedScrollView() const;
+    // The wheel over p: the nearest scroll view under it that scrolls along
+    // that axis moves by (dx, dy) points, within its content. False when none.
+    bool wheel(Point p, double dx, double dy);
+    // The scroll view a key scrolls: the one under p that scrolls vertically,
+    // else the largest one on screen that does.
+    std::shared_ptr<class ScrollView> scrollViewForKeys(Point p);
+
     // Views inside the presented screens and overlays only count when visible.
     void layoutAll() { layoutIfNeeded(); }
 
@@ -74,6 +95,27 @@ private:
     void setFirstResponder(const ViewPtr& v) { firstResponder_ = v; }
     void installRootView();
 
+    struct Touch {
+        bool active = false;
+        bool alert = false;         // began over an alert: presses its button at the end
+        bool moved = false;         // went past the slop
+        bool longPressed = false;   // the long press fired
+        Point start, last;
+        double startTime = 0;
+        WeakViewPtr hit;
+        std::weak_ptr<GestureRecognizer> longPress;
+        std::weak_ptr<class ScrollView> scroll;
+        Point scrollStart;          // the offset when the drag began
+        Point dragOrigin;           // the finger when the drag began
+        std::vector<std::pair<double, Point>> samples;  // recent (time, point)
+        uint64_t id = 0;
+    };
+    void longPressDue(uint64_t id);
+    void cancelHitTouch();
+
+    Touch touch_;
+    uint64_t touchIds_ = 0;
+    std::weak_ptr<class ScrollView> lastDragged_;
     ViewControllerPtr root_;
     WeakViewPtr firstResponder_;
     std::vector<std::shared_ptr<AlertBase>> alerts_;

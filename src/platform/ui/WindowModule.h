@@ -14,9 +14,17 @@ struct GuideWindowHost {
     void* context;      // handed back to every call
     // Starts the application; nonzero when it did, else a reason in error.
     int (*launch)(void* context, char* error, size_t errorSize);
-    void (*tap)(void* context, double x, double y);
+    // The mouse as a finger: phase kGuideTouchDown, Move (button held), Up.
+    void (*touch)(void* context, int phase, double x, double y);
+    // The wheel at (x, y) by (dx, dy) points of content.
+    void (*wheel)(void* context, double x, double y, double dx, double dy);
     void (*typeText)(void* context, const char* utf8);
-    void (*pressKey)(void* context, int key);  // kGuideKeyBackspace, kGuideKeyReturn
+    // A kGuideKey* with where the pointer is (arrow and Page keys scroll the view under it).
+    void (*pressKey)(void* context, int key, double pointerX, double pointerY);
+    // The desktop's clipboard text, handed in before a paste.
+    void (*setClipboard)(void* context, const char* utf8);
+    // The program's clipboard text when it changed since the last call, else null.
+    const char* (*takeClipboard)(void* context);
     // Runs what is due on the run loop; how many tasks and timers ran.
     size_t (*runOnce)(void* context);
     // Draws the window: RGBA pixels, valid until the next call; null when it cannot.
@@ -31,9 +39,35 @@ typedef int (*GuideRunWindowFn)(const GuideWindowHost* host, char* error, size_t
 
 inline constexpr const char* kGuideWindowModuleFile = "libguideapp_window.so";
 inline constexpr const char* kGuideWindowEntry = "guideapp_run_window";
-inline constexpr int kGuideWindowVersion = 1;
-inline constexpr int kGuideKeyBackspace = 1;
-inline constexpr int kGuideKeyReturn = 2;
+inline constexpr int kGuideWindowVersion = 2;
+inline constexpr int kGuideTouchDown = 0;
+inline constexpr int kGuideTouchMove = 1;
+inline constexpr int kGuideTouchUp = 2;
+// Keys, named as the driver's "key" command names them (kGuideKeyNames).
+enum GuideKey {
+    kGuideKeyBackspace = 1,
+    kGuideKeyReturn,
+    kGuideKeyDelete,
+    kGuideKeyTab,
+    kGuideKeyBackTab,
+    kGuideKeyEscape,
+    kGuideKeyUp,
+    kGuideKeyDown,
+    kGuideKeyLeft,
+    kGuideKeyRight,
+    kGuideKeyPageUp,
+    kGuideKeyPageDown,
+    kGuideKeyHome,
+    kGuideKeyEnd,
+    kGuideKeyCopy,
+    kGuideKeyCut,
+    kGuideKeyPaste,
+    kGuideKeySelectAll,
+    kGuideKeyCount
+};
+inline constexpr const char* kGuideKeyNames[kGuideKeyCount] = {
+    "",       "Backspace", "Return",   "Delete", "Tab",  "BackTab", "Escape", "Up",  "Down", "Left",
+    "Right",  "PageUp",    "PageDown", "Home",   "End",  "Copy",    "Cut",    "Paste", "SelectAll"};
 inline constexpr int kGuideWindowClosed = 0;
 inline constexpr int kGuideWindowUnavailable = 1;  // no window could be opened
 inline constexpr int kGuideWindowLaunchFailed = 2;

@@ -1,0 +1,9 @@
+#include "earlier/EarlierScreens.h"
+
+#include "platform/automation/ScreenDirectory.h"
+
+namespace earlier {
+
+void registerChatEntryScreens() {}
+
+}  // namespace earlier

@@ -1,0 +1,241 @@
+// A person's road across the areas on the sample server: the traveller books
+// a guide and pays; the order's detail loads and the order is listed; an
+// unpaid order from the list can be paid; the guide sees the order, and its
+// days are busy in the guide's schedule and in the next traveller's calendar.
+// Each side signs in by the silent re-login its first request starts.
+
+#include <gtest/gtest.h>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "screenkit/WebBridge.h"
+#include "app/AppDelegate.h"
+#include "booking/BookingFixture.h"
+#include "booking/YTChoiceConfirmResViewController.h"
+#include "booking/YTChoiceDateViewController.h"
+#include "booking/YTChoicePaymentViewController.h"
+#include "booking/YTChoiceReserve15ViewController.h"
+#include "booking/YTPaySuccessViewController.h"
+#include "booking/YTTravelConfirmResViewController.h"
+#include "booking/YTTravelDateViewController.h"
+#include "booking/YTTravelReserveViewController.h"
+#include "discover/YTChoiceDetailViewController.h"
+#include "discover/YTTravelGuideDetailViewController.h"
+#include "guide/YTGuideTripViewController.h"
+#include "orders/YTChoiceOrderDetailsViewController.h"
+#include "orders/YTGuideOrder15ViewController.h"
+#include "orders/YTOrder15ViewController.h"
+#include "orders/YTOrderDetails15ViewController.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/services/WeChatClient.h"
+
+using namespace plat;
+using bookingtest::BookingTest;
+
+namespace {
+
+class SampleWorldRoad : public BookingTest {
+protected:
+    void SetUp() override {
+        BookingTest::SetUp();
+        Bundle::main().set("baseUrl", sample.hostPort());
+        app = std::make_shared<AppDelegate>();
+        Application::shared().setDelegate(app);
+        WeChatClient::shared().registerApp(Bundle::main().string("wechatAppId"), "demo 2.0");
+        Bundle::main().set("wechatPartnerId", "1234567890");
+        signInAs(sample::kTravellerUid, sample::kTravellerPhone);
+    }
+    void signInAs(const std::string& uid, const std::string& phone) {
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        net::SignedInState::signOut();
+        // No session yet: the first request that needs one lapses and logs in again.
+        net::SignedInState::storeUser(Value::object({{"uid", uid},
+                                                     {"user_id", phone},
+                                                     {"phone", phone},
+                                                     {"phoneType", "86"},
+                                                     {"user_pw", md5Hex("123456")}}));
+    }
+    void settleAll() {
+        for (int i = 0; i < 3; ++i) {
+            idle();
+            settle();
+        }
+    }
+    // Pays the payment screen on top with WeChat, through the countdown and the one query.
+    void payWithWeChat() {
+        auto pay = top<YTChoicePaymentViewController>();
+        ASSERT_TRUE(pay);
+        tapText("微信支付");
+        settleAll();
+        ASSERT_TRUE(WeChatClient::shared().answerPay(0));
+        settleAll();
+        ASSERT_TRUE(pay->paymentSuccView);
+        advance(10);
+        settleAll();
+    }
+    // A list page's tab as its tab link loads it.
+    std::string tab(const std::shared_ptr<OrderListPage>& list, const char* path, int index) {
+        list->webView->loadRequest(WebBridge::serverPageAddress(
+            std::string(path) + "?uid=" + percentEncode(net::SignedInState::userField("uid")) +
+            "&tabIndex=" + std::to_string(index)));
+        settleAll();
+        return list->webView->pageText();
+    }
+    static std::string argumentOf(const std::string& page, const std::string& command, const std::string& key,
+                                  const std::string& order) {
+        const std::string mark = "data-cmd=\"" + command + "\" data-arg=\"";
+        for (size_t at = page.find(mark); at != std::string::npos; at = page.find(mark, at + 1)) {
+            const size_t start = at + mark.size();
+            const std::string arg = page.substr(start, page.find('"', start) - start);
+            if (Value::parse(percentDecode(arg)).value_or(Value())[key].stringValue() == order) return arg;
+        }
+        return "";
+    }
+    // Books guide 1001 from the profile on these days of May 2026; the order's screen stack ends on the payment.
+    void bookGuideOn(std::initializer_list<int> days) {
+        auto profile = std::make_shared<YTTravelGuideDetailViewController>();
+        profile->guideDic = Value::object({{"id", "1001"}});
+        push(profile);
+        settleAll();
+        tapOn(profile->bookingButton);
+        settleAll();
+        auto form = top<YTTravelReserveViewController>();
+        ASSERT_TRUE(form);
+        tapOn(form->serviceListView->viewWithTag(BookingFormScreen::kHeaderTag + 0));
+        tapText("出行时间");
+        settleAll();
+        auto calendar = top<YTTravelDateViewController>();
+        ASSERT_TRUE(calendar);
+        for (int d : days) tapOn(calendar->cellButton(605 + d));
+        ASSERT_EQ(calendar->dateArray.count(), days.size());
+        tapText("保存");
+        driver().type("yun_wx", form->weixinTxt);
+        form->tap();
+        tapText("确认订单");
+        settleAll();
+        ASSERT_TRUE(top<YTTravelConfirmResViewController>());
+        tapText("提交订单");
+        settleAll();
+    }
+
+    sample::SampleServer sample;
+};
+
+TEST_F(SampleWorldRoad, BookPayFindListPayAnotherAndTheGuideSeesIt) {
+    // Booked and paid through the booking screens.
+    bookGuideOn({20, 21});
+    auto pay = top<YTChoicePaymentViewController>();
+    ASSERT_TRUE(pay);
+    const std::string id = pay->guideDic["id"].stringValue();
+    ASSERT_FALSE(id.empty());
+    payWithWeChat();
+    ASSERT_TRUE(top<YTPaySuccessViewController>()) << topClass();
+    shot("sample_road_paid");
+
+    // Its detail loads: the order as the server keeps it, paid.
+    tapText("查看订单详情");
+    settleAll();
+    auto detail = top<YTOrderDetails15ViewController>();
+    ASSERT_TRUE(detail) << topClass();
+    EXPECT_FALSE(toastShows("订单不存在"));
+    EXPECT_EQ(detail->dataDic["id"], id);
+    EXPECT_EQ(detail->dataDic["status"], "1");
+    shot("sample_road_detail");
+
+    // Listed with the paid orders; an unpaid listed order can be paid.
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    auto mine = std::make_shared<YTOrder15ViewController>();
+    push(mine);
+    settleAll();
+    EXPECT_NE(tab(mine, "/personal/queryOrderList", 1).find("订单 " + id), std::string::npos);
+    const std::string unpaid = tab(mine, "/personal/queryOrderList", 0);
+    const std::string goToPay = argumentOf(unpaid, "goToPay", "orderid", "770001");
+    ASSERT_FALSE(goToPay.empty()) << unpaid;
+    EXPECT_FALSE(mine->webView->navigate("objc://goToPay?/?" + goToPay));
+    settleAll();
+    ASSERT_TRUE(top<YTChoicePaymentViewController>());
+    payWithWeChat();
+    auto success = top<YTPaySuccessViewController>();
+    ASSERT_TRUE(success) << topClass();
+    EXPECT_EQ(success->guideDic["id"], "770001");
+
+    // The guide sees the order, and its days are order days in the schedule.
+    signInAs("1001", sample::kGuidePhone);
+    auto served = std::make_shared<YTGuideOrder15ViewController>();
+    push(served);
+    settleAll();
+    EXPECT_NE(tab(served, "/Guide15/queryServerOrder", 1).find("订单 " + id), std::string::npos);
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    auto schedule = std::make_shared<YTGuideTripViewController>();
+    push(schedule);
+    settleAll();
+    for (const char* day : {"2026-05-20", "2026-05-21"})
+        EXPECT_NE(std::find(schedule->dataArray.begin(), schedule->dataArray.end(), day), schedule->dataArray.end())
+            << day;
+    shot("sample_road_schedule");
+
+    // The next traveller cannot take those days.
+    signInAs(sample::kTravellerUid, sample::kTravellerPhone);
+    auto profile = std::make_shared<YTTravelGuideDetailViewController>();
+    profile->guideDic = Value::object({{"id", "1001"}});
+    push(profile);
+    settleAll();
+    tapOn(profile->bookingButton);
+    settleAll();
+    tapText("出行时间");
+    settleAll();
+    auto calendar = top<YTTravelDateViewController>();
+    ASSERT_TRUE(calendar);
+    driver().tap(calendar->cellButton(605 + 20));
+    EXPECT_EQ(calendar->dateArray.count(), 0u);
+    tapOn(calendar->cellButton(605 + 25));
+    EXPECT_EQ(calendar->dateArray.count(), 1u);
+}
+
+// A featured line booked on the sample: its order detail loads, and its day
+// is an order day of the line's guide.
+TEST_F(SampleWorldRoad, AFeaturedLineOrderIsFoundAndHoldsItsGuidesDay) {
+    const Value line = Value::parse(R"({"id":"2001","userID":"1001"})").value_or(Value());
+    auto page = std::make_shared<YTChoiceDetailViewController>();
+    page->dataDic = line;
+    push(page);
+    settleAll();
+    tapOn(page->bookingButton);
+    settleAll();
+    ASSERT_TRUE(top<YTChoiceReserve15ViewController>()) << topClass();
+    tapText("出行时间");
+    settleAll();
+    auto calendar = top<YTChoiceDateViewController>();
+    ASSERT_TRUE(calendar);
+    tapOn(calendar->cellButton(605 + 27));
+    settleAll();
+    ASSERT_TRUE(top<YTChoiceReserve15ViewController>()) << topClass();
+    tapText("确认订单");
+    settleAll();
+    ASSERT_TRUE(top<YTChoiceConfirmResViewController>()) << topClass();
+    tapText("提交订单");
+    settleAll();
+    auto pay = top<YTChoicePaymentViewController>();
+    ASSERT_TRUE(pay) << topClass();
+    const std::string id = pay->guideDic["id"].stringValue();
+    payWithWeChat();
+    ASSERT_TRUE(top<YTPaySuccessViewController>()) << topClass();
+    tapText("查看订单详情");
+    settleAll();
+    auto detail = top<YTChoiceOrderDetailsViewController>();
+    ASSERT_TRUE(detail) << topClass();
+    EXPECT_FALSE(toastShows("订单不存在"));
+    EXPECT_EQ(detail->dataDic["id"], id);
+    EXPECT_EQ(detail->dataDic["order_type"], "3");
+
+    signInAs("1001", sample::kGuidePhone);
+    auto schedule = std::make_shared<YTGuideTripViewController>();
+    push(schedule);
+    settleAll();
+    EXPECT_NE(std::find(schedule->dataArray.begin(), schedule->dataArray.end(), "2026-05-27"), schedule->dataArray.end());
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The chat screen worked with a finger and keys as a person does: a press held
+// on the voice button, a long press on a bubble, a tap on the input and typing.
+
+#include <gtest/gtest.h>
+
+#include "chat/ChatFixture.h"
+#include "platform/media/Wav.h"
+#include "platform/ui/Pasteboard.h"
+#include "VoiceTestSupport.h"
+
+using namespace plat;
+using chattest::ChatFixture;
+
+namespace {
+
+class ChatTouch : public ChatFixture {
+protected:
+    // Where a finger would press the view.
+    Point middleOf(const ViewPtr& v) {
+        std::string error;
+        auto p = driver().aimAt(v, error);
+        EXPECT_TRUE(p) << error;
+        return p.value_or(Point{});
+    }
+    void toVoiceMode(const std::string& wavPath) {
+        ASSERT_TRUE(writeWavFile(wavPath, makeTone(440, 6.0, 8000, 0.6)));
+        service("audio", "source", Value::object({{"path", wavPath}}));
+        ASSERT_TRUE(tap(ViewQuery::id("styleChangeButton")).ok);
+        advance(0.3);
+        ASSERT_FALSE(screen->chatToolBar->recordButton->isHidden());
+    }
+};
+
+TEST_F(ChatTouch, HoldingTheVoiceButtonRecordsAndLettingGoSendsIt) {
+    signIn();
+    openChat();
+    toVoiceMode(dataDir->path() + "/speech.wav");
+    auto r = driver().hold(middleOf(screen->chatToolBar->recordButton), 3.2);
+    ASSERT_TRUE(r.ok) << r.error;
+    idle();
+    advance(0);
+    ASSERT_EQ(chat().sentMessages().size(), 1u);
+    EXPECT_EQ(chat().sentMessages()[0]->kind(), BodyKind::Voice);
+    EXPECT_EQ(chat().sentMessages()[0]->firstBody()->duration, 3);
+}
+
+TEST_F(ChatTouch, SlidingUpWhileHoldingCancelsTheVoice) {
+    signIn();
+    openChat();
+    toVoiceMode(dataDir->path() + "/speech.wav");
+    Point button = middleOf(screen->chatToolBar->recordButton);
+    auto indicator = std::dynamic_pointer_cast<DXRecordView>(screen->chatToolBar->recordView);
+    ASSERT_TRUE(indicator);
+    // Held, then slid up off the button: the hint says letting go cancels.
+    window->touchBegin(button);
+    advance(2);
+    EXPECT_TRUE(indicator->superview());
+    for (int i = 1; i <= 10; ++i) window->touchMove({button.x, button.y - 10.0 * i});
+    EXPECT_EQ(indicator->textLabel->text(), "松开手指,取消发送");
+    window->touchEnd({button.x, button.y - 100});
+    advance(1);
+    idle();
+    advance(0);
+    EXPECT_FALSE(indicator->superview());
+    EXPECT_TRUE(chat().sentMessages().empty());
+    // The same through the driver's hold with a slide.
+    ASSERT_TRUE(driver().hold(button, 2, Point{button.x, button.y - 100}).ok);
+    idle();
+    advance(0);
+    EXPECT_TRUE(chat().sentMessages().empty());
+}
+
+TEST_F(ChatTouch, ALongPressOnABubbleOffersCopyAndCopyFillsThePasteboard) {
+    signIn();
+    openChat();
+    partnerSays("明天九点在酒店门口见");
+    auto cell = cellOf(lastRow());
+    ASSERT_TRUE(cell);
+    auto r = driver().hold(middleOf(cell->bubbleView), 0.8);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(driver().find(ViewQuery::id("messageMenu"))) << "the menu shows after the press";
+    ASSERT_TRUE(tap(ViewQuery::text("复制")).ok);
+    EXPECT_EQ(Pasteboard::general().string(), "明天九点在酒店门口见");
+    EXPECT_FALSE(driver().find(ViewQuery::id("messageMenu")));
+    // A short press is no long press: no menu.
+    ASSERT_TRUE(driver().hold(middleOf(cellOf(lastRow())->bubbleView), 0.2).ok);
+    EXPECT_FALSE(driver().find(ViewQuery::id("messageMenu")));
+}
+
+TEST_F(ChatTouch, ATapOnTheInputGivesItTheKeyboardAndTypingNeedsNoTarget) {
+    signIn();
+    openChat();
+    auto input = screen->chatToolBar->inputTextView;
+    auto r = driver().tap(input);
+    ASSERT_TRUE(r.ok) << r.error;
+    advance(0.3);
+    ASSERT_TRUE(input->isFirstResponder()) << "the screen's tap-outside handler leaves the input alone";
+    ASSERT_TRUE(driver().type("我们几点出发？").ok);
+    EXPECT_EQ(input->text(), "我们几点出发？");
+    ASSERT_TRUE(driver().key("Return").ok);
+    advance(0);
+    ASSERT_EQ(chat().sentMessages().size(), 1u);
+    EXPECT_EQ(chat().sentMessages()[0]->firstBody()->text, "我们几点出发？");
+    // A tap on the messages outside the input puts the keyboard away.
+    ASSERT_TRUE(driver().tapAt({160, 200}).ok);
+    advance(0.3);
+    EXPECT_FALSE(input->isFirstResponder());
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The contact form (checks, e-mail addresses, the per-account file that goes
+// at sign-out), the quick travel-demand form (dates, counts, the city picker,
+// submission) and the comments page's paging.
+
+#include <gtest/gtest.h>
+
+#include "earlier/booking/EarlierBookingFixture.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Alert.h"
+
+#include <sys/stat.h>
+
+using namespace plat;
+using earliertest::EarlierBookingTest;
+
+namespace {
+
+class EarlierContactForm : public EarlierBookingTest {
+protected:
+    std::shared_ptr<YTContactInformationViewController> openForm() {
+        open("YTContactInformationViewController", Value::object());
+        return top<YTContactInformationViewController>();
+    }
+    void fill(const std::shared_ptr<YTContactInformationViewController>& f, const std::string& passport,
+              const std::string& phone, const std::string& weixin, const std::string& email) {
+        for (auto [field, text] : {std::pair{f->passportTxt, passport}, std::pair{f->phoneTxt, phone},
+                                   std::pair{f->weixinTxt, weixin}, std::pair{f->emailTxt, email}}) {
+            field->setText("");
+            if (!text.empty()) driver().type(text, field);
+        }
+        settle();
+    }
+};
+
+TEST_F(EarlierContactForm, ChecksInOrderWithOneToastEach) {
+    auto f = openForm();
+    EXPECT_EQ(textOf(f->nameLab), "李雷");
+    EXPECT_EQ(textOf(f->phoneLab), "13800000000");
+    struct Case {
+        const char *passport, *phone, *weixin, *email, *toast;
+    };
+    const Case cases[] = {{"", "137", "w", "a@b.cn", "请填写你的护照号码"},
+                          {" ", "", "w", "a@b.cn", "请填写备用电话"},
+                          {"E1", "137", "", "a@b.cn", "请填写你的微信号"},
+                          {"E1", "137", "w", "", "请填写正确的邮箱号"},
+                          {"E1", "137", "w", "a@b.c", "请填写正确的邮箱号"},
+                          {"E1", "137", "w", "a@b", "请填写正确的邮箱号"}};
+    for (const auto& c : cases) {
+        fill(f, c.passport, c.phone, c.weixin, c.email);
+        tapOn(f->fasongBtn);
+        EXPECT_TRUE(toastShows(c.toast)) << c.toast;
+        advance(2);
+        EXPECT_EQ(top<YTContactInformationViewController>(), f);
+    }
+    shot("contact_form");
+    EXPECT_TRUE(earlier::storedContact().isNull());
+}
+
+TEST(EarlierContactEmail, LongTopLevelDomainsAreAccepted) {
+    struct Case {
+        const char* email;
+        bool ok;
+    };
+    const Case cases[] = {{"a@b.cn", true},          {"li.lei+trip@mail.example.com", true},
+                          {"guide@paris.travel", true}, {"me@x.museum", true},
+                          {"a@b.c", false},          {"a@bcom", false},
+                          {"a b@c.com", false},      {"@c.com", false},
+                          {"a@b.com ", false},       {"a@b.c0m", false}};
+    for (const auto& c : cases) EXPECT_EQ(YTContactInformationViewController::emailAccepted(c.email), c.ok) << c.email;
+}
+
+TEST_F(EarlierContactForm, KeptPerAccountInAnOwnerOnlyFileThatGoesAtSignOut) {
+    Value answer;
+    NotificationCenter::defaultCenter().addObserver(root, "ContactInformationViewController",
+                                                    [&](const Notification& n) { answer = n.userInfo; });
+    auto f = openForm();
+    fill(f, "E1234567", "13700000000", "lilei_wx", "lilei@paris.travel");
+    driver().type("需要接机", f->consultTxt);
+    tapOn(f->fasongBtn);
+    const Value expected = Value::object({{"passportNo", "E1234567"}, {"name", "李雷"}, {"phone1", "13800000000"},
+                                          {"phone2", "13700000000"}, {"weixin", "lilei_wx"},
+                                          {"emailtxt", "lilei@paris.travel"}, {"consult", "需要接机"}});
+    EXPECT_EQ(answer, expected);
+    EXPECT_NE(top<YTContactInformationViewController>(), f);
+    EXPECT_EQ(earlier::storedContact(), expected);
+    // Not in the shared defaults, and readable by the owner only.
+    EXPECT_TRUE(UserDefaults::standard().objectForKey("beiyong").isNull());
+    const std::string path = net::SignedInState::accountFilePath("beiyong-1.json");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The next opening fills everything but the remarks.
+    auto again = openForm();
+    EXPECT_EQ(again->passportTxt->text(), "E1234567");
+    EXPECT_EQ(again->emailTxt->text(), "lilei@paris.travel");
+    EXPECT_EQ(again->consultTxt->text(), "");
+
+    // Another account sees nothing of it; signing out removes it.
+    net::SignedInState::patchUser("uid", "2");
+    EXPECT_TRUE(earlier::storedContact().isNull());
+    net::SignedInState::patchUser("uid", "1");
+    net::SignedInState::signOut();
+    EXPECT_FALSE(fileExists(path));
+    NotificationCenter::defaultCenter().removeObserver(root.get());
+}
+
+TEST_F(EarlierContactForm, TheKeyboardMovesTheFormOnlyForTheLowerFields) {
+    auto f = openForm();
+    ASSERT_TRUE(driver().tap(f->passportTxt).ok);
+    advance(1);
+    EXPECT_EQ(f->scrollView->contentOffset().y, 0);
+    f->view()->endEditing(true);
+    advance(1);
+    ASSERT_TRUE(driver().tap(f->emailTxt).ok);
+    advance(1);
+    EXPECT_EQ(f->textIndex, 1);
+    EXPECT_EQ(f->scrollView->contentOffset().y, 230);
+    EXPECT_LT(f->scrollView->H(), f->view()->H() - 64);
+    f->view()->endEditing(true);
+    advance(1);
+    EXPECT_EQ(f->scrollView->contentOffset().y, 0);
+    EXPECT_EQ(f->scrollView->H(), f->view()->H() - 64);
+}
+
+TEST_F(EarlierContactForm, ReturnInTheRemarksEndsEditingAndInsertsNothing) {
+    auto f = openForm();
+    driver().type("a\nb", f->consultTxt);
+    EXPECT_EQ(f->consultTxt->text().find('\n'), std::string::npos);
+    EXPECT_EQ(f->textIndex, 2);
+}
+
+class EarlierDemandForm : public EarlierBookingTest {
+protected:
+    void SetUp() override {
+        EarlierBookingTest::SetUp();
+        server->scriptJson("/preorder/add", ok());
+    }
+    std::shared_ptr<YTDemandViewController> openForm() {
+        open("YTDemandViewController",
+             Value::object({{"dateArray", Value::array({earliertest::city(),
+                                                        Value::object({{"area_id", "81"}, {"area_name", "东京"},
+                                                                       {"country_id", "81"}})})}}));
+        return top<YTDemandViewController>();
+    }
+    // Opens the picker for the start (4000) or end (4001), picks the day, confirms.
+    void pickDay(const std::shared_ptr<YTDemandViewController>& f, int tag, Date day, bool confirm = true) {
+        tapOn(f->view()->viewWithTag(tag));
+        ASSERT_TRUE(f->datePicker);
+        f->datePicker->setDate(day);
+        tapOn(f->bgPickerView->viewWithTag(confirm ? 4502 : 4501));
+    }
+};
+
+TEST_F(EarlierDemandForm, PickerOffersTodayToAYearAheadNeverAFixedPastDay) {
+    auto f = openForm();
+    tapOn(f->view()->viewWithTag(4000));
+    ASSERT_TRUE(f->datePicker);
+    EXPECT_EQ(formatDate(*f->datePicker->minimumDate(), "yyyy-MM-dd"), "2026-05-13");
+    EXPECT_EQ(formatDate(*f->datePicker->maximumDate(), "yyyy-MM-dd"), "2027-05-13");
+    shot("demand_picker");
+    tapOn(f->bgPickerView->viewWithTag(4501));
+    EXPECT_FALSE(f->bgPickerView);
+}
+
+TEST_F(EarlierDemandForm, EndBeforeStartIsRefusedWhenPickedAndWhenSent) {
+    auto f = openForm();
+    pickDay(f, 4001, makeDate(2026, 6, 1));
+    EXPECT_TRUE(toastShows("请先选择开始时间！"));
+    ASSERT_TRUE(f->bgPickerView);  // stays open
+    tapOn(f->bgPickerView->viewWithTag(4501));
+    pickDay(f, 4000, makeDate(2026, 6, 10));
+    pickDay(f, 4001, makeDate(2026, 6, 5));
+    EXPECT_TRUE(toastShows("结束时间不能小于开始时间！"));
+    EXPECT_EQ(textOf(f->endLab), "行程结束时间");
+    tapText("提交");
+    EXPECT_TRUE(toastShows("请选择行程结束时间"));
+    pickDay(f, 4001, makeDate(2026, 6, 12));
+    // The start moved past the accepted end: refused at submission too.
+    pickDay(f, 4000, makeDate(2026, 6, 20));
+    advance(2);
+    tapText("提交");
+    EXPECT_TRUE(toastShows("结束时间不能小于开始时间！"));
+    idle();
+    EXPECT_TRUE(server->requestsTo("/preorder/add").empty());
+}
+
+TEST_F(EarlierDemandForm, CountsCityAndRemarkGoToTheServer) {
+    auto f = openForm();
+    pickDay(f, 4000, makeDate(2026, 6, 10));
+    pickDay(f, 4001, makeDate(2026, 6, 10));  // the same day is accepted
+    tapText("提交");
+    EXPECT_TRUE(toastShows("请选择想要去的城市"));
+    for (auto id : {"adultLess", "adultMore", "adultMore", "childLess", "childMore"}) ASSERT_TRUE(tapId(id));
+    EXPECT_EQ(f->adultNumber, 3);
+    EXPECT_EQ(f->childrenNumber, 1);
+    tapOn(f->view()->viewWithTag(4012));
+    ASSERT_TRUE(top<YTDestinationViewController>());
+    shot("demand_city_picker");
+    tapText("东京");
+    ASSERT_EQ(top<YTDemandViewController>(), f);
+    EXPECT_EQ(textOf(f->destinationLab), "东京");
+    driver().type("带孩子\n", f->txtView);
+    tapText("提交");
+    idle();
+    const auto sent = server->requestsTo("/preorder/add");
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string day = format("%.0lf", makeDate(2026, 6, 10) * 1000);
+    EXPECT_EQ(argsOf(sent[0]), Value::object({{"area_id", "81"}, {"starTime", day}, {"endTime", day}, {"perNo", "3"},
+                                              {"childNo", "1"}, {"remark", "带孩子"}}));
+    settle();
+    pressAlert("确定");
+    EXPECT_NE(top<YTDemandViewController>(), f);
+}
+
+TEST_F(EarlierDemandForm, LeavingThePickerKeepsTheCity) {
+    auto f = openForm();
+    tapOn(f->view()->viewWithTag(4012));
+    tapText("巴黎");
+    tapOn(f->view()->viewWithTag(4012));
+    tapOn(top<YTDestinationViewController>()->nav_leftBtn);
+    EXPECT_EQ(textOf(f->destinationLab), "巴黎");
+    EXPECT_EQ(f->area_id, "33");
+}
+
+class EarlierComments : public EarlierBookingTest {
+protected:
+    static Value page(int n, int first = 0) {
+        Value rows = Value::array();
+        for (int i = 0; i < n; ++i)
+            rows.push(Value::object({{"com_creatorName", "游客" + std::to_string(first + i)},
+                                     {"com_content", "第" + std::to_string(first + i) + "条评论"},
+                                     {"com_level", "4.5"},
+                                     {"com_createDate", "1778637600000"},
+                                     {"com_imgs", i == 0 ? "http://127.0.0.1:1/a.jpg,http://127.0.0.1:1/b.jpg" : ""}}));
+        return rows;
+    }
+};
+
+TEST_F(EarlierComments, AFailedPageIsAskedAgainAndTheLastPageStopsTheFooter) {
+    server->scriptSequence("/comment/query", {{200, {}, ok(page(10)).toJson()},
+                                              {200, {}, fail("0500", "网络不给力").toJson()},
+                                              {200, {}, ok(page(3, 10)).toJson()}});
+    open("YTVisitorsCommentViewController", Value::object({{"uidStr", "7"}}));
+    auto c = top<YTVisitorsCommentViewController>();
+    ASSERT_TRUE(c);
+    settle();
+    EXPECT_EQ(c->dateArray.count(), 10u);
+    EXPECT_FALSE(c->footer->isLastPage);
+    shot("comments_loaded");
+    c->loadMoreViewDidLoading(*c->footer);
+    settle();
+    EXPECT_TRUE(toastShows("网络不给力"));
+    EXPECT_EQ(c->pageNo, 1);
+    c->loadMoreViewDidLoading(*c->footer);
+    settle();
+    const auto asked = server->requestsTo("/comment/query");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(argsOf(asked[1])["pageNo"].stringValue(), "2");
+    EXPECT_EQ(argsOf(asked[2])["pageNo"].stringValue(), "2");
+    EXPECT_EQ(argsOf(asked[2]), Value::object({{"uid", "7"}, {"pageNo", "2"}, {"pageSize", "10"}}));
+    EXPECT_EQ(c->dateArray.count(), 13u);
+    EXPECT_TRUE(c->footer->isLastPage);
+}
+
+TEST_F(EarlierComments, EmptyListSaysSoAndPicturesOpenTheViewer) {
+    server->scriptSequence("/comment/query", {{200, {}, ok(Value::array()).toJson()}, {200, {}, ok(page(2)).toJson()}});
+    open("YTVisitorsCommentViewController", Value::object({{"uidStr", "7"}}));
+    auto c = top<YTVisitorsCommentViewController>();
+    settle();
+    EXPECT_TRUE(driver().find(ViewQuery::text("暂无数据")));
+    shot("comments_empty");
+    c->refreshViewDidLoading(*c->header);
+    settle();
+    EXPECT_FALSE(driver().find(ViewQuery::text("暂无数据")));
+    tapOn(c->tableView->viewWithTag(301));
+    auto viewer = c->presentedViewController();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->className(), "YTPhotoScrollViewController");
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The first featured-line booking form: its price table by persons with the
+// included and chosen services, coupons, the order checks and the order.
+
+#include <gtest/gtest.h>
+
+#include "account/YTWebCouponViewController.h"
+#include "booking/YTChoicePaymentViewController.h"
+#include "earlier/booking/EarlierBookingFixture.h"
+
+using namespace plat;
+using earliertest::EarlierBookingTest;
+
+namespace {
+
+std::string prices(std::initializer_list<const char*> entries) {
+    Value list = Value::array();
+    for (auto e : entries) list.push(e);
+    return Value::object({{"price", list}}).toJson();
+}
+
+Value detail(int basic = 1, int max = 4) {
+    return Value::object(
+        {{"detail", Value::array({Value::object({{"id", "2001"}, {"name", "巴黎城市漫步"}, {"conntry", "法国"}, {"city", "巴黎"},
+                                                 {"day", "2天"}, {"picture", ""}, {"basicPersen", basic},
+                                                 {"mixPersonNum", max},
+                                                 {"price", prices({"1000.00", "1800.00", "2500.00", "3000.00"})}})})},
+         {"servics", Value::array({Value::object({{"id", "31"}, {"name", "门票"}, {"required", "0"},
+                                                  {"price", prices({"100.00", "200.00", "300.00", "400.00"})}}),
+                                   Value::object({{"id", "32"}, {"name", "午餐"}, {"required", "1"},
+                                                  {"price", prices({"80.50", "161.00", "241.50", "322.00"})}}),
+                                   Value::object({{"id", "33"}, {"name", "接送"}, {"required", "1"},
+                                                  {"price", prices({"150.00"})}})})},
+         {"ticketNum", 2}});
+}
+
+class EarlierLineForm : public EarlierBookingTest {
+protected:
+    void SetUp() override {
+        EarlierBookingTest::SetUp();
+        server->scriptJson("/enjoy/getGameDetail", ok(detail()));
+        server->scriptJson("/seline/add", ok(Value::object({{"order", Value::object({{"id", "660001"}, {"cny_money", "2400.00"}})}})));
+    }
+    std::shared_ptr<YTChoiceReserveViewController> openForm() {
+        open("YTChoiceReserveViewController",
+             Value::object({{"dataDic", Value::object({{"id", "2001"}, {"areaCity", "33"}, {"userID", "7"}, {"day", "2天"}})}}));
+        auto f = top<YTChoiceReserveViewController>();
+        settle();
+        return f;
+    }
+    std::string total(const std::shared_ptr<YTChoiceReserveViewController>& f) { return textOf(f->moneyLab); }
+    ButtonPtr service(const std::shared_ptr<YTChoiceReserveViewController>& f, int i) {
+        return f->servicesView->viewWithTagAs<Button>(300 + i);
+    }
+    void answer(const char* name, const Value& info) {
+        NotificationCenter::defaultCenter().post(name, info);
+        nav->popToViewController(top<YTChoiceReserveViewController>() ? top<YTChoiceReserveViewController>() : nav->viewControllers()[1], false);
+        settle();
+    }
+};
+
+TEST_F(EarlierLineForm, TotalsByPersonsWithIncludedAndChosenServices) {
+    auto f = openForm();
+    ASSERT_TRUE(f && f->built);
+    EXPECT_EQ(argsOf(server->requestsTo("/enjoy/getGameDetail")[0]), Value::object({{"userID", "1"}, {"gameID", "2001"}}));
+    EXPECT_TRUE(service(f, 0)->isSelected());  // included: chosen and untouchable
+    EXPECT_FALSE(service(f, 0)->isUserInteractionEnabled());
+    EXPECT_EQ(total(f), "合计：￥1100.00");
+    shot("line_form");
+    struct Step {
+        const char* id;
+        const char* total;
+    };
+    const Step steps[] = {{"more", "合计：￥2000.00"}, {"more", "合计：￥2800.00"}, {"more", "合计：￥3400.00"},
+                          {"more", "合计：￥3400.00"}, {"less", "合计：￥2800.00"}, {"less", "合计：￥2000.00"},
+                          {"less", "合计：￥1100.00"}, {"less", "合计：￥1100.00"}};
+    for (const auto& s : steps) {
+        ASSERT_TRUE(tapId(s.id));
+        EXPECT_EQ(total(f), s.total) << s.id;
+    }
+    tapOn(service(f, 1));
+    EXPECT_EQ(total(f), "合计：￥1180.50");
+    ASSERT_TRUE(tapId("more"));
+    EXPECT_EQ(total(f), "合计：￥2161.00");
+    tapOn(service(f, 1));
+    EXPECT_EQ(total(f), "合计：￥2000.00");
+    EXPECT_EQ(f->serviceArray.count(), 1u);
+}
+
+TEST_F(EarlierLineForm, StartingPersonsGiveThePricePerPerson) {
+    server->scriptJson("/enjoy/getGameDetail", ok(detail(2, 4)));
+    auto f = openForm();
+    EXPECT_EQ(f->renshu_index, 2);
+    EXPECT_TRUE(driver().find(ViewQuery::text("￥900.00")));  // the 2-person total halved
+    EXPECT_EQ(total(f), "合计：￥2000.00");
+}
+
+TEST_F(EarlierLineForm, ServiceWithoutAPriceForThePersonsClosesTheForm) {
+    auto f = openForm();
+    tapOn(service(f, 2));
+    EXPECT_EQ(total(f), "合计：￥1250.00");
+    ASSERT_TRUE(tapId("more"));
+    EXPECT_TRUE(toastShows("数据异常"));
+    advance(1);
+    settle();
+    EXPECT_NE(top<YTChoiceReserveViewController>(), f);
+}
+
+TEST_F(EarlierLineForm, CouponsSetOrTakeOffTheAmountNeverBelowNothingAndGoWithAChange) {
+    auto f = openForm();
+    struct Case {
+        Value coupon;
+        const char* total;
+    };
+    const Case cases[] = {
+        {Value::object({{"qid", "q1"}, {"name", "直减券"}, {"qmoney", "100.00"}, {"qtype", "101"}, {"qline", "1"}}), "合计：￥1000.00"},
+        {Value::object({{"qid", "q2"}, {"name", "定额券"}, {"qmoney", "99.00"}, {"qtype", "201"}, {"qline", "1"}}), "合计：￥99.00"},
+        {Value::object({{"qid", "q3"}, {"name", "另一种"}, {"qmoney", "99.00"}, {"qtype", "201"}, {"qline", "0"}}), "合计：￥1001.00"},
+        {Value::object({{"qid", "q4"}, {"name", "大额券"}, {"qmoney", "5000.00"}, {"qtype", "101"}, {"qline", "1"}}), "合计：￥0.00"},
+    };
+    for (const auto& c : cases) {
+        tapOn(f->couponBtn);
+        ASSERT_EQ(nav->topViewController()->className(), "YTWebCouponViewController");
+        EXPECT_EQ(Value::parse(std::dynamic_pointer_cast<YTWebCouponViewController>(nav->topViewController())->JsionStr),
+                  Value::object({{"payUid", "1"}, {"area_id", "33"}, {"sel_line", "1"}, {"money", "1100.00"}}));
+        NotificationCenter::defaultCenter().post("WebCouponViewController", c.coupon);
+        nav->popToViewController(f, false);
+        settle();
+        EXPECT_EQ(total(f), c.total) << c.coupon["qid"].stringValue();
+        EXPECT_EQ(textOf(f->couPonLab), c.coupon["name"].stringValue());
+    }
+    ASSERT_TRUE(tapId("less"));  // at the bound: the coupon still goes
+    EXPECT_EQ(total(f), "合计：￥1100.00");
+    EXPECT_EQ(textOf(f->couPonLab), "");
+    EXPECT_EQ(f->keyongLab->alpha(), 1);
+}
+
+TEST_F(EarlierLineForm, OrderChecksThenSendsTheStartDayInsuredAndServices) {
+    auto f = openForm();
+    tapText("立即支付");
+    EXPECT_TRUE(toastShows("请选择出行时间"));
+    ASSERT_TRUE(tapId("dateRow"));
+    NotificationCenter::defaultCenter().post("dateCilck", Value::object({{"date", Value::array({"20260601", "20260602"})}}));
+    nav->popToViewController(f, false);
+    settle();
+    EXPECT_EQ(textOf(f->dateLab), "2026-06-01开始");
+    advance(2);
+    tapText("立即支付");
+    EXPECT_TRUE(toastShows("请填写保险信息"));
+    ASSERT_TRUE(tapId("more"));
+    ASSERT_TRUE(tapId("insuranceRow"));
+    NotificationCenter::defaultCenter().post(
+        "InsuranceViewController",
+        Value::object({{"json", "{}"}, {"ls", Value::array({Value::object({{"id", "i1"}, {"INSURANCE_NAME", "李雷"}})})}}));
+    nav->popToViewController(f, false);
+    settle();
+    advance(2);
+    tapText("立即支付");
+    EXPECT_TRUE(toastShows("保险信息必须与人数一样多"));
+    ASSERT_TRUE(tapId("insuranceRow"));
+    NotificationCenter::defaultCenter().post(
+        "InsuranceViewController",
+        Value::object({{"json", "{}"}, {"ls", Value::array({Value::object({{"id", "i1"}, {"INSURANCE_NAME", "李雷"}}),
+                                                            Value::object({{"id", "i2"}, {"INSURANCE_NAME", "韩梅梅"}})})}}));
+    nav->popToViewController(f, false);
+    settle();
+    EXPECT_TRUE(f->InsuranceView->viewWithTag(901));
+    EXPECT_FALSE(f->InsuranceView->viewWithTag(902));
+    shot("line_form_filled");
+    tapText("立即支付");
+    idle();
+    const auto sent = server->requestsTo("/seline/add");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(argsOf(sent[0]), Value::object({{"game_num", "2"}, {"game_id", "2001"}, {"start_date", "20260601"},
+                                              {"insurance_ids", Value::array({"i1", "i2"})},
+                                              {"service_ids", Value::array({"31"})}}));
+    settle();
+    auto pay = top<YTChoicePaymentViewController>();
+    ASSERT_TRUE(pay);
+    EXPECT_TRUE(pay->isChoice);
+    EXPECT_EQ(pay->guideDic["id"].stringValue(), "660001");
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The smaller pages: the self-introduction server page, the detailed data,
+// the notice before payment with the policy card and the disclaimer, the
+// pay-failure placeholder, the city picker, and what "open" refuses.
+
+#include <gtest/gtest.h>
+
+#include "account/YTDescriptionViewController.h"
+#include "earlier/booking/EarlierBookingFixture.h"
+#include "earlier/booking/EarlierCells.h"
+
+using namespace plat;
+using earliertest::EarlierBookingTest;
+
+namespace {
+
+class EarlierPages : public EarlierBookingTest {};
+
+TEST_F(EarlierPages, SelfIntroductionIsTheServersPageAndBackEmptiesTheCache) {
+    html("/wap/guide/getcontent");
+    WebView::sharedURLCache().storePage(server->url("/old"), "<html></html>");
+    open("YTApplyViewController", Value::object({{"guideUidStr", "7"}}));
+    auto page = top<YTApplyViewController>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(textOf(page->titleLab), "我的简介");
+    EXPECT_EQ(page->webView->currentURL(), server->url("/wap/guide/getcontent?uid=7"));
+    tapOn(page->nav_leftBtn);
+    EXPECT_EQ(WebView::sharedURLCache().count(), 0u);
+    EXPECT_NE(top<YTApplyViewController>(), page);
+}
+
+TEST_F(EarlierPages, DetailedDataRowsThroughTheirTables) {
+    struct Case {
+        Value degree, seats, car;
+        const char *degreeText, *seatsText, *carText;
+    };
+    const Case cases[] = {{"3", "5", "奔驰V级", "博士", "十八座以上", "奔驰V级"},
+                          {"0", "6", "", "0", "无", "无"},
+                          {"1", Value(), Value(), "学士", "无", "无"},
+                          {"4", "2", "丰田", "其他", "七座", "丰田"}};
+    for (const auto& c : cases) {
+        Value g = Value::object({{"realName", "小王"}, {"sex", "0"}, {"area_city", "巴黎"}, {"area_year", "10年"},
+                                 {"birthAddress", "上海"}, {"degress", c.degree}});
+        if (!c.seats.isNull()) g.set("carzNum", c.seats);
+        if (!c.car.isNull()) g.set("carType", c.car);
+        const auto rows = YTFigure_DetailedViewController::rows(g);
+        ASSERT_EQ(rows.size(), 8u);
+        EXPECT_EQ(rows[5].second, c.degreeText);
+        EXPECT_EQ(rows[7].second, c.seatsText);
+        EXPECT_EQ(rows[6].second, c.carText);
+        EXPECT_EQ(rows[2].second, "");  // no "major": empty
+    }
+    open("YTFigure_DetailedViewController",
+         Value::object({{"gurebasicDic", Value::object({{"realName", "小王"}, {"sex", "1"}, {"area_city", "巴黎"},
+                                                         {"area_year", "10年"}, {"major", "摄影师"},
+                                                         {"birthAddress", "上海"}, {"school", "复旦大学"},
+                                                         {"degress", "2"}, {"carType", "丰田"}, {"carzNum", "2"}})}}));
+    ASSERT_TRUE(top<YTFigure_DetailedViewController>());
+    EXPECT_TRUE(driver().find(ViewQuery::text("硕士")));
+    EXPECT_TRUE(driver().find(ViewQuery::text("七座")));
+    shot("detailed_data");
+}
+
+TEST_F(EarlierPages, NoticeShowsThePolicyByItsIdAndClosesWithATouch) {
+    struct Case {
+        Value id;
+        const char* start;
+    };
+    const Case cases[] = {{"1", "行程开始前30天以上取消"}, {2, "行程开始前14天以上取消"}, {"3", "行程开始前7天以上取消"}, {"9", ""}};
+    for (const auto& c : cases) {
+        Value g = earliertest::guide();
+        g.set("back_order", c.id);
+        open("YTBeforeBookingViewController", Value::object({{"guideDic", g}, {"cityDic", earliertest::city()}}));
+        auto notice = top<YTBeforeBookingViewController>();
+        ASSERT_TRUE(notice);
+        notice->touchesBegan({5, 5});  // nothing shown yet: nothing happens
+        tapText("点击查看TA的退订政策");
+        advance(1);
+        ASSERT_TRUE(notice->tuidingView);
+        EXPECT_TRUE(driver().find(ViewQuery::text("(旅行者时间取消预定日期以北京时间为准)")));
+        const auto text = YTBeforeBookingViewController::policy(Value(c.id).intValue()).second;
+        EXPECT_EQ(text.rfind(c.start, 0), 0u) << c.start;
+        if (*c.start) EXPECT_TRUE(driver().find(ViewQuery::text(text)));
+        if (c.id == Value(2)) shot("notice_policy");
+        notice->touchesBegan({5, 5});
+        advance(1);
+        EXPECT_FALSE(notice->tuidingView->superview());
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(EarlierPages, NoticeOpensTheDisclaimerAndAgreeingGoesBack) {
+    open("YTBeforeBookingViewController", Value::object({{"guideDic", earliertest::guide()}}));
+    auto notice = top<YTBeforeBookingViewController>();
+    shot("notice");
+    ASSERT_TRUE(tapId("disclaimer"));
+    auto text = std::dynamic_pointer_cast<YTDescriptionViewController>(nav->topViewController());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->titlStr, "免责声明");
+    EXPECT_NE(text->contentStr.find("云途星球"), std::string::npos);
+    shot("notice_disclaimer");
+    nav->popViewControllerAnimated(false);
+    settle();
+    tapText("同意,下一步");
+    EXPECT_NE(top<YTBeforeBookingViewController>(), notice);
+}
+
+TEST_F(EarlierPages, PayFailurePlaceholderAndTheCityPicker) {
+    open("YTPayFailureViewController", Value());
+    auto failure = top<YTPayFailureViewController>();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(textOf(failure->titleLab), "活动详情");
+    tapOn(failure->nav_leftBtn);
+    EXPECT_FALSE(top<YTPayFailureViewController>());
+
+    open("YTDestinationViewController", Value::object({{"dateArray", Value::array()}}));
+    auto empty = top<YTDestinationViewController>();
+    EXPECT_EQ(empty->tableView->numberOfRowsInSection(0), 0);
+    nav->popToRootViewControllerAnimated(false);
+    Value answer;
+    NotificationCenter::defaultCenter().addObserver(root, "DestinationViewController",
+                                                    [&](const Notification& n) { answer = n.userInfo; });
+    open("YTDestinationViewController",
+         Value::object({{"dateArray", Value::array({earliertest::city(), Value::object({{"area_id", "81"}, {"area_name", "东京"},
+                                                                                         {"country_id", "999"}})})}}));
+    shot("city_picker");
+    tapText("东京");
+    EXPECT_EQ(answer["area_id"].stringValue(), "81");
+    EXPECT_FALSE(top<YTDestinationViewController>());
+    NotificationCenter::defaultCenter().removeObserver(root.get());
+}
+
+TEST(EarlierCells, NibCellsCarryTheirOutlets) {
+    auto home = YTHomeTableViewCell::loadFromNib();
+    for (const auto& v : std::vector<ViewPtr>{home->bgImgView, home->RecommendImgView, home->ctiyLab, home->countryLab,
+                                              home->xiaojiuImgView, home->xiaojiuLab})
+        EXPECT_TRUE(v && v->isDescendantOf(home.get()));
+    EXPECT_EQ(home->reuseIdentifier(), "YTHomeTableViewCell");
+    auto row = YTSelectPaymentTableViewCell::loadFromNib();
+    EXPECT_TRUE(row->myImgView && row->nameLab && row->nameLab1);
+    EXPECT_NE(YTSelectPaymentTableViewCell::loadFromNib(), row);  // a fresh cell each load
+    auto city = YTDestinationTableViewCell::loadFromNib();
+    EXPECT_TRUE(city->countryImgView && city->countryLab);
+}
+
+TEST_F(EarlierPages, OpenRefusesInputsThatMakeNoScreen) {
+    struct Case {
+        const char* cls;
+        Value inputs;
+    };
+    const Case cases[] = {{"YTFigureDetailsViewController", Value::object()},
+                          {"YTFigureDetailsViewController", Value::object({{"guideDic", "7"}})},
+                          {"YTSelectPaymentViewController", Value::object({{"guideDic", earliertest::guide()}})},
+                          {"YTServiceViewController", Value::object({{"fuwuArray", Value::array()}})},
+                          {"YTDetailedViewController", Value::array()},
+                          {"YTCalendarViewController", Value::object()}};
+    for (const auto& c : cases) {
+        auto r = driver().open(c.cls, c.inputs);
+        EXPECT_FALSE(r.ok) << c.cls;
+        EXPECT_FALSE(r.error.empty());
+    }
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+}  // namespace

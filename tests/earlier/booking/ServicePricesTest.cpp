@@ -1,0 +1,218 @@
+// The services page's prices (per day and traveller, per trip, beyond the
+// table) and what it hands back; the booking page's total and order checks.
+
+#include <gtest/gtest.h>
+
+#include "earlier/booking/EarlierBookingFixture.h"
+
+using namespace plat;
+using earliertest::EarlierBookingTest;
+
+namespace {
+
+Value rows(std::initializer_list<const char*> kinds) {
+    Value out = Value::array();
+    for (const char* k : kinds) out.push(Value::object({{"tigong", k}, {"img", ""}, {"beizhu", k}}));
+    out.push(Value::object({{"tigong", "lianxi"}, {"img", "f17"}, {"beizhu", "填写我的联系方式"}}));
+    return out;
+}
+
+class EarlierServicePrices : public EarlierBookingTest {
+protected:
+    void SetUp() override {
+        EarlierBookingTest::SetUp();
+        server->scriptJson("/personal/disbookdate", ok(Value::array()));
+    }
+    std::shared_ptr<YTServiceViewController> openPage(const Value& kinds, int index, const Value& total = Value::object(),
+                                                      const Value& guide = earliertest::guide()) {
+        open("YTServiceViewController", Value::object({{"fuwuArray", kinds},
+                                                       {"serviceIndex", index},
+                                                       {"guideDic", guide},
+                                                       {"cityDic", earliertest::city()},
+                                                       {"totalDic", total}}));
+        return top<YTServiceViewController>();
+    }
+    // Plays the calendar: its answer for the page shown.
+    void answerCalendar(std::initializer_list<const char*> days) {
+        ASSERT_TRUE(tapId("dateBox"));
+        ASSERT_TRUE(top<YTCalendarViewController>());
+        Value list = Value::array();
+        for (auto d : days) list.push(d);
+        NotificationCenter::defaultCenter().post("CalendarViewController", Value::object({{"date", list}}));
+        nav->popViewControllerAnimated(false);
+        settle();
+    }
+    void tapTimes(const char* id, int n) {
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(tapId(id));
+    }
+    std::string price(const std::shared_ptr<YTServiceViewController>& p) { return textOf(p->nomeyLab3); }
+};
+
+TEST_F(EarlierServicePrices, PerDayByTravellersBeyondTheTableUseItsSixthEntry) {
+    struct Case {
+        int index;  // 0 walking, 1 car
+        int travellers;
+        std::vector<const char*> days;
+        const char* price;
+    };
+    const Case cases[] = {
+        {0, 1, {}, "￥400.00"},
+        {0, 3, {}, "￥500.00"},
+        {0, 5, {"20260520"}, "￥600.00"},
+        {0, 6, {"20260520"}, "￥650.00"},
+        {0, 7, {"20260520", "20260521"}, "￥1300.00"},
+        {0, 8, {"20260520", "20260521", "20260522"}, "￥1950.00"},
+        {1, 1, {"20260520"}, "￥800.00"},
+        {1, 8, {"20260520", "20260521"}, "￥2400.00"},
+    };
+    for (const auto& c : cases) {
+        auto p = openPage(rows({"tp_run", "tp_car"}), c.index);
+        ASSERT_TRUE(p);
+        if (!c.days.empty()) {
+            ASSERT_TRUE(tapId("dateBox"));
+            Value list = Value::array();
+            for (auto d : c.days) list.push(d);
+            NotificationCenter::defaultCenter().post("CalendarViewController", Value::object({{"date", list}}));
+            nav->popViewControllerAnimated(false);
+            settle();
+        }
+        tapTimes("plus", c.travellers - 1);
+        EXPECT_EQ(price(p), c.price) << c.travellers << " travellers, " << c.days.size() << " days";
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(EarlierServicePrices, NineTravellersAreRefusedAndOneIsTheFloor) {
+    auto p = openPage(rows({"tp_run"}), 0);
+    tapTimes("plus", 7);
+    EXPECT_EQ(p->renshuNumber, 8);
+    ASSERT_TRUE(tapId("plus"));
+    EXPECT_TRUE(toastShows("超过8人请联系客服"));
+    EXPECT_EQ(p->renshuNumber, 8);
+    tapTimes("minus", 9);
+    EXPECT_EQ(p->renshuNumber, 1);
+    EXPECT_EQ(price(p), "￥400.00");
+}
+
+TEST_F(EarlierServicePrices, TransferTripsFollowTheDatesAndTheKind) {
+    auto p = openPage(rows({"tp_run", "pp_run_car"}), 1);
+    EXPECT_EQ(p->currentKind(), "pay2_iocn3");
+    EXPECT_EQ(price(p), "￥200.00");  // the per-trip text of the kind in force
+    tapOn(p->carBtn);
+    EXPECT_EQ(price(p), "￥300.50");
+    ASSERT_TRUE(tapId("plus"));
+    EXPECT_EQ(price(p), "￥601.00");
+    answerCalendar({"20260520", "20260521", "20260522", "20260523"});
+    EXPECT_EQ(p->renshuNumber2, 4);
+    EXPECT_EQ(price(p), "￥1202.00");
+    answerCalendar({"20260520", "20260521", "20260522"});
+    EXPECT_EQ(p->renshuNumber2, 4);
+    ASSERT_TRUE(tapId("minus"));
+    EXPECT_EQ(p->renshuNumber2, 3);
+    ASSERT_TRUE(tapId("minus"));
+    EXPECT_EQ(p->renshuNumber2, 3);
+    EXPECT_EQ(price(p), "￥901.50");
+    // Going left closes the kind picker and shows the walking page's own state.
+    ASSERT_TRUE(tapId("left"));
+    EXPECT_EQ(p->pickView->H(), 0);
+    EXPECT_EQ(textOf(p->renLab), "选择人数");
+}
+
+TEST_F(EarlierServicePrices, AKindTheGuideDoesNotOfferIsRefused) {
+    Value g = earliertest::guide();
+    g.set("service", earliertest::services(true, true, false, true));
+    auto p = openPage(rows({"pp_run_car"}), 0, Value::object(), g);
+    EXPECT_FALSE(p->iswalk);
+    tapOn(p->walkBtn);
+    EXPECT_TRUE(toastShows("该小9未提供徒步接送机服务"));
+    EXPECT_FALSE(p->iswalk);
+    // Only one page: neither arrow can be tapped.
+    EXPECT_FALSE(driver().find(ViewQuery::id("left")));
+    EXPECT_FALSE(driver().find(ViewQuery::id("right")));
+}
+
+TEST_F(EarlierServicePrices, ConfirmNeedsADateAndHandsBackEveryPageWithAList) {
+    auto p = openPage(rows({"tp_run", "tp_car"}), 0);
+    Value answer;
+    NotificationCenter::defaultCenter().addObserver(root, "ServiceViewController",
+                                                    [&](const Notification& n) { answer = n.userInfo; });
+    tapText("确定");
+    EXPECT_TRUE(toastShows("请选择你要的向导服务时间"));
+    EXPECT_TRUE(answer.isNull());
+    answerCalendar({});  // an empty answer still makes the list
+    ASSERT_TRUE(tapId("right"));
+    answerCalendar({"20260521", "20260522"});
+    tapText("确定");
+    EXPECT_EQ(answer, Value::object({{"tubu", Value::object({{"renshu", "1"}, {"date", Value::array()}, {"nomey", "400.00"}})},
+                                     {"daiche", Value::object({{"renshu", "1"},
+                                                               {"date", Value::array({"20260521", "20260522"})},
+                                                               {"nomey", "1600.00"}})}}));
+    NotificationCenter::defaultCenter().removeObserver(root.get());
+}
+
+TEST_F(EarlierServicePrices, BookingPageTotalsInCentsAndNeedsADatedService) {
+    open("YTSelectPaymentViewController",
+         Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
+    auto page = top<YTSelectPaymentViewController>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(textOf(page->nomeyLab), "");  // blank until the services page answers
+    tapText("去付款");
+    EXPECT_TRUE(toastShows("请选择至少一种向导服务"));
+    // A walking choice with no day: still no service to book.
+    tapText("我需要徒步向导服务");
+    NotificationCenter::defaultCenter().post(
+        "ServiceViewController",
+        Value::object({{"tubu", Value::object({{"renshu", "2"}, {"date", Value::array()}, {"nomey", "450.00"}})}}));
+    nav->popToViewController(page, false);
+    settle();
+    tapText("去付款");
+    EXPECT_TRUE(toastShows("请选择至少一种向导服务"));
+    EXPECT_EQ(textOf(page->nomeyLab), "￥0.00");
+    tapText("我需要带车向导服务");
+    NotificationCenter::defaultCenter().post(
+        "ServiceViewController",
+        Value::object({{"daiche", Value::object({{"renshu", "1"}, {"date", Value::array({"20260520"})}, {"nomey", "1200.00"}})},
+                       {"jieji", Value::object({{"renshu", "1"}, {"date", Value::array({"20260521"})}, {"nomey", "300.50"},
+                                                {"iswalk", "带车接机"}})}}));
+    nav->popToViewController(page, false);
+    settle();
+    EXPECT_EQ(textOf(page->nomeyLab), "￥1500.50");
+    tapText("去付款");
+    EXPECT_TRUE(toastShows("请填写联系方式"));
+    EXPECT_TRUE(server->requestsTo("/order/add").empty());
+    const Value args = page->orderRequest();
+    EXPECT_EQ(args["tp_run_date"].stringValue(), "");
+    EXPECT_EQ(args["tp_run_num"].stringValue(), "2");
+    EXPECT_EQ(args["serve_pp_type"].stringValue(), "pp_car");
+    EXPECT_EQ(args["serve_pp_date"].stringValue(), "20260521");
+}
+
+TEST_F(EarlierServicePrices, WithoutATransferTheOrderHasNoTransferKind) {
+    open("YTSelectPaymentViewController",
+         Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
+    auto page = top<YTSelectPaymentViewController>();
+    EXPECT_FALSE(page->orderRequest().has("serve_pp_type"));
+    // A guide offering only the car transfer gets its row and the contact row.
+    Value g = earliertest::guide();
+    g.set("service", earliertest::services(false, false, false, true));
+    const Value r = YTSelectPaymentViewController::rowsFor(g);
+    ASSERT_EQ(r.count(), 2u);
+    EXPECT_EQ(r[size_t(0)]["tigong"].stringValue(), "pp_run_car");
+    EXPECT_EQ(r[size_t(1)]["tigong"].stringValue(), "lianxi");
+}
+
+TEST(EarlierServicePriceRule, CentsOfTheTable) {
+    const Value table = Value::array({"400.00", "450.10", "500", "550.00", "600.00", "650.33"});
+    struct Case {
+        int travellers, days;
+        std::optional<int64_t> cents;
+    };
+    const Case cases[] = {{1, 1, 40000}, {2, 3, 135030}, {6, 1, 65033}, {9, 2, 130066},
+                          {1, 0, 40000}, {0, 1, std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(earlier::servicePriceCents(table, c.travellers, c.days), c.cents);
+    EXPECT_EQ(earlier::servicePriceCents(Value::array({"400.00"}), 2, 1), std::nullopt);
+    EXPECT_EQ(earlier::servicePriceCents(Value("x"), 1, 1), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The order details: the time left to pay on the manual clock, the order
+// found by its number, the states' bottom parts, the policy overlay, the
+// guide's itinerary buttons and the order-placed page.
+
+#include <gtest/gtest.h>
+
+#include "rules/ChatRecords.h"
+#include "chat/ChatViewController.h"
+#include "earlier/orders/EarlierOrdersFixture.h"
+#include "orders/YTFormulateTripViewController.h"
+#include "orders/YTSeeTripViewController.h"
+#include "platform/services/ChatClient.h"
+
+using namespace plat;
+using namespace earlier::orders;
+
+namespace {
+
+class EarlierOrderDetails : public earliertest::EarlierOrdersTest {};
+
+TEST_F(EarlierOrderDetails, TheSecondDetailCountsDownFromTheListsHandOffAndMarksTheOrderAtZero) {
+    auto d = open<YTOrderDetailsTwoViewController>(
+        "YTOrderDetailsTwoViewController",
+        Value::object({{"guideDic", order("61", Value::object({{"seconds", "125"}}))}, {"shijianindxe", 5}}));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->shijianLab->text(), "2分钟0秒");
+    advance(1);
+    EXPECT_EQ(d->shijianLab->text(), "1分钟59秒");
+    shot("earlier_detail2_unpaid");
+    // A chat pushed on top stays there when the time runs out.
+    tapOn(byText("聊一聊"));
+    EXPECT_EQ(top(), "ChatViewController");
+    advance(200);
+    EXPECT_EQ(top(), "ChatViewController");
+    ASSERT_EQ(nav->viewControllers().size(), 3u);
+    EXPECT_EQ(d->shijianLab->text(), "0分0秒");
+    EXPECT_TRUE(d->timeUp());
+    nav->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(d->payButton->currentTitle(), "订单已过期");
+    tapOn(d->payButton);
+    EXPECT_TRUE(toastShows("订单已超过支付时间"));
+    EXPECT_EQ(d->totalscrollView->contentOffset().y, 0);
+    EXPECT_EQ(d->backIndxe, 2);
+    advance(10);
+    EXPECT_EQ(d->shijianLab->text(), "0分0秒");
+}
+
+TEST_F(EarlierOrderDetails, PayingSlidesThePanelInAndBackSlidesItOut) {
+    auto d = open<YTOrderDetailsTwoViewController>("YTOrderDetailsTwoViewController",
+                                                   Value::object({{"guideDic", order("62")}}));
+    tapOn(d->payButton);
+    EXPECT_EQ(d->backIndxe, 3);
+    EXPECT_GT(d->totalscrollView->contentOffset().y, 0);
+    tapOn(byId("back"));
+    EXPECT_EQ(d->backIndxe, 2);
+    EXPECT_EQ(d->totalscrollView->contentOffset().y, 0);
+    EXPECT_EQ(top(), "YTOrderDetailsTwoViewController");
+    tapOn(byId("back"));
+    EXPECT_EQ(top(), "YTBaseViewController");
+}
+
+TEST_F(EarlierOrderDetails, AnOrderWhoseTimeIsAlreadyUpCannotBePaid) {
+    auto d = open<YTOrderDetailsTwoViewController>(
+        "YTOrderDetailsTwoViewController",
+        Value::object({{"guideDic", order("63", Value::object({{"seconds", "30"}}))}, {"shijianindxe", 3600}}));
+    EXPECT_EQ(d->shijianLab->text(), "0分0秒");
+    EXPECT_EQ(d->payButton->currentTitle(), "订单已过期");
+    tapOn(d->payButton);
+    EXPECT_EQ(d->backIndxe, 2);
+    EXPECT_EQ(top(), "YTOrderDetailsTwoViewController");
+}
+
+TEST_F(EarlierOrderDetails, TheSecondDetailShowsServicesPolicyAndStateByItsOrder) {
+    struct Case {
+        const char* name;
+        Value extra;
+        int stasindxe;
+        std::string state;
+        std::vector<std::string> buttons;
+    };
+    const std::vector<Case> cases = {
+        {"rated", Value::object({{"pay_status", "1"}}), 2, "已评价", {"查看行程"}},
+        {"paid", Value::object({{"pay_status", "1"}}), 0, "已付款", {"查看行程", "去评论"}},
+        {"unpaid", Value::object({{"pay_status", "0"}}), 0, "未付款", {"立即支付"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Value o = order("64", c.extra);
+        o.set("tp_run_date", "20260630,20260701");
+        o.set("serve_pp_date", "20260630");
+        o.set("pp_num", "1");
+        o.set("back_order", "2");
+        o.set("remark", "");
+        auto d = open<YTOrderDetailsTwoViewController>("YTOrderDetailsTwoViewController",
+                                                       Value::object({{"guideDic", o}, {"stasindxe", c.stasindxe}}));
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(byText(c.state));
+        for (const auto& b : c.buttons) EXPECT_TRUE(byText(b)) << b;
+        EXPECT_TRUE(byText("2026年06月30\n\n2026年07月01\n\nx2人"));
+        EXPECT_TRUE(byText("2026年06月30\n\nx1次"));
+        EXPECT_FALSE(byText("带车服务"));
+        EXPECT_TRUE(byText("无"));
+        EXPECT_EQ(textOf(byId("policyLevel")), "中");
+        EXPECT_TRUE(byText("2026-05-13 10:00"));
+        tapOn(byId("policyRow"));
+        advance(1);
+        EXPECT_EQ(textOf(byId("policyText")), kPolicy14Days);
+        EXPECT_TRUE(byId("x9_i3"));
+        d->touchesBegan({5, 5});
+        advance(1);
+        EXPECT_FALSE(byId("tuidingView"));
+        if (c.stasindxe == 2) {
+            tapOn(byText("查看行程"));
+            EXPECT_TRUE(toastShows("订单已完成"));
+        }
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        advance(3);
+    }
+}
+
+TEST_F(EarlierOrderDetails, TheFirstDetailFindsItsOrderByNumberNotByPosition) {
+    // Since the list was read, the rows before this one were paid: it is now first.
+    server->scriptJson("/order/list", ok(Value::array({order("B", Value::object({{"seconds", "61"}})),
+                                                       order("C", Value::object({{"seconds", "900"}}))})));
+    auto d = open<YTOrderDetailsViewController>(
+        "YTOrderDetailsViewController",
+        Value::object({{"guideDic", order("B")}, {"stasindxe", 1}, {"indexPath", 2}}));
+    idle();
+    settle();
+    auto reqs = server->requestsTo("/order/list");
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(argsOf(reqs[0]), Value::object({{"pageSize", "3"}, {"pageNo", "1"}, {"type", "4"}}));
+    ASSERT_TRUE(d->shijianLab);
+    EXPECT_EQ(d->shijianLab->text(), "1分钟1秒");
+    advance(1);
+    EXPECT_EQ(d->shijianLab->text(), "1分钟0秒");
+    shot("earlier_detail1_unpaid");
+    advance(60);
+    EXPECT_EQ(d->shijianLab->text(), "0分0秒");
+    EXPECT_EQ(top(), "YTOrderDetailsViewController");
+    tapOn(byText("立即支付"));
+    EXPECT_TRUE(toastShows("订单已超过支付时间"));
+    EXPECT_EQ(d->paymentstats, 1);
+}
+
+TEST_F(EarlierOrderDetails, TheFirstDetailOffersNoPaymentForAnOrderNoLongerUnpaid) {
+    server->scriptSequence("/order/list", {failure("0107", "登录已失效"), answer(rows(3))});
+    auto d = open<YTOrderDetailsViewController>(
+        "YTOrderDetailsViewController", Value::object({{"guideDic", order("Z")}, {"stasindxe", 1}, {"indexPath", 2}}));
+    idle();
+    idle();
+    settle();
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/order/list", "/login", "/order/list"}));
+    EXPECT_TRUE(byText("订单已失效"));
+    EXPECT_FALSE(byText("立即支付"));
+    EXPECT_FALSE(d->shijianLab);
+}
+
+TEST_F(EarlierOrderDetails, TheFirstDetailsBottomFollowsTheTabState) {
+    struct Case {
+        int state;
+        std::string label, bottom;
+    };
+    const std::vector<Case> cases = {{2, "已付款", "立即评价"}, {3, "已付款", "订单已完成"}, {4, "未付款", "订单已过期"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bottom);
+        auto d = open<YTOrderDetailsViewController>(
+            "YTOrderDetailsViewController",
+            Value::object({{"guideDic", order("S", Value::object({{"back_order", "2"}}))}, {"stasindxe", c.state}}));
+        EXPECT_EQ(d->stateLab->text(), c.label);
+        EXPECT_TRUE(byText(c.bottom));
+        EXPECT_TRUE(server->requestsTo("/order/list").empty());
+        // The empty third action does nothing; the policy one shows the 14-day text.
+        tapOn(byId("query902"));
+        EXPECT_EQ(top(), "YTOrderDetailsViewController");
+        tapOn(byId("query901"));
+        advance(1);
+        EXPECT_EQ(textOf(byId("policyText")), kPolicy14Days);
+        d->touchesBegan({5, 5});
+        advance(1);
+        tapOn(byId("query900"));
+        EXPECT_EQ(top(), "ChatViewController");
+        auto conv = ChatClient::shared().conversationForChatter("xiaojiu1001");
+        ASSERT_TRUE(conv);
+        EXPECT_EQ(conv->ext()["user"]["area_city"].stringValue(), "11");
+        nav->popViewControllerAnimated(false);
+        settle();
+        // Customer service: the order-and-payment account, without a partner record.
+        tapOn(byId("query903"));
+        auto chat = std::dynamic_pointer_cast<ChatViewController>(nav->topViewController());
+        ASSERT_TRUE(chat);
+        EXPECT_EQ(chat->chatter(), chatrecords::serviceChatAccounts().at(1));
+        nav->popViewControllerAnimated(false);
+        settle();
+        if (c.state == 2) {
+            tapOn(byText("立即评价"));
+            ASSERT_TRUE(driver().pressAlertButton("确定").ok);
+            settle();
+            EXPECT_EQ(top(), "YTOrderEvaluationViewController");
+        }
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(EarlierOrderDetails, TheGuidesDetailShowsTheButtonsOfTheItineraryRule) {
+    struct Case {
+        Value extra;
+        std::vector<std::string> buttons;
+        std::string state;
+    };
+    const std::vector<Case> cases = {
+        {Value::object({{"com_Num", "0"}, {"itinerary_id", ""}}), {"制定行程"}, "已付款"},
+        {Value::object({{"com_Num", "0"}, {"itinerary_id", "4"}, {"travel_status", "1"}}), {"查看行程"}, "已付款"},
+        {Value::object({{"com_Num", "0"}, {"itinerary_id", "4"}, {"travel_status", "2"}}), {"查看行程", "修改行程"}, "已付款"},
+        {Value::object({{"com_Num", "0"}, {"itinerary_id", "4"}, {"travel_status", "4"}}), {}, "已付款"},
+        {Value::object({{"com_Num", "1"}, {"itinerary_id", ""}}), {"查看行程"}, "已结束"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra.toJson());
+        auto d = open<YTGuidOrderDetailsViewController>("YTGuidOrderDetailsViewController",
+                                                        Value::object({{"guideDic", order("G", c.extra)}}));
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(byText(c.state));
+        for (const char* b : {"制定行程", "查看行程", "修改行程"}) {
+            const bool want = std::find(c.buttons.begin(), c.buttons.end(), b) != c.buttons.end();
+            EXPECT_EQ(bool(byText(b)), want) << b;
+        }
+        if (c.extra["com_Num"].stringValue() == "1") {
+            tapOn(byText("查看行程"));
+            EXPECT_TRUE(toastShows("订单已结束"));
+        }
+        if (c.buttons.size() == 2) {
+            tapOn(byText("修改行程"));
+            auto e = std::dynamic_pointer_cast<YTFormulateTripViewController>(nav->topViewController());
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->jiemianCtr, "修改");
+        }
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        advance(3);
+    }
+}
+
+TEST_F(EarlierOrderDetails, TheOrderPlacedPageAsksForThePassportOnceAndDialsOnlyANumber) {
+    struct Case {
+        Value pasp;
+        bool prompt;
+    };
+    for (const auto& c : std::vector<Case>{{"3", false}, {"1", false}, {"0", true}, {"2", true}, {Value(), true}}) {
+        SCOPED_TRACE(c.pasp.toJson());
+        Value u = user();
+        if (!c.pasp.isNull()) u.set("pasp_stat", c.pasp);
+        net::SignedInState::storeUser(u);
+        Value o = order("P", Value::object({{"phoneType", "+86"}, {"user_id", "13900000001"}, {"remark", ""}}));
+        auto p = open<YTOrderSuccessViewController>("YTOrderSuccessViewController", Value::object({{"guideDic", o}}));
+        ASSERT_TRUE(p);
+        EXPECT_TRUE(byText("2026-06-01开始"));
+        EXPECT_TRUE(byText("暂无消息"));
+        tapOn(byText("确认"));
+        if (c.prompt) {
+            EXPECT_EQ(top(), "YTOrderSuccessViewController");
+            EXPECT_TRUE(toastShows("为了保证你的财产安全请你进行护照验证！"));
+            advance(3);
+            tapOn(byId("back"));
+        }
+        EXPECT_EQ(top(), "YTBaseViewController");
+    }
+    Value o = order("P", Value::object({{"phoneType", "+86"}, {"user_id", "13900000001"}}));
+    auto p = open<YTOrderSuccessViewController>("YTOrderSuccessViewController", Value::object({{"guideDic", o}}));
+    tapOn(byText("小9联系方式"));
+    advance(1);
+    tapOn(byText("拨打电话"));
+    ASSERT_TRUE(p->phoneCallWebView);
+    EXPECT_EQ(p->phoneCallWebView->navigationLog().back().url, "tel:+8613900000001");
+    p->guideDic.set("user_id", "139;evil");
+    tapOn(byText("拨打电话"));
+    EXPECT_TRUE(toastShows("电话号码无效"));
+    EXPECT_EQ(p->phoneCallWebView->navigationLog().back().url, "tel:+8613900000001");
+}
+
+}  // namespace

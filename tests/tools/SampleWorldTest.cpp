@@ -1,0 +1,367 @@
+// The sample server as one world: what one area writes, every other area
+// reads; what it holds outlives a restart when it has a folder; and the
+// stand-ins for the SMS gateway, the review of guide applications and the
+// WeChat open API.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "SampleWorld.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/HttpClient.h"
+#include "support/TempDir.h"
+
+using plat::Value;
+
+namespace {
+
+class SampleWorld : public ::testing::Test {
+protected:
+    void SetUp() override { start(); }
+
+    void start(bool keep = true) {
+        if (server) server->stop();
+        server.reset();
+        server = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact,
+                                                        keep ? folder.path() + "/world" : std::string());
+    }
+
+    Value post(const std::string& path, const Value& args, const std::string& session = {}) {
+        plat::HttpRequest req;
+        req.method = "POST";
+        req.url = "http://" + server->hostPort() + path;
+        req.timeoutSeconds = 10;
+        const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
+                       {"Cookie", session.empty() ? cookie : session + ";" + cookie}};
+        req.body = plat::formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
+        auto http = plat::HttpClient::sendSync(req);
+        if (path.rfind("/login", 0) == 0 || path.rfind("/regist/getCode", 0) == 0)
+            lastCookie = cookieOf(http.header("Set-Cookie"));
+        return Value::parse(http.body).value_or(Value());
+    }
+    std::string get(const std::string& pathAndQuery, int* status = nullptr) {
+        plat::HttpRequest req;
+        req.url = "http://" + server->hostPort() + pathAndQuery;
+        req.timeoutSeconds = 10;
+        auto r = plat::HttpClient::sendSync(req);
+        if (status) *status = r.status;
+        return r.body;
+    }
+    static std::string cookieOf(const std::string& setCookie) { return setCookie.substr(0, setCookie.find(';')); }
+    // Signs in; the answer's user record, the session in lastCookie.
+    Value signIn(const std::string& phone, const std::string& password = "123456") {
+        Value a = post("/login?agent=ABC", Value::object({{"phoneType", "86"},
+                                                          {"phone", phone},
+                                                          {"pwd", password},
+                                                          {"type", "plain"},
+                                                          {"jiguangCode", ""}}));
+        EXPECT_EQ(a["errCode"].stringValue(), "0000") << a.toJson();
+        return a["respBody"]["user"];
+    }
+    static std::string day(int offset) {
+        return plat::formatDate(plat::addDays(plat::currentDate(), offset), "yyyyMMdd");
+    }
+    static std::string busyKey(const std::string& dayKey) {
+        return dayKey.substr(0, 4) + "-" + dayKey.substr(4, 2) + "-" + dayKey.substr(6, 2);
+    }
+    // A guide order of guide 1001 for the traveller, on these days; its id.
+    std::string bookGuide(const std::string& session, std::initializer_list<std::string> days) {
+        Value dates = Value::array();
+        for (const auto& d : days) dates.push(d);
+        const Value offer = post("/city/guide/lijiyuding?guide_id=1001", Value::object())["respBody"];
+        Value made = post("/order15/add",
+                          Value::object({{"area_id", offer["guide"]["area_id"]},
+                                         {"serve_uid", "1001"},
+                                         {"game_num", "2"},
+                                         {"phone", sample::kTravellerPhone},
+                                         {"service_ids", Value::array({offer["services"][0]["ID"]})},
+                                         {"insurance_ids", Value::array()},
+                                         {"fligt", Value::array()},
+                                         {"dates", dates}}),
+                          session);
+        EXPECT_EQ(made["errCode"].stringValue(), "0000") << made.toJson();
+        return made["respBody"]["order"]["id"].stringValue();
+    }
+    // The busy-day list of guide 1001 as {"yyyy-MM-dd": type}.
+    std::map<std::string, std::string> busyDays() {
+        std::map<std::string, std::string> out;
+        const Value answer = post("/personal/disbookdate", Value::object({{"serve_uid", "1001"}}));
+        for (const auto& d : answer["respBody"].items())
+            out[d["user_date"].stringValue()] = d["type"].stringValue();
+        return out;
+    }
+    static unsigned modeOf(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0;
+    }
+
+    testsupport::TempDir folder;
+    std::unique_ptr<sample::SampleServer> server;
+    std::string lastCookie;
+};
+
+TEST_F(SampleWorld, AnOrderBookedIsTheOrderEveryAreaSees) {
+    signIn(sample::kTravellerPhone);
+    const std::string traveller = lastCookie;
+    const std::string id = bookGuide(traveller, {day(20), day(21)});
+    ASSERT_FALSE(id.empty());
+
+    // The order screens know it, unpaid, with its guide and amount.
+    Value detail = post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), traveller);
+    ASSERT_EQ(detail["errCode"].stringValue(), "0000") << detail.toJson();
+    EXPECT_EQ(detail["respBody"]["ls"]["status"], "0");
+    EXPECT_EQ(detail["respBody"]["ls"]["uid"], "1001");
+    EXPECT_EQ(detail["respBody"]["ls"]["start_date"], day(20));
+    std::string unpaid = get("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=0");
+    EXPECT_NE(unpaid.find("订单 " + id), std::string::npos);
+
+    // Paying it: the result is its own record, and it moves to the paid tab.
+    EXPECT_EQ(post("/order15/getPayResult", Value::object({{"order_id", id}}), traveller)["errCode"], "0303");
+    ASSERT_EQ(post("/pay/prepaywx", Value::object({{"orderid", id}}), traveller)["errCode"], "0000");
+    Value result = post("/order15/getPayResult", Value::object({{"order_id", id}}), traveller);
+    ASSERT_EQ(result["errCode"], "0000");
+    EXPECT_EQ(result["respBody"]["PAY_RESULT"]["id"], id);
+    EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), traveller)["respBody"]["ls"]["status"],
+              "1");
+    EXPECT_NE(get("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=1").find("订单 " + id),
+              std::string::npos);
+
+    // Any unpaid order the list offers can be paid.
+    for (const std::string& listed : {std::string("770001"), std::string("780001")}) {
+        ASSERT_NE(unpaid.find("订单 " + listed), std::string::npos) << listed;
+        EXPECT_EQ(post("/pay/prepayali", Value::object({{"orderid", listed}}), traveller)["errCode"], "0000") << listed;
+        EXPECT_EQ(post("/order15/getPayResult", Value::object({{"order_id", listed}}), traveller)["respBody"]["PAY_RESULT"]["id"],
+                  listed);
+    }
+
+    // The guide sees it, and its days are busy as booked.
+    signIn(sample::kGuidePhone);
+    const std::string guide = lastCookie;
+    EXPECT_EQ(post("/Guide15/queryServerOrderDetail", Value::object({{"order_id", id}}), guide)["errCode"], "0000");
+    EXPECT_NE(get("/Guide15/queryServerOrder?uid=1001&tabIndex=1").find("订单 " + id), std::string::npos);
+    auto busy = busyDays();
+    EXPECT_EQ(busy[busyKey(day(20))], "0");
+    EXPECT_EQ(busy[busyKey(day(21))], "0");
+
+    // The guide's own busy days are what the schedule saved, beside the booked ones.
+    ASSERT_EQ(post("/personal/setbookdate", Value::object({{"dates", day(30) + "," + day(31)}}), guide)["errCode"], "0000");
+    std::set<std::string> own;
+    for (const auto& [d, type] : busyDays())
+        if (type == "1") own.insert(d);
+    EXPECT_EQ(own, (std::set<std::string>{busyKey(day(30)), busyKey(day(31))}));
+    EXPECT_EQ(busyDays()[busyKey(day(21))], "0");
+    // A refund gives the days back... a cancelled unpaid order as well.
+    const std::string second = bookGuide(traveller, {day(40)});
+    EXPECT_EQ(busyDays()[busyKey(day(40))], "0");
+    EXPECT_EQ(post("/personal/cancelOrder", Value::object({{"order_id", second}}), traveller)["errCode"], "0000");
+    EXPECT_FALSE(busyDays().count(busyKey(day(40))));
+}
+
+TEST_F(SampleWorld, SessionsOrdersAndUploadsOutliveARestart) {
+    signIn(sample::kTravellerPhone);
+    const std::string session = lastCookie;
+    const std::string id = bookGuide(session, {day(20)});
+
+    plat::HttpRequest up;
+    up.method = "POST";
+    up.url = "http://" + server->hostPort() + "/fs/upload";
+    up.timeoutSeconds = 10;
+    const std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
+    up.headers = {{"Content-Type", "multipart/form-data; boundary=XYZ"}, {"Cookie", session}};
+    up.body = "--XYZ\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a.png\"\r\nContent-Type: image/png\r\n\r\n" +
+              bytes + "\r\n--XYZ\r\nContent-Disposition: form-data; name=\"suffix1\"\r\n\r\npng\r\n--XYZ--\r\n";
+    const Value uploaded = Value::parse(plat::HttpClient::sendSync(up).body).value_or(Value());
+    const std::string stored = uploaded["respBody"]["file1"].stringValue();
+    ASSERT_FALSE(stored.empty()) << uploaded.toJson();
+
+    start();
+    // The same cookie still signs the account in: no "0107" after a restart.
+    Value detail = post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), session);
+    EXPECT_EQ(detail["errCode"], "0000") << detail.toJson();
+    // Its pictures are on this run's port.
+    EXPECT_EQ(detail["respBody"]["ls"]["icon"].stringValue().rfind("http://" + server->hostPort() + "/pic/", 0), 0u)
+        << detail["respBody"]["ls"]["icon"].stringValue();
+    EXPECT_EQ(post("/personal/updateIntegral", Value::object({{"uid", sample::kTravellerUid}, {"integralType", "1"}}),
+                   session)["errCode"],
+              "0000");
+    EXPECT_EQ(get("/pic/upload/" + stored), bytes);
+    EXPECT_EQ(busyDays()[busyKey(day(20))], "0");
+    // A new order does not take an id given before.
+    EXPECT_NE(bookGuide(session, {day(22)}), id);
+
+    // Owner-only, written whole.
+    const std::string dir = folder.path() + "/world";
+    EXPECT_EQ(modeOf(dir), 0700u);
+    EXPECT_EQ(modeOf(dir + "/world.json"), 0600u);
+    EXPECT_EQ(modeOf(dir + "/uploads/" + stored), 0600u);
+    std::string text;
+    ASSERT_TRUE(plat::readFile(dir + "/world.json", text));
+    EXPECT_TRUE(Value::parse(text).has_value());
+    // Passwords are not kept in the clear.
+    EXPECT_EQ(text.find("\"" + std::string(sample::kTravellerPassword) + "\""), std::string::npos);
+
+    // Without a folder nothing is kept.
+    start(false);
+    EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), session)["errCode"], "0107");
+}
+
+// Each log-in hands out a session; the store keeps the newest, not all.
+TEST_F(SampleWorld, SessionsAreBoundedAndTheNewestStay) {
+    signIn(sample::kTravellerPhone);
+    const std::string first = lastCookie;
+    for (size_t i = 0; i < sample::SampleWorld::kMaxSessions; ++i) signIn(sample::kTravellerPhone);
+    const std::string newest = lastCookie;
+    start();
+    const Value args = Value::object({{"order_id", "770001"}});
+    EXPECT_EQ(post("/personal/queryOrderdetail", args, first)["errCode"], "0107");
+    EXPECT_EQ(post("/personal/queryOrderdetail", args, newest)["errCode"], "0000");
+    std::string text;
+    ASSERT_TRUE(plat::readFile(folder.path() + "/world/world.json", text));
+    EXPECT_EQ(Value::parse(text).value_or(Value())["sessions"].count(), sample::SampleWorld::kMaxSessions);
+}
+
+TEST_F(SampleWorld, AStoreThatCannotBeReadIsSetAsideNotWrittenOver) {
+    server->stop();
+    const std::string dir = folder.path() + "/world";
+    ASSERT_TRUE(plat::writeFileAtomically(dir + "/world.json", "{not json", 0600));
+    start();
+    // The sample starts afresh and keeps working.
+    signIn(sample::kTravellerPhone);
+    EXPECT_FALSE(bookGuide(lastCookie, {day(20)}).empty());
+    // The unreadable file lies beside the new store, its bytes intact.
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("world.json.broken-", 0) != 0) continue;
+        ++aside;
+        std::string kept;
+        ASSERT_TRUE(plat::readFile(entry.path().string(), kept));
+        EXPECT_EQ(kept, "{not json");
+    }
+    EXPECT_EQ(aside, 1);
+    std::string text;
+    ASSERT_TRUE(plat::readFile(dir + "/world.json", text));
+    EXPECT_TRUE(Value::parse(text).has_value());
+}
+
+// A store of the wrong shapes (edited by hand, from another version) starts
+// the sample with what it can read, never with no accounts.
+TEST_F(SampleWorld, AStoreOfTheWrongShapesStillStarts) {
+    server->stop();
+    const std::string dir = folder.path() + "/world";
+    for (const char* text : {R"({"accounts":[1,"x",{"user":5}],"sessions":[],"orders":{"1":5,"2":{"record":[]}},)"
+                             R"("counters":{"uid":"x"},"busyDays":{"1001":"nope"},"usedCodes":{}})",
+                             R"({"accounts":{},"orders":[],"sessions":{"s":1},"itineraries":7})", "[]", "{}"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(plat::writeFileAtomically(dir + "/world.json", text, 0600));
+        start();
+        signIn(sample::kTravellerPhone);
+        EXPECT_FALSE(bookGuide(lastCookie, {day(20)}).empty());
+        EXPECT_EQ(busyDays()[busyKey(day(20))], "0");
+        server->stop();
+    }
+}
+
+TEST_F(SampleWorld, AGuideApplicationIsApprovedAtTheNextLogIn) {
+    Value user = signIn(sample::kTravellerPhone);
+    const std::string session = lastCookie;
+    EXPECT_EQ(user["guide_status"], "10");
+    const Value form = Value::object({{"realPic", "u5001_1.jpg"},
+                                      {"idcard", "u5001_2.jpg"},
+                                      {"area_city", "330"},
+                                      {"realName", "云小旅"},
+                                      {"card_num", "E12345678"},
+                                      {"major", "摄影师"},
+                                      {"weixin", "yun_wx"}});
+    ASSERT_EQ(post("/personal/savewapuser", form, session)["errCode"], "0000");
+    EXPECT_EQ(post("/Guide15/Guide15Completed", Value::object(), session)["errCode"], "0001");
+
+    // Until the account signs in again, it stays under review; then it is a guide.
+    start();
+    EXPECT_EQ(post("/Guide15/Guide15Completed", Value::object(), session)["errCode"], "0001");
+    user = signIn(sample::kTravellerPhone);
+    EXPECT_EQ(user["guide_status"], "11");
+    EXPECT_EQ(user["accType"], "1");
+    EXPECT_EQ(user["realName"], "云小旅");
+    EXPECT_EQ(post("/Guide15/Guide15Completed", Value::object(), lastCookie)["errCode"], "0000");
+
+    // Guide data sent for review are accepted the same way.
+    ASSERT_EQ(post("/Guide15/Guide15UpdateSave", Value::object({{"present_content", "新的介绍"}}), lastCookie)["errCode"],
+              "0000");
+    EXPECT_EQ(signIn(sample::kTravellerPhone)["guide_status"], "21");
+    // An account that never applied stays a traveller.
+    EXPECT_EQ(signIn(sample::kGuidePhone)["guide_status"], "11");
+}
+
+TEST_F(SampleWorld, TheSmsCodeGoesToStandardErrorAndRegistrationLasts) {
+    const std::string phone = "13712345678";
+    ::testing::internal::CaptureStderr();
+    Value sent = post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(sent["errCode"], "0000");
+    EXPECT_NE(said.find(sample::kSmsCode), std::string::npos) << said;
+    EXPECT_NE(said.find(phone), std::string::npos) << said;
+    const std::string session = lastCookie;
+    ASSERT_EQ(post("/regist/15/validCode", Value::object({{"phone", phone}, {"phoneType", "86"}, {"code", sample::kSmsCode}}),
+                   session)["errCode"],
+              "0000");
+    ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), session)["errCode"], "0000");
+    start();
+    const Value user = signIn(phone, "abc123");
+    EXPECT_EQ(user["user_id"], phone);
+    EXPECT_EQ(user["guide_status"], "10");
+}
+
+TEST_F(SampleWorld, TheWeChatCodeExchangeAnswersAsTheOpenApi) {
+    const auto& bundle = plat::Bundle::main();
+    const std::string appid = plat::percentEncode(bundle.string("wechatAppId"));
+    const std::string secret = plat::percentEncode(bundle.string("wechatAppSecret"));
+    auto exchange = [&](const std::string& a, const std::string& s, const std::string& code) {
+        return Value::parse(get("/sns/oauth2/access_token?appid=" + a + "&secret=" + s + "&code=" + code +
+                                "&grant_type=authorization_code"))
+            .value_or(Value());
+    };
+    const Value token = exchange(appid, secret, "CODE1");
+    ASSERT_FALSE(token.has("errcode")) << token.toJson();
+    const std::string access = token["access_token"].stringValue(), openid = token["openid"].stringValue();
+    ASSERT_FALSE(access.empty());
+    ASSERT_FALSE(openid.empty());
+    const Value info = Value::parse(get("/sns/userinfo?access_token=" + access + "&openid=" + openid)).value_or(Value());
+    EXPECT_EQ(info["openid"], openid);
+    EXPECT_FALSE(info["nickname"].stringValue().empty());
+    EXPECT_FALSE(info.has("errcode"));
+    // The same code names the same WeChat user.
+    EXPECT_EQ(exchange(appid, secret, "CODE1")["openid"], openid);
+
+    // Refusals in the open API's own form.
+    struct {
+        Value answer;
+        int64_t code;
+    } refused[] = {
+        {exchange(appid, "wrong", "CODE1"), 40125},
+        {exchange("wxother", secret, "CODE1"), 40013},
+        {exchange(appid, secret, ""), 40029},
+        {Value::parse(get("/sns/userinfo?access_token=nope&openid=" + openid)).value_or(Value()), 40001},
+        {Value::parse(get("/sns/userinfo?access_token=" + access + "&openid=other")).value_or(Value()), 40003},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(r.answer["errcode"].intValue(), r.code) << r.answer.toJson();
+        EXPECT_FALSE(r.answer.has("access_token"));
+        EXPECT_FALSE(r.answer.has("nickname"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+// A finger over time, the wheel and the keys, as the desktop window and the
+// driver's drag, hold, wheel and key commands deliver them.
+
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
+#include "platform/automation/Driver.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/PullRefresh.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+
+using namespace plat;
+
+namespace {
+
+// A list of rows "行 0" ... with a pull-to-refresh header and a load-more
+// footer, as the screens wire them.
+class ListScreen : public ViewController,
+                   public TableViewDataSource,
+                   public TableViewDelegate,
+                   public RefreshHeaderDelegate,
+                   public LoadMoreFooterDelegate {
+public:
+    int rows = 40;
+    int refreshes = 0, loads = 0, selected = -1;
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<RefreshHeaderView> header;
+    std::shared_ptr<LoadMoreFooterView> footer;
+
+    void viewDidLoad() override {
+        table = std::make_shared<TableView>(Rect{0, 64, 320, 504});
+        table->setDataSource(sharedAs<TableViewDataSource>(this));
+        table->setDelegate(sharedAs<TableViewDelegate>(this));
+        header = std::make_shared<RefreshHeaderView>(320);
+        header->delegate = sharedAs<RefreshHeaderDelegate>(this);
+        table->addSubview(header);
+        footer = std::make_shared<LoadMoreFooterView>(Rect{0, 0, 320, LoadMoreFooterView::kHeight});
+        footer->delegate = sharedAs<LoadMoreFooterDelegate>(this);
+        table->setTableFooterView(footer);
+        view()->addSubview(table);
+    }
+    int numberOfRowsInSection(TableView&, int) override { return rows; }
+    TableViewCellPtr cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("行 " + std::to_string(ip.row));
+        return cell;
+    }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override { selected = ip.row; }
+    void scrollViewDidScroll(ScrollView& sv) override { header->scrollViewDidScroll(sv); }
+    void scrollViewDidEndDragging(ScrollView& sv, bool) override {
+        header->scrollViewDidEndDragging(sv);
+        footer->scrollViewDidEndDragging(sv);
+    }
+    void refreshViewDidLoading(RefreshHeaderView&) override { ++refreshes; }
+    void loadMoreViewDidLoading(LoadMoreFooterView&) override { ++loads; }
+};
+
+class TouchInput : public uitest::UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        list = std::make_shared<ListScreen>();
+        window->setRootViewController(list);
+        window->layoutAll();
+    }
+    bool rowShows(int row) { return driver.find(ViewQuery::text("行 " + std::to_string(row))) != nullptr; }
+
+    Driver driver;
+    std::shared_ptr<ListScreen> list;
+};
+
+TEST_F(TouchInput, DraggingUpScrollsTheListToItsLastRowAndAFlickCarriesOn) {
+    ASSERT_TRUE(rowShows(0));
+    ASSERT_FALSE(rowShows(39));
+    // A slow drag moves the content with the finger, no further.
+    ASSERT_TRUE(driver.drag({160, 450}, {160, 250}, 2).ok);
+    EXPECT_NEAR(list->table->contentOffset().y, 200, 0.5);
+    EXPECT_EQ(list->selected, -1) << "a drag selects no row";
+    // Quick ones carry on past where the finger let go.
+    ASSERT_TRUE(driver.drag({160, 450}, {160, 250}, 0.1).ok);
+    EXPECT_GT(list->table->contentOffset().y, 400 + 50);
+    for (int i = 0; i < 10 && !rowShows(39); ++i) ASSERT_TRUE(driver.drag({160, 500}, {160, 100}, 0.1).ok);
+    EXPECT_TRUE(rowShows(39));
+    EXPECT_EQ(list->table->contentOffset(), list->table->maxContentOffset()) << "settles inside the content";
+    EXPECT_EQ(list->loads, 1) << "a drag that ends at the foot loads more";
+}
+
+TEST_F(TouchInput, TheWheelScrollsTheListUnderThePointerAndATapStillSelects) {
+    int notches = 0;
+    while (driver.wheel({160, 300}, 0, 40).ok && notches < 100) ++notches;
+    EXPECT_TRUE(rowShows(39));
+    EXPECT_EQ(list->table->contentOffset(), list->table->maxContentOffset());
+    EXPECT_EQ(notches, 33) << "1300 points of travel, 40 a notch";
+    EXPECT_EQ(list->loads, 1) << "reaching the foot loads more";
+    EXPECT_FALSE(driver.wheel({160, 30}, 0, 40).ok) << "nothing scrolls above the list";
+    ASSERT_TRUE(driver.wheel({160, 300}, 0, -100000).ok);
+    EXPECT_EQ(list->table->contentOffset().y, 0);
+    // A press and lift in place is a tap.
+    ASSERT_TRUE(driver.drag({160, 64 + 44 * 2 + 20}, {161, 64 + 44 * 2 + 21}, 0.1).ok);
+    EXPECT_EQ(list->selected, 2);
+}
+
+TEST_F(TouchInput, PullingDownPastTheHeaderRefreshesAndAShortPullDoesNot) {
+    ASSERT_TRUE(driver.drag({160, 100}, {160, 200}, 0.5).ok);
+    EXPECT_EQ(list->refreshes, 0);
+    EXPECT_EQ(list->table->contentOffset().y, 0) << "springs back";
+    // Past the edge the content follows at half the finger's pace: 200 points pull 100.
+    ASSERT_TRUE(driver.drag({160, 100}, {160, 300}, 0.5).ok);
+    EXPECT_EQ(list->refreshes, 1);
+    EXPECT_TRUE(list->header->isLoading());
+    EXPECT_EQ(list->table->contentOffset().y, -RefreshHeaderView::kHeight) << "rests with the header showing";
+}
+
+TEST_F(TouchInput, ScrollAndPageKeysScrollTheViewUnderThePointer) {
+    ASSERT_TRUE(driver.key("Down", Point{160, 300}).ok);
+    EXPECT_EQ(list->table->contentOffset().y, 40);
+    ASSERT_TRUE(driver.key("PageDown", Point{160, 300}).ok);
+    EXPECT_EQ(list->table->contentOffset().y, 40 + 504 - 40);
+    ASSERT_TRUE(driver.key("End").ok);
+    EXPECT_TRUE(rowShows(39));
+    ASSERT_TRUE(driver.key("Home").ok);
+    EXPECT_EQ(list->table->contentOffset().y, 0);
+    ASSERT_TRUE(driver.key("Up").ok);
+    EXPECT_EQ(list->table->contentOffset().y, 0) << "kept inside the content";
+    EXPECT_FALSE(driver.key("Hyper").ok);
+}
+
+TEST_F(TouchInput, AHorizontalDragTurnsOnePageOfAPager) {
+    auto pager = std::make_shared<ScrollView>(Rect{0, 100, 320, 200});
+    pager->pagingEnabled = true;
+    pager->setContentSize({320 * 3, 200});
+    list->view()->addSubview(pager);
+    // A short slow drag springs back; past the middle, or a flick, turns the page.
+    ASSERT_TRUE(driver.drag({250, 200}, {200, 200}, 1).ok);
+    EXPECT_EQ(pager->currentPage(), 0);
+    ASSERT_TRUE(driver.drag({300, 200}, {100, 200}, 1).ok);
+    EXPECT_EQ(pager->currentPage(), 1);
+    ASSERT_TRUE(driver.drag({250, 200}, {190, 200}, 0.1).ok);
+    EXPECT_EQ(pager->currentPage(), 2);
+    ASSERT_TRUE(driver.drag({100, 200}, {300, 200}, 0.3).ok);
+    EXPECT_EQ(pager->currentPage(), 1);
+    // A vertical drag over the pager goes to the list behind it.
+    ASSERT_TRUE(driver.drag({160, 280}, {160, 180}, 1).ok);
+    EXPECT_EQ(pager->currentPage(), 1);
+}
+
+TEST_F(TouchInput, AHeldPressIsALongPressAndAShortOneATap) {
+    auto target = std::make_shared<View>(Rect{20, 100, 100, 100});
+    list->view()->addSubview(target);
+    std::vector<std::string> seen;
+    auto press = std::make_shared<LongPressGestureRecognizer>([&](const GestureRecognizerPtr& g) {
+        seen.push_back(g->state() == GestureRecognizer::State::Began     ? "began"
+                       : g->state() == GestureRecognizer::State::Changed ? "changed"
+                                                                          : "ended");
+    });
+    int taps = 0;
+    target->addGestureRecognizer(press);
+    target->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](const GestureRecognizerPtr&) { ++taps; }));
+    ASSERT_TRUE(driver.hold({70, 150}, 0.3).ok);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(taps, 1);
+    ASSERT_TRUE(driver.hold({70, 150}, 0.6).ok);
+    EXPECT_EQ(seen, (std::vector<std::string>{"began", "ended"}));
+    EXPECT_EQ(taps, 1) << "a long press is no tap";
+    // The finger moving before the time is up is no long press.
+    seen.clear();
+    window->touchBegin({70, 150});
+    advance(0.2);
+    window->touchMove({70, 180});
+    advance(0.5);
+    window->touchEnd({70, 180});
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(TouchInput, SlidingOffAHeldButtonReportsExitAndLiftsOutside) {
+    auto button = std::make_shared<Button>(Rect{20, 480, 280, 40});
+    list->view()->addSubview(button);
+    std::vector<std::string> events;
+    auto log = [&](const char* name) { return [&events, name](const ViewPtr&) { events.push_back(name); }; };
+    button->addTarget(log("down"), TouchDown);
+    button->addTarget(log("exit"), TouchDragExit);
+    button->addTarget(log("enter"), TouchDragEnter);
+    button->addTarget(log("upInside"), TouchUpInside);
+    button->addTarget(log("upOutside"), TouchUpOutside);
+    ASSERT_TRUE(driver.hold({160, 500}, 1, Point{160, 400}).ok);
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "exit", "upOutside"}));
+    events.clear();
+    ASSERT_TRUE(driver.hold({160, 500}, 1).ok);
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "upInside"}));
+}
+
+TEST_F(TouchInput, AnAlertTakesTheTouchOnItsButtonsOnly) {
+    int pressed = -1;
+    auto alert = AlertController::create("提示", "确定删除吗？");
+    alert->addAction({"取消", AlertActionStyle::Cancel, [&](const AlertAction&) { pressed = 0; }});
+    alert->addAction({"确定", AlertActionStyle::Default, [&](const AlertAction&) { pressed = 1; }});
+    list->presentViewController(alert, false);
+    ASSERT_TRUE(window->topAlert());
+    // Outside the box: nothing. On "确定" (the right half of the button row): pressed.
+    window->touchBegin({10, 10});
+    window->touchEnd({10, 10});
+    EXPECT_EQ(pressed, -1);
+    ASSERT_TRUE(window->topAlert());
+    // The buttons sit at the foot of the centred box; find "确定" by sweeping upward.
+    for (double y = 400; y > 200 && pressed < 0; y -= 4) {
+        window->touchBegin({230, y});
+        window->touchEnd({230, y});
+    }
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(window->topAlert());
+}
+
+TEST_F(TouchInput, EscapeClosesTheAlertWithItsCancelButton) {
+    int pressed = -1;
+    auto alert = AlertController::create("提示", "确定删除吗？");
+    alert->addAction({"确定", AlertActionStyle::Default, [&](const AlertAction&) { pressed = 1; }});
+    alert->addAction({"取消", AlertActionStyle::Cancel, [&](const AlertAction&) { pressed = 0; }});
+    list->presentViewController(alert, false);
+    ASSERT_TRUE(driver.key("Escape").ok);
+    EXPECT_EQ(pressed, 0);
+    EXPECT_FALSE(window->topAlert());
+    EXPECT_FALSE(driver.key("Escape").ok) << "nothing left to close";
+}
+
+class KeyInput : public TouchInput {
+protected:
+    void SetUp() override {
+        TouchInput::SetUp();
+        for (int i = 0; i < 3; ++i) {
+            auto f = std::make_shared<TextField>(Rect{20, 100 + 50.0 * i, 280, 40});
+            f->placeholder = "字段" + std::to_string(i);
+            list->view()->addSubview(f);
+            fields.push_back(f);
+        }
+        fields[2]->secureTextEntry = true;
+    }
+    std::vector<std::shared_ptr<TextField>> fields;
+};
+
+TEST_F(KeyInput, TabMovesToTheNextFieldAndEditingKeysWorkAtTheCaret) {
+    ASSERT_TRUE(driver.tap(fields[0]).ok);
+    ASSERT_TRUE(driver.type("abc").ok);
+    ASSERT_TRUE(driver.key("Tab").ok);
+    EXPECT_TRUE(fields[1]->isFirstResponder());
+    ASSERT_TRUE(driver.type("1234").ok);
+    EXPECT_EQ(fields[0]->text(), "abc");
+    ASSERT_TRUE(driver.key("BackTab").ok);
+    EXPECT_TRUE(fields[0]->isFirstResponder());
+    ASSERT_TRUE(driver.key("Tab").ok);
+    ASSERT_TRUE(driver.key("Tab").ok);
+    ASSERT_TRUE(driver.key("Tab").ok);
+    EXPECT_TRUE(fields[0]->isFirstResponder()) << "wraps round";
+
+    ASSERT_TRUE(driver.key("Tab").ok);
+    // Left twice, Delete removes the "3", Backspace the "2"; typing goes in at the caret.
+    ASSERT_TRUE(driver.key("Left").ok);
+    ASSERT_TRUE(driver.key("Left").ok);
+    ASSERT_TRUE(driver.key("Delete").ok);
+    EXPECT_EQ(fields[1]->text(), "124");
+    ASSERT_TRUE(driver.key("Backspace").ok);
+    EXPECT_EQ(fields[1]->text(), "14");
+    ASSERT_TRUE(driver.type("x").ok);
+    EXPECT_EQ(fields[1]->text(), "1x4");
+    ASSERT_TRUE(driver.key("Right").ok);
+    ASSERT_TRUE(driver.key("Delete").ok);
+    EXPECT_EQ(fields[1]->text(), "1x4") << "nothing after the caret";
+}
+
+TEST_F(KeyInput, TheFocusedFieldShowsItsCaretWhereTheKeysGo) {
+    // The system blue in the column where the caret stands, nowhere without focus.
+    auto blueAt = [&](double x, double y) {
+        auto image = renderWindow(*window, 1);
+        const auto& px = image->rgba();
+        const size_t i = (size_t(y) * size_t(image->pixelWidth()) + size_t(x)) * 4;
+        return px[i] < 40 && px[i + 1] > 100 && px[i + 1] < 140 && px[i + 2] > 220;
+    };
+    const double y = 100 + 20;
+    EXPECT_FALSE(blueAt(21, y));
+    ASSERT_TRUE(driver.tap(fields[0]).ok);
+    EXPECT_TRUE(blueAt(21, y)) << "at the start of an empty field";
+    ASSERT_TRUE(driver.type("abc").ok);
+    EXPECT_FALSE(blueAt(21, y)) << "moved on with the text";
+    ASSERT_TRUE(driver.key("Left").ok);
+    ASSERT_TRUE(driver.key("Left").ok);
+    ASSERT_TRUE(driver.key("Left").ok);
+    EXPECT_TRUE(blueAt(21, y)) << "back at the start";
+    ASSERT_TRUE(driver.key("Tab").ok);
+    EXPECT_FALSE(blueAt(21, y));
+    EXPECT_TRUE(blueAt(21, y + 50)) << "the next field has it";
+}
+
+TEST_F(KeyInput, CopyCutAndPasteGoThroughThePasteboardButNeverCopyAPassword) {
+    ASSERT_TRUE(driver.tap(fields[0]).ok);
+    ASSERT_TRUE(driver.type("东京塔").ok);
+    ASSERT_TRUE(driver.key("SelectAll").ok);
+    ASSERT_TRUE(driver.key("Cut").ok);
+    EXPECT_EQ(fields[0]->text(), "");
+    EXPECT_EQ(Pasteboard::general().string(), "东京塔");
+    ASSERT_TRUE(driver.key("Tab").ok);
+    ASSERT_TRUE(driver.key("Paste").ok);
+    ASSERT_TRUE(driver.key("Paste").ok);
+    EXPECT_EQ(fields[1]->text(), "东京塔东京塔");
+    ASSERT_TRUE(driver.key("Tab").ok);
+    ASSERT_TRUE(driver.type("secret").ok);
+    EXPECT_FALSE(driver.key("Copy").ok);
+    EXPECT_EQ(Pasteboard::general().string(), "东京塔");
+    ASSERT_TRUE(driver.key("Escape").ok);
+    EXPECT_FALSE(window->firstResponder()) << "Escape puts the keyboard away";
+    EXPECT_FALSE(driver.key("Paste").ok) << "no field to paste into";
+}
+
+TEST_F(KeyInput, ATapOnATextViewKeepsTheKeyboardDespiteATapOutsideHandler) {
+    auto tv = std::make_shared<TextView>(Rect{20, 300, 280, 60});
+    list->view()->addSubview(tv);
+    int outside = 0;
+    auto tapper = std::make_shared<TapGestureRecognizer>([&](const GestureRecognizerPtr&) {
+        ++outside;
+        list->view()->endEditing(true);
+    });
+    tapper->cancelsTouchesInView = false;
+    list->view()->addGestureRecognizer(tapper);
+    ASSERT_TRUE(driver.tap(tv).ok);
+    EXPECT_TRUE(tv->isFirstResponder());
+    EXPECT_EQ(outside, 0);
+    ASSERT_TRUE(driver.type("你好").ok) << "typed without naming the field";
+    EXPECT_EQ(tv->text(), "你好");
+    ASSERT_TRUE(driver.tapAt({160, 450}).ok);
+    EXPECT_EQ(outside, 1);
+    EXPECT_FALSE(tv->isFirstResponder());
+}
+
+TEST_F(TouchInput, ATapAboveOrBelowAWheelsMiddleTurnsItAndEscapeCancelsThePicker) {
+    auto sheet = std::make_shared<View>(Rect{0, 308, 320, 260});
+    sheet->setBackgroundColor(Color::white());
+    auto cancel = std::make_shared<Button>(Rect{0, 0, 80, 44});
+    cancel->setTitle(std::string("取消"));
+    int cancelled = 0;
+    cancel->addTarget([&](const ViewPtr&) { ++cancelled; }, TouchUpInside);
+    auto picker = std::make_shared<DatePicker>(Rect{0, 44, 320, 216});
+    picker->setDatePickerMode(DatePickerMode::Time);
+    picker->setDate(dateFromComponents({2026, 12, 14, 9, 30, 0}));
+    int changes = 0;
+    picker->addTarget([&](const ViewPtr&) { ++changes; }, ValueChanged);
+    sheet->addSubview(cancel);
+    sheet->addSubview(picker);
+    list->view()->addSubview(sheet);
+    window->layoutAll();
+    auto at = [&](double x, double y) { return picker->convertPoint(Point{x, y}, static_cast<View*>(nullptr)); };
+    // Hours on the left, minutes on the right; the middle row is the chosen one.
+    ASSERT_TRUE(driver.tapAt(at(80, 108 + 40)).ok);
+    EXPECT_EQ(picker->wheelTexts(), (std::vector<std::string>{"10", "30"}));
+    ASSERT_TRUE(driver.tapAt(at(240, 108 - 40)).ok);
+    EXPECT_EQ(picker->wheelTexts(), (std::vector<std::string>{"10", "29"}));
+    ASSERT_TRUE(driver.tapAt(at(240, 108)).ok);
+    EXPECT_EQ(picker->wheelTexts(), (std::vector<std::string>{"10", "29"}));
+    EXPECT_EQ(changes, 2);
+    // The mouse wheel over a wheel turns it a row a notch.
+    ASSERT_TRUE(driver.wheel(at(80, 108), 0, 40).ok);
+    ASSERT_TRUE(driver.wheel(at(240, 108), 0, -40).ok);
+    EXPECT_EQ(picker->wheelTexts(), (std::vector<std::string>{"11", "28"}));
+    ASSERT_TRUE(driver.key("Escape").ok);
+    EXPECT_EQ(cancelled, 1);
+}
+
+TEST(KeyboardRoom, ADesktopKeyboardCoversNothing) {
+    Keyboard::setHeight(0);
+    EXPECT_EQ(Keyboard::height(), 0);
+    Keyboard::shared().inputBecameFirstResponder();
+    EXPECT_EQ(Keyboard::shared().frame().height(), 0);
+    EXPECT_EQ(Keyboard::shared().frame().y(), Screen::size().height);
+    Keyboard::shared().reset();
+    Keyboard::setHeight(Keyboard::kHeight);
+}
+
+}  // namespace

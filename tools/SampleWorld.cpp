@@ -1,0 +1,263 @@
+#include "SampleWorld.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Dates.h"
+
+namespace sample {
+
+using plat::Value;
+
+namespace {
+
+// On the program's clock, as the calendar that shows it.
+std::string dayFromToday(int offset) {
+    const double day = plat::addDays(plat::startOfDay(plat::currentDate()) + 12 * 3600, offset);
+    return plat::formatDate(day, "yyyy-MM-dd");
+}
+
+// A stored upload name is one plain file name: nothing that walks paths.
+bool plainName(const std::string& name) {
+    if (name.empty() || name.size() > 100 || name[0] == '.') return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '.' || c == '-'; });
+}
+
+Value strings(const std::vector<std::string>& list) {
+    Value v = Value::array();
+    for (const auto& s : list) v.push(s);
+    return v;
+}
+
+template <class T>
+Value mapValue(const std::map<std::string, T>& m) {
+    Value v = Value::object();
+    for (const auto& [k, x] : m) v.set(k, x);
+    return v;
+}
+
+}  // namespace
+
+SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string host)
+    : folder_(std::move(folder)), host_(std::move(host)) {
+    for (const auto& a : data.accounts.items()) {
+        WorldAccount acc;
+        acc.phone = a["phone"].stringValue();
+        acc.phoneType = a["phoneType"].stringValue();
+        acc.passwordMd5 = plat::md5Hex(a["password"].stringValue());
+        acc.user = a["user"];
+        acc.services = a["services"];
+        const std::string uid = acc.user["uid"].stringValue();
+        if (data.coupons.has(uid)) acc.coupons = data.coupons[uid];
+        if (uid == kTravellerUid) acc.favouriteLines = {"2001", "2007"};
+        accounts.push_back(std::move(acc));
+    }
+    counters["uid"] = 5001;
+    if (!folder_.empty()) load();
+}
+
+WorldSession& SampleWorld::addSession(const std::string& id) {
+    while (sessions.size() >= kMaxSessions) {
+        auto oldest = std::min_element(sessions.begin(), sessions.end(),
+                                       [](const auto& a, const auto& b) { return a.second.made < b.second.made; });
+        sessions.erase(oldest);
+    }
+    WorldSession& s = sessions[id];
+    s = WorldSession{};
+    s.made = next("session");
+    return s;
+}
+
+WorldAccount* SampleWorld::accountByUid(const std::string& uid) {
+    if (uid.empty()) return nullptr;
+    for (auto& a : accounts)
+        if (a.user["uid"].stringValue() == uid) return &a;
+    return nullptr;
+}
+
+WorldAccount* SampleWorld::accountByPhone(const std::string& phone) {
+    for (auto& a : accounts)
+        if (a.phone == phone) return &a;
+    return nullptr;
+}
+
+std::vector<std::string> SampleWorld::daysOf(const WorldOrder& o) {
+    std::vector<std::string> out;
+    for (const auto& d : o.dates.items()) out.push_back(d.stringValue());
+    if (!out.empty()) return out;
+    const auto start = plat::parseDate(o.record["start_date"].stringValue(), "yyyyMMdd");
+    if (!start) return out;
+    const int64_t n = std::clamp<int64_t>(o.record["days"].intValue(), 1, 60);
+    for (int64_t k = 0; k < n; ++k) out.push_back(plat::formatDate(plat::addDays(*start + 12 * 3600, int(k)), "yyyy-MM-dd"));
+    return out;
+}
+
+Value SampleWorld::busyDayList(const std::string& guideUid) {
+    std::set<std::string> booked;
+    for (const auto& [id, o] : orders) {
+        // A refunded order gives its days back.
+        if (o.guideUid != guideUid || o.record["status"].stringValue() == "4") continue;
+        for (const auto& d : daysOf(o)) booked.insert(d);
+    }
+    Value list = Value::array();
+    for (const auto& d : booked) list.push(Value::object({{"user_date", d}, {"type", "0"}}));
+    auto it = busyDays.find(guideUid);
+    // A guide who never set the schedule has two busy days a little ahead.
+    const Value own = it != busyDays.end() ? it->second : Value::array({dayFromToday(3), dayFromToday(9)});
+    for (const auto& d : own.items())
+        if (!booked.count(d.stringValue())) list.push(Value::object({{"user_date", d}, {"type", "1"}}));
+    return list;
+}
+
+void SampleWorld::putUpload(const std::string& name, const std::string& bytes) {
+    uploads_[name] = bytes;
+    if (folder_.empty() || !plainName(name)) return;
+    const std::string dir = folder_ + "/uploads";
+    if (plat::makeDirectories(dir, 0700) && !plat::writeFileAtomically(dir + "/" + name, bytes, 0600))
+        std::fprintf(stderr, "sample server: cannot keep upload %s\n", name.c_str());
+}
+
+std::optional<std::string> SampleWorld::upload(const std::string& name) const {
+    if (auto it = uploads_.find(name); it != uploads_.end()) return it->second;
+    if (folder_.empty() || !plainName(name)) return std::nullopt;
+    std::string bytes;
+    if (!plat::readFile(folder_ + "/uploads/" + name, bytes)) return std::nullopt;
+    return bytes;
+}
+
+// ---- keeping it -------------------------------------------------------------
+
+Value SampleWorld::toValue() const {
+    Value acc = Value::array();
+    for (const auto& a : accounts)
+        acc.push(Value::object({{"phone", a.phone},
+                                {"phoneType", a.phoneType},
+                                {"passwordMd5", a.passwordMd5},
+                                {"user", a.user},
+                                {"services", a.services},
+                                {"favouriteLines", strings(a.favouriteLines)},
+                                {"coupons", a.coupons},
+                                {"signedInDay", a.signedInDay},
+                                {"points", a.points}}));
+    Value ses = Value::object();
+    for (const auto& [id, s] : sessions)
+        ses.set(id, Value::object({{"uid", s.uid},
+                                   {"purpose", s.purpose},
+                                   {"phone", s.phone},
+                                   {"phoneType", s.phoneType},
+                                   {"verified", s.verified},
+                                   {"made", s.made}}));
+    Value ord = Value::object();
+    for (const auto& [id, o] : orders)
+        ord.set(id, Value::object({{"buyer", o.buyer},
+                                   {"guideUid", o.guideUid},
+                                   {"record", o.record},
+                                   {"insured", o.insured},
+                                   {"coupons", o.coupons},
+                                   {"comments", o.comments},
+                                   {"dates", o.dates},
+                                   {"prepared", o.prepared}}));
+    Value count = Value::object();
+    for (const auto& [k, n] : counters) count.set(k, n);
+    return Value::object({{"version", 1},
+                          {"host", host_},
+                          {"accounts", acc},
+                          {"sessions", ses},
+                          {"orders", ord},
+                          {"itineraries", mapValue(itineraries)},
+                          {"busyDays", mapValue(busyDays)},
+                          {"applications", mapValue(applications)},
+                          {"usedCodes", strings({usedCodes.begin(), usedCodes.end()})},
+                          {"seeded", strings({seeded.begin(), seeded.end()})},
+                          {"counters", count}});
+}
+
+void SampleWorld::fromValue(const Value& v) {
+    std::deque<WorldAccount> kept;
+    for (const auto& a : v["accounts"].items()) {
+        if (!a.isObject() || !a["user"].isObject()) continue;
+        WorldAccount acc;
+        acc.phone = a["phone"].stringValue();
+        acc.phoneType = a["phoneType"].stringValue();
+        acc.passwordMd5 = a["passwordMd5"].stringValue();
+        acc.user = a["user"];
+        acc.services = a["services"];
+        for (const auto& f : a["favouriteLines"].items()) acc.favouriteLines.push_back(f.stringValue());
+        if (a["coupons"].isArray()) acc.coupons = a["coupons"];
+        acc.signedInDay = a["signedInDay"].stringValue();
+        acc.points = static_cast<int>(a["points"].intValue());
+        kept.push_back(std::move(acc));
+    }
+    // A store without one readable account keeps the sample's own.
+    if (!kept.empty()) accounts = std::move(kept);
+    for (const auto& [id, s] : v["sessions"].members()) {
+        if (!s.isObject()) continue;
+        WorldSession& w = sessions[id];
+        w.uid = s["uid"].stringValue();
+        w.purpose = s["purpose"].stringValue();
+        w.phone = s["phone"].stringValue();
+        w.phoneType = s["phoneType"].stringValue();
+        w.verified = s["verified"].boolValue();
+        w.made = static_cast<int>(s["made"].intValue());
+    }
+    for (const auto& [id, o] : v["orders"].members()) {
+        if (!o.isObject() || !o["record"].isObject()) continue;
+        WorldOrder& w = orders[id];
+        w.buyer = o["buyer"].stringValue();
+        w.guideUid = o["guideUid"].stringValue();
+        w.record = o["record"];
+        for (auto [key, field] : {std::pair{"insured", &w.insured}, {"coupons", &w.coupons},
+                                  {"comments", &w.comments}, {"dates", &w.dates}})
+            if (o[key].isArray()) *field = o[key];
+        w.prepared = o["prepared"].boolValue();
+    }
+    for (const auto& [k, x] : v["itineraries"].members()) itineraries[k] = x;
+    for (const auto& [k, x] : v["busyDays"].members())
+        if (x.isArray()) busyDays[k] = x;
+    for (const auto& [k, x] : v["applications"].members()) applications[k] = x;
+    for (const auto& c : v["usedCodes"].items()) usedCodes.insert(c.stringValue());
+    for (const auto& c : v["seeded"].items()) seeded.insert(c.stringValue());
+    for (const auto& [k, n] : v["counters"].members()) counters[k] = static_cast<int>(n.intValue());
+}
+
+void SampleWorld::load() {
+    if (!plat::makeDirectories(folder_, 0700)) {
+        std::fprintf(stderr, "sample server: cannot make its folder %s; nothing is kept this run\n", folder_.c_str());
+        loadFailed_ = true;
+        return;
+    }
+    plat::restrictPermissions(folder_, 0700);
+    plat::JsonFileLoad loaded = plat::loadJsonObjectFile(file(), "the sample server's store");
+    if (!loaded.writable) {
+        loadFailed_ = true;
+        return;
+    }
+    Value stored = loaded.object;
+    // Pictures and pages kept from a run on another port point at this one.
+    const std::string was = stored["host"].stringValue();
+    if (!was.empty() && !host_.empty() && was != host_) {
+        std::string text = stored.toJson();
+        const std::string from = was + "/", to = host_ + "/";
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        stored = Value::parse(text).value_or(Value::object());
+    }
+    fromValue(stored);
+    savedText_ = toValue().toJson();
+}
+
+void SampleWorld::save() {
+    if (folder_.empty() || loadFailed_) return;
+    std::string text = toValue().toJson();
+    if (text == savedText_) return;
+    if (plat::writeFileAtomically(file(), text, 0600))
+        savedText_ = std::move(text);
+    else
+        std::fprintf(stderr, "sample server: cannot write its store in %s\n", folder_.c_str());
+}
+
+}  // namespace sample

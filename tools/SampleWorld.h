@@ -1,0 +1,104 @@
+#pragma once
+// The sample server's one store: accounts, sessions, orders with their
+// itineraries, the guides' busy days, guide applications and uploads. The
+// core paths and every module read and write this same store, so an order
+// booked through one area is the order every other area sees. Given a
+// folder, it is kept there across restarts: one JSON file (and the uploaded
+// files beside it), owner-only, replaced whole through a rename on a change.
+//
+// Used under the server's lock only; it has no lock of its own.
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "SampleData.h"
+#include "platform/foundation/Value.h"
+
+namespace sample {
+
+struct WorldSession {
+    std::string uid;  // empty until a log-in
+    // An SMS check under way: "regist" or "retrieve", for this phone.
+    std::string purpose, phone, phoneType;
+    bool verified = false;
+    int made = 0;  // order of making, so the oldest go first
+};
+
+struct WorldAccount {
+    std::string phone, phoneType;
+    std::string passwordMd5;  // lower-case hex: the form the silent re-login sends; never kept in the clear
+    plat::Value user, services;
+    std::vector<std::string> favouriteLines;
+    plat::Value coupons = plat::Value::array();
+    std::string signedInDay;
+    int points = 100;
+};
+
+struct WorldOrder {
+    std::string buyer;     // the traveller's uid
+    std::string guideUid;  // who serves it
+    plat::Value record;    // OrderRecord
+    plat::Value insured = plat::Value::array();
+    plat::Value coupons = plat::Value::array();
+    plat::Value comments = plat::Value::array();  // the traveller's comment, once rated
+    plat::Value dates = plat::Value::array();  // "yyyy-MM-dd" days booked; empty: from start_date and days
+    bool prepared = false;  // a payment was handed to a payment client
+};
+
+class SampleWorld {
+public:
+    // An empty folder keeps everything in memory for the run. host is the
+    // server's "http://127.0.0.1:PORT": addresses kept under another port
+    // from an earlier run are moved to it.
+    SampleWorld(const SampleData& data, std::string folder, std::string host = {});
+
+    std::deque<WorldAccount> accounts;  // a deque: an account added never moves the others
+    std::map<std::string, WorldSession> sessions;
+    std::map<std::string, WorldOrder> orders;
+    std::map<std::string, plat::Value> itineraries;  // order id -> its written days
+    std::map<std::string, plat::Value> busyDays;     // guide uid -> ["yyyy-MM-dd"] the guide set
+    std::map<std::string, plat::Value> applications;  // uid -> the guide application sent
+    std::set<std::string> usedCodes;                  // redeemed coupon codes
+    std::set<std::string> seeded;                     // "uid/kind": sample orders made for an account
+    std::map<std::string, int> counters;              // id sequences by name
+
+    // A new session under this id; beyond kMaxSessions the oldest go.
+    WorldSession& addSession(const std::string& id);
+    static constexpr size_t kMaxSessions = 500;
+
+    WorldAccount* accountByUid(const std::string& uid);
+    WorldAccount* accountByPhone(const std::string& phone);
+    // The next number of a named sequence, from 1.
+    int next(const std::string& counter) { return ++counters[counter]; }
+
+    // The busy-day list of "/personal/disbookdate": the days of the guide's
+    // live orders ("type" "0") and the days the guide set ("type" "1").
+    plat::Value busyDayList(const std::string& guideUid);
+    // The "yyyy-MM-dd" days an order holds its guide.
+    static std::vector<std::string> daysOf(const WorldOrder& order);
+
+    // Uploaded files by stored name; kept as files in the folder.
+    void putUpload(const std::string& name, const std::string& bytes);
+    std::optional<std::string> upload(const std::string& name) const;
+
+    // Writes the store when it changed since it was read or last written.
+    void save();
+    const std::string& folder() const { return folder_; }
+
+private:
+    void load();
+    plat::Value toValue() const;
+    void fromValue(const plat::Value& v);
+    std::string file() const { return folder_ + "/world.json"; }
+
+    std::string folder_, host_;
+    std::string savedText_;
+    bool loadFailed_ = false;  // a store that cannot be read is never written over
+    std::map<std::string, std::string> uploads_;
+};
+
+}  // namespace sample
