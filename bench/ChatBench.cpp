@@ -1,11 +1,17 @@
-// Opening a conversation of 10,000 messages: the chat screen (first page of
-// 20 formatted, table laid out), the client's read of the conversation at
-// log-in, and beside them the bare SQLite read of the same rows.
+// Chat history of 1,000, 10,000 and 100,000 stored messages: the client's
+// log-in with what the conversation list reads (unread count, newest
+// message), opening the chat screen (first page of 20 formatted, table laid
+// out), a message received while it is open, and beside them the bare SQLite
+// read of a whole conversation. Each history lives in its own data directory,
+// and every benchmark puts its own platform state back first, so the order
+// in which benchmarks run (or what the one before reset) does not matter.
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,18 +29,16 @@ namespace {
 
 using namespace plat;
 
-constexpr int kMessages = 10000;
 constexpr const char* kMe = "me_hx";
 constexpr const char* kPartner = "guide_hx";
 
 struct Store {
+    int count;
     testsupport::TempDir dir;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1709640000.0);
     std::string path;
-    Store() {
-        testsupport::resetPlatformState(dir.path(), clock);
-        net::SignedInState::storeUser(Value::object({{"uid", "u1"}, {"hx_id", kMe}, {"nickName", "小明"}}));
-        login();
+    explicit Store(int n) : count(n) {
+        use();
         ChatClient::shared().conversationForChatter(kPartner);
         path = ChatClient::shared().storePath();
         // Rows written in one transaction, as the client stores them.
@@ -45,9 +49,9 @@ struct Store {
         sqlite3_prepare_v2(db,
                            "INSERT INTO messages(owner, id, conversation, sender, receiver, chat_type, group_sender,"
                            " timestamp, is_read, is_read_acked, is_delivered_acked, encrypted, delivery, bodies, ext)"
-                           " VALUES(?, ?, ?, ?, ?, 0, '', ?, 1, 1, 1, 0, 2, ?, ?)",
+                           " VALUES(?, ?, ?, ?, ?, 0, '', ?, ?, 1, 1, 0, 2, ?, ?)",
                            -1, &st, nullptr);
-        for (int i = 0; i < kMessages; ++i) {
+        for (int i = 0; i < count; ++i) {
             bool mine = i % 2 == 0;
             std::string id = "m" + std::to_string(i);
             std::string body = Value::array({MessageBody::makeText("第 " + std::to_string(i) + " 条消息 [):] 你好").toValue()}).toJson();
@@ -61,35 +65,83 @@ struct Store {
             sqlite3_bind_text(st, 4, mine ? kMe : kPartner, -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(st, 5, mine ? kPartner : kMe, -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(st, 6, t);
-            sqlite3_bind_text(st, 7, body.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 8, ext.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(st, 7, i + 3 < count ? 1 : 0);  // the newest three unread
+            sqlite3_bind_text(st, 8, body.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 9, ext.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_step(st);
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
+    }
+    // This history's data directory, clock and user, whatever ran before.
+    void use() {
+        testsupport::resetPlatformState(dir.path(), clock);
+        net::SignedInState::storeUser(Value::object({{"uid", "u1"}, {"hx_id", kMe}, {"nickName", "小明"}}));
         Screen::setSize({320, 568});
+        login();
     }
     static void login() {
         ChatClient::shared().resetForTests();
         ChatClient::shared().login(kMe, "pw", {});
         RunLoop::main().runOnce();
     }
+    // The store's page check runs once per open on a thread of its own; the
+    // screen benchmarks wait for it outside the timing so it is not counted
+    // against them (BM_ChatStorePageCheck times it alone).
+    static void loginAndSettle() {
+        login();
+        RunLoop::main().waitIdle(60);
+    }
 };
 
-Store& store() {
-    static Store s;
-    return s;
+Store& store(int count) {
+    static std::map<int, std::unique_ptr<Store>> stores;
+    auto& s = stores[count];
+    if (!s) s = std::make_unique<Store>(count);
+    else s->use();
+    return *s;
 }
 
-void BM_OpenChatScreen10k(benchmark::State& state) {
-    auto& s = store();
+// What the conversation list reads of each conversation at log-in.
+int listReads() {
+    int unread = 0;
+    for (const auto& c : ChatClient::shared().loadAllConversationsFromDatabase()) {
+        unread += c->unreadMessagesCount();
+        if (!c->latestMessage()) return -1;
+    }
+    return unread;
+}
+
+size_t heapInUse() { return mallinfo2().uordblks; }
+
+void BM_ChatLogin(benchmark::State& state) {
+    auto& s = store(int(state.range(0)));
+    for (auto _ : state) {
+        Store::login();
+        benchmark::DoNotOptimize(listReads());
+    }
+    // Heap the logged-in client keeps, read once outside the timed loop.
+    ChatClient::shared().resetForTests();
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    Store::login();
+    const int unread = listReads();
+    state.counters["heap_kept_KB"] = (double(heapInUse()) - double(before)) / 1024;
+    if (unread != 3) state.SkipWithError("the list did not read the three unread messages");
+    if (ChatClient::shared().existingConversation(kPartner)->messageCount() != size_t(s.count))
+        state.SkipWithError("the conversation does not count its whole history");
+}
+BENCHMARK(BM_ChatLogin)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_OpenChatScreen(benchmark::State& state) {
+    store(int(state.range(0)));
     auto window = std::make_shared<Window>();
     window->makeKeyAndVisible();
     for (auto _ : state) {
         state.PauseTiming();
-        Store::login();  // a fresh client: the conversation is read from the store
+        Store::loginAndSettle();  // a fresh client: the conversation is read from the store
         auto root = std::make_shared<ViewController>();
         auto nav = NavigationController::create(root);
         window->setRootViewController(nav);
@@ -106,24 +158,63 @@ void BM_OpenChatScreen10k(benchmark::State& state) {
         RunLoop::main().runOnce();
         state.ResumeTiming();
     }
-    (void)s;
 }
-BENCHMARK(BM_OpenChatScreen10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenChatScreen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The client reads a conversation's messages from its store when it logs in.
-void BM_ClientLoginReads10k(benchmark::State& state) {
-    store();
+// A message from the partner arrives while the chat screen is open: stored,
+// announced, its row made and laid out.
+void BM_ReceiveMessageInOpenChat(benchmark::State& state) {
+    auto& s = store(int(state.range(0)));
+    RunLoop::main().waitIdle(60);
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto nav = NavigationController::create(std::make_shared<ViewController>());
+    window->setRootViewController(nav);
+    RunLoop::main().runOnce();
+    auto screen = ChatViewController::initWithChatter(kPartner, false);
+    nav->pushViewController(screen, false);
+    screen->view()->layoutIfNeeded();
+    RunLoop::main().runOnce();
+    const size_t rowsBefore = screen->dataSource().size();
+    long long n = 0;
     for (auto _ : state) {
-        Store::login();
-        auto c = ChatClient::shared().existingConversation(kPartner);
-        if (!c || c->messageCount() != size_t(kMessages)) state.SkipWithError("the conversation was not read whole");
-        benchmark::DoNotOptimize(c);
+        ChatClient::shared().deliverMessage(
+            kPartner, MessageBody::makeText("新消息 " + std::to_string(n++)),
+            Value::object({{"user", Value::object({{"hx_id", kPartner}, {"realName", "李导游"}, {"uid", "g7"}})}}));
+        RunLoop::main().runOnce();
+        screen->tableView->layoutIfNeeded();
+    }
+    if (screen->dataSource().size() <= rowsBefore) state.SkipWithError("no row was added");
+    nav->popViewControllerAnimated(false);
+    RunLoop::main().runOnce();
+    // The messages received here leave the history as it was for the next run.
+    s.use();
+    ChatClient::shared().existingConversation(kPartner);
+    sqlite3* db = nullptr;
+    sqlite3_open(s.path.c_str(), &db);
+    sqlite3_exec(db, "DELETE FROM messages WHERE id NOT LIKE 'm%'", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_ReceiveMessageInOpenChat)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The page check a store already there gets off the main thread after it
+// opens: the whole file read once per run, beside the bare read above.
+void BM_ChatStorePageCheck(benchmark::State& state) {
+    auto& s = store(int(state.range(0)));
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+        if (sqlite3_step(st) != SQLITE_ROW) state.SkipWithError("the check gave no verdict");
+        sqlite3_finalize(st);
+        sqlite3_close(db);
     }
 }
-BENCHMARK(BM_ClientLoginReads10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatStorePageCheck)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_BareSqliteRead10k(benchmark::State& state) {
-    auto& s = store();
+void BM_BareSqliteRead(benchmark::State& state) {
+    auto& s = store(int(state.range(0)));
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -142,6 +233,6 @@ void BM_BareSqliteRead10k(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes);
     }
 }
-BENCHMARK(BM_BareSqliteRead10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSqliteRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,14 +1,18 @@
-// From the application's start to its first drawn root screen, in process, on
-// a second run (the data folder and the font caches already warm; pictures
-// and named images cold, as in a new process), next to a lower bound: start
-// Pango and Cairo with the same font (a new font map each time) and draw one
-// line of Chinese text to a PNG.
+// From the application's start to its first drawn root screen written as a
+// PNG, in process, on a second run (the data folder and the font caches
+// already warm; pictures and named images cold, as in a new process), next to
+// a lower bound: start Pango and Cairo with the same font (a new font map each
+// time) and draw one line of Chinese text to a PNG. Both sides encode their
+// frame, and the in-turn line takes them alternately in one run.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "platform/foundation/Bundle.h"
@@ -55,6 +59,13 @@ struct LaunchEnv {
     }
 };
 
+// The frame encoded as the screenshot writes it: the same last step as the floor's.
+size_t encodedBytes(const plat::ImagePtr& frame) {
+    if (!frame) return 0;
+    auto png = plat::encodePng(*frame);
+    return png ? png->size() : 0;
+}
+
 void BM_LaunchToFirstRootFrame(benchmark::State& state) {
     LaunchEnv env;
     // The first run: welcome pages seen, caches filled.
@@ -67,8 +78,9 @@ void BM_LaunchToFirstRootFrame(benchmark::State& state) {
         env.prepare();
         state.ResumeTiming();
         auto frame = env.launchAndDraw();
-        if (!frame) ++failures;
-        benchmark::DoNotOptimize(frame);
+        const size_t bytes = encodedBytes(frame);
+        if (!bytes) ++failures;
+        benchmark::DoNotOptimize(bytes);
         state.PauseTiming();
         env.finish();
         state.ResumeTiming();
@@ -82,10 +94,9 @@ cairo_status_t discardPng(void* closure, const unsigned char*, unsigned int leng
     return CAIRO_STATUS_SUCCESS;
 }
 
-void BM_PangoCairoLowerBound(benchmark::State& state) {
-    const std::string family = plat::pangotext::familyFor(plat::Font::system(17));
+size_t floorFrame(const std::string& family) {
     size_t bytes = 0;
-    for (auto _ : state) {
+    {
         PangoFontMap* map = pango_cairo_font_map_new();
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 1136);
         cairo_t* cr = cairo_create(surface);
@@ -111,8 +122,65 @@ void BM_PangoCairoLowerBound(benchmark::State& state) {
         cairo_surface_destroy(surface);
         g_object_unref(map);
     }
+    return bytes;
+}
+
+void BM_PangoCairoLowerBound(benchmark::State& state) {
+    const std::string family = plat::pangotext::familyFor(plat::Font::system(17));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = floorFrame(family);
+        benchmark::DoNotOptimize(bytes);
+    }
     state.counters["png_bytes"] = double(bytes);
 }
 BENCHMARK(BM_PangoCairoLowerBound)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Launch to the encoded root frame and the floor, taken in turn (who goes
+// first swaps each time), with the ratio of their medians.
+void BM_LaunchAgainstPangoCairoInTurn(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const std::string family = plat::pangotext::familyFor(plat::Font::system(17));
+    LaunchEnv env;
+    env.prepare();
+    env.launchAndDraw();
+    env.finish();
+    std::vector<double> launch, floor;
+    int failures = 0;
+    bool flip = false;
+    auto timedLaunch = [&] {
+        env.prepare();
+        auto t0 = Clock::now();
+        if (!encodedBytes(env.launchAndDraw())) ++failures;
+        launch.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        env.finish();
+    };
+    auto timedFloor = [&] {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(floorFrame(family));
+        floor.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    };
+    for (auto _ : state) {
+        flip = !flip;
+        if (flip) {
+            timedLaunch();
+            timedFloor();
+        } else {
+            timedFloor();
+            timedLaunch();
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double a = median(launch), b = median(floor);
+    state.counters["launch_ms"] = a;
+    state.counters["floor_ms"] = b;
+    state.counters["ratio"] = b > 0 ? a / b : 0;
+    state.counters["failures"] = failures;
+}
+BENCHMARK(BM_LaunchAgainstPangoCairoInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace

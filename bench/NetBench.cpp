@@ -18,6 +18,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
+#include "platform/ui/Window.h"
 #include "support/AppFixture.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -189,6 +190,44 @@ void BM_RequestKitAgainstBareCurlInTurn(benchmark::State& state) {
     plat::RunLoop::main().waitIdle();
 }
 BENCHMARK(BM_RequestKitAgainstBareCurlInTurn)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The kit as screens call it: the loading overlay laid over the screen's
+// view in a shown window, and a cache key, so the answer is stored before it
+// is delivered; against the same bare handle, in turn.
+void BM_RequestKitAsScreensCallItAgainstBareCurlInTurn(benchmark::State& state) {
+    NetEnv env;
+    net::AnswerCacheStore::setShared(std::make_shared<net::AnswerCacheStore>(plat::AppDirs::documents()));
+    plat::Screen::setSize({320, 568});
+    auto window = std::make_shared<plat::Window>();
+    window->makeKeyAndVisible();
+    auto screen = std::make_shared<plat::View>(plat::Rect{0, 0, 320, 568});
+    window->addSubview(screen);
+    auto target = std::make_shared<int>(0);
+    plat::Value args = net::requestBody(plat::Value::object({{"page", 1}, {"city", "东京"}}));
+    BareSide bare(env.server.url("/bench"));
+    auto kit = [&] {
+        bool done = false;
+        const int parts = int(state.range(0));
+        if (parts == 1)
+            net::RQHttpKit::AsyncRequestApi("/bench", "POST", args, target, [&](const plat::Value&) { done = true; },
+                                            [&](const plat::Value&) { done = true; }, screen);
+        else if (parts == 2)
+            net::RQHttpKit::AsyncRequestApi("/bench", "POST", args, target, [&](const plat::Value&) { done = true; },
+                                            [&](const plat::Value&) { done = true; }, nullptr, "MyChoiceView");
+        else
+            net::RQHttpKit::AsyncRequestApi("/bench", "POST", args, target, [&](const plat::Value&) { done = true; },
+                                            [&](const plat::Value&) { done = true; }, screen, "MyChoiceView");
+        plat::RunLoop::main().runUntil([&] { return done; }, 10);
+    };
+    inTurn(state, true, kit, bare, "kit_us", "bare_us", env.server);
+    if (!screen->subviews().empty()) state.SkipWithError("the overlay stayed");
+    if (state.range(0) != 1 && !net::AnswerCacheStore::shared()->cachedAnswer("MyChoiceView"))
+        state.SkipWithError("nothing was cached");
+    plat::RunLoop::main().waitIdle();
+    net::AnswerCacheStore::setShared(nullptr);
+}
+// 3: overlay and cache key; 1: the overlay alone; 2: the cache key alone.
+BENCHMARK(BM_RequestKitAsScreensCallItAgainstBareCurlInTurn)->Arg(3)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The HTTP client alone, with the kit's headers and form already built,
 // against the same bare handle: what the client and its run loop add, apart

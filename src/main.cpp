@@ -174,6 +174,16 @@ bool openInBrowser(const std::string& url) {
 
 size_t hostRunOnce(void*) { return plat::RunLoop::main().runOnce(); }
 
+double hostSecondsUntilWork(void*) { return plat::RunLoop::main().secondsUntilWork(); }
+
+void hostSetWaker(void*, void (*wake)(void*), void* arg) {
+    if (!wake) {
+        plat::RunLoop::main().setWakeHandler(nullptr);
+        return;
+    }
+    plat::RunLoop::main().setWakeHandler([wake, arg] { wake(arg); });
+}
+
 const unsigned char* hostRender(void* ctx, int* w, int* h) {
     auto* c = static_cast<WindowContext*>(ctx);
     auto window = c->driver.window();
@@ -361,9 +371,11 @@ int main(int argc, char** argv) {
     plat::Application::shared().urlOpener = openInBrowser;
     context.clipboardSeen = plat::Pasteboard::general().changeCount();
     GuideWindowHost host{kGuideWindowVersion, int(size.width), int(size.height), &context, hostLaunch, hostTouch,
-                         hostWheel, hostType, hostKey, hostSetClipboard, hostTakeClipboard, hostRunOnce, hostRender};
+                         hostWheel, hostType, hostKey, hostSetClipboard, hostTakeClipboard, hostRunOnce, hostRender,
+                         hostSecondsUntilWork, hostSetWaker};
     char error[512] = "";
     int status = runWindow(&host, error, sizeof error);
+    loop.setWakeHandler(nullptr);  // the window's wake-up is gone with it
     if (status == kGuideWindowUnavailable) return cannotOpenWindow(error);
     if (status != kGuideWindowClosed) {
         std::fprintf(stderr, "guideapp: %s\n", *error ? error : "the window ended with an error");

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,33 @@ int keyFor(const SDL_Keysym& k) {
 // Points of content one wheel notch moves.
 constexpr double kWheelStep = 40;
 
+// Wakes the event wait when the program posts work from another thread
+// (an answer, a decoded picture); one wake event queued at a time.
+struct Waker {
+    Uint32 type = 0;
+    SDL_atomic_t queued{};
+};
+
+void wakeWindow(void* arg) {
+    auto* w = static_cast<Waker*>(arg);
+    if (!w->type || !SDL_AtomicCAS(&w->queued, 0, 1)) return;
+    SDL_Event e{};
+    e.type = w->type;
+    if (SDL_PushEvent(&e) != 1) SDL_AtomicSet(&w->queued, 0);
+}
+
+// How long the loop may sleep: until the run loop's next work, or until the
+// frame limit lets a pending change be drawn; -1 waits for input alone.
+int sleepMs(const GuideWindowHost* host, bool dirty, Uint32 sinceDraw) {
+    double work = host->secondsUntilWork(host->context);
+    long long ms = work < 0 ? -1 : static_cast<long long>(work * 1000.0 + 0.999);
+    if (dirty) {
+        long long frame = sinceDraw >= 16 ? 0 : 16 - sinceDraw;
+        ms = ms < 0 ? frame : std::min(ms, frame);
+    }
+    return ms > 1000000 ? 1000000 : static_cast<int>(ms);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const GuideWindowHost* host, char* error,
@@ -121,6 +149,15 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
     if (!host->launch(host->context, error, errorSize)) return kGuideWindowLaunchFailed;
 
     void* ctx = host->context;
+    // Static: a thread may still be calling wakeWindow as the window closes.
+    static Waker waker;
+    waker.type = SDL_RegisterEvents(1);
+    if (waker.type == (Uint32)-1) waker.type = 0;
+    host->setWaker(ctx, wakeWindow, &waker);
+    struct Unwake {
+        const GuideWindowHost* host;
+        ~Unwake() { host->setWaker(host->context, nullptr, nullptr); }
+    } unwake{host};
     SDL_StartTextInput();
     bool running = true;
     bool dirty = true;
@@ -128,11 +165,13 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
     bool pressed = false;          // the left button is down: a finger on the glass
     double pointerX = w / 2.0, pointerY = h / 2.0;  // where the pointer is, in points
     while (running) {
-        // Sleep until input or the next frame; the run loop's own work is
-        // polled each pass.
+        // Sleep until input, a wake from another thread, the next timer or
+        // the next frame of a pending change: an idle window takes no CPU.
         SDL_Event e;
-        bool have = SDL_WaitEventTimeout(&e, 16) != 0;
+        int ms = sleepMs(host, dirty, SDL_GetTicks() - lastDraw);
+        bool have = (ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, ms)) != 0;
         while (have) {
+            if (waker.type && e.type == waker.type) SDL_AtomicSet(&waker.queued, 0);
             switch (e.type) {
                 case SDL_QUIT:
                     running = false;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 
 namespace sample {
 
@@ -37,6 +38,18 @@ struct CitySeed {
     const char* spots[3];
 };
 
+// The first-generation price tables of a city: per day for one to six
+// travellers on foot and with a car, and one airport transfer each way.
+struct CityPrices {
+    int walkFirst, walkStep, carFirst, carStep, perTripWalk, perTripCar;
+};
+
+CityPrices cityPrices(const std::string& areaId) {
+    const int n = std::atoi(areaId.c_str());
+    const int walk = 300 + (n % 7) * 50;
+    return {walk, 50, walk * 2, 80, 150 + (n % 3) * 50, 300 + (n % 3) * 50};
+}
+
 const CitySeed kCities[] = {
     {"101", "东京", "Tokyo", "日本", "1", "1", "2380", "1", "9", "东京是日本的首都，古老的神社与霓虹街区只隔一条马路。",
      {"浅草寺", "涩谷十字路口", "上野公园"}},
@@ -59,19 +72,21 @@ const CitySeed kCities[] = {
 struct GuideSeed {
     const char *uid, *name, *areaId, *title, *content, *backOrder, *services;
     double dayPrice;  // on foot, one traveller
+    // The detailed data of the guide's profile.
+    const char *major, *sex, *areaYear, *birthAddress, *school, *degree, *carType, *carSeats;
 };
 
 const GuideSeed kGuides[] = {
     {"1001", "王小九", "101", "在东京生活十年的吃货向导", "我在东京读书、工作了十年，带你走进本地人常去的小店和街区。", "1",
-     "11110000100000", 600},
+     "11110000100000", 600, "美食作家", "1", "10年", "四川成都", "早稻田大学", "2", "丰田埃尔法", "2"},
     {"1002", "李樱", "102", "大阪美食与购物达人", "关西十年，熟悉大阪每一条商店街，也能带你去奈良喂鹿。", "2", "10101000110000",
-     550},
+     550, "日语老师", "0", "10年", "浙江杭州", "大阪大学", "2", "", ""},
     {"1003", "陈京", "103", "京都寺院文化讲解", "京都大学历史系毕业，为你讲述寺院与町屋背后的故事。", "3", "10000000000000",
-     650},
+     650, "历史研究员", "1", "6年", "陕西西安", "京都大学", "3", "", ""},
     {"1004", "林颂", "201", "曼谷本地生活家", "在曼谷开过餐厅，熟悉每一个夜市，也能安排包车去芭提雅。", "2", "11011000010000",
-     400},
+     400, "餐厅老板", "1", "8年", "广东广州", "朱拉隆功大学", "1", "本田奥德赛", "2"},
     {"1005", "苏菲", "301", "巴黎艺术史向导", "卢浮宫和奥赛博物馆的中文讲解，带你慢慢看懂一幅画。", "1", "10100000000000",
-     900},
+     900, "美术馆讲解员", "0", "5年", "上海", "巴黎第一大学", "2", "", ""},
 };
 
 const CitySeed& cityById(const std::string& id) {
@@ -115,6 +130,19 @@ const char* kCommentTexts[] = {
 };
 const char* kCommentLevels[] = {"5", "4.5", "4", "5", "3.5"};
 
+// "area_money": {"tprun": [...], "tpcar": [...]} as JSON text, entry k for k + 1 travellers.
+std::string cityMoney(const std::string& areaId) {
+    const CityPrices p = cityPrices(areaId);
+    Value run = Value::array(), car = Value::array();
+    for (int k = 0; k < 6; ++k) {
+        run.push(money(p.walkFirst + p.walkStep * k));
+        car.push(money(p.carFirst + p.carStep * k));
+    }
+    return Value::object({{"tprun", run}, {"tpcar", car}}).toJson();
+}
+
+int commentCount(const std::string& uid) { return uid == "1001" ? 12 : 3; }
+
 }  // namespace
 
 SampleData makeSampleData(const std::string& hostPort) {
@@ -136,7 +164,12 @@ SampleData makeSampleData(const std::string& hostPort) {
                                      {"zou_id", c.zouId},
                                      {"hotNum", c.hot},
                                      {"area_hot", c.isHot},
-                                     {"area_timezone", c.timezone}}));
+                                     {"area_timezone", c.timezone},
+                                     // The first-generation screens' keys: the large picture and the price tables.
+                                     {"area_img1", pic("city/" + file + "_large.jpg")},
+                                     {"area_money", cityMoney(c.id)},
+                                     {"pp_run", money(cityPrices(c.id).perTripWalk)},
+                                     {"pp_car", money(cityPrices(c.id).perTripCar)}}));
         Value spots = Value::array();
         for (int i = 0; i < 3; ++i)
             spots.push(Value::object({{"gr_img", pic("spot/" + file + "_" + std::to_string(i + 1) + ".jpg")},
@@ -166,7 +199,19 @@ SampleData makeSampleData(const std::string& hostPort) {
                                      {"present_title", g.title},
                                      {"present_content", g.content},
                                      {"price", money(g.dayPrice)},
-                                     {"service", servicesRecord(g.services)}}));
+                                     {"service", servicesRecord(g.services)},
+                                     {"user_id", uid == "1001" ? std::string(kGuidePhone) : "1390000" + uid},
+                                     {"realPic", pic("passport/" + uid + ".jpg")},
+                                     {"pasp_time", "1704844800000"},
+                                     {"comNum", std::to_string(commentCount(uid))},
+                                     {"major", g.major},
+                                     {"sex", g.sex},
+                                     {"area_year", g.areaYear},
+                                     {"birthAddress", g.birthAddress},
+                                     {"school", g.school},
+                                     {"degress", g.degree},
+                                     {"carType", g.carType},
+                                     {"carzNum", g.carSeats}}));
         // Bookable services: guiding per day and the airport transfers, priced per party size.
         struct Offer {
             const char *suffix, *type, *title, *content;
@@ -228,7 +273,7 @@ SampleData makeSampleData(const std::string& hostPort) {
     d.comments = Value::object();
     const int64_t newest = 1717200000000LL;  // 2024-06-01, in milliseconds
     for (const auto& g : kGuides) {
-        int count = std::string(g.uid) == "1001" ? 12 : 3;
+        int count = commentCount(g.uid);
         Value list = Value::array();
         for (int j = 0; j < count; ++j) {
             std::string tag = std::string(g.uid) + "_" + std::to_string(j + 1);

@@ -925,20 +925,42 @@ Reply SampleServer::Impl::guideOffer(Call& c) {
     return ok(Value::object({{"guide", *g}, {"services", data.offers[id]}}));
 }
 
+// The guide's whole profile: the record (its "area_city" the city's name, as
+// the detailed data shows it), the first page of comments with their count,
+// the photos and the service switches.
 Reply SampleServer::Impl::guideDetail(Call& c) {
     std::string id = c.query.count("guide_id") ? c.query["guide_id"] : c.arg("guide_id");
     if (id.empty()) return badArgs();
     const Value* g = guide(id);
-    return g ? ok(*g) : fail("0201", "向导不存在");
+    if (!g) return fail("0201", "向导不存在");
+    const std::string uid = (*g)["uid"].stringValue();
+    const Value& all = data.comments[uid];
+    Value comments = Value::array();
+    for (size_t i = 0; i < all.count() && i < 10; ++i) comments.push(all[i]);
+    Value photos = Value::array();
+    for (int i = 1; i <= 4; ++i)
+        photos.push(Value::object({{"img", host() + "/pic/moment/" + uid + "_" + std::to_string(i) + ".jpg"}}));
+    return ok(Value::object({{"guide", *g},
+                             {"comNum", std::to_string(all.count())},
+                             {"comments", comments},
+                             {"photos", photos},
+                             {"service", (*g)["service"]}}));
 }
 
+// A city's guides and recommended places. These guide rows carry the city's
+// area id as "area_city": the profile they open asks for the city by it.
 Reply SampleServer::Impl::guidesOfCity(Call& c) {
     std::string area = c.query.count("area_city") ? c.query["area_city"] : c.arg("area_city");
     if (area.empty()) return badArgs();
     Value rows = Value::array();
-    for (const auto& g : data.guides.items())
-        if (g["areaCity"].stringValue() == area) rows.push(g);
-    return ok(rows);
+    for (const auto& g : data.guides.items()) {
+        if (g["areaCity"].stringValue() != area) continue;
+        Value row = g;
+        row.set("area_city", g["areaCity"].stringValue());
+        rows.push(std::move(row));
+    }
+    const Value& places = data.spots[area];
+    return ok(Value::object({{"grooms", places.isArray() ? places : Value::array()}, {"guides", rows}}));
 }
 
 Reply SampleServer::Impl::commentQuery(Call& c) {

@@ -169,12 +169,8 @@ void IMChatViewCell::setMessageModel(const MessageModelPtr& model) {
         icon = UserDefaults::standard().objectForKey("user")["icon"].stringValue();
         haveIcon = true;
     } else if (model->conversation) {
-        auto all = model->conversation->loadAllMessages();
-        for (auto it = all.rbegin(); it != all.rend(); ++it) {
-            if ((*it)->from != model->conversation->chatter()) continue;
-            icon = (*it)->ext["user"]["icon"].stringValue();
-            break;
-        }
+        if (auto latest = model->conversation->latestMessageFrom(model->conversation->chatter()))
+            icon = latest->ext["user"]["icon"].stringValue();
         haveIcon = true;
     }
     if (haveIcon) {

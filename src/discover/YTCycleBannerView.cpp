@@ -53,6 +53,20 @@ void YTCycleBannerView::startAutoScroll() {
         }
         self->showPage((self->current_ + 1) % self->urls_.size());
     });
+    if (!window()) timer_->setFireDate(kDistantFuture);  // starts turning once shown
+}
+
+bool YTCycleBannerView::isTurning() const {
+    return timer_ && timer_->isValid() && timer_->fireDate() < kDistantFuture;
+}
+
+void YTCycleBannerView::didMoveToWindow() {
+    if (scroll_ && !scroll_->delegate()) scroll_->setDelegate(plat::sharedAs<ScrollViewDelegate>(this));
+    // A banner under another screen (its view taken out of the window) does
+    // not turn: no wake-ups and no frames for pages nobody sees. Shown again,
+    // it waits a whole interval before turning.
+    if (!timer_ || !timer_->isValid()) return;
+    timer_->setFireDate(window() ? RunLoop::main().now() + kInterval : kDistantFuture);
 }
 
 void YTCycleBannerView::stopAutoScroll() {
@@ -67,9 +81,6 @@ void YTCycleBannerView::showPage(size_t index) {
     dots_->setCurrentPage(int(index));
 }
 
-void YTCycleBannerView::didMoveToWindow() {
-    if (scroll_ && !scroll_->delegate()) scroll_->setDelegate(plat::sharedAs<ScrollViewDelegate>(this));
-}
 
 void YTCycleBannerView::scrollViewWillBeginDragging(ScrollView&) {
     resumeAfterDrag_ = resumeAfterDrag_ || timer_ != nullptr;

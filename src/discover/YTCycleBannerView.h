@@ -33,9 +33,13 @@ public:
     const plat::PageControlPtr& pageControl() const { return dots_; }
     const std::vector<plat::ImageViewPtr>& pictures() const { return pictures_; }
     const std::vector<std::string>& imageURLs() const { return urls_; }
+    // Whether the timer is waiting to turn (false while covered or stopped).
+    bool isTurning() const;
 
-    // A finger turning the pictures: the timer waits while it drags, and the
-    // dots and the tapped advert follow the page it settles on.
+protected:
+    // Shown, the timer turns; covered, it rests. A finger turning the
+    // pictures: the timer waits while it drags, and the dots and the tapped
+    // advert follow the page it settles on.
     void didMoveToWindow() override;
     void scrollViewWillBeginDragging(plat::ScrollView& sv) override;
     void scrollViewDidEndDragging(plat::ScrollView& sv, bool willDecelerate) override;

@@ -1,8 +1,14 @@
 #include "net/DataInfo.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/store/Database.h"
 
 namespace net {
@@ -26,8 +32,73 @@ std::shared_ptr<AnswerCacheStore> AnswerCacheStore::shared() {
 
 void AnswerCacheStore::setShared(std::shared_ptr<AnswerCacheStore> store) { sharedStore() = std::move(store); }
 
+// The queue of answers to write and the thread that writes them. The store's
+// connection is used by one side at a time: the thread while it writes, the
+// caller only after flush() saw the queue empty and the thread idle.
+struct AnswerCacheStore::Writer {
+    std::mutex mu;
+    std::condition_variable changed;
+    std::deque<std::pair<std::string, std::string>> queue;
+    bool busy = false;
+    bool stopping = false;
+    std::thread thread;
+};
+
 AnswerCacheStore::AnswerCacheStore(std::string documentsDirectory) : documents_(std::move(documentsDirectory)) {}
-AnswerCacheStore::~AnswerCacheStore() = default;
+AnswerCacheStore::~AnswerCacheStore() {
+    if (!writer_) return;
+    {
+        std::lock_guard lock(writer_->mu);
+        writer_->stopping = true;
+    }
+    writer_->changed.notify_all();
+    if (writer_->thread.joinable()) writer_->thread.join();  // it writes what is queued first
+}
+
+void AnswerCacheStore::writeQueued() {
+    auto& w = *writer_;
+    std::unique_lock lock(w.mu);
+    for (;;) {
+        w.changed.wait(lock, [&] { return w.stopping || !w.queue.empty(); });
+        if (w.queue.empty()) return;  // stopping with nothing left
+        auto item = std::move(w.queue.front());
+        w.queue.pop_front();
+        w.busy = true;
+        lock.unlock();
+        storeNow(item.first, item.second);
+        plat::RunLoop::main().endWork();
+        lock.lock();
+        w.busy = false;
+        w.changed.notify_all();
+    }
+}
+
+void AnswerCacheStore::storeAnswerLater(std::string key, std::string answerText) {
+    if (!writer_) {
+        writer_ = std::make_unique<Writer>();
+        try {
+            writer_->thread = std::thread([this] { writeQueued(); });
+        } catch (const std::system_error&) {
+            writer_.reset();
+        }
+    }
+    if (!writer_) {
+        storeNow(key, answerText);  // no thread: written here and now
+        return;
+    }
+    plat::RunLoop::main().beginWork();  // waitIdle waits for the write
+    {
+        std::lock_guard lock(writer_->mu);
+        writer_->queue.emplace_back(std::move(key), std::move(answerText));
+    }
+    writer_->changed.notify_all();
+}
+
+void AnswerCacheStore::flush() {
+    if (!writer_ || std::this_thread::get_id() == writer_->thread.get_id()) return;  // the writer's own steps
+    std::unique_lock lock(writer_->mu);
+    writer_->changed.wait(lock, [&] { return writer_->queue.empty() && !writer_->busy; });
+}
 
 bool AnswerCacheStore::open() {
     if (db_) return true;
@@ -50,9 +121,13 @@ bool AnswerCacheStore::open() {
     return true;
 }
 
-bool AnswerCacheStore::isAvailable() { return open(); }
+bool AnswerCacheStore::isAvailable() {
+    flush();
+    return open();
+}
 
 DataInfoPtr AnswerCacheStore::queryCoreData(std::string_view key) {
+    flush();
     if (!open()) return nullptr;
     auto st = db_->prepare("SELECT Z_PK, ZKEY, ZVALUE FROM ZDATAINFO WHERE ZKEY = ? ORDER BY Z_PK DESC LIMIT 1");
     st.bind(1, std::string(key));
@@ -65,18 +140,21 @@ DataInfoPtr AnswerCacheStore::queryCoreData(std::string_view key) {
 }
 
 void AnswerCacheStore::addCoreData(std::string_view key, std::string_view value) {
+    flush();
     if (!open()) return;
     db_->run("INSERT INTO ZDATAINFO (ZKEY, ZVALUE) VALUES (?, ?)", {std::string(key), std::string(value)});
     saveContext();
 }
 
 void AnswerCacheStore::deleteCoreData(const DataInfoPtr& record) {
+    flush();
     if (!record || !open()) return;
     db_->run("DELETE FROM ZDATAINFO WHERE Z_PK = ?", {int64_t(record->id)});
     saveContext();
 }
 
 void AnswerCacheStore::modifyCoreData(const DataInfoPtr& record, std::string_view value) {
+    flush();
     if (!record || !open()) return;
     record->value = std::string(value);
     db_->run("UPDATE ZDATAINFO SET ZVALUE = ? WHERE Z_PK = ?", {std::string(value), int64_t(record->id)});
@@ -88,7 +166,14 @@ void AnswerCacheStore::saveContext() {
 }
 
 void AnswerCacheStore::storeAnswer(std::string_view key, std::string_view answerText) {
+    flush();
+    storeNow(key, answerText);
+}
+
+void AnswerCacheStore::storeNow(std::string_view key, std::string_view answerText) {
     // One transaction, so a crash between the two steps never loses the old answer.
+    // Called with the queue's writes done (or by the writer itself), so the
+    // steps below find nothing to wait for.
     bool tx = open() && db_->begin();
     if (auto old = queryCoreData(key)) deleteCoreData(old);
     addCoreData(key, answerText);
@@ -102,6 +187,7 @@ std::optional<plat::Value> AnswerCacheStore::cachedAnswer(std::string_view key) 
 }
 
 size_t AnswerCacheStore::recordCount() {
+    flush();
     if (!open()) return 0;
     auto st = db_->prepare("SELECT count(*) FROM ZDATAINFO");
     return st.step() ? size_t(st.integer(0)) : 0;

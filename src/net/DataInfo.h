@@ -54,6 +54,12 @@ public:
     // What the caching request does with a successful answer: one record for
     // the key afterwards, holding this answer's text.
     void storeAnswer(std::string_view key, std::string_view answerText);
+    // The same, written by the store's own thread so the main thread does not
+    // wait on the disk; every other call here (and the store's end) first
+    // waits for what is queued, so a read always finds the newest answer.
+    void storeAnswerLater(std::string key, std::string answerText);
+    // Waits until everything queued is written.
+    void flush();
     // The cached answer of a key parsed back, or nothing.
     std::optional<plat::Value> cachedAnswer(std::string_view key);
     bool isAvailable();
@@ -61,9 +67,13 @@ public:
 
 private:
     bool open();
+    void storeNow(std::string_view key, std::string_view answerText);
+    void writeQueued();
     std::string documents_;
     std::unique_ptr<plat::Database> db_;
     bool triedOpen_ = false;
+    struct Writer;
+    std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace net

@@ -235,8 +235,9 @@ void RQHttpKit::completed(Kind kind, const std::string& path, const plat::HttpRe
     if (!parsed) {
         deliver(err, failureWithMessage(kMsgNotJson));
     } else if (isSuccessAnswer(*parsed)) {
-        // The cache is written before the handler runs, so it already finds the new answer.
-        if (kind == Kind::Caching) AnswerCacheStore::shared()->storeAnswer(cacheKey_, response.body);
+        // Queued for the store's writer before the handler runs: a read of the
+        // cache waits for it, so the handler already finds the new answer.
+        if (kind == Kind::Caching) AnswerCacheStore::shared()->storeAnswerLater(cacheKey_, response.body);
         deliver(succ, std::move(*parsed));
     } else {
         deliver(err, failureAnswer(std::move(*parsed)));

@@ -173,6 +173,15 @@ public:
             (target->*method)(v);
         };
     }
+    // The same for a handler of a part the screen owns (a panel): the part
+    // must live as long as the screen.
+    net::Handler handler(std::function<void(const plat::Value&)> fn) {
+        const bool repeat = repeatingAfterLogin_;
+        return [this, fn = std::move(fn), repeat](const plat::Value& v) {
+            RepeatMark mark(*this, repeat);
+            fn(v);
+        };
+    }
     // This screen as a request target.
     std::shared_ptr<void> self() { return weak_from_this().lock(); }
 

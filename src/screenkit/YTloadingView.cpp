@@ -34,9 +34,18 @@ YTloadingView::YTloadingView(Rect frame) : YTBaseView(frame) {
 }
 
 std::vector<ImagePtr> YTloadingView::selectAnimdrawable() {
-    std::vector<ImagePtr> frames;
-    frames.reserve(kFrames);
-    for (int i = 1; i <= kFrames; ++i) frames.push_back(imageNamed("loading" + std::to_string(i)));
+    // Every request lays an overlay: its frames are looked up once per
+    // resources folder, not twenty times per request.
+    static std::string folder;
+    static std::vector<ImagePtr> frames;
+    std::string now = resourcesDirectory();
+    if (frames.empty() || now != folder) {
+        std::vector<ImagePtr> fresh;
+        fresh.reserve(kFrames);
+        for (int i = 1; i <= kFrames; ++i) fresh.push_back(imageNamed("loading" + std::to_string(i)));
+        frames = std::move(fresh);
+        folder = std::move(now);
+    }
     return frames;
 }
 

@@ -82,7 +82,7 @@ void YTTabBarViewController::ChatManager() {
             continue;
         }
         const int unread = conversation->unreadMessagesCount();
-        if (conversation->messageCount() > 0)
+        if (conversation->latestMessage())
             chatarray.push_back(conversation);
         else
             client.removeConversationByChatter(conversation->chatter(), false, true);

@@ -328,6 +328,7 @@ void YTTabBarViewController::MyRefresh() {
 void YTTabBarViewController::applyGuideStatusTexts() {
     const auto look = guideLook(guideStatus());
     nav_rightBtn->setTitle(std::string(look.rightTitle));
+    fitRightButton();
     if (!myEditBtn) return;
     if (auto text = myEditBtn->viewWithTagAs<TextField>(kEditTextTag))
         text->setText(look.editText);

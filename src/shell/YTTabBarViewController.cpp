@@ -131,6 +131,17 @@ void YTTabBarViewController::viewWillAppear(bool animated) {
 
 // ---- tabs ----
 
+// A title longer than the bar button's 40 points ("申请成为小九") widens it
+// leftwards, so the text ends inside the screen.
+void YTTabBarViewController::fitRightButton() {
+    const double W = view()->W();
+    const std::string title = nav_rightBtn->currentTitle();
+    const double textW = title.empty() ? 0
+                                       : labelAutoCalculateRectWith(title, nav_rightBtn->titleLabel()->font, {200, 40}).width;
+    const double width = std::max(40.0, textW + 8);
+    nav_rightBtn->setFrame({W - 4 - width, nav_rightBtn->Y(), width, nav_rightBtn->H()});
+}
+
 void YTTabBarViewController::applyPaneLook(int32_t pane) {
     const auto& look = kLooks[pane];
     titleLab->setText(look.title);
@@ -145,6 +156,7 @@ void YTTabBarViewController::applyPaneLook(int32_t pane) {
         nav_fengexiaLab->setHidden(false);
         nav_rightBtn->setTitle(std::string(look.rightTitle));
         nav_rightBtn->setTitleColor(kBlue);
+        fitRightButton();
     }
 }
 

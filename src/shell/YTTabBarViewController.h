@@ -167,6 +167,7 @@ private:
 
     void buildMyPane();
     void applyGuideStatusTexts();
+    void fitRightButton();
     void openGuideRightButton();
     void openEditOrAvatar();
     void tintMyBar();

@@ -12,6 +12,7 @@
 #include "discover/YTChoiceTableViewCell.h"
 #include "discover/YTChoiceView.h"
 #include "net/DataInfo.h"
+#include "platform/ui/ViewController.h"
 
 using namespace plat;
 using findingtest::FindingPanesFixture;
@@ -382,6 +383,43 @@ TEST_F(FeaturedLines, TheBannerTurnsEveryThreeSecondsAndHandsBackTheTappedAdvert
     pane->delegate.reset();
     tapOn(pane->banner);
     EXPECT_EQ(rec->adverts.size(), 1u);
+}
+
+// Under another screen the banner's timer waits: nothing turns and nothing
+// wakes the loop for it; back on top it turns a whole interval later.
+TEST_F(FeaturedLines, TheBannerRestsWhileAnotherScreenCoversIt) {
+    const Value adverts = Value::array({Value::object({{"img", "http://127.0.0.1:1/a.jpg"}, {"url", "u1"}}),
+                                        Value::object({{"img", "http://127.0.0.1:1/b.jpg"}, {"url", "u2"}}),
+                                        Value::object({{"img", "http://127.0.0.1:1/c.jpg"}, {"url", "u3"}})});
+    cacheAdverts(adverts.toJson());
+    serverDown();
+    auto root = std::make_shared<ViewController>();
+    auto nav = NavigationController::create(root);
+    window->setRootViewController(nav);
+    auto pane = std::make_shared<YTChoiceView>(Rect{0, 64, 320, 444}, Value::array());
+    root->view()->addSubview(pane);
+    ASSERT_TRUE(pane->banner);
+    idle();
+    EXPECT_TRUE(pane->banner->isTurning());
+    advance(3);
+    EXPECT_EQ(pane->banner->currentIndex(), 1u);
+
+    nav->pushViewController(std::make_shared<ViewController>(), false);
+    idle();
+    EXPECT_FALSE(pane->banner->isTurning());
+    EXPECT_LT(RunLoop::main().secondsUntilWork(), 0);  // nothing left to wake for
+    advance(30);
+    EXPECT_EQ(pane->banner->currentIndex(), 1u);
+
+    nav->popViewControllerAnimated(false);
+    idle();
+    EXPECT_TRUE(pane->banner->isTurning());
+    advance(2.9);
+    EXPECT_EQ(pane->banner->currentIndex(), 1u);
+    advance(0.1);
+    EXPECT_EQ(pane->banner->currentIndex(), 2u);
+    pane->removeFromSuperview();
+    EXPECT_FALSE(pane->banner->isTurning());
 }
 
 TEST_F(FeaturedLines, ASwipeTurnsTheBannerAndTheDotsAndTheTappedAdvertFollow) {

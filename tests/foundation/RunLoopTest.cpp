@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -212,4 +213,34 @@ TEST_F(ManualLoop, AnIdleWaiterTakesTheSleepAndAPostFromAnotherThreadWakesIt) {
     other.join();
     EXPECT_EQ(waiter.waits, waitsBefore);
     loop.setIdleWaiter(before);
+}
+
+// What a loop sleeping elsewhere (the window's event wait) is told: how long
+// until work, paused timers not counted, and a wake for posts from other
+// threads only.
+TEST_F(ManualLoop, SecondsUntilWorkAndWakesForPostsFromOtherThreads) {
+    auto& loop = RunLoop::main();
+    loop.adoptCurrentThread();
+    EXPECT_LT(loop.secondsUntilWork(), 0);
+    auto t = loop.scheduleTimer(2.5, true, [](Timer&) {});
+    EXPECT_DOUBLE_EQ(loop.secondsUntilWork(), 2.5);
+    t->setFireDate(kDistantFuture);
+    EXPECT_LT(loop.secondsUntilWork(), 0);
+    t->setFireDate(clock->now() + 1);
+    EXPECT_DOUBLE_EQ(loop.secondsUntilWork(), 1);
+
+    std::atomic<int> wakes{0};
+    loop.setWakeHandler([&] { ++wakes; });
+    loop.post([] {});
+    EXPECT_EQ(wakes.load(), 0);  // the main thread sees its own post
+    EXPECT_EQ(loop.secondsUntilWork(), 0);
+    loop.runOnce();
+    std::thread([&] { loop.post([] {}); }).join();
+    EXPECT_EQ(wakes.load(), 1);
+    EXPECT_EQ(loop.secondsUntilWork(), 0);
+    loop.setWakeHandler(nullptr);
+    std::thread([&] { loop.post([] {}); }).join();
+    EXPECT_EQ(wakes.load(), 1);
+    loop.runOnce();
+    t->invalidate();
 }

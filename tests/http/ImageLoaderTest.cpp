@@ -207,3 +207,67 @@ TEST_F(ImageLoaderTest, AHugePictureCostsNoMoreThanAFullScreenOne) {
     EXPECT_LE(again->pixelWidth(), limit);
     EXPECT_LE(ImageLoader::shared().memoryBytes(), size_t(limit) * size_t(limit) * 4 + (1u << 20));
 }
+
+// The disk cache keeps to its bytes: past the limit the least recently
+// written or read files go, and a picture read from disk counts as used.
+TEST_F(ImageLoaderTest, DiskCacheIsBoundedByBytesLeastRecentlyUsedFirst) {
+    std::vector<std::string> urls;
+    size_t largest = 0, smallest = SIZE_MAX;
+    for (int i = 0; i < 5; ++i) {
+        auto bytes = encodePng(*Image::solid(64, 64, uint8_t(40 * i), uint8_t(i), 9));
+        std::string body(bytes->begin(), bytes->end());
+        largest = std::max(largest, body.size());
+        smallest = std::min(smallest, body.size());
+        server->script("/disk/" + std::to_string(i), {200, {}, body, "image/png"});
+        urls.push_back(server->url("/disk/" + std::to_string(i)));
+    }
+    ImageLoader::shared().setDiskLimit(static_cast<long long>(3 * largest + smallest / 2));  // room for three
+    auto load = [&](int i) {
+        ImagePtr got;
+        ImageLoader::shared().load(urls[i], [&](ImagePtr img) { got = img; });
+        idle();
+        ASSERT_TRUE(got);
+    };
+    auto onDisk = [&](int i) { return fileExists(ImageLoader::shared().diskPathFor(urls[i])); };
+    for (int i = 0; i < 4; ++i) load(i);
+    EXPECT_FALSE(onDisk(0));
+    EXPECT_TRUE(onDisk(1) && onDisk(2) && onDisk(3));
+    EXPECT_LE(ImageLoader::shared().diskCacheSize(), ImageLoader::shared().diskLimit());
+
+    // Read from disk, the second becomes the newest: the third goes next.
+    ImageLoader::shared().clearMemory();
+    EXPECT_TRUE(ImageLoader::shared().cachedImage(urls[1]));
+    load(4);
+    EXPECT_TRUE(onDisk(1));
+    EXPECT_FALSE(onDisk(2));
+    EXPECT_TRUE(onDisk(3) && onDisk(4));
+    EXPECT_LE(ImageLoader::shared().diskCacheSize(), ImageLoader::shared().diskLimit());
+
+    // Emptied by the settings screen's button, the cache counts from nothing again.
+    ImageLoader::shared().clearDisk();
+    ImageLoader::shared().clearMemory();
+    for (int i = 0; i < 3; ++i) load(i);
+    EXPECT_TRUE(onDisk(0) && onDisk(1) && onDisk(2));
+}
+
+// A picture drawn while kept, then dropped from memory, no longer counts;
+// one kept again after the cache was emptied counts once.
+TEST_F(ImageLoaderTest, DrawnBytesLeaveWithTheirPicture) {
+    server->script("/d/a", {200, {}, pngBytes(10), "image/png"});
+    server->script("/d/b", {200, {}, pngBytes(20), "image/png"});
+    ImagePtr a;
+    ImageLoader::shared().load(server->url("/d/a"), [&](ImagePtr img) { a = img; });
+    idle();
+    ASSERT_TRUE(a);
+    const size_t undrawn = ImageLoader::shared().memoryBytes();
+    ImageView view(a);
+    ASSERT_TRUE(renderViewTree(view, {4, 3}));
+    ASSERT_GT(a->drawCacheBytes(), 0u);
+    EXPECT_EQ(ImageLoader::shared().memoryBytes(), undrawn + a->drawCacheBytes());
+    ImageLoader::shared().clearMemory();
+    EXPECT_EQ(ImageLoader::shared().memoryBytes(), 0u);
+    ImageLoader::shared().load(server->url("/d/b"), [](ImagePtr) {});
+    idle();
+    ASSERT_TRUE(renderViewTree(view, {4, 3}));  // the dropped picture drawn again counts nowhere
+    EXPECT_LT(ImageLoader::shared().memoryBytes(), undrawn + 64);
+}

@@ -59,3 +59,25 @@ TEST(DataInfoTest, UnreadableStoreIsKeptAsideAndTheCacheStartsAfresh) {
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->value, "one");
 }
+
+// Answers handed to the store's writer are found by the very next read, in
+// the order handed over, and are on disk once the store is gone.
+TEST(DataInfoTest, AnswersWrittenLaterAreReadAtOnceAndOutliveTheStore) {
+    testsupport::TempDir dir;
+    plat::AppDirs::setDataDirectory(dir.path());
+    {
+        AnswerCacheStore store(plat::AppDirs::documents());
+        for (int i = 0; i < 50; ++i) store.storeAnswerLater("MyChoiceView", "v" + std::to_string(i));
+        EXPECT_EQ(store.queryCoreData("MyChoiceView")->value, "v49");
+        EXPECT_EQ(store.recordCount(), 1u);
+        store.storeAnswer("MyChoiceView", "sync");
+        store.storeAnswerLater("MyChoiceView", "later");
+        store.storeAnswerLater("other", R"({"a":1})");
+        EXPECT_EQ((*store.cachedAnswer("other"))["a"].intValue(), 1);
+        store.storeAnswerLater("last", "x");
+    }
+    AnswerCacheStore again(plat::AppDirs::documents());
+    EXPECT_EQ(again.queryCoreData("MyChoiceView")->value, "later");
+    EXPECT_EQ(again.queryCoreData("last")->value, "x");
+    EXPECT_EQ(again.recordCount(), 3u);
+}

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "net/SignedInState.h"
 #include "platform/automation/Driver.h"
 #include "platform/automation/JsonProtocol.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/WebView.h"
 #include "screenkit/WebBridge.h"
 #include "shell/ShellFixture.h"
@@ -159,6 +163,16 @@ TEST_F(WebBridgeEngineTest, PagesAreDrawnAtTheViewsFrameAndTakeTapsAndTyping) {
     EXPECT_GT(px[0], 200);
     EXPECT_LT(px[1], 60);
     EXPECT_LT(px[2], 60);
+    // The snapshot comes ready to draw (no second premultiplied copy at the
+    // first frame), and the window shows the page as the picture holds it.
+    EXPECT_EQ(img->drawCacheBytes(), img->rgba().size());
+    auto frame = renderWindow(*window);
+    ASSERT_TRUE(frame);
+    auto seen = frame->pixel(frame->pixelWidth() / 2, frame->pixelHeight() - 10);
+    EXPECT_GT(seen[0], 200);
+    EXPECT_LT(seen[1], 60);
+    EXPECT_LT(seen[2], 60);
+    if (const char* dir = std::getenv("GUIDEAPP_SHOTS")) writePng(*frame, std::string(dir) + "/web-page-drawn.png");
 
     // Typing goes to the page field a tap focused.
     Driver driver(window);

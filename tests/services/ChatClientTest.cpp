@@ -621,3 +621,67 @@ TEST_F(ChatClientTest, LifecycleRegistrationAndPushSettingsAreRecorded) {
 }
 
 }  // namespace
+
+// A second client reads a stored history only as asked: pages, the newest
+// message, counts and changes agree with the whole history read afterwards,
+// and a message is one object however it was reached.
+TEST_F(ChatClientTest, StoredHistoryAnswersPagesAndCountsBeforeItIsReadWhole) {
+    loginAs(chat, "traveller1");
+    auto conv = chat.conversationForChatter("guide1");
+    for (int i = 0; i < 30; ++i) {
+        bool mine = i % 3 == 0;
+        auto m = Message::make("h" + std::to_string(i), mine ? "traveller1" : "guide1", mine ? "guide1" : "traveller1",
+                               {MessageBody::makeText("t" + std::to_string(i))});
+        m->timestamp = 1000 + i * 10;
+        m->isRead = i < 25;
+        m->ext = Value::object({{"user", Value::object({{"icon", "http://x/" + std::to_string(i)}})}});
+        conv->addMessage(m);
+    }
+
+    ChatClient other;
+    loginAs(other, "traveller1");
+    auto c = other.conversationForChatter("guide1");
+    EXPECT_EQ(c->messageCount(), 30u);
+    EXPECT_EQ(c->unreadMessagesCount(), 5);
+    auto latest = c->latestMessage();
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->messageId, "h29");
+    EXPECT_EQ(c->latestMessageFrom("guide1")->messageId, "h29");
+    EXPECT_EQ(c->latestMessageFrom("traveller1")->messageId, "h27");
+    EXPECT_EQ(c->latestMessageFromOthers()->messageId, "h29");
+    EXPECT_EQ(c->latestMessageFrom("nobody"), nullptr);
+
+    auto page = c->loadNumbersOfMessages(20, 1000 + 30 * 10);
+    ASSERT_EQ(page.size(), 20u);
+    EXPECT_EQ(page.front()->messageId, "h10");
+    EXPECT_EQ(page.back().get(), latest.get());
+    auto older = c->loadNumbersOfMessages(20, page.front()->timestamp);
+    ASSERT_EQ(older.size(), 10u);
+    EXPECT_EQ(older.front()->messageId, "h0");
+    EXPECT_EQ(older.back()->messageId, "h9");
+    EXPECT_EQ(c->messageWithId("h12").get(), page[2].get());
+    EXPECT_EQ(c->messageWithId("none"), nullptr);
+
+    EXPECT_TRUE(c->markMessageAsRead("h26"));
+    EXPECT_EQ(c->unreadMessagesCount(), 4);
+    EXPECT_TRUE(page[16]->isRead);  // the held object changed with the store
+    auto fresh = Message::make("h30", "guide1", "traveller1", {MessageBody::makeText("t30")});
+    fresh->timestamp = 2000;
+    c->addMessage(fresh);
+    EXPECT_EQ(c->latestMessage().get(), fresh.get());
+    EXPECT_EQ(c->latestMessageFrom("guide1").get(), fresh.get());
+    EXPECT_EQ(c->messageCount(), 31u);
+    EXPECT_TRUE(c->removeMessage("h0"));
+    EXPECT_FALSE(c->removeMessage("h0"));
+    c->markAllMessagesAsRead();
+    EXPECT_EQ(c->unreadMessagesCount(), 0);
+    EXPECT_TRUE(page[19]->isRead);
+
+    auto all = c->loadAllMessages();
+    ASSERT_EQ(all.size(), 30u);
+    EXPECT_EQ(all.front()->messageId, "h1");
+    EXPECT_EQ(all[11].get(), page[2].get());
+    EXPECT_EQ(all.back().get(), fresh.get());
+    for (const auto& m : all) EXPECT_TRUE(m->isRead) << m->messageId;
+    EXPECT_EQ(c->unreadMessagesCount(), 0);
+}

@@ -79,6 +79,11 @@ TEST_F(RootScreenMyPane, GuideStatusDecidesNameTextsAndWhatTheButtonsOpen) {
         openMyPane();
         EXPECT_EQ(root->myNameLab->text(), c.name);
         EXPECT_EQ(root->nav_rightBtn->currentTitle(), c.right);
+        // The whole title lies inside the button and the button inside the screen.
+        const Rect f = root->nav_rightBtn->frame();
+        EXPECT_LE(f.maxX(), root->view()->W());
+        EXPECT_GE(f.width(), YTBaseViewController::labelAutoCalculateRectWith(
+                                 c.right, root->nav_rightBtn->titleLabel()->font, {200, 40}).width);
         EXPECT_EQ(editText(), c.edit);
         EXPECT_EQ(outcomeOf(root->nav_rightBtn), c.rightOpens);
         EXPECT_EQ(outcomeOf(root->myEditBtn), c.editOpens);

@@ -176,6 +176,53 @@ TEST_F(ChatStoreRecovery, MessagingWorksAgainBesideABrokenStore) {
     EXPECT_TRUE(bytes == std::string(4096, 'z'));
 }
 
+// A long history's pages are checked after the store opens, off the main
+// thread: damage deep inside still ends with the file kept aside and a fresh
+// store that keeps this run's log-in and takes new messages.
+TEST_F(ChatStoreRecovery, DamageFoundAfterOpeningKeepsTheFileAsideAndMessagingGoesOn) {
+    std::string path;
+    {
+        ChatClient chat;
+        path = chat.storePath();
+        chat.setIsAutoLoginEnabled(true);
+        chat.login("traveller1", "pw-123456", {});
+        drain();
+        auto conv = chat.conversationForChatter("guide1");
+        for (int i = 0; i < 300; ++i) {
+            auto m = Message::make("old" + std::to_string(i), "guide1", "traveller1",
+                                   {MessageBody::makeText(std::string(300, 'h'))});
+            m->timestamp = 1000 + i;
+            conv->addMessage(m);
+        }
+    }
+    std::string bytes;
+    ASSERT_TRUE(readFile(path, bytes));
+    ASSERT_GT(bytes.size(), 4096u * 40);
+    for (size_t i = 4096 * 20 + 100; i < 4096 * 30; i += 7) bytes[i] = char(0xA5);
+    ASSERT_TRUE(writeFileAtomically(path, bytes));
+
+    ChatClient chat;
+    EXPECT_TRUE(chat.isLoggedIn());  // the session is read without reading the history
+    ASSERT_TRUE(RunLoop::main().waitIdle(20));  // the check finishes and the damage is handled
+    auto kept = keptBeside(path);
+    ASSERT_EQ(kept.size(), 1u);
+    std::string keptBytes;
+    ASSERT_TRUE(readFile(kept[0], keptBytes));
+    EXPECT_TRUE(keptBytes == bytes);
+    EXPECT_TRUE(chat.isLoggedIn());
+    chat.sendMessage(Message::make("guide1", MessageBody::makeText("again"), ChatType::Chat, {}));
+    drain();
+
+    ChatClient later;
+    EXPECT_TRUE(later.isLoggedIn());
+    EXPECT_EQ(later.currentUsername(), "traveller1");
+    auto conv = later.conversationForChatter("guide1");
+    auto msgs = conv->loadAllMessages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0]->firstBody()->text, "again");
+    EXPECT_EQ(keptBeside(path).size(), 1u);
+}
+
 TEST(DataPermissionsTest, FoldersAndStoresAreOwnerOnly) {
     testsupport::TempDir dir;
     std::string data = dir.path() + "/new/data";

@@ -85,32 +85,91 @@ private:
         return moduleOk();
     }
 
-    // Prices of the sample: per day for walking and car guides, per trip for transfers.
+    const Value* city(const std::string& areaId) const {
+        for (const auto& c : ctx_.data->cities.items())
+            if (c["area_id"].stringValue() == areaId) return &c;
+        return nullptr;
+    }
+
+    // A city the sample does not hold is priced by these.
+    static const Value& standardPrices() {
+        static const Value prices = [] {
+            Value run = Value::array(), car = Value::array();
+            for (int k = 0; k < 6; ++k) {
+                run.push(plat::formatCents(40000 + 5000 * k));
+                car.push(plat::formatCents(80000 + 8000 * k));
+            }
+            return Value::object({{"area_money", Value::object({{"tprun", run}, {"tpcar", car}}).toJson()},
+                                  {"pp_run", "200.00"},
+                                  {"pp_car", "300.00"}});
+        }();
+        return prices;
+    }
+
+    // Priced from the city's tables as the services page shows them: per day
+    // by the number of travellers (six and more share the last entry), per trip
+    // for transfers.
     ModuleReply addOrder(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         const Value* g = guide(c.arg("serve_uid"));
         if (!g || c.arg("area_id").empty()) return moduleBadArgs();
+        const Value* known = city(c.arg("area_id"));
+        const Value& area = known ? *known : standardPrices();
         size_t walkDays = 0, carDays = 0, trips = 0;
         if (!daysValid(c.arg("tp_run_date"), walkDays) || !daysValid(c.arg("tp_car_date"), carDays) ||
             !daysValid(c.arg("serve_pp_date"), trips))
             return moduleBadArgs();
         if (walkDays + carDays + trips == 0) return moduleFail("0401", "请选择服务日期");
         if (c.arg("passportNo").empty()) return moduleFail("0402", "请填写护照号码");
-        const int64_t walkers = std::max<int64_t>(1, Value(c.arg("tp_run_num")).intValue());
-        const int64_t riders = std::max<int64_t>(1, Value(c.arg("tp_car_num")).intValue());
-        const int64_t tripCount = std::max<int64_t>(int64_t(trips), Value(c.arg("pp_num")).intValue());
-        int64_t cents = int64_t(walkDays) * (40000 + 5000 * (std::min<int64_t>(walkers, 6) - 1)) +
-                        int64_t(carDays) * (80000 + 8000 * (std::min<int64_t>(riders, 6) - 1));
-        if (trips > 0) cents += tripCount * (c.arg("serve_pp_type") == "pp_run" ? 20000 : 30000);
+        const Value money = Value::parse(area["area_money"].stringValue()).value_or(Value());
+        auto perDay = [&](const char* table, const std::string& count) {
+            const int64_t people = std::clamp<int64_t>(Value(count).intValue(), 1, 6);
+            return plat::centsOf(money[table][size_t(people - 1)]).value_or(0);
+        };
+        int64_t cents = int64_t(walkDays) * perDay("tprun", c.arg("tp_run_num")) +
+                        int64_t(carDays) * perDay("tpcar", c.arg("tp_car_num"));
+        if (trips > 0) {
+            const int64_t tripCount = std::max<int64_t>(1, Value(c.arg("pp_num")).intValue());
+            const char* kind = c.arg("serve_pp_type") == "pp_run" ? "pp_run" : "pp_car";
+            cents += tripCount * plat::centsOf(area[kind]).value_or(0);
+        }
         const std::string id = nextId();
+        // The whole order as the order screens read it: the booked days, the
+        // city, and the guide as the other party with the contact card.
+        const std::string guideUid = (*g)["uid"].stringValue();
         Value record = Value::object({{"id", id},
+                                      {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"status", "0"},
-                                      {"serve_uid", (*g)["uid"].stringValue()},
+                                      {"pay_status", "0"},
+                                      {"seconds", "3600"},
+                                      {"serve_uid", guideUid},
+                                      {"uid", guideUid},
                                       {"realName", (*g)["realName"].stringValue()},
                                       {"icon", (*g)["icon"].stringValue()},
+                                      {"hx_id", (*g)["hx_id"].stringValue()},
+                                      {"accType", (*g)["accType"].stringValue()},
+                                      {"back_order", (*g)["back_order"].stringValue()},
                                       {"area_id", c.arg("area_id")},
-                                      {"seconds", "3600"}});
+                                      {"area_city", (*g)["areaCity"].stringValue()},
+                                      {"area_name", known ? area["area_name"].stringValue() : ""},
+                                      {"area_img", known ? area["area_img"].stringValue() : ""},
+                                      {"tp_run_date", c.arg("tp_run_date")},
+                                      {"tp_run_num", walkDays ? c.arg("tp_run_num") : ""},
+                                      {"tp_car_date", c.arg("tp_car_date")},
+                                      {"tp_car_num", carDays ? c.arg("tp_car_num") : ""},
+                                      {"serve_pp_date", c.arg("serve_pp_date")},
+                                      {"pp_num", trips ? c.arg("pp_num") : ""},
+                                      {"remark", c.arg("remark")},
+                                      {"itinerary_id", ""},
+                                      {"travel_status", "0"},
+                                      {"com_Num", "0"},
+                                      {"order_type", "0"},
+                                      {"qq", "8001" + guideUid},
+                                      {"uweixin", "xiaojiu" + guideUid},
+                                      {"uemail", "guide" + guideUid + "@example.com"},
+                                      {"phoneType", "+86"},
+                                      {"user_id", (*g)["user_id"].stringValue()}});
         WorldOrder o;
         o.buyer = c.uid;
         o.guideUid = (*g)["uid"].stringValue();
@@ -127,7 +186,13 @@ private:
         auto it = ctx_.world->orders.find(c.arg("order_id"));
         if (it == ctx_.world->orders.end() || it->second.buyer != c.uid) return moduleFail("0301", "订单不存在");
         // The sample's payment services confirm every payment handed to them.
-        if (it->second.prepared) it->second.record.set("status", "1");
+        if (it->second.prepared && it->second.record["status"].stringValue() == "0") {
+            it->second.record.set("status", "1");
+            it->second.record.set("pay_status", "1");
+            it->second.record.set("seconds", "0");
+        }
+        // An order never handed to a payment service is not paid.
+        if (it->second.record["status"].stringValue() == "0") return moduleFail("0303", "订单尚未支付");
         return moduleOk(Value::object({{"order", it->second.record}}));
     }
 

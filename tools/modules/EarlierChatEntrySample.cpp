@@ -1,3 +1,9 @@
+// The chat road's one server call: a traveller hands in the legal name and
+// two uploaded pictures for identity verification; the account goes under
+// review until someone checks it.
+
+#include <cctype>
+
 #include "SampleModule.h"
 
 namespace sample {
@@ -7,9 +13,45 @@ namespace {
 class EarlierChatEntryModule : public SampleModule {
 public:
     explicit EarlierChatEntryModule(const ModuleContext& ctx) : ctx_(ctx) {}
-    std::optional<ModuleReply> handle(ModuleCall& call) override { return std::nullopt; }
+
+    std::optional<ModuleReply> handle(ModuleCall& call) override {
+        if (call.path == "/personal/upPasPort") return passport(call);
+        return std::nullopt;
+    }
 
 private:
+    // A name "/fs/upload" gave out: one plain file name, nothing that walks paths.
+    static bool storedName(const std::string& name) {
+        if (name.empty() || name.size() > 100 || name.find("..") != std::string::npos) return false;
+        for (unsigned char ch : name)
+            if (!std::isalnum(ch) && ch != '_' && ch != '.' && ch != '-') return false;
+        return true;
+    }
+
+    ModuleReply passport(ModuleCall& c) {
+        if (!c.signedIn() || !c.user) return moduleNoSession();
+        if (c.badPlainText) return moduleBadArgs();
+        // The session decides whose passport this is; another account's uid is refused.
+        if (c.arg("uid") != c.uid) return moduleFail("0002", "无权修改该账号");
+        const std::string name = c.arg("realName");
+        const std::string card = c.arg("idcardurl");
+        const std::string icon = c.arg("iconurl");
+        if (name.empty()) return moduleFail("0001", "请填写真实姓名");
+        if (!storedName(card) || !storedName(icon) || !ctx_.world->upload(card) || !ctx_.world->upload(icon))
+            return moduleFail("0001", "图片不存在，请重新上传");
+        const int state = int((*c.user)["pasp_stat"].intValue());
+        if (state == 3) return moduleFail("0003", "护照已验证");
+        const std::string cardAddress = ctx_.host + "/pic/upload/" + card;
+        const std::string iconAddress = ctx_.host + "/pic/upload/" + icon;
+        c.user->set("realName", name);
+        c.user->set("pasp_stat", "1");
+        c.user->set("idcard", cardAddress);
+        c.user->set("realPic", iconAddress);
+        c.user->set("icon", iconAddress);
+        return moduleOk(plat::Value::object(
+            {{"pasp_stat", "1"}, {"icon", iconAddress}, {"idcard", cardAddress}, {"realPic", iconAddress}}));
+    }
+
     ModuleContext ctx_;
 };
 

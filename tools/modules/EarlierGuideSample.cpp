@@ -1,16 +1,232 @@
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "SampleModule.h"
+#include "pages/PageKit.h"
 
 namespace sample {
 
 namespace {
 
+using plat::Value;
+
+// The first-generation guide screens' paths: the step-by-step application,
+// services, the fixed policy, payout accounts, free-travel lines and their
+// list page, and the wonderful-moment pictures. Applications, services and the
+// account's payout and policy keys go to the shared world; lines and moments,
+// which no other area reads, stay here.
 class EarlierGuideModule : public SampleModule {
 public:
-    explicit EarlierGuideModule(const ModuleContext& ctx) : ctx_(ctx) {}
-    std::optional<ModuleReply> handle(ModuleCall& call) override { return std::nullopt; }
+    explicit EarlierGuideModule(const ModuleContext& ctx) : ctx_(ctx) {
+        const std::string pic = ctx_.host + "/pic/";
+        lines_["1001"] = {
+            line("5001", "东京经典三日", "浅草寺-上野公园-银座", 3,
+                 {{"浅草寺参拜，仲见世商店街小吃", "隅田川游船"}, {"上野公园与国立博物馆", "阿美横町购物"},
+                  {"银座漫步", "筑地场外市场午餐"}}),
+            line("5002", "镰仓一日", "镰仓大佛-鹤冈八幡宫-江之岛", 1, {{"镰仓大佛", "小町通午餐", "江之岛看日落"}}),
+        };
+        next_ = 5003;
+        for (int i = 1; i <= 3; ++i)
+            moments_["1001"].push_back(
+                Value::object({{"id", std::to_string(8000 + i)}, {"img", pic + "moment/1001-" + std::to_string(i) + ".jpg"}}));
+        nextMoment_ = 8004;
+    }
+
+    std::optional<ModuleReply> handle(ModuleCall& c) override {
+        if (c.path == "/member2guide/save/wapuser") return apply(c);
+        if (c.path == "/personal/setservices") return setServices(c);
+        if (c.path == "/personal/setbackorder") return setPolicy(c);
+        if (c.path == "/personal/upWxOpenid") return bindWeChat(c);
+        if (c.path == "/personal/upAliAcc") return bindAlipay(c);
+        if (c.path == "/arealine/guide/all/list") return listPage(c);
+        if (c.path == "/arealine/detail") return detail(c);
+        if (c.path == "/arealine/add" || c.path == "/arealine/update") return saveLine(c);
+        if (c.path == "/userphoto/query/type1") return moments(c);
+        if (c.path == "/userphoto/set/type1") return setMoments(c);
+        return std::nullopt;
+    }
 
 private:
+    static Value line(const std::string& id, const std::string& title, const std::string& content, int days,
+                      const std::vector<std::vector<std::string>>& plan) {
+        Value detail = Value::array();
+        for (const auto& day : plan) {
+            Value items = Value::array();
+            for (const auto& item : day) items.push(item);
+            detail.push(items);
+        }
+        return Value::object({{"line_id", id},
+                              {"line_title", title},
+                              {"line_content", content},
+                              {"day", std::to_string(days)},
+                              {"line_detail", detail.toJson()},
+                              {"setprice", R"({"price":["800.00","1400.00","1900.00"]})"}});
+    }
+
+    ModuleReply apply(ModuleCall& c) {
+        if (c.badPlainText) return moduleBadArgs();
+        if (!c.signedIn()) return moduleNoSession();
+        for (const char* key : {"email", "qq", "weixin", "birthDate", "area_city", "present_title", "present_content",
+                                "present_photo"})
+            if (c.arg(key).empty()) return moduleFail("0001", "申请资料不完整");
+        if (c.arg("present_content").size() < 100) return moduleFail("0001", "个人介绍不能少于100字");
+        if (ctx_.world) ctx_.world->applications[c.uid] = c.args;
+        // Under review until someone at the service decides.
+        c.user->set("guide_status", "12");
+        return moduleOk();
+    }
+
+    ModuleReply setServices(ModuleCall& c) {
+        if (c.badPlainText) return moduleBadArgs();
+        if (!c.signedIn()) return moduleNoSession();
+        static const char* keys[] = {"tp_run", "tp_car",    "pp_run", "pp_car", "perroom", "hotelroom", "localroom",
+                                     "arder",  "perarea",   "perfood", "localarea", "money", "wash",   "proshop"};
+        Value services = Value::object();
+        for (const char* k : keys) {
+            if (!c.hasArg(k)) return moduleBadArgs();
+            services.set(k, c.arg(k) == "0" ? "0" : "1");
+        }
+        if (services["tp_run"].stringValue() == "0" && services["tp_car"].stringValue() == "0" &&
+            services["pp_run"].stringValue() == "0" && services["pp_car"].stringValue() == "0")
+            return moduleFail("0001", "前面四种服务必须选择一种");
+        // The account's own record: the next log-in answers with it.
+        if (c.account) c.account->services = services;
+        return moduleOk();
+    }
+
+    ModuleReply setPolicy(ModuleCall& c) {
+        if (c.badPlainText) return moduleBadArgs();
+        if (!c.signedIn()) return moduleNoSession();
+        const std::string id = c.arg("backorder");
+        if (id != "1" && id != "2" && id != "3") return moduleBadArgs();
+        const Value changes = (*c.user)["changes"];
+        if (changes.isString() && changes.stringValue().find('B') == std::string::npos)
+            return moduleFail("0001", "亲,你已设置过退订政策,不能再设置了");
+        c.user->set("back_order", id);
+        c.user->set("changes", "A");
+        return moduleOk();
+    }
+
+    ModuleReply bindWeChat(ModuleCall& c) {
+        if (c.badPlainText) return moduleBadArgs();
+        if (!c.signedIn()) return moduleNoSession();
+        const std::string id = c.arg("wxopenid");
+        if (id.empty()) return moduleBadArgs();
+        c.user->set("wx_openid", id);
+        return moduleOk(Value::object({{"wx_openid", id}}));
+    }
+
+    ModuleReply bindAlipay(ModuleCall& c) {
+        if (c.badPlainText) return moduleBadArgs();
+        if (!c.signedIn()) return moduleNoSession();
+        const std::string account = c.arg("aliacc");
+        if (account.empty()) return moduleFail("0001", "请输入你的支付宝账号！");
+        int& changes = alipayChanges_[c.uid];
+        if (changes >= 2) return moduleFail("0001", "一年只能修改两次支付宝账号");
+        ++changes;
+        const std::string when = std::to_string(static_cast<long long>(std::time(nullptr)) * 1000);
+        c.user->set("aliacc", account);
+        c.user->set("aliacc_Num", std::to_string(changes));
+        c.user->set("aliacc_Time", when);
+        return moduleOk(Value::object({{"aliacc", account}, {"aliacc_Num", std::to_string(changes)}, {"aliacc_Time", when}}));
+    }
+
+    ModuleReply listPage(ModuleCall& c) {
+        const std::string uid = c.query.count("guide_uid") ? c.query.at("guide_uid") : "";
+        std::string body;
+        const auto found = lines_.find(uid);
+        if (found == lines_.end() || found->second.empty()) {
+            body = "<p class=\"empty\">还没有自由行线路，点右上角“新增”添加一条吧。</p>";
+        } else {
+            for (const auto& l : found->second) {
+                std::string inner = "<h3>" + pages::escape(l["line_title"].stringValue()) + "</h3><p>" +
+                                    pages::escape(l["line_content"].stringValue()) + "</p><p class=\"muted\">" +
+                                    pages::escape(l["day"].stringValue()) + "天</p>";
+                body += pages::action("sendDataFromClient", l["line_id"].stringValue(), inner, "card");
+            }
+        }
+        return moduleHtml(pages::document("自由行管理", body));
+    }
+
+    Value* findLine(const std::string& uid, const std::string& id) {
+        auto it = lines_.find(uid);
+        if (it == lines_.end()) return nullptr;
+        for (auto& l : it->second)
+            if (l["line_id"].stringValue() == id) return &l;
+        return nullptr;
+    }
+
+    ModuleReply detail(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        const std::string id = c.query.count("line_id") ? c.query.at("line_id") : "";
+        Value* l = findLine(c.uid, id);
+        if (!l) return moduleFail("0001", "线路不存在");
+        return moduleOk(*l);
+    }
+
+    ModuleReply saveLine(ModuleCall& c) {
+        if (c.badPlainText) return moduleBadArgs();
+        if (!c.signedIn()) return moduleNoSession();
+        const Value detail = c.args["line_detail"];
+        if (c.arg("line_title").empty() || c.arg("line_content").empty() || !detail.isArray() || detail.count() == 0 ||
+            c.arg("price").empty())
+            return moduleBadArgs();
+        for (size_t d = 0; d < detail.count(); ++d)
+            if (!detail[d].isArray() || detail[d].count() == 0) return moduleBadArgs();
+        Value record = Value::object({{"line_title", c.arg("line_title")},
+                                      {"line_content", c.arg("line_content")},
+                                      {"day", c.arg("day")},
+                                      {"line_detail", detail.toJson()},
+                                      {"setprice", c.arg("price")}});
+        if (c.path == "/arealine/update") {
+            Value* l = findLine(c.uid, c.arg("line_id"));
+            if (!l) return moduleFail("0001", "线路不存在");
+            record.set("line_id", c.arg("line_id"));
+            *l = record;
+        } else {
+            record.set("line_id", std::to_string(next_++));
+            lines_[c.uid].push_back(record);
+        }
+        return moduleOk();
+    }
+
+    ModuleReply moments(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        Value list = Value::array();
+        for (const auto& m : moments_[c.uid]) list.push(m);
+        return moduleOk(list);
+    }
+
+    ModuleReply setMoments(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        auto& mine = moments_[c.uid];
+        const std::string del = c.form.count("delids") ? c.form.at("delids") : "";
+        size_t start = 0;
+        while (start <= del.size() && !del.empty()) {
+            const size_t comma = del.find(',', start);
+            const std::string id = del.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            for (size_t i = 0; i < mine.size(); ++i)
+                if (mine[i]["id"].stringValue() == id) {
+                    mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;
+                }
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        if (mine.size() + c.files.size() > 12) return moduleFail("0001", "精彩瞬间不能超过12张，请删除一些在上传");
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            const std::string id = std::to_string(nextMoment_++);
+            mine.push_back(Value::object({{"id", id}, {"img", ctx_.host + "/pic/moment/" + c.uid + "-" + id + ".jpg"}}));
+        }
+        return moduleOk();
+    }
+
     ModuleContext ctx_;
+    std::map<std::string, std::vector<Value>> lines_, moments_;
+    std::map<std::string, int> alipayChanges_;
+    long long next_ = 0, nextMoment_ = 0;
 };
 
 }  // namespace

@@ -46,10 +46,11 @@ public:
         if (std::find(std::begin(own), std::end(own), p) == std::end(own)) return std::nullopt;
         if (p == "/enjoy/getGameByID") return line(c);
         if (!c.signedIn()) return moduleNoSession();
-        Orders& o = ordersOf(c.uid);
+        const Orders o = withBooked(ordersOf(c.uid), c.uid);
         if (p == "/order/list") {
             const std::string type = c.arg("type");
-            const Value& all = type == "4" ? o.unpaid : type == "1" ? o.toRate : type == "2" ? o.rated : o.expired;
+            const Value all = type == "4" ? stillUnpaid(o.unpaid)
+                              : type == "1" ? o.toRate : type == "2" ? o.rated : o.expired;
             if (type != "1" && type != "2" && type != "3" && type != "4") return moduleBadArgs();
             return moduleOk(page(all, c));
         }
@@ -59,7 +60,8 @@ public:
         if (p == "/seline/list") {
             const bool booked = c.arg("type") == "0";
             Value services = Value::array(), lines = Value::array();
-            for (const auto& r : (booked ? o.unpaid : o.rated).items()) services.push(r);
+            const Value shown = booked ? stillUnpaid(o.unpaid) : o.rated;
+            for (const auto& r : shown.items()) services.push(r);
             if (!booked)
                 for (const auto& r : o.toRate.items()) services.push(r);
             for (const auto& r : o.lines.items())
@@ -85,13 +87,54 @@ public:
         if (p == "/personal/getguests") return moduleOk(o.guests);
         if (p == "/hx/upTravel") {
             if (plat::utf16Length(c.arg("msg")) < 50 || c.arg("m_uid").empty()) return moduleBadArgs();
-            o.itineraries.push(Value::object({{"m_uid", c.arg("m_uid")}, {"msg", c.arg("msg")}}));
+            ordersOf(c.uid).itineraries.push(Value::object({{"m_uid", c.arg("m_uid")}, {"msg", c.arg("msg")}}));
             return moduleOk();
         }
         return std::nullopt;
     }
 
 private:
+    // The rows whose order the payment services have not marked paid.
+    Value stillUnpaid(const Value& rows) const {
+        Value out = Value::array();
+        for (const auto& r : rows.items()) {
+            auto it = ctx_.world->orders.find(r["id"].stringValue());
+            if (it == ctx_.world->orders.end() || it->second.record["status"].stringValue() == "0") out.push(r);
+        }
+        return out;
+    }
+
+    // The sample's lists with the traveller's own service orders of the booking
+    // screens in front, newest first: unpaid ones while their hour to pay runs,
+    // then expired; paid ones wait for a rating and are coming trips.
+    Orders withBooked(const Orders& fixed, const std::string& uid) const {
+        Orders o = fixed;
+        Value unpaid = Value::array(), paid = Value::array(), expired = Value::array();
+        const int64_t now = int64_t(plat::currentDate());
+        for (auto it = ctx_.world->orders.rbegin(); it != ctx_.world->orders.rend(); ++it) {
+            const WorldOrder& w = it->second;
+            if (w.buyer != uid || !w.record.has("serve_uid")) continue;
+            Value r = w.record;
+            if (r["pay_status"].intValue() != 0) {
+                paid.push(r);
+                continue;
+            }
+            const int64_t left = 3600 - (now - r["createDate"].intValue() / 1000);
+            r.set("seconds", std::to_string(std::max<int64_t>(0, left)));
+            (left > 0 ? unpaid : expired).push(r);
+        }
+        auto front = [](const Value& first, const Value& rest) {
+            Value out = first;
+            for (const auto& r : rest.items()) out.push(r);
+            return out;
+        };
+        o.unpaid = front(unpaid, fixed.unpaid);
+        o.toRate = front(paid, fixed.toRate);
+        o.expired = front(expired, fixed.expired);
+        o.coming = front(front(unpaid, paid), fixed.coming);
+        return o;
+    }
+
     static Value page(const Value& all, const ModuleCall& c) {
         const int64_t size = std::clamp<int64_t>(Value(c.arg("pageSize")).intValue(), 1, 100);
         const int64_t no = std::max<int64_t>(1, Value(c.arg("pageNo")).intValue());
@@ -193,6 +236,13 @@ private:
             r.set("pay_status", "0");
             r.set("seconds", std::to_string(3600 - 240 * i));
             o.unpaid.push(r);
+            // Kept in the world store too, so the payment services can pay it.
+            WorldOrder w;
+            w.buyer = uid;
+            w.guideUid = guide(i)["uid"].stringValue();
+            w.record = r;
+            w.record.set("status", "0");
+            ctx_.world->orders[r["id"].stringValue()] = std::move(w);
         }
         for (int i = 0; i < 3; ++i) {
             Value r = serviceOrder(guide(i + 1), guide(i + 1), false, 8 + 3 * i, n++);

@@ -27,6 +27,8 @@
 
 namespace earlier {
 
+class PaymentPanel;
+
 // The hook through which a first-generation screen opens a screen of another
 // area: made through the screen directory when that area has registered it,
 // else nothing is opened (and the call is logged).
@@ -287,6 +289,8 @@ public:
     plat::TableViewPtr tableView;
     plat::LabelPtr nomeyLab, nomeyLab3, shijianLab;
     plat::ViewPtr paymentSuccView, passportView;
+    // The payment sequence it shares with the first-generation order details.
+    std::shared_ptr<earlier::PaymentPanel> panel;
 
     void viewDidLoad() override;
     bool enablePanBack(plat::NavigationController&) override { return false; }
@@ -297,17 +301,9 @@ public:
     void ContactInformationNotif(const plat::Notification& n);
     void PaymentCilck(const plat::ViewPtr& sender);
     void ZhiFuBaoLoadDatas();
-    void ZhiFuBaoSuccessful(const plat::Value& answer);
-    void ZhiFuBaoFailure(const plat::Value& failure);
     void WeiXinLoadDatas();
-    void WeiXinSuccessful(const plat::Value& answer);
-    void WeiXinFailure(const plat::Value& failure);
-    void WeiXinNotif(const plat::Notification& n);
     void PaymentSuccess();
-    void timeReduce();
     void paySuccLoadData();
-    void PaySuccessful(const plat::Value& answer);
-    void PayFailure(const plat::Value& failure);
     void LoginSuccessful(const plat::Value& answer) override;
     void backClick(plat::ViewPtr sender) override;
     void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
@@ -330,13 +326,6 @@ public:
 private:
     void buildPanel();
     void showTotal();
-    void observeWeixin();
-    void stopObservingWeixin();
-    void showQueryWayOut();
-    enum class Stage { Choosing, InWeChat, InAlipay, Confirming, Querying, QueryFailed, Done };
-    Stage stage_ = Stage::Choosing;
-    uint64_t payment_ = 0;
-    std::shared_ptr<plat::Timer> timer_;
 };
 
 class YTServiceViewController : public YTBaseViewController {

@@ -13,6 +13,7 @@
 #include "earlier/booking/EarlierBookingScreens.h"
 #include "earlier/booking/EarlierCells.h"
 #include "earlier/booking/EarlierParts.h"
+#include "earlier/booking/PaymentPanel.h"
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Bundle.h"
@@ -31,6 +32,7 @@
 
 using namespace plat;
 using namespace earlier::parts;
+using earlier::PaymentPanel;
 
 namespace {
 
@@ -106,7 +108,6 @@ void stopObserving(ViewController* screen, const char* name) {
 // ====================================================================
 
 YTSelectPaymentViewController::~YTSelectPaymentViewController() {
-    if (timer_) timer_->invalidate();
     NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this));
 }
 
@@ -327,23 +328,7 @@ Value YTSelectPaymentViewController::orderRequest() const {
 
 void YTSelectPaymentViewController::PaymentCilck(const ViewPtr& sender) {
     const int64_t tag = sender ? sender->tag() : 0;
-    if (tag == 900) return ZhiFuBaoLoadDatas();
-    if (tag == 901) {
-        auto& defaults = UserDefaults::standard();
-        defaults.setObject("weixinSDK", "NO");
-        defaults.synchronize();
-        observeWeixin();
-        return WeiXinLoadDatas();
-    }
-    if (tag == 902) {
-        const auto accounts = chatrecords::serviceChatAccounts();
-        if (accounts.size() < 2) return;
-        auto conversation = ChatClient::shared().conversationForChatter(accounts[1]);
-        if (auto nav = navigationController())
-            nav->pushViewController(ChatViewController::initWithChatter(conversation ? conversation->chatter() : accounts[1], false),
-                                    true);
-        return;
-    }
+    if (tag != 0 && panel && panel->PaymentCilck(tag)) return;
     if (orderDic.isObject()) return;
     // A booking needs a service with at least one day.
     const bool dated = (tubuDic.isObject() && tubuDic["date"].count() > 0) ||
@@ -365,12 +350,9 @@ void YTSelectPaymentViewController::Successful(const Value& answer) {
     const Value& order = answer["respBody"]["order"];
     if (!order.isObject() || order["id"].stringValue().empty()) return alertShowWithMsg("订单创建失败，请重试");
     orderDic = order;
-    if (nomeyLab3) nomeyLab3->setAttributedText(amountText("￥", order["cny_money"].stringValue()));
+    panel->setOrder(order);
     paymentstats = 2;
-    auto container = entireScrollView;
-    const double h = container->H();
-    View::animate(0.5, [container, h] { container->setContentOffset({0, 2 * h}); });
-    container->setContentOffset({0, 2 * h});
+    panel->slideIn();
     auto notice = std::make_shared<YTBeforeBookingViewController>();
     notice->guideDic = guideDic;
     notice->cityDic = cityDic;
@@ -383,226 +365,33 @@ void YTSelectPaymentViewController::Failure(const Value& failure) {
 }
 
 void YTSelectPaymentViewController::buildPanel() {
-    const double W = view()->W();
-    const double ch = entireScrollView->H();
-    paymentScrollView = std::make_shared<ScrollView>(Rect{10, 2 * ch, W - 20, ch});
-    paymentScrollView->bounces = false;
-    paymentScrollView->showsVerticalScrollIndicator = false;
-    entireScrollView->addSubview(paymentScrollView);
-    entireScrollView->setContentSize({W, paymentScrollView->endY()});
-    const double pw = W - 20;
-    auto box = std::make_shared<View>(Rect{0, 0, pw, 0});
-    box->setBackgroundColor(Color::white(248 / 255.0));
-    auto total = plainLabel({10, 10, 100, 40}, "总金额", 20, Color::white(95 / 255.0));
-    box->addSubview(total);
-    nomeyLab3 = plainLabel({110, 10, pw - 120, 40}, "", 20, kOrange, TextAlignment::Right);
-    nomeyLab3->accessibilityIdentifier = "panelAmount";
-    box->addSubview(nomeyLab3);
-    auto dash = huaxuxianView();
-    dash->setFrame({0, total->endY() + 10, pw, 3});
-    box->addSubview(dash);
-    auto note = plainLabel({10, dash->endY() + 20, pw - 20, 120},
-                           "如果单笔支付的金额超过你的网银限额,建议您将资金转入支付宝中一次性支付。\n\n"
-                           "我们在近30天平均汇率的基础之上加收3%货币兑换费,以降低我们的货币持有成本和汇率风险,感谢理解",
-                           14, Color::gray());
-    note->numberOfLines = 0;
-    box->addSubview(note);
-    box->setFrame({0, 0, pw, note->endY() + 10});
-    paymentScrollView->addSubview(box);
-    auto strip = std::make_shared<ImageView>(Rect{0, box->endY(), pw, 4});
-    strip->setImage(picture("x9_a1"));
-    paymentScrollView->addSubview(strip);
-    const struct {
-        const char *image, *title;
-        int tag;
-    } buttons[] = {{"pay_btn2", "支付宝付款", 900}, {"pay_btn3", "微信支付", 901}, {"pay_btn5", "出问题了吗?", 902}};
-    const double bw = pw / 3, top = strip->endY() + 20;
-    for (int i = 0; i < 3; ++i) {
-        auto b = std::make_shared<Button>(Rect{i * bw, top, bw, 100});
-        b->setBackgroundColor(Color::clear());
-        b->setTag(buttons[i].tag);
-        auto iv = std::make_shared<ImageView>(Rect{(bw - 70) / 2, 0, 70, 70});
-        iv->setImage(picture(buttons[i].image));
-        iv->setUserInteractionEnabled(false);
-        b->addSubview(iv);
-        auto l = plainLabel({0, 80, bw, 20}, buttons[i].title, 14, Color::darkGray(), TextAlignment::Center);
-        l->setUserInteractionEnabled(false);
-        b->addSubview(l);
-        b->addTarget(this, &YTSelectPaymentViewController::PaymentCilck, TouchUpInside);
-        paymentScrollView->addSubview(b);
-    }
-    paymentScrollView->setContentSize({pw, top + 100 + 20});
-}
-
-void YTSelectPaymentViewController::observeWeixin() {
-    observe(this, "weixinzhifu", &YTSelectPaymentViewController::WeiXinNotif);
-}
-
-void YTSelectPaymentViewController::stopObservingWeixin() { stopObserving(this, "weixinzhifu"); }
-
-void YTSelectPaymentViewController::ZhiFuBaoLoadDatas() {
-    if (!orderDic.isObject() || stage_ == Stage::Confirming || stage_ == Stage::Querying) return;
-    stopObservingWeixin();
-    paymentstats = 4;
-    ++payment_;
-    net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/pay/prepayali"), "POST",
-                                    paramDic(Value::object({{"orderid", orderDic["id"].stringValue()}})), self(),
-                                    handler(&YTSelectPaymentViewController::ZhiFuBaoSuccessful),
-                                    handler(&YTSelectPaymentViewController::ZhiFuBaoFailure), view());
-}
-
-void YTSelectPaymentViewController::ZhiFuBaoSuccessful(const Value& answer) {
-    const std::string payStr = answer["respBody"]["payStr"].stringValue();
-    if (payStr.empty()) return alertShowWithMsg("请求错误");
-    stage_ = Stage::InAlipay;
-    const uint64_t payment = payment_;
+    PaymentPanel::Binding b;
+    b.retry = &paymentstats;
+    b.counter = &daojishi;
+    b.container = &entireScrollView;
+    b.panel = &paymentScrollView;
+    b.amount = &nomeyLab3;
+    b.overlay = &paymentSuccView;
+    b.overlayLabel = &shijianLab;
+    b.passport = &passportView;
+    b.prepay = &weixinorderDic;
+    panel = std::make_shared<PaymentPanel>(*this, PaymentPanel::Host::Booking, b);
     std::weak_ptr<ViewController> weak = weak_from_this();
-    AlipayClient::shared().payOrder(payStr, "yuntuxingqiu", [weak, payment](const Value& result) {
-        auto me = std::static_pointer_cast<YTSelectPaymentViewController>(weak.lock());
-        if (!me || me->payment_ != payment || me->stage_ != Stage::InAlipay) return;
-        me->paymentstats = 2;
-        me->stage_ = Stage::Choosing;
-        if (result["resultStatus"].stringValue() == "9000") me->PaymentSuccess();
-    });
+    panel->buttonAction = [weak](const ViewPtr& sender) {
+        if (auto me = std::static_pointer_cast<YTSelectPaymentViewController>(weak.lock())) me->PaymentCilck(sender);
+    };
+    panel->paymentJiemian();
 }
 
-void YTSelectPaymentViewController::ZhiFuBaoFailure(const Value& failure) {
-    if (loginAgainIfLapsed(failure)) return;
-    alertShowWithMsg(format("%@", failure["msg"]));
-}
-
-void YTSelectPaymentViewController::WeiXinLoadDatas() {
-    if (!orderDic.isObject() || stage_ == Stage::Confirming || stage_ == Stage::Querying) return;
-    paymentstats = 2;
-    ++payment_;
-    net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/pay/prepaywx"), "POST",
-                                    paramDic(Value::object({{"orderid", orderDic["id"].stringValue()}})), self(),
-                                    handler(&YTSelectPaymentViewController::WeiXinSuccessful),
-                                    handler(&YTSelectPaymentViewController::WeiXinFailure), view());
-}
-
-void YTSelectPaymentViewController::WeiXinSuccessful(const Value& answer) {
-    weixinorderDic = answer["respBody"];
-    if (weixinorderDic["prepay_id"].stringValue().empty()) {
-        stopObservingWeixin();
-        return alertShowWithMsg("请求错误");
-    }
-    stage_ = Stage::InWeChat;
-    WeChatClient::shared().sendPayRequest(Value::object({{"partnerId", Bundle::main().string("wechatPartnerId")},
-                                                         {"prepayId", weixinorderDic["prepay_id"].stringValue()},
-                                                         {"package", "Sign=WXPay"},
-                                                         {"nonceStr", weixinorderDic["nonceStr"].stringValue()},
-                                                         {"timeStamp", weixinorderDic["timeStamp"].intValue()},
-                                                         {"sign", weixinorderDic["paySign"].stringValue()}}));
-}
-
-void YTSelectPaymentViewController::WeiXinFailure(const Value& failure) {
-    if (loginAgainIfLapsed(failure)) return;
-    stopObservingWeixin();
-    alertShowWithMsg(format("%@", failure["msg"]));
-}
-
-void YTSelectPaymentViewController::WeiXinNotif(const Notification&) {
-    // One observer per payment: the first report ends it.
-    stopObservingWeixin();
-    if (stage_ != Stage::InWeChat) return;
-    stage_ = Stage::Choosing;
-    PaymentSuccess();
-}
-
-void YTSelectPaymentViewController::PaymentSuccess() {
-    if (stage_ == Stage::Confirming || stage_ == Stage::Querying) return;
-    stage_ = Stage::Confirming;
-    daojishi = 10;
-    auto root = view();
-    if (paymentSuccView) paymentSuccView->removeFromSuperview();
-    paymentSuccView = std::make_shared<View>(root->bounds());
-    paymentSuccView->setUserInteractionEnabled(true);
-    auto bg = std::make_shared<ImageView>(root->bounds());
-    bg->setImage(picture("pub_bj11"));
-    bg->setBackgroundColor(Color::white(0, 0.75));
-    paymentSuccView->addSubview(bg);
-    shijianLab = plainLabel({0, root->H() / 2 - 20, root->W(), 40}, format("支付结果确认中\n%d", daojishi), 14,
-                            Color::white(), TextAlignment::Center);
-    shijianLab->numberOfLines = 0;
-    paymentSuccView->addSubview(shijianLab);
-    root->addSubview(paymentSuccView);
-    if (timer_) timer_->invalidate();
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    timer_ = RunLoop::main().scheduleTimer(1, true, [weak](Timer& t) {
-        auto me = std::static_pointer_cast<YTSelectPaymentViewController>(weak.lock());
-        if (!me) return t.invalidate();
-        me->timeReduce();
-    });
-}
-
-void YTSelectPaymentViewController::timeReduce() {
-    --daojishi;
-    if (daojishi <= 0) {
-        if (timer_) timer_->invalidate();
-        timer_.reset();
-        paySuccLoadData();
-    }
-    if (shijianLab) shijianLab->setText(format("支付结果确认中\n%d", std::max(daojishi, 0)));
-}
-
-void YTSelectPaymentViewController::paySuccLoadData() {
-    paymentstats = 3;
-    stage_ = Stage::Querying;
-    net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/order/getPayResult"), "POST",
-                                    paramDic(Value::object({{"order_id", orderDic["id"].stringValue()}})), self(),
-                                    handler(&YTSelectPaymentViewController::PaySuccessful),
-                                    handler(&YTSelectPaymentViewController::PayFailure), view());
-}
-
-void YTSelectPaymentViewController::PaySuccessful(const Value&) {
-    // The server's "0000" is its word that the order is paid.
-    stage_ = Stage::Done;
-    if (paymentSuccView) paymentSuccView->removeFromSuperview();
-    paymentSuccView.reset();
-    auto page = earlier::makeRegisteredScreen("YTOrderSuccessViewController", Value::object({{"guideDic", orderDic}}));
-    if (!page) return alertShowWithMsg("支付成功");
-    if (auto nav = navigationController()) nav->pushViewController(page, true);
-}
-
-void YTSelectPaymentViewController::PayFailure(const Value& failure) {
-    if (loginAgainIfLapsed(failure)) return;
-    alertShowWithMsg(format("%@", failure["msg"]));
-    showQueryWayOut();
-}
-
-void YTSelectPaymentViewController::showQueryWayOut() {
-    stage_ = Stage::QueryFailed;
-    if (!paymentSuccView) return;
-    const double W = paymentSuccView->W(), H = paymentSuccView->H();
-    if (shijianLab) shijianLab->setText("支付结果确认失败");
-    auto again = blueButton({W / 2 - 130, H / 2 + 40, 120, 40}, "重新查询");
-    again->addTarget([this](const ViewPtr&) {
-        for (auto v : std::vector<ViewPtr>(paymentSuccView->subviews()))
-            if (std::dynamic_pointer_cast<Button>(v)) v->removeFromSuperview();
-        if (shijianLab) shijianLab->setText("支付结果确认中");
-        paySuccLoadData();
-    }, TouchUpInside);
-    paymentSuccView->addSubview(again);
-    auto leave = blueButton({W / 2 + 10, H / 2 + 40, 120, 40}, "稍后查看");
-    leave->setBackgroundColor(Color::clear());
-    leave->addTarget([this](const ViewPtr&) {
-        if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
-    }, TouchUpInside);
-    paymentSuccView->addSubview(leave);
-}
+void YTSelectPaymentViewController::ZhiFuBaoLoadDatas() { panel->ZhiFuBaoLoadDatas(); }
+void YTSelectPaymentViewController::WeiXinLoadDatas() { panel->WeiXinLoadDatas(); }
+void YTSelectPaymentViewController::PaymentSuccess() { panel->PaymentSuccess(); }
+void YTSelectPaymentViewController::paySuccLoadData() { panel->paySuccLoadData(); }
 
 void YTSelectPaymentViewController::LoginSuccessful(const Value& answer) {
     YTBaseViewController::LoginSuccessful(answer);
-    switch (paymentstats) {
-        case 1: return LoadDatas();
-        case 2:
-            observeWeixin();
-            return WeiXinLoadDatas();
-        case 3: return paySuccLoadData();
-        case 4: return ZhiFuBaoLoadDatas();
-        default: return;
-    }
+    if (panel->repeatAfterLogin()) return;
+    if (paymentstats == 1 && !orderDic.isObject()) LoadDatas();
 }
 
 void YTSelectPaymentViewController::backClick(ViewPtr) {
@@ -625,63 +414,9 @@ void YTSelectPaymentViewController::alertViewClickedButtonAtIndex(AlertView& ale
     }
 }
 
-void YTSelectPaymentViewController::AuditPassport() {
-    auto root = view();
-    if (passportView) passportView->removeFromSuperview();
-    passportView = std::make_shared<View>(root->bounds());
-    passportView->setAlpha(0);
-    auto bg = std::make_shared<ImageView>(root->bounds());
-    bg->setImage(picture("pub_bj11"));
-    bg->setBackgroundColor(Color::white(0, 0.6));
-    passportView->addSubview(bg);
-    root->addSubview(passportView);
-    auto card = loadXIB("MyXIB", 10000);
-    if (!card) return;
-    card->setCenter({root->W() / 2, root->H() / 2});
-    card->setBackgroundColor(Color::clear());
-    card->setClipsToBounds(true);
-    passportView->addSubview(card);
-    const Value user = net::SignedInState::user();
-    if (auto iv = card->viewWithTagAs<ImageView>(1000)) iv->setImage(picture("me_pass_1"));
-    if (auto v = card->viewWithTag(1001)) v->setBackgroundColor(Color::white());
-    if (auto iv = card->viewWithTagAs<ImageView>(1002)) {
-        iv->setContentMode(ContentMode::ScaleAspectFill);
-        iv->setClipsToBounds(true);
-        setImageWithURL(iv, user["realPic"].stringValue(), picture("me_pass_img1"));
-    }
-    if (auto iv = card->viewWithTagAs<ImageView>(1003)) {
-        iv->setImage(picture("wo_yanzhengzhong"));
-        iv->setTransform(AffineTransform::rotation(-0.17453));
-    }
-    auto grey = [&](int tag, const std::string& text) {
-        if (auto l = card->viewWithTagAs<Label>(tag)) {
-            l->textColor = Color::gray();
-            l->setText(text);
-        }
-    };
-    grey(1004, user["realName"].stringValue());
-    grey(1005, maskedPhone(user["user_id"].stringValue()));
-    grey(1006, "审核中");
-    grey(1007, "");
-    grey(1009, "");
-    if (auto at = card->viewWithTag(1007)) {
-        auto line1 = plainLabel({0, at->Y() - 10, card->W(), 20}, "十分钟验证【验证后短信通知】", 12, Color::gray(),
-                                TextAlignment::Center);
-        auto line2 = plainLabel({0, line1->endY(), card->W(), 20}, "(工作时间9:00-23:30)", 11, Color::gray(),
-                                TextAlignment::Center);
-        card->addSubview(line1);
-        card->addSubview(line2);
-    }
-    if (auto iv = card->viewWithTagAs<ImageView>(1008)) iv->setImage(picture("bepay_part2"));
-    HideArrow(passportView);
-}
+void YTSelectPaymentViewController::AuditPassport() { panel->AuditPassport(); }
 
-void YTSelectPaymentViewController::touchesBegan(Point) {
-    if (passportView) {
-        ShowArrow(passportView);
-        passportView.reset();
-    }
-}
+void YTSelectPaymentViewController::touchesBegan(Point) { panel->touched(); }
 
 // ====================================================================
 // YTServiceViewController

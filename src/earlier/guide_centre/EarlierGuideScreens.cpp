@@ -1,9 +1,12 @@
 #include "earlier/EarlierScreens.h"
-
-#include "platform/automation/ScreenDirectory.h"
+#include "earlier/guide_application/ApplicationScreens.h"
+#include "earlier/guide_centre/GuideCentreScreens.h"
 
 namespace earlier {
 
-void registerGuideScreens() {}
+void registerGuideScreens() {
+    registerApplicationScreens();
+    registerGuideCentreScreens();
+}
 
 }  // namespace earlier

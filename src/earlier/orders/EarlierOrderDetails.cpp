@@ -22,11 +22,6 @@ namespace earlier::orders {
 
 namespace {
 
-PaymentPanelHook& panelHook() {
-    static PaymentPanelHook hook;
-    return hook;
-}
-
 const Color kRowTitle = Color::rgb(100, 100, 100);
 const Color kRowValue = Color::rgb(50, 50, 50);
 const Color kLine = Color::rgb(220, 220, 220);
@@ -105,12 +100,6 @@ double addServiceSections(const ViewPtr& in, double y, double w, const Value& or
 }
 
 }  // namespace
-
-void setPaymentPanelHook(PaymentPanelHook hook) { panelHook() = std::move(hook); }
-
-bool openPaymentPanel(YTBaseViewController& host, const Value& order) {
-    return panelHook() && panelHook()(host, order);
-}
 
 // ---- countdown ----
 
@@ -245,20 +234,37 @@ void EarlierDetailScreen::touchesBegan(Point p) {
         tuidingView.reset();
         return;
     }
+    if (panel && panel->touched()) return;
     YTBaseViewController::touchesBegan(p);
 }
 
-// A page standing in for the payment panel when none is there.
-static ViewPtr panelPlaceholder(double w, double h, const Value& order) {
-    auto page = std::make_shared<View>(Rect{0, 2 * h, w, h});
-    page->setBackgroundColor(Color::white());
-    page->accessibilityIdentifier = "paymentPanel";
-    makeLabel(page, {20, 30, w - 40, 24}, Font::boldSystem(17), Color::black(), "选择支付方式", TextAlignment::Center);
-    makeLabel(page, {20, 70, w - 40, 30}, Font::system(20), Color::rgb(253, 163, 43),
-              "￥" + order["cny_money"].stringValue(), TextAlignment::Center);
-    makeLabel(page, {20, 120, w - 40, 40}, Font::system(13), Color::gray(), "支付暂不可用，请返回订单详情稍后再试",
-              TextAlignment::Center);
-    return page;
+void EarlierDetailScreen::buildPanel(earlier::PaymentPanel::Host kind, int& retry,
+                                     const std::shared_ptr<ScrollView>& container) {
+    panelContainer_ = container;
+    earlier::PaymentPanel::Binding b;
+    b.retry = &retry;
+    b.counter = &daojishi2;
+    b.container = &panelContainer_;
+    b.panel = &paymentScrollView;
+    b.amount = &nomeyLab3;
+    b.overlay = &paymentSuccView;
+    b.overlayLabel = &shijianLab2;
+    b.passport = &passportView;
+    panel = std::make_shared<earlier::PaymentPanel>(*this, kind, b);
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    panel->buttonAction = [weak](const ViewPtr& sender) {
+        if (auto me = std::static_pointer_cast<EarlierDetailScreen>(weak.lock())) me->PaymentCilck(sender);
+    };
+    panel->setOrder(guideDic);
+    panel->paymentJiemian();
+}
+
+void EarlierDetailScreen::PaymentCilck(ViewPtr sender) {
+    if (panel) panel->PaymentCilck(sender ? sender->tag() : 0);
+}
+
+void EarlierDetailScreen::AuditPassport() {
+    if (panel) panel->AuditPassport();
 }
 
 // ---- first-generation detail ----
@@ -362,7 +368,7 @@ void YTOrderDetailsViewController::viewDidLoad() {
     switch (stasindxe) {
         case 1:
             stateLab->setText("未付款");
-            totalscrollView->addSubview(panelPlaceholder(w, h - top, guideDic));
+            paymentJiemian();
             LoadDatas();
             break;
         case 2: {
@@ -413,8 +419,19 @@ void YTOrderDetailsViewController::rowFailed(const Value& failure) {
     alertShowWithMsg(failure["msg"].description());
 }
 
+void YTOrderDetailsViewController::paymentJiemian() {
+    buildPanel(earlier::PaymentPanel::Host::OrderDetails, paymentstats, totalscrollView);
+    std::weak_ptr<YTOrderDetailsViewController> weak =
+        std::static_pointer_cast<YTOrderDetailsViewController>(shared_from_this());
+    panel->timeIsUp = [weak] {
+        auto me = weak.lock();
+        return !me || me->countdown.value < 1;
+    };
+}
+
 void YTOrderDetailsViewController::LoginSuccessful(const Value& answer) {
     YTBaseViewController::LoginSuccessful(answer);
+    if (panel && panel->repeatAfterLogin()) return;
     if (lapsed_ && paymentstats == 1) {
         lapsed_ = false;
         LoadDatas();
@@ -444,15 +461,15 @@ void YTOrderDetailsViewController::PayCilck(ViewPtr) {
         alertString("订单已超过支付时间");
         return;
     }
+    if (!panel) return;
     paymentstats = 2;
-    if (openPaymentPanel(*this, guideDic)) return;
-    totalscrollView->setContentOffset({0, 2 * totalscrollView->bounds().height()});
+    panel->slideIn();
 }
 
 void YTOrderDetailsViewController::backClick(ViewPtr sender) {
     if (paymentstats == 2) {
         paymentstats = 1;
-        totalscrollView->setContentOffset({0, 0});
+        if (panel) panel->slideOut();
         return;
     }
     YTBaseViewController::backClick(sender);
@@ -652,7 +669,7 @@ void YTOrderDetailsTwoViewController::viewDidLoad() {
     }
     page->setContentSize({w, y + 160});
     backIndxe = 2;
-    totalscrollView->addSubview(panelPlaceholder(w, h - 240, guideDic));
+    paymentJiemian();
     if (isBack) totalscrollView->setContentOffset({0, 2 * totalscrollView->bounds().height()});
 }
 
@@ -662,14 +679,28 @@ void YTOrderDetailsTwoViewController::PayCilck(ViewPtr) {
         return;
     }
     backIndxe = 3;
-    if (openPaymentPanel(*this, guideDic)) return;
-    totalscrollView->setContentOffset({0, 2 * totalscrollView->bounds().height()});
+    panel->slideIn();
+}
+
+void YTOrderDetailsTwoViewController::paymentJiemian() {
+    buildPanel(earlier::PaymentPanel::Host::OrderDetailsTwo, InterfaceIndex, totalscrollView);
+    std::weak_ptr<YTOrderDetailsTwoViewController> weak =
+        std::static_pointer_cast<YTOrderDetailsTwoViewController>(shared_from_this());
+    panel->timeIsUp = [weak] {
+        auto me = weak.lock();
+        return !me || me->expired_ || me->countdown.value < 1;
+    };
+}
+
+void YTOrderDetailsTwoViewController::LoginSuccessful(const Value& answer) {
+    YTBaseViewController::LoginSuccessful(answer);
+    if (panel) panel->repeatAfterLogin();
 }
 
 void YTOrderDetailsTwoViewController::backClick(ViewPtr sender) {
-    if (backIndxe == 3) {
+    if (backIndxe != 2) {
         backIndxe = 2;
-        totalscrollView->setContentOffset({0, 0});
+        if (panel) panel->slideOut();
         return;
     }
     YTBaseViewController::backClick(sender);

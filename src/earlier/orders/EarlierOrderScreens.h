@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "earlier/booking/PaymentPanel.h"
 #include "earlier/orders/EarlierOrderRecords.h"
 #include "earlier/orders/EarlierPagedLists.h"
 #include "platform/foundation/RunLoop.h"
@@ -17,13 +18,6 @@
 #include "screenkit/YTBaseViewController.h"
 
 namespace earlier::orders {
-
-// The first-generation payment panel lives with the booking screens; a host
-// asks it through this hook (false: no panel is there, the host shows its own
-// placeholder page).
-using PaymentPanelHook = std::function<bool(YTBaseViewController& host, const plat::Value& order)>;
-void setPaymentPanelHook(PaymentPanelHook hook);
-bool openPaymentPanel(YTBaseViewController& host, const plat::Value& order);
 
 // A once-a-second countdown of seconds left to pay, on the run loop's timer.
 class PayCountdown {
@@ -163,8 +157,19 @@ public:
     std::shared_ptr<plat::ScrollView> scrollView;
     plat::ViewPtr tuidingView;
 
+    // The payment panel of the two traveller's details (none on the guide's).
+    std::shared_ptr<earlier::PaymentPanel> panel;
+    std::shared_ptr<plat::ScrollView> paymentScrollView;
+    plat::LabelPtr nomeyLab3, shijianLab2;
+    plat::ViewPtr paymentSuccView, passportView;
+    int daojishi2 = 10;
+
     void touchesBegan(plat::Point p) override;
     void tuidingCilck(plat::ViewPtr sender);
+    // The panel's buttons.
+    void PaymentCilck(plat::ViewPtr sender);
+    // The passport-review notice of the signed-in account; a touch closes it.
+    void AuditPassport();
 
 protected:
     // Bar over the destination picture; returns the picture's bottom.
@@ -176,6 +181,9 @@ protected:
                              double titleWidth, const std::string& value, double valueFont, bool first);
     // Grows a row to fit a multi-line value.
     void fitRowValue(const plat::ViewPtr& row, double valueFont);
+    // Builds the payment panel in the container, for this order.
+    void buildPanel(earlier::PaymentPanel::Host kind, int& retry, const std::shared_ptr<plat::ScrollView>& container);
+    std::shared_ptr<plat::ScrollView> panelContainer_;
 };
 
 class YTOrderDetailsViewController : public EarlierDetailScreen {
@@ -196,6 +204,7 @@ public:
     void PayCilck(plat::ViewPtr sender);
     void EvaluationCilck(plat::ViewPtr sender);
     void LoadDatas();
+    void paymentJiemian();
 
 private:
     void rowAnswered(const plat::Value& answer);
@@ -211,6 +220,8 @@ public:
     int shijianindxe = 0;
     bool isBack = false;
     int backIndxe = 2;
+    // The payment panel's retry state: 1 Alipay, 2 WeChat Pay, 3 the result query.
+    int InterfaceIndex = 0;
     PayCountdown countdown;
     plat::LabelPtr shijianLab;
     plat::ButtonPtr payButton;
@@ -222,6 +233,8 @@ public:
     void commentClick(plat::ViewPtr sender);
     void tripClick(plat::ViewPtr sender);
     void PayCilck(plat::ViewPtr sender);
+    void LoginSuccessful(const plat::Value& answer) override;
+    void paymentJiemian();
     bool timeUp() const { return expired_; }
 
 private:

@@ -50,15 +50,32 @@ void RunLoop::setClock(std::shared_ptr<Clock> clock) {
 
 void RunLoop::post(std::function<void()> task) {
     bool wakeWaiter;
+    std::shared_ptr<std::function<void()>> wake;
     {
         std::lock_guard<std::mutex> lock(mu_);
         tasks_.push_back(std::move(task));
         pending_.store(tasks_.size(), std::memory_order_release);
         // The main thread posting from inside the waiter sees the task itself.
-        wakeWaiter = waiterSleeping_ && !isMainThread();
+        const bool elsewhere = !isMainThread();
+        wakeWaiter = waiterSleeping_ && elsewhere;
+        if (elsewhere) wake = wake_;
     }
     cv_.notify_all();
     if (wakeWaiter) this->wakeWaiter();
+    if (wake && *wake) (*wake)();
+}
+
+void RunLoop::setWakeHandler(std::function<void()> handler) {
+    auto fn = handler ? std::make_shared<std::function<void()>>(std::move(handler)) : nullptr;
+    std::lock_guard<std::mutex> lock(mu_);
+    wake_ = std::move(fn);
+}
+
+double RunLoop::secondsUntilWork() const {
+    if (hasPosted()) return 0;
+    double next = nextFireDate();
+    if (next >= kDistantFuture) return -1;
+    return std::max(0.0, next - now());
 }
 
 void RunLoop::wakeWaiter() {
@@ -186,7 +203,8 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double realTimeout) {
             waiterSleeping_ = false;
             continue;
         }
-        cv_.wait_until(lock, wakeAt, [&] { return !tasks_.empty() || stop_.load(); });
+        const uint64_t ended = worksEnded_;
+        cv_.wait_until(lock, wakeAt, [&] { return !tasks_.empty() || stop_.load() || worksEnded_ != ended; });
     }
 }
 
@@ -221,12 +239,13 @@ void RunLoop::beginWork() { ++work_; }
 
 void RunLoop::endWork() {
     --work_;
-    cv_.notify_all();
     bool sleeping;
     {
         std::lock_guard<std::mutex> lock(mu_);
+        ++worksEnded_;  // a wait for idleness sees it at once, even with nothing posted
         sleeping = waiterSleeping_ && !isMainThread();
     }
+    cv_.notify_all();
     if (sleeping) wakeWaiter();
 }
 

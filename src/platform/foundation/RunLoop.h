@@ -135,6 +135,14 @@ public:
     // Whether a task is waiting to run; any thread.
     bool hasPosted() const { return pending_.load(std::memory_order_acquire) > 0; }
 
+    // Called on the posting thread after a task comes from another thread,
+    // so a loop sleeping elsewhere (the window's event wait) wakes for it.
+    void setWakeHandler(std::function<void()> handler);
+    // Seconds until there is something to run: 0 with a task waiting, else
+    // until the next timer's date (paused ones do not count); negative when
+    // nothing is scheduled at all.
+    double secondsUntilWork() const;
+
     // Forget every task and timer; tests call this between cases.
     void reset();
     bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
@@ -160,7 +168,9 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<size_t> pending_{0};  // tasks_.size(), readable without the lock
     std::atomic<IdleWaiter*> waiter_{nullptr};
+    std::shared_ptr<std::function<void()>> wake_;  // under mu_
     bool waiterSleeping_ = false;     // under mu_
+    uint64_t worksEnded_ = 0;         // under mu_
     void wakeWaiter();
     std::thread::id mainThread_;
 };

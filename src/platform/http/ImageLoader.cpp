@@ -5,9 +5,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
@@ -22,9 +26,113 @@ namespace plat {
 
 namespace {
 
-// The pixels, and the ready-to-draw surface once the picture has been drawn.
-size_t costOf(const ImagePtr& image) {
-    return image ? image->rgba().size() + sizeof(Image) + image->drawCacheBytes() : 0;
+// The pixels; the ready-to-draw surface made at the first draw is counted
+// apart, as it appears.
+size_t pixelCostOf(const ImagePtr& image) { return image ? image->rgba().size() + sizeof(Image) : 0; }
+
+// The disk cache's files, least recently used first, and their bytes: read
+// from the folder once, then kept as files are written, read and dropped, so
+// keeping the folder under its limit never lists it again.
+class DiskBudget {
+public:
+    static DiskBudget& shared() {
+        static DiskBudget* b = new DiskBudget;  // used by the decode thread up to exit
+        return *b;
+    }
+    void setLimit(long long bytes) {
+        std::lock_guard lock(mu_);
+        limit_ = bytes;
+    }
+    long long limit() const {
+        std::lock_guard lock(mu_);
+        return limit_;
+    }
+    // A file just written; older ones go while the folder is over the limit.
+    void wrote(const std::string& folder, const std::string& name, long long bytes) {
+        std::lock_guard lock(mu_);
+        scan(folder);
+        drop(name);
+        order_.push_back({name, bytes});
+        where_[name] = std::prev(order_.end());
+        total_ += bytes;
+        while (total_ > limit_ && order_.size() > 1) {
+            auto& oldest = order_.front();
+            removeFile(folder_ + "/" + oldest.name);
+            total_ -= oldest.bytes;
+            where_.erase(oldest.name);
+            order_.pop_front();
+        }
+    }
+    // A file read: it becomes the newest, also for the next run.
+    void used(const std::string& folder, const std::string& name) {
+        std::lock_guard lock(mu_);
+        scan(folder);
+        auto it = where_.find(name);
+        if (it == where_.end()) return;
+        order_.splice(order_.end(), order_, it->second);
+        ::utimensat(AT_FDCWD, (folder_ + "/" + name).c_str(), nullptr, 0);
+    }
+    void forgot(const std::string& folder, const std::string& name) {
+        std::lock_guard lock(mu_);
+        if (folder == folder_) drop(name);
+    }
+    // The folder was emptied or another one is in use: read it again when next needed.
+    void invalidate() {
+        std::lock_guard lock(mu_);
+        folder_.clear();
+    }
+
+private:
+    struct File {
+        std::string name;
+        long long bytes;
+    };
+    void drop(const std::string& name) {
+        auto it = where_.find(name);
+        if (it == where_.end()) return;
+        total_ -= it->second->bytes;
+        order_.erase(it->second);
+        where_.erase(it);
+    }
+    void scan(const std::string& folder) {
+        if (folder == folder_) return;
+        folder_ = folder;
+        order_.clear();
+        where_.clear();
+        total_ = 0;
+        std::vector<std::pair<std::filesystem::file_time_type, File>> found;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code fe;
+            if (!it->is_regular_file(fe)) continue;
+            auto size = it->file_size(fe);
+            if (fe) continue;
+            auto when = it->last_write_time(fe);
+            found.push_back({when, {it->path().filename().string(), static_cast<long long>(size)}});
+        }
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& f : found) {
+            total_ += f.second.bytes;
+            order_.push_back(std::move(f.second));
+            where_[order_.back().name] = std::prev(order_.end());
+        }
+    }
+    mutable std::mutex mu_;
+    long long limit_ = ImageLoader::kDefaultDiskLimit;
+    std::string folder_;
+    std::list<File> order_;
+    std::unordered_map<std::string, std::list<File>::iterator> where_;
+    long long total_ = 0;
+};
+
+std::string fileNameOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 // No view shows a picture larger than the screen: decoded no larger than
@@ -32,6 +140,21 @@ size_t costOf(const ImagePtr& image) {
 int pictureSideLimit() {
     const Size screen = Screen::size();
     return static_cast<int>(std::ceil(std::max(screen.width, screen.height) * Screen::scale()));
+}
+
+// A cached file read and decoded (no larger than maxSide); a broken one is
+// dropped and fetched again next time.
+ImagePtr readCached(const std::string& path, int maxSide) {
+    std::string bytes;
+    if (!readFile(path, bytes)) return nullptr;
+    auto image = decodeImage(bytes, 1, maxSide);
+    if (!image) {
+        removeFile(path);
+        DiskBudget::shared().forgot(folderOf(path), fileNameOf(path));
+        return nullptr;
+    }
+    DiskBudget::shared().used(folderOf(path), fileNameOf(path));
+    return image;
 }
 
 // One thread that reads and decodes pictures, so the main thread never waits
@@ -136,26 +259,34 @@ void ImageLoader::setMemoryLimit(size_t bytes) {
 }
 
 size_t ImageLoader::memoryBytes() const {
-    size_t total = 0;
-    for (const auto& entry : lru_) total += costOf(entry.second);
-    return total;
+    // Surfaces are counted by the pictures as they are drawn, so this stays
+    // current without visiting every entry.
+    long long drawn = drawn_->load();
+    return memoryBytes_ + static_cast<size_t>(drawn > 0 ? drawn : 0);
 }
 
 void ImageLoader::trim() {
-    // Counted afresh: a kept picture grows by its surface when it is first drawn.
-    memoryBytes_ = memoryBytes();
     // The newest picture stays even when it alone is over the limit: it is on screen.
-    while (lru_.size() > 1 && memoryBytes_ > memoryLimit_) {
-        memoryBytes_ -= costOf(lru_.back().second);
-        index_.erase(lru_.back().first);
+    while (lru_.size() > 1 && memoryBytes() > memoryLimit_) {
+        auto& oldest = lru_.back();
+        memoryBytes_ -= oldest.cost;
+        oldest.image->countDrawBytesIn(nullptr);
+        index_.erase(oldest.url);
         lru_.pop_back();
     }
 }
 
 void ImageLoader::remember(const std::string& url, ImagePtr image) {
     if (!image) return;
-    if (auto it = index_.find(url); it != index_.end()) lru_.erase(it->second);
-    lru_.emplace_front(url, std::move(image));
+    if (auto it = index_.find(url); it != index_.end()) {
+        memoryBytes_ -= it->second->cost;
+        if (it->second->image != image) it->second->image->countDrawBytesIn(nullptr);
+        lru_.erase(it->second);
+    }
+    const size_t cost = pixelCostOf(image);
+    image->countDrawBytesIn(drawn_);
+    lru_.push_front({url, std::move(image), cost});
+    memoryBytes_ += cost;
     index_[url] = lru_.begin();
     trim();
 }
@@ -163,20 +294,19 @@ void ImageLoader::remember(const std::string& url, ImagePtr image) {
 ImagePtr ImageLoader::cachedImage(const std::string& url) {
     if (auto it = index_.find(url); it != index_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second);
-        ImagePtr image = it->second->second;
+        ImagePtr image = it->second->image;
         trim();
         return image;
     }
-    std::string bytes;
-    if (!readFile(diskPathFor(url), bytes)) return nullptr;
-    auto image = decodeImage(bytes, 1, pictureSideLimit());
-    if (!image) {
-        removeFile(diskPathFor(url));  // a broken file is fetched again next time
-        return nullptr;
-    }
+    auto image = readCached(diskPathFor(url), pictureSideLimit());
+    if (!image) return nullptr;
     remember(url, image);
     return image;
 }
+
+void ImageLoader::setDiskLimit(long long bytes) { DiskBudget::shared().setLimit(bytes); }
+
+long long ImageLoader::diskLimit() const { return DiskBudget::shared().limit(); }
 
 void ImageLoader::deliver(const std::string& url, uint64_t generation, ImagePtr image) {
     if (generation != generation_) return;  // reset() forgot these callers
@@ -192,7 +322,7 @@ void ImageLoader::deliver(const std::string& url, uint64_t generation, ImagePtr 
 void ImageLoader::load(const std::string& url, Completion completion) {
     if (auto it = index_.find(url); it != index_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second);
-        RunLoop::main().post([image = it->second->second, completion] {
+        RunLoop::main().post([image = it->second->image, completion] {
             if (completion) completion(image);
         });
         trim();
@@ -208,13 +338,7 @@ void ImageLoader::load(const std::string& url, Completion completion) {
     const int side = pictureSideLimit();
     // The disk first, off the main thread; the network when the disk has none.
     decoder().run(
-        [path, side]() -> ImagePtr {
-            std::string bytes;
-            if (!readFile(path, bytes)) return nullptr;
-            auto image = decodeImage(bytes, 1, side);
-            if (!image) removeFile(path);  // a broken file is fetched again next time
-            return image;
-        },
+        [path, side]() -> ImagePtr { return readCached(path, side); },
         [this, url, generation, path, folder, side](ImagePtr fromDisk) {
             if (generation != generation_) return;
             if (fromDisk) {
@@ -242,7 +366,8 @@ void ImageLoader::load(const std::string& url, Completion completion) {
                         auto image = decodeImage(*body, 1, side);
                         if (image) {
                             makeDirectories(folder);
-                            writeFileAtomically(path, *body);
+                            if (writeFileAtomically(path, *body))
+                                DiskBudget::shared().wrote(folder, fileNameOf(path), static_cast<long long>(body->size()));
                         }
                         return image;
                     },
@@ -255,9 +380,14 @@ void ImageLoader::clearMemory() {
     lru_.clear();
     index_.clear();
     memoryBytes_ = 0;
+    // Pictures still held elsewhere count into the old tally from now on.
+    drawn_ = std::make_shared<std::atomic<long long>>(0);
 }
 
-void ImageLoader::clearDisk() { clearDirectory(diskCacheDirectory()); }
+void ImageLoader::clearDisk() {
+    clearDirectory(diskCacheDirectory());
+    DiskBudget::shared().invalidate();
+}
 
 long long ImageLoader::diskCacheSize() const { return directorySize(diskCacheDirectory()); }
 
@@ -266,6 +396,8 @@ void ImageLoader::reset() {
     waiting_.clear();
     fetches_ = 0;
     memoryLimit_ = kDefaultMemoryLimit;
+    DiskBudget::shared().setLimit(kDefaultDiskLimit);
+    DiskBudget::shared().invalidate();
     ++generation_;
 }
 

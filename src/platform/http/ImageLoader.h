@@ -3,7 +3,8 @@
 // Library/Caches/images. Disk files are named by the MD5 of the address, never
 // by the address itself, so no address can reach outside that folder.
 // Reading and decoding run off the main thread; the memory cache is bounded by
-// the decoded pictures' bytes.
+// the decoded pictures' bytes, the disk cache by its files' bytes (the files
+// least recently written or read go first).
 
 #include <functional>
 #include <list>
@@ -42,6 +43,11 @@ public:
     size_t memoryLimit() const { return memoryLimit_; }
     size_t memoryBytes() const;
     size_t memoryCount() const { return lru_.size(); }
+    // Past this many bytes of files the disk cache drops its least recently
+    // used ones, at the next file it writes (the one written stays).
+    void setDiskLimit(long long bytes);
+    long long diskLimit() const;
+    static constexpr long long kDefaultDiskLimit = 64ll << 20;
     size_t fetchCount() const { return fetches_; }
     static constexpr size_t kDefaultMemoryLimit = 32u << 20;
     // A picture's file larger than this is not taken.
@@ -52,8 +58,14 @@ private:
     void remember(const std::string& url, ImagePtr image);
     void trim();
     void deliver(const std::string& url, uint64_t generation, ImagePtr image);
-    std::list<std::pair<std::string, ImagePtr>> lru_;
-    std::unordered_map<std::string, std::list<std::pair<std::string, ImagePtr>>::iterator> index_;
+    struct Entry {
+        std::string url;
+        ImagePtr image;
+        size_t cost;  // the pixels; drawn surfaces are counted in drawn_
+    };
+    std::list<Entry> lru_;
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+    Image::ByteTally drawn_ = std::make_shared<std::atomic<long long>>(0);
     std::map<std::string, std::vector<Completion>> waiting_;
     size_t memoryLimit_ = kDefaultMemoryLimit;
     size_t memoryBytes_ = 0;

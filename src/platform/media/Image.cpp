@@ -43,8 +43,19 @@ std::shared_ptr<void> Image::drawCache() const {
 
 void Image::setDrawCache(std::shared_ptr<void> cache, size_t bytes) const {
     std::lock_guard lock(drawCache_.mu);
+    const size_t was = drawCache_.bytes;
     drawCache_.bytes = cache ? bytes : 0;
     drawCache_.value = std::move(cache);
+    if (drawCache_.tally) *drawCache_.tally += static_cast<long long>(drawCache_.bytes) - static_cast<long long>(was);
+}
+
+void Image::countDrawBytesIn(ByteTally tally) const {
+    std::lock_guard lock(drawCache_.mu);
+    if (drawCache_.tally == tally) return;
+    const auto bytes = static_cast<long long>(drawCache_.bytes);
+    if (drawCache_.tally) *drawCache_.tally -= bytes;
+    drawCache_.tally = std::move(tally);
+    if (drawCache_.tally) *drawCache_.tally += bytes;
 }
 
 size_t Image::drawCacheBytes() const {

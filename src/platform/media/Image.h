@@ -4,6 +4,7 @@
 // immutable once made; operations return new images.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,11 @@ public:
     std::shared_ptr<void> drawCache() const;
     void setDrawCache(std::shared_ptr<void> cache, size_t bytes = 0) const;
     size_t drawCacheBytes() const;
+    // A cache that keeps this picture counts its drawn bytes in the tally:
+    // they are added now and whenever they change, and taken out again when
+    // the picture is handed to another tally or none (nullptr).
+    using ByteTally = std::shared_ptr<std::atomic<long long>>;
+    void countDrawBytesIn(ByteTally tally) const;
 
     static ImagePtr solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
     // A resource image by name; never null (see imageNamed in media/ImageCodec.h).
@@ -64,6 +70,7 @@ private:
         std::mutex mu;
         std::shared_ptr<void> value;
         size_t bytes = 0;
+        ByteTally tally;
         CacheSlot() = default;
         CacheSlot(const CacheSlot&) {}
         CacheSlot& operator=(const CacheSlot&) { return *this; }

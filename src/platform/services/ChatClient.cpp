@@ -53,6 +53,26 @@ constexpr const char* kMessageColumns =
     "id, conversation, sender, receiver, chat_type, group_sender, timestamp, is_read, is_read_acked, "
     "is_delivered_acked, encrypted, delivery, bodies, ext";
 
+constexpr const char* kChatSchema =
+    "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);"
+    "CREATE TABLE IF NOT EXISTS conversations(owner TEXT NOT NULL, chatter TEXT NOT NULL, is_group INTEGER,"
+    " ext TEXT, PRIMARY KEY(owner, chatter));"
+    "CREATE TABLE IF NOT EXISTS messages(seq INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL,"
+    " id TEXT NOT NULL, conversation TEXT, sender TEXT, receiver TEXT, chat_type INTEGER, group_sender TEXT,"
+    " timestamp INTEGER, is_read INTEGER, is_read_acked INTEGER, is_delivered_acked INTEGER, encrypted INTEGER,"
+    " delivery INTEGER, bodies TEXT, ext TEXT, UNIQUE(owner, id));"
+    "CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(owner, conversation, timestamp);"
+    "CREATE INDEX IF NOT EXISTS messages_unread ON messages(owner, conversation, is_read);";
+
+const std::vector<std::string>& chatProbes() {
+    static const std::vector<std::string> probes = {
+        "SELECT key, value FROM settings",
+        "SELECT owner, chatter, is_group, ext FROM conversations",
+        std::string("SELECT seq, owner, ") + kMessageColumns + " FROM messages",
+    };
+    return probes;
+}
+
 MessagePtr messageFromRow(const Statement& st) {
     auto m = std::make_shared<Message>();
     m->messageId = st.text(0);
@@ -250,18 +270,82 @@ MessagePtr Message::make(std::string messageId, std::string from, std::string to
 
 // ---------------------------------------------------------------- conversation
 
+struct ChatClient::Store {
+    Database db;
+    std::string path;
+};
+
+
 void Conversation::setExt(Value ext) {
     ext_ = std::move(ext);
     if (auto* c = client()) c->storeConversation(*this);
 }
 
+bool Conversation::inStore() const {
+    auto* c = client();
+    return c && c->store_ && c->store_->db.isOpen();
+}
+
+MessagePtr Conversation::intern(MessagePtr fresh) const {
+    auto& slot = handed_[fresh->messageId];
+    if (auto held = slot.lock()) return held;
+    slot = fresh;
+    return fresh;
+}
+
+std::vector<MessagePtr> Conversation::query(const std::string& condition, const std::vector<SqlValue>& params,
+                                            const char* order, long long limit) const {
+    std::vector<MessagePtr> out;
+    if (!inStore()) return out;
+    std::string sql = std::string("SELECT ") + kMessageColumns + " FROM messages WHERE owner = ? AND conversation = ?";
+    if (!condition.empty()) sql += " AND " + condition;
+    if (order) sql += std::string(" ORDER BY ") + order;
+    if (limit >= 0) sql += " LIMIT " + std::to_string(limit);
+    auto st = client()->store_->db.prepare(sql);
+    std::vector<SqlValue> all{owner_, chatter_};
+    all.insert(all.end(), params.begin(), params.end());
+    st.bindAll(all);
+    while (st.step()) out.push_back(intern(messageFromRow(st)));
+    return out;
+}
+
+const std::vector<MessagePtr>& Conversation::all() const {
+    if (loaded_) return messages_;
+    loaded_ = true;
+    messages_ = query({}, {}, "timestamp, seq", -1);
+    handed_.clear();
+    latestFrom_.clear();
+    return messages_;
+}
+
+size_t Conversation::messageCount() const {
+    if (loaded_) return messages_.size();
+    if (!inStore()) return 0;
+    auto st = client()->store_->db.prepare("SELECT COUNT(*) FROM messages WHERE owner = ? AND conversation = ?");
+    st.bindAll({owner_, chatter_});
+    return st.step() ? static_cast<size_t>(st.integer(0)) : 0;
+}
+
 int Conversation::unreadMessagesCount() const {
+    if (!loaded_) {
+        if (!inStore()) return 0;
+        auto st = client()->store_->db.prepare(
+            "SELECT COUNT(*) FROM messages WHERE owner = ? AND conversation = ? AND is_read = 0");
+        st.bindAll({owner_, chatter_});
+        return st.step() ? static_cast<int>(st.integer(0)) : 0;
+    }
     return static_cast<int>(std::count_if(messages_.begin(), messages_.end(), [](const MessagePtr& m) { return !m->isRead; }));
 }
 
-std::vector<MessagePtr> Conversation::loadAllMessages() const { return messages_; }
+std::vector<MessagePtr> Conversation::loadAllMessages() const { return all(); }
 
 std::vector<MessagePtr> Conversation::loadNumbersOfMessages(size_t count, long long beforeTimestamp) const {
+    if (!loaded_) {
+        auto page = query("timestamp < ?", {int64_t(beforeTimestamp)}, "timestamp DESC, seq DESC",
+                          static_cast<long long>(std::min<size_t>(count, size_t(1) << 62)));
+        std::reverse(page.begin(), page.end());
+        return page;
+    }
     auto end = std::partition_point(messages_.begin(), messages_.end(),
                                     [&](const MessagePtr& m) { return m->timestamp < beforeTimestamp; });
     auto n = static_cast<size_t>(end - messages_.begin());
@@ -269,23 +353,59 @@ std::vector<MessagePtr> Conversation::loadNumbersOfMessages(size_t count, long l
     return std::vector<MessagePtr>(begin, end);
 }
 
-MessagePtr Conversation::latestMessage() const { return messages_.empty() ? nullptr : messages_.back(); }
+MessagePtr Conversation::latestMessage() const {
+    if (!loaded_) {
+        auto last = query({}, {}, "timestamp DESC, seq DESC", 1);
+        return last.empty() ? nullptr : last.front();
+    }
+    return messages_.empty() ? nullptr : messages_.back();
+}
 
 MessagePtr Conversation::latestMessageFromOthers() const {
     auto* c = client();
     std::string me = c ? c->currentUsername() : std::string();
+    if (!loaded_) {
+        auto last = query("sender != ?", {me}, "timestamp DESC, seq DESC", 1);
+        return last.empty() ? nullptr : last.front();
+    }
     for (auto it = messages_.rbegin(); it != messages_.rend(); ++it)
         if ((*it)->from != me) return *it;
     return nullptr;
 }
 
+MessagePtr Conversation::latestMessageFrom(const std::string& sender) const {
+    if (!loaded_) {
+        if (auto it = latestFrom_.find(sender); it != latestFrom_.end()) return it->second;
+        auto last = query("sender = ?", {sender}, "timestamp DESC, seq DESC", 1);
+        MessagePtr found = last.empty() ? nullptr : last.front();
+        latestFrom_[sender] = found;
+        return found;
+    }
+    for (auto it = messages_.rbegin(); it != messages_.rend(); ++it)
+        if ((*it)->from == sender) return *it;
+    return nullptr;
+}
+
 MessagePtr Conversation::messageWithId(const std::string& messageId) const {
+    if (!loaded_) {
+        auto found = query("id = ?", {messageId}, "seq", 1);
+        return found.empty() ? nullptr : found.front();
+    }
     for (const auto& m : messages_)
         if (m->messageId == messageId) return m;
     return nullptr;
 }
 
 void Conversation::markAllMessagesAsRead() {
+    if (!loaded_) {
+        // Unread ones only: the store keeps them indexed, the history stays where it is.
+        // No order asked: the unread index answers it without walking the history.
+        for (const auto& m : query("is_read = 0", {}, nullptr, -1)) {
+            m->isRead = true;
+            if (auto* c = client()) c->storeMessage(*m);
+        }
+        return;
+    }
     for (const auto& m : messages_) {
         if (m->isRead) continue;
         m->isRead = true;
@@ -312,13 +432,18 @@ void Conversation::addMessage(const MessagePtr& message) {
     if (!message) return;
     message->conversationChatter = chatter_;
     if (message->messageId.empty()) message->messageId = Message::newMessageId();
-    auto same = std::find_if(messages_.begin(), messages_.end(),
-                             [&](const MessagePtr& m) { return m->messageId == message->messageId; });
-    if (same != messages_.end()) messages_.erase(same);
-    // After every message of the same time: equal times keep their order of arrival.
-    auto at = std::upper_bound(messages_.begin(), messages_.end(), message->timestamp,
-                               [](long long t, const MessagePtr& m) { return t < m->timestamp; });
-    messages_.insert(at, message);
+    if (loaded_) {
+        auto same = std::find_if(messages_.begin(), messages_.end(),
+                                 [&](const MessagePtr& m) { return m->messageId == message->messageId; });
+        if (same != messages_.end()) messages_.erase(same);
+        // After every message of the same time: equal times keep their order of arrival.
+        auto at = std::upper_bound(messages_.begin(), messages_.end(), message->timestamp,
+                                   [](long long t, const MessagePtr& m) { return t < m->timestamp; });
+        messages_.insert(at, message);
+    } else {
+        handed_[message->messageId] = message;  // the store row is written below
+        latestFrom_.clear();
+    }
     if (auto* c = client()) {
         c->storeConversation(*this);
         c->storeMessage(*message);
@@ -328,12 +453,20 @@ void Conversation::addMessage(const MessagePtr& message) {
 
 bool Conversation::updateMessage(const MessagePtr& message) {
     if (!message || !messageWithId(message->messageId)) return false;
-    sortMessages();
+    latestFrom_.clear();
+    if (loaded_) sortMessages();
     auto* c = client();
     return c && c->storeMessage(*message);
 }
 
 bool Conversation::removeMessage(const std::string& messageId) {
+    if (!loaded_) {
+        if (!messageWithId(messageId)) return false;
+        handed_.erase(messageId);
+        latestFrom_.clear();
+        if (auto* c = client()) c->deleteMessage(chatter_, messageId);
+        return true;
+    }
     auto it = std::find_if(messages_.begin(), messages_.end(), [&](const MessagePtr& m) { return m->messageId == messageId; });
     if (it == messages_.end()) return false;
     messages_.erase(it);
@@ -343,15 +476,13 @@ bool Conversation::removeMessage(const std::string& messageId) {
 
 void Conversation::removeAllMessages() {
     messages_.clear();
+    handed_.clear();
+    latestFrom_.clear();
+    loaded_ = true;
     if (auto* c = client()) c->deleteConversationMessages(chatter_);
 }
 
 // ---------------------------------------------------------------- store
-
-struct ChatClient::Store {
-    Database db;
-    std::string path;
-};
 
 ChatClient& ChatClient::shared() {
     static ChatClient* client = new ChatClient;  // never destroyed: see Application::shutdown
@@ -382,24 +513,32 @@ bool ChatClient::ensureStore() const {
     makeDirectories(dir);
     store_->path = dir + "/chat.sqlite";
     // A damaged store is kept aside and a fresh one made, so messaging works
-    // again instead of staying off run after run.
-    const std::vector<std::string> probes = {
-        "SELECT key, value FROM settings",
-        "SELECT owner, chatter, is_group, ext FROM conversations",
-        std::string("SELECT seq, owner, ") + kMessageColumns + " FROM messages",
-    };
-    static constexpr const char* kSchema =
-        "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);"
-        "CREATE TABLE IF NOT EXISTS conversations(owner TEXT NOT NULL, chatter TEXT NOT NULL, is_group INTEGER,"
-        " ext TEXT, PRIMARY KEY(owner, chatter));"
-        "CREATE TABLE IF NOT EXISTS messages(seq INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL,"
-        " id TEXT NOT NULL, conversation TEXT, sender TEXT, receiver TEXT, chat_type INTEGER, group_sender TEXT,"
-        " timestamp INTEGER, is_read INTEGER, is_read_acked INTEGER, is_delivered_acked INTEGER, encrypted INTEGER,"
-        " delivery INTEGER, bodies TEXT, ext TEXT, UNIQUE(owner, id));"
-        "CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(owner, conversation, timestamp);";
-    if (!store_->db.openStore(store_->path, kSchema, probes)) return false;
+    // again instead of staying off run after run. The pages of a store already
+    // there are checked off the main thread: a long history must not hold up
+    // the launch or the log-in.
+    std::weak_ptr<bool> alive = alive_;
+    const bool opened = store_->db.openStoreCheckingLater(
+        store_->path, kChatSchema, chatProbes(), [self, alive, dir](const std::string& why) {
+            if (alive.expired() || !self->store_ || self->storeDir_ != dir) return;
+            self->storeFoundDamaged(why);
+        });
+    if (!opened) return false;
     self->restoreSession();
     return true;
+}
+
+void ChatClient::storeFoundDamaged(const std::string& why) {
+    // As at a damaged start: the file is kept aside and a fresh store made.
+    // What this run holds in memory (the account it logged in to, the push
+    // settings) is written to the fresh store; conversations read from the
+    // damaged one are cut loose.
+    if (!store_->db.replaceBroken(store_->path, kChatSchema, chatProbes(), why)) return;
+    alive_ = std::make_shared<bool>(true);
+    conversations_.clear();
+    if (autoLogin_) saveSetting("autoLogin", "1");
+    if (pushDisplayStyle_) saveSetting("pushDisplayStyle", std::to_string(pushDisplayStyle_));
+    if (!pushNickname_.empty()) saveSetting("pushNickname", pushNickname_);
+    if (loggedIn_) saveSetting("lastAccount", account_);
 }
 
 void ChatClient::restoreSession() {
@@ -425,10 +564,8 @@ void ChatClient::saveSetting(const std::string& key, const std::string& value) {
 
 ConversationPtr ChatClient::makeConversation(const std::string& chatter, bool group, bool persist) {
     auto c = ConversationPtr(new Conversation(this, alive_, chatter, group));
-    auto st = store_->db.prepare(std::string("SELECT ") + kMessageColumns +
-                                 " FROM messages WHERE owner = ? AND conversation = ? ORDER BY timestamp, seq");
-    st.bindAll({account_, chatter});
-    while (st.step()) c->messages_.push_back(messageFromRow(st));
+    c->owner_ = account_;
+    c->loaded_ = false;  // read from the store as asked
     if (persist) storeConversation(*c);
     return c;
 }
@@ -646,7 +783,12 @@ bool ChatClient::removeConversationByChatter(const std::string& chatter, bool de
                            [&](const ConversationPtr& c) { return c->chatter() == chatter; });
     bool found = it != conversations_.end();
     if (found) {
-        if (deleteMessages) (*it)->messages_.clear();
+        if (deleteMessages) {
+            (*it)->messages_.clear();
+            (*it)->handed_.clear();
+            (*it)->latestFrom_.clear();
+            (*it)->loaded_ = true;
+        }
         conversations_.erase(it);
     }
     store_->db.run("DELETE FROM conversations WHERE owner = ? AND chatter = ?", {account_, chatter});

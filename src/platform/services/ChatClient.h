@@ -12,9 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/store/Database.h"
 
 namespace plat {
 
@@ -135,8 +137,10 @@ public:
     std::vector<MessagePtr> loadNumbersOfMessages(size_t count, long long beforeTimestamp) const;
     MessagePtr latestMessage() const;
     MessagePtr latestMessageFromOthers() const;
+    // The newest message sent by that account; nullptr when there is none.
+    MessagePtr latestMessageFrom(const std::string& sender) const;
     MessagePtr messageWithId(const std::string& messageId) const;
-    size_t messageCount() const { return messages_.size(); }
+    size_t messageCount() const;
 
     void markAllMessagesAsRead();
     bool markMessageAsRead(const std::string& messageId);
@@ -156,12 +160,28 @@ private:
     // The client, or nullptr once it is gone.
     ChatClient* client() const { return alive_.expired() ? nullptr : client_; }
     void sortMessages();
+    // A conversation read from the store keeps its history there until a
+    // caller asks for all of it: log-in and a page of the newest messages do
+    // not grow with the history's length.
+    const std::vector<MessagePtr>& all() const;
+    bool inStore() const;
+    // Rows of this conversation matching the condition (in the order given,
+    // or any when null), as the objects already
+    // handed out for those ids where they are still held.
+    std::vector<MessagePtr> query(const std::string& condition, const std::vector<SqlValue>& params,
+                                  const char* order, long long limit) const;
+    MessagePtr intern(MessagePtr fresh) const;
     ChatClient* client_;
     std::weak_ptr<bool> alive_;
     std::string chatter_;
     bool group_;
     Value ext_;
-    std::vector<MessagePtr> messages_;  // oldest first
+    std::string owner_;                 // the account whose store rows these are
+    mutable bool loaded_ = true;        // messages_ holds the whole history
+    mutable std::vector<MessagePtr> messages_;  // oldest first
+    mutable std::unordered_map<std::string, std::weak_ptr<Message>> handed_;  // while not loaded
+    // The newest message of each sender asked for (rows draw avatars from it), while not loaded.
+    mutable std::unordered_map<std::string, MessagePtr> latestFrom_;
 };
 using ConversationPtr = std::shared_ptr<Conversation>;
 
@@ -334,6 +354,7 @@ private:
     struct Store;
     bool ensureStore() const;
     void restoreSession();
+    void storeFoundDamaged(const std::string& why);
     void loadConversations();
     ConversationPtr makeConversation(const std::string& chatter, bool group, bool persist);
     bool storeMessage(const Message& m);

@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -10,24 +14,35 @@
 #include <unistd.h>
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace plat {
 
-Statement::Statement(Statement&& o) noexcept : st_(o.st_), db_(o.db_), error_(o.error_) { o.st_ = nullptr; }
+Statement::Statement(Statement&& o) noexcept
+    : st_(o.st_), db_(o.db_), home_(o.home_), opening_(o.opening_), error_(o.error_) {
+    o.st_ = nullptr;
+}
 
 Statement& Statement::operator=(Statement&& o) noexcept {
     if (this != &o) {
-        if (st_) sqlite3_finalize(st_);
+        release();
         st_ = o.st_;
         db_ = o.db_;
+        home_ = o.home_;
+        opening_ = o.opening_;
         error_ = o.error_;
         o.st_ = nullptr;
     }
     return *this;
 }
 
-Statement::~Statement() {
-    if (st_) sqlite3_finalize(st_);
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+    if (!st_) return;
+    if (home_) home_->takeBack(st_, db_, opening_);
+    else sqlite3_finalize(st_);
+    st_ = nullptr;
 }
 
 Statement& Statement::bind(int index, const SqlValue& v) {
@@ -82,6 +97,17 @@ std::string Statement::text(int col) const {
     if (!p) return {};
     return std::string(reinterpret_cast<const char*>(p), size_t(sqlite3_column_bytes(st_, col)));
 }
+
+// The deferred page check: a read-only connection of its own on a thread of
+// its own; closing the store interrupts and joins it.
+struct Database::PageCheck {
+    std::thread thread;
+    std::mutex mu;
+    sqlite3* conn = nullptr;  // under mu while the check runs
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+};
+
+Database::Database() = default;
 
 Database::~Database() { close(); }
 
@@ -140,7 +166,7 @@ bool meansBroken(int rc) {
 }  // namespace
 
 Database::Opened Database::tryOpenStore(const std::string& path, std::string_view schema,
-                                        const std::vector<std::string>& probes, std::string& why) {
+                                        const std::vector<std::string>& probes, std::string& why, bool checkPages) {
     close();
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
@@ -154,7 +180,7 @@ Database::Opened Database::tryOpenStore(const std::string& path, std::string_vie
     auto run = [&](const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); };
     // Reads every page once: damage deep inside shows now, not on first use.
     // Nothing is written before this, so a store found broken is kept as it was.
-    {
+    if (checkPages) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &st, nullptr) != SQLITE_OK)
             return failed(sqlite3_extended_errcode(db_));
@@ -208,7 +234,104 @@ bool Database::openStore(const std::string& path, std::string_view schema, const
     return false;
 }
 
+bool Database::replaceBroken(const std::string& path, std::string_view schema, const std::vector<std::string>& probes,
+                             const std::string& why) {
+    close();
+    std::string kept = moveAside(path);
+    if (kept.empty()) {
+        std::fprintf(stderr, "store %s cannot be used (%s) nor moved aside (%s)\n", path.c_str(), why.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    for (const char* c : kCompanions)
+        if (fileExists(path + c)) std::rename((path + c).c_str(), (kept + c).c_str());
+    std::fprintf(stderr, "store %s cannot be used (%s); kept as %s, starting a fresh one\n", path.c_str(),
+                 why.c_str(), kept.c_str());
+    prepareStoreFile(path);
+    std::string again;
+    if (tryOpenStore(path, schema, probes, again) == Opened::Ok) return true;
+    std::fprintf(stderr, "store %s: a fresh one cannot be made either (%s)\n", path.c_str(), again.c_str());
+    return false;
+}
+
+bool Database::openStoreCheckingLater(const std::string& path, std::string_view schema,
+                                      const std::vector<std::string>& probes,
+                                      std::function<void(const std::string& why)> onDamage) {
+    struct stat st{};
+    const bool existed = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (!existed) return openStore(path, schema, probes);
+    prepareStoreFile(path);
+    std::string why;
+    switch (tryOpenStore(path, schema, probes, why, false)) {
+        case Opened::Ok: break;
+        case Opened::Unreachable:
+            std::fprintf(stderr, "store %s cannot be opened (%s); left as it is\n", path.c_str(), why.c_str());
+            return false;
+        case Opened::Broken: return replaceBroken(path, schema, probes, why);
+    }
+    auto check = std::make_unique<PageCheck>();
+    auto* raw = check.get();
+    auto cancelled = check->cancelled;
+    auto& loop = RunLoop::main();
+    loop.beginWork();
+    try {
+        check->thread = std::thread([raw, cancelled, path, onDamage = std::move(onDamage), &loop] {
+            std::string verdict;
+            sqlite3* conn = nullptr;
+            if (sqlite3_open_v2(path.c_str(), &conn, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+                {
+                    std::lock_guard lock(raw->mu);
+                    raw->conn = conn;
+                }
+                sqlite3_busy_timeout(conn, 2000);
+                sqlite3_stmt* stmt = nullptr;
+                if (!cancelled->load() && sqlite3_prepare_v2(conn, "PRAGMA quick_check(1)", -1, &stmt, nullptr) == SQLITE_OK) {
+                    int rc = sqlite3_step(stmt);
+                    if (rc == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+                        verdict = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                    else if (meansBroken(sqlite3_extended_errcode(conn)) && !cancelled->load())
+                        verdict = sqlite3_errmsg(conn);
+                    else
+                        verdict = "ok";  // interrupted or busy: nothing known against the file
+                }
+                sqlite3_finalize(stmt);
+                {
+                    std::lock_guard lock(raw->mu);
+                    raw->conn = nullptr;
+                }
+            }
+            sqlite3_close_v2(conn);
+            if (!verdict.empty() && verdict != "ok" && !cancelled->load() && onDamage) {
+                loop.post([cancelled, onDamage, why = "damaged: " + verdict] {
+                    if (!cancelled->load()) onDamage(why);
+                });
+            }
+            loop.endWork();
+        });
+    } catch (const std::system_error&) {
+        loop.endWork();
+        return true;  // no thread: the store is used unchecked, as SQLite still reports damage it meets
+    }
+    check_ = std::move(check);
+    return true;
+}
+
+void Database::stopCheck() {
+    if (!check_) return;
+    check_->cancelled->store(true);
+    {
+        std::lock_guard lock(check_->mu);
+        if (check_->conn) sqlite3_interrupt(check_->conn);
+    }
+    if (check_->thread.joinable()) check_->thread.join();
+    check_.reset();
+}
+
 void Database::close() {
+    stopCheck();
+    for (auto& [sql, st] : idle_) sqlite3_finalize(st);
+    idle_.clear();
+    ++opening_;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -227,12 +350,31 @@ bool Database::exec(std::string_view sql) {
 }
 
 Statement Database::prepare(std::string_view sql) {
-    sqlite3_stmt* st = nullptr;
-    if (db_ && sqlite3_prepare_v2(db_, sql.data(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite prepare: %s\n", sqlite3_errmsg(db_));
-        st = nullptr;
+    if (!db_) return Statement(nullptr, nullptr);
+    if (auto it = idle_.find(sql); it != idle_.end()) {
+        sqlite3_stmt* st = it->second;
+        idle_.erase(it);  // in use: a nested use of the same SQL prepares its own
+        return Statement(st, db_, this, opening_);
     }
-    return Statement(st, db_);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite prepare: %s\n", sqlite3_errmsg(db_));
+        sqlite3_finalize(st);
+        return Statement(nullptr, db_);
+    }
+    return Statement(st, db_, this, opening_);
+}
+
+void Database::takeBack(sqlite3_stmt* st, sqlite3* db, uint64_t opening) {
+    constexpr size_t kKept = 32;
+    const char* text = sqlite3_sql(st);
+    if (db != db_ || opening != opening_ || !text || idle_.size() >= kKept || idle_.count(std::string_view(text))) {
+        sqlite3_finalize(st);
+        return;
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    idle_.emplace(text, st);
 }
 
 bool Database::run(std::string_view sql, const std::vector<SqlValue>& params) {

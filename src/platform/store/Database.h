@@ -3,6 +3,8 @@
 // values always bound as parameters, never pasted into SQL text.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,15 +40,19 @@ public:
 
 private:
     friend class Database;
-    explicit Statement(sqlite3_stmt* st, sqlite3* db) : st_(st), db_(db) {}
+    explicit Statement(sqlite3_stmt* st, sqlite3* db, class Database* home = nullptr, uint64_t opening = 0)
+        : st_(st), db_(db), home_(home), opening_(opening) {}
+    void release();
     sqlite3_stmt* st_ = nullptr;
     sqlite3* db_ = nullptr;
+    class Database* home_ = nullptr;  // takes the statement back for the next use of its SQL
+    uint64_t opening_ = 0;
     bool error_ = false;
 };
 
 class Database {
 public:
-    Database() = default;
+    Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
     ~Database();
@@ -59,6 +65,18 @@ public:
     // said once on stderr. A file that cannot be reached at all (permissions,
     // locked, disk) is left alone and the store stays closed.
     bool openStore(const std::string& path, std::string_view schema, const std::vector<std::string>& probes = {});
+    // As openStore, but the page-by-page check of a store that is already
+    // there (which reads the whole file) runs afterwards on a connection of
+    // its own off this thread, so opening a large store costs no more than a
+    // small one. Damage found then reaches onDamage on the main run loop, with
+    // why, unless the store was closed first; the caller may replaceBroken().
+    bool openStoreCheckingLater(const std::string& path, std::string_view schema,
+                                const std::vector<std::string>& probes,
+                                std::function<void(const std::string& why)> onDamage);
+    // Closes, keeps the file aside under a new name (said on stderr) and
+    // opens a fresh store of the shape given.
+    bool replaceBroken(const std::string& path, std::string_view schema, const std::vector<std::string>& probes,
+                       const std::string& why);
     bool isOpen() const { return db_ != nullptr; }
     void close();
     // SQL without outside values (schema, pragmas).
@@ -76,8 +94,17 @@ public:
 private:
     enum class Opened { Ok, Broken, Unreachable };
     Opened tryOpenStore(const std::string& path, std::string_view schema, const std::vector<std::string>& probes,
-                        std::string& why);
+                        std::string& why, bool checkPages = true);
+    struct PageCheck;
+    void stopCheck();
+    friend class Statement;
+    // Statements kept prepared between uses, by their SQL: a store that runs
+    // the same few statements on every request parses each once.
+    void takeBack(sqlite3_stmt* st, sqlite3* db, uint64_t opening);
+    std::map<std::string, sqlite3_stmt*, std::less<>> idle_;
+    uint64_t opening_ = 0;  // grows at every close: statements of an earlier opening are not taken back
     sqlite3* db_ = nullptr;
+    std::unique_ptr<PageCheck> check_;
 };
 
 }  // namespace plat

@@ -1,7 +1,6 @@
 #include "platform/ui/WebView.h"
 
-#include <utility>
-
+#include <cairo.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -462,7 +462,7 @@ void WebView::fail(uint64_t generation, std::string error) {
 namespace {
 
 // Premultiplied BGRA rows to the straight RGBA of an Image.
-ImagePtr toImage(const webengine::Snapshot& snap) {
+ImagePtr toImage(webengine::Snapshot snap) {
     if (snap.width <= 0 || snap.height <= 0 || snap.bgra.size() < size_t(snap.stride) * size_t(snap.height))
         return nullptr;
     std::vector<uint8_t> rgba(size_t(snap.width) * size_t(snap.height) * 4);
@@ -482,7 +482,23 @@ ImagePtr toImage(const webengine::Snapshot& snap) {
             out[x * 4 + 3] = a;
         }
     }
-    return std::make_shared<Image>(snap.width, snap.height, std::move(rgba), snap.scale > 0 ? snap.scale : 1);
+    auto image = std::make_shared<Image>(snap.width, snap.height, std::move(rgba), snap.scale > 0 ? snap.scale : 1);
+    // The snapshot's rows are already what drawing wants (premultiplied, in
+    // Cairo's order): kept as the picture's surface, so its first draw does
+    // not premultiply a second copy of the frame.
+    if (snap.stride == cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, snap.width)) {
+        auto rows = std::make_shared<std::vector<uint8_t>>(std::move(snap.bgra));
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(rows->data(), CAIRO_FORMAT_ARGB32, snap.width, snap.height, snap.stride);
+        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+            image->setDrawCache(std::shared_ptr<void>(surface,
+                                                      [rows](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); }),
+                                rows->size());
+        } else {
+            cairo_surface_destroy(surface);
+        }
+    }
+    return image;
 }
 
 }  // namespace
@@ -601,7 +617,7 @@ void WebView::requestDrawing(std::function<void()> then) {
     uint64_t number = ++drawings_;
     auto weak = weakSelf();
     engine_->page->snapshot([weak, number, then](webengine::Snapshot snap, std::string error) {
-        ImagePtr image = error.empty() ? toImage(snap) : nullptr;
+        ImagePtr image = error.empty() ? toImage(std::move(snap)) : nullptr;
         RunLoop::main().post([weak, number, image, then] {
             if (auto self = weak.lock()) self->showDrawing(number, image);
             if (then) then();

@@ -29,6 +29,12 @@ struct GuideWindowHost {
     size_t (*runOnce)(void* context);
     // Draws the window: RGBA pixels, valid until the next call; null when it cannot.
     const unsigned char* (*render)(void* context, int* pixelWidth, int* pixelHeight);
+    // Seconds until the run loop has work (0: now); negative when none is
+    // scheduled, so the window may sleep until input or a wake.
+    double (*secondsUntilWork)(void* context);
+    // The program calls wake(arg), from any thread, when work is posted to
+    // the run loop while the window sleeps.
+    void (*setWaker)(void* context, void (*wake)(void* arg), void* arg);
 };
 
 // The module's entry, "guideapp_run_window": shows the window until it is
@@ -39,7 +45,7 @@ typedef int (*GuideRunWindowFn)(const GuideWindowHost* host, char* error, size_t
 
 inline constexpr const char* kGuideWindowModuleFile = "libguideapp_window.so";
 inline constexpr const char* kGuideWindowEntry = "guideapp_run_window";
-inline constexpr int kGuideWindowVersion = 2;
+inline constexpr int kGuideWindowVersion = 3;
 inline constexpr int kGuideTouchDown = 0;
 inline constexpr int kGuideTouchMove = 1;
 inline constexpr int kGuideTouchUp = 2;

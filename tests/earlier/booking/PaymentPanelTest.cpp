@@ -69,6 +69,7 @@ TEST_F(EarlierPaymentPanel, WeChatOneObserverPerPaymentAndOneConfirmation) {
     EXPECT_EQ(UserDefaults::standard().objectForKey("weixinSDK").stringValue(), "NO");
     ASSERT_EQ(WeChatClient::shared().payRequests().size(), 2u);
     EXPECT_EQ(WeChatClient::shared().payRequests()[1]["prepayId"].stringValue(), "wx990002");
+    EXPECT_EQ(page->weixinorderDic["prepay_id"].stringValue(), "wx990002");
     weixinPaid();
     weixinPaid();
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount("weixinzhifu"), 0u);
@@ -127,6 +128,8 @@ TEST_F(EarlierPaymentPanel, AlipayOtherResultsLeaveThePanelAndBackAsksWithTheRig
     settle();
     EXPECT_FALSE(page->paymentSuccView);
     EXPECT_EQ(page->paymentstats, 2);
+    EXPECT_EQ(textOf(page->nomeyLab3), "￥300.50");
+    shot("panel_booking");
     tapOn(page->nav_leftBtn);
     ASSERT_TRUE(window->topAlert());
     EXPECT_EQ(std::dynamic_pointer_cast<AlertView>(window->topAlert())->message, "若取消支付，可在1小时之内在我的订单中完成支付");

@@ -16,9 +16,15 @@ class ChatKit : public shelltest::ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
+        // Pinyin sections are the Chinese locale's; other suites may leave another one set.
+        setDeviceLocale("zh_CN");
         root = std::make_shared<ViewController>();
         nav = NavigationController::create(root);
         window->setRootViewController(nav);
+    }
+    void TearDown() override {
+        setDeviceLocale("");
+        ShellFixture::TearDown();
     }
     ViewControllerPtr root;
     NavigationControllerPtr nav;

@@ -264,6 +264,12 @@ TEST_F(EarlierOrderDetails, TheOrderPlacedPageAsksForThePassportOnceAndDialsOnly
             EXPECT_EQ(top(), "YTOrderSuccessViewController");
             EXPECT_TRUE(toastShows("为了保证你的财产安全请你进行护照验证！"));
             advance(3);
+            settle();
+            // Identity verification opens over the page; back from it, the page's own back leaves.
+            EXPECT_EQ(top(), "YTAuthenticationIdentityViewController");
+            tapOn(byId("back"));
+            settle();
+            EXPECT_EQ(top(), "YTOrderSuccessViewController");
             tapOn(byId("back"));
         }
         EXPECT_EQ(top(), "YTBaseViewController");

@@ -1,6 +1,8 @@
 // The paged lists: pages, last-page mark, refresh, failures, empty views,
 // tabs that keep their own rows, and the repeat after a silent re-login.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "earlier/orders/EarlierOrdersFixture.h"
@@ -110,7 +112,9 @@ TEST_F(EarlierOrderLists, AnAnswerFillsOnlyTheTabThatAskedForIt) {
     // Each request named its own tab's state.
     std::vector<std::string> types;
     for (const auto& r : server->requestsTo("/order/list")) types.push_back(argsOf(r)["type"].stringValue());
-    EXPECT_EQ(types, (std::vector<std::string>{"4", "1"}));
+    // The slow answer may be recorded after the quick one.
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<std::string>{"1", "4"}));
 }
 
 TEST_F(EarlierOrderLists, TabBadgesAndEmptyViewsFollowEachTabsAnswers) {

@@ -92,3 +92,28 @@ TEST_F(EarlierOrdersSample, ListsNeedASessionAndTheItineraryMessageItsLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EarlierOrdersSample, AnUnpaidOrderOfTheListCanBePaidAndThenLeavesTheList) {
+    const std::string traveller = signIn(sample::kTravellerPhone, sample::kTravellerPassword);
+    Value list = call("/order/list", pageArgs(1, Value::object({{"type", "4"}})), traveller);
+    ASSERT_GT(list["respBody"].count(), 0u);
+    const std::string id = list["respBody"][0]["id"].stringValue();
+    // Not paid yet: the result query says so.
+    EXPECT_NE(call("/order/getPayResult", Value::object({{"order_id", id}}), traveller)["errCode"].stringValue(), "0000");
+    Value wx = call("/pay/prepaywx", Value::object({{"orderid", id}}), traveller);
+    ASSERT_EQ(wx["errCode"].stringValue(), "0000");
+    EXPECT_FALSE(wx["respBody"]["prepay_id"].stringValue().empty());
+    Value ali = call("/pay/prepayali", Value::object({{"orderid", id}}), traveller);
+    ASSERT_EQ(ali["errCode"].stringValue(), "0000");
+    EXPECT_NE(ali["respBody"]["payStr"].stringValue().find(id), std::string::npos);
+    EXPECT_EQ(call("/order/getPayResult", Value::object({{"order_id", id}}), traveller)["errCode"].stringValue(), "0000");
+    Value after = call("/order/list", pageArgs(1, Value::object({{"type", "4"}})), traveller);
+    for (const auto& r : after["respBody"].items()) EXPECT_NE(r["id"].stringValue(), id);
+    // Another account cannot pay it.
+    const std::string other = signIn(sample::kGuidePhone, sample::kGuidePassword);
+    EXPECT_NE(call("/pay/prepayali", Value::object({{"orderid", id}}), other)["errCode"].stringValue(), "0000");
+}
+
+}  // namespace

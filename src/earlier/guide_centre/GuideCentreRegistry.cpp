@@ -1,0 +1,48 @@
+#include "earlier/guide_centre/GuideCentreScreens.h"
+#include "platform/automation/ScreenDirectory.h"
+
+using plat::Value;
+
+namespace earlier {
+
+namespace {
+template <class Screen>
+void addBare(const char* name) {
+    plat::ScreenDirectory::add(name, [](const Value&, std::string&) -> std::shared_ptr<plat::ViewController> {
+        return std::make_shared<Screen>();
+    });
+}
+}  // namespace
+
+void registerGuideCentreScreens() {
+    addBare<YTGuideViewController>("YTGuideViewController");
+    addBare<YTGuideProvideViewController>("YTGuideProvideViewController");
+    addBare<YTGuideUnsubscribeuideViewController>("YTGuideUnsubscribeuideViewController");
+    addBare<YTGuidePayViewController>("YTGuidePayViewController");
+    addBare<YTGuideZhiFuBaoViewController>("YTGuideZhiFuBaoViewController");
+    addBare<YTGuideZhiFuBaoTwoViewController>("YTGuideZhiFuBaoTwoViewController");
+    addBare<YTFreeManagementViewController>("YTFreeManagementViewController");
+    addBare<YTGuideWonderfulViewController>("YTGuideWonderfulViewController");
+    addBare<YTLiangdianViewController>("YTLiangdianViewController");
+    // {"freeID": the line's id, absent or empty for a new line}.
+    plat::ScreenDirectory::add("YTFree_IncreaseViewController",
+                               [](const Value& inputs, std::string&) -> std::shared_ptr<plat::ViewController> {
+                                   auto s = std::make_shared<YTFree_IncreaseViewController>();
+                                   s->freeID = inputs["freeID"].stringValue();
+                                   return s;
+                               });
+    // {"guideDic": a guide record with its "uid"}.
+    plat::ScreenDirectory::add("YTScheduleViewController",
+                               [](const Value& inputs, std::string& error) -> std::shared_ptr<plat::ViewController> {
+                                   const Value guide = inputs["guideDic"];
+                                   if (!guide.isObject() || guide["uid"].stringValue().empty()) {
+                                       error = "YTScheduleViewController needs guideDic with a uid";
+                                       return nullptr;
+                                   }
+                                   auto s = std::make_shared<YTScheduleViewController>();
+                                   s->guideDic = guide;
+                                   return s;
+                               });
+}
+
+}  // namespace earlier

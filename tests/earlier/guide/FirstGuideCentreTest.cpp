@@ -1,0 +1,341 @@
+// The first guide centre: the menu's rows and its policy gate, the services
+// rule and save, the fixed policy pages, payout binding (WeChat, Alipay).
+
+#include "earlier/guide_centre/GuideCentreScreens.h"
+#include "earlier/guide/EarlierGuideFixture.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/WeChatClient.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Window.h"
+
+using namespace plat;
+
+namespace {
+
+class FirstGuideCentre : public earliertest::EarlierGuideTest {
+protected:
+    void storeUser(std::initializer_list<std::pair<const char*, Value>> fields) {
+        for (auto& [k, v] : fields) net::SignedInState::patchUser(k, v);
+    }
+    void storeServices(const std::vector<std::string>& values) {
+        Value s = Value::object();
+        const auto& keys = earlier::YTGuideProvideViewController::keys();
+        for (size_t i = 0; i < values.size() && i < keys.size(); ++i) s.set(keys[i], values[i]);
+        net::SignedInState::storeServices(s);
+    }
+    void answerWeChat(int errCode, const std::string& code, const std::string& state) {
+        NotificationCenter::defaultCenter().post(
+            "weixinshouquan",
+            Value::object({{"AuthResp", Value::object({{"kind", "auth"}, {"errCode", errCode}, {"code", code}, {"state", state}})}}));
+        idle();
+    }
+};
+
+TEST_F(FirstGuideCentre, MenuRowsOpenTheirScreensAndThePolicyGateReadsChanges) {
+    struct Case {
+        const char* changes;  // nullptr: no "changes" at all
+        int64_t row;
+        const char* opens;
+    };
+    using Menu = earlier::YTGuideViewController;
+    const Case cases[] = {
+        {"AB", Menu::kPolicyRow, "YTGuideUnsubscribeuideViewController"},
+        {"", Menu::kPolicyRow, "toast 亲,你已设置过退订政策,不能再设置了"},
+        {"A", Menu::kPolicyRow, "toast 亲,你已设置过退订政策,不能再设置了"},
+        {nullptr, Menu::kPolicyRow, "YTGuideUnsubscribeuideViewController"},
+        {"A", Menu::kScheduleRow, "YTGuideTripViewController"},
+        {"A", Menu::kProvideRow, "YTGuideProvideViewController"},
+        {"A", Menu::kPayRow, "YTGuidePayViewController"},
+        {"A", Menu::kOrdersRow, "YTGuidOrderTwoViewController"},
+    };
+    earlier::registerScreens();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.changes ? c.changes : "(none)") + " " + std::to_string(c.row));
+        signIn("42");
+        if (c.changes) storeUser({{"changes", c.changes}});
+        auto menu = open<earlier::YTGuideViewController>("YTGuideViewController");
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(press(menu->scrollView->viewWithTag(c.row)));
+        settle();
+        std::string out = top()->className();
+        if (out == "YTGuideViewController") {
+            auto t = toasts();
+            out = t.empty() ? "nothing" : "toast " + t.back();
+        }
+        EXPECT_EQ(out, c.opens);
+        toastsGone();
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(FirstGuideCentre, ItineraryRowOpensTheOrderListInItsTripMode) {
+    earlier::registerScreens();
+    auto menu = open<earlier::YTGuideViewController>("YTGuideViewController");
+    ASSERT_TRUE(menu && press(menu->scrollView->viewWithTag(earlier::YTGuideViewController::kTripRow)));
+    settle();
+    idle();
+    EXPECT_EQ(top()->className(), "YTGuidOrderViewController");
+    EXPECT_FALSE(sent("/order/guide/travel/list").empty());
+    EXPECT_TRUE(sent("/order/guide/list").empty());
+}
+
+TEST_F(FirstGuideCentre, AScreenOfAnotherAreaThatIsNotThereOpensNothing) {
+    auto menu = open<earlier::YTGuideViewController>("YTGuideViewController");
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(earlier::pushRegistered(*menu, "NoSuchEarlierScreen"));
+    settle();
+    EXPECT_EQ(top(), menu);
+}
+
+TEST_F(FirstGuideCentre, TheFirstFourServicesKeepOneOn) {
+    storeServices({"1", "0", "0", "0", "2"});
+    auto page = open<earlier::YTGuideProvideViewController>("YTGuideProvideViewController");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->switchButton(0)->isSelected());
+    EXPECT_TRUE(page->switchButton(4)->isSelected());  // "2" opens on
+    ASSERT_TRUE(press(page->switchButton(0)));
+    EXPECT_EQ(lastToast(), "前面四种服务必须选择一种");
+    EXPECT_TRUE(page->switchButton(0)->isSelected());
+    toastsGone();
+    ASSERT_TRUE(press(page->switchButton(1)));
+    ASSERT_TRUE(press(page->switchButton(0)));
+    EXPECT_FALSE(page->switchButton(0)->isSelected());
+    ASSERT_TRUE(press(page->switchButton(13)));
+
+    server->scriptSequence("/personal/setservices", {{200, {}, failure("0009", "稍后再试")}, {200, {}, ok(Value("")).toJson()}});
+    server->scriptJson("/login", loginAnswer());
+    ASSERT_TRUE(driver.tap(page->nav_rightBtn).ok);
+    idle();
+    EXPECT_EQ(lastToast(), "稍后再试");
+    toastsGone();
+    ASSERT_TRUE(driver.tap(page->nav_rightBtn).ok);
+    idle();
+    auto saves = sent("/personal/setservices");
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(plainText(saves[0]).toJson(), plainText(saves[1]).toJson());
+    const Value args = plainText(saves[1]);
+    EXPECT_EQ(args["tp_run"].stringValue(), "0");
+    EXPECT_EQ(args["tp_car"].stringValue(), "1");
+    EXPECT_EQ(args["perroom"].stringValue(), "2");
+    EXPECT_EQ(args["proshop"].stringValue(), "1");
+    EXPECT_EQ(saves[1].queryParam("agent"), agent());
+    EXPECT_EQ(lastToast(), "设置成功");
+    EXPECT_EQ(sent("/login").size(), 1u);
+    advance(1);
+    settle();
+    EXPECT_EQ(top(), root);
+    EXPECT_EQ(sent("/personal/setservices").size(), 2u);
+}
+
+TEST_F(FirstGuideCentre, NoStoredServicesOpenAllOff) {
+    auto page = open<earlier::YTGuideProvideViewController>("YTGuideProvideViewController");
+    ASSERT_TRUE(page);
+    for (int r = 0; r < 14; ++r) EXPECT_FALSE(page->switchButton(r)->isSelected());
+    ASSERT_TRUE(press(page->switchButton(2)));
+    EXPECT_TRUE(page->switchButton(2)->isSelected());
+    ASSERT_TRUE(press(page->switchButton(2)));
+    EXPECT_TRUE(page->switchButton(2)->isSelected());
+}
+
+TEST_F(FirstGuideCentre, PolicyPagesOpenOnTheStoredPolicyAndTurnRound) {
+    struct Case {
+        const char* stored;  // nullptr: none
+        int firstId;
+        bool checked;
+    };
+    const Case cases[] = {{"1", 1, true}, {"2", 2, true}, {"3", 3, true}, {nullptr, 2, false}, {"17", 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        signIn("42");
+        if (c.stored) storeUser({{"back_order", c.stored}});
+        auto page = open<earlier::YTGuideUnsubscribeuideViewController>("YTGuideUnsubscribeuideViewController");
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->dangciIndex, c.firstId);
+        EXPECT_EQ(page->choiceBtn->isSelected(), c.checked);
+        EXPECT_EQ(page->yeshuLab->attributedText()->text, std::to_string(4 - c.firstId) + "/3");
+        EXPECT_EQ(page->neirongLab->text(), earlier::YTGuideUnsubscribeuideViewController::rulesOf(c.firstId));
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+    storeUser({{"back_order", "1"}});
+    auto page = open<earlier::YTGuideUnsubscribeuideViewController>("YTGuideUnsubscribeuideViewController");
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->neirongLab->text().find("退还旅行者35%的费用，50%转给小9"), std::string::npos);
+    // Right: 1 → 3 → 2 → 1; left the other way round.
+    for (int expected : {3, 2, 1}) {
+        ASSERT_TRUE(press(page->rightBtn));
+        EXPECT_EQ(page->dangciIndex, expected);
+    }
+    ASSERT_TRUE(press(page->rightBtn));
+    EXPECT_EQ(page->yeshuLab->attributedText()->text, "1/3");
+    EXPECT_FALSE(page->choiceBtn->isSelected());
+    for (int expected : {1, 2, 3}) {
+        ASSERT_TRUE(press(page->leftBtn));
+        EXPECT_EQ(page->dangciIndex, expected);
+    }
+}
+
+TEST_F(FirstGuideCentre, ChoosingAPolicyAsksOnceSendsItsIdAndGoesBack) {
+    auto page = open<earlier::YTGuideUnsubscribeuideViewController>("YTGuideUnsubscribeuideViewController");
+    ASSERT_TRUE(page && press(page->choiceBtn));
+    ASSERT_TRUE(window->topAlert());
+    EXPECT_EQ(window->topAlert()->alertMessage(), "退订政策只能设置一次,确定这么设置?");
+    shot("policy_confirm");
+    ASSERT_TRUE(driver.pressAlertButton("取消").ok);
+    idle();
+    EXPECT_TRUE(sent("/personal/setbackorder").empty());
+
+    ASSERT_TRUE(press(page->rightBtn));  // id 1, page 3
+    server->scriptSequence("/personal/setbackorder", {{200, {}, failure("0107", "登录失效")}, {200, {}, ok(Value("")).toJson()}});
+    server->scriptJson("/login", loginAnswer());
+    ASSERT_TRUE(press(page->choiceBtn));
+    ASSERT_TRUE(driver.pressAlertButton("确定").ok);
+    idle();
+    idle();
+    settle();
+    auto choices = sent("/personal/setbackorder");
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_EQ(plainText(choices[1])["backorder"].stringValue(), "1");
+    EXPECT_EQ(top(), root);
+    EXPECT_TRUE(toasts().empty());
+    // Silent log-ins stay bounded: a repeated request starts no second one.
+    EXPECT_EQ(sent("/login").size(), 1u);
+    EXPECT_EQ(sent("/personal/setbackorder").size(), 2u);
+}
+
+TEST_F(FirstGuideCentre, AlipayRowOpensTheEntryOnlyForAnEmptyAccount) {
+    struct Case {
+        std::optional<std::string> aliacc;
+        const char* opens;
+    };
+    const Case cases[] = {{std::string(""), "YTGuideZhiFuBaoTwoViewController"},
+                          {std::string("a@b.com"), "YTGuideZhiFuBaoViewController"},
+                          {std::nullopt, "YTGuideZhiFuBaoViewController"}};
+    for (const auto& c : cases) {
+        signIn("42");
+        if (c.aliacc) storeUser({{"aliacc", *c.aliacc}});
+        auto pay = open<earlier::YTGuidePayViewController>("YTGuidePayViewController");
+        ASSERT_TRUE(pay && press(pay->view()->viewWithTag(earlier::YTGuidePayViewController::kAlipayRow)));
+        settle();
+        EXPECT_EQ(top()->className(), c.opens);
+        if (auto bound = std::dynamic_pointer_cast<earlier::YTGuideZhiFuBaoViewController>(top()))
+            EXPECT_EQ(bound->accountLab->text(), c.aliacc.value_or(""));
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(FirstGuideCentre, AlipayChangesAreCheckedCountedAndStored) {
+    storeUser({{"aliacc", "old@x.com"}, {"aliacc_Num", "2"}});
+    auto menu = open<earlier::YTGuideViewController>("YTGuideViewController");
+    ASSERT_TRUE(menu && press(menu->scrollView->viewWithTag(earlier::YTGuideViewController::kPayRow)));
+    settle();
+    ASSERT_TRUE(press(top()->view()->viewWithTag(earlier::YTGuidePayViewController::kAlipayRow)));
+    settle();
+    auto bound = std::dynamic_pointer_cast<earlier::YTGuideZhiFuBaoViewController>(top());
+    ASSERT_TRUE(bound && press(bound->replaceBtn));
+    EXPECT_EQ(lastToast(), "一年只能修改两次支付宝账号");
+    EXPECT_EQ(top(), bound);
+    toastsGone();
+    storeUser({{"aliacc_Num", "1"}});
+    ASSERT_TRUE(press(bound->replaceBtn));
+    settle();
+    auto entry = std::dynamic_pointer_cast<earlier::YTGuideZhiFuBaoTwoViewController>(top());
+    ASSERT_TRUE(entry);
+
+    struct Check {
+        const char *first, *second, *toast;
+    };
+    const Check checks[] = {{"", "", "请输入你的支付宝账号！"},
+                            {"new@x.com", "", "两次输入的支付宝账号不一致！"},
+                            {"new@x.com", "new@x.com ", "两次输入的支付宝账号不一致！"}};
+    for (const auto& c : checks) {
+        entry->zhifubaotxt->setText(c.first);
+        entry->zfbtxt->setText(c.second);
+        ASSERT_TRUE(press(entry->confirmBtn));
+        EXPECT_EQ(lastToast(), c.toast);
+        toastsGone();
+    }
+    EXPECT_TRUE(sent("/personal/upAliAcc").empty());
+
+    entry->zfbtxt->setText("new@x.com");
+    server->scriptJson("/personal/upAliAcc",
+                       ok(Value::object({{"aliacc", "new@x.com"}, {"aliacc_Num", "2"}, {"aliacc_Time", "1700000000000"}})));
+    ASSERT_TRUE(press(entry->confirmBtn));
+    idle();
+    EXPECT_EQ(plainText(sent("/personal/upAliAcc").at(0))["aliacc"].stringValue(), "new@x.com");
+    EXPECT_EQ(lastToast(), "支付宝账号设置成功");
+    const Value user = net::SignedInState::user();
+    EXPECT_EQ(user["aliacc"].stringValue(), "new@x.com");
+    EXPECT_EQ(user["aliacc_Num"].stringValue(), "2");
+    EXPECT_EQ(user["uid"].stringValue(), "42");
+    advance(1);
+    settle();
+    // Back to the second screen of the stack: the menu.
+    EXPECT_EQ(top(), menu);
+}
+
+TEST_F(FirstGuideCentre, WeChatBindingChecksItsOwnAnswerAndStoresTheOpenId) {
+    WeChatClient::shared().registerApp(Bundle::main().string("wechatAppId"), "guideapp");
+    Bundle::main().set("wechatApiBaseUrl", "http://" + Bundle::main().string("baseUrl") + "/wx");
+    storeUser({{"wx_openid", "bound"}});
+    auto pay = open<earlier::YTGuidePayViewController>("YTGuidePayViewController");
+    ASSERT_TRUE(pay);
+    auto row = pay->view()->viewWithTag(earlier::YTGuidePayViewController::kWeiXinRow);
+    ASSERT_TRUE(press(row));
+    EXPECT_EQ(lastToast(), "你已绑定微信");
+    EXPECT_TRUE(WeChatClient::shared().authRequests().empty());
+    toastsGone();
+
+    for (Value empty : {Value(""), Value()}) {
+        storeUser({{"wx_openid", empty}});
+        ASSERT_TRUE(press(row));
+        ASSERT_FALSE(WeChatClient::shared().authRequests().empty());
+        const Value request = WeChatClient::shared().authRequests().back();
+        EXPECT_EQ(request["scope"].stringValue(), "snsapi_userinfo");
+        EXPECT_EQ(request["state"].stringValue(), pay->pendingState());
+        // Another request's answer is not this screen's; -1 ends the request quietly.
+        answerWeChat(-4, "", "forged-state");
+        EXPECT_TRUE(toasts().empty());
+        answerWeChat(-1, "", pay->pendingState());
+        EXPECT_TRUE(toasts().empty());
+        EXPECT_TRUE(pay->pendingState().empty());
+    }
+    const size_t asked = WeChatClient::shared().authRequests().size();
+    ASSERT_TRUE(press(row));
+    EXPECT_EQ(WeChatClient::shared().authRequests().size(), asked + 1);
+    const std::string first = pay->pendingState();
+    answerWeChat(-4, "", first);
+    EXPECT_EQ(lastToast(), "用户拒绝");
+    toastsGone();
+    ASSERT_TRUE(press(row));
+    EXPECT_NE(pay->pendingState(), first);
+
+    // The token answer names an error: nothing goes to the server.
+    server->scriptJson("/wx/sns/oauth2/access_token", Value::object({{"errcode", 40029}, {"errmsg", "invalid code"}}));
+    answerWeChat(0, "CODE1", pay->pendingState());
+    idle();
+    EXPECT_TRUE(sent("/personal/upWxOpenid").empty());
+    auto exchange = sent("/wx/sns/oauth2/access_token");
+    ASSERT_EQ(exchange.size(), 1u);
+    EXPECT_EQ(exchange[0].queryParam("code"), "CODE1");
+    EXPECT_EQ(exchange[0].queryParam("secret"), Bundle::main().string("wechatAppSecret"));
+
+    server->scriptJson("/wx/sns/oauth2/access_token",
+                       Value::object({{"access_token", "TOKEN"}, {"openid", "OPEN-9"}, {"expires_in", 7200}}));
+    server->scriptJson("/personal/upWxOpenid", ok(Value::object({{"wx_openid", "OPEN-9"}})));
+    ASSERT_TRUE(press(row));
+    answerWeChat(0, "CODE2", pay->pendingState());
+    idle();
+    auto bind = sent("/personal/upWxOpenid");
+    ASSERT_EQ(bind.size(), 1u);
+    EXPECT_EQ(plainText(bind[0])["wxopenid"].stringValue(), "OPEN-9");
+    EXPECT_EQ(lastToast(), "绑定微信成功");
+    EXPECT_EQ(net::SignedInState::user()["wx_openid"].stringValue(), "OPEN-9");
+    // The token is kept nowhere.
+    EXPECT_EQ(UserDefaults::standard().dictionaryRepresentation().toJson().find("TOKEN"), std::string::npos);
+}
+
+}  // namespace
