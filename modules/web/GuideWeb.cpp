@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -142,7 +143,52 @@ struct PageState {
     bool countedBusy = false;
     double scale = 1;
     guint timeoutSource = 0;
+    // Every resource the page shown has started, its own document and its
+    // frames' among them; a resource's address follows its redirects.
+    std::vector<WebKitWebResource*> resources;
 };
+
+void dropResources(PageState& p) {
+    for (auto* r : p.resources) g_object_unref(r);
+    p.resources.clear();
+}
+
+bool isDocumentType(const char* mime) {
+    if (!mime) return false;
+    const std::string m = mime;
+    return m == "text/html" || m == "application/xhtml+xml" || m == "image/svg+xml" || m == "text/xml" ||
+           m == "application/xml";
+}
+
+// The final addresses of the documents in the page (frames included): the
+// page's engine API names no frame that asks for a navigation, so the
+// application judges every document that could have asked.
+std::vector<std::string> documentAddresses(PageState& p) {
+    std::vector<std::string> out;
+    if (const char* main = webkit_web_view_get_uri(p.view)) out.push_back(main);
+    for (auto* r : p.resources) {
+        WebKitURIResponse* response = webkit_web_resource_get_response(r);
+        if (!response || !isDocumentType(webkit_uri_response_get_mime_type(response))) continue;
+        const char* uri = webkit_web_resource_get_uri(r);
+        out.push_back(uri ? uri : "");
+    }
+    return out;
+}
+
+void onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer data) {
+    auto* p = static_cast<PageState*>(data);
+    if (p->closed) return;
+    // Pictures, scripts and the like that have answered are no frame: only
+    // what may still be a document is kept, so a busy page holds no more.
+    auto answeredOther = [](WebKitWebResource* r) {
+        WebKitURIResponse* response = webkit_web_resource_get_response(r);
+        if (!response || isDocumentType(webkit_uri_response_get_mime_type(response))) return false;
+        g_object_unref(r);
+        return true;
+    };
+    p->resources.erase(std::remove_if(p->resources.begin(), p->resources.end(), answeredOther), p->resources.end());
+    p->resources.push_back(WEBKIT_WEB_RESOURCE(g_object_ref(resource)));
+}
 
 void cancelTimeout(PageState& p) {
     if (p.timeoutSource) g_source_remove(p.timeoutSource);
@@ -261,7 +307,8 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
     g_object_set_data(G_OBJECT(decision), "guideweb-new-window",
                       GINT_TO_POINTER(type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION));
     p->decisions[id] = decision;
-    p->events.decide(id, url, kindOf(webkit_navigation_action_get_navigation_type(action)), redirect);
+    p->events.decide(id, url, kindOf(webkit_navigation_action_get_navigation_type(action)), redirect,
+                     documentAddresses(*p));
     return TRUE;
 }
 
@@ -276,6 +323,8 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
             if (p->events.started) p->events.started();
             break;
         case WEBKIT_LOAD_COMMITTED: {
+            // The documents of the page before are gone.
+            dropResources(*p);
             const char* uri = webkit_web_view_get_uri(view);
             if (p->events.committed) p->events.committed(uri ? uri : "");
             break;
@@ -528,6 +577,7 @@ public:
                 g_object_unref(d);
             }
             state->decisions.clear();
+            dropResources(*state);
             cancelTimeout(*state);
             if (state->countedBusy && state->events.endWork) state->events.endWork();
             state->countedBusy = false;
@@ -628,6 +678,7 @@ std::unique_ptr<Page> EngineImpl::createPage(PageEvents events, int width, int h
         gtk_container_add(GTK_CONTAINER(state->window), GTK_WIDGET(state->view));
         g_signal_connect(state->view, "decide-policy", G_CALLBACK(onDecidePolicy), state.get());
         g_signal_connect(state->view, "load-changed", G_CALLBACK(onLoadChanged), state.get());
+        g_signal_connect(state->view, "resource-load-started", G_CALLBACK(onResourceLoadStarted), state.get());
         g_signal_connect(state->view, "load-failed", G_CALLBACK(onLoadFailed), state.get());
         g_signal_connect(state->view, "script-dialog", G_CALLBACK(onScriptDialog), state.get());
         g_signal_connect(state->view, "create", G_CALLBACK(onCreate), state.get());

@@ -31,7 +31,14 @@ void YTChoicePaymentViewController::viewDidLoad() {
     band->addSubview(makeLabel({15, 0, 100, 44}, "费用合计", 15, textDark()));
     auto money = std::make_shared<Label>(Rect{110, 0, W - 125, 44});
     money->textAlignment = TextAlignment::Right;
-    money->setAttributedText(amountText(splitAmount(guideDic["cny_money"].stringValue()), 18, 12, priceRed()));
+    // An amount the server sent garbled (negative, "NaN", "1e+308") is never shown as money.
+    if (auto cents = plainAmountCents(guideDic["cny_money"])) {
+        money->setAttributedText(amountText(splitCents(*cents), 18, 12, priceRed()));
+    } else {
+        money->setText(kUnreadableAmount);
+        money->font = Font::system(18);
+        money->textColor = priceRed();
+    }
     money->setTag(70);
     band->addSubview(money);
     root->addSubview(band);

@@ -66,7 +66,8 @@ void YTPaySuccessViewController::viewDidLoad() {
         {"专属向导:", guideDic["realName"].stringValue(), textDark()},
         {"订单状态:", "已付款", Color::rgb(27, 159, 252)},
         {"订单交易时间", tradeTime(guideDic["createDate"]), textDark()},
-        {"支付金额:", guideDic["cny_money"].stringValue(), textDark()},
+        // Shown as sent, unless it is no plain amount: then as an absent one.
+        {"支付金额:", plainAmountCents(guideDic["cny_money"]) ? guideDic["cny_money"].stringValue() : "", textDark()},
     };
     double y = 78 + 10;
     const double valueX = 10 + 90 + 10, valueW = CW - valueX - 10;

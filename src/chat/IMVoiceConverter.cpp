@@ -1,4 +1,5 @@
 #include "chat/IMVoiceConverter.h"
+#include "platform/foundation/AppDirs.h"
 
 #include <array>
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 extern "C" {
 #include <opencore-amrnb/interf_dec.h>
@@ -28,7 +30,11 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-File openFile(const std::string& path, const char* mode) { return File(std::fopen(path.c_str(), mode)); }
+// Voices are the user's own: what is written is owner-only.
+File openFile(const std::string& path, const char* mode) {
+    if (std::string_view(mode) == "wb") return File(plat::openOwnerOnlyForWriting(path));
+    return File(std::fopen(path.c_str(), mode));
+}
 
 uint32_t le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 

@@ -172,6 +172,9 @@ void YTFormulateTripViewController::Successful(const Value& answer) {
     if (!list.isArray()) return alertString(net::kMsgNotJson);
     Value days = objectsOf(list);
     if (copyUnchecked_) {
+        // No day can be read from it ("[]", "[1,\"a\"]") while the copy has days:
+        // a failed load, the copy stays as it is.
+        if (days.count() == 0 && base_.count() > 0) return alertString(net::kMsgNotJson);
         copyUnchecked_ = false;
         // The copy stands while the server still holds the days it started from.
         if (sameDays(days, base_)) return;

@@ -620,7 +620,10 @@ void YTOrderDetails15ViewController::detailedJiaGaView() {
     y += 1;
     jiageView->addSubview(makeLabel({15, y, 70, 40}, "合计金额", 15, Color::black()));
     auto total = makeLabel({W - 115, y, 100, 40}, "", 14, booking::priceRed(), TextAlignment::Right);
-    total->setAttributedText(booking::amountText(price.total, 14, 11, booking::priceRed()));
+    if (price.totalUnreadable)
+        total->setText(kUnreadableAmount);
+    else
+        total->setAttributedText(booking::amountText(price.total, 14, 11, booking::priceRed()));
     total->accessibilityIdentifier = "priceTotal";
     jiageView->addSubview(total);
     if (price.differs) {
@@ -628,7 +631,7 @@ void YTOrderDetails15ViewController::detailedJiaGaView() {
         auto text = booking::amountText(price.computed, 14, 11, Color::black());
         const double width = std::ceil(labelAutoCalculateRectWith(text.text, Font::system(14), {200, 40}).width) + 2;
         const double totalWidth =
-            std::ceil(labelAutoCalculateRectWith(total->attributedText()->text, Font::system(14), {100, 40}).width);
+            std::ceil(labelAutoCalculateRectWith(total->text(), Font::system(14), {100, 40}).width);
         auto struck = makeLabel({W - 15 - totalWidth - 10 - width, y, width, 40}, "", 14, Color::black(),
                                 TextAlignment::Right);
         struck->setAttributedText(text);

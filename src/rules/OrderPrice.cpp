@@ -19,12 +19,15 @@ PriceBreakdown finish(PriceBreakdown out, int64_t sum, const plat::Value& coupon
     }
     out.sumCents = sum;
     out.computed = plat::splitCents(sum);
-    auto held = plat::centsOf(cnyMoney);
+    auto held = plat::plainAmountCents(cnyMoney);
     if (held && *held == sum) {
         out.total = out.computed;
     } else {
         out.differs = true;
-        out.total = held ? plat::splitCents(*held) : plat::splitAmount(cnyMoney.stringValue());
+        if (held)
+            out.total = plat::splitCents(*held);
+        else
+            out.totalUnreadable = true;
     }
     return out;
 }

@@ -34,6 +34,8 @@ struct PriceBreakdown {
     // The order's amount as the server holds it: shown as the total; when it
     // is not the computed sum (or cannot be read) the sum is shown struck out.
     plat::SplitAmount total;
+    // The held amount is no plain amount: the total shows plat::kUnreadableAmount.
+    bool totalUnreadable = false;
     bool differs = false;
     plat::SplitAmount computed;
 };

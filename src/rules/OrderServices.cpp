@@ -82,7 +82,11 @@ std::optional<SplitAmount> serviceHeaderPrice(const Value& service, int64_t trav
     if (travellers <= 0 || travellers > 10000) return std::nullopt;
     const std::string entry = rules::priceEntryText(service["PRICE"], int(travellers));
     if (entry.empty()) return std::nullopt;
-    if (kind == DetailKind::FeaturedLine || hasFlight(service)) return splitAmount(entry);
+    if (kind == DetailKind::FeaturedLine || hasFlight(service)) {
+        auto cents = plainAmountCents(std::string_view(entry));
+        if (!cents) return std::nullopt;
+        return splitCents(*cents);
+    }
     auto cents = parseCents(entry);
     if (!cents) return std::nullopt;
     const int64_t factor = days < 0 ? 0 : days;
@@ -96,7 +100,9 @@ std::optional<SplitAmount> packagePrice(const Value& prices, int64_t travellers)
     const Value& entry = prices[size_t(travellers - 1)];
     const std::string text = entry.stringValue();
     if (text.empty() || !(entry.isString() || entry.isNumber())) return std::nullopt;
-    return splitAmount(text);
+    auto cents = plainAmountCents(std::string_view(text));
+    if (!cents) return std::nullopt;
+    return splitCents(*cents);
 }
 
 }  // namespace rules

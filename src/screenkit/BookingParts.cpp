@@ -83,6 +83,21 @@ std::shared_ptr<ImageView> cardPicture(const std::string& url) {
 }
 }  // namespace
 
+namespace {
+// "country city" of the parts the server gave; a missing one is left out, never "(null)".
+std::string placeText(const Value& country, const Value& city) {
+    std::string out;
+    for (const Value* part : {&country, &city}) {
+        if (part->isNull()) continue;
+        const std::string text = part->stringValue();
+        if (text.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += text;
+    }
+    return out;
+}
+}  // namespace
+
 ViewPtr lineCard(const Value& line, double W) {
     auto card = whiteBlock({0, 0, W, 100});
     card->addSubview(cardPicture(line["coverIMG"].stringValue()));
@@ -99,7 +114,7 @@ ViewPtr lineCard(const Value& line, double W) {
         return a;
     };
     auto where = std::make_shared<Label>(Rect{105, 62, half, 24});
-    where->setAttributedText(pair("地点：", format("%@ %@", line["conntry"], line["city"])));
+    where->setAttributedText(pair("地点：", placeText(line["conntry"], line["city"])));
     card->addSubview(where);
     auto when = std::make_shared<Label>(Rect{105 + half, 62, W - 105 - half - 10, 24});
     when->setAttributedText(pair("时间：", line["day"].stringValue()));
@@ -112,7 +127,7 @@ ViewPtr guideCard(const Value& guide, double W, double introSize) {
     card->addSubview(cardPicture(guide["icon"].stringValue()));
     card->addSubview(makeLabel({105, 10, W - 120, 22}, guide["realName"].stringValue(), 16, textDark()));
     AttributedString place;
-    place.text = "地点：" + format("%@ %@", guide["area_country"], guide["area_city"]);
+    place.text = "地点：" + placeText(guide["area_country"], guide["area_city"]);
     place.runs.push_back({0, 3, Font::system(13), Color::gray()});
     place.runs.push_back({3, utf16Length(place.text) - 3, Font::system(13), Color::black()});
     auto where = std::make_shared<Label>(Rect{105, 10, W - 120, 22});

@@ -126,13 +126,21 @@ bool isServerAddress(std::string_view address) {
 
 bool pageIsFromServer(const WebView& webView) { return isServerAddress(webView.currentURL()); }
 
+bool callIsFromServer(const WebView& webView) {
+    if (!pageIsFromServer(webView)) return false;
+    for (const auto& source : webView.navigationSources())
+        if (!isServerAddress(source)) return false;
+    return true;
+}
+
 bool route(const WebView& webView, std::string_view address, bool rejoin, const Perform& perform) {
     const Call call = parse(address, rejoin);
     if (!call.isBridgeCall) return true;
     if (!call.hasCommand) return false;
-    // A page from anywhere but our server gets no say over the application.
-    if (!pageIsFromServer(webView)) {
-        std::fprintf(stderr, "web bridge: \"%s\" refused: the page is not from the server\n", call.command.c_str());
+    // A page or a frame from anywhere but our server gets no say over the application.
+    if (!callIsFromServer(webView)) {
+        std::fprintf(stderr, "web bridge: \"%s\" refused: the caller is not a page of the server\n",
+                     call.command.c_str());
         return false;
     }
     if (perform) perform(call.command, call.argument);

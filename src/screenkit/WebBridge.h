@@ -48,13 +48,17 @@ std::string serverHost();
 // The address is http(s) on the configured server host (port included).
 bool isServerAddress(std::string_view address);
 // The page the web view shows was loaded (after redirects) from the
-// configured server: only then are its bridge calls obeyed.
+// configured server.
 bool pageIsFromServer(const plat::WebView& webView);
+// The navigation being decided comes from the server: the page shown and
+// every document that may have asked (its frames included, after redirects)
+// are pages of the configured server. Only then are bridge calls obeyed.
+bool callIsFromServer(const plat::WebView& webView);
 
 using Perform = std::function<void(const std::string& command, const std::string& argument)>;
 // The one decision every view showing a server page makes on a navigation:
 // an "objc" address is never loaded, and its command reaches `perform` only
-// while the page shown comes from the configured server. True when the web
+// when the call comes from the configured server (callIsFromServer). True when the web
 // view may load the address.
 bool route(const plat::WebView& webView, std::string_view address, bool rejoin, const Perform& perform);
 // "http://" + "baseUrl" + pathAndQuery. Values inside pathAndQuery must

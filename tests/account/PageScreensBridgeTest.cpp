@@ -16,6 +16,10 @@
 #include "discover/YTTravelDetailedViewController.h"
 #include "discover/YTTravelGuideDetailViewController.h"
 #include "guide/YTCancellationViewController.h"
+#include "guide/YTChoiceManagementViewController.h"
+#include "guide/YTServiceManagementViewController.h"
+#include "orders/YTGuideOrder15ViewController.h"
+#include "orders/YTOrder15ViewController.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/Location.h"
 #include "screenkit/WebBridge.h"
@@ -201,6 +205,58 @@ TEST_F(PageScreensBridge, CommandsOnlyFromAPageOfTheConfiguredServer) {
             }
             settle();
         }
+    }
+}
+
+// A page of another host framed inside a server page gets no say either: a
+// call is obeyed only when every document that may have asked is the server's.
+TEST_F(PageScreensBridge, CallsFromAForeignFrameInsideAServerPageAreRefused) {
+    struct Screen {
+        std::string name;
+        std::function<WebViewPtr()> open;
+        std::string command;  // what a framed page would make it do
+        std::string argument;
+    };
+    const std::string order = R"({"orderid":"880001","cny_money":"590.00","id":"880001","lineid":"801","status":"1"})";
+    const std::vector<Screen> screens = {
+        {"traveller's orders", [this] { return open(std::make_shared<YTOrder15ViewController>()); }, "goToPay", order},
+        {"guide's orders", [this] { return open(std::make_shared<YTGuideOrder15ViewController>()); },
+         "zhiDingXingCheng", order},
+        {"featured lines", [this] { return open(std::make_shared<YTChoiceManagementViewController>()); },
+         "sendDataFromClient", order},
+        {"services", [this] { return open(std::make_shared<YTServiceManagementViewController>()); },
+         "sendDataFromClient", order},
+        {"city page",
+         [this] {
+             auto s = std::make_shared<YTTravelDetailedViewController>();
+             s->cityDic = Value::object({{"area_id", "7"}, {"area_en", "Tokyo"}, {"area_name", "东京"}});
+             return open(s);
+         },
+         "goToNext", R"({"id":"1001"})"},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        auto web = screen.open();
+        ASSERT_TRUE(web);
+        const std::string own = web->currentURL();
+        ASSERT_TRUE(WebBridge::isServerAddress(own)) << own;
+        const size_t depth = nav->viewControllers().size();
+        const size_t scripts = web->evaluatedScripts().size();
+        for (const auto& frame : {foreignHost("/framed"), other.url("/framed"), std::string("data:text/html,x")}) {
+            SCOPED_TRACE(frame);
+            EXPECT_FALSE(web->navigate("objc://" + screen.command + "?/?" + percentEncode(screen.argument),
+                                       WebViewNavigationType::Other, {own, frame}));
+            EXPECT_FALSE(web->navigate("objc://getSession?/?", WebViewNavigationType::Other, {own, frame}));
+            idle();
+            settle();
+            EXPECT_EQ(nav->viewControllers().size(), depth) << nav->topViewController()->className();
+            EXPECT_EQ(web->evaluatedScripts().size(), scripts);
+        }
+        // A frame of the server is obeyed.
+        EXPECT_FALSE(web->navigate("objc://getSession?/?", WebViewNavigationType::Other, {own, server->url("/framed")}));
+        EXPECT_EQ(web->evaluatedScripts().size(), scripts + 1);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
     }
 }
 

@@ -71,6 +71,35 @@ TEST_F(GuideForm, LoadsTheOfferAndShowsAnEmptyBooking) {
     shot("guide_form_loaded");
 }
 
+TEST_F(GuideForm, AGuidesMissingAreaLeavesThePlaceBlankNeverNull) {
+    struct Row {
+        Value country, city;
+        std::string shown;
+    };
+    const std::vector<Row> rows = {{Value(), Value(), "地点："},
+                                   {Value("日本"), Value(), "地点：日本"},
+                                   {Value(), Value("巴黎"), "地点：巴黎"},
+                                   {Value("法国"), Value("巴黎"), "地点：法国 巴黎"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shown);
+        Value guide = bookingtest::guideRecord();
+        guide.set("area_country", r.country);
+        guide.set("area_city", r.city);
+        server->scriptJson("/city/guide/lijiyuding", ok(Value::object({{"guide", guide}, {"services", offerServices()}})));
+        auto f = open();
+        std::vector<std::string> places;
+        std::function<void(const ViewPtr&)> walk = [&](const ViewPtr& v) {
+            if (auto label = std::dynamic_pointer_cast<Label>(v); label && label->text().rfind("地点：", 0) == 0)
+                places.push_back(label->text());
+            for (const auto& sub : v->subviews()) walk(sub);
+        };
+        walk(f->view());
+        EXPECT_EQ(places, std::vector<std::string>{r.shown});
+        nav->popViewControllerAnimated(false);
+        idle();
+    }
+}
+
 TEST_F(GuideForm, AFailedOrEmptyOfferBuildsNothing) {
     server->scriptJson("/city/guide/lijiyuding", fail("0201", "向导不存在"));
     auto f = open();

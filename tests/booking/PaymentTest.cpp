@@ -272,6 +272,41 @@ TEST_F(Payment, PreparationFailuresShowTheirMessage) {
 
 class SuccessPage : public BookingTest {};
 
+TEST_F(Payment, AGarbledAmountIsNeverShownAsMoney) {
+    struct Row {
+        Value money;
+        const char* band;  // under "费用合计"
+        const char* paid;  // the success page's "支付金额:" row
+    };
+    const Row rows[] = {{"590.00", "￥590.00", "590.00"}, {"150", "￥150.00", "150"},
+                        {"-590.00", "--", "—"},         {"NaN", "--", "—"},
+                        {"inf", "--", "—"},             {"1e+308", "--", "—"},
+                        {"99999999999999999999999", "--", "—"}, {Value(12.5), "￥12.50", "12.5"},
+                        {Value(), "--", "—"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.money.toJson());
+        auto p = std::make_shared<YTChoicePaymentViewController>();
+        p->guideDic = Value::object({{"id", "880001"}, {"cny_money", r.money}});
+        push(p);
+        EXPECT_EQ(textOf(p->view()->viewWithTag(70)), r.band);
+        if (r.money == Value("NaN")) shot("payment_unreadable_amount");
+        Value record = payResult("1")["PAY_RESULT"];
+        record.set("cny_money", r.money);
+        auto page = std::make_shared<YTPaySuccessViewController>();
+        page->guideDic = record;
+        push(page);
+        auto caption = driver().find(ViewQuery::text("支付金额:"));
+        ASSERT_TRUE(caption);
+        std::string shown;
+        for (const auto& v : caption->superview()->subviews())
+            if (v != caption && std::abs(v->frame().y() - caption->frame().y()) < 1 && v->frame().x() > caption->frame().x())
+                shown = textOf(v);
+        EXPECT_EQ(shown, r.paid);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
 TEST_F(SuccessPage, RowsAndTheOrderDetailByKind) {
     struct Case {
         Value type;

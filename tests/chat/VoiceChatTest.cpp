@@ -75,6 +75,27 @@ TEST_F(VoiceDevice, ARecordingFromAWavBecomesAnAmrFileOfWholeSeconds) {
     EXPECT_EQ(device().imPeekRecorderVoiceMeter(), 0);
 }
 
+TEST_F(VoiceDevice, RecordedAndPlayedVoiceFilesAreTheOwnersOnly) {
+    auto mode = [](const std::string& p) { return fs::status(p).permissions() & fs::perms::mask; };
+    ASSERT_TRUE(AudioInput::useFile(toneFile(440, 3.0)));
+    EXPECT_FALSE(start("own"));
+    advance(2.5);
+    auto s = stop();
+    ASSERT_TRUE(s.called);
+    ASSERT_FALSE(s.error);
+    EXPECT_EQ(mode(s.path), fs::perms::owner_read | fs::perms::owner_write) << s.path;
+    // Playing makes the WAV twin.
+    const std::string twin = folder() + "/own.wav";
+    ASSERT_FALSE(fs::exists(twin));
+    device().asyncPlayingWithPath(s.path, [](IMErrorOpt) {});
+    idle();
+    advance(0);
+    ASSERT_EQ(AudioPlayer::history().size(), 1u);
+    EXPECT_EQ(AudioPlayer::history()[0].path, twin);
+    EXPECT_EQ(mode(twin), fs::perms::owner_read | fs::perms::owner_write);
+    advance(3);
+}
+
 TEST_F(VoiceDevice, TooShortRecordingsFailAtOnceAndTheRecorderStopsASecondLater) {
     EXPECT_FALSE(start("short"));
     advance(0.5);

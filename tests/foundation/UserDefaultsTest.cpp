@@ -189,3 +189,26 @@ TEST(UserDefaultsTest, WrittenCompactSoNestingDoesNotMultiplyTheSize) {
     AppDirs::setDataDirectory(dir.path());
     EXPECT_EQ(UserDefaults::standard().objectForKey("user"), record);
 }
+
+TEST(UserDefaultsTest, CopiesLeftByARunKilledWhileWritingAreRemovedAtStart) {
+    testsupport::TempDir dir;
+    AppDirs::setDataDirectory(dir.path());
+    UserDefaults::standard().setObject("a", 1);
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
+    // A finished process's pid: its copy is stale. Our own parent is alive.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string stale = AppDirs::defaultsFile() + ".tmp." + std::to_string(child);
+    const std::string alive = AppDirs::defaultsFile() + ".tmp." + std::to_string(::getppid());
+    const std::string secretStale = Keychain::shared().path() + ".tmp." + std::to_string(child);
+    const std::string other = AppDirs::preferences() + "/notes.tmp.1";
+    for (const auto& f : {stale, alive, secretStale, other}) ASSERT_TRUE(writeFileAtomically(f, "{\"cookie\":\"s\"}"));
+    AppDirs::setDataDirectory(dir.path());  // as a new run would
+    EXPECT_FALSE(fileExists(stale));
+    EXPECT_FALSE(fileExists(secretStale));
+    EXPECT_TRUE(fileExists(alive));
+    EXPECT_TRUE(fileExists(other));
+    EXPECT_EQ(UserDefaults::standard().objectForKey("a").intValue(), 1);
+}

@@ -7,7 +7,9 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Window.h"
 #include "support/AppFixture.h"
+#include "support/PictureBomb.h"
 
 using namespace plat;
 
@@ -183,6 +185,27 @@ TEST_F(ImageLoaderTest, DrawnPicturesCountTheirSurfacesAndEvictSooner) {
     EXPECT_TRUE(ImageLoader::shared().cachedImage(server->url("/pic/0")));  // from disk, decoded afresh
     EXPECT_EQ(server->requestCount(), fetched);
     EXPECT_LE(ImageLoader::shared().memoryBytes(), ImageLoader::shared().memoryLimit());
+}
+
+TEST_F(ImageLoaderTest, AHugePictureCostsNoMoreThanAFullScreenOne) {
+    // 8192 x 8192 pixels in a few hundred KB, as an avatar: 256 MB decoded whole.
+    server->script("/pic/bomb.png", {200, {}, testsupport::solidPngBomb(8192, 8192, 9, 9, 9), "image/png"});
+    const int limit = int(std::ceil(std::max(Screen::size().width, Screen::size().height) * Screen::scale()));
+    for (int i = 0; i < 3; ++i) {
+        auto avatar = std::make_shared<ImageView>(Rect{0, 0, 44, 44});
+        setImageWithURL(avatar, server->url("/pic/bomb.png?n=" + std::to_string(i)));
+        idle();
+        ASSERT_TRUE(avatar->image());
+        EXPECT_LE(avatar->image()->pixelWidth(), limit);
+        EXPECT_LE(avatar->image()->pixelHeight(), limit);
+        EXPECT_NEAR(avatar->image()->size().width, 8192, 16) << "its size in points is kept";
+    }
+    // From the disk cache too.
+    ImageLoader::shared().clearMemory();
+    auto again = ImageLoader::shared().cachedImage(server->url("/pic/bomb.png?n=0"));
+    ASSERT_TRUE(again);
+    EXPECT_LE(again->pixelWidth(), limit);
+    EXPECT_LE(ImageLoader::shared().memoryBytes(), size_t(limit) * size_t(limit) * 4 + (1u << 20));
 }
 
 // The disk cache keeps to its bytes: past the limit the least recently

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/media/ImageOps.h"
+#include "support/PictureBomb.h"
 
 namespace plat {
 namespace {
@@ -328,4 +329,54 @@ TEST(ImageCodecFileTest, ScaleComesFromTheFileName) {
 }
 
 }  // namespace
+TEST(ImageCodecTest, AHugePictureIsScaledDownWhileDecodedAndKeepsItsSizeInPoints) {
+    // 8192 x 8192 of one colour: about 200 KB of PNG, 256 MB of pixels.
+    const std::string bomb = testsupport::solidPngBomb(8192, 8192, 40, 120, 200);
+    ASSERT_LT(bomb.size(), 400u * 1024);
+    struct Row {
+        int maxSide;
+        int side;  // pixels of the result
+    } rows[] = {{1136, 1024}, {88, 88}, {0, 4096} /* the decoded-pixel cap alone */};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.maxSide);
+        auto img = decodeImage(bomb, 1, r.maxSide);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->pixelWidth(), r.side);
+        EXPECT_EQ(img->pixelHeight(), r.side);
+        EXPECT_LE(uint64_t(img->pixelWidth()) * uint64_t(img->pixelHeight()), kMaxDecodedPixels);
+        EXPECT_NEAR(img->size().width, 8192, 8192.0 / r.side);
+        auto px = img->pixel(img->pixelWidth() / 2, img->pixelHeight() - 1);
+        EXPECT_EQ(px[0], 40);
+        EXPECT_EQ(px[1], 120);
+        EXPECT_EQ(px[2], 200);
+        EXPECT_EQ(px[3], 255);
+    }
+}
+
+TEST(ImageCodecTest, LargeJpegsAndPngsShrinkToTheAskedSideAndSmallOnesStayWhole) {
+    auto img = gradient(2400, 1600);
+    auto jpeg = jpegOf(*img, 0.9);
+    auto png = encodePng(*img);
+    ASSERT_TRUE(png);
+    for (const auto* bytes : {&jpeg, &*png}) {
+        auto small = decodeImage(*bytes, 2, 600);
+        ASSERT_TRUE(small);
+        EXPECT_LE(small->pixelWidth(), 600);
+        EXPECT_GE(small->pixelWidth(), 300) << "never far below what was asked";
+        EXPECT_NEAR(double(small->pixelHeight()) / small->pixelWidth(), 1600.0 / 2400.0, 0.01);
+        EXPECT_NEAR(small->size().width, 1200, 2) << "the same size in points";
+        // The gradient survives: dark at the top left, bright red at the right.
+        EXPECT_LT(small->pixel(0, 0)[0], 20);
+        EXPECT_GT(small->pixel(small->pixelWidth() - 1, 0)[0], 230);
+        auto whole = decodeImage(*bytes, 2, 2400);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(whole->pixelWidth(), 2400);
+        EXPECT_DOUBLE_EQ(whole->scale(), 2);
+    }
+    // A cut or garbage file still gives nothing when it would be shrunk.
+    const std::string bomb = testsupport::solidPngBomb(4000, 4000, 1, 2, 3);
+    EXPECT_FALSE(decodeImage(bomb.substr(0, bomb.size() / 2) + bomb.substr(bomb.size() - 12), 1, 100));
+    EXPECT_FALSE(decodeImage(std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), 1, 100));
+}
+
 }  // namespace plat

@@ -380,6 +380,27 @@ TEST_F(ItineraryEditor, ANewerServerItineraryReplacesTheUnsentCopy) {
     EXPECT_TRUE(stored().isObject());
 }
 
+TEST_F(ItineraryEditor, AListWithNoDayInItIsAFailedLoadThatKeepsTheCopy) {
+    open("制定", threeDays());
+    typeInto(2, 0, "留着");
+    back();
+    ASSERT_EQ(stored()["days"][2]["travel_content"].stringValue(), "留着");
+    for (const char* list : {"[]", "[1,\"a\"]", "[null,[]]"}) {
+        SCOPED_TRACE(list);
+        server->script(kLoad, {200, {}, "{\"errCode\":\"0000\",\"msg\":\"\",\"respBody\":" + std::string(list) + "}"});
+        openAsIs("制定");
+        EXPECT_TRUE(toastShows("请求错误"));
+        EXPECT_EQ(content(2), "留着");
+        back();
+        EXPECT_EQ(stored()["days"][2]["travel_content"].stringValue(), "留着");
+        EXPECT_EQ(stored()["base"], threeDays());
+        advance(3);
+    }
+    // The server's same days again: the copy stands.
+    open("制定", threeDays());
+    EXPECT_EQ(content(2), "留着");
+}
+
 TEST_F(ItineraryEditor, TheCopyBelongsToTheAccountAndTheOrder) {
     open("制定", threeDays());
     typeInto(2, 0, "第一个账号的");

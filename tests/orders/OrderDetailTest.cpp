@@ -380,6 +380,18 @@ TEST_F(OrderPriceView, AHeldAmountOtherThanTheSumShowsTheSumStruckOut) {
     EXPECT_EQ(textOf(byId("priceComputed")), "￥320.00");
 }
 
+TEST_F(OrderPriceView, AHeldAmountThatIsNoPlainAmountShowsDashesBesideTheSum) {
+    for (const char* held : {"-590.00", "NaN", "inf", "1e+308", "99999999999999999999999"}) {
+        SCOPED_TRACE(held);
+        openPriced(held, false);
+        if (std::string(held) == "NaN") shot("order_detail_price_unreadable");
+        EXPECT_EQ(textOf(byId("priceTotal")), "--");
+        EXPECT_EQ(textOf(byId("priceComputed")), "￥320.00");
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
 TEST_F(OrderPriceView, TheGuideChangesThePriceOfAnUnpaidOrder) {
     auto s = openPriced("320.00", true);
     server->clear();

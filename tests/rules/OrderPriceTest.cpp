@@ -56,7 +56,13 @@ TEST(OrderPrice, CouponsAndTheHeldAmountTable) {
         // A coupon never takes the price below nothing; a set price above the sum stands.
         {"set above the sum", coupon("201", "500.00"), "500.00", "-150.00", 50000, false, "500.00"},
         {"off more than the sum", coupon("101", "900"), "0.00", "350.00", 0, false, "0.00"},
-        {"unreadable held amount", Value::object(), "abc", nullptr, 35000, true, "abc.00"},
+        // A held amount that is no plain amount is never shown as money.
+        {"unreadable held amount", Value::object(), "abc", nullptr, 35000, true, "--"},
+        {"negative held amount", Value::object(), "-590.00", nullptr, 35000, true, "--"},
+        {"not a number", Value::object(), "NaN", nullptr, 35000, true, "--"},
+        {"infinite", Value::object(), "inf", nullptr, 35000, true, "--"},
+        {"exponent", Value::object(), "1e+308", nullptr, 35000, true, "--"},
+        {"too large", Value::object(), "99999999999999999999999", nullptr, 35000, true, "--"},
         // Sums that binary floating point gets wrong stay exact.
         {"tenths add up", coupon("101", "0.10"), "349.90", "0.10", 34990, false, "349.90"},
     };
@@ -73,7 +79,7 @@ TEST(OrderPrice, CouponsAndTheHeldAmountTable) {
         }
         EXPECT_EQ(p.sumCents, r.sum);
         EXPECT_EQ(p.differs, r.differs);
-        EXPECT_EQ(shown(p.total), r.total);
+        EXPECT_EQ(p.totalUnreadable ? plat::kUnreadableAmount : shown(p.total), r.total);
         EXPECT_EQ(shown(p.computed), plat::formatCents(r.sum));
     }
 }
@@ -157,7 +163,7 @@ TEST(LineOrderPrice, TravellersOutsideTheTablesAddNothingAndSaySo) {
     auto odd = rules::lineOrderPrice(packages({"abc", "1000"}), Value::array(), 1, Value::object(), Value("x"));
     EXPECT_FALSE(odd.rows[0].priced);
     EXPECT_TRUE(odd.differs);
-    EXPECT_EQ(shown(odd.total), "x.00");
+    EXPECT_TRUE(odd.totalUnreadable);
     auto whole = rules::lineOrderPrice(packages({"abc", "1000"}), Value::array(), 2, Value::object(), Value("1000.00"));
     EXPECT_TRUE(whole.rows[0].priced);
     EXPECT_EQ(shown(whole.rows[0].amount), "1000.00");

@@ -93,8 +93,12 @@ TEST(OrderServicePrices, ByScreenTypeTravellersAndDays) {
         {"negative travellers", service("1", "51"), -2, 3, rules::DetailKind::FeaturedLine, "none"},
         {"no days", service("1", "51"), 1, 0, rules::DetailKind::GuideService, "￥0.00"},
         {"entry without a point", service("2", "43", Value::array({"99"})), 1, 3, rules::DetailKind::GuideService, "￥99.00"},
-        {"entry not an amount, as sent", service("2", "43", Value::array({"面议"})), 1, 3, rules::DetailKind::GuideService,
-         "￥面议.00"},
+        {"entry not an amount: no amount", service("2", "43", Value::array({"面议"})), 1, 3, rules::DetailKind::GuideService,
+         "none"},
+        {"negative entry: no amount", service("2", "43", Value::array({"-590.00"})), 1, 3, rules::DetailKind::GuideService,
+         "none"},
+        {"exponent entry, featured line: no amount", service("1", "51", Value::array({"1e+308"})), 1, 3,
+         rules::DetailKind::FeaturedLine, "none"},
         {"entry not an amount, per day", service("1", "51", Value::array({"面议"})), 1, 3, rules::DetailKind::GuideService,
          "none"},
         {"price not JSON", Value::object({{"SERVICE_TYPE", "51"}, {"PRICE", "x"}}), 1, 3, rules::DetailKind::GuideService,
@@ -115,6 +119,9 @@ TEST(OrderServicePrices, PackagePriceIsTheTravellersEntryAsSent) {
     EXPECT_EQ(amount(rules::packagePrice(prices, 0)), "none");
     EXPECT_EQ(amount(rules::packagePrice(Value("x"), 1)), "none");
     EXPECT_EQ(amount(rules::packagePrice(Value::array({Value::object()}), 1)), "none");
+    EXPECT_EQ(amount(rules::packagePrice(Value::array({"NaN", "-1.00", "inf"}), 1)), "none");
+    EXPECT_EQ(amount(rules::packagePrice(Value::array({"NaN", "-1.00", "inf"}), 2)), "none");
+    EXPECT_EQ(amount(rules::packagePrice(Value::array({"NaN", "-1.00", "inf"}), 3)), "none");
 }
 
 }  // namespace

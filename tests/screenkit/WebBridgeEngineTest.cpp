@@ -243,3 +243,41 @@ TEST_F(WebBridgeEngineTest, APageThatNeverComesEndsInAFailureAfterTheTimeOut) {
     EXPECT_TRUE(page->view()->viewWithTag(YTBaseViewController::kLoadFailedTag) != nullptr);
     EXPECT_EQ(page->webView->currentURL(), server->url("/page"));
 }
+
+TEST_F(WebBridgeEngineTest, OnlyFramesOfTheConfiguredServerAreObeyed) {
+    const std::string port = std::to_string(server->port());
+    const std::string foreignPage = "http://localhost:" + port + "/framed";
+    const Pairs close = {{"Connection", "close"}};
+    // Each framed page calls the bridge as soon as it runs.
+    const char* kFramed = "<html><body><script>location.href='objc://own?/?framed';</script></body></html>";
+    server->script("/framed", {200, close, kFramed, "text/html; charset=utf-8"});
+    server->script("/framed-away", {302, {{"Location", foreignPage}, {"Connection", "close"}}, "", "text/html"});
+    auto host = [&](const std::string& frameSrc) {
+        return "<html><body><p id='t'>外框</p><iframe src='" + frameSrc + "'></iframe></body></html>";
+    };
+    struct Row {
+        std::string name;
+        std::string frameSrc;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Row> rows = {
+        {"a page of the server", server->url("/framed"), {"framed"}},
+        {"a page of another host", foreignPage, {}},
+        {"a server address redirected to another host", server->url("/framed-away"), {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        server->script("/host", {200, close, host(r.frameSrc), "text/html; charset=utf-8"});
+        show(server->url("/host"));
+        // The framed page's own call is decided once it has loaded.
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& n : page->webView->navigationLog())
+                if (n.url == "objc://own?/?framed") return true;
+            return false;
+        }));
+        RunLoop::main().waitIdle(10);
+        EXPECT_EQ(page->calls, r.calls);
+        EXPECT_EQ(page->webView->currentURL(), server->url("/host"));
+    }
+}
+

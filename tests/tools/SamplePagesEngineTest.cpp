@@ -14,11 +14,16 @@
 #include "account/YTCouponViewController.h"
 #include "account/YTMallViewController.h"
 #include "account/YTWebCouponViewController.h"
+#include "booking/YTChoice_InsuranceViewController.h"
 #include "discover/TYTravelInformationViewController.h"
 #include "discover/YTChoiceDetailViewController.h"
 #include "discover/YTChoiecfilterView.h"
 #include "discover/YTTravelDetailedViewController.h"
 #include "discover/YTTravelGuideDetailViewController.h"
+#include "guide/YTCancellationViewController.h"
+#include "guide/YTChoiceManagementViewController.h"
+#include "guide/YTGuide_PriceViewController.h"
+#include "guide/YTServiceManagementViewController.h"
 #include "net/SignedInState.h"
 #include "platform/automation/Driver.h"
 #include "platform/foundation/Bundle.h"
@@ -82,6 +87,32 @@ protected:
             for (int x = 0; x < img->pixelWidth(); x += 8)
                 if (img->pixel(x, y) != first) ++differing;
         EXPECT_GT(differing, 100) << "the page looks blank";
+        if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+            Driver(window).screenshot(std::string(dir) + "/" + name + ".png");
+    }
+
+    // Once the page has loaded (and called the bridge with `firstCall`, when
+    // given), every row is there: `count` elements match `selector` and the
+    // last one reads `lastText`.
+    void expectRows(const std::shared_ptr<WebView>& web, const std::string& name, const std::string& firstCall,
+                    const std::string& selector, int count, const std::string& lastText) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(web);
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                if (firstCall.empty()) return !web->isLoading() && !web->currentURL().empty();
+                for (const auto& n : web->navigationLog())
+                    if (n.url.rfind("objc://" + firstCall, 0) == 0) return !web->isLoading();
+                return false;
+            },
+            20))
+            << WebView::engineError();
+        RunLoop::main().waitIdle(10);
+        const std::string all = "document.querySelectorAll(" + Value(selector).toJson() + ")";
+        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("String(" + all + ".length)"), std::to_string(count));
+        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("(function(l){return l.length?l[l.length-1].textContent:'';})(" +
+                                                              all + ")"),
+                  lastText);
         if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
             Driver(window).screenshot(std::string(dir) + "/" + name + ".png");
     }
@@ -175,4 +206,34 @@ TEST_F(SamplePagesEngineTest, TheChooserMarksTheCurrentCouponAndATapAnswersWithT
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
     EXPECT_EQ(answer["qid"].stringValue(), "7001");
     NotificationCenter::defaultCenter().removeObserver(token.get());
+}
+
+TEST_F(SamplePagesEngineTest, GuideCentrePagesThatCallWhileTheyLoadDrawEveryRow) {
+    net::SignedInState::storeUser(Value::object({{"uid", "1001"}, {"phone", sample::kGuidePhone}}));
+    {
+        auto s = std::make_shared<YTServiceManagementViewController>();
+        show(s);
+        expectRows(s->webView, "services", "loadCompleted", "a.row b", 4, "京都怀石料理");
+    }
+    {
+        auto s = std::make_shared<YTChoiceManagementViewController>();
+        show(s);
+        expectRows(s->webView, "lines", "loadCompleted", "a.row b", 1, "东京下町漫步");
+    }
+    {
+        auto s = std::make_shared<YTGuide_PriceViewController>();
+        show(s);
+        expectRows(s->webView, "prices", "loadCompleted", "input", 3, "");
+    }
+    {
+        auto s = std::make_shared<YTCancellationViewController>();
+        show(s);
+        expectRows(s->webView, "policies", "getSession", ".list li .name", 3, "严格");
+    }
+    {
+        auto s = std::make_shared<YTChoice_InsuranceViewController>();
+        s->renshu = 2;
+        show(s);
+        expectRows(s->webView, "insurance", "", ".p b", 2, "被投保人2");
+    }
 }

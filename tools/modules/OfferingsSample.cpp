@@ -53,7 +53,14 @@ const char* kPageHead =
     "label{display:block;margin:12px 14px 4px;color:#666;font-size:14px}"
     "input{box-sizing:border-box;width:calc(100% - 28px);margin:0 14px;padding:10px;font-size:15px;"
     "border:1px solid #d8d8d8;border-radius:4px}</style>"
-    "<script>function call(c,a){location.href='objc://'+c+'?/?'+encodeURIComponent(a||'');}</script>"
+    // A call made while the document is still being read would stop the reading:
+    // calls wait until the document is whole, and go one at a time.
+    "<script>var calls=[],calling=false;"
+    "function nextCall(){var a=calls.shift();if(!a){calling=false;return;}calling=true;location.href=a;"
+    "setTimeout(nextCall,60);}"
+    "function call(c,a){calls.push('objc://'+c+'?/?'+encodeURIComponent(a||''));if(calling)return;calling=true;"
+    "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',nextCall);else nextCall();}"
+    "</script>"
     "</head><body>";
 
 class OfferingsModule : public SampleModule {

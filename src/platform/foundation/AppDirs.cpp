@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -34,6 +35,10 @@ void AppDirs::setDataDirectory(const std::string& dir) {
         makeDirectories(sub);
         restrictPermissions(sub, 0700);
     }
+    // A run killed while writing leaves its temporary copy (the session
+    // cookie among the defaults): nothing else will ever read or remove it.
+    removeStaleTemporaries(defaultsFile());
+    removeStaleTemporaries(privateDirectory() + "/credentials.json");
     UserDefaults::standard().load(defaultsFile());
     Keychain::shared().load(privateDirectory() + "/credentials.json");
 }
@@ -117,6 +122,32 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, unsi
         return false;
     }
     return true;
+}
+
+std::FILE* openOwnerOnlyForWriting(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    ::fchmod(fd, 0600);
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) ::close(fd);
+    return f;
+}
+
+void removeStaleTemporaries(const std::string& path) {
+    const fs::path file(path);
+    const std::string prefix = file.filename().string() + ".tmp.";
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        // A run still alive may be about to rename its copy into place.
+        if (pid > 0 && pid != long(::getpid()) && ::kill(pid_t(pid), 0) == 0) continue;
+        std::error_code removeError;
+        if (it->is_symlink(removeError) || it->is_regular_file(removeError)) fs::remove(it->path(), removeError);
+    }
 }
 
 ReadResult readFileChecked(const std::string& path, std::string& out, std::string* why) {

@@ -2,6 +2,7 @@
 // The application's folders, all under one data directory chosen at start:
 // Documents, Library/Caches, Library/Preferences (the user defaults).
 
+#include <cstdio>
 #include <string>
 
 #include "platform/foundation/Value.h"
@@ -35,6 +36,12 @@ void restrictPermissions(const std::string& path, unsigned mode);
 // Writes a file through a temporary file and a rename, so a crash never leaves
 // half a file. Owner-only unless told otherwise.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned mode = 0600);
+// Removes "<path>.tmp.<pid>" copies that writeFileAtomically left behind in a
+// run that ended while writing (its process is gone, or it is this one).
+void removeStaleTemporaries(const std::string& path);
+// Opens a file for writing from its start ("wb"), owner-only (0600) also when
+// it existed with wider permissions; null when it cannot.
+std::FILE* openOwnerOnlyForWriting(const std::string& path);
 // The whole file; false when it is missing or cannot be read to the end.
 bool readFile(const std::string& path, std::string& out);
 

@@ -46,6 +46,17 @@ std::optional<int64_t> centsOf(const Value& v) {
     return std::nullopt;
 }
 
+std::optional<int64_t> plainAmountCents(std::string_view text) {
+    const std::string t = trim(text);
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) return std::nullopt;
+    return parseCents(t);
+}
+
+std::optional<int64_t> plainAmountCents(const Value& v) {
+    if (!v.isString() && !v.isNumber()) return std::nullopt;
+    return plainAmountCents(std::string_view(v.stringValue()));
+}
+
 std::string formatCents(int64_t cents) {
     const bool negative = cents < 0;
     const uint64_t magnitude = negative ? uint64_t(0) - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);

@@ -19,6 +19,13 @@ std::optional<int64_t> parseCents(std::string_view text);
 // A text, or a number as the server may send it (written through its decimal
 // text); nullopt for other kinds.
 std::optional<int64_t> centsOf(const Value& v);
+// An amount as a server must send one: a plain non-negative decimal (digits,
+// at most one point, blanks around allowed; no sign, no exponent, nothing a
+// float would print such as "NaN" or "inf"). Its cents; nullopt otherwise.
+std::optional<int64_t> plainAmountCents(std::string_view text);
+std::optional<int64_t> plainAmountCents(const Value& v);
+// What an amount that is not plain shows instead of a garbled number.
+inline constexpr const char* kUnreadableAmount = "--";
 // "1234.50", "-3.20", "0.05".
 std::string formatCents(int64_t cents);
 

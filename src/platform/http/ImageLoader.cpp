@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
 
 namespace plat {
 
@@ -133,11 +135,19 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// A cached file read and decoded; a broken one is dropped and fetched again next time.
-ImagePtr readCached(const std::string& path) {
+// No view shows a picture larger than the screen: decoded no larger than
+// that, a huge picture costs what a full-screen one does. Read on the main thread.
+int pictureSideLimit() {
+    const Size screen = Screen::size();
+    return static_cast<int>(std::ceil(std::max(screen.width, screen.height) * Screen::scale()));
+}
+
+// A cached file read and decoded (no larger than maxSide); a broken one is
+// dropped and fetched again next time.
+ImagePtr readCached(const std::string& path, int maxSide) {
     std::string bytes;
     if (!readFile(path, bytes)) return nullptr;
-    auto image = decodeImage(bytes);
+    auto image = decodeImage(bytes, 1, maxSide);
     if (!image) {
         removeFile(path);
         DiskBudget::shared().forgot(folderOf(path), fileNameOf(path));
@@ -288,7 +298,7 @@ ImagePtr ImageLoader::cachedImage(const std::string& url) {
         trim();
         return image;
     }
-    auto image = readCached(diskPathFor(url));
+    auto image = readCached(diskPathFor(url), pictureSideLimit());
     if (!image) return nullptr;
     remember(url, image);
     return image;
@@ -325,10 +335,11 @@ void ImageLoader::load(const std::string& url, Completion completion) {
     const uint64_t generation = generation_;
     const std::string path = diskPathFor(url);
     const std::string folder = diskCacheDirectory();
+    const int side = pictureSideLimit();
     // The disk first, off the main thread; the network when the disk has none.
     decoder().run(
-        [path]() -> ImagePtr { return readCached(path); },
-        [this, url, generation, path, folder](ImagePtr fromDisk) {
+        [path, side]() -> ImagePtr { return readCached(path, side); },
+        [this, url, generation, path, folder, side](ImagePtr fromDisk) {
             if (generation != generation_) return;
             if (fromDisk) {
                 deliver(url, generation, fromDisk);
@@ -343,7 +354,7 @@ void ImageLoader::load(const std::string& url, Completion completion) {
             // Pictures may move (a CDN's redirect). No cookie is ever sent for a
             // picture, so none can follow a redirect to another host.
             req.followRedirects = true;
-            HttpClient::send(std::move(req), [this, url, generation, path, folder](HttpResponse response) {
+            HttpClient::send(std::move(req), [this, url, generation, path, folder, side](HttpResponse response) {
                 if (generation != generation_) return;
                 if (!response.ok()) {
                     deliver(url, generation, nullptr);
@@ -351,8 +362,8 @@ void ImageLoader::load(const std::string& url, Completion completion) {
                 }
                 auto body = std::make_shared<std::string>(std::move(response.body));
                 decoder().run(
-                    [body, path, folder]() -> ImagePtr {
-                        auto image = decodeImage(*body);
+                    [body, path, folder, side]() -> ImagePtr {
+                        auto image = decodeImage(*body, 1, side);
                         if (image) {
                             makeDirectories(folder);
                             if (writeFileAtomically(path, *body))

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/AppDirs.h"
 
 #if __has_include(<SDL2/SDL_audio.h>)
 #include <SDL2/SDL.h>
@@ -201,7 +202,7 @@ std::shared_ptr<AudioRecorder> AudioRecorder::make(const std::string& path, int 
     }
     if (path.empty() || sampleRate <= 0 || channels != 1) return nullptr;
     // The file must be creatable where it is asked for.
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE* f = openOwnerOnlyForWriting(path);
     if (!f) return nullptr;
     std::fclose(f);
     return std::shared_ptr<AudioRecorder>(new AudioRecorder(path, sampleRate, channels));

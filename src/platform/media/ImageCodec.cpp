@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -31,6 +32,72 @@ constexpr uint32_t kMaxSide = 32768;
 
 bool sizeAcceptable(uint64_t w, uint64_t h) {
     return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+}
+
+// The picture fits: within maxSide (when given) and the decoded-pixel cap.
+bool fits(uint64_t w, uint64_t h, int maxSide) {
+    if (maxSide > 0 && (w > uint64_t(maxSide) || h > uint64_t(maxSide))) return false;
+    return w * h <= kMaxDecodedPixels;
+}
+
+// The smallest whole factor that makes a w x h picture fit.
+int shrinkFactor(uint64_t w, uint64_t h, int maxSide) {
+    int f = 1;
+    while (!fits((w + f - 1) / f, (h + f - 1) / f, maxSide)) ++f;
+    return f;
+}
+
+// Averages rows of RGBA pixels in f x f boxes (the last ones may be partial),
+// one source row at a time.
+class BoxShrinker {
+public:
+    BoxShrinker(size_t width, size_t height, int factor)
+        : w_(width), h_(height), f_(size_t(factor)), ow_((width + f_ - 1) / f_), oh_((height + f_ - 1) / f_),
+          sums_(ow_ * 4, 0), out_(ow_ * oh_ * 4, 0) {}
+    size_t width() const { return ow_; }
+    size_t height() const { return oh_; }
+    void addRow(const uint8_t* rgba) {
+        for (size_t ox = 0, x = 0; ox < ow_; ++ox) {
+            uint64_t* sum = sums_.data() + ox * 4;
+            for (const size_t end = std::min(w_, x + f_); x < end; ++x) {
+                const uint8_t* p = rgba + x * 4;
+                sum[0] += p[0];
+                sum[1] += p[1];
+                sum[2] += p[2];
+                sum[3] += p[3];
+            }
+        }
+        ++rows_;
+        ++y_;
+        if (rows_ == f_ || y_ == h_) flush();
+    }
+    std::vector<uint8_t> take() { return std::move(out_); }
+
+private:
+    void flush() {
+        uint8_t* out = out_.data() + outRow_ * ow_ * 4;
+        for (size_t ox = 0; ox < ow_; ++ox) {
+            const size_t cols = std::min(f_, w_ - ox * f_);
+            const uint64_t n = uint64_t(cols) * rows_;
+            for (size_t c = 0; c < 4; ++c) out[ox * 4 + c] = uint8_t((sums_[ox * 4 + c] + n / 2) / n);
+        }
+        std::fill(sums_.begin(), sums_.end(), 0);
+        rows_ = 0;
+        ++outRow_;
+    }
+    size_t w_, h_, f_, ow_, oh_;
+    std::vector<uint64_t> sums_;
+    std::vector<uint8_t> out_;
+    size_t rows_ = 0, y_ = 0, outRow_ = 0;
+};
+
+std::vector<uint8_t> shrinkPixels(const std::vector<uint8_t>& rgba, size_t w, size_t h, int factor, size_t& ow,
+                                  size_t& oh) {
+    BoxShrinker box(w, h, factor);
+    for (size_t y = 0; y < h; ++y) box.addRow(rgba.data() + y * w * 4);
+    ow = box.width();
+    oh = box.height();
+    return box.take();
 }
 
 // ---- libjpeg plumbing ----
@@ -126,6 +193,7 @@ struct JpegDecodeState {
     std::vector<uint8_t> row;
     int orientation = 0;
     bool created = false;
+    int maxSide = 0;
 };
 
 bool runJpegDecode(JpegDecodeState* s, const uint8_t* data, size_t size) {
@@ -143,6 +211,12 @@ bool runJpegDecode(JpegDecodeState* s, const uint8_t* data, size_t size) {
         if (m->marker == JPEG_APP0 + 1 && !s->orientation) s->orientation = exifOrientation(m->data, m->data_length);
     }
     if (!sizeAcceptable(s->cinfo.image_width, s->cinfo.image_height)) return false;
+    // The decoder itself scales down by n/8: the largest n that fits, else 1/8.
+    const uint64_t iw = s->cinfo.image_width, ih = s->cinfo.image_height;
+    unsigned num = 8;
+    while (num > 1 && !fits((iw * num + 7) / 8, (ih * num + 7) / 8, s->maxSide)) --num;
+    s->cinfo.scale_num = num;
+    s->cinfo.scale_denom = 8;
     bool cmyk = s->cinfo.jpeg_color_space == JCS_CMYK || s->cinfo.jpeg_color_space == JCS_YCCK;
     s->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&s->cinfo);
@@ -268,18 +342,80 @@ ImageFormat sniffImageFormat(const uint8_t* data, size_t size) {
     return ImageFormat::Unknown;
 }
 
-ImagePtr decodeJpeg(const uint8_t* data, size_t size, double scale) {
+ImagePtr decodeJpeg(const uint8_t* data, size_t size, double scale, int maxSide) {
     if (!data || size < 4) return nullptr;
     auto state = std::make_unique<JpegDecodeState>();
+    state->maxSide = maxSide;
     bool ok = runJpegDecode(state.get(), data, size);
     if (state->created) jpeg_destroy_decompress(&state->cinfo);
     if (!ok) return nullptr;
-    return std::make_shared<Image>(static_cast<int>(state->cinfo.output_width),
-                                   static_cast<int>(state->cinfo.output_height), std::move(state->pixels), scale,
+    const size_t sourceWidth = state->cinfo.image_width;
+    size_t w = state->cinfo.output_width, h = state->cinfo.output_height;
+    std::vector<uint8_t> pixels = std::move(state->pixels);
+    // Still too large at 1/8: the rest in boxes.
+    if (const int f = shrinkFactor(w, h, maxSide); f > 1) {
+        size_t ow = 0, oh = 0;
+        pixels = shrinkPixels(pixels, w, h, f, ow, oh);
+        w = ow;
+        h = oh;
+    }
+    // The same size in points, with fewer pixels.
+    const double shownScale = scale * double(w) / double(sourceWidth);
+    return std::make_shared<Image>(static_cast<int>(w), static_cast<int>(h), std::move(pixels), shownScale,
                                    orientationFromExif(state->orientation));
 }
 
-ImagePtr decodePng(const uint8_t* data, size_t size, double scale) {
+namespace {
+
+// A PNG too large to keep whole, read one row at a time into f x f boxes.
+struct PngShrinkState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t offset = 0;
+    std::vector<uint8_t> row;
+    std::unique_ptr<BoxShrinker> box;
+};
+
+void pngReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* s = static_cast<PngShrinkState*>(png_get_io_ptr(png));
+    if (length > s->size - s->offset) png_error(png, "truncated");
+    std::memcpy(out, s->data + s->offset, length);
+    s->offset += length;
+}
+
+[[noreturn]] void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarn(png_structp, png_const_charp) {}
+
+bool runPngShrink(PngShrinkState* s, int maxSide) {
+    if (setjmp(png_jmpbuf(s->png))) return false;
+    png_set_read_fn(s->png, s, pngReadFromMemory);
+    png_read_info(s->png, s->info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, color = 0, interlace = 0;
+    png_get_IHDR(s->png, s->info, &w, &h, &depth, &color, &interlace, nullptr, nullptr);
+    // Interlaced rows only come whole at the last pass: such a picture is never read in rows.
+    if (!sizeAcceptable(w, h) || interlace != PNG_INTERLACE_NONE) return false;
+    png_set_expand(s->png);
+    png_set_strip_16(s->png);
+    if (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(s->png);
+    png_set_filler(s->png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(s->png, s->info);
+    if (png_get_rowbytes(s->png, s->info) != size_t(w) * 4) return false;
+    s->row.assign(size_t(w) * 4, 0);
+    s->box = std::make_unique<BoxShrinker>(w, h, shrinkFactor(w, h, maxSide));
+    for (png_uint_32 y = 0; y < h; ++y) {
+        png_read_row(s->png, s->row.data(), nullptr);
+        s->box->addRow(s->row.data());
+    }
+    png_read_end(s->png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+ImagePtr decodePng(const uint8_t* data, size_t size, double scale, int maxSide) {
     if (!data || size < 8) return nullptr;
     // libpng stops after the pixels and never looks for the end chunk; without
     // it the file was cut short (a broken download), so refuse it like a cut JPEG.
@@ -293,6 +429,22 @@ ImagePtr decodePng(const uint8_t* data, size_t size, double scale) {
         png_image_free(&img);
         return nullptr;
     }
+    if (!fits(img.width, img.height, maxSide)) {
+        const png_uint_32 sourceWidth = img.width;
+        png_image_free(&img);
+        auto state = std::make_unique<PngShrinkState>();
+        state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
+        if (!state->png) return nullptr;
+        state->info = png_create_info_struct(state->png);
+        state->data = data;
+        state->size = size;
+        const bool ok = state->info && runPngShrink(state.get(), maxSide);
+        png_destroy_read_struct(&state->png, state->info ? &state->info : nullptr, nullptr);
+        if (!ok || !state->box) return nullptr;
+        const size_t w = state->box->width(), h = state->box->height();
+        return std::make_shared<Image>(static_cast<int>(w), static_cast<int>(h), state->box->take(),
+                                       scale * double(w) / double(sourceWidth));
+    }
     img.format = PNG_FORMAT_RGBA;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(img));
     if (!png_image_finish_read(&img, nullptr, pixels.data(), 0, nullptr)) {
@@ -303,23 +455,23 @@ ImagePtr decodePng(const uint8_t* data, size_t size, double scale) {
                                    scale);
 }
 
-ImagePtr decodeImage(const uint8_t* data, size_t size, double scale) {
+ImagePtr decodeImage(const uint8_t* data, size_t size, double scale, int maxSide) {
     switch (sniffImageFormat(data, size)) {
-        case ImageFormat::Jpeg: return decodeJpeg(data, size, scale);
-        case ImageFormat::Png: return decodePng(data, size, scale);
+        case ImageFormat::Jpeg: return decodeJpeg(data, size, scale, maxSide);
+        case ImageFormat::Png: return decodePng(data, size, scale, maxSide);
         case ImageFormat::Unknown: break;
     }
     return nullptr;
 }
 
-ImagePtr loadImageFile(const std::string& path, double scale) {
+ImagePtr loadImageFile(const std::string& path, double scale, int maxSide) {
     auto bytes = readFile(path);
     if (!bytes) return nullptr;
     if (scale <= 0) {
         std::string file = std::filesystem::path(path).filename().string();
         scale = file.find("@3x") != std::string::npos ? 3 : file.find("@2x") != std::string::npos ? 2 : 1;
     }
-    return decodeImage(*bytes, scale);
+    return decodeImage(*bytes, scale, maxSide);
 }
 
 std::optional<std::vector<uint8_t>> encodeJpeg(const Image& image, double quality) {

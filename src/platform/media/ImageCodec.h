@@ -18,20 +18,27 @@ enum class ImageFormat { Unknown, Jpeg, Png };
 
 ImageFormat sniffImageFormat(const uint8_t* data, size_t size);
 
+// No decoded picture holds more pixels than this (64 MB): a larger one is
+// scaled down while it is decoded, never decoded whole first.
+inline constexpr uint64_t kMaxDecodedPixels = 16ull * 1024 * 1024;
+
 // A JPEG's EXIF orientation becomes the image's orientation; the pixels stay
 // as stored (fixOrientation in media/ImageOps.h turns them upright).
-ImagePtr decodeJpeg(const uint8_t* data, size_t size, double scale = 1);
-ImagePtr decodePng(const uint8_t* data, size_t size, double scale = 1);
+// maxSide > 0: the longer side of the result is at most maxSide pixels (what
+// the views showing it can use); a larger picture is scaled down while it is
+// decoded, its size in points kept (its scale is lowered with it).
+ImagePtr decodeJpeg(const uint8_t* data, size_t size, double scale = 1, int maxSide = 0);
+ImagePtr decodePng(const uint8_t* data, size_t size, double scale = 1, int maxSide = 0);
 // Either format, by its signature.
-ImagePtr decodeImage(const uint8_t* data, size_t size, double scale = 1);
-inline ImagePtr decodeImage(std::string_view bytes, double scale = 1) {
-    return decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), scale);
+ImagePtr decodeImage(const uint8_t* data, size_t size, double scale = 1, int maxSide = 0);
+inline ImagePtr decodeImage(std::string_view bytes, double scale = 1, int maxSide = 0) {
+    return decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), scale, maxSide);
 }
-inline ImagePtr decodeImage(const std::vector<uint8_t>& bytes, double scale = 1) {
-    return decodeImage(bytes.data(), bytes.size(), scale);
+inline ImagePtr decodeImage(const std::vector<uint8_t>& bytes, double scale = 1, int maxSide = 0) {
+    return decodeImage(bytes.data(), bytes.size(), scale, maxSide);
 }
 // scale 0 takes it from the file name ("@2x" → 2, "@3x" → 3, else 1).
-ImagePtr loadImageFile(const std::string& path, double scale = 0);
+ImagePtr loadImageFile(const std::string& path, double scale = 0, int maxSide = 0);
 
 // quality 0..1 maps to libjpeg's 1..100. Alpha is dropped as if drawn on black;
 // a non-up orientation is written as an EXIF tag.

@@ -1,4 +1,5 @@
 #include "platform/media/Wav.h"
+#include "platform/foundation/AppDirs.h"
 
 #include <cmath>
 #include <cstdio>
@@ -42,7 +43,7 @@ bool writeWavFile(const std::string& path, const PcmAudio& audio) {
     put16(h, 16);
     h += "data";
     put32(h, dataBytes);
-    std::unique_ptr<FILE, Closer> f(std::fopen(path.c_str(), "wb"));
+    std::unique_ptr<FILE, Closer> f(openOwnerOnlyForWriting(path));
     if (!f) return false;
     if (std::fwrite(h.data(), 1, h.size(), f.get()) != h.size()) return false;
     std::string body;

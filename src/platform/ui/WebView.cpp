@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -228,7 +229,20 @@ std::weak_ptr<WebView> WebView::weakSelf() {
 
 void WebView::loadRequest(const std::string& url) { begin(url, WebViewNavigationType::Other, std::nullopt); }
 
-bool WebView::navigate(const std::string& url, WebViewNavigationType type) { return begin(url, type, std::nullopt); }
+bool WebView::navigate(const std::string& url, WebViewNavigationType type, std::vector<std::string> fromDocuments) {
+    if (fromDocuments.empty()) fromDocuments.push_back(currentURL_);
+    return begin(url, type, std::nullopt, std::move(fromDocuments));
+}
+
+bool WebView::ask(WebNavigation& nav) {
+    auto d = delegate();
+    if (!d) return true;
+    // A delegate may start another navigation while it decides.
+    std::vector<std::string> outer = std::exchange(sources_, nav.sources);
+    const bool allowed = d->webViewShouldStartLoadWithRequest(*this, nav.url, nav.type);
+    sources_ = std::move(outer);
+    return allowed;
+}
 
 void WebView::reload() {
     if (currentURL_.empty()) return;
@@ -286,13 +300,15 @@ void WebView::evaluateJavaScript(const std::string& script,
     });
 }
 
-bool WebView::begin(const std::string& url, WebViewNavigationType type, std::optional<int> historyTarget) {
+bool WebView::begin(const std::string& url, WebViewNavigationType type, std::optional<int> historyTarget,
+                    std::vector<std::string> sources) {
     // The delegate may drop this view while it decides.
     auto keep = weak_from_this().lock();
     WebNavigation nav;
     nav.url = url;
     nav.type = type;
-    if (auto d = delegate()) nav.allowed = d->webViewShouldStartLoadWithRequest(*this, url, type);
+    nav.sources = std::move(sources);
+    nav.allowed = ask(nav);
     const size_t index = navigations_.size();
     navigations_.push_back(nav);
     if (!nav.allowed) return false;
@@ -505,8 +521,11 @@ bool WebView::ensureEnginePage() {
             if (auto self = weak.lock()) fn(*self);
         });
     };
-    ev.decide = [post](uint64_t id, std::string url, webengine::NavigationKind kind, bool) {
-        post([id, url, kind](WebView& v) { v.engineDecide(id, url, typeOf(kind)); });
+    ev.decide = [post](uint64_t id, std::string url, webengine::NavigationKind kind, bool,
+                       std::vector<std::string> documents) {
+        post([id, url, kind, documents = std::move(documents)](WebView& v) mutable {
+            v.engineDecide(id, url, typeOf(kind), std::move(documents));
+        });
     };
     ev.started = [post] {
         post([](WebView& v) {
@@ -542,13 +561,15 @@ void WebView::engineLoad(const std::string& url, WebViewNavigationType type, std
         page.loadURL(url, true, timeoutSeconds);
 }
 
-void WebView::engineDecide(uint64_t id, const std::string& url, WebViewNavigationType type) {
+void WebView::engineDecide(uint64_t id, const std::string& url, WebViewNavigationType type,
+                           std::vector<std::string> documents) {
     // The delegate may drop this view while it decides.
     auto keep = weak_from_this().lock();
     WebNavigation nav;
     nav.url = url;
     nav.type = type;
-    if (auto d = delegate()) nav.allowed = d->webViewShouldStartLoadWithRequest(*this, url, type);
+    nav.sources = std::move(documents);
+    nav.allowed = ask(nav);
     const std::string scheme = schemeOf(url);
     if (nav.allowed) {
         if (scheme == "http" || scheme == "https")

@@ -74,6 +74,8 @@ struct WebNavigation {
     bool allowed = true;         // the delegate's answer
     bool fetched = false;        // went to the network or the cache (http, https)
     bool handedToSystem = false;  // "tel:" and the like: the system takes it, nothing loads
+    // The documents that may have asked (see navigationSources).
+    std::vector<std::string> sources;
 };
 
 class WebView : public View {
@@ -89,8 +91,11 @@ public:
     // The program loading an address (navigation type Other).
     void loadRequest(const std::string& url);
     // The page navigating itself, as a link or a script would. True when the
-    // delegate allowed it (whether or not anything then loads).
-    bool navigate(const std::string& url, WebViewNavigationType type = WebViewNavigationType::LinkClicked);
+    // delegate allowed it (whether or not anything then loads). fromDocuments:
+    // the addresses of the documents that may be asking (a frame's among
+    // them); empty: the page shown.
+    bool navigate(const std::string& url, WebViewNavigationType type = WebViewNavigationType::LinkClicked,
+                  std::vector<std::string> fromDocuments = {});
     // Shows the text as the page; its address is baseURL, "about:blank" when empty.
     void loadHTMLString(const std::string& html, const std::string& baseURL = {});
     void reload();
@@ -106,6 +111,10 @@ public:
     // empty before the first load. It changes when a new page is committed,
     // not when a load starts: the web bridge trusts a page by it.
     const std::string& currentURL() const { return currentURL_; }
+    // While the delegate decides a navigation the page asked for: the final
+    // addresses of every document that may have asked (the page's own and its
+    // frames'); empty for the program's own loads.
+    const std::vector<std::string>& navigationSources() const { return sources_; }
     // Committed pages, oldest first, and which one is shown.
     const std::vector<std::string>& history() const { return history_; }
     int historyIndex() const { return historyIndex_; }
@@ -168,7 +177,9 @@ public:
 private:
     // Asks, records and, when allowed, loads. historyTarget: the history entry
     // the load shows (back, forward, reload); none for a new page.
-    bool begin(const std::string& url, WebViewNavigationType type, std::optional<int> historyTarget);
+    bool begin(const std::string& url, WebViewNavigationType type, std::optional<int> historyTarget,
+               std::vector<std::string> sources = {});
+    bool ask(WebNavigation& nav);
     void fetch(const std::string& url, std::optional<int> historyTarget);
     void postStart(uint64_t generation);
     void commit(const std::string& url, std::string body, std::optional<int> historyTarget);
@@ -179,7 +190,8 @@ private:
     // when the engine cannot start.
     bool ensureEnginePage();
     void engineLoad(const std::string& url, WebViewNavigationType type, std::optional<int> historyTarget);
-    void engineDecide(uint64_t id, const std::string& url, WebViewNavigationType type);
+    void engineDecide(uint64_t id, const std::string& url, WebViewNavigationType type,
+                      std::vector<std::string> documents);
     void engineCommitted(const std::string& url);
     void engineFinished();
     void engineFailed(const std::string& error);
@@ -196,6 +208,7 @@ private:
     std::shared_ptr<ScrollView> scrollView_;
     std::string page_;
     std::string currentURL_;
+    std::vector<std::string> sources_;
     std::vector<std::string> history_;
     int historyIndex_ = -1;
     bool loading_ = false;

@@ -17,8 +17,13 @@ namespace plat::webengine {
 enum class NavigationKind { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
 
 struct PageEvents {
-    // A navigation of the page's main frame waits for answer(id, allow).
-    std::function<void(uint64_t id, std::string url, NavigationKind kind, bool redirect)> decide;
+    // A navigation of the page (any of its frames) waits for answer(id, allow).
+    // documents: the final addresses (after redirects) of the page's own
+    // document and of every frame document it has loaded, any of which may
+    // be the frame asking (the engine does not say which one does).
+    std::function<void(uint64_t id, std::string url, NavigationKind kind, bool redirect,
+                       std::vector<std::string> documents)>
+        decide;
     std::function<void()> started;
     // The page's address now (the final one, after redirects).
     std::function<void(std::string url)> committed;
