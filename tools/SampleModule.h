@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SampleData.h"
@@ -60,6 +61,8 @@ inline ModuleReply moduleBadArgs() { return moduleFail("0001", "参数错误"); 
 inline ModuleReply moduleNoSession() { return moduleFail("0107", "登录已失效，请重新登录"); }
 // A small phone-sized HTML page.
 ModuleReply moduleHtml(const std::string& html);
+// Text made safe to put into a page or an attribute.
+std::string htmlEscape(std::string_view text);
 
 class SampleModule {
 public:

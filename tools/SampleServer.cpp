@@ -83,20 +83,6 @@ Fields parseCookies(std::string_view header) {
 }
 
 
-std::string htmlEscape(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string localDate(int daysFromToday = 0) {
     std::time_t t = std::time(nullptr) + std::time_t(daysFromToday) * 86400;

@@ -18,20 +18,6 @@ namespace {
 
 using plat::Value;
 
-std::string htmlText(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 bool isDayKey(const std::string& s) { return s.size() == 8 && plat::parseDate(s, "yyyyMMdd").has_value(); }
 
@@ -274,9 +260,9 @@ private:
             const Value& person = earlier["ls"][i];
             rows += "<div class=\"p\"><b>被投保人" + std::to_string(i + 1) + "</b>"
                     "<input class=\"name\" placeholder=\"姓名\" value=\"" +
-                    htmlText(person["INSURANCE_NAME"].stringValue()) +
+                    htmlEscape(person["INSURANCE_NAME"].stringValue()) +
                     "\"><input class=\"card\" placeholder=\"护照号\" value=\"" +
-                    htmlText(person["INSURANCE_CARD"].stringValue()) + "\"></div>\n";
+                    htmlEscape(person["INSURANCE_CARD"].stringValue()) + "\"></div>\n";
         }
         const std::string base = std::to_string(700000 + world_.next("insurance") * 20);
         const std::string html =

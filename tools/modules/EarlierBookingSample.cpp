@@ -17,20 +17,6 @@ namespace {
 
 using plat::Value;
 
-std::string htmlEscape(const std::string& s) {
-    std::string out;
-    for (char ch : s) {
-        switch (ch) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
-}
 
 // Each listed day must be a real "yyyyMMdd" day.
 bool daysValid(const std::string& joined, size_t& count) {
