@@ -420,4 +420,16 @@ Value sampleWeather(const SampleData& data, const std::string& areaEn, const std
     return Value::object({{key, Value::array({Value::object({{"status", "unknown city"}})})}});
 }
 
+const plat::Value* SampleData::guide(const std::string& uid) const {
+    for (const auto& g : guides.items())
+        if (g["uid"].stringValue() == uid) return &g;
+    return nullptr;
+}
+
+const plat::Value* SampleData::line(const std::string& id) const {
+    for (const auto& l : lines.items())
+        if (l["id"].stringValue() == id) return &l;
+    return nullptr;
+}
+
 }  // namespace sample

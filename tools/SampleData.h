@@ -38,6 +38,10 @@ struct SampleData {
     plat::Value redeemCodes;  // {code: coupon it gives}
     plat::Value mallGoods;    // [{"name", "icon", "content", "integral"}]
     plat::Value mallOrders;   // {uid: [{"icon", "name", "content", "orderId"}]}
+
+    // The guide record of that uid, the featured line of that id; null when none.
+    const plat::Value* guide(const std::string& uid) const;
+    const plat::Value* line(const std::string& id) const;
 };
 
 // hostPort is "127.0.0.1:PORT", the form of the bundle's "baseUrl".

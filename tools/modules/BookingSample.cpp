@@ -45,16 +45,8 @@ public:
     }
 
 private:
-    const Value* guide(const std::string& uid) const {
-        for (const auto& g : ctx_.data->guides.items())
-            if (g["uid"].stringValue() == uid) return &g;
-        return nullptr;
-    }
-    const Value* line(const std::string& id) const {
-        for (const auto& l : ctx_.data->lines.items())
-            if (l["id"].stringValue() == id) return &l;
-        return nullptr;
-    }
+    const Value* guide(const std::string& uid) const { return ctx_.data->guide(uid); }
+    const Value* line(const std::string& id) const { return ctx_.data->line(id); }
     const Value* areaOf(const std::string& areaId) const {
         for (const auto& a : ctx_.data->cities.items())
             if (a["area_id"].stringValue() == areaId) return &a;

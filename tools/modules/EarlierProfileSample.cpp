@@ -30,11 +30,7 @@ public:
     }
 
 private:
-    const Value* guide(const std::string& uid) const {
-        for (const auto& g : ctx_.data->guides.items())
-            if (g["uid"].stringValue() == uid) return &g;
-        return nullptr;
-    }
+    const Value* guide(const std::string& uid) const { return ctx_.data->guide(uid); }
 
     Value favouriteGuides(const ModuleCall& c) const {
         Value rows = Value::array();

@@ -1,5 +1,7 @@
 #include "SampleModule.h"
 
+#include "pages/PageKit.h"
+
 namespace sample {
 
 ModuleReply moduleEnvelope(const char* code, const char* msg, const plat::Value* body) {
@@ -10,20 +12,6 @@ ModuleReply moduleEnvelope(const char* code, const char* msg, const plat::Value*
 
 ModuleReply moduleHtml(const std::string& html) { return {200, "text/html; charset=utf-8", html}; }
 
-std::string htmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string htmlEscape(std::string_view text) { return pages::escape(text); }
 
 }  // namespace sample
