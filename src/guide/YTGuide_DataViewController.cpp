@@ -16,6 +16,7 @@
 #include "platform/ui/Window.h"
 #include "screenkit/AppNotifications.h"
 #include "screenkit/ViewHelpers.h"
+#include "screenkit/WeChatAuth.h"
 
 using namespace plat;
 
@@ -486,18 +487,8 @@ void YTGuide_DataViewController::manyCilck(ViewPtr sender) {
 // ---- WeChat binding ----
 
 void YTGuide_DataViewController::WeiXinNotif(const Notification& n) {
-    const Value& resp = n.userInfo["AuthResp"];
-    // An answer that carries another state was not asked for by this page: it is ignored.
-    if (authState_.empty() || resp["state"].stringValue() != authState_) return;
-    authState_.clear();
-    NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this),
-                                                       appnotif::kWeixinShouquan);
-    switch (resp["errCode"].intValue()) {
-        case 0: return getAccessTokenWithCode(resp["code"].stringValue());
-        case -4: return alertShowWithMsg("用户拒绝");
-        case -2: return alertShowWithMsg("用户取消");
-        default: return;
-    }
+    std::string code;
+    if (takeWeChatAuth(*this, n, authState_, code)) getAccessTokenWithCode(code);
 }
 
 void YTGuide_DataViewController::getAccessTokenWithCode(const std::string& code) {

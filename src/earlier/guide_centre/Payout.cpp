@@ -12,6 +12,7 @@
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
+#include "screenkit/WeChatAuth.h"
 
 using namespace plat;
 
@@ -146,18 +147,8 @@ void YTGuidePayViewController::manyCilck(ViewPtr sender) {
 }
 
 void YTGuidePayViewController::WeiXinNotif(const Notification& n) {
-    const Value& resp = n.userInfo["AuthResp"];
-    // An answer that carries another state was not asked for by this screen: it is ignored.
-    if (authState_.empty() || resp["state"].stringValue() != authState_) return;
-    authState_.clear();
-    NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this),
-                                                       appnotif::kWeixinShouquan);
-    switch (resp["errCode"].intValue()) {
-        case 0: return getAccessTokenWithCode(resp["code"].stringValue());
-        case -4: return alertShowWithMsg("用户拒绝");
-        case -2: return alertShowWithMsg("用户取消");
-        default: return;
-    }
+    std::string code;
+    if (takeWeChatAuth(*this, n, authState_, code)) getAccessTokenWithCode(code);
 }
 
 std::string YTGuidePayViewController::accessTokenAddress(const std::string& code) {
