@@ -197,7 +197,7 @@ void cancelTimeout(PageState& p) {
 
 class EngineImpl : public Engine {
 public:
-    std::string start(double timeout) override;
+    std::string start(double timeout, MainThreadCall onMain) override;
     std::unique_ptr<Page> createPage(PageEvents events, int width, int height, double scale) override;
     void clearCaches() override;
     void shutdown() override;
@@ -229,7 +229,7 @@ private:
         for (auto& fn : batch) fn();
         return G_SOURCE_REMOVE;
     }
-    void run(std::promise<std::string> ready);
+    void run(double timeout, MainThreadCall onMain, std::promise<std::string> ready);
 
     std::mutex mu_;
     std::deque<std::function<void()>> queue_;
@@ -240,7 +240,7 @@ private:
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* seed_ = nullptr;
     GMainLoop* loop_ = nullptr;
-    pid_t xvfb_ = -1;
+    std::atomic<pid_t> xvfb_{-1};
 };
 
 void EngineImpl::updateBusy(PageState& p) {
@@ -534,11 +534,10 @@ public:
                     if (!s) {
                         error = err && err->message ? err->message : "no snapshot";
                     } else {
-                        double sx = 1, sy = 1;
-                        cairo_surface_get_device_scale(s, &sx, &sy);
                         cairo_surface_t* img = s;
-                        if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) {
-                            // Copied into memory we can read.
+                        if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE ||
+                            cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) {
+                            // Copied once into memory we can read.
                             int w = int(c->state->scale * gtk_widget_get_allocated_width(GTK_WIDGET(obj)));
                             int h = int(c->state->scale * gtk_widget_get_allocated_height(GTK_WIDGET(obj)));
                             img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -546,6 +545,7 @@ public:
                             cairo_set_source_surface(cr, s, 0, 0);
                             cairo_paint(cr);
                             cairo_destroy(cr);
+                            cairo_surface_destroy(s);
                         }
                         cairo_surface_flush(img);
                         snap.width = cairo_image_surface_get_width(img);
@@ -553,11 +553,16 @@ public:
                         snap.stride = cairo_image_surface_get_stride(img);
                         // The surface's own scale is not always set: the widget's width tells.
                         int points = gtk_widget_get_allocated_width(GTK_WIDGET(obj));
+                        double sx = 1, sy = 1;
+                        cairo_surface_get_device_scale(img, &sx, &sy);
                         snap.scale = points > 0 ? double(snap.width) / points : (sx > 0 ? sx : 1);
-                        const uint8_t* px = cairo_image_surface_get_data(img);
-                        if (px) snap.bgra.assign(px, px + size_t(snap.stride) * size_t(snap.height));
-                        if (img != s) cairo_surface_destroy(img);
-                        cairo_surface_destroy(s);
+                        // The engine's rows themselves, handed over with the surface.
+                        snap.rows = cairo_image_surface_get_data(img);
+                        // The engine's surface goes on the engine's thread.
+                        snap.owner = std::shared_ptr<void>(img, [](void* p) {
+                            g_engine->post([p] { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
+                        });
+                        if (!snap.rows) error = "no snapshot";
                     }
                     if (err) g_error_free(err);
                     if (c->done && !c->state->closed) c->done(std::move(snap), std::move(error));
@@ -605,33 +610,14 @@ private:
     std::shared_ptr<PageState> s_;
 };
 
-std::string EngineImpl::start(double timeout) {
+std::string EngineImpl::start(double timeout, MainThreadCall onMain) {
     if (started_) return startError_;
     started_ = true;
-    // Set before any GTK or engine code reads them; the caller waits meanwhile.
-    setenv("NO_AT_BRIDGE", "1", 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    // No desktop services to look for: without a session bus, asking for one
-    // would try to launch it.
-    setenv("GIO_USE_VFS", "local", 0);
-    setenv("GSETTINGS_BACKEND", "memory", 0);
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    const char* display = std::getenv("DISPLAY");
-    if (!displayOpens(display)) {
-        std::string error;
-        std::string name = startXvfb(xvfb_, error, timeout);
-        if (name.empty()) {
-            startError_ = error;
-            return startError_;
-        }
-        setenv("DISPLAY", name.c_str(), 1);
-    }
     std::promise<std::string> ready;
     auto result = ready.get_future();
-    thread_ = std::thread([this, r = std::move(ready)]() mutable { run(std::move(r)); });
+    thread_ = std::thread([this, timeout, onMain = std::move(onMain), r = std::move(ready)]() mutable {
+        run(timeout, std::move(onMain), std::move(r));
+    });
     if (result.wait_for(std::chrono::milliseconds(int(timeout * 1000))) != std::future_status::ready) {
         startError_ = "the web engine did not start in time";
         return startError_;
@@ -640,9 +626,29 @@ std::string EngineImpl::start(double timeout) {
     return startError_;
 }
 
-void EngineImpl::run(std::promise<std::string> ready) {
+void EngineImpl::run(double timeout, MainThreadCall onMain, std::promise<std::string> ready) {
+    // The virtual display is started from this thread, which lives as long
+    // as the engine: the display goes with the thread that started it.
+    const char* shown = std::getenv("DISPLAY");
+    std::string display = shown ? shown : "";
+    if (!displayOpens(display.c_str())) {
+        std::string error;
+        pid_t pid = -1;
+        display = startXvfb(pid, error, timeout);
+        xvfb_ = pid;
+        if (display.empty()) {
+            ready.set_value(error);
+            return;
+        }
+        // The engine's web process finds it through the environment, which
+        // only the main thread writes (other threads read it meanwhile).
+        if (!onMain || !onMain([display] { setenv("DISPLAY", display.c_str(), 1); })) {
+            ready.set_value("the program is ending");
+            return;
+        }
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
-        ready.set_value("the web engine cannot open the X display " + std::string(getenv("DISPLAY") ?: ""));
+        ready.set_value("the web engine cannot open the X display " + display);
         return;
     }
     context_ = webkit_web_context_new_ephemeral();

@@ -1,10 +1,27 @@
 #include "platform/media/Image.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/media/ImageCodec.h"
 
 namespace plat {
+
+namespace {
+
+// One premultiplied BGRA pixel as straight RGBA.
+std::array<uint8_t, 4> premultipliedAt(const uint8_t* p) {
+    uint8_t b = p[0], g = p[1], r = p[2], a = p[3];
+    if (a != 0 && a != 255) {
+        r = uint8_t(std::min(255, (r * 255 + a / 2) / a));
+        g = uint8_t(std::min(255, (g * 255 + a / 2) / a));
+        b = uint8_t(std::min(255, (b * 255 + a / 2) / a));
+    }
+    return {r, g, b, a};
+}
+
+}  // namespace
 
 Image::Image(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale, ImageOrientation orientation)
     : w_(std::max(0, pixelWidth)),
@@ -15,6 +32,34 @@ Image::Image(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double 
     if (w_ == 0 || h_ == 0) w_ = h_ = 0;
     // A short or long buffer would make every reader bounds-check; fix it once here.
     px_.resize(static_cast<size_t>(w_) * h_ * 4, 0);
+}
+
+std::shared_ptr<Image> Image::overPremultipliedRows(int pixelWidth, int pixelHeight, int stride,
+                                                   const uint8_t* rows, std::shared_ptr<void> owner, double scale) {
+    std::shared_ptr<Image> image(new Image);
+    image->scale_ = std::isfinite(scale) && scale > 0 ? scale : 1;
+    if (pixelWidth <= 0 || pixelHeight <= 0 || !rows || stride < pixelWidth * 4) return image;
+    image->w_ = pixelWidth;
+    image->h_ = pixelHeight;
+    image->rows_ = std::make_shared<const Rows>(Rows{rows, stride, std::move(owner)});
+    return image;
+}
+
+const std::vector<uint8_t>& Image::rgba() const {
+    if (!rows_) return px_;
+    std::call_once(straight_.once, [this] {
+        std::vector<uint8_t> out(static_cast<size_t>(w_) * h_ * 4);
+        for (int y = 0; y < h_; ++y) {
+            const uint8_t* row = rows_->data + static_cast<size_t>(y) * rows_->stride;
+            uint8_t* o = out.data() + static_cast<size_t>(y) * w_ * 4;
+            for (int x = 0; x < w_; ++x) {
+                const auto p = premultipliedAt(row + x * 4);
+                std::memcpy(o + x * 4, p.data(), 4);
+            }
+        }
+        straight_.px = std::move(out);
+    });
+    return straight_.px;
 }
 
 Size Image::size() const {
@@ -32,6 +77,7 @@ Size Image::size() const {
 
 std::array<uint8_t, 4> Image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return {0, 0, 0, 0};
+    if (rows_) return premultipliedAt(rows_->data + static_cast<size_t>(y) * rows_->stride + x * 4);
     const uint8_t* p = px_.data() + (static_cast<size_t>(y) * w_ + x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }

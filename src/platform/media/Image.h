@@ -26,13 +26,20 @@ public:
     Image(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale = 1,
           ImageOrientation orientation = ImageOrientation::Up);
 
+    // A picture over premultiplied BGRA rows (Cairo's ARGB32) that `owner`
+    // keeps alive, nothing copied: a frame drawn elsewhere. Its straight RGBA
+    // is made only when rgba() is read; pixel() reads the rows.
+    static std::shared_ptr<Image> overPremultipliedRows(int pixelWidth, int pixelHeight, int stride,
+                                                        const uint8_t* rows, std::shared_ptr<void> owner,
+                                                        double scale = 1);
+
     int pixelWidth() const { return w_; }
     int pixelHeight() const { return h_; }
     double scale() const { return scale_; }
     ImageOrientation orientation() const { return orientation_; }
     // Size in points, with the orientation applied (Left/Right swap the sides).
     Size size() const;
-    const std::vector<uint8_t>& rgba() const { return px_; }
+    const std::vector<uint8_t>& rgba() const;
     // Cap insets of a stretchable image (background images of buttons).
     EdgeInsets capInsets() const { return caps_; }
     const std::string& name() const { return name_; }
@@ -60,10 +67,27 @@ public:
     static ImagePtr named(const std::string& name);
 
 private:
-    int w_, h_;
+    Image() = default;
+    int w_ = 0, h_ = 0;
     std::vector<uint8_t> px_;
-    double scale_;
-    ImageOrientation orientation_;
+    // Rows px_ is made from on first read (see overPremultipliedRows).
+    struct Rows {
+        const uint8_t* data = nullptr;
+        int stride = 0;
+        std::shared_ptr<void> owner;
+    };
+    std::shared_ptr<const Rows> rows_;
+    // A copy makes its own from the rows again.
+    struct Straight {
+        std::once_flag once;
+        std::vector<uint8_t> px;
+        Straight() = default;
+        Straight(const Straight&) {}
+        Straight& operator=(const Straight&) { return *this; }
+    };
+    mutable Straight straight_;
+    double scale_ = 1;
+    ImageOrientation orientation_ = ImageOrientation::Up;
     EdgeInsets caps_;
     std::string name_;
     struct CacheSlot {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "platform/foundation/RunLoop.h"
@@ -17,6 +18,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
 #include "platform/media/Image.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -50,7 +52,9 @@ std::atomic<bool> g_useEngine{false};
 
 struct EngineModule {
     std::mutex mu;
-    bool tried = false;
+    std::condition_variable changed;
+    enum class State { Idle, Starting, Ready, Failed } state = State::Idle;
+    bool exiting = false;  // the program is ending: the start waits for nothing more
     webengine::Engine* engine = nullptr;
     std::string error;
 };
@@ -70,35 +74,118 @@ std::string programFolder() {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// Opens the engine module and starts the engine, once a run.
-webengine::Engine* sharedEngine() {
+// Main thread only: the engine's start has reached this thread (views wait
+// for this, not for the engine itself), and what waits for it.
+bool g_engineArrived = false;
+bool g_handOverHeld = false;
+std::vector<std::function<void()>>& waitingForEngine() {
+    static auto* waiting = new std::vector<std::function<void()>>;
+    return *waiting;
+}
+
+void handOverEngine() {
+    if (!g_engineArrived || g_handOverHeld) return;
+    // Each may add more (a view whose delegate opens another): taken in rounds.
+    while (!waitingForEngine().empty()) {
+        auto waiting = std::exchange(waitingForEngine(), {});
+        for (auto& fn : waiting) fn();
+    }
+}
+
+// The engine's thread asks the main thread to do something (write the
+// environment) and waits for it. Asked again now and then: a test's reset of
+// the run loop may drop the task.
+bool callOnMainAndWait(std::function<void()> fn) {
     auto& m = engineModule();
-    std::lock_guard lock(m.mu);
-    if (m.tried) return m.engine;
-    m.tried = true;
-    const char* env = std::getenv("GUIDEAPP_WEB_MODULE");
-    std::string path = env && *env ? std::string(env) : programFolder() + "/" + webengine::kEngineModuleName;
+    auto ran = std::make_shared<bool>(false);
+    std::unique_lock lock(m.mu);
+    for (int round = 0; round < 60 && !*ran && !m.exiting; ++round) {
+        RunLoop::main().post([fn, ran] {
+            auto& mod = engineModule();
+            {
+                std::lock_guard lock(mod.mu);
+                if (*ran) return;
+            }
+            fn();
+            {
+                std::lock_guard lock(mod.mu);
+                *ran = true;
+            }
+            mod.changed.notify_all();
+        });
+        m.changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return *ran || m.exiting; });
+    }
+    return *ran;
+}
+
+// Opens the module and starts the engine (seconds: the display, the GTK
+// thread, the web process). Off the main thread, so taps are answered meanwhile.
+void startEngineModule(std::string path) {
+    auto& m = engineModule();
+    webengine::Engine* engine = nullptr;
+    std::string error;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
-        m.error = "cannot open the web engine module " + path + (why ? std::string(": ") + why : "");
+        error = "cannot open the web engine module " + path + (why ? std::string(": ") + why : "");
     } else if (auto entry = reinterpret_cast<webengine::EngineEntry>(dlsym(handle, webengine::kEngineEntryName));
                !entry) {
-        m.error = "the web engine module has no entry point";
+        error = "the web engine module has no entry point";
     } else {
-        // Pages are drawn at the screen's scale.
-        int scale = int(Screen::scale() + 0.5);
-        setenv("GDK_SCALE", std::to_string(scale < 1 ? 1 : scale).c_str(), 1);
-        webengine::Engine* e = entry();
-        m.error = e->start(20);
-        if (m.error.empty()) {
-            m.engine = e;
-            std::atexit([] {
-                if (auto* engine = engineModule().engine) engine->shutdown();
-            });
-        }
+        engine = entry();
+        error = engine->start(20, callOnMainAndWait);
     }
-    if (!m.error.empty()) std::fprintf(stderr, "guideapp: web pages cannot be shown: %s\n", m.error.c_str());
+    if (!error.empty()) std::fprintf(stderr, "guideapp: web pages cannot be shown: %s\n", error.c_str());
+    {
+        std::lock_guard lock(m.mu);
+        m.error = error;
+        m.engine = error.empty() ? engine : nullptr;
+        m.state = error.empty() ? EngineModule::State::Ready : EngineModule::State::Failed;
+    }
+    m.changed.notify_all();
+}
+
+// Main thread: starts the engine once a run, in the background.
+void beginEngineStart() {
+    auto& m = engineModule();
+    {
+        std::lock_guard lock(m.mu);
+        if (m.state != EngineModule::State::Idle) return;
+        m.state = EngineModule::State::Starting;
+    }
+    // The environment the engine reads, written here before its thread reads it.
+    int scale = int(Screen::scale() + 0.5);
+    setenv("GDK_SCALE", std::to_string(scale < 1 ? 1 : scale).c_str(), 1);
+    for (const auto& e : webengine::kEngineEnvironment) setenv(e.name, e.value, e.overwrite ? 1 : 0);
+    const char* env = std::getenv("GUIDEAPP_WEB_MODULE");
+    std::string path = env && *env ? std::string(env) : programFolder() + "/" + webengine::kEngineModuleName;
+    std::atexit([] {
+        // A start under way is waited for (a little): its thread must not run
+        // into the program's exit.
+        auto& mod = engineModule();
+        std::unique_lock lock(mod.mu);
+        mod.exiting = true;
+        mod.changed.notify_all();
+        mod.changed.wait_for(lock, std::chrono::seconds(5),
+                             [&] { return mod.state != EngineModule::State::Starting; });
+        if (mod.engine) mod.engine->shutdown();
+    });
+    RunLoop::main().beginWork();
+    std::thread([path] {
+        startEngineModule(path);
+        RunLoop::main().post([] {
+            g_engineArrived = true;
+            handOverEngine();
+        });
+        RunLoop::main().endWork();
+    }).detach();
+}
+
+// Main thread: the engine when its start has reached this thread, else null.
+webengine::Engine* arrivedEngine() {
+    if (!g_engineArrived || g_handOverHeld) return nullptr;
+    auto& m = engineModule();
+    std::lock_guard lock(m.mu);
     return m.engine;
 }
 
@@ -201,6 +288,15 @@ bool WebView::engineStarted() {
     return m.engine != nullptr;
 }
 
+void WebView::startEngine() {
+    if (g_useEngine) beginEngineStart();
+}
+
+void WebView::holdEngineHandOver(bool held) {
+    g_handOverHeld = held;
+    handOverEngine();
+}
+
 URLCache& WebView::sharedURLCache() {
     static URLCache cache;
     return cache;
@@ -219,6 +315,7 @@ void WebView::layoutSubviews() {
     Rect r{0, 0, bounds().width(), bounds().height()};
     if (scrollView_) scrollView_->setFrame(r);
     if (pageImage_) pageImage_->setFrame(r);
+    if (startSpinner_) startSpinner_->setCenter({r.width() / 2, r.height() / 2});
     if (engine_ && engine_->page) engine_->page->resize(int(r.width()), int(r.height()));
 }
 
@@ -265,7 +362,7 @@ void WebView::stopLoading() {
     // Answers still on their way are dropped by the generation check.
     ++generation_;
     loading_ = false;
-    if (engine_) engine_->page->stop();
+    if (engine_ || waitingForEngine_) callPage([](webengine::Page& page) { page.stop(); });
 }
 
 void WebView::clearLogs() {
@@ -286,16 +383,18 @@ void WebView::evaluateJavaScript(const std::string& script,
                                  std::function<void(const std::string&, const std::string&)> done) {
     scripts_.push_back(script);
     auto weak = weakSelf();
-    if (!engine_) {
+    if (!engine_ && !waitingForEngine_) {
         RunLoop::main().post([done] {
             if (done) done({}, "no page engine");
         });
         return;
     }
-    engine_->page->evaluate(script, [weak, done](std::string result, std::string error) {
-        RunLoop::main().post([weak, done, result = std::move(result), error = std::move(error)] {
-            if (auto self = weak.lock()) self->requestDrawing();
-            if (done) done(result, error);
+    callPage([weak, script, done](webengine::Page& page) {
+        page.evaluate(script, [weak, done](std::string result, std::string error) {
+            RunLoop::main().post([weak, done, result = std::move(result), error = std::move(error)] {
+                if (auto self = weak.lock()) self->requestDrawing();
+                if (done) done(result, error);
+            });
         });
     });
 }
@@ -363,9 +462,12 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
     if (g_useEngine) {
         if (schemeOf(url) == "file") return;
         page_ = html;
-        if (!ensureEnginePage()) return;
-        engineHistoryTarget_.reset();
-        engine_->page->loadHTML(html, baseURL);
+        if (callPage([this, html, baseURL](webengine::Page& page) {
+                engineHistoryTarget_.reset();
+                page.loadHTML(html, baseURL);
+            }) &&
+            waitingForEngine_)
+            loading_ = true;
         return;
     }
     uint64_t gen = ++generation_;
@@ -461,43 +563,25 @@ void WebView::fail(uint64_t generation, std::string error) {
 
 namespace {
 
-// Premultiplied BGRA rows to the straight RGBA of an Image.
+// The engine's snapshot as a picture, nothing copied: its premultiplied rows
+// are what drawing wants (Cairo's ARGB32), kept as the picture's surface.
 ImagePtr toImage(webengine::Snapshot snap) {
-    if (snap.width <= 0 || snap.height <= 0 || snap.bgra.size() < size_t(snap.stride) * size_t(snap.height))
+    if (snap.width <= 0 || snap.height <= 0 || !snap.rows ||
+        snap.stride < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, snap.width))
         return nullptr;
-    std::vector<uint8_t> rgba(size_t(snap.width) * size_t(snap.height) * 4);
-    for (int y = 0; y < snap.height; ++y) {
-        const uint8_t* row = snap.bgra.data() + size_t(y) * size_t(snap.stride);
-        uint8_t* out = rgba.data() + size_t(y) * size_t(snap.width) * 4;
-        for (int x = 0; x < snap.width; ++x) {
-            uint8_t b = row[x * 4], g = row[x * 4 + 1], r = row[x * 4 + 2], a = row[x * 4 + 3];
-            if (a != 0 && a != 255) {
-                r = uint8_t(std::min(255, r * 255 / a));
-                g = uint8_t(std::min(255, g * 255 / a));
-                b = uint8_t(std::min(255, b * 255 / a));
-            }
-            out[x * 4] = r;
-            out[x * 4 + 1] = g;
-            out[x * 4 + 2] = b;
-            out[x * 4 + 3] = a;
-        }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<uint8_t*>(snap.rows), CAIRO_FORMAT_ARGB32,
+                                                                   snap.width, snap.height, snap.stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
     }
-    auto image = std::make_shared<Image>(snap.width, snap.height, std::move(rgba), snap.scale > 0 ? snap.scale : 1);
-    // The snapshot's rows are already what drawing wants (premultiplied, in
-    // Cairo's order): kept as the picture's surface, so its first draw does
-    // not premultiply a second copy of the frame.
-    if (snap.stride == cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, snap.width)) {
-        auto rows = std::make_shared<std::vector<uint8_t>>(std::move(snap.bgra));
-        cairo_surface_t* surface =
-            cairo_image_surface_create_for_data(rows->data(), CAIRO_FORMAT_ARGB32, snap.width, snap.height, snap.stride);
-        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-            image->setDrawCache(std::shared_ptr<void>(surface,
-                                                      [rows](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); }),
-                                rows->size());
-        } else {
-            cairo_surface_destroy(surface);
-        }
-    }
+    auto image = Image::overPremultipliedRows(snap.width, snap.height, snap.stride, snap.rows, snap.owner,
+                                              snap.scale > 0 ? snap.scale : 1);
+    image->setDrawCache(std::shared_ptr<void>(surface,
+                                              [owner = snap.owner](void* p) {
+                                                  cairo_surface_destroy(static_cast<cairo_surface_t*>(p));
+                                              }),
+                        size_t(snap.stride) * size_t(snap.height));
     return image;
 }
 
@@ -505,8 +589,26 @@ ImagePtr toImage(webengine::Snapshot snap) {
 
 bool WebView::ensureEnginePage() {
     if (engine_) return true;
-    auto* engine = sharedEngine();
+    beginEngineStart();
     auto weak = weakSelf();
+    if (!g_engineArrived || g_handOverHeld) {
+        if (!waitingForEngine_) {
+            waitingForEngine_ = true;
+            waitingForEngine().push_back([weak] {
+                if (auto self = weak.lock()) self->engineArrived();
+            });
+            // A spinner where the page will be, until the engine is there.
+            if (!startSpinner_) {
+                startSpinner_ = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+                startSpinner_->setUserInteractionEnabled(false);
+                addSubview(startSpinner_);
+            }
+            startSpinner_->setCenter({bounds().width() / 2, bounds().height() / 2});
+            startSpinner_->startAnimating();
+        }
+        return false;
+    }
+    auto* engine = arrivedEngine();
     if (!engine) {
         uint64_t gen = ++generation_;
         loading_ = true;
@@ -546,19 +648,44 @@ bool WebView::ensureEnginePage() {
     return true;
 }
 
-void WebView::engineLoad(const std::string& url, WebViewNavigationType type, std::optional<int> historyTarget) {
+bool WebView::callPage(std::function<void(webengine::Page&)> call) {
+    if (ensureEnginePage()) {
+        call(*engine_->page);
+        return true;
+    }
+    if (!waitingForEngine_) return false;
+    pageCalls_.push_back(std::move(call));
+    return true;
+}
+
+void WebView::engineArrived() {
+    auto keep = weak_from_this().lock();
+    waitingForEngine_ = false;
+    if (startSpinner_) {
+        startSpinner_->stopAnimating();
+        startSpinner_->removeFromSuperview();
+        startSpinner_.reset();
+    }
+    auto calls = std::exchange(pageCalls_, {});
     if (!ensureEnginePage()) return;
+    for (auto& call : calls) call(*engine_->page);
+}
+
+void WebView::engineLoad(const std::string& url, WebViewNavigationType type, std::optional<int> historyTarget) {
     page_.clear();
-    engineHistoryTarget_ = historyTarget;
-    auto& page = *engine_->page;
-    if (type == WebViewNavigationType::BackForward && historyTarget && *historyTarget == historyIndex_ - 1)
-        page.goBack();
-    else if (type == WebViewNavigationType::BackForward && historyTarget && *historyTarget == historyIndex_ + 1)
-        page.goForward();
-    else if (type == WebViewNavigationType::Reload && historyTarget)
-        page.reload();
-    else
-        page.loadURL(url, true, timeoutSeconds);
+    auto call = [this, url, type, historyTarget](webengine::Page& page) {
+        engineHistoryTarget_ = historyTarget;
+        if (type == WebViewNavigationType::BackForward && historyTarget && *historyTarget == historyIndex_ - 1)
+            page.goBack();
+        else if (type == WebViewNavigationType::BackForward && historyTarget && *historyTarget == historyIndex_ + 1)
+            page.goForward();
+        else if (type == WebViewNavigationType::Reload && historyTarget)
+            page.reload();
+        else
+            page.loadURL(url, true, timeoutSeconds);
+    };
+    // Loading from now on, though the engine may still be starting.
+    if (callPage(call) && waitingForEngine_) loading_ = true;
 }
 
 void WebView::engineDecide(uint64_t id, const std::string& url, WebViewNavigationType type,

@@ -26,7 +26,11 @@ namespace plat {
 class WebView;
 class ScrollView;
 class ImageView;
+class ActivityIndicatorView;
 struct WebEngineLink;
+namespace webengine {
+class Page;
+}
 
 enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
 
@@ -147,10 +151,18 @@ public:
     static bool usesBrowserEngine();
     // Why the engine could not start ("" when it did or was not asked for).
     static std::string engineError();
-    // A web engine process exists in this run (the module was opened).
+    // The engine is up in this run (the module opened and started).
     static bool engineStarted();
+    // Starts the engine in the background (once a run; with the engine on):
+    // the first web view starts it so, or the program ahead of it. Views
+    // wait for it showing a spinner, and the main thread goes on meanwhile.
+    static void startEngine();
+    // Tests: while held, views wait as though the engine were still starting.
+    static void holdEngineHandOver(bool held);
     // This view runs its page in the engine.
     bool hasEnginePage() const { return engine_ != nullptr; }
+    // Its page waits for the engine's start (a spinner shows meanwhile).
+    bool isWaitingForEngine() const { return waitingForEngine_; }
 
     // What the page shows now, as last drawn (null before the first drawing).
     std::shared_ptr<ImageView> pageImageView() const { return pageImage_; }
@@ -187,8 +199,12 @@ private:
     void fail(uint64_t generation, std::string error);
     std::weak_ptr<WebView> weakSelf();
     // The engine page, made on first need; false (with a failure reported)
-    // when the engine cannot start.
+    // when the engine cannot start, or while it starts.
     bool ensureEnginePage();
+    // Runs the call on the engine page now, or queues it (in order) while
+    // the engine starts; false when there is no engine page to be had.
+    bool callPage(std::function<void(webengine::Page&)> call);
+    void engineArrived();
     void engineLoad(const std::string& url, WebViewNavigationType type, std::optional<int> historyTarget);
     void engineDecide(uint64_t id, const std::string& url, WebViewNavigationType type,
                       std::vector<std::string> documents);
@@ -226,6 +242,9 @@ private:
     bool touchMoved_ = false;
     bool syncingScroll_ = false;
     uint64_t shownDrawing_ = 0;
+    bool waitingForEngine_ = false;
+    std::vector<std::function<void(webengine::Page&)>> pageCalls_;
+    std::shared_ptr<ActivityIndicatorView> startSpinner_;
 };
 
 using WebViewPtr = std::shared_ptr<WebView>;

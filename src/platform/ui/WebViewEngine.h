@@ -36,12 +36,37 @@ struct PageEvents {
 };
 
 // Premultiplied BGRA rows (Cairo's ARGB32), pixel size and pixels per point.
+// The rows are the engine's own (nothing copied), alive while `owner` is.
 struct Snapshot {
     int width = 0;
     int height = 0;
     int stride = 0;
     double scale = 1;
-    std::vector<uint8_t> bgra;
+    const uint8_t* rows = nullptr;
+    std::shared_ptr<void> owner;
+};
+
+// What the engine reads from the process environment, set by the program on
+// its main thread before the module is opened: setenv is not safe while
+// another thread reads the environment, and the engine starts on one.
+// MainThreadCall runs a call on the main thread and waits for it to have run;
+// false when it cannot (the program is ending).
+struct EnvironmentSetting {
+    const char* name;
+    const char* value;
+    bool overwrite;
+};
+inline constexpr EnvironmentSetting kEngineEnvironment[] = {
+    {"NO_AT_BRIDGE", "1", true},
+    {"GDK_BACKEND", "x11", true},
+    {"WEBKIT_DISABLE_COMPOSITING_MODE", "1", true},
+    {"WEBKIT_DISABLE_DMABUF_RENDERER", "1", true},
+    {"LIBGL_ALWAYS_SOFTWARE", "1", true},
+    // No desktop services to look for: without a session bus, asking for one
+    // would try to launch it.
+    {"GIO_USE_VFS", "local", false},
+    {"GSETTINGS_BACKEND", "memory", false},
+    {"DBUS_SESSION_BUS_ADDRESS", "disabled:", false},
 };
 
 class Page {
@@ -71,7 +96,11 @@ public:
     virtual ~Engine() = default;
     // Starts the engine's thread (and a virtual display when none is usable)
     // and waits for it at most `timeout` seconds. Empty when ready, else why not.
-    virtual std::string start(double timeout) = 0;
+    // Any one thread may call it (the program calls it off its main thread).
+    // It writes the environment only through onMain: DISPLAY, when it starts
+    // a virtual display, for the engine's own processes to inherit.
+    using MainThreadCall = std::function<bool(std::function<void()>)>;
+    virtual std::string start(double timeout, MainThreadCall onMain) = 0;
     virtual std::unique_ptr<Page> createPage(PageEvents events, int width, int height, double scale) = 0;
     // Empties the engine's memory and disk caches.
     virtual void clearCaches() = 0;
