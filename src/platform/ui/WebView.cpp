@@ -741,21 +741,37 @@ void WebView::requestDrawing(std::function<void()> then) {
         if (then) RunLoop::main().post(std::move(then));
         return;
     }
-    uint64_t number = ++drawings_;
+    if (then) drawWaiters_.push_back(std::move(then));
+    // One snapshot at a time: asks while one is on its way (a load's end and
+    // the scripts right after it) are answered by one more, taken after it.
+    if (snapshotInFlight_) {
+        snapshotWanted_ = true;
+        return;
+    }
+    takeSnapshot();
+}
+
+void WebView::takeSnapshot() {
+    snapshotInFlight_ = true;
+    snapshotWanted_ = false;
+    ++drawings_;
+    auto waiters = std::make_shared<std::vector<std::function<void()>>>(std::exchange(drawWaiters_, {}));
     auto weak = weakSelf();
-    engine_->page->snapshot([weak, number, then](webengine::Snapshot snap, std::string error) {
+    engine_->page->snapshot([weak, waiters](webengine::Snapshot snap, std::string error) {
         ImagePtr image = error.empty() ? toImage(std::move(snap)) : nullptr;
-        RunLoop::main().post([weak, number, image, then] {
-            if (auto self = weak.lock()) self->showDrawing(number, image);
-            if (then) then();
+        RunLoop::main().post([weak, image, waiters] {
+            if (auto self = weak.lock()) {
+                self->snapshotInFlight_ = false;
+                self->showDrawing(image);
+                if (self->snapshotWanted_ && self->engine_) self->takeSnapshot();
+            }
+            for (auto& w : *waiters) w();
         });
     });
 }
 
-void WebView::showDrawing(uint64_t number, const ImagePtr& image) {
-    // Snapshots may land out of order: the newest asked for wins.
-    if (!image || number < shownDrawing_) return;
-    shownDrawing_ = number;
+void WebView::showDrawing(const ImagePtr& image) {
+    if (!image) return;
     if (!pageImage_) {
         pageImage_ = std::make_shared<ImageView>(Rect{0, 0, bounds().width(), bounds().height()});
         pageImage_->setUserInteractionEnabled(false);
@@ -763,6 +779,9 @@ void WebView::showDrawing(uint64_t number, const ImagePtr& image) {
         insertSubview(pageImage_, scrollView_ ? 1 : 0);
     }
     pageImage_->setImage(image);
+    // A new frame of the page: drawn again.
+    pageImage_->setNeedsDisplay();
+    setNeedsDisplay();
 }
 
 std::string WebView::evaluateNow(const std::string& script, double timeout, bool* finished) {

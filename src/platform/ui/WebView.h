@@ -166,6 +166,9 @@ public:
 
     // What the page shows now, as last drawn (null before the first drawing).
     std::shared_ptr<ImageView> pageImageView() const { return pageImage_; }
+    // Snapshots of the page taken so far (one at a time; asks that come while
+    // one is taken are answered by a single next one).
+    uint64_t snapshotsTaken() const { return drawings_; }
     // Draws the page again and waits for it (real time); false on time-out.
     bool redraw(double timeout = 5);
     // Every engine web view in a window draws again (before a screenshot).
@@ -212,7 +215,8 @@ private:
     void engineFinished();
     void engineFailed(const std::string& error);
     void requestDrawing(std::function<void()> then = {});
-    void showDrawing(uint64_t number, const std::shared_ptr<const class Image>& image);
+    void takeSnapshot();
+    void showDrawing(const std::shared_ptr<const class Image>& image);
     // A script run now, its result waited for (real time); not recorded.
     std::string evaluateNow(const std::string& script, double timeout, bool* finished = nullptr);
     void readContentSize();
@@ -236,12 +240,14 @@ private:
     std::shared_ptr<WebEngineLink> engine_;
     std::shared_ptr<ImageView> pageImage_;
     std::optional<int> engineHistoryTarget_;
-    uint64_t drawings_ = 0;
+    uint64_t drawings_ = 0;  // snapshots taken
     Point touchStart_;
     Point touchOffset_;
     bool touchMoved_ = false;
     bool syncingScroll_ = false;
-    uint64_t shownDrawing_ = 0;
+    bool snapshotInFlight_ = false;
+    bool snapshotWanted_ = false;
+    std::vector<std::function<void()>> drawWaiters_;
     bool waitingForEngine_ = false;
     std::vector<std::function<void(webengine::Page&)>> pageCalls_;
     std::shared_ptr<ActivityIndicatorView> startSpinner_;
