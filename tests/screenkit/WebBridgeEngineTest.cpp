@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/WebView.h"
@@ -63,6 +64,7 @@ protected:
         server->script("/next", {200, close, "<html><body><p id='n'>第二页</p></body></html>", "text/html; charset=utf-8"});
     }
     void TearDown() override {
+        WebView::holdEngineHandOver(false);
         nav.reset();
         page.reset();
         ShellFixture::TearDown();
@@ -281,3 +283,113 @@ TEST_F(WebBridgeEngineTest, OnlyFramesOfTheConfiguredServerAreObeyed) {
     }
 }
 
+
+namespace {
+
+// The spinner a web view shows while its page waits for the engine, when shown.
+std::shared_ptr<ActivityIndicatorView> startSpinner(const std::shared_ptr<WebView>& web) {
+    for (const auto& v : web->subviews())
+        if (auto spinner = std::dynamic_pointer_cast<ActivityIndicatorView>(v);
+            spinner && spinner->isAnimating() && !spinner->isHidden())
+            return spinner;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(WebBridgeEngineTest, WhileTheEngineStartsThePageWaitsWithASpinnerAndBackStillWorks) {
+    // The engine's start is kept from reaching the views, as while it runs.
+    WebView::holdEngineHandOver(true);
+    auto list = std::make_shared<ViewController>();
+    nav = NavigationController::create(list);
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    // A page screen that lays no overlay over its bar (the overlay would
+    // swallow the tap, as it does during any load).
+    page = std::make_shared<EnginePage>();
+    page->pageOptions.overlayOnLoad = false;
+    nav->pushViewController(page, false);
+    page->loadAddress(server->url("/page"));
+    std::weak_ptr<WebView> firstWeb = page->webView;
+    // The load came back at once: the page waits, loading, with a spinner.
+    EXPECT_TRUE(page->webView->isWaitingForEngine());
+    EXPECT_TRUE(page->webView->isLoading());
+    EXPECT_FALSE(page->webView->hasEnginePage());
+    auto spinner = startSpinner(page->webView);
+    ASSERT_TRUE(spinner) << "no spinner while the engine starts";
+    EXPECT_NEAR(spinner->center().x, page->webView->bounds().width() / 2, 1);
+    // Scripts asked for meanwhile are answered once the page is there.
+    bool answered = false;
+    std::string answer;
+    page->webView->evaluateJavaScript("document.getElementById('b').textContent",
+                                      [&](const std::string& result, const std::string&) {
+                                          answered = true;
+                                          answer = result;
+                                      });
+    RunLoop::main().runOnce();
+    EXPECT_FALSE(answered);
+
+    // A person taps back meanwhile: the screen goes.
+    auto tap = Driver(window).tap(ViewQuery::id(YTBaseViewController::kBackButtonId));
+    ASSERT_TRUE(tap.ok) << tap.error;
+    ASSERT_TRUE(waitFor([&] { return nav->viewControllers().size() == 1; }, 5));
+    page.reset();
+    RunLoop::main().waitIdle(5);
+
+    // Another page screen, then the engine arrives: it loads and draws; the
+    // screen that went is left alone.
+    page = std::make_shared<EnginePage>();
+    nav->pushViewController(page, false);
+    page->loadAddress(server->url("/page"));
+    auto web = page->webView;
+    web->evaluateJavaScript("document.getElementById('b').textContent",
+                            [&](const std::string& result, const std::string&) {
+                                answered = true;
+                                answer = result;
+                            });
+    EXPECT_TRUE(web->isWaitingForEngine());
+    WebView::holdEngineHandOver(false);
+    ASSERT_TRUE(waitFor([&] { return page->isLoadFinish || !web->lastError().empty(); })) << WebView::engineError();
+    ASSERT_TRUE(web->lastError().empty()) << web->lastError();
+    EXPECT_TRUE(web->hasEnginePage());
+    EXPECT_FALSE(web->isWaitingForEngine());
+    EXPECT_FALSE(startSpinner(web));
+    EXPECT_EQ(web->currentURL(), server->url("/page"));
+    ASSERT_TRUE(waitFor([&] { return answered; }, 10));
+    ASSERT_TRUE(waitFor([&] { return web->pageImageView() && web->pageImageView()->image(); }, 10));
+    EXPECT_FALSE(firstWeb.lock() && firstWeb.lock()->hasEnginePage());
+}
+
+TEST_F(WebBridgeEngineTest, OneSnapshotForALoadAndNewOnesWhenThePageChanges) {
+    auto web = std::make_shared<WebView>(Rect{0, 0, 320, 480});
+    web->loadRequest(server->url("/next"));
+    ASSERT_TRUE(waitFor([&] { return !web->isLoading() && web->currentURL() == server->url("/next"); }))
+        << WebView::engineError();
+    ASSERT_TRUE(waitFor([&] { return web->pageImageView() && web->pageImageView()->image(); }));
+    RunLoop::main().waitIdle(10);
+    // A page load with nothing after it is drawn once.
+    EXPECT_EQ(web->snapshotsTaken(), 1u);
+    auto colourAt = [&](int y) {
+        auto img = web->pageImageView()->image();
+        return img->pixel(img->pixelWidth() / 2, int(y * img->scale()));
+    };
+    EXPECT_EQ(colourAt(400), (std::array<uint8_t, 4>{255, 255, 255, 255}));
+
+    // Scripts that change the page, one after another without waiting: the
+    // frame shown ends as the last one left the page.
+    const std::vector<std::string> colours = {"#ff0000", "#00ff00", "#0000ff"};
+    for (const auto& c : colours)
+        web->evaluateJavaScript("document.body.style.background='" + c + "';document.documentElement.style.background='" + c + "';", {});
+    ASSERT_TRUE(waitFor([&] { return colourAt(400) == std::array<uint8_t, 4>{0, 0, 255, 255}; }, 10))
+        << int(colourAt(400)[0]) << "," << int(colourAt(400)[1]) << "," << int(colourAt(400)[2]);
+    RunLoop::main().waitIdle(10);
+    EXPECT_EQ(colourAt(400), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_GE(web->snapshotsTaken(), 2u);
+    EXPECT_LE(web->snapshotsTaken(), 1u + colours.size());
+
+    // A new page in the same view draws anew.
+    web->loadRequest(server->url("/page"));
+    ASSERT_TRUE(waitFor([&] { return !web->isLoading() && web->currentURL() == server->url("/page"); }));
+    ASSERT_TRUE(web->redraw(10));
+    EXPECT_EQ(colourAt(400), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+}
