@@ -252,7 +252,7 @@ private:
 // A later page in a new web view (loaded, drawn, shown) and the same page in
 // the bare program, in turn; the time is this program's, bareMs the bare
 // program's, ratio the one over the other (medians).
-void BM_LaterPageAgainstBareWebKit(benchmark::State& state) {
+void BM_LaterPageInEngineAgainstBareWebKit(benchmark::State& state) {
     useSteadyLoop();
     plat::WebView::setUsesBrowserEngine(true);
     {
@@ -300,7 +300,7 @@ void BM_LaterPageAgainstBareWebKit(benchmark::State& state) {
     state.counters["bareMs"] = median(floor);
     state.counters["ratio"] = median(ours) / median(floor);
 }
-BENCHMARK(BM_LaterPageAgainstBareWebKit)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaterPageInEngineAgainstBareWebKit)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MemoryAfterTenPageScreens(benchmark::State& state) {
     useSteadyLoop();
