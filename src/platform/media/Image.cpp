@@ -21,17 +21,22 @@ std::array<uint8_t, 4> premultipliedAt(const uint8_t* p) {
     return {r, g, b, a};
 }
 
+const std::vector<uint8_t>& noPixels() {
+    static const auto* none = new std::vector<uint8_t>;
+    return *none;
+}
+
 }  // namespace
 
 Image::Image(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale, ImageOrientation orientation)
     : w_(std::max(0, pixelWidth)),
       h_(std::max(0, pixelHeight)),
-      px_(std::move(rgba)),
       scale_(std::isfinite(scale) && scale > 0 ? scale : 1),
       orientation_(orientation) {
     if (w_ == 0 || h_ == 0) w_ = h_ = 0;
     // A short or long buffer would make every reader bounds-check; fix it once here.
-    px_.resize(static_cast<size_t>(w_) * h_ * 4, 0);
+    rgba.resize(static_cast<size_t>(w_) * h_ * 4, 0);
+    px_ = std::make_shared<const std::vector<uint8_t>>(std::move(rgba));
 }
 
 std::shared_ptr<Image> Image::overPremultipliedRows(int pixelWidth, int pixelHeight, int stride,
@@ -41,25 +46,30 @@ std::shared_ptr<Image> Image::overPremultipliedRows(int pixelWidth, int pixelHei
     if (pixelWidth <= 0 || pixelHeight <= 0 || !rows || stride < pixelWidth * 4) return image;
     image->w_ = pixelWidth;
     image->h_ = pixelHeight;
-    image->rows_ = std::make_shared<const Rows>(Rows{rows, stride, std::move(owner)});
+    image->rows_ = std::make_shared<Rows>();
+    image->rows_->data = rows;
+    image->rows_->stride = stride;
+    image->rows_->owner = std::move(owner);
     return image;
 }
 
 const std::vector<uint8_t>& Image::rgba() const {
-    if (!rows_) return px_;
-    std::call_once(straight_.once, [this] {
+    if (px_) return *px_;
+    if (!rows_) return noPixels();
+    Rows& r = *rows_;
+    std::call_once(r.once, [&] {
         std::vector<uint8_t> out(static_cast<size_t>(w_) * h_ * 4);
         for (int y = 0; y < h_; ++y) {
-            const uint8_t* row = rows_->data + static_cast<size_t>(y) * rows_->stride;
+            const uint8_t* row = r.data + static_cast<size_t>(y) * r.stride;
             uint8_t* o = out.data() + static_cast<size_t>(y) * w_ * 4;
             for (int x = 0; x < w_; ++x) {
                 const auto p = premultipliedAt(row + x * 4);
                 std::memcpy(o + x * 4, p.data(), 4);
             }
         }
-        straight_.px = std::move(out);
+        r.straight = std::move(out);
     });
-    return straight_.px;
+    return r.straight;
 }
 
 Size Image::size() const {
@@ -78,7 +88,7 @@ Size Image::size() const {
 std::array<uint8_t, 4> Image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return {0, 0, 0, 0};
     if (rows_) return premultipliedAt(rows_->data + static_cast<size_t>(y) * rows_->stride + x * 4);
-    const uint8_t* p = px_.data() + (static_cast<size_t>(y) * w_ + x) * 4;
+    const uint8_t* p = px_->data() + (static_cast<size_t>(y) * w_ + x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 

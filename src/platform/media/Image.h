@@ -25,10 +25,14 @@ class Image {
 public:
     Image(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale = 1,
           ImageOrientation orientation = ImageOrientation::Up);
+    // No moves: a moved-from picture would lose its pixels, copies only share them.
+    Image(const Image&) = default;
+    Image& operator=(const Image&) = default;
 
     // A picture over premultiplied BGRA rows (Cairo's ARGB32) that `owner`
     // keeps alive, nothing copied: a frame drawn elsewhere. Its straight RGBA
-    // is made only when rgba() is read; pixel() reads the rows.
+    // is made only when rgba() is read (once, shared by its copies); pixel()
+    // reads the rows.
     static std::shared_ptr<Image> overPremultipliedRows(int pixelWidth, int pixelHeight, int stride,
                                                         const uint8_t* rows, std::shared_ptr<void> owner,
                                                         double scale = 1);
@@ -69,23 +73,17 @@ public:
 private:
     Image() = default;
     int w_ = 0, h_ = 0;
-    std::vector<uint8_t> px_;
-    // Rows px_ is made from on first read (see overPremultipliedRows).
+    // Shared by the copies withName() and the like make: pixels never change.
+    std::shared_ptr<const std::vector<uint8_t>> px_;
+    // Premultiplied rows the straight pixels are made from on first read.
     struct Rows {
         const uint8_t* data = nullptr;
         int stride = 0;
         std::shared_ptr<void> owner;
-    };
-    std::shared_ptr<const Rows> rows_;
-    // A copy makes its own from the rows again.
-    struct Straight {
         std::once_flag once;
-        std::vector<uint8_t> px;
-        Straight() = default;
-        Straight(const Straight&) {}
-        Straight& operator=(const Straight&) { return *this; }
+        std::vector<uint8_t> straight;
     };
-    mutable Straight straight_;
+    std::shared_ptr<Rows> rows_;
     double scale_ = 1;
     ImageOrientation orientation_ = ImageOrientation::Up;
     EdgeInsets caps_;
