@@ -315,6 +315,7 @@ TEST_F(WebBridgeEngineTest, WhileTheEngineStartsThePageWaitsWithASpinnerAndBackS
     EXPECT_TRUE(page->webView->isWaitingForEngine());
     EXPECT_TRUE(page->webView->isLoading());
     EXPECT_FALSE(page->webView->hasEnginePage());
+    RunLoop::main().runOnce();
     auto spinner = startSpinner(page->webView);
     ASSERT_TRUE(spinner) << "no spinner while the engine starts";
     EXPECT_NEAR(spinner->center().x, page->webView->bounds().width() / 2, 1);
@@ -336,12 +337,17 @@ TEST_F(WebBridgeEngineTest, WhileTheEngineStartsThePageWaitsWithASpinnerAndBackS
     page.reset();
     RunLoop::main().waitIdle(5);
 
-    // Another page screen, then the engine arrives: it loads and draws; the
-    // screen that went is left alone.
+    // Another page screen, with the screen's loading overlay over the page
+    // (and no spinner of the page's under it); then the engine arrives: it
+    // loads and draws; the screen that went is left alone.
     page = std::make_shared<EnginePage>();
     nav->pushViewController(page, false);
     page->loadAddress(server->url("/page"));
     auto web = page->webView;
+    RunLoop::main().runOnce();
+    EXPECT_TRUE(web->isWaitingForEngine());
+    EXPECT_TRUE(page->loadingView && page->loadingView->superview());
+    EXPECT_FALSE(startSpinner(web));
     web->evaluateJavaScript("document.getElementById('b').textContent",
                             [&](const std::string& result, const std::string&) {
                                 answered = true;

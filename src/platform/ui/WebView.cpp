@@ -597,14 +597,17 @@ bool WebView::ensureEnginePage() {
             waitingForEngine().push_back([weak] {
                 if (auto self = weak.lock()) self->engineArrived();
             });
-            // A spinner where the page will be, until the engine is there.
-            if (!startSpinner_) {
-                startSpinner_ = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
-                startSpinner_->setUserInteractionEnabled(false);
-                addSubview(startSpinner_);
-            }
-            startSpinner_->setCenter({bounds().width() / 2, bounds().height() / 2});
-            startSpinner_->startAnimating();
+            // A spinner where the page will be, until the engine is there,
+            // unless the screen has laid its own loading overlay over it.
+            RunLoop::main().post([weak] {
+                auto self = weak.lock();
+                if (!self || !self->waitingForEngine_ || self->startSpinner_ || self->coveredInFront()) return;
+                self->startSpinner_ = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+                self->startSpinner_->setUserInteractionEnabled(false);
+                self->startSpinner_->setCenter({self->bounds().width() / 2, self->bounds().height() / 2});
+                self->addSubview(self->startSpinner_);
+                self->startSpinner_->startAnimating();
+            });
         }
         return false;
     }
@@ -646,6 +649,13 @@ bool WebView::ensureEnginePage() {
     enginePages().insert(this);
     scrollView();
     return true;
+}
+
+bool WebView::coveredInFront() const {
+    auto w = window();
+    if (!w) return false;
+    ViewPtr hit = w->hitTest(convertPoint({bounds().width() / 2, bounds().height() / 2}, w.get()));
+    return hit && hit.get() != this && !hit->isDescendantOf(this);
 }
 
 bool WebView::callPage(std::function<void(webengine::Page&)> call) {

@@ -161,7 +161,8 @@ public:
     static void holdEngineHandOver(bool held);
     // This view runs its page in the engine.
     bool hasEnginePage() const { return engine_ != nullptr; }
-    // Its page waits for the engine's start (a spinner shows meanwhile).
+    // Its page waits for the engine's start (a spinner shows meanwhile,
+    // unless an overlay of the screen lies over the page).
     bool isWaitingForEngine() const { return waitingForEngine_; }
 
     // What the page shows now, as last drawn (null before the first drawing).
@@ -208,6 +209,8 @@ private:
     // the engine starts; false when there is no engine page to be had.
     bool callPage(std::function<void(webengine::Page&)> call);
     void engineArrived();
+    // Something in front of the page's middle takes its touches (an overlay).
+    bool coveredInFront() const;
     void engineLoad(const std::string& url, WebViewNavigationType type, std::optional<int> historyTarget);
     void engineDecide(uint64_t id, const std::string& url, WebViewNavigationType type,
                       std::vector<std::string> documents);
