@@ -288,10 +288,6 @@ bool WebView::engineStarted() {
     return m.engine != nullptr;
 }
 
-void WebView::startEngine() {
-    if (g_useEngine) beginEngineStart();
-}
-
 void WebView::holdEngineHandOver(bool held) {
     g_handOverHeld = held;
     handOverEngine();

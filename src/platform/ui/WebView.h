@@ -151,12 +151,10 @@ public:
     static bool usesBrowserEngine();
     // Why the engine could not start ("" when it did or was not asked for).
     static std::string engineError();
-    // The engine is up in this run (the module opened and started).
+    // The engine is up in this run (the module opened and started). The
+    // first engine web view starts it in the background: views wait for it
+    // (isWaitingForEngine) and the main thread goes on meanwhile.
     static bool engineStarted();
-    // Starts the engine in the background (once a run; with the engine on):
-    // the first web view starts it so, or the program ahead of it. Views
-    // wait for it showing a spinner, and the main thread goes on meanwhile.
-    static void startEngine();
     // Tests: while held, views wait as though the engine were still starting.
     static void holdEngineHandOver(bool held);
     // This view runs its page in the engine.
