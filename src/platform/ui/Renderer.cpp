@@ -1045,10 +1045,23 @@ struct DrawWalk {
                 clampInt(std::ceil(y1) + 1)};
     }
 
+    // Whether v itself draws anything (its subviews aside): a bare container,
+    // such as a screen-wide layer holding a toast, puts no ink of its own.
+    static bool drawsItself(const View& v) {
+        if (auto bg = v.backgroundColor(); bg && !bg->isClear()) return true;
+        if (v.borderWidth() > 0 && !v.borderColor().isClear()) return true;
+        if (!v.shapeLayers().empty()) return true;
+        if (auto* button = dynamic_cast<const Button*>(&v)) return button->currentBackgroundImage() != nullptr;
+        if (auto* iv = dynamic_cast<const ImageView*>(&v)) return iv->displayedImage() != nullptr;
+        if (auto* l = dynamic_cast<const Label*>(&v)) return !l->text().empty() || l->attributedText();
+        return dynamic_cast<const TextField*>(&v) || dynamic_cast<const TextView*>(&v);
+    }
+
     // Where v's own drawing may put ink, in its layer space; unbounded when
     // only the clip bounds it (a text view's text runs on below its bounds).
     static Rect ownInk(const View& v, bool& unbounded) {
         const Size size = v.bounds().size;
+        if (!drawsItself(v)) return {};
         Rect r{0, 0, size.width, size.height};
         if (v.clipsToBounds()) return r;
         if (dynamic_cast<const Button*>(&v)) {
@@ -1077,7 +1090,7 @@ struct DrawWalk {
         alpha *= std::clamp(v.alpha(), 0.0, 1.0);
         bool unbounded = false;
         const Rect ink = ownInk(v, unbounded);
-        const Box box = unbounded || !finiteRect(ink) ? clip : deviceBox(m, ink).intersect(clip);
+        const Box box = unbounded || !finiteRect(ink) ? clip : ink.isEmpty() ? Box{} : deviceBox(m, ink).intersect(clip);
         Hash h;
         h.add(m.xx), h.add(m.yx), h.add(m.xy), h.add(m.yy), h.add(m.x0), h.add(m.y0);
         h.add(alpha), h.add(order), h.add(contentKey(v)), h.add(ink), h.add(unbounded);
