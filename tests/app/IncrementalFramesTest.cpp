@@ -159,7 +159,7 @@ TEST_F(IncrementalFrames, RunLoopWorkThatChangesNothingDrawsNothing) {
     ASSERT_TRUE(same());
     EXPECT_FALSE(frame.damage().empty());  // the first frame is drawn whole
 
-    // A task, a timer and a layout pass; the same answer again refills the list.
+    // A task, a timer and a layout pass.
     bool ran = false;
     RunLoop::main().post([&] { ran = true; });
     RunLoop::main().scheduleTimer(0.5, false, [](Timer&) {});
@@ -167,6 +167,17 @@ TEST_F(IncrementalFrames, RunLoopWorkThatChangesNothingDrawsNothing) {
     advance(1);
     idle();
     ASSERT_TRUE(ran);
+    ASSERT_TRUE(same());
+    EXPECT_TRUE(frame.damage().empty()) << frametest::describe(frame.damage());
+
+    // A finished request whose answer is what the list already shows.
+    const size_t asked = server->requestsTo("/choice/getGameList").size();
+    auto pane = tabBar()->choiceView;
+    pane->pageNO = 1;
+    pane->LoadData();
+    idle();
+    settle();
+    ASSERT_EQ(server->requestsTo("/choice/getGameList").size(), asked + 1);
     ASSERT_TRUE(same());
     EXPECT_TRUE(frame.damage().empty()) << frametest::describe(frame.damage());
 }

@@ -947,10 +947,9 @@ struct Hash {
 
 // Everything the painter reads of v itself to draw its layer (not its
 // placement, which the walk adds): read here again each frame, so no setter
-// can forget to say its view changed. A view's display requests count too.
+// can forget to say its view changed.
 uint64_t contentKey(const View& v) {
     Hash h;
-    h.add(v.displayRequests());
     h.add(v.bounds().size.width), h.add(v.bounds().size.height);
     h.add(v.backgroundColor());
     h.add(v.cornerRadius()), h.add(v.borderWidth()), h.add(v.borderColor()), h.add(v.clipsToBounds());
@@ -1016,12 +1015,15 @@ uint64_t alertsKey(const Window& window) {
     return h.h;
 }
 
-// One view as the last walk found it: what its drawing depends on, and the
-// pixels it may touch.
+// One view's drawing as the walk found it: everything its pixels depend on
+// (placement, clip, alpha, what it shows, where) and the pixels it may touch.
+// Equal states draw equal pixels whichever view draws them: a list that
+// hands its rows to other cells draws nothing again.
 struct DrawRecord {
-    const View* view = nullptr;
     uint64_t state = 0;
     Box box;
+    const View* view = nullptr;
+    int requests = 0;  // the view's display requests
 };
 
 // Walks the tree as the painter draws it (the same views skipped, the same
@@ -1083,40 +1085,44 @@ struct DrawWalk {
         return r;
     }
 
-    // v in its own layer space, placed on the canvas by m, within clip.
-    void layer(const View& v, const cairo_matrix_t& m, const Box& clip, double alpha, uint64_t order) {
+    static void addMatrix(Hash& h, const cairo_matrix_t& m) {
+        h.add(m.xx), h.add(m.yx), h.add(m.xy), h.add(m.yy), h.add(m.x0), h.add(m.y0);
+    }
+
+    // v in its own layer space, placed on the canvas by m, within clip (the
+    // pixels) shaped as clipShape says (the clipping ancestors' exact
+    // outlines: a clip edge moving by a fraction of a pixel changes pixels).
+    void layer(const View& v, const cairo_matrix_t& m, const Box& clip, uint64_t clipShape, double alpha) {
         const Size size = v.bounds().size;
         if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
         alpha *= std::clamp(v.alpha(), 0.0, 1.0);
         bool unbounded = false;
         const Rect ink = ownInk(v, unbounded);
         const Box box = unbounded || !finiteRect(ink) ? clip : ink.isEmpty() ? Box{} : deviceBox(m, ink).intersect(clip);
-        Hash h;
-        h.add(m.xx), h.add(m.yx), h.add(m.xy), h.add(m.yy), h.add(m.x0), h.add(m.y0);
-        h.add(alpha), h.add(order), h.add(contentKey(v)), h.add(ink), h.add(unbounded);
-        out.push_back({&v, h.h, box});
+        if (!box.empty()) {
+            Hash h;
+            addMatrix(h, m);
+            h.add(alpha), h.add(clipShape), h.add(contentKey(v)), h.add(ink), h.add(unbounded);
+            h.add(box.x0), h.add(box.y0), h.add(box.x1), h.add(box.y1);
+            out.push_back({h.h, box, &v, v.displayRequests()});
+        }
         if (v.subviews().empty()) return;
         Box inner = clip;
         if (v.clipsToBounds()) {
             inner = deviceBox(m, Rect{0, 0, size.width, size.height}).intersect(clip);
             if (inner.empty()) return;  // nothing inside shows
+            Hash c;
+            c.add(clipShape), addMatrix(c, m), c.add(size.width), c.add(size.height), c.add(v.cornerRadius());
+            clipShape = c.h;
         }
         cairo_matrix_t content = m;
         cairo_matrix_translate(&content, -v.bounds().x(), -v.bounds().y());
-        const View* before = nullptr;
-        for (const auto& sub : v.subviews()) {
-            if (sub && !Painter::skipSubview(v, *sub)) {
-                // Its place among its siblings: a change of order draws it again.
-                Hash o;
-                o.add(order), o.add(static_cast<const void*>(before)), o.add(static_cast<const void*>(sub.get()));
-                subview(*sub, content, inner, alpha, o.h);
-            }
-            before = sub.get();
-        }
+        for (const auto& sub : v.subviews())
+            if (sub && !Painter::skipSubview(v, *sub)) subview(*sub, content, inner, clipShape, alpha);
     }
 
     // As Painter::drawSubview places v in its superview.
-    void subview(const View& v, const cairo_matrix_t& parent, const Box& clip, double alpha, uint64_t order) {
+    void subview(const View& v, const cairo_matrix_t& parent, const Box& clip, uint64_t clipShape, double alpha) {
         if (v.isHidden() || v.alpha() < 0.01) return;
         const Size size = v.bounds().size;
         const Point c = v.center();
@@ -1133,7 +1139,7 @@ struct DrawWalk {
             cairo_matrix_multiply(&m, &tm, &m);
         }
         cairo_matrix_translate(&m, -size.width / 2, -size.height / 2);
-        layer(v, m, clip, alpha, order);
+        layer(v, m, clip, clipShape, alpha);
     }
 };
 
@@ -1199,8 +1205,13 @@ struct FrameRenderer::Kept {
     bool whole = true;
     uint64_t alerts = 0;
     std::vector<DrawRecord> records;
-    std::unordered_map<const View*, size_t> index;  // records by view
+    // The last frame's records by state: the first not yet matched, and
+    // each one's next with the same state (-1: none).
+    std::unordered_map<uint64_t, long> firstWithState;
+    std::vector<long> nextWithState;
+    std::unordered_map<const View*, int> requests;  // display requests by view
     std::vector<DrawRecord> walked;                 // this frame's, kept for its storage
+    std::vector<std::pair<long, Box>> matched;      // this frame's matched: the old place, the box
     std::vector<Box> boxes;
     std::vector<PixelRect> damage;
 };
@@ -1217,6 +1228,42 @@ void FrameRenderer::invalidate() { kept_->whole = true; }
 ImagePtr FrameRenderer::image() const {
     if (kept_->rgba.empty()) return nullptr;
     return std::make_shared<Image>(kept_->w, kept_->h, kept_->rgba, kept_->scale);
+}
+
+// The boxes where this frame's records differ from the last one's: a record
+// with no equal in the last frame, one of the last frame's left over, one
+// painted in another order than a record it overlaps, one whose view asked
+// to be drawn again.
+void FrameRenderer::diff(Kept& k) {
+    k.matched.clear();
+    long latest = -1;  // the latest old place matched so far
+    size_t scans = 0;
+    for (const DrawRecord& r : k.walked) {
+        if (auto it = k.requests.find(r.view); it != k.requests.end() && it->second != r.requests)
+            k.boxes.push_back(r.box);
+        auto it = k.firstWithState.find(r.state);
+        if (it == k.firstWithState.end()) {
+            k.boxes.push_back(r.box);
+            continue;
+        }
+        const long old = it->second;
+        if (k.nextWithState[size_t(old)] >= 0) it->second = k.nextWithState[size_t(old)];
+        else k.firstWithState.erase(it);
+        k.records[size_t(old)].view = nullptr;  // matched
+        if (old < latest) {
+            // Painted before something it followed: only a record it overlaps matters.
+            bool overlaps = false;
+            for (auto m = k.matched.rbegin(); m != k.matched.rend() && !overlaps; ++m) {
+                if (++scans > 100000) overlaps = true;
+                else overlaps = m->first > old && !m->second.intersect(r.box).empty();
+            }
+            if (overlaps) k.boxes.push_back(r.box);
+        }
+        latest = std::max(latest, old);
+        k.matched.push_back({old, r.box});
+    }
+    for (const DrawRecord& r : k.records)
+        if (r.view) k.boxes.push_back(r.box);
 }
 
 bool FrameRenderer::update(Window& window, double scale) {
@@ -1240,33 +1287,25 @@ bool FrameRenderer::update(Window& window, double scale) {
     if (!window.isHidden() && window.alpha() >= 0.01) {
         cairo_matrix_t m;
         cairo_matrix_init_scale(&m, scale, scale);
-        DrawWalk{k.walked}.layer(window, m, canvas, 1, 0);
+        DrawWalk{k.walked}.layer(window, m, canvas, 0, 1);
     }
     const uint64_t alerts = alertsKey(window);
     k.boxes.clear();
     if (k.whole || alerts != k.alerts) {
         k.boxes.push_back(canvas);
     } else {
-        std::vector<char> seen(k.records.size(), 0);
-        for (const DrawRecord& r : k.walked) {
-            auto it = k.index.find(r.view);
-            if (it == k.index.end()) {
-                k.boxes.push_back(r.box);
-                continue;
-            }
-            const DrawRecord& old = k.records[it->second];
-            seen[it->second] = 1;
-            if (old.state != r.state || old.box != r.box) {
-                k.boxes.push_back(old.box);
-                k.boxes.push_back(r.box);
-            }
-        }
-        for (size_t i = 0; i < k.records.size(); ++i)
-            if (!seen[i]) k.boxes.push_back(k.records[i].box);
+        diff(k);
     }
     std::swap(k.records, k.walked);
-    k.index.clear();
-    for (size_t i = 0; i < k.records.size(); ++i) k.index.emplace(k.records[i].view, i);
+    k.firstWithState.clear();
+    k.nextWithState.assign(k.records.size(), -1);
+    k.requests.clear();
+    for (long i = long(k.records.size()) - 1; i >= 0; --i) {
+        const DrawRecord& r = k.records[size_t(i)];
+        auto [it, fresh] = k.firstWithState.try_emplace(r.state, i);
+        if (!fresh) k.nextWithState[size_t(i)] = it->second, it->second = i;
+        k.requests[r.view] = r.requests;
+    }
     k.alerts = alerts;
     k.whole = false;
 

@@ -66,6 +66,7 @@ public:
 
 private:
     struct Kept;
+    static void diff(Kept& k);
     std::unique_ptr<Kept> kept_;
 };
 
