@@ -107,6 +107,18 @@ TEST_F(FrameRendererTest, EveryKindOfChangeIsDrawnAgainAndMatchesAWholeRender) {
              b->setBorderColor(Color::rgb(90, 0, 90));
          }},
         {"alpha of a parent", [&] { card->setAlpha(0.6); }},
+        {"out of a translucent group, as translucent alone", [&] {
+             b->removeFromSuperview();
+             b->setFrame(b->frame().offsetBy(card->frame().x(), card->frame().y()));
+             b->setAlpha(0.6);
+             page->insertSubviewAbove(b, card);
+         }},
+        {"back into the group", [&] {
+             b->removeFromSuperview();
+             b->setFrame(b->frame().offsetBy(-card->frame().x(), -card->frame().y()));
+             b->setAlpha(1);
+             card->addSubview(b);
+         }},
         {"alpha back", [&] { card->setAlpha(1); }},
         {"hidden", [&] { a->setHidden(true); }},
         {"shown", [&] { a->setHidden(false); }},

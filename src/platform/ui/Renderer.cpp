@@ -1091,18 +1091,26 @@ struct DrawWalk {
 
     // v in its own layer space, placed on the canvas by m, within clip (the
     // pixels) shaped as clipShape says (the clipping ancestors' exact
-    // outlines: a clip edge moving by a fraction of a pixel changes pixels).
-    void layer(const View& v, const cairo_matrix_t& m, const Box& clip, uint64_t clipShape, double alpha) {
+    // outlines: a clip edge moving by a fraction of a pixel changes pixels),
+    // inside the translucent ancestors that group says (a view drawn into
+    // another group blends otherwise with what it overlaps); place is its
+    // index among its siblings.
+    void layer(const View& v, const cairo_matrix_t& m, const Box& clip, uint64_t clipShape, uint64_t group,
+               uint64_t place) {
         const Size size = v.bounds().size;
         if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
-        alpha *= std::clamp(v.alpha(), 0.0, 1.0);
+        if (const double alpha = std::clamp(v.alpha(), 0.0, 1.0); alpha < 1) {
+            Hash g;
+            g.add(group), addMatrix(g, m), g.add(alpha), g.add(size.width), g.add(size.height), g.add(place);
+            group = g.h;
+        }
         bool unbounded = false;
         const Rect ink = ownInk(v, unbounded);
         const Box box = unbounded || !finiteRect(ink) ? clip : ink.isEmpty() ? Box{} : deviceBox(m, ink).intersect(clip);
         if (!box.empty()) {
             Hash h;
             addMatrix(h, m);
-            h.add(alpha), h.add(clipShape), h.add(contentKey(v)), h.add(ink), h.add(unbounded);
+            h.add(group), h.add(clipShape), h.add(contentKey(v)), h.add(ink), h.add(unbounded);
             h.add(box.x0), h.add(box.y0), h.add(box.x1), h.add(box.y1);
             out.push_back({h.h, box, &v, v.displayRequests()});
         }
@@ -1117,12 +1125,14 @@ struct DrawWalk {
         }
         cairo_matrix_t content = m;
         cairo_matrix_translate(&content, -v.bounds().x(), -v.bounds().y());
-        for (const auto& sub : v.subviews())
-            if (sub && !Painter::skipSubview(v, *sub)) subview(*sub, content, inner, clipShape, alpha);
+        const auto& subs = v.subviews();
+        for (size_t i = 0; i < subs.size(); ++i)
+            if (subs[i] && !Painter::skipSubview(v, *subs[i])) subview(*subs[i], content, inner, clipShape, group, i);
     }
 
     // As Painter::drawSubview places v in its superview.
-    void subview(const View& v, const cairo_matrix_t& parent, const Box& clip, uint64_t clipShape, double alpha) {
+    void subview(const View& v, const cairo_matrix_t& parent, const Box& clip, uint64_t clipShape, uint64_t group,
+                 uint64_t place) {
         if (v.isHidden() || v.alpha() < 0.01) return;
         const Size size = v.bounds().size;
         const Point c = v.center();
@@ -1139,7 +1149,7 @@ struct DrawWalk {
             cairo_matrix_multiply(&m, &tm, &m);
         }
         cairo_matrix_translate(&m, -size.width / 2, -size.height / 2);
-        layer(v, m, clip, clipShape, alpha);
+        layer(v, m, clip, clipShape, group, place);
     }
 };
 
@@ -1287,7 +1297,7 @@ bool FrameRenderer::update(Window& window, double scale) {
     if (!window.isHidden() && window.alpha() >= 0.01) {
         cairo_matrix_t m;
         cairo_matrix_init_scale(&m, scale, scale);
-        DrawWalk{k.walked}.layer(window, m, canvas, 0, 1);
+        DrawWalk{k.walked}.layer(window, m, canvas, 0, 0, 0);
     }
     const uint64_t alerts = alertsKey(window);
     k.boxes.clear();
