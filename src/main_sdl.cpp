@@ -230,7 +230,16 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                 }
                 case SDL_WINDOWEVENT:
                     dirty = true;
-                    exposed = true;  // shown again, resized: present even when nothing changed
+                    // Shown again or resized: present the frame even when nothing in it changed.
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_SHOWN:
+                        case SDL_WINDOWEVENT_EXPOSED:
+                        case SDL_WINDOWEVENT_RESIZED:
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_MAXIMIZED: exposed = true; break;
+                        default: break;
+                    }
                     break;
                 default:
                     break;
