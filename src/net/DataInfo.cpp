@@ -6,6 +6,11 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/RunLoop.h"
@@ -33,8 +38,8 @@ std::shared_ptr<AnswerCacheStore> AnswerCacheStore::shared() {
 void AnswerCacheStore::setShared(std::shared_ptr<AnswerCacheStore> store) { sharedStore() = std::move(store); }
 
 // The queue of answers to write and the thread that writes them. The store's
-// connection is used by one side at a time: the thread while it writes, the
-// caller only after flush() saw the queue empty and the thread idle.
+// connection is used by one side at a time (busy): the thread while it writes,
+// or a caller that took the queue over in flush().
 struct AnswerCacheStore::Writer {
     std::mutex mu;
     std::condition_variable changed;
@@ -43,6 +48,16 @@ struct AnswerCacheStore::Writer {
     bool stopping = false;
     std::thread thread;
 };
+
+namespace {
+
+// The writer runs below the main thread: woken at normal priority it would
+// often be put on the main thread's own core and share it while the answer's
+// handler still runs. A caller waiting on the cache writes the queue itself
+// (flush), so a lowly writer never holds a read up.
+void lowerThisThreadsPriority() { setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19); }
+
+}  // namespace
 
 AnswerCacheStore::AnswerCacheStore(std::string documentsDirectory) : documents_(std::move(documentsDirectory)) {}
 AnswerCacheStore::~AnswerCacheStore() {
@@ -56,17 +71,19 @@ AnswerCacheStore::~AnswerCacheStore() {
 }
 
 void AnswerCacheStore::writeQueued() {
+    lowerThisThreadsPriority();
     auto& w = *writer_;
     std::unique_lock lock(w.mu);
     for (;;) {
-        w.changed.wait(lock, [&] { return w.stopping || !w.queue.empty(); });
+        w.changed.wait(lock, [&] { return (w.stopping && !w.busy) || (!w.queue.empty() && !w.busy); });
         if (w.queue.empty()) return;  // stopping with nothing left
-        auto item = std::move(w.queue.front());
-        w.queue.pop_front();
+        std::deque<std::pair<std::string, std::string>> batch;
+        batch.swap(w.queue);
         w.busy = true;
         lock.unlock();
-        storeNow(item.first, item.second);
-        plat::RunLoop::main().endWork();
+        writeBatch(batch);
+        for (size_t i = 0; i < batch.size(); ++i) plat::RunLoop::main().endWork();
+        batch.clear();
         lock.lock();
         w.busy = false;
         w.changed.notify_all();
@@ -83,7 +100,7 @@ void AnswerCacheStore::storeAnswerLater(std::string key, std::string answerText)
         }
     }
     if (!writer_) {
-        storeNow(key, answerText);  // no thread: written here and now
+        storeAnswer(key, answerText);  // no thread: written here and now
         return;
     }
     plat::RunLoop::main().beginWork();  // waitIdle waits for the write
@@ -96,8 +113,22 @@ void AnswerCacheStore::storeAnswerLater(std::string key, std::string answerText)
 
 void AnswerCacheStore::flush() {
     if (!writer_ || std::this_thread::get_id() == writer_->thread.get_id()) return;  // the writer's own steps
-    std::unique_lock lock(writer_->mu);
-    writer_->changed.wait(lock, [&] { return writer_->queue.empty() && !writer_->busy; });
+    auto& w = *writer_;
+    std::deque<std::pair<std::string, std::string>> batch;
+    {
+        std::unique_lock lock(w.mu);
+        w.changed.wait(lock, [&] { return !w.busy; });
+        if (w.queue.empty()) return;
+        batch.swap(w.queue);
+        w.busy = true;
+    }
+    writeBatch(batch);
+    for (size_t i = 0; i < batch.size(); ++i) plat::RunLoop::main().endWork();
+    {
+        std::lock_guard lock(w.mu);
+        w.busy = false;
+    }
+    w.changed.notify_all();
 }
 
 bool AnswerCacheStore::open() {
@@ -167,16 +198,30 @@ void AnswerCacheStore::saveContext() {
 
 void AnswerCacheStore::storeAnswer(std::string_view key, std::string_view answerText) {
     flush();
-    storeNow(key, answerText);
+    std::pair<std::string_view, std::string_view> one{key, answerText};
+    writeAnswers(&one, 1);
 }
 
-void AnswerCacheStore::storeNow(std::string_view key, std::string_view answerText) {
-    // One transaction, so a crash between the two steps never loses the old answer.
-    // Called with the queue's writes done (or by the writer itself), so the
-    // steps below find nothing to wait for.
-    bool tx = open() && db_->begin();
-    if (auto old = queryCoreData(key)) deleteCoreData(old);
-    addCoreData(key, answerText);
+void AnswerCacheStore::writeBatch(const std::deque<std::pair<std::string, std::string>>& batch) {
+    std::vector<std::pair<std::string_view, std::string_view>> items;
+    items.reserve(batch.size());
+    for (const auto& [k, v] : batch) items.emplace_back(k, v);
+    writeAnswers(items.data(), items.size());
+}
+
+void AnswerCacheStore::writeAnswers(const std::pair<std::string_view, std::string_view>* items, size_t n) {
+    // One transaction, so a crash between the steps never loses an old answer.
+    // Called by whoever holds the connection (the writer, or a caller with the
+    // queue's writes done), so nothing here waits on the queue.
+    if (n == 0 || !open()) return;
+    bool tx = db_->begin();
+    for (size_t i = 0; i < n; ++i) {
+        // The key's newest record goes, as a lookup would find it, and the answer takes its place.
+        db_->run("DELETE FROM ZDATAINFO WHERE Z_PK = (SELECT Z_PK FROM ZDATAINFO WHERE ZKEY = ? ORDER BY Z_PK DESC LIMIT 1)",
+                 {std::string(items[i].first)});
+        db_->run("INSERT INTO ZDATAINFO (ZKEY, ZVALUE) VALUES (?, ?)",
+                 {std::string(items[i].first), std::string(items[i].second)});
+    }
     if (tx && !db_->commit()) db_->rollback();
 }
 

@@ -3,10 +3,12 @@
 // so a screen can show its last known content at once and when the network
 // fails. At most one record per key; readers take the newest.
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/foundation/Value.h"
 
@@ -67,8 +69,9 @@ public:
 
 private:
     bool open();
-    void storeNow(std::string_view key, std::string_view answerText);
     void writeQueued();
+    void writeBatch(const std::deque<std::pair<std::string, std::string>>& batch);
+    void writeAnswers(const std::pair<std::string_view, std::string_view>* items, size_t n);
     std::string documents_;
     std::unique_ptr<plat::Database> db_;
     bool triedOpen_ = false;
