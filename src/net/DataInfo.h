@@ -58,9 +58,10 @@ public:
     void storeAnswer(std::string_view key, std::string_view answerText);
     // The same, written by the store's own thread so the main thread does not
     // wait on the disk; every other call here (and the store's end) first
-    // waits for what is queued, so a read always finds the newest answer.
+    // gets what is queued written, so a read always finds the newest answer.
     void storeAnswerLater(std::string key, std::string answerText);
-    // Waits until everything queued is written.
+    // Returns once everything queued is written: what the writer has not
+    // begun is written here, in one transaction.
     void flush();
     // The cached answer of a key parsed back, or nothing.
     std::optional<plat::Value> cachedAnswer(std::string_view key);
