@@ -54,7 +54,9 @@ public:
     const std::string& applicationDocumentsDirectory() const { return documents_; }
 
     // What the caching request does with a successful answer: one record for
-    // the key afterwards, holding this answer's text.
+    // the key afterwards, holding this answer's text. An answer equal to what
+    // this store last wrote for the key (nothing changed it since) is not
+    // written again.
     void storeAnswer(std::string_view key, std::string_view answerText);
     // The same, written by the store's own thread so the main thread does not
     // wait on the disk; every other call here (and the store's end) first
@@ -69,15 +71,20 @@ public:
     size_t recordCount();
 
 private:
+    struct Queue;
+    struct QueuedAnswer;
     bool open();
     void writeQueued();
-    void writeBatch(const std::deque<std::pair<std::string, std::string>>& batch);
-    void writeAnswers(const std::pair<std::string_view, std::string_view>* items, size_t n);
+    void forget(const std::string& key);
+    // With the queue's lock held: takes what is queued and marks the connection busy.
+    std::deque<QueuedAnswer> takeQueue();
+    // Writes what was taken, remembers it, and frees the connection.
+    void writeTaken(std::deque<QueuedAnswer>& batch);
+    bool writeAnswers(const std::deque<QueuedAnswer>& items);
     std::string documents_;
     std::unique_ptr<plat::Database> db_;
     bool triedOpen_ = false;
-    struct Writer;
-    std::unique_ptr<Writer> writer_;
+    std::shared_ptr<Queue> queue_;
 };
 
 }  // namespace net

@@ -74,7 +74,7 @@ private:
                                            std::shared_ptr<plat::View> inView);
     void start(Kind kind, const std::string& path, const std::string& method, const plat::Value& args,
                const std::vector<std::string>& data, const std::vector<std::string>& dataKeys);
-    void completed(Kind kind, const std::string& path, const plat::HttpResponse& response);
+    void completed(Kind kind, const std::string& path, plat::HttpResponse& response);
     void deliver(const Handler& handler, plat::Value answer);
     std::string cacheKey_;
 };
