@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -204,6 +205,15 @@ void BM_RequestKitAsScreensCallItAgainstBareCurlInTurn(benchmark::State& state) 
     window->addSubview(screen);
     auto target = std::make_shared<int>(0);
     plat::Value args = net::requestBody(plat::Value::object({{"page", 1}, {"city", "东京"}}));
+    if (state.range(0) == 4) {
+        // Every answer differs from the one before, so the kit's cache write
+        // is never skipped; both sides get the same answers.
+        auto n = std::make_shared<std::atomic<long>>(0);
+        env.server.scriptHandler("/bench", [n](const testsupport::RecordedRequest&) {
+            return testsupport::Scripted{
+                200, {}, R"({"errCode":"0000","msg":"","respBody":{"list":[1,2,3],"n":)" + std::to_string(++*n) + "}}"};
+        });
+    }
     BareSide bare(env.server.url("/bench"));
     auto kit = [&] {
         bool done = false;
@@ -226,8 +236,10 @@ void BM_RequestKitAsScreensCallItAgainstBareCurlInTurn(benchmark::State& state) 
     plat::RunLoop::main().waitIdle();
     net::AnswerCacheStore::setShared(nullptr);
 }
-// 3: overlay and cache key; 1: the overlay alone; 2: the cache key alone.
-BENCHMARK(BM_RequestKitAsScreensCallItAgainstBareCurlInTurn)->Arg(3)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// 3: overlay and cache key; 1: the overlay alone; 2: the cache key alone (the
+// same answer each time, as a screen reopened finds it: nothing new to write);
+// 4: overlay and cache key with a new answer each time, written every time.
+BENCHMARK(BM_RequestKitAsScreensCallItAgainstBareCurlInTurn)->Arg(3)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The HTTP client alone, with the kit's headers and form already built,
 // against the same bare handle: what the client and its run loop add, apart
