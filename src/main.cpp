@@ -306,6 +306,9 @@ int main(int argc, char** argv) {
         baseUrlGiven = true;
     }
     if (baseUrlGiven) plat::Bundle::main().set("baseUrl", baseUrlOption);
+    // Real glyph metrics in the program; tests keep the fixed-advance measurer.
+    // Early: its fonts load while the sample server starts.
+    plat::installDefaultTextMeasurer();
 #ifdef GUIDEAPP_HAS_SAMPLE_SERVER
     // A newcomer sees screens with data: the sample server, for this run only,
     // on the configured port when it is free, so addresses kept from an
@@ -334,8 +337,6 @@ int main(int argc, char** argv) {
 
     plat::AppDirs::setDataDirectory(dataDir);
     plat::Application::shared().setDataDirectory(dataDir);
-    // Real glyph metrics in the program; tests keep the fixed-advance measurer.
-    plat::installDefaultTextMeasurer();
     // Server pages run in the browser engine (opened with the first web view).
     plat::WebView::setUsesBrowserEngine(true);
     auto& loop = plat::RunLoop::main();

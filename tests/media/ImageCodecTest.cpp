@@ -109,6 +109,25 @@ TEST(ImageCodecTest, PngRoundTripKeepsAlphaExactly) {
     }
 }
 
+// Large pictures are deflated in bands joined into one stream: every size,
+// from one row to several bands of noise that does not compress, reads back exactly.
+TEST(ImageCodecTest, PngRoundTripIsExactAcrossBandSizes) {
+    std::mt19937 rng(7);
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 700}, {700, 1}, {33, 17}, {640, 1136}, {1001, 777}};
+    for (auto [w, h] : sizes) {
+        std::vector<uint8_t> px(size_t(w) * h * 4);
+        for (auto& b : px) b = uint8_t(rng());
+        for (size_t i = 3; i < px.size(); i += 4) px[i] |= 1;  // no fully clear pixels, so colour is exact
+        auto bytes = encodePng(Image(w, h, px));
+        ASSERT_TRUE(bytes) << w << "x" << h;
+        auto img = decodeImage(*bytes);
+        ASSERT_TRUE(img) << w << "x" << h;
+        ASSERT_EQ(img->pixelWidth(), w);
+        ASSERT_EQ(img->pixelHeight(), h);
+        EXPECT_TRUE(img->rgba() == px) << w << "x" << h;
+    }
+}
+
 TEST(ImageCodecTest, PngOfRotatedImageIsWrittenUpright) {
     std::vector<uint8_t> px = {255, 0, 0, 255, 0, 0, 255, 255};  // red, blue
     Image src(2, 1, px, 1, ImageOrientation::Right);

@@ -860,7 +860,7 @@ DriverResult Driver::screenshot(const std::string& path) const {
     auto w = window();
     if (!w) return DriverResult::failure("no key window");
     WebView::redrawAll();
-    auto img = renderWindow(*w, getenv("SHOT_SCALE") ? atof(getenv("SHOT_SCALE")) : 0);
+    auto img = renderWindow(*w);
     if (!img) return DriverResult::failure("the window could not be drawn");
     if (!writePng(*img, path)) return DriverResult::failure("cannot write " + path);
     return DriverResult::success();

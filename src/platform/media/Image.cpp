@@ -9,12 +9,12 @@ namespace plat {
 Image::Image(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale, ImageOrientation orientation)
     : w_(std::max(0, pixelWidth)),
       h_(std::max(0, pixelHeight)),
-      px_(std::move(rgba)),
       scale_(std::isfinite(scale) && scale > 0 ? scale : 1),
       orientation_(orientation) {
     if (w_ == 0 || h_ == 0) w_ = h_ = 0;
     // A short or long buffer would make every reader bounds-check; fix it once here.
-    px_.resize(static_cast<size_t>(w_) * h_ * 4, 0);
+    rgba.resize(static_cast<size_t>(w_) * h_ * 4, 0);
+    px_ = std::make_shared<const std::vector<uint8_t>>(std::move(rgba));
 }
 
 Size Image::size() const {
@@ -32,7 +32,7 @@ Size Image::size() const {
 
 std::array<uint8_t, 4> Image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return {0, 0, 0, 0};
-    const uint8_t* p = px_.data() + (static_cast<size_t>(y) * w_ + x) * 4;
+    const uint8_t* p = px_->data() + (static_cast<size_t>(y) * w_ + x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 

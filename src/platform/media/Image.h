@@ -25,6 +25,9 @@ class Image {
 public:
     Image(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale = 1,
           ImageOrientation orientation = ImageOrientation::Up);
+    // No moves: a moved-from picture would lose its pixels, copies only share them.
+    Image(const Image&) = default;
+    Image& operator=(const Image&) = default;
 
     int pixelWidth() const { return w_; }
     int pixelHeight() const { return h_; }
@@ -32,7 +35,7 @@ public:
     ImageOrientation orientation() const { return orientation_; }
     // Size in points, with the orientation applied (Left/Right swap the sides).
     Size size() const;
-    const std::vector<uint8_t>& rgba() const { return px_; }
+    const std::vector<uint8_t>& rgba() const { return *px_; }
     // Cap insets of a stretchable image (background images of buttons).
     EdgeInsets capInsets() const { return caps_; }
     const std::string& name() const { return name_; }
@@ -61,7 +64,8 @@ public:
 
 private:
     int w_, h_;
-    std::vector<uint8_t> px_;
+    // Shared by the copies withName() and the like make: pixels never change.
+    std::shared_ptr<const std::vector<uint8_t>> px_;
     double scale_;
     ImageOrientation orientation_;
     EdgeInsets caps_;

@@ -1,6 +1,7 @@
 #include "platform/media/ImageCodec.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
@@ -490,38 +493,58 @@ std::optional<std::vector<uint8_t>> encodeJpeg(const Image& image, double qualit
 
 namespace {
 
-struct PngWriteState {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    std::vector<uint8_t> out;
-};
-
-void pngAppend(png_structp png, png_bytep data, png_size_t n) {
-    auto* st = static_cast<PngWriteState*>(png_get_io_ptr(png));
-    st->out.insert(st->out.end(), data, data + n);
+void putBigEndian(std::vector<uint8_t>& out, uint32_t v) {
+    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    out.insert(out.end(), b, b + 4);
 }
 
-void pngFlushNothing(png_structp) {}
+void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t size) {
+    putBigEndian(out, static_cast<uint32_t>(size));
+    const size_t at = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size) out.insert(out.end(), data, data + size);
+    putBigEndian(out, static_cast<uint32_t>(::crc32(0, out.data() + at, static_cast<uInt>(size + 4))));
+}
 
-void pngWriteError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void pngWriteWarning(png_structp, png_const_charp) {}
-
-// Kept apart from locals that setjmp could clobber.
-bool runPngEncode(PngWriteState* st, const Image& image) {
-    if (setjmp(png_jmpbuf(st->png))) return false;
-    png_set_write_fn(st->png, st, &pngAppend, &pngFlushNothing);
-    const png_uint_32 w = static_cast<png_uint_32>(image.pixelWidth()), h = static_cast<png_uint_32>(image.pixelHeight());
-    png_set_IHDR(st->png, st->info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+// One band of rows, each filtered with "Sub" (the left neighbour's bytes
+// subtracted) and deflated as raw data; every band but the last ends on a
+// byte boundary with the stream left open, so the bands concatenate into one
+// stream. Adler-32 of the filtered bytes goes in checksum.
+bool deflateBand(const uint8_t* rgba, int width, int fromRow, int toRow, bool last, std::vector<uint8_t>& out,
+                 uLong& checksum) {
+    z_stream z{};
     // Screenshots are written often and read rarely: speed over the last bytes.
-    png_set_compression_level(st->png, 1);
-    png_set_filter(st->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_write_info(st->png, st->info);
-    const uint8_t* px = image.rgba().data();
-    for (png_uint_32 y = 0; y < h; ++y)
-        png_write_row(st->png, const_cast<png_bytep>(px + size_t(y) * w * 4));
-    png_write_end(st->png, nullptr);
-    return true;
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    const size_t stride = size_t(width) * 4;
+    std::vector<uint8_t> line(stride + 1);
+    checksum = adler32(0, nullptr, 0);
+    out.resize(deflateBound(&z, static_cast<uLong>((stride + 1) * size_t(toRow - fromRow))) + 64);
+    // Feeds one input (possibly none) with a flush, growing the output as needed.
+    auto feed = [&](const uint8_t* data, size_t size, int flush) {
+        z.next_in = const_cast<Bytef*>(data);
+        z.avail_in = static_cast<uInt>(size);
+        for (;;) {
+            if (z.total_out + 16 > out.size()) out.resize(out.size() * 2);
+            z.next_out = out.data() + z.total_out;
+            z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+            const int rc = deflate(&z, flush);
+            if (rc == Z_STREAM_ERROR) return false;
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out > 0)) return true;
+        }
+    };
+    bool ok = true;
+    for (int y = fromRow; y < toRow && ok; ++y) {
+        const uint8_t* row = rgba + size_t(y) * stride;
+        line[0] = 1;
+        std::memcpy(line.data() + 1, row, std::min<size_t>(4, stride));
+        for (size_t i = 4; i < stride; ++i) line[i + 1] = static_cast<uint8_t>(row[i] - row[i - 4]);
+        checksum = adler32(checksum, line.data(), static_cast<uInt>(line.size()));
+        ok = feed(line.data(), line.size(), Z_NO_FLUSH);
+    }
+    if (ok) ok = feed(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return ok;
 }
 
 }  // namespace
@@ -529,17 +552,61 @@ bool runPngEncode(PngWriteState* st, const Image& image) {
 std::optional<std::vector<uint8_t>> encodePng(const Image& source) {
     ImagePtr upright = source.orientation() == ImageOrientation::Up ? nullptr : fixOrientation(source);
     const Image& image = upright ? *upright : source;
-    if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return std::nullopt;
-    // One pass: the compressed rows are appended as they come.
-    PngWriteState st;
-    st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &pngWriteError, &pngWriteWarning);
-    if (!st.png) return std::nullopt;
-    st.info = png_create_info_struct(st.png);
-    st.out.reserve(image.rgba().size() / 4 + 1024);
-    bool ok = st.info && runPngEncode(&st, image);
-    png_destroy_write_struct(&st.png, st.info ? &st.info : nullptr);
-    if (!ok) return std::nullopt;
-    return std::move(st.out);
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    if (w <= 0 || h <= 0) return std::nullopt;
+    // A whole screen takes milliseconds to deflate: bands on several cores.
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int bands = static_cast<int>(std::clamp<size_t>(std::min<size_t>(cores, bytes / (512 * 1024)), 1, 4));
+    std::vector<std::vector<uint8_t>> parts(static_cast<size_t>(bands));
+    std::vector<uLong> sums(static_cast<size_t>(bands));
+    std::vector<char> done(static_cast<size_t>(bands), 0);
+    auto band = [&](int i) {
+        const int from = static_cast<int>(int64_t(h) * i / bands), to = static_cast<int>(int64_t(h) * (i + 1) / bands);
+        done[size_t(i)] = deflateBand(image.rgba().data(), w, from, to, i + 1 == bands, parts[size_t(i)], sums[size_t(i)]);
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < bands; ++i) {
+        try {
+            helpers.emplace_back(band, i);
+        } catch (const std::system_error&) {
+            band(i);
+        }
+    }
+    band(0);
+    for (auto& t : helpers) t.join();
+    if (std::find(done.begin(), done.end(), 0) != done.end()) return std::nullopt;
+
+    std::vector<uint8_t> out;
+    size_t total = 64;
+    for (const auto& p : parts) total += p.size();
+    out.reserve(total);
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    out.insert(out.end(), signature, signature + 8);
+    std::vector<uint8_t> header;
+    putBigEndian(header, static_cast<uint32_t>(w));
+    putBigEndian(header, static_cast<uint32_t>(h));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, adaptive filters, no interlace
+    putChunk(out, "IHDR", header.data(), header.size());
+    // One IDAT: the zlib header, the bands' streams, the Adler-32 of them all.
+    std::vector<uint8_t> data;
+    data.reserve(total);
+    data.insert(data.end(), {0x78, 0x01});
+    uLong sum = sums[0];
+    const size_t stride = size_t(w) * 4 + 1;
+    for (int i = 0; i < bands; ++i) {
+        data.insert(data.end(), parts[size_t(i)].begin(), parts[size_t(i)].end());
+        if (i > 0) {
+            const int from = static_cast<int>(int64_t(h) * i / bands), to = static_cast<int>(int64_t(h) * (i + 1) / bands);
+            sum = adler32_combine(sum, sums[size_t(i)], static_cast<z_off_t>(stride * size_t(to - from)));
+        }
+    }
+    putBigEndian(data, static_cast<uint32_t>(sum));
+    constexpr size_t kChunk = size_t(1) << 20;
+    for (size_t at = 0; at < data.size(); at += kChunk)
+        putChunk(out, "IDAT", data.data() + at, std::min(kChunk, data.size() - at));
+    putChunk(out, "IEND", nullptr, 0);
+    return out;
 }
 
 bool writePng(const Image& image, const std::string& path) {

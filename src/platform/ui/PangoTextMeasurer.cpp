@@ -50,6 +50,14 @@ Size PangoTextMeasurer::measureAttributed(const AttributedString& text, const Fo
     return measureSpec(req);
 }
 
-void installDefaultTextMeasurer() { setTextMeasurer(std::make_shared<PangoTextMeasurer>()); }
+void installDefaultTextMeasurer() {
+    // The font map reads the font configuration on a thread of its own: made
+    // now, that reading overlaps what comes before the first text is measured.
+    {
+        std::lock_guard lock(pangotext::mutex());
+        pangotext::sharedContext();
+    }
+    setTextMeasurer(std::make_shared<PangoTextMeasurer>());
+}
 
 }  // namespace plat
