@@ -1,5 +1,6 @@
 #include "net/DataInfo.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -55,6 +56,13 @@ struct AnswerCacheStore::Queue {
     bool stopping = false;
     bool woken = false;       // the thread may write what is queued
     bool wakePosted = false;  // a task on the main run loop will wake it
+    // Waking a sleeping thread costs the waker more than the rest of a
+    // request's handling on a busy machine. Answers come in bursts (a screen
+    // asks for several), so after a write the thread looks at the queue every
+    // moment for a while on its own, and answers then queued wake nobody.
+    static constexpr std::chrono::milliseconds kLook{5}, kWatchFor{500};
+    bool watching = false;
+    std::chrono::steady_clock::time_point lastWrite;
     bool threadFailed = false;
     std::thread thread;
 
@@ -149,11 +157,23 @@ void AnswerCacheStore::writeQueued() {
         std::deque<QueuedAnswer> batch;
         {
             std::unique_lock lock(q.mu);
-            q.changed.wait(lock, [&] { return !q.busy && (q.stopping || (q.woken && !q.items.empty())); });
+            auto ready = [&] { return !q.busy && (q.stopping || (!q.items.empty() && (q.woken || q.watching))); };
+            while (!ready()) {
+                if (!q.watching) {
+                    q.changed.wait(lock);
+                } else if (std::chrono::steady_clock::now() - q.lastWrite >= Queue::kWatchFor) {
+                    q.watching = false;  // quiet for a while: answers wake it again
+                } else {
+                    q.changed.wait_for(lock, Queue::kLook);
+                }
+            }
             if (q.items.empty()) return;  // stopping with nothing left
             batch = takeQueue();
         }
         writeTaken(batch);
+        std::lock_guard lock(q.mu);
+        q.watching = true;
+        q.lastWrite = std::chrono::steady_clock::now();
     }
 }
 
@@ -163,7 +183,7 @@ void AnswerCacheStore::storeAnswerLater(std::string key, std::string answerText)
     // tasks already posted (the answer's handler): woken here, it would share
     // the CPU with the handler.
     const bool onMain = loop.isMainThread();
-    bool post = false, now = false;
+    bool post = false, notify = false, now = false;
     {
         std::lock_guard lock(queue_->mu);
         if (queue_->isWritten(key, answerText)) return;  // the key holds this answer already
@@ -177,10 +197,13 @@ void AnswerCacheStore::storeAnswerLater(std::string key, std::string answerText)
         now = queue_->threadFailed;
         if (!now) {
             loop.beginWork();  // waitIdle waits for the write
-            if (!onMain)
-                queue_->woken = true;
-            else if (!queue_->wakePosted)
+            if (queue_->watching) {
+                // It looks on its own within a moment.
+            } else if (!onMain) {
+                queue_->woken = notify = true;
+            } else if (!queue_->wakePosted) {
                 queue_->wakePosted = post = true;
+            }
         }
         queue_->forget(key);
         queue_->items.push_back({std::move(key), std::move(answerText), !now});
@@ -189,7 +212,7 @@ void AnswerCacheStore::storeAnswerLater(std::string key, std::string answerText)
         flush();  // no thread: written here and now
         return;
     }
-    if (!onMain) {
+    if (notify) {
         queue_->changed.notify_all();
     } else if (post) {
         // The wake happens when the task is let go: after it ran, or when the
