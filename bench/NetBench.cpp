@@ -303,6 +303,9 @@ void BM_AnswerParseWithJsonLibrary(benchmark::State& state) {
 }
 BENCHMARK(BM_AnswerParseWithJsonLibrary);
 
+// The answer with one value changed: the store writes it, where it would skip kAnswer again.
+std::string changedAnswer() { return R"({"errCode":"0000","msg":"","respBody":{"list":[1,2,4]}})"; }
+
 // A store with many keys, as after long use with per-guide and per-area keys.
 void fill(net::AnswerCacheStore& store, int keys) {
     for (int i = 0; i < keys; ++i) store.addCoreData("FigureDetails" + std::to_string(i), kAnswer);
@@ -313,8 +316,13 @@ void BM_AnswerCacheWrite(benchmark::State& state) {
     plat::AppDirs::setDataDirectory(dir.path());
     net::AnswerCacheStore store(plat::AppDirs::documents());
     fill(store, int(state.range(0)));
+    const std::string texts[] = {kAnswer, changedAnswer()};
     int i = 0;
-    for (auto _ : state) store.storeAnswer("FigureDetails" + std::to_string(i++ % state.range(0)), kAnswer);
+    for (auto _ : state) {
+        // Each pass over the keys brings every key a different answer, so each is written.
+        const int n = i++;
+        store.storeAnswer("FigureDetails" + std::to_string(n % state.range(0)), texts[(n / state.range(0)) % 2]);
+    }
 }
 BENCHMARK(BM_AnswerCacheWrite)->Arg(10)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
@@ -356,12 +364,14 @@ void BM_BareSqliteWrite(benchmark::State& state) {
     BareStore s(dir.path() + "/b.sqlite");
     std::string v = kAnswer;
     for (int i = 0; i < state.range(0); ++i) s.exec1("INSERT INTO t (k, v) VALUES (?, ?)", "FigureDetails" + std::to_string(i), &v);
+    const std::string texts[] = {kAnswer, changedAnswer()};
     int i = 0;
     for (auto _ : state) {
-        std::string k = "FigureDetails" + std::to_string(i++ % state.range(0));
+        const int n = i++;
+        std::string k = "FigureDetails" + std::to_string(n % state.range(0));
         sqlite3_exec(s.db, "BEGIN", nullptr, nullptr, nullptr);
         s.exec1("DELETE FROM t WHERE id = (SELECT id FROM t WHERE k = ? ORDER BY id DESC LIMIT 1)", k);
-        s.exec1("INSERT INTO t (k, v) VALUES (?, ?)", k, &v);
+        s.exec1("INSERT INTO t (k, v) VALUES (?, ?)", k, &texts[(n / state.range(0)) % 2]);
         sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr);
     }
 }
