@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -204,6 +205,15 @@ void BM_RequestKitAsScreensCallItAgainstBareCurlInTurn(benchmark::State& state) 
     window->addSubview(screen);
     auto target = std::make_shared<int>(0);
     plat::Value args = net::requestBody(plat::Value::object({{"page", 1}, {"city", "东京"}}));
+    if (state.range(0) == 4) {
+        // Every answer differs from the one before, so the kit's cache write
+        // is never skipped; both sides get the same answers.
+        auto n = std::make_shared<std::atomic<long>>(0);
+        env.server.scriptHandler("/bench", [n](const testsupport::RecordedRequest&) {
+            return testsupport::Scripted{
+                200, {}, R"({"errCode":"0000","msg":"","respBody":{"list":[1,2,3],"n":)" + std::to_string(++*n) + "}}"};
+        });
+    }
     BareSide bare(env.server.url("/bench"));
     auto kit = [&] {
         bool done = false;
@@ -226,8 +236,10 @@ void BM_RequestKitAsScreensCallItAgainstBareCurlInTurn(benchmark::State& state) 
     plat::RunLoop::main().waitIdle();
     net::AnswerCacheStore::setShared(nullptr);
 }
-// 3: overlay and cache key; 1: the overlay alone; 2: the cache key alone.
-BENCHMARK(BM_RequestKitAsScreensCallItAgainstBareCurlInTurn)->Arg(3)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// 3: overlay and cache key; 1: the overlay alone; 2: the cache key alone (the
+// same answer each time, as a screen reopened finds it: nothing new to write);
+// 4: overlay and cache key with a new answer each time, written every time.
+BENCHMARK(BM_RequestKitAsScreensCallItAgainstBareCurlInTurn)->Arg(3)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The HTTP client alone, with the kit's headers and form already built,
 // against the same bare handle: what the client and its run loop add, apart
@@ -291,6 +303,9 @@ void BM_AnswerParseWithJsonLibrary(benchmark::State& state) {
 }
 BENCHMARK(BM_AnswerParseWithJsonLibrary);
 
+// The answer with one value changed: the store writes it, where it would skip kAnswer again.
+std::string changedAnswer() { return R"({"errCode":"0000","msg":"","respBody":{"list":[1,2,4]}})"; }
+
 // A store with many keys, as after long use with per-guide and per-area keys.
 void fill(net::AnswerCacheStore& store, int keys) {
     for (int i = 0; i < keys; ++i) store.addCoreData("FigureDetails" + std::to_string(i), kAnswer);
@@ -301,8 +316,13 @@ void BM_AnswerCacheWrite(benchmark::State& state) {
     plat::AppDirs::setDataDirectory(dir.path());
     net::AnswerCacheStore store(plat::AppDirs::documents());
     fill(store, int(state.range(0)));
+    const std::string texts[] = {kAnswer, changedAnswer()};
     int i = 0;
-    for (auto _ : state) store.storeAnswer("FigureDetails" + std::to_string(i++ % state.range(0)), kAnswer);
+    for (auto _ : state) {
+        // Each pass over the keys brings every key a different answer, so each is written.
+        const int n = i++;
+        store.storeAnswer("FigureDetails" + std::to_string(n % state.range(0)), texts[(n / state.range(0)) % 2]);
+    }
 }
 BENCHMARK(BM_AnswerCacheWrite)->Arg(10)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
@@ -344,12 +364,14 @@ void BM_BareSqliteWrite(benchmark::State& state) {
     BareStore s(dir.path() + "/b.sqlite");
     std::string v = kAnswer;
     for (int i = 0; i < state.range(0); ++i) s.exec1("INSERT INTO t (k, v) VALUES (?, ?)", "FigureDetails" + std::to_string(i), &v);
+    const std::string texts[] = {kAnswer, changedAnswer()};
     int i = 0;
     for (auto _ : state) {
-        std::string k = "FigureDetails" + std::to_string(i++ % state.range(0));
+        const int n = i++;
+        std::string k = "FigureDetails" + std::to_string(n % state.range(0));
         sqlite3_exec(s.db, "BEGIN", nullptr, nullptr, nullptr);
         s.exec1("DELETE FROM t WHERE id = (SELECT id FROM t WHERE k = ? ORDER BY id DESC LIMIT 1)", k);
-        s.exec1("INSERT INTO t (k, v) VALUES (?, ?)", k, &v);
+        s.exec1("INSERT INTO t (k, v) VALUES (?, ?)", k, &texts[(n / state.range(0)) % 2]);
         sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr);
     }
 }

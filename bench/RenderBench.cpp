@@ -199,3 +199,76 @@ void BM_RenderFullScreenPicturePremultipliedEachFrame(benchmark::State& state) {
 BENCHMARK(BM_RenderFullScreenPicturePremultipliedEachFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The root screen's frame after the banner turns: drawn again only in the
+// banner's rows into the kept frame, next to the same window redrawn whole,
+// the two in turn after each turn. "ratio" is whole / incremental.
+#include <chrono>
+
+#include "discover/YTCycleBannerView.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+using namespace plat;
+
+struct BannerScreen {
+    std::shared_ptr<Window> window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+    std::shared_ptr<YTCycleBannerView> banner;
+    size_t page = 0;
+    BannerScreen() {
+        auto screen = buildScreen();
+        window->addSubview(screen);
+        banner = std::make_shared<YTCycleBannerView>(Rect{0, 64, 320, 160}, std::vector<std::string>{"", ""},
+                                                     "placeholder");
+        banner->pictures()[0]->setImage(imageNamed("welcomeImg1"));
+        banner->pictures()[1]->setImage(imageNamed("welcomeImg2"));
+        screen->addSubview(banner);
+        window->layoutIfNeeded();
+    }
+    void turn() { banner->showPage(page = (page + 1) % 2); }
+};
+
+void BM_BannerTurnIncrementalBesideWhole(benchmark::State& state) {
+    BannerScreen s;
+    FrameRenderer frame;
+    frame.update(*s.window, 2);
+    renderWindow(*s.window, 2);  // both sides start with the pictures' surfaces made
+    using Clock = std::chrono::steady_clock;
+    Clock::duration incremental{}, whole{};
+    double damaged = 0;
+    for (auto _ : state) {
+        s.turn();
+        auto t0 = Clock::now();
+        frame.update(*s.window, 2);
+        benchmark::DoNotOptimize(frame.rgba());
+        auto t1 = Clock::now();
+        auto img = renderWindow(*s.window, 2);
+        benchmark::DoNotOptimize(img);
+        auto t2 = Clock::now();
+        incremental += t1 - t0;
+        whole += t2 - t1;
+        damaged = 0;
+        for (const auto& r : frame.damage()) damaged += double(r.width) * r.height;
+    }
+    const double n = double(state.iterations());
+    state.counters["incremental_ms"] = std::chrono::duration<double, std::milli>(incremental).count() / n;
+    state.counters["whole_ms"] = std::chrono::duration<double, std::milli>(whole).count() / n;
+    state.counters["ratio"] = std::chrono::duration<double>(whole).count() / std::chrono::duration<double>(incremental).count();
+    state.counters["damaged_share"] = damaged / (640.0 * 1136.0);
+}
+BENCHMARK(BM_BannerTurnIncrementalBesideWhole)->Unit(benchmark::kMillisecond);
+
+// A frame in which nothing changed: the walk that finds so, and nothing drawn.
+void BM_UnchangedFrame(benchmark::State& state) {
+    BannerScreen s;
+    FrameRenderer frame;
+    frame.update(*s.window, 2);
+    for (auto _ : state) {
+        frame.update(*s.window, 2);
+        benchmark::DoNotOptimize(frame.damage().size());
+    }
+}
+BENCHMARK(BM_UnchangedFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

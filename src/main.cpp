@@ -88,7 +88,7 @@ void usage(FILE* to) {
 struct WindowContext {
     plat::Driver driver;
     double scale = 1;
-    plat::ImagePtr frame;
+    plat::FrameRenderer frame;
     int clipboardSeen = 0;
     std::string clipboard;
 };
@@ -184,14 +184,24 @@ void hostSetWaker(void*, void (*wake)(void*), void* arg) {
     plat::RunLoop::main().setWakeHandler([wake, arg] { wake(arg); });
 }
 
-const unsigned char* hostRender(void* ctx, int* w, int* h) {
+static_assert(plat::FrameRenderer::kMaxDamageRects == size_t(kGuideMaxDamageRects));
+
+// Only what changed since the last frame is drawn, and only that is handed on.
+const unsigned char* hostRender(void* ctx, int* w, int* h, GuideRect* damage, int* damageCount) {
     auto* c = static_cast<WindowContext*>(ctx);
+    *damageCount = 0;
     auto window = c->driver.window();
-    c->frame = window ? plat::renderWindow(*window, c->scale) : nullptr;
-    if (!c->frame) return nullptr;
-    *w = c->frame->pixelWidth();
-    *h = c->frame->pixelHeight();
-    return c->frame->rgba().data();
+    if (!window || !c->frame.update(*window, c->scale)) {
+        c->frame.invalidate();
+        return nullptr;
+    }
+    *w = c->frame.pixelWidth();
+    *h = c->frame.pixelHeight();
+    for (const auto& r : c->frame.damage()) {
+        if (*damageCount >= kGuideMaxDamageRects) break;
+        damage[(*damageCount)++] = {r.x, r.y, r.width, r.height};
+    }
+    return c->frame.rgba();
 }
 
 int cannotOpenWindow(const std::string& why) {

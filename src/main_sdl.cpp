@@ -161,6 +161,7 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
     SDL_StartTextInput();
     bool running = true;
     bool dirty = true;
+    bool exposed = true;
     Uint32 lastDraw = 0;
     bool pressed = false;          // the left button is down: a finger on the glass
     double pointerX = w / 2.0, pointerY = h / 2.0;  // where the pointer is, in points
@@ -229,6 +230,16 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                 }
                 case SDL_WINDOWEVENT:
                     dirty = true;
+                    // Shown again or resized: present the frame even when nothing in it changed.
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_SHOWN:
+                        case SDL_WINDOWEVENT_EXPOSED:
+                        case SDL_WINDOWEVENT_RESIZED:
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_MAXIMIZED: exposed = true; break;
+                        default: break;
+                    }
                     break;
                 default:
                     break;
@@ -246,16 +257,31 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
         if (!dirty || now - lastDraw < 16) continue;
         dirty = false;
         lastDraw = now;
-        int pw = 0, ph = 0;
-        if (const unsigned char* pixels = host->render(ctx, &pw, &ph)) {
+        int pw = 0, ph = 0, count = 0;
+        GuideRect damage[kGuideMaxDamageRects];
+        bool changed = false;
+        if (const unsigned char* pixels = host->render(ctx, &pw, &ph, damage, &count)) {
             if (!sdl.tex || texW != pw || texH != ph) {
                 if (sdl.tex) SDL_DestroyTexture(sdl.tex);
                 texW = pw;
                 texH = ph;
                 sdl.tex = SDL_CreateTexture(sdl.ren, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, texW, texH);
+                // A new texture holds nothing yet: all of the frame goes up.
+                if (sdl.tex) SDL_UpdateTexture(sdl.tex, nullptr, pixels, texW * 4);
+                changed = true;
+            } else if (sdl.tex) {
+                // Only the rectangles that changed go up.
+                for (int i = 0; i < count && i < kGuideMaxDamageRects; ++i) {
+                    SDL_Rect r{damage[i].x, damage[i].y, damage[i].width, damage[i].height};
+                    if (r.x < 0 || r.y < 0 || r.w <= 0 || r.h <= 0 || r.x + r.w > texW || r.y + r.h > texH) continue;
+                    SDL_UpdateTexture(sdl.tex, &r, pixels + (size_t(r.y) * size_t(texW) + size_t(r.x)) * 4, texW * 4);
+                    changed = true;
+                }
             }
-            if (sdl.tex) SDL_UpdateTexture(sdl.tex, nullptr, pixels, texW * 4);
         }
+        // Nothing new and the window not exposed: the shown frame stands.
+        if (!changed && !exposed) continue;
+        exposed = false;
         SDL_RenderClear(sdl.ren);
         if (sdl.tex) SDL_RenderCopy(sdl.ren, sdl.tex, nullptr, nullptr);
         SDL_RenderPresent(sdl.ren);

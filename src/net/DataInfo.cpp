@@ -1,11 +1,18 @@
 #include "net/DataInfo.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/RunLoop.h"
@@ -32,72 +39,213 @@ std::shared_ptr<AnswerCacheStore> AnswerCacheStore::shared() {
 
 void AnswerCacheStore::setShared(std::shared_ptr<AnswerCacheStore> store) { sharedStore() = std::move(store); }
 
-// The queue of answers to write and the thread that writes them. The store's
-// connection is used by one side at a time: the thread while it writes, the
-// caller only after flush() saw the queue empty and the thread idle.
-struct AnswerCacheStore::Writer {
-    std::mutex mu;
-    std::condition_variable changed;
-    std::deque<std::pair<std::string, std::string>> queue;
-    bool busy = false;
-    bool stopping = false;
-    std::thread thread;
+// Answers waiting to be written, the thread that writes them, and what was
+// last written per key. The store's connection is used by one side at a time
+// (busy): the thread while it writes, or a caller that took the queue over.
+struct AnswerCacheStore::QueuedAnswer {
+    std::string key, text;
+    bool counted = false;  // begun as run-loop work; ended once written
 };
 
-AnswerCacheStore::AnswerCacheStore(std::string documentsDirectory) : documents_(std::move(documentsDirectory)) {}
-AnswerCacheStore::~AnswerCacheStore() {
-    if (!writer_) return;
-    {
-        std::lock_guard lock(writer_->mu);
-        writer_->stopping = true;
+struct AnswerCacheStore::Queue {
+    using Item = QueuedAnswer;
+    std::mutex mu;
+    std::condition_variable changed;
+    std::deque<Item> items;
+    bool busy = false;
+    bool stopping = false;
+    bool woken = false;       // the thread may write what is queued
+    bool wakePosted = false;  // a task on the main run loop will wake it
+    // Waking a sleeping thread costs the waker more than the rest of a
+    // request's handling on a busy machine. Answers come in bursts (a screen
+    // asks for several), so after a write the thread looks at the queue every
+    // moment for a while on its own, and answers then queued wake nobody.
+    static constexpr std::chrono::milliseconds kLook{5}, kWatchFor{500};
+    bool watching = false;
+    std::chrono::steady_clock::time_point lastWrite;
+    bool threadFailed = false;
+    std::thread thread;
+
+    // Each key's newest record as this store wrote it, when nothing for that
+    // key is queued or being written: an answer equal to it needs no write.
+    // Small answers only, and a bounded total.
+    static constexpr size_t kMaxRemembered = 64u << 10, kMaxRememberedTotal = 1u << 20;
+    std::unordered_map<std::string, std::string> written;
+    size_t writtenBytes = 0;
+
+    void forget(const std::string& key) {
+        auto it = written.find(key);
+        if (it == written.end()) return;
+        writtenBytes -= it->first.size() + it->second.size();
+        written.erase(it);
     }
-    writer_->changed.notify_all();
-    if (writer_->thread.joinable()) writer_->thread.join();  // it writes what is queued first
+    void remember(const std::string& key, const std::string& text) {
+        forget(key);
+        if (text.size() > kMaxRemembered) return;
+        if (writtenBytes + key.size() + text.size() > kMaxRememberedTotal) {
+            written.clear();
+            writtenBytes = 0;
+        }
+        written.emplace(key, text);
+        writtenBytes += key.size() + text.size();
+    }
+    bool isWritten(const std::string& key, std::string_view text) const {
+        auto it = written.find(key);
+        return it != written.end() && it->second == text;
+    }
+    bool isQueued(const std::string& key) const {
+        for (const auto& item : items)
+            if (item.key == key) return true;
+        return false;
+    }
+};
+
+namespace {
+
+// The writer runs below the main thread: woken at normal priority it would
+// often be put on the main thread's own core and share it while the answer's
+// handler still runs. A caller waiting on the cache writes the queue itself
+// (flush), so a lowly writer never holds a read up.
+void lowerThisThreadsPriority() { setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19); }
+
+}  // namespace
+
+AnswerCacheStore::AnswerCacheStore(std::string documentsDirectory)
+    : documents_(std::move(documentsDirectory)), queue_(std::make_shared<Queue>()) {}
+
+AnswerCacheStore::~AnswerCacheStore() {
+    {
+        std::lock_guard lock(queue_->mu);
+        queue_->stopping = true;
+        queue_->woken = true;
+    }
+    queue_->changed.notify_all();
+    if (queue_->thread.joinable()) queue_->thread.join();  // it writes what is queued first
+    flush();
+}
+
+std::deque<AnswerCacheStore::QueuedAnswer> AnswerCacheStore::takeQueue() {
+    std::deque<QueuedAnswer> batch;
+    batch.swap(queue_->items);
+    queue_->busy = true;
+    queue_->woken = false;
+    return batch;
+}
+
+void AnswerCacheStore::writeTaken(std::deque<QueuedAnswer>& batch) {
+    const bool ok = writeAnswers(batch);
+    {
+        std::lock_guard lock(queue_->mu);
+        for (const auto& item : batch) {
+            // Known only when it is what the key holds now and nothing newer waits.
+            if (ok && !queue_->isQueued(item.key))
+                queue_->remember(item.key, item.text);
+            else
+                queue_->forget(item.key);
+        }
+        queue_->busy = false;
+    }
+    queue_->changed.notify_all();
+    for (const auto& item : batch)
+        if (item.counted) plat::RunLoop::main().endWork();
 }
 
 void AnswerCacheStore::writeQueued() {
-    auto& w = *writer_;
-    std::unique_lock lock(w.mu);
+    lowerThisThreadsPriority();
+    auto& q = *queue_;
     for (;;) {
-        w.changed.wait(lock, [&] { return w.stopping || !w.queue.empty(); });
-        if (w.queue.empty()) return;  // stopping with nothing left
-        auto item = std::move(w.queue.front());
-        w.queue.pop_front();
-        w.busy = true;
-        lock.unlock();
-        storeNow(item.first, item.second);
-        plat::RunLoop::main().endWork();
-        lock.lock();
-        w.busy = false;
-        w.changed.notify_all();
+        std::deque<QueuedAnswer> batch;
+        {
+            std::unique_lock lock(q.mu);
+            auto ready = [&] { return !q.busy && (q.stopping || (!q.items.empty() && (q.woken || q.watching))); };
+            while (!ready()) {
+                if (!q.watching) {
+                    q.changed.wait(lock);
+                } else if (std::chrono::steady_clock::now() - q.lastWrite >= Queue::kWatchFor) {
+                    q.watching = false;  // quiet for a while: answers wake it again
+                } else {
+                    q.changed.wait_for(lock, Queue::kLook);
+                }
+            }
+            if (q.items.empty()) return;  // stopping with nothing left
+            batch = takeQueue();
+        }
+        writeTaken(batch);
+        std::lock_guard lock(q.mu);
+        q.watching = true;
+        q.lastWrite = std::chrono::steady_clock::now();
     }
 }
 
 void AnswerCacheStore::storeAnswerLater(std::string key, std::string answerText) {
-    if (!writer_) {
-        writer_ = std::make_unique<Writer>();
-        try {
-            writer_->thread = std::thread([this] { writeQueued(); });
-        } catch (const std::system_error&) {
-            writer_.reset();
+    auto& loop = plat::RunLoop::main();
+    // On the main thread the writer is woken by a task of its own, after the
+    // tasks already posted (the answer's handler): woken here, it would share
+    // the CPU with the handler.
+    const bool onMain = loop.isMainThread();
+    bool post = false, notify = false, now = false;
+    {
+        std::lock_guard lock(queue_->mu);
+        if (queue_->isWritten(key, answerText)) return;  // the key holds this answer already
+        if (!queue_->thread.joinable() && !queue_->threadFailed) {
+            try {
+                queue_->thread = std::thread([this] { writeQueued(); });  // it waits for this lock
+            } catch (const std::system_error&) {
+                queue_->threadFailed = true;
+            }
         }
+        now = queue_->threadFailed;
+        if (!now) {
+            loop.beginWork();  // waitIdle waits for the write
+            if (queue_->watching) {
+                // It looks on its own within a moment.
+            } else if (!onMain) {
+                queue_->woken = notify = true;
+            } else if (!queue_->wakePosted) {
+                queue_->wakePosted = post = true;
+            }
+        }
+        queue_->forget(key);
+        queue_->items.push_back({std::move(key), std::move(answerText), !now});
     }
-    if (!writer_) {
-        storeNow(key, answerText);  // no thread: written here and now
+    if (now) {
+        flush();  // no thread: written here and now
         return;
     }
-    plat::RunLoop::main().beginWork();  // waitIdle waits for the write
-    {
-        std::lock_guard lock(writer_->mu);
-        writer_->queue.emplace_back(std::move(key), std::move(answerText));
+    if (notify) {
+        queue_->changed.notify_all();
+    } else if (post) {
+        // The wake happens when the task is let go: after it ran, or when the
+        // loop drops its tasks without running them.
+        std::shared_ptr<void> wake(nullptr, [q = std::weak_ptr<Queue>(queue_)](void*) {
+            auto queue = q.lock();
+            if (!queue) return;
+            {
+                std::lock_guard lock(queue->mu);
+                queue->wakePosted = false;
+                queue->woken = true;
+            }
+            queue->changed.notify_all();
+        });
+        loop.post([wake] {});
     }
-    writer_->changed.notify_all();
 }
 
 void AnswerCacheStore::flush() {
-    if (!writer_ || std::this_thread::get_id() == writer_->thread.get_id()) return;  // the writer's own steps
-    std::unique_lock lock(writer_->mu);
-    writer_->changed.wait(lock, [&] { return writer_->queue.empty() && !writer_->busy; });
+    if (std::this_thread::get_id() == queue_->thread.get_id()) return;  // the writer's own steps
+    std::deque<QueuedAnswer> batch;
+    {
+        std::unique_lock lock(queue_->mu);
+        queue_->changed.wait(lock, [&] { return !queue_->busy; });
+        if (queue_->items.empty()) return;
+        batch = takeQueue();
+    }
+    writeTaken(batch);
+}
+
+void AnswerCacheStore::forget(const std::string& key) {
+    std::lock_guard lock(queue_->mu);
+    queue_->forget(key);
 }
 
 bool AnswerCacheStore::open() {
@@ -141,6 +289,7 @@ DataInfoPtr AnswerCacheStore::queryCoreData(std::string_view key) {
 
 void AnswerCacheStore::addCoreData(std::string_view key, std::string_view value) {
     flush();
+    forget(std::string(key));
     if (!open()) return;
     db_->run("INSERT INTO ZDATAINFO (ZKEY, ZVALUE) VALUES (?, ?)", {std::string(key), std::string(value)});
     saveContext();
@@ -148,14 +297,18 @@ void AnswerCacheStore::addCoreData(std::string_view key, std::string_view value)
 
 void AnswerCacheStore::deleteCoreData(const DataInfoPtr& record) {
     flush();
-    if (!record || !open()) return;
+    if (!record) return;
+    forget(record->key);
+    if (!open()) return;
     db_->run("DELETE FROM ZDATAINFO WHERE Z_PK = ?", {int64_t(record->id)});
     saveContext();
 }
 
 void AnswerCacheStore::modifyCoreData(const DataInfoPtr& record, std::string_view value) {
     flush();
-    if (!record || !open()) return;
+    if (!record) return;
+    forget(record->key);
+    if (!open()) return;
     record->value = std::string(value);
     db_->run("UPDATE ZDATAINFO SET ZVALUE = ? WHERE Z_PK = ?", {std::string(value), int64_t(record->id)});
     saveContext();
@@ -166,18 +319,32 @@ void AnswerCacheStore::saveContext() {
 }
 
 void AnswerCacheStore::storeAnswer(std::string_view key, std::string_view answerText) {
+    {
+        std::lock_guard lock(queue_->mu);
+        std::string k(key);
+        if (queue_->isWritten(k, answerText)) return;
+        queue_->forget(k);
+        queue_->items.push_back({std::move(k), std::string(answerText), false});
+    }
     flush();
-    storeNow(key, answerText);
 }
 
-void AnswerCacheStore::storeNow(std::string_view key, std::string_view answerText) {
-    // One transaction, so a crash between the two steps never loses the old answer.
-    // Called with the queue's writes done (or by the writer itself), so the
-    // steps below find nothing to wait for.
-    bool tx = open() && db_->begin();
-    if (auto old = queryCoreData(key)) deleteCoreData(old);
-    addCoreData(key, answerText);
-    if (tx && !db_->commit()) db_->rollback();
+bool AnswerCacheStore::writeAnswers(const std::deque<QueuedAnswer>& items) {
+    // One transaction, so a crash between the steps never loses an old answer.
+    // Called by whoever holds the connection (busy), so nothing here waits on the queue.
+    if (items.empty() || !open()) return false;
+    if (!db_->begin()) return false;
+    bool ok = true;
+    for (const auto& item : items) {
+        // The key's newest record goes, as a lookup would find it, and the answer takes its place.
+        ok = ok &&
+             db_->run("DELETE FROM ZDATAINFO WHERE Z_PK = (SELECT Z_PK FROM ZDATAINFO WHERE ZKEY = ? ORDER BY Z_PK DESC LIMIT 1)",
+                      {item.key}) &&
+             db_->run("INSERT INTO ZDATAINFO (ZKEY, ZVALUE) VALUES (?, ?)", {item.key, item.text});
+    }
+    if (ok && db_->commit()) return true;
+    db_->rollback();
+    return false;
 }
 
 std::optional<plat::Value> AnswerCacheStore::cachedAnswer(std::string_view key) {

@@ -3,10 +3,12 @@
 // so a screen can show its last known content at once and when the network
 // fails. At most one record per key; readers take the newest.
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/foundation/Value.h"
 
@@ -52,13 +54,16 @@ public:
     const std::string& applicationDocumentsDirectory() const { return documents_; }
 
     // What the caching request does with a successful answer: one record for
-    // the key afterwards, holding this answer's text.
+    // the key afterwards, holding this answer's text. An answer equal to what
+    // this store last wrote for the key (nothing changed it since) is not
+    // written again.
     void storeAnswer(std::string_view key, std::string_view answerText);
     // The same, written by the store's own thread so the main thread does not
     // wait on the disk; every other call here (and the store's end) first
-    // waits for what is queued, so a read always finds the newest answer.
+    // gets what is queued written, so a read always finds the newest answer.
     void storeAnswerLater(std::string key, std::string answerText);
-    // Waits until everything queued is written.
+    // Returns once everything queued is written: what the writer has not
+    // begun is written here, in one transaction.
     void flush();
     // The cached answer of a key parsed back, or nothing.
     std::optional<plat::Value> cachedAnswer(std::string_view key);
@@ -66,14 +71,20 @@ public:
     size_t recordCount();
 
 private:
+    struct Queue;
+    struct QueuedAnswer;
     bool open();
-    void storeNow(std::string_view key, std::string_view answerText);
     void writeQueued();
+    void forget(const std::string& key);
+    // With the queue's lock held: takes what is queued and marks the connection busy.
+    std::deque<QueuedAnswer> takeQueue();
+    // Writes what was taken, remembers it, and frees the connection.
+    void writeTaken(std::deque<QueuedAnswer>& batch);
+    bool writeAnswers(const std::deque<QueuedAnswer>& items);
     std::string documents_;
     std::unique_ptr<plat::Database> db_;
     bool triedOpen_ = false;
-    struct Writer;
-    std::unique_ptr<Writer> writer_;
+    std::shared_ptr<Queue> queue_;
 };
 
 }  // namespace net

@@ -207,7 +207,7 @@ void RQHttpKit::deliver(const Handler& handler, Value answer) {
     plat::RunLoop::main().post([keepTarget, handler, answer = std::move(answer)] { handler(answer); });
 }
 
-void RQHttpKit::completed(Kind kind, const std::string& path, const plat::HttpResponse& response) {
+void RQHttpKit::completed(Kind kind, const std::string& path, plat::HttpResponse& response) {
     hideLoadingOverlay();
     bool success = !response.transportError && response.status >= 200 && response.status < 300;
     if (!success) {
@@ -235,10 +235,11 @@ void RQHttpKit::completed(Kind kind, const std::string& path, const plat::HttpRe
     if (!parsed) {
         deliver(err, failureWithMessage(kMsgNotJson));
     } else if (isSuccessAnswer(*parsed)) {
-        // Queued for the store's writer before the handler runs: a read of the
-        // cache waits for it, so the handler already finds the new answer.
-        if (kind == Kind::Caching) AnswerCacheStore::shared()->storeAnswerLater(cacheKey_, response.body);
         deliver(succ, std::move(*parsed));
+        // Queued for the store's writer before the handler runs (a read of the
+        // cache writes what is queued first, so the handler already finds the
+        // new answer); the writer itself starts after the handler.
+        if (kind == Kind::Caching) AnswerCacheStore::shared()->storeAnswerLater(cacheKey_, std::move(response.body));
     } else {
         deliver(err, failureAnswer(std::move(*parsed)));
     }

@@ -2,8 +2,9 @@
 // The one way screens talk to the server. Each call makes a fresh kit object
 // that composes the address, cookie and headers, runs the request, and on the
 // answer removes the loading overlay, remembers the server's "Set-Cookie",
-// writes the answer cache (caching calls) and then schedules the target's
-// success ("errCode" "0000") or failure handler on the main run loop.
+// schedules the target's success ("errCode" "0000") or failure handler on the
+// main run loop and hands a successful answer to the answer cache (caching
+// calls), which a handler reading the cache already finds.
 
 #include <functional>
 #include <memory>
@@ -38,7 +39,7 @@ public:
     static void AsyncRequestApi(const std::string& path, const std::string& method, const plat::Value& args,
                                 std::shared_ptr<void> target, Handler succ, Handler error,
                                 std::shared_ptr<plat::View> inView);
-    // Caching request: a successful answer is stored under key before delivery.
+    // Caching request: a successful answer is stored under key; a handler reading the cache finds it.
     static void AsyncRequestApi(const std::string& path, const std::string& method, const plat::Value& args,
                                 std::shared_ptr<void> target, Handler succ, Handler error,
                                 std::shared_ptr<plat::View> inView, const std::string& key);
@@ -74,7 +75,7 @@ private:
                                            std::shared_ptr<plat::View> inView);
     void start(Kind kind, const std::string& path, const std::string& method, const plat::Value& args,
                const std::vector<std::string>& data, const std::vector<std::string>& dataKeys);
-    void completed(Kind kind, const std::string& path, const plat::HttpResponse& response);
+    void completed(Kind kind, const std::string& path, plat::HttpResponse& response);
     void deliver(const Handler& handler, plat::Value answer);
     std::string cacheKey_;
 };

@@ -7,7 +7,7 @@
 
 using namespace plat;
 
-YTloadingView::YTloadingView(Rect frame) : YTBaseView(frame) {
+YTloadingView::YTloadingView(Rect frame) : YTBaseView(frame), folder_(resourcesDirectory()) {
     accessibilityIdentifier = "loadingOverlay";
     const double w = bounds().width(), h = bounds().height();
 
@@ -49,18 +49,47 @@ std::vector<ImagePtr> YTloadingView::selectAnimdrawable() {
     return frames;
 }
 
+bool YTloadingView::restartFor(Size size, const std::string& folder) {
+    if (bounds().size != size || folder != folder_) return false;
+    animationView_->startAnimating();
+    return true;
+}
+
+namespace {
+
+// Overlays taken off their view, kept for the next request: every request
+// with a view lays one, and building it (four views, twenty frames looked up)
+// costs more than the rest of the kit's own work.
+struct OverlayPool {
+    static constexpr size_t kKept = 2;
+    std::vector<std::shared_ptr<YTloadingView>> idle;
+};
+
+}  // namespace
+
 void installLoadingOverlay() {
+    auto pool = std::make_shared<OverlayPool>();
     net::LoadingOverlayHooks h;
-    h.show = [](const std::shared_ptr<plat::View>& inView) {
-        auto overlay =
-            std::make_shared<YTloadingView>(plat::Rect(0, 0, inView->bounds().width(), inView->bounds().height()));
+    h.show = [pool](const std::shared_ptr<plat::View>& inView) -> std::shared_ptr<plat::View> {
+        const Size size{inView->bounds().width(), inView->bounds().height()};
+        const std::string folder = resourcesDirectory();
+        std::shared_ptr<YTloadingView> overlay;
+        while (!pool->idle.empty() && !overlay) {
+            auto candidate = std::move(pool->idle.back());
+            pool->idle.pop_back();
+            if (candidate->restartFor(size, folder)) overlay = std::move(candidate);
+        }
+        if (!overlay) overlay = std::make_shared<YTloadingView>(plat::Rect(0, 0, size.width, size.height));
         overlay->accessibilityIdentifier = "loadingOverlay";
         inView->addSubview(overlay);
         inView->bringSubviewToFront(overlay);
         return overlay;
     };
-    h.hide = [](const std::shared_ptr<plat::View>& overlay) {
-        if (overlay) overlay->removeFromSuperview();
+    h.hide = [pool](const std::shared_ptr<plat::View>& view) {
+        if (!view) return;
+        view->removeFromSuperview();
+        auto overlay = std::dynamic_pointer_cast<YTloadingView>(view);
+        if (overlay && pool->idle.size() < OverlayPool::kKept && overlay.use_count() <= 2) pool->idle.push_back(std::move(overlay));
     };
     net::RQHttpKit::setOverlayHooks(std::move(h));
 }

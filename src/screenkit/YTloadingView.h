@@ -3,6 +3,7 @@
 // a looping 20-frame animation and "加载中...". It stays until its owner
 // removes it (the base screen or the request kit).
 
+#include <string>
 #include <vector>
 
 #include "platform/media/Image.h"
@@ -26,7 +27,13 @@ public:
     const plat::ImageViewPtr& animationView() const { return animationView_; }
     const plat::LabelPtr& textLabel() const { return textLabel_; }
 
+    // Readies an overlay taken off its view for another of the same size:
+    // the animation starts over. False when it does not fit (another size, or
+    // pictures from another resources folder).
+    bool restartFor(plat::Size size, const std::string& folder);
+
 private:
+    std::string folder_;
     plat::ButtonPtr cover_;
     plat::ImageViewPtr animationView_;
     plat::LabelPtr textLabel_;

@@ -34,6 +34,36 @@ TEST(UserDefaultsTest, SynchronizedValuesSurviveAReload) {
     EXPECT_FALSE(UserDefaults::standard().has("unsynced"));
 }
 
+// A synchronize with nothing changed does not write (and wait for) the file
+// again; any change, or a new run, does.
+TEST(UserDefaultsTest, SynchronizeWritesOnlyWhatChanged) {
+    testsupport::TempDir dir;
+    AppDirs::setDataDirectory(dir.path());
+    auto& d = UserDefaults::standard();
+    auto inode = [] {
+        struct stat st {};
+        return ::stat(AppDirs::defaultsFile().c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    d.setObject("isLogon", "0");
+    ASSERT_TRUE(d.synchronize());
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    d.setObject("isLogon", "0");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(inode(), first);  // written through a new file each time, so a write shows
+
+    d.setObject("isLogon", "1");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_NE(inode(), first);
+    AppDirs::setDataDirectory(dir.path());
+    EXPECT_EQ(UserDefaults::standard().stringForKey("isLogon"), "1");
+
+    // After a reload the first synchronize writes, as before.
+    const ino_t reloaded = inode();
+    EXPECT_TRUE(UserDefaults::standard().synchronize());
+    EXPECT_NE(inode(), reloaded);
+}
+
 TEST(UserDefaultsTest, CorruptFileStartsEmptyInsteadOfCrashing) {
     testsupport::TempDir dir;
     AppDirs::setDataDirectory(dir.path());

@@ -81,3 +81,49 @@ TEST(DataInfoTest, AnswersWrittenLaterAreReadAtOnceAndOutliveTheStore) {
     EXPECT_EQ(again.queryCoreData("last")->value, "x");
     EXPECT_EQ(again.recordCount(), 3u);
 }
+
+// An answer equal to what the store last wrote for the key is not written
+// again (its record stays as it was); a different answer, one still queued
+// behind another, or a key changed in between is written as ever.
+TEST(DataInfoTest, AnUnchangedAnswerIsNotWrittenAgain) {
+    testsupport::TempDir dir;
+    plat::AppDirs::setDataDirectory(dir.path());
+    AnswerCacheStore store(plat::AppDirs::documents());
+    auto newest = [&](const char* key) { return store.queryCoreData(key); };
+
+    store.storeAnswerLater("k", "a");
+    const auto first = newest("k")->id;
+    store.storeAnswerLater("k", "a");
+    store.storeAnswer("k", "a");
+    EXPECT_EQ(newest("k")->id, first);
+    EXPECT_EQ(store.recordCount(), 1u);
+
+    store.storeAnswerLater("k", "b");
+    EXPECT_EQ(newest("k")->value, "b");
+    EXPECT_NE(newest("k")->id, first);
+    store.storeAnswerLater("k", "a");
+    EXPECT_EQ(newest("k")->value, "a");
+
+    // Queued one after another before any write: the last one holds.
+    store.storeAnswerLater("q", "a");
+    store.flush();
+    store.storeAnswerLater("q", "b");
+    store.storeAnswerLater("q", "a");
+    EXPECT_EQ(newest("q")->value, "a");
+
+    // Changed through the store's other calls: the same answer is written again.
+    store.modifyCoreData(newest("k"), "edited");
+    store.storeAnswerLater("k", "a");
+    EXPECT_EQ(newest("k")->value, "a");
+    store.addCoreData("k", "added");
+    store.storeAnswer("k", "a");
+    EXPECT_EQ(newest("k")->value, "a");  // "added" replaced
+    store.addCoreData("x", "older");
+    store.addCoreData("x", "a");
+    store.storeAnswerLater("x", "a");
+    store.deleteCoreData(newest("x"));
+    EXPECT_EQ(newest("x")->value, "older");
+    store.storeAnswerLater("x", "a");
+    EXPECT_EQ(newest("x")->value, "a");
+    EXPECT_EQ(store.recordCount(), 4u);  // "k" twice (one added by hand), "q", "x"
+}

@@ -10,6 +10,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/http/Reachability.h"
 #include "platform/ui/View.h"
+#include "screenkit/YTloadingView.h"
 #include "support/AppFixture.h"
 
 using namespace plat;
@@ -297,6 +298,50 @@ TEST_F(RQHttpKitTest, EachRequestHasItsOwnOverlay) {
     EXPECT_EQ(overlays(), 1);
     idle();
     EXPECT_EQ(overlays(), 0);
+}
+
+// Overlays are kept between requests: each request still shows one over its
+// view's whole bounds, on top, with the animation from its first frame, and
+// takes it away with the answer.
+TEST_F(RQHttpKitTest, EveryRequestShowsAFreshLookingOverlayAndTakesItAway) {
+    server->setDefault({200, {}, kOk});
+    auto big = std::make_shared<View>(Rect(0, 0, 320, 568));
+    auto small = std::make_shared<View>(Rect(0, 0, 200, 300));
+    auto overlayOn = [](const ViewPtr& v) {
+        return v->subviews().empty() ? nullptr : std::dynamic_pointer_cast<YTloadingView>(v->subviews().back());
+    };
+    struct Step {
+        std::shared_ptr<View> view;
+        Rect frame;
+        Point animationCenter;
+    };
+    const Step steps[] = {{big, {0, 0, 320, 568}, {160, 284}},
+                          {big, {0, 0, 320, 568}, {160, 284}},
+                          {small, {0, 0, 200, 300}, {100, 150}},
+                          {big, {0, 0, 320, 568}, {160, 284}}};
+    int i = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(i);
+        step.view->addSubview(std::make_shared<View>(Rect(0, 0, 10, 10)));  // the screen grew meanwhile
+        const size_t before = step.view->subviews().size();
+        post("/o" + std::to_string(i++), Value::object(), step.view);
+        // Held weakly, as nobody but the kit holds an overlay.
+        std::weak_ptr<YTloadingView> shown = overlayOn(step.view);
+        auto overlay = shown.lock().get();
+        ASSERT_TRUE(overlay);
+        EXPECT_EQ(overlay->frame(), step.frame);
+        EXPECT_EQ(overlay->cover()->frame(), step.frame);
+        EXPECT_EQ(overlay->animationView()->center(), step.animationCenter);
+        EXPECT_EQ(overlay->textLabel()->text(), "加载中...");
+        EXPECT_EQ(overlay->animationView()->currentAnimationFrame(), 0);
+        RunLoop::main().advance(0.5);  // the animation moves on while the request runs
+        EXPECT_GT(overlay->animationView()->currentAnimationFrame(), 0);
+        idle();
+        if (auto left = shown.lock()) EXPECT_EQ(left->superview(), nullptr);
+        EXPECT_EQ(step.view->subviews().size(), before);
+        EXPECT_FALSE(overlayOn(step.view));
+    }
+    EXPECT_EQ(screen->successes.size(), 4u);
 }
 
 TEST_F(RQHttpKitTest, GetEncodesItsQueryAndSendsNoCookie) {

@@ -16,6 +16,7 @@ void UserDefaults::load(const std::string& path) {
     auto loaded = loadJsonObjectFile(path, "user defaults");
     values_ = std::move(loaded.object);
     writable_ = loaded.writable;
+    saved_.clear();
 }
 
 std::string UserDefaults::stringForKey(std::string_view key) const {
@@ -38,7 +39,12 @@ bool UserDefaults::synchronize() {
     if (path_.empty() || !writable_) return false;
     // Compact: indentation grows with nesting, and a nested record would
     // make the file many times larger than its data.
-    return writeFileAtomically(path_, values_.toJson(), 0600);
+    std::string json = values_.toJson();
+    // Nothing changed since the last write: no need to wait for the disk again.
+    if (!saved_.empty() && json == saved_) return true;
+    if (!writeFileAtomically(path_, json, 0600)) return false;
+    saved_ = std::move(json);
+    return true;
 }
 
 }  // namespace plat

@@ -34,6 +34,8 @@ private:
     std::string path_;
     Value values_ = Value::object();
     bool writable_ = true;
+    // What the file holds, as far as this process knows (empty: unknown).
+    std::string saved_;
 };
 
 }  // namespace plat

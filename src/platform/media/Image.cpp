@@ -28,6 +28,11 @@ const std::vector<uint8_t>& noPixels() {
 
 }  // namespace
 
+Image::Serial::Serial() {
+    static std::atomic<uint64_t> next{1};
+    value = next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Image::Image(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba, double scale, ImageOrientation orientation)
     : w_(std::max(0, pixelWidth)),
       h_(std::max(0, pixelHeight)),

@@ -47,6 +47,9 @@ public:
     // Cap insets of a stretchable image (background images of buttons).
     EdgeInsets capInsets() const { return caps_; }
     const std::string& name() const { return name_; }
+    // Tells pictures apart for the whole run, where an address may be reused
+    // by the next picture; a copy is another picture.
+    uint64_t serial() const { return serial_.value; }
     // One pixel in stored (unoriented) order; outside the image reads transparent.
     std::array<uint8_t, 4> pixel(int x, int y) const;
 
@@ -88,6 +91,20 @@ private:
     ImageOrientation orientation_ = ImageOrientation::Up;
     EdgeInsets caps_;
     std::string name_;
+    struct Serial {
+        uint64_t value;
+        Serial();
+        Serial(const Serial&) : Serial() {}
+        Serial& operator=(const Serial&) {
+            *this = Serial();
+            return *this;
+        }
+        Serial& operator=(Serial&& o) {
+            value = o.value;
+            return *this;
+        }
+    };
+    Serial serial_;
     struct CacheSlot {
         std::mutex mu;
         std::shared_ptr<void> value;

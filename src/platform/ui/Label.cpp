@@ -8,13 +8,17 @@ Label::Label() { setUserInteractionEnabled(false); }
 
 Label::Label(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
 
+// The same text set again (a screen refilled from an answer that did not
+// change) asks for no drawing.
 void Label::setText(std::string t) {
+    if (t == text_ && !attributed_) return;
     text_ = std::move(t);
     attributed_.reset();
     setNeedsDisplay();
 }
 
 void Label::setAttributedText(std::optional<AttributedString> a) {
+    if (a == attributed_ && (a || text_.empty())) return;
     attributed_ = std::move(a);
     text_ = attributed_ ? attributed_->text : std::string();
     setNeedsDisplay();

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/media/ImageOps.h"
 #include "platform/ui/Alert.h"
@@ -96,20 +99,23 @@ cairo_surface_t* surfaceFor(const Image& img) {
     return s;
 }
 
+// One pixel of cairo's premultiplied native-endian ARGB as straight RGBA.
+inline void unpremultiplyPixel(const uint8_t* in, uint8_t* out) {
+    uint32_t v;
+    std::memcpy(&v, in, 4);
+    const uint32_t a = v >> 24;
+    uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+    if (a != 255 && a != 0) {
+        r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+        g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+        b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+    }
+    out[0] = uint8_t(r), out[1] = uint8_t(g), out[2] = uint8_t(b), out[3] = uint8_t(a);
+}
+
 // Turns cairo's premultiplied native-endian ARGB into straight RGBA, in place.
 void unpremultiplyInPlace(std::vector<uint8_t>& px) {
-    for (size_t i = 0; i + 3 < px.size(); i += 4) {
-        uint32_t v;
-        std::memcpy(&v, &px[i], 4);
-        const uint32_t a = v >> 24;
-        uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
-        if (a != 255 && a != 0) {
-            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
-        }
-        px[i] = uint8_t(r), px[i + 1] = uint8_t(g), px[i + 2] = uint8_t(b), px[i + 3] = uint8_t(a);
-    }
+    for (size_t i = 0; i + 3 < px.size(); i += 4) unpremultiplyPixel(&px[i], &px[i]);
 }
 
 // Draws the source pixel rectangle src of the surface into dst (points).
@@ -551,7 +557,7 @@ struct Painter {
         }
     }
 
-    bool skipSubview(const View& parent, const View& sub) {
+    static bool skipSubview(const View& parent, const View& sub) {
         if (auto* field = dynamic_cast<const TextField*>(&parent)) {
             if (&sub == field->leftView().get() && !field->isLeftViewShown()) return true;
             if (&sub == field->rightView().get() && !field->isRightViewShown()) return true;
@@ -655,12 +661,18 @@ struct Canvas {
     cairo_t* cr = nullptr;
     double scale = 1;
 
-    bool open(Size size, double s) {
-        scale = std::isfinite(s) && s > 0 ? s : 1;
-        const double pw = std::ceil(size.width * scale), ph = std::ceil(size.height * scale);
+    // The canvas's pixels for size points at scale s; false when there is none to draw.
+    static bool pixelsFor(Size size, double& s, int& w, int& h) {
+        s = std::isfinite(s) && s > 0 ? s : 1;
+        const double pw = std::ceil(size.width * s), ph = std::ceil(size.height * s);
         if (!(pw >= 1) || !(ph >= 1) || pw * ph > kMaxCanvasPixels) return false;
         w = int(pw), h = int(ph);
-        if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) != w * 4) return false;
+        return cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) == w * 4;
+    }
+
+    bool open(Size size, double s) {
+        scale = s;
+        if (!pixelsFor(size, scale, w, h)) return false;
         px.assign(size_t(w) * h * 4, 0);
         surface = cairo_image_surface_create_for_data(px.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
         if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
@@ -853,6 +865,322 @@ std::vector<Rect> alertButtonRects(const AlertBase& a, Size screen) {
     return out;
 }
 
+// The window's tree over black, then the alerts and sheets on top.
+void drawWindow(cairo_t* cr, Window& window, Size size) {
+    if (!window.isHidden() && window.alpha() >= 0.01) {
+        Painter p{cr};
+        cairo_save(cr);
+        p.drawLayer(window);
+        cairo_restore(cr);
+    }
+    for (const auto& alert : window.shownAlerts())
+        if (alert) drawAlert(cr, *alert, size);
+}
+
+// ---- what each view draws, frame to frame ----
+
+// Whole pixels [x0, x1) x [y0, y1).
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    long long area() const { return empty() ? 0 : (long long)(x1 - x0) * (y1 - y0); }
+    Box unite(const Box& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+    Box intersect(const Box& o) const {
+        Box r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+        return r.empty() ? Box{} : r;
+    }
+    bool operator==(const Box&) const = default;
+};
+
+// Folds values into one 64-bit key.
+struct Hash {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    void add(uint64_t v) {
+        h ^= v;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 29;
+    }
+    void add(double d) {
+        if (d == 0) d = 0;  // -0 draws as 0
+        uint64_t u;
+        std::memcpy(&u, &d, sizeof u);
+        add(u);
+    }
+    void add(bool b) { add(uint64_t(b ? 1 : 2)); }
+    void add(int i) { add(uint64_t(int64_t(i))); }
+    void add(const void* p) { add(uint64_t(reinterpret_cast<uintptr_t>(p))); }
+    void add(std::string_view s) {
+        add(uint64_t(std::hash<std::string_view>{}(s)));
+        add(s.size());
+    }
+    void add(const std::string& s) { add(std::string_view(s)); }
+    void add(const Color& c) {
+        add(c.r), add(c.g), add(c.b), add(c.a);
+    }
+    void add(const std::optional<Color>& c) {
+        add(c.has_value());
+        if (c) add(*c);
+    }
+    void add(const Font& f) {
+        add(f.family), add(f.size), add(f.bold);
+    }
+    void add(const std::optional<AttributedString>& a) {
+        add(a.has_value());
+        if (!a) return;
+        add(a->text), add(a->lineSpacing), add(a->runs.size());
+        for (const auto& r : a->runs) {
+            add(r.location), add(r.length), add(r.font.has_value()), add(r.color);
+            if (r.font) add(*r.font);
+        }
+    }
+    void add(const Rect& r) { add(r.x()), add(r.y()), add(r.width()), add(r.height()); }
+    // A picture by its serial: a new picture at an old address is still new.
+    void add(const ImagePtr& img) { add(img ? img->serial() : uint64_t(0)); }
+    void add(const Range& r) { add(r.location), add(r.length); }
+};
+
+// Everything the painter reads of v itself to draw its layer (not its
+// placement, which the walk adds): read here again each frame, so no setter
+// can forget to say its view changed.
+uint64_t contentKey(const View& v) {
+    Hash h;
+    h.add(v.bounds().size.width), h.add(v.bounds().size.height);
+    h.add(v.backgroundColor());
+    h.add(v.cornerRadius()), h.add(v.borderWidth()), h.add(v.borderColor()), h.add(v.clipsToBounds());
+    h.add(v.shapeLayers().size());
+    for (const auto& s : v.shapeLayers()) {
+        h.add(s.frame), h.add(s.path.size());
+        for (Point p : s.path) h.add(p.x), h.add(p.y);
+        h.add(s.closed), h.add(s.strokeColor), h.add(s.fillColor), h.add(s.lineWidth);
+        h.add(s.dashPattern.size());
+        for (double d : s.dashPattern) h.add(d);
+        h.add(s.lineJoin), h.add(s.lineCap);
+    }
+    if (auto* button = dynamic_cast<const Button*>(&v)) {
+        h.add(button->currentBackgroundImage());
+    } else if (auto* iv = dynamic_cast<const ImageView*>(&v)) {
+        h.add(iv->displayedImage()), h.add(int(iv->contentMode()));
+    } else if (auto* l = dynamic_cast<const Label*>(&v)) {
+        h.add(l->text()), h.add(l->attributedText()), h.add(l->font), h.add(l->textColor);
+        h.add(l->highlighted), h.add(l->highlightedTextColor), h.add(l->numberOfLines);
+        h.add(int(l->lineBreakMode)), h.add(int(l->textAlignment));
+        h.add(l->adjustsFontSizeToFitWidth), h.add(l->minimumScaleFactor);
+    } else if (auto* f = dynamic_cast<const TextField*>(&v)) {
+        h.add(f->background), h.add(int(f->borderStyle));
+        for (const auto& [shown, side] : {std::pair{f->isLeftViewShown(), f->leftView()},
+                                          std::pair{f->isRightViewShown(), f->rightView()}}) {
+            h.add(shown && side);
+            if (shown && side) h.add(side->frame());
+        }
+        h.add(f->text()), h.add(f->secureTextEntry), h.add(f->textColor), h.add(f->attributedPlaceholder);
+        h.add(f->placeholder), h.add(f->font), h.add(int(f->textAlignment));
+        const bool caret = f->isFirstResponder() && f->isEnabled();
+        h.add(caret);
+        if (caret) h.add(f->selectedRange());
+    } else if (auto* t = dynamic_cast<const TextView*>(&v)) {
+        h.add(t->bounds().x()), h.add(t->bounds().y());
+        const EdgeInsets in = t->textContainerInset;
+        h.add(in.top), h.add(in.left), h.add(in.bottom), h.add(in.right);
+        h.add(t->text()), h.add(t->attributedText), h.add(t->font), h.add(t->textColor);
+        h.add(int(t->textAlignment));
+        const bool caret = t->isFirstResponder() && t->editable && !t->attributedText;
+        h.add(caret);
+        if (caret) h.add(t->selectedRange());
+    }
+    return h.h;
+}
+
+// The alerts and sheets as drawAlert draws them.
+uint64_t alertsKey(const Window& window) {
+    Hash h;
+    h.add(window.shownAlerts().size());
+    for (const auto& a : window.shownAlerts()) {
+        h.add(static_cast<const void*>(a.get()));
+        if (!a) continue;
+        h.add(int(a->alertKind())), h.add(a->alertTitle()), h.add(a->alertMessage()), h.add(a->cancelIndex());
+        const auto buttons = a->buttonTitles();
+        h.add(buttons.size());
+        for (size_t i = 0; i < buttons.size(); ++i) h.add(buttons[i]), h.add(isDestructive(*a, int(i)));
+        for (const auto& f : a->alertTextFields()) {
+            h.add(f != nullptr);
+            if (f) h.add(f->text()), h.add(f->placeholder);
+        }
+    }
+    return h.h;
+}
+
+// One view's drawing as the walk found it: everything its pixels depend on
+// (placement, clip, alpha, what it shows, where) and the pixels it may touch.
+// Equal states draw equal pixels whichever view draws them: a list that
+// hands its rows to other cells draws nothing again.
+struct DrawRecord {
+    uint64_t state = 0;
+    Box box;
+    const View* view = nullptr;
+    int requests = 0;  // the view's display requests
+};
+
+// Walks the tree as the painter draws it (the same views skipped, the same
+// placement) and records each view it would draw.
+struct DrawWalk {
+    std::vector<DrawRecord>& out;
+
+    // The pixels around r placed by m, with a pixel to spare for rounding.
+    static Box deviceBox(const cairo_matrix_t& m, const Rect& r) {
+        const double xs[2] = {r.minX(), r.maxX()}, ys[2] = {r.minY(), r.maxY()};
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (double x : xs)
+            for (double y : ys) {
+                double px = x, py = y;
+                cairo_matrix_transform_point(&m, &px, &py);
+                x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+            }
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return {};
+        auto clampInt = [](double d) { return int(std::clamp(d, -1e8, 1e8)); };
+        return {clampInt(std::floor(x0) - 1), clampInt(std::floor(y0) - 1), clampInt(std::ceil(x1) + 1),
+                clampInt(std::ceil(y1) + 1)};
+    }
+
+    // Whether v itself draws anything (its subviews aside): a bare container,
+    // such as a screen-wide layer holding a toast, puts no ink of its own.
+    static bool drawsItself(const View& v) {
+        if (auto bg = v.backgroundColor(); bg && !bg->isClear()) return true;
+        if (v.borderWidth() > 0 && !v.borderColor().isClear()) return true;
+        if (!v.shapeLayers().empty()) return true;
+        if (auto* button = dynamic_cast<const Button*>(&v)) return button->currentBackgroundImage() != nullptr;
+        if (auto* iv = dynamic_cast<const ImageView*>(&v)) return iv->displayedImage() != nullptr;
+        if (auto* l = dynamic_cast<const Label*>(&v)) return !l->text().empty() || l->attributedText();
+        return dynamic_cast<const TextField*>(&v) || dynamic_cast<const TextView*>(&v);
+    }
+
+    // Where v's own drawing may put ink, in its layer space; unbounded when
+    // only the clip bounds it (a text view's text runs on below its bounds).
+    static Rect ownInk(const View& v, bool& unbounded) {
+        const Size size = v.bounds().size;
+        if (!drawsItself(v)) return {};
+        Rect r{0, 0, size.width, size.height};
+        if (v.clipsToBounds()) return r;
+        if (dynamic_cast<const Button*>(&v)) {
+        } else if (auto* iv = dynamic_cast<const ImageView*>(&v)) {
+            if (auto img = iv->displayedImage()) r = unite(r, contentRect(iv->contentMode(), img->size(), size));
+        } else if (auto* l = dynamic_cast<const Label*>(&v)) {
+            r = unite(r, Painter::labelClip(*l, size));
+        } else if (dynamic_cast<const TextView*>(&v)) {
+            unbounded = true;
+        }
+        for (const auto& s : v.shapeLayers()) {
+            if (s.path.empty()) continue;
+            double x0 = s.path[0].x, y0 = s.path[0].y, x1 = x0, y1 = y0;
+            for (Point p : s.path) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            // A mitred corner reaches out up to five line widths (cairo's limit of 10).
+            const double pad = std::abs(s.lineWidth) * (s.lineJoin == "round" || s.lineJoin == "bevel" ? 1 : 5) + 1;
+            r = unite(r, Rect{s.frame.x() + x0 - pad, s.frame.y() + y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad});
+        }
+        return r;
+    }
+
+    static void addMatrix(Hash& h, const cairo_matrix_t& m) {
+        h.add(m.xx), h.add(m.yx), h.add(m.xy), h.add(m.yy), h.add(m.x0), h.add(m.y0);
+    }
+
+    // v in its own layer space, placed on the canvas by m, within clip (the
+    // pixels) shaped as clipShape says (the clipping ancestors' exact
+    // outlines: a clip edge moving by a fraction of a pixel changes pixels),
+    // inside the translucent ancestors that group says (a view drawn into
+    // another group blends otherwise with what it overlaps); place is its
+    // index among its siblings.
+    void layer(const View& v, const cairo_matrix_t& m, const Box& clip, uint64_t clipShape, uint64_t group,
+               uint64_t place) {
+        const Size size = v.bounds().size;
+        if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
+        if (const double alpha = std::clamp(v.alpha(), 0.0, 1.0); alpha < 1) {
+            Hash g;
+            g.add(group), addMatrix(g, m), g.add(alpha), g.add(size.width), g.add(size.height), g.add(place);
+            group = g.h;
+        }
+        bool unbounded = false;
+        const Rect ink = ownInk(v, unbounded);
+        const Box box = unbounded || !finiteRect(ink) ? clip : ink.isEmpty() ? Box{} : deviceBox(m, ink).intersect(clip);
+        if (!box.empty()) {
+            Hash h;
+            addMatrix(h, m);
+            h.add(group), h.add(clipShape), h.add(contentKey(v)), h.add(ink), h.add(unbounded);
+            h.add(box.x0), h.add(box.y0), h.add(box.x1), h.add(box.y1);
+            out.push_back({h.h, box, &v, v.displayRequests()});
+        }
+        if (v.subviews().empty()) return;
+        Box inner = clip;
+        if (v.clipsToBounds()) {
+            inner = deviceBox(m, Rect{0, 0, size.width, size.height}).intersect(clip);
+            if (inner.empty()) return;  // nothing inside shows
+            Hash c;
+            c.add(clipShape), addMatrix(c, m), c.add(size.width), c.add(size.height), c.add(v.cornerRadius());
+            clipShape = c.h;
+        }
+        cairo_matrix_t content = m;
+        cairo_matrix_translate(&content, -v.bounds().x(), -v.bounds().y());
+        const auto& subs = v.subviews();
+        for (size_t i = 0; i < subs.size(); ++i)
+            if (subs[i] && !Painter::skipSubview(v, *subs[i])) subview(*subs[i], content, inner, clipShape, group, i);
+    }
+
+    // As Painter::drawSubview places v in its superview.
+    void subview(const View& v, const cairo_matrix_t& parent, const Box& clip, uint64_t clipShape, uint64_t group,
+                 uint64_t place) {
+        if (v.isHidden() || v.alpha() < 0.01) return;
+        const Size size = v.bounds().size;
+        const Point c = v.center();
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
+        if (size.width <= 0 && size.height <= 0 && !v.clipsToBounds() && v.subviews().empty()) return;
+        cairo_matrix_t m = parent;
+        cairo_matrix_translate(&m, c.x, c.y);
+        const AffineTransform t = v.transform();
+        if (!t.isIdentity()) {
+            cairo_matrix_t tm;
+            cairo_matrix_init(&tm, t.a, t.b, t.c, t.d, t.tx, t.ty);
+            cairo_matrix_t check = tm;
+            if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) return;
+            cairo_matrix_multiply(&m, &tm, &m);
+        }
+        cairo_matrix_translate(&m, -size.width / 2, -size.height / 2);
+        layer(v, m, clip, clipShape, group, place);
+    }
+};
+
+// The damage as a few bands the whole width of the canvas. Cairo rasterises
+// a shape cut by a clip's left or right side a little differently from the
+// whole shape (its edges are split there), but not one cut at a top or
+// bottom: bands keep every pixel as a whole render draws it. Bands closer
+// than a few rows become one.
+std::vector<Box> joinDamage(std::vector<Box> boxes, const Box& canvas, size_t most) {
+    constexpr int kGapRows = 8;
+    std::vector<Box> bands;
+    for (Box& b : boxes) {
+        b = b.intersect(canvas);
+        if (!b.empty()) bands.push_back({canvas.x0, b.y0, canvas.x1, b.y1});
+    }
+    std::sort(bands.begin(), bands.end(), [](const Box& a, const Box& b) { return a.y0 < b.y0; });
+    std::vector<Box> out;
+    for (const Box& b : bands) {
+        if (!out.empty() && b.y0 <= out.back().y1 + kGapRows) out.back().y1 = std::max(out.back().y1, b.y1);
+        else out.push_back(b);
+    }
+    while (out.size() > most) {  // the two bands with the least between them become one
+        size_t best = 0;
+        for (size_t i = 1; i + 1 < out.size(); ++i)
+            if (out[i + 1].y0 - out[i].y1 < out[best + 1].y0 - out[best].y1) best = i;
+        out[best].y1 = out[best + 1].y1;
+        out.erase(out.begin() + long(best) + 1);
+    }
+    return out;
+}
+
 }  // namespace
 
 ImagePtr renderViewTree(const View& root, Size size, double scale) {
@@ -875,15 +1203,159 @@ ImagePtr renderWindow(Window& window, double scale) {
     if (!canvas.open(size, scale)) return nullptr;
     cairo_set_source_rgb(canvas.cr, 0, 0, 0);
     cairo_paint(canvas.cr);
-    if (!window.isHidden() && window.alpha() >= 0.01) {
-        Painter p{canvas.cr};
-        cairo_save(canvas.cr);
-        p.drawLayer(window);
-        cairo_restore(canvas.cr);
-    }
-    for (const auto& alert : window.shownAlerts())
-        if (alert) drawAlert(canvas.cr, *alert, size);
+    drawWindow(canvas.cr, window, size);
     return canvas.finish();
+}
+
+struct FrameRenderer::Kept {
+    std::vector<uint8_t> px;    // cairo's premultiplied native ARGB, drawn into
+    std::vector<uint8_t> rgba;  // straight RGBA, handed out
+    int w = 0, h = 0;
+    double scale = 0;
+    bool whole = true;
+    uint64_t alerts = 0;
+    std::vector<DrawRecord> records;
+    // The last frame's records by state: the first not yet matched, and
+    // each one's next with the same state (-1: none).
+    std::unordered_map<uint64_t, long> firstWithState;
+    std::vector<long> nextWithState;
+    std::unordered_map<const View*, int> requests;  // display requests by view
+    std::vector<DrawRecord> walked;                 // this frame's, kept for its storage
+    std::vector<std::pair<long, Box>> matched;      // this frame's matched: the old place, the box
+    std::vector<Box> boxes;
+    std::vector<PixelRect> damage;
+};
+
+FrameRenderer::FrameRenderer() : kept_(std::make_unique<Kept>()) {}
+FrameRenderer::~FrameRenderer() = default;
+
+const std::vector<PixelRect>& FrameRenderer::damage() const { return kept_->damage; }
+const uint8_t* FrameRenderer::rgba() const { return kept_->rgba.empty() ? nullptr : kept_->rgba.data(); }
+int FrameRenderer::pixelWidth() const { return kept_->w; }
+int FrameRenderer::pixelHeight() const { return kept_->h; }
+void FrameRenderer::invalidate() { kept_->whole = true; }
+
+ImagePtr FrameRenderer::image() const {
+    if (kept_->rgba.empty()) return nullptr;
+    return std::make_shared<Image>(kept_->w, kept_->h, kept_->rgba, kept_->scale);
+}
+
+// The boxes where this frame's records differ from the last one's: a record
+// with no equal in the last frame, one of the last frame's left over, one
+// painted in another order than a record it overlaps, one whose view asked
+// to be drawn again.
+void FrameRenderer::diff(Kept& k) {
+    k.matched.clear();
+    long latest = -1;  // the latest old place matched so far
+    size_t scans = 0;
+    for (const DrawRecord& r : k.walked) {
+        if (auto it = k.requests.find(r.view); it != k.requests.end() && it->second != r.requests)
+            k.boxes.push_back(r.box);
+        auto it = k.firstWithState.find(r.state);
+        if (it == k.firstWithState.end()) {
+            k.boxes.push_back(r.box);
+            continue;
+        }
+        const long old = it->second;
+        if (k.nextWithState[size_t(old)] >= 0) it->second = k.nextWithState[size_t(old)];
+        else k.firstWithState.erase(it);
+        k.records[size_t(old)].view = nullptr;  // matched
+        if (old < latest) {
+            // Painted before something it followed: only a record it overlaps matters.
+            bool overlaps = false;
+            for (auto m = k.matched.rbegin(); m != k.matched.rend() && !overlaps; ++m) {
+                if (++scans > 100000) overlaps = true;
+                else overlaps = m->first > old && !m->second.intersect(r.box).empty();
+            }
+            if (overlaps) k.boxes.push_back(r.box);
+        }
+        latest = std::max(latest, old);
+        k.matched.push_back({old, r.box});
+    }
+    for (const DrawRecord& r : k.records)
+        if (r.view) k.boxes.push_back(r.box);
+}
+
+bool FrameRenderer::update(Window& window, double scale) {
+    Kept& k = *kept_;
+    k.damage.clear();
+    window.layoutAll();
+    if (!(scale > 0)) scale = Screen::scale();
+    const Size size = window.bounds().size;
+    int w = 0, h = 0;
+    if (!Canvas::pixelsFor(size, scale, w, h)) return false;
+    if (w != k.w || h != k.h || scale != k.scale || k.px.empty()) {
+        k.w = w, k.h = h, k.scale = scale;
+        k.px.assign(size_t(w) * h * 4, 0);
+        k.rgba.assign(size_t(w) * h * 4, 0);
+        k.whole = true;
+    }
+    const Box canvas{0, 0, w, h};
+
+    // This frame's records, then what differs from the last one's.
+    k.walked.clear();
+    if (!window.isHidden() && window.alpha() >= 0.01) {
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, scale, scale);
+        DrawWalk{k.walked}.layer(window, m, canvas, 0, 0, 0);
+    }
+    const uint64_t alerts = alertsKey(window);
+    k.boxes.clear();
+    if (k.whole || alerts != k.alerts) {
+        k.boxes.push_back(canvas);
+    } else {
+        diff(k);
+    }
+    std::swap(k.records, k.walked);
+    k.firstWithState.clear();
+    k.nextWithState.assign(k.records.size(), -1);
+    k.requests.clear();
+    for (long i = long(k.records.size()) - 1; i >= 0; --i) {
+        const DrawRecord& r = k.records[size_t(i)];
+        auto [it, fresh] = k.firstWithState.try_emplace(r.state, i);
+        if (!fresh) k.nextWithState[size_t(i)] = it->second, it->second = i;
+        k.requests[r.view] = r.requests;
+    }
+    k.alerts = alerts;
+    k.whole = false;
+
+    const std::vector<Box> rects = joinDamage(std::move(k.boxes), canvas, kMaxDamageRects);
+    k.boxes.clear();
+    if (rects.empty()) return true;
+
+    // Only the damage is drawn again, each rectangle from black up as a whole frame is.
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(k.px.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        k.whole = true;
+        return false;
+    }
+    cairo_t* cr = cairo_create(surface);
+    for (const Box& b : rects) {
+        cairo_save(cr);
+        cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_scale(cr, scale, scale);
+        drawWindow(cr, window, size);
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    for (const Box& b : rects) {
+        for (int y = b.y0; y < b.y1; ++y) {
+            const size_t row = (size_t(y) * size_t(w) + size_t(b.x0)) * 4;
+            const uint8_t* in = k.px.data() + row;
+            uint8_t* out = k.rgba.data() + row;
+            for (int x = b.x0; x < b.x1; ++x, in += 4, out += 4) unpremultiplyPixel(in, out);
+        }
+        k.damage.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+    }
+    return true;
 }
 
 }  // namespace plat
