@@ -134,7 +134,13 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
     const int w = host->width, h = host->height;
     sdl.win = SDL_CreateWindow("guideapp", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_ALLOW_HIGHDPI);
-    sdl.ren = sdl.win ? SDL_CreateRenderer(sdl.win, -1, 0) : nullptr;
+    // Frames are drawn by the program; the renderer only puts them on the
+    // window. The software one does that without loading a GL driver, which
+    // took most of the time to the first frame.
+    // The window's own pixels (shared memory on X11), not a GL texture behind them.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdl.ren = sdl.win ? SDL_CreateRenderer(sdl.win, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    if (sdl.win && !sdl.ren) sdl.ren = SDL_CreateRenderer(sdl.win, -1, 0);
     if (!sdl.ren) {
         setError(error, errorSize, SDL_GetError());
         return kGuideWindowUnavailable;
