@@ -218,20 +218,7 @@ bool Database::openStore(const std::string& path, std::string_view schema, const
             return false;
         case Opened::Broken: break;
     }
-    std::string kept = moveAside(path);
-    if (kept.empty()) {
-        std::fprintf(stderr, "store %s cannot be used (%s) nor moved aside (%s)\n", path.c_str(), why.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    for (const char* c : kCompanions)
-        if (fileExists(path + c)) std::rename((path + c).c_str(), (kept + c).c_str());
-    std::fprintf(stderr, "store %s cannot be used (%s); kept as %s, starting a fresh one\n", path.c_str(),
-                 why.c_str(), kept.c_str());
-    prepareStoreFile(path);
-    if (tryOpenStore(path, schema, probes, why) == Opened::Ok) return true;
-    std::fprintf(stderr, "store %s: a fresh one cannot be made either (%s)\n", path.c_str(), why.c_str());
-    return false;
+    return replaceBroken(path, schema, probes, why);
 }
 
 bool Database::replaceBroken(const std::string& path, std::string_view schema, const std::vector<std::string>& probes,
