@@ -1,10 +1,12 @@
 #include "SampleServer.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <chrono>
@@ -260,6 +262,7 @@ struct SampleServer::Impl {
 
     Server server;
     std::thread thread;
+    std::atomic<bool> ended{false};  // the server's thread has left its accept loop (or never entered it)
     int port = 0;
     bool tookOtherPort = false;
     std::string hostPort;
@@ -384,7 +387,6 @@ std::optional<Reply> SampleServer::Impl::wechatOpenApi(Call& c) {
 
 void SampleServer::Impl::setUp() {
     data = makeSampleData(hostPort);
-    appVersion = plat::Bundle::main().string("CFBundleShortVersionString");
     world = std::make_unique<SampleWorld>(data, dataFolder, host());
     routes = {
         {"/properties/static", {&Impl::staticProperties, false}},
@@ -1213,10 +1215,24 @@ SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder) 
         throw std::runtime_error("sample server: cannot listen on 127.0.0.1:" + std::to_string(port));
     ::listen(s.listeningSocket(), 128);
     impl->hostPort = "127.0.0.1:" + std::to_string(impl->port);
-    impl->setUp();
-    impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
-    // stop() does nothing until the accept loop runs, so wait for it.
-    for (int i = 0; i < 5000 && !s.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl->appVersion = plat::Bundle::main().string("CFBundleShortVersionString");
+    // The port is known and listening: the world is set up on the server's own
+    // thread while the program starts; requests that come meanwhile wait in the
+    // listen queue.
+    impl->thread = std::thread([impl] {
+        try {
+            impl->setUp();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "sample server: cannot set up (%s); it answers nothing this run\n", e.what());
+            // Waiting clients are refused, not left hanging.
+            ::shutdown(impl->server.listeningSocket(), SHUT_RDWR);
+            ::close(impl->server.listeningSocket());
+            impl->ended = true;
+            return;
+        }
+        impl->server.listen_after_bind();
+        impl->ended = true;
+    });
 }
 
 SampleServer::~SampleServer() { stop(); }
@@ -1247,6 +1263,10 @@ int SampleServer::loopbackPort(const std::string& baseUrl) {
 void SampleServer::stop() {
     // The client keeps connections open; the server would wait for them to time out.
     plat::HttpClient::closeIdleConnections();
+    // The library's stop does nothing until the accept loop runs: wait for it
+    // (or for the thread to give up).
+    for (int i = 0; i < 5000 && !impl_->ended && !impl_->server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }

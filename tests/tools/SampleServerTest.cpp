@@ -557,3 +557,22 @@ TEST(SampleServerPortTest, TakenPortIsRefusedAndStopIsRepeatable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The world is set up on the server's thread: a request made at once waits
+// for it, and a server stopped before its accept loop runs still ends.
+TEST(SampleServerPortTest, AnswersAtOnceAndStopsBeforeItsLoopRuns) {
+    {
+        sample::SampleServer server;
+        HttpRequest req;
+        req.url = "http://" + server.hostPort() + "/city/getAll";
+        req.timeoutSeconds = 10;
+        auto r = HttpClient::sendSync(req);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_NE(r.body.find("respBody"), std::string::npos);
+    }
+    for (int i = 0; i < 20; ++i) sample::SampleServer quick;  // each one's destructor must return
+}
+
+}  // namespace
