@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -506,17 +507,16 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
     putBigEndian(out, static_cast<uint32_t>(::crc32(0, out.data() + at, static_cast<uInt>(size + 4))));
 }
 
-// One band of rows, each filtered with "Sub" (the left neighbour's bytes
-// subtracted) and deflated as raw data; every band but the last ends on a
+// One band of rows, unfiltered (a screen's flat areas deflate best as they
+// are, and fastest), deflated as raw data; every band but the last ends on a
 // byte boundary with the stream left open, so the bands concatenate into one
-// stream. Adler-32 of the filtered bytes goes in checksum.
+// stream. Adler-32 of the row bytes (each led by its filter byte) goes in checksum.
 bool deflateBand(const uint8_t* rgba, int width, int fromRow, int toRow, bool last, std::vector<uint8_t>& out,
                  uLong& checksum) {
     z_stream z{};
     // Screenshots are written often and read rarely: speed over the last bytes.
     if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
     const size_t stride = size_t(width) * 4;
-    std::vector<uint8_t> line(stride + 1);
     checksum = adler32(0, nullptr, 0);
     out.resize(deflateBound(&z, static_cast<uLong>((stride + 1) * size_t(toRow - fromRow))) + 64);
     // Feeds one input (possibly none) with a flush, growing the output as needed.
@@ -532,14 +532,13 @@ bool deflateBand(const uint8_t* rgba, int width, int fromRow, int toRow, bool la
             if (flush == Z_FINISH ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out > 0)) return true;
         }
     };
+    static const uint8_t kNoFilter = 0;
     bool ok = true;
     for (int y = fromRow; y < toRow && ok; ++y) {
         const uint8_t* row = rgba + size_t(y) * stride;
-        line[0] = 1;
-        std::memcpy(line.data() + 1, row, std::min<size_t>(4, stride));
-        for (size_t i = 4; i < stride; ++i) line[i + 1] = static_cast<uint8_t>(row[i] - row[i - 4]);
-        checksum = adler32(checksum, line.data(), static_cast<uInt>(line.size()));
-        ok = feed(line.data(), line.size(), Z_NO_FLUSH);
+        checksum = adler32(checksum, &kNoFilter, 1);
+        checksum = adler32(checksum, row, static_cast<uInt>(stride));
+        ok = feed(&kNoFilter, 1, Z_NO_FLUSH) && feed(row, stride, Z_NO_FLUSH);
     }
     if (ok) ok = feed(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH);
     out.resize(z.total_out);
@@ -554,26 +553,31 @@ std::optional<std::vector<uint8_t>> encodePng(const Image& source) {
     const Image& image = upright ? *upright : source;
     const int w = image.pixelWidth(), h = image.pixelHeight();
     if (w <= 0 || h <= 0) return std::nullopt;
-    // A whole screen takes milliseconds to deflate: bands on several cores.
+    // A whole screen takes milliseconds to deflate: many small bands taken in
+    // turn by a few cores, so one busy band (a photo) does not hold the rest up.
     const size_t bytes = size_t(w) * size_t(h) * 4;
+    const int bands = static_cast<int>(std::clamp<size_t>(bytes / (160 * 1024), 1, std::min(16, h)));
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int bands = static_cast<int>(std::clamp<size_t>(std::min<size_t>(cores, bytes / (512 * 1024)), 1, 4));
+    const int workers = std::min({bands, static_cast<int>(cores), 8});
     std::vector<std::vector<uint8_t>> parts(static_cast<size_t>(bands));
     std::vector<uLong> sums(static_cast<size_t>(bands));
     std::vector<char> done(static_cast<size_t>(bands), 0);
-    auto band = [&](int i) {
-        const int from = static_cast<int>(int64_t(h) * i / bands), to = static_cast<int>(int64_t(h) * (i + 1) / bands);
-        done[size_t(i)] = deflateBand(image.rgba().data(), w, from, to, i + 1 == bands, parts[size_t(i)], sums[size_t(i)]);
+    auto rowOf = [&](int i) { return static_cast<int>(int64_t(h) * i / bands); };
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i = next++; i < bands; i = next++)
+            done[size_t(i)] = deflateBand(image.rgba().data(), w, rowOf(i), rowOf(i + 1), i + 1 == bands,
+                                          parts[size_t(i)], sums[size_t(i)]);
     };
     std::vector<std::thread> helpers;
-    for (int i = 1; i < bands; ++i) {
+    for (int i = 1; i < workers; ++i) {
         try {
-            helpers.emplace_back(band, i);
+            helpers.emplace_back(work);
         } catch (const std::system_error&) {
-            band(i);
+            break;  // the bands left are taken by the others
         }
     }
-    band(0);
+    work();
     for (auto& t : helpers) t.join();
     if (std::find(done.begin(), done.end(), 0) != done.end()) return std::nullopt;
 
@@ -596,10 +600,7 @@ std::optional<std::vector<uint8_t>> encodePng(const Image& source) {
     const size_t stride = size_t(w) * 4 + 1;
     for (int i = 0; i < bands; ++i) {
         data.insert(data.end(), parts[size_t(i)].begin(), parts[size_t(i)].end());
-        if (i > 0) {
-            const int from = static_cast<int>(int64_t(h) * i / bands), to = static_cast<int>(int64_t(h) * (i + 1) / bands);
-            sum = adler32_combine(sum, sums[size_t(i)], static_cast<z_off_t>(stride * size_t(to - from)));
-        }
+        if (i > 0) sum = adler32_combine(sum, sums[size_t(i)], static_cast<z_off_t>(stride * size_t(rowOf(i + 1) - rowOf(i))));
     }
     putBigEndian(data, static_cast<uint32_t>(sum));
     constexpr size_t kChunk = size_t(1) << 20;
