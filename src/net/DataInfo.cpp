@@ -31,9 +31,20 @@ std::string cacheKeyGuideDetails(std::string_view guideUid) { return "FigureDeta
 std::string cacheKeyArea(std::string_view areaCity) { return "getArea" + std::string(areaCity); }
 std::string cacheKeyCityGuides(std::string_view areaId) { return "RecommdeSuccessful" + std::string(areaId); }
 
+namespace {
+// Whether dir is AppDirs::documents(), without building that path: every
+// caching answer asks.
+bool isCurrentDocuments(const std::string& dir) {
+    const std::string& data = plat::AppDirs::dataDirectory();
+    constexpr std::string_view kSub = "/Documents";
+    return dir.size() == data.size() + kSub.size() && dir.compare(0, data.size(), data) == 0 &&
+           std::string_view(dir).substr(data.size()) == kSub;
+}
+}  // namespace
+
 std::shared_ptr<AnswerCacheStore> AnswerCacheStore::shared() {
     auto& s = sharedStore();
-    if (!s || s->documents_ != plat::AppDirs::documents()) s = std::make_shared<AnswerCacheStore>(plat::AppDirs::documents());
+    if (!s || !isCurrentDocuments(s->documents_)) s = std::make_shared<AnswerCacheStore>(plat::AppDirs::documents());
     return s;
 }
 

@@ -46,6 +46,18 @@ std::vector<std::pair<std::string, std::string>> formFields(const Value& args) {
     return fields;
 }
 
+// The same fields as one urlencoded form, written straight from the dictionary.
+std::string formBody(const Value& args) {
+    std::string body;
+    for (const auto& [k, v] : args.members()) {
+        if (!body.empty()) body += '&';
+        body += plat::formUrlEncodeComponent(k);
+        body += '=';
+        body += plat::formUrlEncodeComponent(v.description());
+    }
+    return body;
+}
+
 // What every request reads from the bundle, read again only after the bundle
 // changes: each lookup scans the whole settings object. The kit runs on the
 // main thread only (it shows and hides views), so this needs no lock.
@@ -80,12 +92,21 @@ const LoadingOverlayHooks& RQHttpKit::overlayHooks() { return hooks(); }
 
 std::string RQHttpKit::cookieHeader() {
     auto& defaults = plat::UserDefaults::standard();
-    std::string phone;
-    if (SignedInState::isSignedIn()) phone = orNull(SignedInState::user()["user_id"]);
-    std::string base = "device_id=" + orNull(defaults.objectForKey(kDefaultsDeviceId)) + ";clinetid=" + kClientKind +
-                       ";phone=" + phone + ";";
-    if (defaults.has(kDefaultsSetCookie)) return defaults.objectForKey(kDefaultsSetCookie).description() + ";" + base;
-    return base;
+    // Built in one string: every POST sends it.
+    std::string cookie;
+    cookie.reserve(96);
+    if (defaults.has(kDefaultsSetCookie)) {
+        cookie += defaults.objectForKey(kDefaultsSetCookie).description();
+        cookie += ';';
+    }
+    cookie += "device_id=";
+    cookie += orNull(defaults.objectForKey(kDefaultsDeviceId));
+    cookie += ";clinetid=";
+    cookie += kClientKind;
+    cookie += ";phone=";
+    if (SignedInState::isSignedIn()) cookie += orNull(SignedInState::user()["user_id"]);
+    cookie += ';';
+    return cookie;
 }
 
 std::string RQHttpKit::userAgent() {
@@ -150,8 +171,6 @@ void RQHttpKit::hideLoadingOverlay() {
 
 void RQHttpKit::start(Kind kind, const std::string& path, const std::string& method, const Value& args,
                       const std::vector<std::string>& data, const std::vector<std::string>& dataKeys) {
-    if (MBInView) showLoadingOverlay();
-
     const BundleSettings& settings = bundleSettings();
     const std::string address = serverAddress(path);
     plat::HttpRequest req;
@@ -190,7 +209,7 @@ void RQHttpKit::start(Kind kind, const std::string& path, const std::string& met
         req.url = address;
         req.headers.emplace_back("Cookie", cookieHeader());
         req.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
-        req.body = plat::formUrlEncode(formFields(args));
+        req.body = formBody(args);
     }
 
     // The kit keeps itself, and so its target, until the answer has been handled.
@@ -198,13 +217,19 @@ void RQHttpKit::start(Kind kind, const std::string& path, const std::string& met
     plat::HttpClient::send(std::move(req), [self, kind, path](plat::HttpResponse response) {
         self->completed(kind, path, response);
     });
+    // Laid once the request is on its way: it is built while the server
+    // works, not before the request leaves. The answer's handling is always
+    // scheduled, so it never finds the overlay missing.
+    if (MBInView) showLoadingOverlay();
 }
 
-void RQHttpKit::deliver(const Handler& handler, Value answer) {
+void RQHttpKit::deliver(Handler& handler, Value answer) {
     if (!target || !handler) return;
     // Scheduled, never called inline: the handler runs after this step is over.
-    auto keepTarget = target;
-    plat::RunLoop::main().post([keepTarget, handler, answer = std::move(answer)] { handler(answer); });
+    // A kit delivers once, so the handler moves into the task.
+    plat::RunLoop::main().post([keepTarget = target, handler = std::move(handler), answer = std::move(answer)] {
+        handler(answer);
+    });
 }
 
 void RQHttpKit::completed(Kind kind, const std::string& path, plat::HttpResponse& response) {

@@ -76,7 +76,7 @@ private:
     void start(Kind kind, const std::string& path, const std::string& method, const plat::Value& args,
                const std::vector<std::string>& data, const std::vector<std::string>& dataKeys);
     void completed(Kind kind, const std::string& path, plat::HttpResponse& response);
-    void deliver(const Handler& handler, plat::Value answer);
+    void deliver(Handler& handler, plat::Value answer);
     std::string cacheKey_;
 };
 

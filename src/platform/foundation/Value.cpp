@@ -97,21 +97,25 @@ public:
     bool number_float(json::number_float_t d, const json::string_t&) { return add(Value(d)); }
     bool string(json::string_t& s) { return add(Value(std::move(s))); }
     bool binary(json::binary_t&) { return false; }
-    bool start_object(std::size_t) { return open(Value(Value::Object{})); }
+    bool start_object(std::size_t) { return open(false); }
     bool key(json::string_t& k) {
         levels_.back().key = std::move(k);
         return true;
     }
     bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(Value(Value::Array{})); }
+    bool start_array(std::size_t) { return open(true); }
     bool end_array() { return close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
     Value result;
 
 private:
+    // An open container gathers its elements in a plain vector, made into a
+    // Value once it closes: no shared copy to check at every element.
     struct Level {
-        Value v;
+        bool isArray = false;
+        Value::Array items;
+        Value::Object members;
         std::string key;
         // Where each key sits, once an object is big enough for a scan to hurt.
         std::unique_ptr<std::unordered_map<std::string, size_t>> index;
@@ -119,13 +123,15 @@ private:
     static constexpr size_t kIndexFrom = 16;
     static constexpr size_t kFirstRoom = 4;
 
-    bool open(Value v) {
+    bool open(bool isArray) {
         if (levels_.size() >= Value::kMaxDepth) return false;
-        levels_.push_back({std::move(v), {}, nullptr});
+        levels_.emplace_back();
+        levels_.back().isArray = isArray;
         return true;
     }
     bool close() {
-        Value v = std::move(levels_.back().v);
+        Level& top = levels_.back();
+        Value v = top.isArray ? Value(std::move(top.items)) : Value(std::move(top.members));
         levels_.pop_back();
         return add(std::move(v));
     }
@@ -136,14 +142,14 @@ private:
         }
         Level& top = levels_.back();
         // Room for a few from the first, so a short list grows by no copies.
-        if (top.v.isArray()) {
-            auto& items = top.v.mutableItems();
+        if (top.isArray) {
+            auto& items = top.items;
             if (items.empty()) items.reserve(kFirstRoom);
             items.push_back(std::move(v));
             return true;
         }
         // A repeated key keeps its first place and takes the last value.
-        auto& members = top.v.mutableMembers();
+        auto& members = top.members;
         if (members.empty()) members.reserve(kFirstRoom);
         if (members.size() >= kIndexFrom && !top.index) {
             top.index = std::make_unique<std::unordered_map<std::string, size_t>>();
