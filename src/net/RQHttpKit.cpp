@@ -49,11 +49,12 @@ std::vector<std::pair<std::string, std::string>> formFields(const Value& args) {
 // The same fields as one urlencoded form, written straight from the dictionary.
 std::string formBody(const Value& args) {
     std::string body;
+    body.reserve(128);
     for (const auto& [k, v] : args.members()) {
         if (!body.empty()) body += '&';
-        body += plat::formUrlEncodeComponent(k);
+        plat::appendFormUrlEncoded(body, k);
         body += '=';
-        body += plat::formUrlEncodeComponent(v.description());
+        plat::appendFormUrlEncoded(body, v.description());
     }
     return body;
 }

@@ -63,6 +63,22 @@ TEST_F(RQHttpKitTest, FormFieldsAndHeadersOfAPost) {
     EXPECT_EQ(screen->successes[0]["respBody"]["a"].stringValue(), "1");
 }
 
+// Each value goes as "%@" prints it, urlencoded, in the dictionary's order.
+TEST_F(RQHttpKitTest, TheFormBodyIsEachValueAsPrintedUrlencoded) {
+    server->script("/f", {200, {}, kOk});
+    Value args = Value::object({{"page", 2},
+                                {"name", "东 京&=+"},
+                                {"obj", Value::object({{"k", Value::array({1, "x"})}})},
+                                {"none", Value()},
+                                {"", ""}});
+    RQHttpKit::AsyncRequestApi("/f", "POST", args, screen, screen->succ(), screen->fail(), nullptr);
+    idle();
+    auto reqs = server->requestsTo("/f");
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].body,
+              "page=2&name=%E4%B8%9C+%E4%BA%AC%26%3D%2B&obj=%7B%22k%22%3A%5B1%2C%22x%22%5D%7D&none=%28null%29&=");
+}
+
 // The bundle's headers are kept between requests: a change must still reach the next one.
 TEST_F(RQHttpKitTest, ABundleChangeReachesTheNextRequest) {
     server->script("/city/getAll", {200, {}, kOk});

@@ -49,6 +49,8 @@ struct HttpResponse {
 std::string formUrlEncode(const std::vector<std::pair<std::string, std::string>>& fields);
 // One value percent-encoded the same way (space as '+').
 std::string formUrlEncodeComponent(std::string_view text);
+// The same, written at the end of out.
+void appendFormUrlEncoded(std::string& out, std::string_view text);
 
 struct MultipartPart {
     std::string name;
