@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,14 @@ public:
     static std::shared_ptr<Image> overPremultipliedRows(int pixelWidth, int pixelHeight, int stride,
                                                         const uint8_t* rows, std::shared_ptr<void> owner,
                                                         double scale = 1);
+
+    // A picture whose size is known and whose pixels `make` gives at the first
+    // read of them (once, shared by its copies, whichever thread asks first;
+    // the others wait). A result of the wrong size reads as transparent.
+    static std::shared_ptr<Image> later(int pixelWidth, int pixelHeight, std::function<std::vector<uint8_t>()> make,
+                                        double scale = 1);
+    // Makes the pixels of a picture from later() now, if no one has yet.
+    void makePixels() const { (void)rgba(); }
 
     int pixelWidth() const { return w_; }
     int pixelHeight() const { return h_; }
@@ -87,6 +96,12 @@ private:
         std::vector<uint8_t> straight;
     };
     std::shared_ptr<Rows> rows_;
+    struct Later {
+        std::function<std::vector<uint8_t>()> make;
+        std::once_flag once;
+        std::vector<uint8_t> px;
+    };
+    std::shared_ptr<Later> later_;
     double scale_ = 1;
     ImageOrientation orientation_ = ImageOrientation::Up;
     EdgeInsets caps_;

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -419,12 +421,35 @@ bool runPngShrink(PngShrinkState* s, int maxSide) {
 
 }  // namespace
 
+namespace {
+
+// libpng stops after the pixels and never looks for the end chunk; without
+// it the file was cut short (a broken download), so refuse it like a cut JPEG.
+bool pngHasEnd(const uint8_t* data, size_t size) {
+    static const char iend[] = "IEND";
+    return data && size >= 20 && std::search(data + 8, data + size - 4, iend, iend + 4) != data + size - 4;
+}
+
+// A whole PNG's straight RGBA pixels; empty when it does not decode.
+std::vector<uint8_t> pngPixels(const uint8_t* data, size_t size) {
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, data, size)) return {};
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) {
+        png_image_free(&img);
+        return {};
+    }
+    return px;
+}
+
+}  // namespace
+
 ImagePtr decodePng(const uint8_t* data, size_t size, double scale, int maxSide) {
     if (!data || size < 8) return nullptr;
-    // libpng stops after the pixels and never looks for the end chunk; without
-    // it the file was cut short (a broken download), so refuse it like a cut JPEG.
-    static const char iend[] = "IEND";
-    if (size < 20 || std::search(data + 8, data + size - 4, iend, iend + 4) == data + size - 4) return nullptr;
+    if (!pngHasEnd(data, size)) return nullptr;
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
@@ -449,12 +474,9 @@ ImagePtr decodePng(const uint8_t* data, size_t size, double scale, int maxSide) 
         return std::make_shared<Image>(static_cast<int>(w), static_cast<int>(h), state->box->take(),
                                        scale * double(w) / double(sourceWidth));
     }
-    img.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, pixels.data(), 0, nullptr)) {
-        png_image_free(&img);
-        return nullptr;
-    }
+    png_image_free(&img);
+    std::vector<uint8_t> pixels = pngPixels(data, size);
+    if (pixels.empty()) return nullptr;
     return std::make_shared<Image>(static_cast<int>(img.width), static_cast<int>(img.height), std::move(pixels),
                                    scale);
 }
@@ -468,13 +490,18 @@ ImagePtr decodeImage(const uint8_t* data, size_t size, double scale, int maxSide
     return nullptr;
 }
 
+namespace {
+
+double scaleFromFileName(const std::string& file) {
+    return file.find("@3x") != std::string::npos ? 3 : file.find("@2x") != std::string::npos ? 2 : 1;
+}
+
+}  // namespace
+
 ImagePtr loadImageFile(const std::string& path, double scale, int maxSide) {
     auto bytes = readFile(path);
     if (!bytes) return nullptr;
-    if (scale <= 0) {
-        std::string file = std::filesystem::path(path).filename().string();
-        scale = file.find("@3x") != std::string::npos ? 3 : file.find("@2x") != std::string::npos ? 2 : 1;
-    }
+    if (scale <= 0) scale = scaleFromFileName(std::filesystem::path(path).filename().string());
     return decodeImage(*bytes, scale, maxSide);
 }
 
@@ -631,6 +658,82 @@ std::string resourcesDirectory() {
 
 namespace {
 
+// A few threads that make the pixels of resource pictures while the screens
+// that asked for them are still being built: the picture's size is known at
+// once, its pixels are waited for only where they are read first (a hidden
+// pane's pictures may never be). Never freed, so a job running at exit never
+// meets a destroyed queue.
+class PixelMakers {
+public:
+    static PixelMakers& shared() {
+        static PixelMakers* p = new PixelMakers;
+        return *p;
+    }
+
+    void add(ImagePtr image) {
+        std::lock_guard lock(mu_);
+        if (threads_ < wanted()) {
+            try {
+                std::thread([this] { work(); }).detach();
+                ++threads_;
+            } catch (const std::system_error&) {
+            }
+        }
+        if (threads_ == 0) return;  // read where first drawn
+        jobs_.push_back(std::move(image));
+        ready_.notify_one();
+    }
+
+private:
+    static int wanted() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u));
+    }
+
+    void work() {
+        std::unique_lock lock(mu_);
+        for (;;) {
+            ready_.wait(lock, [&] { return !jobs_.empty(); });
+            ImagePtr image = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            image->makePixels();
+            image.reset();
+            lock.lock();
+        }
+    }
+
+    std::mutex mu_;
+    std::condition_variable ready_;
+    std::deque<ImagePtr> jobs_;
+    int threads_ = 0;
+};
+
+// A resource PNG that decodes whole: its size now, its pixels made on the
+// makers' threads. Null where it must be decoded as any other file.
+ImagePtr pngLater(std::shared_ptr<const std::vector<uint8_t>> bytes, double scale) {
+    const uint8_t* data = bytes->data();
+    const size_t size = bytes->size();
+    if (sniffImageFormat(data, size) != ImageFormat::Png || !pngHasEnd(data, size)) return nullptr;
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, data, size)) return nullptr;
+    const uint32_t w = img.width, h = img.height;
+    png_image_free(&img);
+    if (!sizeAcceptable(w, h) || !fits(w, h, 0)) return nullptr;
+    auto image = Image::later(
+        static_cast<int>(w), static_cast<int>(h),
+        [bytes] {
+            auto px = pngPixels(bytes->data(), bytes->size());
+            if (px.empty()) std::fprintf(stderr, "guideapp: a resource picture does not decode; drawn clear\n");
+            return px;
+        },
+        scale);
+    PixelMakers::shared().add(image);
+    return image;
+}
+
 // The file of a resource image, or null.
 ImagePtr readNamed(const std::string& dir, const std::string& name) {
     // Names are ours, but a path separator would let one escape the folder.
@@ -639,8 +742,14 @@ ImagePtr readNamed(const std::string& dir, const std::string& name) {
     // Scale 0: read from the file name, so "logo@2x" finds logo@2x.png at 2x.
     const std::pair<std::string, double> tries[] = {
         {name, 0}, {name + ".png", 0}, {name + "@2x.png", 2}, {name + ".jpg", 0}};
-    for (const auto& [file, scale] : tries)
-        if (auto image = loadImageFile((base / file).string(), scale)) return image;
+    for (const auto& [file, scale] : tries) {
+        auto bytes = readFile((base / file).string());
+        if (!bytes) continue;
+        const double k = scale > 0 ? scale : scaleFromFileName(file);
+        auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+        if (auto image = pngLater(shared, k)) return image;
+        if (auto image = decodeImage(*shared, k)) return image;
+    }
     return nullptr;
 }
 
