@@ -120,6 +120,17 @@ std::array<uint8_t, 4> Image::pixel(int x, int y) const {
     return {p[0], p[1], p[2], p[3]};
 }
 
+namespace {
+std::atomic<Image::DrawPreparer> drawPreparer{nullptr};
+}  // namespace
+
+void Image::setDrawPreparer(DrawPreparer prepare) { drawPreparer = prepare; }
+
+void Image::prepareForDrawing() const {
+    if (w_ <= 0 || h_ <= 0) return;
+    if (auto prepare = drawPreparer.load()) prepare(*this);
+}
+
 std::shared_ptr<void> Image::drawCache() const {
     std::lock_guard lock(drawCache_.mu);
     return drawCache_.value;

@@ -72,6 +72,11 @@ public:
     std::shared_ptr<void> drawCache() const;
     void setDrawCache(std::shared_ptr<void> cache, size_t bytes = 0) const;
     size_t drawCacheBytes() const;
+    // Whoever draws pictures may make their ready-to-draw form ahead, off the
+    // main thread, as soon as the pixels are there (decoders call this).
+    using DrawPreparer = void (*)(const Image&);
+    static void setDrawPreparer(DrawPreparer prepare);
+    void prepareForDrawing() const;
     // A cache that keeps this picture counts its drawn bytes in the tally:
     // they are added now and whenever they change, and taken out again when
     // the picture is handed to another tally or none (nullptr).

@@ -658,11 +658,11 @@ std::string resourcesDirectory() {
 
 namespace {
 
-// A few threads that make the pixels of resource pictures while the screens
-// that asked for them are still being built: the picture's size is known at
-// once, its pixels are waited for only where they are read first (a hidden
-// pane's pictures may never be). Never freed, so a job running at exit never
-// meets a destroyed queue.
+// A few threads that make the pixels of resource pictures, and their form
+// ready to draw, while the screens that asked for them are still being built:
+// the picture's size is known at once, its pixels are waited for only where
+// they are read first. Never freed, so a job running at exit never meets a
+// destroyed queue.
 class PixelMakers {
 public:
     static PixelMakers& shared() {
@@ -670,7 +670,7 @@ public:
         return *p;
     }
 
-    void add(ImagePtr image) {
+    void add(const ImagePtr& image) {
         std::lock_guard lock(mu_);
         if (threads_ < wanted()) {
             try {
@@ -680,7 +680,7 @@ public:
             }
         }
         if (threads_ == 0) return;  // read where first drawn
-        jobs_.push_back(std::move(image));
+        jobs_.push_back(image);
         ready_.notify_one();
     }
 
@@ -694,23 +694,27 @@ private:
         std::unique_lock lock(mu_);
         for (;;) {
             ready_.wait(lock, [&] { return !jobs_.empty(); });
-            ImagePtr image = std::move(jobs_.front());
+            ImagePtr image = jobs_.front().lock();  // one no longer wanted is skipped
             jobs_.pop_front();
             lock.unlock();
-            image->makePixels();
-            image.reset();
+            if (image) {
+                image->makePixels();
+                image->prepareForDrawing();
+                image.reset();
+            }
             lock.lock();
         }
     }
 
     std::mutex mu_;
     std::condition_variable ready_;
-    std::deque<ImagePtr> jobs_;
+    std::deque<std::weak_ptr<const Image>> jobs_;
     int threads_ = 0;
 };
 
-// A resource PNG that decodes whole: its size now, its pixels made on the
-// makers' threads. Null where it must be decoded as any other file.
+// A resource PNG that decodes whole: its size now, its pixels made later
+// (the makers' threads are given the named copy). Null where it must be
+// decoded as any other file.
 ImagePtr pngLater(std::shared_ptr<const std::vector<uint8_t>> bytes, double scale) {
     const uint8_t* data = bytes->data();
     const size_t size = bytes->size();
@@ -722,7 +726,7 @@ ImagePtr pngLater(std::shared_ptr<const std::vector<uint8_t>> bytes, double scal
     const uint32_t w = img.width, h = img.height;
     png_image_free(&img);
     if (!sizeAcceptable(w, h) || !fits(w, h, 0)) return nullptr;
-    auto image = Image::later(
+    return Image::later(
         static_cast<int>(w), static_cast<int>(h),
         [bytes] {
             auto px = pngPixels(bytes->data(), bytes->size());
@@ -730,8 +734,6 @@ ImagePtr pngLater(std::shared_ptr<const std::vector<uint8_t>> bytes, double scal
             return px;
         },
         scale);
-    PixelMakers::shared().add(image);
-    return image;
 }
 
 // The file of a resource image, or null.
@@ -767,6 +769,7 @@ ImagePtr imageNamed(const std::string& name) {
     bool placeholder = !image;
     if (placeholder) image = Image::solid(1, 1, 0, 0, 0, 0);
     image = image->withName(name);
+    if (!placeholder) PixelMakers::shared().add(image);
     std::lock_guard lock(cache.mu);
     auto [it, inserted] = cache.byKey.emplace(key, NamedEntry{image, placeholder});
     if (inserted && placeholder && !name.empty()) cache.misses.push_back(name);
@@ -781,6 +784,8 @@ ImagePtr imageNamedOnce(const std::string& name) {
         if (auto it = cache.byKey.find(dir + '\n' + name); it != cache.byKey.end()) return it->second.image;
     }
     // A missing one goes through imageNamed, which records the miss.
+    // Made where first drawn: nothing else holds it meanwhile, so it goes
+    // with the last view showing it.
     ImagePtr image = readNamed(dir, name);
     return image ? image->withName(name) : imageNamed(name);
 }

@@ -141,24 +141,32 @@ void paintPatch(cairo_t* cr, cairo_surface_t* surface, Rect src, Rect dst) {
     cairo_surface_destroy(patch);
 }
 
-// The picture's upright, premultiplied surface, made at its first draw and
-// kept with it, so later frames only paint.
-cairo_surface_t* cachedSurface(const ImagePtr& image) {
-    if (auto kept = image->drawCache()) return cairo_surface_reference(static_cast<cairo_surface_t*>(kept.get()));
+// The picture's upright, premultiplied surface, made at its first draw (or
+// ahead, by the decoders' threads) and kept with it, so later frames only paint.
+cairo_surface_t* cachedSurface(const Image& image) {
+    if (auto kept = image.drawCache()) return cairo_surface_reference(static_cast<cairo_surface_t*>(kept.get()));
     cairo_surface_t* surface = surfaceFor(*fixOrientation(image));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
     const size_t bytes = size_t(cairo_image_surface_get_stride(surface)) * size_t(cairo_image_surface_get_height(surface));
-    image->setDrawCache(std::shared_ptr<void>(cairo_surface_reference(surface),
-                                              [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); }),
-                        bytes);
+    image.setDrawCache(std::shared_ptr<void>(cairo_surface_reference(surface),
+                                             [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); }),
+                       bytes);
     return surface;
 }
+
+const bool kDrawPreparerSet = [] {
+    Image::setDrawPreparer([](const Image& image) {
+        if (image.drawCache()) return;
+        cairo_surface_destroy(cachedSurface(image));
+    });
+    return true;
+}();
 
 // The image scaled into dst; with cap insets the corners keep their size and
 // the middle stretches, as a resizable image does.
 void drawImage(cairo_t* cr, const ImagePtr& image, Rect dst, bool useCaps) {
     if (!image || image->pixelWidth() <= 0 || dst.isEmpty() || !finiteRect(dst)) return;
-    cairo_surface_t* surface = cachedSurface(image);
+    cairo_surface_t* surface = cachedSurface(*image);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return;
