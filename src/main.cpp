@@ -364,11 +364,19 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "guideapp: %s\n", error.c_str());
             return 1;
         }
-        loop.waitIdle(10);
+        const bool idle = loop.waitIdle(10);
         auto r = plat::Driver().screenshot(screenshot);
         if (!r.ok) {
             std::fprintf(stderr, "guideapp: %s\n", r.error.c_str());
             return 1;
+        }
+        if (idle) {
+            // Nothing is in flight: every request is answered and every write
+            // that waited on it is done, so what the run keeps is on disk. The
+            // process ends here instead of taking its screens, threads and the
+            // sample server apart one by one.
+            std::fflush(nullptr);
+            std::_Exit(0);
         }
         return 0;
     }

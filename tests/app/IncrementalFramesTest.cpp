@@ -14,6 +14,7 @@
 #include "platform/ui/TableView.h"
 #include "screenkit/Toast.h"
 #include "shell/YTTabBarViewController.h"
+#include "support/TempDir.h"
 #include "ui/FrameCompare.h"
 
 using namespace plat;
@@ -151,6 +152,46 @@ TEST_F(IncrementalFrames, EveryStepOfAPersonsUseEqualsAWholeRender) {
     settle();
     ASSERT_EQ(app->navCtr->topViewController(), tabBar());
     EXPECT_TRUE(same());
+}
+
+// A screenshot file is drawn in bands and encoded while it is drawn: read
+// back, it is the whole render, pixel for pixel, whatever crosses the bands'
+// edges (an alert, rows scrolled half way, a form with its caret).
+TEST_F(IncrementalFrames, TheScreenshotFileIsTheWholeRender) {
+    scriptRoot();
+    scriptVersion("9.9.9", "FAIL");
+    launch();
+    Driver driver(app->window);
+    testsupport::TempDir dir;
+    int shot = 0;
+    auto fileIsWhole = [&]() -> ::testing::AssertionResult {
+        const std::string path = dir.path() + "/shot" + std::to_string(shot++) + ".png";
+        if (writeWindowPng(*app->window, path, kScale) != WindowPng::Written) return ::testing::AssertionFailure() << "not written";
+        auto read = loadImageFile(path, kScale);
+        auto whole = renderWindow(*app->window, kScale);
+        if (!read || !whole) return ::testing::AssertionFailure() << "nothing to compare";
+        if (read->pixelWidth() != whole->pixelWidth() || read->pixelHeight() != whole->pixelHeight())
+            return ::testing::AssertionFailure() << "sizes differ";
+        if (read->rgba() != whole->rgba()) return ::testing::AssertionFailure() << "pixels differ";
+        return ::testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(app->window->topAlert());
+    EXPECT_TRUE(fileIsWhole());
+    ASSERT_TRUE(driver.pressAlertButton("稍后提醒").ok);
+    settle();
+    EXPECT_TRUE(fileIsWhole());
+    for (double dy : {137.0, 61.0}) {
+        ASSERT_TRUE(driver.wheel({160, 300}, 0, dy).ok);
+        settle();
+        EXPECT_TRUE(fileIsWhole()) << dy;
+    }
+    ASSERT_TRUE(driver.tap(tabBar()->myBtn).ok);
+    settle();
+    ASSERT_TRUE(driver.tap(ViewQuery::tagged(3504)).ok);
+    ASSERT_TRUE(driver.type("138").ok);
+    EXPECT_TRUE(fileIsWhole());
+    // Where the file cannot be made, it says so.
+    EXPECT_EQ(writeWindowPng(*app->window, dir.path() + "/no/such/folder/x.png", kScale), WindowPng::NotWritten);
 }
 
 TEST_F(IncrementalFrames, RunLoopWorkThatChangesNothingDrawsNothing) {

@@ -1,5 +1,6 @@
 // Drives the real program over its standard input and output.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,6 +224,22 @@ TEST(ProgramTest, ScreenshotModeWritesAPngAndExits) {
     std::string png;
     ASSERT_TRUE(plat::readFile(shot, png));
     EXPECT_EQ(png.substr(0, 4), std::string("\x89PNG", 4));
+    // It ends without taking itself apart, but what the run stored is kept:
+    // the first screen's answers in the answer cache, its pictures on disk.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir.path() + "/Documents/testCoreData.sqlite").c_str(), &db, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM ZDATAINFO", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_GE(sqlite3_column_int(st, 0), 2);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    size_t pictures = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/Library/Caches/images"))
+        pictures += e.is_regular_file() && e.file_size() > 0;
+    EXPECT_GE(pictures, 2u);
 
     auto bad = runProgram({"--no-such-option"}, "");
     EXPECT_EQ(bad.status, 2);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <string>
@@ -284,6 +286,39 @@ TEST(DatesRegex, CaseInsensitiveAndCopies) {
     const Regex copy = re;
     EXPECT_TRUE(copy.matches("HELLO"));
     EXPECT_EQ(copy.pattern(), "^hello$");
+}
+
+}  // namespace
+
+namespace {
+
+// Digit-only patterns in the system zone skip ICU's formatter: they must give
+// exactly what ICU gives in that zone, across zone changes, the year's turn,
+// a leap day, fractions of a second and dates before 1970.
+TEST(DatesSystemZoneTest, DigitPatternsMatchICUInTheSystemZone) {
+    const char* oldTz = std::getenv("TZ");
+    const std::string kept = oldTz ? oldTz : "";
+    setDeviceTimeZone("");
+    const Date dates[] = {
+        0,             1705285845.0,  1705285845.999, -0.5,          -86400.25,     1711846799.0,
+        1711846800.0,  1729990799.0,  1729990800.0,   1709164800.0,  1735689599.5,  4102444800.0,
+        -2208988800.0, 951782400.0,   1234567890.123,
+    };
+    const char* patterns[] = {"yyyyMMddHHmmss", "yyyy-MM-dd HH:mm:ss", "yyyy\xe5\xb9\xb4M\xe6\x9c\x88" "d\xe6\x97\xa5",
+                              "HH:mm",          "yy/M/d H:m:s",        "y.MM",
+                              "MMM d",          "EEEE HH:mm",          "'at' HH"};
+    for (const char* zone : {"Europe/Berlin", "Asia/Shanghai", "America/New_York", "UTC"}) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        setDeviceTimeZone("");  // ICU looks at the system zone again
+        for (Date d : dates)
+            for (const char* p : patterns)
+                EXPECT_EQ(formatDate(d, p), formatDate(d, p, zone)) << zone << " " << d << " " << p;
+    }
+    if (oldTz) ::setenv("TZ", kept.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+    setDeviceTimeZone("");
 }
 
 }  // namespace

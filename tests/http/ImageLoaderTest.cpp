@@ -131,13 +131,13 @@ TEST_F(ImageLoaderTest, MemoryCacheIsBoundedByBytesOldestFirst) {
         return std::string(bytes->begin(), bytes->end());
     };
     for (int i = 0; i < 5; ++i) server->script("/pic/" + std::to_string(i), {200, {}, big(uint8_t(i)), "image/png"});
-    ImageLoader::shared().setMemoryLimit(600u << 10);  // room for two
+    ImageLoader::shared().setMemoryLimit(1200u << 10);  // room for two, each with its drawn form
     for (int i = 0; i < 5; ++i) {
         ImageLoader::shared().load(server->url("/pic/" + std::to_string(i)), [](ImagePtr) {});
         idle();
     }
     EXPECT_EQ(ImageLoader::shared().memoryCount(), 2u);
-    EXPECT_LE(ImageLoader::shared().memoryBytes(), size_t(600u << 10));
+    EXPECT_LE(ImageLoader::shared().memoryBytes(), size_t(1200u << 10));
     // The newest two stay in memory; an older one comes back from disk, not the network.
     const size_t fetched = server->requestCount();
     ImagePtr again;
@@ -161,25 +161,26 @@ TEST_F(ImageLoaderTest, DrawnPicturesCountTheirSurfacesAndEvictSooner) {
         ASSERT_TRUE(got[i]);
     };
     const size_t pixels = 128 * 128 * 4;
-    // Room for three pictures not yet drawn, or for fewer drawn ones.
+    // Room for three bare pictures; each comes with its premultiplied surface
+    // (made off the main thread before it is handed over) and the cache counts it.
     ImageLoader::shared().setMemoryLimit(3 * pixels + (8u << 10));
     load(0);
-    load(1);
-    const size_t undrawn = ImageLoader::shared().memoryBytes();
-    EXPECT_GE(undrawn, 2 * pixels);
-    EXPECT_LT(undrawn, 2 * pixels + (8u << 10));
-
-    // Drawing keeps a premultiplied surface with each picture, and the cache counts it.
-    for (int i : {0, 1}) {
-        ImageView view(got[i]);
+    EXPECT_EQ(got[0]->drawCacheBytes(), pixels);
+    const size_t one = ImageLoader::shared().memoryBytes();
+    EXPECT_GE(one, 2 * pixels);
+    EXPECT_LT(one, 2 * pixels + (8u << 10));
+    // Drawing it uses that surface: nothing more is made or counted.
+    {
+        ImageView view(got[0]);
         ASSERT_TRUE(renderViewTree(view, {128, 128}));
-        EXPECT_EQ(got[i]->drawCacheBytes(), pixels);
     }
-    EXPECT_EQ(ImageLoader::shared().memoryBytes(), undrawn + 2 * pixels);
+    EXPECT_EQ(ImageLoader::shared().memoryBytes(), one);
 
-    // The third one no longer fits beside two drawn ones: the oldest goes.
+    // The second one does not fit beside it: the oldest goes, then again.
+    load(1);
+    EXPECT_EQ(ImageLoader::shared().memoryCount(), 1u);
     load(2);
-    EXPECT_EQ(ImageLoader::shared().memoryCount(), 2u);
+    EXPECT_EQ(ImageLoader::shared().memoryCount(), 1u);
     EXPECT_LE(ImageLoader::shared().memoryBytes(), ImageLoader::shared().memoryLimit());
     const size_t fetched = server->requestCount();
     EXPECT_TRUE(ImageLoader::shared().cachedImage(server->url("/pic/0")));  // from disk, decoded afresh
@@ -259,11 +260,15 @@ TEST_F(ImageLoaderTest, DrawnBytesLeaveWithTheirPicture) {
     ImageLoader::shared().load(server->url("/d/a"), [&](ImagePtr img) { a = img; });
     idle();
     ASSERT_TRUE(a);
-    const size_t undrawn = ImageLoader::shared().memoryBytes();
+    // Its ready-to-draw form is made with it, off the main thread, and counted
+    // with its pixels; drawing it makes nothing more.
+    ASSERT_GT(a->drawCacheBytes(), 0u);
+    const size_t loaded = ImageLoader::shared().memoryBytes();
+    EXPECT_GE(loaded, size_t(a->pixelWidth()) * size_t(a->pixelHeight()) * 4 + a->drawCacheBytes());
+    const size_t undrawn = loaded - a->drawCacheBytes();
     ImageView view(a);
     ASSERT_TRUE(renderViewTree(view, {4, 3}));
-    ASSERT_GT(a->drawCacheBytes(), 0u);
-    EXPECT_EQ(ImageLoader::shared().memoryBytes(), undrawn + a->drawCacheBytes());
+    EXPECT_EQ(ImageLoader::shared().memoryBytes(), loaded);
     ImageLoader::shared().clearMemory();
     EXPECT_EQ(ImageLoader::shared().memoryBytes(), 0u);
     ImageLoader::shared().load(server->url("/d/b"), [](ImagePtr) {});

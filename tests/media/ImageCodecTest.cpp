@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include <unistd.h>
 
@@ -332,6 +334,81 @@ TEST_F(ResourceDirTest, EnvironmentOverridesTheDirectory) {
     EXPECT_EQ(imageNamed("plain")->pixelWidth(), 4);
     EXPECT_TRUE(isPlaceholderImage(imageNamed("logo111")));
     std::filesystem::remove_all(dir);
+}
+
+// Resource pictures are sized at once and their pixels made on other threads:
+// what is read equals the file decoded in place, whichever thread gets there
+// first, and a file whose pixels do not decode reads clear at its size.
+TEST_F(ResourceDirTest, NamedPicturesReadAsTheirFilesDecodedInPlace) {
+    auto dir = std::filesystem::temp_directory_path() / ("later-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "images");
+    auto noise = [](int w, int h) {
+        std::mt19937 rng(w * 31 + h);
+        std::vector<uint8_t> px(size_t(w) * h * 4);
+        for (auto& b : px) b = uint8_t(rng());
+        for (size_t i = 3; i < px.size(); i += 4) px[i] |= 1;
+        return std::make_shared<Image>(w, h, px);
+    };
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(writePng(*noise(40 + i, 30 + i), (dir / "images" / ("n" + std::to_string(i) + "@2x.png")).string()));
+    auto good = encodePng(*noise(20, 10));
+    ASSERT_TRUE(good);
+    std::vector<uint8_t> broken = *good;
+    broken[60] ^= 0xFF;  // inside the pixel data: the header still reads
+    broken[61] ^= 0xFF;
+    {
+        std::ofstream(dir / "images" / "broken.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(broken.data()), std::streamsize(broken.size()));
+    }
+    setenv("GUIDEAPP_RESOURCES", dir.c_str(), 1);
+    clearImageCache();
+
+    std::vector<ImagePtr> named;
+    for (int i = 0; i < 12; ++i) named.push_back(imageNamed("n" + std::to_string(i)));
+    // Several readers at once, some before the makers' threads get to them.
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&named, t] {
+            for (size_t i = size_t(t); i < named.size(); i += 2) (void)named[i]->rgba();
+        });
+    for (auto& t : readers) t.join();
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        auto inPlace = loadImageFile((dir / "images" / ("n" + std::to_string(i) + "@2x.png")).string());
+        ASSERT_TRUE(inPlace);
+        EXPECT_EQ(named[size_t(i)]->scale(), 2);
+        EXPECT_EQ(named[size_t(i)]->size(), (Size{(40 + i) / 2.0, (30 + i) / 2.0}));
+        EXPECT_TRUE(named[size_t(i)]->rgba() == inPlace->rgba());
+        EXPECT_EQ(named[size_t(i)]->pixel(3, 2), inPlace->pixel(3, 2));
+    }
+
+    auto bad = imageNamed("broken");
+    EXPECT_FALSE(decodeImage(broken));
+    EXPECT_EQ(bad->pixelWidth(), 20);
+    EXPECT_EQ(bad->rgba().size(), size_t(20 * 10 * 4));
+    EXPECT_EQ(bad->pixel(5, 5)[3], 0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ImageLaterTest, PixelsAreMadeOnceAndSharedByCopies) {
+    std::atomic<int> made{0};
+    auto image = Image::later(
+        2, 1,
+        [&made] {
+            ++made;
+            return std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8};
+        },
+        2);
+    EXPECT_EQ(image->size(), (Size{1, 0.5}));
+    EXPECT_EQ(made, 0);
+    auto copy = image->withName("x");
+    EXPECT_EQ(copy->pixel(1, 0), (std::array<uint8_t, 4>{5, 6, 7, 8}));
+    EXPECT_TRUE(image->rgba() == copy->rgba());
+    EXPECT_EQ(made, 1);
+
+    // A result of the wrong size reads clear at the picture's size.
+    auto wrong = Image::later(3, 3, [] { return std::vector<uint8_t>(5, 9); });
+    EXPECT_EQ(wrong->rgba(), std::vector<uint8_t>(36, 0));
 }
 
 TEST(ImageCodecFileTest, ScaleComesFromTheFileName) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -118,6 +119,40 @@ TEST_F(PangoTextMeasurerTest, AttributedRunsUseTheirOwnFonts) {
     c.lineSpacing = 10;
     EXPECT_NEAR(m.measureAttributed(c, Font::system(14), 0, 0, true).height, 2 * m.lineHeight(Font::system(14)) + 10,
                 0.5);
+}
+
+// Measures are remembered: asked again, in any order and beside requests that
+// differ in one thing each, every answer is what a fresh measurer gives.
+TEST_F(PangoTextMeasurerTest, RememberedMeasuresAreThoseOfEachRequest) {
+    struct Request {
+        std::string text;
+        Font font;
+        double maxWidth;
+        int lines;
+        double spacing;
+        bool wrap;
+    };
+    const std::string longText = "a local guide abcdefghijklmnopqrstuvwxyz0123456789 " + repeat("\u4e2d\u6587", 12);
+    const std::vector<Request> requests = {
+        {longText, Font::system(15), 100, 0, 0, true},   {"hello hello hello", Font::system(16), 55, 0, 0, false},
+        {longText, Font::system(15), 120, 0, 0, true},   {longText, Font::system(15), 100, 2, 0, true},
+        {longText, Font::system(15), 100, 0, 6, true},   {longText, Font::boldSystem(15), 100, 0, 0, true},
+        {longText, Font::system(16), 100, 0, 0, true},   {longText, Font::named("Arial-BoldMT", 15), 100, 0, 0, true},
+        {longText + repeat("x", 30), Font::system(15), 100, 0, 0, true}, {"hello hello hello", Font::system(16), 55, 0, 0, true},
+        {"Ag", Font::system(15), 0, 0, 0, true},
+    };
+    std::vector<Size> fresh;
+    for (const auto& r : requests) fresh.push_back(PangoTextMeasurer().measure(r.text, r.font, r.maxWidth, r.lines, r.spacing, r.wrap));
+    for (size_t i = 2; i + 2 < fresh.size(); ++i) EXPECT_NE(fresh[i], fresh[0]) << "request " << i << " differs in nothing measured";
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = 0; k < requests.size(); ++k) {
+            const size_t i = pass == 0 ? k : requests.size() - 1 - k;
+            const auto& r = requests[i];
+            EXPECT_EQ(m.measure(r.text, r.font, r.maxWidth, r.lines, r.spacing, r.wrap), fresh[i]) << "request " << i;
+        }
+    }
+    EXPECT_EQ(m.lineHeight(Font::system(15)), fresh.back().height);
+    EXPECT_NE(m.lineHeight(Font::system(30)), m.lineHeight(Font::system(15)));
 }
 
 TEST(PangoTextMeasurerInstallTest, BecomesTheProcessMeasurer) {

@@ -860,10 +860,12 @@ DriverResult Driver::screenshot(const std::string& path) const {
     auto w = window();
     if (!w) return DriverResult::failure("no key window");
     WebView::redrawAll();
-    auto img = renderWindow(*w);
-    if (!img) return DriverResult::failure("the window could not be drawn");
-    if (!writePng(*img, path)) return DriverResult::failure("cannot write " + path);
-    return DriverResult::success();
+    switch (writeWindowPng(*w, path)) {
+        case WindowPng::Written: return DriverResult::success();
+        case WindowPng::NotDrawn: return DriverResult::failure("the window could not be drawn");
+        case WindowPng::NotWritten: break;
+    }
+    return DriverResult::failure("cannot write " + path);
 }
 
 }  // namespace plat

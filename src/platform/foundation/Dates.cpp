@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <ctime>
 #include <mutex>
 #include <unordered_map>
 
@@ -193,8 +194,62 @@ std::string deviceLocale() {
     return s.localeId;
 }
 
+namespace {
+
+// Patterns of digits only (year, month, day, hour, minute, second and
+// separators, as device ids and keys use) in the system zone, the same as
+// ICU gives them, without building ICU's zone, calendar and formatter: the
+// program's first launch step formats one.
+std::optional<std::string> formatDigitsInSystemZone(Date date, std::string_view pattern) {
+    {
+        Settings& s = settings();
+        std::lock_guard<std::mutex> lock(s.mu);
+        if (!s.zoneId.empty()) return std::nullopt;
+    }
+    const double whole = std::floor(date);
+    const time_t t = static_cast<time_t>(whole);
+    struct tm tm {};
+    if (!localtime_r(&t, &tm)) return std::nullopt;
+    const int year = tm.tm_year + 1900;
+    if (year < 1900 || year > 9999) return std::nullopt;  // ICU's calendar and eras take over there
+    std::string out;
+    for (size_t i = 0; i < pattern.size();) {
+        const char c = pattern[i];
+        size_t run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+        int value = -1;
+        size_t width = run;
+        switch (c) {
+            case 'y':
+                if (run == 2) value = year % 100;
+                else if (run == 1 || run == 4) value = year, width = run == 1 ? 1 : 4;
+                break;
+            case 'M': value = run <= 2 ? tm.tm_mon + 1 : -1; break;
+            case 'd': value = run <= 2 ? tm.tm_mday : -1; break;
+            case 'H': value = run <= 2 ? tm.tm_hour : -1; break;
+            case 'm': value = run <= 2 ? tm.tm_min : -1; break;
+            case 's': value = run <= 2 ? tm.tm_sec : -1; break;
+            default:
+                // Other letters are fields with names or other rules, a quote starts literal text.
+                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '\'') return std::nullopt;
+                out.append(run, c);
+                i += run;
+                continue;
+        }
+        if (value < 0) return std::nullopt;
+        std::string digits = std::to_string(value);
+        if (digits.size() < width) out.append(width - digits.size(), '0');
+        out += digits;
+        i += run;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string formatDate(Date date, std::string_view pattern) {
     if (!usable(date)) return {};
+    if (auto fast = formatDigitsInSystemZone(date, pattern)) return *fast;
     icu::SimpleDateFormat* fmt = formatter(pattern, nullptr);
     if (!fmt) return {};
     return formatWith(*fmt, date);

@@ -157,7 +157,7 @@ ImagePtr readCached(const std::string& path, int maxSide) {
     return image;
 }
 
-// One thread that reads and decodes pictures, so the main thread never waits
+// A few threads that read and decode pictures, so the main thread never waits
 // on a file or a decoder. Each job's result is posted to the run loop, and the
 // loop counts the job as work in flight until then (waitIdle waits for it).
 // Never freed: a job finishing during exit never touches a destroyed object.
@@ -174,13 +174,14 @@ public:
         runLoop.beginWork();
         {
             std::lock_guard<std::mutex> lock(mu_);
-            if (!stopping_ && !thread_.joinable()) {
+            // A screen asks for several pictures at once: they decode side by side.
+            if (!stopping_ && waiting_ == 0 && threads_.size() < maxThreads()) {
                 try {
-                    thread_ = std::thread([this] { work(); });
+                    threads_.emplace_back([this] { work(); });
                 } catch (const std::system_error&) {
                 }
             }
-            if (thread_.joinable() && !stopping_) {
+            if (!threads_.empty() && !stopping_) {
                 jobs_.push_back({std::move(job), std::move(result)});
                 ready_.notify_one();
                 return;
@@ -193,14 +194,15 @@ public:
     }
 
     void stop() {
-        std::thread t;
+        std::vector<std::thread> threads;
         {
             std::lock_guard<std::mutex> lock(mu_);
             stopping_ = true;
             ready_.notify_all();
-            t.swap(thread_);
+            threads.swap(threads_);
         }
-        if (t.joinable()) t.join();
+        for (auto& t : threads)
+            if (t.joinable()) t.join();
     }
 
 private:
@@ -209,15 +211,23 @@ private:
         std::function<void(ImagePtr)> result;
     };
 
+    static size_t maxThreads() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 3);
+    }
+
     void work() {
         std::unique_lock<std::mutex> lock(mu_);
         for (;;) {
+            ++waiting_;
             ready_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            --waiting_;
             if (jobs_.empty()) break;
             Job job = std::move(jobs_.front());
             jobs_.pop_front();
             lock.unlock();
             ImagePtr image = stopping_ ? nullptr : job.work();
+            if (image) image->prepareForDrawing();  // here rather than at its first draw on the main thread
             auto& rl = RunLoop::main();
             rl.post([result = std::move(job.result), image] { result(image); });
             rl.endWork();
@@ -228,7 +238,8 @@ private:
     std::mutex mu_;
     std::condition_variable ready_;
     std::deque<Job> jobs_;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
+    int waiting_ = 0;
     std::atomic<bool> stopping_{false};
 };
 

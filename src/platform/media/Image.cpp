@@ -58,8 +58,31 @@ std::shared_ptr<Image> Image::overPremultipliedRows(int pixelWidth, int pixelHei
     return image;
 }
 
+std::shared_ptr<Image> Image::later(int pixelWidth, int pixelHeight, std::function<std::vector<uint8_t>()> make,
+                                    double scale) {
+    std::shared_ptr<Image> image(new Image);
+    image->scale_ = std::isfinite(scale) && scale > 0 ? scale : 1;
+    if (pixelWidth <= 0 || pixelHeight <= 0 || !make) return image;
+    image->w_ = pixelWidth;
+    image->h_ = pixelHeight;
+    image->later_ = std::make_shared<Later>();
+    image->later_->make = std::move(make);
+    return image;
+}
+
 const std::vector<uint8_t>& Image::rgba() const {
     if (px_) return *px_;
+    if (later_) {
+        Later& l = *later_;
+        std::call_once(l.once, [&] {
+            std::vector<uint8_t> px = l.make();
+            const size_t want = static_cast<size_t>(w_) * h_ * 4;
+            if (px.size() != want) px.assign(want, 0);
+            l.px = std::move(px);
+            l.make = nullptr;  // what it captured (the file's bytes) goes now
+        });
+        return l.px;
+    }
     if (!rows_) return noPixels();
     Rows& r = *rows_;
     std::call_once(r.once, [&] {
@@ -93,8 +116,19 @@ Size Image::size() const {
 std::array<uint8_t, 4> Image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return {0, 0, 0, 0};
     if (rows_) return premultipliedAt(rows_->data + static_cast<size_t>(y) * rows_->stride + x * 4);
-    const uint8_t* p = px_->data() + (static_cast<size_t>(y) * w_ + x) * 4;
+    const uint8_t* p = rgba().data() + (static_cast<size_t>(y) * w_ + x) * 4;
     return {p[0], p[1], p[2], p[3]};
+}
+
+namespace {
+std::atomic<Image::DrawPreparer> drawPreparer{nullptr};
+}  // namespace
+
+void Image::setDrawPreparer(DrawPreparer prepare) { drawPreparer = prepare; }
+
+void Image::prepareForDrawing() const {
+    if (w_ <= 0 || h_ <= 0) return;
+    if (auto prepare = drawPreparer.load()) prepare(*this);
 }
 
 std::shared_ptr<void> Image::drawCache() const {

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,14 @@ public:
                                                         const uint8_t* rows, std::shared_ptr<void> owner,
                                                         double scale = 1);
 
+    // A picture whose size is known and whose pixels `make` gives at the first
+    // read of them (once, shared by its copies, whichever thread asks first;
+    // the others wait). A result of the wrong size reads as transparent.
+    static std::shared_ptr<Image> later(int pixelWidth, int pixelHeight, std::function<std::vector<uint8_t>()> make,
+                                        double scale = 1);
+    // Makes the pixels of a picture from later() now, if no one has yet.
+    void makePixels() const { (void)rgba(); }
+
     int pixelWidth() const { return w_; }
     int pixelHeight() const { return h_; }
     double scale() const { return scale_; }
@@ -63,6 +72,11 @@ public:
     std::shared_ptr<void> drawCache() const;
     void setDrawCache(std::shared_ptr<void> cache, size_t bytes = 0) const;
     size_t drawCacheBytes() const;
+    // Whoever draws pictures may make their ready-to-draw form ahead, off the
+    // main thread, as soon as the pixels are there (decoders call this).
+    using DrawPreparer = void (*)(const Image&);
+    static void setDrawPreparer(DrawPreparer prepare);
+    void prepareForDrawing() const;
     // A cache that keeps this picture counts its drawn bytes in the tally:
     // they are added now and whenever they change, and taken out again when
     // the picture is handed to another tally or none (nullptr).
@@ -87,6 +101,12 @@ private:
         std::vector<uint8_t> straight;
     };
     std::shared_ptr<Rows> rows_;
+    struct Later {
+        std::function<std::vector<uint8_t>()> make;
+        std::once_flag once;
+        std::vector<uint8_t> px;
+    };
+    std::shared_ptr<Later> later_;
     double scale_ = 1;
     ImageOrientation orientation_ = ImageOrientation::Up;
     EdgeInsets caps_;

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -419,12 +421,35 @@ bool runPngShrink(PngShrinkState* s, int maxSide) {
 
 }  // namespace
 
+namespace {
+
+// libpng stops after the pixels and never looks for the end chunk; without
+// it the file was cut short (a broken download), so refuse it like a cut JPEG.
+bool pngHasEnd(const uint8_t* data, size_t size) {
+    static const char iend[] = "IEND";
+    return data && size >= 20 && std::search(data + 8, data + size - 4, iend, iend + 4) != data + size - 4;
+}
+
+// A whole PNG's straight RGBA pixels; empty when it does not decode.
+std::vector<uint8_t> pngPixels(const uint8_t* data, size_t size) {
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, data, size)) return {};
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) {
+        png_image_free(&img);
+        return {};
+    }
+    return px;
+}
+
+}  // namespace
+
 ImagePtr decodePng(const uint8_t* data, size_t size, double scale, int maxSide) {
     if (!data || size < 8) return nullptr;
-    // libpng stops after the pixels and never looks for the end chunk; without
-    // it the file was cut short (a broken download), so refuse it like a cut JPEG.
-    static const char iend[] = "IEND";
-    if (size < 20 || std::search(data + 8, data + size - 4, iend, iend + 4) == data + size - 4) return nullptr;
+    if (!pngHasEnd(data, size)) return nullptr;
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
@@ -449,12 +474,9 @@ ImagePtr decodePng(const uint8_t* data, size_t size, double scale, int maxSide) 
         return std::make_shared<Image>(static_cast<int>(w), static_cast<int>(h), state->box->take(),
                                        scale * double(w) / double(sourceWidth));
     }
-    img.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, pixels.data(), 0, nullptr)) {
-        png_image_free(&img);
-        return nullptr;
-    }
+    png_image_free(&img);
+    std::vector<uint8_t> pixels = pngPixels(data, size);
+    if (pixels.empty()) return nullptr;
     return std::make_shared<Image>(static_cast<int>(img.width), static_cast<int>(img.height), std::move(pixels),
                                    scale);
 }
@@ -468,13 +490,18 @@ ImagePtr decodeImage(const uint8_t* data, size_t size, double scale, int maxSide
     return nullptr;
 }
 
+namespace {
+
+double scaleFromFileName(const std::string& file) {
+    return file.find("@3x") != std::string::npos ? 3 : file.find("@2x") != std::string::npos ? 2 : 1;
+}
+
+}  // namespace
+
 ImagePtr loadImageFile(const std::string& path, double scale, int maxSide) {
     auto bytes = readFile(path);
     if (!bytes) return nullptr;
-    if (scale <= 0) {
-        std::string file = std::filesystem::path(path).filename().string();
-        scale = file.find("@3x") != std::string::npos ? 3 : file.find("@2x") != std::string::npos ? 2 : 1;
-    }
+    if (scale <= 0) scale = scaleFromFileName(std::filesystem::path(path).filename().string());
     return decodeImage(*bytes, scale, maxSide);
 }
 
@@ -510,13 +537,16 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 // One band of rows, unfiltered (a screen's flat areas deflate best as they
 // are, and fastest), deflated as raw data; every band but the last ends on a
 // byte boundary with the stream left open, so the bands concatenate into one
-// stream. Adler-32 of the row bytes (each led by its filter byte) goes in checksum.
-bool deflateBand(const uint8_t* rgba, int width, int fromRow, int toRow, bool last, std::vector<uint8_t>& out,
+// stream. Adler-32 of the row bytes (each led by its filter byte) goes in
+// checksum. row(y, scratch) gives row y as straight RGBA.
+template <typename RowOf>
+bool deflateBand(RowOf&& row, int width, int fromRow, int toRow, bool last, std::vector<uint8_t>& out,
                  uLong& checksum) {
     z_stream z{};
     // Screenshots are written often and read rarely: speed over the last bytes.
     if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
     const size_t stride = size_t(width) * 4;
+    std::vector<uint8_t> scratch(stride);
     checksum = adler32(0, nullptr, 0);
     out.resize(deflateBound(&z, static_cast<uLong>((stride + 1) * size_t(toRow - fromRow))) + 64);
     // Feeds one input (possibly none) with a flush, growing the output as needed.
@@ -535,10 +565,10 @@ bool deflateBand(const uint8_t* rgba, int width, int fromRow, int toRow, bool la
     static const uint8_t kNoFilter = 0;
     bool ok = true;
     for (int y = fromRow; y < toRow && ok; ++y) {
-        const uint8_t* row = rgba + size_t(y) * stride;
+        const uint8_t* rgba = row(y, scratch.data());
         checksum = adler32(checksum, &kNoFilter, 1);
-        checksum = adler32(checksum, row, static_cast<uInt>(stride));
-        ok = feed(&kNoFilter, 1, Z_NO_FLUSH) && feed(row, stride, Z_NO_FLUSH);
+        checksum = adler32(checksum, rgba, static_cast<uInt>(stride));
+        ok = feed(&kNoFilter, 1, Z_NO_FLUSH) && feed(rgba, stride, Z_NO_FLUSH);
     }
     if (ok) ok = feed(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH);
     out.resize(z.total_out);
@@ -546,61 +576,152 @@ bool deflateBand(const uint8_t* rgba, int width, int fromRow, int toRow, bool la
     return ok;
 }
 
+// Cairo's premultiplied native-endian ARGB row as straight RGBA.
+void straightRow(const uint8_t* in, int width, uint8_t* out) {
+    for (int x = 0; x < width; ++x, in += 4, out += 4) {
+        uint32_t v;
+        std::memcpy(&v, in, 4);
+        const uint32_t a = v >> 24;
+        uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+        if (a != 255 && a != 0) {
+            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+        }
+        out[0] = uint8_t(r), out[1] = uint8_t(g), out[2] = uint8_t(b), out[3] = uint8_t(a);
+    }
+}
+
 }  // namespace
 
-std::optional<std::vector<uint8_t>> encodePng(const Image& source) {
-    ImagePtr upright = source.orientation() == ImageOrientation::Up ? nullptr : fixOrientation(source);
-    const Image& image = upright ? *upright : source;
-    const int w = image.pixelWidth(), h = image.pixelHeight();
-    if (w <= 0 || h <= 0) return std::nullopt;
-    // A whole screen takes milliseconds to deflate: many small bands taken in
-    // turn by a few cores, so one busy band (a photo) does not hold the rest up.
-    const size_t bytes = size_t(w) * size_t(h) * 4;
-    const int bands = static_cast<int>(std::clamp<size_t>(bytes / (160 * 1024), 1, std::min(16, h)));
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int workers = std::min({bands, static_cast<int>(cores), 8});
-    std::vector<std::vector<uint8_t>> parts(static_cast<size_t>(bands));
-    std::vector<uLong> sums(static_cast<size_t>(bands));
-    std::vector<char> done(static_cast<size_t>(bands), 0);
-    auto rowOf = [&](int i) { return static_cast<int>(int64_t(h) * i / bands); };
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int i = next++; i < bands; i = next++)
-            done[size_t(i)] = deflateBand(image.rgba().data(), w, rowOf(i), rowOf(i + 1), i + 1 == bands,
-                                          parts[size_t(i)], sums[size_t(i)]);
-    };
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < workers; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // the bands left are taken by the others
+// A whole screen takes milliseconds to deflate: many small bands taken in
+// turn by a few cores, so one busy band (a photo) does not hold the rest up,
+// each taken as soon as all its rows are there.
+struct PngBandEncoder::State {
+    int w = 0, h = 0, bands = 0;
+    // Where row y is and how it reads as straight RGBA.
+    const uint8_t* pixels = nullptr;
+    size_t stride = 0;
+    bool premultiplied = false;
+    std::vector<std::vector<uint8_t>> parts;
+    std::vector<uLong> sums;
+    std::vector<char> done;
+    std::mutex mu;
+    std::condition_variable changed;
+    int rowsReady = 0;  // rows [0, rowsReady) are final
+    int next = 0;       // the next band to take
+    int finished = 0;   // bands deflated (or failed)
+    bool stopping = false;
+    std::vector<std::thread> threads;
+
+    int rowOf(int i) const { return static_cast<int>(int64_t(h) * i / bands); }
+
+    void deflateOne(int i) {
+        auto row = [this](int y, uint8_t* scratch) -> const uint8_t* {
+            const uint8_t* at = pixels + size_t(y) * stride;
+            if (!premultiplied) return at;
+            straightRow(at, w, scratch);
+            return scratch;
+        };
+        done[size_t(i)] = deflateBand(row, w, rowOf(i), rowOf(i + 1), i + 1 == bands, parts[size_t(i)], sums[size_t(i)]);
+    }
+
+    // Takes ready bands until none is left to take (all taken, or the rest not ready).
+    void work(bool waitForRows) {
+        std::unique_lock lock(mu);
+        for (;;) {
+            if (waitForRows)
+                changed.wait(lock, [&] { return stopping || next >= bands || rowOf(next + 1) <= rowsReady; });
+            if (next >= bands || rowOf(next + 1) > rowsReady) return;
+            const int i = next++;
+            lock.unlock();
+            deflateOne(i);
+            lock.lock();
+            ++finished;
+            changed.notify_all();
         }
     }
-    work();
-    for (auto& t : helpers) t.join();
-    if (std::find(done.begin(), done.end(), 0) != done.end()) return std::nullopt;
+};
+
+PngBandEncoder::PngBandEncoder(int width, int height, const uint8_t* pixels, size_t stride, bool premultiplied)
+    : s_(std::make_unique<State>()) {
+    State& s = *s_;
+    s.w = std::max(0, width);
+    s.h = std::max(0, height);
+    s.pixels = pixels;
+    s.stride = stride;
+    s.premultiplied = premultiplied;
+    if (s.w == 0 || s.h == 0 || !pixels || stride < size_t(s.w) * 4) {
+        s.w = s.h = 0;
+        return;
+    }
+    const size_t bytes = size_t(s.w) * size_t(s.h) * 4;
+    s.bands = static_cast<int>(std::clamp<size_t>(bytes / (160 * 1024), 1, std::min(16, s.h)));
+    s.parts.resize(size_t(s.bands));
+    s.sums.resize(size_t(s.bands));
+    s.done.assign(size_t(s.bands), 0);
+    // Three helpers at most: while a frame is still drawn, more of them slow
+    // the drawing thread they share the cores with more than they help.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int helpers = std::min({s.bands, static_cast<int>(cores), 4}) - 1;
+    for (int i = 0; i < helpers; ++i) {
+        try {
+            s.threads.emplace_back([&s] { s.work(true); });
+        } catch (const std::system_error&) {
+            break;  // the bands left are taken by the others, or in finish()
+        }
+    }
+}
+
+PngBandEncoder::~PngBandEncoder() {
+    {
+        std::lock_guard lock(s_->mu);
+        s_->stopping = true;
+    }
+    s_->changed.notify_all();
+    for (auto& t : s_->threads) t.join();
+}
+
+void PngBandEncoder::rowsReady(int upToRow) {
+    {
+        std::lock_guard lock(s_->mu);
+        s_->rowsReady = std::clamp(std::max(s_->rowsReady, upToRow), 0, s_->h);
+    }
+    s_->changed.notify_all();
+}
+
+std::optional<std::vector<uint8_t>> PngBandEncoder::finish() {
+    State& s = *s_;
+    if (s.w <= 0 || s.h <= 0) return std::nullopt;
+    rowsReady(s.h);
+    s.work(false);  // this thread helps with what is left
+    {
+        std::unique_lock lock(s.mu);
+        s.changed.wait(lock, [&] { return s.finished == s.bands; });
+    }
+    if (std::find(s.done.begin(), s.done.end(), 0) != s.done.end()) return std::nullopt;
 
     std::vector<uint8_t> out;
     size_t total = 64;
-    for (const auto& p : parts) total += p.size();
+    for (const auto& p : s.parts) total += p.size();
     out.reserve(total);
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     out.insert(out.end(), signature, signature + 8);
     std::vector<uint8_t> header;
-    putBigEndian(header, static_cast<uint32_t>(w));
-    putBigEndian(header, static_cast<uint32_t>(h));
+    putBigEndian(header, static_cast<uint32_t>(s.w));
+    putBigEndian(header, static_cast<uint32_t>(s.h));
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, adaptive filters, no interlace
     putChunk(out, "IHDR", header.data(), header.size());
     // One IDAT: the zlib header, the bands' streams, the Adler-32 of them all.
     std::vector<uint8_t> data;
     data.reserve(total);
     data.insert(data.end(), {0x78, 0x01});
-    uLong sum = sums[0];
-    const size_t stride = size_t(w) * 4 + 1;
-    for (int i = 0; i < bands; ++i) {
-        data.insert(data.end(), parts[size_t(i)].begin(), parts[size_t(i)].end());
-        if (i > 0) sum = adler32_combine(sum, sums[size_t(i)], static_cast<z_off_t>(stride * size_t(rowOf(i + 1) - rowOf(i))));
+    uLong sum = s.sums[0];
+    const size_t lineBytes = size_t(s.w) * 4 + 1;
+    for (int i = 0; i < s.bands; ++i) {
+        data.insert(data.end(), s.parts[size_t(i)].begin(), s.parts[size_t(i)].end());
+        if (i > 0)
+            sum = adler32_combine(sum, s.sums[size_t(i)], static_cast<z_off_t>(lineBytes * size_t(s.rowOf(i + 1) - s.rowOf(i))));
     }
     putBigEndian(data, static_cast<uint32_t>(sum));
     constexpr size_t kChunk = size_t(1) << 20;
@@ -608,6 +729,20 @@ std::optional<std::vector<uint8_t>> encodePng(const Image& source) {
         putChunk(out, "IDAT", data.data() + at, std::min(kChunk, data.size() - at));
     putChunk(out, "IEND", nullptr, 0);
     return out;
+}
+
+bool PngBandEncoder::finishTo(const std::string& path) {
+    auto bytes = finish();
+    return bytes && writeFile(path, *bytes);
+}
+
+std::optional<std::vector<uint8_t>> encodePng(const Image& source) {
+    ImagePtr upright = source.orientation() == ImageOrientation::Up ? nullptr : fixOrientation(source);
+    const Image& image = upright ? *upright : source;
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    if (w <= 0 || h <= 0) return std::nullopt;
+    PngBandEncoder encoder(w, h, image.rgba().data(), size_t(w) * 4, false);
+    return encoder.finish();
 }
 
 bool writePng(const Image& image, const std::string& path) {
@@ -631,6 +766,84 @@ std::string resourcesDirectory() {
 
 namespace {
 
+// A few threads that make the pixels of resource pictures, and their form
+// ready to draw, while the screens that asked for them are still being built:
+// the picture's size is known at once, its pixels are waited for only where
+// they are read first. Never freed, so a job running at exit never meets a
+// destroyed queue.
+class PixelMakers {
+public:
+    static PixelMakers& shared() {
+        static PixelMakers* p = new PixelMakers;
+        return *p;
+    }
+
+    void add(const ImagePtr& image) {
+        std::lock_guard lock(mu_);
+        if (threads_ < wanted()) {
+            try {
+                std::thread([this] { work(); }).detach();
+                ++threads_;
+            } catch (const std::system_error&) {
+            }
+        }
+        if (threads_ == 0) return;  // read where first drawn
+        jobs_.push_back(image);
+        ready_.notify_one();
+    }
+
+private:
+    static int wanted() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u));
+    }
+
+    void work() {
+        std::unique_lock lock(mu_);
+        for (;;) {
+            ready_.wait(lock, [&] { return !jobs_.empty(); });
+            ImagePtr image = jobs_.front().lock();  // one no longer wanted is skipped
+            jobs_.pop_front();
+            lock.unlock();
+            if (image) {
+                image->makePixels();
+                image->prepareForDrawing();
+                image.reset();
+            }
+            lock.lock();
+        }
+    }
+
+    std::mutex mu_;
+    std::condition_variable ready_;
+    std::deque<std::weak_ptr<const Image>> jobs_;
+    int threads_ = 0;
+};
+
+// A resource PNG that decodes whole: its size now, its pixels made later
+// (the makers' threads are given the named copy). Null where it must be
+// decoded as any other file.
+ImagePtr pngLater(std::shared_ptr<const std::vector<uint8_t>> bytes, double scale) {
+    const uint8_t* data = bytes->data();
+    const size_t size = bytes->size();
+    if (sniffImageFormat(data, size) != ImageFormat::Png || !pngHasEnd(data, size)) return nullptr;
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, data, size)) return nullptr;
+    const uint32_t w = img.width, h = img.height;
+    png_image_free(&img);
+    if (!sizeAcceptable(w, h) || !fits(w, h, 0)) return nullptr;
+    return Image::later(
+        static_cast<int>(w), static_cast<int>(h),
+        [bytes] {
+            auto px = pngPixels(bytes->data(), bytes->size());
+            if (px.empty()) std::fprintf(stderr, "guideapp: a resource picture does not decode; drawn clear\n");
+            return px;
+        },
+        scale);
+}
+
 // The file of a resource image, or null.
 ImagePtr readNamed(const std::string& dir, const std::string& name) {
     // Names are ours, but a path separator would let one escape the folder.
@@ -639,8 +852,14 @@ ImagePtr readNamed(const std::string& dir, const std::string& name) {
     // Scale 0: read from the file name, so "logo@2x" finds logo@2x.png at 2x.
     const std::pair<std::string, double> tries[] = {
         {name, 0}, {name + ".png", 0}, {name + "@2x.png", 2}, {name + ".jpg", 0}};
-    for (const auto& [file, scale] : tries)
-        if (auto image = loadImageFile((base / file).string(), scale)) return image;
+    for (const auto& [file, scale] : tries) {
+        auto bytes = readFile((base / file).string());
+        if (!bytes) continue;
+        const double k = scale > 0 ? scale : scaleFromFileName(file);
+        auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+        if (auto image = pngLater(shared, k)) return image;
+        if (auto image = decodeImage(*shared, k)) return image;
+    }
     return nullptr;
 }
 
@@ -658,6 +877,7 @@ ImagePtr imageNamed(const std::string& name) {
     bool placeholder = !image;
     if (placeholder) image = Image::solid(1, 1, 0, 0, 0, 0);
     image = image->withName(name);
+    if (!placeholder) PixelMakers::shared().add(image);
     std::lock_guard lock(cache.mu);
     auto [it, inserted] = cache.byKey.emplace(key, NamedEntry{image, placeholder});
     if (inserted && placeholder && !name.empty()) cache.misses.push_back(name);
@@ -672,6 +892,8 @@ ImagePtr imageNamedOnce(const std::string& name) {
         if (auto it = cache.byKey.find(dir + '\n' + name); it != cache.byKey.end()) return it->second.image;
     }
     // A missing one goes through imageNamed, which records the miss.
+    // Made where first drawn: nothing else holds it meanwhile, so it goes
+    // with the last view showing it.
     ImagePtr image = readNamed(dir, name);
     return image ? image->withName(name) : imageNamed(name);
 }

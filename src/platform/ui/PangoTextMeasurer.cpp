@@ -2,6 +2,8 @@
 
 #include <pango/pangocairo.h>
 
+#include <cstdio>
+
 #include "platform/ui/PangoText.h"
 
 namespace plat {
@@ -16,11 +18,29 @@ Size measureSpec(const pangotext::LayoutRequest& req) {
     return s;
 }
 
+constexpr size_t kMaxMeasured = 4096;
+
+// Everything a plain text's measure depends on, as one key.
+std::string measureKey(std::string_view text, const Font& font, double maxWidth, int numberOfLines,
+                       double lineSpacing, bool wordWrap) {
+    char numbers[128];
+    std::snprintf(numbers, sizeof numbers, "%a %d %a %d %a %d %zu ", font.size, font.bold ? 1 : 0, maxWidth,
+                  numberOfLines, lineSpacing, wordWrap ? 1 : 0, font.family.size());
+    std::string key(numbers);
+    key.append(font.family).append(text);
+    return key;
+}
+
 }  // namespace
 
 Size PangoTextMeasurer::measure(std::string_view text, const Font& font, double maxWidth, int numberOfLines,
                                 double lineSpacing, bool wordWrap) {
     if (text.empty()) return {0, 0};
+    const std::string key = measureKey(text, font, maxWidth, numberOfLines, lineSpacing, wordWrap);
+    {
+        std::lock_guard lock(mu_);
+        if (auto it = measured_.find(key); it != measured_.end()) return it->second;
+    }
     pangotext::LayoutRequest req;
     req.text = text;
     req.font = font;
@@ -28,15 +48,14 @@ Size PangoTextMeasurer::measure(std::string_view text, const Font& font, double 
     req.numberOfLines = numberOfLines;
     req.lineSpacing = lineSpacing;
     req.wordWrap = wordWrap;
-    return measureSpec(req);
+    const Size size = measureSpec(req);
+    std::lock_guard lock(mu_);
+    if (measured_.size() >= kMaxMeasured) measured_.clear();
+    measured_.emplace(key, size);
+    return size;
 }
 
-double PangoTextMeasurer::lineHeight(const Font& font) {
-    pangotext::LayoutRequest req;
-    req.text = "Ag";
-    req.font = font;
-    return measureSpec(req).height;
-}
+double PangoTextMeasurer::lineHeight(const Font& font) { return measure("Ag", font, 0, 0, 0, true).height; }
 
 Size PangoTextMeasurer::measureAttributed(const AttributedString& text, const Font& fallback, double maxWidth,
                                           int numberOfLines, bool wordWrap) {

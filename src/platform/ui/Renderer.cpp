@@ -141,24 +141,32 @@ void paintPatch(cairo_t* cr, cairo_surface_t* surface, Rect src, Rect dst) {
     cairo_surface_destroy(patch);
 }
 
-// The picture's upright, premultiplied surface, made at its first draw and
-// kept with it, so later frames only paint.
-cairo_surface_t* cachedSurface(const ImagePtr& image) {
-    if (auto kept = image->drawCache()) return cairo_surface_reference(static_cast<cairo_surface_t*>(kept.get()));
+// The picture's upright, premultiplied surface, made at its first draw (or
+// ahead, by the decoders' threads) and kept with it, so later frames only paint.
+cairo_surface_t* cachedSurface(const Image& image) {
+    if (auto kept = image.drawCache()) return cairo_surface_reference(static_cast<cairo_surface_t*>(kept.get()));
     cairo_surface_t* surface = surfaceFor(*fixOrientation(image));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
     const size_t bytes = size_t(cairo_image_surface_get_stride(surface)) * size_t(cairo_image_surface_get_height(surface));
-    image->setDrawCache(std::shared_ptr<void>(cairo_surface_reference(surface),
-                                              [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); }),
-                        bytes);
+    image.setDrawCache(std::shared_ptr<void>(cairo_surface_reference(surface),
+                                             [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); }),
+                       bytes);
     return surface;
 }
+
+const bool kDrawPreparerSet = [] {
+    Image::setDrawPreparer([](const Image& image) {
+        if (image.drawCache()) return;
+        cairo_surface_destroy(cachedSurface(image));
+    });
+    return true;
+}();
 
 // The image scaled into dst; with cap insets the corners keep their size and
 // the middle stretches, as a resizable image does.
 void drawImage(cairo_t* cr, const ImagePtr& image, Rect dst, bool useCaps) {
     if (!image || image->pixelWidth() <= 0 || dst.isEmpty() || !finiteRect(dst)) return;
-    cairo_surface_t* surface = cachedSurface(image);
+    cairo_surface_t* surface = cachedSurface(*image);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return;
@@ -1205,6 +1213,44 @@ ImagePtr renderWindow(Window& window, double scale) {
     cairo_paint(canvas.cr);
     drawWindow(canvas.cr, window, size);
     return canvas.finish();
+}
+
+WindowPng writeWindowPng(Window& window, const std::string& path, double scale) {
+    window.layoutAll();
+    if (!(scale > 0)) scale = Screen::scale();
+    const Size size = window.bounds().size;
+    int w = 0, h = 0;
+    if (!Canvas::pixelsFor(size, scale, w, h)) return WindowPng::NotDrawn;
+    std::vector<uint8_t> px(size_t(w) * h * 4, 0);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(px.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return WindowPng::NotDrawn;
+    }
+    PngBandEncoder encoder(w, h, px.data(), size_t(w) * 4, true);
+    // Whole-width bands, each from black up, draw what a whole frame does (as
+    // the kept frame's damage does); a few, since a text across a band's edge
+    // is laid out in both.
+    constexpr int kBands = 4;
+    cairo_t* cr = cairo_create(surface);
+    for (int i = 0; i < kBands; ++i) {
+        const int y0 = h * i / kBands, y1 = h * (i + 1) / kBands;
+        cairo_save(cr);
+        cairo_rectangle(cr, 0, y0, w, y1 - y0);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_scale(cr, scale, scale);
+        drawWindow(cr, window, size);
+        cairo_restore(cr);
+        cairo_surface_flush(surface);
+        encoder.rowsReady(y1);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return encoder.finishTo(path) ? WindowPng::Written : WindowPng::NotWritten;
 }
 
 struct FrameRenderer::Kept {

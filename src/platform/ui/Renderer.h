@@ -27,6 +27,11 @@ ImagePtr renderViewTree(const View& root, Size size, double scale = 1);
 // scale 0 means Screen::scale().
 ImagePtr renderWindow(Window& window, double scale = 0);
 
+// renderWindow's pixels written as a PNG file: drawn in bands, each band
+// encoded while the next is drawn.
+enum class WindowPng { Written, NotDrawn, NotWritten };
+WindowPng writeWindowPng(Window& window, const std::string& path, double scale = 0);
+
 // A rectangle of a frame, in pixels.
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
