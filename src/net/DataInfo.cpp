@@ -83,15 +83,19 @@ struct AnswerCacheStore::Queue {
     static constexpr size_t kMaxRemembered = 64u << 10, kMaxRememberedTotal = 1u << 20;
     std::unordered_map<std::string, std::string> written;
     size_t writtenBytes = 0;
+    // Counts what is queued, remembered and forgotten: a read may be
+    // remembered only if nothing of that kind happened while it ran.
+    uint64_t changes = 0;
 
     void forget(const std::string& key) {
+        ++changes;
         auto it = written.find(key);
         if (it == written.end()) return;
         writtenBytes -= it->first.size() + it->second.size();
         written.erase(it);
     }
     void remember(const std::string& key, const std::string& text) {
-        forget(key);
+        forget(key);  // counts as a change
         if (text.size() > kMaxRemembered) return;
         if (writtenBytes + key.size() + text.size() > kMaxRememberedTotal) {
             written.clear();
@@ -218,6 +222,7 @@ void AnswerCacheStore::storeAnswerLater(std::string key, std::string answerText)
         }
         queue_->forget(key);
         queue_->items.push_back({std::move(key), std::move(answerText), !now});
+        ++queue_->changes;
     }
     if (now) {
         flush();  // no thread: written here and now
@@ -288,6 +293,11 @@ bool AnswerCacheStore::isAvailable() {
 DataInfoPtr AnswerCacheStore::queryCoreData(std::string_view key) {
     flush();
     if (!open()) return nullptr;
+    uint64_t seen = 0;
+    {
+        std::lock_guard lock(queue_->mu);
+        seen = queue_->changes;
+    }
     auto st = db_->prepare("SELECT Z_PK, ZKEY, ZVALUE FROM ZDATAINFO WHERE ZKEY = ? ORDER BY Z_PK DESC LIMIT 1");
     st.bind(1, std::string(key));
     if (!st.step()) return nullptr;
@@ -295,6 +305,14 @@ DataInfoPtr AnswerCacheStore::queryCoreData(std::string_view key) {
     rec->id = st.integer(0);
     rec->key = st.text(1);
     rec->value = st.text(2);
+    // What the key's newest record holds is known now, as if this store had
+    // written it: the same answer coming again (a screen's cached answer, then
+    // the server's) is not written again, since writing it would only put
+    // the same text in that record's place.
+    {
+        std::lock_guard lock(queue_->mu);
+        if (queue_->changes == seen && !queue_->busy && !queue_->isQueued(rec->key)) queue_->remember(rec->key, rec->value);
+    }
     return rec;
 }
 
@@ -336,6 +354,7 @@ void AnswerCacheStore::storeAnswer(std::string_view key, std::string_view answer
         if (queue_->isWritten(k, answerText)) return;
         queue_->forget(k);
         queue_->items.push_back({std::move(k), std::string(answerText), false});
+        ++queue_->changes;
     }
     flush();
 }

@@ -127,3 +127,38 @@ TEST(DataInfoTest, AnUnchangedAnswerIsNotWrittenAgain) {
     EXPECT_EQ(newest("x")->value, "a");
     EXPECT_EQ(store.recordCount(), 4u);  // "k" twice (one added by hand), "q", "x"
 }
+
+namespace {
+
+// What a read found is known as well: a new run whose screen shows its cached
+// answer and then gets the same one from the server writes nothing (a write
+// would only put the same text in the newest record's place); another answer
+// is written as ever.
+TEST(DataInfoTest, AnAnswerEqualToWhatWasReadIsNotWrittenAgain) {
+    testsupport::TempDir dir;
+    plat::AppDirs::setDataDirectory(dir.path());
+    {
+        AnswerCacheStore earlier(plat::AppDirs::documents());
+        earlier.storeAnswer("MyChoiceView", R"({"a":1})");
+        earlier.addCoreData("twice", "old");
+        earlier.addCoreData("twice", "new");
+    }
+    AnswerCacheStore store(plat::AppDirs::documents());
+    const auto shown = store.queryCoreData("MyChoiceView");
+    ASSERT_TRUE(shown);
+    store.storeAnswerLater("MyChoiceView", R"({"a":1})");
+    store.storeAnswer("MyChoiceView", R"({"a":1})");
+    EXPECT_EQ(store.queryCoreData("MyChoiceView")->id, shown->id);
+    store.storeAnswerLater("MyChoiceView", R"({"a":2})");
+    EXPECT_EQ(store.queryCoreData("MyChoiceView")->value, R"({"a":2})");
+
+    const auto newest = store.queryCoreData("twice");
+    ASSERT_EQ(newest->value, "new");
+    store.storeAnswer("twice", "new");
+    EXPECT_EQ(store.queryCoreData("twice")->id, newest->id);
+    store.storeAnswer("twice", "newer");
+    EXPECT_EQ(store.queryCoreData("twice")->value, "newer");
+    EXPECT_EQ(store.recordCount(), 3u);  // the older record of "twice" stays, as any write leaves it
+}
+
+}  // namespace

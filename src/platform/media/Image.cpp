@@ -5,20 +5,17 @@
 #include <cstring>
 
 #include "platform/media/ImageCodec.h"
+#include "platform/media/ImageOps.h"
 
 namespace plat {
 
 namespace {
 
-// One premultiplied BGRA pixel as straight RGBA.
+// One premultiplied pixel as straight RGBA.
 std::array<uint8_t, 4> premultipliedAt(const uint8_t* p) {
-    uint8_t b = p[0], g = p[1], r = p[2], a = p[3];
-    if (a != 0 && a != 255) {
-        r = uint8_t(std::min(255, (r * 255 + a / 2) / a));
-        g = uint8_t(std::min(255, (g * 255 + a / 2) / a));
-        b = uint8_t(std::min(255, (b * 255 + a / 2) / a));
-    }
-    return {r, g, b, a};
+    std::array<uint8_t, 4> out;
+    straightFromPremultiplied(p, 1, out.data());
+    return out;
 }
 
 const std::vector<uint8_t>& noPixels() {
@@ -87,14 +84,9 @@ const std::vector<uint8_t>& Image::rgba() const {
     Rows& r = *rows_;
     std::call_once(r.once, [&] {
         std::vector<uint8_t> out(static_cast<size_t>(w_) * h_ * 4);
-        for (int y = 0; y < h_; ++y) {
-            const uint8_t* row = r.data + static_cast<size_t>(y) * r.stride;
-            uint8_t* o = out.data() + static_cast<size_t>(y) * w_ * 4;
-            for (int x = 0; x < w_; ++x) {
-                const auto p = premultipliedAt(row + x * 4);
-                std::memcpy(o + x * 4, p.data(), 4);
-            }
-        }
+        for (int y = 0; y < h_; ++y)
+            straightFromPremultiplied(r.data + static_cast<size_t>(y) * r.stride, static_cast<size_t>(w_),
+                                      out.data() + static_cast<size_t>(y) * w_ * 4);
         r.straight = std::move(out);
     });
     return r.straight;

@@ -576,22 +576,6 @@ bool deflateBand(RowOf&& row, int width, int fromRow, int toRow, bool last, std:
     return ok;
 }
 
-// Cairo's premultiplied native-endian ARGB row as straight RGBA.
-void straightRow(const uint8_t* in, int width, uint8_t* out) {
-    for (int x = 0; x < width; ++x, in += 4, out += 4) {
-        uint32_t v;
-        std::memcpy(&v, in, 4);
-        const uint32_t a = v >> 24;
-        uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
-        if (a != 255 && a != 0) {
-            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
-        }
-        out[0] = uint8_t(r), out[1] = uint8_t(g), out[2] = uint8_t(b), out[3] = uint8_t(a);
-    }
-}
-
 }  // namespace
 
 // A whole screen takes milliseconds to deflate: many small bands taken in
@@ -620,7 +604,7 @@ struct PngBandEncoder::State {
         auto row = [this](int y, uint8_t* scratch) -> const uint8_t* {
             const uint8_t* at = pixels + size_t(y) * stride;
             if (!premultiplied) return at;
-            straightRow(at, w, scratch);
+            straightFromPremultiplied(at, size_t(w), scratch);
             return scratch;
         };
         done[size_t(i)] = deflateBand(row, w, rowOf(i), rowOf(i + 1), i + 1 == bands, parts[size_t(i)], sums[size_t(i)]);

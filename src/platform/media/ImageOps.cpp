@@ -242,4 +242,19 @@ ImagePtr composited(const Image& base, const Image& overlay, int ox, int oy) {
     return std::make_shared<Image>(bw, bh, std::move(px), base.scale(), base.orientation());
 }
 
+void straightFromPremultiplied(const uint8_t* in, size_t pixels, uint8_t* out) {
+    for (size_t i = 0; i < pixels; ++i, in += 4, out += 4) {
+        uint32_t v;
+        std::memcpy(&v, in, 4);
+        const uint32_t a = v >> 24;
+        uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+        if (a != 255 && a != 0) {
+            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+        }
+        out[0] = uint8_t(r), out[1] = uint8_t(g), out[2] = uint8_t(b), out[3] = uint8_t(a);
+    }
+}
+
 }  // namespace plat

@@ -2,6 +2,8 @@
 // Pixel operations on images: resampling, cropping, orientation repair, blur
 // and compositing. Each returns a new image and leaves its input alone.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "platform/media/Image.h"
@@ -32,6 +34,10 @@ ImagePtr fixOrientation(const Image& image);
 ImagePtr blurred(const ImagePtr& image, double radius, unsigned iterations, std::optional<Color> tint = std::nullopt);
 // The box size blurred() uses for a radius at a scale.
 int blurBoxSize(double radius, double scale);
+
+// Pixels of Cairo's premultiplied native-endian ARGB (a drawn frame) as
+// straight RGBA; in and out may be the same.
+void straightFromPremultiplied(const uint8_t* in, size_t pixels, uint8_t* out);
 
 // overlay drawn over base (source-over) with its top-left at pixel (x, y);
 // the result has base's size, scale and orientation.

@@ -99,24 +99,8 @@ cairo_surface_t* surfaceFor(const Image& img) {
     return s;
 }
 
-// One pixel of cairo's premultiplied native-endian ARGB as straight RGBA.
-inline void unpremultiplyPixel(const uint8_t* in, uint8_t* out) {
-    uint32_t v;
-    std::memcpy(&v, in, 4);
-    const uint32_t a = v >> 24;
-    uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
-    if (a != 255 && a != 0) {
-        r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-        g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-        b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
-    }
-    out[0] = uint8_t(r), out[1] = uint8_t(g), out[2] = uint8_t(b), out[3] = uint8_t(a);
-}
-
 // Turns cairo's premultiplied native-endian ARGB into straight RGBA, in place.
-void unpremultiplyInPlace(std::vector<uint8_t>& px) {
-    for (size_t i = 0; i + 3 < px.size(); i += 4) unpremultiplyPixel(&px[i], &px[i]);
-}
+void unpremultiplyInPlace(std::vector<uint8_t>& px) { straightFromPremultiplied(px.data(), px.size() / 4, px.data()); }
 
 // Draws the source pixel rectangle src of the surface into dst (points).
 void paintPatch(cairo_t* cr, cairo_surface_t* surface, Rect src, Rect dst) {
@@ -1203,6 +1187,25 @@ ImagePtr renderViewTree(const View& root, Size size, double scale) {
     return canvas.finish();
 }
 
+namespace {
+
+// The pixels [x0, x1) x [y0, y1) of the window drawn from black up, as a
+// whole frame draws them (cr unscaled, in pixels).
+void drawWindowPart(cairo_t* cr, Window& window, Size size, double scale, int x0, int y0, int x1, int y1) {
+    cairo_save(cr);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_scale(cr, scale, scale);
+    drawWindow(cr, window, size);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
 ImagePtr renderWindow(Window& window, double scale) {
     window.layoutAll();
     if (!(scale > 0)) scale = Screen::scale();
@@ -1235,16 +1238,7 @@ WindowPng writeWindowPng(Window& window, const std::string& path, double scale) 
     cairo_t* cr = cairo_create(surface);
     for (int i = 0; i < kBands; ++i) {
         const int y0 = h * i / kBands, y1 = h * (i + 1) / kBands;
-        cairo_save(cr);
-        cairo_rectangle(cr, 0, y0, w, y1 - y0);
-        cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_scale(cr, scale, scale);
-        drawWindow(cr, window, size);
-        cairo_restore(cr);
+        drawWindowPart(cr, window, size, scale, 0, y0, w, y1);
         cairo_surface_flush(surface);
         encoder.rowsReady(y1);
     }
@@ -1377,18 +1371,7 @@ bool FrameRenderer::update(Window& window, double scale) {
         return false;
     }
     cairo_t* cr = cairo_create(surface);
-    for (const Box& b : rects) {
-        cairo_save(cr);
-        cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
-        cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_scale(cr, scale, scale);
-        drawWindow(cr, window, size);
-        cairo_restore(cr);
-    }
+    for (const Box& b : rects) drawWindowPart(cr, window, size, scale, b.x0, b.y0, b.x1, b.y1);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
@@ -1397,7 +1380,7 @@ bool FrameRenderer::update(Window& window, double scale) {
             const size_t row = (size_t(y) * size_t(w) + size_t(b.x0)) * 4;
             const uint8_t* in = k.px.data() + row;
             uint8_t* out = k.rgba.data() + row;
-            for (int x = b.x0; x < b.x1; ++x, in += 4, out += 4) unpremultiplyPixel(in, out);
+            straightFromPremultiplied(in, size_t(b.x1 - b.x0), out);
         }
         k.damage.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
     }
