@@ -324,9 +324,10 @@ char* putEscaped(char* o, unsigned char c) {
 
 // Both encoders write through a pointer into room for the worst case, then
 // cut: every form a request sends goes through here.
-std::string percentEncode(std::string_view text, bool spaceAsPlus) {
-    std::string out(text.size() * 3, '\0');
-    char* o = out.data();
+void appendPercentEncoded(std::string& out, std::string_view text, bool spaceAsPlus) {
+    const size_t from = out.size();
+    out.resize(from + text.size() * 3);
+    char* o = out.data() + from;
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -339,6 +340,11 @@ std::string percentEncode(std::string_view text, bool spaceAsPlus) {
         }
     }
     out.resize(static_cast<size_t>(o - out.data()));
+}
+
+std::string percentEncode(std::string_view text, bool spaceAsPlus) {
+    std::string out;
+    appendPercentEncoded(out, text, spaceAsPlus);
     return out;
 }
 

@@ -72,6 +72,8 @@ std::string toUpperAscii(std::string_view text);
 // Everything but ALPHA DIGIT - . _ ~ is encoded, as %XX with upper-case hex;
 // with spaceAsPlus a space becomes '+' (form bodies).
 std::string percentEncode(std::string_view text, bool spaceAsPlus = false);
+// The same, added to the end of out.
+void appendPercentEncoded(std::string& out, std::string_view text, bool spaceAsPlus = false);
 // A whole address made loadable: spaces, non-ASCII bytes, quotes, brackets and
 // '%' are encoded, its structure (":/?&=#") is left alone.
 std::string percentEscapeAddress(std::string_view address);

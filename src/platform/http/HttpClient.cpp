@@ -644,27 +644,7 @@ std::string HttpResponse::header(std::string_view name) const {
 
 std::string formUrlEncodeComponent(std::string_view text) { return percentEncode(text, true); }
 
-void appendFormUrlEncoded(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    // Room for the worst case, cut after: no string of its own per value.
-    const size_t from = out.size();
-    out.resize(from + text.size() * 3);
-    char* o = out.data() + from;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            *o++ = ch;
-        } else if (c == ' ') {
-            *o++ = '+';
-        } else {
-            *o++ = '%';
-            *o++ = kHex[c >> 4];
-            *o++ = kHex[c & 0x0F];
-        }
-    }
-    out.resize(static_cast<size_t>(o - out.data()));
-}
+void appendFormUrlEncoded(std::string& out, std::string_view text) { appendPercentEncoded(out, text, true); }
 
 std::string formUrlEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string out;
