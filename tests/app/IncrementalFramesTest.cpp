@@ -154,11 +154,29 @@ TEST_F(IncrementalFrames, EveryStepOfAPersonsUseEqualsAWholeRender) {
     EXPECT_TRUE(same());
 }
 
-// A screenshot file is drawn in bands and encoded while it is drawn: read
-// back, it is the whole render, pixel for pixel, whatever crosses the bands'
-// edges (an alert, rows scrolled half way, a form with its caret).
+// A screenshot file is encoded on other threads from the drawn frame: read
+// back, it is the whole render, pixel for pixel (an alert, scaled photos,
+// rows scrolled half way, a form with its caret).
 TEST_F(IncrementalFrames, TheScreenshotFileIsTheWholeRender) {
     scriptRoot();
+    // Cards with striped photos drawn scaled, across the screen's height.
+    {
+        std::vector<uint8_t> px(size_t(61) * 47 * 4);
+        for (int y = 0; y < 47; ++y)
+            for (int x = 0; x < 61; ++x) {
+                uint8_t* p = &px[(size_t(y) * 61 + x) * 4];
+                const bool dark = ((x + y) / 5) % 2 == 0;
+                p[0] = uint8_t(dark ? 90 + y : 200 - x), p[1] = uint8_t(dark ? 60 : 150 + y), p[2] = uint8_t(140 + x), p[3] = 255;
+            }
+        auto bytes = encodePng(Image(61, 47, std::move(px)));
+        server->script("/stripes.png", {200, {}, std::string(bytes->begin(), bytes->end()), "image/png"});
+    }
+    Value lines = Value::array();
+    for (int i = 0; i < 8; ++i)
+        lines.push(Value::object({{"id", std::to_string(100 + i)}, {"userID", "7"},
+                                    {"name", "线路" + std::to_string(i)}, {"content", "三日游"},
+                                    {"coverIMG", server->url("/stripes.png")}, {"price", Value::array()}}));
+    server->scriptJson("/choice/getGameList", ok(Value::object({{"gameInfo", lines}})));
     scriptVersion("9.9.9", "FAIL");
     launch();
     Driver driver(app->window);

@@ -1230,20 +1230,15 @@ WindowPng writeWindowPng(Window& window, const std::string& path, double scale) 
         cairo_surface_destroy(surface);
         return WindowPng::NotDrawn;
     }
-    PngBandEncoder encoder(w, h, px.data(), size_t(w) * 4, true);
-    // Whole-width bands, each from black up, draw what a whole frame does (as
-    // the kept frame's damage does); a few, since a text across a band's edge
-    // is laid out in both.
-    constexpr int kBands = 4;
+    // Drawn whole: a clip's edge across a scaled picture would shift its
+    // filtering by a rounding step. The rows are made straight as they are
+    // deflated, on the encoder's threads.
     cairo_t* cr = cairo_create(surface);
-    for (int i = 0; i < kBands; ++i) {
-        const int y0 = h * i / kBands, y1 = h * (i + 1) / kBands;
-        drawWindowPart(cr, window, size, scale, 0, y0, w, y1);
-        cairo_surface_flush(surface);
-        encoder.rowsReady(y1);
-    }
+    drawWindowPart(cr, window, size, scale, 0, 0, w, h);
     cairo_destroy(cr);
+    cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
+    PngBandEncoder encoder(w, h, px.data(), size_t(w) * 4, true);
     return encoder.finishTo(path) ? WindowPng::Written : WindowPng::NotWritten;
 }
 

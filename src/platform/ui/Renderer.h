@@ -27,8 +27,8 @@ ImagePtr renderViewTree(const View& root, Size size, double scale = 1);
 // scale 0 means Screen::scale().
 ImagePtr renderWindow(Window& window, double scale = 0);
 
-// renderWindow's pixels written as a PNG file: drawn in bands, each band
-// encoded while the next is drawn.
+// renderWindow's pixels written as a PNG file, made straight and deflated on
+// a few threads.
 enum class WindowPng { Written, NotDrawn, NotWritten };
 WindowPng writeWindowPng(Window& window, const std::string& path, double scale = 0);
 
