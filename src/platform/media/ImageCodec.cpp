@@ -548,7 +548,9 @@ bool deflateBand(RowOf&& row, int width, int fromRow, int toRow, bool last, std:
     const size_t stride = size_t(width) * 4;
     std::vector<uint8_t> scratch(stride);
     checksum = adler32(0, nullptr, 0);
-    out.resize(deflateBound(&z, static_cast<uLong>((stride + 1) * size_t(toRow - fromRow))) + 64);
+    // Screens deflate to a tenth or less: room for an eighth first, grown when
+    // needed, rather than the worst case zero-filled for every band.
+    out.resize((stride + 1) * size_t(toRow - fromRow) / 8 + 1024);
     // Feeds one input (possibly none) with a flush, growing the output as needed.
     auto feed = [&](const uint8_t* data, size_t size, int flush) {
         z.next_in = const_cast<Bytef*>(data);
@@ -644,10 +646,8 @@ PngBandEncoder::PngBandEncoder(int width, int height, const uint8_t* pixels, siz
     s.parts.resize(size_t(s.bands));
     s.sums.resize(size_t(s.bands));
     s.done.assign(size_t(s.bands), 0);
-    // Three helpers at most: while a frame is still drawn, more of them slow
-    // the drawing thread they share the cores with more than they help.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int helpers = std::min({s.bands, static_cast<int>(cores), 4}) - 1;
+    const int helpers = std::min({s.bands, static_cast<int>(cores), 8}) - 1;
     for (int i = 0; i < helpers; ++i) {
         try {
             s.threads.emplace_back([&s] { s.work(true); });
