@@ -581,131 +581,61 @@ bool deflateBand(RowOf&& row, int width, int fromRow, int toRow, bool last, std:
 }  // namespace
 
 // A whole screen takes milliseconds to deflate: many small bands taken in
-// turn by a few cores, so one busy band (a photo) does not hold the rest up,
-// each taken as soon as all its rows are there.
-struct PngBandEncoder::State {
-    int w = 0, h = 0, bands = 0;
-    // Where row y is and how it reads as straight RGBA.
-    const uint8_t* pixels = nullptr;
-    size_t stride = 0;
-    bool premultiplied = false;
-    std::vector<std::vector<uint8_t>> parts;
-    std::vector<uLong> sums;
-    std::vector<char> done;
-    std::mutex mu;
-    std::condition_variable changed;
-    int rowsReady = 0;  // rows [0, rowsReady) are final
-    int next = 0;       // the next band to take
-    int finished = 0;   // bands deflated (or failed)
-    bool stopping = false;
-    std::vector<std::thread> threads;
-
-    int rowOf(int i) const { return static_cast<int>(int64_t(h) * i / bands); }
-
-    void deflateOne(int i) {
-        auto row = [this](int y, uint8_t* scratch) -> const uint8_t* {
+// turn by a few cores, so one busy band (a photo) does not hold the rest up.
+std::optional<std::vector<uint8_t>> encodePngRows(int w, int h, const uint8_t* pixels, size_t stride,
+                                                  bool premultiplied) {
+    if (w <= 0 || h <= 0 || !pixels || stride < size_t(w) * 4) return std::nullopt;
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    const int bands = static_cast<int>(std::clamp<size_t>(bytes / (160 * 1024), 1, std::min(16, h)));
+    auto rowOf = [&](int i) { return static_cast<int>(int64_t(h) * i / bands); };
+    std::vector<std::vector<uint8_t>> parts(static_cast<size_t>(bands));
+    std::vector<uLong> sums(static_cast<size_t>(bands));
+    std::vector<char> done(static_cast<size_t>(bands), 0);
+    std::atomic<int> next{0};
+    auto work = [&] {
+        auto row = [&](int y, uint8_t* scratch) -> const uint8_t* {
             const uint8_t* at = pixels + size_t(y) * stride;
             if (!premultiplied) return at;
             straightFromPremultiplied(at, size_t(w), scratch);
             return scratch;
         };
-        done[size_t(i)] = deflateBand(row, w, rowOf(i), rowOf(i + 1), i + 1 == bands, parts[size_t(i)], sums[size_t(i)]);
-    }
-
-    // Takes ready bands until none is left to take (all taken, or the rest not ready).
-    void work(bool waitForRows) {
-        std::unique_lock lock(mu);
-        for (;;) {
-            if (waitForRows)
-                changed.wait(lock, [&] { return stopping || next >= bands || rowOf(next + 1) <= rowsReady; });
-            if (next >= bands || rowOf(next + 1) > rowsReady) return;
-            const int i = next++;
-            lock.unlock();
-            deflateOne(i);
-            lock.lock();
-            ++finished;
-            changed.notify_all();
-        }
-    }
-};
-
-PngBandEncoder::PngBandEncoder(int width, int height, const uint8_t* pixels, size_t stride, bool premultiplied)
-    : s_(std::make_unique<State>()) {
-    State& s = *s_;
-    s.w = std::max(0, width);
-    s.h = std::max(0, height);
-    s.pixels = pixels;
-    s.stride = stride;
-    s.premultiplied = premultiplied;
-    if (s.w == 0 || s.h == 0 || !pixels || stride < size_t(s.w) * 4) {
-        s.w = s.h = 0;
-        return;
-    }
-    const size_t bytes = size_t(s.w) * size_t(s.h) * 4;
-    s.bands = static_cast<int>(std::clamp<size_t>(bytes / (160 * 1024), 1, std::min(16, s.h)));
-    s.parts.resize(size_t(s.bands));
-    s.sums.resize(size_t(s.bands));
-    s.done.assign(size_t(s.bands), 0);
+        for (int i = next++; i < bands; i = next++)
+            done[size_t(i)] = deflateBand(row, w, rowOf(i), rowOf(i + 1), i + 1 == bands, parts[size_t(i)], sums[size_t(i)]);
+    };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int helpers = std::min({s.bands, static_cast<int>(cores), 8}) - 1;
-    for (int i = 0; i < helpers; ++i) {
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < std::min({bands, static_cast<int>(cores), 8}); ++i) {
         try {
-            s.threads.emplace_back([&s] { s.work(true); });
+            helpers.emplace_back(work);
         } catch (const std::system_error&) {
-            break;  // the bands left are taken by the others, or in finish()
+            break;  // the bands left are taken by the others
         }
     }
-}
-
-PngBandEncoder::~PngBandEncoder() {
-    {
-        std::lock_guard lock(s_->mu);
-        s_->stopping = true;
-    }
-    s_->changed.notify_all();
-    for (auto& t : s_->threads) t.join();
-}
-
-void PngBandEncoder::rowsReady(int upToRow) {
-    {
-        std::lock_guard lock(s_->mu);
-        s_->rowsReady = std::clamp(std::max(s_->rowsReady, upToRow), 0, s_->h);
-    }
-    s_->changed.notify_all();
-}
-
-std::optional<std::vector<uint8_t>> PngBandEncoder::finish() {
-    State& s = *s_;
-    if (s.w <= 0 || s.h <= 0) return std::nullopt;
-    rowsReady(s.h);
-    s.work(false);  // this thread helps with what is left
-    {
-        std::unique_lock lock(s.mu);
-        s.changed.wait(lock, [&] { return s.finished == s.bands; });
-    }
-    if (std::find(s.done.begin(), s.done.end(), 0) != s.done.end()) return std::nullopt;
+    work();
+    for (auto& t : helpers) t.join();
+    if (std::find(done.begin(), done.end(), 0) != done.end()) return std::nullopt;
 
     std::vector<uint8_t> out;
     size_t total = 64;
-    for (const auto& p : s.parts) total += p.size();
+    for (const auto& p : parts) total += p.size();
     out.reserve(total);
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     out.insert(out.end(), signature, signature + 8);
     std::vector<uint8_t> header;
-    putBigEndian(header, static_cast<uint32_t>(s.w));
-    putBigEndian(header, static_cast<uint32_t>(s.h));
+    putBigEndian(header, static_cast<uint32_t>(w));
+    putBigEndian(header, static_cast<uint32_t>(h));
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, adaptive filters, no interlace
     putChunk(out, "IHDR", header.data(), header.size());
     // One IDAT: the zlib header, the bands' streams, the Adler-32 of them all.
     std::vector<uint8_t> data;
     data.reserve(total);
     data.insert(data.end(), {0x78, 0x01});
-    uLong sum = s.sums[0];
-    const size_t lineBytes = size_t(s.w) * 4 + 1;
-    for (int i = 0; i < s.bands; ++i) {
-        data.insert(data.end(), s.parts[size_t(i)].begin(), s.parts[size_t(i)].end());
+    uLong sum = sums[0];
+    const size_t lineBytes = size_t(w) * 4 + 1;
+    for (int i = 0; i < bands; ++i) {
+        data.insert(data.end(), parts[size_t(i)].begin(), parts[size_t(i)].end());
         if (i > 0)
-            sum = adler32_combine(sum, s.sums[size_t(i)], static_cast<z_off_t>(lineBytes * size_t(s.rowOf(i + 1) - s.rowOf(i))));
+            sum = adler32_combine(sum, sums[size_t(i)], static_cast<z_off_t>(lineBytes * size_t(rowOf(i + 1) - rowOf(i))));
     }
     putBigEndian(data, static_cast<uint32_t>(sum));
     constexpr size_t kChunk = size_t(1) << 20;
@@ -715,8 +645,9 @@ std::optional<std::vector<uint8_t>> PngBandEncoder::finish() {
     return out;
 }
 
-bool PngBandEncoder::finishTo(const std::string& path) {
-    auto bytes = finish();
+bool writePngRows(const std::string& path, int width, int height, const uint8_t* pixels, size_t stride,
+                  bool premultiplied) {
+    auto bytes = encodePngRows(width, height, pixels, stride, premultiplied);
     return bytes && writeFile(path, *bytes);
 }
 
@@ -724,9 +655,7 @@ std::optional<std::vector<uint8_t>> encodePng(const Image& source) {
     ImagePtr upright = source.orientation() == ImageOrientation::Up ? nullptr : fixOrientation(source);
     const Image& image = upright ? *upright : source;
     const int w = image.pixelWidth(), h = image.pixelHeight();
-    if (w <= 0 || h <= 0) return std::nullopt;
-    PngBandEncoder encoder(w, h, image.rgba().data(), size_t(w) * 4, false);
-    return encoder.finish();
+    return encodePngRows(w, h, image.rgba().data(), size_t(std::max(0, w)) * 4, false);
 }
 
 bool writePng(const Image& image, const std::string& path) {

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,27 +47,14 @@ std::optional<std::vector<uint8_t>> encodeJpeg(const Image& image, double qualit
 std::optional<std::vector<uint8_t>> encodePng(const Image& image);
 
 // A PNG of width x height pixels read from rows of `stride` bytes at `pixels`
-// (straight RGBA, or cairo's premultiplied native-endian ARGB), deflated on a
-// few threads band by band as soon as the rows of a band are final, so a
-// frame can be encoded while the rest of it is still being drawn. The pixels
-// must stay as they are once handed over, until finish() returns.
-class PngBandEncoder {
-public:
-    PngBandEncoder(int width, int height, const uint8_t* pixels, size_t stride, bool premultiplied);
-    ~PngBandEncoder();
-    PngBandEncoder(const PngBandEncoder&) = delete;
-    PngBandEncoder& operator=(const PngBandEncoder&) = delete;
-    // Rows above upToRow are final.
-    void rowsReady(int upToRow);
-    // Every row is final: the file's bytes (nullopt for no pixels or a failure).
-    std::optional<std::vector<uint8_t>> finish();
-    // finish(), written to the file at path.
-    bool finishTo(const std::string& path);
-
-private:
-    struct State;
-    std::unique_ptr<State> s_;
-};
+// (straight RGBA, or cairo's premultiplied native-endian ARGB, made straight
+// as it is deflated), deflated in bands on a few threads; nullopt for no
+// pixels or a failure.
+std::optional<std::vector<uint8_t>> encodePngRows(int width, int height, const uint8_t* pixels, size_t stride,
+                                                  bool premultiplied);
+// The same, written to the file at path.
+bool writePngRows(const std::string& path, int width, int height, const uint8_t* pixels, size_t stride,
+                  bool premultiplied);
 bool writePng(const Image& image, const std::string& path);
 bool writeJpeg(const Image& image, const std::string& path, double quality);
 

@@ -1238,8 +1238,7 @@ WindowPng writeWindowPng(Window& window, const std::string& path, double scale) 
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
-    PngBandEncoder encoder(w, h, px.data(), size_t(w) * 4, true);
-    return encoder.finishTo(path) ? WindowPng::Written : WindowPng::NotWritten;
+    return writePngRows(path, w, h, px.data(), size_t(w) * 4, true) ? WindowPng::Written : WindowPng::NotWritten;
 }
 
 struct FrameRenderer::Kept {
