@@ -130,7 +130,9 @@ void paintPatch(cairo_t* cr, cairo_surface_t* surface, Rect src, Rect dst) {
 // ahead, by the decoders' threads) and kept with it, so later frames only paint.
 cairo_surface_t* cachedSurface(const Image& image) {
     if (auto kept = image.drawCache()) return cairo_surface_reference(static_cast<cairo_surface_t*>(kept.get()));
-    cairo_surface_t* surface = surfaceFor(*fixOrientation(image));
+    // Only a turned picture is turned first; an upright one converts straight.
+    const ImagePtr upright = image.orientation() == ImageOrientation::Up ? nullptr : fixOrientation(image);
+    cairo_surface_t* surface = surfaceFor(upright ? *upright : image);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
     const size_t bytes = size_t(cairo_image_surface_get_stride(surface)) * size_t(cairo_image_surface_get_height(surface));
     image.setDrawCache(std::shared_ptr<void>(cairo_surface_reference(surface),
