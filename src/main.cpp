@@ -323,6 +323,10 @@ int main(int argc, char** argv) {
     plat::installDefaultTextMeasurer();
     // The first screen's text as the last run drew it, warmed meanwhile.
     if (!automation) plat::textwarmup::start(dataDir + "/Library/Caches/text-warm-up", plat::Screen::scale());
+    // Its thread uses the fonts and the measurer: it ends before they go.
+    struct WarmupJoin {
+        ~WarmupJoin() { plat::textwarmup::join(); }
+    } warmupJoin;
 #ifdef GUIDEAPP_HAS_SAMPLE_SERVER
     // A newcomer sees screens with data: the sample server, for this run only,
     // on the configured port when it is free, so addresses kept from an
