@@ -190,15 +190,29 @@ std::optional<std::vector<HttpServer::Part>> HttpServer::parseMultipart(std::str
     const std::string* b = findParameter(params, "boundary");
     if (!b || b->empty() || b->size() > 200) return std::nullopt;
     const std::string delimiter = "--" + *b;
-    const std::string between = "\r\n" + delimiter;
+    // A delimiter line is the boundary followed by "--" or by blanks and a line
+    // end; the same bytes followed by anything else are content.
+    auto delimiterEnds = [&](size_t at) {
+        size_t i = at + delimiter.size();
+        if (body.substr(i, 2) == "--") return true;
+        while (i < body.size() && (body[i] == ' ' || body[i] == '\t')) ++i;
+        return body.substr(i, 2) == "\r\n";
+    };
+    // The next delimiter line at or after `from`, preceded by a line end: where that line end starts.
+    auto nextDelimiter = [&](size_t from) {
+        const std::string between = "\r\n" + delimiter;
+        for (size_t at = body.find(between, from); at != std::string_view::npos; at = body.find(between, at + 1))
+            if (delimiterEnds(at + 2)) return at;
+        return std::string_view::npos;
+    };
 
     size_t pos;
-    if (body.substr(0, delimiter.size()) == delimiter) {
+    if (body.substr(0, delimiter.size()) == delimiter && delimiterEnds(0)) {
         pos = delimiter.size();
     } else {
-        pos = body.find(between);  // after a preamble
+        pos = nextDelimiter(0);  // after a preamble
         if (pos == std::string_view::npos) return std::nullopt;
-        pos += between.size();
+        pos += 2 + delimiter.size();
     }
 
     std::vector<Part> parts;
@@ -231,11 +245,11 @@ std::optional<std::vector<HttpServer::Part>> HttpServer::parseMultipart(std::str
             }
         }
         if (!disposition) return std::nullopt;
-        size_t end = body.find(between, pos);
+        size_t end = nextDelimiter(pos - 2);  // an empty body's delimiter shares the headers' last line end
         if (end == std::string_view::npos) return std::nullopt;
-        part.body = std::string(body.substr(pos, end - pos));
+        if (end > pos) part.body = std::string(body.substr(pos, end - pos));
         parts.push_back(std::move(part));
-        pos = end + between.size();
+        pos = end + 2 + delimiter.size();
     }
 }
 
