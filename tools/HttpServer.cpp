@@ -268,6 +268,7 @@ struct HttpServer::Impl {
     std::vector<std::unique_ptr<Connection>> returned;  // kept alive, back to the accept loop
     std::set<int> busy;                                 // sockets a worker holds
     int open = 0;                                       // connections accepted and not yet closed
+    int waitingWorkers = 0;                             // started and not serving
 
     void wake() {
         uint64_t one = 1;
@@ -352,8 +353,10 @@ void HttpServer::run() {
         closeListener();
         return;
     }
+    // Workers start as connections need them, up to the bound: a launch that
+    // makes two connections starts two threads, not the whole pool.
     std::vector<std::thread> workers;
-    for (int i = 0; i < std::max(1, m.limits.threads); ++i) workers.emplace_back([&m] { m.work(); });
+    const size_t maxWorkers = size_t(std::max(1, m.limits.threads));
 
     std::vector<std::unique_ptr<Connection>> idle;  // waiting for their next request
     std::vector<pollfd> fds;
@@ -409,6 +412,10 @@ void HttpServer::run() {
                 }
             }
             idle.resize(kept);
+            while (m.ready.size() > size_t(m.waitingWorkers) && workers.size() < maxWorkers) {
+                ++m.waitingWorkers;
+                workers.emplace_back([&m] { m.work(); });
+            }
             if (queued) m.workReady.notify_all();
         }
 
@@ -459,25 +466,26 @@ void HttpServer::run() {
 }
 
 void HttpServer::Impl::work() {
+    std::unique_lock<std::mutex> lock(mu);
     for (;;) {
-        std::unique_ptr<Connection> c;
-        {
-            std::unique_lock<std::mutex> lock(mu);
-            workReady.wait(lock, [this] { return stopping || !ready.empty(); });
-            if (stopping) return;
-            c = std::move(ready.front());
-            ready.pop_front();
-            busy.insert(c->fd);
-        }
+        workReady.wait(lock, [this] { return stopping || !ready.empty(); });
+        if (stopping) break;
+        std::unique_ptr<Connection> c = std::move(ready.front());
+        ready.pop_front();
+        busy.insert(c->fd);
+        --waitingWorkers;
+        lock.unlock();
         bool keep = serve(*c);
-        std::lock_guard<std::mutex> lock(mu);
+        lock.lock();
         busy.erase(c->fd);
+        ++waitingWorkers;
         if (keep && !stopping)
             returned.push_back(std::move(c));
         else
             closeConnection(std::move(c));
         wake();  // the accept loop polls the kept one, or has room for another
     }
+    --waitingWorkers;
 }
 
 // Reads more of the client's bytes; false at its end, on an error or past the deadline.
