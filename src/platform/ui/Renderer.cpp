@@ -16,6 +16,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PangoText.h"
+#include "platform/ui/TextWarmup.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -129,7 +130,9 @@ void paintPatch(cairo_t* cr, cairo_surface_t* surface, Rect src, Rect dst) {
 // ahead, by the decoders' threads) and kept with it, so later frames only paint.
 cairo_surface_t* cachedSurface(const Image& image) {
     if (auto kept = image.drawCache()) return cairo_surface_reference(static_cast<cairo_surface_t*>(kept.get()));
-    cairo_surface_t* surface = surfaceFor(*fixOrientation(image));
+    // Only a turned picture is turned first; an upright one converts straight.
+    const ImagePtr upright = image.orientation() == ImageOrientation::Up ? nullptr : fixOrientation(image);
+    cairo_surface_t* surface = surfaceFor(upright ? *upright : image);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
     const size_t bytes = size_t(cairo_image_surface_get_stride(surface)) * size_t(cairo_image_surface_get_height(surface));
     image.setDrawCache(std::shared_ptr<void>(cairo_surface_reference(surface),
@@ -274,6 +277,7 @@ void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const At
         g_object_unref(probe);
         if (natural > w) font.size *= std::max(box.minimumScale > 0 ? box.minimumScale : 0.0, w / natural);
     }
+    if (!attributed) textwarmup::noteDraw(text, font);
 
     int shown = box.numberOfLines;
     PangoLayout* layout = make(box.numberOfLines, true);
