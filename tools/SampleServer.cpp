@@ -3,8 +3,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -23,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "HttpServer.h"
 #include "SampleData.h"
 #include "SampleModule.h"
 #include "SampleWorld.h"
@@ -214,13 +213,6 @@ std::optional<std::pair<std::string, std::string>> makePicture(const std::string
     return std::make_pair(std::string(bytes->begin(), bytes->end()), std::string(png ? "image/png" : "image/jpeg"));
 }
 
-// Lets the listening socket's backlog be raised: the screens fetch many
-// pictures at once.
-class Server : public httplib::Server {
-public:
-    int listeningSocket() const { return svr_sock_; }
-};
-
 const Value* findBy(const Value& list, std::string_view key, const std::string& value) {
     for (const auto& v : list.items())
         if (v[key].stringValue() == value) return &v;
@@ -260,9 +252,9 @@ struct SampleServer::Impl {
         bool needsSession;
     };
 
-    Server server;
+    // Served by a pool of threads: the screens fetch many pictures at once.
+    HttpServer server{[this](const HttpServer::Request& req, HttpServer::Response& res) { serve(req, res); }};
     std::thread thread;
-    std::atomic<bool> ended{false};  // the server's thread has left its accept loop (or never entered it)
     int port = 0;
     bool tookOtherPort = false;
     std::string hostPort;
@@ -281,7 +273,7 @@ struct SampleServer::Impl {
     std::map<std::string, std::pair<std::string, std::string>> pictures;  // made once, by name
 
     void setUp();
-    void serve(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
+    void serve(const HttpServer::Request& req, HttpServer::Response& res);
     Reply dispatch(Call& call);
     std::optional<Reply> askModules(Call& call);
     std::optional<Reply> picture(const std::string& path);
@@ -440,41 +432,32 @@ void SampleServer::Impl::setUp() {
 
 // ---- plumbing -------------------------------------------------------------
 
-void SampleServer::Impl::serve(const httplib::Request& req, httplib::Response& res,
-                               const httplib::ContentReader* reader) {
+void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Response& res) {
     Call call;
     call.method = req.method;
     call.path = req.path;
     // The kit's GET form appends "/" before its query; a trailing "/" names the same path.
     while (call.path.size() > 1 && call.path.back() == '/') call.path.pop_back();
-    if (auto q = req.target.find('?'); q != std::string::npos) call.query = parseForm(req.target.substr(q + 1));
-    call.cookies = parseCookies(req.get_header_value("Cookie"));
+    if (!req.query.empty()) call.query = parseForm(req.query);
+    call.cookies = parseCookies(req.header("Cookie"));
 
-    std::string body;
-    if (reader) {
-        if (req.is_multipart_form_data()) {
-            std::vector<Part> parts;
-            (*reader)(
-                [&](const httplib::MultipartFormData& f) {
-                    parts.push_back({f.name, f.filename, f.content_type, {}});
-                    return true;
-                },
-                [&](const char* d, size_t n) {
-                    if (!parts.empty()) parts.back().body.append(d, n);
-                    return true;
-                });
-            for (auto& p : parts) {
+    if (req.method == "POST") {
+        if (req.isMultipart()) {
+            auto parts = HttpServer::parseMultipart(req.header("Content-Type"), req.body);
+            if (!parts) {
+                res.status = 400;
+                res.contentType = "text/plain; charset=utf-8";
+                res.body = "broken multipart body\n";
+                return;
+            }
+            for (auto& p : *parts) {
                 if (p.fileName.empty())
-                    call.form[p.name] = p.body;
+                    call.form[p.name] = std::move(p.body);
                 else
-                    call.files.push_back(std::move(p));
+                    call.files.push_back({std::move(p.name), std::move(p.fileName), std::move(p.contentType), std::move(p.body)});
             }
         } else {
-            (*reader)([&](const char* d, size_t n) {
-                body.append(d, n);
-                return true;
-            });
-            call.form = parseForm(body);
+            call.form = parseForm(req.body);
         }
     }
     if (auto it = call.form.find("plainText"); it != call.form.end()) {
@@ -502,8 +485,9 @@ void SampleServer::Impl::serve(const httplib::Request& req, httplib::Response& r
         world->save();
     }
     res.status = reply.status;
-    if (!call.newSessionId.empty()) res.set_header("Set-Cookie", "SESSIONID=" + call.newSessionId + "; Path=/");
-    res.set_content(reply.body, reply.contentType.c_str());
+    if (!call.newSessionId.empty()) res.setHeader("Set-Cookie", "SESSIONID=" + call.newSessionId + "; Path=/");
+    res.contentType = std::move(reply.contentType);
+    res.body = std::move(reply.body);
 }
 
 Reply SampleServer::Impl::dispatch(Call& call) {
@@ -1187,33 +1171,15 @@ SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder) 
     if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
     Impl* impl = impl_.get();
     auto& s = impl->server;
-    s.set_tcp_nodelay(true);
-    // The library's default shares the port (SO_REUSEPORT), which would let a
-    // second server on a fixed port split the requests with the first.
-    s.set_socket_options([](int sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    s.set_payload_max_length(32 * 1024 * 1024);
-    auto plain = [impl](const httplib::Request& req, httplib::Response& res) { impl->serve(req, res, nullptr); };
-    auto withBody = [impl](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-        impl->serve(req, res, &reader);
-    };
-    s.Get(".*", plain);
-    s.Post(".*", withBody);
-
-    if (port == 0) {
-        impl->port = s.bind_to_any_port("127.0.0.1");
-    } else {
-        impl->port = s.bind_to_port("127.0.0.1", port) ? port : -1;
-        if (impl->port <= 0 && policy == PortPolicy::ElseAny) {
-            impl->port = s.bind_to_any_port("127.0.0.1");
-            impl->tookOtherPort = impl->port > 0;
-        }
+    // Bound with SO_REUSEADDR and without SO_REUSEPORT: a second server on a
+    // fixed port must fail rather than split the requests with the first.
+    impl->port = s.bind("127.0.0.1", port);
+    if (port != 0 && impl->port <= 0 && policy == PortPolicy::ElseAny) {
+        impl->port = s.bind("127.0.0.1", 0);
+        impl->tookOtherPort = impl->port > 0;
     }
     if (impl->port <= 0)
         throw std::runtime_error("sample server: cannot listen on 127.0.0.1:" + std::to_string(port));
-    ::listen(s.listeningSocket(), 128);
     impl->hostPort = "127.0.0.1:" + std::to_string(impl->port);
     impl->appVersion = plat::Bundle::main().string("CFBundleShortVersionString");
     // The port is known and listening: the world is set up on the server's own
@@ -1225,13 +1191,10 @@ SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder) 
         } catch (const std::exception& e) {
             std::fprintf(stderr, "sample server: cannot set up (%s); it answers nothing this run\n", e.what());
             // Waiting clients are refused, not left hanging.
-            ::shutdown(impl->server.listeningSocket(), SHUT_RDWR);
-            ::close(impl->server.listeningSocket());
-            impl->ended = true;
+            impl->server.closeListener();
             return;
         }
-        impl->server.listen_after_bind();
-        impl->ended = true;
+        impl->server.run();
     });
 }
 
@@ -1261,12 +1224,10 @@ int SampleServer::loopbackPort(const std::string& baseUrl) {
 }
 
 void SampleServer::stop() {
-    // The client keeps connections open; the server would wait for them to time out.
+    // The program's client keeps connections open for reuse; closed on its
+    // side now, its next request does not try one this server has dropped.
     plat::HttpClient::closeIdleConnections();
-    // The library's stop does nothing until the accept loop runs: wait for it
-    // (or for the thread to give up).
-    for (int i = 0; i < 5000 && !impl_->ended && !impl_->server.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A stop that comes before the accept loop runs makes it return at once.
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }

@@ -1,0 +1,563 @@
+#include "HttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SampleServer.h"
+
+using sample::HttpServer;
+
+namespace {
+
+// A client that speaks raw bytes, so malformed input and connection reuse can be seen.
+class RawClient {
+public:
+    struct Answer {
+        std::string statusLine;
+        int status = 0;
+        std::map<std::string, std::string> headers;  // names lower-cased
+        std::string body;
+    };
+
+    explicit RawClient(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A guard against a hang, not a measure: every read here expects an answer or an end.
+        timeval tv{10, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        int yes = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~RawClient() { ::close(fd_); }
+
+    bool connected() const { return connected_; }
+
+    bool send(std::string_view data) {
+        while (!data.empty()) {
+            ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            data.remove_prefix(size_t(n));
+        }
+        return true;
+    }
+
+    // One answer; nullopt when the connection ends first or the bytes are no
+    // answer's (stray body bytes ahead of a status line). A HEAD answer has no body.
+    std::optional<Answer> read(bool head = false) {
+        size_t end;
+        while ((end = buf_.find("\r\n\r\n")) == std::string::npos)
+            if (!more()) return std::nullopt;
+        Answer a;
+        std::string_view h(buf_.data(), end);
+        auto eol = h.find("\r\n");
+        a.statusLine = std::string(h.substr(0, eol));
+        if (a.statusLine.rfind("HTTP/1.1 ", 0) != 0 || a.statusLine.size() < 12) return std::nullopt;
+        a.status = std::atoi(a.statusLine.c_str() + 9);
+        while (eol != std::string_view::npos) {
+            h.remove_prefix(eol + 2);
+            eol = h.find("\r\n");
+            std::string_view line = h.substr(0, eol);
+            auto colon = line.find(':');
+            if (colon == std::string_view::npos) continue;
+            std::string name(line.substr(0, colon));
+            for (auto& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+            a.headers[name] = std::string(value);
+        }
+        buf_.erase(0, end + 4);
+        size_t length = head || a.status == 100 ? 0 : std::stoull(a.headers.count("content-length") ? a.headers["content-length"] : "0");
+        while (buf_.size() < length)
+            if (!more()) return std::nullopt;
+        a.body = buf_.substr(0, length);
+        buf_.erase(0, length);
+        return a;
+    }
+
+    // The server ended the connection: nothing more is left to read.
+    bool endedByServer() {
+        while (more()) {
+        }
+        return ended_;
+    }
+
+    const std::string& unread() const { return buf_; }
+
+private:
+    bool more() {
+        char chunk[65536];
+        ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            buf_.append(chunk, size_t(n));
+            return true;
+        }
+        ended_ = n == 0 || errno == ECONNRESET;
+        return false;
+    }
+
+    int fd_ = -1;
+    bool connected_ = false;
+    bool ended_ = false;
+    std::string buf_;
+};
+
+class HttpServerTest : public ::testing::Test {
+protected:
+    void start(HttpServer::Limits limits = {}) {
+        server_ = std::make_unique<HttpServer>(
+            [this](const HttpServer::Request& req, HttpServer::Response& res) {
+                {
+                    std::lock_guard<std::mutex> lock(mu_);
+                    seen_.push_back(req);
+                }
+                res.contentType = "text/plain";
+                if (req.path == "/big") {
+                    res.body.assign(8 * 1024 * 1024, 'x');
+                    for (size_t i = 0; i < res.body.size(); i += 4096) res.body[i] = char('a' + (i / 4096) % 26);
+                    return;
+                }
+                if (req.path == "/cookie") res.setHeader("Set-Cookie", "SESSIONID=abc; Path=/");
+                if (req.path == "/missing") res.status = 404;
+                res.body = req.method + " " + req.path + " " + req.query + " [" + req.header("cookie") + "] " + req.body;
+            },
+            limits);
+        port_ = server_->bind("127.0.0.1", 0);
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([this] { server_->run(); });
+    }
+
+    void TearDown() override { stopServer(); }
+
+    void stopServer() {
+        if (server_) server_->stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    size_t handled() {
+        std::lock_guard<std::mutex> lock(mu_);
+        return seen_.size();
+    }
+
+    HttpServer::Request lastRequest() {
+        std::lock_guard<std::mutex> lock(mu_);
+        return seen_.empty() ? HttpServer::Request{} : seen_.back();
+    }
+
+    std::unique_ptr<HttpServer> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mu_;
+    std::vector<HttpServer::Request> seen_;
+};
+
+TEST_F(HttpServerTest, OneConnectionCarriesSeveralRequestsAndPipelinedOnes) {
+    start();
+    RawClient c(port_);
+    ASSERT_TRUE(c.connected());
+
+    c.send("GET /a%20b/c?x=%20&y=2 HTTP/1.1\r\nHost: h\r\ncOOkie: s=1\r\n\r\n");
+    auto a = c.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->statusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(a->headers["connection"], "keep-alive");
+    EXPECT_EQ(a->headers["content-type"], "text/plain");
+    EXPECT_EQ(a->body, "GET /a b/c x=%20&y=2 [s=1] ");
+
+    c.send("POST /cookie HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nhello");
+    a = c.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->headers["set-cookie"], "SESSIONID=abc; Path=/");
+    EXPECT_EQ(a->body, "POST /cookie  [] hello");
+
+    // Two requests in one write, the first with a body: both answered in order.
+    c.send("POST /one HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcGET /two HTTP/1.1\r\n\r\n");
+    a = c.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->body, "POST /one  [] abc");
+    a = c.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->body, "GET /two  [] ");
+
+    c.send("GET /missing HTTP/1.1\r\n\r\n");
+    a = c.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->statusLine, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(handled(), 5u);
+}
+
+TEST_F(HttpServerTest, ConnectionHeaderAndVersionDecideWhetherItStaysOpen) {
+    start();
+    struct Case {
+        const char* request;
+        bool keep;
+    };
+    const std::vector<Case> cases = {
+        {"GET / HTTP/1.1\r\n\r\n", true},
+        {"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", false},
+        {"GET / HTTP/1.1\r\nConnection: Upgrade, CLOSE\r\n\r\n", false},
+        {"GET / HTTP/1.0\r\n\r\n", false},
+        {"GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        RawClient client(port_);
+        client.send(c.request);
+        auto a = client.read();
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->status, 200);
+        EXPECT_EQ(a->headers["connection"], c.keep ? "keep-alive" : "close");
+        if (c.keep) {
+            client.send("GET /again HTTP/1.1\r\n\r\n");
+            auto again = client.read();
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->body, "GET /again  [] ");
+        } else {
+            EXPECT_TRUE(client.endedByServer());
+        }
+    }
+}
+
+TEST_F(HttpServerTest, ChunkedBodyArrivesWholeAndTheConnectionGoesOn) {
+    start();
+    RawClient c(port_);
+    // Sent in pieces that cut through the size lines and the data.
+    const std::vector<std::string> pieces = {
+        "POST /up HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5;na", "me=v\r\nhel", "lo\r\n6\r\n world\r\n",
+        "1A\r\n", std::string(26, 'z') + "\r\n0\r\nX-Trailer: 1\r\n", "\r\n"};
+    for (const auto& p : pieces) {
+        c.send(p);
+        std::this_thread::yield();
+    }
+    auto a = c.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 200);
+    EXPECT_EQ(lastRequest().body, "hello world" + std::string(26, 'z'));
+
+    c.send("GET /next HTTP/1.1\r\n\r\n");
+    a = c.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->body, "GET /next  [] ");
+}
+
+TEST_F(HttpServerTest, MalformedRequestsAreAnsweredAndClosedWithoutReachingTheHandler) {
+    HttpServer::Limits limits;
+    limits.maxHeaders = 5;
+    limits.maxHead = 2048;
+    start(limits);
+    std::string manyHeaders = "GET / HTTP/1.1\r\n";
+    for (int i = 0; i < 6; ++i) manyHeaders += "H" + std::to_string(i) + ": v\r\n";
+    manyHeaders += "\r\n";
+    const std::string longHead = "GET / HTTP/1.1\r\nX: " + std::string(3000, 'a') + "\r\n\r\n";
+    const std::string endlessHead = "GET / HTTP/1.1\r\nX: " + std::string(3000, 'a');
+
+    struct Case {
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"GARBAGE\r\n\r\n", 400},
+        {"GET /\r\n\r\n", 400},
+        {"GET / HTTP/1.1 extra\r\n\r\n", 400},
+        {"GET  / HTTP/1.1\r\n\r\n", 400},
+        {"G(T / HTTP/1.1\r\n\r\n", 400},
+        {"GET / FTP/1.0\r\n\r\n", 400},
+        {"GET / HTTP/2.0\r\n\r\n", 505},
+        {"GET nopath HTTP/1.1\r\n\r\n", 400},
+        {"GET http://example.com/ HTTP/1.1\r\n\r\n", 400},
+        {"GET / HTTP/1.1\r\nNoColon\r\n\r\n", 400},
+        {"GET / HTTP/1.1\r\nBad Name: x\r\n\r\n", 400},
+        {"GET / HTTP/1.1\r\nA: b\r\n folded\r\n\r\n", 400},
+        {std::string("GET / HTTP/1.1\r\nA: b\x01\r\n\r\n"), 400},
+        {"POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
+        {"POST / HTTP/1.1\r\nContent-Length: 0x10\r\n\r\n", 400},
+        {"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 400},
+        {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", 400},
+        {"POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 501},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n", 400},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(2000, '1') + "\r\n", 400},
+        {manyHeaders, 431},
+        {longHead, 431},
+        {endlessHead, 431},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 80));
+        RawClient client(port_);
+        client.send(c.request);
+        auto a = client.read();
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->status, c.status);
+        EXPECT_EQ(a->headers["connection"], "close");
+        EXPECT_TRUE(client.endedByServer());
+    }
+    EXPECT_EQ(handled(), 0u);
+
+    // A well-formed request with a method this server does not serve keeps the connection.
+    RawClient other(port_);
+    other.send("DELETE /x HTTP/1.1\r\nContent-Length: 2\r\n\r\nabGET /y HTTP/1.1\r\n\r\n");
+    auto a = other.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->statusLine, "HTTP/1.1 405 Method Not Allowed");
+    EXPECT_EQ(a->headers["allow"], "GET, HEAD, POST");
+    a = other.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->body, "GET /y  [] ");
+}
+
+TEST_F(HttpServerTest, BodiesOverTheLimitAre413AndAWaitingClientIsToldBeforeItSends) {
+    HttpServer::Limits limits;
+    limits.maxBody = 1000;
+    start(limits);
+    const std::string chunkedOver = "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1f4\r\n" + std::string(500, 'a') +
+                                    "\r\n1f5\r\n" + std::string(501, 'b') + "\r\n0\r\n\r\n";
+    struct Case {
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"POST / HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'a'), 200},
+        {"POST / HTTP/1.1\r\nContent-Length: 1001\r\n\r\n" + std::string(1001, 'a'), 413},
+        {"POST / HTTP/1.1\r\nContent-Length: 33554432\r\n\r\n", 413},
+        {chunkedOver, 413},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 60));
+        RawClient client(port_);
+        client.send(c.request);
+        auto a = client.read();
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->status, c.status);
+        if (c.status == 413) EXPECT_TRUE(client.endedByServer());
+    }
+
+    // "Expect: 100-continue": told to go on when the body fits, refused at once when not.
+    RawClient fits(port_);
+    fits.send("POST /e HTTP/1.1\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n");
+    auto a = fits.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->statusLine, "HTTP/1.1 100 Continue");
+    fits.send("body");
+    a = fits.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->body, "POST /e  [] body");
+
+    RawClient tooBig(port_);
+    tooBig.send("POST /e HTTP/1.1\r\nContent-Length: 5000\r\nExpect: 100-continue\r\n\r\n");
+    a = tooBig.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 413);
+}
+
+TEST_F(HttpServerTest, HeadAnswersTheLengthWithoutTheBody) {
+    start();
+    RawClient c(port_);
+    c.send("GET /h HTTP/1.1\r\n\r\n");
+    auto get = c.read();
+    ASSERT_TRUE(get);
+    c.send("HEAD /h HTTP/1.1\r\n\r\nGET /after HTTP/1.1\r\n\r\n");
+    auto head = c.read(true);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->headers["content-length"], std::to_string(get->body.size() + 1));  // "HEAD" is one longer than "GET"
+    // Had a body been sent, it would stand where the next answer's status line is read.
+    auto after = c.read();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->statusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(after->body, "GET /after  [] ");
+}
+
+TEST_F(HttpServerTest, LargeAnswersAndBodiesGoThroughWhole) {
+    start();
+    RawClient c(port_);
+    c.send("GET /big HTTP/1.1\r\n\r\n");
+    auto a = c.read();
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->body.size(), 8u * 1024 * 1024);
+    for (size_t i = 0; i < a->body.size(); i += 4096) ASSERT_EQ(a->body[i], char('a' + (i / 4096) % 26)) << i;
+
+    std::string big(4 * 1024 * 1024, 'q');
+    big[12345] = 'R';
+    c.send("POST /echo HTTP/1.1\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big);
+    a = c.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(lastRequest().body, big);
+}
+
+TEST_F(HttpServerTest, IdleConnectionsHoldNoWorker) {
+    HttpServer::Limits limits;
+    limits.threads = 2;
+    start(limits);
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 6; ++i) {  // kept alive after one request each
+        idle.push_back(std::make_unique<RawClient>(port_));
+        idle.back()->send("GET /first HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(idle.back()->read());
+    }
+    for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawClient>(port_));  // connected, silent
+
+    RawClient fresh(port_);
+    fresh.send("GET /fresh HTTP/1.1\r\n\r\n");
+    auto a = fresh.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->body, "GET /fresh  [] ");
+    for (int i = 0; i < 6; ++i) {
+        idle[size_t(i)]->send("GET /second HTTP/1.1\r\n\r\n");
+        auto again = idle[size_t(i)]->read();
+        ASSERT_TRUE(again) << i;
+        EXPECT_EQ(again->body, "GET /second  [] ");
+    }
+}
+
+TEST_F(HttpServerTest, QuietConnectionIsClosedAfterTheIdleTime) {
+    HttpServer::Limits limits;
+    limits.idle = std::chrono::milliseconds(30);
+    start(limits);
+    RawClient c(port_);
+    c.send("GET / HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(c.read());
+    EXPECT_TRUE(c.endedByServer());
+    RawClient silent(port_);
+    EXPECT_TRUE(silent.endedByServer());
+}
+
+TEST_F(HttpServerTest, StopEndsIdleSilentAndHalfSentConnections) {
+    HttpServer::Limits limits;
+    limits.transfer = std::chrono::hours(1);  // only stop can end the half-sent ones
+    limits.idle = std::chrono::hours(1);
+    start(limits);
+    RawClient kept(port_);
+    kept.send("GET / HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(kept.read());
+    RawClient silent(port_);
+    RawClient halfHead(port_);
+    halfHead.send("GET / HTTP/1.1\r\nHost:");
+    RawClient halfBody(port_);
+    halfBody.send("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+    // Let the server take the half-sent ones to a worker; stop must wake them there.
+    RawClient probe(port_);
+    probe.send("GET /probe HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(probe.read());
+
+    stopServer();  // returns: the accept loop and every worker have ended
+    EXPECT_TRUE(kept.endedByServer());
+    EXPECT_TRUE(silent.endedByServer());
+    EXPECT_TRUE(halfHead.endedByServer());
+    EXPECT_TRUE(halfBody.endedByServer());
+    EXPECT_FALSE(RawClient(port_).connected());
+}
+
+TEST_F(HttpServerTest, StopBeforeTheLoopRunsEndsItAtOnce) {
+    for (int i = 0; i < 20; ++i) {
+        HttpServer server([](const HttpServer::Request&, HttpServer::Response&) {});
+        int port = server.bind("127.0.0.1", 0);
+        ASSERT_GT(port, 0);
+        server.stop();
+        server.run();  // returns at once
+        EXPECT_FALSE(RawClient(port).connected());
+    }
+    // A port that is taken is refused, not shared.
+    HttpServer first([](const HttpServer::Request&, HttpServer::Response&) {});
+    int port = first.bind("127.0.0.1", 0);
+    HttpServer second([](const HttpServer::Request&, HttpServer::Response&) {});
+    EXPECT_EQ(second.bind("127.0.0.1", port), -1);
+}
+
+TEST(HttpServerMultipart, PartsAreReadAndBrokenBodiesRefused) {
+    // Content may hold the boundary's bytes when they do not end a delimiter line.
+    const char raw[] = "\xff\xd8\r\n--Xy\r\n--XyZZ\0 --XyZ end";
+    const std::string binary(raw, sizeof raw - 1);
+    const std::string withNul =
+        "preamble to ignore\r\n"
+        "--XyZ\r\n"
+        "Content-Disposition: form-data; name=\"id\"\r\n"
+        "\r\n"
+        "I\r\n"
+        "--XyZ  \r\n"
+        "content-disposition: form-data; name=photo; filename=\"a;b \\\"c\\\".jpg\"\r\n"
+        "Content-Type: image/jpeg\r\n"
+        "\r\n" +
+        binary +
+        "\r\n--XyZ\r\n"
+        "Content-Disposition: form-data; name=\"empty\"; filename=\"\"\r\n"
+        "\r\n"
+        "\r\n"
+        "--XyZ--\r\n"
+        "epilogue";
+
+    for (const char* type : {"multipart/form-data; boundary=XyZ", "multipart/form-data; boundary=\"XyZ\"",
+                             "Multipart/Form-Data;boundary=XyZ; charset=utf-8"}) {
+        SCOPED_TRACE(type);
+        auto parts = HttpServer::parseMultipart(type, withNul);
+        ASSERT_TRUE(parts);
+        ASSERT_EQ(parts->size(), 3u);
+        EXPECT_EQ((*parts)[0].name, "id");
+        EXPECT_EQ((*parts)[0].fileName, "");
+        EXPECT_EQ((*parts)[0].body, "I");
+        EXPECT_EQ((*parts)[1].name, "photo");
+        EXPECT_EQ((*parts)[1].fileName, "a;b \"c\".jpg");
+        EXPECT_EQ((*parts)[1].contentType, "image/jpeg");
+        EXPECT_EQ((*parts)[1].body, binary);
+        EXPECT_EQ((*parts)[2].name, "empty");
+        EXPECT_EQ((*parts)[2].body, "");
+    }
+
+    const std::string good = "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b--\r\n";
+    ASSERT_TRUE(HttpServer::parseMultipart("multipart/form-data; boundary=b", good));
+    struct Case {
+        const char* type;
+        std::string body;
+    };
+    const std::vector<Case> broken = {
+        {"multipart/form-data", good},                 // no boundary
+        {"multipart/form-data; boundary=", good},      // an empty one
+        {"multipart/form-data; boundary=c", good},     // not the one used
+        {"multipart/form-data; boundary=b", ""},
+        {"multipart/form-data; boundary=b", good.substr(0, good.size() - 8)},  // cut before the closing delimiter
+        {"multipart/form-data; boundary=b", "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n"},  // cut in its headers
+        {"multipart/form-data; boundary=b", "--b\r\nNo colon here\r\n\r\n1\r\n--b--\r\n"},
+        {"multipart/form-data; boundary=b", "--b\r\nContent-Type: text/plain\r\n\r\n1\r\n--b--\r\n"},  // no disposition
+        {"multipart/form-data; boundary=b", "--b\r\nContent-Disposition: attachment; name=a\r\n\r\n1\r\n--b--\r\n"},
+        {"multipart/form-data; boundary=b", "--bjunk\r\n"},
+    };
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.body.substr(0, 60));
+        EXPECT_FALSE(HttpServer::parseMultipart(c.type, c.body));
+    }
+}
+
+// The sample server answers a broken upload with 400 and goes on serving.
+TEST(HttpServerSample, BrokenMultipartUploadIs400) {
+    sample::SampleServer server;
+    RawClient c(server.port());
+    const std::string body = "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nno end";
+    c.send("POST /user/uploadAvatar HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body);
+    auto a = c.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 400);
+    c.send("GET /city/getAll HTTP/1.1\r\n\r\n");
+    a = c.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 200);
+    EXPECT_NE(a->body.find("respBody"), std::string::npos);
+}
+
+}  // namespace
