@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "app/AppDelegate.h"
 #include "net/ServerAddress.h"
@@ -321,8 +322,13 @@ int main(int argc, char** argv) {
     // Real glyph metrics in the program; tests keep the fixed-advance measurer.
     // Early: its fonts load while the sample server starts.
     plat::installDefaultTextMeasurer();
-    // The first screen's text as the last run drew it, warmed meanwhile.
-    if (!automation) plat::textwarmup::start(dataDir + "/Library/Caches/text-warm-up", plat::Screen::scale());
+    // The first screen's text as the last run measured and drew it, warmed on
+    // a thread meanwhile (with more than two cores: on fewer it would take the
+    // main thread's time).
+    if (!automation)
+        plat::textwarmup::start(dataDir + "/Library/Caches/text-warm-up", plat::Screen::scale(),
+                                dynamic_cast<plat::PangoTextMeasurer*>(&plat::textMeasurer()),
+                                std::thread::hardware_concurrency() > 2);
     // Its thread uses the fonts and the measurer: it ends before they go.
     struct WarmupJoin {
         ~WarmupJoin() { plat::textwarmup::join(); }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,7 +16,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Renderer.h"
-#include "platform/ui/TextMeasure.h"
 #include "support/TempDir.h"
 
 namespace plat {
@@ -29,49 +30,6 @@ struct Call {
     int lines;
     double spacing;
     bool wrap;
-    bool operator==(const Call&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& o, const Call& c) {
-    return o << "[" << c.text << "|" << c.font.family << " " << c.font.size << (c.font.bold ? " bold" : "") << "|"
-             << c.maxWidth << " " << c.lines << " " << c.spacing << " " << c.wrap << "]";
-}
-
-// Hears every measure asked of it.
-class Recorder : public TextMeasurer {
-public:
-    Size measure(std::string_view text, const Font& font, double maxWidth, int numberOfLines, double lineSpacing,
-                 bool wordWrap) override {
-        std::lock_guard lock(mu);
-        calls.push_back({std::string(text), font, maxWidth, numberOfLines, lineSpacing, wordWrap});
-        return {1, 1};
-    }
-    double lineHeight(const Font&) override { return 1; }
-    std::mutex mu;
-    std::vector<Call> calls;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-ino_t inodeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-class TextWarmupTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        textwarmup::firstFrameDrawn();
-        textwarmup::join();
-        setTextMeasurer(nullptr);
-    }
-    testsupport::TempDir dir;
-    std::string file() const { return dir.path() + "/warm"; }
 };
 
 const std::vector<Call> kCalls = {
@@ -81,112 +39,251 @@ const std::vector<Call> kCalls = {
     {"😀 emoji and trailing blank ", Font{"Family\twith tab", 1.0 / 3, false}, 1e-3, 2, 0.3, true},
 };
 
-TEST_F(TextWarmupTest, WhatAFirstFrameMeasuredIsMeasuredAgainFromTheFile) {
-    textwarmup::start(file(), 2);
-    {
-        PangoTextMeasurer pango;
-        for (const Call& c : kCalls) pango.measure(c.text, c.font, c.maxWidth, c.lines, c.spacing, c.wrap);
-        // Asked again: noted once.
-        pango.measure(kCalls[0].text, kCalls[0].font, kCalls[0].maxWidth, kCalls[0].lines, kCalls[0].spacing,
-                      kCalls[0].wrap);
-    }
-    textwarmup::firstFrameDrawn();
-    // Noting ended with the first frame.
-    PangoTextMeasurer().measure("after", Font::system(12), 0, 0, 0, true);
+Size measure(PangoTextMeasurer& m, const Call& c) { return m.measure(c.text, c.font, c.maxWidth, c.lines, c.spacing, c.wrap); }
 
-    auto recorder = std::make_shared<Recorder>();
-    setTextMeasurer(recorder);
-    textwarmup::replay(readFile(file()), 2);
-    EXPECT_EQ(recorder->calls, kCalls);
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
-TEST_F(TextWarmupTest, TheFileIsWrittenOnlyWhenTheListChanges) {
-    auto noteFirstFrame = [&](const std::vector<std::string>& texts) {
-        textwarmup::start(file(), 2);
-        textwarmup::join();
-        for (const auto& t : texts) textwarmup::noteDraw(t, Font::system(15));
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+ino_t inodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+// The file with each line passed through edit (an empty result drops it).
+std::string edited(const std::string& text, const std::function<std::string(const std::string&)>& edit) {
+    std::vector<std::string> out;
+    for (const auto& l : linesOf(text))
+        if (auto e = edit(l); !e.empty()) out.push_back(e);
+    return joined(out);
+}
+
+// The first measure's line with its width made 1024.
+std::string withWrongWidth(const std::string& line) {
+    const std::string first = "M\tSystem\t0x1.cp+3\t0\t0x1.18p+8\t4\t", text = "\t经典";
+    if (line.rfind(first, 0) != 0 || line.size() < text.size() || line.compare(line.size() - text.size(), text.size(), text) != 0)
+        return line;
+    std::vector<std::string> f;
+    std::stringstream in(line);
+    for (std::string x; std::getline(in, x, '\t');) f.push_back(x);
+    f[8] = "0x1p+10";
+    std::string out;
+    for (size_t i = 0; i < f.size(); ++i) out += (i ? "\t" : "") + f[i];
+    return out;
+}
+
+class TextWarmupTest : public ::testing::Test {
+protected:
+    void TearDown() override {
         textwarmup::firstFrameDrawn();
-    };
-    setTextMeasurer(std::make_shared<Recorder>());
-    noteFirstFrame({"一", "二"});
-    const std::string first = readFile(file());
-    ASSERT_NE(first.find("一"), std::string::npos);
+        textwarmup::join();
+    }
+    std::string file() const { return dir.path() + "/warm"; }
+
+    std::shared_ptr<View> labelTree() {
+        auto root = std::make_shared<View>(Rect{0, 0, 200, 60});
+        auto label = std::make_shared<Label>(Rect{0, 0, 200, 30});
+        label->setText("东京经典一日游 ok");
+        label->font = Font::boldSystem(18);
+        root->addSubview(label);
+        return root;
+    }
+
+    // A run whose first frame measures kCalls and draws a label.
+    std::string firstRun() {
+        PangoTextMeasurer m;
+        textwarmup::start(file(), 2, &m, false);
+        for (const Call& c : kCalls) measure(m, c);
+        measure(m, kCalls[0]);  // asked again: noted once
+        EXPECT_TRUE(renderViewTree(*labelTree(), {200, 60}, 2));
+        textwarmup::firstFrameDrawn();
+        return readFile(file());
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(TextWarmupTest, TheFirstFrameIsNotedWithItsMeasuresTheirFilesAndItsText) {
+    const std::string noted = firstRun();
+    PangoTextMeasurer fresh;
+    const auto lines = linesOf(noted);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "text warm-up 2");
+    EXPECT_EQ(lines[1].rfind("V\tpango ", 0), 0u) << lines[1];
+    EXPECT_GT(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("F\t/", 0) == 0; }), 3);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] == 'M'; }), 4);
+    // Each measure with what it measured.
+    char size[64];
+    const Size s = measure(fresh, kCalls[0]);
+    std::snprintf(size, sizeof size, "\t%a\t%a\t经典\n", s.width, s.height);
+    EXPECT_NE(noted.find("M\tSystem\t0x1.cp+3\t0\t0x1.18p+8\t4\t0x0p+0\t1"s + size), std::string::npos) << noted;
+    EXPECT_NE(noted.find("\ttab\\there\\nnew line \\\\ back\n"), std::string::npos);
+    EXPECT_NE(noted.find("M\tFamily\\twith tab\t"), std::string::npos);
+    EXPECT_NE(noted.find("D\tSystem\t0x1.2p+4\t1\t东京经典一日游 ok\n"), std::string::npos);
+    // Nothing after the first frame.
+    measure(fresh, {"later", Font::system(12), 0, 0, 0, true});
+    EXPECT_EQ(readFile(file()), noted);
+}
+
+TEST_F(TextWarmupTest, TheSameFirstFrameLeavesTheFileAsItIs) {
+    firstRun();
     const ino_t written = inodeOf(file());
+    PangoTextMeasurer m;
+    textwarmup::start(file(), 2, &m, false);
+    ASSERT_TRUE(textwarmup::answerLastMeasures());
+    for (const Call& c : kCalls) measure(m, c);
+    ASSERT_TRUE(renderViewTree(*labelTree(), {200, 60}, 2));
+    textwarmup::firstFrameDrawn();
+    EXPECT_EQ(inodeOf(file()), written);
 
-    noteFirstFrame({"一", "二"});
-    EXPECT_EQ(inodeOf(file()), written) << "the same list is not written again";
-
-    noteFirstFrame({"一", "三"});
+    // Another frame: written again.
+    textwarmup::start(file(), 2, &m, false);
+    measure(m, kCalls[1]);
+    textwarmup::firstFrameDrawn();
     EXPECT_NE(inodeOf(file()), written);
-    EXPECT_NE(readFile(file()).find("三"), std::string::npos);
-    EXPECT_EQ(readFile(file()).find("二"), std::string::npos);
+    EXPECT_EQ(readFile(file()).find("经典"), std::string::npos);
 }
 
-TEST_F(TextWarmupTest, WhatTheReplayAsksIsNotNotedAgain) {
-    setTextMeasurer(std::make_shared<PangoTextMeasurer>());
-    textwarmup::start(file(), 2);
-    textwarmup::join();
-    textwarmup::replay("text warm-up 1\nM\tSystem\t0x1p+4\t0\t0x0p+0\t0\t0x0p+0\t1\tstale\n"
-                       "D\tSystem\t0x1p+4\t1\tstale 中文\n",
-                       2);
-    EXPECT_EQ(textwarmup::notedText(), "text warm-up 1\n");
+TEST_F(TextWarmupTest, TheLastRunsMeasuresAreAnsweredThenCheckedAndAWrongOneCorrected) {
+    const std::string noted = firstRun();
+    const Size right = measure(*std::make_unique<PangoTextMeasurer>(), kCalls[0]);
+    writeFile(file(), edited(noted, withWrongWidth));
+
+    PangoTextMeasurer m;
+    textwarmup::start(file(), 2, &m, false);
+    ASSERT_TRUE(textwarmup::answerLastMeasures());
+    EXPECT_TRUE(textwarmup::answeredFromFile());
+    // Answered from the file, not measured.
+    EXPECT_EQ(measure(m, kCalls[0]).width, 1024);
+    EXPECT_EQ(measure(m, kCalls[1]).width, measure(*std::make_unique<PangoTextMeasurer>(), kCalls[1]).width);
+    textwarmup::drawLastText(2);
+    EXPECT_FALSE(textwarmup::checkLastMeasures());
+    EXPECT_EQ(measure(m, kCalls[0]).width, right.width);
+    EXPECT_EQ(measure(m, kCalls[0]).height, right.height);
+    // The list is dropped, and this run's (with the wrong answer in it) not written.
+    EXPECT_FALSE(std::ifstream(file()).good());
+    textwarmup::firstFrameDrawn();
+    EXPECT_FALSE(std::ifstream(file()).good());
 }
 
-TEST_F(TextWarmupTest, BrokenLinesAreSkippedAndTheRestReplayed) {
-    auto recorder = std::make_shared<Recorder>();
-    setTextMeasurer(recorder);
-    const std::string good = "M\tSystem\t0x1p+4\t0\t0x1p+6\t2\t0x0p+0\t1\tgood\n";
+TEST_F(TextWarmupTest, AnyChangeToWhatMeasuresDependOnMeansMeasuringAfresh) {
+    const std::string noted = edited(firstRun(), withWrongWidth);
+    const Size right = measure(*std::make_unique<PangoTextMeasurer>(), kCalls[0]);
+    bool firstFile = true;
+    const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> changes = {
+        {"a file's size or time", [&](const std::string& l) {
+             if (l.rfind("F\t", 0) != 0 || !firstFile) return l;
+             firstFile = false;
+             return l.substr(0, l.rfind('\t')) + "\t1:2:3:4.000000005";
+         }},
+        {"a file gone", [&](const std::string& l) {
+             return l.rfind("F\t", 0) == 0 && l.find("libpango") != std::string::npos ? "F\t/no/such/libpango.so\t1:2:3:4.5"s : l;
+         }},
+        {"the versions and settings", [](const std::string& l) { return l.rfind("V\t", 0) == 0 ? l + " X=1" : l; }},
+        {"no files", [](const std::string& l) { return l.rfind("F\t", 0) == 0 ? ""s : l; }},
+        {"an older file", [](const std::string& l) { return l == "text warm-up 2" ? "text warm-up 1"s : l; }},
+    };
+    for (const auto& [what, change] : changes) {
+        firstFile = true;
+        writeFile(file(), edited(noted, change));
+        PangoTextMeasurer m;
+        textwarmup::start(file(), 2, &m, false);
+        EXPECT_FALSE(textwarmup::answerLastMeasures()) << what;
+        EXPECT_FALSE(textwarmup::answeredFromFile()) << what;
+        textwarmup::measureLastList();
+        EXPECT_EQ(measure(m, kCalls[0]).width, right.width) << what;
+        textwarmup::firstFrameDrawn();
+    }
+}
+
+TEST_F(TextWarmupTest, BrokenLinesAreSkipped) {
+    const std::string noted = firstRun();
+    std::string fingerprint;
+    for (const auto& l : linesOf(noted))
+        if (l[0] == 'V' || l[0] == 'F' || l.rfind("text", 0) == 0) fingerprint += l + "\n";
+    const std::string good = "M\tSystem\t0x1p+4\t0\t0x1p+6\t2\t0x0p+0\t1\t0x1.8p+3\t0x1.4p+4\tgood\n";
     const std::vector<std::string> broken = {
         "",
         "M\n",
         "M\tSystem\n",
-        "M\tSystem\tabc\t0\t0x0p+0\t0\t0x0p+0\t1\tbad size\n",
-        "M\tSystem\t0x0p+0\t0\t0x0p+0\t0\t0x0p+0\t1\tzero size\n",
-        "M\tSystem\tnan\t0\t0x0p+0\t0\t0x0p+0\t1\tnan size\n",
-        "M\tSystem\t1e308\t0\t0x0p+0\t0\t0x0p+0\t1\thuge size\n",
-        "M\tSystem\t0x1p+4\t2\t0x0p+0\t0\t0x0p+0\t1\tbold neither 0 nor 1\n",
-        "M\tSystem\t0x1p+4\t0\t0x0p+0\t-1\t0x0p+0\t1\tnegative lines\n",
-        "M\tSystem\t0x1p+4\t0\tinf\t0\t0x0p+0\t1\tinfinite width\n",
-        "M\tSystem\t0x1p+4\t0\t0x0p+0\t0\t0x0p+0\t1\textra\tfield\n",
+        "M\tSystem\tabc\t0\t0x0p+0\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\tbad size\n",
+        "M\tSystem\t0x0p+0\t0\t0x0p+0\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\tzero size\n",
+        "M\tSystem\tnan\t0\t0x0p+0\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\tnan size\n",
+        "M\tSystem\t1e308\t0\t0x0p+0\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\thuge size\n",
+        "M\tSystem\t0x1p+4\t2\t0x0p+0\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\tbold neither\n",
+        "M\tSystem\t0x1p+4\t0\t0x0p+0\t-1\t0x0p+0\t1\t0x1p+0\t0x1p+0\tnegative lines\n",
+        "M\tSystem\t0x1p+4\t0\t0x0p+0\t1.5\t0x0p+0\t1\t0x1p+0\t0x1p+0\thalf a line\n",
+        "M\tSystem\t0x1p+4\t0\tinf\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\tinfinite width\n",
+        "M\tSystem\t0x1p+4\t0\t0x0p+0\t0\t0x0p+0\t1\t-0x1p+0\t0x1p+0\tnegative result\n",
+        "M\tSystem\t0x1p+4\t0\t0x0p+0\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\textra\tfield\n",
+        "M\tSystem\t0x1p+4\t0\t0x0p+0\t0\t\0\t1\t0x1p+0\t0x1p+0\tnul\n"s,
         "D\tSystem\t0x1p+4\t0\n",
         "X\tSystem\t0x1p+4\t0\ttext\n",
-        "M\tSystem\t0x1p+4\t0\t0x0p+0\t0\t\0\t1\tnul\n"s,
+        "F\n",
+        "\xff\xfe garbage\n",
     };
     for (const auto& b : broken) {
-        recorder->calls.clear();
-        textwarmup::replay("text warm-up 1\n" + b + good, 2);
-        ASSERT_EQ(recorder->calls.size(), 1u) << b;
-        EXPECT_EQ(recorder->calls[0], (Call{"good", Font::system(16), 64, 2, 0, true})) << b;
+        writeFile(file(), fingerprint + b + good);
+        PangoTextMeasurer m;
+        textwarmup::start(file(), 2, &m, false);
+        ASSERT_TRUE(textwarmup::answerLastMeasures()) << b;
+        const Size s = m.measure("good", Font::system(16), 64, 2, 0, true);
+        EXPECT_EQ(s.width, 12) << b;
+        EXPECT_EQ(s.height, 20) << b;
+        textwarmup::drawLastText(2);
+        textwarmup::firstFrameDrawn();
     }
-    recorder->calls.clear();
-    for (const std::string header : {"", "text warm-up 2\n", "garbage\n"}) textwarmup::replay(header + good, 2);
-    textwarmup::replay("text warm-up 1", 2);
-    EXPECT_TRUE(recorder->calls.empty());
+    for (const std::string text : {""s, "garbage\n"s, "text warm-up 2"s, std::string(1 << 20, 'M')}) {
+        writeFile(file(), text);
+        PangoTextMeasurer m;
+        textwarmup::start(file(), 2, &m, false);
+        EXPECT_FALSE(textwarmup::answerLastMeasures());
+        textwarmup::firstFrameDrawn();
+    }
 }
 
-TEST_F(TextWarmupTest, DrawnTextIsNotedAndItsGlyphsRenderedOffTheMainThread) {
-    // Noted by the renderer as it draws a label.
-    textwarmup::start(file(), 2);
-    auto root = std::make_shared<View>(Rect{0, 0, 200, 60});
-    auto label = std::make_shared<Label>(Rect{0, 0, 200, 30});
-    label->setText("东京经典一日游 ok");
-    label->font = Font::boldSystem(18);
-    root->addSubview(label);
-    ASSERT_TRUE(renderViewTree(*root, {200, 60}, 2));
-    textwarmup::firstFrameDrawn();
-    const std::string noted = readFile(file());
-    EXPECT_NE(noted.find("D\tSystem\t0x1.2p+4\t1\t东京经典一日游 ok\n"), std::string::npos) << noted;
-
-    // Replayed on another thread, glyphs Pango has no face for included, while
-    // this thread draws the same text.
-    setTextMeasurer(std::make_shared<PangoTextMeasurer>());
-    const std::string text = noted + "D\tSystem\t0x1p+4\t0\t\xF0\x9F\x98\x80 \xE2\x80\x8B tab\\tnew\\n\n";
-    std::thread other([&] { textwarmup::replay(text, 2); });
-    auto again = renderViewTree(*root, {200, 60}, 2);
-    other.join();
-    ASSERT_TRUE(again);
-    auto fresh = renderViewTree(*root, {200, 60}, 2);
-    EXPECT_EQ(again->rgba(), fresh->rgba());
+TEST_F(TextWarmupTest, TheThreadWarmsWhileTheMainThreadDrawsAndNotesNothingOfItsOwn) {
+    const std::string noted = firstRun();
+    auto root = labelTree();
+    const auto fresh = renderViewTree(*root, {200, 60}, 2);
+    for (bool answered : {true, false}) {
+        writeFile(file(), answered ? noted : edited(noted, [](const std::string& l) { return l[0] == 'F' ? ""s : l; }));
+        PangoTextMeasurer m;
+        textwarmup::start(file(), 2, &m, true);
+        // Measured and drawn here meanwhile; glyphs Pango has no face for are skipped there.
+        for (const Call& c : kCalls) measure(m, c);
+        auto drawn = renderViewTree(*root, {200, 60}, 2);
+        textwarmup::join();
+        EXPECT_EQ(textwarmup::answeredFromFile(), answered);
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(drawn->rgba(), fresh->rgba());
+        // What this thread measured and drew is noted; the other's list adds nothing.
+        const std::string now = textwarmup::notedText();
+        auto measures = [](const std::string& t) {
+            const auto lines = linesOf(t);
+            return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("M\t", 0) == 0; });
+        };
+        EXPECT_EQ(measures(now), measures(noted));
+        textwarmup::firstFrameDrawn();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "platform/ui/TextWarmup.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <link.h>
 #include <pango/pangocairo.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,24 +13,48 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <sstream>
+#include <set>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/ui/PangoText.h"
-#include "platform/ui/TextMeasure.h"
+#include "platform/ui/PangoTextMeasurer.h"
 
 namespace plat::textwarmup {
 
 namespace {
 
-constexpr const char* kHeader = "text warm-up 1\n";
+constexpr std::string_view kHeader = "text warm-up 2\n";
 constexpr size_t kMaxRecords = 512;
+constexpr size_t kMaxFiles = 1024;
 constexpr size_t kMaxTextBytes = 2048;
 constexpr size_t kMaxFileBytes = 512 * 1024;
 // Beyond this a line's glyphs are left for the main thread.
 constexpr double kMaxPixels = 4096;
+
+struct Measured {
+    std::string text;
+    Font font;
+    double maxWidth = 0;
+    int lines = 0;
+    double spacing = 0;
+    bool wrap = true;
+    Size size;
+};
+
+struct Drawn {
+    std::string text;
+    Font font;
+};
+
+// A file as read: what its fonts and libraries were, and its text.
+struct List {
+    std::string versions;
+    std::vector<std::pair<std::string, std::string>> files;  // path, what stat said of it
+    std::vector<Measured> measures;
+    std::vector<Drawn> draws;
+};
 
 std::atomic<bool> notingNow{false};
 thread_local bool replaying = false;
@@ -35,7 +62,12 @@ thread_local bool replaying = false;
 struct State {
     std::mutex mu;
     std::string file;
-    std::string read;  // what the last run noted
+    std::string read;  // the file as the last run wrote it
+    List list;
+    PangoTextMeasurer* measurer = nullptr;
+    std::string fingerprint;  // the file's V and F lines, once they were found to hold
+    bool answered = false;
+    bool stale = false;
     std::vector<std::string> records;
     std::unordered_set<std::string> seen;
     std::thread thread;
@@ -70,11 +102,17 @@ std::string unescaped(std::string_view s) {
     return out;
 }
 
+void appendNumber(std::string& out, double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%a\t", v);
+    out += b;
+}
+
 void appendFont(std::string& out, const Font& font) {
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "\t%a\t%d\t", font.size, font.bold ? 1 : 0);
     appendEscaped(out, font.family);
-    out += numbers;
+    out += '\t';
+    appendNumber(out, font.size);
+    out += font.bold ? "1\t" : "0\t";
 }
 
 void note(std::string record) {
@@ -102,15 +140,144 @@ bool number(std::string_view s, double& out) {
     return !copy.empty() && end == copy.c_str() + copy.size() && std::isfinite(out);
 }
 
-bool font(const std::vector<std::string_view>& f, Font& out) {
-    double size = 0;
-    if (!number(f[2], size) || !(size > 0 && size < 1000) || (f[3] != "0" && f[3] != "1")) return false;
-    out = Font{unescaped(f[1]), size, f[3] == "1"};
+bool flag(std::string_view s, bool& out) {
+    if (s != "0" && s != "1") return false;
+    out = s == "1";
     return true;
 }
 
-// Draws the text once, unbounded, so each of its glyphs is rendered at this
-// font and scale into the font caches the renderer draws from.
+// f[1..3]: family, size, bold.
+bool font(const std::vector<std::string_view>& f, Font& out) {
+    double size = 0;
+    bool bold = false;
+    if (!number(f[2], size) || !(size > 0 && size < 1000) || !flag(f[3], bold)) return false;
+    out = Font{unescaped(f[1]), size, bold};
+    return true;
+}
+
+List parse(std::string_view text) {
+    List list;
+    if (text.substr(0, kHeader.size()) != kHeader) return list;
+    text.remove_prefix(kHeader.size());
+    while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        const std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        const auto f = fields(line);
+        if (f[0] == "V" && f.size() == 2) {
+            list.versions = unescaped(f[1]);
+        } else if (f[0] == "F" && f.size() == 3 && list.files.size() < kMaxFiles) {
+            list.files.emplace_back(unescaped(f[1]), std::string(f[2]));
+        } else if (f[0] == "M" && f.size() == 11 && list.measures.size() < kMaxRecords) {
+            Measured m;
+            double lines = 0;
+            if (!font(f, m.font) || !number(f[4], m.maxWidth) || !number(f[5], lines) || lines < 0 || lines > 1000 ||
+                lines != std::floor(lines) || !number(f[6], m.spacing) || !flag(f[7], m.wrap) ||
+                !number(f[8], m.size.width) || !number(f[9], m.size.height) || m.size.width < 0 || m.size.height < 0)
+                continue;
+            m.lines = int(lines);
+            m.text = unescaped(f[10]);
+            if (!m.text.empty()) list.measures.push_back(std::move(m));
+        } else if (f[0] == "D" && f.size() == 5 && list.draws.size() < kMaxRecords) {
+            Drawn d;
+            if (!font(f, d.font)) continue;
+            d.text = unescaped(f[4]);
+            if (!d.text.empty()) list.draws.push_back(std::move(d));
+        }
+    }
+    return list;
+}
+
+// ---- what the measures depend on ----
+
+std::string versionsNow() {
+    std::string v = std::string("pango ") + pango_version_string() + " cairo " + cairo_version_string();
+    // Where fontconfig reads its configuration and the user's fonts.
+    for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME", "HOME"}) {
+        const char* value = std::getenv(name);
+        v.append(" ").append(name).append("=").append(value ? value : "");
+    }
+    return v;
+}
+
+std::string statOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "-";
+    char b[128];
+    std::snprintf(b, sizeof b, "%llu:%llu:%lld:%lld.%09ld", (unsigned long long)st.st_dev,
+                  (unsigned long long)st.st_ino, (long long)st.st_size, (long long)st.st_mtim.tv_sec,
+                  st.st_mtim.tv_nsec);
+    return b;
+}
+
+void addStrings(std::set<std::string>& out, FcStrList* list) {
+    if (!list) return;
+    while (FcChar8* s = FcStrListNext(list)) out.insert(reinterpret_cast<const char*>(s));
+    FcStrListDone(list);
+}
+
+int addTextLibrary(dl_phdr_info* info, size_t, void* data) {
+    static const char* const kNames[] = {"libfreetype", "libharfbuzz", "libpango", "libcairo.", "libfontconfig",
+                                         "libfribidi",  "libthai",     "libdatrie"};
+    const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+    for (const char* n : kNames)
+        if (name.find(n) != std::string_view::npos) static_cast<std::set<std::string>*>(data)->insert(std::string(name));
+    return 0;
+}
+
+// The files the measures come from: the font configuration (its files and
+// folders, so one added shows), the font folders (a font added or taken away
+// changes their time) and the text libraries. Asks fontconfig: only once the
+// fonts are loaded.
+std::string fingerprintNow() {
+    std::set<std::string> paths;
+    FcConfig* config = FcConfigGetCurrent();
+    std::set<std::string> configFiles;
+    addStrings(configFiles, FcConfigGetConfigFiles(config));
+    for (const auto& f : configFiles) {
+        paths.insert(f);
+        if (auto slash = f.rfind('/'); slash != std::string::npos && slash > 0) paths.insert(f.substr(0, slash));
+    }
+    addStrings(paths, FcConfigGetFontDirs(config));
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && *xdg == '/') paths.insert(std::string(xdg) + "/fontconfig");
+    else if (home && *home == '/') paths.insert(std::string(home) + "/.config/fontconfig");
+    dl_iterate_phdr(addTextLibrary, &paths);
+
+    std::string out = "V\t";
+    appendEscaped(out, versionsNow());
+    out += '\n';
+    size_t n = 0;
+    for (const auto& p : paths) {
+        if (p.empty() || p.find('\n') != std::string::npos || ++n > kMaxFiles) continue;
+        out += "F\t";
+        appendEscaped(out, p);
+        out.append("\t").append(statOf(p)).append("\n");
+    }
+    return out;
+}
+
+bool fingerprintHolds(const List& list) {
+    if (list.files.empty() || list.versions != versionsNow()) return false;
+    for (const auto& [path, seen] : list.files)
+        if (statOf(path) != seen) return false;
+    return true;
+}
+
+std::string fingerprintText(const List& list) {
+    std::string out = "V\t";
+    appendEscaped(out, list.versions);
+    out += '\n';
+    for (const auto& [path, seen] : list.files) {
+        out += "F\t";
+        appendEscaped(out, path);
+        out.append("\t").append(seen).append("\n");
+    }
+    return out;
+}
+
 // The glyphs are taken from Pango under its lock and rendered by Cairo, which
 // locks for itself, after it: the main thread measures meanwhile.
 void drawOnce(const std::string& text, const Font& font, double scale) {
@@ -165,18 +332,33 @@ void drawOnce(const std::string& text, const Font& font, double scale) {
     cairo_surface_destroy(surface);
 }
 
+void work(double scale) {
+    replaying = true;
+    if (answerLastMeasures()) {
+        drawLastText(scale);
+        checkLastMeasures();
+    } else {
+        measureLastList();
+        drawLastText(scale);
+    }
+    replaying = false;
+}
+
 }  // namespace
 
 bool noting() { return notingNow.load(std::memory_order_relaxed) && !replaying; }
 
 void noteMeasure(std::string_view text, const Font& font, double maxWidth, int numberOfLines, double lineSpacing,
-                 bool wordWrap) {
-    if (!noting() || text.size() > kMaxTextBytes) return;
+                 bool wordWrap, Size result) {
+    if (!noting() || text.empty() || text.size() > kMaxTextBytes) return;
     std::string r = "M\t";
     appendFont(r, font);
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, "%a\t%d\t%a\t%d\t", maxWidth, numberOfLines, lineSpacing, wordWrap ? 1 : 0);
-    r += numbers;
+    appendNumber(r, maxWidth);
+    r += std::to_string(numberOfLines) + '\t';
+    appendNumber(r, lineSpacing);
+    r += wordWrap ? "1\t" : "0\t";
+    appendNumber(r, result.width);
+    appendNumber(r, result.height);
     appendEscaped(r, text);
     note(std::move(r));
 }
@@ -189,60 +371,130 @@ void noteDraw(std::string_view text, const Font& font) {
     note(std::move(r));
 }
 
-std::string notedText() {
+bool answerLastMeasures() {
+    State& s = state();
+    List list;
+    PangoTextMeasurer* measurer;
+    {
+        std::lock_guard lock(s.mu);
+        list = s.list;
+        measurer = s.measurer;
+    }
+    if (!measurer || list.measures.empty() || !fingerprintHolds(list)) return false;
+    for (const Measured& m : list.measures)
+        measurer->remember(m.text, m.font, m.maxWidth, m.lines, m.spacing, m.wrap, m.size);
+    std::lock_guard lock(s.mu);
+    s.fingerprint = fingerprintText(list);
+    s.answered = true;
+    return true;
+}
+
+void drawLastText(double scale) {
+    if (!(scale > 0 && scale <= 4)) return;
+    std::vector<Drawn> draws;
+    {
+        State& s = state();
+        std::lock_guard lock(s.mu);
+        draws = s.list.draws;
+    }
+    for (const Drawn& d : draws) drawOnce(d.text, d.font, scale);
+}
+
+bool checkLastMeasures() {
+    State& s = state();
+    std::vector<Measured> measures;
+    PangoTextMeasurer* measurer;
+    {
+        std::lock_guard lock(s.mu);
+        if (!s.answered) return true;
+        measures = s.list.measures;
+        measurer = s.measurer;
+    }
+    size_t wrong = 0;
+    for (const Measured& m : measures) {
+        const Size now = measurer->measureAfresh(m.text, m.font, m.maxWidth, m.lines, m.spacing, m.wrap);
+        if (now.width == m.size.width && now.height == m.size.height) continue;
+        measurer->remember(m.text, m.font, m.maxWidth, m.lines, m.spacing, m.wrap, now);
+        ++wrong;
+    }
+    if (wrong == 0) return true;
+    std::string file;
+    {
+        std::lock_guard lock(s.mu);
+        s.stale = true;
+        file = s.file;
+    }
+    // Screens already laid out with them keep them for this run; the next
+    // run measures everything afresh.
+    std::remove(file.c_str());
+    std::fprintf(stderr, "text: %zu measures differ from the last run's (fonts changed?); measured afresh from now on\n",
+                 wrong);
+    return false;
+}
+
+void measureLastList() {
+    State& s = state();
+    std::vector<Measured> measures;
+    PangoTextMeasurer* measurer;
+    {
+        std::lock_guard lock(s.mu);
+        measures = s.list.measures;
+        measurer = s.measurer;
+    }
+    if (!measurer) return;
+    for (const Measured& m : measures) measurer->measure(m.text, m.font, m.maxWidth, m.lines, m.spacing, m.wrap);
+}
+
+bool answeredFromFile() {
     State& s = state();
     std::lock_guard lock(s.mu);
-    std::string out = kHeader;
+    return s.answered;
+}
+
+std::string notedText() {
+    State& s = state();
+    std::string fingerprint;
+    {
+        std::lock_guard lock(s.mu);
+        fingerprint = s.fingerprint;
+    }
+    if (fingerprint.empty()) fingerprint = fingerprintNow();
+    std::lock_guard lock(s.mu);
+    std::string out(kHeader);
+    out += fingerprint;
     for (const auto& r : s.records) out.append(r).append("\n");
     return out;
 }
 
-void replay(std::string_view text, double scale) {
-    if (text.substr(0, std::char_traits<char>::length(kHeader)) != kHeader) return;
-    text.remove_prefix(std::char_traits<char>::length(kHeader));
-    const bool was = replaying;
-    replaying = true;
-    size_t records = 0;
-    while (!text.empty() && records++ < kMaxRecords) {
-        const size_t nl = text.find('\n');
-        const std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        const auto f = fields(line);
-        Font fnt;
-        if (f[0] == "M" && f.size() == 9 && font(f, fnt)) {
-            double maxWidth = 0, spacing = 0, lines = 0;
-            if (!number(f[4], maxWidth) || !number(f[5], lines) || !number(f[6], spacing) || lines < 0 ||
-                lines > 1000 || (f[7] != "0" && f[7] != "1"))
-                continue;
-            textMeasurer().measure(unescaped(f[8]), fnt, maxWidth, int(lines), spacing, f[7] == "1");
-        } else if (f[0] == "D" && f.size() == 5 && font(f, fnt) && scale > 0 && scale <= 4) {
-            drawOnce(unescaped(f[4]), fnt, scale);
-        }
-    }
-    replaying = was;
-}
-
-void start(const std::string& file, double scale) {
+void start(const std::string& file, double scale, PangoTextMeasurer* measurer, bool background) {
     State& s = state();
     {
         std::lock_guard lock(s.mu);
         if (s.thread.joinable() || notingNow) return;
-        s.file = file;
-        s.read.clear();
+        s.list = {};
+        s.fingerprint.clear();
+        s.answered = s.stale = false;
         s.records.clear();
         s.seen.clear();
-        std::ifstream in(file, std::ios::binary);
-        if (in) {
-            std::string text(kMaxFileBytes, '\0');
-            in.read(text.data(), std::streamsize(text.size()));
-            text.resize(size_t(in.gcount()));
-            if (text.size() < kMaxFileBytes) s.read = std::move(text);
-        }
+    }
+    std::string text;
+    if (std::ifstream in(file, std::ios::binary); in) {
+        text.assign(kMaxFileBytes, '\0');
+        in.read(text.data(), std::streamsize(text.size()));
+        text.resize(size_t(in.gcount()));
+        if (text.size() == kMaxFileBytes) text.clear();
+    }
+    {
+        std::lock_guard lock(s.mu);
+        s.file = file;
+        s.measurer = measurer;
+        s.list = parse(text);
+        s.read = std::move(text);
     }
     notingNow = true;
-    if (s.read.empty() || std::thread::hardware_concurrency() <= 2) return;
+    if (!background || (s.list.measures.empty() && s.list.draws.empty())) return;
     try {
-        s.thread = std::thread([text = s.read, scale] { replay(text, scale); });
+        s.thread = std::thread(work, scale);
     } catch (const std::system_error&) {
         // Without the thread the main thread measures and draws as before.
     }
@@ -251,14 +503,15 @@ void start(const std::string& file, double scale) {
 void firstFrameDrawn() {
     if (!notingNow.exchange(false)) return;
     State& s = state();
-    const std::string now = notedText();
-    std::string file;
+    std::string file, read;
     {
         std::lock_guard lock(s.mu);
-        if (now == s.read || s.file.empty()) return;
+        if (s.stale || s.file.empty()) return;
         file = s.file;
-        s.read = now;
+        read = s.read;
     }
+    const std::string now = notedText();
+    if (now == read) return;
     const std::string tmp = file + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -269,6 +522,8 @@ void firstFrameDrawn() {
         }
     }
     if (std::rename(tmp.c_str(), file.c_str()) != 0) std::remove(tmp.c_str());
+    std::lock_guard lock(s.mu);
+    s.read = now;
 }
 
 void join() {
