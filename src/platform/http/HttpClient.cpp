@@ -613,7 +613,7 @@ public:
         return text_;
     }
     bool hasAccept = false, hasContentType = false, hasHost = false;
-    // Sent only to the host first asked.
+    // What goes to another host than the one first asked: no credentials, and its own Host.
     std::string withoutCredentials;
 
 private:
@@ -642,7 +642,7 @@ private:
             }
             line += "\r\n";
             text_ += line;
-            if (!iequals(n, "Cookie") && !iequals(n, "Authorization")) withoutCredentials += line;
+            if (!iequals(n, "Cookie") && !iequals(n, "Authorization") && !iequals(n, "Host")) withoutCredentials += line;
         }
     }
 
@@ -674,7 +674,6 @@ public:
     // Moves every transfer on; those finished are handed back.
     std::vector<std::unique_ptr<Transfer>> perform() {
         std::vector<std::unique_ptr<Transfer>> finished;
-        const auto now = Clock::now();
         for (size_t i = 0; i < running_.size();) {
             Transfer& t = *running_[i];
             bool over = false;
@@ -693,7 +692,6 @@ public:
                 ++i;
             }
         }
-        (void)now;
         return finished;
     }
 
@@ -822,7 +820,7 @@ private:
             }
         }
         o += " HTTP/1.1\r\n";
-        if (!headers_.hasHost) {
+        if (!headers_.hasHost || t.stripCredentials) {
             o += "Host: ";
             o += t.url.hostHeader();
             o += "\r\n";
@@ -1127,7 +1125,6 @@ private:
         if (te.size() >= 7 && te.compare(te.size() - 7, 7, "chunked") == 0) {
             t.mode = BodyMode::Chunked;
             t.chunk = Chunk::Size;
-            t.in.clear();
         } else if (!cl.empty()) {
             uint64_t v = 0;
             for (char c : cl) {
