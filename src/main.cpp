@@ -29,6 +29,7 @@
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextWarmup.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowModule.h"
@@ -195,6 +196,7 @@ const unsigned char* hostRender(void* ctx, int* w, int* h, GuideRect* damage, in
         c->frame.invalidate();
         return nullptr;
     }
+    plat::textwarmup::firstFrameDrawn();
     *w = c->frame.pixelWidth();
     *h = c->frame.pixelHeight();
     for (const auto& r : c->frame.damage()) {
@@ -319,6 +321,8 @@ int main(int argc, char** argv) {
     // Real glyph metrics in the program; tests keep the fixed-advance measurer.
     // Early: its fonts load while the sample server starts.
     plat::installDefaultTextMeasurer();
+    // The first screen's text as the last run drew it, warmed meanwhile.
+    if (!automation) plat::textwarmup::start(dataDir + "/Library/Caches/text-warm-up", plat::Screen::scale());
 #ifdef GUIDEAPP_HAS_SAMPLE_SERVER
     // A newcomer sees screens with data: the sample server, for this run only,
     // on the configured port when it is free, so addresses kept from an
@@ -366,6 +370,7 @@ int main(int argc, char** argv) {
         }
         const bool idle = loop.waitIdle(10);
         auto r = plat::Driver().screenshot(screenshot);
+        plat::textwarmup::firstFrameDrawn();
         if (!r.ok) {
             std::fprintf(stderr, "guideapp: %s\n", r.error.c_str());
             return 1;

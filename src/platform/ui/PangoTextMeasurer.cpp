@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/ui/PangoText.h"
+#include "platform/ui/TextWarmup.h"
 
 namespace plat {
 
@@ -36,6 +37,7 @@ std::string measureKey(std::string_view text, const Font& font, double maxWidth,
 Size PangoTextMeasurer::measure(std::string_view text, const Font& font, double maxWidth, int numberOfLines,
                                 double lineSpacing, bool wordWrap) {
     if (text.empty()) return {0, 0};
+    textwarmup::noteMeasure(text, font, maxWidth, numberOfLines, lineSpacing, wordWrap);
     const std::string key = measureKey(text, font, maxWidth, numberOfLines, lineSpacing, wordWrap);
     {
         std::lock_guard lock(mu_);

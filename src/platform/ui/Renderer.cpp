@@ -16,6 +16,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PangoText.h"
+#include "platform/ui/TextWarmup.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -274,6 +275,7 @@ void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const At
         g_object_unref(probe);
         if (natural > w) font.size *= std::max(box.minimumScale > 0 ? box.minimumScale : 0.0, w / natural);
     }
+    if (!attributed) textwarmup::noteDraw(text, font);
 
     int shown = box.numberOfLines;
     PangoLayout* layout = make(box.numberOfLines, true);
