@@ -270,10 +270,10 @@ public:
             return l;
         }
         queue_.emplace_back(host, l);
-        if (!thread_.joinable()) {
+        if (!started_) {
             try {
-                thread_ = std::thread([this] { run(); });
-                thread_.detach();
+                // Detached: a lookup may still hang in the system's resolver at exit.
+                std::thread([this] { run(); }).detach();
                 started_ = true;
             } catch (const std::system_error&) {
                 queue_.pop_back();
@@ -305,7 +305,6 @@ private:
     std::condition_variable cv_;
     std::map<std::string, std::shared_ptr<Lookup>> cache_;
     std::deque<std::pair<std::string, std::shared_ptr<Lookup>>> queue_;
-    std::thread thread_;
     bool started_ = false;
 };
 
