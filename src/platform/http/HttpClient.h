@@ -1,10 +1,11 @@
 #pragma once
-// HTTP over libcurl. One multi handle runs every request and keeps
-// connections open and reuses them; an I/O thread drives it, except while the
-// main run loop idles with requests running, when the main thread waits on the
-// answers itself. Completions are posted to the main run loop; no answer is cached. Any HTTP status is handed back as is: the caller decides what a 500
-// means. Transport failures (refused, unresolvable, dropped, timed out) come back
-// as status 0 with transportError set.
+// HTTP/1.1 and HTTPS on plain sockets, our own. One engine runs every request
+// and keeps connections open and reuses them; an I/O thread drives it, except
+// while the main run loop idles with requests running, when the main thread
+// waits on the answers itself. Completions are posted to the main run loop; no
+// answer is cached. Any HTTP status is handed back as is: the caller decides
+// what a 500 means. Transport failures (refused, unresolvable, dropped, timed
+// out) come back as status 0 with transportError set. No proxy is used.
 
 #include <functional>
 #include <string>
