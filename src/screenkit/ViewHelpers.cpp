@@ -1,10 +1,9 @@
 #include "screenkit/ViewHelpers.h"
 
-#include <unicode/calendar.h>
-#include <unicode/locid.h>
 
 #include <memory>
 
+#include "platform/foundation/IcuModule.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageOps.h"
 #include "platform/ui/ImageView.h"
@@ -55,12 +54,9 @@ namespace {
 
 // The first weekday (1 = Sunday) of a calendar made for the device locale.
 int localeFirstWeekday() {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> cal(
-        icu::Calendar::createInstance(icu::Locale::createFromName(deviceLocale().c_str()), status));
-    if (U_FAILURE(status) || !cal) return 1;
-    int f = static_cast<int>(cal->getFirstDayOfWeek(status));
-    return U_FAILURE(status) || f < 1 || f > 7 ? 1 : f;
+    const GuideIcuTable* t = icu();
+    const int f = t ? t->firstDayOfWeek(deviceLocale().c_str()) : 0;
+    return f < 1 || f > 7 ? 1 : f;
 }
 
 }  // namespace

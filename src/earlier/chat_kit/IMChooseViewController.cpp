@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include <unicode/alphaindex.h>
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include "earlier/chat_kit/ChatKitViews.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/IcuModule.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -23,20 +20,14 @@ namespace earlier {
 IndexCollation IndexCollation::current() {
     IndexCollation c;
     c.locale_ = deviceLocale();
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale(c.locale_.c_str());
-    icu::AlphabeticIndex index(locale, status);
-    if (U_SUCCESS(status)) {
-        // Latin letters always have their sections, as the phone's index does.
-        index.addLabels(icu::Locale::getEnglish(), status);
-        int32_t buckets = index.getBucketCount(status);
-        index.resetBucketIterator(status);
-        for (int32_t i = 0; i < buckets && index.nextBucket(status); ++i) {
-            if (index.getBucketLabelType() != U_ALPHAINDEX_NORMAL) continue;
-            std::string label;
-            index.getBucketLabel().toUTF8String(label);
-            c.titles_.push_back(label);
-        }
+    // The locale's letters, and Latin letters always, as the phone's index has them.
+    if (const GuideIcuTable* t = icu()) {
+        t->indexLabels(
+            c.locale_.c_str(),
+            [](void* titles, const char* label, int32_t length) {
+                static_cast<std::vector<std::string>*>(titles)->emplace_back(label, size_t(length > 0 ? length : 0));
+            },
+            &c.titles_);
     }
     if (c.titles_.empty())
         for (char ch = 'A'; ch <= 'Z'; ++ch) c.titles_.emplace_back(1, ch);
@@ -45,31 +36,23 @@ IndexCollation IndexCollation::current() {
 }
 
 int IndexCollation::sectionForString(const std::string& text) const {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::AlphabeticIndex index(icu::Locale(locale_.c_str()), status);
-    if (U_FAILURE(status)) return static_cast<int>(titles_.size()) - 1;
-    index.addLabels(icu::Locale::getEnglish(), status);
-    int32_t bucket = index.getBucketIndex(icu::UnicodeString::fromUTF8(text), status);
-    if (U_FAILURE(status)) return static_cast<int>(titles_.size()) - 1;
-    // Find that bucket's label among the titles; other buckets go to "#".
-    index.resetBucketIterator(status);
-    for (int32_t i = 0; index.nextBucket(status); ++i) {
-        if (i != bucket) continue;
-        if (index.getBucketLabelType() != U_ALPHAINDEX_NORMAL) break;
-        std::string label;
-        index.getBucketLabel().toUTF8String(label);
+    // Find the label of the text's bucket among the titles; other buckets go to "#".
+    const GuideIcuTable* t = icu();
+    std::string label;
+    if (t && t->indexBucketLabel(locale_.c_str(), text.data(), int32_t(text.size()), appendUtf8Sink, &label)) {
         auto it = std::find(titles_.begin(), titles_.end(), label);
         if (it != titles_.end()) return static_cast<int>(it - titles_.begin());
-        break;
     }
     return static_cast<int>(titles_.size()) - 1;
 }
 
 int IndexCollation::compare(const std::string& a, const std::string& b) const {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> coll(icu::Collator::createInstance(icu::Locale(locale_.c_str()), status));
-    if (U_FAILURE(status) || !coll) return a.compare(b);
-    return coll->compare(icu::UnicodeString::fromUTF8(a), icu::UnicodeString::fromUTF8(b), status);
+    const GuideIcuTable* t = icu();
+    bool ok = false;
+    const int order = t ? t->collatorCompare(locale_.c_str(), a.data(), int32_t(a.size()), b.data(),
+                                             int32_t(b.size()), &ok)
+                        : 0;
+    return ok ? order : a.compare(b);
 }
 
 std::string localized(const std::string& key) {

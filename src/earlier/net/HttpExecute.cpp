@@ -9,13 +9,12 @@
 #include <mutex>
 #include <optional>
 
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
 
 #include "net/RQHttpKit.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/IcuModule.h"
 #include "platform/foundation/Regex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -298,15 +297,11 @@ std::string UrlSessionManager::userAgent() {
     std::string ua = format("%@/%@ (%@; iOS %@; Scale/%0.2f)", Value(name), Value(version), Value(model), Value(system),
                             Screen::scale());
     if (std::any_of(ua.begin(), ua.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
-            "Any-Latin; Latin-ASCII; [:^ASCII:] Remove", UTRANS_FORWARD, status));
-        if (U_SUCCESS(status) && t) {
-            icu::UnicodeString s = icu::UnicodeString::fromUTF8(ua);
-            t->transliterate(s);
-            ua.clear();
-            s.toUTF8String(ua);
-        }
+        std::string ascii;
+        const GuideIcuTable* t = plat::icu();
+        if (t && t->transliterate("Any-Latin; Latin-ASCII; [:^ASCII:] Remove", ua.data(), int32_t(ua.size()),
+                                  plat::appendUtf8Sink, &ascii))
+            ua = std::move(ascii);
     }
     return ua;
 }

@@ -6,12 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include <unicode/gregocal.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
+#include "platform/foundation/IcuModule.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace plat {
@@ -20,7 +15,8 @@ namespace {
 
 // ---- Process-wide zone and locale; each thread keeps ICU objects built from
 // them (ICU calendars and formatters are not thread-safe) and rebuilds them
-// when the settings change.
+// when the settings change. The objects live in the ICU module, opened on the
+// first call that needs one.
 
 struct Settings {
     std::mutex mu;
@@ -34,120 +30,132 @@ Settings& settings() {
     return s;
 }
 
-icu::UnicodeString toIcu(std::string_view utf8) {
-    const std::u16string u = toUtf16(utf8);
-    return icu::UnicodeString(u.data(), int32_t(u.size()));
-}
+// An ICU object made by the module, freed through the table that made it.
+struct Handle {
+    const GuideIcuTable* t = nullptr;
+    void* p = nullptr;
+    void (*GuideIcuTable::*free)(void*) = nullptr;
 
-std::string fromIcu(const icu::UnicodeString& s) {
-    return fromUtf16(std::u16string_view(s.getBuffer(), size_t(s.length())));
-}
+    Handle() = default;
+    Handle(const GuideIcuTable* table, void* object, void (*GuideIcuTable::*freeFn)(void*))
+        : t(table), p(object), free(freeFn) {}
+    Handle(Handle&& o) noexcept : t(o.t), p(o.p), free(o.free) { o.p = nullptr; }
+    Handle& operator=(Handle&& o) noexcept {
+        if (this != &o) {
+            reset();
+            t = o.t, p = o.p, free = o.free;
+            o.p = nullptr;
+        }
+        return *this;
+    }
+    ~Handle() { reset(); }
+    void reset() {
+        if (p) (t->*free)(p);
+        p = nullptr;
+    }
+    explicit operator bool() const { return p != nullptr; }
+};
 
-std::unique_ptr<icu::TimeZone> makeZone(const std::string& id) {
-    if (id.empty()) return std::unique_ptr<icu::TimeZone>(icu::TimeZone::detectHostTimeZone());
-    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(toIcu(id)));
+Handle makeZone(const GuideIcuTable* t, const std::string& id) {
+    if (!t) return {};
+    if (id.empty()) return Handle(t, t->zoneCreate(nullptr, -1), &GuideIcuTable::zoneFree);
+    const std::u16string u = toUtf16(id);
+    return Handle(t, t->zoneCreate(u.data(), int32_t(u.size())), &GuideIcuTable::zoneFree);
 }
 
 struct ThreadCache {
     uint64_t generation = 0;
-    std::unique_ptr<icu::TimeZone> zone;
-    icu::Locale locale;
-    std::unique_ptr<icu::Calendar> calendar;
-    // Keyed by zone override + '\n' + pattern; null when the pattern is bad.
-    std::unordered_map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formats;
+    const GuideIcuTable* table = nullptr;
+    std::string localeId;
+    Handle zone;
+    Handle calendar;
+    // Keyed by zone override + '\n' + pattern; empty when the pattern is bad.
+    std::unordered_map<std::string, Handle> formats;
 };
 
 ThreadCache& cache() {
     thread_local ThreadCache c;
     Settings& s = settings();
     const uint64_t gen = s.generation.load();
-    if (c.generation != gen) {
+    const GuideIcuTable* t = icu();
+    if (c.generation != gen || c.table != t) {
         std::string zoneId, localeId;
         {
             std::lock_guard<std::mutex> lock(s.mu);
             zoneId = s.zoneId;
             localeId = s.localeId;
         }
-        c.zone = makeZone(zoneId);
-        c.locale = icu::Locale::createFromName(localeId.c_str());
-        UErrorCode status = U_ZERO_ERROR;
-        c.calendar = std::make_unique<icu::GregorianCalendar>(*c.zone, c.locale, status);
-        if (U_FAILURE(status)) {
-            status = U_ZERO_ERROR;
-            c.calendar = std::make_unique<icu::GregorianCalendar>(*c.zone, status);
-        }
-        c.calendar->setLenient(true);
         c.formats.clear();
+        c.calendar.reset();
+        c.zone = makeZone(t, zoneId);
+        c.localeId = localeId;
+        if (c.zone) c.calendar = Handle(t, t->calendarCreate(c.zone.p, localeId.c_str()), &GuideIcuTable::calendarFree);
+        c.table = t;
         c.generation = gen;
     }
     return c;
 }
 
-icu::Calendar& calendar() { return *cache().calendar; }
+// The thread's calendar, or null without the module.
+void* calendar(const GuideIcuTable*& t) {
+    ThreadCache& c = cache();
+    t = c.table;
+    return c.calendar.p;
+}
 
 // Dates outside this span are beyond what formatting needs and what ICU handles well.
 bool usable(Date d) { return std::isfinite(d) && std::fabs(d) < 1e13; }
 
-UDate toUDate(Date d) { return d * 1000.0; }
-Date fromUDate(UDate u) { return u / 1000.0; }
+double toUDate(Date d) { return d * 1000.0; }
+Date fromUDate(double u) { return u / 1000.0; }
 
-icu::SimpleDateFormat* formatter(std::string_view pattern, const std::string* zoneOverride) {
+void* formatter(std::string_view pattern, const std::string* zoneOverride, const GuideIcuTable*& t) {
     ThreadCache& c = cache();
+    t = c.table;
+    if (!c.calendar) return nullptr;
     std::string key = zoneOverride ? *zoneOverride : std::string();
     key += '\n';
     key.append(pattern);
     auto it = c.formats.find(key);
-    if (it != c.formats.end()) return it->second.get();
+    if (it != c.formats.end()) return it->second.p;
     if (c.formats.size() >= 64) c.formats.clear();
 
-    UErrorCode status = U_ZERO_ERROR;
-    auto fmt = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), c.locale, status);
-    if (U_FAILURE(status)) fmt.reset();
-    if (fmt) {
-        icu::Calendar* cal = c.calendar->clone();
-        if (zoneOverride) cal->adoptTimeZone(icu::TimeZone::createTimeZone(toIcu(*zoneOverride)));
-        fmt->adoptCalendar(cal);
-        fmt->setLenient(false);
-    }
-    auto* raw = fmt.get();
+    const std::u16string p = toUtf16(pattern);
+    const std::u16string z = zoneOverride ? toUtf16(*zoneOverride) : std::u16string();
+    Handle fmt(t, t->formatCreate(p.data(), int32_t(p.size()), c.localeId.c_str(), c.calendar.p,
+                                  zoneOverride ? z.data() : nullptr, zoneOverride ? int32_t(z.size()) : -1),
+               &GuideIcuTable::formatFree);
+    void* raw = fmt.p;
     c.formats.emplace(std::move(key), std::move(fmt));
     return raw;
 }
 
-// Unknown pattern letters only show up as an error status when formatting.
-std::string formatWith(icu::SimpleDateFormat& fmt, Date date) {
-    icu::UnicodeString out;
-    UErrorCode status = U_ZERO_ERROR;
-    fmt.format(toUDate(date), out, nullptr, status);
-    return U_FAILURE(status) ? std::string() : fromIcu(out);
+std::string formatWith(const GuideIcuTable* t, void* fmt, Date date) {
+    std::u16string out;
+    if (!t->formatDate(fmt, toUDate(date), appendUtf16Sink, &out)) return {};
+    return fromUtf16(out);
 }
 
-int get(icu::Calendar& cal, UCalendarDateFields field) {
-    UErrorCode status = U_ZERO_ERROR;
-    const int v = cal.get(field, status);
-    return U_FAILURE(status) ? 0 : v;
+int get(const GuideIcuTable* t, void* cal, int field) { return t->calendarGet(cal, field, nullptr); }
+
+Date timeOf(const GuideIcuTable* t, void* cal) {
+    bool ok = false;
+    const double u = t->calendarTime(cal, &ok);
+    return ok ? fromUDate(u) : 0;
 }
 
-Date timeOf(icu::Calendar& cal) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UDate u = cal.getTime(status);
-    return U_FAILURE(status) ? 0 : fromUDate(u);
-}
-
-bool setTime(icu::Calendar& cal, Date d) {
+bool setTime(const GuideIcuTable* t, void* cal, Date d) {
     if (!usable(d)) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    cal.setTime(toUDate(d), status);
-    return U_SUCCESS(status);
+    return t->calendarSetTime(cal, toUDate(d));
 }
 
-int fieldDifference(Date from, Date to, UCalendarDateFields field) {
+int fieldDifference(Date from, Date to, int field) {
     if (!usable(from) || !usable(to)) return 0;
-    icu::Calendar& cal = calendar();
-    setTime(cal, from);
-    UErrorCode status = U_ZERO_ERROR;
-    const int n = cal.fieldDifference(toUDate(to), field, status);
-    return U_FAILURE(status) ? 0 : n;
+    const GuideIcuTable* t = nullptr;
+    void* cal = calendar(t);
+    if (!cal) return 0;
+    setTime(t, cal, from);
+    return t->calendarFieldDifference(cal, toUDate(to), field, nullptr);
 }
 
 }  // namespace
@@ -157,8 +165,9 @@ Date currentDate() { return RunLoop::main().clock().wallNow(); }
 bool setDeviceTimeZone(std::string_view id) {
     std::string zoneId(id);
     if (!zoneId.empty()) {
-        auto zone = makeZone(zoneId);
-        if (!zone || *zone == icu::TimeZone::getUnknown()) return false;
+        const GuideIcuTable* t = icu();
+        Handle zone = makeZone(t, zoneId);
+        if (!zone || t->zoneIsUnknown(zone.p)) return false;
     }
     Settings& s = settings();
     std::lock_guard<std::mutex> lock(s.mu);
@@ -168,17 +177,20 @@ bool setDeviceTimeZone(std::string_view id) {
 }
 
 std::string deviceTimeZone() {
-    icu::UnicodeString id;
-    cache().zone->getID(id);
-    return fromIcu(id);
+    ThreadCache& c = cache();
+    if (!c.zone) return {};
+    std::u16string id;
+    c.table->zoneId(c.zone.p, appendUtf16Sink, &id);
+    return fromUtf16(id);
 }
 
 int timeZoneOffset(Date date) {
     if (!usable(date)) return 0;
-    int32_t raw = 0, dst = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    cache().zone->getOffset(toUDate(date), false, raw, dst, status);
-    return U_FAILURE(status) ? 0 : (raw + dst) / 1000;
+    ThreadCache& c = cache();
+    if (!c.zone) return 0;
+    bool ok = false;
+    const int32_t ms = c.table->zoneOffset(c.zone.p, toUDate(date), &ok);
+    return ok ? ms / 1000 : 0;
 }
 
 void setDeviceLocale(std::string_view id) {
@@ -250,35 +262,31 @@ std::optional<std::string> formatDigitsInSystemZone(Date date, std::string_view 
 std::string formatDate(Date date, std::string_view pattern) {
     if (!usable(date)) return {};
     if (auto fast = formatDigitsInSystemZone(date, pattern)) return *fast;
-    icu::SimpleDateFormat* fmt = formatter(pattern, nullptr);
+    const GuideIcuTable* t = nullptr;
+    void* fmt = formatter(pattern, nullptr, t);
     if (!fmt) return {};
-    return formatWith(*fmt, date);
+    return formatWith(t, fmt, date);
 }
 
 std::string formatDate(Date date, std::string_view pattern, std::string_view timeZoneId) {
     if (!usable(date)) return {};
     const std::string zone(timeZoneId);
-    icu::SimpleDateFormat* fmt = formatter(pattern, &zone);
+    const GuideIcuTable* t = nullptr;
+    void* fmt = formatter(pattern, &zone, t);
     if (!fmt) return {};
-    return formatWith(*fmt, date);
+    return formatWith(t, fmt, date);
 }
 
 std::optional<Date> parseDate(std::string_view text, std::string_view pattern) {
     if (text.empty()) return std::nullopt;
-    icu::SimpleDateFormat* fmt = formatter(pattern, nullptr);
+    const GuideIcuTable* t = nullptr;
+    void* fmt = formatter(pattern, nullptr, t);
     if (!fmt) return std::nullopt;
-    const icu::UnicodeString input = toIcu(text);
+    const std::u16string input = toUtf16(text);
     // Fields the pattern lacks come from 2000-01-01 00:00, as the platform's
     // formatter filled them ("HH:mm" alone parses to that day).
-    std::unique_ptr<icu::Calendar> cal(fmt->getCalendar()->clone());
-    cal->clear();
-    cal->set(2000, UCAL_JANUARY, 1, 0, 0, 0);
-    icu::ParsePosition pos(0);
-    fmt->parse(input, *cal, pos);
-    if (pos.getErrorIndex() >= 0 || pos.getIndex() != input.length()) return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    const UDate u = cal->getTime(status);
-    if (U_FAILURE(status)) return std::nullopt;
+    double u = 0;
+    if (!t->parseDate(fmt, input.data(), int32_t(input.size()), 2000, 0, 1, &u)) return std::nullopt;
     return fromUDate(u);
 }
 
@@ -286,30 +294,34 @@ std::optional<Date> parseDate(std::string_view text, std::string_view pattern) {
 
 DateComponents dateComponents(Date date) {
     DateComponents c;
-    icu::Calendar& cal = calendar();
-    if (!setTime(cal, date)) {
-        setTime(cal, 0);
+    const GuideIcuTable* t = nullptr;
+    void* cal = calendar(t);
+    if (!cal) return c;
+    if (!setTime(t, cal, date)) {
+        setTime(t, cal, 0);
     }
-    c.year = get(cal, UCAL_EXTENDED_YEAR);
-    c.month = get(cal, UCAL_MONTH) + 1;
-    c.day = get(cal, UCAL_DATE);
-    c.hour = get(cal, UCAL_HOUR_OF_DAY);
-    c.minute = get(cal, UCAL_MINUTE);
-    c.second = get(cal, UCAL_SECOND);
-    c.weekday = get(cal, UCAL_DAY_OF_WEEK);
+    c.year = get(t, cal, kGuideIcuExtendedYear);
+    c.month = get(t, cal, kGuideIcuMonth) + 1;
+    c.day = get(t, cal, kGuideIcuDate);
+    c.hour = get(t, cal, kGuideIcuHourOfDay);
+    c.minute = get(t, cal, kGuideIcuMinute);
+    c.second = get(t, cal, kGuideIcuSecond);
+    c.weekday = get(t, cal, kGuideIcuDayOfWeek);
     return c;
 }
 
 Date dateFromComponents(const DateComponents& c) {
-    icu::Calendar& cal = calendar();
-    cal.clear();
-    cal.set(UCAL_EXTENDED_YEAR, c.year);
-    cal.set(UCAL_MONTH, c.month - 1);
-    cal.set(UCAL_DATE, c.day);
-    cal.set(UCAL_HOUR_OF_DAY, c.hour);
-    cal.set(UCAL_MINUTE, c.minute);
-    cal.set(UCAL_SECOND, c.second);
-    return timeOf(cal);
+    const GuideIcuTable* t = nullptr;
+    void* cal = calendar(t);
+    if (!cal) return 0;
+    t->calendarClear(cal);
+    t->calendarSet(cal, kGuideIcuExtendedYear, c.year);
+    t->calendarSet(cal, kGuideIcuMonth, c.month - 1);
+    t->calendarSet(cal, kGuideIcuDate, c.day);
+    t->calendarSet(cal, kGuideIcuHourOfDay, c.hour);
+    t->calendarSet(cal, kGuideIcuMinute, c.minute);
+    t->calendarSet(cal, kGuideIcuSecond, c.second);
+    return timeOf(t, cal);
 }
 
 Date makeDate(int year, int month, int day, int hour, int minute, int second) {
@@ -356,25 +368,24 @@ bool isSameDay(Date a, Date b) {
 }
 
 Date addDays(Date date, int days) {
-    icu::Calendar& cal = calendar();
-    if (!setTime(cal, date)) return date;
-    UErrorCode status = U_ZERO_ERROR;
-    cal.add(UCAL_DATE, days, status);
-    return U_FAILURE(status) ? date : timeOf(cal);
+    const GuideIcuTable* t = nullptr;
+    void* cal = calendar(t);
+    if (!cal || !setTime(t, cal, date)) return date;
+    return t->calendarAdd(cal, kGuideIcuDate, days) ? timeOf(t, cal) : date;
 }
 
 Date addMonths(Date date, int months) {
-    icu::Calendar& cal = calendar();
-    if (!setTime(cal, date)) return date;
-    UErrorCode status = U_ZERO_ERROR;
-    cal.add(UCAL_MONTH, months, status);  // ICU pins the day to the month's last
-    return U_FAILURE(status) ? date : timeOf(cal);
+    const GuideIcuTable* t = nullptr;
+    void* cal = calendar(t);
+    if (!cal || !setTime(t, cal, date)) return date;
+    // ICU pins the day to the month's last
+    return t->calendarAdd(cal, kGuideIcuMonth, months) ? timeOf(t, cal) : date;
 }
 
-int daysBetween(Date from, Date to) { return fieldDifference(from, to, UCAL_DATE); }
+int daysBetween(Date from, Date to) { return fieldDifference(from, to, kGuideIcuDate); }
 
 int calendarDaysBetween(Date from, Date to) {
-    return fieldDifference(startOfDay(from), startOfDay(to), UCAL_DATE);
+    return fieldDifference(startOfDay(from), startOfDay(to), kGuideIcuDate);
 }
 
 }  // namespace plat

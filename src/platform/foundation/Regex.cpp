@@ -3,107 +3,97 @@
 #include <mutex>
 #include <unordered_map>
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
+#include "platform/foundation/IcuModule.h"
 
 namespace plat {
 
-namespace {
-// Through our own UTF-16 conversion, so invalid UTF-8 reads as U+FFFD here too.
-icu::UnicodeString toIcu(std::string_view utf8) {
-    const std::u16string u = toUtf16(utf8);
-    return icu::UnicodeString(u.data(), int32_t(u.size()));
-}
-std::string fromIcu(const icu::UnicodeString& s) {
-    return fromUtf16(std::u16string_view(s.getBuffer(), size_t(s.length())));
-}
-}  // namespace
-
-
+// The compiled pattern, in the ICU module; shared by copies and threads.
 struct Regex::Impl {
-    std::unique_ptr<icu::RegexPattern> pattern;
+    const GuideIcuTable* t = nullptr;
+    void* pattern = nullptr;
+    ~Impl() {
+        if (pattern) t->regexFree(pattern);
+    }
 };
 
 namespace {
 
-// A matcher over `input`, which must outlive it.
-std::unique_ptr<icu::RegexMatcher> matcherFor(const Regex::Impl* impl, const icu::UnicodeString& input) {
-    if (!impl) return nullptr;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(impl->pattern->matcher(input, status));
-    if (U_FAILURE(status)) return nullptr;
-    return m;
-}
+// A matcher over its own copy of the text; null for an invalid regex.
+struct Matcher {
+    const GuideIcuTable* t = nullptr;
+    void* m = nullptr;
+    Matcher(const Regex::Impl* impl, std::string_view text) {
+        if (!impl) return;
+        const std::u16string input = toUtf16(text);
+        t = impl->t;
+        m = t->matcherCreate(impl->pattern, input.data(), int32_t(input.size()));
+    }
+    ~Matcher() {
+        if (m) t->matcherFree(m);
+    }
+    Matcher(const Matcher&) = delete;
+    Matcher& operator=(const Matcher&) = delete;
+    explicit operator bool() const { return m != nullptr; }
+};
 
 }  // namespace
 
 Regex::Regex(std::string_view pattern, bool caseInsensitive) : pattern_(pattern) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError perr;
-    std::unique_ptr<icu::RegexPattern> p(
-        icu::RegexPattern::compile(toIcu(pattern), caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, perr, status));
-    if (U_FAILURE(status) || !p) return;
+    const GuideIcuTable* t = icu();
+    if (!t) return;
+    const std::u16string p = toUtf16(pattern);
+    void* compiled = t->regexCompile(p.data(), int32_t(p.size()), caseInsensitive);
+    if (!compiled) return;
     auto impl = std::make_shared<Impl>();
-    impl->pattern = std::move(p);
+    impl->t = t;
+    impl->pattern = compiled;
     impl_ = std::move(impl);
 }
 
 bool Regex::matches(std::string_view text) const {
-    const icu::UnicodeString input = toIcu(text);
-    auto m = matcherFor(impl_.get(), input);
-    if (!m) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    const bool ok = m->matches(status);
-    return U_SUCCESS(status) && ok;
+    Matcher m(impl_.get(), text);
+    return m && m.t->matcherMatches(m.m);
 }
 
 bool Regex::search(std::string_view text) const { return firstMatch(text).has_value(); }
 
 std::optional<Range> Regex::firstMatch(std::string_view text) const {
-    const icu::UnicodeString input = toIcu(text);
-    auto m = matcherFor(impl_.get(), input);
-    if (!m || !m->find()) return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t s = m->start(status), e = m->end(status);
-    if (U_FAILURE(status)) return std::nullopt;
+    Matcher m(impl_.get(), text);
+    int32_t s = 0, e = 0;
+    if (!m || !m.t->matcherFind(m.m, &s, &e)) return std::nullopt;
     return Range{size_t(s), size_t(e - s)};
 }
 
 std::vector<Range> Regex::allMatches(std::string_view text) const {
     std::vector<Range> out;
-    const icu::UnicodeString input = toIcu(text);
-    auto m = matcherFor(impl_.get(), input);
+    Matcher m(impl_.get(), text);
     if (!m) return out;
-    while (m->find()) {
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t s = m->start(status), e = m->end(status);
-        if (U_FAILURE(status)) break;
-        out.push_back({size_t(s), size_t(e - s)});
-    }
+    int32_t s = 0, e = 0;
+    while (m.t->matcherFind(m.m, &s, &e)) out.push_back({size_t(s), size_t(e - s)});
     return out;
 }
 
 std::vector<std::string> Regex::firstMatchGroups(std::string_view text) const {
     std::vector<std::string> out;
-    const icu::UnicodeString input = toIcu(text);
-    auto m = matcherFor(impl_.get(), input);
-    if (!m || !m->find()) return out;
-    for (int32_t g = 0; g <= m->groupCount(); ++g) {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::UnicodeString part = m->group(g, status);
-        out.push_back(U_SUCCESS(status) ? fromIcu(part) : std::string());
+    Matcher m(impl_.get(), text);
+    int32_t s = 0, e = 0;
+    if (!m || !m.t->matcherFind(m.m, &s, &e)) return out;
+    const int32_t groups = m.t->matcherGroupCount(m.m);
+    for (int32_t g = 0; g <= groups; ++g) {
+        std::u16string part;
+        out.push_back(m.t->matcherGroup(m.m, g, appendUtf16Sink, &part) ? fromUtf16(part) : std::string());
     }
     return out;
 }
 
 std::string Regex::replaceAll(std::string_view text, std::string_view replacementTemplate) const {
-    const icu::UnicodeString input = toIcu(text);
-    auto m = matcherFor(impl_.get(), input);
+    Matcher m(impl_.get(), text);
     if (!m) return std::string(text);
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString out = m->replaceAll(toIcu(replacementTemplate), status);
-    if (U_FAILURE(status)) return std::string(text);
-    return fromIcu(out);
+    const std::u16string replacement = toUtf16(replacementTemplate);
+    std::u16string out;
+    if (!m.t->matcherReplaceAll(m.m, replacement.data(), int32_t(replacement.size()), appendUtf16Sink, &out))
+        return std::string(text);
+    return fromUtf16(out);
 }
 
 bool matchesWhole(std::string_view pattern, std::string_view text) {
