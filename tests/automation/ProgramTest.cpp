@@ -340,6 +340,23 @@ TEST(ProgramTest, OnlyARunThatOpensAWindowLoadsTheWindowLibraries) {
     EXPECT_NE(window.err.find("libSDL2"), std::string::npos);
 }
 
+// A launch to the first screen needs no ICU (plain-digit dates are formatted
+// without it), so neither the ICU module nor ICU's libraries are mapped.
+TEST(ProgramTest, ALaunchLoadsNoIcu) {
+    testsupport::TempDir dir;
+    Options opt;
+    opt.env = {{"LD_DEBUG", "libs"}};
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE(launch);
+        auto shot = runProgram({"--clock", "manual", "--data-dir", dir.path(), "--screenshot", dir.path() + "/s.png"},
+                               "", opt);
+        EXPECT_EQ(shot.status, 0);
+        ASSERT_NE(shot.err.find("libpng"), std::string::npos) << "the loader did not report its libraries";
+        EXPECT_EQ(shot.err.find("libicu"), std::string::npos);
+        EXPECT_EQ(shot.err.find("libguideapp_icu"), std::string::npos);
+    }
+}
+
 // Log lines of the screens (the messaging sign-out says "退出成功") go to
 // standard error; standard output has exactly one answer a command. A toast
 // shows in "screen", and the back button is found by its id.
