@@ -1,7 +1,8 @@
 #pragma once
-// Dates, calendars and regular expressions, all through ICU (kept out of this
-// header). Date patterns, the Gregorian calendar, time zones and regexes
-// behave as the phone platform's formatters did, since those were ICU too.
+// Dates, calendars and regular expressions, all through ICU (in the ICU
+// module, opened at the first call that needs it; see IcuModule.h). Date
+// patterns, the Gregorian calendar, time zones and regexes behave as the phone
+// platform's formatters did, since those were ICU too.
 //
 // Formatting and the calendar use the device time zone and locale, both
 // settable process-wide so tests can pin them.
