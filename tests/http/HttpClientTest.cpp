@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
+#include "support/HttpRoundTrip.h"
 #include "support/TestServer.h"
 
 using plat::formUrlEncode;
@@ -21,6 +22,8 @@ using testsupport::TestServer;
 
 namespace {
 
+using testsupport::roundTrip;
+
 class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -32,13 +35,6 @@ protected:
         RunLoop::main().reset();
     }
 
-    // Sends through the run loop and turns it until the completion ran.
-    HttpResponse roundTrip(HttpRequest req) {
-        std::optional<HttpResponse> got;
-        HttpClient::send(std::move(req), [&](HttpResponse r) { got = std::move(r); });
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return got.has_value(); }, 15));
-        return got.value_or(HttpResponse{});
-    }
 
     HttpRequest post(std::string path, std::string body = {}) {
         HttpRequest req;

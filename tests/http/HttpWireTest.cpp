@@ -22,6 +22,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
+#include "support/HttpRoundTrip.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -33,6 +34,8 @@ using testsupport::Scripted;
 using testsupport::TestServer;
 
 namespace {
+
+using testsupport::roundTrip;
 
 // What one request looked like on the wire, and on which connection it came.
 struct RawRequest {
@@ -189,12 +192,6 @@ protected:
         RunLoop::main().reset();
     }
 
-    HttpResponse roundTrip(HttpRequest req) {
-        std::optional<HttpResponse> got;
-        HttpClient::send(std::move(req), [&](HttpResponse r) { got = std::move(r); });
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return got.has_value(); }, 15));
-        return got.value_or(HttpResponse{});
-    }
 
     static HttpRequest request(std::string method, std::string url, std::string body = {}) {
         HttpRequest r;
