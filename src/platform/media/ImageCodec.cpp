@@ -597,7 +597,7 @@ std::optional<std::vector<uint8_t>> encodePngRows(int w, int h, const uint8_t* p
                                                   bool premultiplied) {
     if (w <= 0 || h <= 0 || !pixels || stride < size_t(w) * 4) return std::nullopt;
     const size_t bytes = size_t(w) * size_t(h) * 4;
-    const int bands = static_cast<int>(std::clamp<size_t>(bytes / (160 * 1024), 1, std::min(16, h)));
+    const int bands = static_cast<int>(std::clamp<size_t>(bytes / (96 * 1024), 1, std::min(32, h)));
     auto rowOf = [&](int i) { return static_cast<int>(int64_t(h) * i / bands); };
     std::vector<std::vector<uint8_t>> parts(static_cast<size_t>(bands));
     std::vector<uLong> sums(static_cast<size_t>(bands));
