@@ -5,6 +5,7 @@
 #include <link.h>
 #include <pango/pangocairo.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -512,7 +513,8 @@ void firstFrameDrawn() {
     }
     const std::string now = notedText();
     if (now == read) return;
-    const std::string tmp = file + ".tmp";
+    // Two runs on one folder never write into each other's copy.
+    const std::string tmp = file + ".tmp." + std::to_string(::getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out << now;
