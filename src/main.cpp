@@ -11,8 +11,8 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "app/AppDelegate.h"
