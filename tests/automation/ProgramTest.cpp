@@ -1,4 +1,5 @@
 // Drives the real program over its standard input and output.
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -355,6 +356,31 @@ TEST(ProgramTest, ALaunchLoadsNoIcu) {
         EXPECT_EQ(shot.err.find("libicu"), std::string::npos);
         EXPECT_EQ(shot.err.find("libguideapp_icu"), std::string::npos);
     }
+}
+
+// A launch notes its first screen's text; the next one answers those measures
+// from the note and warms their glyphs on a thread (with more than two cores)
+// and draws the very same screen as a launch that measured everything itself.
+TEST(ProgramTest, ALaunchWarmedByTheLastOneDrawsTheSameScreen) {
+    testsupport::TempDir dir;
+    auto launch = [&](const std::string& png) {
+        auto run = runProgram({"--clock", "manual", "--data-dir", dir.path(), "--screenshot", png}, "");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("measures differ"), std::string::npos) << run.err;
+        std::string bytes;
+        EXPECT_TRUE(plat::readFile(png, bytes));
+        return bytes;
+    };
+    const std::string note = dir.path() + "/Library/Caches/text-warm-up";
+    launch(dir.path() + "/welcome.png");  // the welcome pages, once
+    std::remove(note.c_str());
+    const std::string measured = launch(dir.path() + "/measured.png");
+    std::string noted;
+    ASSERT_TRUE(plat::readFile(note, noted));
+    EXPECT_EQ(noted.rfind("text warm-up 2\nV\t", 0), 0u);
+    EXPECT_NE(noted.find("\nM\t"), std::string::npos);
+    EXPECT_NE(noted.find("\nD\t"), std::string::npos);
+    EXPECT_EQ(launch(dir.path() + "/warmed.png"), measured);
 }
 
 // Log lines of the screens (the messaging sign-out says "退出成功") go to
