@@ -343,3 +343,19 @@ TEST(PercentDecodeTest, PlusIsABlankOnlyInForms) {
     EXPECT_EQ(plat::percentDecode("a+b%2B%E4%B8%AD%zz"), "a+b+中%zz");
     EXPECT_EQ(plat::percentDecode("a+b%2B%E4%B8%AD%zz", true), "a b+中%zz");
 }
+
+TEST(EqualsIgnoringAsciiCaseTest, OnlyTheCaseOfAToZIsIgnored) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    for (const Case& c : std::vector<Case>{{"Content-Length", "content-length", true},
+                                           {"LOCALHOST", "localhost", true},
+                                           {"", "", true},
+                                           {"Expect", "Expec", false},
+                                           {"[", "{", false},  // 0x5B and 0x7B differ by the case bit, not by case
+                                           {"Ä", "ä", false},
+                                           {"a-b", "a_b", false}})
+        EXPECT_EQ(plat::equalsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}

@@ -66,6 +66,8 @@ bool contains(std::string_view text, std::string_view needle);
 // Every non-overlapping occurrence, left to right. An empty `from` changes nothing.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 std::string toLowerAscii(std::string_view text);
+// Equal but for the case of A-Z (header names, schemes, host names).
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 std::string toUpperAscii(std::string_view text);
 
 // ---- Percent-encoding for URL query values ----

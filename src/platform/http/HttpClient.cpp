@@ -43,14 +43,7 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> stopping{false};
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (std::tolower(x) != std::tolower(y)) return false;
-    }
-    return true;
-}
+bool iequals(std::string_view a, std::string_view b) { return equalsIgnoringAsciiCase(a, b); }
 
 std::string lower(std::string_view s) {
     std::string out(s);
