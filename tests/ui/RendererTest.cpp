@@ -395,6 +395,54 @@ TEST(RendererTest, WindowShowsItsTreeOverBlackAndAlertsOnTop) {
     EXPECT_GT(darkInsideOutside(*img, {180, 380, 280, 200}).first, 50);
 }
 
+// A screenshot is drawn in bands side by side; read back, the file is the
+// whole render: no band edge passes through a scaled picture or a
+// translucent group (where the picture's filtering would shift a step).
+TEST(RendererTest, AScreenshotDrawnInBandsIsTheWholeRender) {
+    std::vector<uint8_t> px(size_t(61) * 47 * 4);
+    for (int y = 0; y < 47; ++y)
+        for (int x = 0; x < 61; ++x) {
+            uint8_t* p = &px[(size_t(y) * 61 + x) * 4];
+            const bool dark = ((x + y) / 5) % 2 == 0;
+            p[0] = uint8_t(dark ? 90 + y : 200 - x), p[1] = uint8_t(dark ? 60 : 150 + y), p[2] = uint8_t(140 + x), p[3] = 255;
+        }
+    auto stripes = std::make_shared<Image>(61, 47, std::move(px));
+    auto picture = [&](Rect frame) {
+        auto iv = std::make_shared<ImageView>(frame);
+        iv->setImage(stripes);
+        iv->setContentMode(ContentMode::ScaleToFill);
+        return iv;
+    };
+    const std::string dir = ::testing::TempDir() + "/bands-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    for (bool oneGroup : {false, true}) {
+        SCOPED_TRACE(oneGroup);
+        auto window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+        window->addSubview(box({0, 0, 320, 568}, Color::white()));
+        // Pictures down the screen, a text between each two.
+        auto holder = View::make(Rect{0, 0, 320, 568});
+        holder->setAlpha(oneGroup ? 0.7 : 1);
+        for (int i = 0; i < 8; ++i) {
+            const double y = 3.3 + i * 71.1;
+            auto group = View::make(Rect{7.5, y, 300.25, 64.4});
+            group->setAlpha(oneGroup ? 1 : 0.8);
+            group->addSubview(picture({2.2, 1.7, 150.3, 30.9}));
+            auto label = std::make_shared<Label>(Rect{4.5, 36.2, 280, 20});
+            label->setText("线路 " + std::to_string(i) + " 三日游");
+            group->addSubview(label);
+            holder->addSubview(group);
+        }
+        window->addSubview(holder);
+        const std::string path = dir + "/shot.png";
+        ASSERT_EQ(writeWindowPng(*window, path, 2), WindowPng::Written);
+        auto read = loadImageFile(path, 2);
+        auto whole = renderWindow(*window, 2);
+        ASSERT_TRUE(read && whole);
+        EXPECT_TRUE(read->rgba() == whole->rgba());
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(RendererTest, DegenerateInput) {
     auto root = whiteRoot();
     EXPECT_FALSE(renderViewTree(*root, {0, 100}));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Crypto.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Renderer.h"
@@ -251,6 +253,31 @@ TEST_F(TextWarmupTest, BrokenLinesAreSkipped) {
         textwarmup::drawLastText(2);
         textwarmup::firstFrameDrawn();
     }
+    // Inks: a two by two ink of a box is taken; one that does not fit its
+    // frame, its size or its bytes is not.
+    const std::string request = "I\tSystem\t0x1p+4\t0\t0x0p+0\t0x0p+0\t0x1p+6\t0x1p+4\t1\t1\t4\t0\t0\t0x0p+0\t"
+                                "0x1p+1\t0x0p+0\t0x0p+0\t0x1p+1\t0x0p+0\t0x0p+0\t";
+    const std::vector<std::pair<std::string, bool>> inks = {
+        {request + "640\t1136\tink\t0x1p+4\t3\t5\t2\t2\tAAAAAA==\n", true},
+        {request + "640\t1136\tink\t0x1p+4\t3\t5\t0\t0\t\n", true},
+        {request + "640\t1136\tink\t0x1p+4\t3\t5\t3\t2\tAAAAAA==\n", false},
+        {request + "640\t1136\tink\t0x1p+4\t639\t5\t2\t2\tAAAAAA==\n", false},
+        {request + "640\t1136\tink\t0x1p+4\t3\t5\t2\t2\t!!!!\n", false},
+        {request + "0\t1136\tink\t0x1p+4\t0\t0\t0\t0\t\n", false},
+        {request + "640\t1136\tink\t0x1p+4\t3\t5\t0\t2\t\n", false},
+        {request + "640\t1136\t\t0x1p+4\t3\t5\t2\t2\tAAAAAA==\n", false},
+        {request + "640\t1136\tink\tnan\t3\t5\t2\t2\tAAAAAA==\n", false},
+        {"I\tSystem\t0x1p+4\t0\n", false},
+    };
+    for (const auto& [line, taken] : inks) {
+        writeFile(file(), fingerprint + line + good);
+        PangoTextMeasurer m;
+        textwarmup::start(file(), 2, &m, false);
+        ASSERT_TRUE(textwarmup::answerLastMeasures()) << line;
+        EXPECT_EQ(textwarmup::hasInks(), taken) << line;
+        EXPECT_EQ(m.measure("good", Font::system(16), 64, 2, 0, true).width, 12) << line;
+        textwarmup::firstFrameDrawn();
+    }
     for (const std::string text : {""s, "garbage\n"s, "text warm-up 2"s, std::string(1 << 20, 'M')}) {
         writeFile(file(), text);
         PangoTextMeasurer m;
@@ -283,6 +310,128 @@ TEST_F(TextWarmupTest, TheThreadWarmsWhileTheMainThreadDrawsAndNotesNothingOfIts
         };
         EXPECT_EQ(measures(now), measures(noted));
         textwarmup::firstFrameDrawn();
+    }
+}
+
+// Plain text boxes of every kind a frame draws, each on a background of its
+// own: placed at fractions of a pixel, aligned, wrapped, cut, shrunk,
+// translucent, in a translucent group, turned, clipped by rounded corners,
+// blanks only.
+std::shared_ptr<View> inkTree() {
+    auto root = std::make_shared<View>(Rect{0, 0, 320, 330});
+    root->setBackgroundColor(Color::white());
+    const std::string longText = "东京经典一日游 一天走遍最有代表性的景点，适合第一次来的你。Tokyo day trip";
+    struct Case {
+        Rect frame;
+        std::string text;
+        std::function<void(Label&, View& holder)> set;
+    };
+    const std::vector<Case> cases = {
+        {{10.25, 3.75, 140, 20}, "精选 feature", [](Label& l, View&) { l.font = Font::system(15); }},
+        {{160.5, 3, 150, 20}, "筛选", [](Label& l, View&) { l.textAlignment = TextAlignment::Right; l.textColor = Color{0, 0.48, 1, 1}; }},
+        {{10, 28.3, 300, 20}, "1天 ¥1200.00起", [](Label& l, View&) { l.textAlignment = TextAlignment::Center; l.font = Font::boldSystem(17); }},
+        {{10, 52, 300, 44}, longText, [](Label& l, View&) { l.numberOfLines = 0; l.lineBreakMode = LineBreakMode::WordWrap; l.font = Font::system(13); }},
+        {{10, 100, 120, 18}, longText, [](Label& l, View&) { l.font = Font::system(14); }},
+        {{140, 100, 170, 18}, longText, [](Label& l, View&) { l.lineBreakMode = LineBreakMode::TruncateMiddle; }},
+        {{10, 122, 90, 20}, "日本 东京 Tokyo", [](Label& l, View&) { l.adjustsFontSizeToFitWidth = true; l.minimumScaleFactor = 0.5; }},
+        {{110, 122, 200, 20}, "王小九", [](Label& l, View&) { l.textColor = Color{0.2, 0.1, 0.6, 0.45}; }},
+        {{10, 148, 300, 22}, "经典 地标 拍照", [](Label& l, View& holder) { holder.setAlpha(0.6); l.textColor = Color{0.9, 0.3, 0.1, 1}; }},
+        {{40, 180, 240, 24}, "一天走遍 turned", [](Label& l, View& holder) { holder.setTransform(AffineTransform::rotation(0.2)); l.font = Font::system(16); }},
+        {{10, 220, 150, 30}, longText, [](Label& l, View& holder) {
+             holder.setClipsToBounds(true);
+             holder.setCornerRadius(9);
+             l.font = Font::boldSystem(20);
+         }},
+        {{170, 220, 140, 30}, "   ", [](Label&, View&) {}},
+        {{10.5, 260.5, 300, 60}, longText + " " + longText, [](Label& l, View&) {
+             l.numberOfLines = 3;
+             l.lineBreakMode = LineBreakMode::CharWrap;
+             l.textAlignment = TextAlignment::Justified;
+         }},
+    };
+    for (const Case& c : cases) {
+        auto holder = std::make_shared<View>(c.frame);
+        holder->setBackgroundColor(Color{0.93, 0.95, 0.9, 1});
+        auto label = std::make_shared<Label>(Rect{0, 0, c.frame.width(), c.frame.height()});
+        label->setText(c.text);
+        c.set(*label, *holder);
+        holder->addSubview(label);
+        root->addSubview(holder);
+    }
+    return root;
+}
+
+std::vector<std::string> inkLines(const std::string& text) {
+    std::vector<std::string> out;
+    for (const auto& l : linesOf(text))
+        if (l.rfind("I\t", 0) == 0) out.push_back(l);
+    return out;
+}
+
+// Each ink's coverage turned over (255 - a): drawn, it shows at once.
+std::string withInksTurnedOver(const std::string& line) {
+    if (line.rfind("I\t", 0) != 0) return line;
+    const size_t tab = line.rfind('\t');
+    auto bytes = base64Decode(line.substr(tab + 1));
+    if (!bytes) return line;
+    for (char& c : *bytes) c = char(255 - uint8_t(c));
+    return line.substr(0, tab + 1) + base64Encode(*bytes);
+}
+
+TEST_F(TextWarmupTest, TextIsDrawnFromTheLastRunsInksPixelForPixelAsPangoDrawsIt) {
+    auto root = inkTree();
+    for (double scale : {2.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        std::remove(file().c_str());
+        PangoTextMeasurer m;
+        // A run that lays everything out, and notes each text box's ink.
+        textwarmup::start(file(), scale, &m, false);
+        const auto laidOut = renderViewTree(*root, {320, 330}, scale);
+        textwarmup::firstFrameDrawn();
+        ASSERT_TRUE(laidOut);
+        const std::string noted = readFile(file());
+        // Every plain box has its ink (the blanks' is empty).
+        EXPECT_EQ(inkLines(noted).size(), 13u);
+
+        // The next: drawn from the inks, the same pixels; and nothing to write.
+        textwarmup::start(file(), scale, &m, false);
+        ASSERT_TRUE(textwarmup::answerLastMeasures());
+        EXPECT_TRUE(textwarmup::hasInks());
+        const ino_t written = inodeOf(file());
+        const auto inked = renderViewTree(*root, {320, 330}, scale);
+        ASSERT_TRUE(inked);
+        EXPECT_EQ(inked->rgba(), laidOut->rgba());
+        EXPECT_TRUE(textwarmup::checkLastInks());
+        textwarmup::firstFrameDrawn();
+        EXPECT_EQ(inodeOf(file()), written);
+
+        // Inks that differ are drawn as they are, so each box shows it came
+        // from its ink; the check finds them, and text is laid out again.
+        writeFile(file(), edited(noted, withInksTurnedOver));
+        textwarmup::start(file(), scale, &m, false);
+        ASSERT_TRUE(textwarmup::answerLastMeasures());
+        const uint64_t generation = textwarmup::inkGeneration();
+        const auto wrong = renderViewTree(*root, {320, 330}, scale);
+        ASSERT_TRUE(wrong);
+        const int w = laidOut->pixelWidth();
+        for (const auto& holder : root->subviews()) {
+            if (static_cast<const Label&>(*holder->subviews()[0]).text() == "   ") continue;
+            const Rect f = holder->frame();
+            size_t differing = 0;
+            for (int y = int(f.minY() * scale) + 1; y < int(f.maxY() * scale) - 1; ++y)
+                for (int x = std::max(0, int(f.minX() * scale)); x < std::min(w, int(f.maxX() * scale)); ++x)
+                    differing += std::memcmp(&inked->rgba()[(size_t(y) * w + x) * 4], &wrong->rgba()[(size_t(y) * w + x) * 4], 4) != 0;
+            EXPECT_GT(differing, 0u) << static_cast<const Label&>(*holder->subviews()[0]).text();
+        }
+        EXPECT_FALSE(textwarmup::checkLastInks());
+        EXPECT_FALSE(textwarmup::hasInks());
+        EXPECT_GT(textwarmup::inkGeneration(), generation);
+        EXPECT_FALSE(std::ifstream(file()).good());
+        const auto again = renderViewTree(*root, {320, 330}, scale);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->rgba(), laidOut->rgba());
+        textwarmup::firstFrameDrawn();
+        EXPECT_FALSE(std::ifstream(file()).good());
     }
 }
 

@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -593,16 +594,40 @@ bool deflateBand(RowOf&& row, int width, int fromRow, int toRow, bool last, std:
 
 // A whole screen takes milliseconds to deflate: many small bands taken in
 // turn by a few cores, so one busy band (a photo) does not hold the rest up.
-std::optional<std::vector<uint8_t>> encodePngRows(int w, int h, const uint8_t* pixels, size_t stride,
-                                                  bool premultiplied) {
+// With makeRows, the rows of each of its bands are made first, by the same
+// threads: a band made is deflated while others are still being made.
+std::optional<std::vector<uint8_t>> encodePngRowsMadeInBands(int w, int h, const uint8_t* pixels, size_t stride,
+                                                             bool premultiplied, const std::vector<int>& cuts,
+                                                             const std::function<void(int, int)>& makeRows) {
     if (w <= 0 || h <= 0 || !pixels || stride < size_t(w) * 4) return std::nullopt;
-    const size_t bytes = size_t(w) * size_t(h) * 4;
-    const int bands = static_cast<int>(std::clamp<size_t>(bytes / (96 * 1024), 1, std::min(32, h)));
-    auto rowOf = [&](int i) { return static_cast<int>(int64_t(h) * i / bands); };
-    std::vector<std::vector<uint8_t>> parts(static_cast<size_t>(bands));
-    std::vector<uLong> sums(static_cast<size_t>(bands));
-    std::vector<char> done(static_cast<size_t>(bands), 0);
-    std::atomic<int> next{0};
+    if (cuts.size() < 2 || cuts.front() != 0 || cuts.back() != h) return std::nullopt;
+    for (size_t i = 1; i < cuts.size(); ++i)
+        if (cuts[i] <= cuts[i - 1]) return std::nullopt;
+    // Pieces of about 96 KB within each made band.
+    struct Piece {
+        int from, to, band;
+    };
+    std::vector<Piece> pieces;
+    const int made = int(cuts.size()) - 1;
+    for (int b = 0; b < made; ++b) {
+        const int rows = cuts[size_t(b) + 1] - cuts[size_t(b)];
+        const size_t bytes = size_t(w) * size_t(rows) * 4;
+        const int n = static_cast<int>(std::clamp<size_t>(bytes / (96 * 1024), 1, std::min(32, rows)));
+        for (int i = 0; i < n; ++i)
+            pieces.push_back({cuts[size_t(b)] + int(int64_t(rows) * i / n), cuts[size_t(b)] + int(int64_t(rows) * (i + 1) / n), b});
+    }
+    const int count = int(pieces.size());
+    std::vector<std::vector<uint8_t>> parts(static_cast<size_t>(count));
+    std::vector<uLong> sums(static_cast<size_t>(count));
+    std::vector<char> done(static_cast<size_t>(count), 0);
+
+    std::mutex mu;
+    std::condition_variable madeOne;
+    int nextMade = makeRows ? 0 : made;
+    std::vector<int> ready;  // pieces whose rows are made, not yet taken
+    int taken = 0;
+    if (!makeRows)
+        for (int i = count - 1; i >= 0; --i) ready.push_back(i);
     auto work = [&] {
         auto row = [&](int y, uint8_t* scratch) -> const uint8_t* {
             const uint8_t* at = pixels + size_t(y) * stride;
@@ -610,12 +635,34 @@ std::optional<std::vector<uint8_t>> encodePngRows(int w, int h, const uint8_t* p
             straightFromPremultiplied(at, size_t(w), scratch);
             return scratch;
         };
-        for (int i = next++; i < bands; i = next++)
-            done[size_t(i)] = deflateBand(row, w, rowOf(i), rowOf(i + 1), i + 1 == bands, parts[size_t(i)], sums[size_t(i)]);
+        std::unique_lock lock(mu);
+        for (;;) {
+            if (nextMade < made) {
+                const int b = nextMade++;
+                lock.unlock();
+                makeRows(cuts[size_t(b)], cuts[size_t(b) + 1]);
+                lock.lock();
+                for (int i = count - 1; i >= 0; --i)
+                    if (pieces[size_t(i)].band == b) ready.push_back(i);
+                madeOne.notify_all();
+            } else if (!ready.empty()) {
+                const int i = ready.back();
+                ready.pop_back();
+                ++taken;
+                lock.unlock();
+                const Piece& p = pieces[size_t(i)];
+                done[size_t(i)] = deflateBand(row, w, p.from, p.to, i + 1 == count, parts[size_t(i)], sums[size_t(i)]);
+                lock.lock();
+            } else if (taken == count) {
+                return;
+            } else {
+                madeOne.wait(lock);
+            }
+        }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> helpers;
-    for (int i = 1; i < std::min({bands, static_cast<int>(cores), 8}); ++i) {
+    for (int i = 1; i < std::min({std::max(count, made), static_cast<int>(cores), 8}); ++i) {
         try {
             helpers.emplace_back(work);
         } catch (const std::system_error&) {
@@ -643,10 +690,11 @@ std::optional<std::vector<uint8_t>> encodePngRows(int w, int h, const uint8_t* p
     data.insert(data.end(), {0x78, 0x01});
     uLong sum = sums[0];
     const size_t lineBytes = size_t(w) * 4 + 1;
-    for (int i = 0; i < bands; ++i) {
+    for (int i = 0; i < count; ++i) {
         data.insert(data.end(), parts[size_t(i)].begin(), parts[size_t(i)].end());
         if (i > 0)
-            sum = adler32_combine(sum, sums[size_t(i)], static_cast<z_off_t>(lineBytes * size_t(rowOf(i + 1) - rowOf(i))));
+            sum = adler32_combine(sum, sums[size_t(i)],
+                                  static_cast<z_off_t>(lineBytes * size_t(pieces[size_t(i)].to - pieces[size_t(i)].from)));
     }
     putBigEndian(data, static_cast<uint32_t>(sum));
     constexpr size_t kChunk = size_t(1) << 20;
@@ -654,6 +702,19 @@ std::optional<std::vector<uint8_t>> encodePngRows(int w, int h, const uint8_t* p
         putChunk(out, "IDAT", data.data() + at, std::min(kChunk, data.size() - at));
     putChunk(out, "IEND", nullptr, 0);
     return out;
+}
+
+std::optional<std::vector<uint8_t>> encodePngRows(int w, int h, const uint8_t* pixels, size_t stride,
+                                                  bool premultiplied) {
+    if (h <= 0) return std::nullopt;
+    return encodePngRowsMadeInBands(w, h, pixels, stride, premultiplied, {0, h}, nullptr);
+}
+
+bool writePngRowsMadeInBands(const std::string& path, int width, int height, const uint8_t* pixels, size_t stride,
+                             bool premultiplied, const std::vector<int>& cuts,
+                             const std::function<void(int, int)>& makeRows) {
+    auto bytes = encodePngRowsMadeInBands(width, height, pixels, stride, premultiplied, cuts, makeRows);
+    return bytes && writeFile(path, *bytes);
 }
 
 bool writePngRows(const std::string& path, int width, int height, const uint8_t* pixels, size_t stride,

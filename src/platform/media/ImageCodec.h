@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,16 @@ std::optional<std::vector<uint8_t>> encodePng(const Image& image);
 // pixels or a failure.
 std::optional<std::vector<uint8_t>> encodePngRows(int width, int height, const uint8_t* pixels, size_t stride,
                                                   bool premultiplied);
+// The same for rows made as they are encoded: the rows [cuts[i], cuts[i+1])
+// are made by makeRows(cuts[i], cuts[i+1]), on a few threads at once, each
+// band deflated as soon as it is made. cuts rise from 0 to height.
+std::optional<std::vector<uint8_t>> encodePngRowsMadeInBands(int width, int height, const uint8_t* pixels,
+                                                             size_t stride, bool premultiplied,
+                                                             const std::vector<int>& cuts,
+                                                             const std::function<void(int, int)>& makeRows);
+bool writePngRowsMadeInBands(const std::string& path, int width, int height, const uint8_t* pixels, size_t stride,
+                             bool premultiplied, const std::vector<int>& cuts,
+                             const std::function<void(int, int)>& makeRows);
 // The same, written to the file at path.
 bool writePngRows(const std::string& path, int width, int height, const uint8_t* pixels, size_t stride,
                   bool premultiplied);

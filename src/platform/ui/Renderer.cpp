@@ -1,13 +1,18 @@
 #include "platform/ui/Renderer.h"
 
 #include <cairo.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/media/ImageOps.h"
@@ -149,11 +154,28 @@ const bool kDrawPreparerSet = [] {
     return true;
 }();
 
+// Set on threads drawing bands of one frame side by side.
+thread_local bool drawingSideBySide = false;
+
 // The image scaled into dst; with cap insets the corners keep their size and
 // the middle stretches, as a resizable image does.
 void drawImage(cairo_t* cr, const ImagePtr& image, Rect dst, bool useCaps) {
     if (!image || image->pixelWidth() <= 0 || dst.isEmpty() || !finiteRect(dst)) return;
     cairo_surface_t* surface = cachedSurface(*image);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && drawingSideBySide) {
+        // Cairo lends a surface's own pixman image to a draw that only moves
+        // it, and counts those loans without a lock: a thread draws through
+        // a surface of its own over the same pixels.
+        cairo_surface_t* own = cairo_image_surface_create_for_data(
+            cairo_image_surface_get_data(surface), cairo_image_surface_get_format(surface),
+            cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+            cairo_image_surface_get_stride(surface));
+        static const cairo_user_data_key_t kKeeps{};
+        cairo_surface_set_user_data(own, &kKeeps, surface, [](void* kept) {
+            cairo_surface_destroy(static_cast<cairo_surface_t*>(kept));
+        });
+        surface = own;
+    }
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return;
@@ -243,11 +265,17 @@ bool hasVisibleInk(const std::string& text, const AttributedString* attributed, 
     return false;
 }
 
-// Lays the text out in the box as a label does and draws it in color where runs give none.
-void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const AttributedString* attributed,
-              Font font, const Color& color) {
-    if (!hasVisibleInk(text, attributed, color) || !finiteRect(box.rect)) return;
-    std::lock_guard lock(pangotext::mutex());
+// A text box laid out as drawText draws it: the layout (unref it), where its
+// top-left goes, how many lines show, and the font after shrinking to fit.
+// Under the text lock.
+struct PlacedText {
+    PangoLayout* layout = nullptr;
+    Point origin;
+    int shown = 0;
+    Font font;
+};
+
+PlacedText placeText(const TextBox& box, const std::string& text, const AttributedString* attributed, Font font) {
     const bool single = box.numberOfLines == 1;
     pangotext::LayoutRequest req;
     req.text = text;
@@ -277,7 +305,6 @@ void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const At
         g_object_unref(probe);
         if (natural > w) font.size *= std::max(box.minimumScale > 0 ? box.minimumScale : 0.0, w / natural);
     }
-    if (!attributed) textwarmup::noteDraw(text, font);
 
     int shown = box.numberOfLines;
     PangoLayout* layout = make(box.numberOfLines, true);
@@ -314,11 +341,127 @@ void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const At
         else if (box.align == TextAlignment::Right) x += room;
     }
     const double y = box.rect.y() + (box.centerVertically ? (h - m.size.height) / 2 : 0);
+    return {layout, {x, y}, shown, font};
+}
+
+// Frames larger than this keep no inks (a scratch of their size per thread).
+constexpr double kMaxInkFramePixels = 4096.0 * 4096.0;
+// Bigger glyphs are left to Pango: few, and costly to keep.
+constexpr double kMaxInkGlyphPixels = 160;
+constexpr size_t kMaxInkTextBytes = 2048;
+
+textwarmup::InkRequest inkRequest(const TextBox& box, const std::string& text, const Font& font,
+                                  const cairo_matrix_t& m, int frameWidth, int frameHeight) {
+    textwarmup::InkRequest r;
+    r.text = text;
+    r.font = font;
+    r.box = box.rect;
+    r.centerVertically = box.centerVertically;
+    r.numberOfLines = box.numberOfLines;
+    r.lineBreakMode = int(box.mode);
+    r.alignment = int(box.align);
+    r.shrinkToFit = box.shrinkToFit;
+    r.minimumScale = box.minimumScale;
+    const double v[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    std::copy(v, v + 6, r.matrix);
+    r.frameWidth = frameWidth;
+    r.frameHeight = frameHeight;
+    return r;
+}
+
+// The request for a plain text drawn by cr as it stands, when its ink can
+// stand in for it: drawn over what is there, into a whole frame of pixels.
+std::optional<textwarmup::InkRequest> inkRequestFor(cairo_t* cr, const TextBox& box, const std::string& text,
+                                                    const Font& font) {
+    if (text.size() > kMaxInkTextBytes || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return std::nullopt;
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
+    double dx = 0, dy = 0;
+    cairo_surface_get_device_offset(target, &dx, &dy);
+    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+    if (dx != 0 || dy != 0 || w <= 0 || h <= 0 || double(w) * h > kMaxInkFramePixels) return std::nullopt;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double glyphScale = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
+    if (!(font.size * glyphScale <= kMaxInkGlyphPixels)) return std::nullopt;
+    return inkRequest(box, text, font, m, w, h);
+}
+
+TextBox textBoxOf(const textwarmup::InkRequest& r) {
+    TextBox box;
+    box.rect = r.box;
+    box.centerVertically = r.centerVertically;
+    box.numberOfLines = r.numberOfLines;
+    box.mode = LineBreakMode(r.lineBreakMode);
+    box.align = TextAlignment(r.alignment);
+    box.shrinkToFit = r.shrinkToFit;
+    box.minimumScale = r.minimumScale;
+    return box;
+}
+
+// Whether any glyph may come in colours of its own (an emoji font's): an
+// ink keeps coverage only.
+bool mayDrawColorGlyphs(PangoLayout* layout) {
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    bool color = false;
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+        PangoFont* font = run ? run->item->analysis.font : nullptr;
+        hb_font_t* hb = font ? pango_font_get_hb_font(font) : nullptr;
+        hb_face_t* face = hb ? hb_font_get_face(hb) : nullptr;
+        if (face && (hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face)))
+            color = true;
+    } while (!color && pango_layout_iter_next_run(it));
+    pango_layout_iter_free(it);
+    return color;
+}
+
+// The ink in color, at its pixels: what drawing its glyphs puts there.
+void drawInk(cairo_t* cr, const textwarmup::Ink& ink, const Color& color) {
+    if (ink.width <= 0 || ink.height <= 0) return;  // blanks only
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(const_cast<uint8_t*>(ink.alpha.data()), CAIRO_FORMAT_A8,
+                                                                ink.width, ink.height, ink.stride);
     cairo_save(cr);
+    cairo_identity_matrix(cr);
     setColor(cr, color);
-    pangotext::drawLayout(cr, layout, {x, y}, shown);
+    cairo_mask_surface(cr, mask, ink.x, ink.y);
     cairo_restore(cr);
-    g_object_unref(layout);
+    cairo_surface_destroy(mask);
+}
+
+// Lays the text out in the box as a label does and draws it in color where runs give none.
+void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const AttributedString* attributed,
+              Font font, const Color& color) {
+    if (!hasVisibleInk(text, attributed, color) || !finiteRect(box.rect)) return;
+    // A plain text the last run drew at this very place is drawn from its
+    // ink, without laying it out again.
+    std::optional<textwarmup::InkRequest> request;
+    std::string key;
+    const bool noting = textwarmup::noting();
+    if (!attributed && (noting || textwarmup::hasInks())) request = inkRequestFor(cr, box, text, font);
+    if (request) {
+        key = textwarmup::inkKey(*request);
+        if (auto ink = textwarmup::lastInk(key)) {
+            drawInk(cr, *ink, color);
+            if (noting) {
+                textwarmup::noteDraw(text, Font{font.family, ink->drawnSize, font.bold});
+                textwarmup::noteInk(key, *ink);
+            }
+            return;
+        }
+    }
+    {
+        std::lock_guard lock(pangotext::mutex());
+        const PlacedText placed = placeText(box, text, attributed, font);
+        if (!attributed) textwarmup::noteDraw(text, placed.font);
+        cairo_save(cr);
+        setColor(cr, color);
+        pangotext::drawLayout(cr, placed.layout, placed.origin, placed.shown);
+        cairo_restore(cr);
+        g_object_unref(placed.layout);
+    }
+    if (request && noting)
+        if (auto ink = renderTextInk(*request)) textwarmup::noteInk(key, *ink);
 }
 
 // Where the caret stands before byte `at` of text laid out as drawText lays
@@ -1026,6 +1169,9 @@ struct DrawRecord {
 // placement) and records each view it would draw.
 struct DrawWalk {
     std::vector<DrawRecord>& out;
+    // When set, gets where a band's edge must not pass: pictures (their
+    // filtering is placed by what the draw covers) and translucent groups.
+    std::vector<Box>* uncuttable = nullptr;
 
     // The pixels around r placed by m, with a pixel to spare for rounding.
     static Box deviceBox(const cairo_matrix_t& m, const Rect& r) {
@@ -1081,6 +1227,13 @@ struct DrawWalk {
         return r;
     }
 
+    static bool showsPicture(const View& v) {
+        if (auto* button = dynamic_cast<const Button*>(&v)) return button->currentBackgroundImage() != nullptr;
+        if (auto* iv = dynamic_cast<const ImageView*>(&v)) return iv->displayedImage() != nullptr;
+        if (auto* field = dynamic_cast<const TextField*>(&v)) return field->background != nullptr;
+        return false;
+    }
+
     static void addMatrix(Hash& h, const cairo_matrix_t& m) {
         h.add(m.xx), h.add(m.yx), h.add(m.xy), h.add(m.yy), h.add(m.x0), h.add(m.y0);
     }
@@ -1103,6 +1256,13 @@ struct DrawWalk {
         bool unbounded = false;
         const Rect ink = ownInk(v, unbounded);
         const Box box = unbounded || !finiteRect(ink) ? clip : ink.isEmpty() ? Box{} : deviceBox(m, ink).intersect(clip);
+        if (uncuttable) {
+            if (v.alpha() < 1) {
+                const Rect e = Painter::extents(v);
+                uncuttable->push_back(finiteRect(e) ? deviceBox(m, e).intersect(clip) : clip);
+            }
+            if (!box.empty() && showsPicture(v)) uncuttable->push_back(box);
+        }
         if (!box.empty()) {
             Hash h;
             addMatrix(h, m);
@@ -1177,6 +1337,44 @@ std::vector<Box> joinDamage(std::vector<Box> boxes, const Box& canvas, size_t mo
     return out;
 }
 
+// Rows where a screenshot splits into bands drawn side by side, from 0 to h:
+// near even shares, each cut clear of what must be drawn whole. One band
+// when alerts show or there is one core.
+std::vector<int> screenshotBands(Window& window, double scale, int w, int h) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int wanted = int(std::min(6u, std::max(1u, cores)));
+    if (wanted < 2 || h < 64 || window.isHidden() || window.alpha() < 0.01 || !window.shownAlerts().empty())
+        return {0, h};
+    std::vector<DrawRecord> records;
+    std::vector<Box> uncuttable;
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, scale, scale);
+    DrawWalk{records, &uncuttable}.layer(window, m, Box{0, 0, w, h}, 0, 0, 0);
+    // blocked[y]: a cut above row y would pass through a box.
+    std::vector<int> crossing(size_t(h) + 1, 0);
+    for (const Box& b : uncuttable) {
+        const int from = std::max(1, b.y0 + 1), to = std::min(h, b.y1);
+        if (from >= to) continue;
+        ++crossing[size_t(from)];
+        --crossing[size_t(to)];
+    }
+    std::vector<char> blocked(size_t(h) + 1, 0);
+    for (int y = 1, n = 0; y <= h; ++y) blocked[size_t(y)] = (n += crossing[size_t(y)]) > 0;
+    constexpr int kMinRows = 16;
+    std::vector<int> cuts{0};
+    for (int i = 1; i < wanted; ++i) {
+        const int target = int(int64_t(h) * i / wanted);
+        for (int d = 0; d < h / (2 * wanted); ++d) {
+            const int found = !blocked[size_t(target - d)] ? target - d : !blocked[size_t(std::min(h, target + d))] ? target + d : -1;
+            if (found < 0) continue;
+            if (found - cuts.back() >= kMinRows && h - found >= kMinRows) cuts.push_back(found);
+            break;
+        }
+    }
+    cuts.push_back(h);
+    return cuts;
+}
+
 }  // namespace
 
 ImagePtr renderViewTree(const View& root, Size size, double scale) {
@@ -1228,21 +1426,32 @@ WindowPng writeWindowPng(Window& window, const std::string& path, double scale) 
     const Size size = window.bounds().size;
     int w = 0, h = 0;
     if (!Canvas::pixelsFor(size, scale, w, h)) return WindowPng::NotDrawn;
-    std::vector<uint8_t> px(size_t(w) * h * 4, 0);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(px.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    // Every pixel is painted (black first): nothing to clear.
+    std::unique_ptr<uint8_t[]> px(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 4]);
+    if (!px) return WindowPng::NotDrawn;
+    // Bands drawn side by side, each deflated as soon as it is drawn (the
+    // rows made straight on the way). A band's edge never passes through a
+    // picture or a translucent group, so the pixels are a whole render's.
+    const std::vector<int> cuts = screenshotBands(window, scale, w, h);
+    std::atomic<bool> drawn{true};
+    auto draw = [&](int y0, int y1) {
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(px.get(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            drawn = false;
+            cairo_surface_destroy(surface);
+            return;
+        }
+        drawingSideBySide = cuts.size() > 2;
+        cairo_t* cr = cairo_create(surface);
+        drawWindowPart(cr, window, size, scale, 0, y0, w, y1);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
         cairo_surface_destroy(surface);
-        return WindowPng::NotDrawn;
-    }
-    // Drawn whole: a clip's edge across a scaled picture would shift its
-    // filtering by a rounding step. The rows are made straight as they are
-    // deflated, on the encoder's threads.
-    cairo_t* cr = cairo_create(surface);
-    drawWindowPart(cr, window, size, scale, 0, 0, w, h);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    return writePngRows(path, w, h, px.data(), size_t(w) * 4, true) ? WindowPng::Written : WindowPng::NotWritten;
+        drawingSideBySide = false;
+    };
+    const bool written = writePngRowsMadeInBands(path, w, h, px.get(), size_t(w) * 4, true, cuts, draw);
+    if (!drawn) return WindowPng::NotDrawn;
+    return written ? WindowPng::Written : WindowPng::NotWritten;
 }
 
 struct FrameRenderer::Kept {
@@ -1252,6 +1461,7 @@ struct FrameRenderer::Kept {
     double scale = 0;
     bool whole = true;
     uint64_t alerts = 0;
+    uint64_t inks = 0;  // the text inks' generation drawn with
     std::vector<DrawRecord> records;
     // The last frame's records by state: the first not yet matched, and
     // each one's next with the same state (-1: none).
@@ -1338,6 +1548,9 @@ bool FrameRenderer::update(Window& window, double scale) {
         DrawWalk{k.walked}.layer(window, m, canvas, 0, 0, 0);
     }
     const uint64_t alerts = alertsKey(window);
+    // Inks found wrong may be in the kept pixels anywhere.
+    const uint64_t inks = textwarmup::inkGeneration();
+    if (inks != k.inks) k.whole = true, k.inks = inks;
     k.boxes.clear();
     if (k.whole || alerts != k.alerts) {
         k.boxes.push_back(canvas);
@@ -1388,6 +1601,75 @@ bool FrameRenderer::update(Window& window, double scale) {
 }  // namespace plat
 
 namespace plat {
+
+std::optional<textwarmup::Ink> renderTextInk(const textwarmup::InkRequest& r) {
+    const int w = r.frameWidth, h = r.frameHeight;
+    if (w <= 0 || h <= 0 || double(w) * h > kMaxInkFramePixels || r.text.empty()) return std::nullopt;
+    // A clear frame per thread, cleared again where ink was found.
+    struct Scratch {
+        cairo_surface_t* surface = nullptr;
+        ~Scratch() {
+            if (surface) cairo_surface_destroy(surface);
+        }
+    };
+    thread_local Scratch scratch;
+    if (!scratch.surface || cairo_image_surface_get_width(scratch.surface) != w ||
+        cairo_image_surface_get_height(scratch.surface) != h) {
+        if (scratch.surface) cairo_surface_destroy(scratch.surface);
+        scratch.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    }
+    if (cairo_surface_status(scratch.surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(scratch.surface);
+        scratch.surface = nullptr;
+        return std::nullopt;
+    }
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, r.matrix[0], r.matrix[1], r.matrix[2], r.matrix[3], r.matrix[4], r.matrix[5]);
+    double drawnSize = r.font.size;
+    {
+        std::lock_guard lock(pangotext::mutex());
+        const PlacedText placed = placeText(textBoxOf(r), r.text, nullptr, r.font);
+        drawnSize = placed.font.size;
+        if (mayDrawColorGlyphs(placed.layout)) {
+            g_object_unref(placed.layout);
+            return std::nullopt;
+        }
+        cairo_t* cr = cairo_create(scratch.surface);
+        cairo_set_matrix(cr, &m);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        pangotext::drawLayout(cr, placed.layout, placed.origin, placed.shown);
+        cairo_destroy(cr);
+        g_object_unref(placed.layout);
+    }
+    cairo_surface_flush(scratch.surface);
+    uint8_t* px = cairo_image_surface_get_data(scratch.surface);
+    const int stride = cairo_image_surface_get_stride(scratch.surface);
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = px + size_t(y) * stride;
+        int first = 0;
+        while (first < w && row[first] == 0) ++first;
+        if (first == w) continue;
+        int last = w - 1;
+        while (row[last] == 0) --last;
+        x0 = std::min(x0, first), x1 = std::max(x1, last);
+        y0 = std::min(y0, y), y1 = y;
+    }
+    textwarmup::Ink ink;
+    ink.drawnSize = drawnSize;
+    if (x1 >= 0) {
+        ink.x = x0, ink.y = y0, ink.width = x1 - x0 + 1, ink.height = y1 - y0 + 1;
+        ink.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, ink.width);
+        ink.alpha.assign(size_t(ink.stride) * ink.height, 0);
+        for (int y = 0; y < ink.height; ++y) {
+            uint8_t* row = px + size_t(y0 + y) * stride + x0;
+            std::memcpy(ink.alpha.data() + size_t(y) * ink.stride, row, size_t(ink.width));
+            std::memset(row, 0, size_t(ink.width));
+        }
+        cairo_surface_mark_dirty(scratch.surface);
+    }
+    return ink;
+}
 
 int alertButtonAt(const AlertBase& alert, Size screen, Point p) {
     auto rects = alertButtonRects(alert, screen);

@@ -14,13 +14,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/PangoText.h"
 #include "platform/ui/PangoTextMeasurer.h"
+#include "platform/ui/Renderer.h"
 
 namespace plat::textwarmup {
 
@@ -30,7 +35,10 @@ constexpr std::string_view kHeader = "text warm-up 2\n";
 constexpr size_t kMaxRecords = 512;
 constexpr size_t kMaxFiles = 1024;
 constexpr size_t kMaxTextBytes = 2048;
-constexpr size_t kMaxFileBytes = 512 * 1024;
+constexpr size_t kMaxFileBytes = 4 * 1024 * 1024;
+// Of the inks' pixels noted in one run.
+constexpr size_t kMaxInkBytes = 2 * 1024 * 1024;
+constexpr int kMaxInkFrameSide = 8192;
 // Beyond this a line's glyphs are left for the main thread.
 constexpr double kMaxPixels = 4096;
 
@@ -49,22 +57,36 @@ struct Drawn {
     Font font;
 };
 
+struct Inked {
+    InkRequest request;
+    std::string key;
+    std::shared_ptr<const Ink> ink;
+    std::string line;  // its record as this run writes it
+};
+
 // A file as read: what its fonts and libraries were, and its text.
 struct List {
     std::string versions;
     std::vector<std::pair<std::string, std::string>> files;  // path, what stat said of it
     std::vector<Measured> measures;
     std::vector<Drawn> draws;
+    std::vector<Inked> inks;
 };
 
 std::atomic<bool> notingNow{false};
 thread_local bool replaying = false;
+std::atomic<bool> inksOn{false};
+std::atomic<uint64_t> inksWrong{0};
 
 struct State {
     std::mutex mu;
+    std::mutex readMu;  // held while the file is read, so it is read once
     std::string file;
+    bool readDone = false;
     std::string read;  // the file as the last run wrote it
     List list;
+    std::unordered_map<std::string, const Inked*> inks;  // in list, answered
+    size_t inkBytes = 0;
     PangoTextMeasurer* measurer = nullptr;
     std::string fingerprint;  // the file's V and F lines, once they were found to hold
     bool answered = false;
@@ -156,6 +178,61 @@ bool font(const std::vector<std::string_view>& f, Font& out) {
     return true;
 }
 
+bool integer(std::string_view s, int lo, int hi, int& out) {
+    double v = 0;
+    if (!number(s, v) || v != std::floor(v) || v < lo || v > hi) return false;
+    out = int(v);
+    return true;
+}
+
+std::string inkLine(const std::string& key, const Ink& ink) {
+    std::string r = "I\t" + key + "\t";
+    appendNumber(r, ink.drawnSize);
+    for (int v : {ink.x, ink.y, ink.width, ink.height}) r += std::to_string(v) + '\t';
+    std::string packed;
+    packed.reserve(size_t(ink.width) * size_t(ink.height));
+    for (int y = 0; y < ink.height; ++y)
+        packed.append(reinterpret_cast<const char*>(ink.alpha.data()) + size_t(y) * size_t(ink.stride), size_t(ink.width));
+    r += base64Encode(packed);
+    return r;
+}
+
+// f[1..22]: the request (font, box, how it breaks and aligns, the matrix,
+// the frame, the text); f[23..28]: the size drawn, the ink's place, its bytes.
+std::optional<Inked> parseInk(const std::vector<std::string_view>& f) {
+    Inked in;
+    InkRequest& r = in.request;
+    double v[4];
+    for (int i = 0; i < 4; ++i)
+        if (!number(f[size_t(4 + i)], v[i]) || std::abs(v[i]) > 1e7) return std::nullopt;
+    r.box = Rect{v[0], v[1], v[2], v[3]};
+    if (!font(f, r.font) || !flag(f[8], r.centerVertically) || !integer(f[9], 0, 1000, r.numberOfLines) ||
+        !integer(f[10], 0, 5, r.lineBreakMode) || !integer(f[11], 0, 4, r.alignment) || !flag(f[12], r.shrinkToFit) ||
+        !number(f[13], r.minimumScale) || r.minimumScale < 0 || r.minimumScale > 1)
+        return std::nullopt;
+    for (int i = 0; i < 6; ++i)
+        if (!number(f[size_t(14 + i)], r.matrix[i]) || std::abs(r.matrix[i]) > 1e7) return std::nullopt;
+    if (!integer(f[20], 1, kMaxInkFrameSide, r.frameWidth) || !integer(f[21], 1, kMaxInkFrameSide, r.frameHeight))
+        return std::nullopt;
+    r.text = unescaped(f[22]);
+    Ink ink;
+    if (r.text.empty() || r.text.size() > kMaxTextBytes || !number(f[23], ink.drawnSize) ||
+        !(ink.drawnSize > 0 && ink.drawnSize < 1000) || !integer(f[24], 0, r.frameWidth, ink.x) ||
+        !integer(f[25], 0, r.frameHeight, ink.y) || !integer(f[26], 0, r.frameWidth - ink.x, ink.width) ||
+        !integer(f[27], 0, r.frameHeight - ink.y, ink.height) || (ink.width == 0) != (ink.height == 0))
+        return std::nullopt;
+    auto bytes = base64Decode(f[28]);
+    if (!bytes || bytes->size() != size_t(ink.width) * size_t(ink.height)) return std::nullopt;
+    ink.stride = (ink.width + 3) / 4 * 4;  // cairo's for A8
+    ink.alpha.assign(size_t(ink.stride) * size_t(ink.height), 0);
+    for (int y = 0; y < ink.height; ++y)
+        std::copy_n(bytes->data() + size_t(y) * size_t(ink.width), ink.width, ink.alpha.begin() + long(y) * ink.stride);
+    in.key = inkKey(r);
+    in.line = inkLine(in.key, ink);
+    in.ink = std::make_shared<const Ink>(std::move(ink));
+    return in;
+}
+
 List parse(std::string_view text) {
     List list;
     if (text.substr(0, kHeader.size()) != kHeader) return list;
@@ -179,6 +256,8 @@ List parse(std::string_view text) {
             m.lines = int(lines);
             m.text = unescaped(f[10]);
             if (!m.text.empty()) list.measures.push_back(std::move(m));
+        } else if (f[0] == "I" && f.size() == 29 && list.inks.size() < kMaxRecords) {
+            if (auto inked = parseInk(f)) list.inks.push_back(std::move(*inked));
         } else if (f[0] == "D" && f.size() == 5 && list.draws.size() < kMaxRecords) {
             Drawn d;
             if (!font(f, d.font)) continue;
@@ -187,6 +266,31 @@ List parse(std::string_view text) {
         }
     }
     return list;
+}
+
+// The file, read and parsed once a run, by whichever needs it first (the
+// thread, usually).
+void readList() {
+    State& s = state();
+    std::lock_guard once(s.readMu);
+    std::string file;
+    {
+        std::lock_guard lock(s.mu);
+        if (s.readDone) return;
+        file = s.file;
+    }
+    std::string text;
+    if (std::ifstream in(file, std::ios::binary); in && !file.empty()) {
+        text.assign(kMaxFileBytes, '\0');
+        in.read(text.data(), std::streamsize(text.size()));
+        text.resize(size_t(in.gcount()));
+        if (text.size() == kMaxFileBytes) text.clear();
+    }
+    List list = parse(text);
+    std::lock_guard lock(s.mu);
+    s.list = std::move(list);
+    s.read = std::move(text);
+    s.readDone = true;
 }
 
 // ---- what the measures depend on ----
@@ -337,6 +441,7 @@ void work(double scale) {
     replaying = true;
     if (answerLastMeasures()) {
         drawLastText(scale);
+        checkLastInks();
         checkLastMeasures();
     } else {
         measureLastList();
@@ -372,7 +477,49 @@ void noteDraw(std::string_view text, const Font& font) {
     note(std::move(r));
 }
 
+std::string inkKey(const InkRequest& r) {
+    std::string k;
+    appendFont(k, r.font);
+    for (double v : {r.box.x(), r.box.y(), r.box.width(), r.box.height()}) appendNumber(k, v);
+    k += r.centerVertically ? "1\t" : "0\t";
+    for (int v : {r.numberOfLines, r.lineBreakMode, r.alignment}) k += std::to_string(v) + '\t';
+    k += r.shrinkToFit ? "1\t" : "0\t";
+    appendNumber(k, r.minimumScale);
+    for (double v : r.matrix) appendNumber(k, v);
+    k += std::to_string(r.frameWidth) + '\t' + std::to_string(r.frameHeight) + '\t';
+    appendEscaped(k, r.text);
+    return k;
+}
+
+std::shared_ptr<const Ink> lastInk(const std::string& key) {
+    if (!inksOn.load(std::memory_order_acquire)) return nullptr;
+    State& s = state();
+    std::lock_guard lock(s.mu);
+    auto it = s.inks.find(key);
+    return it == s.inks.end() ? nullptr : it->second->ink;
+}
+
+bool hasInks() { return inksOn.load(std::memory_order_relaxed); }
+
+uint64_t inkGeneration() { return inksWrong.load(std::memory_order_acquire); }
+
+void noteInk(const std::string& key, const Ink& ink) {
+    if (!noting() || key.size() > kMaxTextBytes * 3) return;
+    State& s = state();
+    std::string line;
+    {
+        std::lock_guard lock(s.mu);
+        const size_t bytes = size_t(ink.width) * size_t(ink.height);
+        if (s.inkBytes + bytes > kMaxInkBytes) return;
+        s.inkBytes += bytes;
+        // One answered from the file is noted as it was read.
+        if (auto it = s.inks.find(key); it != s.inks.end() && *it->second->ink == ink) line = it->second->line;
+    }
+    note(line.empty() ? inkLine(key, ink) : std::move(line));
+}
+
 bool answerLastMeasures() {
+    readList();
     State& s = state();
     List list;
     PangoTextMeasurer* measurer;
@@ -381,27 +528,76 @@ bool answerLastMeasures() {
         list = s.list;
         measurer = s.measurer;
     }
-    if (!measurer || list.measures.empty() || !fingerprintHolds(list)) return false;
-    for (const Measured& m : list.measures)
-        measurer->remember(m.text, m.font, m.maxWidth, m.lines, m.spacing, m.wrap, m.size);
+    if ((list.measures.empty() || !measurer) && list.inks.empty()) return false;
+    if (!fingerprintHolds(list)) return false;
+    if (measurer)
+        for (const Measured& m : list.measures)
+            measurer->remember(m.text, m.font, m.maxWidth, m.lines, m.spacing, m.wrap, m.size);
     std::lock_guard lock(s.mu);
     s.fingerprint = fingerprintText(list);
     s.answered = true;
+    s.inks.clear();
+    for (const Inked& in : s.list.inks) s.inks.emplace(in.key, &in);
+    inksOn.store(!s.inks.empty(), std::memory_order_release);
     return true;
+}
+
+bool checkLastInks() {
+    State& s = state();
+    std::vector<const Inked*> inks;
+    {
+        std::lock_guard lock(s.mu);
+        if (!s.answered || !inksOn) return true;
+        for (const auto& [key, in] : s.inks) inks.push_back(in);
+    }
+    size_t wrong = 0;
+    for (const Inked* in : inks) {
+        auto now = renderTextInk(in->request);
+        if (!now || !(*now == *in->ink)) ++wrong;
+    }
+    if (wrong == 0) return true;
+    inksOn.store(false, std::memory_order_release);
+    std::string file;
+    {
+        std::lock_guard lock(s.mu);
+        s.stale = true;
+        file = s.file;
+    }
+    std::remove(file.c_str());
+    inksWrong.fetch_add(1, std::memory_order_acq_rel);
+    // A window showing them draws its whole frame again.
+    RunLoop::main().post([] {});
+    std::fprintf(stderr, "text: %zu drawn texts differ from the last run's (fonts changed?); drawn afresh from now on\n",
+                 wrong);
+    return false;
 }
 
 void drawLastText(double scale) {
     if (!(scale > 0 && scale <= 4)) return;
+    readList();
     std::vector<Drawn> draws;
     {
         State& s = state();
         std::lock_guard lock(s.mu);
-        draws = s.list.draws;
+        // What comes as ink is drawn when its ink is checked.
+        std::set<std::string> inked;
+        if (inksOn)
+            for (const auto& [key, in] : s.inks) {
+                std::string k;
+                appendFont(k, Font{in->request.font.family, in->ink->drawnSize, in->request.font.bold});
+                inked.insert(k + in->request.text);
+            }
+        for (const Drawn& d : s.list.draws) {
+            std::string k;
+            appendFont(k, d.font);
+            if (!inked.count(k + d.text)) draws.push_back(d);
+        }
     }
     for (const Drawn& d : draws) drawOnce(d.text, d.font, scale);
 }
 
 bool checkLastMeasures() {
+    readList();
     State& s = state();
     std::vector<Measured> measures;
     PangoTextMeasurer* measurer;
@@ -434,6 +630,7 @@ bool checkLastMeasures() {
 }
 
 void measureLastList() {
+    readList();
     State& s = state();
     std::vector<Measured> measures;
     PangoTextMeasurer* measurer;
@@ -460,40 +657,42 @@ std::string notedText() {
         fingerprint = s.fingerprint;
     }
     if (fingerprint.empty()) fingerprint = fingerprintNow();
-    std::lock_guard lock(s.mu);
+    std::vector<std::string> records;
+    {
+        std::lock_guard lock(s.mu);
+        records = s.records;
+    }
+    // In one order whatever order the frame's bands drew them in.
+    std::sort(records.begin(), records.end());
     std::string out(kHeader);
     out += fingerprint;
-    for (const auto& r : s.records) out.append(r).append("\n");
+    for (const auto& r : records) out.append(r).append("\n");
     return out;
 }
 
 void start(const std::string& file, double scale, PangoTextMeasurer* measurer, bool background) {
     State& s = state();
     {
+        std::lock_guard once(s.readMu);
         std::lock_guard lock(s.mu);
         if (s.thread.joinable() || notingNow) return;
+        inksOn = false;
+        s.inks.clear();
         s.list = {};
+        s.read.clear();
+        s.readDone = false;
         s.fingerprint.clear();
         s.answered = s.stale = false;
         s.records.clear();
         s.seen.clear();
-    }
-    std::string text;
-    if (std::ifstream in(file, std::ios::binary); in) {
-        text.assign(kMaxFileBytes, '\0');
-        in.read(text.data(), std::streamsize(text.size()));
-        text.resize(size_t(in.gcount()));
-        if (text.size() == kMaxFileBytes) text.clear();
-    }
-    {
-        std::lock_guard lock(s.mu);
+        s.inkBytes = 0;
         s.file = file;
         s.measurer = measurer;
-        s.list = parse(text);
-        s.read = std::move(text);
     }
     notingNow = true;
-    if (!background || (s.list.measures.empty() && s.list.draws.empty())) return;
+    // The file is read on the thread.
+    struct stat st {};
+    if (!background || ::stat(file.c_str(), &st) != 0 || st.st_size == 0) return;
     try {
         s.thread = std::thread(work, scale);
     } catch (const std::system_error&) {
@@ -503,6 +702,7 @@ void start(const std::string& file, double scale, PangoTextMeasurer* measurer, b
 
 void firstFrameDrawn() {
     if (!notingNow.exchange(false)) return;
+    readList();
     State& s = state();
     std::string file, read;
     {
