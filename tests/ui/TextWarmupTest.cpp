@@ -92,6 +92,8 @@ std::string withWrongWidth(const std::string& line) {
     return out;
 }
 
+std::vector<std::string> inkLines(const std::string& text);
+
 class TextWarmupTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -143,6 +145,27 @@ TEST_F(TextWarmupTest, TheFirstFrameIsNotedWithItsMeasuresTheirFilesAndItsText) 
     // Nothing after the first frame.
     measure(fresh, {"later", Font::system(12), 0, 0, 0, true});
     EXPECT_EQ(readFile(file()), noted);
+}
+
+// An attributed text is laid out every time (it has no ink); its runs'
+// fonts are noted, so the next run's warm-up loads them.
+TEST_F(TextWarmupTest, AnAttributedTextsRunsAreNotedForTheWarmUp) {
+    auto root = std::make_shared<View>(Rect{0, 0, 200, 40});
+    auto price = std::make_shared<Label>(Rect{0, 0, 200, 40});
+    AttributedString a("￥1200.00起");
+    a.addFont(0, 5, Font::boldSystem(20)).addFont(5, 4, Font::system(12)).addColor(0, 9, Color{1, 0.4, 0, 1});
+    price->setAttributedText(a);
+    price->font = Font::system(15);
+    root->addSubview(price);
+    PangoTextMeasurer m;
+    textwarmup::start(file(), 2, &m, false);
+    ASSERT_TRUE(renderViewTree(*root, {200, 40}, 2));
+    textwarmup::firstFrameDrawn();
+    const std::string noted = readFile(file());
+    EXPECT_NE(noted.find("D\tSystem\t0x1.4p+4\t1\t￥1200\n"), std::string::npos) << noted;
+    EXPECT_NE(noted.find("D\tSystem\t0x1.8p+3\t0\t.00起\n"), std::string::npos) << noted;
+    EXPECT_NE(noted.find("D\tSystem\t0x1.ep+3\t0\t￥1200.00起\n"), std::string::npos) << noted;
+    EXPECT_TRUE(inkLines(noted).empty());
 }
 
 TEST_F(TextWarmupTest, TheSameFirstFrameLeavesTheFileAsItIs) {

@@ -213,7 +213,7 @@ private:
 
     static size_t maxThreads() {
         const unsigned cores = std::thread::hardware_concurrency();
-        return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 3);
+        return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 6);
     }
 
     void work() {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/foundation/Text.h"
 #include "platform/media/ImageOps.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
@@ -453,7 +454,14 @@ void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const At
     {
         std::lock_guard lock(pangotext::mutex());
         const PlacedText placed = placeText(box, text, attributed, font);
-        if (!attributed) textwarmup::noteDraw(text, placed.font);
+        if (!attributed) {
+            textwarmup::noteDraw(text, placed.font);
+        } else if (noting) {
+            // Its runs, for the next run's warm-up to load their fonts.
+            textwarmup::noteDraw(attributed->text, placed.font);
+            for (const auto& run : attributed->runs)
+                if (run.font) textwarmup::noteDraw(utf16Substring(attributed->text, run.location, run.length), *run.font);
+        }
         cairo_save(cr);
         setColor(cr, color);
         pangotext::drawLayout(cr, placed.layout, placed.origin, placed.shown);

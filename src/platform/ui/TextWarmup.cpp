@@ -280,11 +280,14 @@ void readList() {
         file = s.file;
     }
     std::string text;
-    if (std::ifstream in(file, std::ios::binary); in && !file.empty()) {
-        text.assign(kMaxFileBytes, '\0');
+    struct stat st {};
+    if (std::ifstream in(file, std::ios::binary);
+        in && !file.empty() && ::stat(file.c_str(), &st) == 0 && st.st_size > 0 && size_t(st.st_size) < kMaxFileBytes) {
+        // As large as the file is now (one longer, to see it grew meanwhile).
+        text.resize(size_t(st.st_size) + 1);
         in.read(text.data(), std::streamsize(text.size()));
         text.resize(size_t(in.gcount()));
-        if (text.size() == kMaxFileBytes) text.clear();
+        if (text.size() > size_t(st.st_size)) text.clear();
     }
     List list = parse(text);
     std::lock_guard lock(s.mu);
