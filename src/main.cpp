@@ -21,7 +21,6 @@
 #include "platform/automation/JsonProtocol.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Crypto.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedModule.h"
 #include "platform/services/ServiceCommands.h"
@@ -321,12 +320,6 @@ int main(int argc, char** argv) {
         baseUrlGiven = true;
     }
     if (baseUrlGiven) plat::Bundle::main().set("baseUrl", baseUrlOption);
-    // OpenSSL sets itself up at its first digest (a millisecond): on a thread
-    // now, before the screens name their first cached picture.
-    try {
-        std::thread([] { plat::md5Hex({}); }).detach();
-    } catch (const std::system_error&) {
-    }
     // Real glyph metrics in the program; tests keep the fixed-advance measurer.
     // Early: its fonts load while the sample server starts.
     plat::installDefaultTextMeasurer();

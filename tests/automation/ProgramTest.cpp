@@ -345,8 +345,9 @@ TEST(ProgramTest, OnlyARunThatOpensAWindowLoadsTheWindowLibraries) {
 }
 
 // A launch to the first screen needs no ICU (plain-digit dates are formatted
-// without it), so neither the ICU module nor ICU's libraries are mapped.
-TEST(ProgramTest, ALaunchLoadsNoIcu) {
+// without it) and no libcrypto, so neither the ICU module nor ICU's
+// libraries nor OpenSSL's are mapped.
+TEST(ProgramTest, ALaunchLoadsNoIcuNorLibcrypto) {
     testsupport::TempDir dir;
     Options opt;
     opt.env = {{"LD_DEBUG", "libs"}};
@@ -358,12 +359,11 @@ TEST(ProgramTest, ALaunchLoadsNoIcu) {
         ASSERT_NE(shot.err.find("libpng"), std::string::npos) << "the loader did not report its libraries";
         EXPECT_EQ(shot.err.find("libicu"), std::string::npos);
         EXPECT_EQ(shot.err.find("libguideapp_icu"), std::string::npos);
+        // Nor OpenSSL: the launch's digests (cached pictures' names) are MD5, done here.
+        EXPECT_EQ(shot.err.find("libcrypto"), std::string::npos);
     }
 }
 
-// A launch notes its first screen's text; the next one answers those measures
-// from the note and warms their glyphs on a thread (with more than two cores)
-// and draws the very same screen as a launch that measured everything itself.
 // The resources with the sample server on a port of this run's own: the
 // launches of one test meet the same server address (a picture kept from one
 // address is another picture to the next), whatever other tests listen on.
@@ -394,6 +394,10 @@ std::string resourcesWithOwnPort(const std::string& dir) {
     return res.string();
 }
 
+// A launch notes its first screen's text; the next one answers those measures
+// from the note and warms their glyphs on a thread (with more than two cores)
+// and draws the very same screen as a launch that measured everything itself
+// (its plain text from the inks the last one noted).
 TEST(ProgramTest, ALaunchWarmedByTheLastOneDrawsTheSameScreen) {
     testsupport::TempDir dir;
     Options options;

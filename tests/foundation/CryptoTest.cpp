@@ -36,6 +36,29 @@ TEST(CryptoDigest, Md5KnownVectors) {
     for (const auto& c : cases) EXPECT_EQ(md5Hex(c.input), c.hex) << c.input;
 }
 
+// The digest is computed here, not by libcrypto: every length across the
+// block and padding boundaries, and a long input, agree with OpenSSL's.
+TEST(CryptoDigest, Md5AgreesWithOpenSslAtEveryLength) {
+    auto openssl = [](const std::string& bytes) {
+        unsigned char out[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        EVP_Digest(bytes.data(), bytes.size(), out, &len, EVP_md5(), nullptr);
+        return hexEncode(std::string(reinterpret_cast<const char*>(out), len));
+    };
+    std::string bytes;
+    uint32_t x = 2463534242u;
+    for (int n = 0; n <= 300; ++n) {
+        EXPECT_EQ(md5Hex(bytes), openssl(bytes)) << n;
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        bytes += char(x);
+    }
+    while (bytes.size() < (1u << 20) + 37) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        bytes += char(x >> 3);
+    }
+    EXPECT_EQ(md5Hex(bytes), openssl(bytes));
+}
+
 TEST(CryptoDigest, Sha1KnownVectors) {
     EXPECT_EQ(sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(sha1Hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");

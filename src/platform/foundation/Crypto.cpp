@@ -1,31 +1,175 @@
 #include "platform/foundation/Crypto.h"
 
+#include <dlfcn.h>
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <type_traits>
 
 #include <openssl/decoder.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 namespace plat {
 
 namespace {
 
+// libcrypto, opened at the first signature or SHA-1: most runs need neither,
+// and loading it costs every launch a millisecond and more.
+struct Crypto {
+#define GUIDE_CRYPTO_FN(name) decltype(&::name) name = nullptr;
+    GUIDE_CRYPTO_FN(EVP_Digest)
+    GUIDE_CRYPTO_FN(EVP_sha1)
+    GUIDE_CRYPTO_FN(EVP_MD_CTX_new)
+    GUIDE_CRYPTO_FN(EVP_MD_CTX_free)
+    GUIDE_CRYPTO_FN(EVP_DigestSignInit)
+    GUIDE_CRYPTO_FN(EVP_DigestSign)
+    GUIDE_CRYPTO_FN(EVP_DigestVerifyInit)
+    GUIDE_CRYPTO_FN(EVP_DigestVerify)
+    GUIDE_CRYPTO_FN(EVP_PKEY_free)
+    GUIDE_CRYPTO_FN(EVP_PKEY_is_a)
+    GUIDE_CRYPTO_FN(OSSL_DECODER_CTX_new_for_pkey)
+    GUIDE_CRYPTO_FN(OSSL_DECODER_CTX_set_passphrase)
+    GUIDE_CRYPTO_FN(OSSL_DECODER_from_data)
+    GUIDE_CRYPTO_FN(OSSL_DECODER_CTX_free)
+    GUIDE_CRYPTO_FN(ERR_clear_error)
+#undef GUIDE_CRYPTO_FN
+};
+
+// Null when the library or one of its functions is missing (said once).
+const Crypto* crypto() {
+    static const Crypto* lib = []() -> const Crypto* {
+        void* handle = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            std::fprintf(stderr, "guideapp: OpenSSL's libcrypto does not load (%s)\n", dlerror());
+            return nullptr;
+        }
+        auto* c = new Crypto;
+        bool all = true;
+        auto sym = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+            all = all && fn;
+        };
+#define GUIDE_CRYPTO_SYM(name) sym(c->name, #name);
+        GUIDE_CRYPTO_SYM(EVP_Digest)
+        GUIDE_CRYPTO_SYM(EVP_sha1)
+        GUIDE_CRYPTO_SYM(EVP_MD_CTX_new)
+        GUIDE_CRYPTO_SYM(EVP_MD_CTX_free)
+        GUIDE_CRYPTO_SYM(EVP_DigestSignInit)
+        GUIDE_CRYPTO_SYM(EVP_DigestSign)
+        GUIDE_CRYPTO_SYM(EVP_DigestVerifyInit)
+        GUIDE_CRYPTO_SYM(EVP_DigestVerify)
+        GUIDE_CRYPTO_SYM(EVP_PKEY_free)
+        GUIDE_CRYPTO_SYM(EVP_PKEY_is_a)
+        GUIDE_CRYPTO_SYM(OSSL_DECODER_CTX_new_for_pkey)
+        GUIDE_CRYPTO_SYM(OSSL_DECODER_CTX_set_passphrase)
+        GUIDE_CRYPTO_SYM(OSSL_DECODER_from_data)
+        GUIDE_CRYPTO_SYM(OSSL_DECODER_CTX_free)
+        GUIDE_CRYPTO_SYM(ERR_clear_error)
+#undef GUIDE_CRYPTO_SYM
+        if (!all) {
+            std::fprintf(stderr, "guideapp: OpenSSL's libcrypto lacks a function this program uses\n");
+            delete c;
+            return nullptr;
+        }
+        return c;
+    }();
+    return lib;
+}
+
+// MD5 (RFC 1321), for the names of cached files and the web session text:
+// asked for from the launch on, where loading libcrypto would cost more than
+// the digest.
+class Md5 {
+public:
+    void add(const uint8_t* p, size_t n) {
+        const size_t used = size_t(length_ % 64);
+        length_ += n;
+        if (used) {
+            const size_t take = std::min(n, 64 - used);
+            std::memcpy(block_ + used, p, take);
+            p += take, n -= take;
+            if (used + take < 64) return;
+            compress(block_);
+        }
+        for (; n >= 64; p += 64, n -= 64) compress(p);
+        std::memcpy(block_, p, n);
+    }
+    std::string finish() {
+        const uint64_t bits = length_ * 8;
+        static const uint8_t pad[64] = {0x80};
+        const size_t used = size_t(length_ % 64);
+        add(pad, used < 56 ? 56 - used : 120 - used);
+        uint8_t tail[8];
+        for (int i = 0; i < 8; ++i) tail[i] = uint8_t(bits >> (8 * i));
+        add(tail, 8);
+        std::string out(16, '\0');
+        for (int i = 0; i < 4; ++i)
+            for (int b = 0; b < 4; ++b) out[size_t(i * 4 + b)] = char(uint8_t(state_[i] >> (8 * b)));
+        return out;
+    }
+
+private:
+    static uint32_t rotl(uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
+    void compress(const uint8_t* p) {
+        static const uint32_t k[64] = {
+            0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+            0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+            0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+            0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+            0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+            0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+            0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+            0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+        static const int r[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                                  5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                                  4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                                  6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+        uint32_t m[16];
+        for (int i = 0; i < 16; ++i)
+            m[i] = uint32_t(p[4 * i]) | uint32_t(p[4 * i + 1]) << 8 | uint32_t(p[4 * i + 2]) << 16 |
+                   uint32_t(p[4 * i + 3]) << 24;
+        uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+        for (int i = 0; i < 64; ++i) {
+            uint32_t f;
+            int g;
+            if (i < 16) f = (b & c) | (~b & d), g = i;
+            else if (i < 32) f = (d & b) | (~d & c), g = (5 * i + 1) % 16;
+            else if (i < 48) f = b ^ c ^ d, g = (3 * i + 5) % 16;
+            else f = c ^ (b | ~d), g = (7 * i) % 16;
+            const uint32_t next = b + rotl(a + f + k[i] + m[g], r[i]);
+            a = d, d = c, c = b, b = next;
+        }
+        state_[0] += a, state_[1] += b, state_[2] += c, state_[3] += d;
+    }
+
+    uint32_t state_[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+    uint64_t length_ = 0;
+    uint8_t block_[64] = {};
+};
+
 struct PkeyFree {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+    void operator()(EVP_PKEY* p) const { crypto()->EVP_PKEY_free(p); }
 };
 struct MdCtxFree {
-    void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
+    void operator()(EVP_MD_CTX* p) const { crypto()->EVP_MD_CTX_free(p); }
 };
 using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
-std::string digest(std::string_view bytes, const EVP_MD* md) {
+std::string sha1Digest(std::string_view bytes) {
+    const Crypto* c = crypto();
+    if (!c) return {};
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (!md || EVP_Digest(bytes.data(), bytes.size(), out, &len, md, nullptr) != 1) return {};
+    const EVP_MD* md = c->EVP_sha1();
+    if (!md || c->EVP_Digest(bytes.data(), bytes.size(), out, &len, md, nullptr) != 1) return {};
     return std::string(reinterpret_cast<const char*>(out), len);
 }
 
@@ -42,34 +186,34 @@ bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 // Decodes PEM (any of the usual armours) or DER into an RSA key. The decoder
 // tries every structure, so PKCS#1 and PKCS#8 / SubjectPublicKeyInfo all load.
-PkeyPtr decodeDer(const unsigned char* data, size_t len, int selection) {
+PkeyPtr decodeDer(const Crypto& c, const unsigned char* data, size_t len, int selection) {
     EVP_PKEY* pkey = nullptr;
     OSSL_DECODER_CTX* dctx =
-        OSSL_DECODER_CTX_new_for_pkey(&pkey, nullptr, nullptr, "RSA", selection, nullptr, nullptr);
+        c.OSSL_DECODER_CTX_new_for_pkey(&pkey, nullptr, nullptr, "RSA", selection, nullptr, nullptr);
     if (!dctx) return nullptr;
     // An encrypted key must fail here rather than prompt on the terminal.
-    OSSL_DECODER_CTX_set_passphrase(dctx, reinterpret_cast<const unsigned char*>(""), 0);
+    c.OSSL_DECODER_CTX_set_passphrase(dctx, reinterpret_cast<const unsigned char*>(""), 0);
     const unsigned char* p = data;
     size_t left = len;
-    const int ok = OSSL_DECODER_from_data(dctx, &p, &left);
-    OSSL_DECODER_CTX_free(dctx);
+    const int ok = c.OSSL_DECODER_from_data(dctx, &p, &left);
+    c.OSSL_DECODER_CTX_free(dctx);
     if (ok != 1) {
-        EVP_PKEY_free(pkey);
+        c.EVP_PKEY_free(pkey);
         return nullptr;
     }
     return PkeyPtr(pkey);
 }
 
-PkeyPtr loadKey(std::string_view text, int selection) {
+PkeyPtr loadKey(const Crypto& c, std::string_view text, int selection) {
     PkeyPtr key;
     if (text.find("-----BEGIN") != std::string_view::npos) {
-        key = decodeDer(reinterpret_cast<const unsigned char*>(text.data()), text.size(), selection);
+        key = decodeDer(c, reinterpret_cast<const unsigned char*>(text.data()), text.size(), selection);
     } else if (auto der = base64Decode(text); der && !der->empty()) {
         // A bare base64 body, as keys are often pasted into configuration.
-        key = decodeDer(reinterpret_cast<const unsigned char*>(der->data()), der->size(), selection);
+        key = decodeDer(c, reinterpret_cast<const unsigned char*>(der->data()), der->size(), selection);
     }
-    ERR_clear_error();  // failed attempts leave entries on the thread's queue
-    if (key && EVP_PKEY_is_a(key.get(), "RSA") != 1) key.reset();
+    c.ERR_clear_error();  // failed attempts leave entries on the thread's queue
+    if (key && c.EVP_PKEY_is_a(key.get(), "RSA") != 1) key.reset();
     return key;
 }
 
@@ -87,9 +231,13 @@ std::string hexEncode(std::string_view bytes) {
     return out;
 }
 
-std::string md5Hex(std::string_view bytes) { return hexEncode(digest(bytes, EVP_md5())); }
+std::string md5Hex(std::string_view bytes) {
+    Md5 md5;
+    md5.add(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return hexEncode(md5.finish());
+}
 
-std::string sha1(std::string_view bytes) { return digest(bytes, EVP_sha1()); }
+std::string sha1(std::string_view bytes) { return sha1Digest(bytes); }
 
 std::string sha1Hex(std::string_view bytes) { return hexEncode(sha1(bytes)); }
 
@@ -148,21 +296,23 @@ std::optional<std::string> base64Decode(std::string_view text) {
 }
 
 std::optional<std::string> rsaSha1SignBase64(std::string_view data, std::string_view pemPrivateKey) {
-    PkeyPtr key = loadKey(pemPrivateKey, EVP_PKEY_KEYPAIR);
+    const Crypto* c = crypto();
+    if (!c) return std::nullopt;
+    PkeyPtr key = loadKey(*c, pemPrivateKey, EVP_PKEY_KEYPAIR);
     if (!key) return std::nullopt;
-    MdCtxPtr ctx(EVP_MD_CTX_new());
+    MdCtxPtr ctx(c->EVP_MD_CTX_new());
     size_t len = 0;
     std::string sig;
-    bool ok = ctx && EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, key.get()) == 1 &&
-              EVP_DigestSign(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(data.data()),
-                             data.size()) == 1;
+    bool ok = ctx && c->EVP_DigestSignInit(ctx.get(), nullptr, c->EVP_sha1(), nullptr, key.get()) == 1 &&
+              c->EVP_DigestSign(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(data.data()),
+                                data.size()) == 1;
     if (ok) {
         sig.resize(len);
-        ok = EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &len,
-                            reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
+        ok = c->EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &len,
+                               reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
         sig.resize(len);
     }
-    ERR_clear_error();
+    c->ERR_clear_error();
     if (!ok) return std::nullopt;
     return base64Encode(sig);
 }
@@ -170,13 +320,15 @@ std::optional<std::string> rsaSha1SignBase64(std::string_view data, std::string_
 bool rsaSha1Verify(std::string_view data, std::string_view base64Signature, std::string_view pemPublicKey) {
     const auto sig = base64Decode(base64Signature);
     if (!sig || sig->empty()) return false;
-    PkeyPtr key = loadKey(pemPublicKey, EVP_PKEY_PUBLIC_KEY);
+    const Crypto* c = crypto();
+    if (!c) return false;
+    PkeyPtr key = loadKey(*c, pemPublicKey, EVP_PKEY_PUBLIC_KEY);
     if (!key) return false;
-    MdCtxPtr ctx(EVP_MD_CTX_new());
-    const bool ok = ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha1(), nullptr, key.get()) == 1 &&
-                    EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig->data()), sig->size(),
-                                     reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
-    ERR_clear_error();
+    MdCtxPtr ctx(c->EVP_MD_CTX_new());
+    const bool ok = ctx && c->EVP_DigestVerifyInit(ctx.get(), nullptr, c->EVP_sha1(), nullptr, key.get()) == 1 &&
+                    c->EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig->data()), sig->size(),
+                                        reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
+    c->ERR_clear_error();
     return ok;
 }
 
@@ -186,7 +338,14 @@ std::string randomDigits(int n) {
     out.reserve(size_t(n));
     unsigned char buf[64];
     while (int(out.size()) < n) {
-        if (RAND_bytes(buf, sizeof buf) != 1) {
+        size_t got = 0;
+        while (got < sizeof buf) {
+            const ssize_t n = getrandom(buf + got, sizeof buf - got, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        if (got < sizeof buf) {
             // The system generator failing is next to impossible; still give digits.
             std::random_device rd;
             for (auto& b : buf) b = static_cast<unsigned char>(rd());

@@ -1,6 +1,8 @@
 #pragma once
-// Hashes, base64, RSA-SHA1 signatures and random digits over OpenSSL's
-// libcrypto (kept out of this header). Byte strings are std::string.
+// Hashes, base64, RSA-SHA1 signatures and random digits. SHA-1 and the
+// signatures are OpenSSL's libcrypto's, opened at their first use; MD5 and
+// base64 are done here, the random digits come from the system's generator.
+// Byte strings are std::string.
 
 #include <optional>
 #include <string>

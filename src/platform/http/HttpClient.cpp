@@ -325,6 +325,12 @@ struct Ssl {
     GUIDE_SSL_FN(SSL_get_error)
     GUIDE_SSL_FN(SSL_shutdown)
     GUIDE_SSL_FN(SSL_get_verify_result)
+    // libcrypto's, reached through libssl (which needs it).
+    GUIDE_SSL_FN(ERR_get_error)
+    GUIDE_SSL_FN(ERR_clear_error)
+    GUIDE_SSL_FN(ERR_error_string_n)
+    GUIDE_SSL_FN(X509_verify_cert_error_string)
+    GUIDE_SSL_FN(X509_VERIFY_PARAM_set1_ip_asc)
 #undef GUIDE_SSL_FN
     std::string loadError;
 
@@ -397,6 +403,11 @@ private:
         GUIDE_SSL_SYM(SSL_get_error)
         GUIDE_SSL_SYM(SSL_shutdown)
         GUIDE_SSL_SYM(SSL_get_verify_result)
+        GUIDE_SSL_SYM(ERR_get_error)
+        GUIDE_SSL_SYM(ERR_clear_error)
+        GUIDE_SSL_SYM(ERR_error_string_n)
+        GUIDE_SSL_SYM(X509_verify_cert_error_string)
+        GUIDE_SSL_SYM(X509_VERIFY_PARAM_set1_ip_asc)
 #undef GUIDE_SSL_SYM
         if (!ok) loadError = "TLS is not available: libssl.so.3 lacks a function this program needs";
     }
@@ -405,12 +416,12 @@ private:
     std::string ctxEnv_;
 };
 
-std::string opensslErrorText() {
-    const unsigned long e = ERR_get_error();
-    ERR_clear_error();
+std::string opensslErrorText(const Ssl& lib) {
+    const unsigned long e = lib.ERR_get_error();
+    lib.ERR_clear_error();
     if (e == 0) return "connection dropped";
     char buf[256];
-    ERR_error_string_n(e, buf, sizeof buf);
+    lib.ERR_error_string_n(e, buf, sizeof buf);
     return buf;
 }
 
@@ -435,7 +446,7 @@ struct Conn {
         if (ssl) {
             lib->SSL_shutdown(ssl);  // a courtesy; never waited for
             lib->SSL_free(ssl);
-            ERR_clear_error();
+            lib->ERR_clear_error();
         }
         if (fd >= 0) ::close(fd);
     }
@@ -448,15 +459,15 @@ struct Conn {
             return Io::Again;
         }
         if (e == SSL_ERROR_ZERO_RETURN) return Io::Eof;
-        error = e == SSL_ERROR_SYSCALL && errno != 0 ? errnoText(errno) : opensslErrorText();
-        ERR_clear_error();
+        error = e == SSL_ERROR_SYSCALL && errno != 0 ? errnoText(errno) : opensslErrorText(*lib);
+        lib->ERR_clear_error();
         return Io::Failed;
     }
 
     Io read(char* buf, size_t cap, size_t& got) {
         got = 0;
         if (ssl) {
-            ERR_clear_error();
+            lib->ERR_clear_error();
             errno = 0;
             const int rc = lib->SSL_read(ssl, buf, static_cast<int>(std::min<size_t>(cap, 1 << 30)));
             if (rc > 0) {
@@ -485,7 +496,7 @@ struct Conn {
     Io write(const char* data, size_t len, size_t& sent) {
         sent = 0;
         if (ssl) {
-            ERR_clear_error();
+            lib->ERR_clear_error();
             errno = 0;
             const int rc = lib->SSL_write(ssl, data, static_cast<int>(std::min<size_t>(len, 1 << 30)));
             if (rc > 0) {
@@ -892,7 +903,7 @@ private:
             }
             case Phase::Handshake: {
                 Conn& c = *t.conn;
-                ERR_clear_error();
+                c.lib->ERR_clear_error();
                 const int rc = c.lib->SSL_connect(c.ssl);
                 if (rc == 1) {
                     t.phase = Phase::Send;
@@ -903,7 +914,7 @@ private:
                 std::string why = "TLS handshake with " + t.url.host + " failed";
                 const long verify = c.lib->SSL_get_verify_result(c.ssl);
                 if (verify != X509_V_OK)
-                    why += ": certificate not trusted (" + std::string(X509_verify_cert_error_string(verify)) + ')';
+                    why += ": certificate not trusted (" + std::string(c.lib->X509_verify_cert_error_string(verify)) + ')';
                 else if (!c.error.empty())
                     why += ": " + c.error;
                 fail(t, why);
@@ -1019,7 +1030,7 @@ private:
         bool ok;
         if (literal) {
             // An address is checked against the certificate's addresses, and is no server name.
-            ok = X509_VERIFY_PARAM_set1_ip_asc(lib->SSL_get0_param(ssl), t.url.host.c_str()) == 1;
+            ok = lib->X509_VERIFY_PARAM_set1_ip_asc(lib->SSL_get0_param(ssl), t.url.host.c_str()) == 1;
         } else {
             ok = lib->SSL_set1_host(ssl, t.url.host.c_str()) == 1 &&
                  lib->SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
