@@ -621,6 +621,12 @@ std::optional<std::vector<uint8_t>> encodePngRowsMadeInBands(int w, int h, const
     std::vector<uLong> sums(static_cast<size_t>(count));
     std::vector<char> done(static_cast<size_t>(count), 0);
 
+    // The tallest bands are made first: the last to be made holds the rest up.
+    std::vector<int> order(static_cast<size_t>(made));
+    for (int b = 0; b < made; ++b) order[size_t(b)] = b;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return cuts[size_t(a) + 1] - cuts[size_t(a)] > cuts[size_t(b) + 1] - cuts[size_t(b)];
+    });
     std::mutex mu;
     std::condition_variable madeOne;
     int nextMade = makeRows ? 0 : made;
@@ -638,7 +644,7 @@ std::optional<std::vector<uint8_t>> encodePngRowsMadeInBands(int w, int h, const
         std::unique_lock lock(mu);
         for (;;) {
             if (nextMade < made) {
-                const int b = nextMade++;
+                const int b = order[size_t(nextMade++)];
                 lock.unlock();
                 makeRows(cuts[size_t(b)], cuts[size_t(b) + 1]);
                 lock.lock();
