@@ -18,6 +18,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Window.h"
 #include "support/TempDir.h"
 
 namespace plat {
@@ -456,6 +457,34 @@ TEST_F(TextWarmupTest, TextIsDrawnFromTheLastRunsInksPixelForPixelAsPangoDrawsIt
         textwarmup::firstFrameDrawn();
         EXPECT_FALSE(std::ifstream(file()).good());
     }
+}
+
+// A window's kept frame drawn with inks later found wrong is drawn again
+// whole with the text laid out.
+TEST_F(TextWarmupTest, AKeptFrameWithInksFoundWrongIsDrawnAgainWhole) {
+    auto window = std::make_shared<Window>(Rect{0, 0, 320, 330});
+    window->addSubview(inkTree());
+    PangoTextMeasurer m;
+    textwarmup::start(file(), 2, &m, false);
+    const auto laidOut = renderWindow(*window, 2);
+    textwarmup::firstFrameDrawn();
+    ASSERT_TRUE(laidOut);
+    writeFile(file(), edited(readFile(file()), withInksTurnedOver));
+
+    textwarmup::start(file(), 2, &m, false);
+    ASSERT_TRUE(textwarmup::answerLastMeasures());
+    FrameRenderer frame;
+    ASSERT_TRUE(frame.update(*window, 2));
+    ASSERT_TRUE(frame.image());
+    EXPECT_NE(frame.image()->rgba(), laidOut->rgba());
+    ASSERT_TRUE(frame.update(*window, 2));
+    EXPECT_TRUE(frame.damage().empty());  // nothing changed
+    EXPECT_FALSE(textwarmup::checkLastInks());
+    ASSERT_TRUE(frame.update(*window, 2));
+    ASSERT_EQ(frame.damage().size(), 1u);
+    EXPECT_EQ(frame.damage()[0], (PixelRect{0, 0, 640, 660}));
+    EXPECT_EQ(frame.image()->rgba(), laidOut->rgba());
+    textwarmup::firstFrameDrawn();
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ private:
     };
 
     static size_t maxThreads() {
-        const unsigned cores = std::thread::hardware_concurrency();
+        static const unsigned cores = std::thread::hardware_concurrency();  // read from the system each time
         return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 6);
     }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -307,13 +308,30 @@ bool runJpegEncode(JpegEncodeState* s, const Image& image, int quality) {
     return true;
 }
 
+// Straight from the file, at its size: the screens read dozens of small
+// pictures while they are built.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes(size_t(std::max<off_t>(st.st_size, 0)));
+    size_t done = 0;
+    bool ok = true;
+    for (;;) {
+        if (done == bytes.size()) bytes.resize(bytes.size() + 4096);  // grown since: read on to its end
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    bytes.resize(done);
     return bytes;
 }
 
@@ -785,7 +803,7 @@ public:
 
 private:
     static int wanted() {
-        const unsigned cores = std::thread::hardware_concurrency();
+        static const unsigned cores = std::thread::hardware_concurrency();  // read from the system each time
         return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u));
     }
 
