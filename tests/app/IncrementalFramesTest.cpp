@@ -14,6 +14,7 @@
 #include "platform/ui/TableView.h"
 #include "screenkit/Toast.h"
 #include "shell/YTTabBarViewController.h"
+#include "support/Stripes.h"
 #include "support/TempDir.h"
 #include "ui/FrameCompare.h"
 
@@ -161,14 +162,7 @@ TEST_F(IncrementalFrames, TheScreenshotFileIsTheWholeRender) {
     scriptRoot();
     // Cards with striped photos drawn scaled, across the screen's height.
     {
-        std::vector<uint8_t> px(size_t(61) * 47 * 4);
-        for (int y = 0; y < 47; ++y)
-            for (int x = 0; x < 61; ++x) {
-                uint8_t* p = &px[(size_t(y) * 61 + x) * 4];
-                const bool dark = ((x + y) / 5) % 2 == 0;
-                p[0] = uint8_t(dark ? 90 + y : 200 - x), p[1] = uint8_t(dark ? 60 : 150 + y), p[2] = uint8_t(140 + x), p[3] = 255;
-            }
-        auto bytes = encodePng(Image(61, 47, std::move(px)));
+        auto bytes = encodePng(Image(testsupport::kStripesWidth, testsupport::kStripesHeight, testsupport::stripedPixels()));
         server->script("/stripes.png", {200, {}, std::string(bytes->begin(), bytes->end()), "image/png"});
     }
     Value lines = Value::array();

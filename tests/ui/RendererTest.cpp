@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "support/Stripes.h"
 
 namespace plat {
 namespace {
@@ -399,14 +400,8 @@ TEST(RendererTest, WindowShowsItsTreeOverBlackAndAlertsOnTop) {
 // whole render: no band edge passes through a scaled picture or a
 // translucent group (where the picture's filtering would shift a step).
 TEST(RendererTest, AScreenshotDrawnInBandsIsTheWholeRender) {
-    std::vector<uint8_t> px(size_t(61) * 47 * 4);
-    for (int y = 0; y < 47; ++y)
-        for (int x = 0; x < 61; ++x) {
-            uint8_t* p = &px[(size_t(y) * 61 + x) * 4];
-            const bool dark = ((x + y) / 5) % 2 == 0;
-            p[0] = uint8_t(dark ? 90 + y : 200 - x), p[1] = uint8_t(dark ? 60 : 150 + y), p[2] = uint8_t(140 + x), p[3] = 255;
-        }
-    auto stripes = std::make_shared<Image>(61, 47, std::move(px));
+    auto stripes =
+        std::make_shared<Image>(testsupport::kStripesWidth, testsupport::kStripesHeight, testsupport::stripedPixels());
     auto picture = [&](Rect frame) {
         auto iv = std::make_shared<ImageView>(frame);
         iv->setImage(stripes);
