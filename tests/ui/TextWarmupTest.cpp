@@ -459,6 +459,24 @@ TEST_F(TextWarmupTest, TextIsDrawnFromTheLastRunsInksPixelForPixelAsPangoDrawsIt
     }
 }
 
+// A run without the Pango measurer still draws from the inks; there are no
+// measures to answer or check.
+TEST_F(TextWarmupTest, WithoutAMeasurerTheInksStillCome) {
+    auto root = inkTree();
+    textwarmup::start(file(), 2, nullptr, false);
+    const auto laidOut = renderViewTree(*root, {320, 330}, 2);
+    textwarmup::firstFrameDrawn();
+    textwarmup::start(file(), 2, nullptr, false);
+    ASSERT_TRUE(textwarmup::answerLastMeasures());
+    EXPECT_TRUE(textwarmup::hasInks());
+    const auto inked = renderViewTree(*root, {320, 330}, 2);
+    ASSERT_TRUE(laidOut && inked);
+    EXPECT_EQ(inked->rgba(), laidOut->rgba());
+    EXPECT_TRUE(textwarmup::checkLastInks());
+    EXPECT_TRUE(textwarmup::checkLastMeasures());
+    textwarmup::firstFrameDrawn();
+}
+
 // A window's kept frame drawn with inks later found wrong is drawn again
 // whole with the text laid out.
 TEST_F(TextWarmupTest, AKeptFrameWithInksFoundWrongIsDrawnAgainWhole) {

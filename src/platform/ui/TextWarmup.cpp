@@ -545,6 +545,23 @@ bool answerLastMeasures() {
     return true;
 }
 
+namespace {
+
+// Something the file says was found wrong: it goes, and this run's list is
+// not written in its place.
+void dropList() {
+    State& s = state();
+    std::string file;
+    {
+        std::lock_guard lock(s.mu);
+        s.stale = true;
+        file = s.file;
+    }
+    std::remove(file.c_str());
+}
+
+}  // namespace
+
 bool checkLastInks() {
     State& s = state();
     std::vector<const Inked*> inks;
@@ -560,13 +577,7 @@ bool checkLastInks() {
     }
     if (wrong == 0) return true;
     inksOn.store(false, std::memory_order_release);
-    std::string file;
-    {
-        std::lock_guard lock(s.mu);
-        s.stale = true;
-        file = s.file;
-    }
-    std::remove(file.c_str());
+    dropList();
     inksWrong.fetch_add(1, std::memory_order_acq_rel);
     // A window showing them draws its whole frame again.
     RunLoop::main().post([] {});
@@ -606,7 +617,7 @@ bool checkLastMeasures() {
     PangoTextMeasurer* measurer;
     {
         std::lock_guard lock(s.mu);
-        if (!s.answered) return true;
+        if (!s.answered || !s.measurer) return true;
         measures = s.list.measures;
         measurer = s.measurer;
     }
@@ -618,15 +629,9 @@ bool checkLastMeasures() {
         ++wrong;
     }
     if (wrong == 0) return true;
-    std::string file;
-    {
-        std::lock_guard lock(s.mu);
-        s.stale = true;
-        file = s.file;
-    }
     // Screens already laid out with them keep them for this run; the next
     // run measures everything afresh.
-    std::remove(file.c_str());
+    dropList();
     std::fprintf(stderr, "text: %zu measures differ from the last run's (fonts changed?); measured afresh from now on\n",
                  wrong);
     return false;
