@@ -5,6 +5,7 @@
 
 #include "discover/YTPhotoScrollViewController.h"
 #include "earlier/account/EarlierProfileScreens.h"
+#include "earlier/orders/PagedLists.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "earlier/orders/EarlierPagedLists.h"
+#include "earlier/orders/PagedLists.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "earlier/EarlierScreens.h"
-#include "earlier/orders/EarlierOrderScreens.h"
+#include "earlier/orders/OrderViews.h"
+#include "earlier/orders/PagedLists.h"
 #include "orders/OrdersFixture.h"
 
 namespace earliertest {

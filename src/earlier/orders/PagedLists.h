@@ -1,24 +1,32 @@
 #pragma once
-// The paged list of the first-generation screens: a table with a
-// pull-to-refresh header ("下拉刷新", "松开刷新", "加载中...") that the screen can
-// also start itself, and a load-more footer ("加载更多数据", "松开刷新",
-// "已无更新的数据"). Each list keeps its own rows, page number and last-page
-// mark, so an answer only ever fills the list that asked for it.
-//
-// EarlierListScreen is the screen around one or more such lists under tab
-// buttons in a horizontal pager; subclasses say what each list asks for and
-// how its rows look.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/automation/ScreenDirectory.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "platform/http/ImageLoader.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 #include "screenkit/YTBaseViewController.h"
 
 namespace earlier::orders {

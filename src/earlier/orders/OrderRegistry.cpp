@@ -1,13 +1,52 @@
-#include "earlier/orders/EarlierOrderScreens.h"
+#include <memory>
+#include <string>
 
 #include "earlier/EarlierScreens.h"
+#include "earlier/booking/PaymentPanel.h"
+#include "earlier/orders/DetailScreen.h"
+#include "earlier/orders/YTGuidOrderDetailsViewController.h"
+#include "earlier/orders/YTGuidOrderTwoViewController.h"
+#include "earlier/orders/YTGuidOrderViewController.h"
+#include "earlier/orders/YTGuideGuestViewController.h"
+#include "earlier/orders/YTGuideMakeTravelViewController.h"
+#include "earlier/orders/YTOrderDetailsThreeViewController.h"
+#include "earlier/orders/YTOrderDetailsTwoViewController.h"
+#include "earlier/orders/YTOrderDetailsViewController.h"
+#include "earlier/orders/YTOrderSuccessViewController.h"
+#include "earlier/orders/YTOrderThreeViewController.h"
+#include "earlier/orders/YTOrderTwoViewController.h"
+#include "earlier/orders/YTOrderViewController.h"
 #include "platform/automation/ScreenDirectory.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/ImageLoader.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+
+using plat::Value;
+using plat::ViewControllerPtr;
 
 namespace earlier {
 
 namespace {
 
 using plat::Value;
+
 using plat::ViewControllerPtr;
 
 // A screen that takes an order record under `key`.

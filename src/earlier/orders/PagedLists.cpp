@@ -1,17 +1,42 @@
-#include "earlier/orders/EarlierPagedLists.h"
+#include "earlier/orders/PagedLists.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
 
+#include "earlier/orders/OrderViews.h"
+#include "net/SignedInState.h"
+#include "net/WebSession.h"
 #include "orders/YTOrderEvaluationViewController.h"
+#include "platform/automation/ScreenDirectory.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+#include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
 
 namespace earlier::orders {
-
-// ---- one list ----
 
 PagedList::PagedList(int i, Rect frame) : index(i) {
     table = std::make_shared<TableView>(frame);
@@ -93,8 +118,6 @@ int PagedList::endedDragging() {
     if (!lastPage && rows.count() > 0 && bottom >= table->contentSize().height - kFooterHeight) return 2;
     return 0;
 }
-
-// ---- the screen ----
 
 Value EarlierListScreen::argsFor(int, int page) const {
     return Value::object({{"pageSize", std::to_string(PagedList::kPageSize)}, {"pageNo", std::to_string(page)}});
