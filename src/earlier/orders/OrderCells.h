@@ -1,4 +1,5 @@
 #pragma once
+// The nib cells the first-generation order lists share.
 
 #include <memory>
 

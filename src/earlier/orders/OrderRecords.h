@@ -1,4 +1,9 @@
 #pragma once
+// The first-generation order rows as the server sends them (service orders
+// and featured-line orders, kept as dictionaries) and the rules every screen
+// of this area reads them by: service days, start day, amounts, times,
+// cancellation policies, chat partners, telephone numbers and the guide's
+// itinerary action.
 
 #include <algorithm>
 #include <optional>

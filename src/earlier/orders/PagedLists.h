@@ -1,4 +1,13 @@
 #pragma once
+// The paged list of the first-generation screens: a table with a
+// pull-to-refresh header ("下拉刷新", "松开刷新", "加载中...") that the screen can
+// also start itself, and a load-more footer ("加载更多数据", "松开刷新",
+// "已无更新的数据"). Each list keeps its own rows, page number and last-page
+// mark, so an answer only ever fills the list that asked for it.
+//
+// EarlierListScreen is the screen around one or more such lists under tab
+// buttons in a horizontal pager; subclasses say what each list asks for and
+// how its rows look.
 
 #include <cstdint>
 #include <memory>
