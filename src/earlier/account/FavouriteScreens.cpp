@@ -5,7 +5,9 @@
 
 #include "discover/YTChoiceDetailViewController.h"
 #include "earlier/account/EarlierProfileScreens.h"
-#include "earlier/booking/EarlierBookingScreens.h"
+#include "earlier/booking/PageParts.h"
+#include "earlier/booking/RegisteredScreen.h"
+#include "earlier/booking/ServiceBookingParts.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"

@@ -5,7 +5,8 @@
 
 #include "discover/YTChoiceDetailViewController.h"
 #include "earlier/account/EarlierProfileFixture.h"
-#include "earlier/booking/EarlierBookingScreens.h"
+#include "earlier/booking/ServiceBookingParts.h"
+#include "earlier/booking/YTFigureDetailsViewController.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Color.h"
 

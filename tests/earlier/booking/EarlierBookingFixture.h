@@ -6,7 +6,6 @@
 
 #include "booking/BookingFixture.h"
 #include "earlier/EarlierScreens.h"
-#include "earlier/booking/EarlierBookingScreens.h"
 #include "platform/automation/ScreenDirectory.h"
 
 namespace earliertest {

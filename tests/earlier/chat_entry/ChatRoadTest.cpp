@@ -7,7 +7,7 @@
 
 #include "ChatEntryFixture.h"
 #include "account/YTDescriptionViewController.h"
-#include "earlier/booking/EarlierBookingScreens.h"
+#include "earlier/booking/YTCalendarViewController.h"
 #include "platform/automation/ScreenDirectory.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/ChatClient.h"

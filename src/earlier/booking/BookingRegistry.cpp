@@ -1,74 +1,59 @@
-#include "earlier/booking/EarlierBookingScreens.h"
-
 #include <algorithm>
-#include <cctype>
-#include <iostream>
+#include <memory>
+#include <string>
 
 #include "earlier/EarlierScreens.h"
-#include "earlier/booking/EarlierParts.h"
-#include "net/SignedInState.h"
+#include "earlier/booking/PageParts.h"
+#include "earlier/booking/YTApplyViewController.h"
+#include "earlier/booking/YTBeforeBookingViewController.h"
+#include "earlier/booking/YTCalendarViewController.h"
+#include "earlier/booking/YTChoiceReserveViewController.h"
+#include "earlier/booking/YTContactInformationViewController.h"
+#include "earlier/booking/YTDemandViewController.h"
+#include "earlier/booking/YTDestinationViewController.h"
+#include "earlier/booking/YTDetailedViewController.h"
+#include "earlier/booking/YTFigureDetailsViewController.h"
+#include "earlier/booking/YTFigure_DetailedViewController.h"
+#include "earlier/booking/YTPayFailureViewController.h"
+#include "earlier/booking/YTPriceDescriptionViewController.h"
+#include "earlier/booking/YTSelectPaymentViewController.h"
+#include "earlier/booking/YTServiceViewController.h"
+#include "earlier/booking/YTVisitorsCommentViewController.h"
+#include "net/RQHttpKit.h"
 #include "platform/automation/ScreenDirectory.h"
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Regex.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/ImageLoader.h"
+#include "platform/media/Image.h"
+#include "platform/services/AlipayClient.h"
+#include "platform/services/WeChatClient.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PullRefresh.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/WebView.h"
 
 using namespace plat;
 
 namespace earlier {
-
-ViewControllerPtr makeRegisteredScreen(const std::string& className, const Value& inputs) {
-    const auto names = ScreenDirectory::names();
-    if (std::find(names.begin(), names.end(), className) == names.end()) {
-        std::cerr << "earlier booking: " << className << " is not available in this build" << std::endl;
-        return nullptr;
-    }
-    std::string error;
-    auto screen = ScreenDirectory::make(className, inputs, error);
-    if (!screen) std::cerr << "earlier booking: " << className << ": " << error << std::endl;
-    return screen;
-}
-
-std::string favouritesAfter(const std::string& list, const std::string& uid, bool add) {
-    std::vector<std::string> kept;
-    for (auto& e : componentsSeparatedBy(list, ","))
-        if (!e.empty() && e != uid) kept.push_back(e);
-    if (add && !uid.empty()) kept.push_back(uid);
-    return join(kept, ",");
-}
-
-std::optional<int64_t> servicePriceCents(const Value& table, int travellers, int days) {
-    if (!table.isArray() || travellers < 1) return std::nullopt;
-    const size_t k = size_t(std::min(travellers, 6) - 1);
-    if (k >= table.count()) return std::nullopt;
-    auto cents = centsOf(table[k]);
-    if (!cents) return std::nullopt;
-    return *cents * std::max(days, 1);
-}
-
-namespace {
-
-std::string contactPath() {
-    const std::string uid = net::SignedInState::userField("uid");
-    const bool plain = !uid.empty() && uid.size() <= 64 &&
-                       std::all_of(uid.begin(), uid.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
-    return net::SignedInState::accountFilePath("beiyong-" + (plain ? uid : md5Hex(uid)) + ".json");
-}
-
-}  // namespace
-
-Value storedContact() {
-    if (!net::SignedInState::isSignedIn()) return Value();
-    std::string text;
-    if (!readFile(contactPath(), text)) return Value();
-    auto parsed = Value::parse(text);
-    return parsed && parsed->isObject() ? *parsed : Value();
-}
-
-void storeContact(const Value& contact) {
-    if (!net::SignedInState::isSignedIn()) return;
-    writeFileAtomically(contactPath(), contact.toJson(), 0600);
-}
 
 namespace {
 

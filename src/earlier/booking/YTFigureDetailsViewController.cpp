@@ -1,33 +1,58 @@
-// The native guide profile with its actions, and the pages it opens: the
-// self-introduction, the detailed data, the comments and the price page.
+#include "earlier/booking/YTFigureDetailsViewController.h"
 
 #include <algorithm>
-#include <cmath>
-#include <iostream>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "chat/ChatViewController.h"
-#include "screenkit/StarsView.h"
+#include "discover/GuidePageSupport.h"
 #include "discover/YTPhotoScrollViewController.h"
-#include "earlier/booking/EarlierBookingScreens.h"
-#include "earlier/booking/EarlierParts.h"
+#include "earlier/booking/BookingRules.h"
+#include "earlier/booking/PageParts.h"
+#include "earlier/booking/PaymentPanel.h"
+#include "earlier/booking/RegisteredScreen.h"
+#include "earlier/booking/YTApplyViewController.h"
+#include "earlier/booking/YTFigure_DetailedViewController.h"
+#include "earlier/booking/YTPriceDescriptionViewController.h"
+#include "earlier/booking/YTSelectPaymentViewController.h"
+#include "earlier/booking/YTVisitorsCommentViewController.h"
 #include "net/DataInfo.h"
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Regex.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/Image.h"
+#include "platform/services/AlipayClient.h"
+#include "platform/services/WeChatClient.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PullRefresh.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/WebView.h"
+#include "screenkit/StarsView.h"
+#include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
 using namespace earlier::parts;
-
-// ====================================================================
-// YTFigureDetailsViewController
-// ====================================================================
 
 YTFigureDetailsViewController::~YTFigureDetailsViewController() {
     if (animationTimer) animationTimer->invalidate();
@@ -493,8 +518,6 @@ void YTFigureDetailsViewController::touchesBegan(Point) {
     }
 }
 
-// ---- actions ----
-
 void YTFigureDetailsViewController::FeiYongCilck() {
     auto page = std::make_shared<YTPriceDescriptionViewController>();
     page->CityPriceDic = cityDic;
@@ -663,390 +686,4 @@ void YTFigureDetailsViewController::reserveCilck() {
     page->guideDic = guideDic;
     page->cityDic = cityDic.isObject() ? cityDic : Value::object();
     if (auto nav = navigationController()) nav->pushViewController(page, true);
-}
-
-// ====================================================================
-// YTApplyViewController
-// ====================================================================
-
-std::string YTApplyViewController::pageAddress(const std::string& uid) {
-    return net::RQHttpKit::serverAddress("/wap/guide/getcontent?uid=" + percentEncode(uid));
-}
-
-void YTApplyViewController::viewDidLoad() {
-    YTBaseViewController::viewDidLoad();
-    auto root = view();
-    auto bar = addNav("我的简介", kLeftBack, kNone);
-    root->addSubview(bar);
-    webView = discover::makePageWebView({0, bar->endY(), root->W(), root->H() - bar->endY()},
-                                        sharedAs<WebViewDelegate>(this));
-    root->addSubview(webView);
-    root->bringSubviewToFront(bar);
-    webView->loadRequest(pageAddress(guideUidStr));
-}
-
-void YTApplyViewController::backClick(ViewPtr sender) {
-    YTBaseViewController::backClick(sender);
-    WebView::sharedURLCache().removeAllCachedResponses();
-}
-
-// ====================================================================
-// YTFigure_DetailedViewController
-// ====================================================================
-
-std::vector<std::pair<std::string, std::string>> YTFigure_DetailedViewController::rows(const Value& g) {
-    auto text = [&](const char* k) { return g[k].stringValue(); };
-    std::string degree = text("degress");
-    static const char* degrees[] = {"学士", "硕士", "博士", "其他"};
-    const int64_t d = g["degress"].intValue();
-    if (d >= 1 && d <= 4 && !degree.empty()) degree = degrees[d - 1];
-    static const char* seats[] = {"五座", "七座", "八座至十二座", "十二座至十八座", "十八座以上"};
-    const int64_t s = g["carzNum"].intValue();
-    const std::string seat = (g.has("carzNum") && s >= 1 && s <= 5) ? seats[s - 1] : "无";
-    const std::string car = text("carType").empty() ? "无" : text("carType");
-    return {{"所在城市", text("area_city")}, {"所在年限", text("area_year")}, {"职业", text("major")},
-            {"家乡", text("birthAddress")},  {"毕业学校", text("school")},     {"最高学位", degree},
-            {"汽车型号", car},               {"汽车座位数", seat}};
-}
-
-void YTFigure_DetailedViewController::viewDidLoad() {
-    YTBaseViewController::viewDidLoad();
-    registerHomeParts();
-    auto root = view();
-    const double W = root->W(), H = root->H();
-    auto bar = addNav("详细资料", kLeftBack, kNone);
-    bar->setBackgroundColor(Color::clear());
-    nav_leftBtn->setImage(picture("icon_fhano"));
-    nav_fengexiaLab->setAlpha(0);
-    auto cover = std::make_shared<ImageView>(Rect{0, 0, W, 180});
-    cover->setBackgroundColor(Color::rgb(222, 222, 222));
-    cover->setContentMode(ContentMode::ScaleAspectFill);
-    cover->setClipsToBounds(true);
-    setImageWithURL(cover, gurebasicDic["present_photo"].stringValue());
-    root->addSubview(cover);
-    root->addSubview(bar);
-    auto avatar = std::make_shared<ImageView>(Rect{W - 90, cover->endY() - 35, 70, 70});
-    avatar->setContentMode(ContentMode::ScaleAspectFill);
-    avatar->setBorderColor(Color::white());
-    avatar->setBorderWidth(1);
-    avatar->setCornerRadius(35);
-    avatar->setClipsToBounds(true);
-    loadAvatar(avatar, gurebasicDic["icon"].stringValue());
-    const Size size = labelAutoCalculateRectWith(gurebasicDic["realName"].stringValue(), Font::boldSystem(17), {160, 20});
-    auto name = std::make_shared<Label>(Rect{W - size.width - 70 - 30, cover->endY() + 10, size.width, size.height});
-    name->textAlignment = TextAlignment::Right;
-    name->font = Font::boldSystem(17);
-    name->textColor = Color::rgb(120, 120, 120);
-    name->setText(gurebasicDic["realName"].stringValue());
-    auto sex = std::make_shared<ImageView>(Rect{name->X() - 15, name->Y() + 3, 15, 15});
-    sex->setImage(picture(gurebasicDic["sex"].stringValue() == "0" ? "x9_sex1" : "x9_sex2"));
-    auto scroll = std::make_shared<ScrollView>(Rect{0, cover->endY(), W, H - 180});
-    scroll->bounces = false;
-    root->addSubview(scroll);
-    root->addSubview(avatar);
-    root->addSubview(name);
-    root->addSubview(sex);
-    auto rowsView = loadXIB("HomeXIB", 74000);
-    rowsView->setFrame({0, 40, W, rowsView->H()});
-    rowsView->setBackgroundColor(Color::clear());
-    scroll->addSubview(rowsView);
-    const auto list = rows(gurebasicDic);
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (auto t = rowsView->viewWithTagAs<Label>(7400 + int64_t(i))) {
-            t->font = Font::boldSystem(14);
-            t->setText(list[i].first);
-        }
-        if (auto v = rowsView->viewWithTagAs<Label>(7411 + int64_t(i))) {
-            v->numberOfLines = 0;
-            v->textColor = Color::gray();
-            v->font = Font::system(12);
-            v->setText(list[i].second);
-        }
-    }
-    scroll->setContentSize({W, rowsView->endY() + 20});
-}
-
-// ====================================================================
-// YTVisitorsCommentViewController
-// ====================================================================
-
-void YTVisitorsCommentViewController::viewDidLoad() {
-    YTBaseViewController::viewDidLoad();
-    auto root = view();
-    auto bar = addNav("评论", kLeftBack, kNone);
-    root->addSubview(bar);
-    tableView = std::make_shared<TableView>(Rect{0, bar->endY(), root->W(), root->H() - bar->endY()},
-                                            TableViewStyle::Plain);
-    tableView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    tableView->setBackgroundColor(Color::clear());
-    tableView->setDataSource(sharedAs<TableViewDataSource>(this));
-    tableView->setDelegate(sharedAs<TableViewDelegate>(this));
-    root->addSubview(tableView);
-    header = std::make_shared<RefreshHeaderView>(tableView->W());
-    header->delegate = sharedAs<RefreshHeaderDelegate>(this);
-    tableView->addSubview(header);
-    footer = std::make_shared<LoadMoreFooterView>(Rect{0, 0, tableView->W(), LoadMoreFooterView::kHeight});
-    footer->delegate = sharedAs<LoadMoreFooterDelegate>(this);
-    tableView->setTableFooterView(footer);
-    refreshViewDidLoading(*header);
-}
-
-void YTVisitorsCommentViewController::refreshViewDidLoading(RefreshHeaderView& h) {
-    requested_ = 1;
-    LoadData();
-    h.finishLoading(*tableView);
-}
-
-void YTVisitorsCommentViewController::loadMoreViewDidLoading(LoadMoreFooterView& f) {
-    requested_ = pageNo + 1;
-    LoadData();
-    f.finishLoading();
-}
-
-void YTVisitorsCommentViewController::scrollViewDidScroll(ScrollView& sv) {
-    if (header) header->scrollViewDidScroll(sv);
-}
-
-void YTVisitorsCommentViewController::scrollViewDidEndDragging(ScrollView& sv, bool) {
-    if (header) header->scrollViewDidEndDragging(sv);
-    if (footer) footer->scrollViewDidEndDragging(sv);
-}
-
-void YTVisitorsCommentViewController::LoadData() {
-    net::RQHttpKit::AsyncRequestApi(
-        UrlphoneUUID("/comment/query"), "POST",
-        paramDic(Value::object({{"uid", uidStr}, {"pageNo", std::to_string(requested_)}, {"pageSize", "10"}})), self(),
-        handler(&YTVisitorsCommentViewController::Successful), handler(&YTVisitorsCommentViewController::Failure),
-        view());
-}
-
-void YTVisitorsCommentViewController::Successful(const Value& answer) {
-    // The page number moves only with an answer, so a failed page is asked again.
-    pageNo = requested_;
-    if (pageNo == 1) dateArray = Value::array();
-    if (answer["respBody"].isArray())
-        for (const auto& r : answer["respBody"].items())
-            if (r.isObject()) dateArray.push(r);
-    if (int(dateArray.count()) < pageNo * 10) footer->isLastPage = true;
-    if (emptyView) emptyView->removeFromSuperview();
-    emptyView.reset();
-    if (dateArray.count() == 0) {
-        emptyView = noData("暂无数据");
-        emptyView->setCenter({tableView->W() / 2, tableView->H() / 2});
-        tableView->addSubview(emptyView);
-    }
-    tableView->reloadData();
-}
-
-void YTVisitorsCommentViewController::Failure(const Value& failure) {
-    requested_ = pageNo;
-    alertShowWithMsg(format("%@", failure["msg"]));
-}
-
-int YTVisitorsCommentViewController::numberOfRowsInSection(TableView&, int) { return int(dateArray.count()); }
-
-TableViewCellPtr YTVisitorsCommentViewController::buildRow(int row, double* height) {
-    const Value& c = dateArray[size_t(row)];
-    const double W = view()->W();
-    auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "YTCommentTableViewCell");
-    cell->selectionStyle = TableViewCellSelectionStyle::None;
-    cell->setClipsToBounds(true);
-    auto content = cell->contentView();
-    auto avatar = std::make_shared<ImageView>(Rect{20, 15, 40, 40});
-    avatar->setContentMode(ContentMode::ScaleAspectFill);
-    avatar->setClipsToBounds(true);
-    avatar->setBorderColor(Color::white());
-    avatar->setBorderWidth(1);
-    avatar->setTransform(AffineTransform::rotation(M_PI / 18));
-    loadAvatar(avatar, c["com_creatorIcon"].stringValue());
-    content->addSubview(avatar);
-    auto badge = std::make_shared<ImageView>(Rect{16, 50, 48, 14});
-    badge->setImage(picture("me_img1"));
-    content->addSubview(badge);
-    auto name = std::make_shared<Label>(Rect{75, 15, W - 200, 18});
-    name->textColor = Color::lightGray();
-    name->font = Font::system(13);
-    name->setText(c["com_creatorName"].stringValue());
-    content->addSubview(name);
-    auto dateIcon = std::make_shared<ImageView>(Rect{75, 38, 12, 12});
-    dateIcon->setImage(picture("me_ico2"));
-    content->addSubview(dateIcon);
-    auto date = std::make_shared<Label>(Rect{92, 35, 150, 18});
-    date->textColor = Color::lightGray();
-    date->font = Font::system(12);
-    date->setText(commentDate(c["com_createDate"]));
-    content->addSubview(date);
-    auto stars = std::make_shared<StarsView>(Size{10, 10}, 0, 5);
-    stars->setSelectable(false);
-    stars->setScore(c["com_level"].doubleValue());
-    stars->setFrame({W - 80, 18, stars->W(), stars->H()});
-    content->addSubview(stars);
-    auto text = std::make_shared<Label>(Rect{20, 72, W - 40, 0});
-    text->numberOfLines = 0;
-    text->font = Font::system(14);
-    text->setText(c["com_content"].stringValue());
-    const Size fit = text->sizeThatFits({W - 40, 8000});
-    text->setFrame({20, 72, W - 40, fit.height});
-    content->addSubview(text);
-    double bottom = text->endY() + 10;
-    const std::string pictures = c["com_imgs"].stringValue();
-    if (!pictures.empty()) {
-        const double side = (W - 80) / 3;
-        const auto list = componentsSeparatedBy(pictures, ",");
-        for (size_t i = 0; i < list.size(); ++i) {
-            auto b = std::make_shared<Button>(Rect{20 + i * (side + 20), text->endY() + 10, side, side});
-            b->setTag(300 + row * 10 + int64_t(i));
-            b->addTarget(this, &YTVisitorsCommentViewController::CanKanCilck, TouchUpInside);
-            b->setContentMode(ContentMode::ScaleAspectFill);
-            b->setClipsToBounds(true);
-            b->setBorderColor(Color::white());
-            b->setBorderWidth(1.5);
-            b->setBackgroundColor(Color::rgb(230, 230, 230));
-            setButtonImageWithURL(b, list[i], StateNormal, picture("nil"));
-            content->addSubview(b);
-            bottom = b->endY() + 10;
-        }
-    }
-    auto line = std::make_shared<View>(Rect{10, bottom - 1, W - 20, 1});
-    line->setBackgroundColor(Color::rgb(170, 170, 170));
-    content->addSubview(line);
-    *height = bottom;
-    return cell;
-}
-
-TableViewCellPtr YTVisitorsCommentViewController::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
-    double h = 0;
-    return buildRow(ip.row, &h);
-}
-
-std::optional<double> YTVisitorsCommentViewController::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
-    double h = 0;
-    buildRow(ip.row, &h);
-    return h;
-}
-
-void YTVisitorsCommentViewController::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-    tv.deselectRowAtIndexPath(ip, true);
-}
-
-void YTVisitorsCommentViewController::CanKanCilck(const ViewPtr& sender) {
-    const int64_t tag = sender->tag() - 300;
-    const int row = int(tag / 10);
-    const int64_t index = tag - row * 10;
-    Value list = Value::array();
-    for (auto& p : componentsSeparatedBy(dateArray[size_t(row)]["com_imgs"].stringValue(), ",")) list.push(p);
-    if (index < 0 || index >= int64_t(list.count())) return;
-    auto viewer = std::make_shared<YTPhotoScrollViewController>();
-    viewer->imgArray = list;
-    viewer->imgIndex = index;
-    viewer->modalPresentationStyle = ModalPresentationStyle::OverCurrentContext;
-    presentViewController(viewer, true);
-}
-
-// ====================================================================
-// YTPriceDescriptionViewController
-// ====================================================================
-
-std::vector<std::string> YTPriceDescriptionViewController::priceTexts(const Value& city) {
-    const Value money = parsedJson(city["area_money"]);
-    auto range = [&](const char* list) {
-        const Value& l = money[list];
-        if (!l.isArray() || l.count() == 0) return std::string("--");
-        return format("￥%@--￥%@/天", l[size_t(0)], l[l.count() - 1]);
-    };
-    auto perTrip = [&](const char* key) {
-        return city[key].stringValue().empty() ? std::string("--") : format("￥%@/次", city[key]);
-    };
-    return {range("tprun"), range("tpcar"), perTrip("pp_run"), perTrip("pp_car")};
-}
-
-void YTPriceDescriptionViewController::viewDidLoad() {
-    YTBaseViewController::viewDidLoad();
-    auto root = view();
-    auto bar = addNav("价格说明", kLeftBack, kNone);
-    root->addSubview(bar);
-    const double W = root->W();
-    scrollView = std::make_shared<ScrollView>(Rect{0, bar->endY(), W, root->H() - bar->endY()});
-    scrollView->showsHorizontalScrollIndicator = false;
-    scrollView->bounces = false;
-    root->addSubview(scrollView);
-    auto noticeBg = std::make_shared<ImageView>(Rect{0, 0, W, 0});
-    noticeBg->setImage(picture("bg_ht"));
-    scrollView->addSubview(noticeBg);
-    auto icon = std::make_shared<ImageView>(Rect{10, 10, 15, 15});
-    icon->setImage(picture("ico_bq"));
-    scrollView->addSubview(icon);
-    auto notice = std::make_shared<Label>(Rect{icon->endX() + 5, 10, W - icon->endX() - 10, 20});
-    notice->font = Font::system(12);
-    notice->textColor = Color::rgb(110, 110, 110);
-    notice->numberOfLines = 0;
-    notice->setAttributedText(AttributedSpaceStr(
-        4, "云途星球为每个城市的小9制定了统一的价格标准。详情见下方，如果您有任何问题，请联系我们。祝你玩的愉快！"));
-    // The spacing under the last line counts too, so nothing is cut.
-    const Size fit = notice->sizeThatFits({notice->W(), 8000});
-    notice->setFrame({notice->X(), 10, notice->W(), fit.height + 8});
-    scrollView->addSubview(notice);
-    noticeBg->setFrame({0, 0, W, notice->endY() + 10});
-    noticeBg->setBackgroundColor(Color::rgb(250, 246, 236));
-
-    const bool known = CityPriceDic.isObject();
-    auto flag = std::make_shared<ImageView>(Rect{10, noticeBg->endY() + 10, 20, 20});
-    if (known)
-        flag->setImage(imageNamedOrNull(
-            "flag_" + (InterfaceStr == "城市" ? CityPriceDic["country_id"] : CityPriceDic["area_fid"]).stringValue()));
-    scrollView->addSubview(flag);
-    auto heading = std::make_shared<Label>(Rect{flag->endX() + 5, noticeBg->endY() + 5, W - flag->endX() - 10, 25});
-    AttributedString title;
-    appendRun(title, known ? CityPriceDic["area_name"].stringValue() : std::string("--"),
-              Font::named("Arial-BoldMT", 25), Color::rgb(0, 141, 238));
-    appendRun(title, " (云途星球统一服务费)", Font::system(14), Color::rgb(66, 66, 66));
-    heading->setAttributedText(title);
-    scrollView->addSubview(heading);
-    auto line = std::make_shared<View>(Rect{0, heading->endY() + 10, W, 1});
-    line->setBackgroundColor(Color::rgb(200, 200, 200));
-    scrollView->addSubview(line);
-    const auto values = priceTexts(known ? CityPriceDic : Value::object());
-    const char* titles[] = {"徒步向导", "带车向导", "徒步接机/徒步送机", "带车接机/带车送机"};
-    double bottom = line->endY();
-    for (int i = 0; i < 4; ++i) {
-        auto row = std::make_shared<View>(Rect{0, line->endY() + i * 70, W, 70});
-        row->setBackgroundColor(Color::white());
-        auto t = std::make_shared<Label>(Rect{20, 10, W - 40, 20});
-        t->font = Font::system(15);
-        t->textColor = Color::rgb(150, 150, 150);
-        t->setText(titles[i]);
-        row->addSubview(t);
-        auto v = std::make_shared<Label>(Rect{20, t->endY() + 10, W - 40, 20});
-        v->font = Font::system(18);
-        v->textColor = Color::rgb(50, 50, 50);
-        v->setTag(300 + i);
-        v->setText(values[size_t(i)]);
-        row->addSubview(v);
-        auto sep = std::make_shared<View>(Rect{0, 69, W, 1});
-        sep->setBackgroundColor(i == 3 ? Color::rgb(200, 200, 200) : Color::rgb(239, 239, 239));
-        row->addSubview(sep);
-        scrollView->addSubview(row);
-        bottom = row->endY();
-    }
-    auto button = std::make_shared<Button>(Rect{10, bottom + 15, 80, 30});
-    button->setBackgroundImage(picture("bg_ddxq"));
-    button->setBackgroundImage(picture("bg_ddxq"), StateHighlighted);
-    button->titleLabel()->font = Font::system(15);
-    button->setTitle("详细说明");
-    button->setTitleColor(Color::rgb(150, 150, 150));
-    scrollView->addSubview(button);
-    detailedLab = std::make_shared<Label>(Rect{20, button->endY() + 10, W - 40, 20});
-    detailedLab->numberOfLines = 0;
-    detailedLab->textColor = Color::rgb(100, 100, 100);
-    detailedLab->font = Font::system(15);
-    if (auto cached = net::AnswerCacheStore::shared()->cachedAnswer(net::kCacheKeyStaticProperties))
-        for (const auto& p : (*cached)["respBody"].items())
-            if (p["pkey"].stringValue() == "static_properties_PRICE_DESC") {
-                detailedLab->setAttributedText(AttributedSpaceStr(4, p["pvalue"].stringValue()));
-                break;
-            }
-    const Size textFit = detailedLab->sizeThatFits({W - 40, 8000});
-    detailedLab->setFrame({20, button->endY() + 10, W - 40, std::max(20.0, textFit.height + 8)});
-    scrollView->addSubview(detailedLab);
-    scrollView->setContentSize({W, detailedLab->endY() + 10});
 }
