@@ -1,8 +1,14 @@
 // The first guide centre: the menu's rows and its policy gate, the services
 // rule and save, the fixed policy pages, payout binding (WeChat, Alipay).
 
-#include "earlier/guide_centre/GuideCentreScreens.h"
 #include "earlier/guide/EarlierGuideFixture.h"
+#include "earlier/guide_centre/RegisteredSteps.h"
+#include "earlier/guide_centre/YTGuidePayViewController.h"
+#include "earlier/guide_centre/YTGuideProvideViewController.h"
+#include "earlier/guide_centre/YTGuideUnsubscribeuideViewController.h"
+#include "earlier/guide_centre/YTGuideViewController.h"
+#include "earlier/guide_centre/YTGuideZhiFuBaoTwoViewController.h"
+#include "earlier/guide_centre/YTGuideZhiFuBaoViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/WeChatClient.h"

@@ -1,15 +1,35 @@
-// Free-travel lines: the server's list page and the line editor.
+#include "earlier/guide_centre/YTFree_IncreaseViewController.h"
 
-#include "earlier/guide_centre/GuideCentreScreens.h"
-#include "screenkit/YTFormulateTripTableViewCell.h"
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "earlier/guide_centre/RegisteredSteps.h"
 #include "guide/YTGuide_PriceViewController.h"
-#include "net/SignedInState.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "screenkit/WebBridge.h"
+#include "screenkit/YTBaseViewController.h"
+#include "screenkit/YTFormulateTripTableViewCell.h"
 
 using namespace plat;
 
@@ -18,6 +38,7 @@ namespace earlier {
 namespace {
 
 constexpr int64_t kItemTagBase = 100000;  // + section * 100 + row, on a row's text view and button
+
 const Color kLine = Color::rgb(216, 216, 216);
 
 template <class Screen>
@@ -58,56 +79,6 @@ ViewPtr dottedRule(double y, double W) {
 }
 
 }  // namespace
-
-// ---- list page ----
-
-YTFreeManagementViewController::YTFreeManagementViewController() {
-    // Only the text up to a further "://" belongs to a call.
-    pageOptions.rejoin = false;
-}
-
-YTFreeManagementViewController::~YTFreeManagementViewController() {
-    NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this));
-}
-
-std::string YTFreeManagementViewController::pagePath() {
-    return "/arealine/guide/all/list?guide_uid=" + percentEncode(net::SignedInState::userField("uid"));
-}
-
-void YTFreeManagementViewController::viewDidLoad() {
-    YTPageScreenViewController::viewDidLoad();
-    view()->addSubview(addNav("自由行管理", kLeftBack, kRightText));
-    nav_rightBtn->setTitle("新增");
-    nav_rightBtn->setImage(nullptr);
-    nav_rightBtn->setTitleColor(Color::rgb(0, 156, 255));
-    if (webView) webView->setBackgroundColor(Color::rgb(210, 210, 210));
-    loadPage(pagePath());
-}
-
-void YTFreeManagementViewController::openEditor(const std::string& freeID) {
-    auto editor = std::make_shared<YTFree_IncreaseViewController>();
-    editor->freeID = freeID;
-    if (auto nav = navigationController()) nav->pushViewController(editor, true);
-    auto owner = weak_from_this().lock();
-    std::weak_ptr<YTFreeManagementViewController> weak =
-        std::static_pointer_cast<YTFreeManagementViewController>(owner);
-    auto& center = NotificationCenter::defaultCenter();
-    center.removeObserver(owner.get(), kSavedNotification);
-    center.addObserver(owner, kSavedNotification, [weak](const Notification&) {
-        if (auto me = weak.lock()) me->IncreaseNotif();
-    });
-}
-
-void YTFreeManagementViewController::PreservationClick(ViewPtr) { openEditor(""); }
-
-void YTFreeManagementViewController::sendDataFromClient(const std::string& argument) { openEditor(argument); }
-
-void YTFreeManagementViewController::IncreaseNotif() {
-    NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this), kSavedNotification);
-    if (webView) webView->reload();
-}
-
-// ---- line editor ----
 
 YTFree_IncreaseViewController::~YTFree_IncreaseViewController() {
     NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this));
@@ -237,8 +208,6 @@ void YTFree_IncreaseViewController::touchesBegan(Point p) {
     view()->endEditing(true);
 }
 
-// ---- table ----
-
 int YTFree_IncreaseViewController::numberOfSectionsInTableView(TableView&) { return static_cast<int>(dataArray.size()); }
 
 int YTFree_IncreaseViewController::numberOfRowsInSection(TableView&, int section) {
@@ -285,8 +254,6 @@ std::optional<IndexPath> YTFree_IncreaseViewController::itemOf(const TextView& t
     if (static_cast<size_t>(row) >= dataArray[static_cast<size_t>(section)].size()) return std::nullopt;
     return IndexPath::forRow(row, section);
 }
-
-// ---- editing ----
 
 void YTFree_IncreaseViewController::changTxtCilkc(ViewPtr) {
     if (utf16Length(ZYXtitleTxt->text()) > kTitleLimit) ZYXtitleTxt->setText(truncateUtf16(ZYXtitleTxt->text(), kTitleLimit));
@@ -389,8 +356,6 @@ void YTFree_IncreaseViewController::dayCilck(ViewPtr sender) {
     tableView->reloadData();
 }
 
-// ---- price ----
-
 void YTFree_IncreaseViewController::moneyCilck(ViewPtr) {
     auto page = std::make_shared<YTGuide_PriceViewController>();
     page->jiemianStr = "价格规则";
@@ -406,8 +371,6 @@ void YTFree_IncreaseViewController::moneyNotif(const Value& userInfo) {
     moneyStr = userInfo["json"].stringValue();
     moneyTishiLab->setText("已设置");
 }
-
-// ---- detail ----
 
 void YTFree_IncreaseViewController::bianJiLoadDatas() {
     indexStatc = 0;
@@ -453,8 +416,6 @@ void YTFree_IncreaseViewController::bianJiFailure(const Value& answer) {
     if (loginAgainIfLapsed(answer)) return;
     alertShowWithMsg(answer["msg"].stringValue());
 }
-
-// ---- save ----
 
 std::string YTFree_IncreaseViewController::firstFailedCheck() const {
     if (ZYXtitleTxt->text().empty()) return "请输入自由行标题";
@@ -543,8 +504,6 @@ void YTFree_IncreaseViewController::LoginSuccessful(const Value& answer) {
     else
         bianJiLoadDatas();
 }
-
-// ---- keyboard ----
 
 void YTFree_IncreaseViewController::keyboardWillChangeFrame(const Value& info) {
     keyboardHeight_ = info["frameEnd"]["height"].doubleValue();
