@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "earlier/guide_centre/YTGuideZhiFuBaoViewController.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
