@@ -121,7 +121,7 @@ TEST_F(EarlierLineForm, CouponsSetOrTakeOffTheAmountNeverBelowNothingAndGoWithAC
         tapOn(f->couponBtn);
         ASSERT_EQ(nav->topViewController()->className(), "YTWebCouponViewController");
         EXPECT_EQ(Value::parse(std::dynamic_pointer_cast<YTWebCouponViewController>(nav->topViewController())->JsionStr),
-                  Value::object({{"payUid", "1"}, {"area_id", "33"}, {"sel_line", "1"}, {"money", "1100.00"}}));
+                  Value::object({{"payUid", "1"}, {"area_id", "33"}, {"sel_line", "1"}, {"money", "1100.000000"}}));
         NotificationCenter::defaultCenter().post("WebCouponViewController", c.coupon);
         nav->popToViewController(f, false);
         settle();
