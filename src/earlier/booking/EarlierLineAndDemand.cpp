@@ -364,7 +364,7 @@ void YTChoiceReserveViewController::showTotal() {
             amount = coupon;
         else
             amount = sumCents - coupon;
-        amount = std::clamp<int64_t>(amount, 0, sumCents);
+        amount = std::max<int64_t>(amount, 0);
     }
     AttributedString a;
     appendRun(a, "合计：", Font::system(14), kDark);
