@@ -51,6 +51,10 @@ TEST_F(EarlierGuests, TilesTellComingTripsFromEndedOnesAndTheCardOffersAnItinera
     settle();
     auto reqs = server->requestsTo("/personal/getguests");
     ASSERT_EQ(reqs.size(), 1u);
+    // The guide is known by the session cookie: the POST carries no fields at all.
+    EXPECT_EQ(reqs[0].method, "POST");
+    EXPECT_TRUE(reqs[0].form.empty());
+    EXPECT_EQ(reqs[0].body, "");
     EXPECT_FALSE(reqs[0].hasFormField("plainText"));
     EXPECT_TRUE(byText("05月13日开始"));
     EXPECT_TRUE(byText("共2天"));  // the 13th booked twice counts once
