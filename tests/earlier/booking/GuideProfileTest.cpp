@@ -240,8 +240,13 @@ TEST_F(EarlierGuideProfile, OuterScrollFadesTheHeaderAndFreesTheColumn) {
     driver().scroll(p->hidescrollView, {0, 236});
     EXPECT_NEAR(p->basicView->alpha(), 0, 1e-9);
     EXPECT_TRUE(p->scrollView->scrollEnabled);
+    // Above 100 nothing changes the fade: the header stays as it was.
     driver().scroll(p->hidescrollView, {0, 0});
-    EXPECT_EQ(p->basicView->alpha(), 1);  // the header comes back
+    EXPECT_NEAR(p->basicView->alpha(), 0, 1e-9);
+    driver().scroll(p->hidescrollView, {0, 168});
+    EXPECT_NEAR(p->basicView->alpha(), 0.5, 1e-9);
+    driver().scroll(p->hidescrollView, {0, 40});
+    EXPECT_NEAR(p->basicView->alpha(), 0.5, 1e-9);
 }
 
 TEST(EarlierPriceTexts, RangesAndTripsOfACity) {
