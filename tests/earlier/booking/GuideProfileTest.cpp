@@ -273,6 +273,8 @@ TEST_F(EarlierGuideProfile, ShareCutsTheTextAtFiftyAndSaysHowItWent) {
         g.set("present_content", c.length == 50 ? fifty : c.length == 51 ? fiftyOne : std::string("短介绍"));
         g.set("present_photo", "http://h/p/cover.jpg");
         auto p = openProfile(g);
+        // Back to the top as a finger takes it, through 100: the header shows again.
+        driver().scroll(p->hidescrollView, {0, 100});
         driver().scroll(p->hidescrollView, {0, 0});
         tapOn(driver().find(ViewQuery::tagged(5004)));
         ASSERT_FALSE(ShareClient::shared().shares().empty());
