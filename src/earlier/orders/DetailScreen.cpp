@@ -49,6 +49,10 @@ const Color kLine = Color::rgb(220, 220, 220);
 
 std::string countdownText(int seconds) {
     if (seconds < 1) return "0分0秒";
+    return minutesSecondsText(seconds);
+}
+
+std::string minutesSecondsText(int seconds) {
     return std::to_string(seconds / 60) + "分钟" + std::to_string(seconds % 60) + "秒";
 }
 

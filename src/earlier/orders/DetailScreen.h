@@ -46,6 +46,8 @@ private:
 
 // "%d分钟%d秒", or "0分0秒" below 1.
 std::string countdownText(int seconds);
+// "%d分钟%d秒" always, down to "0分钟0秒" (the first detail's label).
+std::string minutesSecondsText(int seconds);
 
 // What the three service-order details share: the bar over the picture,
 // rows of a section, the policy overlay.
