@@ -4,7 +4,7 @@
 #include <string>
 
 #include "earlier/EarlierScreens.h"
-#include "earlier/guide_application/ApplicationScreens.h"
+#include "earlier/guide_application/ApplicationRegistry.h"
 #include "earlier/guide_centre/YTFreeManagementViewController.h"
 #include "earlier/guide_centre/YTFree_IncreaseViewController.h"
 #include "earlier/guide_centre/YTGuidePayViewController.h"

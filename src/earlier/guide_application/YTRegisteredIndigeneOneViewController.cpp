@@ -1,35 +1,44 @@
-// The introduction in front of the guide application, and step 1, the basic
-// data, with its native-province list.
+#include "earlier/guide_application/YTRegisteredIndigeneOneViewController.h"
+
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "earlier/guide_application/ApplicationDraft.h"
-#include "earlier/guide_application/ApplicationScreens.h"
+#include "earlier/guide_application/ApplicationFrame.h"
+#include "earlier/guide_application/ApplicationPageParts.h"
+#include "earlier/guide_application/YTOriginViewController.h"
+#include "earlier/guide_application/YTRegisteredIndigeneTwoViewController.h"
 #include "guide/YTAreaViewController.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/media/ImageCodec.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "screenkit/NibParts.h"
 
 using namespace plat;
+using namespace earlier::pageparts;
 
 namespace earlier {
 
 namespace {
 
 constexpr const char* kProvinceKey = "chengshi";
+
 constexpr const char* kAreaKey = "Area";
-
-const char* kNicknameText =
-    "“小9”来自我们名字里的“九”字，谐音“久”，也是“旧”——在世界各地生活已久的本地人，"
-    "就像一位老朋友，带你看他熟悉的城市。\n\n"
-    "小9代表着温暖、专业，代表着阳光积极地看待世界，也代表着严谨认真地对待每一份工作。";
-
-void pushBare(ViewController& from, const ViewControllerPtr& next) {
-    if (auto nav = from.navigationController()) nav->pushViewController(next, true);
-}
 
 // The date sheet of "CustomerService": a dimmed screen with a date picker
 // and its cancel and confirm buttons.
@@ -61,116 +70,6 @@ ViewPtr buildDateSheet() {
 }
 
 }  // namespace
-
-// ---- introduction ----
-
-void YTRegisteredIndigeneViewController::viewDidLoad() {
-    YTBaseViewController::viewDidLoad();
-    buildFrame();
-    const double W = view()->W();
-    auto card = std::make_shared<ImageView>(Rect{10, navView->endY() + 20, W - 20, 100});
-    card->setImage(imageNamed("bg_leadbg")->withCapInsets({35, 35, 40, 35}));
-    card->setBackgroundColor(Color::white().withAlpha(0.92));
-    card->setCornerRadius(8);
-    scrollView->addSubview(card);
-    auto heading = std::make_shared<Label>(Rect{0, 10, card->W(), 40});
-    heading->font = Font::boldSystem(20);
-    heading->textAlignment = TextAlignment::Center;
-    heading->setText("欢迎注册成为小9！");
-    card->addSubview(heading);
-    const double textW = card->W() - 20;
-    const Size fit = labelAutoCalculateRectWith(kNicknameText, Font::system(14), {textW, 2000});
-    auto text = std::make_shared<Label>(Rect{10, heading->endY(), textW, fit.height + 40});
-    text->font = Font::system(14);
-    text->numberOfLines = 0;
-    text->setAttributedText(AttributedSpaceStr(4, kNicknameText));
-    text->sizeToFit();
-    Rect tf = text->frame();
-    tf.size.width = textW;
-    text->setFrame(tf);
-    card->addSubview(text);
-    Rect cf = card->frame();
-    cf.size.height = text->endY() + 20;
-    card->setFrame(cf);
-
-    const double pw = W - 20;
-    pictureView = std::make_shared<ImageView>(Rect{10, card->endY() + 10, pw, pw * 31 / 30});
-    pictureView->setImage(imageNamed("pic_leadp_1"));
-    pictureView->setContentMode(ContentMode::ScaleToFill);
-    pictureView->setBackgroundColor(Color::rgb(90, 170, 230));
-    pictureView->setCornerRadius(8);
-    pictureView->setUserInteractionEnabled(true);
-    textIfMissing(pictureView, "小9\n\n遍布世界的本地人", 26, Color::rgb(90, 170, 230));
-    if (!pictureView->subviews().empty()) {
-        Rect f = pictureView->subviews().back()->frame();
-        f.size.height = pictureView->H() / 2;
-        pictureView->subviews().back()->setFrame(f);
-    }
-    scrollView->addSubview(pictureView);
-    auto clouds = std::make_shared<ImageView>(Rect{0, 0, pw, pictureView->H()});
-    clouds->setImage(imageNamed("pic_clouds"));
-    pictureView->addSubview(clouds);
-    shakeViewTwo(clouds);
-    startBtn = std::make_shared<Button>(Rect{(pw - 150) / 2, pictureView->H() / 2 + 30, 150, 55});
-    startBtn->setBackgroundImage(imageNamed("btn_ksan"));
-    startBtn->setBackgroundColor(Color::rgb(255, 160, 40));
-    startBtn->setCornerRadius(27);
-    startBtn->setTitle("开始注册");
-    startBtn->setTitleColor(Color::white());
-    startBtn->addTarget(this, &YTRegisteredIndigeneViewController::registerCilck, TouchUpInside);
-    pictureView->addSubview(startBtn);
-    scrollView->setContentSize({W, pictureView->endY() + 20});
-}
-
-void YTRegisteredIndigeneViewController::registerCilck(ViewPtr) {
-    pushBare(*this, std::make_shared<YTRegisteredIndigeneOneViewController>());
-}
-
-// ---- native-province list ----
-
-const std::vector<std::string>& YTOriginViewController::provinces() {
-    static const std::vector<std::string> all = {
-        "北京-Beijing",  "上海-Shanghai", "重庆-Chongqing",    "天津-Tianjin",   "安徽-Anhui",     "澳门-Aomen",
-        "福建-Fujian",   "甘肃-Gansu",    "广东-Guangdong",    "广西-Guangxi",   "贵州-Guizhou",   "海南-Hainan",
-        "河北-Hebei",    "黑龙江-Heilongjiang", "河南-Henan",  "湖北-Hubei",     "湖南-Hunan",     "江苏-Jiangsu",
-        "江西-Jiangxi",  "吉林-Jilin",    "辽宁-Liaoning",     "内蒙古-Neimenggu", "宁夏-Ningxia", "青海-Qinghai",
-        "四川-Sichuan",  "山东-Shandong", "山西-Shanxi",       "陕西-Shanxi",    "台湾-Taiwan",    "香港-Xianggang",
-        "新疆-Xinjiang", "西藏-Xizang",   "云南-Yunnan",       "浙江-Zhejiang",  "其他"};
-    return all;
-}
-
-void YTOriginViewController::viewDidLoad() {
-    YTBaseViewController::viewDidLoad();
-    auto root = view();
-    root->addSubview(addNav("籍贯", kLeftBack, kNone));
-    auto me = weak_from_this().lock();
-    tableView = std::make_shared<TableView>(Rect{0, kBarHeight, root->W(), root->H() - kBarHeight});
-    tableView->setDataSource(std::shared_ptr<TableViewDataSource>(me, static_cast<TableViewDataSource*>(this)));
-    tableView->setDelegate(std::shared_ptr<TableViewDelegate>(me, static_cast<TableViewDelegate*>(this)));
-    root->addSubview(tableView);
-}
-
-int YTOriginViewController::numberOfRowsInSection(TableView&, int) { return static_cast<int>(dataArray.size()); }
-
-TableViewCellPtr YTOriginViewController::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-    auto cell = tv.dequeueReusableCellWithIdentifier("Cell");
-    if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Cell");
-    const std::string& text = dataArray.at(static_cast<size_t>(ip.row));
-    cell->textLabel()->setText(text);
-    const Value chosen = UserDefaults::standard().objectForKey(kProvinceKey);
-    cell->setAccessoryType(chosen.isString() && chosen.stringValue() == text ? TableViewCellAccessoryType::Checkmark
-                                                                            : TableViewCellAccessoryType::None);
-    return cell;
-}
-
-void YTOriginViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& ip) {
-    if (ip.row < 0 || static_cast<size_t>(ip.row) >= dataArray.size()) return;
-    UserDefaults::standard().setObject(kProvinceKey, dataArray[static_cast<size_t>(ip.row)]);
-    UserDefaults::standard().synchronize();
-    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
-}
-
-// ---- step 1 ----
 
 void YTRegisteredIndigeneOneViewController::viewDidLoad() {
     YTBaseViewController::viewDidLoad();
