@@ -1,9 +1,18 @@
-#include "earlier/EarlierScreens.h"
-
 #include <memory>
+#include <string>
 
-#include "earlier/chat_entry/ChatEntryScreens.h"
+#include "earlier/EarlierScreens.h"
+#include "earlier/chat_entry/YTAuthent_CertificatePhotosViewController.h"
+#include "earlier/chat_entry/YTAuthent_NameViewController.h"
+#include "earlier/chat_entry/YTAuthent_PhotoViewController.h"
+#include "earlier/chat_entry/YTAuthenticationIdentityViewController.h"
+#include "earlier/chat_entry/YTChatBeforeViewController.h"
+#include "earlier/chat_entry/YTChatConsultationViewController.h"
+#include "earlier/chat_entry/YTChatValidationViewController.h"
 #include "platform/automation/ScreenDirectory.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebViewEngine.h"
 
 using namespace plat;
 
