@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "earlier/account/FirstAccountScreens.h"
+#include "earlier/account/EntryParts.h"
 #include "earlier/chat_entry/AuthentPage.h"
 #include "earlier/chat_entry/IdentityParts.h"
 #include "net/SignedInState.h"

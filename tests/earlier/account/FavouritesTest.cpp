@@ -5,6 +5,9 @@
 
 #include "discover/YTChoiceDetailViewController.h"
 #include "earlier/account/EarlierProfileFixture.h"
+#include "earlier/account/YTChioceCollectionTableViewCell.h"
+#include "earlier/account/YTCollectionViewCell.h"
+#include "earlier/account/YTCollectionViewController.h"
 #include "earlier/booking/ServiceBookingParts.h"
 #include "earlier/booking/YTFigureDetailsViewController.h"
 #include "platform/media/ImageCodec.h"

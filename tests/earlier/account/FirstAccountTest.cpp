@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "account/AccountFixture.h"
-#include "earlier/account/FirstAccountScreens.h"
+#include "earlier/account/EntryParts.h"
+#include "earlier/account/YTForgotPasswordViewController.h"
+#include "earlier/account/YTForgotPwdResetViewController.h"
+#include "earlier/account/YTForgotPwdVerViewController.h"
+#include "earlier/account/YTLogonViewController.h"
+#include "earlier/account/YTRegisterViewController.h"
 #include "platform/ui/PageControl.h"
 
 using namespace plat;

@@ -1,19 +1,32 @@
-// The first favourites screen: featured lines in a list, guides in a grid,
-// each removable by its heart.
+#include "earlier/account/YTCollectionViewController.h"
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "discover/YTChoiceDetailViewController.h"
-#include "earlier/account/EarlierProfileScreens.h"
-#include "earlier/booking/PageParts.h"
+#include "earlier/account/ChoiceCollectionDelegate.h"
+#include "earlier/account/YTChioceCollectionView.h"
+#include "earlier/account/YTCollectionViewCell.h"
 #include "earlier/booking/RegisteredScreen.h"
 #include "earlier/booking/ServiceBookingParts.h"
-#include "net/SignedInState.h"
+#include "net/RQHttpKit.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Color.h"
-#include "platform/ui/Nib.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
 
@@ -22,50 +35,12 @@ namespace earlier {
 namespace {
 
 const Color kPriceRed = Color::rgb(250, 90, 93);
+
 const Color kTabGrey = Color::rgb(191, 191, 191);
+
 const Color kTabBlue = Color::rgb(0, 156, 255);
+
 const Color kRule = Color::rgb(233, 233, 233);
-
-std::string uid() { return net::SignedInState::userField("uid"); }
-
-// A body of the list view's own form: {"id": "I", "plainText": JSON of args}.
-Value lineBody(const Value& args) { return Value::object({{"id", "I"}, {"plainText", args.toJson()}}); }
-
-std::vector<ViewPtr> buildLineCellNib() {
-    auto cell = std::make_shared<YTChioceCollectionTableViewCell>();
-    cell->setFrame({0, 0, 320, 100});
-    auto content = cell->contentView();
-    content->setFrame({0, 0, 320, 100});
-    auto card = std::make_shared<View>(Rect{0, 0, 320, 95});
-    card->setBackgroundColor(Color::white());
-    content->addSubview(card);
-    cell->iconImgView = std::make_shared<ImageView>(Rect{10, 10, 100, 75});
-    cell->iconImgView->setContentMode(ContentMode::ScaleAspectFill);
-    cell->iconImgView->setClipsToBounds(true);
-    cell->iconImgView->setBackgroundColor(Color::rgb(225, 225, 225));
-    cell->iconImgView->accessibilityIdentifier = "iconImgView";
-    content->addSubview(cell->iconImgView);
-    cell->nameLab = std::make_shared<Label>(Rect{120, 10, 160, 20});
-    cell->nameLab->font = Font::system(15);
-    cell->nameLab->accessibilityIdentifier = "nameLab";
-    content->addSubview(cell->nameLab);
-    cell->dateAndDayLab = std::make_shared<Label>(Rect{120, 34, 190, 18});
-    cell->dateAndDayLab->font = Font::system(12);
-    cell->dateAndDayLab->accessibilityIdentifier = "dateAndDayLab";
-    content->addSubview(cell->dateAndDayLab);
-    cell->moneyLab = std::make_shared<Label>(Rect{120, 60, 150, 24});
-    cell->moneyLab->accessibilityIdentifier = "moneyLab";
-    content->addSubview(cell->moneyLab);
-    cell->shouchangBtn = std::make_shared<Button>(Rect{280, 5, 36, 36});
-    cell->shouchangBtn->accessibilityIdentifier = "shouchangBtn";
-    content->addSubview(cell->shouchangBtn);
-    return {cell};
-}
-
-std::vector<ViewPtr> buildGuideCellNib() {
-    auto cell = std::make_shared<YTCollectionViewCell>(Rect{0, 0, 90, 120});
-    return {cell};
-}
 
 }  // namespace
 
@@ -85,172 +60,6 @@ AttributedString favouriteLinePrice(const std::string& priceJson) {
     if (!fraction.empty()) a.addFont(utf16Length(head), a.length() - utf16Length(head), Font::system(12));
     return a;
 }
-
-// ---- cells ----
-
-std::shared_ptr<YTChioceCollectionTableViewCell> YTChioceCollectionTableViewCell::loadFromNib() {
-    if (!hasNib(kNibName)) registerNib(kNibName, buildLineCellNib);
-    std::shared_ptr<YTChioceCollectionTableViewCell> last;
-    for (auto& v : loadNib(kNibName))
-        if (auto c = std::dynamic_pointer_cast<YTChioceCollectionTableViewCell>(v)) last = c;
-    return last ? last : std::static_pointer_cast<YTChioceCollectionTableViewCell>(buildLineCellNib().front());
-}
-
-void YTChioceCollectionTableViewCell::setSelected(bool selected, bool animated) {
-    TableViewCell::setSelected(selected, animated);
-    if (dateAndDayLab) dateAndDayLab->textColor = Color::rgb(150, 150, 150);
-    if (nameLab) nameLab->textColor = Color::rgb(20, 20, 20);
-    if (shouchangBtn) {
-        shouchangBtn->setTitle("");
-        shouchangBtn->setImage(imageNamed("pic_scxz"));
-    }
-}
-
-YTCollectionViewCell::YTCollectionViewCell() : CollectionViewCell(Rect{0, 0, 90, 120}) { build(); }
-YTCollectionViewCell::YTCollectionViewCell(Rect frame) : CollectionViewCell(frame) { build(); }
-
-void YTCollectionViewCell::build() {
-    auto content = contentView();
-    const double w = bounds().width();
-    nameImgView = std::make_shared<ImageView>(Rect{(w - 64) / 2, 8, 64, 64});
-    nameImgView->accessibilityIdentifier = "nameImgView";
-    content->addSubview(nameImgView);
-    biaoqianImgView = std::make_shared<ImageView>(Rect{w - 26, 4, 20, 20});
-    content->addSubview(biaoqianImgView);
-    biaoqianBtn = std::make_shared<Button>(Rect{w - 32, 0, 32, 32});
-    biaoqianBtn->accessibilityIdentifier = "biaoqianBtn";
-    content->addSubview(biaoqianBtn);
-    nameLab = std::make_shared<Label>(Rect{0, 78, w, 18});
-    nameLab->font = Font::system(14);
-    nameLab->textAlignment = TextAlignment::Center;
-    nameLab->accessibilityIdentifier = "nameLab";
-    content->addSubview(nameLab);
-    zhiyeLab = std::make_shared<Label>(Rect{0, 98, w, 16});
-    zhiyeLab->font = Font::system(12);
-    zhiyeLab->textColor = Color::gray();
-    zhiyeLab->textAlignment = TextAlignment::Center;
-    zhiyeLab->accessibilityIdentifier = "zhiyeLab";
-    content->addSubview(zhiyeLab);
-}
-
-std::shared_ptr<YTCollectionViewCell> YTCollectionViewCell::loadFromNib() {
-    if (!hasNib(kNibName)) registerNib(kNibName, buildGuideCellNib);
-    auto views = loadNib(kNibName);
-    if (!views.empty())
-        if (auto c = std::dynamic_pointer_cast<YTCollectionViewCell>(views.front())) return c;
-    return nullptr;
-}
-
-// ---- the featured-lines list ----
-
-std::shared_ptr<YTChioceCollectionView> YTChioceCollectionView::create(Rect frame, const Value&) {
-    auto v = std::make_shared<YTChioceCollectionView>(frame);
-    v->setUp();
-    return v;
-}
-
-void YTChioceCollectionView::setUp() {
-    setBackgroundColor(Color::rgb(239, 239, 239));
-    choiceTableView = std::make_shared<TableView>(bounds());
-    choiceTableView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    choiceTableView->setBackgroundColor(Color::clear());
-    choiceTableView->accessibilityIdentifier = "choiceTableView";
-    choiceTableView->setDataSource(sharedAs<TableViewDataSource>(this));
-    choiceTableView->setDelegate(sharedAs<TableViewDelegate>(this));
-    addSubview(choiceTableView);
-    LoadData();
-}
-
-void YTChioceCollectionView::LoadData() {
-    std::weak_ptr<YTChioceCollectionView> weak = std::static_pointer_cast<YTChioceCollectionView>(shared_from_this());
-    net::RQHttpKit::AsyncRequestApi(
-        "/enjoy/getCollection", "POST", lineBody(Value::object({{"userID", uid()}})), shared_from_this(),
-        [weak](const Value& v) { if (auto me = weak.lock()) me->Successful(v); },
-        [weak](const Value& v) { if (auto me = weak.lock()) me->Failure(v); }, nullptr);
-}
-
-void YTChioceCollectionView::Successful(const Value& answer) {
-    dataAry = Value::array();
-    for (const auto& r : answer["respBody"].items())
-        if (r.isObject()) dataAry.push(r);
-    choiceTableView->reloadData();
-}
-
-void YTChioceCollectionView::Failure(const Value& failure) {
-    if (failure["errCode"].stringValue() == "0107") {
-        if (auto d = delegate.lock()) d->choiceCollectionFailureStatc("0");
-        return;
-    }
-    alertString(failure["msg"].description());
-}
-
-int YTChioceCollectionView::numberOfRowsInSection(TableView&, int) { return int(dataAry.count()); }
-
-TableViewCellPtr YTChioceCollectionView::cellForRowAtIndexPath(TableView& tv, const IndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<YTChioceCollectionTableViewCell>(
-        tv.dequeueReusableCellWithIdentifier(YTChioceCollectionTableViewCell::kNibName));
-    if (!cell) cell = YTChioceCollectionTableViewCell::loadFromNib();
-    cell->selectionStyle = TableViewCellSelectionStyle::None;
-    cell->setBackgroundColor(Color::clear());
-    if (indexPath.row < 0 || size_t(indexPath.row) >= dataAry.count()) return std::make_shared<TableViewCell>();
-    const Value& line = dataAry[size_t(indexPath.row)];
-    // The sample's line records name their picture "coverIMG".
-    const std::string picture = line["picture"].stringValue();
-    setImageWithURL(cell->iconImgView, picture.empty() ? line["coverIMG"].stringValue() : picture);
-    cell->nameLab->setText(line["name"].stringValue());
-    cell->dateAndDayLab->setText("地点:" + line["conntry"].stringValue() + " " + line["city"].stringValue() +
-                                 "  时间:" + line["day"].stringValue());
-    cell->shouchangBtn->removeTargets(TouchUpInside);
-    cell->shouchangBtn->addTarget(this, &YTChioceCollectionView::collectCilck, TouchUpInside);
-    cell->moneyLab->setAttributedText(favouriteLinePrice(line["price"].stringValue()));
-    cell->setSelected(false);
-    return cell;
-}
-
-std::optional<double> YTChioceCollectionView::heightForRowAtIndexPath(TableView& tv, const IndexPath& indexPath) {
-    return cellForRowAtIndexPath(tv, indexPath)->frame().height();
-}
-
-void YTChioceCollectionView::didSelectRowAtIndexPath(TableView& tv, const IndexPath& indexPath) {
-    tv.deselectRowAtIndexPath(indexPath, true);
-    auto d = delegate.lock();
-    if (d && indexPath.row >= 0 && size_t(indexPath.row) < dataAry.count())
-        d->choiceCollectionIndexPathDic(dataAry[size_t(indexPath.row)]);
-}
-
-void YTChioceCollectionView::collectCilck(ViewPtr sender) {
-    for (auto v = sender ? sender->superview() : nullptr; v; v = v->superview()) {
-        auto cell = std::dynamic_pointer_cast<TableViewCell>(v);
-        if (!cell) continue;
-        path = choiceTableView->indexPathForCell(cell);
-        if (path && path->row >= 0 && size_t(path->row) < dataAry.count()) xihuanLoadData(dataAry[size_t(path->row)]);
-        return;
-    }
-}
-
-void YTChioceCollectionView::xihuanLoadData(const Value& line) {
-    std::weak_ptr<YTChioceCollectionView> weak = std::static_pointer_cast<YTChioceCollectionView>(shared_from_this());
-    const Value args = Value::object({{"gameID", line["id"].stringValue()}, {"userID", uid()}, {"status", "1"}});
-    net::RQHttpKit::AsyncRequestApi(
-        "/enjoy/addCollection", "POST", lineBody(args), shared_from_this(),
-        [weak](const Value& v) { if (auto me = weak.lock()) me->XiHuanFeiSuccessful(v); },
-        [weak](const Value& v) { if (auto me = weak.lock()) me->XiHuanFeiFailure(v); }, nullptr);
-}
-
-void YTChioceCollectionView::XiHuanFeiSuccessful(const Value&) { LoadData(); }
-
-void YTChioceCollectionView::XiHuanFeiFailure(const Value& failure) {
-    if (failure["errCode"].stringValue() == "0107") {
-        auto d = delegate.lock();
-        // The re-login replaces this view, so its own toast would go with it.
-        if (!d || !d->choiceCollectionAlert("取消收藏失败，请重新操作")) alertString("取消收藏失败，请重新操作");
-        if (d) d->choiceCollectionFailureStatc("0");
-        return;
-    }
-    alertString(failure["msg"].description());
-}
-
-// ---- the screen ----
 
 void openGuideProfile(ViewController& from, const Value& guide) {
     auto vc = makeRegisteredScreen("YTFigureDetailsViewController", Value::object({{"guideDic", guide}}));

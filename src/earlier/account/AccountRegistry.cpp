@@ -1,11 +1,25 @@
-#include "earlier/EarlierScreens.h"
-
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "earlier/account/FirstAccountScreens.h"
+#include "earlier/EarlierScreens.h"
+#include "earlier/account/YTChooseLogViewController.h"
+#include "earlier/account/YTCollectionViewController.h"
+#include "earlier/account/YTCommentViewController.h"
+#include "earlier/account/YTForgotPasswordViewController.h"
+#include "earlier/account/YTForgotPwdResetViewController.h"
+#include "earlier/account/YTForgotPwdVerViewController.h"
+#include "earlier/account/YTLogonViewController.h"
+#include "earlier/account/YTRegisterViewController.h"
+#include "earlier/account/YTWelcomeViewController.h"
 #include "earlier/chat_kit/ChatKitViews.h"
 #include "earlier/chat_kit/IMChooseViewController.h"
 #include "platform/automation/ScreenDirectory.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
 
 using namespace plat;
 
@@ -72,6 +86,25 @@ void registerAccountScreens() {
         s->codeStr = in["codeStr"].stringValue();
         s->phoneStr = in["phoneStr"].stringValue();
         return s;
+    });
+}
+
+void registerProfileScreens() {
+    using plat::ScreenDirectory;
+    using plat::Value;
+    using plat::ViewControllerPtr;
+    // None of these takes inputs: they read the signed-in user themselves.
+    ScreenDirectory::add("YTCollectionViewController", [](const Value&, std::string&) -> ViewControllerPtr {
+        return std::make_shared<YTCollectionViewController>();
+    });
+    ScreenDirectory::add("YTCommentViewController", [](const Value&, std::string&) -> ViewControllerPtr {
+        return std::make_shared<YTCommentViewController>();
+    });
+    ScreenDirectory::add("YTWelcomeViewController", [](const Value&, std::string&) -> ViewControllerPtr {
+        return std::make_shared<YTWelcomeViewController>();
+    });
+    ScreenDirectory::add("YTChooseLogViewController", [](const Value&, std::string&) -> ViewControllerPtr {
+        return std::make_shared<YTChooseLogViewController>();
     });
 }
 
