@@ -1,9 +1,10 @@
+#include "earlier/account/AccountRegistry.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "earlier/EarlierScreens.h"
 #include "earlier/account/YTChooseLogViewController.h"
 #include "earlier/account/YTCollectionViewController.h"
 #include "earlier/account/YTCommentViewController.h"

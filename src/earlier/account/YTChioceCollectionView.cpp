@@ -5,9 +5,7 @@
 #include <string>
 
 #include "earlier/account/YTChioceCollectionTableViewCell.h"
-#include "earlier/account/YTCollectionViewController.h"
-#include "earlier/booking/PageParts.h"
-#include "earlier/booking/ServiceBookingParts.h"
+#include "earlier/account/FavouriteLinePrice.h"
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Value.h"

@@ -9,7 +9,6 @@
 #include "earlier/account/YTChioceCollectionView.h"
 #include "earlier/account/YTCollectionViewCell.h"
 #include "earlier/booking/RegisteredScreen.h"
-#include "earlier/booking/ServiceBookingParts.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
@@ -34,8 +33,6 @@ namespace earlier {
 
 namespace {
 
-const Color kPriceRed = Color::rgb(250, 90, 93);
-
 const Color kTabGrey = Color::rgb(191, 191, 191);
 
 const Color kTabBlue = Color::rgb(0, 156, 255);
@@ -43,23 +40,6 @@ const Color kTabBlue = Color::rgb(0, 156, 255);
 const Color kRule = Color::rgb(233, 233, 233);
 
 }  // namespace
-
-AttributedString favouriteLinePrice(const std::string& priceJson) {
-    const Value parsed = Value::parse(priceJson).value_or(Value());
-    const Value& first = parsed["price"][size_t(0)];
-    std::string text = first.isString() ? first.stringValue() : first.isNumber() ? first.description() : "";
-    std::string whole = text, fraction;
-    if (auto dot = text.find('.'); dot != std::string::npos) {
-        whole = text.substr(0, dot);
-        fraction = text.substr(dot + 1);
-    }
-    const std::string head = "￥" + whole;
-    AttributedString a(fraction.empty() ? head : head + "." + fraction);
-    a.addColor(0, a.length(), kPriceRed);
-    a.addFont(0, utf16Length(head), Font::system(18));
-    if (!fraction.empty()) a.addFont(utf16Length(head), a.length() - utf16Length(head), Font::system(12));
-    return a;
-}
 
 void openGuideProfile(ViewController& from, const Value& guide) {
     auto vc = makeRegisteredScreen("YTFigureDetailsViewController", Value::object({{"guideDic", guide}}));

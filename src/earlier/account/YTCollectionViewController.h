@@ -17,10 +17,6 @@
 
 namespace earlier {
 
-// "￥<whole>" in 18-point type then ".<fraction>" in 12-point, all red, from
-// the price text {"price": [...]}; a first element without a point shows whole.
-plat::AttributedString favouriteLinePrice(const std::string& priceJson);
-
 class YTCollectionViewController : public YTBaseViewController,
                                    public ChoiceCollectionDelegate,
                                    public plat::CollectionViewDataSource,

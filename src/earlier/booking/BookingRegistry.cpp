@@ -1,8 +1,9 @@
+#include "earlier/booking/BookingRegistry.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "earlier/EarlierScreens.h"
 #include "earlier/booking/PageParts.h"
 #include "earlier/booking/YTApplyViewController.h"
 #include "earlier/booking/YTBeforeBookingViewController.h"

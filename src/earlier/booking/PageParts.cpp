@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "earlier/booking/ServiceBookingParts.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Cents.h"

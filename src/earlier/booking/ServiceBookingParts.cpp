@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "earlier/booking/PaymentPanel.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Cents.h"
@@ -35,7 +34,6 @@
 #include "platform/ui/WebView.h"
 
 using namespace plat;
-using earlier::PaymentPanel;
 
 namespace earlier::servicebooking {
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "discover/GuidePageSupport.h"
-#include "earlier/booking/PaymentPanel.h"
 #include "net/DataInfo.h"
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"

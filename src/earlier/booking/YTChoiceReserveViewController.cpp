@@ -12,7 +12,6 @@
 #include "booking/YTChoice_InsuranceViewController.h"
 #include "booking/YTTravelDateViewController.h"
 #include "earlier/booking/PageParts.h"
-#include "earlier/booking/PaymentPanel.h"
 #include "earlier/booking/ScreenObservers.h"
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"

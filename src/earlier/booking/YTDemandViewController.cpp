@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "earlier/booking/PageParts.h"
-#include "earlier/booking/PaymentPanel.h"
 #include "earlier/booking/ScreenObservers.h"
 #include "earlier/booking/YTDestinationViewController.h"
 #include "net/RQHttpKit.h"

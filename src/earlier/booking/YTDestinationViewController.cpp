@@ -6,7 +6,6 @@
 
 #include "earlier/booking/BookingCells.h"
 #include "earlier/booking/PageParts.h"
-#include "earlier/booking/PaymentPanel.h"
 #include "earlier/booking/ServiceBookingParts.h"
 #include "net/DataInfo.h"
 #include "net/RQHttpKit.h"

@@ -11,7 +11,6 @@
 #include "discover/YTTravelDetailedViewController.h"
 #include "discover/YTWeatherTableViewCell.h"
 #include "earlier/booking/PageParts.h"
-#include "earlier/booking/PaymentPanel.h"
 #include "earlier/booking/YTFigureDetailsViewController.h"
 #include "earlier/booking/YTPriceDescriptionViewController.h"
 #include "net/DataInfo.h"

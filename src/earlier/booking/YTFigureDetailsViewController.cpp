@@ -11,7 +11,6 @@
 #include "discover/YTPhotoScrollViewController.h"
 #include "earlier/booking/BookingRules.h"
 #include "earlier/booking/PageParts.h"
-#include "earlier/booking/PaymentPanel.h"
 #include "earlier/booking/RegisteredScreen.h"
 #include "earlier/booking/YTApplyViewController.h"
 #include "earlier/booking/YTFigure_DetailedViewController.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "earlier/booking/PageParts.h"
-#include "earlier/booking/PaymentPanel.h"
 #include "net/DataInfo.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Bundle.h"

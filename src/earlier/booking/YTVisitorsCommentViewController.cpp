@@ -8,7 +8,6 @@
 
 #include "discover/YTPhotoScrollViewController.h"
 #include "earlier/booking/PageParts.h"
-#include "earlier/booking/PaymentPanel.h"
 #include "earlier/booking/ServiceBookingParts.h"
 #include "net/DataInfo.h"
 #include "net/RQHttpKit.h"

@@ -1,7 +1,8 @@
+#include "earlier/chat_entry/ChatEntryRegistry.h"
+
 #include <memory>
 #include <string>
 
-#include "earlier/EarlierScreens.h"
 #include "earlier/chat_entry/YTAuthent_CertificatePhotosViewController.h"
 #include "earlier/chat_entry/YTAuthent_NameViewController.h"
 #include "earlier/chat_entry/YTAuthent_PhotoViewController.h"

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "earlier/EarlierScreens.h"
 #include "earlier/guide_application/ApplicationRegistry.h"
 #include "earlier/guide_centre/YTFreeManagementViewController.h"
 #include "earlier/guide_centre/YTFree_IncreaseViewController.h"

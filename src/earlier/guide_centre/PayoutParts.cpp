@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "earlier/guide_centre/YTGuideZhiFuBaoViewController.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
@@ -26,6 +25,11 @@ const Color kHeadingGrey = Color::rgb(66, 66, 66);
 }  // namespace earlier
 
 namespace earlier::payout {
+
+const char* rulesText() {
+    return "请正确绑定您的支付宝帐号，每年仅可更换支付宝帐号2次。确认绑定后，基于本平台的交易款项将直接汇入您所绑定的支付宝帐号。"
+           "由于用户个人原因造成款项无法正常到账，将由用户自行承担后果。";
+}
 
 LabelPtr heading(double y, double W, const std::string& text) {
     auto l = std::make_shared<Label>(Rect{0, y, W, 20});
@@ -50,7 +54,7 @@ ViewPtr rulesBox(double y, double W) {
     text->font = Font::system(14);
     text->textColor = Color::rgb(150, 150, 150);
     text->numberOfLines = 0;
-    text->setText(YTGuideZhiFuBaoViewController::rulesText());
+    text->setText(rulesText());
     const Size s = YTBaseViewController::labelAutoCalculateRectWith(text->text(), text->font, {b->W() - 20, 2000});
     text->setFrame({10, 10, b->W() - 20, s.height});
     b->addSubview(text);

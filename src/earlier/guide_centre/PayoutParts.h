@@ -12,6 +12,9 @@ plat::LabelPtr heading(double y, double W, const std::string& text);
 
 plat::ViewPtr box(double y, double W, double h);
 
+// The Alipay binding rules, shown under both Alipay pages.
+const char* rulesText();
+
 plat::ViewPtr rulesBox(double y, double W);
 
 plat::ButtonPtr wideButton(double y, double W, const std::string& title);

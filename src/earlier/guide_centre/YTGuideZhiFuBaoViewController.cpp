@@ -18,11 +18,6 @@ using namespace earlier::payout;
 
 namespace earlier {
 
-const char* YTGuideZhiFuBaoViewController::rulesText() {
-    return "请正确绑定您的支付宝帐号，每年仅可更换支付宝帐号2次。确认绑定后，基于本平台的交易款项将直接汇入您所绑定的支付宝帐号。"
-           "由于用户个人原因造成款项无法正常到账，将由用户自行承担后果。";
-}
-
 void YTGuideZhiFuBaoViewController::viewDidLoad() {
     YTBaseViewController::viewDidLoad();
     auto root = view();

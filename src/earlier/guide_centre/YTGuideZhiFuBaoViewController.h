@@ -11,7 +11,6 @@ namespace earlier {
 class YTGuideZhiFuBaoViewController : public YTBaseViewController {
 public:
     PLAT_CLASS_NAME(YTGuideZhiFuBaoViewController)
-    static const char* rulesText();
     plat::LabelPtr accountLab;
     plat::ButtonPtr replaceBtn;
     void viewDidLoad() override;

@@ -1,8 +1,8 @@
+#include "earlier/orders/OrderRegistry.h"
+
 #include <memory>
 #include <string>
 
-#include "earlier/EarlierScreens.h"
-#include "earlier/booking/PaymentPanel.h"
 #include "earlier/orders/DetailScreen.h"
 #include "earlier/orders/YTGuidOrderDetailsViewController.h"
 #include "earlier/orders/YTGuidOrderTwoViewController.h"

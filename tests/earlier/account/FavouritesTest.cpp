@@ -5,6 +5,7 @@
 
 #include "discover/YTChoiceDetailViewController.h"
 #include "earlier/account/EarlierProfileFixture.h"
+#include "earlier/account/FavouriteLinePrice.h"
 #include "earlier/account/YTChioceCollectionTableViewCell.h"
 #include "earlier/account/YTCollectionViewCell.h"
 #include "earlier/account/YTCollectionViewController.h"

@@ -2,6 +2,7 @@
 // rule and save, the fixed policy pages, payout binding (WeChat, Alipay).
 
 #include "app/AppDelegate.h"
+#include "earlier/ScreenRegistry.h"
 #include "earlier/guide/EarlierGuideFixture.h"
 #include "earlier/guide_centre/RegisteredSteps.h"
 #include "earlier/guide_centre/YTGuidePayViewController.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "earlier/EarlierScreens.h"
+#include "earlier/ScreenRegistry.h"
 #include "earlier/orders/OrderViews.h"
 #include "earlier/orders/PagedLists.h"
 #include "orders/OrdersFixture.h"

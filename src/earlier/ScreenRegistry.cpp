@@ -1,6 +1,12 @@
-#include "earlier/EarlierScreens.h"
+#include "earlier/ScreenRegistry.h"
 
 #include <mutex>
+
+#include "earlier/account/AccountRegistry.h"
+#include "earlier/booking/BookingRegistry.h"
+#include "earlier/chat_entry/ChatEntryRegistry.h"
+#include "earlier/guide_centre/GuideCentreRegistry.h"
+#include "earlier/orders/OrderRegistry.h"
 
 namespace earlier {
 
