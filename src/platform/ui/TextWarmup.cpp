@@ -300,6 +300,7 @@ void readList() {
 
 std::string versionsNow() {
     std::string v = std::string("pango ") + pango_version_string() + " cairo " + cairo_version_string();
+    v += " breaks-without-hyphens";  // the layout's own rules: measures kept before them are stale
     // Where fontconfig reads its configuration and the user's fonts.
     for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "XDG_CONFIG_HOME",
                              "XDG_DATA_HOME", "HOME"}) {
