@@ -23,8 +23,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedModule.h"
+#include "platform/services/AlipayClient.h"
 #include "platform/services/ServiceCommands.h"
 #include "platform/services/ShareClient.h"
+#include "platform/services/WeChatClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
@@ -403,6 +405,9 @@ int main(int argc, char** argv) {
     // A desktop keyboard covers nothing of the screen; the share sheet and the
     // browser are the desktop's stand-ins.
     plat::Keyboard::setHeight(0);
+    // A person plays WeChat and Alipay: their pages show and the person answers.
+    plat::WeChatClient::shared().setShowsSheet(true);
+    plat::AlipayClient::shared().setShowsSheet(true);
     plat::Application::shared().urlOpener = openInBrowser;
     context.clipboardSeen = plat::Pasteboard::general().changeCount();
     GuideWindowHost host{kGuideWindowVersion, int(size.width), int(size.height), &context, hostLaunch, hostTouch,
