@@ -133,6 +133,7 @@ std::shared_ptr<RQHttpKit> RQHttpKit::make(std::shared_ptr<void> target, Handler
     kit->succ = std::move(succ);
     kit->err = std::move(error);
     kit->MBInView = std::move(inView);
+    kit->repeatAfterLogin_ = RepeatAfterLogin::active();
     return kit;
 }
 
@@ -228,7 +229,9 @@ void RQHttpKit::deliver(Handler& handler, Value answer) {
     if (!target || !handler) return;
     // Scheduled, never called inline: the handler runs after this step is over.
     // A kit delivers once, so the handler moves into the task.
-    plat::RunLoop::main().post([keepTarget = target, handler = std::move(handler), answer = std::move(answer)] {
+    plat::RunLoop::main().post([keepTarget = target, handler = std::move(handler), answer = std::move(answer),
+                                repeat = repeatAfterLogin_] {
+        RepeatAfterLogin mark(repeat);
         handler(answer);
     });
 }
