@@ -52,8 +52,6 @@ private:
 
 class RQHttpKit : public std::enable_shared_from_this<RQHttpKit> {
 public:
-    static constexpr const char* kUploadBoundary = "0xKhTmLbOuNdArY";
-
     // Plain request.
     static void AsyncRequestApi(const std::string& path, const std::string& method, const plat::Value& args,
                                 std::shared_ptr<void> target, Handler succ, Handler error,
@@ -62,7 +60,8 @@ public:
     static void AsyncRequestApi(const std::string& path, const std::string& method, const plat::Value& args,
                                 std::shared_ptr<void> target, Handler succ, Handler error,
                                 std::shared_ptr<plat::View> inView, const std::string& key);
-    // Multipart upload: one data part per element, named by datakey.
+    // Multipart upload: one data part per element, named by datakey, under a
+    // boundary drawn for the body.
     static void AsyncRequestApi(const std::string& path, const std::vector<std::string>& dataArray,
                                 const std::vector<std::string>& datakey, const plat::Value& args,
                                 std::shared_ptr<void> target, Handler succ, Handler error,

@@ -30,7 +30,6 @@ namespace {
 
 // The platform default for a request without a time-out of its own.
 constexpr double kTimeoutSeconds = 60;
-constexpr const char* kBoundary = "Boundary+0xAbCdEfGbOuNdArY";
 
 std::optional<std::string>& baseAddress() {
     static std::optional<std::string> base;
@@ -560,8 +559,9 @@ void HttpExecute::uploadMutipleWithUrl(const std::string& url, const std::vector
         parts.push_back({name, std::move(datas[i]), fileName, type, false});
     }
     HttpRequest req = baseRequest("POST", prepared);
-    req.body = multipartBody(parts, kBoundary);
-    req.headers.emplace_back("Content-Type", std::string("multipart/form-data; boundary=") + kBoundary);
+    const std::string boundary = multipartBoundary(parts);
+    req.body = multipartBody(parts, boundary);
+    req.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
     addCookies(req, session);
     const auto total = static_cast<int64_t>(req.body.size());
     auto self = shared_from_this();
