@@ -243,6 +243,7 @@ TEST_F(Favourites, AListThatKeepsLapsingLogsInOnceAndRepeatsOnce) {
         EXPECT_EQ(server->requestsTo("/enjoy/getCollection").size(), road.lineLoads);
         advance(0.6);
         EXPECT_TRUE(toastShows(road.toast) || byText(road.toast)) << road.toast;
+        shot(std::string("favourites-lapsed-again-") + (road.removeLine ? "removal" : road.lineLoads == 2 ? "lines" : "guides"));
         // Nothing more goes out on its own.
         const size_t sent = server->requestCount();
         advance(10);
