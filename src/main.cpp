@@ -92,7 +92,6 @@ void usage(FILE* to) {
 // The window module calls back into the program through these.
 struct WindowContext {
     plat::Driver driver;
-    double scale = 1;
     plat::FrameRenderer frame;
     int clipboardSeen = 0;
     std::string clipboard;
@@ -191,12 +190,14 @@ void hostSetWaker(void*, void (*wake)(void*), void* arg) {
 
 static_assert(plat::FrameRenderer::kMaxDamageRects == size_t(kGuideMaxDamageRects));
 
-// Only what changed since the last frame is drawn, and only that is handed on.
-const unsigned char* hostRender(void* ctx, int* w, int* h, GuideRect* damage, int* damageCount) {
+// Only what changed since the last frame is drawn, and only that is handed
+// on; drawn at the window's scale (1 on an ordinary display), screenshots
+// keep theirs.
+const unsigned char* hostRender(void* ctx, double scale, int* w, int* h, GuideRect* damage, int* damageCount) {
     auto* c = static_cast<WindowContext*>(ctx);
     *damageCount = 0;
     auto window = c->driver.window();
-    if (!window || !c->frame.update(*window, c->scale)) {
+    if (!window || !c->frame.update(*window, scale > 0 ? scale : plat::Screen::scale())) {
         c->frame.invalidate();
         return nullptr;
     }
@@ -400,7 +401,6 @@ int main(int argc, char** argv) {
     }
 
     WindowContext context;
-    context.scale = plat::Screen::scale();
     plat::Size size = plat::Screen::size();
     // A desktop keyboard covers nothing of the screen; the share sheet and the
     // browser are the desktop's stand-ins.

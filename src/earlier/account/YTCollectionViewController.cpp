@@ -260,9 +260,9 @@ bool YTCollectionViewController::choiceCollectionAlert(const std::string& text) 
     return true;
 }
 
-void YTCollectionViewController::choiceCollectionFailureStatc(const std::string& statc) {
+bool YTCollectionViewController::choiceCollectionFailureStatc(const std::string& statc) {
     if (statc == "0") statcStr = "1";
-    LoginLoadData();
+    return LoginLoadData();
 }
 
 }  // namespace earlier

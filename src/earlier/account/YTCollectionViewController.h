@@ -41,7 +41,7 @@ public:
     void collectionFailure(const plat::Value& failure);
 
     void choiceCollectionIndexPathDic(const plat::Value& line) override;
-    void choiceCollectionFailureStatc(const std::string& statc) override;
+    bool choiceCollectionFailureStatc(const std::string& statc) override;
     bool choiceCollectionAlert(const std::string& text) override;
 
     int numberOfItemsInSection(plat::CollectionView& cv, int section) override;
