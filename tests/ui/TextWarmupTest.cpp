@@ -127,7 +127,12 @@ protected:
 };
 
 TEST_F(TextWarmupTest, TheFirstFrameIsNotedWithItsMeasuresTheirFilesAndItsText) {
+    const mode_t mask = ::umask(022);
     const std::string noted = firstRun();
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the texts the screens showed are the user's";
     PangoTextMeasurer fresh;
     const auto lines = linesOf(noted);
     ASSERT_FALSE(lines.empty());

@@ -336,9 +336,11 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
 }
 
 // Straight to the file: a stream adds a millisecond to a screenshot's write.
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// A user's picture is owner-only (ownerOnly), also when the file was wider.
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool ownerOnly = false) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0) return false;
+    if (ownerOnly) ::fchmod(fd, 0600);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -756,12 +758,12 @@ std::optional<std::vector<uint8_t>> encodePng(const Image& source) {
 
 bool writePng(const Image& image, const std::string& path) {
     auto bytes = encodePng(image);
-    return bytes && writeFile(path, *bytes);
+    return bytes && writeFile(path, *bytes, true);
 }
 
 bool writeJpeg(const Image& image, const std::string& path, double quality) {
     auto bytes = encodeJpeg(image, quality);
-    return bytes && writeFile(path, *bytes);
+    return bytes && writeFile(path, *bytes, true);
 }
 
 std::string resourcesDirectory() {

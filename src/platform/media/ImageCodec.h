@@ -66,6 +66,7 @@ bool writePngRowsMadeInBands(const std::string& path, int width, int height, con
 // The same, written to the file at path.
 bool writePngRows(const std::string& path, int width, int height, const uint8_t* pixels, size_t stride,
                   bool premultiplied);
+// A picture of the user's, written owner-only (0600).
 bool writePng(const Image& image, const std::string& path);
 bool writeJpeg(const Image& image, const std::string& path, double quality);
 

@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/PangoText.h"
@@ -724,9 +725,11 @@ void firstFrameDrawn() {
     // Two runs on one folder never write into each other's copy.
     const std::string tmp = file + ".tmp." + std::to_string(::getpid());
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << now;
-        if (!out.flush()) {
+        // What the screens showed is the user's: owner-only like the other files.
+        std::FILE* out = openOwnerOnlyForWriting(tmp);
+        const bool written = out && std::fwrite(now.data(), 1, now.size(), out) == now.size();
+        const bool closed = out && std::fclose(out) == 0;
+        if (!written || !closed) {
             std::remove(tmp.c_str());
             return;
         }
