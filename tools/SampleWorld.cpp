@@ -262,6 +262,9 @@ void SampleWorld::load() {
         return;
     }
     plat::restrictPermissions(folder_, 0700);
+    // Copies a server killed while writing left behind: no run will finish them.
+    plat::removeStaleTemporaries(file());
+    plat::removeStaleTemporaries(folder_ + "/uploads", [](std::string_view name) { return plainName(std::string(name)); });
     plat::JsonFileLoad loaded = plat::loadJsonObjectFile(file(), "the sample server's store");
     if (!loaded.writable) {
         loadFailed_ = true;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -287,6 +289,31 @@ TEST_F(SampleWorld, AnUploadIsAnsweredStoredOnlyWhenItIsKeptOnDisk) {
     server->stop();
     server.reset();
     EXPECT_FALSE(std::filesystem::exists(privateFolder));
+}
+
+// A server killed while writing leaves its copy: the next start removes it
+// once that process is gone, and nothing else in the folder.
+TEST_F(SampleWorld, CopiesAKilledServerLeftAreRemovedAtStart) {
+    server->stop();
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dir = folder.path() + "/world";
+    const std::string gone = ".tmp." + std::to_string(child), alive = ".tmp." + std::to_string(::getppid());
+    struct Case {
+        std::string file;
+        bool removed;
+    } cases[] = {
+        {dir + "/world.json" + gone, true},          {dir + "/uploads/u5001_3.jpg" + gone, true},
+        {dir + "/world.json" + alive, false},        {dir + "/uploads/u5001_4.png" + alive, false},
+        {dir + "/notes.json" + gone, false},         {dir + "/uploads/u5001_5.jpg", false},
+        {dir + "/uploads/.hidden" + gone, false},    {dir + "/world.json.tmp.", false},
+    };
+    ASSERT_TRUE(plat::makeDirectories(dir + "/uploads"));
+    for (const auto& c : cases) ASSERT_TRUE(plat::writeFileAtomically(c.file, "{\"half"));
+    start();
+    signIn(sample::kTravellerPhone);  // answered once the world is set up
+    for (const auto& c : cases) EXPECT_EQ(!plat::fileExists(c.file), c.removed) << c.file;
 }
 
 // Each log-in hands out a session; the store keeps the newest, not all.
