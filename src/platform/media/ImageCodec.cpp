@@ -524,6 +524,50 @@ ImagePtr decodeImage(const uint8_t* data, size_t size, double scale, int maxSide
 
 namespace {
 
+bool runJpegHeader(JpegDecodeState* s, const uint8_t* data, size_t size) {
+    s->cinfo.err = jpeg_std_error(&s->err.mgr);
+    s->err.mgr.error_exit = jpegErrorExit;
+    s->err.mgr.emit_message = jpegEmitMessage;
+    s->err.mgr.output_message = jpegSilence;
+    if (setjmp(s->err.jump)) return false;
+    jpeg_create_decompress(&s->cinfo);
+    s->created = true;
+    jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
+    return jpeg_read_header(&s->cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+}  // namespace
+
+bool imagePixelSize(const uint8_t* data, size_t size, int& width, int& height) {
+    uint64_t w = 0, h = 0;
+    switch (sniffImageFormat(data, size)) {
+        case ImageFormat::Jpeg: {
+            auto state = std::make_unique<JpegDecodeState>();
+            const bool ok = runJpegHeader(state.get(), data, size);
+            if (ok) w = state->cinfo.image_width, h = state->cinfo.image_height;
+            if (state->created) jpeg_destroy_decompress(&state->cinfo);
+            if (!ok) return false;
+            break;
+        }
+        case ImageFormat::Png: {
+            png_image img;
+            std::memset(&img, 0, sizeof img);
+            img.version = PNG_IMAGE_VERSION;
+            if (!png_image_begin_read_from_memory(&img, data, size)) return false;
+            w = img.width, h = img.height;
+            png_image_free(&img);
+            break;
+        }
+        case ImageFormat::Unknown: return false;
+    }
+    if (!sizeAcceptable(w, h)) return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+namespace {
+
 double scaleFromFileName(const std::string& file) {
     return file.find("@3x") != std::string::npos ? 3 : file.find("@2x") != std::string::npos ? 2 : 1;
 }
