@@ -23,8 +23,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedModule.h"
+#include "platform/services/AlipayClient.h"
 #include "platform/services/ServiceCommands.h"
 #include "platform/services/ShareClient.h"
+#include "platform/services/WeChatClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
@@ -90,7 +92,6 @@ void usage(FILE* to) {
 // The window module calls back into the program through these.
 struct WindowContext {
     plat::Driver driver;
-    double scale = 1;
     plat::FrameRenderer frame;
     int clipboardSeen = 0;
     std::string clipboard;
@@ -189,12 +190,14 @@ void hostSetWaker(void*, void (*wake)(void*), void* arg) {
 
 static_assert(plat::FrameRenderer::kMaxDamageRects == size_t(kGuideMaxDamageRects));
 
-// Only what changed since the last frame is drawn, and only that is handed on.
-const unsigned char* hostRender(void* ctx, int* w, int* h, GuideRect* damage, int* damageCount) {
+// Only what changed since the last frame is drawn, and only that is handed
+// on; drawn at the window's scale (1 on an ordinary display), screenshots
+// keep theirs.
+const unsigned char* hostRender(void* ctx, double scale, int* w, int* h, GuideRect* damage, int* damageCount) {
     auto* c = static_cast<WindowContext*>(ctx);
     *damageCount = 0;
     auto window = c->driver.window();
-    if (!window || !c->frame.update(*window, c->scale)) {
+    if (!window || !c->frame.update(*window, scale > 0 ? scale : plat::Screen::scale())) {
         c->frame.invalidate();
         return nullptr;
     }
@@ -398,11 +401,13 @@ int main(int argc, char** argv) {
     }
 
     WindowContext context;
-    context.scale = plat::Screen::scale();
     plat::Size size = plat::Screen::size();
     // A desktop keyboard covers nothing of the screen; the share sheet and the
     // browser are the desktop's stand-ins.
     plat::Keyboard::setHeight(0);
+    // A person plays WeChat and Alipay: their pages show and the person answers.
+    plat::WeChatClient::shared().setShowsSheet(true);
+    plat::AlipayClient::shared().setShowsSheet(true);
     plat::Application::shared().urlOpener = openInBrowser;
     context.clipboardSeen = plat::Pasteboard::general().changeCount();
     GuideWindowHost host{kGuideWindowVersion, int(size.width), int(size.height), &context, hostLaunch, hostTouch,

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/ui/WindowModule.h"
+#include "platform/ui/WindowPresent.h"
 
 namespace {
 
@@ -33,16 +34,46 @@ bool isDesktopDriver(const char* name) {
 
 struct Sdl {
     SDL_Window* win = nullptr;
-    SDL_Renderer* ren = nullptr;
-    SDL_Texture* tex = nullptr;
+    SDL_Surface* stretch = nullptr;  // the frame in the window's format, when it must be stretched
     bool video = false;
     ~Sdl() {
-        if (tex) SDL_DestroyTexture(tex);
-        if (ren) SDL_DestroyRenderer(ren);
+        if (stretch) SDL_FreeSurface(stretch);
         if (win) SDL_DestroyWindow(win);
         if (video) SDL_Quit();
     }
 };
+
+// The frame's pixels (straight RGBA) onto the window's surface: the plan's
+// rectangles copied as they are, or the whole frame stretched with filtering
+// when it is not the window's size. False when nothing could be put there.
+bool putFrame(Sdl& sdl, SDL_Surface* surface, const unsigned char* pixels, int pw, int ph,
+              const guidewindow::PresentPlan& plan) {
+    const Uint32 format = surface->format->format;
+    bool ok = true;
+    if (plan.stretched) {
+        if (sdl.stretch && (sdl.stretch->w != pw || sdl.stretch->h != ph || sdl.stretch->format->format != format)) {
+            SDL_FreeSurface(sdl.stretch);
+            sdl.stretch = nullptr;
+        }
+        if (!sdl.stretch) sdl.stretch = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, format);
+        ok = sdl.stretch &&
+             SDL_ConvertPixels(pw, ph, SDL_PIXELFORMAT_RGBA32, pixels, pw * 4, format, sdl.stretch->pixels,
+                               sdl.stretch->pitch) == 0;
+        if (ok && SDL_SoftStretchLinear(sdl.stretch, nullptr, surface, nullptr) != 0)
+            ok = SDL_BlitScaled(sdl.stretch, nullptr, surface, nullptr) == 0;
+        return ok;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const int bpp = surface->format->BytesPerPixel;
+    for (int i = 0; i < plan.count && ok; ++i) {
+        const GuideRect& r = plan.rects[i];
+        const unsigned char* from = pixels + (size_t(r.y) * size_t(pw) + size_t(r.x)) * 4;
+        auto* to = static_cast<unsigned char*>(surface->pixels) + size_t(r.y) * size_t(surface->pitch) + size_t(r.x) * bpp;
+        ok = SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_RGBA32, from, pw * 4, format, to, surface->pitch) == 0;
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return ok;
+}
 
 // Keys that are no text: editing, moving between fields, closing, scrolling.
 int keyFor(const SDL_Keysym& k) {
@@ -132,25 +163,20 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
         return kGuideWindowUnavailable;
     }
     const int w = host->width, h = host->height;
+    // The frame goes straight into the window's own pixels (shared memory on
+    // X11), not through a GL texture: no GL driver to load, and only the
+    // rectangles that changed are sent to the display.
+    if (driver && !std::strcmp(driver, "x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdl.win = SDL_CreateWindow("guideapp", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_ALLOW_HIGHDPI);
-    // Frames are drawn by the program; the renderer only puts them on the
-    // window. The software one does that without loading a GL driver, which
-    // took most of the time to the first frame.
-    // The window's own pixels (shared memory on X11), not a GL texture behind them.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    sdl.ren = sdl.win ? SDL_CreateRenderer(sdl.win, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    if (sdl.win && !sdl.ren) sdl.ren = SDL_CreateRenderer(sdl.win, -1, 0);
-    if (!sdl.ren) {
+    SDL_Surface* surface = sdl.win ? SDL_GetWindowSurface(sdl.win) : nullptr;
+    if (!surface) {
         setError(error, errorSize, SDL_GetError());
         return kGuideWindowUnavailable;
     }
-    SDL_RenderSetLogicalSize(sdl.ren, w, h);
-    int texW = 0, texH = 0;
     // Something other than black while the program starts.
-    SDL_SetRenderDrawColor(sdl.ren, 255, 255, 255, 255);
-    SDL_RenderClear(sdl.ren);
-    SDL_RenderPresent(sdl.ren);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
+    SDL_UpdateWindowSurface(sdl.win);
 
     if (!host->launch(host->context, error, errorSize)) return kGuideWindowLaunchFailed;
 
@@ -168,6 +194,7 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
     bool running = true;
     bool dirty = true;
     bool exposed = true;
+    SDL_Surface* shown = nullptr;  // the window surface the frame was last put on
     Uint32 lastDraw = 0;
     bool pressed = false;          // the left button is down: a finger on the glass
     double pointerX = w / 2.0, pointerY = h / 2.0;  // where the pointer is, in points
@@ -263,34 +290,30 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
         if (!dirty || now - lastDraw < 16) continue;
         dirty = false;
         lastDraw = now;
+        // The window's pixels may be new (resized, another display): then
+        // the whole frame goes up, drawn at the scale they need.
+        surface = SDL_GetWindowSurface(sdl.win);
+        if (!surface) continue;
+        const bool fresh = surface != shown;
         int pw = 0, ph = 0, count = 0;
         GuideRect damage[kGuideMaxDamageRects];
-        bool changed = false;
-        if (const unsigned char* pixels = host->render(ctx, &pw, &ph, damage, &count)) {
-            if (!sdl.tex || texW != pw || texH != ph) {
-                if (sdl.tex) SDL_DestroyTexture(sdl.tex);
-                texW = pw;
-                texH = ph;
-                sdl.tex = SDL_CreateTexture(sdl.ren, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, texW, texH);
-                // A new texture holds nothing yet: all of the frame goes up.
-                if (sdl.tex) SDL_UpdateTexture(sdl.tex, nullptr, pixels, texW * 4);
-                changed = true;
-            } else if (sdl.tex) {
-                // Only the rectangles that changed go up.
-                for (int i = 0; i < count && i < kGuideMaxDamageRects; ++i) {
-                    SDL_Rect r{damage[i].x, damage[i].y, damage[i].width, damage[i].height};
-                    if (r.x < 0 || r.y < 0 || r.w <= 0 || r.h <= 0 || r.x + r.w > texW || r.y + r.h > texH) continue;
-                    SDL_UpdateTexture(sdl.tex, &r, pixels + (size_t(r.y) * size_t(texW) + size_t(r.x)) * 4, texW * 4);
-                    changed = true;
-                }
-            }
+        const unsigned char* pixels =
+            host->render(ctx, guidewindow::drawScale(w, surface->w), &pw, &ph, damage, &count);
+        if (!pixels) continue;
+        const auto plan = guidewindow::planPresent(pw, ph, surface->w, surface->h, damage, count, fresh);
+        if (plan.count > 0 && putFrame(sdl, surface, pixels, pw, ph, plan)) {
+            shown = surface;
+            SDL_Rect sent[kGuideMaxDamageRects];
+            for (int i = 0; i < plan.count; ++i)
+                sent[i] = {plan.rects[i].x, plan.rects[i].y, plan.rects[i].width, plan.rects[i].height};
+            // Only what changed goes to the display, unless it must show all again.
+            if (exposed) SDL_UpdateWindowSurface(sdl.win);
+            else SDL_UpdateWindowSurfaceRects(sdl.win, sent, plan.count);
+        } else if (exposed && shown) {
+            // Nothing new: the kept pixels are shown again.
+            SDL_UpdateWindowSurface(sdl.win);
         }
-        // Nothing new and the window not exposed: the shown frame stands.
-        if (!changed && !exposed) continue;
         exposed = false;
-        SDL_RenderClear(sdl.ren);
-        if (sdl.tex) SDL_RenderCopy(sdl.ren, sdl.tex, nullptr, nullptr);
-        SDL_RenderPresent(sdl.ren);
     }
     SDL_StopTextInput();
     return kGuideWindowClosed;

@@ -50,13 +50,21 @@ bool engineLoads(const std::string& url) {
 
 // ---- the virtual display ----
 
-bool displayOpens(const char* name) {
-    if (!name || !*name) return false;
-    Display* d = XOpenDisplay(name);
-    if (!d) return false;
-    XCloseDisplay(d);
-    return true;
-}
+// A connection to the display, held while GTK opens its own: an X server
+// with no other client resets when the last one leaves (Xvfb does by
+// default), and a connection made during the reset is refused.
+struct DisplayProbe {
+    Display* d = nullptr;
+    explicit DisplayProbe(const std::string& name) {
+        if (!name.empty()) d = XOpenDisplay(name.c_str());
+    }
+    ~DisplayProbe() {
+        if (d) XCloseDisplay(d);
+    }
+    DisplayProbe(const DisplayProbe&) = delete;
+    DisplayProbe& operator=(const DisplayProbe&) = delete;
+    bool opens() const { return d != nullptr; }
+};
 
 // Starts Xvfb on a free display number (it picks one and tells it through a
 // pipe). Returns ":N" or "" with why in `error`.
@@ -84,7 +92,7 @@ std::string startXvfb(pid_t& pid, std::string& error, double timeout) {
             dup2(null, 2);
         }
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -631,7 +639,8 @@ void EngineImpl::run(double timeout, MainThreadCall onMain, std::promise<std::st
     // as the engine: the display goes with the thread that started it.
     const char* shown = std::getenv("DISPLAY");
     std::string display = shown ? shown : "";
-    if (!displayOpens(display.c_str())) {
+    DisplayProbe probe(display);
+    if (!probe.opens()) {
         std::string error;
         pid_t pid = -1;
         display = startXvfb(pid, error, timeout);
@@ -650,6 +659,10 @@ void EngineImpl::run(double timeout, MainThreadCall onMain, std::promise<std::st
     if (!gtk_init_check(nullptr, nullptr)) {
         ready.set_value("the web engine cannot open the X display " + display);
         return;
+    }
+    if (probe.d) {
+        XCloseDisplay(probe.d);
+        probe.d = nullptr;
     }
     context_ = webkit_web_context_new_ephemeral();
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

@@ -133,6 +133,7 @@ std::shared_ptr<RQHttpKit> RQHttpKit::make(std::shared_ptr<void> target, Handler
     kit->succ = std::move(succ);
     kit->err = std::move(error);
     kit->MBInView = std::move(inView);
+    kit->repeatAfterLogin_ = RepeatAfterLogin::active();
     return kit;
 }
 
@@ -187,15 +188,15 @@ void RQHttpKit::start(Kind kind, const std::string& path, const std::string& met
         req.method = "POST";
         req.url = address;
         req.headers.emplace_back("Cookie", cookieHeader());
-        req.headers.emplace_back("Content-Type", std::string("multipart/form-data; charset=utf-8; boundary=") +
-                                                     kUploadBoundary);
         std::vector<plat::MultipartPart> parts;
         for (const auto& [k, v] : formFields(args)) parts.push_back({k, v, "", "", false});
         for (size_t i = 0; i < data.size(); ++i) {
             std::string name = i < dataKeys.size() ? dataKeys[i] : "file" + std::to_string(i + 1);
             parts.push_back({name, data[i], "file", "application/octet-stream", true});
         }
-        req.body = plat::multipartBody(parts, kUploadBoundary);
+        const std::string boundary = plat::multipartBoundary(parts);
+        req.headers.emplace_back("Content-Type", "multipart/form-data; charset=utf-8; boundary=" + boundary);
+        req.body = plat::multipartBody(parts, boundary);
     } else if (method == "GET") {
         // The query is percent-encoded so that a value can never add or change a parameter.
         std::string query;
@@ -228,7 +229,9 @@ void RQHttpKit::deliver(Handler& handler, Value answer) {
     if (!target || !handler) return;
     // Scheduled, never called inline: the handler runs after this step is over.
     // A kit delivers once, so the handler moves into the task.
-    plat::RunLoop::main().post([keepTarget = target, handler = std::move(handler), answer = std::move(answer)] {
+    plat::RunLoop::main().post([keepTarget = target, handler = std::move(handler), answer = std::move(answer),
+                                repeat = repeatAfterLogin_] {
+        RepeatAfterLogin mark(repeat);
         handler(answer);
     });
 }

@@ -31,10 +31,27 @@ struct LoadingOverlayHooks {
     std::function<void(const std::shared_ptr<plat::View>& overlay)> hide;
 };
 
+// The repeat of a request the server refused as lapsed ("0107"), sent after
+// the silent re-login. A request sent while a scope is open carries the mark,
+// and its handlers run under it again: whatever road the repeat takes (a
+// handler of a view, a list rebuilt, a chain of requests), a second lapse on
+// it is seen and does not log in again.
+class RepeatAfterLogin {
+public:
+    explicit RepeatAfterLogin(bool on) : before_(active_) { active_ = on; }
+    ~RepeatAfterLogin() { active_ = before_; }
+    RepeatAfterLogin(const RepeatAfterLogin&) = delete;
+    RepeatAfterLogin& operator=(const RepeatAfterLogin&) = delete;
+    // Main thread only, as every handler runs there.
+    static bool active() { return active_; }
+
+private:
+    bool before_;
+    static inline bool active_ = false;
+};
+
 class RQHttpKit : public std::enable_shared_from_this<RQHttpKit> {
 public:
-    static constexpr const char* kUploadBoundary = "0xKhTmLbOuNdArY";
-
     // Plain request.
     static void AsyncRequestApi(const std::string& path, const std::string& method, const plat::Value& args,
                                 std::shared_ptr<void> target, Handler succ, Handler error,
@@ -43,7 +60,8 @@ public:
     static void AsyncRequestApi(const std::string& path, const std::string& method, const plat::Value& args,
                                 std::shared_ptr<void> target, Handler succ, Handler error,
                                 std::shared_ptr<plat::View> inView, const std::string& key);
-    // Multipart upload: one data part per element, named by datakey.
+    // Multipart upload: one data part per element, named by datakey, under a
+    // boundary drawn for the body.
     static void AsyncRequestApi(const std::string& path, const std::vector<std::string>& dataArray,
                                 const std::vector<std::string>& datakey, const plat::Value& args,
                                 std::shared_ptr<void> target, Handler succ, Handler error,
@@ -78,6 +96,7 @@ private:
     void completed(Kind kind, const std::string& path, plat::HttpResponse& response);
     void deliver(Handler& handler, plat::Value answer);
     std::string cacheKey_;
+    bool repeatAfterLogin_ = false;  // sent while a repeat was under way
 };
 
 }  // namespace net

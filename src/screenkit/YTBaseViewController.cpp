@@ -458,8 +458,8 @@ Value YTBaseViewController::reloginArguments() {
 
 bool YTBaseViewController::LoginLoadData() {
     // A server that keeps answering "0107" would otherwise get "/login" and
-    // the request again without end.
-    if (repeatingAfterLogin_) {
+    // the request again without end, whatever road the repeat takes.
+    if (net::RepeatAfterLogin::active()) {
         std::fprintf(stderr, "the log-in lapsed again on a repeated request: not logging in again\n");
         return false;
     }
@@ -468,7 +468,7 @@ bool YTBaseViewController::LoginLoadData() {
     auto* me = this;
     net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/login"), "POST", paramDic(reloginArguments()), self(),
                                     [me](const Value& answer) {
-                                        RepeatMark mark(*me, true);
+                                        net::RepeatAfterLogin mark(true);
                                         me->LoginSuccessful(answer);
                                     },
                                     handler(&YTBaseViewController::LoginFailure), nullptr);

@@ -139,8 +139,9 @@ public:
     void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
     // Logs in again with the stored phone and password ("type" "MD5"), no
     // overlay; true when "/login" went out. Without a stored record, phone or
-    // password nothing is sent. Nor is it while this screen sends or answers
-    // a request repeated after a re-login: a request is repeated once only.
+    // password nothing is sent. Nor is it while a request repeated after a
+    // re-login is sent or answered (net::RepeatAfterLogin), on this screen or
+    // any part of it: a request is repeated once only.
     virtual bool LoginLoadData();
     // The failure handlers' one rule: a lapsed log-in ("0107") starts the
     // silent re-login and the caller stops (true); any other failure, or a
@@ -162,41 +163,19 @@ public:
 
     // A request handler calling a member of this screen. The request kit keeps
     // the target (self()) until it has answered, so the screen is alive then.
-    // A request made while repeating after a re-login keeps that mark when
-    // its answer is handled, so a chain of requests is one repeat.
+    // The kit also carries the repeat mark of a request sent while repeating
+    // after a re-login to its answer, so a chain of requests is one repeat.
     template <class T>
     net::Handler handler(void (T::*method)(const plat::Value&)) {
         T* target = static_cast<T*>(this);
-        const bool repeat = repeatingAfterLogin_;
-        return [target, method, repeat](const plat::Value& v) {
-            RepeatMark mark(*target, repeat);
-            (target->*method)(v);
-        };
+        return [target, method](const plat::Value& v) { (target->*method)(v); };
     }
     // The same for a handler of a part the screen owns (a panel): the part
     // must live as long as the screen.
-    net::Handler handler(std::function<void(const plat::Value&)> fn) {
-        const bool repeat = repeatingAfterLogin_;
-        return [this, fn = std::move(fn), repeat](const plat::Value& v) {
-            RepeatMark mark(*this, repeat);
-            fn(v);
-        };
-    }
+    net::Handler handler(std::function<void(const plat::Value&)> fn) { return fn; }
     // This screen as a request target.
     std::shared_ptr<void> self() { return weak_from_this().lock(); }
 
 private:
     void dial(const std::string& number);
-
-    // Set while a re-login's LoginSuccessful runs and while the answer to a
-    // request sent then is handled.
-    bool repeatingAfterLogin_ = false;
-    struct RepeatMark {
-        RepeatMark(YTBaseViewController& s, bool repeat) : screen(s), before(s.repeatingAfterLogin_) {
-            screen.repeatingAfterLogin_ = repeat;
-        }
-        ~RepeatMark() { screen.repeatingAfterLogin_ = before; }
-        YTBaseViewController& screen;
-        bool before;
-    };
 };

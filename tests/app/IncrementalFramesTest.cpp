@@ -1,7 +1,8 @@
 // The program's window frame, kept and drawn again only where something
 // changed, against the real application: after every step of a person's use
 // it equals a whole render; run-loop work that changes nothing draws nothing;
-// the banner's turn draws the banner's rows alone.
+// the banner's turn draws the banner's rows alone, and the window sends
+// them alone to the display.
 #include <gtest/gtest.h>
 
 #include "app/AppFixture.h"
@@ -12,6 +13,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/WindowPresent.h"
 #include "screenkit/Toast.h"
 #include "shell/YTTabBarViewController.h"
 #include "support/Stripes.h"
@@ -248,6 +250,39 @@ TEST_F(IncrementalFrames, TheBannerTurnDrawsTheBannersRowsAlone) {
         ASSERT_EQ(frame.damage().size(), 1u) << frametest::describe(frame.damage());
         const PixelRect d = frame.damage()[0];
         EXPECT_EQ(d, (PixelRect{0, top, frame.pixelWidth(), bottom - top}));
+    }
+}
+
+// The window draws at its own pixels a point and sends a banner turn's band
+// alone; a frame drawn at another scale would have to go up whole.
+TEST_F(IncrementalFrames, TheWindowSendsABannerTurnsBandAlone) {
+    scriptRoot();
+    launch();
+    ASSERT_TRUE(banner());
+    const Size points = app->window->bounds().size;
+    for (int windowScale : {1, 2}) {
+        SCOPED_TRACE(windowScale);
+        const int ww = int(points.width) * windowScale, wh = int(points.height) * windowScale;
+        const double scale = guidewindow::drawScale(int(points.width), ww);
+        FrameRenderer window;
+        ASSERT_TRUE(window.update(*app->window, scale));
+        ASSERT_EQ(window.pixelWidth(), ww);
+        ASSERT_EQ(window.pixelHeight(), wh);
+        const Rect r = banner()->convertRect(banner()->bounds(), nullptr);
+        const int top = int(std::floor(r.minY() * scale)) - 1, bottom = int(std::ceil(r.maxY() * scale)) + 1;
+        advance(YTCycleBannerView::kInterval);
+        ASSERT_TRUE(window.update(*app->window, scale));
+        GuideRect damage[kGuideMaxDamageRects];
+        int count = 0;
+        for (const PixelRect& d : window.damage()) damage[count++] = {d.x, d.y, d.width, d.height};
+        const auto plan = guidewindow::planPresent(window.pixelWidth(), window.pixelHeight(), ww, wh, damage, count, false);
+        EXPECT_FALSE(plan.stretched);
+        ASSERT_EQ(plan.count, 1);
+        EXPECT_EQ(plan.rects[0].x, 0);
+        EXPECT_EQ(plan.rects[0].y, top);
+        EXPECT_EQ(plan.rects[0].width, ww);
+        EXPECT_EQ(plan.rects[0].height, bottom - top);
+        EXPECT_LT(plan.rects[0].height * 3, wh) << "a band, not the window";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -394,32 +395,62 @@ std::string resourcesWithOwnPort(const std::string& dir) {
     return res.string();
 }
 
-// A launch notes its first screen's text; the next one answers those measures
-// from the note and warms their glyphs on a thread (with more than two cores)
-// and draws the very same screen as a launch that measured everything itself
-// (its plain text from the inks the last one noted).
+// A launch notes its first screen's text (owner-only); the next one measures
+// it and warms its glyphs on a thread (with more than two cores) and draws
+// the very same screen as a launch that measured everything itself. Sizes
+// put into the file (as an older or damaged one could hold) are never taken
+// for measures, and whatever stands at the file's path, a FIFO too, neither
+// holds the launch nor is read.
 TEST(ProgramTest, ALaunchWarmedByTheLastOneDrawsTheSameScreen) {
     testsupport::TempDir dir;
     Options options;
     options.env = {{"GUIDEAPP_RESOURCES", resourcesWithOwnPort(dir.path())}};
+    options.limitSeconds = 30;
     auto launch = [&](const std::string& png) {
         auto run = runProgram({"--clock", "manual", "--data-dir", dir.path(), "--screenshot", png}, "", options);
+        EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err.find("measures differ"), std::string::npos) << run.err;
         std::string bytes;
         EXPECT_TRUE(plat::readFile(png, bytes));
         return bytes;
     };
     const std::string note = dir.path() + "/Library/Caches/text-warm-up";
+    auto mode = [&] {
+        struct stat st {};
+        return ::lstat(note.c_str(), &st) == 0 ? st.st_mode : 0;
+    };
     launch(dir.path() + "/welcome.png");  // the welcome pages, once
     std::remove(note.c_str());
     const std::string measured = launch(dir.path() + "/measured.png");
     std::string noted;
     ASSERT_TRUE(plat::readFile(note, noted));
-    EXPECT_EQ(noted.rfind("text warm-up 2\nV\t", 0), 0u);
+    EXPECT_EQ(noted.rfind("text warm-up 3\nV\tprogram " GUIDEAPP_BINARY " ", 0), 0u) << noted.substr(0, 200);
     EXPECT_NE(noted.find("\nM\t"), std::string::npos);
     EXPECT_NE(noted.find("\nD\t"), std::string::npos);
+    EXPECT_TRUE(S_ISREG(mode()));
+    EXPECT_EQ(mode() & 07777, 0600u);
     EXPECT_EQ(launch(dir.path() + "/warmed.png"), measured);
+
+    // Each measure's line with a size a tenth of the right one's.
+    std::string wrong;
+    std::istringstream in(noted);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("M\t", 0) == 0) {
+            const size_t text = line.rfind('\t');
+            line = line.substr(0, text) + "\t0x1p+2\t0x1p+1" + line.substr(text);
+        }
+        wrong += line + "\n";
+    }
+    {
+        std::ofstream(note, std::ios::binary | std::ios::trunc) << wrong;
+    }
+    EXPECT_EQ(launch(dir.path() + "/wrong.png"), measured);
+
+    std::remove(note.c_str());
+    ASSERT_EQ(::mkfifo(note.c_str(), 0600), 0);
+    EXPECT_EQ(launch(dir.path() + "/fifo.png"), measured);
+    EXPECT_TRUE(S_ISREG(mode()));
+    EXPECT_EQ(mode() & 07777, 0600u);
 }
 
 // Log lines of the screens (the messaging sign-out says "退出成功") go to

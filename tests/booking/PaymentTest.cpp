@@ -7,6 +7,7 @@
 #include "orders/YTOrderDetails15ViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/AlipayClient.h"
+#include "platform/services/ServiceSheet.h"
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/Alert.h"
 
@@ -148,6 +149,74 @@ TEST_F(Payment, AlipayConfirmsOnlyTheLastHandOffAndOnlyWith9000) {
     settle();
     EXPECT_EQ(queries(), 1u);
     EXPECT_EQ(topClass(), "YTPaySuccessViewController");
+}
+
+// Where a person plays WeChat and Alipay (the window), each row opens the
+// application's page; "取消", "支付失败" and Escape leave the rows to choose
+// again and ask the server nothing; "确认支付" runs the countdown and the one
+// result query.
+TEST_F(Payment, APersonAnswersOnEachPaymentApplicationsPage) {
+    server->scriptJson("/pay/prepayali",
+                       ok(Value::object({{"payStr", "out_trade_no=\"880001\"&total_fee=\"590.00\"&sign=\"s\""}})));
+    WeChatClient::shared().registerApp(Bundle::main().string("wechatAppId"), "guideapp");
+    app = std::make_shared<AppDelegate>();
+    Application::shared().setDelegate(app);
+    WeChatClient::shared().setShowsSheet(true);
+    AlipayClient::shared().setShowsSheet(true);
+    const struct {
+        const char* row;
+        const char* prepare;
+        const char* page;
+        const char* shows;  // what the page names of the order
+    } clients[] = {{"微信支付", "/pay/prepaywx", "微信支付", "wx880001"},
+                   {"支付宝支付", "/pay/prepayali", "支付宝", "￥590.00"}};
+    for (const auto& c : clients) {
+        SCOPED_TRACE(c.row);
+        server->clear();
+        auto p = open();
+        auto sheetShown = [&] { return std::dynamic_pointer_cast<ServiceSheet>(window->topPresentedViewController()); };
+        for (const std::string answer : {"取消", "支付失败", "Escape"}) {
+            SCOPED_TRACE(answer);
+            tapText(c.row);
+            idle();
+            settle();
+            auto sheet = sheetShown();
+            ASSERT_TRUE(sheet) << "the application's page shows";
+            EXPECT_EQ(sheet->sheetTitle(), c.page);
+            EXPECT_TRUE(driver().find(ViewQuery::text(c.shows)));
+            if (answer == "Escape") ASSERT_TRUE(driver().key("Escape").ok);
+            else tapText(answer);
+            idle();
+            settle();
+            EXPECT_FALSE(sheetShown());
+            EXPECT_FALSE(p->paymentSuccView);
+            advance(30);
+            EXPECT_EQ(queries(), 0u);
+            EXPECT_EQ(nav->topViewController(), p);
+        }
+        tapText(c.row);
+        idle();
+        settle();
+        shot(std::string("payment_sheet_") + (c.prepare + 5));
+        tapText("确认支付");
+        idle();
+        EXPECT_FALSE(sheetShown());
+        ASSERT_TRUE(p->paymentSuccView);
+        EXPECT_EQ(textOf(p->shijianLab2), "支付结果确认中\n10");
+        advance(9);
+        EXPECT_EQ(queries(), 0u);
+        advance(1);
+        EXPECT_EQ(queries(), 1u);
+        settle();
+        EXPECT_EQ(topClass(), "YTPaySuccessViewController");
+        // Each try prepared the same order; the one query asked for it.
+        const auto prepared = server->requestsTo(c.prepare);
+        ASSERT_EQ(prepared.size(), 4u);
+        for (const auto& r : prepared) EXPECT_EQ(argsOf(r), Value::object({{"orderid", "880001"}}));
+        EXPECT_EQ(argsOf(server->requestsTo("/order15/getPayResult").at(0)), Value::object({{"order_id", "880001"}}));
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 TEST_F(Payment, OnlyThisOrdersResultOpensTheSuccessPageAndAFailureLeavesAWayOut) {

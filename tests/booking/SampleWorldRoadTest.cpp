@@ -22,11 +22,14 @@
 #include "discover/YTChoiceDetailViewController.h"
 #include "discover/YTTravelGuideDetailViewController.h"
 #include "guide/YTGuideTripViewController.h"
+#include "guide/YTGuide_DataViewController.h"
 #include "orders/YTChoiceOrderDetailsViewController.h"
 #include "orders/YTGuideOrder15ViewController.h"
 #include "orders/YTOrder15ViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/services/AlipayClient.h"
+#include "platform/services/ServiceSheet.h"
 #include "platform/services/WeChatClient.h"
 
 using namespace plat;
@@ -236,6 +239,121 @@ TEST_F(SampleWorldRoad, AFeaturedLineOrderIsFoundAndHoldsItsGuidesDay) {
     push(schedule);
     settleAll();
     EXPECT_NE(std::find(schedule->dataArray.begin(), schedule->dataArray.end(), "2026-05-27"), schedule->dataArray.end());
+}
+
+// A person in the window plays WeChat and Alipay on their pages: an order
+// booked and then cancelled and failed on the page, left at the back alert,
+// is still to pay in the list and its detail; paid from the detail on the
+// page, the list and the detail say it is paid.
+TEST_F(SampleWorldRoad, OnTheApplicationsPagesAnOrderIsLeftUnpaidThenPaidAndTheListAndDetailSaySo) {
+    WeChatClient::shared().setShowsSheet(true);
+    AlipayClient::shared().setShowsSheet(true);
+    auto sheet = [&] { return std::dynamic_pointer_cast<ServiceSheet>(window->topPresentedViewController()); };
+    std::shared_ptr<YTOrder15ViewController> mine;
+    // The order's detail as the list opens it (the list stays under it).
+    auto openDetail = [&](const std::string& id) -> std::shared_ptr<YTOrderDetails15ViewController> {
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        mine = std::make_shared<YTOrder15ViewController>();
+        push(mine);
+        settleAll();
+        std::string arg;
+        for (int t = 0; t < 3 && arg.empty(); ++t)
+            arg = argumentOf(tab(mine, "/personal/queryOrderList", t), "orderDetail", "id", id);
+        EXPECT_FALSE(arg.empty()) << "order " << id << " is listed";
+        mine->webView->navigate("objc://orderDetail?/?" + arg);
+        settleAll();
+        return top<YTOrderDetails15ViewController>();
+    };
+    const struct {
+        const char* row;
+        int day;
+    } clients[] = {{"微信支付", 20}, {"支付宝支付", 24}};
+    for (const auto& c : clients) {
+        SCOPED_TRACE(c.row);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        bookGuideOn({c.day});
+        auto pay = top<YTChoicePaymentViewController>();
+        ASSERT_TRUE(pay) << topClass();
+        const std::string id = pay->guideDic["id"].stringValue();
+        for (const char* answer : {"取消", "支付失败"}) {
+            tapText(c.row);
+            settleAll();
+            ASSERT_TRUE(sheet()) << answer;
+            tapText(answer);
+            settleAll();
+            EXPECT_FALSE(sheet());
+            EXPECT_FALSE(pay->paymentSuccView);
+        }
+        // Back asks first; "确定" leaves the order to be paid later.
+        tapOn(pay->nav_leftBtn);
+        ASSERT_TRUE(driver().pressAlertButton("确定").ok);
+        settleAll();
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+        auto detail = openDetail(id);
+        ASSERT_TRUE(detail) << topClass();
+        EXPECT_EQ(detail->dataDic["status"], "0");
+        EXPECT_EQ(textOf(detail->stateLab), "待支付");
+        EXPECT_NE(tab(mine, "/personal/queryOrderList", 0).find("订单 " + id), std::string::npos);
+
+        // Paid from the detail on the application's page.
+        tapText("去支付");
+        settleAll();
+        pay = top<YTChoicePaymentViewController>();
+        ASSERT_TRUE(pay) << topClass();
+        tapText(c.row);
+        settleAll();
+        ASSERT_TRUE(sheet());
+        tapText("确认支付");
+        settleAll();
+        ASSERT_TRUE(pay->paymentSuccView);
+        advance(10);
+        settleAll();
+        auto success = top<YTPaySuccessViewController>();
+        ASSERT_TRUE(success) << topClass();
+        EXPECT_EQ(success->guideDic["id"], id);
+
+        detail = openDetail(id);
+        ASSERT_TRUE(detail) << topClass();
+        EXPECT_EQ(detail->dataDic["status"], "1");
+        EXPECT_EQ(textOf(detail->stateLab), "已付款");
+        EXPECT_EQ(tab(mine, "/personal/queryOrderList", 0).find("订单 " + id), std::string::npos);
+        EXPECT_NE(tab(mine, "/personal/queryOrderList", 1).find("订单 " + id), std::string::npos);
+    }
+}
+
+// WeChat's log-in page on the guide data page: "取消" and "拒绝" say so,
+// "同意" binds the WeChat account the sample's open API names.
+TEST_F(SampleWorldRoad, TheGuideBindsWeChatOnWeChatsLogInPage) {
+    WeChatClient::shared().setShowsSheet(true);
+    Bundle::main().set("wechatApiBaseUrl", "http://" + sample.hostPort());
+    signInAs("1001", sample::kGuidePhone);
+    auto page = std::make_shared<YTGuide_DataViewController>();
+    push(page);
+    settleAll();
+    auto row = page->view()->viewWithTag(YTGuide_DataViewController::kWeiXinRow);
+    ASSERT_TRUE(row);
+    const struct {
+        const char* choice;
+        const char* toast;
+    } cases[] = {{"取消", "用户取消"}, {"拒绝", "用户拒绝"}, {"同意", "绑定微信成功"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        tapOn(row);
+        settleAll();
+        auto sheet = std::dynamic_pointer_cast<ServiceSheet>(window->topPresentedViewController());
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->sheetTitle(), "微信登录");
+        tapText(c.choice);
+        idle();
+        EXPECT_TRUE(toastShows(c.toast));
+        advance(3);
+    }
+    EXPECT_EQ(page->wx_openid.rfind("o", 0), 0u);
+    EXPECT_EQ(page->weixin_nickName.rfind("微信用户", 0), 0u);
+    EXPECT_EQ(page->weixinTxt->text(), "  " + page->weixin_nickName);
 }
 
 }  // namespace

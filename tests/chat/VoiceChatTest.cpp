@@ -393,4 +393,73 @@ TEST_F(VoiceChat, RecordingWaitsForThePermissionAnswer) {
     EXPECT_FALSE(IMCDDeviceManager::sharedInstance().isRecording());
 }
 
+// A sound card whose layer's ups and downs and open devices are counted.
+struct CountingCard : SoundCard {
+    int ups = 0, downs = 0;
+    std::vector<uint32_t> devices;
+    uint32_t next = 1;
+    bool up() const { return ups > downs; }
+    bool bringUp() override {
+        ++ups;
+        return true;
+    }
+    void takeDown() override { ++downs; }
+    uint32_t open(bool, int, int) override {
+        devices.push_back(next);
+        return next++;
+    }
+    void queue(uint32_t, const int16_t*, size_t) override {}
+    size_t dequeue(uint32_t, int16_t*, size_t) override { return 0; }
+    void close(uint32_t d) override { std::erase(devices, d); }
+};
+
+// The sound card's layer keeps a thread of its own awake while it is up: an
+// idle chat after a recorded and a played voice has it down again, whether
+// the voice played to its end or was stopped.
+TEST_F(VoiceChat, TheSoundCardIsUpOnlyWhileAVoiceRecordsOrPlays) {
+    auto card = std::make_shared<CountingCard>();
+    SoundCard::useForTests(card);
+    struct Unuse {
+        ~Unuse() { SoundCard::useForTests(nullptr); }
+    } unuse;
+    signIn();
+    openChat();
+    toVoiceMode();
+    press();
+    EXPECT_TRUE(card->up()) << "the microphone is open while the button is held";
+    EXPECT_EQ(card->devices.size(), 1u);
+    advance(2.0);
+    release();
+    idle();
+    advance(0);
+    ASSERT_EQ(chat().sentMessages().size(), 1u);
+    EXPECT_TRUE(card->devices.empty());
+    EXPECT_FALSE(card->up()) << "recorded: the layer is down";
+    EXPECT_FALSE(SoundCard::isUp());
+
+    const std::string amr = chat().sentMessages()[0]->firstBody()->localPath;
+    for (bool toTheEnd : {true, false}) {
+        SCOPED_TRACE(toTheEnd ? "played to its end" : "stopped by a tap");
+        service("chat", "deliver", Value::object({{"from", kGuide}, {"kind", 5}, {"path", amr}, {"duration", 2}}));
+        advance(0);
+        ASSERT_TRUE(tapOn(cellOf(lastRow())->bubbleView));
+        idle();
+        advance(0);
+        ASSERT_TRUE(IMCDDeviceManager::sharedInstance().isPlaying());
+        EXPECT_TRUE(card->up());
+        EXPECT_EQ(SoundCard::openDevices(), 1);
+        if (toTheEnd) {
+            advance(3.0);
+        } else {
+            ASSERT_TRUE(tapOn(cellOf(lastRow())->bubbleView));
+            advance(0);
+        }
+        EXPECT_FALSE(IMCDDeviceManager::sharedInstance().isPlaying());
+        EXPECT_TRUE(card->devices.empty());
+        EXPECT_FALSE(card->up()) << "played: the layer is down";
+        EXPECT_EQ(SoundCard::openDevices(), 0);
+    }
+    EXPECT_EQ(card->ups, 3);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "net/DataInfo.h"
 #include "net/Envelope.h"
 #include "net/RQHttpKit.h"
@@ -229,7 +231,10 @@ TEST_F(RQHttpKitTest, UploadSendsMultipartPartsNamedFile1ToN) {
                                screen->succ(), screen->fail(), nullptr);
     idle();
     auto r = server->requestsTo("/fs/upload").at(0);
-    EXPECT_EQ(r.header("Content-Type"), "multipart/form-data; charset=utf-8; boundary=0xKhTmLbOuNdArY");
+    // A boundary of its own for each body.
+    EXPECT_TRUE(std::regex_match(r.header("Content-Type"),
+                                 std::regex("multipart/form-data; charset=utf-8; boundary=----guideapp[0-9A-Za-z]{32}")))
+        << r.header("Content-Type");
     EXPECT_FALSE(r.header("Cookie").empty());
     std::vector<std::string> fields, files;
     for (const auto& p : r.parts) (p.fileName.empty() ? fields : files).push_back(p.name);
@@ -247,7 +252,7 @@ TEST_F(RQHttpKitTest, UploadSendsMultipartPartsNamedFile1ToN) {
 
 TEST_F(RQHttpKitTest, MultipartBodyIsExact) {
     std::string body = plat::multipartBody({{"id", "I", "", "", false}, {"file1", "XY", "file", "application/octet-stream", true}},
-                                           RQHttpKit::kUploadBoundary);
+                                           "0xKhTmLbOuNdArY");
     EXPECT_EQ(body,
               "--0xKhTmLbOuNdArY\r\nContent-Disposition: form-data; name=\"id\"\r\n\r\nI\r\n"
               "--0xKhTmLbOuNdArY\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"file\"\r\n"

@@ -201,6 +201,47 @@ TEST_F(WebBridgeEngineTest, PagesAreDrawnAtTheViewsFrameAndTakeTapsAndTyping) {
     EXPECT_EQ(textOf("b"), "调用");
 }
 
+// The page answers the touches on it itself: the wheel and a finger still
+// move its scroller, and a flick carries on after the finger lifts as it
+// does on native lists.
+TEST_F(WebBridgeEngineTest, TheWheelAndAFlickScrollThePage) {
+    server->script("/tall", {200, {{"Connection", "close"}},
+                             "<html><body style='margin:0'><div style='height:4000px;background:#00ff00'>长页</div>"
+                             "</body></html>",
+                             "text/html; charset=utf-8"});
+    show(server->url("/tall"));
+    auto web = page->webView;
+    auto sv = web->scrollView();
+    ASSERT_TRUE(waitFor([&] { return sv->contentSize().height >= 4000; })) << sv->contentSize().height;
+    auto pageScrollY = [&] { return web->stringByEvaluatingJavaScriptFromString("String(window.scrollY)"); };
+    const Point middle = web->convertPoint({web->bounds().width() / 2, web->bounds().height() / 2}, window.get());
+    ASSERT_EQ(window->hitTest(middle), web) << "the page takes the touch";
+
+    // Two notches of the wheel away from the person.
+    EXPECT_TRUE(window->wheel(middle, 0, 40));
+    EXPECT_TRUE(window->wheel(middle, 0, 40));
+    EXPECT_EQ(sv->contentOffset().y, 80);
+    EXPECT_TRUE(waitFor([&] { return pageScrollY() == "80"; })) << pageScrollY();
+    EXPECT_TRUE(window->wheel(middle, 0, -40));
+    EXPECT_EQ(sv->contentOffset().y, 40);
+
+    // A flick upwards: 150 points in 0.1 s.
+    window->touchBegin(middle);
+    for (int i = 1; i <= 6; ++i) {
+        advance(1.0 / 60);
+        window->touchMove({middle.x, middle.y - 25 * i});
+    }
+    window->touchEnd({middle.x, middle.y - 150});
+    const double lifted = sv->contentOffset().y;
+    EXPECT_NEAR(lifted, 40 + 150, 1) << "the content followed the finger";
+    for (int i = 0; i < 30; ++i) advance(1.0 / 60);
+    EXPECT_GT(sv->contentOffset().y, lifted + 300) << "the page carried on";
+    EXPECT_FALSE(sv->isDecelerating());
+    const std::string rest = std::to_string(int(sv->contentOffset().y));
+    EXPECT_TRUE(waitFor([&] { return pageScrollY() == rest; })) << pageScrollY() << " " << rest;
+    EXPECT_EQ(page->webView->currentURL(), server->url("/tall")) << "no tap reached the page";
+}
+
 TEST_F(WebBridgeEngineTest, TheAutomationProtocolReadsAndTapsThePage) {
     show(server->url("/page"));
     JsonProtocol protocol{Driver(window)};

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/foundation/Crypto.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Renderer.h"
@@ -79,21 +78,19 @@ std::string edited(const std::string& text, const std::function<std::string(cons
     return joined(out);
 }
 
-// The first measure's line with its width made 1024.
-std::string withWrongWidth(const std::string& line) {
-    const std::string first = "M\tSystem\t0x1.cp+3\t0\t0x1.18p+8\t4\t", text = "\t经典";
-    if (line.rfind(first, 0) != 0 || line.size() < text.size() || line.compare(line.size() - text.size(), text.size(), text) != 0)
-        return line;
-    std::vector<std::string> f;
-    std::stringstream in(line);
-    for (std::string x; std::getline(in, x, '\t');) f.push_back(x);
-    f[8] = "0x1p+10";
-    std::string out;
-    for (size_t i = 0; i < f.size(); ++i) out += (i ? "\t" : "") + f[i];
-    return out;
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
-std::vector<std::string> inkLines(const std::string& text);
+// The file's V line with the program's file said to be another one's.
+std::string withAnotherBuild(const std::string& line) {
+    if (line.rfind("V\tprogram /", 0) != 0) return line;
+    const size_t stat = line.find(' ', line.find('/'));
+    const size_t end = line.find(' ', stat + 1);
+    if (stat == std::string::npos || end == std::string::npos) return line;
+    return line.substr(0, stat + 1) + "1:2:3:4.000000005" + line.substr(end);
+}
 
 class TextWarmupTest : public ::testing::Test {
 protected:
@@ -127,34 +124,45 @@ protected:
 };
 
 TEST_F(TextWarmupTest, TheFirstFrameIsNotedWithItsMeasuresTheirFilesAndItsText) {
-    const mode_t mask = ::umask(022);
     const std::string noted = firstRun();
-    ::umask(mask);
-    struct stat st {};
-    ASSERT_EQ(::stat(file().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the texts the screens showed are the user's";
-    PangoTextMeasurer fresh;
     const auto lines = linesOf(noted);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "text warm-up 2");
-    EXPECT_EQ(lines[1].rfind("V\tpango ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[0], "text warm-up 3");
+    // The program itself comes first among what the list depends on.
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(lines[1].rfind("V\tprogram " + std::string(exe, size_t(n)) + " ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" pango "), std::string::npos) << lines[1];
     EXPECT_GT(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("F\t/", 0) == 0; }), 3);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] == 'M'; }), 4);
-    // Each measure with what it measured.
-    char size[64];
-    const Size s = measure(fresh, kCalls[0]);
-    std::snprintf(size, sizeof size, "\t%a\t%a\t经典\n", s.width, s.height);
-    EXPECT_NE(noted.find("M\tSystem\t0x1.cp+3\t0\t0x1.18p+8\t4\t0x0p+0\t1"s + size), std::string::npos) << noted;
+    // What was measured, not what it measured: the next run measures it afresh.
+    EXPECT_NE(noted.find("\nM\tSystem\t0x1.cp+3\t0\t0x1.18p+8\t4\t0x0p+0\t1\t经典\n"), std::string::npos) << noted;
     EXPECT_NE(noted.find("\ttab\\there\\nnew line \\\\ back\n"), std::string::npos);
     EXPECT_NE(noted.find("M\tFamily\\twith tab\t"), std::string::npos);
     EXPECT_NE(noted.find("D\tSystem\t0x1.2p+4\t1\t东京经典一日游 ok\n"), std::string::npos);
     // Nothing after the first frame.
+    PangoTextMeasurer fresh;
     measure(fresh, {"later", Font::system(12), 0, 0, 0, true});
     EXPECT_EQ(readFile(file()), noted);
 }
 
-// An attributed text is laid out every time (it has no ink); its runs'
-// fonts are noted, so the next run's warm-up loads them.
+// It holds the first frame's texts, which can be the user's: owner-only,
+// also in place of a file an older run left readable by others.
+TEST_F(TextWarmupTest, TheFileIsTheOwnersOnly) {
+    const mode_t mask = ::umask(022);
+    firstRun();
+    EXPECT_EQ(modeOf(file()) & 07777, 0600u);
+    writeFile(file(), "text warm-up 1\n");
+    ASSERT_EQ(::chmod(file().c_str(), 0644), 0);
+    firstRun();
+    EXPECT_TRUE(S_ISREG(modeOf(file())));
+    EXPECT_EQ(modeOf(file()) & 07777, 0600u);
+    ::umask(mask);
+}
+
+// An attributed text's runs' fonts are noted, so the next run's warm-up
+// loads them.
 TEST_F(TextWarmupTest, AnAttributedTextsRunsAreNotedForTheWarmUp) {
     auto root = std::make_shared<View>(Rect{0, 0, 200, 40});
     auto price = std::make_shared<Label>(Rect{0, 0, 200, 40});
@@ -171,7 +179,6 @@ TEST_F(TextWarmupTest, AnAttributedTextsRunsAreNotedForTheWarmUp) {
     EXPECT_NE(noted.find("D\tSystem\t0x1.4p+4\t1\t￥1200\n"), std::string::npos) << noted;
     EXPECT_NE(noted.find("D\tSystem\t0x1.8p+3\t0\t.00起\n"), std::string::npos) << noted;
     EXPECT_NE(noted.find("D\tSystem\t0x1.ep+3\t0\t￥1200.00起\n"), std::string::npos) << noted;
-    EXPECT_TRUE(inkLines(noted).empty());
 }
 
 TEST_F(TextWarmupTest, TheSameFirstFrameLeavesTheFileAsItIs) {
@@ -179,7 +186,7 @@ TEST_F(TextWarmupTest, TheSameFirstFrameLeavesTheFileAsItIs) {
     const ino_t written = inodeOf(file());
     PangoTextMeasurer m;
     textwarmup::start(file(), 2, &m, false);
-    ASSERT_TRUE(textwarmup::answerLastMeasures());
+    ASSERT_TRUE(textwarmup::listHolds());
     for (const Call& c : kCalls) measure(m, c);
     ASSERT_TRUE(renderViewTree(*labelTree(), {200, 60}, 2));
     textwarmup::firstFrameDrawn();
@@ -193,33 +200,26 @@ TEST_F(TextWarmupTest, TheSameFirstFrameLeavesTheFileAsItIs) {
     EXPECT_EQ(readFile(file()).find("经典"), std::string::npos);
 }
 
-TEST_F(TextWarmupTest, TheLastRunsMeasuresAreAnsweredThenCheckedAndAWrongOneCorrected) {
+// A list is warmed only while the program, the fonts, their configuration
+// and the text libraries are those of the run that wrote it; otherwise
+// nothing of it is used, and this run's list takes its place.
+TEST_F(TextWarmupTest, AListIsUsedOnlyWhileWhatItDependsOnHolds) {
     const std::string noted = firstRun();
-    const Size right = measure(*std::make_unique<PangoTextMeasurer>(), kCalls[0]);
-    writeFile(file(), edited(noted, withWrongWidth));
-
-    PangoTextMeasurer m;
-    textwarmup::start(file(), 2, &m, false);
-    ASSERT_TRUE(textwarmup::answerLastMeasures());
-    EXPECT_TRUE(textwarmup::answeredFromFile());
-    // Answered from the file, not measured.
-    EXPECT_EQ(measure(m, kCalls[0]).width, 1024);
-    EXPECT_EQ(measure(m, kCalls[1]).width, measure(*std::make_unique<PangoTextMeasurer>(), kCalls[1]).width);
-    textwarmup::drawLastText(2);
-    EXPECT_FALSE(textwarmup::checkLastMeasures());
-    EXPECT_EQ(measure(m, kCalls[0]).width, right.width);
-    EXPECT_EQ(measure(m, kCalls[0]).height, right.height);
-    // The list is dropped, and this run's (with the wrong answer in it) not written.
-    EXPECT_FALSE(std::ifstream(file()).good());
-    textwarmup::firstFrameDrawn();
-    EXPECT_FALSE(std::ifstream(file()).good());
-}
-
-TEST_F(TextWarmupTest, AnyChangeToWhatMeasuresDependOnMeansMeasuringAfresh) {
-    const std::string noted = edited(firstRun(), withWrongWidth);
-    const Size right = measure(*std::make_unique<PangoTextMeasurer>(), kCalls[0]);
+    {
+        PangoTextMeasurer m;
+        textwarmup::start(file(), 2, &m, false);
+        ASSERT_TRUE(textwarmup::listHolds());
+        textwarmup::measureLastList();
+        textwarmup::drawLastText(2);
+        EXPECT_EQ(textwarmup::warmed(), 5u);  // 4 measures, 1 drawn text
+        textwarmup::firstFrameDrawn();
+    }
     bool firstFile = true;
     const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> changes = {
+        {"another build of the program", withAnotherBuild},
+        {"another program", [](const std::string& l) {
+             return l.rfind("V\tprogram /", 0) == 0 ? "V\tprogram /opt/other/guideapp" + l.substr(l.find(' ', 10)) : l;
+         }},
         {"a file's size or time", [&](const std::string& l) {
              if (l.rfind("F\t", 0) != 0 || !firstFile) return l;
              firstFile = false;
@@ -230,19 +230,57 @@ TEST_F(TextWarmupTest, AnyChangeToWhatMeasuresDependOnMeansMeasuringAfresh) {
          }},
         {"the versions and settings", [](const std::string& l) { return l.rfind("V\t", 0) == 0 ? l + " X=1" : l; }},
         {"no files", [](const std::string& l) { return l.rfind("F\t", 0) == 0 ? ""s : l; }},
-        {"an older file", [](const std::string& l) { return l == "text warm-up 2" ? "text warm-up 1"s : l; }},
+        {"an older file", [](const std::string& l) { return l == "text warm-up 3" ? "text warm-up 2"s : l; }},
     };
     for (const auto& [what, change] : changes) {
         firstFile = true;
-        writeFile(file(), edited(noted, change));
+        const std::string changed = edited(noted, change);
+        ASSERT_NE(changed, noted) << what;
+        writeFile(file(), changed);
         PangoTextMeasurer m;
         textwarmup::start(file(), 2, &m, false);
-        EXPECT_FALSE(textwarmup::answerLastMeasures()) << what;
-        EXPECT_FALSE(textwarmup::answeredFromFile()) << what;
+        EXPECT_FALSE(textwarmup::listHolds()) << what;
         textwarmup::measureLastList();
-        EXPECT_EQ(measure(m, kCalls[0]).width, right.width) << what;
+        textwarmup::drawLastText(2);
+        EXPECT_EQ(textwarmup::warmed(), 0u) << what;
+        for (const Call& c : kCalls) measure(m, c);
+        ASSERT_TRUE(renderViewTree(*labelTree(), {200, 60}, 2));
         textwarmup::firstFrameDrawn();
+        EXPECT_EQ(readFile(file()), noted) << what;
     }
+}
+
+// Something other than a regular file at the file's path is not read
+// through (a link) nor waited on, and a regular file takes its place.
+TEST_F(TextWarmupTest, OnlyARegularFileIsRead) {
+    const std::string noted = firstRun();
+    const std::string elsewhere = dir.path() + "/elsewhere";
+    writeFile(elsewhere, noted);
+    std::remove(file().c_str());
+    ASSERT_EQ(::symlink(elsewhere.c_str(), file().c_str()), 0);
+    PangoTextMeasurer m;
+    textwarmup::start(file(), 2, &m, true);
+    textwarmup::join();
+    EXPECT_FALSE(textwarmup::listHolds());
+    EXPECT_EQ(textwarmup::warmed(), 0u);
+    for (const Call& c : kCalls) measure(m, c);
+    ASSERT_TRUE(renderViewTree(*labelTree(), {200, 60}, 2));
+    textwarmup::firstFrameDrawn();
+    EXPECT_TRUE(S_ISREG(modeOf(file())));
+    EXPECT_EQ(modeOf(file()) & 07777, 0600u);
+    EXPECT_EQ(readFile(file()), noted);
+    EXPECT_EQ(readFile(elsewhere), noted);
+
+    // A folder there: nothing is read, nothing written, nothing breaks.
+    std::remove(file().c_str());
+    ASSERT_EQ(::mkdir(file().c_str(), 0700), 0);
+    textwarmup::start(file(), 2, &m, true);
+    textwarmup::join();
+    EXPECT_FALSE(textwarmup::listHolds());
+    measure(m, kCalls[0]);
+    textwarmup::firstFrameDrawn();
+    EXPECT_TRUE(S_ISDIR(modeOf(file())));
+    ::rmdir(file().c_str());
 }
 
 TEST_F(TextWarmupTest, BrokenLinesAreSkipped) {
@@ -250,23 +288,26 @@ TEST_F(TextWarmupTest, BrokenLinesAreSkipped) {
     std::string fingerprint;
     for (const auto& l : linesOf(noted))
         if (l[0] == 'V' || l[0] == 'F' || l.rfind("text", 0) == 0) fingerprint += l + "\n";
-    const std::string good = "M\tSystem\t0x1p+4\t0\t0x1p+6\t2\t0x0p+0\t1\t0x1.8p+3\t0x1.4p+4\tgood\n";
+    const std::string good = "M\tSystem\t0x1p+4\t0\t0x1p+6\t2\t0x0p+0\t1\tgood\n";
     const std::vector<std::string> broken = {
         "",
         "M\n",
         "M\tSystem\n",
-        "M\tSystem\tabc\t0\t0x0p+0\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\tbad size\n",
-        "M\tSystem\t0x0p+0\t0\t0x0p+0\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\tzero size\n",
-        "M\tSystem\tnan\t0\t0x0p+0\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\tnan size\n",
-        "M\tSystem\t1e308\t0\t0x0p+0\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\thuge size\n",
-        "M\tSystem\t0x1p+4\t2\t0x0p+0\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\tbold neither\n",
-        "M\tSystem\t0x1p+4\t0\t0x0p+0\t-1\t0x0p+0\t1\t0x1p+0\t0x1p+0\tnegative lines\n",
-        "M\tSystem\t0x1p+4\t0\t0x0p+0\t1.5\t0x0p+0\t1\t0x1p+0\t0x1p+0\thalf a line\n",
-        "M\tSystem\t0x1p+4\t0\tinf\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\tinfinite width\n",
-        "M\tSystem\t0x1p+4\t0\t0x0p+0\t0\t0x0p+0\t1\t-0x1p+0\t0x1p+0\tnegative result\n",
-        "M\tSystem\t0x1p+4\t0\t0x0p+0\t0\t0x0p+0\t1\t0x1p+0\t0x1p+0\textra\tfield\n",
-        "M\tSystem\t0x1p+4\t0\t0x0p+0\t0\t\0\t1\t0x1p+0\t0x1p+0\tnul\n"s,
+        "M\tSystem\tabc\t0\t0x0p+0\t0\t0x0p+0\t1\tbad size\n",
+        "M\tSystem\t0x0p+0\t0\t0x0p+0\t0\t0x0p+0\t1\tzero size\n",
+        "M\tSystem\tnan\t0\t0x0p+0\t0\t0x0p+0\t1\tnan size\n",
+        "M\tSystem\t1e308\t0\t0x0p+0\t0\t0x0p+0\t1\thuge size\n",
+        "M\tSystem\t0x1p+4\t2\t0x0p+0\t0\t0x0p+0\t1\tbold neither\n",
+        "M\tSystem\t0x1p+4\t0\t0x0p+0\t-1\t0x0p+0\t1\tnegative lines\n",
+        "M\tSystem\t0x1p+4\t0\t0x0p+0\t1.5\t0x0p+0\t1\thalf a line\n",
+        "M\tSystem\t0x1p+4\t0\tinf\t0\t0x0p+0\t1\tinfinite width\n",
+        "M\tSystem\t0x1p+4\t0\t0x0p+0\t0\t0x0p+0\t1\textra\tfield\n",
+        "M\tSystem\t0x1p+4\t0\t0x0p+0\t0\t\0\t1\tnul\n"s,
+        "M\tSystem\t0x1p+4\t0\t0x0p+0\t0\t0x0p+0\t1\t" + std::string(4096, 'x') + "\n",
+        // A size measured by some run is never taken for it.
+        "M\tSystem\t0x1p+4\t0\t0x1p+6\t2\t0x0p+0\t1\t0x1p+10\t0x1p+4\tanswered\n",
         "D\tSystem\t0x1p+4\t0\n",
+        "D\tSystem\t0x1p+4\t3\ttext\n",
         "X\tSystem\t0x1p+4\t0\ttext\n",
         "F\n",
         "\xff\xfe garbage\n",
@@ -275,69 +316,18 @@ TEST_F(TextWarmupTest, BrokenLinesAreSkipped) {
         writeFile(file(), fingerprint + b + good);
         PangoTextMeasurer m;
         textwarmup::start(file(), 2, &m, false);
-        ASSERT_TRUE(textwarmup::answerLastMeasures()) << b;
-        const Size s = m.measure("good", Font::system(16), 64, 2, 0, true);
-        EXPECT_EQ(s.width, 12) << b;
-        EXPECT_EQ(s.height, 20) << b;
+        ASSERT_TRUE(textwarmup::listHolds()) << b;
+        textwarmup::measureLastList();
         textwarmup::drawLastText(2);
+        EXPECT_EQ(textwarmup::warmed(), 1u) << b;
         textwarmup::firstFrameDrawn();
     }
-    // Inks: a two by two ink of a box is taken; one that does not fit its
-    // frame, its size or its bytes is not.
-    const std::string request = "I\tSystem\t0x1p+4\t0\t0x0p+0\t0x0p+0\t0x1p+6\t0x1p+4\t1\t1\t4\t0\t0\t0x0p+0\t"
-                                "0x1p+1\t0x0p+0\t0x0p+0\t0x1p+1\t0x0p+0\t0x0p+0\t";
-    const std::vector<std::pair<std::string, bool>> inks = {
-        {request + "640\t1136\tink\t0x1p+4\t3\t5\t2\t2\tAAAAAA==\n", true},
-        {request + "640\t1136\tink\t0x1p+4\t3\t5\t0\t0\t\n", true},
-        {request + "640\t1136\tink\t0x1p+4\t3\t5\t3\t2\tAAAAAA==\n", false},
-        {request + "640\t1136\tink\t0x1p+4\t639\t5\t2\t2\tAAAAAA==\n", false},
-        {request + "640\t1136\tink\t0x1p+4\t3\t5\t2\t2\t!!!!\n", false},
-        {request + "0\t1136\tink\t0x1p+4\t0\t0\t0\t0\t\n", false},
-        {request + "640\t1136\tink\t0x1p+4\t3\t5\t0\t2\t\n", false},
-        {request + "640\t1136\t\t0x1p+4\t3\t5\t2\t2\tAAAAAA==\n", false},
-        {request + "640\t1136\tink\tnan\t3\t5\t2\t2\tAAAAAA==\n", false},
-        {"I\tSystem\t0x1p+4\t0\n", false},
-    };
-    for (const auto& [line, taken] : inks) {
-        writeFile(file(), fingerprint + line + good);
-        PangoTextMeasurer m;
-        textwarmup::start(file(), 2, &m, false);
-        ASSERT_TRUE(textwarmup::answerLastMeasures()) << line;
-        EXPECT_EQ(textwarmup::hasInks(), taken) << line;
-        EXPECT_EQ(m.measure("good", Font::system(16), 64, 2, 0, true).width, 12) << line;
-        textwarmup::firstFrameDrawn();
-    }
-    for (const std::string text : {""s, "garbage\n"s, "text warm-up 2"s, std::string(1 << 20, 'M')}) {
+    for (const std::string text : {""s, "garbage\n"s, "text warm-up 3"s, fingerprint, std::string(1 << 20, 'M'),
+                                   fingerprint + std::string(5 << 20, 'x') + "\n" + good}) {
         writeFile(file(), text);
         PangoTextMeasurer m;
         textwarmup::start(file(), 2, &m, false);
-        EXPECT_FALSE(textwarmup::answerLastMeasures());
-        textwarmup::firstFrameDrawn();
-    }
-}
-
-TEST_F(TextWarmupTest, TheThreadWarmsWhileTheMainThreadDrawsAndNotesNothingOfItsOwn) {
-    const std::string noted = firstRun();
-    auto root = labelTree();
-    const auto fresh = renderViewTree(*root, {200, 60}, 2);
-    for (bool answered : {true, false}) {
-        writeFile(file(), answered ? noted : edited(noted, [](const std::string& l) { return l[0] == 'F' ? ""s : l; }));
-        PangoTextMeasurer m;
-        textwarmup::start(file(), 2, &m, true);
-        // Measured and drawn here meanwhile; glyphs Pango has no face for are skipped there.
-        for (const Call& c : kCalls) measure(m, c);
-        auto drawn = renderViewTree(*root, {200, 60}, 2);
-        textwarmup::join();
-        EXPECT_EQ(textwarmup::answeredFromFile(), answered);
-        ASSERT_TRUE(drawn);
-        EXPECT_EQ(drawn->rgba(), fresh->rgba());
-        // What this thread measured and drew is noted; the other's list adds nothing.
-        const std::string now = textwarmup::notedText();
-        auto measures = [](const std::string& t) {
-            const auto lines = linesOf(t);
-            return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("M\t", 0) == 0; });
-        };
-        EXPECT_EQ(measures(now), measures(noted));
+        EXPECT_FALSE(textwarmup::listHolds());
         textwarmup::firstFrameDrawn();
     }
 }
@@ -346,7 +336,7 @@ TEST_F(TextWarmupTest, TheThreadWarmsWhileTheMainThreadDrawsAndNotesNothingOfIts
 // own: placed at fractions of a pixel, aligned, wrapped, cut, shrunk,
 // translucent, in a translucent group, turned, clipped by rounded corners,
 // blanks only.
-std::shared_ptr<View> inkTree() {
+std::shared_ptr<View> textBoxTree() {
     auto root = std::make_shared<View>(Rect{0, 0, 320, 330});
     root->setBackgroundColor(Color::white());
     const std::string longText = "东京经典一日游 一天走遍最有代表性的景点，适合第一次来的你。Tokyo day trip";
@@ -390,124 +380,40 @@ std::shared_ptr<View> inkTree() {
     return root;
 }
 
-std::vector<std::string> inkLines(const std::string& text) {
-    std::vector<std::string> out;
-    for (const auto& l : linesOf(text))
-        if (l.rfind("I\t", 0) == 0) out.push_back(l);
-    return out;
-}
-
-// Each ink's coverage turned over (255 - a): drawn, it shows at once.
-std::string withInksTurnedOver(const std::string& line) {
-    if (line.rfind("I\t", 0) != 0) return line;
-    const size_t tab = line.rfind('\t');
-    auto bytes = base64Decode(line.substr(tab + 1));
-    if (!bytes) return line;
-    for (char& c : *bytes) c = char(255 - uint8_t(c));
-    return line.substr(0, tab + 1) + base64Encode(*bytes);
-}
-
-TEST_F(TextWarmupTest, TextIsDrawnFromTheLastRunsInksPixelForPixelAsPangoDrawsIt) {
-    auto root = inkTree();
+// The thread measures and draws while the main thread does; what is drawn
+// is what a run without it draws, and only the main thread's work is noted.
+TEST_F(TextWarmupTest, TheThreadWarmsWhileTheMainThreadDrawsAndNotesNothingOfItsOwn) {
+    auto root = textBoxTree();
     for (double scale : {2.0, 3.0}) {
         SCOPED_TRACE(scale);
         std::remove(file().c_str());
-        PangoTextMeasurer m;
-        // A run that lays everything out, and notes each text box's ink.
-        textwarmup::start(file(), scale, &m, false);
-        const auto laidOut = renderViewTree(*root, {320, 330}, scale);
+        PangoTextMeasurer first;
+        textwarmup::start(file(), scale, &first, false);
+        for (const Call& c : kCalls) measure(first, c);
+        const auto cold = renderViewTree(*root, {320, 330}, scale);
         textwarmup::firstFrameDrawn();
-        ASSERT_TRUE(laidOut);
+        ASSERT_TRUE(cold);
         const std::string noted = readFile(file());
-        // Every plain box has its ink (the blanks' is empty).
-        EXPECT_EQ(inkLines(noted).size(), 13u);
-
-        // The next: drawn from the inks, the same pixels; and nothing to write.
-        textwarmup::start(file(), scale, &m, false);
-        ASSERT_TRUE(textwarmup::answerLastMeasures());
-        EXPECT_TRUE(textwarmup::hasInks());
-        const ino_t written = inodeOf(file());
-        const auto inked = renderViewTree(*root, {320, 330}, scale);
-        ASSERT_TRUE(inked);
-        EXPECT_EQ(inked->rgba(), laidOut->rgba());
-        EXPECT_TRUE(textwarmup::checkLastInks());
-        textwarmup::firstFrameDrawn();
-        EXPECT_EQ(inodeOf(file()), written);
-
-        // Inks that differ are drawn as they are, so each box shows it came
-        // from its ink; the check finds them, and text is laid out again.
-        writeFile(file(), edited(noted, withInksTurnedOver));
-        textwarmup::start(file(), scale, &m, false);
-        ASSERT_TRUE(textwarmup::answerLastMeasures());
-        const uint64_t generation = textwarmup::inkGeneration();
-        const auto wrong = renderViewTree(*root, {320, 330}, scale);
-        ASSERT_TRUE(wrong);
-        const int w = laidOut->pixelWidth();
-        for (const auto& holder : root->subviews()) {
-            if (static_cast<const Label&>(*holder->subviews()[0]).text() == "   ") continue;
-            const Rect f = holder->frame();
-            size_t differing = 0;
-            for (int y = int(f.minY() * scale) + 1; y < int(f.maxY() * scale) - 1; ++y)
-                for (int x = std::max(0, int(f.minX() * scale)); x < std::min(w, int(f.maxX() * scale)); ++x)
-                    differing += std::memcmp(&inked->rgba()[(size_t(y) * w + x) * 4], &wrong->rgba()[(size_t(y) * w + x) * 4], 4) != 0;
-            EXPECT_GT(differing, 0u) << static_cast<const Label&>(*holder->subviews()[0]).text();
+        const auto lines = linesOf(noted);
+        const auto count = [](const std::vector<std::string>& ls, char kind) {
+            return size_t(std::count_if(ls.begin(), ls.end(), [&](const std::string& l) { return l[0] == kind && l[1] == '\t'; }));
+        };
+        ASSERT_GT(count(lines, 'D'), 10u);
+        for (bool holds : {true, false}) {
+            writeFile(file(), holds ? noted : edited(noted, withAnotherBuild));
+            PangoTextMeasurer m;
+            textwarmup::start(file(), scale, &m, true);
+            // Measured and drawn here meanwhile; glyphs Pango has no face for are skipped there.
+            for (const Call& c : kCalls) measure(m, c);
+            const auto warmed = renderViewTree(*root, {320, 330}, scale);
+            textwarmup::join();
+            EXPECT_EQ(textwarmup::warmed(), holds ? count(lines, 'M') + count(lines, 'D') : 0u) << holds;
+            ASSERT_TRUE(warmed);
+            EXPECT_EQ(warmed->rgba(), cold->rgba()) << holds;
+            EXPECT_EQ(textwarmup::notedText(), noted) << holds;
+            textwarmup::firstFrameDrawn();
         }
-        EXPECT_FALSE(textwarmup::checkLastInks());
-        EXPECT_FALSE(textwarmup::hasInks());
-        EXPECT_GT(textwarmup::inkGeneration(), generation);
-        EXPECT_FALSE(std::ifstream(file()).good());
-        const auto again = renderViewTree(*root, {320, 330}, scale);
-        ASSERT_TRUE(again);
-        EXPECT_EQ(again->rgba(), laidOut->rgba());
-        textwarmup::firstFrameDrawn();
-        EXPECT_FALSE(std::ifstream(file()).good());
     }
-}
-
-// A run without the Pango measurer still draws from the inks; there are no
-// measures to answer or check.
-TEST_F(TextWarmupTest, WithoutAMeasurerTheInksStillCome) {
-    auto root = inkTree();
-    textwarmup::start(file(), 2, nullptr, false);
-    const auto laidOut = renderViewTree(*root, {320, 330}, 2);
-    textwarmup::firstFrameDrawn();
-    textwarmup::start(file(), 2, nullptr, false);
-    ASSERT_TRUE(textwarmup::answerLastMeasures());
-    EXPECT_TRUE(textwarmup::hasInks());
-    const auto inked = renderViewTree(*root, {320, 330}, 2);
-    ASSERT_TRUE(laidOut && inked);
-    EXPECT_EQ(inked->rgba(), laidOut->rgba());
-    EXPECT_TRUE(textwarmup::checkLastInks());
-    EXPECT_TRUE(textwarmup::checkLastMeasures());
-    textwarmup::firstFrameDrawn();
-}
-
-// A window's kept frame drawn with inks later found wrong is drawn again
-// whole with the text laid out.
-TEST_F(TextWarmupTest, AKeptFrameWithInksFoundWrongIsDrawnAgainWhole) {
-    auto window = std::make_shared<Window>(Rect{0, 0, 320, 330});
-    window->addSubview(inkTree());
-    PangoTextMeasurer m;
-    textwarmup::start(file(), 2, &m, false);
-    const auto laidOut = renderWindow(*window, 2);
-    textwarmup::firstFrameDrawn();
-    ASSERT_TRUE(laidOut);
-    writeFile(file(), edited(readFile(file()), withInksTurnedOver));
-
-    textwarmup::start(file(), 2, &m, false);
-    ASSERT_TRUE(textwarmup::answerLastMeasures());
-    FrameRenderer frame;
-    ASSERT_TRUE(frame.update(*window, 2));
-    ASSERT_TRUE(frame.image());
-    EXPECT_NE(frame.image()->rgba(), laidOut->rgba());
-    ASSERT_TRUE(frame.update(*window, 2));
-    EXPECT_TRUE(frame.damage().empty());  // nothing changed
-    EXPECT_FALSE(textwarmup::checkLastInks());
-    ASSERT_TRUE(frame.update(*window, 2));
-    ASSERT_EQ(frame.damage().size(), 1u);
-    EXPECT_EQ(frame.damage()[0], (PixelRect{0, 0, 640, 660}));
-    EXPECT_EQ(frame.image()->rgba(), laidOut->rgba());
-    textwarmup::firstFrameDrawn();
 }
 
 }  // namespace

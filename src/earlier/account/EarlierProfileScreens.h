@@ -27,7 +27,8 @@ class ChoiceCollectionDelegate {
 public:
     virtual ~ChoiceCollectionDelegate() = default;
     virtual void choiceCollectionIndexPathDic(const plat::Value& line) {}
-    virtual void choiceCollectionFailureStatc(const std::string& statc) {}
+    // The list view's "0107"; true when a silent re-login went out.
+    virtual bool choiceCollectionFailureStatc(const std::string& statc) { return false; }
     // Shows a text that must outlive the list view (which a re-login replaces); false: not shown.
     virtual bool choiceCollectionAlert(const std::string& text) { return false; }
 };
@@ -125,7 +126,7 @@ public:
     void collectionFailure(const plat::Value& failure);
 
     void choiceCollectionIndexPathDic(const plat::Value& line) override;
-    void choiceCollectionFailureStatc(const std::string& statc) override;
+    bool choiceCollectionFailureStatc(const std::string& statc) override;
     bool choiceCollectionAlert(const std::string& text) override;
 
     int numberOfItemsInSection(plat::CollectionView& cv, int section) override;

@@ -176,8 +176,9 @@ void YTChioceCollectionView::Successful(const Value& answer) {
 
 void YTChioceCollectionView::Failure(const Value& failure) {
     if (failure["errCode"].stringValue() == "0107") {
-        if (auto d = delegate.lock()) d->choiceCollectionFailureStatc("0");
-        return;
+        // A list that lapsed again after the re-login shows why, like any failure.
+        auto d = delegate.lock();
+        if (d && d->choiceCollectionFailureStatc("0")) return;
     }
     alertString(failure["msg"].description());
 }
@@ -469,9 +470,9 @@ bool YTCollectionViewController::choiceCollectionAlert(const std::string& text) 
     return true;
 }
 
-void YTCollectionViewController::choiceCollectionFailureStatc(const std::string& statc) {
+bool YTCollectionViewController::choiceCollectionFailureStatc(const std::string& statc) {
     if (statc == "0") statcStr = "1";
-    LoginLoadData();
+    return LoginLoadData();
 }
 
 }  // namespace earlier

@@ -455,7 +455,6 @@ void CodePage::timeReduce() {
 }
 
 void CodePage::restart() {
-    CountdownTime = 60;
     if (timer) timer->setFireDate(RunLoop::main().now());
 }
 
@@ -615,7 +614,7 @@ void YTRegisterViewController::registerLoadData() {
 }
 
 void YTRegisterViewController::registerSuccessful(const Value&) {
-    // A code sent again starts a fresh minute.
+    // A code sent again brings the next tick forward; the count goes on.
     code.restart();
     if (code.VerificationBtn->isSelected()) return;
     code.phoneLab->setText("+" + account::storedCountry()["code"].stringValue() + fieldText(phoneTxt));

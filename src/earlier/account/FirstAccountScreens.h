@@ -85,7 +85,8 @@ struct CodePage {
     void VerificationChang();
     // One second; at the end the button follows the field and the count rests at 60.
     void timeReduce();
-    // A new count from 60 whose first tick comes now.
+    // The same timer's next tick comes now: a running count goes on from
+    // where it is, one at rest (60) starts.
     void restart();
     void pause();
 };

@@ -36,6 +36,12 @@ std::string dayText(const Value& day, const char* pattern) {
     return d ? formatDate(*d, pattern) : std::string();
 }
 
+// The collapsed introduction holds two lines of its font, as drawn here
+// (30 points held only one, cutting texts too short for the expand button).
+double introLinesHeight(const Font& f) {
+    return std::max(30.0, std::ceil(textMeasurer().measure("一\n二", f, 0, 0, 0, true).height));
+}
+
 std::string rangeText(const Value& day) {
     if (!day.isObject()) return "";
     return format("%@°~%@°", day["tmp"]["min"], day["tmp"]["max"]);
@@ -129,7 +135,7 @@ void YTDetailedViewController::viewDidLoad() {
     scrollView->addSubview(introductionView);
     auto badge = badgeLabel({10, 10, 40, 15}, "简介");
     introductionView->addSubview(badge);
-    introductionLab = std::make_shared<Label>(Rect{10, badge->endY() + 10, W - 20, 30});
+    introductionLab = std::make_shared<Label>(Rect{10, badge->endY() + 10, W - 20, introLinesHeight(Font::system(12))});
     introductionLab->numberOfLines = 0;
     introductionLab->font = Font::system(12);
     introductionLab->setText(dataDic["area_content"].stringValue());
@@ -203,7 +209,8 @@ void YTDetailedViewController::RecommdeSuccessful(const Value& answer) {
     if (!isMoer) {
         introductionLab->setAttributedText(std::nullopt);
         introductionLab->setText(dataDic["area_content"].stringValue());
-        introductionLab->setFrame({introductionLab->X(), introductionLab->Y(), introductionLab->W(), 30});
+        introductionLab->setFrame(
+            {introductionLab->X(), introductionLab->Y(), introductionLab->W(), introLinesHeight(introductionLab->font)});
         isMoer = true;
         if (auto b = std::dynamic_pointer_cast<Button>(moreView->subviews().front()))
             iconButton(b, "nei_more", "更多", Color::rgb(150, 110, 48));
@@ -326,7 +333,8 @@ void YTDetailedViewController::moreCilck(const ViewPtr& sender) {
     } else {
         introductionLab->setAttributedText(std::nullopt);
         introductionLab->setText(text);
-        introductionLab->setFrame({introductionLab->X(), introductionLab->Y(), introductionLab->W(), 30});
+        introductionLab->setFrame(
+            {introductionLab->X(), introductionLab->Y(), introductionLab->W(), introLinesHeight(introductionLab->font)});
         if (button) iconButton(button, "nei_more", "更多", Color::rgb(150, 110, 48));
         isMoer = true;
     }

@@ -482,8 +482,8 @@ void YTFigureDetailsViewController::scrollViewDidScroll(ScrollView& sv) {
     if (&sv != hidescrollView.get()) return;
     const double y = sv.contentOffset().y;
     scrollView->scrollEnabled = y >= 236;
-    // Back above 100 the header shows again, or it would stay faded for good.
-    basicView->setAlpha(y >= 100 ? (136 - (y - 100)) / 136 : 1.0);
+    // Above 100 the header keeps whatever fade it last had.
+    if (y >= 100) basicView->setAlpha((136 - (y - 100)) / 136);
 }
 
 void YTFigureDetailsViewController::touchesBegan(Point) {

@@ -364,7 +364,7 @@ void YTChoiceReserveViewController::showTotal() {
             amount = coupon;
         else
             amount = sumCents - coupon;
-        amount = std::clamp<int64_t>(amount, 0, sumCents);
+        amount = std::max<int64_t>(amount, 0);
     }
     AttributedString a;
     appendRun(a, "合计：", Font::system(14), kDark);
@@ -473,7 +473,8 @@ void YTChoiceReserveViewController::couponCilk() {
     page->JsionStr = Value::object({{"payUid", net::SignedInState::userField("uid")},
                                     {"area_id", dataDic["areaCity"].stringValue()},
                                     {"sel_line", "1"},
-                                    {"money", formatCents(sumCents)}})
+                                    // six decimals, as the coupon service reads it
+                                    {"money", formatCents(sumCents) + "0000"}})
                          .toJson();
     if (CouponDic.isObject() && CouponDic.count() > 0) page->CouponID = CouponDic["qid"].stringValue();
     if (auto nav = navigationController()) nav->pushViewController(page, true);

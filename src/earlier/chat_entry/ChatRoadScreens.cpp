@@ -128,7 +128,9 @@ void YTChatBeforeViewController::viewDidLoad() {
     scrollView->addSubview(girl);
 
     auto box = std::make_shared<ImageView>(Rect{20, girl->endY() + 10, W - 40, 60});
-    box->setImage(imageNamed("chat_box1"));
+    // Only the body stretches: the pointer and rounded top keep their size, so
+    // the text's top inset stays clear of them however long the text is.
+    box->setImage(imageNamed("chat_box1")->withCapInsets({22, 14, 14, 14}));
     box->setContentMode(ContentMode::ScaleToFill);
     scrollView->addSubview(box);
     auto notice = std::make_shared<Label>(Rect{20, 10, box->W() - 40, 20});

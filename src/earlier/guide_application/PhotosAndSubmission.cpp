@@ -239,11 +239,13 @@ void YTRegisteredIndigeneFourViewController::Successful(const Value& answer) {
     Value fields = Value::object();
     for (size_t slot : sending_) {
         const std::string name = body["file" + std::to_string(slot)].stringValue();
-        if (name.empty()) continue;
+        // A picture sent and not named back was not stored: the upload failed,
+        // and the pictures stay here to be sent again.
+        if (name.empty()) return alertShowWithMsg("上传失败");
         fields.set(kSlotKeys[slot - 1], name);
-        // Stored: going back and on again does not send it a second time.
-        pending[slot - 1] = false;
     }
+    // Stored: going back and on again does not send them a second time.
+    for (size_t slot : sending_) pending[slot - 1] = false;
     sending_.clear();
     if (!ApplicationDraft::merge(fields)) return alertShowWithMsg("保存失败");
     openSubmission();

@@ -83,8 +83,7 @@ void YTScheduleViewController::viewDidLoad() {
         auto l = std::make_shared<Label>(Rect{i * inner / 7, 10, inner / 7, 20});
         l->font = Font::system(14);
         l->textAlignment = TextAlignment::Center;
-        // Dark enough to read on the light grey row.
-        l->textColor = (i == 0 || i == 6) ? Color::rgb(230, 40, 40) : Color::rgb(90, 90, 90);
+        l->textColor = (i == 0 || i == 6) ? Color::rgb(230, 40, 40) : Color::white();
         l->setText(weekArray[static_cast<size_t>(i)]);
         topViewTwo->addSubview(l);
     }

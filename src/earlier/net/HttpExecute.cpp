@@ -18,6 +18,7 @@
 #include "platform/foundation/Regex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/http/CookieRules.h"
 #include "platform/http/Reachability.h"
 #include "platform/ui/Window.h"
 
@@ -29,7 +30,6 @@ namespace {
 
 // The platform default for a request without a time-out of its own.
 constexpr double kTimeoutSeconds = 60;
-constexpr const char* kBoundary = "Boundary+0xAbCdEfGbOuNdArY";
 
 std::optional<std::string>& baseAddress() {
     static std::optional<std::string> base;
@@ -154,19 +154,66 @@ CookieStore& CookieStore::shared() {
 
 void CookieStore::forget() { cookieDataDirectory.clear(); }
 
+namespace {
+
+// As browsers measure a cookie kept: name and value, and each attribute on its own.
+bool tooLarge(const Cookie& c) {
+    return c.name.size() + c.value.size() > cookies::kMaxCookieBytes || c.domain.size() > cookies::kMaxAttributeBytes ||
+           c.path.size() > cookies::kMaxAttributeBytes;
+}
+
+bool hasControl(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char ch) {
+        const auto u = static_cast<unsigned char>(ch);
+        return (u < 0x20 && u != '\t') || u == 0x7f;
+    });
+}
+
+bool sameCookie(const Cookie& a, const Cookie& b) {
+    return a.name == b.name && a.domain == b.domain && a.path == b.path;
+}
+
+}  // namespace
+
 void CookieStore::set(const Cookie& cookie) {
-    for (auto& c : cookies_)
-        if (c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path) {
-            c = cookie;
-            return;
+    if (cookie.name.empty() || cookie.domain.empty() || tooLarge(cookie)) return;
+    const double now = nowSeconds();
+    Cookie c = cookie;
+    if (c.created <= 0) c.created = now;
+    bool replaced = false;
+    for (auto& k : cookies_)
+        if (sameCookie(k, c)) {
+            // A replacement keeps its place in age.
+            c.created = k.created;
+            k = c;
+            replaced = true;
+            break;
         }
-    cookies_.push_back(cookie);
+    if (!replaced) cookies_.push_back(c);
+    if (replaced) return;
+    // Limits: the expired go first, then the oldest of the domain, then the oldest of all.
+    std::erase_if(cookies_, [now](const Cookie& k) { return k.expires != 0 && k.expires <= now; });
+    auto oldest = [this](const std::string* domain) {
+        auto pick = cookies_.end();
+        for (auto it = cookies_.begin(); it != cookies_.end(); ++it)
+            if ((!domain || it->domain == *domain) && (pick == cookies_.end() || it->created < pick->created))
+                pick = it;
+        return pick;
+    };
+    const std::string domain = c.domain;
+    while (std::count_if(cookies_.begin(), cookies_.end(), [&](const Cookie& k) { return k.domain == domain; }) >
+           static_cast<std::ptrdiff_t>(cookies::kMaxCookiesPerDomain))
+        cookies_.erase(oldest(&domain));
+    while (cookies_.size() > cookies::kMaxCookies) cookies_.erase(oldest(nullptr));
 }
 
 void CookieStore::takeFrom(const std::string& url, const HeaderList& headers) {
     const UrlParts u = partsOf(url);
+    const bool secureScheme = u.scheme == "https";
     for (const auto& [name, value] : headers) {
         if (lower(name) != "set-cookie") continue;
+        // Name, value and attributes together, as browsers count them.
+        if (value.size() > cookies::kMaxCookieBytes || hasControl(value)) continue;
         auto attrs = componentsSeparatedBy(value, ";");
         if (attrs.empty()) continue;
         auto eq = attrs[0].find('=');
@@ -175,31 +222,32 @@ void CookieStore::takeFrom(const std::string& url, const HeaderList& headers) {
         c.name = trim(attrs[0].substr(0, eq));
         c.value = trim(attrs[0].substr(eq + 1));
         if (c.name.empty()) continue;
-        c.domain = u.host;
-        c.path = "/";
+        c.path = cookies::defaultPath(u.path);
+        std::string domainAttribute;
         bool expired = false;
+        const double now = nowSeconds();
+        bool maxAgeSeen = false;
         for (size_t i = 1; i < attrs.size(); ++i) {
             auto a = trim(attrs[i]);
             auto e = a.find('=');
             std::string key = lower(trim(a.substr(0, e)));
             std::string val = e == std::string::npos ? "" : trim(a.substr(e + 1));
-            if (key == "domain" && !val.empty()) {
-                std::string d = lower(val[0] == '.' ? val.substr(1) : val);
-                // A server sets cookies for itself or a domain it lies in, no other.
-                if (u.host == d || (u.host.size() > d.size() && u.host.ends_with("." + d))) c.domain = d;
-            } else if (key == "path" && !val.empty() && val[0] == '/') {
-                c.path = val;
+            if (key == "domain") {
+                domainAttribute = val;
+            } else if (key == "path") {
+                c.path = !val.empty() && val[0] == '/' ? val : cookies::defaultPath(u.path);
             } else if (key == "max-age") {
                 char* end = nullptr;
                 double s = std::strtod(val.c_str(), &end);
-                if (end && *end == '\0') {
-                    if (s <= 0) expired = true;
-                    else c.expires = nowSeconds() + s;
+                if (!val.empty() && end && *end == '\0' && !std::isnan(s)) {
+                    maxAgeSeen = true;
+                    expired = s <= 0;
+                    c.expires = expired ? 0 : now + std::min(s, cookies::kMaxLifetimeSeconds);
                 }
-            } else if (key == "expires" && c.expires == 0) {
-                if (auto d = parseDate(val, "EEE, dd MMM yyyy HH:mm:ss zzz")) {
-                    if (*d <= nowSeconds()) expired = true;
-                    else c.expires = *d;
+            } else if (key == "expires" && !maxAgeSeen) {
+                if (auto d = cookies::parseCookieDate(val)) {
+                    expired = *d <= now;
+                    c.expires = expired ? 0 : std::min(*d, now + cookies::kMaxLifetimeSeconds);
                 }
             } else if (key == "secure") {
                 c.secure = true;
@@ -207,8 +255,22 @@ void CookieStore::takeFrom(const std::string& url, const HeaderList& headers) {
                 c.httpOnly = true;
             }
         }
+        // A Secure cookie comes over https only.
+        if (c.secure && !secureScheme) continue;
+        const auto where = cookies::cookieDomain(u.host, domainAttribute);
+        if (!where.accepted) continue;
+        c.domain = where.domain;
+        c.hostOnly = where.hostOnly;
+        // Nor may plain http replace or remove a Secure cookie of that name
+        // for the same site.
+        if (!secureScheme && std::any_of(cookies_.begin(), cookies_.end(), [&](const Cookie& k) {
+                return k.secure && k.name == c.name &&
+                       (cookies::domainMatches(k.domain, c.domain) || cookies::domainMatches(c.domain, k.domain)) &&
+                       cookies::pathMatches(c.path, k.path);
+            }))
+            continue;
         if (expired) {
-            std::erase_if(cookies_, [&](const Cookie& k) { return k.name == c.name && k.domain == c.domain && k.path == c.path; });
+            std::erase_if(cookies_, [&](const Cookie& k) { return sameCookie(k, c); });
         } else {
             set(c);
         }
@@ -218,14 +280,22 @@ void CookieStore::takeFrom(const std::string& url, const HeaderList& headers) {
 std::string CookieStore::headerFor(const std::string& url) const {
     const UrlParts u = partsOf(url);
     const double now = nowSeconds();
-    std::string out;
+    std::vector<const Cookie*> going;
     for (const auto& c : cookies_) {
         if (c.expires != 0 && c.expires <= now) continue;
         if (c.secure && u.scheme != "https") continue;
-        if (!(u.host == c.domain || (u.host.size() > c.domain.size() && u.host.ends_with("." + c.domain)))) continue;
-        if (!u.path.starts_with(c.path)) continue;
+        if (c.hostOnly ? u.host != c.domain : !cookies::domainMatches(u.host, c.domain)) continue;
+        if (!cookies::pathMatches(u.path, c.path)) continue;
+        going.push_back(&c);
+    }
+    std::stable_sort(going.begin(), going.end(), [](const Cookie* a, const Cookie* b) {
+        if (a->path.size() != b->path.size()) return a->path.size() > b->path.size();
+        return a->created < b->created;
+    });
+    std::string out;
+    for (const Cookie* c : going) {
         if (!out.empty()) out += "; ";
-        out += c.name + "=" + c.value;
+        out += c->name + "=" + c->value;
     }
     return out;
 }
@@ -239,7 +309,9 @@ Value CookieStore::toValue(const std::vector<Cookie>& cookies) {
                                  {"path", c.path},
                                  {"expires", c.expires},
                                  {"secure", c.secure},
-                                 {"httpOnly", c.httpOnly}}));
+                                 {"httpOnly", c.httpOnly},
+                                 {"hostOnly", c.hostOnly},
+                                 {"created", c.created}}));
     return list;
 }
 
@@ -256,6 +328,12 @@ std::vector<Cookie> CookieStore::fromValue(const Value& list) {
         c.expires = v["expires"].doubleValue();
         c.secure = v["secure"].boolValue();
         c.httpOnly = v["httpOnly"].boolValue();
+        c.hostOnly = v["hostOnly"].boolValue();
+        c.created = v["created"].doubleValue();
+        // A copy kept before these rules may hold a cookie for a public suffix:
+        // it goes back to that very name only.
+        if (!c.hostOnly && (cookies::isIpAddress(c.domain) || cookies::PublicSuffixes::shared()->isPublicSuffix(c.domain)))
+            c.hostOnly = true;
         out.push_back(std::move(c));
     }
     return out;
@@ -481,8 +559,9 @@ void HttpExecute::uploadMutipleWithUrl(const std::string& url, const std::vector
         parts.push_back({name, std::move(datas[i]), fileName, type, false});
     }
     HttpRequest req = baseRequest("POST", prepared);
-    req.body = multipartBody(parts, kBoundary);
-    req.headers.emplace_back("Content-Type", std::string("multipart/form-data; boundary=") + kBoundary);
+    const std::string boundary = multipartBoundary(parts);
+    req.body = multipartBody(parts, boundary);
+    req.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
     addCookies(req, session);
     const auto total = static_cast<int64_t>(req.body.size());
     auto self = shared_from_this();

@@ -32,22 +32,30 @@ using DownloadBlock = std::function<void(const std::string& filePath, const plat
 using NetworkTypeBlock = std::function<void(int status)>;
 
 // The cookies the platform's URL loading keeps from "Set-Cookie" answers and
-// sends back to matching hosts.
+// sends back to matching hosts, by the rules browsers follow (RFC 6265).
 struct Cookie {
     std::string name, value, domain, path = "/";
     double expires = 0;  // seconds since 1970; 0: for the session
     bool secure = false;
     bool httpOnly = false;
+    bool hostOnly = false;  // sent to the domain's host only, not to names below it
+    double created = 0;     // seconds since 1970; the oldest go first when a limit is reached
 };
 
 class CookieStore {
 public:
     static CookieStore& shared();
-    // Takes every "Set-Cookie" header of an answer from that address.
+    // Takes every "Set-Cookie" header of an answer from that address. Refused:
+    // a Domain the host does not lie in, a public suffix or any Domain other
+    // than the address itself from an IP address, more than 4096 bytes, and
+    // Secure from plain http (which may not replace a Secure cookie either).
     void takeFrom(const std::string& url, const plat::HeaderList& headers);
-    // "a=1; b=2" of the cookies that go to that address; empty when none.
+    // "a=1; b=2" of the cookies that go to that address (Secure ones over
+    // https only), longer paths first; empty when none.
     std::string headerFor(const std::string& url) const;
-    // A cookie of the same name, domain and path is replaced.
+    // A cookie of the same name, domain and path is replaced; one larger than
+    // 4096 bytes is refused. Past 50 cookies of a domain or 3000 in all the
+    // oldest go.
     void set(const Cookie& cookie);
     void removeAll() { cookies_.clear(); }
     const std::vector<Cookie>& cookies() const { return cookies_; }

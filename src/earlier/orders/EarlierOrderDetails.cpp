@@ -81,6 +81,10 @@ double addServiceSections(const ViewPtr& in, double y, double w, const Value& or
 
 std::string countdownText(int seconds) {
     if (seconds < 1) return "0分0秒";
+    return minutesSecondsText(seconds);
+}
+
+std::string minutesSecondsText(int seconds) {
     return std::to_string(seconds / 60) + "分钟" + std::to_string(seconds % 60) + "秒";
 }
 
@@ -510,7 +514,7 @@ void YTOrderDetailsViewController::showPayPart(int seconds) {
     left->setBackgroundColor(Color::rgb(30, 129, 220));
     paymentView->addSubview(left);
     makeLabel(left, {0, 5, w / 2, 10}, Font::system(10), Color::white(), "订单有效时间", TextAlignment::Center);
-    shijianLab = makeLabel(left, {0, 15, w / 2, 30}, Font::boldSystem(17), Color::white(), countdownText(seconds),
+    shijianLab = makeLabel(left, {0, 15, w / 2, 30}, Font::boldSystem(17), Color::white(), minutesSecondsText(seconds),
                            TextAlignment::Center);
     shijianLab->accessibilityIdentifier = "shijianLab";
     auto pay = makeButton(paymentView, {w / 2, 0, w / 2, 50}, "立即支付", kOrange);
@@ -518,7 +522,7 @@ void YTOrderDetailsViewController::showPayPart(int seconds) {
     std::weak_ptr<YTOrderDetailsViewController> weak =
         std::static_pointer_cast<YTOrderDetailsViewController>(shared_from_this());
     countdown.start(seconds, [weak](int left) {
-        if (auto me = weak.lock()) me->shijianLab->setText(countdownText(left));
+        if (auto me = weak.lock()) me->shijianLab->setText(minutesSecondsText(left));
     });
 }
 

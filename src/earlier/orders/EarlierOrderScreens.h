@@ -34,6 +34,8 @@ private:
 };
 // "%d分钟%d秒", or "0分0秒" below 1.
 std::string countdownText(int seconds);
+// "%d分钟%d秒" always, down to "0分钟0秒" (the first detail's label).
+std::string minutesSecondsText(int seconds);
 
 // ---- traveller's lists ----
 

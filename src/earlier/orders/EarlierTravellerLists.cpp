@@ -107,8 +107,10 @@ void YTOrderViewController::viewDidLoad() {
         view()->addSubview(badge);
         (i == 0 ? pinjiaLab0 : pinjiaLab) = badge;
     }
-    for (size_t i = 0; i < tabButtons.size(); ++i)
+    for (size_t i = 0; i < tabButtons.size(); ++i) {
+        tabButtons[i]->setTitleColor(Color::rgb(199, 190, 190));
         tabButtons[i]->setTitleColor(Color::rgb(0, 156, 255), StateSelected);
+    }
 }
 
 void YTOrderViewController::selectTab(int tab) {
@@ -164,7 +166,15 @@ TableViewCellPtr YTOrderViewController::cellFor(int list, size_t i) {
     cell->nameImgView->setClipsToBounds(true);
     cell->totalMoneyLab->font = Font::named("Arial-BoldMT", 15);
     auto dash = std::make_shared<View>(Rect{20, cell->nameLab->frame().maxY() + 32, cell->frame().width() - 50, 1});
-    dash->setBackgroundColor(Color::rgb(225, 225, 225));
+    ShapeLayer rule;
+    rule.frame = dash->bounds();
+    rule.path = {{0, 0.5}, {dash->W(), 0.5}};
+    rule.strokeColor = Color::lightGray();
+    rule.lineWidth = 1;
+    rule.lineJoin = "round";
+    rule.dashPattern = {5, 5};
+    dash->addShapeLayer(rule);
+    dash->accessibilityIdentifier = "rowRule";
     cell->contentView()->addSubview(dash);
     return cell;
 }

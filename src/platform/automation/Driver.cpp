@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImagePicker.h"
+#include "platform/services/ServiceSheet.h"
 #include "platform/services/ShareClient.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Alert.h"
@@ -514,6 +515,11 @@ DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) 
         }
         if (auto picker = std::dynamic_pointer_cast<ImagePickerController>(w->topPresentedViewController())) {
             picker->cancel();
+            return DriverResult::success();
+        }
+        // An outside application's page closes as its "取消" would.
+        if (auto sheet = std::dynamic_pointer_cast<ServiceSheet>(w->topPresentedViewController())) {
+            sheet->cancel();
             return DriverResult::success();
         }
         if (responder) {

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -1603,23 +1604,36 @@ std::string formUrlEncode(const std::vector<std::pair<std::string, std::string>>
     return out;
 }
 
+std::string multipartEscapedName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c == '"') out += "%22";
+        else if (c == '\r') out += "%0D";
+        else if (c == '\n') out += "%0A";
+        else out += c;
+    }
+    return out;
+}
+
 std::string multipartBody(const std::vector<MultipartPart>& parts, std::string_view boundary) {
     std::string out;
     for (const auto& part : parts) {
         out += "--";
         out += boundary;
         out += "\r\nContent-Disposition: form-data; name=\"";
-        out += part.name;
+        out += multipartEscapedName(part.name);
         out += '"';
         if (!part.fileName.empty()) {
             out += "; filename=\"";
-            out += part.fileName;
+            out += multipartEscapedName(part.fileName);
             out += '"';
         }
         out += "\r\n";
         if (!part.contentType.empty()) {
             out += "Content-Type: ";
-            out += part.contentType;
+            for (char c : part.contentType)
+                if (c != '\r' && c != '\n') out += c;
             out += "\r\n";
         }
         if (part.binary) out += "Content-Transfer-Encoding: binary\r\n";
@@ -1631,6 +1645,23 @@ std::string multipartBody(const std::vector<MultipartPart>& parts, std::string_v
     out += boundary;
     out += "--\r\n";
     return out;
+}
+
+std::string multipartBoundary(const std::vector<MultipartPart>& parts) {
+    static const char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::random_device random;  // the system's generator: nothing outside can guess it
+    std::uniform_int_distribution<size_t> pick(0, sizeof(alphabet) - 2);
+    for (;;) {
+        // A part may hold anything: one that holds the boundary would end
+        // itself early and add parts, so a boundary found in one is drawn again.
+        std::string boundary = "----guideapp";
+        for (int i = 0; i < 32; ++i) boundary += alphabet[pick(random)];
+        const bool inAPart = std::any_of(parts.begin(), parts.end(), [&](const MultipartPart& p) {
+            return p.body.find(boundary) != std::string::npos || p.name.find(boundary) != std::string::npos ||
+                   p.fileName.find(boundary) != std::string::npos;
+        });
+        if (!inAPart) return boundary;
+    }
 }
 
 void HttpClient::send(HttpRequest request, Completion completion) {

@@ -61,8 +61,15 @@ struct MultipartPart {
     bool binary = false;      // adds Content-Transfer-Encoding: binary
 };
 
-// multipart/form-data text for the parts, closed by "--boundary--\r\n".
+// multipart/form-data text for the parts, closed by "--boundary--\r\n". Names
+// and file names are written as browsers write them: '"' as %22, CR as %0D,
+// LF as %0A; CR and LF are left out of a content type. The boundary must
+// appear in no part (multipartBoundary picks one that does not).
 std::string multipartBody(const std::vector<MultipartPart>& parts, std::string_view boundary);
+// A new random boundary for these parts, found in none of them.
+std::string multipartBoundary(const std::vector<MultipartPart>& parts);
+// A part's name or file name as a quoted header parameter holds it.
+std::string multipartEscapedName(std::string_view name);
 
 class HttpClient {
 public:

@@ -26,45 +26,111 @@ namespace {
 // steady clock uses it (tests run on the manual clock and hear the stand-in),
 // and only where the library loads and a device opens. GUIDEAPP_AUDIO=off
 // keeps it quiet.
-struct SdlAudio {
-    int (*initSubSystem)(Uint32) = nullptr;
-    SDL_AudioDeviceID (*open)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int) = nullptr;
-    void (*pause)(SDL_AudioDeviceID, int) = nullptr;
-    int (*queue)(SDL_AudioDeviceID, const void*, Uint32) = nullptr;
-    Uint32 (*dequeue)(SDL_AudioDeviceID, void*, Uint32) = nullptr;
-    void (*close)(SDL_AudioDeviceID) = nullptr;
-    bool ok = false;
-
-    static SdlAudio* get() {
-        if (RunLoop::main().clock().isManual()) return nullptr;
-        if (const char* e = std::getenv("GUIDEAPP_AUDIO"); e && std::string(e) == "off") return nullptr;
-        static SdlAudio a = [] {
-            SdlAudio s;
-            void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-            if (!lib) return s;
-            s.initSubSystem = reinterpret_cast<decltype(s.initSubSystem)>(dlsym(lib, "SDL_InitSubSystem"));
-            s.open = reinterpret_cast<decltype(s.open)>(dlsym(lib, "SDL_OpenAudioDevice"));
-            s.pause = reinterpret_cast<decltype(s.pause)>(dlsym(lib, "SDL_PauseAudioDevice"));
-            s.queue = reinterpret_cast<decltype(s.queue)>(dlsym(lib, "SDL_QueueAudio"));
-            s.dequeue = reinterpret_cast<decltype(s.dequeue)>(dlsym(lib, "SDL_DequeueAudio"));
-            s.close = reinterpret_cast<decltype(s.close)>(dlsym(lib, "SDL_CloseAudioDevice"));
-            s.ok = s.initSubSystem && s.open && s.pause && s.queue && s.dequeue && s.close &&
-                   s.initSubSystem(SDL_INIT_AUDIO) == 0;
-            return s;
-        }();
-        return a.ok ? &a : nullptr;
+class SdlSoundCard : public SoundCard {
+public:
+    static std::shared_ptr<SoundCard> load() {
+        auto s = std::make_shared<SdlSoundCard>();
+        void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return nullptr;
+        s->initSubSystem_ = reinterpret_cast<decltype(s->initSubSystem_)>(dlsym(lib, "SDL_InitSubSystem"));
+        s->quitSubSystem_ = reinterpret_cast<decltype(s->quitSubSystem_)>(dlsym(lib, "SDL_QuitSubSystem"));
+        s->open_ = reinterpret_cast<decltype(s->open_)>(dlsym(lib, "SDL_OpenAudioDevice"));
+        s->pause_ = reinterpret_cast<decltype(s->pause_)>(dlsym(lib, "SDL_PauseAudioDevice"));
+        s->queue_ = reinterpret_cast<decltype(s->queue_)>(dlsym(lib, "SDL_QueueAudio"));
+        s->dequeue_ = reinterpret_cast<decltype(s->dequeue_)>(dlsym(lib, "SDL_DequeueAudio"));
+        s->close_ = reinterpret_cast<decltype(s->close_)>(dlsym(lib, "SDL_CloseAudioDevice"));
+        if (!s->initSubSystem_ || !s->quitSubSystem_ || !s->open_ || !s->pause_ || !s->queue_ || !s->dequeue_ ||
+            !s->close_)
+            return nullptr;
+        return s;
     }
 
-    SDL_AudioDeviceID openDevice(bool capture, int rate, int channels) {
+    bool bringUp() override { return initSubSystem_(SDL_INIT_AUDIO) == 0; }
+    // SDL's device watch (a thread waking several times a second) ends with it.
+    void takeDown() override { quitSubSystem_(SDL_INIT_AUDIO); }
+    uint32_t open(bool capture, int rate, int channels) override {
         SDL_AudioSpec want{};
         want.freq = rate;
         want.format = AUDIO_S16SYS;
         want.channels = static_cast<Uint8>(channels);
         want.samples = 1024;
-        return open(nullptr, capture ? 1 : 0, &want, nullptr, 0);
+        SDL_AudioDeviceID d = open_(nullptr, capture ? 1 : 0, &want, nullptr, 0);
+        if (d) pause_(d, 0);
+        return d;
     }
+    void queue(uint32_t device, const int16_t* samples, size_t count) override {
+        queue_(device, samples, Uint32(count * 2));
+    }
+    size_t dequeue(uint32_t device, int16_t* into, size_t count) override {
+        return dequeue_(device, into, Uint32(count * 2)) / 2;
+    }
+    void close(uint32_t device) override { close_(device); }
+
+private:
+    int (*initSubSystem_)(Uint32) = nullptr;
+    void (*quitSubSystem_)(Uint32) = nullptr;
+    SDL_AudioDeviceID (*open_)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int) = nullptr;
+    void (*pause_)(SDL_AudioDeviceID, int) = nullptr;
+    int (*queue_)(SDL_AudioDeviceID, const void*, Uint32) = nullptr;
+    Uint32 (*dequeue_)(SDL_AudioDeviceID, void*, Uint32) = nullptr;
+    void (*close_)(SDL_AudioDeviceID) = nullptr;
 };
 #endif
+
+// Which cards are up, with how many devices open on each.
+struct Cards {
+    std::shared_ptr<SoundCard> forTests;
+    std::vector<std::pair<SoundCard*, int>> up;
+};
+
+Cards& cards() {
+    static Cards c;
+    return c;
+}
+
+std::shared_ptr<SoundCard> currentCard() {
+    if (cards().forTests) return cards().forTests;
+#ifdef GUIDEAPP_SDL_AUDIO
+    if (RunLoop::main().clock().isManual()) return nullptr;
+    if (const char* e = std::getenv("GUIDEAPP_AUDIO"); e && std::string(e) == "off") return nullptr;
+    static std::shared_ptr<SoundCard> sdl = SdlSoundCard::load();
+    return sdl;
+#else
+    return nullptr;
+#endif
+}
+
+// A device of the card, its layer brought up for the first one; 0 when none opens.
+uint32_t openDevice(const std::shared_ptr<SoundCard>& card, bool capture, int rate, int channels) {
+    if (!card) return 0;
+    auto& up = cards().up;
+    auto it = std::find_if(up.begin(), up.end(), [&](const auto& e) { return e.first == card.get(); });
+    if (it == up.end()) {
+        if (!card->bringUp()) return 0;
+        up.push_back({card.get(), 0});
+        it = up.end() - 1;
+    }
+    if (uint32_t d = card->open(capture, rate, channels)) {
+        ++it->second;
+        return d;
+    }
+    if (it->second == 0) {
+        up.erase(it);
+        card->takeDown();
+    }
+    return 0;
+}
+
+// The device closed, and the card's layer taken down with its last one.
+void closeDevice(const std::shared_ptr<SoundCard>& card, uint32_t device) {
+    if (!card || !device) return;
+    card->close(device);
+    auto& up = cards().up;
+    auto it = std::find_if(up.begin(), up.end(), [&](const auto& e) { return e.first == card.get(); });
+    if (it == up.end() || --it->second > 0) return;
+    up.erase(it);
+    card->takeDown();
+}
 
 struct InputState {
     enum class Kind { Silence, File, Tone } kind = Kind::Tone;
@@ -115,6 +181,18 @@ Proximity& proximity() {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- sound card
+
+bool SoundCard::isUp() { return !cards().up.empty(); }
+
+int SoundCard::openDevices() {
+    int n = 0;
+    for (const auto& e : cards().up) n += e.second;
+    return n;
+}
+
+void SoundCard::useForTests(std::shared_ptr<SoundCard> card) { cards().forTests = std::move(card); }
 
 // ---------------------------------------------------------------- input
 
@@ -214,12 +292,8 @@ bool AudioRecorder::record() {
     if (recording_) return true;
     recording_ = true;
     startedAt_ = RunLoop::main().now();
-#ifdef GUIDEAPP_SDL_AUDIO
-    if (auto* sdl = SdlAudio::get()) {
-        device_ = sdl->openDevice(true, rate_, channels_);
-        if (device_) sdl->pause(device_, 0);
-    }
-#endif
+    card_ = currentCard();
+    device_ = openDevice(card_, true, rate_, channels_);
     return true;
 }
 
@@ -236,21 +310,18 @@ void AudioRecorder::stop() {
     double seconds = currentTime();
     recording_ = false;
     PcmAudio heard = AudioInput::samples(seconds, rate_);
-#ifdef GUIDEAPP_SDL_AUDIO
     if (device_) {
         // What the microphone really heard.
-        auto* sdl = SdlAudio::get();
         std::vector<int16_t> buf(4096);
         PcmAudio mic;
         mic.sampleRate = rate_;
-        Uint32 n;
-        while (sdl && (n = sdl->dequeue(device_, buf.data(), Uint32(buf.size() * 2))) > 0)
-            mic.samples.insert(mic.samples.end(), buf.begin(), buf.begin() + n / 2);
-        if (sdl) sdl->close(device_);
+        size_t n;
+        while ((n = card_->dequeue(device_, buf.data(), buf.size())) > 0)
+            mic.samples.insert(mic.samples.end(), buf.begin(), buf.begin() + long(std::min(n, buf.size())));
+        closeDevice(card_, device_);
         device_ = 0;
         if (!mic.samples.empty()) heard = std::move(mic);
     }
-#endif
     bool ok = writeWavFile(path_, heard);
     std::weak_ptr<AudioRecorder> weak = weak_from_this();
     RunLoop::main().post([weak, ok] {
@@ -261,6 +332,8 @@ void AudioRecorder::stop() {
         finish(ok);
     });
 }
+
+AudioRecorder::~AudioRecorder() { closeDevice(card_, device_); }
 
 void AudioRecorder::resetForTests() { recorderState() = RecorderState(); }
 
@@ -282,15 +355,9 @@ void AudioPlayer::resetForTests() { played().clear(); }
 bool AudioPlayer::play() {
     if (playing_) return true;
     playing_ = true;
-#ifdef GUIDEAPP_SDL_AUDIO
-    if (auto* sdl = SdlAudio::get()) {
-        device_ = sdl->openDevice(false, audio_.sampleRate, audio_.channels);
-        if (device_) {
-            sdl->queue(device_, audio_.samples.data(), Uint32(audio_.samples.size() * 2));
-            sdl->pause(device_, 0);
-        }
-    }
-#endif
+    card_ = currentCard();
+    device_ = openDevice(card_, false, audio_.sampleRate, audio_.channels);
+    if (device_) card_->queue(device_, audio_.samples.data(), audio_.samples.size());
     played().push_back({path_, audio_, false});
     historyIndex_ = played().size() - 1;
     std::weak_ptr<AudioPlayer> weak = weak_from_this();
@@ -310,10 +377,7 @@ bool AudioPlayer::play() {
 }
 
 void AudioPlayer::closeDevice() {
-#ifdef GUIDEAPP_SDL_AUDIO
-    if (device_)
-        if (auto* sdl = SdlAudio::get()) sdl->close(device_);
-#endif
+    plat::closeDevice(card_, device_);
     device_ = 0;
 }
 

@@ -31,6 +31,31 @@ public:
     static void resetForTests();
 };
 
+// The sound card under the recorder and the player, where one is used (SDL2
+// in the program on the steady clock). Its layer runs threads of its own while
+// it is up (the watch for devices coming and going), so it is up only while a
+// device is open: after a recording or a playback the program sleeps again.
+class SoundCard {
+public:
+    virtual ~SoundCard() = default;
+    // The audio layer up (false: no sound card this time) and down again.
+    virtual bool bringUp() = 0;
+    virtual void takeDown() = 0;
+    // A device for playback or capture, running; 0 when none opens.
+    virtual uint32_t open(bool capture, int sampleRate, int channels) = 0;
+    virtual void queue(uint32_t device, const int16_t* samples, size_t count) = 0;
+    // Up to `count` samples heard so far; how many.
+    virtual size_t dequeue(uint32_t device, int16_t* into, size_t count) = 0;
+    virtual void close(uint32_t device) = 0;
+
+    // The card's layer is up now.
+    static bool isUp();
+    // Devices open now.
+    static int openDevices();
+    // Tests: this card instead of the system's (null: the system's again).
+    static void useForTests(std::shared_ptr<SoundCard> card);
+};
+
 class AudioSession {
 public:
     static AudioSession& shared();
@@ -68,6 +93,7 @@ private:
 
 class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
 public:
+    ~AudioRecorder();
     // Linear PCM, 16-bit; null when the file cannot be created (or a test
     // said the next creation fails).
     static std::shared_ptr<AudioRecorder> make(const std::string& path, int sampleRate, int channels);
@@ -95,6 +121,7 @@ private:
     bool recording_ = false;
     double startedAt_ = 0;
     uint32_t device_ = 0;  // the sound card's microphone, where one is used
+    std::shared_ptr<SoundCard> card_;
 };
 
 class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
@@ -124,6 +151,7 @@ private:
     AudioPlayer(std::string path, PcmAudio audio) : path_(std::move(path)), audio_(std::move(audio)) {}
     void closeDevice();
     uint32_t device_ = 0;  // the sound card, where one is used
+    std::shared_ptr<SoundCard> card_;
     std::string path_;
     PcmAudio audio_;
     bool playing_ = false;

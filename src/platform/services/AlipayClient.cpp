@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/services/ServiceSheet.h"
 #include "platform/ui/Application.h"
 
 namespace plat {
@@ -22,6 +23,42 @@ AlipayClient& AlipayClient::shared() {
 void AlipayClient::payOrder(const std::string& orderString, const std::string& scheme, Completion completion) {
     orders_.push_back({orderString, scheme, false});
     completions_.push_back(std::move(completion));
+    if (showsSheet_) showSheet(orderString);
+}
+
+std::shared_ptr<ServiceSheet> AlipayClient::sheet() const {
+    return sheet_ && sheet_->isShowing() ? sheet_ : nullptr;
+}
+
+void AlipayClient::closeSheet() {
+    if (sheet_) sheet_->close();
+    sheet_.reset();
+}
+
+// Alipay's page shows what the signed order text names: the amount and the
+// merchant's order (and its subject when there is one).
+void AlipayClient::showSheet(const std::string& orderString) {
+    closeSheet();
+    std::string amount, order, subject;
+    for (const auto& [key, value] : orderStringFields(orderString)) {
+        if (key == "total_fee" || key == "total_amount") amount = value;
+        else if (key == "out_trade_no") order = value;
+        else if (key == "subject") subject = value;
+    }
+    std::vector<std::pair<std::string, std::string>> rows = {{"商户订单号", order}};
+    if (!subject.empty()) rows.emplace_back("商品", subject);
+    // The answer goes back as the Alipay application sends it: through the scheme.
+    const std::string paidResult = orderString + "&success=\"true\"";
+    const size_t index = orders_.size() - 1;
+    using Kind = ServiceSheet::Choice::Kind;
+    std::vector<ServiceSheet::Choice> choices = {
+        {"确认支付", Kind::Primary, [index, paidResult] { AlipayClient::shared().answerSheet(index, kPaid, "", paidResult); }},
+        {"支付失败", Kind::Plain, [index] { AlipayClient::shared().answerSheet(index, kFailed, "订单支付失败"); }},
+        {"取消", Kind::Cancel, [index] { AlipayClient::shared().answerSheet(index, kUserCancelled, "用户中途取消"); }},
+    };
+    sheet_ = std::make_shared<ServiceSheet>("支付宝", amount, std::move(rows), std::move(choices),
+                                            Color::rgb(22, 119, 255));
+    sheet_->show();
 }
 
 std::string AlipayClient::resultURL(const std::string& scheme, const Value& result) {
@@ -60,7 +97,22 @@ bool AlipayClient::processOrderWithPaymentResult(const std::string& url, Complet
     return true;
 }
 
+// The page answers for the order it shows: orders handed over before it and
+// never answered were given up when the application took this one.
+bool AlipayClient::answerSheet(size_t index, const std::string& resultStatus, const std::string& memo,
+                               const std::string& result) {
+    if (index >= orders_.size() || orders_[index].answered) return false;
+    for (size_t i = 0; i < index; ++i) {
+        if (orders_[i].answered) continue;
+        orders_[i].answered = true;
+        completions_[i] = nullptr;
+    }
+    return answerPaymentThroughApp(resultStatus, memo, result);
+}
+
+// An answer given some other way takes Alipay's page down with it.
 bool AlipayClient::answerPayment(const std::string& resultStatus, const std::string& memo, const std::string& result) {
+    closeSheet();
     for (size_t i = 0; i < orders_.size(); ++i) {
         if (orders_[i].answered) continue;
         orders_[i].answered = true;
@@ -75,6 +127,7 @@ bool AlipayClient::answerPayment(const std::string& resultStatus, const std::str
 
 bool AlipayClient::answerPaymentThroughApp(const std::string& resultStatus, const std::string& memo,
                                            const std::string& result) {
+    closeSheet();
     for (const auto& o : orders_) {
         if (o.answered) continue;
         std::string scheme = o.scheme;
@@ -87,6 +140,8 @@ bool AlipayClient::answerPaymentThroughApp(const std::string& resultStatus, cons
 void AlipayClient::resetForTests() {
     orders_.clear();
     completions_.clear();
+    showsSheet_ = false;
+    sheet_.reset();
 }
 
 }  // namespace plat

@@ -4,9 +4,12 @@
 // "memo", "result"}. The other side answers either to the payment's own
 // callback (the web road) or through the application's URL scheme (the
 // Alipay application's road), which the application hands to
-// processOrderWithPaymentResult.
+// processOrderWithPaymentResult. Where a person plays Alipay (the program's
+// window), a payment shows Alipay's page for it (ServiceSheet), whose choice
+// answers as the Alipay application does: through the scheme.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,12 +44,30 @@ public:
                                  const std::string& result = {});
     static std::string resultURL(const std::string& scheme, const Value& result);
 
+    // Alipay's result codes and the texts its answers carry with them.
+    static constexpr const char* kPaid = "9000";
+    static constexpr const char* kFailed = "4000";
+    static constexpr const char* kUserCancelled = "6001";
+
+    // A person answers on Alipay's page (the window); otherwise payments wait
+    // for answerPayment / answerPaymentThroughApp.
+    void setShowsSheet(bool shows) { showsSheet_ = shows; }
+    bool showsSheet() const { return showsSheet_; }
+    // Alipay's page for the waiting payment while it shows, else null.
+    std::shared_ptr<class ServiceSheet> sheet() const;
+
     void resetForTests();
 
 private:
     AlipayClient() = default;
+    void showSheet(const std::string& orderString);
+    bool answerSheet(size_t index, const std::string& resultStatus, const std::string& memo,
+                     const std::string& result = {});
+    void closeSheet();
     std::vector<Order> orders_;
     std::vector<Completion> completions_;
+    bool showsSheet_ = false;
+    std::shared_ptr<class ServiceSheet> sheet_;
 };
 
 }  // namespace plat

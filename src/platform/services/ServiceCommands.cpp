@@ -210,6 +210,10 @@ Value pushCommand(const Value& c) {
 Value wechatCommand(const Value& c) {
     auto& wx = WeChatClient::shared();
     const std::string event = c["event"].stringValue();
+    if (event == "sheet") {
+        wx.setShowsSheet(!c.has("on") || c["on"].boolValue());
+        return ok();
+    }
     if (event != "pay" && event != "auth") return unknownEvent(c);
     if (!wx.isRegistered()) return fail("WeChat is not registered");
     bool handled = event == "pay" ? wx.answerPay(static_cast<int>(c["errCode"].intValue()))
@@ -220,6 +224,10 @@ Value wechatCommand(const Value& c) {
 }
 
 Value alipayCommand(const Value& c) {
+    if (c["event"].stringValue() == "sheet") {
+        AlipayClient::shared().setShowsSheet(!c.has("on") || c["on"].boolValue());
+        return ok();
+    }
     if (c["event"].stringValue() != "pay") return unknownEvent(c);
     std::string status = c["resultStatus"].stringValue();
     if (status.empty()) return fail("pay needs \"resultStatus\"");
@@ -346,7 +354,9 @@ std::string serviceEventHelp() {
            "  chat status                              the client's state\n"
            "  push notification payload                a remote notification arrives\n"
            "  wechat pay errCode | auth code           WeChat answers a payment or a log-in\n"
+           "  wechat sheet [on]                        a person answers on WeChat's page (tap its buttons)\n"
            "  alipay pay resultStatus, memo, result, viaApp   Alipay answers a payment\n"
+           "  alipay sheet [on]                        a person answers on Alipay's page (tap its buttons)\n"
            "  location report lat, lng                 the device reports where it is\n"
            "  location geocode country, locality, place, iso | geocodeFail [code]\n"
            "  location fail code, description | authorization status\n"

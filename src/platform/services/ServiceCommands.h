@@ -11,8 +11,8 @@
 //            sendsFail {on}, offline {messages: [{from, body}]},
 //            receipt {messageId}, reject {messageId, code}, status
 //   push     notification {payload}
-//   wechat   pay {errCode}, auth {code}
-//   alipay   pay {resultStatus, memo?, viaApp?}
+//   wechat   pay {errCode}, auth {code}, sheet {on?}
+//   alipay   pay {resultStatus, memo?, viaApp?}, sheet {on?}
 //   location report {lat, lng}, geocode {country, locality, place, iso},
 //            geocodeFail {code?}, fail {code?}, authorization {status}
 //   sim      country {iso}

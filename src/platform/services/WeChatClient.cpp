@@ -1,6 +1,10 @@
 #include "platform/services/WeChatClient.h"
 
+#include <random>
+
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
+#include "platform/services/ServiceSheet.h"
 #include "platform/ui/Application.h"
 
 namespace plat {
@@ -54,7 +58,10 @@ bool WeChatClient::handleOpenURL(const std::string& url, WeChatDelegate* delegat
     } else if (host == "oauth") {
         std::string code = query["code"].stringValue();
         resp.set("kind", "auth");
-        resp.set("errCode", code.empty() ? -4 : 0);
+        // Without a code: the refusal, unless the answer says the user cancelled.
+        int errCode = 0;
+        if (code.empty()) errCode = query["ret"].stringValue() == "-2" ? kErrUserCancel : kErrAuthDeny;
+        resp.set("errCode", errCode);
         resp.set("code", code);
         resp.set("state", query["state"].stringValue());
     } else {
@@ -66,39 +73,103 @@ bool WeChatClient::handleOpenURL(const std::string& url, WeChatDelegate* delegat
 
 bool WeChatClient::sendPayRequest(const Value& fields) {
     pays_.push_back(fields);
+    if (installed_ && showsSheet_) showPaySheet(fields);
     return installed_;
 }
 
 bool WeChatClient::sendAuthRequest(const std::string& scope, const std::string& state) {
     auths_.push_back(Value::object({{"scope", scope}, {"state", state}}));
+    if (installed_ && showsSheet_) showAuthSheet(scope);
     return installed_;
+}
+
+std::shared_ptr<ServiceSheet> WeChatClient::sheet() const {
+    return sheet_ && sheet_->isShowing() ? sheet_ : nullptr;
+}
+
+void WeChatClient::closeSheet() {
+    if (sheet_) sheet_->close();
+    sheet_.reset();
+}
+
+// WeChat's payment page shows what the request names: the merchant and its
+// prepaid order (the amount stays with WeChat's order, not in the request).
+void WeChatClient::showPaySheet(const Value& fields) {
+    closeSheet();
+    using Kind = ServiceSheet::Choice::Kind;
+    std::vector<ServiceSheet::Choice> choices = {
+        {"确认支付", Kind::Primary, [] { WeChatClient::shared().answerPay(kErrOk); }},
+        {"支付失败", Kind::Plain, [] { WeChatClient::shared().answerPay(kErrCommon); }},
+        {"取消", Kind::Cancel, [] { WeChatClient::shared().answerPay(kErrUserCancel); }},
+    };
+    sheet_ = std::make_shared<ServiceSheet>(
+        "微信支付", std::string(),
+        std::vector<std::pair<std::string, std::string>>{{"商户号", fields["partnerId"].stringValue()},
+                                                         {"预支付交易单", fields["prepayId"].stringValue()}},
+        std::move(choices), Color::rgb(7, 193, 96));
+    sheet_->show();
+}
+
+void WeChatClient::showAuthSheet(const std::string& scope) {
+    closeSheet();
+    using Kind = ServiceSheet::Choice::Kind;
+    // A fresh code per grant, as WeChat hands out; the program exchanges it once.
+    std::random_device rd;
+    std::string code = "sheet" + std::to_string(++codes_) + "_";
+    for (int i = 0; i < 4; ++i) code += format("%08x", static_cast<unsigned>(rd()));
+    std::vector<ServiceSheet::Choice> choices = {
+        {"同意", Kind::Primary, [code] { WeChatClient::shared().answerAuth(code); }},
+        {"拒绝", Kind::Plain, [] { WeChatClient::shared().answerAuthWithError(kErrAuthDeny); }},
+        {"取消", Kind::Cancel, [] { WeChatClient::shared().answerAuthWithError(kErrUserCancel); }},
+    };
+    std::string app = Bundle::main().string("CFBundleName");
+    if (app.empty()) app = appId_;
+    sheet_ = std::make_shared<ServiceSheet>(
+        "微信登录", std::string(),
+        std::vector<std::pair<std::string, std::string>>{
+            {"申请应用", app}, {"获得权限", scope == "snsapi_userinfo" ? "昵称、头像等公开信息" : scope}},
+        std::move(choices), Color::rgb(7, 193, 96));
+    sheet_->show();
 }
 
 std::string WeChatClient::payAnswerURL(int errCode) const {
     return appId_ + "://pay/?returnKey=&ret=" + std::to_string(errCode);
 }
 
-std::string WeChatClient::authAnswerURL(const std::string& code) const {
+std::string WeChatClient::authAnswerURL(const std::string& code, int errCode) const {
     std::string state = auths_.empty() ? std::string() : auths_.back()["state"].stringValue();
     std::string url = appId_ + "://oauth?";
     if (!code.empty()) url += "code=" + percentEncode(code) + "&";
+    else if (errCode == kErrUserCancel) url += "ret=" + std::to_string(errCode) + "&";
     return url + "state=" + percentEncode(state);
 }
 
+// An answer given some other way takes WeChat's page down with it.
 bool WeChatClient::answerPay(int errCode) {
     if (appId_.empty()) return false;
+    closeSheet();
     return Application::shared().deliverOpenURL(payAnswerURL(errCode), "com.tencent.xin");
 }
 
 bool WeChatClient::answerAuth(const std::string& code) {
     if (appId_.empty()) return false;
+    closeSheet();
     return Application::shared().deliverOpenURL(authAnswerURL(code), "com.tencent.xin");
+}
+
+bool WeChatClient::answerAuthWithError(int errCode) {
+    if (appId_.empty()) return false;
+    closeSheet();
+    return Application::shared().deliverOpenURL(authAnswerURL(std::string(), errCode), "com.tencent.xin");
 }
 
 void WeChatClient::resetForTests() {
     appId_.clear();
     description_.clear();
     installed_ = true;
+    showsSheet_ = false;
+    sheet_.reset();
+    codes_ = 0;
     pays_.clear();
     auths_.clear();
 }

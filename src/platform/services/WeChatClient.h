@@ -4,8 +4,11 @@
 // an address of the application's WeChat scheme. The other side answers
 // through the application: it opens "<appId>://pay/?returnKey=&ret=<errCode>"
 // or "<appId>://oauth?code=<code>&state=<state>", which the application
-// hands to handleOpenURL, which calls the delegate's onResp.
+// hands to handleOpenURL, which calls the delegate's onResp. Where a person
+// plays WeChat (the program's window), a request shows WeChat's page for it
+// (ServiceSheet) and the person's choice answers the same way.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,15 +51,33 @@ public:
     bool answerPay(int errCode);
     // An empty code answers the user's refusal (errCode -4).
     bool answerAuth(const std::string& code);
+    // No code: the refusal (-4) or the user's cancellation (-2).
+    bool answerAuthWithError(int errCode);
     std::string payAnswerURL(int errCode) const;
-    std::string authAnswerURL(const std::string& code) const;
+    std::string authAnswerURL(const std::string& code, int errCode = -4) const;
+
+    // WeChat's answers as its pages give them.
+    static constexpr int kErrOk = 0, kErrCommon = -1, kErrUserCancel = -2, kErrAuthDeny = -4;
+
+    // A person answers on WeChat's page (the window); otherwise the requests
+    // wait for answerPay / answerAuth.
+    void setShowsSheet(bool shows) { showsSheet_ = shows; }
+    bool showsSheet() const { return showsSheet_; }
+    // WeChat's page for the last request while it shows, else null.
+    std::shared_ptr<class ServiceSheet> sheet() const;
 
     void resetForTests();
 
 private:
     WeChatClient() = default;
+    void showPaySheet(const Value& fields);
+    void showAuthSheet(const std::string& scope);
+    void closeSheet();
     std::string appId_, description_;
     bool installed_ = true;
+    bool showsSheet_ = false;
+    std::shared_ptr<class ServiceSheet> sheet_;
+    unsigned codes_ = 0;
     std::vector<Value> pays_, auths_;
 };
 

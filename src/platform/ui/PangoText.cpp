@@ -137,13 +137,16 @@ PangoLayout* createLayout(PangoContext* ctx, const LayoutRequest& req) {
     pango_layout_set_font_description(layout, d);
     pango_font_description_free(d);
 
+    PangoAttrList* list = pango_attr_list_new();
+    // A word broken across lines (an e-mail address, a long number) is cut,
+    // never given a hyphen it does not have.
+    pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
     if (req.attributed && !req.attributed->runs.empty()) {
-        PangoAttrList* list = pango_attr_list_new();
         // Offsets would be off if the text had to be repaired; skip runs then.
         if (!fixed) addRunAttributes(list, *req.attributed);
-        pango_layout_set_attributes(layout, list);
-        pango_attr_list_unref(list);
     }
+    pango_layout_set_attributes(layout, list);
+    pango_attr_list_unref(list);
     g_free(fixed);
 
     const double spacing = req.attributed ? req.attributed->lineSpacing : req.lineSpacing;

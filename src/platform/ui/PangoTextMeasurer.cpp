@@ -3,7 +3,6 @@
 #include <pango/pangocairo.h>
 
 #include <cstdio>
-#include <optional>
 
 #include "platform/ui/PangoText.h"
 #include "platform/ui/TextWarmup.h"
@@ -38,21 +37,12 @@ std::string measureKey(std::string_view text, const Font& font, double maxWidth,
 Size PangoTextMeasurer::measure(std::string_view text, const Font& font, double maxWidth, int numberOfLines,
                                 double lineSpacing, bool wordWrap) {
     if (text.empty()) return {0, 0};
+    textwarmup::noteMeasure(text, font, maxWidth, numberOfLines, lineSpacing, wordWrap);
     const std::string key = measureKey(text, font, maxWidth, numberOfLines, lineSpacing, wordWrap);
-    std::optional<Size> known;
     {
         std::lock_guard lock(mu_);
-        if (auto it = measured_.find(key); it != measured_.end()) known = it->second;
+        if (auto it = measured_.find(key); it != measured_.end()) return it->second;
     }
-    const Size size = known ? *known : measureAfresh(text, font, maxWidth, numberOfLines, lineSpacing, wordWrap);
-    textwarmup::noteMeasure(text, font, maxWidth, numberOfLines, lineSpacing, wordWrap, size);
-    if (!known) remember(key, size);
-    return size;
-}
-
-Size PangoTextMeasurer::measureAfresh(std::string_view text, const Font& font, double maxWidth, int numberOfLines,
-                                      double lineSpacing, bool wordWrap) {
-    if (text.empty()) return {0, 0};
     pangotext::LayoutRequest req;
     req.text = text;
     req.font = font;
@@ -60,19 +50,11 @@ Size PangoTextMeasurer::measureAfresh(std::string_view text, const Font& font, d
     req.numberOfLines = numberOfLines;
     req.lineSpacing = lineSpacing;
     req.wordWrap = wordWrap;
-    return measureSpec(req);
-}
-
-void PangoTextMeasurer::remember(std::string_view text, const Font& font, double maxWidth, int numberOfLines,
-                                 double lineSpacing, bool wordWrap, Size size) {
-    if (text.empty()) return;
-    remember(measureKey(text, font, maxWidth, numberOfLines, lineSpacing, wordWrap), size);
-}
-
-void PangoTextMeasurer::remember(const std::string& key, Size size) {
+    const Size size = measureSpec(req);
     std::lock_guard lock(mu_);
     if (measured_.size() >= kMaxMeasured) measured_.clear();
     measured_.insert_or_assign(key, size);
+    return size;
 }
 
 double PangoTextMeasurer::lineHeight(const Font& font) { return measure("Ag", font, 0, 0, 0, true).height; }

@@ -24,16 +24,7 @@ public:
     Size measureAttributed(const AttributedString& text, const Font& fallback, double maxWidth, int numberOfLines,
                            bool wordWrap) override;
 
-    // A measure taken elsewhere (the last run's, checked afterwards), answered
-    // from then on as if measured here.
-    void remember(std::string_view text, const Font& font, double maxWidth, int numberOfLines, double lineSpacing,
-                  bool wordWrap, Size size);
-    // Measures again, past what is remembered.
-    Size measureAfresh(std::string_view text, const Font& font, double maxWidth, int numberOfLines,
-                       double lineSpacing, bool wordWrap);
-
 private:
-    void remember(const std::string& key, Size size);
     std::mutex mu_;
     std::unordered_map<std::string, Size> measured_;
 };

@@ -1,7 +1,6 @@
 #include "platform/ui/Renderer.h"
 
 #include <cairo.h>
-#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -345,131 +344,25 @@ PlacedText placeText(const TextBox& box, const std::string& text, const Attribut
     return {layout, {x, y}, shown, font};
 }
 
-// Frames larger than this keep no inks (a scratch of their size per thread).
-constexpr double kMaxInkFramePixels = 4096.0 * 4096.0;
-// Bigger glyphs are left to Pango: few, and costly to keep.
-constexpr double kMaxInkGlyphPixels = 160;
-constexpr size_t kMaxInkTextBytes = 2048;
-
-textwarmup::InkRequest inkRequest(const TextBox& box, const std::string& text, const Font& font,
-                                  const cairo_matrix_t& m, int frameWidth, int frameHeight) {
-    textwarmup::InkRequest r;
-    r.text = text;
-    r.font = font;
-    r.box = box.rect;
-    r.centerVertically = box.centerVertically;
-    r.numberOfLines = box.numberOfLines;
-    r.lineBreakMode = int(box.mode);
-    r.alignment = int(box.align);
-    r.shrinkToFit = box.shrinkToFit;
-    r.minimumScale = box.minimumScale;
-    const double v[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
-    std::copy(v, v + 6, r.matrix);
-    r.frameWidth = frameWidth;
-    r.frameHeight = frameHeight;
-    return r;
-}
-
-// The request for a plain text drawn by cr as it stands, when its ink can
-// stand in for it: drawn over what is there, into a whole frame of pixels.
-std::optional<textwarmup::InkRequest> inkRequestFor(cairo_t* cr, const TextBox& box, const std::string& text,
-                                                    const Font& font) {
-    if (text.size() > kMaxInkTextBytes || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return std::nullopt;
-    cairo_surface_t* target = cairo_get_target(cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
-    double dx = 0, dy = 0;
-    cairo_surface_get_device_offset(target, &dx, &dy);
-    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
-    if (dx != 0 || dy != 0 || w <= 0 || h <= 0 || double(w) * h > kMaxInkFramePixels) return std::nullopt;
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    const double glyphScale = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
-    if (!(font.size * glyphScale <= kMaxInkGlyphPixels)) return std::nullopt;
-    return inkRequest(box, text, font, m, w, h);
-}
-
-TextBox textBoxOf(const textwarmup::InkRequest& r) {
-    TextBox box;
-    box.rect = r.box;
-    box.centerVertically = r.centerVertically;
-    box.numberOfLines = r.numberOfLines;
-    box.mode = LineBreakMode(r.lineBreakMode);
-    box.align = TextAlignment(r.alignment);
-    box.shrinkToFit = r.shrinkToFit;
-    box.minimumScale = r.minimumScale;
-    return box;
-}
-
-// Whether any glyph may come in colours of its own (an emoji font's): an
-// ink keeps coverage only.
-bool mayDrawColorGlyphs(PangoLayout* layout) {
-    PangoLayoutIter* it = pango_layout_get_iter(layout);
-    bool color = false;
-    do {
-        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
-        PangoFont* font = run ? run->item->analysis.font : nullptr;
-        hb_font_t* hb = font ? pango_font_get_hb_font(font) : nullptr;
-        hb_face_t* face = hb ? hb_font_get_face(hb) : nullptr;
-        if (face && (hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face)))
-            color = true;
-    } while (!color && pango_layout_iter_next_run(it));
-    pango_layout_iter_free(it);
-    return color;
-}
-
-// The ink in color, at its pixels: what drawing its glyphs puts there.
-void drawInk(cairo_t* cr, const textwarmup::Ink& ink, const Color& color) {
-    if (ink.width <= 0 || ink.height <= 0) return;  // blanks only
-    cairo_surface_t* mask = cairo_image_surface_create_for_data(const_cast<uint8_t*>(ink.alpha.data()), CAIRO_FORMAT_A8,
-                                                                ink.width, ink.height, ink.stride);
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    setColor(cr, color);
-    cairo_mask_surface(cr, mask, ink.x, ink.y);
-    cairo_restore(cr);
-    cairo_surface_destroy(mask);
-}
-
 // Lays the text out in the box as a label does and draws it in color where runs give none.
 void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const AttributedString* attributed,
               Font font, const Color& color) {
     if (!hasVisibleInk(text, attributed, color) || !finiteRect(box.rect)) return;
-    // A plain text the last run drew at this very place is drawn from its
-    // ink, without laying it out again.
-    std::optional<textwarmup::InkRequest> request;
-    std::string key;
-    const bool noting = textwarmup::noting();
-    if (!attributed && (noting || textwarmup::hasInks())) request = inkRequestFor(cr, box, text, font);
-    if (request) {
-        key = textwarmup::inkKey(*request);
-        if (auto ink = textwarmup::lastInk(key)) {
-            drawInk(cr, *ink, color);
-            if (noting) {
-                textwarmup::noteDraw(text, Font{font.family, ink->drawnSize, font.bold});
-                textwarmup::noteInk(key, *ink);
-            }
-            return;
-        }
+    std::lock_guard lock(pangotext::mutex());
+    const PlacedText placed = placeText(box, text, attributed, font);
+    if (!attributed) {
+        textwarmup::noteDraw(text, placed.font);
+    } else if (textwarmup::noting()) {
+        // Its runs, for the next run's warm-up to load their fonts.
+        textwarmup::noteDraw(attributed->text, placed.font);
+        for (const auto& run : attributed->runs)
+            if (run.font) textwarmup::noteDraw(utf16Substring(attributed->text, run.location, run.length), *run.font);
     }
-    {
-        std::lock_guard lock(pangotext::mutex());
-        const PlacedText placed = placeText(box, text, attributed, font);
-        if (!attributed) {
-            textwarmup::noteDraw(text, placed.font);
-        } else if (noting) {
-            // Its runs, for the next run's warm-up to load their fonts.
-            textwarmup::noteDraw(attributed->text, placed.font);
-            for (const auto& run : attributed->runs)
-                if (run.font) textwarmup::noteDraw(utf16Substring(attributed->text, run.location, run.length), *run.font);
-        }
-        cairo_save(cr);
-        setColor(cr, color);
-        pangotext::drawLayout(cr, placed.layout, placed.origin, placed.shown);
-        cairo_restore(cr);
-        g_object_unref(placed.layout);
-    }
-    if (request && noting)
-        if (auto ink = renderTextInk(*request)) textwarmup::noteInk(key, *ink);
+    cairo_save(cr);
+    setColor(cr, color);
+    pangotext::drawLayout(cr, placed.layout, placed.origin, placed.shown);
+    cairo_restore(cr);
+    g_object_unref(placed.layout);
 }
 
 // Where the caret stands before byte `at` of text laid out as drawText lays
@@ -1469,7 +1362,6 @@ struct FrameRenderer::Kept {
     double scale = 0;
     bool whole = true;
     uint64_t alerts = 0;
-    uint64_t inks = 0;  // the text inks' generation drawn with
     std::vector<DrawRecord> records;
     // The last frame's records by state: the first not yet matched, and
     // each one's next with the same state (-1: none).
@@ -1556,9 +1448,6 @@ bool FrameRenderer::update(Window& window, double scale) {
         DrawWalk{k.walked}.layer(window, m, canvas, 0, 0, 0);
     }
     const uint64_t alerts = alertsKey(window);
-    // Inks found wrong may be in the kept pixels anywhere.
-    const uint64_t inks = textwarmup::inkGeneration();
-    if (inks != k.inks) k.whole = true, k.inks = inks;
     k.boxes.clear();
     if (k.whole || alerts != k.alerts) {
         k.boxes.push_back(canvas);
@@ -1609,75 +1498,6 @@ bool FrameRenderer::update(Window& window, double scale) {
 }  // namespace plat
 
 namespace plat {
-
-std::optional<textwarmup::Ink> renderTextInk(const textwarmup::InkRequest& r) {
-    const int w = r.frameWidth, h = r.frameHeight;
-    if (w <= 0 || h <= 0 || double(w) * h > kMaxInkFramePixels || r.text.empty()) return std::nullopt;
-    // A clear frame per thread, cleared again where ink was found.
-    struct Scratch {
-        cairo_surface_t* surface = nullptr;
-        ~Scratch() {
-            if (surface) cairo_surface_destroy(surface);
-        }
-    };
-    thread_local Scratch scratch;
-    if (!scratch.surface || cairo_image_surface_get_width(scratch.surface) != w ||
-        cairo_image_surface_get_height(scratch.surface) != h) {
-        if (scratch.surface) cairo_surface_destroy(scratch.surface);
-        scratch.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-    }
-    if (cairo_surface_status(scratch.surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(scratch.surface);
-        scratch.surface = nullptr;
-        return std::nullopt;
-    }
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, r.matrix[0], r.matrix[1], r.matrix[2], r.matrix[3], r.matrix[4], r.matrix[5]);
-    double drawnSize = r.font.size;
-    {
-        std::lock_guard lock(pangotext::mutex());
-        const PlacedText placed = placeText(textBoxOf(r), r.text, nullptr, r.font);
-        drawnSize = placed.font.size;
-        if (mayDrawColorGlyphs(placed.layout)) {
-            g_object_unref(placed.layout);
-            return std::nullopt;
-        }
-        cairo_t* cr = cairo_create(scratch.surface);
-        cairo_set_matrix(cr, &m);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        pangotext::drawLayout(cr, placed.layout, placed.origin, placed.shown);
-        cairo_destroy(cr);
-        g_object_unref(placed.layout);
-    }
-    cairo_surface_flush(scratch.surface);
-    uint8_t* px = cairo_image_surface_get_data(scratch.surface);
-    const int stride = cairo_image_surface_get_stride(scratch.surface);
-    int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = px + size_t(y) * stride;
-        int first = 0;
-        while (first < w && row[first] == 0) ++first;
-        if (first == w) continue;
-        int last = w - 1;
-        while (row[last] == 0) --last;
-        x0 = std::min(x0, first), x1 = std::max(x1, last);
-        y0 = std::min(y0, y), y1 = y;
-    }
-    textwarmup::Ink ink;
-    ink.drawnSize = drawnSize;
-    if (x1 >= 0) {
-        ink.x = x0, ink.y = y0, ink.width = x1 - x0 + 1, ink.height = y1 - y0 + 1;
-        ink.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, ink.width);
-        ink.alpha.assign(size_t(ink.stride) * ink.height, 0);
-        for (int y = 0; y < ink.height; ++y) {
-            uint8_t* row = px + size_t(y0 + y) * stride + x0;
-            std::memcpy(ink.alpha.data() + size_t(y) * ink.stride, row, size_t(ink.width));
-            std::memset(row, 0, size_t(ink.width));
-        }
-        cairo_surface_mark_dirty(scratch.surface);
-    }
-    return ink;
-}
 
 int alertButtonAt(const AlertBase& alert, Size screen, Point p) {
     auto rects = alertButtonRects(alert, screen);

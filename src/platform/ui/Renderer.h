@@ -11,7 +11,6 @@
 
 #include "platform/media/Image.h"
 #include "platform/media/ImageCodec.h"  // writePng
-#include "platform/ui/TextWarmup.h"
 #include "platform/ui/View.h"
 
 namespace plat {
@@ -76,10 +75,6 @@ private:
     static void diff(Kept& k);
     std::unique_ptr<Kept> kept_;
 };
-
-// A plain text box's ink as the renderer draws it at the request's place,
-// onto a clear frame of the request's size; nullopt when there is none.
-std::optional<textwarmup::Ink> renderTextInk(const textwarmup::InkRequest& request);
 
 // The button of a shown alert or sheet drawn under p (window points), or -1.
 int alertButtonAt(const AlertBase& alert, Size screen, Point p);

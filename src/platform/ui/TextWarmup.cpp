@@ -1,6 +1,7 @@
 #include "platform/ui/TextWarmup.h"
 
 #include <cairo.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <link.h>
 #include <pango/pangocairo.h>
@@ -9,37 +10,28 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <thread>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "platform/foundation/AppDirs.h"
-#include "platform/foundation/Crypto.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/PangoText.h"
 #include "platform/ui/PangoTextMeasurer.h"
-#include "platform/ui/Renderer.h"
 
 namespace plat::textwarmup {
 
 namespace {
 
-constexpr std::string_view kHeader = "text warm-up 2\n";
+constexpr std::string_view kHeader = "text warm-up 3\n";
 constexpr size_t kMaxRecords = 512;
 constexpr size_t kMaxFiles = 1024;
 constexpr size_t kMaxTextBytes = 2048;
 constexpr size_t kMaxFileBytes = 4 * 1024 * 1024;
-// Of the inks' pixels noted in one run.
-constexpr size_t kMaxInkBytes = 2 * 1024 * 1024;
-constexpr int kMaxInkFrameSide = 8192;
 // Beyond this a line's glyphs are left for the main thread.
 constexpr double kMaxPixels = 4096;
 
@@ -50,7 +42,6 @@ struct Measured {
     int lines = 0;
     double spacing = 0;
     bool wrap = true;
-    Size size;
 };
 
 struct Drawn {
@@ -58,26 +49,16 @@ struct Drawn {
     Font font;
 };
 
-struct Inked {
-    InkRequest request;
-    std::string key;
-    std::shared_ptr<const Ink> ink;
-    std::string line;  // its record as this run writes it
-};
-
-// A file as read: what its fonts and libraries were, and its text.
+// A file as read: what its program, fonts and libraries were, and its text.
 struct List {
     std::string versions;
     std::vector<std::pair<std::string, std::string>> files;  // path, what stat said of it
     std::vector<Measured> measures;
     std::vector<Drawn> draws;
-    std::vector<Inked> inks;
 };
 
 std::atomic<bool> notingNow{false};
 thread_local bool replaying = false;
-std::atomic<bool> inksOn{false};
-std::atomic<uint64_t> inksWrong{0};
 
 struct State {
     std::mutex mu;
@@ -86,12 +67,10 @@ struct State {
     bool readDone = false;
     std::string read;  // the file as the last run wrote it
     List list;
-    std::unordered_map<std::string, const Inked*> inks;  // in list, answered
-    size_t inkBytes = 0;
+    bool holds = false;  // the list was found to hold
+    size_t warmed = 0;
     PangoTextMeasurer* measurer = nullptr;
     std::string fingerprint;  // the file's V and F lines, once they were found to hold
-    bool answered = false;
-    bool stale = false;
     std::vector<std::string> records;
     std::unordered_set<std::string> seen;
     std::thread thread;
@@ -179,61 +158,6 @@ bool font(const std::vector<std::string_view>& f, Font& out) {
     return true;
 }
 
-bool integer(std::string_view s, int lo, int hi, int& out) {
-    double v = 0;
-    if (!number(s, v) || v != std::floor(v) || v < lo || v > hi) return false;
-    out = int(v);
-    return true;
-}
-
-std::string inkLine(const std::string& key, const Ink& ink) {
-    std::string r = "I\t" + key + "\t";
-    appendNumber(r, ink.drawnSize);
-    for (int v : {ink.x, ink.y, ink.width, ink.height}) r += std::to_string(v) + '\t';
-    std::string packed;
-    packed.reserve(size_t(ink.width) * size_t(ink.height));
-    for (int y = 0; y < ink.height; ++y)
-        packed.append(reinterpret_cast<const char*>(ink.alpha.data()) + size_t(y) * size_t(ink.stride), size_t(ink.width));
-    r += base64Encode(packed);
-    return r;
-}
-
-// f[1..22]: the request (font, box, how it breaks and aligns, the matrix,
-// the frame, the text); f[23..28]: the size drawn, the ink's place, its bytes.
-std::optional<Inked> parseInk(const std::vector<std::string_view>& f) {
-    Inked in;
-    InkRequest& r = in.request;
-    double v[4];
-    for (int i = 0; i < 4; ++i)
-        if (!number(f[size_t(4 + i)], v[i]) || std::abs(v[i]) > 1e7) return std::nullopt;
-    r.box = Rect{v[0], v[1], v[2], v[3]};
-    if (!font(f, r.font) || !flag(f[8], r.centerVertically) || !integer(f[9], 0, 1000, r.numberOfLines) ||
-        !integer(f[10], 0, 5, r.lineBreakMode) || !integer(f[11], 0, 4, r.alignment) || !flag(f[12], r.shrinkToFit) ||
-        !number(f[13], r.minimumScale) || r.minimumScale < 0 || r.minimumScale > 1)
-        return std::nullopt;
-    for (int i = 0; i < 6; ++i)
-        if (!number(f[size_t(14 + i)], r.matrix[i]) || std::abs(r.matrix[i]) > 1e7) return std::nullopt;
-    if (!integer(f[20], 1, kMaxInkFrameSide, r.frameWidth) || !integer(f[21], 1, kMaxInkFrameSide, r.frameHeight))
-        return std::nullopt;
-    r.text = unescaped(f[22]);
-    Ink ink;
-    if (r.text.empty() || r.text.size() > kMaxTextBytes || !number(f[23], ink.drawnSize) ||
-        !(ink.drawnSize > 0 && ink.drawnSize < 1000) || !integer(f[24], 0, r.frameWidth, ink.x) ||
-        !integer(f[25], 0, r.frameHeight, ink.y) || !integer(f[26], 0, r.frameWidth - ink.x, ink.width) ||
-        !integer(f[27], 0, r.frameHeight - ink.y, ink.height) || (ink.width == 0) != (ink.height == 0))
-        return std::nullopt;
-    auto bytes = base64Decode(f[28]);
-    if (!bytes || bytes->size() != size_t(ink.width) * size_t(ink.height)) return std::nullopt;
-    ink.stride = (ink.width + 3) / 4 * 4;  // cairo's for A8
-    ink.alpha.assign(size_t(ink.stride) * size_t(ink.height), 0);
-    for (int y = 0; y < ink.height; ++y)
-        std::copy_n(bytes->data() + size_t(y) * size_t(ink.width), ink.width, ink.alpha.begin() + long(y) * ink.stride);
-    in.key = inkKey(r);
-    in.line = inkLine(in.key, ink);
-    in.ink = std::make_shared<const Ink>(std::move(ink));
-    return in;
-}
-
 List parse(std::string_view text) {
     List list;
     if (text.substr(0, kHeader.size()) != kHeader) return list;
@@ -247,26 +171,48 @@ List parse(std::string_view text) {
             list.versions = unescaped(f[1]);
         } else if (f[0] == "F" && f.size() == 3 && list.files.size() < kMaxFiles) {
             list.files.emplace_back(unescaped(f[1]), std::string(f[2]));
-        } else if (f[0] == "M" && f.size() == 11 && list.measures.size() < kMaxRecords) {
+        } else if (f[0] == "M" && f.size() == 9 && list.measures.size() < kMaxRecords) {
             Measured m;
             double lines = 0;
             if (!font(f, m.font) || !number(f[4], m.maxWidth) || !number(f[5], lines) || lines < 0 || lines > 1000 ||
-                lines != std::floor(lines) || !number(f[6], m.spacing) || !flag(f[7], m.wrap) ||
-                !number(f[8], m.size.width) || !number(f[9], m.size.height) || m.size.width < 0 || m.size.height < 0)
+                lines != std::floor(lines) || !number(f[6], m.spacing) || !flag(f[7], m.wrap))
                 continue;
             m.lines = int(lines);
-            m.text = unescaped(f[10]);
-            if (!m.text.empty()) list.measures.push_back(std::move(m));
-        } else if (f[0] == "I" && f.size() == 29 && list.inks.size() < kMaxRecords) {
-            if (auto inked = parseInk(f)) list.inks.push_back(std::move(*inked));
+            m.text = unescaped(f[8]);
+            if (!m.text.empty() && m.text.size() <= kMaxTextBytes) list.measures.push_back(std::move(m));
         } else if (f[0] == "D" && f.size() == 5 && list.draws.size() < kMaxRecords) {
             Drawn d;
             if (!font(f, d.font)) continue;
             d.text = unescaped(f[4]);
-            if (!d.text.empty()) list.draws.push_back(std::move(d));
+            if (!d.text.empty() && d.text.size() <= kMaxTextBytes) list.draws.push_back(std::move(d));
         }
     }
     return list;
+}
+
+// The file as it is, when it is a regular file of a sane size. Opened
+// without blocking (a FIFO put at its path would hold the launch) and
+// without following a link.
+std::string readRegularFile(const std::string& file) {
+    std::string text;
+    if (file.empty()) return text;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && size_t(st.st_size) < kMaxFileBytes) {
+        // One byte more than its size, to see it grew meanwhile.
+        text.resize(size_t(st.st_size) + 1);
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        text.resize(got == size_t(st.st_size) ? got : 0);
+    }
+    ::close(fd);
+    return text;
 }
 
 // The file, read and parsed once a run, by whichever needs it first (the
@@ -280,16 +226,7 @@ void readList() {
         if (s.readDone) return;
         file = s.file;
     }
-    std::string text;
-    struct stat st {};
-    if (std::ifstream in(file, std::ios::binary);
-        in && !file.empty() && ::stat(file.c_str(), &st) == 0 && st.st_size > 0 && size_t(st.st_size) < kMaxFileBytes) {
-        // As large as the file is now (one longer, to see it grew meanwhile).
-        text.resize(size_t(st.st_size) + 1);
-        in.read(text.data(), std::streamsize(text.size()));
-        text.resize(size_t(in.gcount()));
-        if (text.size() > size_t(st.st_size)) text.clear();
-    }
+    std::string text = readRegularFile(file);
     List list = parse(text);
     std::lock_guard lock(s.mu);
     s.list = std::move(list);
@@ -297,17 +234,25 @@ void readList() {
     s.readDone = true;
 }
 
-// ---- what the measures depend on ----
-
-std::string versionsNow() {
-    std::string v = std::string("pango ") + pango_version_string() + " cairo " + cairo_version_string();
-    // Where fontconfig reads its configuration and the user's fonts.
-    for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "XDG_CONFIG_HOME",
-                             "XDG_DATA_HOME", "HOME"}) {
-        const char* value = std::getenv(name);
-        v.append(" ").append(name).append("=").append(value ? value : "");
+// Owner-only, through a copy named for the process so two runs on one
+// folder never write into each other's.
+bool writeOwnerOnly(const std::string& file, const std::string& text) {
+    const std::string tmp = file + ".tmp." + std::to_string(::getpid());
+    ::unlink(tmp.c_str());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
     }
-    return v;
+    if (::close(fd) != 0 || done != text.size() || ::rename(tmp.c_str(), file.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string statOf(const std::string& path) {
@@ -318,6 +263,26 @@ std::string statOf(const std::string& path) {
                   (unsigned long long)st.st_ino, (long long)st.st_size, (long long)st.st_mtim.tv_sec,
                   st.st_mtim.tv_nsec);
     return b;
+}
+
+// The program itself (its drawing and measuring code may change with any
+// build), the text libraries' versions and where fontconfig reads.
+std::string versionsNow() {
+    std::string v = "program ";
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        const std::string path(exe, size_t(n));
+        v.append(path).append(" ").append(statOf(path));
+    }
+    v.append(" pango ").append(pango_version_string()).append(" cairo ").append(cairo_version_string());
+    // Where fontconfig reads its configuration and the user's fonts.
+    for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME", "HOME"}) {
+        const char* value = std::getenv(name);
+        v.append(" ").append(name).append("=").append(value ? value : "");
+    }
+    return v;
 }
 
 void addStrings(std::set<std::string>& out, FcStrList* list) {
@@ -443,11 +408,7 @@ void drawOnce(const std::string& text, const Font& font, double scale) {
 
 void work(double scale) {
     replaying = true;
-    if (answerLastMeasures()) {
-        drawLastText(scale);
-        checkLastInks();
-        checkLastMeasures();
-    } else {
+    if (listHolds()) {
         measureLastList();
         drawLastText(scale);
     }
@@ -459,7 +420,7 @@ void work(double scale) {
 bool noting() { return notingNow.load(std::memory_order_relaxed) && !replaying; }
 
 void noteMeasure(std::string_view text, const Font& font, double maxWidth, int numberOfLines, double lineSpacing,
-                 bool wordWrap, Size result) {
+                 bool wordWrap) {
     if (!noting() || text.empty() || text.size() > kMaxTextBytes) return;
     std::string r = "M\t";
     appendFont(r, font);
@@ -467,8 +428,6 @@ void noteMeasure(std::string_view text, const Font& font, double maxWidth, int n
     r += std::to_string(numberOfLines) + '\t';
     appendNumber(r, lineSpacing);
     r += wordWrap ? "1\t" : "0\t";
-    appendNumber(r, result.width);
-    appendNumber(r, result.height);
     appendEscaped(r, text);
     note(std::move(r));
 }
@@ -481,181 +440,61 @@ void noteDraw(std::string_view text, const Font& font) {
     note(std::move(r));
 }
 
-std::string inkKey(const InkRequest& r) {
-    std::string k;
-    appendFont(k, r.font);
-    for (double v : {r.box.x(), r.box.y(), r.box.width(), r.box.height()}) appendNumber(k, v);
-    k += r.centerVertically ? "1\t" : "0\t";
-    for (int v : {r.numberOfLines, r.lineBreakMode, r.alignment}) k += std::to_string(v) + '\t';
-    k += r.shrinkToFit ? "1\t" : "0\t";
-    appendNumber(k, r.minimumScale);
-    for (double v : r.matrix) appendNumber(k, v);
-    k += std::to_string(r.frameWidth) + '\t' + std::to_string(r.frameHeight) + '\t';
-    appendEscaped(k, r.text);
-    return k;
-}
-
-std::shared_ptr<const Ink> lastInk(const std::string& key) {
-    if (!inksOn.load(std::memory_order_acquire)) return nullptr;
-    State& s = state();
-    std::lock_guard lock(s.mu);
-    auto it = s.inks.find(key);
-    return it == s.inks.end() ? nullptr : it->second->ink;
-}
-
-bool hasInks() { return inksOn.load(std::memory_order_relaxed); }
-
-uint64_t inkGeneration() { return inksWrong.load(std::memory_order_acquire); }
-
-void noteInk(const std::string& key, const Ink& ink) {
-    if (!noting() || key.size() > kMaxTextBytes * 3) return;
-    State& s = state();
-    std::string line;
-    {
-        std::lock_guard lock(s.mu);
-        const size_t bytes = size_t(ink.width) * size_t(ink.height);
-        if (s.inkBytes + bytes > kMaxInkBytes) return;
-        s.inkBytes += bytes;
-        // One answered from the file is noted as it was read.
-        if (auto it = s.inks.find(key); it != s.inks.end() && *it->second->ink == ink) line = it->second->line;
-    }
-    note(line.empty() ? inkLine(key, ink) : std::move(line));
-}
-
-bool answerLastMeasures() {
+bool listHolds() {
     readList();
     State& s = state();
     List list;
-    PangoTextMeasurer* measurer;
     {
         std::lock_guard lock(s.mu);
+        if (s.holds) return true;
         list = s.list;
-        measurer = s.measurer;
     }
-    if ((list.measures.empty() || !measurer) && list.inks.empty()) return false;
+    if (list.measures.empty() && list.draws.empty()) return false;
     if (!fingerprintHolds(list)) return false;
-    if (measurer)
-        for (const Measured& m : list.measures)
-            measurer->remember(m.text, m.font, m.maxWidth, m.lines, m.spacing, m.wrap, m.size);
     std::lock_guard lock(s.mu);
     s.fingerprint = fingerprintText(list);
-    s.answered = true;
-    s.inks.clear();
-    for (const Inked& in : s.list.inks) s.inks.emplace(in.key, &in);
-    inksOn.store(!s.inks.empty(), std::memory_order_release);
+    s.holds = true;
     return true;
 }
 
-namespace {
-
-// Something the file says was found wrong: it goes, and this run's list is
-// not written in its place.
-void dropList() {
-    State& s = state();
-    std::string file;
-    {
-        std::lock_guard lock(s.mu);
-        s.stale = true;
-        file = s.file;
-    }
-    std::remove(file.c_str());
-}
-
-}  // namespace
-
-bool checkLastInks() {
-    State& s = state();
-    std::vector<const Inked*> inks;
-    {
-        std::lock_guard lock(s.mu);
-        if (!s.answered || !inksOn) return true;
-        for (const auto& [key, in] : s.inks) inks.push_back(in);
-    }
-    size_t wrong = 0;
-    for (const Inked* in : inks) {
-        auto now = renderTextInk(in->request);
-        if (!now || !(*now == *in->ink)) ++wrong;
-    }
-    if (wrong == 0) return true;
-    inksOn.store(false, std::memory_order_release);
-    dropList();
-    inksWrong.fetch_add(1, std::memory_order_acq_rel);
-    // A window showing them draws its whole frame again.
-    RunLoop::main().post([] {});
-    std::fprintf(stderr, "text: %zu drawn texts differ from the last run's (fonts changed?); drawn afresh from now on\n",
-                 wrong);
-    return false;
-}
-
-void drawLastText(double scale) {
-    if (!(scale > 0 && scale <= 4)) return;
-    readList();
-    std::vector<Drawn> draws;
-    {
-        State& s = state();
-        std::lock_guard lock(s.mu);
-        // What comes as ink is drawn when its ink is checked.
-        std::set<std::string> inked;
-        if (inksOn)
-            for (const auto& [key, in] : s.inks) {
-                std::string k;
-                appendFont(k, Font{in->request.font.family, in->ink->drawnSize, in->request.font.bold});
-                inked.insert(k + in->request.text);
-            }
-        for (const Drawn& d : s.list.draws) {
-            std::string k;
-            appendFont(k, d.font);
-            if (!inked.count(k + d.text)) draws.push_back(d);
-        }
-    }
-    for (const Drawn& d : draws) drawOnce(d.text, d.font, scale);
-}
-
-bool checkLastMeasures() {
-    readList();
-    State& s = state();
-    std::vector<Measured> measures;
-    PangoTextMeasurer* measurer;
-    {
-        std::lock_guard lock(s.mu);
-        if (!s.answered || !s.measurer) return true;
-        measures = s.list.measures;
-        measurer = s.measurer;
-    }
-    size_t wrong = 0;
-    for (const Measured& m : measures) {
-        const Size now = measurer->measureAfresh(m.text, m.font, m.maxWidth, m.lines, m.spacing, m.wrap);
-        if (now.width == m.size.width && now.height == m.size.height) continue;
-        measurer->remember(m.text, m.font, m.maxWidth, m.lines, m.spacing, m.wrap, now);
-        ++wrong;
-    }
-    if (wrong == 0) return true;
-    // Screens already laid out with them keep them for this run; the next
-    // run measures everything afresh.
-    dropList();
-    std::fprintf(stderr, "text: %zu measures differ from the last run's (fonts changed?); measured afresh from now on\n",
-                 wrong);
-    return false;
-}
-
 void measureLastList() {
-    readList();
     State& s = state();
     std::vector<Measured> measures;
     PangoTextMeasurer* measurer;
     {
         std::lock_guard lock(s.mu);
+        if (!s.holds) return;
         measures = s.list.measures;
         measurer = s.measurer;
     }
     if (!measurer) return;
-    for (const Measured& m : measures) measurer->measure(m.text, m.font, m.maxWidth, m.lines, m.spacing, m.wrap);
+    for (const Measured& m : measures) {
+        measurer->measure(m.text, m.font, m.maxWidth, m.lines, m.spacing, m.wrap);
+        std::lock_guard lock(s.mu);
+        ++s.warmed;
+    }
 }
 
-bool answeredFromFile() {
+void drawLastText(double scale) {
+    if (!(scale > 0 && scale <= 4)) return;
+    State& s = state();
+    std::vector<Drawn> draws;
+    {
+        std::lock_guard lock(s.mu);
+        if (!s.holds) return;
+        draws = s.list.draws;
+    }
+    for (const Drawn& d : draws) {
+        drawOnce(d.text, d.font, scale);
+        std::lock_guard lock(s.mu);
+        ++s.warmed;
+    }
+}
+
+size_t warmed() {
     State& s = state();
     std::lock_guard lock(s.mu);
-    return s.answered;
+    return s.warmed;
 }
 
 std::string notedText() {
@@ -685,23 +524,21 @@ void start(const std::string& file, double scale, PangoTextMeasurer* measurer, b
         std::lock_guard once(s.readMu);
         std::lock_guard lock(s.mu);
         if (s.thread.joinable() || notingNow) return;
-        inksOn = false;
-        s.inks.clear();
         s.list = {};
         s.read.clear();
         s.readDone = false;
+        s.holds = false;
+        s.warmed = 0;
         s.fingerprint.clear();
-        s.answered = s.stale = false;
         s.records.clear();
         s.seen.clear();
-        s.inkBytes = 0;
         s.file = file;
         s.measurer = measurer;
     }
     notingNow = true;
     // The file is read on the thread.
     struct stat st {};
-    if (!background || ::stat(file.c_str(), &st) != 0 || st.st_size == 0) return;
+    if (!background || ::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
     try {
         s.thread = std::thread(work, scale);
     } catch (const std::system_error&) {
@@ -716,25 +553,12 @@ void firstFrameDrawn() {
     std::string file, read;
     {
         std::lock_guard lock(s.mu);
-        if (s.stale || s.file.empty()) return;
+        if (s.file.empty()) return;
         file = s.file;
         read = s.read;
     }
     const std::string now = notedText();
-    if (now == read) return;
-    // Two runs on one folder never write into each other's copy.
-    const std::string tmp = file + ".tmp." + std::to_string(::getpid());
-    {
-        // What the screens showed is the user's: owner-only like the other files.
-        std::FILE* out = openOwnerOnlyForWriting(tmp);
-        const bool written = out && std::fwrite(now.data(), 1, now.size(), out) == now.size();
-        const bool closed = out && std::fclose(out) == 0;
-        if (!written || !closed) {
-            std::remove(tmp.c_str());
-            return;
-        }
-    }
-    if (std::rename(tmp.c_str(), file.c_str()) != 0) std::remove(tmp.c_str());
+    if (now == read || !writeOwnerOnly(file, now)) return;
     std::lock_guard lock(s.mu);
     s.read = now;
 }

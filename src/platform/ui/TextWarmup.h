@@ -1,27 +1,19 @@
 #pragma once
 // The first screen's text, warmed on a thread at start. A run notes what its
-// first frame measured and drew; the next run starts a thread that draws the
-// same text once, so its glyphs are rendered before the main thread draws.
+// first frame measured and drew; the next run starts a thread that measures
+// that list and draws its text once, while the main thread builds the
+// screens, so measures and glyphs are mostly ready when asked for.
 //
-// The measures come back too, and the ink of each plain text box the first
-// frame drew (the pixels its glyphs cover, where they were drawn). When the fonts, their configuration and the
-// text libraries are as the last run found them (their files unchanged), the
-// last run's measures are answered at once and the thread checks each of them
-// afterwards; a measure found different is corrected, said on standard error
-// and the list is dropped, so the next run measures everything afresh.
-// Otherwise the thread measures the list first, ahead of the main thread.
-// The inks are drawn instead of laying the text out again while the files
-// hold; the thread draws each afresh and compares, and a different one stops
-// them all (said on standard error, the list dropped, frames drawn anew).
+// Nothing is taken from the file but the list of what to warm: every measure
+// and glyph is made afresh by Pango in this run, so a stale or damaged file
+// costs time at most and never changes what is drawn. The list is used only
+// while the program, the fonts, their configuration and the text libraries
+// are as the run that wrote it found them (their files unchanged).
 
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/ui/Font.h"
-#include "platform/ui/Geometry.h"
 
 namespace plat {
 
@@ -36,66 +28,26 @@ void start(const std::string& file, double scale, PangoTextMeasurer* measurer, b
 // Called by the measurer and the renderer while noting.
 bool noting();
 void noteMeasure(std::string_view text, const Font& font, double maxWidth, int numberOfLines, double lineSpacing,
-                 bool wordWrap, Size result);
+                 bool wordWrap);
 void noteDraw(std::string_view text, const Font& font);
 
-// A plain text box as the renderer draws it, and where: everything its ink
-// depends on.
-struct InkRequest {
-    std::string text;
-    Font font;
-    Rect box;
-    bool centerVertically = true;
-    int numberOfLines = 1;
-    int lineBreakMode = 0;
-    int alignment = 0;
-    bool shrinkToFit = false;
-    double minimumScale = 0;
-    double matrix[6] = {1, 0, 0, 1, 0, 0};  // user space to pixels: xx, yx, xy, yy, x0, y0
-    int frameWidth = 0, frameHeight = 0;    // the pixels drawn into
-};
-std::string inkKey(const InkRequest& request);
-
-// The coverage of a text's glyphs: width x height bytes (rows `stride`
-// apart) placed at x, y of the frame; drawnSize is the font size the text
-// was drawn at (smaller when shrunk to fit).
-struct Ink {
-    int x = 0, y = 0, width = 0, height = 0, stride = 0;
-    double drawnSize = 0;
-    std::vector<uint8_t> alpha;
-    bool operator==(const Ink&) const = default;
-};
-
-// The last run's ink for a key, while its files hold (null otherwise).
-std::shared_ptr<const Ink> lastInk(const std::string& key);
-// Whether any of the last run's inks are in use.
-bool hasInks();
-void noteInk(const std::string& key, const Ink& ink);
-// Bumped when inks in use were found wrong: frames kept must be drawn anew.
-uint64_t inkGeneration();
-
-// The first frame is drawn: stops noting and writes the file when this run's
-// list differs from the one read.
+// The first frame is drawn: stops noting and writes the file (owner-only)
+// when this run's list differs from the one read.
 void firstFrameDrawn();
 
 // Waits for the thread (tests; exit).
 void join();
 
-// What the thread does, in its order, exposed for tests. When the files the
-// measures depend on are as the file says, the last run's measures are
-// answered (true) with the inks; the text without an ink is drawn; the
-// inks are drawn afresh and compared (false: one differs, and none is used
-// from then on); the answered measures are checked (false: one was wrong,
-// and is corrected). Otherwise the list is measured before it is drawn.
-bool answerLastMeasures();
-void drawLastText(double scale);
-bool checkLastInks();
-bool checkLastMeasures();
+// What the thread does, in its order, exposed for tests: whether the list
+// read holds (its program, fonts and libraries are this run's), then its
+// measures taken and its text drawn (each does nothing when it does not).
+bool listHolds();
 void measureLastList();
+void drawLastText(double scale);
 
-// For tests: whether this run answered the last run's measures, and the text
-// the file would get now.
-bool answeredFromFile();
+// For tests: how many of the list's measures and drawn texts this run has
+// warmed, and the text the file would get now.
+size_t warmed();
 std::string notedText();
 
 }  // namespace textwarmup

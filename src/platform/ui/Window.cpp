@@ -12,6 +12,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 
 namespace plat {
 
@@ -210,6 +211,14 @@ bool scrollsAlong(const ScrollView& sv, bool horizontal) {
     return hi.y > lo.y || sv.alwaysBounceVertical;
 }
 
+// What a drag, the wheel or keys on v move: v itself when it scrolls, or the
+// page of a web view (which answers the touches on its page itself).
+std::shared_ptr<ScrollView> scrollerOf(const ViewPtr& v) {
+    if (auto sv = std::dynamic_pointer_cast<ScrollView>(v)) return sv;
+    if (auto web = std::dynamic_pointer_cast<WebView>(v); web && web->hasEnginePage()) return web->scrollView();
+    return nullptr;
+}
+
 // Content that really moves along the axis (the wheel and keys do not bounce).
 bool hasRoomAlong(const ScrollView& sv, bool horizontal) {
     if (!sv.scrollEnabled || sv.isHidden()) return false;
@@ -295,7 +304,7 @@ void Window::touchMove(Point p) {
         touch_.moved = true;
         const bool horizontal = std::fabs(dx) > std::fabs(dy);
         for (auto v = hit; v; v = v->superview()) {
-            auto sv = std::dynamic_pointer_cast<ScrollView>(v);
+            auto sv = scrollerOf(v);
             if (!sv || !scrollsAlong(*sv, horizontal)) continue;
             cancelHitTouch();
             touch_.scroll = sv;
@@ -376,7 +385,7 @@ bool Window::wheel(Point p, double dx, double dy) {
     const bool horizontal = dy == 0;
     auto keep = weak_from_this().lock();
     for (auto v = hit; v; v = v->superview()) {
-        auto sv = std::dynamic_pointer_cast<ScrollView>(v);
+        auto sv = scrollerOf(v);
         if (!sv || !hasRoomAlong(*sv, horizontal)) continue;
         Point off = sv->contentOffset();
         Point lo = sv->minContentOffset(), hi = sv->maxContentOffset();
@@ -403,7 +412,7 @@ std::shared_ptr<ScrollView> Window::scrollViewForKeys(Point p) {
     layoutIfNeeded();
     if (bounds().contains(p))
         for (auto v = hitTest(p); v; v = v->superview())
-            if (auto sv = std::dynamic_pointer_cast<ScrollView>(v); sv && hasRoomAlong(*sv, false)) return sv;
+            if (auto sv = scrollerOf(v); sv && hasRoomAlong(*sv, false)) return sv;
     std::shared_ptr<ScrollView> best;
     double bestArea = 0;
     walk([&](const ViewPtr& v) {

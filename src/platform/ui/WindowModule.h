@@ -32,12 +32,13 @@ struct GuideWindowHost {
     const char* (*takeClipboard)(void* context);
     // Runs what is due on the run loop; how many tasks and timers ran.
     size_t (*runOnce)(void* context);
-    // Brings the window's frame up to date: the whole frame's RGBA pixels,
-    // valid until the next call, null when it cannot. damage receives up to
-    // kGuideMaxDamageRects rectangles of it that changed since the last call,
-    // damageCount how many: 0 when nothing changed (nothing to upload).
-    const unsigned char* (*render)(void* context, int* pixelWidth, int* pixelHeight, GuideRect* damage,
-                                   int* damageCount);
+    // Brings the window's frame up to date, drawn at scale pixels a point
+    // (the window's own): the whole frame's RGBA pixels, valid until the next
+    // call, null when it cannot. damage receives up to kGuideMaxDamageRects
+    // rectangles of it that changed since the last call, damageCount how
+    // many: 0 when nothing changed (nothing to upload).
+    const unsigned char* (*render)(void* context, double scale, int* pixelWidth, int* pixelHeight,
+                                   GuideRect* damage, int* damageCount);
     // Seconds until the run loop has work (0: now); negative when none is
     // scheduled, so the window may sleep until input or a wake.
     double (*secondsUntilWork)(void* context);
@@ -54,7 +55,7 @@ typedef int (*GuideRunWindowFn)(const GuideWindowHost* host, char* error, size_t
 
 inline constexpr const char* kGuideWindowModuleFile = "libguideapp_window.so";
 inline constexpr const char* kGuideWindowEntry = "guideapp_run_window";
-inline constexpr int kGuideWindowVersion = 4;
+inline constexpr int kGuideWindowVersion = 5;
 inline constexpr int kGuideMaxDamageRects = 8;
 inline constexpr int kGuideTouchDown = 0;
 inline constexpr int kGuideTouchMove = 1;

@@ -201,6 +201,59 @@ TEST_F(Favourites, BothListsLapsedRebuildOnlyTheLines) {
     EXPECT_EQ(s->chioceCollectView->dataAry.count(), 1u);
 }
 
+// A server that keeps answering "0107" gets one silent "/login" per lapse and
+// one repeat, whichever road the repeat takes (the lines' list is a view of
+// its own that the re-login rebuilds); then the list shows why and the
+// program rests.
+TEST_F(Favourites, AListThatKeepsLapsingLogsInOnceAndRepeatsOnce) {
+    struct Road {
+        const char* name;
+        std::vector<testsupport::Scripted> guides, lines;
+        bool removeLine;  // a person taps a line's heart once the lists are in
+        size_t logins, guideLoads, lineLoads;
+        std::string toast;
+    };
+    const auto list = answer(Value::array({guide("1001")}));
+    const auto lines = answer(Value::array({line("2001")}));
+    const auto lapsed = failure("0107", "登录失效");
+    const std::vector<Road> roads = {
+        {"lines on opening", {list}, {lapsed}, false, 1, 1, 2, "登录失效"},
+        {"guides on opening", {lapsed}, {lines}, false, 1, 2, 1, "登录失效"},
+        {"lines after a lapsed removal", {list}, {lines, lapsed}, true, 1, 1, 2, "登录失效"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        server->clear();
+        server->scriptSequence("/collect/list", road.guides);
+        server->scriptSequence("/enjoy/getCollection", road.lines);
+        server->scriptJson("/enjoy/addCollection", fail("0107", "登录失效"));
+        auto s = openFavourites();
+        ASSERT_TRUE(s);
+        if (road.removeLine) {
+            ASSERT_EQ(s->chioceCollectView->dataAry.count(), 1u);
+            tapOn(lineCell(*s, 0)->shouchangBtn);
+        }
+        // The loop comes to rest: no answer, repeat or re-login is left under way.
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_TRUE(RunLoop::main().waitIdle(5));
+            advance(0);
+        }
+        EXPECT_EQ(server->requestsTo("/login").size(), road.logins);
+        EXPECT_EQ(server->requestsTo("/collect/list").size(), road.guideLoads);
+        EXPECT_EQ(server->requestsTo("/enjoy/getCollection").size(), road.lineLoads);
+        advance(0.6);
+        EXPECT_TRUE(toastShows(road.toast) || byText(road.toast)) << road.toast;
+        shot(std::string("favourites-lapsed-again-") + (road.removeLine ? "removal" : road.lineLoads == 2 ? "lines" : "guides"));
+        // Nothing more goes out on its own.
+        const size_t sent = server->requestCount();
+        advance(10);
+        ASSERT_TRUE(RunLoop::main().waitIdle(5));
+        EXPECT_EQ(server->requestCount(), sent);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
 TEST_F(Favourites, RowsOpenTheirPages) {
     server->scriptJson("/collect/list", ok(Value::array({guide("1001")})));
     server->scriptJson("/enjoy/getCollection", ok(Value::array({line("2001")})));

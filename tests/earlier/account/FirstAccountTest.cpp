@@ -166,12 +166,19 @@ TEST_F(FirstAccount, RegistrationRoadWithItsCountdownEndsOnANewLogInScreen) {
     EXPECT_TRUE(reg->code.VerificationBtn->isSelected());
     EXPECT_EQ(sent("/regist/validCode"), Value::object({{"code", "0000"}}));
 
-    // Sending the code again starts a fresh minute.
+    // Sending the code again keeps the count: only its next tick comes at
+    // once, and one timer goes on counting.
     advance(20);
+    const int left = reg->code.CountdownTime;
+    ASSERT_LT(left, 50);
     tap(ViewQuery::tagged(1502));
     settle();
     EXPECT_EQ(server->requestsTo("/regist/getCode").size(), 2u);
-    EXPECT_EQ(reg->code.CountdownLab->text(), "接受短信验证码59秒");
+    EXPECT_EQ(reg->code.CountdownLab->text(), format("接受短信验证码%d秒", left - 1));
+    advance(1);
+    EXPECT_EQ(reg->code.CountdownLab->text(), format("接受短信验证码%d秒", left - 2));
+    advance(1);
+    EXPECT_EQ(reg->code.CountdownLab->text(), format("接受短信验证码%d秒", left - 3));
     EXPECT_EQ(reg->pageControl->currentPage(), 1);
 
     // The count runs out: with a code in the field the button says "下一步".
@@ -284,9 +291,17 @@ TEST_F(FirstAccount, RecoveryRoadBlocksNewCodesForAMinuteAndEndsOnTheLogInScreen
     typeTag(1501, "1111");
     EXPECT_EQ(tapTagForToast(1502), "验证码错误");
     EXPECT_TRUE(codeScreen->code.VerificationBtn->isSelected());
+    advance(10);
+    const int left = codeScreen->code.CountdownTime;
+    ASSERT_LT(left, 55);
     tap(ViewQuery::tagged(1502));
     settle();
     EXPECT_EQ(first->CountdownTime, 59);
+    // The code screen's count goes on where it was, its next tick at once, one timer.
+    EXPECT_EQ(codeScreen->code.CountdownLab->text(), format("接受短信验证码%d秒", left - 1));
+    advance(1);
+    EXPECT_EQ(codeScreen->code.CountdownLab->text(), format("接受短信验证码%d秒", left - 2));
+    EXPECT_EQ(first->CountdownTime, 58);
     ASSERT_EQ(server->requestsTo("/retrieve/getCode").size(), 3u);
     EXPECT_EQ(sent("/retrieve/getCode", 2), Value::object({{"phoneType", "81"}, {"phone", "0812345678"}}));
 

@@ -5,6 +5,7 @@
 
 #include "earlier/booking/EarlierBookingFixture.h"
 #include "net/DataInfo.h"
+#include "platform/ui/PangoTextMeasurer.h"
 
 using namespace plat;
 using earliertest::EarlierBookingTest;
@@ -109,6 +110,28 @@ TEST_F(EarlierCityPage, IntroductionOpensAndClosesAndShortOnesHaveNoButton) {
     shortCity.set("area_content", "一句话的简介。");
     auto q = openCity(shortCity);
     EXPECT_EQ(q->moreView->alpha(), 0);
+}
+
+TEST_F(EarlierCityPage, AnIntroductionWithoutTheExpandButtonIsShownWholeInTheDrawnFont) {
+    installDefaultTextMeasurer();  // the fonts the page is drawn with
+    const std::string unit = "巴黎塞纳河畔的咖啡馆";  // ten characters
+    for (size_t n : {26u, 40u, 49u}) {
+        SCOPED_TRACE(n);
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text += unit.substr((i % 10) * 3, 3);
+        Value c = earliertest::city();
+        c.set("area_content", text);
+        auto p = openCity(c);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->moreView->alpha(), 0);
+        const Size whole = p->introductionLab->sizeThatFits({p->introductionLab->W(), 8000});
+        EXPECT_LE(whole.height, p->introductionLab->H());
+        EXPECT_LE(p->introductionLab->endY(), p->introductionView->H());
+        if (n == 49) shot("city_intro_short");
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+    setTextMeasurer(nullptr);
 }
 
 TEST_F(EarlierCityPage, PagerOpensAtTheTappedPlaceAndCountsPages) {

@@ -240,8 +240,13 @@ TEST_F(EarlierGuideProfile, OuterScrollFadesTheHeaderAndFreesTheColumn) {
     driver().scroll(p->hidescrollView, {0, 236});
     EXPECT_NEAR(p->basicView->alpha(), 0, 1e-9);
     EXPECT_TRUE(p->scrollView->scrollEnabled);
+    // Above 100 nothing changes the fade: the header stays as it was.
     driver().scroll(p->hidescrollView, {0, 0});
-    EXPECT_EQ(p->basicView->alpha(), 1);  // the header comes back
+    EXPECT_NEAR(p->basicView->alpha(), 0, 1e-9);
+    driver().scroll(p->hidescrollView, {0, 168});
+    EXPECT_NEAR(p->basicView->alpha(), 0.5, 1e-9);
+    driver().scroll(p->hidescrollView, {0, 40});
+    EXPECT_NEAR(p->basicView->alpha(), 0.5, 1e-9);
 }
 
 TEST(EarlierPriceTexts, RangesAndTripsOfACity) {
@@ -268,6 +273,8 @@ TEST_F(EarlierGuideProfile, ShareCutsTheTextAtFiftyAndSaysHowItWent) {
         g.set("present_content", c.length == 50 ? fifty : c.length == 51 ? fiftyOne : std::string("短介绍"));
         g.set("present_photo", "http://h/p/cover.jpg");
         auto p = openProfile(g);
+        // Back to the top as a finger takes it, through 100: the header shows again.
+        driver().scroll(p->hidescrollView, {0, 100});
         driver().scroll(p->hidescrollView, {0, 0});
         tapOn(driver().find(ViewQuery::tagged(5004)));
         ASSERT_FALSE(ShareClient::shared().shares().empty());

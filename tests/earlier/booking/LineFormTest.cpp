@@ -116,12 +116,15 @@ TEST_F(EarlierLineForm, CouponsSetOrTakeOffTheAmountNeverBelowNothingAndGoWithAC
         {Value::object({{"qid", "q2"}, {"name", "定额券"}, {"qmoney", "99.00"}, {"qtype", "201"}, {"qline", "1"}}), "合计：￥99.00"},
         {Value::object({{"qid", "q3"}, {"name", "另一种"}, {"qmoney", "99.00"}, {"qtype", "201"}, {"qline", "0"}}), "合计：￥1001.00"},
         {Value::object({{"qid", "q4"}, {"name", "大额券"}, {"qmoney", "5000.00"}, {"qtype", "101"}, {"qline", "1"}}), "合计：￥0.00"},
+        // A fixed price is the price, even above the list price.
+        {Value::object({{"qid", "q5"}, {"name", "高定额"}, {"qmoney", "1500.00"}, {"qtype", "201"}, {"qline", "1"}}), "合计：￥1500.00"},
+        {Value::object({{"qid", "q6"}, {"name", "负定额"}, {"qmoney", "-5.00"}, {"qtype", "201"}, {"qline", "1"}}), "合计：￥0.00"},
     };
     for (const auto& c : cases) {
         tapOn(f->couponBtn);
         ASSERT_EQ(nav->topViewController()->className(), "YTWebCouponViewController");
         EXPECT_EQ(Value::parse(std::dynamic_pointer_cast<YTWebCouponViewController>(nav->topViewController())->JsionStr),
-                  Value::object({{"payUid", "1"}, {"area_id", "33"}, {"sel_line", "1"}, {"money", "1100.00"}}));
+                  Value::object({{"payUid", "1"}, {"area_id", "33"}, {"sel_line", "1"}, {"money", "1100.000000"}}));
         NotificationCenter::defaultCenter().post("WebCouponViewController", c.coupon);
         nav->popToViewController(f, false);
         settle();

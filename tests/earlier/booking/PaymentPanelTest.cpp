@@ -75,7 +75,14 @@ TEST_F(EarlierPaymentPanel, WeChatOneObserverPerPaymentAndOneConfirmation) {
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount("weixinzhifu"), 0u);
     ASSERT_TRUE(page->paymentSuccView);
     shot("panel_countdown");
-    advance(10);
+    // No query before the ten seconds are through, exactly one from then on.
+    for (int second = 1; second <= 9; ++second) {
+        advance(1);
+        EXPECT_EQ(queries(), 0u) << second;
+    }
+    advance(0.9);
+    EXPECT_EQ(queries(), 0u);
+    advance(0.1);
     EXPECT_EQ(queries(), 1u);
     advance(20);
     EXPECT_EQ(queries(), 1u);

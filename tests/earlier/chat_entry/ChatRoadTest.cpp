@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/ChatClient.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Renderer.h"
 
 using namespace plat;
 using namespace earlier;
@@ -63,6 +64,33 @@ TEST_F(ChatRoad, TheNoticePageLeadsToValidationWithGuideAndCity) {
     EXPECT_EQ(validation->guideDic["hx_id"].stringValue(), "xiaojiu1001");
     EXPECT_EQ(validation->cityDic["area_name"].stringValue(), "巴黎");
     EXPECT_TRUE(byText("王小九"));
+}
+
+TEST_F(ChatRoad, TheNoticeTextStartsInsideTheSpeechBubble) {
+    auto notice = open<YTChatBeforeViewController>("YTChatBeforeViewController", roadInputs());
+    ASSERT_TRUE(notice);
+    LabelPtr text;
+    std::function<void(const ViewPtr&)> find = [&](const ViewPtr& v) {
+        if (auto l = std::dynamic_pointer_cast<Label>(v); l && l->text() == YTChatBeforeViewController::noticeText())
+            text = l;
+        for (const auto& sub : v->subviews()) find(sub);
+    };
+    find(notice->view());
+    ASSERT_TRUE(text);
+    auto box = text->superview();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(text->Y(), 10);
+    // The bubble alone, drawn at 2x: its body is under the text's first line
+    // at both ends of the line (away from the pointer).
+    text->setHidden(true);
+    auto drawn = renderViewTree(*box, box->bounds().size, 2);
+    text->setHidden(false);
+    ASSERT_TRUE(drawn);
+    for (double x : {text->X() + 4, text->endX() - 4}) {
+        for (double y : {text->Y() + 1, text->Y() + 8}) {
+            EXPECT_GT(int(drawn->pixel(int(x * 2), int(y * 2))[3]), 200) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(ChatRoad, RecordsThatAreNoRecordsOpenNothing) {

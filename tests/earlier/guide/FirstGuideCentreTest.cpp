@@ -1,10 +1,12 @@
 // The first guide centre: the menu's rows and its policy gate, the services
 // rule and save, the fixed policy pages, payout binding (WeChat, Alipay).
 
+#include "app/AppDelegate.h"
 #include "earlier/guide_centre/GuideCentreScreens.h"
 #include "earlier/guide/EarlierGuideFixture.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/ServiceSheet.h"
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
@@ -336,6 +338,59 @@ TEST_F(FirstGuideCentre, WeChatBindingChecksItsOwnAnswerAndStoresTheOpenId) {
     EXPECT_EQ(net::SignedInState::user()["wx_openid"].stringValue(), "OPEN-9");
     // The token is kept nowhere.
     EXPECT_EQ(UserDefaults::standard().dictionaryRepresentation().toJson().find("TOKEN"), std::string::npos);
+}
+
+// Where a person plays WeChat (the window), the payout page's binding runs
+// on WeChat's log-in page: its answers reach the page through the
+// application, and "同意" hands over the code that is exchanged.
+TEST_F(FirstGuideCentre, WeChatBindingOnWeChatsLogInPage) {
+    WeChatClient::shared().registerApp(Bundle::main().string("wechatAppId"), "guideapp");
+    WeChatClient::shared().setShowsSheet(true);
+    auto app = std::make_shared<AppDelegate>();
+    Application::shared().setDelegate(app);
+    Bundle::main().set("wechatApiBaseUrl", "http://" + Bundle::main().string("baseUrl") + "/wx");
+    server->scriptJson("/wx/sns/oauth2/access_token",
+                       Value::object({{"access_token", "TOKEN"}, {"openid", "OPEN-7"}, {"expires_in", 7200}}));
+    server->scriptJson("/personal/upWxOpenid", ok(Value::object({{"wx_openid", "OPEN-7"}})));
+    storeUser({{"wx_openid", ""}});
+    auto pay = open<earlier::YTGuidePayViewController>("YTGuidePayViewController");
+    ASSERT_TRUE(pay);
+    auto row = pay->view()->viewWithTag(earlier::YTGuidePayViewController::kWeiXinRow);
+    auto page = [&] {
+        idle();
+        settle();
+        return std::dynamic_pointer_cast<ServiceSheet>(window->topPresentedViewController());
+    };
+    const struct {
+        const char* choice;
+        const char* toast;
+    } quiet[] = {{"取消", "用户取消"}, {"拒绝", "用户拒绝"}};
+    for (const auto& c : quiet) {
+        SCOPED_TRACE(c.choice);
+        ASSERT_TRUE(press(row));
+        ASSERT_TRUE(page());
+        ASSERT_TRUE(driver.tap(ViewQuery::text(c.choice)).ok);
+        idle();
+        EXPECT_FALSE(page());
+        EXPECT_EQ(lastToast(), c.toast);
+        EXPECT_TRUE(pay->pendingState().empty());
+        toastsGone();
+    }
+    EXPECT_TRUE(sent("/wx/sns/oauth2/access_token").empty());
+
+    ASSERT_TRUE(press(row));
+    ASSERT_TRUE(page());
+    ASSERT_TRUE(driver.tap(ViewQuery::text("同意")).ok);
+    idle();
+    EXPECT_EQ(lastToast(), "绑定微信成功");
+    auto exchange = sent("/wx/sns/oauth2/access_token");
+    ASSERT_EQ(exchange.size(), 1u);
+    EXPECT_FALSE(exchange[0].queryParam("code").empty());
+    auto bind = sent("/personal/upWxOpenid");
+    ASSERT_EQ(bind.size(), 1u);
+    EXPECT_EQ(plainText(bind[0])["wxopenid"].stringValue(), "OPEN-7");
+    EXPECT_EQ(net::SignedInState::user()["wx_openid"].stringValue(), "OPEN-7");
+    Application::shared().setDelegate(nullptr);
 }
 
 }  // namespace

@@ -304,42 +304,53 @@ TEST_F(FirstApplicationSteps, PhotosCheckSlotsInOrderAndUploadOnlyNewPicturesOnc
     expectRefused(four, slot(402), 800);
     for (int64_t tag : {402, 500, 501, 502}) pickPhoto(four, slot(tag));
 
-    server->scriptJson("/fs/upload", ok(Value::object({{"file1", "c1"}, {"file4", "s3"}, {"file5", "p1"},
-                                                         {"file6", "p2"}, {"file7", ""}})));
+    // An answer that names not every picture sent is a failed upload: nothing
+    // is stored, the submission does not open, and next sends them all again.
+    const Value named = Value::object({{"file1", "c1"}, {"file4", "s3"}, {"file5", "p1"}, {"file6", "p2"}});
+    Value emptyName = named;
+    emptyName.set("file7", "");
+    Value nullName = named;
+    nullName.set("file7", Value());
+    for (const Value& body : {emptyName, named, nullName}) {
+        SCOPED_TRACE(body.toJson());
+        advance(5);  // the last toast has gone
+        ASSERT_EQ(lastToast(), "");
+        server->clear();
+        server->scriptJson("/fs/upload", ok(body));
+        ASSERT_TRUE(press(four->nextBtn));
+        idle();
+        settle();
+        auto uploads = sent("/fs/upload");
+        ASSERT_EQ(uploads.size(), 1u);
+        std::vector<std::string> parts;
+        for (auto& p : uploads[0].parts)
+            if (!p.fileName.empty()) parts.push_back(p.name);
+        EXPECT_EQ(parts, (std::vector<std::string>{"file1", "file4", "file5", "file6", "file7"}));
+        EXPECT_EQ(plainPart(uploads[0], "file6"), "file6");
+        EXPECT_EQ(plainPart(uploads[0], "suffix6"), "jpg");
+        EXPECT_EQ(plainPart(uploads[0], "file2"), "(none)");
+        EXPECT_EQ(lastToast(), "上传失败");
+        EXPECT_EQ(top(), four);
+        EXPECT_EQ(draft(), d);
+    }
+
+    server->clear();
+    Value all = named;
+    all.set("file7", "p3");
+    server->scriptJson("/fs/upload", ok(all));
     ASSERT_TRUE(press(four->nextBtn));
     idle();
     settle();
-    auto uploads = sent("/fs/upload");
-    ASSERT_EQ(uploads.size(), 1u);
-    std::vector<std::string> parts;
-    for (auto& p : uploads[0].parts)
-        if (!p.fileName.empty()) parts.push_back(p.name);
-    EXPECT_EQ(parts, (std::vector<std::string>{"file1", "file4", "file5", "file6", "file7"}));
-    EXPECT_EQ(plainPart(uploads[0], "file6"), "file6");
-    EXPECT_EQ(plainPart(uploads[0], "suffix6"), "jpg");
-    EXPECT_EQ(plainPart(uploads[0], "file2"), "(none)");
+    ASSERT_EQ(sent("/fs/upload").size(), 1u);
     const Value stored = draft();
     EXPECT_EQ(stored["present_photo"].stringValue(), "c1");
+    EXPECT_EQ(stored["photo_1_1"].stringValue(), "a");
     EXPECT_EQ(stored["photo_1_3"].stringValue(), "s3");
     EXPECT_EQ(stored["photo_2_2"].stringValue(), "p2");
-    // An empty name leaves that slot's key as it was (absent).
-    EXPECT_FALSE(stored.has("photo_2_3"));
+    EXPECT_EQ(stored["photo_2_3"].stringValue(), "p3");
     EXPECT_EQ(top()->className(), "YTRegisteredIndigeneSubmitViewController");
 
-    // Back and on again: only the picture that found no place goes again.
-    nav->popViewControllerAnimated(false);
-    settle();
-    server->clear();
-    server->scriptJson("/fs/upload", ok(Value::object({{"file7", "p3"}})));
-    ASSERT_TRUE(press(four->nextBtn));
-    idle();
-    settle();
-    uploads = sent("/fs/upload");
-    ASSERT_EQ(uploads.size(), 1u);
-    ASSERT_EQ(uploads[0].parts.size() > 0, true);
-    EXPECT_EQ(plainPart(uploads[0], "file1"), "(none)");
-    EXPECT_EQ(plainPart(uploads[0], "file7"), "file7");
-    EXPECT_EQ(draft()["photo_2_3"].stringValue(), "p3");
+    // Back and on again: the stored pictures are not sent a second time.
     nav->popViewControllerAnimated(false);
     settle();
     server->clear();

@@ -67,6 +67,24 @@ TEST_F(ScheduleAndPhotos, MonthsStartOnTheirWeekdayAndShowFortyTwoCells) {
     EXPECT_EQ(sent("/personal/disbookdate").size(), 1u);
 }
 
+TEST_F(ScheduleAndPhotos, TheWeekRowIsWhiteOnGreyWithTheWeekendInRed) {
+    auto s = openSchedule(busyDays({}));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->topViewTwo->backgroundColor(), Color::white(215 / 255.0));
+    const char* names[] = {"日", "一", "二", "三", "四", "五", "六"};
+    ASSERT_EQ(s->topViewTwo->subviews().size(), 7u);
+    for (size_t i = 0; i < 7; ++i) {
+        auto l = std::dynamic_pointer_cast<Label>(s->topViewTwo->subviews()[i]);
+        ASSERT_TRUE(l) << i;
+        EXPECT_EQ(l->text(), names[i]);
+        if (i == 0 || i == 6)
+            EXPECT_EQ(l->textColor, Color::rgb(230, 40, 40)) << names[i];
+        else
+            EXPECT_EQ(l->textColor, Color::white()) << names[i];
+    }
+    shot("schedule_week_row");
+}
+
 TEST_F(ScheduleAndPhotos, BusyAndPastDaysAreGreyNeighbourMonthsIncluded) {
     // Today is the clock's day; pick months far from it both ways.
     auto s = openSchedule(busyDays({"2031-03-05", "2031-03-15", "2031-04-02"}));

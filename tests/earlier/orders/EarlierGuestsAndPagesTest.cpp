@@ -5,6 +5,8 @@
 
 #include "discover/YTChoiceDetailViewController.h"
 #include "earlier/orders/EarlierOrdersFixture.h"
+#include "platform/ui/PangoTextMeasurer.h"
+#include "platform/ui/Renderer.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
@@ -51,6 +53,10 @@ TEST_F(EarlierGuests, TilesTellComingTripsFromEndedOnesAndTheCardOffersAnItinera
     settle();
     auto reqs = server->requestsTo("/personal/getguests");
     ASSERT_EQ(reqs.size(), 1u);
+    // The guide is known by the session cookie: the POST carries no fields at all.
+    EXPECT_EQ(reqs[0].method, "POST");
+    EXPECT_TRUE(reqs[0].form.empty());
+    EXPECT_EQ(reqs[0].body, "");
     EXPECT_FALSE(reqs[0].hasFormField("plainText"));
     EXPECT_TRUE(byText("05月13日开始"));
     EXPECT_TRUE(byText("共2天"));  // the 13th booked twice counts once
@@ -84,6 +90,38 @@ TEST_F(EarlierGuests, TilesTellComingTripsFromEndedOnesAndTheCardOffersAnItinera
     auto m = std::dynamic_pointer_cast<YTGuideMakeTravelViewController>(nav->topViewController());
     ASSERT_TRUE(m);
     EXPECT_EQ(m->dataDic["email"].stringValue(), "a@example.com");
+}
+
+TEST_F(EarlierGuests, TheCardBreaksALongEmailWithoutAddingAHyphen) {
+    installDefaultTextMeasurer();  // the card is laid out in the fonts it is drawn with
+    const std::string email = "guest.traveller@example.com";
+    Value g = guest("戊", "20260601", "0");
+    g.set("email", email);
+    server->scriptJson("/personal/getguests", ok(Value::array({g})));
+    auto s = open<YTGuideGuestViewController>("YTGuideGuestViewController");
+    idle();
+    s->didSelectItemAtIndexPath(*s->collectionView, IndexPath{0, 0});
+    advance(1);
+    auto shown = std::dynamic_pointer_cast<Label>(byText(email));
+    ASSERT_TRUE(shown);
+    shot("earlier_guest_card_email");
+    // Drawn, it is the address cut where the column ends: the longest start
+    // that fits on the first line, the rest on the next, nothing added.
+    PangoTextMeasurer m;
+    size_t cut = email.size();
+    while (cut > 1 && m.measure(email.substr(0, cut), shown->font, 0, 1, 0, false).width > shown->W()) --cut;
+    ASSERT_LT(cut, email.size());
+    auto split = std::make_shared<Label>(shown->bounds());
+    split->font = shown->font;
+    split->textColor = shown->textColor;
+    split->textAlignment = shown->textAlignment;
+    split->numberOfLines = 0;
+    split->setText(email.substr(0, cut) + "\n" + email.substr(cut));
+    auto drawn = renderViewTree(*shown, shown->bounds().size, 2);
+    auto expected = renderViewTree(*split, split->bounds().size, 2);
+    ASSERT_TRUE(drawn && expected);
+    EXPECT_TRUE(drawn->rgba() == expected->rgba());
+    setTextMeasurer(nullptr);
 }
 
 TEST_F(EarlierGuests, AGuestsNumberThatIsNotANumberIsNotDialled) {

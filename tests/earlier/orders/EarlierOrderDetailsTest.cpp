@@ -138,7 +138,7 @@ TEST_F(EarlierOrderDetails, TheFirstDetailFindsItsOrderByNumberNotByPosition) {
     EXPECT_EQ(d->shijianLab->text(), "1分钟0秒");
     shot("earlier_detail1_unpaid");
     advance(60);
-    EXPECT_EQ(d->shijianLab->text(), "0分0秒");
+    EXPECT_EQ(d->shijianLab->text(), "0分钟0秒");
     EXPECT_EQ(top(), "YTOrderDetailsViewController");
     tapOn(byText("立即支付"));
     EXPECT_TRUE(toastShows("订单已超过支付时间"));

@@ -144,6 +144,38 @@ TEST_F(EarlierOrderLists, TabBadgesAndEmptyViewsFollowEachTabsAnswers) {
     EXPECT_EQ(pagesAsked("/order/list", "4"), (std::vector<std::string>{"1"}));
 }
 
+TEST_F(EarlierOrderLists, TabTitlesAreBlueWhenChosenAndWarmGreyOtherwiseAndRowsEndInADashedRule) {
+    server->scriptJson("/order/list", ok(rows(2)));
+    server->scriptJson("/order/listcount", ok(Value::object({{"rows1", "0"}})));
+    auto s = open<YTOrderViewController>("YTOrderViewController");
+    idle();
+    ASSERT_EQ(s->tabButtons.size(), 4u);
+    auto checkTitles = [&](size_t chosen) {
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(s->tabButtons[i]->currentTitleColor(),
+                      i == chosen ? Color::rgb(0, 156, 255) : Color::rgb(199, 190, 190))
+                << i;
+    };
+    checkTitles(0);
+    auto cell = s->lists[0]->table->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(cell);
+    auto rule = findId(cell, "rowRule");
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->X(), 20);
+    EXPECT_EQ(rule->endX(), cell->W() - 30);
+    EXPECT_FALSE(rule->backgroundColor().has_value() && rule->backgroundColor()->a > 0);
+    ASSERT_EQ(rule->shapeLayers().size(), 1u);
+    const ShapeLayer& dash = rule->shapeLayers()[0];
+    EXPECT_EQ(dash.dashPattern, (std::vector<double>{5, 5}));
+    EXPECT_EQ(dash.lineWidth, 1);
+    EXPECT_EQ(dash.strokeColor, Color::lightGray());
+    EXPECT_EQ(dash.lineJoin, "round");
+    shot("earlier_orders_rows");
+    tapOn(byText("已评价"));
+    idle();
+    checkTitles(2);
+}
+
 TEST_F(EarlierOrderLists, OnlyTheListThatLapsedIsAskedAgainAfterTheReLogin) {
     int booked = 0;
     server->scriptHandler("/seline/list", [&booked](const testsupport::RecordedRequest& r) {

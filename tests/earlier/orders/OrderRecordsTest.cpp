@@ -49,9 +49,22 @@ TEST(EarlierOrderRecords, ThePolicyTextsAreTheServersWordForWord) {
         std::string picture, level;
         const char* text;
     };
-    const std::vector<Case> cases = {{"1", "x9_i4", "高", kPolicy30Days}, {"2", "x9_i3", "中", kPolicy14Days},
-                                     {3, "x9_i2", "低", kPolicy7Days},     {"4", "", "", ""},
-                                     {"", "", "", ""},                       {Value(), "", "", ""}};
+    // Written out here, not taken from the program: a slip in its texts shows.
+    const char* const days30 =
+        "行程开始前30天以上取消，退还旅行者85%的费用，剩余的15%作为平台服务费；\n\n"
+        "行程开始前14天以上30天以内取消，退还旅行者35%的费用，50%转给小9作为补偿款，剩余的15%作为平台服务费；\n\n"
+        "行程开始前14天内取消，旅行者已付费用不予退还，其中85%转给小9作为补偿款，剩余的15%作为平台服务费。";
+    const char* const days14 =
+        "行程开始前14天以上取消，退还旅行者85%的费用，剩余的15%作为平台服务费；\n\n"
+        "行程开始前7天以上14天以内取消，退还旅行者50%费用，35%转给小9作为补偿款，剩余的15%作为平台服务费；\n\n"
+        "行程开始前7天内取消，旅行者已付费用不予退还，其中85%转给小9作为补偿款，剩余的15%作为平台服务费。";
+    const char* const days7 =
+        "行程开始前7天以上取消，退还旅行者85%的费用，剩余的15%作为平台服务费；\n\n"
+        "行程开始前3天以上7天以内取消，退还旅行者50%费用，35%转给小9作为补偿款，剩余的15%作为平台服务费；\n\n"
+        "行程开始前3天内取消，旅行者已付费用不予退还，其中85%转给小9作为补偿款，剩余的15%作为平台服务费。";
+    const std::vector<Case> cases = {{"1", "x9_i4", "高", days30}, {"2", "x9_i3", "中", days14},
+                                     {3, "x9_i2", "低", days7},     {"4", "", "", ""},
+                                     {"", "", "", ""},               {Value(), "", "", ""}};
     for (const auto& c : cases) {
         const Value order = Value::object({{"back_order", c.backOrder}});
         EXPECT_EQ(policyPicture(order), c.picture);
