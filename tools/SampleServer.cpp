@@ -771,6 +771,7 @@ Reply SampleServer::Impl::upload(Call& c) {
     if (c.files.empty()) return badArgs();
     Value names = Value::object();
     std::string uid = c.account->user["uid"].stringValue();
+    std::vector<std::string> stored;
     for (const auto& f : c.files) {
         // The form names each part's suffix: "suffixN" beside part "fileN".
         std::string suffix = "jpg";
@@ -780,9 +781,13 @@ Reply SampleServer::Impl::upload(Call& c) {
                 std::all_of(it->second.begin(), it->second.end(), [](unsigned char ch) { return std::isalnum(ch); }))
                 suffix = it->second;
         }
-        std::string stored = "u" + uid + "_" + std::to_string(world->next("upload")) + "." + suffix;
-        world->putUpload(stored, f.body);
-        names.set(f.name, stored);
+        stored.push_back("u" + uid + "_" + std::to_string(world->next("upload")) + "." + suffix);
+        // A name the store cannot keep is refused, never answered as stored.
+        if (!SampleWorld::canKeepUploadNamed(stored.back())) return badArgs();
+    }
+    for (size_t i = 0; i < c.files.size(); ++i) {
+        if (!world->putUpload(stored[i], c.files[i].body)) return badArgs();
+        names.set(c.files[i].name, stored[i]);
     }
     return ok(names);
 }

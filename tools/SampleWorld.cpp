@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
@@ -113,20 +117,47 @@ Value SampleWorld::busyDayList(const std::string& guideUid) {
     return list;
 }
 
-void SampleWorld::putUpload(const std::string& name, const std::string& bytes) {
-    uploads_[name] = bytes;
-    if (folder_.empty() || !plainName(name)) return;
-    const std::string dir = folder_ + "/uploads";
-    if (plat::makeDirectories(dir, 0700) && !plat::writeFileAtomically(dir + "/" + name, bytes, 0600))
+bool SampleWorld::canKeepUploadNamed(const std::string& name) { return plainName(name); }
+
+std::string SampleWorld::keptUploads() const {
+    if (!uploadFolder_.empty()) return uploadFolder_;
+    return folder_.empty() || loadFailed_ ? std::string() : folder_ + "/uploads";
+}
+
+bool SampleWorld::putUpload(const std::string& name, const std::string& bytes) {
+    if (!plainName(name)) return false;
+    if (keptUploads().empty()) {
+        // Nowhere kept: a private folder of this run's, gone with the world.
+        std::error_code ec;
+        const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+        std::string pattern = (ec ? std::filesystem::path("/tmp") : tmp).string() + "/sample-uploads-XXXXXX";
+        if (::mkdtemp(pattern.data())) uploadFolder_ = pattern;
+    }
+    const std::string dir = keptUploads();
+    if (dir.empty() || !plat::makeDirectories(dir, 0700) || !plat::writeFileAtomically(dir + "/" + name, bytes, 0600)) {
         std::fprintf(stderr, "sample server: cannot keep upload %s\n", name.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::string> SampleWorld::upload(const std::string& name) const {
-    if (auto it = uploads_.find(name); it != uploads_.end()) return it->second;
-    if (folder_.empty() || !plainName(name)) return std::nullopt;
+    const std::string dir = keptUploads();
     std::string bytes;
-    if (!plat::readFile(folder_ + "/uploads/" + name, bytes)) return std::nullopt;
+    if (!plainName(name) || dir.empty() || !plat::readFile(dir + "/" + name, bytes)) return std::nullopt;
     return bytes;
+}
+
+bool SampleWorld::hasUpload(const std::string& name) const {
+    const std::string dir = keptUploads();
+    struct stat st {};
+    return plainName(name) && !dir.empty() && ::stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+SampleWorld::~SampleWorld() {
+    if (uploadFolder_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(uploadFolder_, ec);
 }
 
 // ---- keeping it -------------------------------------------------------------
@@ -231,6 +262,9 @@ void SampleWorld::load() {
         return;
     }
     plat::restrictPermissions(folder_, 0700);
+    // Copies a server killed while writing left behind: no run will finish them.
+    plat::removeStaleTemporaries(file());
+    plat::removeStaleTemporaries(folder_ + "/uploads", [](std::string_view name) { return plainName(std::string(name)); });
     plat::JsonFileLoad loaded = plat::loadJsonObjectFile(file(), "the sample server's store");
     if (!loaded.writable) {
         loadFailed_ = true;

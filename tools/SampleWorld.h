@@ -55,6 +55,9 @@ public:
     // server's "http://127.0.0.1:PORT": addresses kept under another port
     // from an earlier run are moved to it.
     SampleWorld(const SampleData& data, std::string folder, std::string host = {});
+    ~SampleWorld();
+    SampleWorld(const SampleWorld&) = delete;
+    SampleWorld& operator=(const SampleWorld&) = delete;
 
     std::deque<WorldAccount> accounts;  // a deque: an account added never moves the others
     std::map<std::string, WorldSession> sessions;
@@ -81,9 +84,14 @@ public:
     // The "yyyy-MM-dd" days an order holds its guide.
     static std::vector<std::string> daysOf(const WorldOrder& order);
 
-    // Uploaded files by stored name; kept as files in the folder.
-    void putUpload(const std::string& name, const std::string& bytes);
+    // Uploaded files by stored name, on disk only: in the folder's "uploads",
+    // or without a folder in a private one of this run's, removed with the
+    // world. A name that cannot be kept (canKeepUploadNamed) or a failed
+    // write gives false, and nothing is kept.
+    static bool canKeepUploadNamed(const std::string& name);
+    bool putUpload(const std::string& name, const std::string& bytes);
     std::optional<std::string> upload(const std::string& name) const;
+    bool hasUpload(const std::string& name) const;
 
     // Writes the store when it changed since it was read or last written.
     void save();
@@ -98,7 +106,8 @@ private:
     std::string folder_, host_;
     std::string savedText_;
     bool loadFailed_ = false;  // a store that cannot be read is never written over
-    std::map<std::string, std::string> uploads_;
+    std::string keptUploads() const;  // empty: none kept yet, and no store to keep them in
+    std::string uploadFolder_;        // the private folder of a run without a store
 };
 
 }  // namespace sample

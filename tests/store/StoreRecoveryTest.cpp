@@ -11,6 +11,7 @@
 #include "net/DataInfo.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/services/ChatClient.h"
 #include "platform/store/Database.h"
 #include "services/ServicesFixture.h"
@@ -243,6 +244,30 @@ TEST(DataPermissionsTest, FoldersAndStoresAreOwnerOnly) {
     for (const auto& file : {AppDirs::defaultsFile(), AppDirs::documents() + "/testCoreData.sqlite",
                              AppDirs::documents() + "/testCoreData.sqlite-wal", chat.storePath(),
                              chat.storePath() + "-wal", AppDirs::caches() + "/picture"})
+        EXPECT_EQ(modeOf(file), 0600u) << file;
+}
+
+// Pictures of the user's are owner-only like every other file of theirs,
+// whatever the umask lets through, also over a file that was wider.
+TEST(DataPermissionsTest, UsersPicturesAreOwnerOnly) {
+    testsupport::TempDir dir;
+    AppDirs::setDataDirectory(dir.path() + "/data");
+    const mode_t mask = ::umask(022);
+    ChatClient chat;
+    std::vector<uint8_t> px(400 * 300 * 4, 200);
+    auto body = chat.makeImageBody(Image(400, 300, px), 0.6);
+    const std::string wider = AppDirs::library() + "/wider.jpg";
+    ASSERT_TRUE(writeFileAtomically(wider, "old", 0644));
+    ASSERT_EQ(::chmod(wider.c_str(), 0644), 0);
+    const Image picture(4, 3, std::vector<uint8_t>(4 * 3 * 4, 90));
+    const bool wroteJpeg = writeJpeg(picture, wider, 0.8);
+    const bool wrotePng = writePng(picture, AppDirs::documents() + "/picture.png");
+    ::umask(mask);
+    ASSERT_TRUE(body);
+    ASSERT_TRUE(wroteJpeg);
+    ASSERT_TRUE(wrotePng);
+    EXPECT_EQ(modeOf(AppDirs::library() + "/chatfiles"), 0700u);
+    for (const auto& file : {body->localPath, body->thumbnailLocalPath, wider, AppDirs::documents() + "/picture.png"})
         EXPECT_EQ(modeOf(file), 0600u) << file;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -101,6 +103,24 @@ protected:
         const Value answer = post("/personal/disbookdate", Value::object({{"serve_uid", "1001"}}));
         for (const auto& d : answer["respBody"].items())
             out[d["user_date"].stringValue()] = d["type"].stringValue();
+        return out;
+    }
+    // Uploads the bytes as part "file1" with this suffix; the answer.
+    Value upload(const std::string& session, const std::string& bytes, const std::string& suffix) {
+        plat::HttpRequest up;
+        up.method = "POST";
+        up.url = "http://" + server->hostPort() + "/fs/upload";
+        up.timeoutSeconds = 10;
+        up.headers = {{"Content-Type", "multipart/form-data; boundary=XYZ"}, {"Cookie", session}};
+        up.body = "--XYZ\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a\"\r\n\r\n" + bytes +
+                  "\r\n--XYZ\r\nContent-Disposition: form-data; name=\"suffix1\"\r\n\r\n" + suffix + "\r\n--XYZ--\r\n";
+        return Value::parse(plat::HttpClient::sendSync(up).body).value_or(Value());
+    }
+    static std::set<std::string> filesIn(const std::string& dir) {
+        std::set<std::string> out;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            out.insert(it->path().filename().string());
         return out;
     }
     static unsigned modeOf(const std::string& path) {
@@ -216,6 +236,84 @@ TEST_F(SampleWorld, SessionsOrdersAndUploadsOutliveARestart) {
     // Without a folder nothing is kept.
     start(false);
     EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), session)["errCode"], "0107");
+}
+
+// What is answered as stored is on disk and nowhere else: a name the store
+// cannot keep is refused, and a kept upload is read from its file.
+TEST_F(SampleWorld, AnUploadIsAnsweredStoredOnlyWhenItIsKeptOnDisk) {
+    signIn(sample::kTravellerPhone);
+    const std::string session = lastCookie;
+    const std::string uploads = folder.path() + "/world/uploads";
+    const std::string bytes = std::string("\xFF\xD8\xFF", 3) + "jpeg bytes";
+    struct Case {
+        std::string suffix;
+        bool kept;
+    } cases[] = {{"png", true}, {"jpg", true}, {std::string(120, 'a'), false}, {std::string(95, 'b'), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix.size());
+        const auto before = filesIn(uploads);
+        const Value answer = upload(session, bytes, c.suffix);
+        if (!c.kept) {
+            EXPECT_EQ(answer["errCode"].stringValue(), "0001") << answer.toJson();
+            EXPECT_FALSE(answer["respBody"].has("file1")) << answer.toJson();
+            EXPECT_EQ(filesIn(uploads), before) << "nothing is kept of a refused upload";
+            continue;
+        }
+        ASSERT_EQ(answer["errCode"], "0000") << answer.toJson();
+        const std::string stored = answer["respBody"]["file1"].stringValue();
+        EXPECT_TRUE(filesIn(uploads).count(stored)) << stored;
+        EXPECT_EQ(get("/pic/upload/" + stored), bytes);
+        // Served from its file: once the file is gone, so is the picture.
+        ASSERT_TRUE(plat::removeFile(uploads + "/" + stored));
+        int status = 0;
+        get("/pic/upload/" + stored, &status);
+        EXPECT_EQ(status, 404);
+    }
+
+    // Without a folder an upload still goes to disk, a private folder of the
+    // run's own that goes with the server.
+    start(false);
+    const auto tmpBefore = filesIn(std::filesystem::temp_directory_path().string());
+    signIn(sample::kTravellerPhone);
+    const Value answer = upload(lastCookie, bytes, "jpg");
+    ASSERT_EQ(answer["errCode"], "0000") << answer.toJson();
+    const std::string stored = answer["respBody"]["file1"].stringValue();
+    EXPECT_EQ(get("/pic/upload/" + stored), bytes);
+    std::string privateFolder;
+    for (const auto& name : filesIn(std::filesystem::temp_directory_path().string()))
+        if (!tmpBefore.count(name) && filesIn(std::filesystem::temp_directory_path() / name).count(stored))
+            privateFolder = (std::filesystem::temp_directory_path() / name).string();
+    ASSERT_FALSE(privateFolder.empty()) << "the upload is a file";
+    EXPECT_EQ(modeOf(privateFolder), 0700u);
+    EXPECT_EQ(modeOf(privateFolder + "/" + stored), 0600u);
+    server->stop();
+    server.reset();
+    EXPECT_FALSE(std::filesystem::exists(privateFolder));
+}
+
+// A server killed while writing leaves its copy: the next start removes it
+// once that process is gone, and nothing else in the folder.
+TEST_F(SampleWorld, CopiesAKilledServerLeftAreRemovedAtStart) {
+    server->stop();
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dir = folder.path() + "/world";
+    const std::string gone = ".tmp." + std::to_string(child), alive = ".tmp." + std::to_string(::getppid());
+    struct Case {
+        std::string file;
+        bool removed;
+    } cases[] = {
+        {dir + "/world.json" + gone, true},          {dir + "/uploads/u5001_3.jpg" + gone, true},
+        {dir + "/world.json" + alive, false},        {dir + "/uploads/u5001_4.png" + alive, false},
+        {dir + "/notes.json" + gone, false},         {dir + "/uploads/u5001_5.jpg", false},
+        {dir + "/uploads/.hidden" + gone, false},    {dir + "/world.json.tmp.", false},
+    };
+    ASSERT_TRUE(plat::makeDirectories(dir + "/uploads"));
+    for (const auto& c : cases) ASSERT_TRUE(plat::writeFileAtomically(c.file, "{\"half"));
+    start();
+    signIn(sample::kTravellerPhone);  // answered once the world is set up
+    for (const auto& c : cases) EXPECT_EQ(!plat::fileExists(c.file), c.removed) << c.file;
 }
 
 // Each log-in hands out a session; the store keeps the newest, not all.

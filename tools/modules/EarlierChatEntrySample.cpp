@@ -37,7 +37,7 @@ private:
         const std::string card = c.arg("idcardurl");
         const std::string icon = c.arg("iconurl");
         if (name.empty()) return moduleFail("0001", "请填写真实姓名");
-        if (!storedName(card) || !storedName(icon) || !ctx_.world->upload(card) || !ctx_.world->upload(icon))
+        if (!storedName(card) || !storedName(icon) || !ctx_.world->hasUpload(card) || !ctx_.world->hasUpload(icon))
             return moduleFail("0001", "图片不存在，请重新上传");
         const int state = int((*c.user)["pasp_stat"].intValue());
         if (state == 3) return moduleFail("0003", "护照已验证");

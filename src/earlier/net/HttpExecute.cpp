@@ -592,6 +592,8 @@ std::string HttpExecute::safeDownloadName(const std::string& suggested, const st
     while (!clean.empty() && clean[0] == '.') clean.erase(0, 1);  // no hidden files, no "." or ".."
     if (clean.size() > 200) clean = clean.substr(clean.size() - 200);
     if (clean.empty()) clean = "Unknown";
+    // Never named like a copy being written, which the next start removes.
+    if (looksLikeTemporary(clean)) clean.replace(clean.rfind(".tmp."), 5, "-tmp.");
     auto dot = clean.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? clean : clean.substr(0, dot);
     const std::string ext = dot == std::string::npos || dot == 0 ? "" : clean.substr(dot);

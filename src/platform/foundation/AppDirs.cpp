@@ -38,7 +38,20 @@ void AppDirs::setDataDirectory(const std::string& dir) {
     // A run killed while writing leaves its temporary copy (the session
     // cookie among the defaults): nothing else will ever read or remove it.
     removeStaleTemporaries(defaultsFile());
-    removeStaleTemporaries(privateDirectory() + "/credentials.json");
+    removeStaleTemporaries(dir + "/vendor-identifier");
+    // The private folder's stores are JSON files: credentials, the second
+    // request stack's cookies, the account's drafts and copies.
+    removeStaleTemporaries(privateDirectory(), [](std::string_view name) {
+        return name.size() > 5 && name.substr(name.size() - 5) == ".json" && name.find('/') == std::string_view::npos;
+    });
+    removeStaleTemporaries(caches() + "/text-warm-up");
+    // Pictures by address (named by an MD5) and fetched chat attachments.
+    removeStaleTemporaries(caches() + "/images", [](std::string_view name) {
+        return name.size() == 32 && name.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    });
+    removeStaleTemporaries(caches() + "/chat", [](std::string_view name) { return !name.empty() && name[0] != '.'; });
+    // Downloads: never hidden, and never named like a temporary copy.
+    removeStaleTemporaries(documents(), [](std::string_view name) { return !name.empty() && name[0] != '.'; });
     UserDefaults::standard().load(defaultsFile());
     Keychain::shared().load(privateDirectory() + "/credentials.json");
 }
@@ -133,21 +146,47 @@ std::FILE* openOwnerOnlyForWriting(const std::string& path) {
     return f;
 }
 
-void removeStaleTemporaries(const std::string& path) {
-    const fs::path file(path);
-    const std::string prefix = file.filename().string() + ".tmp.";
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp.";
+
+// The store file a temporary copy was for, and the run that wrote it; empty
+// for a name of another form.
+std::string_view temporaryOf(std::string_view name, long& pid) {
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark == 0) return {};
+    const std::string_view digits = name.substr(mark + kTemporaryMark.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return {};
+    pid = std::strtol(std::string(digits).c_str(), nullptr, 10);
+    return name.substr(0, mark);
+}
+
+}  // namespace
+
+bool looksLikeTemporary(std::string_view name) {
+    long pid = 0;
+    return !temporaryOf(name, pid).empty();
+}
+
+void removeStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view name)>& isStoreFile) {
     std::error_code ec;
-    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
-        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        long pid = 0;
+        const std::string_view of = temporaryOf(name, pid);
+        if (of.empty() || !isStoreFile(of)) continue;
         // A run still alive may be about to rename its copy into place.
         if (pid > 0 && pid != long(::getpid()) && ::kill(pid_t(pid), 0) == 0) continue;
         std::error_code removeError;
         if (it->is_symlink(removeError) || it->is_regular_file(removeError)) fs::remove(it->path(), removeError);
     }
+}
+
+void removeStaleTemporaries(const std::string& path) {
+    const fs::path file(path);
+    const std::string name = file.filename().string();
+    removeStaleTemporaries(file.parent_path().string(), [&](std::string_view of) { return of == name; });
 }
 
 ReadResult readFileChecked(const std::string& path, std::string& out, std::string* why) {

@@ -3,7 +3,9 @@
 // Documents, Library/Caches, Library/Preferences (the user defaults).
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/Value.h"
 
@@ -39,6 +41,12 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, unsi
 // Removes "<path>.tmp.<pid>" copies that writeFileAtomically left behind in a
 // run that ended while writing (its process is gone, or it is this one).
 void removeStaleTemporaries(const std::string& path);
+// The same for every file of a store kept as many files in one folder: the
+// "<name>.tmp.<pid>" copies there whose <name> the store would write
+// (isStoreFile). Nothing else in the folder is touched.
+void removeStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view name)>& isStoreFile);
+// Whether a file name has the form of writeFileAtomically's temporary copy.
+bool looksLikeTemporary(std::string_view name);
 // Opens a file for writing from its start ("wb"), owner-only (0600) also when
 // it existed with wider permissions; null when it cannot.
 std::FILE* openOwnerOnlyForWriting(const std::string& path);

@@ -255,6 +255,10 @@ DecodeThread& decoder() {
 
 }  // namespace
 
+void decodeOffMainThread(std::function<ImagePtr()> job, std::function<void(ImagePtr)> result) {
+    decoder().run(std::move(job), std::move(result));
+}
+
 ImageLoader& ImageLoader::shared() {
     static ImageLoader loader;
     return loader;

@@ -73,6 +73,12 @@ private:
     uint64_t generation_ = 0;  // reset() makes results still on their way stale
 };
 
+// Picture work (reading, decoding, scaling) on the threads that decode the
+// pictures by address: the job runs off the main thread, its result is
+// handed to `result` later on the main run loop, which counts it as work in
+// flight until then.
+void decodeOffMainThread(std::function<ImagePtr()> job, std::function<void(ImagePtr)> result);
+
 // The placeholder at once, the picture when it arrives (if the view still
 // wants that address); `failed`, when given, if the picture cannot be had.
 void setImageWithURL(const std::shared_ptr<ImageView>& view, const std::string& url, ImagePtr placeholder = nullptr,

@@ -336,9 +336,11 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
 }
 
 // Straight to the file: a stream adds a millisecond to a screenshot's write.
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// A user's picture is owner-only (ownerOnly), also when the file was wider.
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool ownerOnly = false) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0) return false;
+    if (ownerOnly) ::fchmod(fd, 0600);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -518,6 +520,50 @@ ImagePtr decodeImage(const uint8_t* data, size_t size, double scale, int maxSide
         case ImageFormat::Unknown: break;
     }
     return nullptr;
+}
+
+namespace {
+
+bool runJpegHeader(JpegDecodeState* s, const uint8_t* data, size_t size) {
+    s->cinfo.err = jpeg_std_error(&s->err.mgr);
+    s->err.mgr.error_exit = jpegErrorExit;
+    s->err.mgr.emit_message = jpegEmitMessage;
+    s->err.mgr.output_message = jpegSilence;
+    if (setjmp(s->err.jump)) return false;
+    jpeg_create_decompress(&s->cinfo);
+    s->created = true;
+    jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
+    return jpeg_read_header(&s->cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+}  // namespace
+
+bool imagePixelSize(const uint8_t* data, size_t size, int& width, int& height) {
+    uint64_t w = 0, h = 0;
+    switch (sniffImageFormat(data, size)) {
+        case ImageFormat::Jpeg: {
+            auto state = std::make_unique<JpegDecodeState>();
+            const bool ok = runJpegHeader(state.get(), data, size);
+            if (ok) w = state->cinfo.image_width, h = state->cinfo.image_height;
+            if (state->created) jpeg_destroy_decompress(&state->cinfo);
+            if (!ok) return false;
+            break;
+        }
+        case ImageFormat::Png: {
+            png_image img;
+            std::memset(&img, 0, sizeof img);
+            img.version = PNG_IMAGE_VERSION;
+            if (!png_image_begin_read_from_memory(&img, data, size)) return false;
+            w = img.width, h = img.height;
+            png_image_free(&img);
+            break;
+        }
+        case ImageFormat::Unknown: return false;
+    }
+    if (!sizeAcceptable(w, h)) return false;
+    width = int(w);
+    height = int(h);
+    return true;
 }
 
 namespace {
@@ -756,12 +802,12 @@ std::optional<std::vector<uint8_t>> encodePng(const Image& source) {
 
 bool writePng(const Image& image, const std::string& path) {
     auto bytes = encodePng(image);
-    return bytes && writeFile(path, *bytes);
+    return bytes && writeFile(path, *bytes, true);
 }
 
 bool writeJpeg(const Image& image, const std::string& path, double quality) {
     auto bytes = encodeJpeg(image, quality);
-    return bytes && writeFile(path, *bytes);
+    return bytes && writeFile(path, *bytes, true);
 }
 
 std::string resourcesDirectory() {

@@ -38,6 +38,9 @@ inline ImagePtr decodeImage(std::string_view bytes, double scale = 1, int maxSid
 inline ImagePtr decodeImage(const std::vector<uint8_t>& bytes, double scale = 1, int maxSide = 0) {
     return decodeImage(bytes.data(), bytes.size(), scale, maxSide);
 }
+// A picture's stored size in pixels from its header alone (no decoding); false
+// for bytes of neither format or a size no decoder here would take.
+bool imagePixelSize(const uint8_t* data, size_t size, int& width, int& height);
 // scale 0 takes it from the file name ("@2x" → 2, "@3x" → 3, else 1).
 ImagePtr loadImageFile(const std::string& path, double scale = 0, int maxSide = 0);
 
@@ -66,6 +69,7 @@ bool writePngRowsMadeInBands(const std::string& path, int width, int height, con
 // The same, written to the file at path.
 bool writePngRows(const std::string& path, int width, int height, const uint8_t* pixels, size_t stride,
                   bool premultiplied);
+// A picture of the user's, written owner-only (0600).
 bool writePng(const Image& image, const std::string& path);
 bool writeJpeg(const Image& image, const std::string& path, double quality);
 

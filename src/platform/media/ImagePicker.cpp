@@ -1,11 +1,14 @@
 #include "platform/media/ImagePicker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
+#include "platform/foundation/AppDirs.h"
+#include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageOps.h"
 #include "platform/ui/Control.h"
@@ -117,12 +120,16 @@ void ImagePickerController::viewDidLoad() {
         thumb->accessibilityIdentifier = "photo" + std::to_string(i);
         thumb->setBackgroundColor(Color::rgb(230, 230, 230));
         thumb->setClipsToBounds(true);
-        if (auto image = loadImageFile(files_[i], 1)) {
-            // A small square of the picture, so a full folder stays light.
-            if (auto square = squareCrop(image)) thumb->setBackgroundImage(scaledToPixels(*square, 150, 150));
-        }
         thumb->addTarget(this, &ImagePickerController::thumbnailTapped, TouchUpInside);
         grid->addSubview(thumb);
+        // Large pictures take long to read: the grid answers touches meanwhile,
+        // and each cell fills in as its thumbnail arrives.
+        std::weak_ptr<Button> cell = thumb;
+        decodeOffMainThread(
+            [path = files_[i], closed = closed_]() -> ImagePtr { return *closed ? nullptr : thumbnailOfFile(path); },
+            [cell](ImagePtr image) {
+                if (auto c = cell.lock(); c && image) c->setBackgroundImage(image);
+            });
     }
     const double rows = double((files_.size() + perRow - 1) / perRow);
     grid->setContentSize({W, gap + rows * (side + gap)});
@@ -136,6 +143,22 @@ void ImagePickerController::viewDidLoad() {
     }
     root->addSubview(grid);
     root->addSubview(bar);
+}
+
+ImagePickerController::~ImagePickerController() { *closed_ = true; }
+
+ImagePtr ImagePickerController::thumbnailOfFile(const std::string& path) {
+    std::string bytes;
+    if (!readFile(path, bytes)) return nullptr;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    int w = 0, h = 0;
+    if (!imagePixelSize(data, bytes.size(), w, h)) return nullptr;
+    // Twice the thumbnail across the shorter side, so the last scaling still
+    // averages; the longer side follows the picture's proportions.
+    const int across = 2 * kThumbnailPixels, shorter = std::min(w, h), longer = std::max(w, h);
+    const int maxSide = shorter > across ? int(std::ceil(double(longer) * across / shorter)) : 0;
+    auto square = squareCrop(decodeImage(data, bytes.size(), 1, maxSide));
+    return square ? scaledToPixels(*square, kThumbnailPixels, kThumbnailPixels) : nullptr;
 }
 
 void ImagePickerController::thumbnailTapped(const ViewPtr& sender) {

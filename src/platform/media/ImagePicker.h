@@ -5,6 +5,7 @@
 // its delegate. With editing allowed, the chosen picture is also offered
 // framed to the centred square, as the picker's crop frame would.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,15 +62,24 @@ public:
     // The picture files shown, in grid order (read when the screen loads).
     const std::vector<std::string>& pictureFiles() const { return files_; }
 
+    ~ImagePickerController() override;
+    // The grid is shown at once, each cell a grey placeholder until its
+    // thumbnail, decoded off the main thread, arrives.
     void viewDidLoad() override;
 
     // The centred square of the picture as shown upright (the crop frame's default).
     static ImagePtr squareCrop(const ImagePtr& image);
+    // A grid cell's picture: the centred square of the file's picture at
+    // kThumbnailPixels square, decoded no larger than that needs (the
+    // decoders scale while they read); null when it cannot be read.
+    static ImagePtr thumbnailOfFile(const std::string& path);
+    static constexpr int kThumbnailPixels = 150;
 
 private:
     void thumbnailTapped(const ViewPtr& sender);
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;
     std::vector<std::string> files_;
+    std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace plat
