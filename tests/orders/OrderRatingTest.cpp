@@ -362,6 +362,14 @@ TEST_F(OrderRating, APickedPhotoFillsItsSlotAndTheViewerShowsThePhotos) {
     ASSERT_EQ(viewer->imgImages.size(), 2u);
     EXPECT_EQ(viewer->imgImages[0]->size().width, 40);  // slot 1 first
     EXPECT_EQ(viewer->modalPresentationStyle, ModalPresentationStyle::OverCurrentContext);
+
+    // Escape closes the viewer as its "<" does, back to the form.
+    auto r = driver().key("Escape");
+    ASSERT_TRUE(r.ok) << r.error;
+    settle();
+    EXPECT_EQ(rating->presentedViewController(), nullptr);
+    EXPECT_EQ(driver().screen()["top"].stringValue(), "YTOrderEvaluationViewController");
+    EXPECT_TRUE(slot(2)->isSelected()) << "the photos stay";
 }
 
 // A picture far larger than its slot is drawn whole into it: its red frame

@@ -516,6 +516,8 @@ DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) 
             picker->cancel();
             return DriverResult::success();
         }
+        if (auto front = w->topPresentedViewController(); front && front->performEscape())
+            return DriverResult::success();
         if (responder) {
             w->endEditing(true);
             return DriverResult::success();
