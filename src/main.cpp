@@ -65,7 +65,7 @@ const char* kOptions =
     "With a display, opens a phone-sized window used as a phone: a click is a tap, a drag\n"
     "scrolls, pages and pulls to refresh, the wheel scrolls the view under the pointer, a\n"
     "held press is a long press; keys type into the focused field (Tab: next field, Escape:\n"
-    "close an alert, sheet or the photo library; arrows and Page keys scroll; Ctrl+C/X/V/A).\n"
+    "close an alert, sheet, the photo library or viewer; arrows and Page keys scroll; Ctrl+C/X/V/A).\n"
     "Without one, use a headless mode:\n"
     "  --screenshot FILE        launch, wait until idle, write the screen as a PNG, exit\n"
     "  --automation             read one JSON command a line on standard input, answer\n"

@@ -129,6 +129,11 @@ void YTPhotoScrollViewController::viewDidLoad() {
     root->addSubview(totalLab);
 }
 
+bool YTPhotoScrollViewController::performEscape() {
+    backClick(nav_leftBtn);
+    return true;
+}
+
 void YTPhotoScrollViewController::scrollViewDidEndDecelerating(ScrollView& sv) {
     const double W = sv.bounds().width();
     if (W <= 0 || !pageLab) return;

@@ -56,6 +56,8 @@ public:
 
     void viewDidLoad() override;
     void scrollViewDidEndDecelerating(plat::ScrollView& sv) override;
+    // Escape closes the viewer as its "<" does.
+    bool performEscape() override;
 
     // The full-size variant: "_slave" before the last four characters.
     static std::string slaveAddress(const std::string& address);

@@ -4,6 +4,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Presentation.h"
+#include "platform/ui/Window.h"
 
 namespace toast {
 
@@ -38,6 +39,17 @@ LabelPtr makeFrame(const std::string& text, double containerWidth) {
     return frame;
 }
 
+void clearShowing(View& root) {
+    ViewPtr scope = root.window();
+    if (!scope) scope = root.shared_from_this();
+    std::vector<ViewPtr> gone;
+    scope->walk([&](const ViewPtr& v) {
+        if (v->accessibilityIdentifier == kFrameId || v->accessibilityIdentifier == kLayerId) gone.push_back(v);
+        return true;
+    });
+    for (auto& v : gone) v->removeFromSuperview();
+}
+
 void fadeIn(const ViewPtr& v) {
     if (!v) return;
     AnimationOptions o;
@@ -63,8 +75,15 @@ std::vector<std::string> visibleTexts(const ViewPtr& root) {
 
 std::vector<std::string> visibleTexts(View& root) {
     std::vector<std::string> out;
+    // The screen draws a toast at its full alpha from the start (the fades are
+    // not drawn); it counts until its fade-out has run.
+    auto drawn = [](const ViewPtr& v) {
+        for (ViewPtr cur = v; cur; cur = cur->superview())
+            if (cur->isHidden() || cur->alpha() < 0.01) return false;
+        return true;
+    };
     root.walk([&](const ViewPtr& v) {
-        if (v->accessibilityIdentifier == kFrameId && isShownNow(*v)) out.push_back(v->accessibilityLabel);
+        if (v->accessibilityIdentifier == kFrameId && (drawn(v) || isShownNow(*v))) out.push_back(v->accessibilityLabel);
         return true;
     });
     return out;

@@ -24,13 +24,18 @@ inline constexpr double kFadeSeconds = 0.3;
 // Not yet placed: the caller centres and adds it.
 plat::LabelPtr makeFrame(const std::string& text, double containerWidth);
 
+// A new toast takes the place of any showing: the toasts (and their layers)
+// in root's window, or under root when it is in none, are taken away at once.
+void clearShowing(plat::View& root);
+
 // Fades in after a delay of kFadeSeconds ("HideArrow", ease-out).
 void fadeIn(const plat::ViewPtr& v);
 // Fades out ("ShowArrow", ease-in), then takes the view off kFadeSeconds later.
 void fadeOut(const plat::ViewPtr& v);
 
-// The toast texts a person sees now under root, oldest first (also what the
-// automation driver's toast finder reports: pass this for a Window&).
+// The toast texts showing now under root, oldest first: from the moment a
+// toast is put up (it is drawn at once) until its fade-out has run (also what
+// the automation driver's toast finder reports: pass this for a Window&).
 std::vector<std::string> visibleTexts(plat::View& root);
 std::vector<std::string> visibleTexts(const plat::ViewPtr& root);
 

@@ -14,6 +14,7 @@ using namespace plat;
 
 void YTBaseView::alertString(const std::string& msg) {
     auto self = std::static_pointer_cast<YTBaseView>(weak_from_this().lock());
+    toast::clearShowing(*this);
     auto cover = std::make_shared<View>(Rect{0, 0, bounds().width(), bounds().height()});
     cover->setBackgroundColor(Color::clear());
     cover->accessibilityIdentifier = toast::kLayerId;

@@ -131,6 +131,7 @@ void YTBaseViewController::alertShowWithMsg(const std::string& msg) { alertStrin
 
 void YTBaseViewController::alertString(const std::string& msg) {
     auto root = view();
+    toast::clearShowing(*root);
     auto layer = std::make_shared<View>(Rect{0, 0, root->bounds().width(), root->bounds().height()});
     layer->setBackgroundColor(Color::clear());
     layer->setUserInteractionEnabled(false);

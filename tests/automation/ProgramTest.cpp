@@ -212,6 +212,52 @@ TEST(ProgramTest, AutomationAnswersEveryLineInOrder) {
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
+// "screen" lists a toast from the moment it is drawn until its fade-out; the
+// first-generation landing page opens presented on its own stack.
+TEST(ProgramTest, ScreenListsTheToastsDrawnAndOpenPresentsTheLandingPage) {
+    testsupport::TempDir dir;
+    const std::string shot = dir.path() + "/toast.png";
+    const std::vector<std::string> steps = {
+        R"({"cmd":"launch"})",
+        R"({"cmd":"scroll","class":"ScrollView","x":960,"y":0})",
+        R"({"cmd":"tap","text":"立即体验"})",
+        R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"idle"})",
+        R"({"cmd":"tap","tag":453})",  // 5: "我的" asks for a log-in
+        R"({"cmd":"idle"})",
+        R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"tap","text":"登录","index":1})",  // 8: no country chosen yet
+        R"({"cmd":"screen"})",  // 9: the toast is drawn at once
+        R"({"cmd":"screenshot","path":")" + shot + R"("})",
+        R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"screen"})",  // 12
+        R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"screen"})",  // 14: faded out
+        R"({"cmd":"open","class":"YTChooseLogViewController"})",
+        R"({"cmd":"screen"})",  // 16
+        R"({"cmd":"tap","id":"back"})",
+        R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"screen"})",  // 19: back on the log-in screen
+    };
+    std::string input;
+    for (auto& s : steps) input += s + "\n";
+    auto run = runProgram({"--automation", "--clock", "manual", "--data-dir", dir.path()}, input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto answers = lines(run.out);
+    ASSERT_EQ(answers.size(), steps.size()) << run.out;
+    for (size_t i = 0; i < steps.size(); ++i) EXPECT_NE(answers[i].find(R"("ok":true)"), std::string::npos) << steps[i] << " -> " << answers[i];
+    auto at = [&](size_t i) { return Value::parse(answers[i]).value_or(Value()); };
+    const Value toast = Value::array({"选择你所在的国家或地区"});
+    EXPECT_EQ(at(9)["toasts"].toJson(), toast.toJson());
+    EXPECT_EQ(at(12)["toasts"].toJson(), toast.toJson());
+    EXPECT_EQ(at(14)["toasts"].toJson(), Value::array().toJson());
+    EXPECT_EQ(at(16)["top"].stringValue(), "YTChooseLogViewController");
+    EXPECT_EQ(at(16)["stack"].toJson(), Value::array({"YTChooseLogViewController"}).toJson());
+    EXPECT_EQ(at(16)["presented"].toJson(), Value::array({"NavigationController", "NavigationController"}).toJson());
+    EXPECT_EQ(at(19)["top"].toJson(), at(12)["top"].toJson());
+    EXPECT_EQ(at(19)["presented"].toJson(), Value::array({"NavigationController"}).toJson());
+}
+
 TEST(ProgramTest, AdvanceNeedsTheManualClock) {
     testsupport::TempDir dir;
     auto run = runProgram({"--automation", "--data-dir", dir.path()}, "{\"cmd\":\"advance\",\"seconds\":1}\n");

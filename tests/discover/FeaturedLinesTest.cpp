@@ -225,6 +225,46 @@ TEST_F(FeaturedLines, AFingerPullsTheListToRefreshAndDragsItToItsFootForMore) {
     EXPECT_GT(tv.contentOffset().y, 0);
 }
 
+// A pull let go in the window: the list settles over a third of a second; the
+// answer comes while it settles (the loopback server's way) or after it.
+TEST_F(FeaturedLines, APullLetGoInTheWindowShowsLoadingAndReturnsWhenItsAnswerComes) {
+    for (const bool answerAfterTheSettle : {false, true}) {
+        SCOPED_TRACE(answerAfterTheSettle ? "answer after the settle" : "answer during the settle");
+        gate = std::make_shared<findingtest::Gate>();
+        scriptPages({{1, {{20, "a"}, {20, "b", answerAfterTheSettle}}}});
+        auto pane = makePane();
+        settle();
+        ASSERT_EQ(firstId(*pane), "a-1-0");
+        auto& tv = *pane->choiceTableView;
+        // A finger pulls down 270 points over eight display frames and lifts.
+        const Point from{160, 150}, to{160, 420};
+        window->touchBegin(from);
+        for (int i = 1; i <= 8; ++i) {
+            advance(1.0 / 60);
+            window->touchMove({from.x, from.y + (to.y - from.y) * i / 8});
+        }
+        EXPECT_EQ(pane->header->statusText(), "松开刷新");
+        window->touchEnd(to);
+        EXPECT_TRUE(pane->header->isLoading());
+        EXPECT_EQ(pane->header->statusText(), "加载中...");
+        settle(answerAfterTheSettle ? 1 : 0);
+        if (answerAfterTheSettle) {
+            advance(1);
+            EXPECT_EQ(tv.contentOffset().y, -RefreshHeaderView::kHeight) << "rests with the header showing";
+            EXPECT_EQ(pane->header->statusText(), "加载中...");
+            gate->open();
+            settle();
+        }
+        advance(1);
+        EXPECT_EQ(firstId(*pane), "b-1-0");
+        EXPECT_FALSE(pane->header->isLoading());
+        EXPECT_EQ(pane->header->statusText(), "下拉刷新");
+        EXPECT_EQ(tv.contentInset().top, 0);
+        EXPECT_EQ(tv.contentOffset().y, 0) << "the list is back over the header";
+        pane->removeFromSuperview();
+    }
+}
+
 TEST_F(FeaturedLines, AnEmptyListWhoseFirstPageFailedSaysSoAndRowsTakeThatAway) {
     scriptPages({{1, {{-1}, {20}}}, {2, {{-1}}}});
     auto pane = makePane();

@@ -15,6 +15,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Renderer.h"
 
 using namespace plat;
 
@@ -361,6 +362,53 @@ TEST_F(OrderRating, APickedPhotoFillsItsSlotAndTheViewerShowsThePhotos) {
     ASSERT_EQ(viewer->imgImages.size(), 2u);
     EXPECT_EQ(viewer->imgImages[0]->size().width, 40);  // slot 1 first
     EXPECT_EQ(viewer->modalPresentationStyle, ModalPresentationStyle::OverCurrentContext);
+
+    // Escape closes the viewer as its "<" does, back to the form.
+    auto r = driver().key("Escape");
+    ASSERT_TRUE(r.ok) << r.error;
+    settle();
+    EXPECT_EQ(rating->presentedViewController(), nullptr);
+    EXPECT_EQ(driver().screen()["top"].stringValue(), "YTOrderEvaluationViewController");
+    EXPECT_TRUE(slot(2)->isSelected()) << "the photos stay";
+}
+
+// A picture far larger than its slot is drawn whole into it: its red frame
+// shows along the slot's edges around the green middle.
+TEST_F(OrderRating, APickedPhotoLargerThanItsSlotShowsWholeInIt) {
+    for (const int side : {800, 40}) {
+        SCOPED_TRACE(side);
+        const int band = side / 8;
+        std::vector<uint8_t> px(size_t(side) * side * 4);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const bool edge = x < band || y < band || x >= side - band || y >= side - band;
+                uint8_t* p = &px[(size_t(y) * side + x) * 4];
+                p[0] = edge ? 230 : 20, p[1] = edge ? 20 : 200, p[2] = 20, p[3] = 255;
+            }
+        open();
+        addPhoto(0, std::make_shared<Image>(side, side, std::move(px)));
+        auto button = slot(0);
+        ASSERT_TRUE(button->isSelected());
+        window->layoutAll();
+        const Rect r = button->convertRect(button->bounds(), nullptr);
+        ASSERT_GT(r.width(), 40);
+        auto frame = renderWindow(*window, 1);
+        ASSERT_TRUE(frame);
+        auto colour = [&](double x, double y) { return frame->pixel(int(x), int(y)); };
+        auto red = [](std::array<uint8_t, 4> c) { return c[0] > 180 && c[1] < 80; };
+        auto green = [](std::array<uint8_t, 4> c) { return c[1] > 150 && c[0] < 80; };
+        if (side > r.width()) {
+            // Scaled down: the frame's band lies along every edge of the slot.
+            for (const Point p : {Point{r.minX() + 3, r.midY()}, Point{r.maxX() - 4, r.midY()},
+                                  Point{r.midX(), r.minY() + 3}, Point{r.midX(), r.maxY() - 4}})
+                EXPECT_TRUE(red(colour(p.x, p.y))) << p.x << "," << p.y;
+        }
+        EXPECT_TRUE(green(colour(r.midX(), r.midY())));
+        EXPECT_EQ(button->imageView()->frame().width(), std::min<double>(side, r.width()));
+        rating->navigationController()->popViewControllerAnimated(false);
+        settle();
+        rating.reset();
+    }
 }
 
 TEST_F(OrderRating, APhotoOnlyInSlotTwoGoesAsPartFileTwo) {

@@ -47,7 +47,7 @@ TEST_F(ViewHelpers_, BaseViewToastSitsAboveTheCentreAndItsCoverTakesTouches) {
     EXPECT_NE(tapOn(button), button);
     EXPECT_EQ(taps, 0);
     at(0.29);
-    EXPECT_TRUE(toast::visibleTexts(window).empty());
+    EXPECT_FALSE(toast::visibleTexts(window).empty()) << "drawn from the start";
     at(0.31);
     EXPECT_FALSE(toast::visibleTexts(window).empty());
     at(1.51);

@@ -10,6 +10,7 @@
 #include "platform/ui/Nib.h"
 #include "platform/ui/Presentation.h"
 #include "screenkit/Toast.h"
+#include "screenkit/YTBaseView.h"
 #include "screenkit/YTBaseViewController.h"
 #include "shell/ShellFixture.h"
 
@@ -72,7 +73,7 @@ protected:
 
 // ---- toasts ----
 
-TEST_F(BaseScreen, ToastShowsFromPointThreeSecondsAndIsGoneAtOnePointEight) {
+TEST_F(BaseScreen, ToastShowsAtOnceFadesInFromPointThreeSecondsAndIsGoneAtOnePointEight) {
     auto v = root->view();
     root->alertShowWithMsg("保存成功");
     auto frames = toastFrames(root);
@@ -85,9 +86,11 @@ TEST_F(BaseScreen, ToastShowsFromPointThreeSecondsAndIsGoneAtOnePointEight) {
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->frame(), v->bounds());
 
-    EXPECT_TRUE(toast::visibleTexts(window).empty());
+    // Drawn at once (the screen does not draw the fade), so it shows from the start.
+    EXPECT_EQ(toast::visibleTexts(window), std::vector<std::string>{"保存成功"});
     at(0.29);
-    EXPECT_TRUE(toast::visibleTexts(window).empty());
+    EXPECT_EQ(presentationAlpha(*frame), 0);
+    EXPECT_EQ(toast::visibleTexts(window), std::vector<std::string>{"保存成功"});
     at(0.31);
     EXPECT_EQ(toast::visibleTexts(window), std::vector<std::string>{"保存成功"});
     EXPECT_LT(presentationAlpha(*frame), 1);
@@ -115,31 +118,41 @@ TEST_F(BaseScreen, ToastShowsFromPointThreeSecondsAndIsGoneAtOnePointEight) {
     EXPECT_TRUE(toast::visibleTexts(window).empty());
 }
 
-TEST_F(BaseScreen, TwoToastsHalfASecondApartOverlapAndEachLeavesOnItsOwnSchedule) {
+TEST_F(BaseScreen, ASecondToastTakesThePlaceOfTheFirstAndRunsItsOwnSchedule) {
     root->alertShowWithMsg("第一条");
     at(0.5);
     root->alertShowWithMsg("第二条提示");
+    // The first and its layer are gone at once: the two are never drawn one over the other.
     auto frames = toastFrames(root);
-    ASSERT_EQ(frames.size(), 2u);
-    // The later in front, both centred on the same point.
-    EXPECT_EQ(root->view()->subviews().back(), frames[1]);
-    EXPECT_EQ(frames[0]->center(), frames[1]->center());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(root->view()->subviews().back(), frames[0]);
+    EXPECT_EQ(withId(root->view(), toast::kLayerId).size(), 1u);
+    EXPECT_EQ(toast::visibleTexts(window), std::vector<std::string>{"第二条提示"});
 
-    at(0.79);  // the second is not shown yet
-    EXPECT_EQ(toast::visibleTexts(window), std::vector<std::string>{"第一条"});
-    at(1.2);  // both fully shown
-    EXPECT_EQ(toast::visibleTexts(window), (std::vector<std::string>{"第一条", "第二条提示"}));
-    EXPECT_DOUBLE_EQ(presentationAlpha(*frames[0]), 1);
-    EXPECT_DOUBLE_EQ(presentationAlpha(*frames[1]), 1);
-
-    at(1.81);  // the first is gone, the second still shown
-    EXPECT_EQ(frames[0]->superview(), nullptr);
+    // The first's timers find it gone and take nothing else away.
+    at(1.81);
     EXPECT_EQ(toast::visibleTexts(window), std::vector<std::string>{"第二条提示"});
     at(2.01);  // the second's layer goes
     EXPECT_FALSE(root->view()->viewWithTag(YTBaseViewController::kToastLayerTag));
-    EXPECT_EQ(frames[1]->superview(), root->view());
+    EXPECT_EQ(frames[0]->superview(), root->view());
     at(2.31);
-    EXPECT_EQ(frames[1]->superview(), nullptr);
+    EXPECT_EQ(frames[0]->superview(), nullptr);
+    EXPECT_TRUE(toast::visibleTexts(window).empty());
+}
+
+// A toast of a view inside the screen (a list pane's) and one of the screen
+// replace each other too.
+TEST_F(BaseScreen, AViewsToastAndTheScreensReplaceEachOther) {
+    auto pane = std::make_shared<YTBaseView>(Rect{0, 64, 320, 400});
+    root->view()->addSubview(pane);
+    pane->alertString("支付结果查询失败");
+    at(0.4);
+    root->alertShowWithMsg("服务器繁忙");
+    EXPECT_EQ(toast::visibleTexts(window), std::vector<std::string>{"服务器繁忙"});
+    at(0.8);
+    pane->alertString("网络错误");
+    EXPECT_EQ(toast::visibleTexts(window), std::vector<std::string>{"网络错误"});
+    EXPECT_EQ(withId(pane, toast::kFrameId).size() + withId(root->view(), toast::kFrameId).size(), 1u);
 }
 
 TEST_F(BaseScreen, AScreenPoppedWhileItsToastRunsStaysAliveUntilTheToastHasRun) {

@@ -297,7 +297,8 @@ TEST_F(RootScreenMyPane, SignInFailuresSayWhatHappened) {
     testsupport::Scripted dropped;
     dropped.dropConnection = true;
     const Case cases[] = {
-        {"lapsed", json(Value::object({{"errCode", "0107"}, {"msg", "未登录"}})), "签到失败,请重新签到", 1},
+        // "签到失败,请重新签到" shows, and the failed re-login's toast then takes its place.
+        {"lapsed", json(Value::object({{"errCode", "0107"}, {"msg", "未登录"}})), "稍后再试", 1},
         {"refused", json(Value::object({{"errCode", "0201"}, {"msg", "x"}, {"respBody", "今日已签到"}})), "今日已签到", 0},
         {"network", dropped, "网络连接失败", 0},
     };

@@ -213,12 +213,12 @@ TEST_F(SamplePagesEngineTest, GuideCentrePagesThatCallWhileTheyLoadDrawEveryRow)
     {
         auto s = std::make_shared<YTServiceManagementViewController>();
         show(s);
-        expectRows(s->webView, "services", "loadCompleted", "a.row b", 4, "京都怀石料理");
+        expectRows(s->webView, "services", "loadCompleted", "a.row b", 5, "本地美食晚餐");
     }
     {
         auto s = std::make_shared<YTChoiceManagementViewController>();
         show(s);
-        expectRows(s->webView, "lines", "loadCompleted", "a.row b", 1, "东京下町漫步");
+        expectRows(s->webView, "lines", "loadCompleted", "a.row b", 9, "东京小众秘境");
     }
     {
         auto s = std::make_shared<YTGuide_PriceViewController>();

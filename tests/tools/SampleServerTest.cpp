@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <regex>
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "SampleData.h"
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Value.h"
@@ -208,6 +210,35 @@ TEST_F(SampleServerTest, AccountCallsAnswer0107WithoutALiveSession) {
 
     EXPECT_EQ(post("/logout?agent=ABC", std::nullopt, cookie).errCode(), "0000");
     EXPECT_EQ(post("/personal/updateIntegral", signInArgs, cookie).errCode(), "0107");
+}
+
+// One guide, one set of offerings: the guide's own service and line pages list
+// what travellers book and see of that guide.
+TEST_F(SampleServerTest, TheGuidesManagementPagesListTheOfferingsTravellersSee) {
+    auto rowsOf = [](const std::string& html) {
+        std::vector<std::string> out;
+        const std::regex row("<b>([^<]*)</b>");
+        for (std::sregex_iterator it(html.begin(), html.end(), row), end; it != end; ++it) out.push_back((*it)[1].str());
+        return out;
+    };
+    std::vector<std::string> booked;
+    const Answer offer = post("/city/guide/lijiyuding?guide_id=1001");
+    for (const auto& s : offer.body()["services"].items())
+        booked.push_back(s["SERVICE_TITLE"].stringValue());
+    ASSERT_FALSE(booked.empty());
+    EXPECT_EQ(rowsOf(get("/service15/jsp/guide/list?guide_id=1001").body), booked);
+
+    std::vector<std::string> seen;
+    for (int page = 1; page <= 3; ++page) {
+        const Answer a = post("/choice/getGameList", Value::object({{"pageSize", "20"}, {"pageNO", std::to_string(page)}}));
+        for (const auto& l : a.body()["gameInfo"].items())
+            if (l["userID"].stringValue() == "1001") seen.push_back(l["name"].stringValue());
+    }
+    ASSERT_FALSE(seen.empty());
+    auto managed = rowsOf(get("/pages/wap/page/app/guide-manage-line.jsp?accid=1001").body);
+    std::sort(seen.begin(), seen.end());
+    std::sort(managed.begin(), managed.end());
+    EXPECT_EQ(managed, seen);
 }
 
 TEST_F(SampleServerTest, FeaturedLinesComeInPagesOfTwenty) {
@@ -488,6 +519,29 @@ TEST_F(SampleServerTest, OrderRowsWriteTheTripsFirstDayAsADate) {
     const std::regex raw(">\\d{8} ");
     EXPECT_FALSE(std::regex_search(list, raw));
     EXPECT_TRUE(std::regex_search(list, std::regex("\\d{4}-\\d{2}-\\d{2}将开始的旅行")));
+}
+
+// Counted from the day the server runs: the finished tab's trips are over,
+// those to pay and under way still to come, for the traveller and the guide.
+TEST_F(SampleServerTest, FinishedTripsLieInThePastAndTheOthersAhead) {
+    const std::string today = plat::formatDate(plat::currentDate(), "yyyy-MM-dd");
+    const std::regex dated("(\\d{4}-\\d{2}-\\d{2})将开始的旅行");
+    for (const std::string base : {std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid,
+                                   std::string("/Guide15/queryServerOrder?uid=1001")}) {
+        for (int tab = 0; tab < 3; ++tab) {
+            SCOPED_TRACE(base + " tab " + std::to_string(tab));
+            const std::string list = get(base + "&tabIndex=" + std::to_string(tab)).body;
+            int rows = 0;
+            for (std::sregex_iterator it(list.begin(), list.end(), dated), end; it != end; ++it, ++rows) {
+                const std::string day = (*it)[1].str();
+                if (tab == 2)
+                    EXPECT_LT(day, today);
+                else
+                    EXPECT_GT(day, today);
+            }
+            EXPECT_GT(rows, 0);
+        }
+    }
 }
 
 TEST(SampleServerPortTest, TheConfiguredPortIsKeptAcrossStartsAndATakenOneFallsBack) {

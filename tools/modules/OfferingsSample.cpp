@@ -113,26 +113,21 @@ private:
         return ctx_.host + "/pic/upload/" + nameOrAddress;
     }
 
+    // The guide's services as the management pages keep them, made from the
+    // services travellers book (the sample data's offers): one set for both.
     Value& services(const std::string& uid) {
         auto it = services_.find(uid);
         if (it == services_.end()) {
-            const std::string pic = ctx_.host + "/pic/service/g" + uid + "_";
-            const std::string rule = R"({"price":["200","360","480"]})";
             Value list = Value::array();
-            auto add = [&](const char* id, const char* type, const char* title, const char* content,
-                           const std::string& imgs, const std::string& price) {
-                list.push(Value::object({{"id", id},
-                                         {"service_TYPE", type},
-                                         {"service_TITLE", title},
-                                         {"service_CONTENT", content},
-                                         {"service_IMG", imgs},
-                                         {"setprice", price},
+            const Value offered = ctx_.data ? ctx_.data->offers[uid] : Value::array();
+            for (const auto& o : offered.items())
+                list.push(Value::object({{"id", o["ID"].stringValue()},
+                                         {"service_TYPE", o["SERVICE_TYPE"].stringValue()},
+                                         {"service_TITLE", o["SERVICE_TITLE"].stringValue()},
+                                         {"service_CONTENT", o["SERVICE_CONTENT"].stringValue()},
+                                         {"service_IMG", o["SERVICE_IMG"].stringValue()},
+                                         {"setprice", o["PRICE"].stringValue()},
                                          {"status", "1"}}));
-            };
-            add("301", "41", "徒步接机", "机场到达厅举牌接机", "", rule);
-            add("302", "43", "带车接机", "七座商务车接机送到酒店", pic + "car1.jpg," + pic + "car2.jpg", rule);
-            add("303", "51", "徒步陪游", "市区步行陪同讲解", pic + "walk1.jpg", "");
-            add("304", "1", "京都怀石料理", "带你吃地道的怀石料理", pic + "food1.jpg", "");
             it = services_.emplace(uid, list).first;
         }
         return it->second;
@@ -226,25 +221,45 @@ private:
         return it->second;
     }
 
+    // The guide's featured lines as the line editor reads them, made from the
+    // lines travellers see (the sample data's lines): one set for both.
     Value& lines(const std::string& uid) {
         auto it = lines_.find(uid);
         if (it == lines_.end()) {
-            const std::string pic = ctx_.host + "/pic/myline/g" + uid + "_";
-            Value line = Value::object({{"id", "801"},
-                                        {"status", "1"},
-                                        {"name", "东京下町漫步"},
-                                        {"content", "老街美食寺院一次走遍"},
-                                        {"coverIMG", pic + "cover.jpg"},
-                                        {"showIMG", pic + "1.jpg," + pic + "2.jpg," + pic + "3.jpg"},
-                                        {"notice", R"(["百年老店的天妇罗","隅田川边散步"])"},
-                                        {"contain", R"(["请穿舒适的鞋"])"},
-                                        {"day", "1"},
-                                        {"priceRule", R"({"price":["900","1600","2200"]})"},
-                                        {"tigs", Value::array({Value::object({{"tigID", "2"}, {"tigContent", "拍照"}})})},
-                                        {"scenics", Value::array({spots(uid)[0]})}});
-            it = lines_.emplace(uid, Value::array({line})).first;
+            Value list = Value::array();
+            if (ctx_.data)
+                for (const auto& l : ctx_.data->lines.items()) {
+                    if (uid.empty() || l["userID"].stringValue() != uid) continue;
+                    std::string days;
+                    for (char ch : l["day"].stringValue())
+                        if (std::isdigit(static_cast<unsigned char>(ch))) days += ch;
+                    Value tigs = Value::array();
+                    for (const auto& name : splitComma(l["tigs"].stringValue())) tigs.push(tagNamed(uid, name));
+                    list.push(Value::object({{"id", l["id"].stringValue()},
+                                             {"status", "1"},
+                                             {"name", l["name"].stringValue()},
+                                             {"content", l["content"].stringValue()},
+                                             {"coverIMG", l["coverIMG"].stringValue()},
+                                             {"showIMG", l["coverIMG"].stringValue()},
+                                             {"notice", "[]"},
+                                             {"contain", "[]"},
+                                             {"day", days.empty() ? "1" : days},
+                                             {"priceRule", l["price"].stringValue()},
+                                             {"tigs", tigs},
+                                             {"scenics", Value::array()}}));
+                }
+            it = lines_.emplace(uid, list).first;
         }
         return it->second;
+    }
+
+    // The pool's tag of that text, added to the pool when it has none.
+    Value tagNamed(const std::string& uid, const std::string& text) {
+        for (const auto& t : tagPoolOf(uid).items())
+            if (t["tigContent"].stringValue() == text) return t;
+        Value t = Value::object({{"tigID", std::to_string(100 + ++counter_)}, {"tigContent", text}});
+        tagPoolOf(uid).push(t);
+        return t;
     }
 
     ModuleReply lineListPage(ModuleCall& c) {

@@ -69,6 +69,14 @@ private:
         return sum;
     }
 
+    // A sample order's first day, counted from today: a trip to rate or done
+    // ("2", "3") is over, its days behind; any other lies daysAhead ahead.
+    static std::string sampleStart(int status, int days, int daysAhead) {
+        const bool over = status == 2 || status == 3;
+        const int offset = over ? -(std::max(days, 1) + (status == 3 ? 30 : 7)) : daysAhead;
+        return plat::formatDate(plat::addDays(plat::currentDate(), offset), "yyyyMMdd");
+    }
+
     void ensureOrders(const ModuleCall& c) {
         // Only accounts get sample orders: a page may name any uid.
         if (!world_.accountByUid(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
@@ -86,8 +94,8 @@ private:
                                       {"hx_id", g["hx_id"]}, {"back_order", g["back_order"]},
                                       {"accType", g["accType"]}, {"icon", g["icon"]}})},
              {"serviceList", services}});
-        const std::string start = plat::formatDate(plat::addDays(plat::currentDate(), 20), "yyyyMMdd");
         for (int status = 0; status <= 4; ++status) {
+            const std::string start = sampleStart(status, days, 20);
             const std::string id = std::to_string(770000 + world_.next("sampleGuideOrder"));
             SampleOrder o;
             o.buyer = c.uid;
@@ -165,8 +173,8 @@ private:
         Value content = Value::object({{"gameInfo", lines}, {"serviceList", services}});
         Value flights = Value::array();
         for (const auto& s : services.items()) flights.push(s["ID"].stringValue() + ",全日空NH920");
-        const std::string start = plat::formatDate(plat::addDays(plat::currentDate(), 10), "yyyyMMdd");
         for (int status = 0; status <= 4; ++status) {
+            const std::string start = sampleStart(status, int(line["day"].intValue()), 10);
             const std::string id = std::to_string(780000 + world_.next("sampleLineOrder"));
             SampleOrder o;
             o.buyer = buyer;

@@ -101,12 +101,14 @@ void registerProfileScreens() {
     ScreenDirectory::add("YTCommentViewController", [](const Value&, std::string&) -> ViewControllerPtr {
         return std::make_shared<YTCommentViewController>();
     });
-    ScreenDirectory::add("YTWelcomeViewController", [](const Value&, std::string&) -> ViewControllerPtr {
-        return std::make_shared<YTWelcomeViewController>();
-    });
-    ScreenDirectory::add("YTChooseLogViewController", [](const Value&, std::string&) -> ViewControllerPtr {
-        return std::make_shared<YTChooseLogViewController>();
-    });
+    ScreenDirectory::add(
+        "YTWelcomeViewController",
+        [](const Value&, std::string&) -> ViewControllerPtr { return std::make_shared<YTWelcomeViewController>(); },
+        ScreenDirectory::Shown::Presented);
+    ScreenDirectory::add(
+        "YTChooseLogViewController",
+        [](const Value&, std::string&) -> ViewControllerPtr { return std::make_shared<YTChooseLogViewController>(); },
+        ScreenDirectory::Shown::PresentedInOwnStack);
 }
 
 }  // namespace earlier

@@ -522,6 +522,8 @@ DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) 
             sheet->cancel();
             return DriverResult::success();
         }
+        if (auto front = w->topPresentedViewController(); front && front->performEscape())
+            return DriverResult::success();
         if (responder) {
             w->endEditing(true);
             return DriverResult::success();
@@ -665,6 +667,20 @@ DriverResult Driver::open(const std::string& className, const Value& inputs) {
     std::string error;
     auto vc = ScreenDirectory::make(className, inputs, error);
     if (!vc) return DriverResult::failure(error);
+    // A screen whose way out dismisses it is presented over whatever is in
+    // front, as the program would show it; pushed, it could not be left.
+    if (const auto shown = ScreenDirectory::shownAs(className); shown != ScreenDirectory::Shown::Pushed) {
+        auto presenter = w->topPresentedViewController();
+        if (!presenter) return DriverResult::failure("no screen to open " + className + " from");
+        if (shown == ScreenDirectory::Shown::PresentedInOwnStack) {
+            auto stack = NavigationController::create(vc);
+            stack->setNavigationBarHidden(true);
+            presenter->presentViewController(stack, false);
+        } else {
+            presenter->presentViewController(vc, false);
+        }
+        return DriverResult::success();
+    }
     auto stackInFront = [&]() -> NavigationControllerPtr {
         auto top = w->topViewController();
         NavigationControllerPtr nav = std::dynamic_pointer_cast<NavigationController>(top);

@@ -108,7 +108,7 @@ std::string JsonProtocol::commandHelp() {
            "                                  with to/by the finger slides there before lifting\n"
            "  wheel TARGET|x,y dx, dy         the mouse wheel over a point: scrolls the view under it\n"
            "  key key [x, y]                  press a key: Backspace, Delete, Return, Tab, BackTab,\n"
-           "                                  Escape (closes an alert, sheet or the photo library),\n"
+           "                                  Escape (closes an alert, sheet, the photo library or viewer),\n"
            "                                  Up, Down, Left, Right, PageUp, PageDown, Home, End\n"
            "                                  (scroll the view under x, y), Copy, Cut, Paste, SelectAll\n"
            "  pick file | cancel: true        in the photo library: choose a picture file, or cancel\n"

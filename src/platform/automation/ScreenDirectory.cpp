@@ -14,11 +14,22 @@ std::map<std::string, ScreenDirectory::Maker>& makers() {
     static std::map<std::string, ScreenDirectory::Maker> m;
     return m;
 }
+std::map<std::string, ScreenDirectory::Shown>& ways() {
+    static std::map<std::string, ScreenDirectory::Shown> m;
+    return m;
+}
 }  // namespace
 
-void ScreenDirectory::add(const std::string& className, Maker maker) {
+void ScreenDirectory::add(const std::string& className, Maker maker, Shown shown) {
     std::lock_guard g(lock());
     makers()[className] = std::move(maker);
+    ways()[className] = shown;
+}
+
+ScreenDirectory::Shown ScreenDirectory::shownAs(const std::string& className) {
+    std::lock_guard g(lock());
+    auto it = ways().find(className);
+    return it == ways().end() ? Shown::Pushed : it->second;
 }
 
 std::shared_ptr<ViewController> ScreenDirectory::make(const std::string& className, const Value& inputs,

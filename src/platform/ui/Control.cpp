@@ -275,6 +275,8 @@ void Button::layoutSubviews() {
                  b.width() - contentEdgeInsets.left - contentEdgeInsets.right,
                  b.height() - contentEdgeInsets.top - contentEdgeInsets.bottom};
     Size img = currentImage() ? currentImage()->size() : Size{};
+    // A picture larger than the button is drawn into its content, not beyond it.
+    img = Size{std::min(img.width, std::max(0.0, content.width())), std::min(img.height, std::max(0.0, content.height()))};
     Size title = titleLabel_ && !titleLabel_->text().empty() ? titleLabel_->sizeThatFits({0, 0}) : Size{};
     bool fill = contentHorizontalAlignment == ContentHorizontalAlignment::Fill;
     title.width = std::min(title.width, std::max(0.0, content.width() - img.width));

@@ -20,6 +20,12 @@ Point ScrollView::maxContentOffset() const {
             std::max(lo.y, contentSize_.height + contentInset_.bottom - b.height)};
 }
 
+void ScrollView::setContentInset(EdgeInsets e) {
+    contentInset_ = e;
+    // A settle under way comes to rest inside the new insets.
+    if (settling_) settleTo_ = clampOffset(settleTo_);
+}
+
 Point ScrollView::clampOffset(Point p) const {
     Point lo = minContentOffset(), hi = maxContentOffset();
     return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)};
@@ -36,6 +42,13 @@ void ScrollView::applyOffset(Point p) {
 }
 
 void ScrollView::setContentOffset(Point p, bool animated) {
+    // An offset set by code ends a settle still running; left going, the
+    // settle would carry the content on to its old resting place.
+    if (settling_) {
+        settling_ = false;
+        ++settleRun_;
+        decelerating_ = false;
+    }
     if (p == contentOffset()) return;
     applyOffset(p);
     if (!animated) return;

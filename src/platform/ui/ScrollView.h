@@ -39,7 +39,7 @@ public:
     // didEndScrollingAnimation after the scroll time on the clock.
     void setContentOffset(Point p, bool animated = false);
     EdgeInsets contentInset() const { return contentInset_; }
-    void setContentInset(EdgeInsets e) { contentInset_ = e; }
+    void setContentInset(EdgeInsets e);
     EdgeInsets scrollIndicatorInsets;
     // The offsets the content may rest at (insets included).
     Point minContentOffset() const;

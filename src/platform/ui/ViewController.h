@@ -67,6 +67,10 @@ public:
     virtual void touchesEnded(Point p);
     virtual void touchesCancelled(Point p);
 
+    // The Escape key while this screen is presented in front: a screen that
+    // closes on it does so and answers true; the default keeps the screen.
+    virtual bool performEscape() { return false; }
+
     std::string title;
     NavigationItem navigationItem;
     unsigned edgesForExtendedLayout = RectEdgeAll;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "account/AccountFixture.h"
+#include "earlier/account/AccountRegistry.h"
 #include "earlier/account/EntryParts.h"
+#include "earlier/account/YTChooseLogViewController.h"
 #include "earlier/account/YTForgotPasswordViewController.h"
 #include "earlier/account/YTForgotPwdResetViewController.h"
 #include "earlier/account/YTForgotPwdVerViewController.h"
 #include "earlier/account/YTLogonViewController.h"
 #include "earlier/account/YTRegisterViewController.h"
+#include "earlier/account/YTWelcomeViewController.h"
 #include "platform/ui/PageControl.h"
 
 using namespace plat;
@@ -337,6 +340,71 @@ TEST_F(FirstAccount, ShowingAPasswordTogglesItsField) {
     tap(ViewQuery::tagged(3001));
     EXPECT_TRUE(reset->pwdTxt->secureTextEntry);
     EXPECT_TRUE(reset->passwordTxt->secureTextEntry);
+}
+
+}  // namespace
+
+namespace {
+
+// The driver opens the landing page as the program would: presented, the root
+// of its own stack. Its back closes it; registration from it ends on a log-in
+// screen over it.
+TEST_F(FirstAccount, TheDriverPresentsTheLandingOnItsOwnStackWhereRegistrationEnds) {
+    earlier::registerProfileScreens();
+    storeCountry(japan());
+    const Value before = driver.screen();
+    ASSERT_TRUE(driver.open("YTChooseLogViewController", Value::object()).ok);
+    settle();
+    Value now = driver.screen();
+    EXPECT_EQ(now["top"].stringValue(), "YTChooseLogViewController");
+    EXPECT_EQ(now["stack"].toJson(), Value::array({"YTChooseLogViewController"}).toJson());
+    EXPECT_EQ(now["presented"].toJson(), Value::array({"NavigationController"}).toJson());
+    EXPECT_EQ(mainStack->viewControllers().size(), 1u) << "nothing pushed on the main stack";
+    // Its back button ends the presentation.
+    ASSERT_TRUE(driver.tap(ViewQuery::id("back")).ok);
+    settle();
+    EXPECT_EQ(driver.screen()["top"].toJson(), before["top"].toJson());
+    EXPECT_EQ(driver.screen()["presented"].toJson(), Value::array().toJson());
+
+    ASSERT_TRUE(driver.open("YTChooseLogViewController", Value::object()).ok);
+    settle();
+    ASSERT_TRUE(driver.tap(ViewQuery::id("firstUse")).ok);
+    settle();
+    ASSERT_EQ(topScreen(), "YTRegisterViewController");
+    answer("/regist/getCode", "0000");
+    typeTag(1001, "0812345678");
+    tap(ViewQuery::tagged(1002));
+    settle();
+    answer("/regist/validCode", "0000");
+    typeTag(1501, "1234");
+    tap(ViewQuery::tagged(1502));
+    settle();
+    answer("/regist/registpwd", "0000");
+    typeTag(2000, "小王");
+    typeTag(2001, "abc123");
+    typeTag(2004, "abc123");
+    tap(ViewQuery::tagged(2003));
+    settle();
+    ASSERT_EQ(server->requestsTo("/regist/registpwd").size(), 1u);
+    now = driver.screen();
+    EXPECT_EQ(now["stack"].toJson(), Value::array({"YTChooseLogViewController", "YTLogonViewController"}).toJson());
+    EXPECT_EQ(now["top"].stringValue(), "YTLogonViewController");
+    EXPECT_EQ(mainStack->viewControllers().size(), 1u);
+}
+
+// The first welcome pages, whose only way out dismisses them, are presented too.
+TEST_F(FirstAccount, TheDriverPresentsTheFirstWelcomePagesWhoseStartButtonClosesThem) {
+    earlier::registerProfileScreens();
+    ASSERT_TRUE(driver.open("YTWelcomeViewController", Value::object()).ok);
+    settle();
+    EXPECT_EQ(driver.screen()["presented"].toJson(), Value::array({"YTWelcomeViewController"}).toJson());
+    auto welcome = std::dynamic_pointer_cast<YTWelcomeViewController>(mainStack->presentedViewController());
+    ASSERT_TRUE(welcome);
+    ASSERT_TRUE(driver.scroll(welcome->myscrollView, {welcome->myscrollView->bounds().width() * 2, 0}).ok);
+    ASSERT_TRUE(driver.tap(welcome->startBtn).ok);
+    settle();
+    EXPECT_EQ(driver.screen()["presented"].toJson(), Value::array().toJson());
+    EXPECT_EQ(mainStack->viewControllers().size(), 1u);
 }
 
 }  // namespace

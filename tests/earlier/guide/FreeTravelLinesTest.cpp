@@ -275,6 +275,10 @@ TEST_F(FreeTravelLines, AFailedDetailLoadNeverLetsASaveWipeTheLine) {
     // The detail is asked for again; once it is there, the save goes with it.
     idle();
     EXPECT_EQ(sent("/arealine/detail").size(), 2u);
+    // The retry's failure comes within the first toast's time and takes its place.
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"服务器繁忙"}));
+    EXPECT_EQ(driver.findAll(ViewQuery::id(toast::kFrameId)).size(), 1u) << "no toast is drawn under another";
+    shot("line_detail_retry_failed");
     toastsGone();
     server->scriptJson("/arealine/detail", ok(Value::object({{"line_title", "旧"}, {"line_content", "旧"}, {"day", 1},
                                                                {"line_detail", R"([["x"]])"}, {"setprice", "{}"}})));
