@@ -6,7 +6,7 @@
 
 #include "account/YTNewLogonViewController.h"
 #include "account/YTWelcomeTwoViewController.h"
-#include "earlier/EarlierScreens.h"
+#include "earlier/ScreenRegistry.h"
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/AppDirs.h"

@@ -30,6 +30,7 @@ protected:
         window->makeKeyAndVisible();
     }
     void TearDown() override {
+        keepFixtureShot();
         window.reset();
         plat::Screen::setScale(savedScale);
         plat::Application::shared().resetForTests();

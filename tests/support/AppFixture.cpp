@@ -1,5 +1,7 @@
 #include "support/AppFixture.h"
 
+#include <cstdlib>
+
 #include "account/YTNewLogonViewController.h"
 #include "net/DataInfo.h"
 #include "net/RQHttpKit.h"
@@ -9,6 +11,9 @@
 #include "platform/http/Reachability.h"
 #include "platform/services/ServiceCommands.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 #include "screenkit/YTloadingView.h"
 
 namespace testsupport {
@@ -38,7 +43,23 @@ void AppFixture::SetUp() {
     plat::Bundle::main().set("baseUrl", server->hostPort());
 }
 
+void AppFixture::keepFixtureShot() {
+    if (shotKept_) return;
+    shotKept_ = true;
+    const char* dir = std::getenv("GUIDEAPP_FIXTURE_SHOTS");
+    if (!dir || !*dir) return;
+    auto window = plat::Window::keyWindow();
+    if (!window) return;
+    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (auto& c : name)
+        if (c == '/') c = '_';
+    plat::WebView::redrawAll();
+    plat::writeWindowPng(*window, std::string(dir) + "/" + name + ".png");
+}
+
 void AppFixture::TearDown() {
+    keepFixtureShot();
     // Let answers still in flight land before the server and folders go.
     plat::RunLoop::main().waitIdle(20);
     plat::RunLoop::main().reset();

@@ -21,10 +21,17 @@ protected:
     void idle(double realTimeout = 20);
     // The manual clock moves; due timers fire in order.
     void advance(double seconds) { plat::RunLoop::main().advance(seconds); }
+    // When GUIDEAPP_FIXTURE_SHOTS names a folder, the key window as the test
+    // leaves it is written there (once a test), so two builds can be compared
+    // picture for picture.
+    void keepFixtureShot();
 
     std::unique_ptr<TempDir> dataDir;
     std::shared_ptr<plat::ManualClock> clock;
     std::unique_ptr<TestServer> server;
+
+private:
+    bool shotKept_ = false;
 };
 
 // The process-wide reset on its own, for fixtures of other shapes.

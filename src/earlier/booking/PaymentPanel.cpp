@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "chat/ChatViewController.h"
-#include "earlier/booking/EarlierBookingScreens.h"
-#include "earlier/booking/EarlierParts.h"
+#include "earlier/booking/PageParts.h"
+#include "earlier/booking/RegisteredScreen.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -1,17 +1,43 @@
-#include "earlier/guide_centre/GuideCentreScreens.h"
+#include "earlier/guide_centre/GuideCentreRegistry.h"
+
+#include <memory>
+#include <string>
+
+#include "earlier/guide_application/ApplicationRegistry.h"
+#include "earlier/guide_centre/YTFreeManagementViewController.h"
+#include "earlier/guide_centre/YTFree_IncreaseViewController.h"
+#include "earlier/guide_centre/YTGuidePayViewController.h"
+#include "earlier/guide_centre/YTGuideProvideViewController.h"
+#include "earlier/guide_centre/YTGuideUnsubscribeuideViewController.h"
+#include "earlier/guide_centre/YTGuideViewController.h"
+#include "earlier/guide_centre/YTGuideWonderfulViewController.h"
+#include "earlier/guide_centre/YTGuideZhiFuBaoTwoViewController.h"
+#include "earlier/guide_centre/YTGuideZhiFuBaoViewController.h"
+#include "earlier/guide_centre/YTLiangdianViewController.h"
+#include "earlier/guide_centre/YTScheduleViewController.h"
 #include "platform/automation/ScreenDirectory.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 using plat::Value;
 
 namespace earlier {
 
+void registerGuideScreens() {
+    registerApplicationScreens();
+    registerGuideCentreScreens();
+}
+
 namespace {
+
 template <class Screen>
 void addBare(const char* name) {
     plat::ScreenDirectory::add(name, [](const Value&, std::string&) -> std::shared_ptr<plat::ViewController> {
         return std::make_shared<Screen>();
     });
 }
+
 }  // namespace
 
 void registerGuideCentreScreens() {

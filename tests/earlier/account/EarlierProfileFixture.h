@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "earlier/account/EarlierProfileScreens.h"
 #include "earlier/orders/EarlierOrdersFixture.h"
 #include "platform/foundation/Text.h"
 

@@ -5,7 +5,12 @@
 
 #include "discover/YTChoiceDetailViewController.h"
 #include "earlier/account/EarlierProfileFixture.h"
-#include "earlier/booking/EarlierBookingScreens.h"
+#include "earlier/account/FavouriteLinePrice.h"
+#include "earlier/account/YTChioceCollectionTableViewCell.h"
+#include "earlier/account/YTCollectionViewCell.h"
+#include "earlier/account/YTCollectionViewController.h"
+#include "earlier/booking/ServiceBookingParts.h"
+#include "earlier/booking/YTFigureDetailsViewController.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Color.h"
 

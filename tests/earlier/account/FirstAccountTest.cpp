@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "account/AccountFixture.h"
-#include "earlier/EarlierScreens.h"
-#include "earlier/account/EarlierProfileScreens.h"
-#include "earlier/account/FirstAccountScreens.h"
+#include "earlier/account/AccountRegistry.h"
+#include "earlier/account/EntryParts.h"
+#include "earlier/account/YTChooseLogViewController.h"
+#include "earlier/account/YTForgotPasswordViewController.h"
+#include "earlier/account/YTForgotPwdResetViewController.h"
+#include "earlier/account/YTForgotPwdVerViewController.h"
+#include "earlier/account/YTLogonViewController.h"
+#include "earlier/account/YTRegisterViewController.h"
+#include "earlier/account/YTWelcomeViewController.h"
 #include "platform/ui/PageControl.h"
 
 using namespace plat;

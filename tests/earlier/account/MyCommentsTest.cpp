@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "discover/YTPhotoScrollViewController.h"
-#include "net/SignedInState.h"
 #include "earlier/account/EarlierProfileFixture.h"
+#include "earlier/account/YTCommentTableViewCell.h"
+#include "earlier/account/YTCommentViewController.h"
+#include "net/SignedInState.h"
 #include "platform/foundation/Dates.h"
 #include "platform/media/ImageCodec.h"
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "earlier/account/EarlierProfileFixture.h"
-#include "earlier/account/FirstAccountScreens.h"
+#include "earlier/account/YTChooseLogViewController.h"
+#include "earlier/account/YTLogonViewController.h"
+#include "earlier/account/YTRegisterViewController.h"
+#include "earlier/account/YTWelcomeViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageCodec.h"
 

@@ -6,6 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "earlier/booking/EarlierBookingFixture.h"
+#include "earlier/booking/YTBeforeBookingViewController.h"
+#include "earlier/booking/YTCalendarViewController.h"
+#include "earlier/booking/YTContactInformationViewController.h"
+#include "earlier/booking/YTDetailedViewController.h"
+#include "earlier/booking/YTFigureDetailsViewController.h"
+#include "earlier/booking/YTSelectPaymentViewController.h"
+#include "earlier/booking/YTServiceViewController.h"
 #include "platform/services/AlipayClient.h"
 #include "platform/ui/Alert.h"
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "earlier/booking/EarlierBookingFixture.h"
+#include "earlier/booking/YTDetailedViewController.h"
+#include "earlier/booking/YTFigureDetailsViewController.h"
+#include "earlier/booking/YTPriceDescriptionViewController.h"
 #include "net/DataInfo.h"
 #include "platform/ui/PangoTextMeasurer.h"
 

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "booking/BookingFixture.h"
-#include "earlier/EarlierScreens.h"
-#include "earlier/booking/EarlierBookingScreens.h"
+#include "earlier/booking/BookingRegistry.h"
 #include "platform/automation/ScreenDirectory.h"
 
 namespace earliertest {

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "earlier/booking/EarlierBookingFixture.h"
+#include "earlier/booking/StoredContact.h"
+#include "earlier/booking/YTContactInformationViewController.h"
+#include "earlier/booking/YTDemandViewController.h"
+#include "earlier/booking/YTDestinationViewController.h"
+#include "earlier/booking/YTVisitorsCommentViewController.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/UserDefaults.h"

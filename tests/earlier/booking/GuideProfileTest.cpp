@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "chat/ChatViewController.h"
-#include "earlier/booking/EarlierBookingFixture.h"
-#include "net/DataInfo.h"
 #include "discover/YTPhotoScrollViewController.h"
+#include "earlier/booking/BookingRules.h"
+#include "earlier/booking/EarlierBookingFixture.h"
+#include "earlier/booking/YTFigureDetailsViewController.h"
+#include "earlier/booking/YTPriceDescriptionViewController.h"
+#include "net/DataInfo.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/ShareClient.h"
 

@@ -6,6 +6,7 @@
 #include "account/YTWebCouponViewController.h"
 #include "booking/YTChoicePaymentViewController.h"
 #include "earlier/booking/EarlierBookingFixture.h"
+#include "earlier/booking/YTChoiceReserveViewController.h"
 
 using namespace plat;
 using earliertest::EarlierBookingTest;

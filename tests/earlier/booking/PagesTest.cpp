@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "account/YTDescriptionViewController.h"
+#include "earlier/booking/BookingCells.h"
 #include "earlier/booking/EarlierBookingFixture.h"
-#include "earlier/booking/EarlierCells.h"
+#include "earlier/booking/YTApplyViewController.h"
+#include "earlier/booking/YTBeforeBookingViewController.h"
+#include "earlier/booking/YTDestinationViewController.h"
+#include "earlier/booking/YTFigure_DetailedViewController.h"
+#include "earlier/booking/YTPayFailureViewController.h"
 
 using namespace plat;
 using earliertest::EarlierBookingTest;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "earlier/booking/EarlierBookingFixture.h"
+#include "earlier/booking/YTBeforeBookingViewController.h"
+#include "earlier/booking/YTSelectPaymentViewController.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/AlipayClient.h"
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/Alert.h"
-#include "platform/foundation/UserDefaults.h"
 
 using namespace plat;
 using earliertest::EarlierBookingTest;

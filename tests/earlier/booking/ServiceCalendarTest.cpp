@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "earlier/booking/EarlierBookingFixture.h"
+#include "earlier/booking/YTCalendarViewController.h"
 
 using namespace plat;
 using earliertest::EarlierBookingTest;

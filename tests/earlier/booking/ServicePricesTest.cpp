@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "earlier/booking/BookingRules.h"
 #include "earlier/booking/EarlierBookingFixture.h"
+#include "earlier/booking/YTCalendarViewController.h"
+#include "earlier/booking/YTSelectPaymentViewController.h"
+#include "earlier/booking/YTServiceViewController.h"
 
 using namespace plat;
 using earliertest::EarlierBookingTest;

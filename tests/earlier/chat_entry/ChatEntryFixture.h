@@ -7,7 +7,7 @@
 #include <string>
 
 #include "chat/ChatViewController.h"
-#include "earlier/chat_entry/ChatEntryScreens.h"
+#include "earlier/chat_entry/AuthentPicturePage.h"
 #include "earlier/orders/EarlierOrdersFixture.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImagePicker.h"

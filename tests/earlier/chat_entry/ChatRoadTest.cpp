@@ -7,7 +7,10 @@
 
 #include "ChatEntryFixture.h"
 #include "account/YTDescriptionViewController.h"
-#include "earlier/booking/EarlierBookingScreens.h"
+#include "earlier/booking/YTCalendarViewController.h"
+#include "earlier/chat_entry/YTChatBeforeViewController.h"
+#include "earlier/chat_entry/YTChatConsultationViewController.h"
+#include "earlier/chat_entry/YTChatValidationViewController.h"
 #include "platform/automation/ScreenDirectory.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/ChatClient.h"

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "ChatEntryFixture.h"
+#include "earlier/chat_entry/YTAuthent_CertificatePhotosViewController.h"
+#include "earlier/chat_entry/YTAuthent_NameViewController.h"
+#include "earlier/chat_entry/YTAuthent_PhotoViewController.h"
+#include "earlier/chat_entry/YTAuthenticationIdentityViewController.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/http/ImageLoader.h"
 

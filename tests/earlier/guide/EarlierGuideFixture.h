@@ -10,8 +10,8 @@
 #include <string>
 
 #include "account/ScreenStackFixture.h"
-#include "earlier/EarlierScreens.h"
 #include "earlier/guide_application/ApplicationDraft.h"
+#include "earlier/guide_centre/GuideCentreRegistry.h"
 #include "platform/media/SystemSound.h"
 #include "platform/ui/ScrollView.h"
 

@@ -2,8 +2,15 @@
 // rule and save, the fixed policy pages, payout binding (WeChat, Alipay).
 
 #include "app/AppDelegate.h"
-#include "earlier/guide_centre/GuideCentreScreens.h"
+#include "earlier/ScreenRegistry.h"
 #include "earlier/guide/EarlierGuideFixture.h"
+#include "earlier/guide_centre/RegisteredSteps.h"
+#include "earlier/guide_centre/YTGuidePayViewController.h"
+#include "earlier/guide_centre/YTGuideProvideViewController.h"
+#include "earlier/guide_centre/YTGuideUnsubscribeuideViewController.h"
+#include "earlier/guide_centre/YTGuideViewController.h"
+#include "earlier/guide_centre/YTGuideZhiFuBaoTwoViewController.h"
+#include "earlier/guide_centre/YTGuideZhiFuBaoViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/ServiceSheet.h"

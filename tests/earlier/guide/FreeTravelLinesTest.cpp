@@ -1,14 +1,15 @@
 // Free-travel lines: the server's list page and its calls, and the editor's
 // days, rows, checks and saves.
 
-#include "earlier/guide_centre/GuideCentreScreens.h"
 #include "earlier/guide/EarlierGuideFixture.h"
-#include "screenkit/YTFormulateTripTableViewCell.h"
+#include "earlier/guide_centre/YTFreeManagementViewController.h"
+#include "earlier/guide_centre/YTFree_IncreaseViewController.h"
 #include "guide/YTGuide_PriceViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
+#include "screenkit/YTFormulateTripTableViewCell.h"
 
 using namespace plat;
 using Editor = earlier::YTFree_IncreaseViewController;

@@ -4,14 +4,19 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "earlier/guide_application/ApplicationScreens.h"
 #include "earlier/guide/EarlierGuideFixture.h"
+#include "earlier/guide_application/YTRegisteredIndigeneFourViewController.h"
+#include "earlier/guide_application/YTRegisteredIndigeneOneViewController.h"
+#include "earlier/guide_application/YTRegisteredIndigeneSubmitViewController.h"
+#include "earlier/guide_application/YTRegisteredIndigeneThreeViewController.h"
+#include "earlier/guide_application/YTRegisteredIndigeneTwoViewController.h"
+#include "earlier/guide_application/YTRegisteredIndigeneViewController.h"
 #include "guide/YTAreaViewController.h"
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/Window.h"
-#include "platform/foundation/Dates.h"
 
 using namespace plat;
 using earlier::ApplicationDraft;

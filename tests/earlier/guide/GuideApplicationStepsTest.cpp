@@ -2,8 +2,12 @@
 // that shakes, the vibration, the message), what it keeps in the draft, and
 // what it shows again from the draft.
 
-#include "earlier/guide_application/ApplicationScreens.h"
 #include "earlier/guide/EarlierGuideFixture.h"
+#include "earlier/guide_application/YTRegisteredIndigeneFourViewController.h"
+#include "earlier/guide_application/YTRegisteredIndigeneOneViewController.h"
+#include "earlier/guide_application/YTRegisteredIndigeneThreeViewController.h"
+#include "earlier/guide_application/YTRegisteredIndigeneTwoViewController.h"
+#include "earlier/guide_application/YTRegisteredIndigeneViewController.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImagePicker.h"

@@ -2,12 +2,13 @@
 // and the wonderful-moment photo set.
 
 #include "discover/YTPhotoScrollViewController.h"
-#include "earlier/guide_centre/GuideCentreScreens.h"
 #include "earlier/guide/EarlierGuideFixture.h"
+#include "earlier/guide_centre/YTGuideWonderfulViewController.h"
+#include "earlier/guide_centre/YTScheduleViewController.h"
+#include "guide/YTGuideTripViewController.h"
 #include "platform/foundation/Dates.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/Window.h"
-#include "guide/YTGuideTripViewController.h"
 #include "screenkit/ViewHelpers.h"
 
 using namespace plat;

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "chat/ChatViewController.h"
+#include "earlier/orders/DetailScreen.h"
 #include "earlier/orders/EarlierOrdersFixture.h"
+#include "earlier/orders/YTOrderDetailsTwoViewController.h"
+#include "earlier/orders/YTOrderDetailsViewController.h"
+#include "earlier/orders/YTOrderSuccessViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AlipayClient.h"

@@ -5,6 +5,9 @@
 
 #include "discover/YTChoiceDetailViewController.h"
 #include "earlier/orders/EarlierOrdersFixture.h"
+#include "earlier/orders/YTGuideGuestViewController.h"
+#include "earlier/orders/YTGuideMakeTravelViewController.h"
+#include "earlier/orders/YTOrderDetailsThreeViewController.h"
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/foundation/Text.h"

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include "rules/ChatRecords.h"
 #include "chat/ChatViewController.h"
 #include "earlier/orders/EarlierOrdersFixture.h"
+#include "earlier/orders/OrderRecords.h"
+#include "earlier/orders/YTGuidOrderDetailsViewController.h"
+#include "earlier/orders/YTOrderDetailsTwoViewController.h"
+#include "earlier/orders/YTOrderDetailsViewController.h"
+#include "earlier/orders/YTOrderSuccessViewController.h"
 #include "orders/YTFormulateTripViewController.h"
 #include "orders/YTSeeTripViewController.h"
 #include "platform/services/ChatClient.h"
+#include "rules/ChatRecords.h"
 
 using namespace plat;
 using namespace earlier::orders;

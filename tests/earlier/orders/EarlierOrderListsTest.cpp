@@ -5,7 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "earlier/orders/DetailScreen.h"
 #include "earlier/orders/EarlierOrdersFixture.h"
+#include "earlier/orders/OrderCells.h"
+#include "earlier/orders/PagedLists.h"
+#include "earlier/orders/YTGuidOrderTwoViewController.h"
+#include "earlier/orders/YTGuidOrderViewController.h"
+#include "earlier/orders/YTOrderDetailsThreeViewController.h"
+#include "earlier/orders/YTOrderDetailsTwoViewController.h"
+#include "earlier/orders/YTOrderThreeViewController.h"
+#include "earlier/orders/YTOrderTwoViewController.h"
+#include "earlier/orders/YTOrderViewController.h"
 #include "orders/YTFormulateTripViewController.h"
 #include "orders/YTOrderEvaluationViewController.h"
 #include "orders/YTSeeTripViewController.h"

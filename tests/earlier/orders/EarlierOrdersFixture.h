@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "earlier/EarlierScreens.h"
-#include "earlier/orders/EarlierOrderScreens.h"
+#include "earlier/ScreenRegistry.h"
+#include "earlier/orders/OrderViews.h"
+#include "earlier/orders/PagedLists.h"
 #include "orders/OrdersFixture.h"
 
 namespace earliertest {

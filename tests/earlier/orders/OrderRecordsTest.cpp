@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "earlier/orders/EarlierOrderRecords.h"
+#include "earlier/orders/OrderRecords.h"
 #include "platform/foundation/Dates.h"
 
 using namespace plat;

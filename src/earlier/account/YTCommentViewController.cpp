@@ -1,0 +1,93 @@
+#include "earlier/account/YTCommentViewController.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "discover/YTPhotoScrollViewController.h"
+#include "earlier/account/YTCommentTableViewCell.h"
+#include "earlier/orders/PagedLists.h"
+#include "net/SignedInState.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+
+using namespace plat;
+
+namespace earlier {
+
+bool YTCommentViewController::isGuideAccount() {
+    return Value(net::SignedInState::userField("accType")).intValue() == 1;
+}
+
+std::vector<std::string> YTCommentViewController::tabTitles() const {
+    if (!isGuideAccount()) return {};
+    return {"我的评论", "评论我的"};
+}
+
+std::string YTCommentViewController::pathFor(int list) const {
+    return list == kMine ? "/comment/mycom" : "/comment/query";
+}
+
+Value YTCommentViewController::argsFor(int list, int page) const {
+    Value args = EarlierListScreen::argsFor(list, page);
+    if (list == kAboutMe) args.set("uid", net::SignedInState::userField("uid"));
+    return args;
+}
+
+void YTCommentViewController::viewDidLoad() {
+    EarlierListScreen::viewDidLoad();
+    for (auto& b : tabButtons) {
+        b->setTitleColor(Color::rgb(199, 190, 190));
+        b->setTitleColor(Color::rgb(0, 156, 255), StateSelected);
+    }
+    for (auto& l : lists) l->table->accessibilityIdentifier = l->index == kMine ? "myComments" : "aboutMe";
+    if (lists.size() > 1) lists[kAboutMe]->table->setSeparatorStyle(TableViewCellSeparatorStyle::SingleLine);
+}
+
+void YTCommentViewController::selectTab(int tab) {
+    if (tab < 0 || size_t(tab) >= lists.size()) return;
+    EarlierListScreen::selectTab(tab);
+    // Choosing a list starts it again from its first page; its rows stay until that answer.
+    lists[size_t(tab)]->setHeaderLoading(true);
+    refreshList(tab);
+}
+
+TableViewCellPtr YTCommentViewController::cellFor(int list, size_t i) {
+    auto cell = YTCommentTableViewCell::loadFromNib();
+    cell->fill(row(list, i), int(i), lists[size_t(list)]->table->bounds().width());
+    std::weak_ptr<YTCommentViewController> weak = std::static_pointer_cast<YTCommentViewController>(shared_from_this());
+    cell->onPicture = [weak](ViewPtr sender) {
+        if (auto me = weak.lock()) me->CanKanCilck(sender);
+    };
+    return cell;
+}
+
+void YTCommentViewController::CanKanCilck(ViewPtr sender) {
+    if (!sender) return;
+    for (const auto& l : lists) {
+        const int r = rowOfButton(l->index, sender);
+        if (r < 0) continue;
+        // Only a button of a row the table shows now.
+        bool inTable = false;
+        for (auto v = sender->superview(); v; v = v->superview())
+            if (v == l->table) inTable = true;
+        if (!inTable) continue;
+        const auto addresses = componentsSeparatedBy(row(l->index, size_t(r))["com_imgs"].stringValue(), ",");
+        const int64_t index = sender->tag() - 10 * r - 300;
+        if (index < 0 || size_t(index) >= addresses.size()) return;
+        auto viewer = std::make_shared<YTPhotoScrollViewController>();
+        viewer->imgIndex = index;
+        viewer->imgArray = Value::array();
+        for (const auto& a : addresses) viewer->imgArray.push(Value(a));
+        viewer->modalPresentationStyle = ModalPresentationStyle::OverCurrentContext;
+        presentViewController(viewer, true);
+        return;
+    }
+}
+
+}  // namespace earlier

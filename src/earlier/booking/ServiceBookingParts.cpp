@@ -1,0 +1,59 @@
+#include "earlier/booking/ServiceBookingParts.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/RQHttpKit.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Regex.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/ImageLoader.h"
+#include "platform/media/Image.h"
+#include "platform/services/AlipayClient.h"
+#include "platform/services/WeChatClient.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PullRefresh.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/WebView.h"
+
+using namespace plat;
+
+namespace earlier::servicebooking {
+
+ViewPtr line(Rect frame, Color color) {
+    auto v = std::make_shared<View>(frame);
+    v->setBackgroundColor(color);
+    return v;
+}
+
+std::vector<std::string> textList(const Value& v) {
+    std::vector<std::string> out;
+    if (v.isArray())
+        for (const auto& e : v.items()) out.push_back(e.stringValue());
+    return out;
+}
+
+Value valueList(const std::vector<std::string>& list) {
+    Value out = Value::array();
+    for (const auto& s : list) out.push(s);
+    return out;
+}
+
+}  // namespace earlier::servicebooking

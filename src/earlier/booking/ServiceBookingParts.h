@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "net/RQHttpKit.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Regex.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/ImageLoader.h"
+#include "platform/media/Image.h"
+#include "platform/services/AlipayClient.h"
+#include "platform/services/WeChatClient.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PullRefresh.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/WebView.h"
+
+namespace earlier::servicebooking {
+
+plat::ViewPtr line(plat::Rect frame, plat::Color color = plat::Color::rgb(216, 216, 216));
+
+std::vector<std::string> textList(const plat::Value& v);
+
+plat::Value valueList(const std::vector<std::string>& list);
+
+}  // namespace earlier::servicebooking

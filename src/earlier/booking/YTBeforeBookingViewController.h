@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "net/RQHttpKit.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Regex.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/ImageLoader.h"
+#include "platform/media/Image.h"
+#include "platform/services/AlipayClient.h"
+#include "platform/services/WeChatClient.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PullRefresh.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/WebView.h"
+#include "screenkit/YTBaseViewController.h"
+
+class YTBeforeBookingViewController : public YTBaseViewController {
+public:
+    PLAT_CLASS_NAME(YTBeforeBookingViewController)
+    plat::Value guideDic = plat::Value::object();
+    plat::Value cityDic = plat::Value::object();
+    std::shared_ptr<plat::ScrollView> scrollView;
+    plat::ViewPtr tuidingView;
+    void viewDidLoad() override;
+    void TuiDingCilck();
+    void TongYiCilck();
+    void ShenMingCilck();
+    void touchesBegan(plat::Point p) override;
+    // Badge image and text of a fixed policy; empty for a custom one.
+    static std::pair<std::string, std::string> policy(int64_t id);
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/RQHttpKit.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Regex.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/ImageLoader.h"
+#include "platform/media/Image.h"
+#include "platform/services/AlipayClient.h"
+#include "platform/services/WeChatClient.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PullRefresh.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/WebView.h"
+#include "screenkit/YTBaseViewController.h"
+
+class YTServiceViewController : public YTBaseViewController {
+public:
+    PLAT_CLASS_NAME(YTServiceViewController)
+    static constexpr const char* kAnswer = "ServiceViewController";
+    ~YTServiceViewController() override;
+
+    int serviceIndex = 0;
+    plat::Value fuwuArray = plat::Value::array();
+    plat::Value guideDic = plat::Value::object();
+    plat::Value cityDic = plat::Value::object();
+    plat::Value totalDic = plat::Value::object();
+    plat::Value tigongAray = plat::Value::array();
+    plat::Value tprunAry = plat::Value::array(), tpcarAry = plat::Value::array();
+    int renshuNumber = 1, renshuNumber1 = 1, renshuNumber2 = 1;
+    int64_t tubumoney = 0, daichemoney = 0, jiejimoney = 0;  // cents
+    bool iswalk = true;
+    std::optional<std::vector<std::string>> dateArray, dateArray1, dateArray2;
+
+    std::shared_ptr<plat::ScrollView> scrollView, imgScrollView;
+    plat::ButtonPtr leftBtn, rightBtn, determineBtn, walkBtn, carBtn;
+    plat::ViewPtr bgView, pickView, nomeyView;
+    plat::LabelPtr dateLab, renLab, renshuLab, nomeyLab3, walkLab, carLab;
+    plat::ImageViewPtr walkImgView, carImgView;
+
+    void viewDidLoad() override;
+    bool enablePanBack(plat::NavigationController&) override { return false; }
+    void LeftCilck();
+    void RightCilck();
+    void dateCilck();
+    void JianCilck();
+    void JiaCilck();
+    void PickCilck(const plat::ViewPtr& sender);
+    void DetermineCilck();
+    void CalendarNotif(const plat::Notification& n);
+    void backClick(plat::ViewPtr sender) override;
+    void alertViewClickedButtonAtIndex(plat::AlertView& alert, int index) override;
+
+    // The kind of the page shown: "pay2_iocn1", "pay2_iocn2" or "pay2_iocn3".
+    std::string currentKind() const;
+
+private:
+    void showPage(bool recomputeTransfer);
+    void recompute();
+    void showPrice(int64_t cents);
+    void relayout();
+    void paintPicker();
+    std::optional<std::vector<std::string>>& datesOfKind(const std::string& kind);
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace earlier {
+
+void registerChatEntryScreens();
+
+}  // namespace earlier

@@ -1,0 +1,168 @@
+#include "earlier/guide_centre/YTGuideProvideViewController.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "earlier/guide_centre/RegisteredSteps.h"
+#include "net/SignedInState.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
+#include "screenkit/NibParts.h"
+#include "screenkit/YTBaseViewController.h"
+
+using namespace plat;
+
+namespace earlier {
+
+namespace {
+
+constexpr int64_t kServiceRowTag = 38000, kServicePictureTag = 3800, kServiceSwitchTag = 3801;
+
+ViewPtr buildServiceRow() {
+    auto row = std::make_shared<View>(Rect{0, 0, 320, 50});
+    row->setTag(kServiceRowTag);
+    auto picture = std::make_shared<ImageView>(Rect{20, 5, 200, 40});
+    picture->setTag(kServicePictureTag);
+    row->addSubview(picture);
+    auto sw = std::make_shared<Button>(Rect{240, 10, 60, 30});
+    sw->setTag(kServiceSwitchTag);
+    row->addSubview(sw);
+    return row;
+}
+
+const char* kServicePictures[14] = {"f1", "f2", "f3", "f8", "f4", "f5", "f6", "f7", "f9", "f10", "f11", "f12", "f13", "f14"};
+
+const char* kServiceNames[14] = {"徒步陪同(按天)", "带车陪同(按天)", "接送机(按次)", "带车接送机(按次)", "自家住宿",
+                                 "预订酒店度假村", "当地民宿", "推荐桑拿美容", "免费景点", "私房菜",
+                                 "当地特色景点", "代换外币", "代洗衣服", "代购商品"};
+
+}  // namespace
+
+const std::array<const char*, 14>& YTGuideProvideViewController::keys() {
+    static const std::array<const char*, 14> all = {"tp_run",   "tp_car",    "pp_run",    "pp_car",  "perroom",
+                                                    "hotelroom", "localroom", "arder",     "perarea", "perfood",
+                                                    "localarea", "money",     "wash",      "proshop"};
+    return all;
+}
+
+void YTGuideProvideViewController::viewDidLoad() {
+    YTBaseViewController::viewDidLoad();
+    auto root = view();
+    const double W = root->W();
+    auto bar = addNav("我能提供", kLeftBack, kRightText);
+    nav_rightBtn->setTitle("保存");
+    nav_rightBtn->setTitleColor(Color::rgb(0, 156, 255));
+    nav_rightBtn->setImage(nullptr);
+    scrollView = std::make_shared<ScrollView>(Rect{0, bar->endY(), W, root->H() - bar->endY()});
+    scrollView->bounces = false;
+    scrollView->showsVerticalScrollIndicator = false;
+    root->addSubview(scrollView);
+    root->addSubview(bar);
+    auto caption = std::make_shared<Label>(Rect{20, 10, 160, 20});
+    caption->font = Font::system(12);
+    caption->textColor = Color::rgb(150, 150, 150);
+    caption->setText("我能提供的服务种类");
+    scrollView->addSubview(caption);
+
+    const Value services = UserDefaults::standard().objectForKey(net::kDefaultsServices);
+    for (size_t i = 0; i < keys().size(); ++i) states[i] = services[keys()[i]].intValue();
+
+    if (!NibParts::has("MyXIB", kServiceRowTag)) NibParts::add("MyXIB", kServiceRowTag, buildServiceRow);
+    double y = caption->endY() + 10;
+    for (int r = 0; r < 14; ++r) {
+        auto row = loadXIB("MyXIB", static_cast<int32_t>(kServiceRowTag));
+        if (!row) continue;
+        row->setFrame({0, y, W, row->H()});
+        row->setBackgroundColor(std::nullopt);
+        if (auto p = row->viewWithTagAs<ImageView>(kServicePictureTag)) {
+            p->setImage(imageNamed(kServicePictures[r]));
+            p->setContentMode(ContentMode::Center);
+            // The picture carries the service's name; the label stands in where it is missing.
+            auto name = std::make_shared<Label>(Rect{0, 0, p->W(), p->H()});
+            name->font = Font::system(14);
+            name->textColor = Color::rgb(66, 66, 66);
+            name->setText(kServiceNames[r]);
+            if (isPlaceholderImage(p->image())) p->addSubview(name);
+        }
+        if (auto sw = row->viewWithTagAs<Button>(kServiceSwitchTag)) {
+            sw->setFrame({W - 80, sw->Y(), sw->W(), sw->H()});
+            sw->setTag(kFirstSwitchTag + r);
+            sw->addTarget(this, &YTGuideProvideViewController::ProvideCilck, TouchUpInside);
+        }
+        scrollView->addSubview(row);
+        showSwitch(r);
+        y = row->endY();
+    }
+    scrollView->setContentSize({W, y + 20});
+}
+
+ButtonPtr YTGuideProvideViewController::switchButton(int row) const {
+    return scrollView ? scrollView->viewWithTagAs<Button>(kFirstSwitchTag + row) : nullptr;
+}
+
+void YTGuideProvideViewController::showSwitch(int row) {
+    auto sw = switchButton(row);
+    if (!sw) return;
+    const bool on = states[static_cast<size_t>(row)] != 0;
+    sw->setBackgroundImage(imageNamed(on ? "x9_icon1" : "x9_icon2"));
+    sw->setSelected(on);
+    sw->setTitle(on ? "开" : "关");
+    sw->setTitleColor(Color::white());
+    sw->setBackgroundColor(on ? Color::rgb(28, 158, 252) : Color::rgb(190, 190, 190));
+    sw->setCornerRadius(15);
+}
+
+void YTGuideProvideViewController::ProvideCilck(ViewPtr sender) {
+    if (!sender) return;
+    const int64_t row = sender->tag() - kFirstSwitchTag;
+    if (row < 0 || row >= 14) return;
+    auto& state = states[static_cast<size_t>(row)];
+    if (row < 4 && state != 0) {
+        bool otherOn = false;
+        for (int i = 0; i < 4; ++i)
+            if (i != row && states[static_cast<size_t>(i)] != 0) otherOn = true;
+        if (!otherOn) return alertShowWithMsg("前面四种服务必须选择一种");
+    }
+    state = state != 0 ? 0 : 1;
+    showSwitch(static_cast<int>(row));
+}
+
+void YTGuideProvideViewController::PreservationClick(ViewPtr) { ProvideLoadDatas(); }
+
+void YTGuideProvideViewController::ProvideLoadDatas() {
+    Value args = Value::object();
+    for (size_t i = 0; i < keys().size(); ++i) args.set(keys()[i], std::to_string(states[i]));
+    net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/personal/setservices"), "POST", paramDic(args), self(),
+                                    handler(&YTGuideProvideViewController::ProvideSuccessful),
+                                    handler(&YTGuideProvideViewController::ProvideFailure), view());
+}
+
+void YTGuideProvideViewController::ProvideSuccessful(const Value&) {
+    isSucc = true;
+    LoginLoadData();
+    alertShowWithMsg("设置成功");
+    popAfterASecond(*this);
+}
+
+void YTGuideProvideViewController::ProvideFailure(const Value& answer) {
+    if (answer["errCode"].stringValue() == "0107") isSucc = false;
+    if (loginAgainIfLapsed(answer)) return;
+    alertShowWithMsg(answer["msg"].stringValue());
+}
+
+void YTGuideProvideViewController::LoginSuccessful(const Value& answer) {
+    YTBaseViewController::LoginSuccessful(answer);
+    if (!isSucc) ProvideLoadDatas();
+}
+
+}  // namespace earlier

@@ -1,0 +1,158 @@
+#pragma once
+// The paged list of the first-generation screens: a table with a
+// pull-to-refresh header ("下拉刷新", "松开刷新", "加载中...") that the screen can
+// also start itself, and a load-more footer ("加载更多数据", "松开刷新",
+// "已无更新的数据"). Each list keeps its own rows, page number and last-page
+// mark, so an answer only ever fills the list that asked for it.
+//
+// EarlierListScreen is the screen around one or more such lists under tab
+// buttons in a horizontal pager; subclasses say what each list asks for and
+// how its rows look.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/automation/ScreenDirectory.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/ImageLoader.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+#include "screenkit/YTBaseViewController.h"
+
+namespace earlier::orders {
+
+class PagedList {
+public:
+    static constexpr int kPageSize = 10;
+    static constexpr double kHeaderHeight = 60;
+    static constexpr double kTrigger = 65;
+    static constexpr double kFooterHeight = 44;
+
+    PagedList(int index, plat::Rect frame);
+
+    const int index;
+    plat::TableViewPtr table;
+    plat::ViewPtr header;
+    plat::LabelPtr headerLab;
+    plat::ViewPtr footer;
+    plat::LabelPtr footerLab;
+    plat::ViewPtr emptyView;
+
+    // Rows shown: pages 1 .. pageNo in answer order.
+    plat::Value rows = plat::Value::array();
+    // The last page that arrived (0 before the first).
+    int pageNo = 0;
+    // The page on its way (0: none).
+    int pending = 0;
+    bool lastPage = false;
+    bool headerLoading = false;
+    // The page whose request lapsed and waits for the re-login (0: none).
+    int lapsedPage = 0;
+
+    // A new request for the page: later answers to older requests are dropped.
+    uint64_t begin(int page);
+    bool isCurrent(uint64_t generation) const { return generation == generation_; }
+    // The answer's rows for the page; the mark and texts follow.
+    void arrived(int page, const plat::Value& pageRows);
+    void failed();
+    void setHeaderLoading(bool on);
+    void refreshFooterText();
+
+    // Scroll tracking; returns 1 for a pull-to-refresh, 2 for a load-more.
+    int scrolled();
+    int endedDragging();
+
+private:
+    uint64_t generation_ = 0;
+};
+
+class EarlierListScreen : public YTBaseViewController,
+                          public plat::TableViewDataSource,
+                          public plat::TableViewDelegate {
+public:
+    // ---- for subclasses ----
+    virtual std::string title() const = 0;
+    virtual std::vector<std::string> tabTitles() const { return {}; }
+    virtual std::string pathFor(int list) const = 0;
+    virtual plat::Value argsFor(int list, int page) const;
+    virtual plat::Value rowsOf(int list, const plat::Value& answer) const { return answer["respBody"]; }
+    virtual plat::TableViewCellPtr cellFor(int list, size_t row) = 0;
+    virtual void rowTapped(int list, size_t row) {}
+    virtual std::string emptyText(int list) const { return "暂无数据"; }
+    // After a list's rows changed.
+    virtual void pageArrived(int list) {}
+    // After a page request went out.
+    virtual void pageRequested(int list) {}
+    // Whether the screen starts the list's header itself at load (else it only asks page 1).
+    virtual bool startsWithHeader() const { return true; }
+    // Whether the list asks its first page when the screen loads.
+    virtual bool loadsAtStart(int list) const { return true; }
+    // Several tabs may show an empty view of their own; default the base one.
+    virtual plat::ViewPtr makeEmptyView(int list);
+
+    // ---- state ----
+    std::vector<std::unique_ptr<PagedList>> lists;
+    std::vector<plat::ButtonPtr> tabButtons;
+    plat::ViewPtr statView;
+    std::shared_ptr<plat::ScrollView> scrollView;
+    int currentTab = 0;
+
+    void viewDidLoad() override;
+    void LoginSuccessful(const plat::Value& answer) override;
+    // A re-login that failed repeats nothing, now or with a later one.
+    void LoginFailure(const plat::Value& failure) override;
+
+    // Pull-to-refresh of a list (also what the header starts at load).
+    void refreshList(int list);
+    void loadMore(int list);
+    virtual void selectTab(int tab);
+    void tabCilck(plat::ViewPtr sender);
+
+    int listOf(const plat::TableView& tv) const;
+    // The row of the cell that holds a button in that list, or -1.
+    int rowOfButton(int list, const plat::ViewPtr& sender) const;
+    const plat::Value& row(int list, size_t i) const { return lists[size_t(list)]->rows[i]; }
+
+    // ---- table ----
+    int numberOfRowsInSection(plat::TableView& tv, int section) override;
+    plat::TableViewCellPtr cellForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& indexPath) override;
+    void scrollViewDidScroll(plat::ScrollView& sv) override;
+    void scrollViewDidEndDragging(plat::ScrollView& sv, bool decelerate) override;
+    void scrollViewDidEndDecelerating(plat::ScrollView& sv) override;
+
+    // The rating confirmation shared by the traveller's lists.
+    void confirmRating(const plat::Value& order);
+
+protected:
+    void requestPage(int list, int page);
+    void listAnswered(const plat::Value& wrapped);
+    void listFailed(const plat::Value& wrapped);
+    void showEmpty(int list, bool show);
+    double contentTop() const { return contentTop_; }
+
+private:
+    double contentTop_ = 0;
+};
+
+}  // namespace earlier::orders
