@@ -28,6 +28,7 @@
 #include "pages/PageKit.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Cents.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
@@ -553,10 +554,7 @@ Value SampleServer::Impl::userRecord(const Account& a) const {
 }
 
 const Value* SampleServer::Impl::line(const std::string& id) const {
-    int64_t wanted = Value(id).intValue();
-    for (const auto& l : data.lines.items())
-        if (l["id"].intValue() == wanted) return &l;
-    return nullptr;
+    return world->line(id);
 }
 
 std::optional<Reply> SampleServer::Impl::picture(const std::string& path) {
@@ -854,7 +852,8 @@ Reply SampleServer::Impl::gameList(Call& c) {
     if (pageNO < 1 || pageSize < 1 || pageSize > 100) return badArgs();
     Value rows = Value::array();
     size_t from = size_t((pageNO - 1) * pageSize);
-    for (size_t i = from; i < data.lines.count() && i < from + size_t(pageSize); ++i) rows.push(data.lines[i]);
+    const Value& lines = world->lines;
+    for (size_t i = from; i < lines.count() && i < from + size_t(pageSize); ++i) rows.push(lines[i]);
     return ok(Value::object({{"gameInfo", rows}}));
 }
 
@@ -863,7 +862,7 @@ Reply SampleServer::Impl::screenList(Call& c) {
     std::string area = c.arg("areaCity"), country = c.arg("countryID"), keyword = c.arg("keyword");
     int64_t days = c.args["day"].intValue();
     Value rows = Value::array();
-    for (const auto& l : data.lines.items()) {
+    for (const auto& l : world->lines.items()) {
         if (!area.empty() && l["areaCity"].stringValue() != area) continue;
         if (!country.empty() && l["countryID"].stringValue() != country) continue;
         if (days > 0 && l["day"].intValue() != days) continue;
@@ -899,7 +898,7 @@ Reply SampleServer::Impl::guideOffer(Call& c) {
     if (id.empty()) return badArgs();
     const Value* g = guide(id);
     if (!g) return fail("0201", "向导不存在");
-    return ok(Value::object({{"guide", *g}, {"services", data.offers[id]}}));
+    return ok(Value::object({{"guide", world->guideRecord(*g)}, {"services", world->bookableOffers(id)}}));
 }
 
 // The guide's whole profile: the record (its "area_city" the city's name, as
@@ -917,11 +916,12 @@ Reply SampleServer::Impl::guideDetail(Call& c) {
     Value photos = Value::array();
     for (int i = 1; i <= 4; ++i)
         photos.push(Value::object({{"img", host() + "/pic/moment/" + uid + "_" + std::to_string(i) + ".jpg"}}));
-    return ok(Value::object({{"guide", *g},
+    const Value now = world->guideRecord(*g);
+    return ok(Value::object({{"guide", now},
                              {"comNum", std::to_string(all.count())},
                              {"comments", comments},
                              {"photos", photos},
-                             {"service", (*g)["service"]}}));
+                             {"service", now["service"]}}));
 }
 
 // A city's guides and recommended places. These guide rows carry the city's
@@ -932,7 +932,7 @@ Reply SampleServer::Impl::guidesOfCity(Call& c) {
     Value rows = Value::array();
     for (const auto& g : data.guides.items()) {
         if (g["areaCity"].stringValue() != area) continue;
-        Value row = g;
+        Value row = world->guideRecord(g);
         row.set("area_city", g["areaCity"].stringValue());
         rows.push(std::move(row));
     }
@@ -1058,10 +1058,22 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
                                  (*g)["area_city"].stringValue()),
                         pages::picture((*g)["present_photo"].stringValue(), "hero tall"));
         Value photos = Value::array({(*g)["present_photo"], (*g)["icon"]});
+        const Value now = world->guideRecord(*g);
+        // The services as the guide last priced them, each from one traveller.
+        std::string offered;
+        const Value services = world->bookableOffers(now["uid"].stringValue());
+        for (const auto& o : services.items()) {
+            const Value table = Value::parse(o["PRICE"].stringValue()).value_or(Value());
+            const auto cents = plat::centsOf(table["price"][size_t(0)]);
+            if (!cents) continue;
+            offered += item("<span class=\"grow name\">" + htmlEscape(o["SERVICE_TITLE"].stringValue()) +
+                            "</span><span class=\"price\">￥" + plat::formatCents(*cents) + "</span>&nbsp;起");
+        }
+        if (!offered.empty()) offered = "<h2>服务</h2>\n<ul class=\"list\">\n" + offered + "</ul>\n";
         std::string body = pages::picture((*g)["present_photo"].stringValue(), "hero") +
                            para((*g)["present_title"].stringValue()) + para((*g)["present_content"].stringValue()) +
-                           "<p>徒步陪游每天 <span class=\"price\">￥" + htmlEscape((*g)["price"].stringValue()) +
-                           "</span> 起</p>\n<ul class=\"list\">\n" +
+                           "<p>徒步陪游每天 <span class=\"price\">￥" + htmlEscape(now["price"].stringValue()) +
+                           "</span> 起</p>\n" + offered + "<ul class=\"list\">\n" +
                            item(bridge("goToPhotoView", Value::object({{"photo", photos}, {"index", 0}}).toJson(),
                                        "照片")) +
                            item(bridge("goToComments", "", "评论")) + item(bridge("goToXiao9Detail", "", "TA的资料")) +

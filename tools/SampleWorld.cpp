@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Cents.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Dates.h"
 
@@ -61,6 +62,8 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string
         accounts.push_back(std::move(acc));
     }
     counters["uid"] = 5001;
+    for (const auto& [uid, list] : data.offers.members()) offers[uid] = list;
+    if (data.lines.isArray()) lines = data.lines;
     if (!folder_.empty()) load();
 }
 
@@ -115,6 +118,42 @@ Value SampleWorld::busyDayList(const std::string& guideUid) {
     for (const auto& d : own.items())
         if (!booked.count(d.stringValue())) list.push(Value::object({{"user_date", d}, {"type", "1"}}));
     return list;
+}
+
+Value SampleWorld::bookableOffers(const std::string& guideUid) const {
+    Value list = Value::array();
+    auto it = offers.find(guideUid);
+    if (it == offers.end()) return list;
+    for (const auto& s : it->second.items())
+        if (!s["PRICE"].stringValue().empty()) list.push(s);
+    return list;
+}
+
+const Value* SampleWorld::line(const std::string& id) const {
+    if (id.empty()) return nullptr;
+    const int64_t wanted = Value(id).intValue();
+    for (const auto& l : lines.items())
+        if (l["id"].intValue() == wanted) return &l;
+    return nullptr;
+}
+
+Value* SampleWorld::mutableLine(const std::string& id) {
+    return const_cast<Value*>(static_cast<const SampleWorld*>(this)->line(id));
+}
+
+Value SampleWorld::guideRecord(const Value& guide) const {
+    Value g = guide;
+    const std::string uid = g["uid"].stringValue();
+    if (auto it = offers.find(uid); it != offers.end())
+        for (const auto& s : it->second.items()) {
+            if (s["SERVICE_TYPE"].stringValue() != "51") continue;
+            const Value table = Value::parse(s["PRICE"].stringValue()).value_or(Value());
+            if (auto cents = plat::centsOf(table["price"][size_t(0)])) g.set("price", plat::formatCents(*cents));
+            break;
+        }
+    for (const auto& a : accounts)
+        if (a.user["uid"].stringValue() == uid && a.services.isObject()) g.set("service", a.services);
+    return g;
 }
 
 bool SampleWorld::canKeepUploadNamed(const std::string& name) { return plainName(name); }
@@ -204,7 +243,12 @@ Value SampleWorld::toValue() const {
                           {"applications", mapValue(applications)},
                           {"usedCodes", strings({usedCodes.begin(), usedCodes.end()})},
                           {"seeded", strings({seeded.begin(), seeded.end()})},
-                          {"counters", count}});
+                          {"counters", count},
+                          {"offers", mapValue(offers)},
+                          {"lines", lines},
+                          {"lineEdits", mapValue(lineEdits)},
+                          {"lineTags", mapValue(lineTags)},
+                          {"lineSpots", mapValue(lineSpots)}});
 }
 
 void SampleWorld::fromValue(const Value& v) {
@@ -253,6 +297,21 @@ void SampleWorld::fromValue(const Value& v) {
     for (const auto& c : v["usedCodes"].items()) usedCodes.insert(c.stringValue());
     for (const auto& c : v["seeded"].items()) seeded.insert(c.stringValue());
     for (const auto& [k, n] : v["counters"].members()) counters[k] = static_cast<int>(n.intValue());
+    // A store from before the offerings were kept starts from the sample's.
+    if (v["offers"].isObject()) {
+        offers.clear();
+        for (const auto& [k, x] : v["offers"].members())
+            if (x.isArray()) offers[k] = x;
+    }
+    if (v["lines"].isArray()) {
+        Value kept = Value::array();
+        for (const auto& l : v["lines"].items())
+            if (l.isObject() && !l["id"].stringValue().empty()) kept.push(l);
+        lines = kept;
+    }
+    for (auto [key, field] : {std::pair{"lineEdits", &lineEdits}, {"lineTags", &lineTags}, {"lineSpots", &lineSpots}})
+        for (const auto& [k, x] : v[key].members())
+            if (x.isObject() || x.isArray()) (*field)[k] = x;
 }
 
 void SampleWorld::load() {

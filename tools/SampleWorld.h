@@ -1,6 +1,7 @@
 #pragma once
 // The sample server's one store: accounts, sessions, orders with their
-// itineraries, the guides' busy days, guide applications and uploads. The
+// itineraries, the guides' busy days and offerings (services and featured
+// lines), guide applications and uploads. The
 // core paths and every module read and write this same store, so an order
 // booked through one area is the order every other area sees. Given a
 // folder, it is kept there across restarts: one JSON file (and the uploaded
@@ -68,6 +69,26 @@ public:
     std::set<std::string> usedCodes;                  // redeemed coupon codes
     std::set<std::string> seeded;                     // "uid/kind": sample orders made for an account
     std::map<std::string, int> counters;              // id sequences by name
+
+    // The guides' offerings as each guide last set them on the management
+    // pages, starting from the sample's: what travellers see and book.
+    std::map<std::string, plat::Value> offers;  // guide uid -> [BookableServiceRecord], "PRICE" "" until priced
+    plat::Value lines = plat::Value::array();   // [FeaturedLineRecord] of every guide, in featured order
+    // What only the line editor reads, by line id: "showIMG", "notice",
+    // "contain", "tigs" and "scenics" as the editor last saved them.
+    std::map<std::string, plat::Value> lineEdits;
+    std::map<std::string, plat::Value> lineTags, lineSpots;  // guide uid -> the editor's tag and spot pools
+
+    // The guide's services a traveller can book: those with a price.
+    plat::Value bookableOffers(const std::string& guideUid) const;
+    // The featured line of that id (compared as a number, as the paths send
+    // it); null when none.
+    const plat::Value* line(const std::string& id) const;
+    plat::Value* mutableLine(const std::string& id);
+    // A guide record as travellers see it now: "price" the one-traveller
+    // price of the guide's walking service, "service" the switches the
+    // guide's own account set, where the guide has them.
+    plat::Value guideRecord(const plat::Value& guide) const;
 
     // A new session under this id; beyond kMaxSessions the oldest go.
     WorldSession& addSession(const std::string& id);

@@ -2,6 +2,8 @@
 // a guide and pays; the order's detail loads and the order is listed; an
 // unpaid order from the list can be paid; the guide sees the order, and its
 // days are busy in the guide's schedule and in the next traveller's calendar.
+// The guide's services and lines, changed on the guide's own pages, are the
+// ones travellers then see and book.
 // Each side signs in by the silent re-login its first request starts.
 
 #include <gtest/gtest.h>
@@ -21,8 +23,13 @@
 #include "booking/YTTravelReserveViewController.h"
 #include "discover/YTChoiceDetailViewController.h"
 #include "discover/YTTravelGuideDetailViewController.h"
+#include "guide/YTChoiceManagementViewController.h"
 #include "guide/YTGuideTripViewController.h"
 #include "guide/YTGuide_DataViewController.h"
+#include "guide/YTGuide_PriceViewController.h"
+#include "guide/YTNewFeaturedViewController.h"
+#include "guide/YTServiceManagementViewController.h"
+#include "guide/YTService_IncreaseViewController.h"
 #include "orders/YTChoiceOrderDetailsViewController.h"
 #include "orders/YTGuideOrder15ViewController.h"
 #include "orders/YTOrder15ViewController.h"
@@ -354,6 +361,132 @@ TEST_F(SampleWorldRoad, TheGuideBindsWeChatOnWeChatsLogInPage) {
     EXPECT_EQ(page->wx_openid.rfind("o", 0), 0u);
     EXPECT_EQ(page->weixin_nickName.rfind("微信用户", 0), 0u);
     EXPECT_EQ(page->weixinTxt->text(), "  " + page->weixin_nickName);
+}
+
+// The guide changes offerings on the management pages; the traveller sees
+// them so on the guide's page, the line's page and the booking screens, and
+// books the service at the price the guide set.
+TEST_F(SampleWorldRoad, WhatTheGuideChangesOnTheManagementPagesIsWhatTravellersSeeAndBook) {
+    signInAs("1001", sample::kGuidePhone);
+    // The page asks the program who is signed in and removes the row with
+    // that, as its "删除" does after "确认删除".
+    auto removeOnPage = [&](const plat::WebViewPtr& web, const std::string& id) {
+        ASSERT_FALSE(driver().navigateWeb("objc://getSession?/?").allowed);
+        const std::string script = web->evaluatedScripts().back();
+        ASSERT_EQ(script.rfind("setSession('", 0), 0u) << script;
+        const std::string session = script.substr(12, script.size() - 12 - 3);
+        const std::string page = web->currentURL();
+        ASSERT_TRUE(driver().navigateWeb(page + "&remove=" + percentEncode(id) + "&session=" + percentEncode(session))
+                        .allowed);
+        settleAll();
+    };
+
+    // A service's price set anew in its editor.
+    auto services = std::make_shared<YTServiceManagementViewController>();
+    push(services);
+    settleAll();
+    ASSERT_NE(services->webView->pageText().find("徒步陪游"), std::string::npos);
+    ASSERT_FALSE(driver().navigateWeb("objc://sendDataFromClient?/?" +
+                                      percentEncode(R"({"id":"10011","status":"1"})")).allowed);
+    settleAll();
+    auto editor = top<YTService_IncreaseViewController>();
+    ASSERT_TRUE(editor) << topClass();
+    editor->moneyCilck(nullptr);
+    settleAll();
+    ASSERT_TRUE(top<YTGuide_PriceViewController>()) << topClass();
+    ASSERT_FALSE(driver().navigateWeb("objc://sendDataFromClient?/?" +
+                                      percentEncode(R"({"price":["388","588","788"]})")).allowed);
+    settleAll();
+    ASSERT_EQ(top<YTService_IncreaseViewController>(), editor);
+    tapOn(editor->nav_rightBtn);
+    ASSERT_TRUE(driver().pressAlertButton("确定").ok);
+    settleAll();
+    advance(1.1);
+    settleAll();
+    // The dinner removed on the list page.
+    ASSERT_EQ(top<YTServiceManagementViewController>(), services);
+    ASSERT_NE(services->webView->pageText().find("本地美食晚餐"), std::string::npos);
+    removeOnPage(services->webView, "10015");
+    EXPECT_EQ(services->webView->pageText().find("本地美食晚餐"), std::string::npos);
+
+    // A line renamed in its editor, another removed.
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    auto lines = std::make_shared<YTChoiceManagementViewController>();
+    push(lines);
+    settleAll();
+    ASSERT_FALSE(driver().navigateWeb("objc://sendDataFromClient?/?" +
+                                      percentEncode(R"({"lineid":"2001","status":"1"})")).allowed);
+    settleAll();
+    auto line = top<YTNewFeaturedViewController>();
+    ASSERT_TRUE(line) << topClass();
+    ASSERT_FALSE(line->desTitetxt->text().empty());
+    line->desTitetxt->setText("");
+    driver().type("东京下町一日", line->desTitetxt);
+    ASSERT_EQ(line->desTitetxt->text(), "东京下町一日");
+    ASSERT_TRUE(line->moneyStr);
+    line->moneyStr = R"({"price":["666","999"]})";
+    tapOn(line->nav_rightBtn);
+    ASSERT_TRUE(driver().pressAlertButton("确定").ok);
+    settleAll();
+    advance(1.1);
+    settleAll();
+    ASSERT_EQ(top<YTChoiceManagementViewController>(), lines);
+    lines->webView->reload();
+    settleAll();
+    EXPECT_NE(lines->webView->pageText().find("东京下町一日"), std::string::npos);
+    ASSERT_NE(lines->webView->pageText().find("美食之旅"), std::string::npos);
+    removeOnPage(lines->webView, "2006");
+    EXPECT_EQ(lines->webView->pageText().find("美食之旅"), std::string::npos) << lines->webView->pageText();
+
+    // The traveller: the guide's page and booking show the new price, the
+    // dinner is gone; the booked order is priced from it.
+    signInAs(sample::kTravellerUid, sample::kTravellerPhone);
+    auto profile = std::make_shared<YTTravelGuideDetailViewController>();
+    profile->guideDic = Value::object({{"id", "1001"}});
+    push(profile);
+    settleAll();
+    EXPECT_NE(profile->webView->pageText().find("388.00"), std::string::npos) << profile->webView->pageText();
+    EXPECT_EQ(profile->webView->pageText().find("本地美食晚餐"), std::string::npos);
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    bookGuideOn({20, 21});
+    auto pay = top<YTChoicePaymentViewController>();
+    ASSERT_TRUE(pay) << topClass();
+    EXPECT_EQ(pay->guideDic["cny_money"].stringValue(), "776.00") << pay->guideDic.toJson();
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    auto form = std::make_shared<YTTravelReserveViewController>();
+    form->dataDic = Value::object({{"guide", Value::object({{"uid", "1001"}})}});
+    push(form);
+    settleAll();
+    std::vector<std::string> titles;
+    for (const auto& s : form->serviceAry.items()) titles.push_back(s["SERVICE_TITLE"].stringValue());
+    EXPECT_EQ(std::find(titles.begin(), titles.end(), "本地美食晚餐"), titles.end());
+    ASSERT_FALSE(form->serviceAry.items().empty());
+    EXPECT_EQ(form->serviceAry[size_t(0)]["PRICE"].stringValue(), R"({"price":["388","588","788"]})");
+
+    // The renamed line shows and books at its new price; the removed one is gone.
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    auto linePage = std::make_shared<YTChoiceDetailViewController>();
+    linePage->dataDic = Value::object({{"id", "2001"}, {"userID", "1001"}});
+    push(linePage);
+    settleAll();
+    EXPECT_NE(linePage->webView->pageText().find("东京下町一日"), std::string::npos);
+    tapOn(linePage->bookingButton);
+    settleAll();
+    auto reserve = top<YTChoiceReserve15ViewController>();
+    ASSERT_TRUE(reserve) << topClass();
+    ASSERT_GE(reserve->detailPriceArray.count(), 1u);
+    EXPECT_EQ(reserve->detailPriceArray[size_t(0)].stringValue(), "666");
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    auto gone = std::make_shared<YTChoiceDetailViewController>();
+    gone->dataDic = Value::object({{"id", "2006"}, {"userID", "1001"}});
+    push(gone);
+    settleAll();
+    EXPECT_NE(gone->webView->pageText().find("没有这条线路"), std::string::npos);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "SampleWorld.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
@@ -463,3 +464,165 @@ TEST_F(SampleWorld, TheWeChatCodeExchangeAnswersAsTheOpenApi) {
 }
 
 }  // namespace
+
+// One guide, one set of offerings: a service or a line the guide changes,
+// adds or removes on the management pages is what travellers see and book,
+// and it stays so across a restart.
+TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARestart) {
+    signIn(sample::kGuidePhone);
+    const std::string guide = lastCookie;
+    auto ok = [](const Value& a) { return a["errCode"].stringValue() == "0000"; };
+    // The web session the program hands the guide's pages.
+    auto webSession = [](const std::string& uid) {
+        const std::string time = "20260501120000";
+        return Value::object({{"md5", plat::md5Hex(uid + time + plat::Bundle::main().string("webSessionSalt"))},
+                              {"random", "1234"}, {"time", time}, {"uid", uid}, {"isJFLogin", "true"}})
+            .toJson();
+    };
+    auto removeOnPage = [&](const std::string& page, const std::string& id, const std::string& session) {
+        return get(page + "&remove=" + plat::percentEncode(id) + "&session=" + plat::percentEncode(session));
+    };
+
+    // The walking service repriced, a new service added and priced, the dinner removed.
+    ASSERT_TRUE(ok(post("/service15/updateService",
+                        Value::object({{"serviceId", "10011"}, {"serviceType", "51"}, {"serviceTitle", "徒步陪游"},
+                                       {"serviceContent", "一天 8 小时的徒步陪同与讲解。"}, {"serviceImg", ""},
+                                       {"price", R"({"price":["388","588","788"]})"}, {"status", "1"}}),
+                        guide)));
+    ASSERT_TRUE(ok(post("/service15/addService",
+                        Value::object({{"serviceType", "1"}, {"serviceTitle", "寿司体验"},
+                                       {"serviceContent", "跟师傅学做寿司。"}, {"serviceImg", ""}}),
+                        guide)));
+    // Unpriced, it is not offered to travellers yet.
+    auto offered = [&] {
+        std::map<std::string, Value> out;
+        const Value a = post("/city/guide/lijiyuding?guide_id=1001", Value::object());
+        for (const auto& s : a["respBody"]["services"].items()) out[s["SERVICE_TITLE"].stringValue()] = s;
+        return out;
+    };
+    ASSERT_EQ(offered().count("寿司体验"), 0u);
+    const std::string list = "/service15/jsp/guide/list?guide_id=1001";
+    const std::string page = get(list);
+    const auto at = page.find("寿司体验");
+    ASSERT_NE(at, std::string::npos);
+    const auto idAt = page.rfind("&quot;id&quot;:&quot;", at);
+    ASSERT_NE(idAt, std::string::npos);
+    const std::string sushi = page.substr(idAt + 21, page.find("&quot;", idAt + 21) - idAt - 21);
+    ASSERT_TRUE(ok(post("/service15/updateService",
+                        Value::object({{"serviceId", sushi}, {"serviceType", "1"}, {"serviceTitle", "寿司体验"},
+                                       {"serviceContent", "跟师傅学做寿司。"}, {"serviceImg", ""},
+                                       {"price", R"({"price":["150","300"]})"}}),
+                        guide)));
+    // A price that is no table is refused and changes nothing.
+    EXPECT_EQ(post("/service15/updateService",
+                   Value::object({{"serviceId", "10011"}, {"serviceType", "51"}, {"serviceTitle", "徒步陪游"},
+                                  {"serviceContent", "x"}, {"serviceImg", ""}, {"price", "free"}}),
+                   guide)["errCode"],
+              "0001");
+    // Removal needs the guide's own web session: a forged one or another's removes nothing.
+    Value forged = Value::parse(webSession("1001")).value_or(Value());
+    forged.set("md5", std::string(32, '0'));
+    removeOnPage(list, "10015", forged.toJson());
+    removeOnPage(list, "10015", webSession(sample::kTravellerUid));
+    ASSERT_EQ(offered().count("本地美食晚餐"), 1u);
+    removeOnPage(list, "10015", webSession("1001"));
+
+    // A line renamed and repriced, a new line added, one removed.
+    const Value edited = Value::object({{"game_id", "2001"}, {"status", "1"}, {"user_id", "1001"},
+                                        {"game_title", "东京下町一日"}, {"game_content", "老街漫步"},
+                                        {"cover_img", "c1.jpg"}, {"game_img", "p1.jpg,p2.jpg,p3.jpg"},
+                                        {"game_day", "1"}, {"game_prices", R"({"price":["666","999"]})"},
+                                        {"game_tigs", Value::array({"2"})}, {"game_scenics", Value::array({"s1"})},
+                                        {"contain_pro", Value::array({"天妇罗"})}, {"notice", Value::array({"舒适的鞋"})}});
+    ASSERT_TRUE(ok(post("/choiceManage/updateGame", edited, guide)));
+    Value added = edited;
+    added.set("game_title", "镰仓海边");
+    added.set("game_day", "2");
+    added.set("game_prices", R"({"price":["1200"]})");
+    ASSERT_TRUE(ok(post("/choiceManage/addGame", added, guide)));
+    removeOnPage("/pages/wap/page/app/guide-manage-line.jsp?accid=1001", "2006", webSession("1001"));
+
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        // The services travellers see and book.
+        auto services = offered();
+        ASSERT_EQ(services.count("徒步陪游"), 1u);
+        EXPECT_EQ(services["徒步陪游"]["PRICE"].stringValue(), R"({"price":["388","588","788"]})");
+        EXPECT_EQ(services["寿司体验"]["PRICE"].stringValue(), R"({"price":["150","300"]})");
+        EXPECT_EQ(services.count("本地美食晚餐"), 0u);
+        const Value offer = post("/city/guide/lijiyuding?guide_id=1001", Value::object())["respBody"];
+        EXPECT_EQ(offer["guide"]["price"].stringValue(), "388.00");
+        const std::string profile = get("/city/jsp/guide/detail?guide_id=1001");
+        EXPECT_NE(profile.find("388.00"), std::string::npos);
+        EXPECT_NE(profile.find("寿司体验"), std::string::npos);
+        EXPECT_EQ(profile.find("本地美食晚餐"), std::string::npos);
+        // The first-generation city list and profile describe the same guide.
+        const Value city = post("/guide/getAll?area_city=" + offer["guide"]["area_id"].stringValue(), Value::object());
+        bool listed = false;
+        for (const auto& g : city["respBody"]["guides"].items())
+            if (g["uid"].stringValue() == "1001") listed = g["price"].stringValue() == "388.00";
+        EXPECT_TRUE(listed) << city.toJson();
+        EXPECT_EQ(post("/guide/detail?guide_id=1001", Value::object())["respBody"]["guide"]["price"].stringValue(),
+                  "388.00");
+
+        // The lines travellers see: renamed, added, removed, everywhere they are listed.
+        std::map<std::string, Value> seen;
+        for (int p = 1; p <= 3; ++p) {
+            const Value a = post("/choice/getGameList", Value::object({{"pageSize", "20"}, {"pageNO", std::to_string(p)}}));
+            for (const auto& l : a["respBody"]["gameInfo"].items()) seen[l["name"].stringValue()] = l;
+        }
+        ASSERT_EQ(seen.count("东京下町一日"), 1u);
+        EXPECT_EQ(seen["东京下町一日"]["id"].stringValue(), "2001");
+        EXPECT_EQ(seen["东京下町一日"]["price"].stringValue(), R"({"price":["666","999"]})");
+        EXPECT_EQ(seen["东京下町一日"]["tigs"].stringValue(), "拍照");
+        ASSERT_EQ(seen.count("镰仓海边"), 1u);
+        EXPECT_EQ(seen["镰仓海边"]["userID"].stringValue(), "1001");
+        EXPECT_EQ(seen["镰仓海边"]["day"].stringValue(), "2天");
+        for (const auto& [name, l] : seen) EXPECT_NE(l["id"].stringValue(), "2006") << name;
+        const Value inCity = post("/choice/getScreenList", Value::object({{"areaCity", seen["镰仓海边"]["areaCity"]}}));
+        bool found = false;
+        for (const auto& l : inCity["respBody"]["gameList"].items()) found = found || l["name"].stringValue() == "镰仓海边";
+        EXPECT_TRUE(found);
+        EXPECT_EQ(post("/enjoy/getGameDetail?gameID=2006", Value::object())["errCode"], "0501");
+        EXPECT_NE(get("/choice/homePage?gameID=2001").find("东京下町一日"), std::string::npos);
+        // The guide's own pages list the same.
+        const std::string lines = get("/pages/wap/page/app/guide-manage-line.jsp?accid=1001");
+        EXPECT_NE(lines.find("镰仓海边"), std::string::npos);
+        EXPECT_EQ(lines.find(">" + std::string("东京美食之旅")), std::string::npos);
+        const Value info = post("/choiceManage/getLineInfo", Value::object({{"gameID", "2001"}}), lastCookie);
+        EXPECT_EQ(info["respBody"]["gameInfo"][0]["showIMG"].stringValue().find("p1.jpg"), 
+                  info["respBody"]["gameInfo"][0]["showIMG"].stringValue().find("/pic/upload/p1.jpg") + 12);
+        EXPECT_EQ(info["respBody"]["tigList"][0]["tigContent"].stringValue(), "拍照");
+    };
+    check("as changed");
+
+    // Booked by the traveller: priced as the guide set it.
+    signIn(sample::kTravellerPhone);
+    const std::string traveller = lastCookie;
+    const Value booked = post("/order15/add",
+                              Value::object({{"area_id", "101"}, {"serve_uid", "1001"}, {"game_num", "2"},
+                                             {"phone", sample::kTravellerPhone},
+                                             {"service_ids", Value::array({"10011"})},
+                                             {"insurance_ids", Value::array()}, {"fligt", Value::array()},
+                                             {"dates", Value::array({day(20), day(21)})}}),
+                              traveller);
+    ASSERT_EQ(booked["errCode"], "0000") << booked.toJson();
+    EXPECT_EQ(booked["respBody"]["order"]["cny_money"].stringValue(), "1176.00");
+    EXPECT_EQ(post("/order15/add",
+                   Value::object({{"area_id", "101"}, {"serve_uid", "1001"}, {"game_num", "1"},
+                                  {"phone", sample::kTravellerPhone}, {"service_ids", Value::array({"10015"})},
+                                  {"insurance_ids", Value::array()}, {"fligt", Value::array()},
+                                  {"dates", Value::array({day(22)})}}),
+                   traveller)["errCode"],
+              "0203");
+    const Value lineOrder = post("/choice/addOrder",
+                                 Value::object({{"areaLine_id", "2001"}, {"game_num", "2"}, {"start_date", day(25)},
+                                                {"service_ids", Value::array()}, {"phone", sample::kTravellerPhone}}),
+                                 traveller);
+    ASSERT_EQ(lineOrder["errCode"], "0000") << lineOrder.toJson();
+    EXPECT_EQ(lineOrder["respBody"]["orderInfo"]["cny_money"].stringValue(), "999.00");
+
+    signIn(sample::kGuidePhone);
+    start();
+    check("after a restart");
+}

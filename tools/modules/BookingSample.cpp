@@ -46,7 +46,8 @@ public:
 
 private:
     const Value* guide(const std::string& uid) const { return ctx_.data->guide(uid); }
-    const Value* line(const std::string& id) const { return ctx_.data->line(id); }
+    // The line and the services as their guide last set them.
+    const Value* line(const std::string& id) const { return world_.line(id); }
     const Value* areaOf(const std::string& areaId) const {
         for (const auto& a : ctx_.data->cities.items())
             if (a["area_id"].stringValue() == areaId) return &a;
@@ -58,7 +59,7 @@ private:
         if (!l) return moduleFail("0201", "线路不存在");
         const std::string guideUid = (*l)["userID"].stringValue();
         return moduleOk(Value::object(
-            {{"gameInfo", Value::array({*l})}, {"serviceList", ctx_.data->offers[guideUid]}}));
+            {{"gameInfo", Value::array({*l})}, {"serviceList", world_.bookableOffers(guideUid)}}));
     }
 
     ModuleReply couponCount(ModuleCall& c) {
@@ -71,7 +72,8 @@ private:
     bool pickServices(const ModuleCall& c, const std::string& guideUid, int travellers, std::vector<Value>& out) {
         for (const auto& id : c.args["service_ids"].items()) {
             const Value* found = nullptr;
-            for (const auto& s : ctx_.data->offers[guideUid].items())
+            const Value offered = world_.bookableOffers(guideUid);
+            for (const auto& s : offered.items())
                 if (s["ID"].stringValue() == id.stringValue()) found = &s;
             if (!found || !rules::tableCovers((*found)["PRICE"], travellers)) return false;
             out.push_back(*found);

@@ -47,7 +47,8 @@ public:
 
 private:
     const Value* guide(const std::string& uid) const { return ctx_.data->guide(uid); }
-    const Value* line(const std::string& id) const { return ctx_.data->line(id); }
+    // The line as its guide last set it.
+    const Value* line(const std::string& id) const { return ctx_.world->line(id); }
 
     // Orders live in the world store, so payment, the order lists and the
     // guide's busy days all see them.

@@ -266,7 +266,7 @@ private:
         }
         for (size_t i = 0; i < 3 && i < o.unpaid.count(); ++i) o.coming.push(o.unpaid[i]);
         for (const auto& r : o.toRate.items()) o.coming.push(r);
-        const Value& lines = ctx_.data->lines;
+        const Value& lines = ctx_.world->lines;
         for (int i = 0; i < 4 && size_t(i) < lines.count(); ++i) {
             const Value& line = lines[size_t(i)];
             Value owner = Value::object();
@@ -313,7 +313,7 @@ private:
 
     std::optional<ModuleReply> line(const ModuleCall& c) {
         const std::string id = c.arg("gameID");
-        for (const auto& l : ctx_.data->lines.items())
+        for (const auto& l : ctx_.world->lines.items())
             if (l["id"].stringValue() == id) return moduleOk(l);
         return moduleFail("0001", "线路不存在");
     }

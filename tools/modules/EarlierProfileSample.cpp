@@ -35,7 +35,7 @@ private:
     Value favouriteGuides(const ModuleCall& c) const {
         Value rows = Value::array();
         for (const auto& id : plat::componentsSeparatedBy(c.account->user["user_collect"].stringValue(), ","))
-            if (const Value* g = guide(id)) rows.push(*g);
+            if (const Value* g = guide(id)) rows.push(ctx_.world->guideRecord(*g));
         return rows;
     }
 
@@ -45,7 +45,7 @@ private:
         if (id.empty() || c.arg("userID").empty() || (status != "0" && status != "1")) return moduleBadArgs();
         if (c.arg("userID") != c.uid) return moduleFail("0001", "参数错误");
         bool known = false;
-        for (const auto& l : ctx_.data->lines.items()) known = known || l["id"].stringValue() == id;
+        for (const auto& l : ctx_.world->lines.items()) known = known || l["id"].stringValue() == id;
         if (!known) return moduleFail("0203", "线路不存在");
         auto& favs = c.account->favouriteLines;
         favs.erase(std::remove(favs.begin(), favs.end(), id), favs.end());

@@ -1,5 +1,7 @@
 // The guide's offerings on the sample server: the schedule's busy and order
-// days (kept in the world), the guide's services with their list page, and the price-rule page.
+// days, the guide's services and featured lines with their list pages (where
+// "删除" removes one), and the price-rule page. All of it lives in the world:
+// the services and lines changed here are the ones travellers see and book.
 
 #include <algorithm>
 #include <cctype>
@@ -7,6 +9,9 @@
 #include <map>
 
 #include "SampleModule.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/Text.h"
 
 namespace sample {
@@ -38,7 +43,9 @@ const char* kPageHead =
     ".tag{float:right;color:#009cff;font-size:13px}.empty{padding:40px;text-align:center;color:#999}"
     "label{display:block;margin:12px 14px 4px;color:#666;font-size:14px}"
     "input{box-sizing:border-box;width:calc(100% - 28px);margin:0 14px;padding:10px;font-size:15px;"
-    "border:1px solid #d8d8d8;border-radius:4px}</style>"
+    "border:1px solid #d8d8d8;border-radius:4px}"
+    ".item{position:relative}.item .row{padding-right:86px}"
+    ".del{position:absolute;right:14px;bottom:12px;color:#f05a4a;font-size:13px;text-decoration:none}</style>"
     // A call made while the document is still being read would stop the reading:
     // calls wait until the document is whole, and go one at a time.
     "<script>var calls=[],calling=false;"
@@ -46,8 +53,25 @@ const char* kPageHead =
     "setTimeout(nextCall,60);}"
     "function call(c,a){calls.push('objc://'+c+'?/?'+encodeURIComponent(a||''));if(calling)return;calling=true;"
     "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',nextCall);else nextCall();}"
+    // Removing asks twice, then asks the program who is signed in and sends
+    // that along: the page itself carries no session.
+    "var removing=null;"
+    "function removeOne(el,id){if(el.getAttribute('data-sure')!=='1'){el.setAttribute('data-sure','1');"
+    "el.textContent='确认删除';return;}removing=id;call('getSession','');}"
+    "function setSession(t){if(removing===null)return;var id=removing;removing=null;"
+    "location.href=location.pathname+location.search.replace(/&remove=.*$/,'')+'&remove='+encodeURIComponent(id)"
+    "+'&session='+encodeURIComponent(t);}"
+    "if(/&remove=/.test(location.search))history.replaceState(null,'',location.pathname+"
+    "location.search.replace(/&remove=.*$/,''));"
     "</script>"
     "</head><body>";
+
+// A row of a management list: the row opens the editor, "删除" removes it.
+std::string managedRow(const std::string& editArg, const std::string& id, const std::string& inner) {
+    return "<div class='item'><a class='row' href='#' onclick=\"call('sendDataFromClient','" + htmlEscape(editArg) +
+           "');return false;\">" + inner + "</a><a class='del' href='#' onclick=\"removeOne(this,'" + htmlEscape(id) +
+           "');return false;\">删除</a></div>";
+}
 
 class OfferingsModule : public SampleModule {
 public:
@@ -99,6 +123,25 @@ private:
         return moduleOk();
     }
 
+    // The id a list page is asked to remove, when the asker is the page's
+    // guide: the web session the program handed the page ("getSession")
+    // names that guide, is signed with the program's salt, and the guide is
+    // signed in.
+    std::optional<std::string> removal(const ModuleCall& c, const std::string& uid) {
+        auto id = c.query.find("remove");
+        auto session = c.query.find("session");
+        if (id == c.query.end() || session == c.query.end() || id->second.empty() || uid.empty()) return std::nullopt;
+        const Value web = Value::parse(session->second).value_or(Value());
+        const std::string time = web["time"].stringValue();
+        if (web["uid"].stringValue() != uid || time.empty()) return std::nullopt;
+        const std::string salt = plat::Bundle::main().string("webSessionSalt");
+        if (web["md5"].stringValue() != plat::md5Hex(uid + time + salt)) return std::nullopt;
+        bool signedIn = false;
+        for (const auto& [sid, s] : world().sessions) signedIn = signedIn || s.uid == uid;
+        if (!signedIn) return std::nullopt;
+        return id->second;
+    }
+
     // ---- services ----
     static const char* typeName(const std::string& type) {
         static const std::map<std::string, const char*> names{{"1", "美食"},     {"2", "住宿"},     {"41", "徒步接机"},
@@ -113,29 +156,28 @@ private:
         return ctx_.host + "/pic/upload/" + nameOrAddress;
     }
 
-    // The guide's services as the management pages keep them, made from the
-    // services travellers book (the sample data's offers): one set for both.
-    Value& services(const std::string& uid) {
-        auto it = services_.find(uid);
-        if (it == services_.end()) {
-            Value list = Value::array();
-            const Value offered = ctx_.data ? ctx_.data->offers[uid] : Value::array();
-            for (const auto& o : offered.items())
-                list.push(Value::object({{"id", o["ID"].stringValue()},
-                                         {"service_TYPE", o["SERVICE_TYPE"].stringValue()},
-                                         {"service_TITLE", o["SERVICE_TITLE"].stringValue()},
-                                         {"service_CONTENT", o["SERVICE_CONTENT"].stringValue()},
-                                         {"service_IMG", o["SERVICE_IMG"].stringValue()},
-                                         {"setprice", o["PRICE"].stringValue()},
-                                         {"status", "1"}}));
-            it = services_.emplace(uid, list).first;
-        }
-        return it->second;
+    // The guide's services in the world, the very records travellers book:
+    // the management pages show and change them in their own shape.
+    Value& offers(const std::string& uid) {
+        Value& list = world().offers[uid];
+        if (!list.isArray()) list = Value::array();
+        return list;
     }
 
-    Value* service(const std::string& uid, const std::string& id) {
-        for (auto& s : services(uid).mutableItems())
-            if (s["id"].stringValue() == id) return &s;
+    static Value managed(const Value& o) {
+        return Value::object({{"id", o["ID"].stringValue()},
+                              {"service_TYPE", o["SERVICE_TYPE"].stringValue()},
+                              {"service_TITLE", o["SERVICE_TITLE"].stringValue()},
+                              {"service_CONTENT", o["SERVICE_CONTENT"].stringValue()},
+                              {"service_IMG", o["SERVICE_IMG"].stringValue()},
+                              {"setprice", o["PRICE"].stringValue()},
+                              {"status", "1"}});
+    }
+
+    Value* offer(const std::string& uid, const std::string& id) {
+        if (id.empty()) return nullptr;
+        for (auto& s : offers(uid).mutableItems())
+            if (s["ID"].stringValue() == id) return &s;
         return nullptr;
     }
 
@@ -144,15 +186,23 @@ private:
         const std::string uid = q == c.query.end() ? "" : q->second;
         std::string html = kPageHead;
         html += "<script>call('loadCompleted','');</script>";
-        const Value& list = services(uid);
+        if (const auto id = removal(c, uid)) {
+            auto& items = offers(uid).mutableItems();
+            items.erase(std::remove_if(items.begin(), items.end(), [&](const Value& o) { return o["ID"].stringValue() == *id; }),
+                        items.end());
+        } else if (c.query.count("remove")) {
+            html += "<script>call('showToast','登录已失效，请重新登录');</script>";
+        }
+        Value list = Value::array();
+        for (const auto& o : offers(uid).items()) list.push(managed(o));
         if (list.count() == 0) html += "<div class='empty'>还没有服务，点右上角新增服务</div>";
         for (const auto& s : list.items()) {
             const std::string arg =
                 Value::object({{"id", s["id"]}, {"status", s["status"]}}).toJson();
-            html += "<a class='row' href='#' onclick=\"call('sendDataFromClient','" + htmlEscape(arg) +
-                    "');return false;\"><span class='tag'>" + htmlEscape(typeName(s["service_TYPE"].stringValue())) +
-                    "</span><b>" + htmlEscape(s["service_TITLE"].stringValue()) + "</b><p>" +
-                    htmlEscape(s["service_CONTENT"].stringValue()) + "</p></a>";
+            html += managedRow(arg, s["id"].stringValue(),
+                               "<span class='tag'>" + htmlEscape(typeName(s["service_TYPE"].stringValue())) +
+                                   "</span><b>" + htmlEscape(s["service_TITLE"].stringValue()) + "</b><p>" +
+                                   htmlEscape(s["service_CONTENT"].stringValue()) + "</p>");
         }
         html += "</body></html>";
         return moduleHtml(html);
@@ -161,9 +211,9 @@ private:
     ModuleReply serviceDetail(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         auto q = c.query.find("service_id");
-        Value* s = q == c.query.end() ? nullptr : service(c.uid, q->second);
+        Value* s = q == c.query.end() ? nullptr : offer(c.uid, q->second);
         if (!s) return moduleFail("0002", "服务不存在");
-        return moduleOk(*s);
+        return moduleOk(managed(*s));
     }
 
     ModuleReply saveService(ModuleCall& c, bool add) {
@@ -175,17 +225,27 @@ private:
         for (const auto& p : splitComma(c.arg("serviceImg"))) imgs += (imgs.empty() ? "" : ",") + picture(p);
         Value* s = nullptr;
         if (add) {
-            services(c.uid).push(Value::object({{"id", std::to_string(400 + ++counter_)}, {"status", "1"}}));
-            s = &services(c.uid).mutableItems().back();
+            // Unpriced until the guide sets its price: travellers cannot book it before.
+            offers(c.uid).push(Value::object({{"ID", std::to_string(400 + world().next("offering"))}, {"PRICE", ""}}));
+            s = &offers(c.uid).mutableItems().back();
         } else {
-            s = service(c.uid, c.arg("serviceId"));
+            s = offer(c.uid, c.arg("serviceId"));
             if (!s) return moduleFail("0002", "服务不存在");
         }
-        s->set("service_TYPE", type);
-        s->set("service_TITLE", title);
-        s->set("service_CONTENT", c.arg("serviceContent"));
-        s->set("service_IMG", imgs);
-        if (c.hasArg("price")) s->set("setprice", c.arg("price"));
+        s->set("SERVICE_TYPE", type);
+        s->set("SERVICE_TITLE", title);
+        s->set("SERVICE_CONTENT", c.arg("serviceContent"));
+        s->set("SERVICE_IMG", imgs);
+        if (c.hasArg("price") && c.arg("price").empty()) {
+            s->set("PRICE", "");
+        } else if (c.hasArg("price")) {
+            // Kept only as a table travellers can be priced from.
+            const Value table = Value::parse(c.arg("price")).value_or(Value());
+            if (!table["price"].isArray() || table["price"].count() == 0) return moduleBadArgs();
+            for (const auto& e : table["price"].items())
+                if (!plat::plainAmountCents(e)) return moduleBadArgs();
+            s->set("PRICE", c.arg("price"));
+        }
         return moduleOk();
     }
 
@@ -206,58 +266,97 @@ private:
     }
 
     // ---- featured lines ----
+    // The editor's pools and fields live in the world with the lines, so a
+    // line keeps its tags and spots across restarts.
+    // A pool is kept once its guide changes it; reading one keeps nothing.
+    Value firstSpots(const std::string& uid) const {
+        const std::string pic = ctx_.host + "/pic/spot/g" + uid + "_";
+        Value list = Value::array();
+        const char* names[] = {"浅草寺", "晴空塔", "明治神宫", "筑地市场"};
+        for (int i = 0; i < 4; ++i)
+            list.push(Value::object({{"scenicID", "s" + std::to_string(i + 1)},
+                                     {"scenicName", names[i]},
+                                     {"scenicPics", pic + std::to_string(i + 1) + ".jpg"}}));
+        return list;
+    }
+    static Value firstTags() {
+        Value pool = Value::array();
+        const char* names[] = {"美食", "拍照", "亲子", "购物", "历史", "夜景"};
+        for (int i = 0; i < 6; ++i) pool.push(Value::object({{"tigID", std::to_string(i + 1)}, {"tigContent", names[i]}}));
+        return pool;
+    }
+    Value spotsOf(const std::string& uid) {
+        auto it = world().lineSpots.find(uid);
+        return it != world().lineSpots.end() ? it->second : firstSpots(uid);
+    }
+    Value tagsOf(const std::string& uid) {
+        auto it = world().lineTags.find(uid);
+        return it != world().lineTags.end() ? it->second : firstTags();
+    }
     Value& spots(const std::string& uid) {
-        auto it = spots_.find(uid);
-        if (it == spots_.end()) {
-            const std::string pic = ctx_.host + "/pic/spot/g" + uid + "_";
-            Value list = Value::array();
-            const char* names[] = {"浅草寺", "晴空塔", "明治神宫", "筑地市场"};
-            for (int i = 0; i < 4; ++i)
-                list.push(Value::object({{"scenicID", "s" + std::to_string(i + 1)},
-                                         {"scenicName", names[i]},
-                                         {"scenicPics", pic + std::to_string(i + 1) + ".jpg"}}));
-            it = spots_.emplace(uid, list).first;
-        }
-        return it->second;
+        Value& list = world().lineSpots[uid];
+        if (!list.isArray()) list = firstSpots(uid);
+        return list;
     }
 
-    // The guide's featured lines as the line editor reads them, made from the
-    // lines travellers see (the sample data's lines): one set for both.
-    Value& lines(const std::string& uid) {
-        auto it = lines_.find(uid);
-        if (it == lines_.end()) {
-            Value list = Value::array();
-            if (ctx_.data)
-                for (const auto& l : ctx_.data->lines.items()) {
-                    if (uid.empty() || l["userID"].stringValue() != uid) continue;
-                    std::string days;
-                    for (char ch : l["day"].stringValue())
-                        if (std::isdigit(static_cast<unsigned char>(ch))) days += ch;
-                    Value tigs = Value::array();
-                    for (const auto& name : splitComma(l["tigs"].stringValue())) tigs.push(tagNamed(uid, name));
-                    list.push(Value::object({{"id", l["id"].stringValue()},
-                                             {"status", "1"},
-                                             {"name", l["name"].stringValue()},
-                                             {"content", l["content"].stringValue()},
-                                             {"coverIMG", l["coverIMG"].stringValue()},
-                                             {"showIMG", l["coverIMG"].stringValue()},
-                                             {"notice", "[]"},
-                                             {"contain", "[]"},
-                                             {"day", days.empty() ? "1" : days},
-                                             {"priceRule", l["price"].stringValue()},
-                                             {"tigs", tigs},
-                                             {"scenics", Value::array()}}));
-                }
-            it = lines_.emplace(uid, list).first;
-        }
-        return it->second;
+    // A line of the world as the line editor reads it: the record travellers
+    // see, with what only the editor keeps.
+    Value editorLine(const std::string& uid, const Value& l) {
+        const std::string id = l["id"].stringValue();
+        auto e = world().lineEdits.find(id);
+        const Value edits = e != world().lineEdits.end() ? e->second : Value::object();
+        std::string days;
+        for (char ch : l["day"].stringValue())
+            if (std::isdigit(static_cast<unsigned char>(ch))) days += ch;
+        Value tigs = Value::array();
+        if (edits["tigs"].isArray())
+            tigs = edits["tigs"];
+        else
+            for (const auto& name : splitComma(l["tigs"].stringValue())) tigs.push(tagNamed(uid, name));
+        auto edit = [&](const char* key, const Value& otherwise) { return edits.has(key) ? edits[key] : otherwise; };
+        // A line never edited opens whole, so it can be saved as it is: three
+        // pictures, a highlight, a notice and two of the guide's spots.
+        const std::string cover = l["coverIMG"].stringValue();
+        const std::string more = ctx_.host + "/pic/line/" + id;
+        Value spots = Value::array();
+        const Value pool = spotsOf(uid);
+        for (const auto& sp : pool.items())
+            if (spots.count() < 2) spots.push(sp);
+        return Value::object({{"id", id},
+                              {"status", "1"},
+                              {"name", l["name"].stringValue()},
+                              {"content", l["content"].stringValue()},
+                              {"coverIMG", cover},
+                              {"showIMG", edit("showIMG", cover + "," + more + "_2.jpg," + more + "_3.jpg")},
+                              {"notice", edit("notice", Value::array({"请穿舒适的鞋"}).toJson())},
+                              {"contain", edit("contain", Value::array({l["content"].stringValue()}).toJson())},
+                              {"day", days.empty() ? "1" : days},
+                              {"priceRule", l["price"].stringValue()},
+                              {"tigs", tigs},
+                              {"scenics", edit("scenics", spots)}});
+    }
+
+    // The guide's own lines among every guide's, in featured order.
+    std::vector<Value*> linesOf(const std::string& uid) {
+        std::vector<Value*> out;
+        if (uid.empty()) return out;
+        for (auto& l : world().lines.mutableItems())
+            if (l["userID"].stringValue() == uid) out.push_back(&l);
+        return out;
+    }
+
+    Value* line(const std::string& uid, const std::string& id) {
+        for (Value* l : linesOf(uid))
+            if ((*l)["id"].stringValue() == id) return l;
+        return nullptr;
     }
 
     // The pool's tag of that text, added to the pool when it has none.
     Value tagNamed(const std::string& uid, const std::string& text) {
-        for (const auto& t : tagPoolOf(uid).items())
+        const Value pool = tagsOf(uid);
+        for (const auto& t : pool.items())
             if (t["tigContent"].stringValue() == text) return t;
-        Value t = Value::object({{"tigID", std::to_string(100 + ++counter_)}, {"tigContent", text}});
+        Value t = Value::object({{"tigID", std::to_string(100 + world().next("offering"))}, {"tigContent", text}});
         tagPoolOf(uid).push(t);
         return t;
     }
@@ -267,40 +366,78 @@ private:
         const std::string uid = q == c.query.end() ? "" : q->second;
         std::string html = kPageHead;
         html += "<script>var WAP={guideManageLineLoad:function(){location.reload();}};call('loadCompleted','');</script>";
-        const Value& list = lines(uid);
-        if (list.count() == 0) html += "<div class='empty'>还没有精选线路，点右上角新增</div>";
-        for (const auto& l : list.items()) {
-            const std::string arg = Value::object({{"lineid", l["id"]}, {"status", l["status"]}}).toJson();
-            html += "<a class='row' href='#' onclick=\"call('sendDataFromClient','" + htmlEscape(arg) +
-                    "');return false;\"><span class='tag'>" + htmlEscape(l["day"].stringValue()) + "天</span><b>" +
-                    htmlEscape(l["name"].stringValue()) + "</b><p>" + htmlEscape(l["content"].stringValue()) +
-                    "</p></a>";
+        if (const auto id = removal(c, uid)) {
+            if (Value* l = line(uid, *id)) {
+                const std::string lineId = (*l)["id"].stringValue();
+                auto& items = world().lines.mutableItems();
+                items.erase(std::remove_if(items.begin(), items.end(),
+                                           [&](const Value& x) { return x["id"].stringValue() == lineId; }),
+                            items.end());
+                world().lineEdits.erase(lineId);
+            }
+        } else if (c.query.count("remove")) {
+            html += "<script>call('showToast','登录已失效，请重新登录');</script>";
+        }
+        const auto list = linesOf(uid);
+        if (list.empty()) html += "<div class='empty'>还没有精选线路，点右上角新增</div>";
+        for (const Value* l : list) {
+            const Value e = editorLine(uid, *l);
+            const std::string arg = Value::object({{"lineid", e["id"]}, {"status", e["status"]}}).toJson();
+            html += managedRow(arg, e["id"].stringValue(),
+                               "<span class='tag'>" + htmlEscape(e["day"].stringValue()) + "天</span><b>" +
+                                   htmlEscape(e["name"].stringValue()) + "</b><p>" +
+                                   htmlEscape(e["content"].stringValue()) + "</p>");
         }
         html += "</body></html>";
         return moduleHtml(html);
-    }
-
-    Value* line(const std::string& uid, const std::string& id) {
-        for (auto& l : lines(uid).mutableItems())
-            if (l["id"].stringValue() == id) return &l;
-        return nullptr;
     }
 
     ModuleReply lineInfo(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         Value* l = line(c.uid, c.arg("gameID"));
         if (!l) return moduleFail("0002", "线路不存在");
-        return moduleOk(Value::object(
-            {{"gameInfo", Value::array({*l})}, {"tigList", (*l)["tigs"]}, {"scenicList", (*l)["scenics"]}}));
+        const Value e = editorLine(c.uid, *l);
+        return moduleOk(
+            Value::object({{"gameInfo", Value::array({e})}, {"tigList", e["tigs"]}, {"scenicList", e["scenics"]}}));
+    }
+
+    // A new line is the guide's: who, where and the guide's picture come from
+    // the guide's record.
+    Value newLine(const std::string& uid) {
+        const Value* g = ctx_.data ? ctx_.data->guide(uid) : nullptr;
+        const Value guide = g ? *g : Value::object();
+        const std::string areaId = guide["area_id"].stringValue();
+        Value countryId = "";
+        if (ctx_.data)
+            for (const auto& city : ctx_.data->cities.items())
+                if (city["area_id"].stringValue() == areaId) countryId = city["country_id"];
+        return Value::object({{"id", std::to_string(900 + world().next("offering"))},
+                              {"userID", uid},
+                              {"userName", guide["realName"].stringValue()},
+                              {"userIcon", guide["icon"].stringValue()},
+                              {"hxID", guide["hx_id"].stringValue()},
+                              {"areaCity", areaId},
+                              {"backOrder", guide["back_order"].stringValue()},
+                              {"accType", "1"},
+                              {"hotNum", "0"},
+                              {"countryID", countryId.stringValue()},
+                              {"conntry", guide["area_country"].stringValue()},
+                              {"city", guide["area_city"].stringValue()}});
     }
 
     ModuleReply saveLine(ModuleCall& c, bool add) {
         if (!c.signedIn()) return moduleNoSession();
         if (c.badPlainText || c.arg("game_title").empty()) return moduleBadArgs();
+        const int64_t days = Value(c.arg("game_day")).intValue();
+        if (days < 1 || days > 60) return moduleBadArgs();
+        const Value table = Value::parse(c.arg("game_prices")).value_or(Value());
+        if (!table["price"].isArray() || table["price"].count() == 0) return moduleBadArgs();
+        for (const auto& e : table["price"].items())
+            if (!plat::plainAmountCents(e)) return moduleBadArgs();
         Value* l = nullptr;
         if (add) {
-            lines(c.uid).push(Value::object({{"id", std::to_string(900 + ++counter_)}, {"status", "0"}}));
-            l = &lines(c.uid).mutableItems().back();
+            world().lines.push(newLine(c.uid));
+            l = &world().lines.mutableItems().back();
         } else {
             l = line(c.uid, c.arg("game_id"));
             if (!l) return moduleFail("0002", "线路不存在");
@@ -308,54 +445,53 @@ private:
         std::string imgs;
         for (const auto& p : splitComma(c.arg("game_img"))) imgs += (imgs.empty() ? "" : ",") + picture(p);
         Value tigs = Value::array(), scenics = Value::array();
+        std::string tagText;
         for (const auto& id : c.args["game_tigs"].items())
             for (const auto& t : tagPoolOf(c.uid).items())
-                if (t["tigID"].stringValue() == id.stringValue()) tigs.push(t);
+                if (t["tigID"].stringValue() == id.stringValue()) {
+                    tigs.push(t);
+                    tagText += (tagText.empty() ? "" : ",") + t["tigContent"].stringValue();
+                }
         for (const auto& id : c.args["game_scenics"].items())
             for (const auto& sp : spots(c.uid).items())
                 if (sp["scenicID"].stringValue() == id.stringValue()) scenics.push(sp);
         l->set("name", c.arg("game_title"));
         l->set("content", c.arg("game_content"));
         l->set("coverIMG", picture(c.arg("cover_img")));
-        l->set("showIMG", imgs);
-        l->set("notice", c.args["notice"].toJson());
-        l->set("contain", c.args["contain_pro"].toJson());
-        l->set("day", c.arg("game_day"));
-        l->set("priceRule", c.arg("game_prices"));
-        l->set("tigs", tigs);
-        l->set("scenics", scenics);
+        l->set("day", std::to_string(days) + "天");
+        l->set("tigs", tagText);
+        l->set("price", c.arg("game_prices"));
+        world().lineEdits[(*l)["id"].stringValue()] = Value::object({{"showIMG", imgs},
+                                                                     {"notice", c.args["notice"].toJson()},
+                                                                     {"contain", c.args["contain_pro"].toJson()},
+                                                                     {"tigs", tigs},
+                                                                     {"scenics", scenics}});
         return moduleOk();
     }
 
     Value& tagPoolOf(const std::string& uid) {
-        auto it = tags_.find(uid);
-        if (it == tags_.end()) {
-            Value pool = Value::array();
-            const char* names[] = {"美食", "拍照", "亲子", "购物", "历史", "夜景"};
-            for (int i = 0; i < 6; ++i)
-                pool.push(Value::object({{"tigID", std::to_string(i + 1)}, {"tigContent", names[i]}}));
-            it = tags_.emplace(uid, pool).first;
-        }
-        return it->second;
+        Value& pool = world().lineTags[uid];
+        if (!pool.isArray()) pool = firstTags();
+        return pool;
     }
 
-    ModuleReply tagPool(ModuleCall& c) { return moduleOk(tagPoolOf(c.arg("accID"))); }
+    ModuleReply tagPool(ModuleCall& c) { return moduleOk(tagsOf(c.arg("accID"))); }
 
     ModuleReply addTag(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         const std::string text = c.arg("content");
         if (text.empty()) return moduleBadArgs();
-        Value t = Value::object({{"tigID", std::to_string(100 + ++counter_)}, {"tigContent", text}});
+        Value t = Value::object({{"tigID", std::to_string(100 + world().next("offering"))}, {"tigContent", text}});
         tagPoolOf(c.uid).push(t);
         return moduleOk(t);
     }
 
-    ModuleReply spotList(ModuleCall& c) { return moduleOk(Value::object({{"scenics", spots(c.arg("accID"))}})); }
+    ModuleReply spotList(ModuleCall& c) { return moduleOk(Value::object({{"scenics", spotsOf(c.arg("accID"))}})); }
 
     ModuleReply addSpot(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         if (c.arg("scenic_title").empty() || c.arg("scenic_img").empty()) return moduleBadArgs();
-        Value sp = Value::object({{"scenicID", "s" + std::to_string(100 + ++counter_)},
+        Value sp = Value::object({{"scenicID", "s" + std::to_string(100 + world().next("offering"))},
                                   {"scenicName", c.arg("scenic_title")},
                                   {"scenicPics", picture(c.arg("scenic_img"))}});
         spots(c.uid).push(sp);
@@ -364,9 +500,6 @@ private:
 
     ModuleContext ctx_;
     std::unique_ptr<SampleWorld> own_;  // only when the server gives no world
-    std::map<std::string, Value> lines_, tags_, spots_;
-    std::map<std::string, Value> services_;
-    int counter_ = 0;
 };
 
 }  // namespace

@@ -142,14 +142,15 @@ private:
         const Value& g = ctx_.data->guides[size_t(0)];
         const std::string guideUid = g["uid"].stringValue();
         Value line;
-        for (const auto& l : ctx_.data->lines.items())
+        for (const auto& l : world_.lines.items())
             if (l["userID"].stringValue() == guideUid) {
                 line = l;
                 break;
             }
         if (!line.isObject()) return;
         Value services = Value::array();
-        for (const auto& s : ctx_.data->offers[guideUid].items()) {
+        const Value offered = world_.bookableOffers(guideUid);
+        for (const auto& s : offered.items()) {
             const int64_t type = s["SERVICE_TYPE"].intValue();
             if (type >= 41 && type <= 44) {
                 services.push(s);
@@ -495,7 +496,7 @@ private:
     // drop-off service, or the first two offers when there is none.
     Value orderServices(const std::string& guideUid) const {
         Value services = Value::array();
-        const Value& offers = ctx_.data->offers[guideUid];
+        const Value offers = world_.bookableOffers(guideUid);
         for (const auto& s : offers.items()) {
             const int64_t type = s["SERVICE_TYPE"].intValue();
             const bool pickUp = type >= 41 && type <= 44;
