@@ -544,3 +544,41 @@ TEST_F(WebBridgeEngineTest, ADoubleClickInAPagesFieldSelectsTheWord) {
         RunLoop::main().advance(2);
     }
 }
+
+// What the keys select is drawn: the page's field shows the selection's
+// highlight after SelectAll, and none with only a caret.
+TEST_F(WebBridgeEngineTest, ASelectionInAPagesFieldIsDrawn) {
+    const char* fieldPage = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>body{margin:0;background:#fff}input{font:24px sans-serif;width:300px;padding:4px;border:1px solid #000;
+background:#fff;color:#000;outline:none}</style></head><body>
+<p><input id="p" placeholder="价格" value="600.00"></p></body></html>)HTML";
+    server->script("/sel", {200, {{"Connection", "close"}}, fieldPage, "text/html; charset=utf-8"});
+    show(server->url("/sel"));
+    auto rects = page->webView->rectsOfText("价格");
+    ASSERT_EQ(rects.size(), 1u);
+    const Rect field = rects[0];
+    // Pixels of the field's text area that are neither grey nor white: the highlight.
+    auto tinted = [&] {
+        auto image = page->webView->pageImageView() ? page->webView->pageImageView()->image() : nullptr;
+        if (!image) return 0;
+        const double s = image->pixelWidth() / page->webView->bounds().width();
+        int n = 0;
+        for (double y = field.y() + 6; y < field.y() + field.height() - 6; y += 1)
+            for (double x = field.x() + 6; x < field.x() + 80; x += 1) {
+                auto px = image->pixel(int(x * s), int(y * s));
+                if (std::abs(int(px[2]) - int(px[0])) > 20) ++n;
+            }
+        return n;
+    };
+    Driver driver(window);
+    ASSERT_TRUE(driver.tapWebText("价格").ok);
+    ASSERT_TRUE(waitFor([&] { return window->firstResponder() == page->webView; }));
+    ASSERT_TRUE(driver.key("End").ok);
+    RunLoop::main().waitIdle(10);
+    ASSERT_TRUE(page->webView->redraw(10));
+    EXPECT_EQ(tinted(), 0) << "a caret only";
+    const uint64_t before = page->webView->snapshotsTaken();
+    ASSERT_TRUE(driver.key("SelectAll").ok);
+    EXPECT_TRUE(waitFor([&] { return page->webView->snapshotsTaken() > before && tinted() > 50; }, 10))
+        << tinted() << " highlighted pixels";
+}

@@ -1026,6 +1026,13 @@ void WebView::tapPage(Point p) {
             if (!self) return;
             if (result == "field") self->becomeFirstResponder();
             self->requestDrawing();
+            // Again once the page painted the caret or a selected word.
+            if (result == "field" && self->engine_)
+                self->engine_->page->settle([weak] {
+                    RunLoop::main().post([weak] {
+                        if (auto again = weak.lock()) again->requestDrawing();
+                    });
+                });
         });
     });
 }
@@ -1072,7 +1079,13 @@ WebView::PageKeyResult WebView::pressKeyInPage(const std::string& name) {
     }
     std::string script = std::string("(") + kPageKeyScript + ")(" + scriptString(name) + "," + scriptString(clip) + ")";
     Value v = Value::parse(evaluateNow(script, 5)).value_or(Value());
-    requestDrawing();
+    // Drawn once the page painted the new caret or selection.
+    auto weak = weakSelf();
+    engine_->page->settle([weak] {
+        RunLoop::main().post([weak] {
+            if (auto self = weak.lock()) self->requestDrawing();
+        });
+    });
     if (!v["field"].boolValue()) {
         r.error = v["error"].isString() ? v["error"].stringValue() : name + ": no field of the page has the keyboard";
         return r;
