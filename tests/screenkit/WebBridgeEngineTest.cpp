@@ -582,3 +582,24 @@ background:#fff;color:#000;outline:none}</style></head><body>
     EXPECT_TRUE(waitFor([&] { return page->webView->snapshotsTaken() > before && tinted() > 50; }, 10))
         << tinted() << " highlighted pixels";
 }
+
+// Once the page's field has lost the focus (a script or a tapped button took
+// it), the arrow keys scroll the page again.
+TEST_F(WebBridgeEngineTest, WithoutAFocusedFieldTheArrowKeysScrollThePage) {
+    const char* tallPage = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>body{margin:0}input{font:20px sans-serif}</style></head><body>
+<p><input id="p" placeholder="价格" value="600.00"></p><div style="height:3000px"></div></body></html>)HTML";
+    server->script("/tall", {200, {{"Connection", "close"}}, tallPage, "text/html; charset=utf-8"});
+    show(server->url("/tall"));
+    Driver driver(window);
+    ASSERT_TRUE(driver.tapWebText("价格").ok);
+    ASSERT_TRUE(waitFor([&] { return window->firstResponder() == page->webView; }));
+    auto inField = driver.key("Down");
+    ASSERT_TRUE(inField.ok) << inField.error;
+    EXPECT_EQ(page->webView->scrollView()->contentOffset().y, 0) << "the caret moved, not the page";
+    page->webView->stringByEvaluatingJavaScriptFromString("document.activeElement.blur()");
+    ASSERT_TRUE(waitFor([&] { return page->webView->scrollView()->contentSize().height > 2000; }));
+    auto scrolled = driver.key("Down", page->webView->convertPoint(page->webView->bounds().center(), nullptr));
+    ASSERT_TRUE(scrolled.ok) << scrolled.error;
+    EXPECT_GT(page->webView->scrollView()->contentOffset().y, 0);
+}

@@ -567,8 +567,10 @@ DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) 
     if (auto web = std::dynamic_pointer_cast<WebView>(responder); web && web->hasEnginePage() && !w->topAlert()) {
         if (name != "PageUp" && name != "PageDown") {
             auto r = web->pressKeyInPage(name);
-            if (!r.handled) return DriverResult::failure(r.error);
-            return DriverResult::success();
+            if (r.handled) return DriverResult::success();
+            // The page's field lost the focus (a link or button took it):
+            // the keys scroll and move between the screen's fields again.
+            if (!r.noField) return DriverResult::failure(r.error);
         }
     }
     if (hasPrefix(name, "Shift+")) {

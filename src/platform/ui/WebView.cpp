@@ -1087,6 +1087,7 @@ WebView::PageKeyResult WebView::pressKeyInPage(const std::string& name) {
         });
     });
     if (!v["field"].boolValue()) {
+        r.noField = !v["error"].isString();
         r.error = v["error"].isString() ? v["error"].stringValue() : name + ": no field of the page has the keyboard";
         return r;
     }

@@ -185,6 +185,7 @@ public:
     // from there. handled: a field had the focus and took the key.
     struct PageKeyResult {
         bool handled = false;
+        bool noField = false;  // nothing in the page has the keyboard
         std::string error;
         std::string fieldText;      // the focused field's text afterwards
         size_t selectionStart = 0;  // its selection afterwards, in UTF-16 units
