@@ -510,6 +510,40 @@ public:
             if (state->events.endWork) state->events.endWork();
         });
     }
+    void settle(std::function<void()> done) override {
+        auto state = s_;
+        if (state->events.beginWork) state->events.beginWork();
+        g_engine->post([state, done = std::move(done)]() mutable {
+            struct Call {
+                std::shared_ptr<PageState> state;
+                std::function<void()> done;
+            };
+            if (state->closed || !state->view) {
+                if (done) done();
+                if (state->events.endWork) state->events.endWork();
+                return;
+            }
+            ++state->busyUnits;
+            g_engine->updateBusy(*state);
+            // In a world of its own: the page's scripts cannot replace what it calls.
+            static const char kFrame[] =
+                "await new Promise(function(r){requestAnimationFrame(function(){r();});setTimeout(r,100);});";
+            webkit_web_view_call_async_javascript_function(
+                state->view, kFrame, gssize(sizeof kFrame - 1), nullptr, "guideweb-settle", nullptr, nullptr,
+                [](GObject* obj, GAsyncResult* res, gpointer data) {
+                    std::unique_ptr<Call> c(static_cast<Call*>(data));
+                    GError* err = nullptr;
+                    JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(obj), res, &err);
+                    if (v) g_object_unref(v);
+                    if (err) g_error_free(err);
+                    if (c->done) c->done();
+                    --c->state->busyUnits;
+                    g_engine->updateBusy(*c->state);
+                },
+                new Call{state, std::move(done)});
+            if (state->events.endWork) state->events.endWork();
+        });
+    }
     void resize(int width, int height) override {
         run([width, height](PageState& p) {
             gtk_widget_set_size_request(GTK_WIDGET(p.view), width, height);
@@ -532,7 +566,7 @@ public:
             g_engine->updateBusy(*state);
             auto* call = new Call{state, std::move(done)};
             webkit_web_view_get_snapshot(
-                state->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                state->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_INCLUDE_SELECTION_HIGHLIGHTING, nullptr,
                 [](GObject* obj, GAsyncResult* res, gpointer data) {
                     std::unique_ptr<Call> c(static_cast<Call*>(data));
                     GError* err = nullptr;
@@ -703,6 +737,19 @@ std::unique_ptr<Page> EngineImpl::createPage(PageEvents events, int width, int h
         g_signal_connect(state->view, "create", G_CALLBACK(onCreate), state.get());
         g_signal_connect(state->view, "web-process-terminated", G_CALLBACK(onCrashed), state.get());
         gtk_widget_show_all(state->window);
+        // The page counts as the active window's focused view, as the page
+        // a person types into is: otherwise the engine draws neither the
+        // caret nor the selection of its fields.
+        // No mnemonics: with them the window asks the X server about the
+        // pointer of a window that is no X window.
+        gtk_window_set_mnemonic_modifier(GTK_WINDOW(state->window), GdkModifierType(0));
+        GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+        focus->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(state->window)));
+        focus->focus_change.send_event = TRUE;
+        focus->focus_change.in = TRUE;
+        gtk_widget_send_focus_change(state->window, focus);
+        gdk_event_free(focus);
+        gtk_widget_grab_focus(GTK_WIDGET(state->view));
         if (state->events.endWork) state->events.endWork();
     });
     return std::make_unique<PageImpl>(state);

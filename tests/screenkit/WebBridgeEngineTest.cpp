@@ -16,6 +16,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/WebView.h"
 #include "screenkit/WebBridge.h"
@@ -439,4 +440,166 @@ TEST_F(WebBridgeEngineTest, OneSnapshotForALoadAndNewOnesWhenThePageChanges) {
     ASSERT_TRUE(waitFor([&] { return !web->isLoading() && web->currentURL() == server->url("/page"); }));
     ASSERT_TRUE(web->redraw(10));
     EXPECT_EQ(colourAt(400), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+}
+
+// The editing keys reach a page's field as they reach the program's own:
+// each row taps the price field (holding "600.00"), presses its keys and
+// types, and reads the field and the pasteboard back.
+TEST_F(WebBridgeEngineTest, EditingKeysAndTheClipboardWorkInAPagesField) {
+    const char* fieldPage = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>body{margin:0;font-size:20px}input{font:20px sans-serif;width:300px;padding:4px}</style></head><body>
+<p><input id="p" placeholder="价格" value="600.00"></p>
+<p><input id="q" placeholder="备注"></p>
+</body></html>)HTML";
+    server->script("/field", {200, {{"Connection", "close"}}, fieldPage, "text/html; charset=utf-8"});
+    struct Row {
+        std::string name;
+        std::vector<std::string> keys;  // "=text" types the text
+        std::string price;
+        std::string note;
+        std::string pasteboard;  // "" leaves it unchecked
+        std::pair<size_t, size_t> selection{SIZE_MAX, 0};
+    };
+    const std::vector<Row> rows = {
+        {"select all and type", {"SelectAll", "=388"}, "388", ""},
+        {"backspace at the end", {"End", "Backspace"}, "600.0", ""},
+        {"left then backspace", {"End", "Left", "Left", "Backspace"}, "60000", ""},
+        {"delete at the start", {"Home", "Delete"}, "00.00", ""},
+        {"shift home selects to the start", {"End", "Left", "Shift+Home"}, "600.00", "", "", {0, 5}},
+        {"shift home then typing replaces", {"End", "Shift+Home", "=1"}, "1", ""},
+        {"shift right, copy, paste at the end",
+         {"Home", "Shift+Right", "Shift+Right", "Shift+Right", "Copy", "End", "Paste"}, "600.00600", "", "600"},
+        {"cut all, paste twice", {"SelectAll", "Cut", "Paste", "Paste"}, "600.00600.00", "", "600.00"},
+        {"tab to the next field", {"Tab", "=ok"}, "600.00", "ok"},
+        {"a selection collapses with left", {"SelectAll", "Left", "=9"}, "9600.00", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        show(server->url("/field"));
+        Pasteboard::general().setString("");
+        Driver driver(window);
+        ASSERT_TRUE(driver.tapWebText("价格").ok);
+        ASSERT_TRUE(waitFor([&] { return window->firstResponder() == page->webView; }));
+        for (const auto& k : r.keys) {
+            if (k[0] == '=') {
+                ASSERT_TRUE(driver.type(k.substr(1)).ok);
+            } else {
+                auto done = driver.key(k);
+                ASSERT_TRUE(done.ok) << k << ": " << done.error;
+            }
+        }
+        auto value = [&](const char* id) {
+            return page->webView->stringByEvaluatingJavaScriptFromString(std::string("document.getElementById('") +
+                                                                         id + "').value");
+        };
+        EXPECT_EQ(value("p"), r.price);
+        EXPECT_EQ(value("q"), r.note);
+        if (!r.pasteboard.empty()) EXPECT_EQ(Pasteboard::general().string(), r.pasteboard);
+        if (r.selection.first != SIZE_MAX) {
+            auto state = page->webView->pageFieldState();
+            EXPECT_EQ(state.selectionStart, r.selection.first);
+            EXPECT_EQ(state.selectionEnd, r.selection.second);
+        }
+    }
+}
+
+// A double click on a page's field selects the word under it, as in the
+// engine's own fields; one click leaves a caret.
+TEST_F(WebBridgeEngineTest, ADoubleClickInAPagesFieldSelectsTheWord) {
+    const char* fieldPage = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>body{margin:0}input{font:20px sans-serif;width:300px;padding:4px;border:1px solid #000}</style></head><body>
+<p><input id="p" placeholder="名字" value="hello world 600.00"></p></body></html>)HTML";
+    server->script("/word", {200, {{"Connection", "close"}}, fieldPage, "text/html; charset=utf-8"});
+    show(server->url("/word"));
+    auto rects = page->webView->rectsOfText("名字");
+    ASSERT_EQ(rects.size(), 1u);
+    const Rect field = rects[0];
+    Driver driver(window);
+    auto at = [&](double x) {
+        Point inView{field.origin.x + x, field.origin.y + field.size.height / 2};
+        return page->webView->convertPoint(inView, nullptr);
+    };
+    struct Row {
+        std::string name;
+        double x;  // from the field's left edge
+        std::string word;
+    };
+    const std::vector<Row> rows = {
+        {"the first word", 20, "hello"},
+        {"the second word", 75, "world"},
+        {"a number with its point", 140, "600.00"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(driver.tapAt(at(r.x)).ok);
+        ASSERT_TRUE(waitFor([&] { return window->firstResponder() == page->webView; }));
+        RunLoop::main().waitIdle(10);
+        ASSERT_TRUE(driver.tapAt(at(r.x)).ok);
+        RunLoop::main().waitIdle(10);
+        auto state = page->webView->pageFieldState();
+        ASSERT_TRUE(state.handled) << state.error;
+        EXPECT_EQ(utf16Substring(state.fieldText, state.selectionStart, state.selectionEnd - state.selectionStart),
+                  r.word);
+        // Time passes: the next tap is a click of its own.
+        RunLoop::main().advance(2);
+    }
+}
+
+// What the keys select is drawn: the page's field shows the selection's
+// highlight after SelectAll, and none with only a caret.
+TEST_F(WebBridgeEngineTest, ASelectionInAPagesFieldIsDrawn) {
+    const char* fieldPage = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>body{margin:0;background:#fff}input{font:24px sans-serif;width:300px;padding:4px;border:1px solid #000;
+background:#fff;color:#000;outline:none}</style></head><body>
+<p><input id="p" placeholder="价格" value="600.00"></p></body></html>)HTML";
+    server->script("/sel", {200, {{"Connection", "close"}}, fieldPage, "text/html; charset=utf-8"});
+    show(server->url("/sel"));
+    auto rects = page->webView->rectsOfText("价格");
+    ASSERT_EQ(rects.size(), 1u);
+    const Rect field = rects[0];
+    // Pixels of the field's text area that are neither grey nor white: the highlight.
+    auto tinted = [&] {
+        auto image = page->webView->pageImageView() ? page->webView->pageImageView()->image() : nullptr;
+        if (!image) return 0;
+        const double s = image->pixelWidth() / page->webView->bounds().width();
+        int n = 0;
+        for (double y = field.y() + 6; y < field.y() + field.height() - 6; y += 1)
+            for (double x = field.x() + 6; x < field.x() + 80; x += 1) {
+                auto px = image->pixel(int(x * s), int(y * s));
+                if (std::abs(int(px[2]) - int(px[0])) > 20) ++n;
+            }
+        return n;
+    };
+    Driver driver(window);
+    ASSERT_TRUE(driver.tapWebText("价格").ok);
+    ASSERT_TRUE(waitFor([&] { return window->firstResponder() == page->webView; }));
+    ASSERT_TRUE(driver.key("End").ok);
+    RunLoop::main().waitIdle(10);
+    ASSERT_TRUE(page->webView->redraw(10));
+    EXPECT_EQ(tinted(), 0) << "a caret only";
+    const uint64_t before = page->webView->snapshotsTaken();
+    ASSERT_TRUE(driver.key("SelectAll").ok);
+    EXPECT_TRUE(waitFor([&] { return page->webView->snapshotsTaken() > before && tinted() > 50; }, 10))
+        << tinted() << " highlighted pixels";
+}
+
+// Once the page's field has lost the focus (a script or a tapped button took
+// it), the arrow keys scroll the page again.
+TEST_F(WebBridgeEngineTest, WithoutAFocusedFieldTheArrowKeysScrollThePage) {
+    const char* tallPage = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>body{margin:0}input{font:20px sans-serif}</style></head><body>
+<p><input id="p" placeholder="价格" value="600.00"></p><div style="height:3000px"></div></body></html>)HTML";
+    server->script("/tall", {200, {{"Connection", "close"}}, tallPage, "text/html; charset=utf-8"});
+    show(server->url("/tall"));
+    Driver driver(window);
+    ASSERT_TRUE(driver.tapWebText("价格").ok);
+    ASSERT_TRUE(waitFor([&] { return window->firstResponder() == page->webView; }));
+    auto inField = driver.key("Down");
+    ASSERT_TRUE(inField.ok) << inField.error;
+    EXPECT_EQ(page->webView->scrollView()->contentOffset().y, 0) << "the caret moved, not the page";
+    page->webView->stringByEvaluatingJavaScriptFromString("document.activeElement.blur()");
+    ASSERT_TRUE(waitFor([&] { return page->webView->scrollView()->contentSize().height > 2000; }));
+    auto scrolled = driver.key("Down", page->webView->convertPoint(page->webView->bounds().center(), nullptr));
+    ASSERT_TRUE(scrolled.ok) << scrolled.error;
+    EXPECT_GT(page->webView->scrollView()->contentOffset().y, 0);
 }

@@ -317,6 +317,29 @@ TEST_F(KeyInput, CopyCutAndPasteGoThroughThePasteboardButNeverCopyAPassword) {
     EXPECT_FALSE(driver.key("Paste").ok) << "no field to paste into";
 }
 
+TEST_F(KeyInput, ShiftWithArrowsHomeAndEndExtendsTheSelectionFromWhereItStarted) {
+    ASSERT_TRUE(driver.tap(fields[0]).ok);
+    ASSERT_TRUE(driver.type("abcd").ok);
+    struct Step {
+        const char* key;
+        size_t location, length;
+    };
+    const Step steps[] = {
+        {"Shift+Left", 3, 1}, {"Shift+Left", 2, 2}, {"Shift+Right", 3, 1},
+        {"Shift+Home", 0, 4}, {"Shift+Right", 1, 3}, {"Shift+End", 4, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.key);
+        ASSERT_TRUE(driver.key(s.key).ok);
+        EXPECT_EQ(fields[0]->selectedRange().location, s.location);
+        EXPECT_EQ(fields[0]->selectedRange().length, s.length);
+    }
+    ASSERT_TRUE(driver.key("Shift+Left").ok);
+    ASSERT_TRUE(driver.key("Shift+Left").ok);
+    ASSERT_TRUE(driver.type("x").ok);
+    EXPECT_EQ(fields[0]->text(), "abx");
+}
+
 TEST_F(KeyInput, ATapOnATextViewKeepsTheKeyboardDespiteATapOutsideHandler) {
     auto tv = std::make_shared<TextView>(Rect{20, 300, 280, 60});
     list->view()->addSubview(tv);

@@ -447,7 +447,8 @@ const std::vector<std::string>& Driver::keyNames() {
     static const std::vector<std::string> names{"Backspace", "Delete", "Return", "Tab",      "BackTab",
                                                 "Escape",    "Up",     "Down",   "Left",     "Right",
                                                 "PageUp",    "PageDown", "Home", "End",      "Copy",
-                                                "Cut",       "Paste",  "SelectAll"};
+                                                "Cut",       "Paste",  "SelectAll", "Shift+Left", "Shift+Right",
+                                                "Shift+Up",  "Shift+Down", "Shift+Home", "Shift+End"};
     return names;
 }
 
@@ -492,6 +493,35 @@ size_t stepCaret(const TextInput& input, size_t at, bool right) {
     return prev;
 }
 
+// Where a selection a Shift key made in a field started, so the next one
+// moves its other end.
+struct ShiftAnchor {
+    std::weak_ptr<View> field;
+    Range made;
+    size_t anchor = 0;
+};
+ShiftAnchor& shiftAnchor() {
+    static ShiftAnchor a;
+    return a;
+}
+
+// Shift with an arrow, Home or End in a native field: the selection's moving
+// end goes a character, or to the start or end of the text.
+void extendSelection(const ViewPtr& view, TextInput& input, const std::string& key) {
+    Range sel = input.selectedRange();
+    auto& kept = shiftAnchor();
+    bool back = key == "Left" || key == "Up" || key == "Home";
+    size_t anchor = back ? sel.end() : sel.location;
+    if (kept.field.lock() == view && kept.made.location == sel.location && kept.made.length == sel.length)
+        anchor = kept.anchor;
+    size_t moving = anchor == sel.location ? sel.end() : sel.location;
+    if (key == "Left" || key == "Right") moving = stepCaret(input, moving, key == "Right");
+    else moving = back ? 0 : input.textLength();
+    Range made{std::min(anchor, moving), anchor > moving ? anchor - moving : moving - anchor};
+    input.setSelectedRange(made);
+    kept = ShiftAnchor{view, made, anchor};
+}
+
 }  // namespace
 
 DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) {
@@ -532,6 +562,25 @@ DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) 
         if (!findAll(ViewQuery::cls("DatePicker")).empty() || !findAll(ViewQuery::cls("PickerView")).empty())
             if (tap(ViewQuery::text("取消")).ok) return DriverResult::success();
         return DriverResult::failure("nothing to close");
+    }
+    // A page's focused field edits as the engine's own fields do.
+    if (auto web = std::dynamic_pointer_cast<WebView>(responder); web && web->hasEnginePage() && !w->topAlert()) {
+        if (name != "PageUp" && name != "PageDown") {
+            auto r = web->pressKeyInPage(name);
+            if (r.handled) return DriverResult::success();
+            // The page's field lost the focus (a link or button took it):
+            // the keys scroll and move between the screen's fields again.
+            if (!r.noField) return DriverResult::failure(r.error);
+        }
+    }
+    if (hasPrefix(name, "Shift+")) {
+        std::string base = name.substr(6);
+        if (base != "Left" && base != "Right" && base != "Up" && base != "Down" && base != "Home" && base != "End")
+            return DriverResult::failure("unknown key \"" + name + "\"");
+        // Without a field it is the key itself (it scrolls).
+        if (!input) return key(base, pointer);
+        extendSelection(std::dynamic_pointer_cast<View>(input), *input, base);
+        return DriverResult::success();
     }
     if (name == "Tab" || name == "BackTab") {
         if (w->topAlert()) return DriverResult::failure("an alert is shown");

@@ -99,7 +99,10 @@ public:
     DriverResult wheel(Point p, double dx, double dy);
     // A key as a person presses it: Backspace, Delete, Return, Tab, BackTab,
     // Escape, Up, Down, Left, Right, PageUp, PageDown, Home, End, Copy, Cut,
-    // Paste, SelectAll. pointer is where the mouse is (keys scroll the view under it).
+    // Paste, SelectAll, and Shift+Left, Shift+Right, Shift+Up, Shift+Down,
+    // Shift+Home, Shift+End (extending the field's selection). pointer is
+    // where the mouse is (keys scroll the view under it). A page's focused
+    // field takes the editing keys through its engine.
     DriverResult key(const std::string& name, std::optional<Point> pointer = std::nullopt);
     static const std::vector<std::string>& keyNames();
     // The photo library in front: choose this picture file, or (empty) cancel.

@@ -21,6 +21,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebViewEngine.h"
 #include "platform/ui/Window.h"
@@ -202,6 +203,104 @@ WebViewNavigationType typeOf(webengine::NavigationKind k) { return static_cast<W
 bool engineLoads(const std::string& scheme) {
     return scheme == "http" || scheme == "https" || scheme == "about" || scheme == "data";
 }
+
+constexpr double kDoubleClickSeconds = 0.5;
+
+// Selects the word of field a at (x, y) in the page: in a text input or
+// text area by measuring its text, in editable content by the engine's word
+// boundaries.
+constexpr const char* kSelectWordScript = R"JS(function(a,x,y){
+var word=function(t,i){var w=/[\p{L}\p{N}_]/u;
+ var inWord=function(j){var c=t[j];if(c===undefined)return false;if(w.test(c))return true;
+  return (c=='.'||c==',')&&/\d/.test(t[j-1]||'')&&/\d/.test(t[j+1]||'');};
+ if(!inWord(i)&&inWord(i-1))i--;if(!inWord(i))return [i,Math.min(i+1,t.length)];
+ var s=i,e=i;while(s>0&&inWord(s-1))s--;while(e<t.length&&inWord(e))e++;return [s,e];};
+if(a.matches('input')){var st=getComputedStyle(a),r=a.getBoundingClientRect();
+ var c=document.createElement('canvas').getContext('2d');c.font=st.font;
+ var px=x-r.left-parseFloat(st.borderLeftWidth)-parseFloat(st.paddingLeft)+a.scrollLeft;
+ var t=a.value,i=0;while(i<t.length&&c.measureText(t.substring(0,i+1)).width<=px)i++;
+ var b=word(t,i);a.setSelectionRange(b[0],b[1]);return;}
+var g=document.caretRangeFromPoint&&document.caretRangeFromPoint(x,y);if(!g)return;
+var s=getSelection();s.removeAllRanges();s.addRange(g);
+s.modify('move','backward','word');s.modify('extend','forward','word');})JS";
+
+// An editing key in the focused field of the page: text inputs and areas by
+// their own selection, editable content through the engine's selection.
+// Answers the field's text and selection (UTF-16 offsets), what Copy and Cut
+// took, or an error.
+constexpr const char* kPageKeyScript = R"JS(function(k,clip){
+var a=document.activeElement;
+var isField=function(e){return e&&e.matches&&(e.matches('input,textarea')||e.isContentEditable);};
+var state=function(o){o=o||{};o.field=true;var e=document.activeElement;
+ if(!isField(e)){o.text='';o.start=0;o.end=0;return JSON.stringify(o);}
+ if(e.isContentEditable){o.text=e.textContent;var s=getSelection();var g=s.rangeCount?s.getRangeAt(0):null;
+  var off=function(n,i){var r=document.createRange();r.selectNodeContents(e);try{r.setEnd(n,i);}catch(x){return 0;}return r.toString().length;};
+  o.start=g?off(g.startContainer,g.startOffset):0;o.end=g?off(g.endContainer,g.endOffset):0;}
+ else{o.text=e.value;o.start=e.selectionStart||0;o.end=e.selectionEnd||0;}
+ return JSON.stringify(o);};
+if(k=='Tab'||k=='BackTab'){
+ var all=Array.prototype.filter.call(document.querySelectorAll(
+  'input:not([type=hidden]),textarea,select,button,a[href],[tabindex],[contenteditable]'),function(e){
+  return !e.disabled&&e.tabIndex>=0&&e.getClientRects().length>0&&getComputedStyle(e).visibility!='hidden';});
+ if(!all.length)return JSON.stringify({field:false,error:'the page has nothing to move to'});
+ var at=all.indexOf(a),n=all.length;
+ var next=all[at<0?(k=='Tab'?0:n-1):(k=='Tab'?(at+1)%n:(at+n-1)%n)];
+ next.focus();if(next.select&&next.matches('input,textarea'))next.select();
+ return state();}
+if(!isField(a))return JSON.stringify({field:false});
+if(k=='State')return state();
+var ce=a.isContentEditable,shift=k.indexOf('Shift+')==0;if(shift)k=k.substring(6);
+if(ce){var s=getSelection(),how=shift?'extend':'move';
+ switch(k){
+ case 'Backspace':document.execCommand('delete');break;
+ case 'Delete':document.execCommand('forwardDelete');break;
+ case 'Left':case 'Right':
+  if(!shift&&!s.isCollapsed){if(k=='Left')s.collapseToStart();else s.collapseToEnd();}
+  else s.modify(how,k=='Left'?'backward':'forward','character');break;
+ case 'Up':case 'Down':s.modify(how,k=='Up'?'backward':'forward','line');break;
+ case 'Home':case 'End':s.modify(how,k=='Home'?'backward':'forward','lineboundary');break;
+ case 'SelectAll':s.selectAllChildren(a);break;
+ case 'Copy':case 'Cut':{if(s.isCollapsed)s.selectAllChildren(a);var t=s.toString();
+  if(k=='Cut')document.execCommand('delete');return state({copied:t});}
+ case 'Paste':document.execCommand('insertText',false,clip);break;
+ case 'Return':document.execCommand('insertParagraph');break;
+ default:return JSON.stringify({field:true,error:'unknown key "'+k+'"'});}
+ return state();}
+var t=a.value,area=a.matches('textarea');
+var st,en,dir;try{st=a.selectionStart;en=a.selectionEnd;dir=a.selectionDirection;}catch(x){st=null;}
+var plain=st!==null&&st!==undefined;
+if(!plain){st=en=t.length;dir='none';}
+var anchor=dir=='backward'?en:st,focus=dir=='backward'?st:en;
+var prev=function(i){if(i<=0)return 0;var c=t.charCodeAt(i-1);return i-(c>=0xDC00&&c<=0xDFFF&&i>1?2:1);};
+var next=function(i){if(i>=t.length)return t.length;var c=t.charCodeAt(i);return i+(c>=0xD800&&c<=0xDBFF&&i+1<t.length?2:1);};
+var lineStart=function(i){return area?t.lastIndexOf('\n',i-1)+1:0;};
+var lineEnd=function(i){if(!area)return t.length;var j=t.indexOf('\n',i);return j<0?t.length:j;};
+var put=function(f){if(!plain)return;if(shift)a.setSelectionRange(Math.min(anchor,f),Math.max(anchor,f),f<anchor?'backward':'forward');
+ else a.setSelectionRange(f,f);};
+var isPassword=a.matches('input[type=password]');
+switch(k){
+case 'Backspace':document.execCommand('delete');break;
+case 'Delete':document.execCommand('forwardDelete');break;
+case 'Left':put(shift?prev(focus):(st!=en?st:prev(st)));break;
+case 'Right':put(shift?next(focus):(st!=en?en:next(en)));break;
+case 'Home':put(lineStart(shift?focus:st));break;
+case 'End':put(lineEnd(shift?focus:en));break;
+case 'Up':case 'Down':
+ if(area){var s=getSelection();s.modify(shift?'extend':'move',k=='Up'?'backward':'forward','line');}
+ else put(k=='Up'?0:t.length);break;
+case 'SelectAll':a.select();break;
+case 'Copy':case 'Cut':{if(isPassword)return JSON.stringify({field:true,error:'a password is not copied'});
+ if(st==en)a.select();var c=t.substring(a.selectionStart,a.selectionEnd);
+ if(k=='Cut')document.execCommand('delete');return state({copied:c});}
+case 'Paste':if(!document.execCommand('insertText',false,clip)){a.value=t.substring(0,st)+clip+t.substring(en);
+ a.dispatchEvent(new Event('input',{bubbles:true}));}break;
+case 'Return':
+ if(area){document.execCommand('insertLineBreak');break;}
+ var ev=new KeyboardEvent('keydown',{key:'Enter',code:'Enter',bubbles:true,cancelable:true});
+ if(a.dispatchEvent(ev)&&a.form){if(a.form.requestSubmit)a.form.requestSubmit();else a.form.submit();}
+ break;
+default:return JSON.stringify({field:true,error:'unknown key "'+k+'"'});}
+return state();})JS";
 
 // Text as a script string literal (JSON's rules are a subset of the script's).
 std::string scriptString(const std::string& text) { return Value(text).toJson(); }
@@ -902,14 +1001,24 @@ void WebView::touchesCancelled(Point p) {
 }
 
 void WebView::tapPage(Point p) {
+    // A second tap soon after the first and close to it is a double click:
+    // it clicks again and, in a text field, selects the word under it.
+    const double now = RunLoop::main().now();
+    const double dx = p.x - lastTap_.x, dy = p.y - lastTap_.y;
+    const bool twice = lastTapTime_ >= 0 && now - lastTapTime_ <= kDoubleClickSeconds && dx * dx + dy * dy <= 100;
+    lastTap_ = p;
+    lastTapTime_ = twice ? -1 : now;
     // A click where the finger lands; a field it lands on takes the focus,
     // and this view the keyboard.
     std::string script =
-        "(function(x,y){var e=document.elementFromPoint(x,y);if(!e)return '';"
+        "(function(x,y,twice){var e=document.elementFromPoint(x,y);if(!e)return '';"
         "var f=e.closest('input,textarea,select,[contenteditable]');if(f)f.focus();"
         "e.click();var a=document.activeElement;"
-        "return a&&a.matches&&(a.matches('input,textarea')||a.isContentEditable)?'field':'';})(" +
-        std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+        "var field=a&&a.matches&&(a.matches('input,textarea')||a.isContentEditable);"
+        "if(twice&&field&&(a===f||a.contains(e)))(" +
+        std::string(kSelectWordScript) + ")(a,x,y);"
+        "return field?'field':'';})(" +
+        std::to_string(p.x) + "," + std::to_string(p.y) + (twice ? ",true)" : ",false)");
     auto weak = weakSelf();
     engine_->page->evaluate(script, [weak](std::string result, std::string) {
         RunLoop::main().post([weak, result] {
@@ -917,6 +1026,13 @@ void WebView::tapPage(Point p) {
             if (!self) return;
             if (result == "field") self->becomeFirstResponder();
             self->requestDrawing();
+            // Again once the page painted the caret or a selected word.
+            if (result == "field" && self->engine_)
+                self->engine_->page->settle([weak] {
+                    RunLoop::main().post([weak] {
+                        if (auto again = weak.lock()) again->requestDrawing();
+                    });
+                });
         });
     });
 }
@@ -945,6 +1061,49 @@ std::vector<Rect> WebView::rectsOfText(const std::string& text, bool visibleOnly
     }
     return out;
 }
+
+WebView::PageKeyResult WebView::pressKeyInPage(const std::string& name) {
+    PageKeyResult r;
+    if (!engine_) {
+        r.error = "the page runs in no engine";
+        return r;
+    }
+    std::string clip;
+    if (name == "Paste") {
+        auto text = Pasteboard::general().string();
+        if (!text || text->empty()) {
+            r.error = "the clipboard holds no text";
+            return r;
+        }
+        clip = *text;
+    }
+    std::string script = std::string("(") + kPageKeyScript + ")(" + scriptString(name) + "," + scriptString(clip) + ")";
+    Value v = Value::parse(evaluateNow(script, 5)).value_or(Value());
+    // Drawn once the page painted the new caret or selection.
+    auto weak = weakSelf();
+    engine_->page->settle([weak] {
+        RunLoop::main().post([weak] {
+            if (auto self = weak.lock()) self->requestDrawing();
+        });
+    });
+    if (!v["field"].boolValue()) {
+        r.noField = !v["error"].isString();
+        r.error = v["error"].isString() ? v["error"].stringValue() : name + ": no field of the page has the keyboard";
+        return r;
+    }
+    if (v["error"].isString()) {
+        r.error = v["error"].stringValue();
+        return r;
+    }
+    r.handled = true;
+    r.fieldText = v["text"].stringValue();
+    r.selectionStart = size_t(std::max<long long>(0, v["start"].intValue()));
+    r.selectionEnd = size_t(std::max<long long>(0, v["end"].intValue()));
+    if ((name == "Copy" || name == "Cut") && v["copied"].isString()) Pasteboard::general().setString(v["copied"].stringValue());
+    return r;
+}
+
+WebView::PageKeyResult WebView::pageFieldState() { return pressKeyInPage("State"); }
 
 size_t WebView::typeIntoPage(const std::string& text, std::string* fieldText) {
     if (!engine_) return 0;

@@ -179,6 +179,21 @@ public:
     // Typing into the page's focused field; how many characters went in.
     // fieldText: the field's text afterwards.
     size_t typeIntoPage(const std::string& text, std::string* fieldText = nullptr);
+    // An editing key in the page's focused field, as the driver names keys
+    // (Backspace, Delete, Left, Shift+Home, SelectAll, Copy, Paste, Tab...).
+    // Copy and Cut put the text on the general pasteboard, Paste takes it
+    // from there. handled: a field had the focus and took the key.
+    struct PageKeyResult {
+        bool handled = false;
+        bool noField = false;  // nothing in the page has the keyboard
+        std::string error;
+        std::string fieldText;      // the focused field's text afterwards
+        size_t selectionStart = 0;  // its selection afterwards, in UTF-16 units
+        size_t selectionEnd = 0;
+    };
+    PageKeyResult pressKeyInPage(const std::string& name);
+    // The focused field's text and selection (handled false without one).
+    PageKeyResult pageFieldState();
 
     void layoutSubviews() override;
     ViewPtr hitTest(Point p) override;
@@ -243,6 +258,9 @@ private:
     std::optional<int> engineHistoryTarget_;
     uint64_t drawings_ = 0;  // snapshots taken
     Point touchStart_;
+    // The last tap on the page: a second one soon after, close by, is a double click.
+    Point lastTap_;
+    double lastTapTime_ = -1;
     Point touchOffset_;
     bool touchMoved_ = false;
     bool syncingScroll_ = false;

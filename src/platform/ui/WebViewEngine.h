@@ -83,6 +83,10 @@ public:
     virtual void answer(uint64_t decision, bool allow) = 0;
     // done(result, error) on the engine's thread; error empty on success.
     virtual void evaluate(const std::string& script, std::function<void(std::string, std::string)> done) = 0;
+    // done() on the engine's thread once the page has drawn its changes
+    // (its next frame; at most a tenth of a second): a changed selection is
+    // only painted then.
+    virtual void settle(std::function<void()> done) = 0;
     // Size of the page's viewport in points.
     virtual void resize(int width, int height) = 0;
     // done(snapshot, error) on the engine's thread: what is visible now.

@@ -55,7 +55,7 @@ typedef int (*GuideRunWindowFn)(const GuideWindowHost* host, char* error, size_t
 
 inline constexpr const char* kGuideWindowModuleFile = "libguideapp_window.so";
 inline constexpr const char* kGuideWindowEntry = "guideapp_run_window";
-inline constexpr int kGuideWindowVersion = 5;
+inline constexpr int kGuideWindowVersion = 6;
 inline constexpr int kGuideMaxDamageRects = 8;
 inline constexpr int kGuideTouchDown = 0;
 inline constexpr int kGuideTouchMove = 1;
@@ -80,11 +80,18 @@ enum GuideKey {
     kGuideKeyCut,
     kGuideKeyPaste,
     kGuideKeySelectAll,
+    kGuideKeyShiftLeft,
+    kGuideKeyShiftRight,
+    kGuideKeyShiftUp,
+    kGuideKeyShiftDown,
+    kGuideKeyShiftHome,
+    kGuideKeyShiftEnd,
     kGuideKeyCount
 };
 inline constexpr const char* kGuideKeyNames[kGuideKeyCount] = {
     "",       "Backspace", "Return",   "Delete", "Tab",  "BackTab", "Escape", "Up",  "Down", "Left",
-    "Right",  "PageUp",    "PageDown", "Home",   "End",  "Copy",    "Cut",    "Paste", "SelectAll"};
+    "Right",  "PageUp",    "PageDown", "Home",   "End",  "Copy",    "Cut",    "Paste", "SelectAll",
+    "Shift+Left", "Shift+Right", "Shift+Up", "Shift+Down", "Shift+Home", "Shift+End"};
 inline constexpr int kGuideWindowClosed = 0;
 inline constexpr int kGuideWindowUnavailable = 1;  // no window could be opened
 inline constexpr int kGuideWindowLaunchFailed = 2;
