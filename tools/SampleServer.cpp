@@ -627,6 +627,11 @@ void SampleServer::Impl::approvePending(Account& a) {
         it->second.set("status", "11");
         std::fprintf(stderr, "sample server: the guide application of account %s is approved\n", uid.c_str());
     } else if (status == "22") {
+        // What the guide sent becomes what travellers see of the guide.
+        world->approveGuideData(uid);
+        const Value now = world->guideProfile(uid);
+        for (const char* k : {"back_order", "back_name", "present_content", "icon"})
+            if (!now[k].stringValue().empty()) a.user.set(k, now[k].stringValue());
         a.user.set("guide_status", "21");
         std::fprintf(stderr, "sample server: the guide data of account %s are approved\n", uid.c_str());
     }
@@ -914,7 +919,9 @@ Reply SampleServer::Impl::guideDetail(Call& c) {
     Value comments = Value::array();
     for (size_t i = 0; i < all.count() && i < 10; ++i) comments.push(all[i]);
     Value photos = Value::array();
-    for (int i = 1; i <= 4; ++i)
+    const Value album = world->guideProfile(uid)["album"];
+    for (const auto& url : album.items()) photos.push(Value::object({{"img", url.stringValue()}}));
+    for (int i = 1; i <= 4 && album.count() == 0; ++i)
         photos.push(Value::object({{"img", host() + "/pic/moment/" + uid + "_" + std::to_string(i) + ".jpg"}}));
     const Value now = world->guideRecord(*g);
     return ok(Value::object({{"guide", now},
@@ -1049,16 +1056,27 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         return page((*city)["area_name"].stringValue(), body + "</ul>\n");
     }
     if (p == "/city/jsp/guide/detail" || p == "/city/jsp/guide/tadeziliao") {
-        const Value* g = guide(q("guide_id"));
-        if (!g) return page("小9", para("没有这位向导"));
+        const Value* seed = guide(q("guide_id"));
+        if (!seed) return page("小9", para("没有这位向导"));
+        // What the guide's approved data say, as every traveller's screen shows it.
+        const Value now = world->guideRecord(*seed);
+        const Value* g = &now;
+        std::string tags;
+        const Value profile = world->guideProfile(now["uid"].stringValue());
+        for (const auto& t : profile["tags"].items())
+            tags += "<span class=\"tag\">" + htmlEscape(t["content"].stringValue()) + "</span> ";
+        if (!tags.empty()) tags = "<p>" + tags + "</p>";
         if (p == "/city/jsp/guide/tadeziliao")
             return pageUnderTitledBar("TA的资料",
-                        para((*g)["present_content"].stringValue()) +
+                        para((*g)["present_content"].stringValue()) + tags +
                             para("所在城市：" + (*g)["area_country"].stringValue() + " " +
-                                 (*g)["area_city"].stringValue()),
+                                 (*g)["area_city"].stringValue()) +
+                            para("退订政策：" + (*g)["back_name"].stringValue()),
                         pages::picture((*g)["present_photo"].stringValue(), "hero tall"));
-        Value photos = Value::array({(*g)["present_photo"], (*g)["icon"]});
-        const Value now = world->guideRecord(*g);
+        Value photos = Value::array({(*g)["present_photo"]});
+        const Value album = world->guideProfile(now["uid"].stringValue())["album"];
+        for (const auto& url : album.items()) photos.push(url);
+        if (album.count() == 0) photos.push((*g)["icon"]);
         // The services as the guide last priced them, each from one traveller.
         std::string offered;
         const Value services = world->bookableOffers(now["uid"].stringValue());
@@ -1072,7 +1090,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         if (!offered.empty()) offered = "<h2>服务</h2>\n<ul class=\"list\">\n" + offered + "</ul>\n";
         std::string body = pages::picture((*g)["present_photo"].stringValue(), "hero") +
                            para((*g)["present_title"].stringValue()) + para((*g)["present_content"].stringValue()) +
-                           "<p>徒步陪游每天 <span class=\"price\">￥" + htmlEscape(now["price"].stringValue()) +
+                           tags + "<p>徒步陪游每天 <span class=\"price\">￥" + htmlEscape(now["price"].stringValue()) +
                            "</span> 起</p>\n" + offered + "<ul class=\"list\">\n" +
                            item(bridge("goToPhotoView", Value::object({{"photo", photos}, {"index", 0}}).toJson(),
                                        "照片")) +

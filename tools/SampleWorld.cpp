@@ -62,6 +62,7 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string
         accounts.push_back(std::move(acc));
     }
     counters["uid"] = 5001;
+    if (data.guides.isArray()) sampleGuides_ = data.guides;
     for (const auto& [uid, list] : data.offers.members()) offers[uid] = list;
     if (data.lines.isArray()) lines = data.lines;
     if (!folder_.empty()) load();
@@ -77,6 +78,14 @@ WorldSession& SampleWorld::addSession(const std::string& id) {
     s = WorldSession{};
     s.made = next("session");
     return s;
+}
+
+std::string SampleWorld::newOrderId(int block) {
+    int& n = counters["order" + std::to_string(block)];
+    for (;;) {
+        std::string id = std::to_string(block + ++n);
+        if (!orders.count(id)) return id;
+    }
 }
 
 WorldAccount* SampleWorld::accountByUid(const std::string& uid) {
@@ -141,9 +150,107 @@ Value* SampleWorld::mutableLine(const std::string& id) {
     return const_cast<Value*>(static_cast<const SampleWorld*>(this)->line(id));
 }
 
+// ---- guides' own data and cancellation policies -------------------------------
+
+namespace {
+
+Value tiers(std::initializer_list<std::pair<int, int>> list) {
+    Value out = Value::array();
+    for (const auto& [days, percent] : list) out.push(Value::array({Value(int64_t(days)), Value(int64_t(percent))}));
+    return out;
+}
+
+const Value& standardPolicies() {
+    static const Value list = Value::array(
+        {Value::object({{"id", "1"}, {"name", "宽松"}, {"tiers", tiers({{30, 100}, {14, 50}, {7, 20}})}}),
+         Value::object({{"id", "2"}, {"name", "中等"}, {"tiers", tiers({{14, 100}, {7, 50}, {3, 20}})}}),
+         Value::object({{"id", "3"}, {"name", "严格"}, {"tiers", tiers({{7, 50}, {3, 20}, {1, 10}})}})});
+    return list;
+}
+
+}  // namespace
+
+Value SampleWorld::policy(const std::string& guideUid, const std::string& id) const {
+    for (const auto& p : standardPolicies().items())
+        if (p["id"].stringValue() == id) return p;
+    if (auto it = customPolicies.find(guideUid); it != customPolicies.end())
+        for (const auto& p : it->second.items())
+            if (p["id"].stringValue() == id) return p;
+    return Value();
+}
+
+Value SampleWorld::currentPolicy(const std::string& guideUid) const {
+    Value p = policy(guideUid, guideProfile(guideUid)["back_order"].stringValue());
+    return p.isObject() ? p : standardPolicies()[size_t(0)];
+}
+
+Value SampleWorld::policyLines(const Value& policy) {
+    Value lines = Value::array();
+    const Value& t = policy["tiers"];
+    for (size_t i = 0; i < t.count(); ++i) {
+        const int64_t percent = t[i][size_t(1)].intValue();
+        lines.push(std::to_string(i + 1) + "、出行前" + std::to_string(t[i][size_t(0)].intValue()) + "天以上取消，" +
+                   (percent >= 100 ? std::string("全额退款") : "退款" + std::to_string(percent) + "%"));
+    }
+    if (t.count() > 0)
+        lines.push(std::to_string(t.count() + 1) + "、出行前" + std::to_string(t[t.count() - 1][size_t(0)].intValue()) +
+                   "天及以内不可申请取消订单");
+    return lines;
+}
+
+Value SampleWorld::guideProfile(const std::string& uid) const {
+    if (auto it = guideProfiles.find(uid); it != guideProfiles.end()) return it->second;
+    // Never edited: the sample's guide as it starts, or the account's own record.
+    const Value* seed = nullptr;
+    for (const auto& g : sampleGuides_.items())
+        if (g["uid"].stringValue() == uid) seed = &g;
+    Value user;
+    for (const auto& a : accounts)
+        if (a.user["uid"].stringValue() == uid) user = a.user;
+    const Value& from = seed ? *seed : user;
+    std::string backOrder = from["back_order"].stringValue();
+    if (backOrder.empty()) backOrder = "1";
+    const Value named = policy(uid, backOrder);
+    Value tags = Value::array();
+    if (seed)
+        tags = Value::array({Value::object({{"ID", "1"}, {"content", "美食"}}), Value::object({{"ID", "2"}, {"content", "摄影"}}),
+                             Value::object({{"ID", "5"}, {"content", "日语"}})});
+    return Value::object({{"present_content", from["present_content"].stringValue()},
+                          {"back_order", backOrder},
+                          {"back_name", named["name"].stringValue()},
+                          {"icon", user.isObject() && !user["icon"].stringValue().empty() ? user["icon"].stringValue()
+                                                                                         : from["icon"].stringValue()},
+                          {"present_photo", from["present_photo"].stringValue()},
+                          {"fis_phote", from["fis_phote"].stringValue()},
+                          {"album", Value::array()},
+                          {"tags", tags}});
+}
+
+Value SampleWorld::guideDataOf(const std::string& uid) const {
+    if (auto it = guideSubmissions.find(uid); it != guideSubmissions.end()) return it->second;
+    return guideProfile(uid);
+}
+
+bool SampleWorld::approveGuideData(const std::string& uid) {
+    auto it = guideSubmissions.find(uid);
+    if (it == guideSubmissions.end()) return false;
+    Value sent = it->second;
+    // The name follows the chosen policy, whatever name came with it.
+    const Value chosen = policy(uid, sent["back_order"].stringValue());
+    if (chosen.isObject()) sent.set("back_name", chosen["name"].stringValue());
+    guideProfiles[uid] = sent;
+    guideSubmissions.erase(it);
+    return true;
+}
+
 Value SampleWorld::guideRecord(const Value& guide) const {
     Value g = guide;
     const std::string uid = g["uid"].stringValue();
+    // What the guide's approved data say.
+    const Value profile = guideProfile(uid);
+    for (const char* k : {"present_content", "back_order", "back_name", "present_photo", "icon"})
+        if (!profile[k].stringValue().empty()) g.set(k, profile[k].stringValue());
+
     if (auto it = offers.find(uid); it != offers.end())
         for (const auto& s : it->second.items()) {
             if (s["SERVICE_TYPE"].stringValue() != "51") continue;
@@ -230,7 +337,9 @@ Value SampleWorld::toValue() const {
                                    {"coupons", o.coupons},
                                    {"comments", o.comments},
                                    {"dates", o.dates},
-                                   {"prepared", o.prepared}}));
+                                   {"payments", o.payments},
+                                   {"policy", o.policy},
+                                   {"refundQuote", o.refundQuote}}));
     Value count = Value::object();
     for (const auto& [k, n] : counters) count.set(k, n);
     return Value::object({{"version", 1},
@@ -248,7 +357,10 @@ Value SampleWorld::toValue() const {
                           {"lines", lines},
                           {"lineEdits", mapValue(lineEdits)},
                           {"lineTags", mapValue(lineTags)},
-                          {"lineSpots", mapValue(lineSpots)}});
+                          {"lineSpots", mapValue(lineSpots)},
+                          {"guideProfiles", mapValue(guideProfiles)},
+                          {"guideSubmissions", mapValue(guideSubmissions)},
+                          {"customPolicies", mapValue(customPolicies)}});
 }
 
 void SampleWorld::fromValue(const Value& v) {
@@ -288,7 +400,9 @@ void SampleWorld::fromValue(const Value& v) {
         for (auto [key, field] : {std::pair{"insured", &w.insured}, {"coupons", &w.coupons},
                                   {"comments", &w.comments}, {"dates", &w.dates}})
             if (o[key].isArray()) *field = o[key];
-        w.prepared = o["prepared"].boolValue();
+        if (o["payments"].isArray()) w.payments = o["payments"];
+        if (o["policy"].isObject()) w.policy = o["policy"];
+        if (o["refundQuote"].isObject()) w.refundQuote = o["refundQuote"];
     }
     for (const auto& [k, x] : v["itineraries"].members()) itineraries[k] = x;
     for (const auto& [k, x] : v["busyDays"].members())
@@ -312,6 +426,11 @@ void SampleWorld::fromValue(const Value& v) {
     for (auto [key, field] : {std::pair{"lineEdits", &lineEdits}, {"lineTags", &lineTags}, {"lineSpots", &lineSpots}})
         for (const auto& [k, x] : v[key].members())
             if (x.isObject() || x.isArray()) (*field)[k] = x;
+    for (auto [key, field] : {std::pair{"guideProfiles", &guideProfiles}, {"guideSubmissions", &guideSubmissions}})
+        for (const auto& [k, x] : v[key].members())
+            if (x.isObject()) (*field)[k] = x;
+    for (const auto& [k, x] : v["customPolicies"].members())
+        if (x.isArray()) customPolicies[k] = x;
 }
 
 void SampleWorld::load() {

@@ -44,10 +44,22 @@ struct WorldOrder {
     std::string guideUid;  // who serves it
     plat::Value record;    // OrderRecord
     plat::Value insured = plat::Value::array();
-    plat::Value coupons = plat::Value::array();
+    plat::Value coupons = plat::Value::array();   // the coupon it was booked with ("lsTicket"), if any
     plat::Value comments = plat::Value::array();  // the traveller's comment, once rated
     plat::Value dates = plat::Value::array();  // "yyyy-MM-dd" days booked; empty: from start_date and days
-    bool prepared = false;  // a payment was handed to a payment client
+    // Each hand-off to a payment service: {"handoff", "answer"}, the answer
+    // the person gave on the service's page ("confirm", "fail", "cancel"),
+    // empty while none came.
+    plat::Value payments = plat::Value::array();
+    plat::Value policy;       // the cancellation policy it was booked under (SampleWorld::policy); null: the guide's
+    plat::Value refundQuote;  // the quote it was refunded by, once refunded
+
+    // The person confirmed one of its hand-offs on the payment service's page.
+    bool paymentConfirmed() const {
+        for (const auto& p : payments.items())
+            if (p["answer"].stringValue() == "confirm") return true;
+        return false;
+    }
 };
 
 class SampleWorld {
@@ -79,6 +91,31 @@ public:
     std::map<std::string, plat::Value> lineEdits;
     std::map<std::string, plat::Value> lineTags, lineSpots;  // guide uid -> the editor's tag and spot pools
 
+    // The guides' own data, by uid: "profile" what travellers see of the
+    // guide (introduction, policy, pictures, tags), "sent" what the guide
+    // data page sent for review, which becomes the profile when approved.
+    // Each is {"present_content", "back_order", "back_name", "icon",
+    // "present_photo", "fis_phote", "album": [address], "tags": [{"ID", "content"}]}.
+    std::map<std::string, plat::Value> guideProfiles, guideSubmissions;
+    std::map<std::string, plat::Value> customPolicies;  // guide uid -> [policy] the guide wrote
+
+    // What travellers see of a guide now, starting from the sample's record.
+    plat::Value guideProfile(const std::string& uid) const;
+    // The guide data under review, else the profile.
+    plat::Value guideDataOf(const std::string& uid) const;
+    // Makes what the guide sent for review the profile; false when nothing waits.
+    bool approveGuideData(const std::string& uid);
+
+    // A cancellation policy: {"id", "name", "tiers": [[days, per cent] × 3]}.
+    // A tier gives its per cent back when the trip is more than its days
+    // away; within the last tier's days nothing can be cancelled. The three
+    // standard ones ("1", "2", "3") and the guides' own; null when unknown.
+    plat::Value policy(const std::string& guideUid, const std::string& id) const;
+    // The policy a guide's new bookings fall under.
+    plat::Value currentPolicy(const std::string& guideUid) const;
+    // The rule lines of a policy, as the policy page and the refund quote show them.
+    static plat::Value policyLines(const plat::Value& policy);
+
     // The guide's services a traveller can book: those with a price.
     plat::Value bookableOffers(const std::string& guideUid) const;
     // The featured line of that id (compared as a number, as the paths send
@@ -98,6 +135,11 @@ public:
     WorldAccount* accountByPhone(const std::string& phone);
     // The next number of a named sequence, from 1.
     int next(const std::string& counter) { return ++counters[counter]; }
+    // A new order number. Every order of the world, whatever area makes it,
+    // draws its number here: each kind counts up from its own block (so the
+    // number tells the kind) through one sequence that never hands out a
+    // number an order holds, kept ones from an earlier run included.
+    std::string newOrderId(int block);
 
     // The busy-day list of "/personal/disbookdate": the days of the guide's
     // live orders ("type" "0") and the days the guide set ("type" "1").
@@ -124,6 +166,7 @@ private:
     void fromValue(const plat::Value& v);
     std::string file() const { return folder_ + "/world.json"; }
 
+    plat::Value sampleGuides_ = plat::Value::array();  // the sample's guide records, as they start
     std::string folder_, host_;
     std::string savedText_;
     bool loadFailed_ = false;  // a store that cannot be read is never written over

@@ -5,6 +5,7 @@
 // Alipay, the payment result, and the free-insurance pages.
 #include <algorithm>
 #include <map>
+#include <random>
 
 #include "SampleModule.h"
 #include "screenkit/BookingParts.h"
@@ -36,6 +37,7 @@ public:
         if (p == "/choice/addOrder") return addLineOrder(c);
         if (p == "/pay/prepaywx" || p == "/pay/prepayali") return prepare(c, p == "/pay/prepaywx");
         if (p == "/order15/getPayResult") return payResult(c);
+        if (p == "/pay/notify") return paymentNotice(c);
         if (p == "/pages/wap/page/app/insure-detail.jsp") return insurancePage(c, Value());
         if (p == "/orderInsurance/orderInsuranceQuery") {
             auto earlier = Value::parse(c.query["insurance"]);
@@ -81,8 +83,9 @@ private:
         return true;
     }
 
-    // The coupon named by saverTicketId applied and used up.
-    std::optional<int64_t> applyCoupon(ModuleCall& c, int64_t sum) {
+    // The coupon named by saverTicketId applied and used up; `used` is then
+    // the coupon, which the order keeps.
+    std::optional<int64_t> applyCoupon(ModuleCall& c, int64_t sum, Value& used) {
         const std::string qid = c.arg("saverTicketId");
         if (qid.empty()) return sum;
         if (!c.coupons) return std::nullopt;
@@ -90,6 +93,7 @@ private:
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i]["qid"].stringValue() != qid) continue;
             const int64_t total = rules::applyCoupon(sum, items[i]).total;
+            used = items[i];
             c.coupons->removeAt(i);
             return total;
         }
@@ -106,8 +110,8 @@ private:
     // A new unpaid order in the world, as the order screens read it; the
     // creation answer gives its id, amount and state.
     Value makeOrder(ModuleCall& c, const Value& g, const std::string& area, const std::vector<std::string>& dayKeys,
-                    int days, int travellers, int64_t cents, int type, const Value& content) {
-        const std::string id = std::to_string(880000 + world_.next("bookedOrder"));
+                    int days, int travellers, int64_t cents, int type, const Value& content, const Value& coupon) {
+        const std::string id = world_.newOrderId(880000);
         const Value* city = areaOf(area);
         Value flights = Value::array();
         for (const auto& f : c.args["fligt"].items())
@@ -130,11 +134,14 @@ private:
                                       {"order_type", std::to_string(type)},
                                       {"fligt", flights.toJson()},
                                       {"content", content.toJson()}});
-        setGuide(record, g);
+        setGuide(record, world_.guideRecord(g));
         WorldOrder o;
         o.buyer = c.uid;
         o.guideUid = g["uid"].stringValue();
         o.record = record;
+        // Booked under the guide's policy of today, whatever the guide chooses later.
+        o.policy = world_.currentPolicy(o.guideUid);
+        if (coupon.isObject()) o.coupons.push(coupon);
         if (type == 1)
             for (const auto& k : dayKeys) o.dates.push(k.substr(0, 4) + "-" + k.substr(4, 2) + "-" + k.substr(6, 2));
         world_.orders[id] = std::move(o);
@@ -151,6 +158,7 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         const Value* g = guide(c.arg("serve_uid"));
         if (!g) return moduleFail("0201", "向导不存在");
+        if ((*g)["uid"].stringValue() == c.uid) return moduleFail("0203", "不能预订自己的服务");
         const int travellers = static_cast<int>(c.args["game_num"].intValue());
         if (travellers < 1 || travellers > 15) return moduleBadArgs();
         const Value& dates = c.args["dates"];
@@ -163,7 +171,8 @@ private:
         int64_t sum = 0;
         for (const auto& s : services)
             sum += rules::guideServiceCents(s, travellers, static_cast<int>(dates.count())).value_or(0);
-        auto total = applyCoupon(c, sum);
+        Value coupon;
+        auto total = applyCoupon(c, sum, coupon);
         if (!total) return moduleFail("0204", "优惠券不可用");
         std::vector<std::string> keys;
         for (const auto& d : dates.items()) keys.push_back(d.stringValue());
@@ -176,7 +185,7 @@ private:
                                       {"accType", (*g)["accType"]}, {"icon", (*g)["icon"]}})},
              {"serviceList", servicesValue(services)}});
         Value order = makeOrder(c, *g, (*g)["area_id"].stringValue(), keys, static_cast<int>(dates.count()), travellers,
-                                *total, 1, content);
+                                *total, 1, content, coupon);
         return moduleOk(Value::object({{"order", order}}));
     }
 
@@ -186,6 +195,7 @@ private:
         if (!l) return moduleFail("0201", "线路不存在");
         const Value* g = guide((*l)["userID"].stringValue());
         if (!g) return moduleFail("0201", "向导不存在");
+        if ((*g)["uid"].stringValue() == c.uid) return moduleFail("0203", "不能预订自己的服务");
         const int travellers = static_cast<int>(c.args["game_num"].intValue());
         auto linePrice = rules::priceCents((*l)["price"], travellers);
         if (!linePrice) return moduleFail("0203", "人数超过线路限制");
@@ -195,7 +205,8 @@ private:
             return moduleFail("0203", "服务不可预订");
         int64_t sum = *linePrice;
         for (const auto& s : services) sum += rules::priceCents(s["PRICE"], travellers).value_or(0);
-        auto total = applyCoupon(c, sum);
+        Value coupon;
+        auto total = applyCoupon(c, sum, coupon);
         if (!total) return moduleFail("0204", "优惠券不可用");
         const int days = static_cast<int>((*l)["day"].intValue());
         Value lines = Value::array({Value::object({{"coverIMG", (*l)["coverIMG"]},
@@ -206,7 +217,7 @@ private:
                                                    {"price", (*l)["price"]}})});
         const Value content = Value::object({{"gameInfo", lines}, {"serviceList", servicesValue(services)}});
         Value order = makeOrder(c, *g, (*l)["areaCity"].stringValue(), {c.arg("start_date")}, days, travellers, *total,
-                                3, content);
+                                3, content, coupon);
         return moduleOk(Value::object({{"orderInfo", order}}));
     }
 
@@ -221,26 +232,53 @@ private:
         WorldOrder* o = ownOrder(c, c.arg("orderid"));
         if (!o) return moduleFail("0301", "订单不存在");
         if (o->record["status"].stringValue() != "0") return moduleFail("0302", "订单已支付");
-        o->prepared = true;
         const std::string id = o->record["id"].stringValue();
         const unsigned seq = static_cast<unsigned>(world_.next("payment"));
+        // Each hand-off is its own payment at the service: the person's answer
+        // on its page comes back for it alone.
+        std::random_device rd;
+        const std::string handoff = (wechat ? "wx" : "ali") + id + "_" + std::to_string(seq) + "_" +
+                                    plat::format("%08x%08x", static_cast<unsigned>(rd()), static_cast<unsigned>(rd()));
+        o->payments.push(Value::object({{"handoff", handoff}, {"answer", ""}}));
         if (wechat)
-            return moduleOk(Value::object({{"prepay_id", "wx" + id},
+            return moduleOk(Value::object({{"prepay_id", handoff},
                                            {"nonceStr", "n" + std::to_string(seq * 7919 % 100000)},
                                            {"timeStamp", std::to_string(static_cast<int64_t>(plat::currentDate()))},
                                            {"paySign", plat::toUpperAscii(plat::format("%08x", seq * 2654435761u))}}));
+        // Alipay tells the merchant at its notify address what became of the payment.
         return moduleOk(Value::object({{"payStr", "out_trade_no=\"" + id + "\"&total_fee=\"" +
-                                                      o->record["cny_money"].stringValue() +
+                                                      o->record["cny_money"].stringValue() + "\"&notify_url=\"" +
+                                                      ctx_.host + "/pay/notify?handoff=" + handoff +
                                                       "\"&sign=\"sample\"&sign_type=\"RSA\""}}));
     }
 
-    // The sample's payment services always confirm a payment that was handed
-    // to them; an order not paid has no payment result.
+    // What the person answered on a payment service's page for one hand-off
+    // ("confirm", "fail" or "cancel"), as the service tells the merchant. The
+    // first answer stands: a page answered is gone.
+    ModuleReply paymentNotice(ModuleCall& c) {
+        auto field = [&](const char* k) {
+            if (auto it = c.query.find(k); it != c.query.end()) return it->second;
+            if (auto it = c.form.find(k); it != c.form.end()) return it->second;
+            return c.arg(k);
+        };
+        const std::string handoff = field("handoff"), answer = field("answer");
+        if (handoff.empty() || (answer != "confirm" && answer != "fail" && answer != "cancel")) return moduleBadArgs();
+        for (auto& [id, o] : world_.orders)
+            for (auto& p : o.payments.mutableItems()) {
+                if (p["handoff"].stringValue() != handoff) continue;
+                if (p["answer"].stringValue().empty()) p.set("answer", answer);
+                return moduleOk();
+            }
+        return moduleFail("0301", "支付不存在");
+    }
+
+    // The result query: paid once the person confirmed a hand-off of the
+    // order on the payment service's page; an order never confirmed is not paid.
     ModuleReply payResult(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         WorldOrder* o = ownOrder(c, c.arg("order_id"));
         if (!o) return moduleFail("0301", "订单不存在");
-        if (o->prepared && o->record["status"].stringValue() == "0") o->record.set("status", "1");
+        if (o->paymentConfirmed() && o->record["status"].stringValue() == "0") o->record.set("status", "1");
         if (o->record["status"].stringValue() == "0") return moduleFail("0303", "订单尚未支付");
         return moduleOk(Value::object({{"PAY_RESULT", o->record}}));
     }

@@ -52,7 +52,7 @@ private:
 
     // Orders live in the world store, so payment, the order lists and the
     // guide's busy days all see them.
-    std::string nextId() { return std::to_string(770000 + ctx_.world->next("earlierBookedOrder")); }
+    std::string nextId() { return ctx_.world->newOrderId(770000); }
     static std::string dashed(const std::string& key) {
         return key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2);
     }
@@ -92,6 +92,7 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         const Value* g = guide(c.arg("serve_uid"));
         if (!g || c.arg("area_id").empty()) return moduleBadArgs();
+        if ((*g)["uid"].stringValue() == c.uid) return moduleFail("0203", "不能预订自己的服务");
         const Value* known = city(c.arg("area_id"));
         const Value& area = known ? *known : standardPrices();
         size_t walkDays = 0, carDays = 0, trips = 0;
@@ -164,13 +165,13 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         auto it = ctx_.world->orders.find(c.arg("order_id"));
         if (it == ctx_.world->orders.end() || it->second.buyer != c.uid) return moduleFail("0301", "订单不存在");
-        // The sample's payment services confirm every payment handed to them.
-        if (it->second.prepared && it->second.record["status"].stringValue() == "0") {
+        // Paid once the person confirmed a hand-off on the payment service's page.
+        if (it->second.paymentConfirmed() && it->second.record["status"].stringValue() == "0") {
             it->second.record.set("status", "1");
             it->second.record.set("pay_status", "1");
             it->second.record.set("seconds", "0");
         }
-        // An order never handed to a payment service is not paid.
+        // An order never confirmed is not paid.
         if (it->second.record["status"].stringValue() == "0") return moduleFail("0303", "订单尚未支付");
         return moduleOk(Value::object({{"order", it->second.record}}));
     }

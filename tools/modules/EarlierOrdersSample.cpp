@@ -149,7 +149,7 @@ private:
 
     // A service order of a guide for the traveller; person fields by side.
     Value serviceOrder(const Value& guide, const Value& person, bool guideSide, int startOffset, int n) {
-        const std::string id = std::to_string(790000 + (++seq_));
+        const std::string id = ctx_.world->newOrderId(790000);
         const Value* city = nullptr;
         for (const auto& cty : ctx_.data->cities.items())
             if (cty["area_id"].stringValue() == guide["area_id"].stringValue()) city = &cty;
@@ -192,7 +192,7 @@ private:
     }
 
     Value lineOrder(const Value& line, const Value& person, bool paid, int n) {
-        const std::string id = std::to_string(795000 + (++seq_));
+        const std::string id = ctx_.world->newOrderId(795000);
         std::string city;
         for (const auto& cty : ctx_.data->cities.items())
             if (cty["area_id"].stringValue() == line["areaCity"].stringValue()) city = cty["area_name"].stringValue();
@@ -345,7 +345,6 @@ private:
 
     ModuleContext ctx_;
     std::map<std::string, Orders> orders_;
-    int seq_ = 0;
 };
 
 }  // namespace

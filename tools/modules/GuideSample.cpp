@@ -4,6 +4,7 @@
 
 #include "SampleModule.h"
 #include "pages/PageKit.h"
+#include "platform/foundation/Text.h"
 
 namespace sample {
 
@@ -60,67 +61,94 @@ private:
         return moduleOk(Value(0.8));
     }
 
-    // The guide's data as the server keeps it for review, made on first ask.
-    Value& stored(ModuleCall& c) {
-        Value& d = data_.at(c.uid);
-        if (d.isObject()) return d;
+    // The guide data page's record: what the guide sent for review (else
+    // what travellers see of the guide) with the account's own fields.
+    Value dataRecord(ModuleCall& c) const {
+        const Value d = ctx_.world->guideDataOf(c.uid);
         const Value& u = *c.user;
         const Value* city = nullptr;
         for (const auto& g : ctx_.data->guides.items())
             if (g["uid"].stringValue() == c.uid) city = &g;
         const std::string pic = ctx_.host + "/pic/guide/" + c.uid + "-";
-        d = Value::object({{"icon", u["icon"].stringValue()},
-                           {"realName", u["realName"].stringValue()},
-                           {"user_id", u["user_id"].stringValue()},
-                           {"area_name", city ? (*city)["area_city"].stringValue() : ""},
-                           {"area_country_name", city ? (*city)["area_country"].stringValue() : ""},
-                           {"major", u["major"].stringValue()},
-                           {"present_content", "在东京生活了十年，熟悉每一条小巷里的老店。"},
-                           {"idcard", pic + "passport.jpg"},
-                           {"back_order", "1"},
-                           {"back_name", "宽松"},
-                           {"fis_phote", pic + "home.jpg"},
-                           {"present_photo", pic + "cover.jpg"},
-                           {"wx_openid", ""},
-                           {"weixin_nickName", ""},
-                           {"aliacc", ""}});
-        tags_.at(c.uid) = Value::array({Value::object({{"ID", "1"}, {"content", "美食"}}),
-                                        Value::object({{"ID", "2"}, {"content", "摄影"}}),
-                                        Value::object({{"ID", "5"}, {"content", "日语"}})});
+        auto either = [&](const char* key, const std::string& fallback) {
+            const std::string v = d[key].stringValue();
+            return v.empty() ? fallback : v;
+        };
+        return Value::object({{"icon", either("icon", u["icon"].stringValue())},
+                              {"realName", u["realName"].stringValue()},
+                              {"user_id", u["user_id"].stringValue()},
+                              {"area_name", city ? (*city)["area_city"].stringValue() : ""},
+                              {"area_country_name", city ? (*city)["area_country"].stringValue() : ""},
+                              {"major", u["major"].stringValue()},
+                              {"present_content", d["present_content"].stringValue()},
+                              {"idcard", either("idcard", pic + "passport.jpg")},
+                              {"back_order", d["back_order"].stringValue()},
+                              {"back_name", d["back_name"].stringValue()},
+                              {"fis_phote", either("fis_phote", pic + "home.jpg")},
+                              {"present_photo", either("present_photo", pic + "cover.jpg")},
+                              {"wx_openid", d["wx_openid"].stringValue()},
+                              {"weixin_nickName", d["weixin_nickName"].stringValue()},
+                              {"aliacc", d["aliacc"].stringValue()}});
+    }
+
+    // The album as travellers see it: the guide's own pictures, else the sample's moments.
+    Value albumOf(const Value& d, const std::string& uid) const {
+        if (d["album"].isArray() && d["album"].count() > 0) return d["album"];
         Value album = Value::array();
-        for (int i = 1; i <= 4; ++i) album.push(pic + "album" + std::to_string(i) + ".jpg");
-        albums_.at(c.uid) = album;
-        return d;
+        for (int i = 1; i <= 4; ++i) album.push(ctx_.host + "/pic/moment/" + uid + "_" + std::to_string(i) + ".jpg");
+        return album;
     }
 
     ModuleReply guideData(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        Value& d = stored(c);
+        const Value d = ctx_.world->guideDataOf(c.uid);
         Value images = Value::array();
         int n = 0;
-        for (const auto& url : albums_[c.uid].items())
+        const Value album = albumOf(d, c.uid);
+        for (const auto& url : album.items())
             images.push(Value::object({{"userphotoId", std::to_string(700 + n++)}, {"imgUrl", url}}));
-        return moduleOk(Value::object({{"ls", d}, {"lsTig", tags_[c.uid]}, {"lsImg", images}}));
+        const Value tags = d["tags"].isArray() ? d["tags"] : Value::array();
+        return moduleOk(Value::object({{"ls", dataRecord(c)}, {"lsTig", tags}, {"lsImg", images}}));
     }
 
+    // Sent for review: it becomes what travellers see when approved.
     ModuleReply saveGuideData(ModuleCall& c) {
         if (c.badPlainText) return moduleBadArgs();
         if (!c.signedIn()) return moduleNoSession();
-        Value& d = stored(c);
+        SampleWorld& w = *ctx_.world;
+        Value d = w.guideDataOf(c.uid);
         for (const char* key : {"icon", "present_content", "back_order", "present_photo", "fis_phote", "wx_openid",
                                 "weixin_nickName", "aliacc"})
             if (c.hasArg(key)) d.set(key, c.arg(key));
-        Value album = Value::array();
-        for (const auto& url : split(c.arg("imgUrl"))) album.push(url);
-        albums_.at(c.uid) = album;
+        const Value chosen = w.policy(c.uid, d["back_order"].stringValue());
+        if (!chosen.isObject()) return moduleFail("0001", "退订政策不存在");
+        d.set("back_name", chosen["name"].stringValue());
+        if (c.hasArg("imgUrl")) {
+            Value album = Value::array();
+            for (const auto& url : split(c.arg("imgUrl"))) album.push(url);
+            d.set("album", album);
+        }
+        if (c.hasArg("tig_ids")) {
+            Value tags = Value::array();
+            const Value before = d["tags"];
+            for (const auto& id : split(c.arg("tig_ids"))) {
+                const Value* found = nullptr;
+                for (const Value* list : {&before, static_cast<const Value*>(&pool_)})
+                    for (const auto& t : list->items())
+                        if (!found && t["ID"].stringValue() == id) found = &t;
+                if (found) tags.push(*found);
+            }
+            d.set("tags", tags);
+        }
+        w.guideSubmissions[c.uid] = d;
         c.user->set("guide_status", "22");
         return moduleOk();
     }
 
     ModuleReply tagList(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        stored(c);
-        const Value& chosen = tags_[c.uid];
+        const Value d = ctx_.world->guideDataOf(c.uid);
+        const Value chosen = d["tags"].isArray() ? d["tags"] : Value::array();
         Value pool = Value::array();
         for (const auto& t : pool_.items()) {
             bool taken = false;
@@ -146,44 +174,56 @@ private:
         namespace pg = sample::pages;
         const std::string uid = c.query.count("uid") ? c.query.at("uid") : "";
         const std::string current = c.query.count("back_order_id") ? c.query.at("back_order_id") : "";
-        struct P {
-            std::string id, name, terms;
-        };
-        std::vector<P> list = {{"1", "宽松", "出行前30天以上取消全额退款"},
-                               {"2", "中等", "出行前14天以上取消全额退款"},
-                               {"3", "严格", "出行前7天以上取消退还50%"}};
-        for (const auto& p : custom_[uid].items())
-            list.push_back({p["id"].stringValue(), p["name"].stringValue(), p["terms"].stringValue()});
+        std::vector<Value> list;
+        for (const char* id : {"1", "2", "3"}) list.push_back(ctx_.world->policy(uid, id));
+        if (auto it = ctx_.world->customPolicies.find(uid); it != ctx_.world->customPolicies.end())
+            for (const auto& p : it->second.items()) list.push_back(p);
         std::string body = "<ul class=\"list\">";
         for (const auto& p : list) {
-            const std::string arg = Value::object({{"id", p.id}, {"name", p.name}}).toJson();
+            const std::string id = p["id"].stringValue(), name = p["name"].stringValue();
+            const std::string arg = Value::object({{"id", id}, {"name", name}}).toJson();
+            std::string terms;
+            const Value lines = SampleWorld::policyLines(p);
+            for (const auto& line : lines.items())
+                terms += "<br><span class=\"muted\">" + pg::escape(line.stringValue()) + "</span>";
             body += "<li>" +
                     pg::action("choose", arg,
-                               "<span class=\"name\">" + pg::escape(p.name) + (p.id == current ? " ✓" : "") +
-                                   "</span><br><span class=\"muted\">" + pg::escape(p.terms) + "</span>") +
+                               "<span class=\"name\">" + pg::escape(name) + (id == current ? " ✓" : "") + "</span>" + terms) +
                     "</li>";
         }
         body += "</ul><p class=\"bar\">" + pg::action("add", "", "+ 自定义退订政策", "btn") + "</p>";
         return moduleHtml(pg::document("退订政策", body, "", false));
     }
 
+    // A tier as the editor sends it: "days,per cent", with days from 31 down
+    // to 1 and per cents from 100 down to 10 in tens, both falling tier by tier.
     ModuleReply addPolicy(ModuleCall& c) {
         if (c.badPlainText) return moduleBadArgs();
         if (!c.signedIn()) return moduleNoSession();
         const std::string name = c.arg("name");
-        const Value& tiers = c.args["backorder"];
-        if (name.empty() || !tiers.isArray() || tiers.count() != 3) return moduleBadArgs();
-        std::string terms;
-        for (const auto& t : tiers.items()) {
+        const Value& sent = c.args["backorder"];
+        if (name.empty() || plat::utf16Length(name) > 10 || !sent.isArray() || sent.count() != 3) return moduleBadArgs();
+        Value tiers = Value::array();
+        int64_t lastDays = 32, lastPercent = 110;
+        for (const auto& t : sent.items()) {
             const auto parts = split(t.stringValue());
-            if (parts.size() != 2) return moduleBadArgs();
-            terms += (terms.empty() ? "" : "；") + std::string("出行前") + parts[0] + "天以上退还" + parts[1] + "%";
+            if (parts.size() != 2 || !wholeNumber(parts[0]) || !wholeNumber(parts[1])) return moduleBadArgs();
+            const int64_t days = std::stoll(parts[0]), percent = std::stoll(parts[1]);
+            if (days < 1 || days >= lastDays || percent < 10 || percent >= lastPercent || percent % 10 != 0)
+                return moduleBadArgs();
+            lastDays = days;
+            lastPercent = percent;
+            tiers.push(Value::array({Value(days), Value(percent)}));
         }
-        const std::string id = std::to_string(100 + nextPolicy_++);
-        Value& mine = custom_.at(c.uid);
+        const std::string id = std::to_string(100 + ctx_.world->next("policy"));
+        Value& mine = ctx_.world->customPolicies[c.uid];
         if (!mine.isArray()) mine = Value::array();
-        mine.push(Value::object({{"id", id}, {"name", name}, {"terms", terms}}));
+        mine.push(Value::object({{"id", id}, {"name", name}, {"tiers", tiers}}));
         return moduleOk();
+    }
+
+    static bool wholeNumber(const std::string& s) {
+        return !s.empty() && s.size() <= 3 && s.find_first_not_of("0123456789") == std::string::npos;
     }
 
     static std::vector<std::string> split(const std::string& s) {
@@ -200,9 +240,6 @@ private:
 
     ModuleContext ctx_;
     Value cities_ = Value::array();
-    Value data_ = Value::object(), tags_ = Value::object(), albums_ = Value::object();
-    Value custom_ = Value::object();  // uid -> the guide's own policies
-    int nextPolicy_ = 0;
     Value pool_ = Value::array({Value::object({{"ID", "1"}, {"content", "美食"}}), Value::object({{"ID", "2"}, {"content", "摄影"}}),
                                 Value::object({{"ID", "3"}, {"content", "购物"}}), Value::object({{"ID", "4"}, {"content", "历史"}}),
                                 Value::object({{"ID", "5"}, {"content", "日语"}}), Value::object({{"ID", "6"}, {"content", "亲子"}}),

@@ -39,7 +39,7 @@ const char* kPageHead =
     "<style>body{margin:0;font-family:sans-serif;background:#efefef;color:#333}"
     ".row{display:block;background:#fff;margin:10px 0 0;padding:12px 14px;border-top:1px solid #d8d8d8;"
     "border-bottom:1px solid #d8d8d8;text-decoration:none;color:#333}"
-    ".row b{font-size:16px}.row p{margin:4px 0 0;color:#999;font-size:13px}"
+    ".row b{font-size:16px}.row p{margin:4px 0 0;color:#999;font-size:13px}.row p.unoffered{color:#f08a24}"
     ".tag{float:right;color:#009cff;font-size:13px}.empty{padding:40px;text-align:center;color:#999}"
     "label{display:block;margin:12px 14px 4px;color:#666;font-size:14px}"
     "input{box-sizing:border-box;width:calc(100% - 28px);margin:0 14px;padding:10px;font-size:15px;"
@@ -193,16 +193,25 @@ private:
         } else if (c.query.count("remove")) {
             html += "<script>call('showToast','登录已失效，请重新登录');</script>";
         }
-        Value list = Value::array();
-        for (const auto& o : offers(uid).items()) list.push(managed(o));
-        if (list.count() == 0) html += "<div class='empty'>还没有服务，点右上角新增服务</div>";
-        for (const auto& s : list.items()) {
+        if (offers(uid).count() == 0) html += "<div class='empty'>还没有服务，点右上角新增服务</div>";
+        for (const auto& o : offers(uid).items()) {
+            const Value s = managed(o);
             const std::string arg =
                 Value::object({{"id", s["id"]}, {"status", s["status"]}}).toJson();
+            // Travellers book a service at its price: one without a price is
+            // not offered, and the guide reads why.
+            std::string offered;
+            if (o["PRICE"].stringValue().empty()) {
+                const std::string type = s["service_TYPE"].stringValue();
+                offered = "<p class='unoffered'>" +
+                          std::string(type == "1" || type == "2" ? "未向游客开放：美食、住宿服务没有价格，游客不能预订"
+                                                                 : "未向游客开放：设置价格后游客才能预订") +
+                          "</p>";
+            }
             html += managedRow(arg, s["id"].stringValue(),
                                "<span class='tag'>" + htmlEscape(typeName(s["service_TYPE"].stringValue())) +
                                    "</span><b>" + htmlEscape(s["service_TITLE"].stringValue()) + "</b><p>" +
-                                   htmlEscape(s["service_CONTENT"].stringValue()) + "</p>");
+                                   htmlEscape(s["service_CONTENT"].stringValue()) + "</p>" + offered);
         }
         html += "</body></html>";
         return moduleHtml(html);
@@ -250,16 +259,28 @@ private:
     }
 
     // ---- price rule page ----
+    // Each price is an amount in yuan (at most two decimals, more than 0);
+    // anything else is refused under its field, in words, and nothing is sent.
     ModuleReply pricePage() {
         std::string html = kPageHead;
         html +=
-            "<label>1人价格（元）</label><input id='p1' inputmode='numeric'>"
-            "<label>2人价格（元）</label><input id='p2' inputmode='numeric'>"
-            "<label>3人价格（元）</label><input id='p3' inputmode='numeric'>"
-            "<script>var WAP={guideRulePriceHTML:function(t){try{var r=JSON.parse(t);var p=r.price||[];"
+            "<style>.err{margin:4px 14px 0;color:#f05a4a;font-size:13px;min-height:0}"
+            "input.bad{border-color:#f05a4a}</style>"
+            "<label for='p1'>1人价格（元）</label><input id='p1' inputmode='decimal'><p class='err' id='e1'></p>"
+            "<label for='p2'>2人价格（元）</label><input id='p2' inputmode='decimal'><p class='err' id='e2'></p>"
+            "<label for='p3'>3人价格（元）</label><input id='p3' inputmode='decimal'><p class='err' id='e3'></p>"
+            "<script>function priceError(v,n){if(!v)return '请填写'+n+'人价格';"
+            "if(!/^[0-9]{1,7}(\\.[0-9]{1,2})?$/.test(v))return n+'人价格须是金额，如 300 或 299.50';"
+            "if(!(parseFloat(v)>0))return n+'人价格须大于 0';return '';}"
+            "function showError(i,t){var f=document.getElementById('p'+i);document.getElementById('e'+i).textContent=t;"
+            "f.className=t?'bad':'';}"
+            "for(var k=1;k<=3;k++)(function(i){document.getElementById('p'+i).addEventListener('input',"
+            "function(){showError(i,'');});})(k);"
+            "var WAP={guideRulePriceHTML:function(t){try{var r=JSON.parse(t);var p=r.price||[];"
             "for(var i=0;i<3;i++)document.getElementById('p'+(i+1)).value=p[i]||'';}catch(e){}},"
-            "guideRulePriceSubmit:function(){var p=[];for(var i=1;i<=3;i++){var v=document.getElementById('p'+i)"
-            ".value.trim();if(!v){call('showToast','请填写'+i+'人价格');return;}p.push(v);}"
+            "guideRulePriceSubmit:function(){var p=[],first=0;for(var i=1;i<=3;i++){var v=document.getElementById('p'+i)"
+            ".value.trim();var e=priceError(v,i);showError(i,e);if(e&&!first)first=i;p.push(v);}"
+            "if(first){document.getElementById('p'+first).focus();return;}"
             "call('sendDataFromClient',JSON.stringify({price:p}));}};"
             "call('loadCompleted','');</script></body></html>";
         return moduleHtml(html);

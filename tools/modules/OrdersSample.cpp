@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -80,10 +81,11 @@ private:
     void ensureOrders(const ModuleCall& c) {
         // Only accounts get sample orders: a page may name any uid.
         if (!world_.accountByUid(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
+        const Value g = world_.guideRecord(ctx_.data->guides[size_t(0)]);
+        const std::string guideUid = g["uid"].stringValue();
+        if (c.uid == guideUid) return;  // the guide never buys from himself
         if (!world_.seeded.insert(c.uid + "/guide").second) return;
         const Value me = c.user ? *c.user : accountUser(c.uid);  // a list page carries no session
-        const Value& g = ctx_.data->guides[size_t(0)];
-        const std::string guideUid = g["uid"].stringValue();
         const Value services = orderServices(guideUid);
         const int travellers = 2, days = 3;
         const int64_t cents = servicesCents(services, travellers, days);
@@ -96,7 +98,7 @@ private:
              {"serviceList", services}});
         for (int status = 0; status <= 4; ++status) {
             const std::string start = sampleStart(status, days, 20);
-            const std::string id = std::to_string(770000 + world_.next("sampleGuideOrder"));
+            const std::string id = world_.newOrderId(770000);
             SampleOrder o;
             o.buyer = c.uid;
             o.guideUid = guideUid;
@@ -124,6 +126,7 @@ private:
                                       {"accType", g["accType"]},
                                       {"order_type", "1"},
                                       {"content", content.toJson()}});
+            o.policy = world_.currentPolicy(guideUid);
             if (status == 1) o.insured.push(Value::object({{"INSURANCE_NAME", "旅客一"}}));
             addFlightAndComment(o, me, services);
             orders_[id] = std::move(o);
@@ -136,11 +139,12 @@ private:
     // the guide's first pick-up service, once in each state (ids from 780001).
     void ensureLineOrders(const ModuleCall& c) {
         if (!world_.accountByUid(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
+        const Value g = world_.guideRecord(ctx_.data->guides[size_t(0)]);
+        const std::string guideUid = g["uid"].stringValue();
+        if (c.uid == guideUid) return;  // the guide never buys from himself
         if (!world_.seeded.insert(c.uid + "/line").second) return;
         const std::string buyer = c.uid;
         const Value me = c.user ? *c.user : accountUser(c.uid);  // a list page carries no session
-        const Value& g = ctx_.data->guides[size_t(0)];
-        const std::string guideUid = g["uid"].stringValue();
         Value line;
         for (const auto& l : world_.lines.items())
             if (l["userID"].stringValue() == guideUid) {
@@ -176,7 +180,7 @@ private:
         for (const auto& s : services.items()) flights.push(s["ID"].stringValue() + ",全日空NH920");
         for (int status = 0; status <= 4; ++status) {
             const std::string start = sampleStart(status, int(line["day"].intValue()), 10);
-            const std::string id = std::to_string(780000 + world_.next("sampleLineOrder"));
+            const std::string id = world_.newOrderId(780000);
             SampleOrder o;
             o.buyer = buyer;
             o.guideUid = guideUid;
@@ -204,6 +208,7 @@ private:
                                       {"order_type", "3"},
                                       {"fligt", flights.toJson()},
                                       {"content", content.toJson()}});
+            o.policy = world_.currentPolicy(guideUid);
             if (status == 1) {
                 o.insured.push(Value::object({{"INSURANCE_NAME", "旅客一"}}));
                 o.insured.push(Value::object({{"INSURANCE_NAME", "旅客二"}}));
@@ -258,9 +263,14 @@ private:
     ModuleReply detail(ModuleCall& c, bool asGuide) {
         if (!c.signedIn()) return moduleNoSession();
         if (!c.hasArg("order_id")) return moduleBadArgs();
-        if (asGuide) ensureSampleTravellerOrders(c);
-        ensureOrders(c);
-        ensureLineOrders(c);
+        // A guide's side shows the orders bought from him; the caller's own
+        // traveller orders are made only when he reads as a traveller.
+        if (asGuide) {
+            ensureSampleTravellerOrders(c);
+        } else {
+            ensureOrders(c);
+            ensureLineOrders(c);
+        }
         SampleOrder* o = find(c, c.arg("order_id"), asGuide);
         if (!o) return moduleFail("0001", "订单不存在");
         // The payer is the buyer, whoever asks.
@@ -289,27 +299,51 @@ private:
         return o && o->record["status"].stringValue() == status ? o : nullptr;
     }
 
+    // The coupon an order was booked with goes back to its traveller, unused.
+    void giveCouponBack(SampleOrder& o) {
+        WorldAccount* buyer = world_.accountByUid(o.buyer);
+        if (!buyer || o.coupons.count() == 0) return;
+        const Value coupon = o.coupons[size_t(0)];
+        if (!coupon["qid"].isString() || coupon["qid"].stringValue().empty()) return;
+        if (!buyer->coupons.isArray()) buyer->coupons = Value::array();
+        for (const auto& held : buyer->coupons.items())
+            if (held["qid"].stringValue() == coupon["qid"].stringValue()) return;
+        buyer->coupons.push(coupon);
+    }
+
     ModuleReply cancel(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        if (!ownInState(c, "0")) return moduleFail("0001", "订单不能取消");
+        SampleOrder* o = ownInState(c, "0");
+        if (!o) return moduleFail("0001", "订单不能取消");
+        giveCouponBack(*o);
         orders_.erase(c.arg("order_id"));
         return moduleOk();
     }
 
-    // The whole amount back while the trip is more than a week away, half within it.
-    static Value quoteOf(const SampleOrder& o) {
+    // The refund due now under the policy the order was booked under: the
+    // per cent of the first tier whose days are still ahead of the trip;
+    // within the last tier's days, nothing ("type" "3").
+    Value quoteOf(const SampleOrder& o) const {
+        if (o.refundQuote.isObject()) return o.refundQuote;  // refunded: what it was refunded by
+        const Value policy = o.policy.isObject() ? o.policy : world_.currentPolicy(o.guideUid);
         const auto start = plat::parseDate(o.record["start_date"].stringValue(), "yyyyMMdd");
-        const double daysAhead = start ? (*start - plat::currentDate()) / 86400 : 0;
+        const int64_t daysAhead =
+            start ? int64_t(std::floor((plat::startOfDay(*start) - plat::startOfDay(plat::currentDate())) / 86400 + 0.5)) : 0;
         const int64_t cents = plat::parseCents(o.record["cny_money"].stringValue()).value_or(0);
-        const bool whole = daysAhead > 7;
-        Value rules = Value::array();
-        rules.push("出行前7天以上取消，全额退款");
-        rules.push("出行前7天以内取消，退款50%");
+        const Value& tiers = policy["tiers"];
+        size_t type = 3;
+        int64_t percent = 0;
+        for (size_t i = 0; i < tiers.count() && i < 3; ++i)
+            if (daysAhead > tiers[i][size_t(0)].intValue()) {
+                type = i;
+                percent = std::clamp<int64_t>(tiers[i][size_t(1)].intValue(), 0, 100);
+                break;
+            }
         return Value::object({{"cny_money", o.record["cny_money"]},
-                              {"moeny", plat::formatCents(whole ? cents : cents / 2)},
-                              {"back_name", "中等"},
-                              {"datas", rules},
-                              {"type", whole ? "0" : "1"},
+                              {"moeny", plat::formatCents(cents * percent / 100)},
+                              {"back_name", policy["name"].stringValue()},
+                              {"datas", SampleWorld::policyLines(policy)},
+                              {"type", std::to_string(type)},
                               {"content", o.record["content"]}});
     }
 
@@ -337,7 +371,14 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         SampleOrder* o = ownInState(c, "1");
         if (!o || o->record["is_confirm_payment"].stringValue() == "2") return moduleFail("0001", "订单不能退款");
+        const Value quote = quoteOf(*o);
+        if (quote["type"].stringValue() == "3") return moduleFail("0001", "根据退订政策不能退款");
+        // The refund is the quoted amount, kept with the order as it was quoted.
+        o->refundQuote = quote;
         o->record.set("is_confirm_payment", "2");
+        o->record.set("back_money", quote["moeny"]);
+        if (plat::parseCents(quote["moeny"].stringValue()) == plat::parseCents(o->record["cny_money"].stringValue()))
+            giveCouponBack(*o);
         return moduleOk();
     }
 

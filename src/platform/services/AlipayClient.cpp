@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/services/PaymentNotice.h"
 #include "platform/services/ServiceSheet.h"
 #include "platform/ui/Application.h"
 
@@ -11,6 +12,16 @@ namespace {
 
 Value makeResult(const std::string& resultStatus, const std::string& memo, const std::string& result) {
     return Value::object({{"resultStatus", resultStatus}, {"memo", memo}, {"result", result}});
+}
+
+// Alipay tells the merchant at the order's notify address what became of it.
+void noticeMerchant(const std::string& orderString, const std::string& resultStatus) {
+    for (const auto& [key, value] : orderStringFields(orderString))
+        if (key == "notify_url")
+            sendPaymentNotice(value, std::string(),
+                              resultStatus == AlipayClient::kPaid             ? PaymentAnswer::Confirm
+                              : resultStatus == AlipayClient::kUserCancelled ? PaymentAnswer::Cancel
+                                                                              : PaymentAnswer::Fail);
 }
 
 }  // namespace
@@ -118,6 +129,7 @@ bool AlipayClient::answerPayment(const std::string& resultStatus, const std::str
         orders_[i].answered = true;
         auto completion = std::move(completions_[i]);
         completions_[i] = nullptr;
+        noticeMerchant(orders_[i].orderString, resultStatus);
         Value r = makeResult(resultStatus, memo, result);
         if (completion) RunLoop::main().post([completion = std::move(completion), r] { completion(r); });
         return true;
@@ -130,6 +142,7 @@ bool AlipayClient::answerPaymentThroughApp(const std::string& resultStatus, cons
     closeSheet();
     for (const auto& o : orders_) {
         if (o.answered) continue;
+        noticeMerchant(o.orderString, resultStatus);
         std::string scheme = o.scheme;
         return Application::shared().deliverOpenURL(resultURL(scheme, makeResult(resultStatus, memo, result)),
                                                     "com.alipay.iphoneclient");

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
+#include "platform/services/PaymentNotice.h"
 #include "platform/services/ServiceSheet.h"
 #include "platform/ui/Application.h"
 
@@ -148,6 +149,11 @@ std::string WeChatClient::authAnswerURL(const std::string& code, int errCode) co
 bool WeChatClient::answerPay(int errCode) {
     if (appId_.empty()) return false;
     closeSheet();
+    // WeChat's servers learn the answer for the payment the page showed.
+    if (!pays_.empty())
+        sendPaymentNotice(Bundle::main().string("wechatApiBaseUrl") + "/pay/notify", pays_.back()["prepayId"].stringValue(),
+                          errCode == kErrOk ? PaymentAnswer::Confirm
+                                            : errCode == kErrUserCancel ? PaymentAnswer::Cancel : PaymentAnswer::Fail);
     return Application::shared().deliverOpenURL(payAnswerURL(errCode), "com.tencent.xin");
 }
 
