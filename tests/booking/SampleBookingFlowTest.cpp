@@ -9,6 +9,7 @@
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/HttpClient.h"
+#include "support/SamplePayment.h"
 
 using plat::Value;
 
@@ -101,6 +102,9 @@ TEST_F(SampleBookingFlow, AGuideOrderIsPricedByTheServerWithItsCouponAndPaidOnce
     for (const char* key : {"prepay_id", "nonceStr", "timeStamp", "paySign"}) EXPECT_FALSE(wx.body()[key].stringValue().empty()) << key;
     Answer ali = post("/pay/prepayali?agent=ABC", Value::object({{"orderid", id}}), cookie);
     EXPECT_NE(ali.body()["payStr"].stringValue().find(id), std::string::npos);
+    // Paid once the person confirms on the service's page.
+    EXPECT_EQ(post("/order15/getPayResult?agent=ABC", Value::object({{"order_id", id}}), cookie).errCode(), "0303");
+    ASSERT_TRUE(testsupport::answerOnServicePage(server.hostPort(), wx.body()["prepay_id"].stringValue()));
     Answer paid = post("/order15/getPayResult?agent=ABC", Value::object({{"order_id", id}}), cookie);
     const Value& r = paid.body()["PAY_RESULT"];
     EXPECT_EQ(r["status"], "1");

@@ -53,6 +53,8 @@ protected:
         Application::shared().setDelegate(app);
         WeChatClient::shared().registerApp(Bundle::main().string("wechatAppId"), "demo 2.0");
         Bundle::main().set("wechatPartnerId", "1234567890");
+        // The sample server plays WeChat's servers too: WeChat tells it the person's answer.
+        Bundle::main().set("wechatApiBaseUrl", "http://" + sample.hostPort());
         signInAs(sample::kTravellerUid, sample::kTravellerPhone);
     }
     void signInAs(const std::string& uid, const std::string& phone) {
@@ -329,6 +331,31 @@ TEST_F(SampleWorldRoad, OnTheApplicationsPagesAnOrderIsLeftUnpaidThenPaidAndTheL
         EXPECT_EQ(tab(mine, "/personal/queryOrderList", 0).find("订单 " + id), std::string::npos);
         EXPECT_NE(tab(mine, "/personal/queryOrderList", 1).find("订单 " + id), std::string::npos);
     }
+}
+
+// Cancelled on WeChat's page, then a success answer that no page gave (the
+// driver's, or a forged address): the result query knows the person
+// cancelled, so the order stays to pay.
+TEST_F(SampleWorldRoad, ASuccessAnswerAfterTheCancelledPageDoesNotPay) {
+    WeChatClient::shared().setShowsSheet(true);
+    bookGuideOn({20});
+    auto pay = top<YTChoicePaymentViewController>();
+    ASSERT_TRUE(pay) << topClass();
+    tapText("微信支付");
+    settleAll();
+    auto sheet = std::dynamic_pointer_cast<ServiceSheet>(window->topPresentedViewController());
+    ASSERT_TRUE(sheet);
+    tapText("取消");
+    settleAll();
+    EXPECT_FALSE(pay->paymentSuccView);
+    ASSERT_TRUE(WeChatClient::shared().answerPay(0));
+    settleAll();
+    ASSERT_TRUE(pay->paymentSuccView);  // the program believes the answer and asks
+    advance(10);
+    settleAll();
+    EXPECT_FALSE(top<YTPaySuccessViewController>()) << topClass();
+    EXPECT_EQ(textOf(pay->shijianLab2), "支付结果确认失败");
+
 }
 
 // WeChat's log-in page on the guide data page: "取消" and "拒绝" say so,

@@ -59,9 +59,12 @@ TEST_F(SampleOrders, CancelQuoteAndRefundFollowTheOrderState) {
     ASSERT_EQ(q["errCode"].stringValue(), "0000");
     Value detail = call("/personal/queryOrderdetail", "770002");
     EXPECT_EQ(q["respBody"]["cny_money"], detail["respBody"]["ls"]["cny_money"]);
-    EXPECT_EQ(q["respBody"]["type"].stringValue(), "0");
-    EXPECT_EQ(q["respBody"]["moeny"], q["respBody"]["cny_money"]);
-    EXPECT_EQ(q["respBody"]["datas"].count(), 2u);
+    // Twenty days ahead under the guide's 宽松 policy: the second tier, half back.
+    EXPECT_EQ(q["respBody"]["back_name"].stringValue(), "宽松");
+    EXPECT_EQ(q["respBody"]["type"].stringValue(), "1");
+    EXPECT_EQ(plat::parseCents(q["respBody"]["moeny"].stringValue()),
+              *plat::parseCents(q["respBody"]["cny_money"].stringValue()) / 2);
+    EXPECT_EQ(q["respBody"]["datas"].count(), 4u);
     EXPECT_EQ(call("/personal/backMoenyDo", "770002")["errCode"].stringValue(), "0000");
     EXPECT_EQ(call("/personal/backMoenyDo", "770002")["errCode"].stringValue(), "0001");
     EXPECT_EQ(call("/personal/queryOrderdetail", "770002")["respBody"]["ls"]["is_confirm_payment"].stringValue(), "2");

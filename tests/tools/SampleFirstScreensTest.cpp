@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/SampleServerCalls.h"
+#include "support/SamplePayment.h"
 #include "platform/foundation/Cents.h"
 #include "platform/media/ImageCodec.h"
 
@@ -184,7 +185,9 @@ TEST_F(SampleFirstScreensTest, BookedOrderMovesThroughTheOrderLists) {
     EXPECT_TRUE(has(ids("/order/willgo/list", nullptr), id));
     EXPECT_FALSE(has(ids("/order/list", "1"), id));
 
-    EXPECT_EQ(post("/pay/prepayali", Value::object({{"orderid", id}}), session)["errCode"], Value("0000"));
+    const Value ali = post("/pay/prepayali", Value::object({{"orderid", id}}), session);
+    EXPECT_EQ(ali["errCode"], Value("0000"));
+    ASSERT_TRUE(testsupport::answerOnServicePage(server.hostPort(), testsupport::handoffOf(ali)));
     EXPECT_EQ(post("/order/getPayResult", Value::object({{"order_id", id}}), session)["errCode"], Value("0000"));
     EXPECT_FALSE(has(ids("/order/list", "4"), id));
     const auto toRate = ids("/order/list", "1");

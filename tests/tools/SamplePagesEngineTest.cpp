@@ -28,6 +28,7 @@
 #include "platform/automation/Driver.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/http/HttpClient.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
@@ -236,4 +237,106 @@ TEST_F(SamplePagesEngineTest, GuideCentrePagesThatCallWhileTheyLoadDrawEveryRow)
         show(s);
         expectRows(s->webView, "insurance", "", ".p b", 2, "被投保人2");
     }
+}
+
+namespace {
+
+// A form post to the sample server as the program sends it; the answer.
+Value postToSample(const sample::SampleServer& server, const std::string& path, const Value& args,
+                   std::string* session = nullptr) {
+    HttpRequest req;
+    req.method = "POST";
+    req.url = "http://" + server.hostPort() + path;
+    req.timeoutSeconds = 10;
+    const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
+    req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
+                   {"Cookie", session && !session->empty() ? *session + ";" + cookie : cookie}};
+    req.body = formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
+    auto r = HttpClient::sendSync(req);
+    if (session && session->empty()) *session = r.header("Set-Cookie").substr(0, r.header("Set-Cookie").find(';'));
+    return Value::parse(r.body).value_or(Value());
+}
+
+}  // namespace
+
+// A ￥100.00 coupon's amount fits its orange box, on one line, in both lists.
+TEST_F(SamplePagesEngineTest, ACouponsAmountFitsItsBox) {
+    std::string session;
+    ASSERT_EQ(postToSample(*sample, "/login?agent=ABC",
+                           Value::object({{"phoneType", "86"}, {"phone", sample::kTravellerPhone}, {"pwd", "123456"},
+                                          {"type", "plain"}, {"jiguangCode", ""}}),
+                           &session)["errCode"],
+              "0000");
+    ASSERT_EQ(postToSample(*sample, "/ticket/activte", Value::object({{"ticket_pwd", "YTTX2024"}}), &session)["errCode"],
+              "0000");
+    const std::string check =
+        "(function(){var out=[];document.querySelectorAll('.coupon .amount').forEach(function(a){"
+        "var r=document.createRange();r.selectNodeContents(a);var t=r.getBoundingClientRect(),b=a.getBoundingClientRect();"
+        "out.push(a.textContent+(a.scrollWidth<=a.clientWidth&&t.left>=b.left&&t.right<=b.right&&t.height<b.height&&"
+        "t.height<40?' fits':' overflows'));});return out.join(',');})()";
+    const std::string fits = "￥50.00 fits,￥99.00 fits,￥100.00 fits";
+    {
+        auto s = std::make_shared<YTCouponViewController>();
+        show(s);
+        expectDrawn(s->webView, "coupons100", "我的优惠券");
+        EXPECT_EQ(s->webView->stringByEvaluatingJavaScriptFromString(check), fits);
+    }
+    {
+        auto chooser = std::make_shared<YTWebCouponViewController>();
+        chooser->JsionStr = Value::object({{"payUid", sample::kTravellerUid}}).toJson();
+        auto opener = std::make_shared<ViewController>();
+        show(opener);
+        nav->pushViewController(chooser, false);
+        RunLoop::main().waitIdle(20);
+        expectDrawn(chooser->webView, "chooser100", "选择优惠券");
+        EXPECT_EQ(chooser->webView->stringByEvaluatingJavaScriptFromString(check), fits);
+    }
+}
+
+// The price page refuses what is not an amount under its field, in words,
+// and sends nothing; amounts go back to the opener.
+TEST_F(SamplePagesEngineTest, ThePricePageRefusesWhatIsNotAnAmountAtTheField) {
+    net::SignedInState::storeUser(Value::object({{"uid", "1001"}, {"phone", sample::kGuidePhone}}));
+    auto s = std::make_shared<YTGuide_PriceViewController>();
+    s->jiemianStr = "价格设置";
+    show(s);
+    expectRows(s->webView, "prices", "loadCompleted", "input", 3, "");
+    Value answer;
+    auto token = std::make_shared<int>(0);
+    NotificationCenter::defaultCenter().addObserver(token, YTGuide_PriceViewController::kAnswerNotification,
+                                                    [&](const Notification& n) { answer = n.userInfo; });
+    auto fill = [&](const char* a, const char* b, const char* c) {
+        s->webView->stringByEvaluatingJavaScriptFromString(
+            std::string("document.getElementById('p1').value=") + Value(a).toJson() +
+            ";document.getElementById('p2').value=" + Value(b).toJson() +
+            ";document.getElementById('p3').value=" + Value(c).toJson() + ";''");
+    };
+    auto errors = [&] {
+        return s->webView->stringByEvaluatingJavaScriptFromString(
+            "[1,2,3].map(function(i){return document.getElementById('e'+i).textContent;}).join('|')");
+    };
+    const struct {
+        const char *p1, *p2, *p3, *shown;
+    } refused[] = {
+        {"abc", "588", "788", "1人价格须是金额，如 300 或 299.50||"},
+        {"388", "5.888", "", "|2人价格须是金额，如 300 或 299.50|请填写3人价格"},
+        {"0", "-1", "1e3", "1人价格须大于 0|2人价格须是金额，如 300 或 299.50|3人价格须是金额，如 300 或 299.50"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.p1);
+        fill(r.p1, r.p2, r.p3);
+        auto tap = Driver(window).tap(s->nav_rightBtn);
+        ASSERT_TRUE(tap.ok) << tap.error;
+        RunLoop::main().waitIdle(10);
+        EXPECT_EQ(errors(), r.shown);
+        EXPECT_TRUE(answer.isNull());
+    }
+    if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+        Driver(window).screenshot(std::string(dir) + "/price-refused.png");
+    fill("388", "588.5", "788.00");
+    ASSERT_TRUE(Driver(window).tap(s->nav_rightBtn).ok);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
+    EXPECT_EQ(errors(), "||");
+    EXPECT_EQ(answer["price"].toJson(), R"(["388","588.5","788.00"])");
+    NotificationCenter::defaultCenter().removeObserver(token.get());
 }

@@ -25,6 +25,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
 #include "support/TempDir.h"
+#include "support/SamplePayment.h"
 
 using plat::Value;
 
@@ -151,7 +152,9 @@ TEST_F(SampleWorld, AnOrderBookedIsTheOrderEveryAreaSees) {
 
     // Paying it: the result is its own record, and it moves to the paid tab.
     EXPECT_EQ(post("/order15/getPayResult", Value::object({{"order_id", id}}), traveller)["errCode"], "0303");
-    ASSERT_EQ(post("/pay/prepaywx", Value::object({{"orderid", id}}), traveller)["errCode"], "0000");
+    const Value wx = post("/pay/prepaywx", Value::object({{"orderid", id}}), traveller);
+    ASSERT_EQ(wx["errCode"], "0000");
+    ASSERT_TRUE(testsupport::answerOnServicePage(server->hostPort(), testsupport::handoffOf(wx)));
     Value result = post("/order15/getPayResult", Value::object({{"order_id", id}}), traveller);
     ASSERT_EQ(result["errCode"], "0000");
     EXPECT_EQ(result["respBody"]["PAY_RESULT"]["id"], id);
@@ -163,7 +166,9 @@ TEST_F(SampleWorld, AnOrderBookedIsTheOrderEveryAreaSees) {
     // Any unpaid order the list offers can be paid.
     for (const std::string& listed : {std::string("770001"), std::string("780001")}) {
         ASSERT_NE(unpaid.find("订单 " + listed), std::string::npos) << listed;
-        EXPECT_EQ(post("/pay/prepayali", Value::object({{"orderid", listed}}), traveller)["errCode"], "0000") << listed;
+        const Value ali = post("/pay/prepayali", Value::object({{"orderid", listed}}), traveller);
+        EXPECT_EQ(ali["errCode"], "0000") << listed;
+        EXPECT_TRUE(testsupport::answerOnServicePage(server->hostPort(), testsupport::handoffOf(ali)));
         EXPECT_EQ(post("/order15/getPayResult", Value::object({{"order_id", listed}}), traveller)["respBody"]["PAY_RESULT"]["id"],
                   listed);
     }

@@ -6,6 +6,7 @@
 #include "SampleServer.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/HttpClient.h"
+#include "support/SamplePayment.h"
 
 using plat::Value;
 
@@ -56,6 +57,7 @@ TEST_F(EarlierSampleAnswers, ServiceOrderPricedByTheServerAndPaid) {
     // The payment services of the sample find the order in the one store.
     const Value prepared = post("/pay/prepayali?agent=A", Value::object({{"orderid", record["id"]}}), cookie);
     EXPECT_EQ(prepared["errCode"].stringValue(), "0000");
+    ASSERT_TRUE(testsupport::answerOnServicePage(server.hostPort(), testsupport::handoffOf(prepared)));
     const Value paid = post("/order/getPayResult?agent=A", Value::object({{"order_id", record["id"]}}), cookie);
     EXPECT_EQ(paid["errCode"].stringValue(), "0000");
     EXPECT_EQ(paid["respBody"]["order"]["status"].stringValue(), "1");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/SampleServerCalls.h"
+#include "support/SamplePayment.h"
 
 using namespace plat;
 
@@ -108,6 +109,7 @@ TEST_F(EarlierOrdersSample, AnUnpaidOrderOfTheListCanBePaidAndThenLeavesTheList)
     Value ali = call("/pay/prepayali", Value::object({{"orderid", id}}), traveller);
     ASSERT_EQ(ali["errCode"].stringValue(), "0000");
     EXPECT_NE(ali["respBody"]["payStr"].stringValue().find(id), std::string::npos);
+    ASSERT_TRUE(testsupport::answerOnServicePage(server.hostPort(), testsupport::handoffOf(ali)));
     EXPECT_EQ(call("/order/getPayResult", Value::object({{"order_id", id}}), traveller)["errCode"].stringValue(), "0000");
     Value after = call("/order/list", pageArgs(1, Value::object({{"type", "4"}})), traveller);
     for (const auto& r : after["respBody"].items()) EXPECT_NE(r["id"].stringValue(), id);
