@@ -35,7 +35,7 @@ a.act.row{display:flex;align-items:center;flex:1;color:inherit}
 .chips{display:flex;flex-wrap:wrap;padding:8px 10px;background:#fff}
 .chips .btn{margin:4px}
 .coupon{display:flex;margin:10px 12px;background:#fff;border-radius:6px;overflow:hidden;border:1px solid #eee}
-.coupon .amount{min-width:90px;box-sizing:border-box;padding:0 8px;flex:none;white-space:nowrap;background:#ff7a45;
+.coupon .amount{min-width:112px;box-sizing:border-box;padding:0 8px;flex:none;white-space:nowrap;background:#ff7a45;
   color:#fff;font-size:22px;font-weight:bold;display:flex;align-items:center;justify-content:center}
 .coupon .body{flex:1;padding:8px 10px}
 .coupon a.act.row{align-items:stretch}
