@@ -122,9 +122,10 @@ public:
     // it); null when none.
     const plat::Value* line(const std::string& id) const;
     plat::Value* mutableLine(const std::string& id);
-    // A guide record as travellers see it now: "price" the one-traveller
-    // price of the guide's walking service, "service" the switches the
-    // guide's own account set, where the guide has them.
+    // A guide record as travellers see it now: the approved profile's
+    // introduction, policy and pictures, "price" the one-traveller price of
+    // the guide's walking service, "service" the switches the guide's own
+    // account set, where the guide has them.
     plat::Value guideRecord(const plat::Value& guide) const;
 
     // A new session under this id; beyond kMaxSessions the oldest go.
