@@ -174,7 +174,10 @@ TEST_F(SampleWorldAgrees, EveryOrderKeepsItsOwnNumberAcrossKindsAndRestarts) {
     ASSERT_EQ(made["errCode"], "0000") << made.toJson();
     const std::string early = made["respBody"]["order"]["id"].stringValue();
     const std::string money = made["respBody"]["order"]["cny_money"].stringValue();
-    pay(traveller, early);  // the same payment road pays first-generation orders
+    // The same payment road pays first-generation orders.
+    const Value wx = post("/pay/prepaywx", Value::object({{"orderid", early}}), traveller);
+    notice(noticeAddress(), wx["respBody"]["prepay_id"].stringValue(), "confirm");
+    ASSERT_EQ(post("/order/getPayResult", Value::object({{"order_id", early}}), traveller)["errCode"], "0000");
 
     // A kept world from before the one sequence: its counters are gone.
     server->stop();
