@@ -443,7 +443,8 @@ void SampleWorld::load() {
     // Copies a server killed while writing left behind: no run will finish them.
     plat::removeStaleTemporaries(file());
     plat::removeStaleTemporaries(folder_ + "/uploads", [](std::string_view name) { return plainName(std::string(name)); });
-    plat::JsonFileLoad loaded = plat::loadJsonObjectFile(file(), "the sample server's store");
+    plat::JsonFileLoad loaded =
+        plat::loadJsonObjectFile(file(), "the sample server's store", size_t(256) << 20);  // uploads are kept apart
     if (!loaded.writable) {
         loadFailed_ = true;
         return;

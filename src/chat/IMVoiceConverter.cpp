@@ -33,6 +33,8 @@ using File = std::unique_ptr<FILE, FileCloser>;
 // Voices are the user's own: what is written is owner-only.
 File openFile(const std::string& path, const char* mode) {
     if (std::string_view(mode) == "wb") return File(plat::openOwnerOnlyForWriting(path));
+    // A voice is read only from a regular file of a voice's size: never a FIFO or device.
+    if (std::string_view(mode) == "rb") return File(plat::openRegularForReading(path, size_t(256) << 20));
     return File(std::fopen(path.c_str(), mode));
 }
 

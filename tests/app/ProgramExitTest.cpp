@@ -2,16 +2,21 @@
 // hold notification registrations, and it refuses to guess a data directory.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Value.h"
+#include "platform/media/ImageCodec.h"
 #include "support/TempDir.h"
 
 using plat::Value;
@@ -36,6 +41,7 @@ Exit runToEnd(const std::vector<std::string>& args, const std::vector<std::strin
     if (!plat::writeFileAtomically(inPath, input)) return r;
     pid_t pid = fork();
     if (pid == 0) {
+        ::alarm(120);  // a run that hangs ends, and the test says so
         int in = open(inPath.c_str(), O_RDONLY);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -141,4 +147,83 @@ TEST(ProgramExitTest, WithoutAHomeItAsksForADataDirectory) {
                           {R"({"cmd":"launch"})"});
     EXPECT_EQ(given.status, 0) << given.err;
     EXPECT_TRUE(plat::fileExists(dir.path() + "/d/Library/Preferences"));
+}
+
+// A store that is no file (a FIFO, a link to an endless device, a folder) or
+// far larger than it can be is never read: it is kept aside as a damaged store
+// is, said once on standard error, and the first screen is drawn.
+TEST(ProgramExitTest, StoresThatAreNoFilesAreKeptAsideAndTheFirstScreenIsDrawn) {
+    const std::vector<std::string> stores = {"/Library/Preferences/defaults.json", "/Library/Private/credentials.json",
+                                             "/vendor-identifier"};
+    const std::string cacheStore = "/Documents/testCoreData.sqlite";
+    struct Kind {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+        mode_t type;
+    } kinds[] = {
+        {"FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, S_IFIFO},
+        {"link to /dev/zero", [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; }, S_IFLNK},
+        {"folder", [](const std::string& p) { return plat::makeDirectories(p); }, S_IFDIR},
+        {"oversized file",
+         [](const std::string& p) {
+             const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+             const bool ok = fd >= 0 && ::ftruncate(fd, off_t(300) << 20) == 0;  // sparse: costs no disk
+             if (fd >= 0) ::close(fd);
+             return ok;
+         },
+         S_IFREG},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        testsupport::TempDir dir;
+        const std::string data = dir.path() + "/data";
+        std::vector<std::string> paths;
+        for (const auto& s : stores) paths.push_back(data + s);
+        if (kind.type != S_IFREG) paths.push_back(data + cacheStore);  // a database has no size of its own
+        for (const auto& p : paths) {
+            ASSERT_TRUE(plat::makeDirectories(p.substr(0, p.rfind('/'))));
+            ASSERT_TRUE(kind.make(p)) << p;
+        }
+        const std::string shot = dir.path() + "/first.png";
+        const std::vector<std::string> lines = {R"({"cmd":"launch"})", R"({"cmd":"idle"})", R"({"cmd":"screen"})",
+                                                Value::object({{"cmd", "screenshot"}, {"path", shot}}).toJson()};
+        auto env = baseEnv();
+        env.push_back("HOME=" + dir.path());
+        Exit r = runToEnd({"--automation", "--data-dir", data, "--clock", "manual"}, env, lines);
+        ASSERT_EQ(r.status, 0) << r.err.substr(0, 4000);
+        auto got = answers(r.out);
+        ASSERT_EQ(got.size(), lines.size()) << r.out.substr(0, 2000);
+        auto screen = Value::parse(got[2]);
+        ASSERT_TRUE(screen) << got[2];
+        EXPECT_FALSE((*screen)["top"].stringValue().empty()) << got[2];
+        // The first screen, drawn: a picture of more than one colour.
+        auto image = plat::loadImageFile(shot, 1);
+        ASSERT_TRUE(image) << got[3];
+        const auto& px = image->rgba();
+        EXPECT_TRUE(std::any_of(px.begin(), px.end(), [&](uint8_t v) { return v != px[0]; }));
+        for (const auto& p : paths) {
+            SCOPED_TRACE(p);
+            // Kept aside, as it was; never deleted.
+            const std::string name = p.substr(p.rfind('/') + 1);
+            int kept = 0;
+            for (const auto& e : std::filesystem::directory_iterator(p.substr(0, p.rfind('/')))) {
+                const std::string n = e.path().filename().string();
+                if (n.rfind(name + ".broken-", 0) != 0 || n.find("-wal") != std::string::npos ||
+                    n.find("-shm") != std::string::npos)
+                    continue;
+                struct stat st{};
+                ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & S_IFMT, kind.type) << n;
+                ++kept;
+            }
+            EXPECT_EQ(kept, 1);
+            // Said once.
+            size_t said = 0;
+            for (size_t at = r.err.find(p + " "); at != std::string::npos; at = r.err.find(p + " ", at + 1)) ++said;
+            EXPECT_EQ(said, 1u) << r.err.substr(0, 4000);
+            // What took its place is an ordinary store again, or nothing yet.
+            struct stat now{};
+            if (::lstat(p.c_str(), &now) == 0) EXPECT_TRUE(S_ISREG(now.st_mode));
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,15 +118,35 @@ TEST(StoreRecoveryTest, AStoreThatCannotBeUsedIsKeptAsideAndAFreshOneWorks) {
     }
 }
 
-TEST(StoreRecoveryTest, AStoreThatCannotBeReachedIsLeftAlone) {
+// Something other than a file where the store should be (a folder, a FIFO
+// that would hold the open, a link to an endless device) is no store: it is
+// kept aside whole, as a damaged one is, and a fresh store works.
+TEST(StoreRecoveryTest, AStoreThatIsNoFileIsKeptAsideWholeAndAFreshOneWorks) {
     testsupport::TempDir dir;
-    // A folder where the store should be: nothing to open, nothing to move.
-    std::string path = dir.path() + "/busy.sqlite";
-    ASSERT_TRUE(makeDirectories(path + "/inside"));
-    Database db;
-    EXPECT_FALSE(db.openStore(path, kSchema, kProbes));
-    EXPECT_TRUE(fs::is_directory(path + "/inside"));
-    EXPECT_TRUE(keptBeside(path).empty());
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+        mode_t type;
+    } cases[] = {
+        {"folder", [](const std::string& p) { return makeDirectories(p + "/inside"); }, S_IFDIR},
+        {"FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, S_IFIFO},
+        {"link to /dev/zero", [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; }, S_IFLNK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.path() + "/store" + std::to_string(&c - cases) + ".sqlite";
+        ASSERT_TRUE(c.make(path));
+        Database db;
+        std::string err = stderrOf([&] { EXPECT_TRUE(db.openStore(path, kSchema, kProbes)); });
+        EXPECT_NE(err.find(path + " cannot be used (not a regular file)"), std::string::npos) << err;
+        EXPECT_TRUE(db.exec("INSERT INTO notes(body) VALUES('fresh')"));
+        auto kept = keptBeside(path);
+        ASSERT_EQ(kept.size(), 1u);
+        struct stat st{};
+        ASSERT_EQ(::lstat(kept[0].c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        if (c.type == S_IFDIR) EXPECT_TRUE(fs::is_directory(kept[0] + "/inside"));
+    }
 }
 
 TEST(StoreRecoveryTest, TheAnswerCacheStartsAfreshBesideABrokenFile) {

@@ -4,11 +4,13 @@
 // WeChat open API.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -359,6 +361,53 @@ TEST_F(SampleWorld, AStoreThatCannotBeReadIsSetAsideNotWrittenOver) {
     std::string text;
     ASSERT_TRUE(plat::readFile(dir + "/world.json", text));
     EXPECT_TRUE(Value::parse(text).has_value());
+}
+
+// A store that is no file, or far larger than a world, is never read: it is
+// set aside as it is and the sample starts afresh.
+TEST_F(SampleWorld, AStoreThatIsNoFileIsSetAsideAndTheServerStarts) {
+    struct Kind {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+        mode_t type;
+    } kinds[] = {
+        {"FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, S_IFIFO},
+        {"link to /dev/zero", [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; }, S_IFLNK},
+        {"folder", [](const std::string& p) { return plat::makeDirectories(p); }, S_IFDIR},
+        {"oversized file",
+         [](const std::string& p) {
+             const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+             const bool ok = fd >= 0 && ::ftruncate(fd, off_t(300) << 20) == 0;  // sparse
+             if (fd >= 0) ::close(fd);
+             return ok;
+         },
+         S_IFREG},
+    };
+    const std::string dir = folder.path() + "/world";
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        server->stop();
+        server.reset();
+        std::filesystem::remove_all(dir);
+        ASSERT_TRUE(plat::makeDirectories(dir));
+        ASSERT_TRUE(kind.make(dir + "/world.json"));
+        start();
+        signIn(sample::kTravellerPhone);
+        EXPECT_FALSE(bookGuide(lastCookie, {day(20)}).empty());
+        int aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().filename().string().rfind("world.json.broken-", 0) != 0) continue;
+            struct stat st{};
+            ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & S_IFMT, kind.type);
+            ++aside;
+        }
+        EXPECT_EQ(aside, 1);
+        server->stop();  // the world is written at the latest when the server stops
+        std::string text;
+        ASSERT_TRUE(plat::readFile(dir + "/world.json", text));
+        EXPECT_TRUE(Value::parse(text).has_value());
+    }
 }
 
 // A store of the wrong shapes (edited by hand, from another version) starts

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 
 #include "net/RQHttpKit.h"
@@ -145,9 +146,8 @@ CookieStore& CookieStore::shared() {
         cookieDataDirectory = AppDirs::dataDirectory();
         store.cookies_.clear();
         std::string text;
-        if (readFile(HttpExecute::cookieFile(), text))
-            if (auto v = Value::parse(text))
-                for (const auto& c : fromValue(*v)) store.set(c);
+        if (readFile(HttpExecute::cookieFile(), text, kMaxKeptBytes))
+            if (auto v = Value::parse(text)) store.setAll(fromValue(*v));
     }
     return store;
 }
@@ -169,47 +169,105 @@ bool hasControl(std::string_view s) {
     });
 }
 
-bool sameCookie(const Cookie& a, const Cookie& b) {
-    return a.name == b.name && a.domain == b.domain && a.path == b.path;
-}
-
 }  // namespace
 
-void CookieStore::set(const Cookie& cookie) {
+// Cookies added together: where each (name, domain, path) is, so a
+// replacement is found without a search; removed ones are left unnamed until
+// the end.
+struct CookieStore::Batch {
+    std::unordered_map<std::string, size_t> at;
+    bool added = false, removed = false;
+    explicit Batch(const std::vector<Cookie>& cookies) {
+        at.reserve(cookies.size());
+        for (size_t i = 0; i < cookies.size(); ++i) at.emplace(keyOf(cookies[i]), i);
+    }
+    static std::string keyOf(const Cookie& c) {
+        std::string k;
+        k.reserve(c.name.size() + c.domain.size() + c.path.size() + 2);
+        k.append(c.name).push_back('\0');
+        k.append(c.domain).push_back('\0');
+        k.append(c.path);
+        return k;
+    }
+};
+
+void CookieStore::add(Batch& batch, const Cookie& cookie, double now) {
     if (cookie.name.empty() || cookie.domain.empty() || tooLarge(cookie)) return;
-    const double now = nowSeconds();
     Cookie c = cookie;
     if (c.created <= 0) c.created = now;
-    bool replaced = false;
-    for (auto& k : cookies_)
-        if (sameCookie(k, c)) {
-            // A replacement keeps its place in age.
-            c.created = k.created;
-            k = c;
-            replaced = true;
-            break;
-        }
-    if (!replaced) cookies_.push_back(c);
-    if (replaced) return;
-    // Limits: the expired go first, then the oldest of the domain, then the oldest of all.
+    auto [it, fresh] = batch.at.emplace(Batch::keyOf(c), cookies_.size());
+    if (!fresh) {
+        // A replacement keeps its place in age.
+        Cookie& k = cookies_[it->second];
+        c.created = k.created;
+        k = std::move(c);
+        return;
+    }
+    cookies_.push_back(std::move(c));
+    batch.added = true;
+}
+
+void CookieStore::finish(Batch& batch, double now) {
+    if (batch.removed) std::erase_if(cookies_, [](const Cookie& k) { return k.name.empty(); });
+    if (!batch.added) return;
+    // Limits: the expired go first, then the oldest of the domain, then the
+    // oldest of all (the earlier kept of two as old).
     std::erase_if(cookies_, [now](const Cookie& k) { return k.expires != 0 && k.expires <= now; });
-    auto oldest = [this](const std::string* domain) {
-        auto pick = cookies_.end();
-        for (auto it = cookies_.begin(); it != cookies_.end(); ++it)
-            if ((!domain || it->domain == *domain) && (pick == cookies_.end() || it->created < pick->created))
-                pick = it;
-        return pick;
-    };
-    const std::string domain = c.domain;
-    while (std::count_if(cookies_.begin(), cookies_.end(), [&](const Cookie& k) { return k.domain == domain; }) >
-           static_cast<std::ptrdiff_t>(cookies::kMaxCookiesPerDomain))
-        cookies_.erase(oldest(&domain));
-    while (cookies_.size() > cookies::kMaxCookies) cookies_.erase(oldest(nullptr));
+    std::vector<size_t> order(cookies_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Of two as old, the one added later is the newer.
+    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        return cookies_[a].created != cookies_[b].created ? cookies_[a].created > cookies_[b].created : a > b;
+    });
+    // Newest first: a cookie stays while its domain and the whole store have room.
+    std::unordered_map<std::string_view, size_t> perDomain;
+    std::vector<char> keep(cookies_.size(), 0);
+    size_t kept = 0;
+    for (size_t i : order) {
+        size_t& n = perDomain[cookies_[i].domain];
+        if (n >= cookies::kMaxCookiesPerDomain) continue;
+        ++n;
+        keep[i] = 1;
+        ++kept;
+    }
+    // Of the newest of each domain, the newest of all.
+    if (kept > cookies::kMaxCookies) {
+        size_t room = cookies::kMaxCookies;
+        for (size_t i : order)
+            if (keep[i]) {
+                if (room > 0) --room;
+                else keep[i] = 0;
+            }
+    }
+    size_t to = 0;
+    for (size_t from = 0; from < cookies_.size(); ++from)
+        if (keep[from]) {
+            if (to != from) cookies_[to] = std::move(cookies_[from]);
+            ++to;
+        }
+    cookies_.resize(to);
+}
+
+void CookieStore::set(const Cookie& cookie) { setAll({cookie}); }
+
+void CookieStore::setAll(const std::vector<Cookie>& cookies) {
+    const double now = nowSeconds();
+    Batch batch(cookies_);
+    for (const auto& c : cookies) add(batch, c, now);
+    finish(batch, now);
 }
 
 void CookieStore::takeFrom(const std::string& url, const HeaderList& headers) {
     const UrlParts u = partsOf(url);
     const bool secureScheme = u.scheme == "https";
+    const double now = nowSeconds();
+    Batch batch(cookies_);
+    // Plain http adds no Secure cookie, so the Secure ones it may not touch
+    // are those there now.
+    std::unordered_map<std::string, std::vector<size_t>> secureByName;
+    if (!secureScheme)
+        for (size_t i = 0; i < cookies_.size(); ++i)
+            if (cookies_[i].secure) secureByName[cookies_[i].name].push_back(i);
     for (const auto& [name, value] : headers) {
         if (lower(name) != "set-cookie") continue;
         // Name, value and attributes together, as browsers count them.
@@ -225,7 +283,6 @@ void CookieStore::takeFrom(const std::string& url, const HeaderList& headers) {
         c.path = cookies::defaultPath(u.path);
         std::string domainAttribute;
         bool expired = false;
-        const double now = nowSeconds();
         bool maxAgeSeen = false;
         for (size_t i = 1; i < attrs.size(); ++i) {
             auto a = trim(attrs[i]);
@@ -263,18 +320,25 @@ void CookieStore::takeFrom(const std::string& url, const HeaderList& headers) {
         c.hostOnly = where.hostOnly;
         // Nor may plain http replace or remove a Secure cookie of that name
         // for the same site.
-        if (!secureScheme && std::any_of(cookies_.begin(), cookies_.end(), [&](const Cookie& k) {
-                return k.secure && k.name == c.name &&
-                       (cookies::domainMatches(k.domain, c.domain) || cookies::domainMatches(c.domain, k.domain)) &&
-                       cookies::pathMatches(c.path, k.path);
-            }))
+        if (auto same = secureByName.find(c.name); same != secureByName.end() &&
+                                                   std::any_of(same->second.begin(), same->second.end(), [&](size_t i) {
+                                                       const Cookie& k = cookies_[i];
+                                                       return (cookies::domainMatches(k.domain, c.domain) ||
+                                                               cookies::domainMatches(c.domain, k.domain)) &&
+                                                              cookies::pathMatches(c.path, k.path);
+                                                   }))
             continue;
         if (expired) {
-            std::erase_if(cookies_, [&](const Cookie& k) { return sameCookie(k, c); });
+            if (auto at = batch.at.find(Batch::keyOf(c)); at != batch.at.end()) {
+                cookies_[at->second].name.clear();  // gone at the end
+                batch.at.erase(at);
+                batch.removed = true;
+            }
         } else {
-            set(c);
+            add(batch, c, now);
         }
     }
+    finish(batch, now);
 }
 
 std::string CookieStore::headerFor(const std::string& url) const {
@@ -447,11 +511,10 @@ void HttpExecute::getAndSaveCookie() {
 
 void HttpExecute::setCoookie() {
     std::string text;
-    if (!readFile(cookieFile(), text)) return;
+    if (!readFile(cookieFile(), text, CookieStore::kMaxKeptBytes)) return;
     auto v = Value::parse(text);
     if (!v || !v->isArray()) return;
-    auto& store = CookieStore::shared();
-    for (const auto& c : CookieStore::fromValue(*v)) store.set(c);
+    CookieStore::shared().setAll(CookieStore::fromValue(*v));
 }
 
 void HttpExecute::deleteCookie() { CookieStore::shared().removeAll(); }

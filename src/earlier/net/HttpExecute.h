@@ -57,6 +57,9 @@ public:
     // 4096 bytes is refused. Past 50 cookies of a domain or 3000 in all the
     // oldest go.
     void set(const Cookie& cookie);
+    // The same for many at once (a kept copy read back), the limits enforced
+    // once at the end: linear in the cookies, however many.
+    void setAll(const std::vector<Cookie>& cookies);
     void removeAll() { cookies_.clear(); }
     const std::vector<Cookie>& cookies() const { return cookies_; }
     // Forgets what is in memory, as a new run would: the next use reads the
@@ -66,7 +69,13 @@ public:
     static plat::Value toValue(const std::vector<Cookie>& cookies);
     static std::vector<Cookie> fromValue(const plat::Value& list);
 
+    // What a kept copy may hold: the most cookies at their largest, with room.
+    static constexpr size_t kMaxKeptBytes = size_t(32) << 20;
+
 private:
+    struct Batch;
+    void add(Batch& batch, const Cookie& cookie, double now);
+    void finish(Batch& batch, double now);
     std::vector<Cookie> cookies_;
 };
 

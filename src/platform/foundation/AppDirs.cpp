@@ -1,9 +1,11 @@
 #include "platform/foundation/AppDirs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
@@ -33,6 +35,8 @@ void AppDirs::setDataDirectory(const std::string& dir) {
     // chose, so it keeps what it has.
     for (const auto& sub : {documents(), library(), caches(), preferences(), privateDirectory()}) {
         makeDirectories(sub);
+        struct stat st{};
+        if (::lstat(sub.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) continue;  // not ours to change
         restrictPermissions(sub, 0700);
     }
     // A run killed while writing leaves its temporary copy (the session
@@ -169,38 +173,102 @@ bool looksLikeTemporary(std::string_view name) {
     return !temporaryOf(name, pid).empty();
 }
 
-void removeStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view name)>& isStoreFile) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+namespace {
+
+// The folder to sweep, opened. Below the data directory each folder on the way
+// is opened without following a link, so a link planted there (to a folder of
+// someone else's files) is never swept; elsewhere the folder itself must not
+// be a link unless it is a store's own folder (followLast). -1 when it cannot
+// be opened so.
+int openSweepFolder(const std::string& folder, bool followLast) {
+    std::string root = dataDir();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (root.empty() || (folder != root && folder.rfind(root + "/", 0) != 0))
+        return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLast ? 0 : O_NOFOLLOW));
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t at = root.size();
+    while (fd >= 0 && at < folder.size()) {
+        size_t end = folder.find('/', at + 1);
+        if (end == std::string::npos) end = folder.size();
+        const std::string part = folder.substr(at + 1, end - at - 1);
+        at = end;
+        if (part.empty() || part == ".") continue;
+        const int next = part == ".." ? -1 : ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+void sweepTemporaries(const std::string& folder, bool followLast,
+                      const std::function<bool(std::string_view name)>& isStoreFile) {
+    const int fd = openSweepFolder(folder, followLast);
+    if (fd < 0) return;
+    const int listFd = ::dup(fd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0) ::close(listFd);
+        ::close(fd);
+        return;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
         long pid = 0;
         const std::string_view of = temporaryOf(name, pid);
         if (of.empty() || !isStoreFile(of)) continue;
-        // A run still alive may be about to rename its copy into place.
-        if (pid > 0 && pid != long(::getpid()) && ::kill(pid_t(pid), 0) == 0) continue;
-        std::error_code removeError;
-        if (it->is_symlink(removeError) || it->is_regular_file(removeError)) fs::remove(it->path(), removeError);
+        // A run still alive may be about to rename its copy into place; one of
+        // another user (EPERM) is alive too.
+        if (pid > 0 && pid != long(::getpid()) && (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) continue;
+        struct stat st{};
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ::unlinkat(fd, name.c_str(), 0);
     }
+    ::closedir(dir);
+    ::close(fd);
+}
+
+}  // namespace
+
+void removeStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view name)>& isStoreFile) {
+    sweepTemporaries(folder, false, isStoreFile);
 }
 
 void removeStaleTemporaries(const std::string& path) {
     const fs::path file(path);
     const std::string name = file.filename().string();
-    removeStaleTemporaries(file.parent_path().string(), [&](std::string_view of) { return of == name; });
+    sweepTemporaries(file.parent_path().string(), true, [&](std::string_view of) { return of == name; });
 }
 
-ReadResult readFileChecked(const std::string& path, std::string& out, std::string* why) {
+ReadResult readFileChecked(const std::string& path, std::string& out, std::string* why, size_t maxBytes) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO would otherwise hold the open until a writer comes.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::Missing;
-        if (why) *why = std::strerror(errno);
-        return ReadResult::Failed;
+        const int err = errno;
+        if (err == ENOENT) return ReadResult::Missing;
+        // ENXIO: a socket, or a device with nothing behind it.
+        if (why) *why = err == ENXIO ? "not a regular file" : std::strerror(err);
+        return err == ENXIO ? ReadResult::Unusable : ReadResult::Failed;
     }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (why) *why = "not a regular file";
+        ::close(fd);
+        return ReadResult::Unusable;
+    }
+    auto tooLarge = [&] {
+        if (why) *why = "larger than " + std::to_string(maxBytes) + " bytes";
+        ::close(fd);
+        out.clear();
+        return ReadResult::Unusable;
+    };
+    if (st.st_size > 0 && uint64_t(st.st_size) > maxBytes) return tooLarge();
+    out.reserve(size_t(std::max<off_t>(st.st_size, 0)));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
+            if (out.size() + size_t(n) > maxBytes) return tooLarge();  // grown since
             out.append(buf, size_t(n));
         } else if (n == 0) {
             break;
@@ -215,7 +283,22 @@ ReadResult readFileChecked(const std::string& path, std::string& out, std::strin
     return ReadResult::Ok;
 }
 
-bool readFile(const std::string& path, std::string& out) { return readFileChecked(path, out) == ReadResult::Ok; }
+std::FILE* openRegularForReading(const std::string& path, size_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(std::max<off_t>(st.st_size, 0)) > maxBytes) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
+
+bool readFile(const std::string& path, std::string& out, size_t maxBytes) {
+    return readFileChecked(path, out, nullptr, maxBytes) == ReadResult::Ok;
+}
 
 std::string moveAside(const std::string& path) {
     std::time_t now = std::time(nullptr);
@@ -234,10 +317,10 @@ std::string moveAside(const std::string& path) {
     return {};
 }
 
-JsonFileLoad loadJsonObjectFile(const std::string& path, const char* what) {
+JsonFileLoad loadJsonObjectFile(const std::string& path, const char* what, size_t maxBytes) {
     JsonFileLoad r;
-    std::string text, why;
-    switch (readFileChecked(path, text, &why)) {
+    std::string text, why = "damaged";
+    switch (readFileChecked(path, text, &why, maxBytes)) {
         case ReadResult::Missing: return r;
         case ReadResult::Failed:
             std::fprintf(stderr,
@@ -246,19 +329,22 @@ JsonFileLoad loadJsonObjectFile(const std::string& path, const char* what) {
                          what, path.c_str(), why.c_str());
             r.writable = false;
             return r;
-        case ReadResult::Ok: break;
-    }
-    if (auto v = Value::parse(text); v && v->isObject()) {
-        r.object = std::move(*v);
-        return r;
+        case ReadResult::Ok:
+            if (auto v = Value::parse(text); v && v->isObject()) {
+                r.object = std::move(*v);
+                return r;
+            }
+            break;
+        case ReadResult::Unusable: break;  // as damaged: kept aside, never read
     }
     std::string kept = moveAside(path);
     if (kept.empty()) {
-        std::fprintf(stderr, "%s: %s is damaged and cannot be moved aside (%s); it is left as it is\n", what,
-                     path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: %s is %s and cannot be moved aside (%s); it is left as it is\n", what,
+                     path.c_str(), why.c_str(), std::strerror(errno));
         r.writable = false;
     } else {
-        std::fprintf(stderr, "%s: %s is damaged; kept as %s, starting afresh\n", what, path.c_str(), kept.c_str());
+        std::fprintf(stderr, "%s: %s is %s; kept as %s, starting afresh\n", what, path.c_str(), why.c_str(),
+                     kept.c_str());
     }
     return r;
 }

@@ -40,6 +40,8 @@ void restrictPermissions(const std::string& path, unsigned mode);
 bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned mode = 0600);
 // Removes "<path>.tmp.<pid>" copies that writeFileAtomically left behind in a
 // run that ended while writing (its process is gone, or it is this one).
+// Under the data directory, no folder on the way that is a link is followed:
+// the sweep never leaves the data directory.
 void removeStaleTemporaries(const std::string& path);
 // The same for every file of a store kept as many files in one folder: the
 // "<name>.tmp.<pid>" copies there whose <name> the store would write
@@ -50,12 +52,23 @@ bool looksLikeTemporary(std::string_view name);
 // Opens a file for writing from its start ("wb"), owner-only (0600) also when
 // it existed with wider permissions; null when it cannot.
 std::FILE* openOwnerOnlyForWriting(const std::string& path);
-// The whole file; false when it is missing or cannot be read to the end.
-bool readFile(const std::string& path, std::string& out);
+// What a file read without a size of its own may hold.
+constexpr size_t kMaxReadBytes = size_t(64) << 20;
+// Opens a file for reading ("rb") only when it is a regular file of at most
+// maxBytes, without blocking on a FIFO; null otherwise.
+std::FILE* openRegularForReading(const std::string& path, size_t maxBytes);
+// The whole file; false when it is missing or cannot be read to the end, is
+// no regular file or holds more than maxBytes.
+bool readFile(const std::string& path, std::string& out, size_t maxBytes = kMaxReadBytes);
 
-enum class ReadResult { Ok, Missing, Failed };
+// Unusable: something other than a regular file (a FIFO, a device, a folder,
+// a socket) or a file larger than what it may hold. It is opened without
+// blocking and never read, so a FIFO cannot hold the caller up nor a device
+// fill its memory.
+enum class ReadResult { Ok, Missing, Failed, Unusable };
 // As readFile, telling a missing file from one that could not be read (with why).
-ReadResult readFileChecked(const std::string& path, std::string& out, std::string* why = nullptr);
+ReadResult readFileChecked(const std::string& path, std::string& out, std::string* why = nullptr,
+                           size_t maxBytes = kMaxReadBytes);
 
 // Renames a file we cannot use to "<path>.broken-YYYYMMDD-HHMMSS" beside it,
 // so it is kept rather than written over. The new path, or empty on failure.
@@ -64,13 +77,13 @@ std::string moveAside(const std::string& path);
 // A JSON object kept in a file (user defaults, credentials). A missing file
 // gives an empty object. A file that cannot be read is left as it is: the
 // result says not to write over it. One that reads but is not a JSON object
-// (or is nested too deep) is moved aside first. Each case is said once on
-// stderr, naming `what`.
+// (or is nested too deep), is no regular file or is larger than maxBytes is
+// moved aside first. Each case is said once on stderr, naming `what`.
 struct JsonFileLoad {
     Value object = Value::object();
     bool writable = true;
 };
-JsonFileLoad loadJsonObjectFile(const std::string& path, const char* what);
+JsonFileLoad loadJsonObjectFile(const std::string& path, const char* what, size_t maxBytes = kMaxReadBytes);
 bool fileExists(const std::string& path);
 bool removeFile(const std::string& path);
 // Total size in bytes of the regular files under a folder.

@@ -11,7 +11,8 @@ Keychain& Keychain::shared() {
 
 void Keychain::load(const std::string& path) {
     path_ = path;
-    auto loaded = loadJsonObjectFile(path, "credentials");
+    // A handful of secrets: far below this.
+    auto loaded = loadJsonObjectFile(path, "credentials", size_t(1) << 20);
     items_ = std::move(loaded.object);
     writable_ = loaded.writable;
 }

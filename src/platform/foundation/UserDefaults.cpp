@@ -13,7 +13,8 @@ UserDefaults& UserDefaults::standard() {
 
 void UserDefaults::load(const std::string& path) {
     path_ = path;
-    auto loaded = loadJsonObjectFile(path, "user defaults");
+    // Settings and small records: far below this.
+    auto loaded = loadJsonObjectFile(path, "user defaults", size_t(32) << 20);
     values_ = std::move(loaded.object);
     writable_ = loaded.writable;
     saved_.clear();

@@ -308,13 +308,18 @@ bool runJpegEncode(JpegEncodeState* s, const Image& image, int quality) {
     return true;
 }
 
+// Larger than any picture the decoders take (kMaxPixels, stored plainly).
+constexpr uint64_t kMaxFileBytes = kMaxPixels * 4 + (uint64_t(1) << 20);
+
 // Straight from the file, at its size: the screens read dozens of small
-// pictures while they are built.
+// pictures while they are built. Opened without blocking (a FIFO put in a
+// picture's place never holds the reader) and read only when a regular file
+// of a size a picture can have.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(std::max<off_t>(st.st_size, 0)) > kMaxFileBytes) {
         ::close(fd);
         return std::nullopt;
     }
@@ -322,7 +327,13 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
     size_t done = 0;
     bool ok = true;
     for (;;) {
-        if (done == bytes.size()) bytes.resize(bytes.size() + 4096);  // grown since: read on to its end
+        if (done == bytes.size()) {  // grown since: read on to its end, within the bound
+            if (bytes.size() >= kMaxFileBytes) {
+                ok = false;
+                break;
+            }
+            bytes.resize(bytes.size() + 4096);
+        }
         const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;

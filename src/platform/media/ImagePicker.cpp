@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 #include <optional>
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageOps.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -31,7 +34,9 @@ std::string picturesFolder() {
     std::string h = home ? home : "";
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string dirs = (config && *config ? std::string(config) : h + "/.config") + "/user-dirs.dirs";
-    std::ifstream in(dirs);
+    std::string text;
+    readFile(dirs, text, 64 * 1024);  // a short settings file, never a FIFO or device
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         const std::string key = "XDG_PICTURES_DIR=";
@@ -50,7 +55,7 @@ bool isPictureName(const std::filesystem::path& p) {
     return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
 }
 
-std::vector<std::string> listPictures(const std::vector<std::string>& folders, size_t max) {
+std::vector<std::string> listPictures(const std::vector<std::string>& folders) {
     std::vector<std::string> out;
     for (const auto& folder : folders) {
         std::error_code ec;
@@ -61,13 +66,30 @@ std::vector<std::string> listPictures(const std::vector<std::string>& folders, s
             if (it->is_regular_file(ec) && isPictureName(it->path())) here.push_back(it->path().string());
         }
         std::sort(here.begin(), here.end());
-        for (auto& f : here) {
-            if (out.size() >= max) return out;
-            out.push_back(std::move(f));
-        }
+        for (auto& f : here) out.push_back(std::move(f));
     }
     return out;
 }
+
+// A picture file at most this large is read (the decoders' largest picture, stored plainly).
+constexpr size_t kMaxPictureBytes = size_t(260) << 20;
+
+constexpr int kPerRow = 4;
+constexpr double kGap = 2, kBarHeight = 64;
+// Thumbnails read at once: few, so a tapped picture waits behind few of them.
+constexpr size_t kThumbnailsInFlight = 4;
+
+// The grid: says when its content moves, so the cells follow.
+class PhotoGridView : public ScrollView {
+public:
+    using ScrollView::ScrollView;
+    std::function<void()> moved;
+
+protected:
+    void contentOffsetChanged() override {
+        if (moved) moved();
+    }
+};
 
 }  // namespace
 
@@ -85,7 +107,7 @@ void ImagePickerController::viewDidLoad() {
     const double W = root->bounds().width(), H = root->bounds().height();
     root->setBackgroundColor(Color::white());
     // The library's bar: its title and the way out.
-    auto bar = std::make_shared<View>(Rect{0, 0, W, 64});
+    auto bar = std::make_shared<View>(Rect{0, 0, W, kBarHeight});
     bar->setBackgroundColor(Color::rgb(247, 247, 247));
     auto title = std::make_shared<Label>(Rect{80, 20, W - 160, 44});
     title->setText("照片");
@@ -103,36 +125,21 @@ void ImagePickerController::viewDidLoad() {
         },
         TouchUpInside);
     bar->addSubview(cancelButton);
-    auto line = std::make_shared<View>(Rect{0, 63.5, W, 0.5});
+    auto line = std::make_shared<View>(Rect{0, kBarHeight - 0.5, W, 0.5});
     line->setBackgroundColor(Color::rgb(200, 200, 200));
     bar->addSubview(line);
 
-    auto grid = std::make_shared<ScrollView>(Rect{0, 64, W, H - 64});
+    auto grid = std::make_shared<PhotoGridView>(Rect{0, kBarHeight, W, H - kBarHeight});
     grid->accessibilityIdentifier = "photoGrid";
     grid->alwaysBounceVertical = true;
-    files_ = listPictures(libraryFolders(), kMaxPictures);
-    const int perRow = 4;
-    const double gap = 2, side = (W - gap * (perRow + 1)) / perRow;
-    for (size_t i = 0; i < files_.size(); ++i) {
-        auto thumb = std::make_shared<Button>(
-            Rect{gap + double(i % perRow) * (side + gap), gap + double(i / perRow) * (side + gap), side, side});
-        thumb->setTag(int64_t(i) + 1);
-        thumb->accessibilityIdentifier = "photo" + std::to_string(i);
-        thumb->setBackgroundColor(Color::rgb(230, 230, 230));
-        thumb->setClipsToBounds(true);
-        thumb->addTarget(this, &ImagePickerController::thumbnailTapped, TouchUpInside);
-        grid->addSubview(thumb);
-        // Large pictures take long to read: the grid answers touches meanwhile,
-        // and each cell fills in as its thumbnail arrives.
-        std::weak_ptr<Button> cell = thumb;
-        decodeOffMainThread(
-            [path = files_[i], closed = closed_]() -> ImagePtr { return *closed ? nullptr : thumbnailOfFile(path); },
-            [cell](ImagePtr image) {
-                if (auto c = cell.lock(); c && image) c->setBackgroundImage(image);
-            });
-    }
-    const double rows = double((files_.size() + perRow - 1) / perRow);
-    grid->setContentSize({W, gap + rows * (side + gap)});
+    grid->moved = [weak] {
+        if (auto me = std::static_pointer_cast<ImagePickerController>(weak.lock())) me->layoutCells();
+    };
+    grid_ = grid;
+    files_ = listPictures(libraryFolders());
+    cellSide_ = (W - kGap * (kPerRow + 1)) / kPerRow;
+    const double rows = double((files_.size() + kPerRow - 1) / kPerRow);
+    grid->setContentSize({W, kGap + rows * (cellSide_ + kGap)});
     if (files_.empty()) {
         auto none = std::make_shared<Label>(Rect{20, 120, W - 40, 60});
         none->setText("没有照片\n把照片放进图片文件夹后再来选择");
@@ -143,13 +150,129 @@ void ImagePickerController::viewDidLoad() {
     }
     root->addSubview(grid);
     root->addSubview(bar);
+
+    // Shown while a tapped picture is read: over the grid, so the bar's
+    // "取消" still answers.
+    auto reading = std::make_shared<View>(Rect{0, kBarHeight, W, H - kBarHeight});
+    reading->accessibilityIdentifier = "pickerReading";
+    reading->setBackgroundColor(Color::white(1, 0.75));
+    auto box = std::make_shared<View>(Rect{(W - 160) / 2, (H - kBarHeight - 110) / 2, 160, 110});
+    box->setBackgroundColor(Color::white(0, 0.7));
+    box->setCornerRadius(10);
+    auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::WhiteLarge);
+    spinner->setFrame(Rect{(160 - 37) / 2.0, 20, 37, 37});
+    spinner->setHidesWhenStopped(false);
+    spinner->startAnimating();
+    box->addSubview(spinner);
+    auto words = std::make_shared<Label>(Rect{8, 68, 144, 24});
+    words->setText("正在读取照片…");
+    words->font = Font::system(15);
+    words->textColor = Color::white();
+    words->textAlignment = TextAlignment::Center;
+    box->addSubview(words);
+    reading->addSubview(box);
+    reading->setHidden(true);
+    root->addSubview(reading);
+    readingView_ = reading;
+
+    layoutCells();
 }
 
 ImagePickerController::~ImagePickerController() { *closed_ = true; }
 
+ImagePickerController::Range ImagePickerController::rangeAround(double margin) const {
+    Range r;
+    if (!grid_ || files_.empty() || cellSide_ <= 0) return r;
+    const double pitch = cellSide_ + kGap;
+    const double top = grid_->contentOffset().y - margin, bottom = grid_->contentOffset().y + grid_->bounds().height() + margin;
+    const double firstRow = std::max(0.0, std::floor((top - kGap) / pitch));
+    const double endRow = std::max(0.0, std::ceil((bottom - kGap) / pitch));
+    r.first = std::min(files_.size(), size_t(firstRow) * kPerRow);
+    r.end = std::min(files_.size(), size_t(endRow) * kPerRow);
+    return r;
+}
+
+void ImagePickerController::layoutCells() {
+    if (!grid_) return;
+    const double screen = grid_->bounds().height();
+    // Cells for what is in view and a screen either way; thumbnails kept a
+    // little further, so a short scroll back finds them.
+    const Range near = rangeAround(screen), kept = rangeAround(2 * screen);
+    for (auto it = cells_.begin(); it != cells_.end();) {
+        if (near.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->setHidden(true);
+        it->second->setBackgroundImage(nullptr);
+        it->second->accessibilityIdentifier.clear();
+        it->second->setTag(0);
+        spareCells_.push_back(it->second);
+        it = cells_.erase(it);
+    }
+    for (auto it = thumbnails_.begin(); it != thumbnails_.end();)
+        it = kept.contains(it->first) ? std::next(it) : thumbnails_.erase(it);
+    for (size_t i = near.first; i < near.end; ++i) {
+        if (cells_.count(i)) continue;
+        std::shared_ptr<Button> cell;
+        if (!spareCells_.empty()) {
+            cell = std::move(spareCells_.back());
+            spareCells_.pop_back();
+        } else {
+            cell = std::make_shared<Button>(Rect{0, 0, cellSide_, cellSide_});
+            cell->setBackgroundColor(Color::rgb(230, 230, 230));
+            cell->setClipsToBounds(true);
+            cell->addTarget(this, &ImagePickerController::thumbnailTapped, TouchUpInside);
+            grid_->addSubview(cell);
+        }
+        cell->setFrame(Rect{kGap + double(i % kPerRow) * (cellSide_ + kGap),
+                            kGap + double(i / kPerRow) * (cellSide_ + kGap), cellSide_, cellSide_});
+        cell->setTag(int64_t(i) + 1);
+        cell->accessibilityIdentifier = "photo" + std::to_string(i);
+        auto thumb = thumbnails_.find(i);
+        cell->setBackgroundImage(thumb == thumbnails_.end() ? nullptr : thumb->second);
+        cell->setHidden(false);
+        cells_[i] = cell;
+    }
+    loadThumbnails();
+}
+
+void ImagePickerController::loadThumbnails() {
+    if (!grid_ || loading_.size() >= kThumbnailsInFlight) return;
+    // What is in view first, then the screens either way.
+    const Range shown = rangeAround(0), near = rangeAround(grid_->bounds().height());
+    auto wanted = [&](size_t i) { return !thumbnails_.count(i) && !unreadable_.count(i) && !loading_.count(i); };
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto start = [&](size_t i) {
+        loading_.insert(i);
+        // Large pictures take long to read: the grid answers touches meanwhile,
+        // and each cell fills in as its thumbnail arrives.
+        decodeOffMainThread(
+            [path = files_[i], closed = closed_]() -> ImagePtr { return *closed ? nullptr : thumbnailOfFile(path); },
+            [weak, i](ImagePtr image) {
+                if (auto me = std::static_pointer_cast<ImagePickerController>(weak.lock())) me->thumbnailArrived(i, image);
+            });
+    };
+    for (size_t i = shown.first; i < shown.end && loading_.size() < kThumbnailsInFlight; ++i)
+        if (wanted(i)) start(i);
+    for (size_t i = near.first; i < near.end && loading_.size() < kThumbnailsInFlight; ++i)
+        if (wanted(i)) start(i);
+}
+
+void ImagePickerController::thumbnailArrived(size_t index, const ImagePtr& image) {
+    loading_.erase(index);
+    if (!image) {
+        unreadable_.insert(index);
+    } else if (rangeAround(2 * grid_->bounds().height()).contains(index)) {
+        thumbnails_[index] = image;
+        if (auto cell = cells_.find(index); cell != cells_.end()) cell->second->setBackgroundImage(image);
+    }
+    loadThumbnails();
+}
+
 ImagePtr ImagePickerController::thumbnailOfFile(const std::string& path) {
     std::string bytes;
-    if (!readFile(path, bytes)) return nullptr;
+    if (!readFile(path, bytes, kMaxPictureBytes)) return nullptr;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     int w = 0, h = 0;
     if (!imagePixelSize(data, bytes.size(), w, h)) return nullptr;
@@ -163,8 +286,79 @@ ImagePtr ImagePickerController::thumbnailOfFile(const std::string& path) {
 
 void ImagePickerController::thumbnailTapped(const ViewPtr& sender) {
     if (!sender || sender->tag() < 1 || size_t(sender->tag()) > files_.size()) return;
-    std::string error;
-    pickFile(files_[size_t(sender->tag()) - 1], error);
+    if (pickRun_ != 0) return;  // one picture at a time
+    const size_t index = size_t(sender->tag()) - 1;
+    if (unreadable_.count(index)) return sayUnreadable();
+    if (!delegate()) return;
+    // A small picture is read at once; anything else (large, or not a plain
+    // file) on a decoding thread, so the window keeps answering.
+    const std::string& path = files_[index];
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kQuickPickBytes) {
+        std::string bytes;
+        int w = 0, h = 0;
+        if (readFile(path, bytes, kQuickPickBytes) &&
+            imagePixelSize(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, h) &&
+            int64_t(w) * h <= kQuickPickPixels) {
+            auto image = decodeImage(bytes, 1);
+            if (!image) {
+                unreadable_.insert(index);
+                return sayUnreadable();
+            }
+            pick(image);
+            return;
+        }
+    }
+    readPick(index);
+}
+
+void ImagePickerController::readPick(size_t index) {
+    pickRun_ = ++lastPickRun_;
+    showReading(true);
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto edited = std::make_shared<ImagePtr>();
+    decodeOffMainThread(
+        [path = files_[index], closed = closed_, editing = allowsEditing, edited]() -> ImagePtr {
+            if (*closed) return nullptr;
+            std::string bytes;
+            if (!readFile(path, bytes, kMaxPictureBytes)) return nullptr;
+            auto image = decodeImage(bytes, 1);
+            // The crop frame's default is cut here too: the whole picture is large.
+            if (image && editing) *edited = squareCrop(image);
+            return image;
+        },
+        [weak, index, run = pickRun_, edited](ImagePtr image) {
+            auto me = std::static_pointer_cast<ImagePickerController>(weak.lock());
+            if (!me || me->pickRun_ != run) return;  // cancelled meanwhile
+            me->pickRead(index, image, *edited);
+        });
+}
+
+void ImagePickerController::pickRead(size_t index, const ImagePtr& original, const ImagePtr& edited) {
+    pickRun_ = 0;
+    showReading(false);
+    if (!original) {
+        unreadable_.insert(index);
+        return sayUnreadable();
+    }
+    auto d = delegate();
+    if (!d) return;
+    PickedMedia media;
+    media.originalImage = original;
+    if (allowsEditing) media.editedImage = edited ? edited : squareCrop(original);
+    d->imagePickerDidFinishPicking(*this, media);
+}
+
+void ImagePickerController::showReading(bool reading) {
+    if (!readingView_) return;
+    readingView_->setHidden(!reading);
+    if (grid_) grid_->setUserInteractionEnabled(!reading);
+}
+
+void ImagePickerController::sayUnreadable() {
+    auto alert = std::make_shared<AlertView>(kUnreadableMessage, "这个文件不是能打开的照片，请选择别的照片", nullptr,
+                                             std::string("好"));
+    alert->show();
 }
 
 bool ImagePickerController::pickFile(const std::string& path, std::string& error) {
@@ -210,6 +404,9 @@ bool ImagePickerController::pick(const ImagePtr& image) {
 bool ImagePickerController::cancel() {
     auto d = delegate();
     if (!d) return false;
+    // A picture still being read is dropped.
+    pickRun_ = 0;
+    showReading(false);
     d->imagePickerDidCancel(*this);
     return true;
 }

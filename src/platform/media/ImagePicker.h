@@ -6,12 +6,19 @@
 // framed to the centred square, as the picker's crop frame would.
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/media/Image.h"
 #include "platform/ui/ViewController.h"
+
+namespace plat {
+class Button;
+class ScrollView;
+}  // namespace plat
 
 namespace plat {
 
@@ -54,17 +61,18 @@ public:
 
     // Where the library's pictures come from, in order: the user's pictures
     // folder (XDG) and the sample pictures shipped in the resources, unless
-    // set (tests). At most kMaxPictures are shown.
+    // set (tests). Every picture there is shown.
     static std::vector<std::string> libraryFolders();
     static void setLibraryFolders(std::vector<std::string> folders);
     static void resetLibraryFolders();
-    static constexpr size_t kMaxPictures = 60;
     // The picture files shown, in grid order (read when the screen loads).
     const std::vector<std::string>& pictureFiles() const { return files_; }
 
     ~ImagePickerController() override;
     // The grid is shown at once, each cell a grey placeholder until its
-    // thumbnail, decoded off the main thread, arrives.
+    // thumbnail, decoded off the main thread, arrives. Only the cells in and
+    // near view exist and hold a thumbnail, so a library of thousands costs
+    // what a few screens of it do.
     void viewDidLoad() override;
 
     // The centred square of the picture as shown upright (the crop frame's default).
@@ -74,11 +82,44 @@ public:
     // decoders scale while they read); null when it cannot be read.
     static ImagePtr thumbnailOfFile(const std::string& path);
     static constexpr int kThumbnailPixels = 150;
+    // A tapped picture up to this size is decoded on the spot; a larger one
+    // off the main thread, the library showing that it is reading meanwhile.
+    static constexpr size_t kQuickPickBytes = size_t(1) << 20;
+    static constexpr int kQuickPickPixels = 1024 * 1024;
+    // Said when a tapped picture cannot be read.
+    static constexpr const char* kUnreadableMessage = "无法读取这张图片";
+
+    // What the grid holds now: cells made and thumbnails kept (both bounded
+    // by the screens near the visible one), and whether a pick is being read.
+    size_t cellsMade() const { return cells_.size() + spareCells_.size(); }
+    size_t thumbnailsKept() const { return thumbnails_.size(); }
+    bool isReadingPick() const { return pickRun_ != 0; }
 
 private:
+    struct Range {
+        size_t first = 0, end = 0;
+        bool contains(size_t i) const { return i >= first && i < end; }
+    };
+    // The pictures whose rows come within `margin` points of the visible part.
+    Range rangeAround(double margin) const;
+    void layoutCells();
+    void loadThumbnails();
+    void thumbnailArrived(size_t index, const ImagePtr& image);
     void thumbnailTapped(const ViewPtr& sender);
+    void readPick(size_t index);
+    void pickRead(size_t index, const ImagePtr& original, const ImagePtr& edited);
+    void showReading(bool reading);
+    void sayUnreadable();
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;
     std::vector<std::string> files_;
+    std::shared_ptr<ScrollView> grid_;
+    ViewPtr readingView_;
+    double cellSide_ = 0;
+    std::map<size_t, std::shared_ptr<Button>> cells_;  // by picture
+    std::vector<std::shared_ptr<Button>> spareCells_;
+    std::map<size_t, ImagePtr> thumbnails_;
+    std::set<size_t> loading_, unreadable_;
+    uint64_t pickRun_ = 0, lastPickRun_ = 0;  // 0: no pick being read
     std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -54,7 +54,7 @@ bool writeWavFile(const std::string& path, const PcmAudio& audio) {
 }
 
 std::optional<PcmAudio> readWavFile(const std::string& path) {
-    std::unique_ptr<FILE, Closer> f(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<FILE, Closer> f(openRegularForReading(path, size_t(256) << 20));  // hours of voice
     if (!f) return std::nullopt;
     unsigned char riff[12];
     if (std::fread(riff, 1, 12, f.get()) != 12 || std::memcmp(riff, "RIFF", 4) || std::memcmp(riff + 8, "WAVE", 4))

@@ -148,6 +148,13 @@ void prepareStoreFile(const std::string& path) {
     for (const char* c : kCompanions) restrictPermissions(path + c, 0600);
 }
 
+// Something other than a file where the store should be (a FIFO would hold
+// the open, a device would be read without end): no store of ours.
+bool notAFile(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 // Whether an error means the file itself is no store of ours (kept aside and
 // replaced) or that it could not be reached (left alone).
 bool meansBroken(int rc) {
@@ -209,6 +216,7 @@ Database::Opened Database::tryOpenStore(const std::string& path, std::string_vie
 }
 
 bool Database::openStore(const std::string& path, std::string_view schema, const std::vector<std::string>& probes) {
+    if (notAFile(path)) return replaceBroken(path, schema, probes, "not a regular file");
     prepareStoreFile(path);
     std::string why;
     switch (tryOpenStore(path, schema, probes, why)) {

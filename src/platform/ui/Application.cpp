@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <random>
 
 #include "platform/foundation/AppDirs.h"
@@ -112,15 +113,30 @@ std::string Application::identifierForVendor() {
     vendorId_.clear();
     if (!dir.empty()) {
         std::string path = dir + "/" + kVendorFile;
-        std::string stored;
-        if (readFile(path, stored)) {
-            while (!stored.empty() && std::isspace(static_cast<unsigned char>(stored.back()))) stored.pop_back();
-            if (isVendorId(stored)) vendorId_ = stored;
+        std::string stored, why;
+        bool keep = true;
+        switch (readFileChecked(path, stored, &why, 4096)) {  // one identifier and a line end
+            case ReadResult::Ok:
+                while (!stored.empty() && std::isspace(static_cast<unsigned char>(stored.back()))) stored.pop_back();
+                if (isVendorId(stored)) vendorId_ = stored;
+                break;
+            case ReadResult::Unusable:
+                // Kept aside rather than replaced: it is not ours to delete.
+                if (std::string kept = moveAside(path); !kept.empty()) {
+                    std::fprintf(stderr, "vendor identifier: %s is %s; kept as %s, making a new one\n", path.c_str(),
+                                 why.c_str(), kept.c_str());
+                } else {
+                    std::fprintf(stderr, "vendor identifier: %s is %s; a new one is kept for this run only\n",
+                                 path.c_str(), why.c_str());
+                    keep = false;
+                }
+                break;
+            default: break;
         }
         if (vendorId_.empty()) {
             vendorId_ = newVendorId();
             makeDirectories(dir);
-            writeFileAtomically(path, vendorId_ + "\n");
+            if (keep) writeFileAtomically(path, vendorId_ + "\n");
         }
     } else {
         vendorId_ = newVendorId();

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -156,6 +159,86 @@ TEST_F(CookieRules, PastFiftyADomainAndThreeThousandInAllTheOldestGo) {
     EXPECT_EQ(store.cookies().size(), cookies::kMaxCookies);
     EXPECT_EQ(sent("http://h0.example.com/"), "");
     EXPECT_NE(sent("http://h69.example.com/"), "");
+}
+
+// Thousands at once (one answer, or a kept copy read back) end as one at a
+// time would: at most fifty a domain and three thousand in all, the newest.
+TEST_F(CookieRules, ThousandsAtOnceKeepTheNewestWithinTheLimits) {
+    auto& store = CookieStore::shared();
+    constexpr int kDomains = 300, kEach = 50;  // 15,000
+    auto check = [&](const char* how) {
+        SCOPED_TRACE(how);
+        ASSERT_EQ(store.cookies().size(), cookies::kMaxCookies);
+        std::map<std::string, int> perDomain;
+        for (const auto& c : store.cookies()) ++perDomain[c.domain];
+        for (const auto& [d, n] : perDomain) EXPECT_LE(size_t(n), cookies::kMaxCookiesPerDomain) << d;
+        // The oldest domains went, the newest stayed whole.
+        EXPECT_EQ(sent("http://h0.example.com/"), "");
+        EXPECT_EQ(sent("http://h239.example.com/"), "");
+        EXPECT_EQ(perDomain["h240.example.com"], kEach);
+        EXPECT_EQ(perDomain["h299.example.com"], kEach);
+    };
+    // One answer of fifteen thousand: all as old as the answer, the last fifty stay.
+    plat::HeaderList headers;
+    for (int i = 0; i < kDomains * kEach; ++i) headers.emplace_back("Set-Cookie", "c" + std::to_string(i) + "=1");
+    store.takeFrom("http://example.com/", headers);
+    ASSERT_EQ(store.cookies().size(), cookies::kMaxCookiesPerDomain);
+    EXPECT_EQ(store.cookies().front().name, "c14950");
+    EXPECT_EQ(store.cookies().back().name, "c14999");
+    store.removeAll();
+    std::vector<Cookie> many;
+    for (int d = 0; d < kDomains; ++d)
+        for (int i = 0; i < kEach; ++i) {
+            Cookie c;
+            c.name = "c" + std::to_string(i);
+            c.value = "1";
+            c.domain = "h" + std::to_string(d) + ".example.com";
+            c.hostOnly = true;
+            c.created = 1000 + d * kEach + i;
+            many.push_back(c);
+        }
+    store.setAll(many);
+    check("set together");
+    // Read back from the kept copy, as a new run does.
+    ASSERT_TRUE(writeFileAtomically(HttpExecute::cookieFile(), CookieStore::toValue(many).toJson()));
+    CookieStore::forget();
+    check("read back");
+    // One answer per host, each with fifty-one: the first of each goes.
+    store.removeAll();
+    for (int d = 0; d < 3; ++d) {
+        plat::HeaderList one;
+        for (int i = 0; i <= kEach; ++i) one.emplace_back("Set-Cookie", "c" + std::to_string(i) + "=1");
+        store.takeFrom("http://h" + std::to_string(d) + ".example.com/", one);
+        EXPECT_EQ(sent("http://h" + std::to_string(d) + ".example.com/").find("c0=1"), std::string::npos);
+        EXPECT_NE(sent("http://h" + std::to_string(d) + ".example.com/").find("c50=1"), std::string::npos);
+    }
+    EXPECT_EQ(store.cookies().size(), 3u * kEach);
+}
+
+// A kept copy is read only when it is a file of a size cookies can fill; a
+// FIFO in its place never holds the start.
+TEST_F(CookieRules, AKeptCopyIsReadOnlyWhenItIsAFileOfASaneSize) {
+    Cookie c;
+    c.name = "sid";
+    c.value = "abc";
+    c.domain = "127.0.0.1";
+    c.hostOnly = true;
+    const std::string one = CookieStore::toValue({c}).toJson();
+    const std::string path = HttpExecute::cookieFile();
+    ASSERT_TRUE(writeFileAtomically(path, one));
+    CookieStore::forget();
+    EXPECT_EQ(CookieStore::shared().cookies().size(), 1u);
+    // The same cookie padded past what three thousand cookies can take.
+    ASSERT_TRUE(writeFileAtomically(path, one + std::string(CookieStore::kMaxKeptBytes, ' ')));
+    CookieStore::forget();
+    EXPECT_TRUE(CookieStore::shared().cookies().empty());
+    ASSERT_TRUE(removeFile(path));
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    CookieStore::forget();
+    EXPECT_TRUE(CookieStore::shared().cookies().empty());
+    std::make_shared<HttpExecute>()->setCoookie();
+    EXPECT_TRUE(CookieStore::shared().cookies().empty());
+    ASSERT_TRUE(removeFile(path));
 }
 
 TEST_F(CookieRules, ExpiryDatesAreReadAndCutToFourHundredDays) {
