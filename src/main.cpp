@@ -19,6 +19,7 @@
 #include "net/ServerAddress.h"
 #include "platform/automation/Driver.h"
 #include "platform/automation/JsonProtocol.h"
+#include "platform/media/Location.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -79,7 +80,7 @@ const char* kOptions =
     "  --clock manual|steady    manual: time moves only by the \"advance\" command\n"
     "  -h, --help               this text\n"
     "Environment: GUIDEAPP_BASE_URL (like --base-url), GUIDEAPP_RESOURCES (resources folder),\n"
-    "GUIDEAPP_WECHAT_API_BASE_URL (the WeChat open API; scripts/run sets the sample server).\n"
+    "GUIDEAPP_WECHAT_API_BASE_URL (the WeChat open API; with the sample server, the sample server).\n"
     "Log lines go to standard error.\n"
     "\n";
 
@@ -351,9 +352,15 @@ int main(int argc, char** argv) {
             sampleServer = std::make_unique<sample::SampleServer>(port, sample::SampleServer::PortPolicy::ElseAny,
                                                                   dataDir + "/sample-server");
             plat::Bundle::main().set("baseUrl", sampleServer->hostPort());
-            // A WeChat open API set to the sample server's configured address follows it to its port.
+            // Talking to its own sample server, the program sends WeChat's code
+            // exchange there too, however it was started (its codes come from
+            // the WeChat stand-in, which only the sample server knows). Only an
+            // open API named in the environment, and not at the sample's
+            // configured address, is left as it is.
+            const char* wechatEnv = std::getenv("GUIDEAPP_WECHAT_API_BASE_URL");
+            const bool wechatNamed = wechatEnv && *wechatEnv;
             const std::string wechat = plat::Bundle::main().string("wechatApiBaseUrl");
-            if (port != 0 && sample::SampleServer::loopbackPort(wechat) == port)
+            if (!wechatNamed || (port != 0 && sample::SampleServer::loopbackPort(wechat) == port))
                 plat::Bundle::main().set("wechatApiBaseUrl", "http://" + sampleServer->hostPort());
             if (sampleServer->tookOtherPort())
                 std::fprintf(stderr, "guideapp: port %d is taken; the sample server listens on %s for this run\n",
@@ -374,6 +381,9 @@ int main(int argc, char** argv) {
     plat::Driver::setToastFinder([](plat::Window& w) { return toast::visibleTexts(w.self()); });
     // A person sees the share sheet and chooses on it (or the driver's "share").
     plat::ShareClient::shared().setShowsSheet(true);
+    // Nothing here finds the device: locating fails as a phone's does without
+    // a fix, and a place the driver reports still arrives.
+    plat::LocationManager::setNoLocationSource(true);
 
     if (automation) return runAutomation();
 

@@ -1005,8 +1005,16 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
     auto q = [&](const char* key) { return c.query.count(key) ? c.query[key] : std::string(); };
 
     if (p == "/pages/wap/page/app/filtrate.jsp") {
+        // The application answers "getLocation" with WAP.setLocation(country, city):
+        // "-1" when locating failed, "(null)" while no place is known.
         std::string body =
-            "<div class=\"bar\">" + pages::action("getLocation", "", "定位当前城市", "btn ghost") + "</div>\n<ul class=\"list\">\n";
+            "<div class=\"bar\">" + pages::action("getLocation", "", "定位当前城市", "btn ghost") +
+            "</div>\n<p class=\"muted\" id=\"located\"></p>\n"
+            "<script>WAP.setLocation=function(country,city){"
+            "var known=function(t){return t&&t!=='(null)'&&t!=='-1';};"
+            "document.getElementById('located').textContent=country==='-1'?'定位失败：无法获取您的位置':"
+            "known(country)||known(city)?'当前位置：'+[country,city].filter(known).join(' '):'正在定位，请稍后再试';"
+            "};</script>\n<ul class=\"list\">\n";
         if (q("jx") == "1") {
             for (const auto& city : data.cities.items()) {
                 std::string arg = Value::object({{"areaCity", city["area_id"]}}).toJson();

@@ -1,5 +1,6 @@
 #include "account/YTWelcomeTwoViewController.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
@@ -81,6 +82,14 @@ void YTWelcomeTwoViewController::showPagesInView(ScrollView& sv) {
 void YTWelcomeTwoViewController::scrollViewDidScroll(ScrollView& sv) { showPagesInView(sv); }
 
 void YTWelcomeTwoViewController::leapfrogCilck(ViewPtr) { dismissViewControllerAnimated(true); }
+
+void YTWelcomeTwoViewController::viewDidDisappear(bool animated) {
+    YTBaseViewController::viewDidDisappear(animated);
+    if (!whenGone || presentingViewController()) return;
+    // Once: after the transition that took the pages away has ended.
+    RunLoop::main().post([gone = std::move(whenGone)] { gone(); });
+    whenGone = nullptr;
+}
 
 void YTWelcomeTwoViewController::scrollViewDidEndDecelerating(ScrollView& sv) {
     const double screenWidth = Screen::size().width;

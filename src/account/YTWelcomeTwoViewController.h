@@ -3,6 +3,7 @@
 // last page has the "立即体验" button. Presented once by the application
 // delegate and again from the settings.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ public:
     // Keeps the dots and the skip button in step with the page.
     void scrollViewDidEndDecelerating(plat::ScrollView& sv) override;
     void scrollViewDidScroll(plat::ScrollView& sv) override;
+    void viewDidDisappear(bool animated) override;
+
+    // Called once the pages are gone from the screen.
+    std::function<void()> whenGone;
 
     // "welcome4s1".. for a view 480 points high or less, else "welcome5s1"..
     static std::vector<std::string> pictureNames(double viewHeight);

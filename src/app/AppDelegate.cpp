@@ -32,6 +32,7 @@ namespace {
 
 constexpr const char* kAdvertKey = "static_properties_INDEXADVERT";
 constexpr unsigned kAllNotificationTypes = NotificationBadge | NotificationSound | NotificationAlert;
+constexpr const char* kNoStoreForUpdate = "这里没有应用商店，无法打开更新页面";
 
 // Keys and secrets are settings of the build, never part of the code.
 std::string setting(const char* key) { return Bundle::main().string(key); }
@@ -206,6 +207,11 @@ void AppDelegate::didBecomeActive(Application&) {
     if (UserDefaults::standard().stringForKey(net::kDefaultsWelcome).empty()) {
         auto welcome = std::make_shared<YTWelcomeTwoViewController>();
         welcome->modalTransitionStyle = ModalTransitionStyle::CrossDissolve;
+        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        welcome->whenGone = [weak] {
+            if (auto me = weak.lock()) me->welcomeGone();
+        };
+        welcome_ = welcome;
         if (navCtr) navCtr->presentViewController(welcome, false);
         store(net::kDefaultsWelcome, "Welcome");
     }
@@ -229,6 +235,11 @@ void AppDelegate::Successful(const Value& answer) {
 
 void AppDelegate::showUpdateAlert(bool canPutOff) {
     if (!navCtr) return;
+    // Over the welcome pages it would be lost: it shows once they are gone.
+    if (auto welcome = welcome_.lock(); welcome && welcome->presentingViewController()) {
+        pendingUpdate_ = pendingUpdate_.value_or(true) && canPutOff;
+        return;
+    }
     auto alert = AlertController::create("更新提示", "有新的版本，是否需要更新");
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     if (canPutOff) {
@@ -237,9 +248,24 @@ void AppDelegate::showUpdateAlert(bool canPutOff) {
                               if (auto me = weak.lock()) NotificationCenter::defaultCenter().removeObserver(me.get(), kNewestNotif);
                           }});
     }
-    alert->addAction({"立即更新", AlertActionStyle::Default,
-                      [](const AlertAction&) { Application::shared().openURL(setting("appStoreUrl")); }});
+    alert->addAction({"立即更新", AlertActionStyle::Default, [weak](const AlertAction&) {
+                          if (Application::shared().openURL(setting("appStoreUrl"))) return;
+                          // Said plainly when nothing here can show the store's page.
+                          auto me = weak.lock();
+                          auto top = me && me->navCtr ? std::dynamic_pointer_cast<YTBaseViewController>(
+                                                            me->navCtr->topViewController())
+                                                      : nullptr;
+                          if (top) top->alertShowWithMsg(kNoStoreForUpdate);
+                      }});
     navCtr->presentViewController(alert, true);
+}
+
+void AppDelegate::welcomeGone() {
+    welcome_.reset();
+    if (!pendingUpdate_) return;
+    const bool canPutOff = *pendingUpdate_;
+    pendingUpdate_.reset();
+    showUpdateAlert(canPutOff);
 }
 
 void AppDelegate::backRootNotif(const Notification&) {

@@ -6,6 +6,7 @@
 // URL hand-back of Alipay and WeChat, and the answer cache it owns.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -98,7 +99,12 @@ public:
 private:
     std::shared_ptr<void> selfTarget() { return shared_from_this(); }
     void showUpdateAlert(bool canPutOff);
+    void welcomeGone();
     void pushAlertConfirmed(const plat::Value& payload);
 
     std::shared_ptr<net::AnswerCacheStore> store_;
+    // The first launch's welcome pages while they show; an update alert that
+    // came meanwhile waits for them to go (whether it may be put off).
+    std::weak_ptr<plat::ViewController> welcome_;
+    std::optional<bool> pendingUpdate_;
 };

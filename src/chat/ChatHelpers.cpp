@@ -2,6 +2,7 @@
 
 #include "chat/IMCDDeviceManager.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Window.h"
 
 using namespace plat;
@@ -96,6 +97,31 @@ void ChatMoviePlayerViewController::viewDidLoad() {
     l->textColor = Color::white();
     l->setText("▶");
     view()->addSubview(l);
+    // The player's own way out: its close button, a tap anywhere, Escape.
+    std::weak_ptr<ChatMoviePlayerViewController> weak =
+        std::static_pointer_cast<ChatMoviePlayerViewController>(shared_from_this());
+    auto close = std::make_shared<Button>(Rect{10, 20, 60, 40});
+    close->setTitle("关闭");
+    close->setTitleColor(Color::white());
+    close->accessibilityIdentifier = "back";
+    close->addTarget(
+        [weak](const ViewPtr&) {
+            if (auto self = weak.lock()) self->close();
+        },
+        TouchUpInside);
+    view()->addSubview(close);
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget([weak](const GestureRecognizerPtr&) {
+        if (auto self = weak.lock()) self->close();
+    });
+    view()->addGestureRecognizer(tap);
+}
+
+void ChatMoviePlayerViewController::close() { dismissViewControllerAnimated(true); }
+
+bool ChatMoviePlayerViewController::performEscape() {
+    close();
+    return true;
 }
 
 void ChatMoviePlayerViewController::viewDidAppear(bool animated) {

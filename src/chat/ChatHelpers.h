@@ -54,7 +54,8 @@ private:
     std::shared_ptr<plat::ImageView> imageView_;
 };
 
-// Plays a video file: shown for the video's length on the clock, then closes.
+// Plays a video file: shown for the video's length on the clock, then closes;
+// its close button ("关闭"), a tap or Escape close it sooner.
 class ChatMoviePlayerViewController : public plat::ViewController {
 public:
     explicit ChatMoviePlayerViewController(std::string path) : path(std::move(path)) {}
@@ -63,6 +64,8 @@ public:
     double duration = 0;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    bool performEscape() override;
+    void close();
     static std::vector<std::string>& played();
 };
 

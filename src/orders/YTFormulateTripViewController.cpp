@@ -4,7 +4,6 @@
 
 #include "net/Envelope.h"
 #include "net/RQHttpKit.h"
-#include "net/SignedInState.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -44,14 +43,13 @@ YTFormulateTripViewController::~YTFormulateTripViewController() {
 
 // ---- the unsent copy ----
 
-std::string YTFormulateTripViewController::unsentKey(const std::string& uid, const std::string& orderId) {
-    // Both values inside one JSON text: no two accounts or orders share a key.
-    return "UnsentItinerary" + Value::array({uid, orderId}).toJson();
+std::string YTFormulateTripViewController::unsentKey(const std::string& orderId) {
+    // The order's id under a prefix of its own: an id from the server never
+    // names another entry of the defaults.
+    return "UnsentItinerary:" + orderId;
 }
 
-std::string YTFormulateTripViewController::unsentKey() const {
-    return unsentKey(net::SignedInState::userField("uid"), guidDic["id"].stringValue());
-}
+std::string YTFormulateTripViewController::unsentKey() const { return unsentKey(guidDic["id"].stringValue()); }
 
 void YTFormulateTripViewController::Preservation() {
     if (!listSet_ || submitted_) return;
@@ -120,7 +118,8 @@ void YTFormulateTripViewController::viewDidLoad() {
     });
     root->addGestureRecognizer(recognizer);
 
-    // The account that opens the editor owns what it leaves unsent.
+    // The copy belongs to the order, whichever account signed in left it; the
+    // server's days decide below whether it still stands.
     storeKey_ = unsentKey();
     const Value stored = UserDefaults::standard().objectForKey(storeKey_);
     if (stored.isObject() && stored["days"].isArray() && stored["base"].isArray()) {

@@ -1,6 +1,6 @@
 #pragma once
 // The guide's itinerary editor for one order: a section per day, a row per
-// item. Unsent edits are kept per account and order, together with the
+// item. Unsent edits are kept per order (not per account), together with the
 // server's days they started from; a newer server itinerary replaces them.
 
 #include <optional>
@@ -40,8 +40,8 @@ public:
     bool isfalg = false;
     double CellHT = 0;
 
-    // The user-defaults key of the unsent copy: the signed-in account and the order.
-    static std::string unsentKey(const std::string& uid, const std::string& orderId);
+    // The user-defaults key of the unsent copy: the order.
+    static std::string unsentKey(const std::string& orderId);
     std::string unsentKey() const;
 
     void viewDidLoad() override;

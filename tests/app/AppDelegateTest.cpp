@@ -11,6 +11,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/VisualEffectView.h"
+#include "screenkit/Toast.h"
 #include "shell/YTActivityViewController.h"
 #include "shell/YTTabBarViewController.h"
 #include "shell/YTWebAdvertisementViewController.h"
@@ -299,6 +300,39 @@ TEST_F(AppTest, VersionAnswersPromptOnlyForANewerVersionThatAsksForIt) {
         EXPECT_EQ(Application::shared().openedURLs().back(), Bundle::main().string("appStoreUrl"));
         settle();
     }
+}
+
+// On a first launch the welcome pages cover the root: the update alert waits
+// for them to go instead of being lost. Where nothing can show the store's
+// page, "立即更新" says so.
+TEST_F(AppTest, TheFirstLaunchsUpdateAlertShowsOnceTheWelcomePagesAreGone) {
+    scriptVersion("9.9.9", "FAIL");
+    launch();
+    auto welcome = std::dynamic_pointer_cast<YTWelcomeTwoViewController>(app->navCtr->presentedViewController());
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(server->requestsTo("/check/version").size(), 1u);
+    EXPECT_FALSE(app->window->topAlert()) << "not over the welcome pages";
+    advance(30);
+    EXPECT_FALSE(app->window->topAlert());
+    Driver driver(app->window);
+    ASSERT_TRUE(driver.tap(welcome->tiaoguoBtn).ok);
+    settle();
+    EXPECT_FALSE(app->navCtr->presentedViewController() == welcome);
+    auto alert = app->window->topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), "更新提示");
+    EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string>{"稍后提醒", "立即更新"}));
+    // No store here: the person is told, not left with nothing.
+    Application::shared().setCanOpenScheme("https", false);
+    ASSERT_TRUE(driver.pressAlertButton("立即更新"));
+    EXPECT_EQ(Application::shared().openedURLs().back(), Bundle::main().string("appStoreUrl"));
+    EXPECT_FALSE(app->window->topAlert());
+    EXPECT_EQ(toast::visibleTexts(*app->window), std::vector<std::string>{"这里没有应用商店，无法打开更新页面"});
+    // Once only: nothing more waits.
+    settle();
+    advance(5);
+    EXPECT_FALSE(app->window->topAlert());
+    EXPECT_EQ(server->requestsTo("/check/version").size(), 1u);
 }
 
 TEST_F(AppTest, AForcedUpdateAsksAtEveryActivation) {

@@ -5,8 +5,10 @@
 #include "booking/YTPaySuccessViewController.h"
 #include "orders/YTChoiceOrderDetailsViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
+#include "platform/automation/JsonProtocol.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/AlipayClient.h"
+#include "platform/services/ServiceCommands.h"
 #include "platform/services/ServiceSheet.h"
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/Alert.h"
@@ -125,30 +127,118 @@ TEST_F(Payment, ACancelledWeChatPaymentLeavesTheRowsUsable) {
     EXPECT_EQ(p->stage, YTChoicePaymentViewController::Stage::Choosing);
 }
 
-TEST_F(Payment, AlipayConfirmsOnlyTheLastHandOffAndOnlyWith9000) {
-    auto p = open(false, "0.5");
-    EXPECT_EQ(textOf(p->view()->viewWithTag(70)), "￥0.50");
-    tapText("支付宝支付");
-    idle();
-    tapText("支付宝支付");
-    idle();
-    auto& ali = AlipayClient::shared();
-    ASSERT_EQ(ali.orders().size(), 2u);
-    EXPECT_EQ(ali.orders()[0].orderString, "out_trade_no=\"880001\"&sign=\"s\"");
-    // The first hand-off was replaced: its answer counts for nothing.
-    EXPECT_TRUE(ali.answerPayment("9000"));
-    idle();
-    EXPECT_FALSE(p->paymentSuccView);
-    // The second comes back through the application's scheme.
+// Alipay answers the payment the person just completed: the one answer goes
+// to the latest hand-off, whichever road it takes back; the older hand-off
+// ends unanswered. Only "9000" confirms.
+TEST_F(Payment, AlipaysAnswerGoesToTheLatestHandOffAndOnly9000Confirms) {
     app = std::make_shared<AppDelegate>();
     Application::shared().setDelegate(app);
+    auto& ali = AlipayClient::shared();
+    for (const bool throughApp : {false, true}) {
+        SCOPED_TRACE(throughApp ? "through the application's scheme" : "to the payment's callback");
+        server->clear();
+        ali.resetForTests();
+        auto p = open(false, "0.5");
+        EXPECT_EQ(textOf(p->view()->viewWithTag(70)), "￥0.50");
+        tapText("支付宝支付");
+        idle();
+        tapText("支付宝支付");
+        idle();
+        ASSERT_EQ(ali.orders().size(), 2u);
+        EXPECT_EQ(ali.orders()[0].orderString, "out_trade_no=\"880001\"&sign=\"s\"");
+        EXPECT_TRUE(throughApp ? ali.answerPaymentThroughApp("6001") : ali.answerPayment("6001"));
+        idle();
+        EXPECT_FALSE(p->paymentSuccView);
+        EXPECT_TRUE(ali.orders()[0].answered && ali.orders()[1].answered) << "the older hand-off ended too";
+        EXPECT_FALSE(ali.answerPayment("9000")) << "nothing waits any more";
+        // Paid on the next try: one answer confirms it.
+        tapText("支付宝支付");
+        idle();
+        tapText("支付宝支付");
+        idle();
+        EXPECT_TRUE(throughApp ? ali.answerPaymentThroughApp("9000") : ali.answerPayment("9000"));
+        idle();
+        ASSERT_TRUE(p->paymentSuccView);
+        advance(10);
+        idle();
+        settle();
+        EXPECT_EQ(queries(), 1u);
+        EXPECT_EQ(topClass(), "YTPaySuccessViewController");
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+    // A hand-off left unanswered on one screen, then paid on another: the
+    // answer is the new screen's.
+    ali.resetForTests();
+    server->clear();
+    auto first = open();
+    tapText("支付宝支付");
+    idle();
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    auto second = open();
+    tapText("支付宝支付");
+    idle();
+    ASSERT_EQ(ali.orders().size(), 2u);
     EXPECT_TRUE(ali.answerPaymentThroughApp("9000"));
+    idle();
+    EXPECT_FALSE(first->paymentSuccView);
+    ASSERT_TRUE(second->paymentSuccView);
+    advance(10);
+    EXPECT_EQ(queries(), 1u);
+}
+
+// WeChat's answer is a success only with the code 0 written as a number. An
+// answer with no code, an empty one or one that is no number takes the
+// failure path: no countdown and no result query. Both roads back: the
+// application's address and the driver's service event.
+TEST_F(Payment, OnlyAWeChatAnswerWithTheCodeZeroStartsTheConfirmation) {
+    app = std::make_shared<AppDelegate>();
+    Application::shared().setDelegate(app);
+    auto& wx = WeChatClient::shared();
+    ASSERT_TRUE(wx.registerApp(Bundle::main().string("wechatAppId"), "guideapp"));
+    JsonProtocol protocol;
+    registerServiceCommands(protocol);
+    auto p = open();
+    const std::string answer = wx.appId() + "://pay/";
+    const std::vector<std::string> noSuccess = {
+        answer, answer + "?returnKey=", answer + "?returnKey=&ret=", answer + "?ret=abc", answer + "?ret=%00",
+        answer + "?ret=0abc", answer + "?ret=%200", answer + "?ret=-2", answer + "?ret=-1", answer + "?ret=1",
+    };
+    auto tapWeChat = [&] {
+        tapText("微信支付");
+        idle();
+        ASSERT_EQ(p->stage, YTChoicePaymentViewController::Stage::InWeChat);
+    };
+    for (const auto& url : noSuccess) {
+        SCOPED_TRACE(url);
+        tapWeChat();
+        EXPECT_TRUE(Application::shared().deliverOpenURL(url, "com.tencent.xin"));
+        idle();
+        EXPECT_FALSE(p->paymentSuccView);
+        advance(11);
+        EXPECT_EQ(queries(), 0u);
+    }
+    for (const char* line : {R"({"cmd":"service","name":"wechat","event":"pay"})",
+                             R"({"cmd":"service","name":"wechat","event":"pay","errCode":null})",
+                             R"({"cmd":"service","name":"wechat","event":"pay","errCode":"abc"})",
+                             R"({"cmd":"service","name":"wechat","event":"pay","errCode":-2})"}) {
+        SCOPED_TRACE(line);
+        tapWeChat();
+        const Value a = Value::parse(protocol.handleLine(line)).value_or(Value());
+        EXPECT_TRUE(a["ok"].boolValue()) << a.toJson();
+        EXPECT_TRUE(a["handled"].boolValue()) << a.toJson();
+        idle();
+        EXPECT_FALSE(p->paymentSuccView);
+        advance(11);
+        EXPECT_EQ(queries(), 0u);
+    }
+    // The code 0: the countdown and its one query.
+    tapWeChat();
+    EXPECT_TRUE(Application::shared().deliverOpenURL(answer + "?returnKey=&ret=0", "com.tencent.xin"));
     ASSERT_TRUE(p->paymentSuccView);
     advance(10);
-    idle();
-    settle();
     EXPECT_EQ(queries(), 1u);
-    EXPECT_EQ(topClass(), "YTPaySuccessViewController");
 }
 
 // Where a person plays WeChat and Alipay (the window), each row opens the

@@ -426,8 +426,25 @@ TEST_F(ChatScreen, OfflineMessagesReloadTheListAndVideosPlayOnTheClock) {
     EXPECT_EQ(topScreen(), "ChatMoviePlayerViewController");
     ASSERT_FALSE(ChatMoviePlayerViewController::played().empty());
     EXPECT_NE(ChatMoviePlayerViewController::played().back(), movie) << "played from the client's own copy";
+    shot("chat-video-player");
     advance(5);
     EXPECT_EQ(topScreen(), "ChatViewController");
+
+    // The player has a way out before the video's end: its close button, a
+    // tap anywhere on it, the Escape key.
+    for (const std::string way : {"关闭", "tap", "Escape"}) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(tapOn(video->videoPlayButton));
+        advance(0.5);
+        ASSERT_EQ(topScreen(), "ChatMoviePlayerViewController");
+        if (way == "关闭") ASSERT_TRUE(driver().tap(ViewQuery::text("关闭")).ok);
+        else if (way == "tap") ASSERT_TRUE(driver().tapAt({160, 400}).ok);
+        else ASSERT_TRUE(driver().key("Escape").ok);
+        advance(0.5);
+        EXPECT_EQ(topScreen(), "ChatViewController");
+        advance(5);
+        EXPECT_EQ(topScreen(), "ChatViewController");
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "net/RQHttpKit.h"
 #include "platform/http/HttpClient.h"
 #include "support/AppFixture.h"
+#include "HttpServer.h"
 
 using namespace plat;
 
@@ -57,10 +58,42 @@ TEST(MultipartEscaping, NamesAndTypesCannotAddParametersOrHeaderLines) {
         {"a line break in the type", {"v", "1", "a.spx", "audio/ogg\r\nX-Injected: 1", false},
          "Content-Disposition: form-data; name=\"v\"; filename=\"a.spx\"\r\nContent-Type: audio/oggX-Injected: 1\r\n"},
         {"other bytes stay", {"名字 ;=%", "1", "", "", false}, "Content-Disposition: form-data; name=\"名字 ;=%\"\r\n"},
+        {"a backslash ending the name", {"file\\", "1", "x.jpg", "", false},
+         "Content-Disposition: form-data; name=\"file%5C\"; filename=\"x.jpg\"\r\n"},
+        {"a backslash before a quote in the file name", {"file", "1", "a.jpg\\\"; filename=evil.php", "", false},
+         "Content-Disposition: form-data; name=\"file\"; filename=\"a.jpg%5C%22; filename=evil.php\"\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(multipartBody({c.part}, "B"), "--B\r\n" + c.head + "\r\n" + c.part.body + "\r\n--B--\r\n");
+    }
+}
+
+// Receivers that read a backslash as an escape (the sample server's parser,
+// as Python's email does) find exactly the names and file names written.
+TEST(MultipartEscaping, ABackslashNeverEscapesTheClosingQuote) {
+    struct Case {
+        const char* what;
+        std::string name, fileName;
+    };
+    const std::vector<Case> cases = {
+        {"a name ending in a backslash", "file\\", "x.jpg"},
+        {"a file name ending in a backslash", "file", "x\\"},
+        {"a file name smuggling a parameter", "file", "a.jpg\\\"; filename=evil.php"},
+        {"a name smuggling a file name", "f\\\"; filename=\"evil.php", ""},
+        {"a Windows path", "file", "C:\\photos\\a.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string body = multipartBody({{c.name, "JPEG", c.fileName, "", true}, {"uid", "7", "", "", false}}, "B");
+        auto parts = sample::HttpServer::parseMultipart("multipart/form-data; boundary=B", body);
+        ASSERT_TRUE(parts);
+        ASSERT_EQ(parts->size(), 2u);
+        EXPECT_EQ((*parts)[0].name, multipartEscapedName(c.name));
+        EXPECT_EQ((*parts)[0].fileName, multipartEscapedName(c.fileName));
+        EXPECT_EQ((*parts)[0].body, "JPEG");
+        EXPECT_EQ((*parts)[1].name, "uid");
+        EXPECT_EQ((*parts)[1].body, "7");
     }
 }
 
@@ -112,6 +145,7 @@ TEST_F(MultipartUploads, TheServerReceivesExactlyTheFieldsSent) {
          {"file1", "file2"}, {}},
         {"names with quotes and line breaks", {"x"}, {"f\"; name=\"smuggled"},
          {{"a\r\n\r\nsmuggled", "YES"}, {"b\"", "2"}}},
+        {"names ending in a backslash", {"x", "y"}, {"f\\", "g\\\"; name=\"smuggled"}, {{"a\\", "1"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,6 +168,8 @@ TEST_F(MultipartUploads, TheServerReceivesExactlyTheFieldsSent) {
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(received(got[0]), expected);
         EXPECT_FALSE(got[0].part("smuggled"));
+        // No backslash reaches the wire where a receiver could take it for an escape.
+        for (const auto& p : got[0].parts) EXPECT_EQ(p.name.find('\\'), std::string::npos) << p.name;
     }
 }
 
@@ -152,6 +188,8 @@ TEST_F(MultipartUploads, TheSecondStackSendsExactlyItsFieldsToo) {
         {"a suffix with a line break", "x", "doc", "jpg\r\nContent-Type: text/html", "",
          ".jpg%0D%0AContent-Type: text/html", "application/octet-stream"},
         {"a name with a quote", "x", "d\"oc", "bin", "", ".bin", "application/octet-stream"},
+        {"a name ending in a backslash", "x", "doc\\", "bin", "", ".bin", "application/octet-stream"},
+        {"a suffix ending in a backslash", "x", "doc", "jpg\\", "", ".jpg%5C", "application/octet-stream"},
         {"a voice type with a line break", "x", "voice", "spx", "audio/ogg\r\nX-Injected: 1", ".spx",
          "audio/oggX-Injected: 1"},
     };
@@ -179,6 +217,8 @@ TEST_F(MultipartUploads, TheSecondStackSendsExactlyItsFieldsToo) {
         EXPECT_EQ(file.contentType, c.contentType);
         EXPECT_EQ(file.body, c.file);
         EXPECT_FALSE(got[0].part("smuggled"));
+        EXPECT_EQ(file.name.find('\\'), std::string::npos) << file.name;
+        EXPECT_EQ(file.fileName.find('\\'), std::string::npos) << file.fileName;
     }
 }
 

@@ -1,6 +1,6 @@
 // The guide's itinerary editor: days and item rows, adding, deleting and
 // typing items, the submission with its check, the return to the order list,
-// the unsent copy (per account and order, never hiding a newer itinerary),
+// the unsent copy (per order, never hiding a newer itinerary),
 // the silent re-login, and answers that are not what they should be.
 
 #include <gtest/gtest.h>
@@ -89,9 +89,7 @@ protected:
         tapOn(byId(YTBaseViewController::kBackButtonId));
         settle();
     }
-    static std::string key(const std::string& uid = "1", const std::string& order = "770002") {
-        return YTFormulateTripViewController::unsentKey(uid, order);
-    }
+    static std::string key(const std::string& order = "770002") { return YTFormulateTripViewController::unsentKey(order); }
     const Value& stored(const std::string& k = key()) { return UserDefaults::standard().objectForKey(k); }
 
     std::shared_ptr<YTFormulateTripViewController> editor;
@@ -401,26 +399,32 @@ TEST_F(ItineraryEditor, AListWithNoDayInItIsAFailedLoadThatKeepsTheCopy) {
     EXPECT_EQ(content(2), "留着");
 }
 
-TEST_F(ItineraryEditor, TheCopyBelongsToTheAccountAndTheOrder) {
+TEST_F(ItineraryEditor, TheCopyBelongsToTheOrderWhicheverAccountLeftIt) {
     open("制定", threeDays());
     typeInto(2, 0, "第一个账号的");
     back();
-    EXPECT_TRUE(stored(key("1", "770002")).isObject());
-    // Another order of the same account: its own days.
+    EXPECT_TRUE(stored(key("770002")).isObject());
+    // Another order: its own days.
     open("制定", threeDays(), "770003");
     EXPECT_EQ(content(2), "");
     back();
-    // Another account on the same order id: never the first one's edits.
+    EXPECT_EQ(stored(key("770003"))["days"][2]["travel_content"].stringValue(), "");
+    // Another account signed in on this device, the same order with the same
+    // days on the server: the edits left unsent are there.
     Value guide = user();
     guide.set("uid", "2");
     net::SignedInState::storeUser(guide);
     open("制定", threeDays());
-    EXPECT_EQ(content(2), "");
+    EXPECT_EQ(content(2), "第一个账号的");
     back();
-    EXPECT_EQ(stored(key("1", "770002"))["days"][2]["travel_content"].stringValue(), "第一个账号的");
-    EXPECT_EQ(stored(key("2", "770002"))["days"][2]["travel_content"].stringValue(), "");
-    // Keys never run into each other.
-    EXPECT_NE(key("1:2", "3"), key("1", "2:3"));
+    // The days check still holds: the server moved on, the copy goes.
+    Value moved = threeDays();
+    moved.at(size_t(2)).set("travel_date", "20260605");
+    open("制定", moved);
+    EXPECT_EQ(content(2), "");
+    EXPECT_TRUE(stored(key("770002")).isNull());
+    // An order id cannot name another entry of the defaults.
+    EXPECT_NE(key("isLogon"), "isLogon");
 }
 
 TEST_F(ItineraryEditor, ALapsedSessionRepeatsTheLoadOrTheSubmission) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/automation/Driver.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Regex.h"
 #include "platform/foundation/Text.h"
@@ -599,6 +600,51 @@ TEST_F(BaseScreen, HotlineSheetDialsThroughTheHiddenWebView) {
     EXPECT_EQ(log[1].url, "tel:+861000000000");
     RunLoop::main().runOnce();
     EXPECT_EQ(server->requestCount(), 0u);
+}
+
+// The hidden web view hands the call to the system. Where nothing here can
+// place it (the desktop's opener refuses "tel:"), the person is told the
+// number and that this device cannot call; where the opener takes it, it is
+// handed over and nothing more shows.
+TEST_F(BaseScreen, AHotlineCallThisDeviceCannotPlaceShowsTheNumber) {
+    auto s = std::make_shared<DemoScreen>();
+    s->rightKind = YTBaseViewController::kRightHotline;
+    nav->pushViewController(s, false);
+    std::vector<std::string> opener;
+    bool takesCalls = false;
+    Application::shared().urlOpener = [&](const std::string& url) {
+        opener.push_back(url);
+        return takesCalls;
+    };
+    struct Case {
+        int index;
+        std::string number;
+    } cases[] = {{0, Bundle::main().string("hotlineDomesticDial")}, {1, Bundle::main().string("hotlineAbroadDial")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        tapOn(s->nav_rightBtn);
+        ASSERT_TRUE(window->topAlert());
+        window->topAlert()->pressButtonAtIndex(c.index);
+        advance(0.5);
+        EXPECT_EQ(Application::shared().openedURLs().back(), "tel:" + c.number);
+        EXPECT_EQ(opener.back(), "tel:" + c.number);
+        auto told = std::dynamic_pointer_cast<AlertView>(window->topAlert());
+        ASSERT_TRUE(told) << "the call ends in silence";
+        EXPECT_EQ(told->title, c.number);
+        EXPECT_EQ(told->message, "这台设备不能拨打电话，请用手机拨打这个号码");
+        if (const char* dir = std::getenv("PAY_SHOTS")) Driver(window).screenshot(std::string(dir) + "/hotline.png");
+        told->pressButtonAtIndex(0);
+        advance(0.5);
+        EXPECT_FALSE(window->topAlert());
+    }
+    // A desktop opener that takes calls gets it; nothing more shows.
+    takesCalls = true;
+    tapOn(s->nav_rightBtn);
+    window->topAlert()->pressButtonAtIndex(0);
+    advance(0.5);
+    EXPECT_EQ(opener.size(), 3u);
+    EXPECT_FALSE(window->topAlert());
+    Application::shared().urlOpener = nullptr;
 }
 
 }  // namespace

@@ -98,28 +98,39 @@ TEST_F(ServiceClientsTest, WeChatAnswersComeBackThroughTheApplication) {
     EXPECT_EQ(app->wechat.size(), 4u);
 }
 
-TEST_F(ServiceClientsTest, AlipayAnswersThePaymentCallbackOnTheRunLoop) {
+TEST_F(ServiceClientsTest, AlipayAnswersTheLatestPaymentsCallbackOnTheRunLoop) {
     auto& ali = AlipayClient::shared();
     EXPECT_FALSE(ali.answerPayment("9000"));
-    std::vector<Value> results;
-    ali.payOrder("partner=\"2088\"&sign=\"abc\"", "yuntuxingqiu", [&](const Value& r) { results.push_back(r); });
-    ali.payOrder("second", "yuntuxingqiu", [&](const Value& r) { results.push_back(r); });
+    std::vector<std::pair<int, Value>> results;
+    auto pay = [&](const std::string& order, int which) {
+        ali.payOrder(order, "yuntuxingqiu", [&results, which](const Value& r) { results.emplace_back(which, r); });
+    };
+    pay("partner=\"2088\"&sign=\"abc\"", 1);
+    pay("second", 2);
     ASSERT_EQ(ali.orders().size(), 2u);
     EXPECT_EQ(ali.orders()[0].orderString, "partner=\"2088\"&sign=\"abc\"");
+    // The answer is the latest payment's; the older one ends unanswered.
     EXPECT_TRUE(ali.answerPayment("9000", "ok"));
     EXPECT_TRUE(results.empty()) << "answered inline";
     drain();
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0]["resultStatus"].stringValue(), "9000");
-    EXPECT_EQ(results[0]["memo"].stringValue(), "ok");
+    EXPECT_EQ(results[0].first, 2);
+    EXPECT_EQ(results[0].second["resultStatus"].stringValue(), "9000");
+    EXPECT_EQ(results[0].second["memo"].stringValue(), "ok");
+    EXPECT_TRUE(ali.orders()[0].answered);
+    EXPECT_FALSE(ali.answerPayment("9000"));
+    EXPECT_FALSE(ali.answerPaymentThroughApp("9000"));
 
     // The Alipay application's road: the result comes back as an address and
-    // completes the payment waiting for it; the stand-by hears nothing.
+    // completes the latest payment waiting; the stand-by hears nothing.
+    pay("third", 3);
+    pay("fourth", 4);
     EXPECT_TRUE(ali.answerPaymentThroughApp("6001"));
     EXPECT_TRUE(app->alipay.empty());
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(results[1]["resultStatus"].stringValue(), "6001");
-    EXPECT_TRUE(ali.orders()[1].answered);
+    EXPECT_EQ(results[1].first, 4);
+    EXPECT_EQ(results[1].second["resultStatus"].stringValue(), "6001");
+    EXPECT_TRUE(ali.orders()[2].answered && ali.orders()[3].answered);
     EXPECT_FALSE(ali.answerPayment("9000"));
     drain();
     EXPECT_EQ(results.size(), 2u);
@@ -127,6 +138,7 @@ TEST_F(ServiceClientsTest, AlipayAnswersThePaymentCallbackOnTheRunLoop) {
     EXPECT_TRUE(ali.processOrderWithPaymentResult(AlipayClient::resultURL("yuntuxingqiu", Value::object({{"resultStatus", "9000"}})),
                                                   [&](const Value& r) { app->alipay.push_back(r); }));
     ASSERT_EQ(app->alipay.size(), 1u);
+    EXPECT_EQ(results.size(), 2u);
 }
 
 TEST_F(ServiceClientsTest, AlipayIgnoresAddressesThatAreNoResult) {
@@ -227,6 +239,30 @@ TEST_F(ServiceClientsTest, LocationUpdatesReachUpdatingManagersOnTheRunLoop) {
     LocationManager::failLocation(0, "unknown");
     drain();
     EXPECT_EQ(rec->failures, (std::vector<int>{0}));
+}
+
+// A device nothing can find: starting updates fails at once with "location
+// unknown" instead of waiting for ever, and a place reported later arrives.
+TEST_F(ServiceClientsTest, WithNoLocationSourceUpdatesFailAndAReportedPlaceStillArrives) {
+    LocationManager::setNoLocationSource(true);
+    auto rec = std::make_shared<LocationRecorder>();
+    auto m = LocationManager::create();
+    m->setDelegate(rec);
+    m->requestAlwaysAuthorization();
+    m->startUpdatingLocation();
+    drain();
+    EXPECT_EQ(rec->failures, (std::vector<int>{0}));
+    EXPECT_TRUE(m->isUpdatingLocation());
+    LocationManager::reportLocation(35.68, 139.76);
+    drain();
+    ASSERT_EQ(rec->places.size(), 1u);
+    EXPECT_DOUBLE_EQ(rec->places[0].latitude, 35.68);
+    // Stopped before the failure lands: nothing arrives.
+    m->stopUpdatingLocation();
+    m->startUpdatingLocation();
+    m->stopUpdatingLocation();
+    drain();
+    EXPECT_EQ(rec->failures.size(), 1u);
 }
 
 TEST_F(ServiceClientsTest, RefusedLocationFailsWithDenied) {

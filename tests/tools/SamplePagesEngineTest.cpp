@@ -26,6 +26,9 @@
 #include "guide/YTServiceManagementViewController.h"
 #include "net/SignedInState.h"
 #include "platform/automation/Driver.h"
+#include "platform/automation/JsonProtocol.h"
+#include "platform/media/Location.h"
+#include "platform/services/ServiceCommands.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/http/HttpClient.h"
@@ -178,6 +181,40 @@ TEST_F(SamplePagesEngineTest, EveryPageScreenShowsItsPage) {
         panel->webView->loadRequest("http://" + sample->hostPort() + "/pages/wap/page/app/filtrate.jsp?jx=1");
         expectDrawn(panel->webView, "filter", "筛选");
     }
+}
+
+// 筛选 → "定位当前城市" on a device that cannot find itself: the page hears the
+// failure and says so; a place reported through the driver then reaches it.
+TEST_F(SamplePagesEngineTest, TheFiltersLocateButtonShowsTheFailureOrTheReportedPlace) {
+    LocationManager::setNoLocationSource(true);
+    JsonProtocol protocol;
+    registerServiceCommands(protocol);
+    auto host = std::make_shared<ViewController>();
+    show(host);
+    auto panel = std::make_shared<YTChoiecfilterView>(Rect{0, 0, 320, 568});
+    host->view()->addSubview(panel);
+    panel->webView->loadRequest("http://" + sample->hostPort() + "/pages/wap/page/app/filtrate.jsp?jx=1");
+    expectDrawn(panel->webView, "filter", "筛选");
+    auto located = [&] {
+        return panel->webView->stringByEvaluatingJavaScriptFromString("document.getElementById('located').textContent");
+    };
+    auto locate = [&](const std::string& expected) {
+        auto tap = Driver(window).tapWebText("定位当前城市");
+        ASSERT_TRUE(tap.ok) << tap.error;
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return located() == expected; }, 10)) << located();
+    };
+    locate("定位失败：无法获取您的位置");
+    if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+        Driver(window).screenshot(std::string(dir) + "/filter_location_failed.png");
+    for (const char* line : {R"({"cmd":"service","name":"location","event":"report","lat":35.68,"lng":139.76})",
+                             R"({"cmd":"service","name":"location","event":"geocode","country":"日本","locality":"东京"})"}) {
+        const Value a = Value::parse(protocol.handleLine(line)).value_or(Value());
+        ASSERT_TRUE(a["ok"].boolValue()) << a.toJson();
+    }
+    RunLoop::main().waitIdle(10);
+    locate("当前位置：日本 东京");
+    if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+        Driver(window).screenshot(std::string(dir) + "/filter_location_found.png");
 }
 
 TEST_F(SamplePagesEngineTest, TheChooserMarksTheCurrentCouponAndATapAnswersWithTheChosenOne) {

@@ -259,8 +259,7 @@ void YTRegisteredIndigeneFourViewController::Successful(const Value& answer) {
         if (name.empty()) return alertShowWithMsg("上传失败");
         fields.set(kSlotKeys[slot - 1], name);
     }
-    // Stored: going back and on again does not send them a second time.
-    for (size_t slot : sending_) pending[slot - 1] = false;
+    // The pictures stay new: going back and on again sends them again.
     sending_.clear();
     if (!ApplicationDraft::merge(fields)) return alertShowWithMsg("保存失败");
     openSubmission();

@@ -248,12 +248,6 @@ void YTOrderDetailsViewController::rowFailed(const Value& failure) {
 
 void YTOrderDetailsViewController::paymentJiemian() {
     buildPanel(earlier::PaymentPanel::Host::OrderDetails, paymentstats, totalscrollView);
-    std::weak_ptr<YTOrderDetailsViewController> weak =
-        std::static_pointer_cast<YTOrderDetailsViewController>(shared_from_this());
-    panel->timeIsUp = [weak] {
-        auto me = weak.lock();
-        return !me || me->countdown.value < 1;
-    };
 }
 
 void YTOrderDetailsViewController::LoginSuccessful(const Value& answer) {
@@ -283,11 +277,9 @@ void YTOrderDetailsViewController::showPayPart(int seconds) {
     });
 }
 
+// The countdown only shows the time left: at 0 the button still opens the
+// panel, and the server's answer to the payment decides.
 void YTOrderDetailsViewController::PayCilck(ViewPtr) {
-    if (countdown.value < 1) {
-        alertString("订单已超过支付时间");
-        return;
-    }
     if (!panel) return;
     paymentstats = 2;
     panel->slideIn();

@@ -1609,6 +1609,7 @@ std::string multipartEscapedName(std::string_view name) {
     out.reserve(name.size());
     for (char c : name) {
         if (c == '"') out += "%22";
+        else if (c == '\\') out += "%5C";  // receivers read \" as an escaped quote
         else if (c == '\r') out += "%0D";
         else if (c == '\n') out += "%0A";
         else out += c;

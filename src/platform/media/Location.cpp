@@ -13,6 +13,7 @@ struct LocationState {
     AuthorizationStatus status = AuthorizationStatus::NotDetermined;
     AuthorizationStatus grant = AuthorizationStatus::AuthorizedAlways;
     bool enabled = true;
+    bool noSource = false;
     std::vector<std::string> authRequests;
     std::shared_ptr<bool> generation = std::make_shared<bool>(true);
 };
@@ -115,8 +116,18 @@ void LocationManager::startUpdatingLocation() {
         postToManager(shared_from_this(), [](LocationManager& m) {
             if (auto d = m.delegate()) d->didFailWithError(m, LocationError{1, "location denied"});
         });
+    } else if (loc().noSource) {
+        // Nothing here can find the device: the failure a phone gives when it
+        // cannot get a fix. The manager goes on updating, so a place the
+        // other side reports later still arrives.
+        postToManager(shared_from_this(), [](LocationManager& m) {
+            if (!m.updating_) return;
+            if (auto d = m.delegate()) d->didFailWithError(m, LocationError{0, "location unknown"});
+        });
     }
 }
+
+void LocationManager::setNoLocationSource(bool none) { loc().noSource = none; }
 
 void LocationManager::stopUpdatingLocation() { updating_ = false; }
 

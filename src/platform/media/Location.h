@@ -75,6 +75,10 @@ public:
     // What a request grants while the status is not determined.
     static void setGrantOnRequest(AuthorizationStatus status);
     static void setLocationServicesEnabled(bool on);
+    // A device with nothing that can find it (a desktop): every start of
+    // updates that is allowed fails with code 0, "location unknown"; a place
+    // reported later still reaches the updating managers.
+    static void setNoLocationSource(bool none);
     // "always", "whenInUse", in order, over all managers.
     static const std::vector<std::string>& authorizationRequests();
     static size_t updatingManagerCount();

@@ -93,61 +93,68 @@ bool AlipayClient::processOrderWithPaymentResult(const std::string& url, Complet
                               r["result"].stringValue());
     // The result completes the payment that is waiting for it; the stand-by
     // completion hears only of results that no payment waits for.
-    for (size_t i = 0; i < orders_.size(); ++i) {
-        if (orders_[i].answered) continue;
-        orders_[i].answered = true;
-        auto own = std::move(completions_[i]);
-        completions_[i] = nullptr;
+    if (auto i = takeLatest()) {
+        auto own = std::move(completions_[*i]);
+        completions_[*i] = nullptr;
         if (own) {
             own(result);
             return true;
         }
-        break;
     }
     if (completion) completion(result);
     return true;
+}
+
+// Alipay answers the payment the person just completed: the latest one
+// handed over. Those handed over before it and never answered were given up
+// when the application handed over the next one; they end unanswered.
+std::optional<size_t> AlipayClient::takeLatest() {
+    std::optional<size_t> latest;
+    for (size_t i = orders_.size(); i-- > 0;) {
+        if (orders_[i].answered) continue;
+        orders_[i].answered = true;
+        if (latest) completions_[i] = nullptr;
+        else latest = i;
+    }
+    return latest;
+}
+
+std::optional<size_t> AlipayClient::latestWaiting() const {
+    for (size_t i = orders_.size(); i-- > 0;)
+        if (!orders_[i].answered) return i;
+    return std::nullopt;
 }
 
 // The page answers for the order it shows: orders handed over before it and
 // never answered were given up when the application took this one.
 bool AlipayClient::answerSheet(size_t index, const std::string& resultStatus, const std::string& memo,
                                const std::string& result) {
-    if (index >= orders_.size() || orders_[index].answered) return false;
-    for (size_t i = 0; i < index; ++i) {
-        if (orders_[i].answered) continue;
-        orders_[i].answered = true;
-        completions_[i] = nullptr;
-    }
+    if (index >= orders_.size() || orders_[index].answered || latestWaiting() != index) return false;
     return answerPaymentThroughApp(resultStatus, memo, result);
 }
 
 // An answer given some other way takes Alipay's page down with it.
 bool AlipayClient::answerPayment(const std::string& resultStatus, const std::string& memo, const std::string& result) {
     closeSheet();
-    for (size_t i = 0; i < orders_.size(); ++i) {
-        if (orders_[i].answered) continue;
-        orders_[i].answered = true;
-        auto completion = std::move(completions_[i]);
-        completions_[i] = nullptr;
-        noticeMerchant(orders_[i].orderString, resultStatus);
-        Value r = makeResult(resultStatus, memo, result);
-        if (completion) RunLoop::main().post([completion = std::move(completion), r] { completion(r); });
-        return true;
-    }
-    return false;
+    auto i = takeLatest();
+    if (!i) return false;
+    auto completion = std::move(completions_[*i]);
+    completions_[*i] = nullptr;
+    noticeMerchant(orders_[*i].orderString, resultStatus);
+    Value r = makeResult(resultStatus, memo, result);
+    if (completion) RunLoop::main().post([completion = std::move(completion), r] { completion(r); });
+    return true;
 }
 
 bool AlipayClient::answerPaymentThroughApp(const std::string& resultStatus, const std::string& memo,
                                            const std::string& result) {
     closeSheet();
-    for (const auto& o : orders_) {
-        if (o.answered) continue;
-        noticeMerchant(o.orderString, resultStatus);
-        std::string scheme = o.scheme;
-        return Application::shared().deliverOpenURL(resultURL(scheme, makeResult(resultStatus, memo, result)),
-                                                    "com.alipay.iphoneclient");
-    }
-    return false;
+    auto i = latestWaiting();
+    if (!i) return false;
+    noticeMerchant(orders_[*i].orderString, resultStatus);
+    const std::string scheme = orders_[*i].scheme;
+    return Application::shared().deliverOpenURL(resultURL(scheme, makeResult(resultStatus, memo, result)),
+                                                "com.alipay.iphoneclient");
 }
 
 void AlipayClient::resetForTests() {

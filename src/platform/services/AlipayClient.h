@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,9 @@ public:
 
     void payOrder(const std::string& orderString, const std::string& scheme, Completion completion);
     // For an address "<scheme>://safepay/?<JSON of the result, percent-encoded>":
-    // completes the oldest waiting payment inline with the result (or, when no
-    // payment waits, calls the given stand-by completion) and returns true;
-    // other addresses false.
+    // completes the latest waiting payment inline with the result, older
+    // unanswered ones ending without one (or, when no payment waits, calls
+    // the given stand-by completion) and returns true; other addresses false.
     bool processOrderWithPaymentResult(const std::string& url, Completion completion);
 
     struct Order {
@@ -36,8 +37,9 @@ public:
     };
     const std::vector<Order>& orders() const { return orders_; }
 
-    // The other side, for the oldest unanswered order: its callback gets the
-    // result on the main run loop. False when none is waiting.
+    // The other side, for the latest unanswered order (older unanswered ones
+    // end without an answer): its callback gets the result on the main run
+    // loop. False when none is waiting.
     bool answerPayment(const std::string& resultStatus, const std::string& memo = {}, const std::string& result = {});
     // The same answer through the application's scheme (Application::deliverOpenURL).
     bool answerPaymentThroughApp(const std::string& resultStatus, const std::string& memo = {},
@@ -64,6 +66,10 @@ private:
     bool answerSheet(size_t index, const std::string& resultStatus, const std::string& memo,
                      const std::string& result = {});
     void closeSheet();
+    // Marks every waiting order answered and gives the latest one's index;
+    // the older ones' completions are dropped.
+    std::optional<size_t> takeLatest();
+    std::optional<size_t> latestWaiting() const;
     std::vector<Order> orders_;
     std::vector<Completion> completions_;
     bool showsSheet_ = false;

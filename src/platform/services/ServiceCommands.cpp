@@ -207,6 +207,14 @@ Value pushCommand(const Value& c) {
     return ok();
 }
 
+// The code as WeChat would write it into its answer: a number as its digits,
+// a text as it is, nothing when the command names none (an answer without a
+// code, which is no success).
+std::optional<std::string> payCode(const Value& errCode) {
+    if (errCode.isNull()) return std::nullopt;
+    return errCode.stringValue();
+}
+
 Value wechatCommand(const Value& c) {
     auto& wx = WeChatClient::shared();
     const std::string event = c["event"].stringValue();
@@ -216,8 +224,7 @@ Value wechatCommand(const Value& c) {
     }
     if (event != "pay" && event != "auth") return unknownEvent(c);
     if (!wx.isRegistered()) return fail("WeChat is not registered");
-    bool handled = event == "pay" ? wx.answerPay(static_cast<int>(c["errCode"].intValue()))
-                                  : wx.answerAuth(c["code"].stringValue());
+    bool handled = event == "pay" ? wx.answerPay(payCode(c["errCode"])) : wx.answerAuth(c["code"].stringValue());
     Value a = ok();
     a.set("handled", handled);
     return a;
@@ -353,7 +360,7 @@ std::string serviceEventHelp() {
            "  chat reject messageId, code, description the server refused a message\n"
            "  chat status                              the client's state\n"
            "  push notification payload                a remote notification arrives\n"
-           "  wechat pay errCode | auth code           WeChat answers a payment or a log-in\n"
+           "  wechat pay [errCode] | auth code         WeChat answers a payment (paid only with 0) or a log-in\n"
            "  wechat sheet [on]                        a person answers on WeChat's page (tap its buttons)\n"
            "  alipay pay resultStatus, memo, result, viaApp   Alipay answers a payment\n"
            "  alipay sheet [on]                        a person answers on Alipay's page (tap its buttons)\n"

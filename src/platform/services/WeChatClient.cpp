@@ -1,5 +1,6 @@
 #include "platform/services/WeChatClient.h"
 
+#include <optional>
 #include <random>
 
 #include "platform/foundation/Bundle.h"
@@ -28,6 +29,15 @@ Value parseQuery(std::string_view q) {
     return out;
 }
 
+// "-2" → -2; anything but an optional minus and a few digits → none.
+std::optional<int> wholeNumber(const std::string& text) {
+    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (i == text.size() || text.size() - i > 9) return std::nullopt;
+    for (size_t j = i; j < text.size(); ++j)
+        if (text[j] < '0' || text[j] > '9') return std::nullopt;
+    return std::stoi(text);
+}
+
 }  // namespace
 
 WeChatClient& WeChatClient::shared() {
@@ -54,7 +64,9 @@ bool WeChatClient::handleOpenURL(const std::string& url, WeChatDelegate* delegat
     Value resp = Value::object();
     if (host == "pay") {
         resp.set("kind", "pay");
-        resp.set("errCode", query["ret"].intValue());
+        // Only a code written as a whole number is one; an answer without one
+        // (missing, empty, "abc") carries no code and is no success.
+        if (auto code = wholeNumber(query["ret"].stringValue())) resp.set("errCode", *code);
         resp.set("returnKey", query["returnKey"].stringValue());
     } else if (host == "oauth") {
         std::string code = query["code"].stringValue();
@@ -133,8 +145,12 @@ void WeChatClient::showAuthSheet(const std::string& scope) {
     sheet_->show();
 }
 
-std::string WeChatClient::payAnswerURL(int errCode) const {
-    return appId_ + "://pay/?returnKey=&ret=" + std::to_string(errCode);
+std::string WeChatClient::payAnswerURL(int errCode) const { return payAnswerURL(std::to_string(errCode)); }
+
+std::string WeChatClient::payAnswerURL(const std::optional<std::string>& ret) const {
+    std::string url = appId_ + "://pay/?returnKey=";
+    if (ret) url += "&ret=" + percentEncode(*ret);
+    return url;
 }
 
 std::string WeChatClient::authAnswerURL(const std::string& code, int errCode) const {
@@ -146,15 +162,20 @@ std::string WeChatClient::authAnswerURL(const std::string& code, int errCode) co
 }
 
 // An answer given some other way takes WeChat's page down with it.
-bool WeChatClient::answerPay(int errCode) {
+bool WeChatClient::answerPay(int errCode) { return answerPay(std::optional<std::string>(std::to_string(errCode))); }
+
+bool WeChatClient::answerPay(const std::optional<std::string>& ret) {
     if (appId_.empty()) return false;
     closeSheet();
     // WeChat's servers learn the answer for the payment the page showed.
-    if (!pays_.empty())
+    if (!pays_.empty()) {
+        const PaymentAnswer answer = ret == std::optional<std::string>(std::to_string(kErrOk))           ? PaymentAnswer::Confirm
+                                     : ret == std::optional<std::string>(std::to_string(kErrUserCancel)) ? PaymentAnswer::Cancel
+                                                                                                       : PaymentAnswer::Fail;
         sendPaymentNotice(Bundle::main().string("wechatApiBaseUrl") + "/pay/notify", pays_.back()["prepayId"].stringValue(),
-                          errCode == kErrOk ? PaymentAnswer::Confirm
-                                            : errCode == kErrUserCancel ? PaymentAnswer::Cancel : PaymentAnswer::Fail);
-    return Application::shared().deliverOpenURL(payAnswerURL(errCode), "com.tencent.xin");
+                          answer);
+    }
+    return Application::shared().deliverOpenURL(payAnswerURL(ret), "com.tencent.xin");
 }
 
 bool WeChatClient::answerAuth(const std::string& code) {

@@ -9,6 +9,7 @@
 // (ServiceSheet) and the person's choice answers the same way.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ namespace plat {
 class WeChatDelegate {
 public:
     virtual ~WeChatDelegate() = default;
-    // resp: {"kind": "pay" | "auth", "errCode": int, "code", "state", "returnKey"}.
+    // resp: {"kind": "pay" | "auth", "errCode": int, "code", "state", "returnKey"}; a
+    // payment answer whose "ret" is no whole number comes without "errCode".
     virtual void onResp(const Value& resp) {}
     virtual void onReq(const Value& req) {}
 };
@@ -49,11 +51,14 @@ public:
     // The other side: WeChat opens the application with its answer
     // (Application::deliverOpenURL). Returns what the application answered.
     bool answerPay(int errCode);
+    // The answer's "ret" as WeChat wrote it, or none at all.
+    bool answerPay(const std::optional<std::string>& ret);
     // An empty code answers the user's refusal (errCode -4).
     bool answerAuth(const std::string& code);
     // No code: the refusal (-4) or the user's cancellation (-2).
     bool answerAuthWithError(int errCode);
     std::string payAnswerURL(int errCode) const;
+    std::string payAnswerURL(const std::optional<std::string>& ret) const;
     std::string authAnswerURL(const std::string& code, int errCode = -4) const;
 
     // WeChat's answers as its pages give them.

@@ -8,6 +8,8 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
@@ -87,7 +89,20 @@ std::shared_ptr<Window> Application::keyWindow() const { return Window::keyWindo
 bool Application::openURL(const std::string& url) {
     opened_.push_back(url);
     if (!canOpenURL(url)) return false;
-    return urlOpener ? urlOpener(url) : true;
+    if (!urlOpener || urlOpener(url)) return true;
+    // A call that nothing here can place: the system says so with the
+    // number, as a phone's would offer to dial it, rather than nothing at all.
+    const std::string scheme = schemeOf(url);
+    if (scheme == "tel" || scheme == "telprompt") {
+        std::string number = percentDecode(std::string_view(url).substr(scheme.size() + 1));
+        while (number.rfind("//", 0) == 0) number.erase(0, 2);
+        RunLoop::main().post([number] {
+            auto alert = std::make_shared<AlertView>(number, "这台设备不能拨打电话，请用手机拨打这个号码", nullptr,
+                                                     std::string("好"));
+            alert->show();
+        });
+    }
+    return false;
 }
 
 bool Application::canOpenURL(const std::string& url) const {

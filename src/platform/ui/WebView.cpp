@@ -535,6 +535,7 @@ bool WebView::begin(const std::string& url, WebViewNavigationType type, std::opt
     } else if (!scheme.empty() && Application::shared().canOpenURL(url)) {
         // The system takes it (a call, a message); the page stays as it is.
         navigations_[index].handedToSystem = true;
+        Application::shared().openURL(url);
     } else {
         uint64_t gen = ++generation_;
         loading_ = true;

@@ -295,7 +295,7 @@ TEST_F(FirstApplicationSteps, WithoutAnAccountNothingIsKeptAndALogInIsAskedFor) 
     EXPECT_TRUE(draft().isNull());
 }
 
-TEST_F(FirstApplicationSteps, PhotosCheckSlotsInOrderAndUploadOnlyNewPicturesOnce) {
+TEST_F(FirstApplicationSteps, PhotosCheckSlotsInOrderAndUploadTheNewPicturesOnEveryNext) {
     Value d = Value::object({{"photo_1_1", "a"}, {"photo_1_2", "b"}});
     ASSERT_TRUE(ApplicationDraft::save("42", d));
     auto four = open<earlier::YTRegisteredIndigeneFourViewController>("YTRegisteredIndigeneFourViewController");
@@ -354,14 +354,20 @@ TEST_F(FirstApplicationSteps, PhotosCheckSlotsInOrderAndUploadOnlyNewPicturesOnc
     EXPECT_EQ(stored["photo_2_3"].stringValue(), "p3");
     EXPECT_EQ(top()->className(), "YTRegisteredIndigeneSubmitViewController");
 
-    // Back and on again: the stored pictures are not sent a second time.
+    // Back and on again: the pictures chosen here are not cleared by the
+    // upload, so the same ones are sent again.
     nav->popViewControllerAnimated(false);
     settle();
     server->clear();
     ASSERT_TRUE(press(four->nextBtn));
     idle();
     settle();
-    EXPECT_TRUE(sent("/fs/upload").empty());
+    auto again = sent("/fs/upload");
+    ASSERT_EQ(again.size(), 1u);
+    std::vector<std::string> parts;
+    for (auto& p : again[0].parts)
+        if (!p.fileName.empty()) parts.push_back(p.name);
+    EXPECT_EQ(parts, (std::vector<std::string>{"file1", "file4", "file5", "file6", "file7"}));
     EXPECT_EQ(top()->className(), "YTRegisteredIndigeneSubmitViewController");
 }
 

@@ -145,9 +145,18 @@ TEST_F(EarlierOrderDetails, TheFirstDetailFindsItsOrderByNumberNotByPosition) {
     advance(60);
     EXPECT_EQ(d->shijianLab->text(), "0分钟0秒");
     EXPECT_EQ(top(), "YTOrderDetailsViewController");
+    // Nothing else happens at 0: the pay button still opens the panel, and
+    // the server's answer to the payment decides.
+    server->script("/pay/prepayali", failure("0001", "订单已过期"));
     tapOn(byText("立即支付"));
-    EXPECT_TRUE(toastShows("订单已超过支付时间"));
-    EXPECT_EQ(d->paymentstats, 1);
+    settle();
+    EXPECT_FALSE(toastShows("订单已超过支付时间"));
+    EXPECT_EQ(d->paymentstats, 2);
+    EXPECT_GT(d->totalscrollView->contentOffset().y, 0);
+    tapOn(d->paymentScrollView->viewWithTag(600));
+    idle();
+    EXPECT_EQ(server->requestsTo("/pay/prepayali").size(), 1u);
+    EXPECT_TRUE(toastShows("订单已过期"));
 }
 
 TEST_F(EarlierOrderDetails, TheFirstDetailOffersNoPaymentForAnOrderNoLongerUnpaid) {
