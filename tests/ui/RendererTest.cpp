@@ -373,6 +373,32 @@ TEST(RendererTest, TextFieldShowsPlaceholderInGreyAndTextInBlack) {
     EXPECT_LT(darkest(), 60);
 }
 
+TEST(RendererTest, AFieldNotBeingEditedShowsTheStartOfALongTextEndingInAnEllipsis) {
+    // Drawn as a one-line label cuts it: the start, then "…", for each alignment.
+    const std::string text = "一家只有本地人知道的小馆子，含一餐。";
+    auto draw = [](const ViewPtr& v) {
+        auto root = whiteRoot(200, 40);
+        v->setFrame({10, 5, 150, 30});
+        root->addSubview(v);
+        return renderViewTree(*root, {200, 40});
+    };
+    for (auto align : {TextAlignment::Right, TextAlignment::Left, TextAlignment::Center}) {
+        auto field = std::make_shared<TextField>(Rect{});
+        field->font = Font::system(15);
+        field->textAlignment = align;
+        field->setText(text);
+        auto label = std::make_shared<Label>();
+        label->font = Font::system(15);
+        label->textAlignment = align;
+        label->setText(text);
+        auto drawnField = draw(field), drawnLabel = draw(label);
+        long differing = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x) differing += drawnField->pixel(x, y) != drawnLabel->pixel(x, y);
+        EXPECT_EQ(differing, 0) << "alignment " << int(align);
+    }
+}
+
 TEST(RendererTest, WindowShowsItsTreeOverBlackAndAlertsOnTop) {
     auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
     window->addSubview(box({0, 0, 320, 240}, Color::white()));
