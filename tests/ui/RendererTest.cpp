@@ -333,6 +333,17 @@ TEST(RendererTest, ButtonBackgroundStretchesBetweenItsCaps) {
     }
 }
 
+TEST(RendererTest, CapsShrunkToAShortButtonMeetWithoutASeam) {
+    // Caps of 25 above and below a 35-point button meet half-way down a pixel row.
+    auto blue = Image::solid(40, 51, 0, 0, 255)->withCapInsets({25, 18, 25, 21});
+    auto root = whiteRoot();
+    auto button = std::make_shared<Button>(Rect{5, 10, 90, 35});
+    button->setBackgroundImage(blue);
+    root->addSubview(button);
+    auto img = renderViewTree(*root, {100, 100});
+    for (int y = 11; y < 44; ++y) expectPx(*img, 50, y, kBlue, 2);
+}
+
 TEST(RendererTest, ButtonTitleAndImageAreDrawn) {
     auto root = whiteRoot(200, 100);
     auto button = std::make_shared<Button>(Rect{10, 10, 120, 44});

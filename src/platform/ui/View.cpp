@@ -310,8 +310,10 @@ Rect View::convertRectFrom(Rect r, const View* from) const {
 ViewPtr View::hitTest(Point p) {
     if (hidden_ || alpha_ < 0.01 || !userInteractionEnabled_) return nullptr;
     if (!pointInside(p)) return nullptr;
-    // A screen on its way out takes no more touches: they reach what it uncovers.
-    if (auto vc = controller_.lock(); vc && vc->isBeingDismissed()) return nullptr;
+    // A screen on its way out (dismissed, popped, covered by a push) takes no
+    // more touches: they reach what shows when it is gone.
+    if (auto vc = controller_.lock(); vc && vc->appearance() == ViewController::Appearance::Disappearing)
+        return nullptr;
     auto subs = subviews_;
     for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
         if (auto hit = (*it)->hitTest((*it)->pointFromSuperview(p))) return hit;
