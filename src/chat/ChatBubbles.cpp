@@ -87,13 +87,20 @@ bool closesText(const Token& t) {
     return t.image.empty() && marks.count(t.text) > 0;
 }
 
+// Letters, digits and marks of the scripts written with spaces (ASCII and the
+// two-byte ranges: Latin, Greek, Cyrillic…) hold together as a word; Chinese
+// and Japanese text may break between any two characters.
+bool joinsWord(const Token& t) {
+    if (!t.image.empty() || t.text.empty()) return false;
+    const unsigned char c = static_cast<unsigned char>(t.text[0]);
+    return c > ' ' && c < 0xE0;
+}
+
+bool isBlank(const Token& t) { return t.image.empty() && (t.text == " " || t.text == "\t"); }
+
 std::vector<Line> flow(const std::string& text, const Font& font, double maxWidth) {
     std::vector<Line> lines(1);
-    for (auto& p : tokens(text, font)) {
-        if (p.text == "\n") {
-            lines.emplace_back();
-            continue;
-        }
+    auto place = [&](Token p) {
         if (maxWidth > 0 && lines.back().width + p.width > maxWidth && !lines.back().items.empty()) {
             Line next;
             Line& full = lines.back();
@@ -107,6 +114,39 @@ std::vector<Line> flow(const std::string& text, const Font& font, double maxWidt
         }
         lines.back().width += p.width;
         lines.back().items.push_back(std::move(p));
+    };
+    auto all = tokens(text, font);
+    for (size_t i = 0; i < all.size();) {
+        if (all[i].text == "\n") {
+            lines.emplace_back();
+            ++i;
+            continue;
+        }
+        if (joinsWord(all[i])) {
+            size_t end = i;
+            double width = 0;
+            while (end < all.size() && joinsWord(all[end])) width += all[end++].width;
+            // A word that fits on a line of its own starts one rather than
+            // breaking; only a word wider than a whole line breaks inside.
+            Line& current = lines.back();
+            if (maxWidth > 0 && width <= maxWidth && current.width + width > maxWidth && !current.items.empty()) {
+                while (!current.items.empty() && isBlank(current.items.back())) {
+                    current.width -= current.items.back().width;
+                    current.items.pop_back();
+                }
+                lines.emplace_back();
+            }
+            for (; i < end; ++i) place(std::move(all[i]));
+            continue;
+        }
+        // A blank where the line breaks is not carried to the next line.
+        if (isBlank(all[i]) && maxWidth > 0 && lines.back().width + all[i].width > maxWidth) {
+            lines.emplace_back();
+            ++i;
+            continue;
+        }
+        place(std::move(all[i]));
+        ++i;
     }
     return lines;
 }

@@ -263,6 +263,11 @@ void YTNewFeaturedViewController::biaoqianView() {
         lastBottom = chip->endY();
     }
     auto add = addButton("  添加线路标签", {(areaW - 120) / 2, lastBottom + 10, 130, 40});
+    // The picture and title are wider than this button leaves inside its
+    // border: the title draws a little smaller rather than over it.
+    add->contentEdgeInsets = {0, 6, 0, 6};
+    add->titleLabel()->adjustsFontSizeToFitWidth = true;
+    add->titleLabel()->minimumScaleFactor = 0.8;
     add->setTag(kAddTag);
     add->addTarget(this, &YTNewFeaturedViewController::addHigCilck, TouchUpInside);
     ziBiaoQianView->addSubview(add);

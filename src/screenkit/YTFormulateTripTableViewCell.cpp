@@ -15,6 +15,8 @@ YTFormulateTripTableViewCell::YTFormulateTripTableViewCell()
     txtView = std::make_shared<TextView>(Rect{});
     txtView->setBackgroundColor(Color::clear());
     txtView->font = Font::system(14);
+    // Three lines of an item show whole in the box; a longer item scrolls in it.
+    txtView->textContainerInset = {3, 0, 3, 0};
     contentView()->addSubview(txtView);
     tishiLab = std::make_shared<Label>(Rect{});
     tishiLab->font = Font::system(13);
@@ -56,6 +58,6 @@ void YTFormulateTripTableViewCell::layoutSubviews() {
     const Rect frame{10, 8, b.width() - 64, b.height() - 16};
     bgImgView->setFrame(frame);
     txtView->setFrame({frame.x() + 4, frame.y() + 2, frame.width() - 8, frame.height() - 4});
-    tishiLab->setFrame({frame.x() + 9, frame.y() + 9, frame.width() - 18, 18});
+    tishiLab->setFrame({frame.x() + 9, frame.y() + 5, frame.width() - 18, 18});
     addDeleteBtn->setFrame({b.width() - 50, (b.height() - 44) / 2, 44, 44});
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -241,6 +245,51 @@ TEST_F(JsonProtocolTest, RunAnswersOneLinePerLine) {
     std::vector<bool> oks;
     while (std::getline(answers, line)) oks.push_back((*Value::parse(line))["ok"].boolValue());
     EXPECT_EQ(oks, (std::vector<bool>{true, false, true}));
+}
+
+// Input that holds its one line back until let in (or five seconds pass).
+class GatedInput : public std::streambuf {
+public:
+    void letIn() {
+        std::lock_guard lock(mu_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    bool letInBeforeReading() const { return inTime_; }
+
+protected:
+    int_type underflow() override {
+        if (given_) return traits_type::eof();
+        std::unique_lock lock(mu_);
+        inTime_ = cv_.wait_for(lock, std::chrono::seconds(5), [&] { return open_; });
+        given_ = true;
+        setg(line_.data(), line_.data(), line_.data() + line_.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool open_ = false, given_ = false, inTime_ = false;
+    std::string line_ = "{\"cmd\":\"screen\"}\n";
+};
+
+TEST_F(JsonProtocolTest, TimersFallingDueBetweenCommandsFireOnTheSteadyClock) {
+    RunLoop::main().setClock(std::make_shared<SteadyClock>());
+    GatedInput gate;
+    bool fired = false;
+    // Nothing is asked while the timer falls due: it fires all the same.
+    RunLoop::main().after(0.02, [&] {
+        fired = true;
+        gate.letIn();
+    });
+    std::istream in(&gate);
+    std::ostringstream out;
+    protocol.run(in, out);
+    RunLoop::main().setClock(clock);
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(gate.letInBeforeReading()) << "the timer fired only once a command came";
+    EXPECT_EQ(out.str().substr(0, 12), "{\"ok\":true,\"");
 }
 
 }  // namespace

@@ -294,6 +294,31 @@ TEST(ProgramTest, ScreenListsTheToastsDrawnAndOpenPresentsTheLandingPage) {
     EXPECT_EQ(at(19)["presented"].toJson(), Value::array({"NavigationController"}).toJson());
 }
 
+TEST(ProgramTest, APointTappedRightAfterTheWelcomePagesReachesWhatAClickWould) {
+    testsupport::TempDir dir;
+    const std::vector<std::string> steps = {
+        R"({"cmd":"launch"})",
+        R"({"cmd":"scroll","class":"ScrollView","x":960,"y":0})",
+        R"({"cmd":"tap","text":"立即体验"})",
+        R"({"cmd":"tap","x":280,"y":538})",  // 3: 我的 in the tab bar, the pages on their way out
+        R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"idle"})",
+        R"({"cmd":"screen"})",  // 6
+    };
+    std::string input;
+    for (auto& s : steps) input += s + "\n";
+    auto run = runProgram({"--automation", "--clock", "manual", "--data-dir", dir.path()}, input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto answers = lines(run.out);
+    ASSERT_EQ(answers.size(), steps.size()) << run.out;
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_NE(answers[i].find(R"("ok":true)"), std::string::npos) << steps[i] << " -> " << answers[i];
+    auto at = [&](size_t i) { return Value::parse(answers[i]).value_or(Value()); };
+    EXPECT_EQ(at(3)["hit"].stringValue().rfind("Button tag 453", 0), 0u) << answers[3];
+    // 我的 asks a traveller who is not signed in to log in.
+    EXPECT_EQ(at(6)["presented"].toJson(), Value::array({"NavigationController"}).toJson()) << answers[6];
+}
+
 TEST(ProgramTest, AdvanceNeedsTheManualClock) {
     testsupport::TempDir dir;
     auto run = runProgram({"--automation", "--data-dir", dir.path()}, "{\"cmd\":\"advance\",\"seconds\":1}\n");

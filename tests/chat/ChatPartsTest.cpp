@@ -79,6 +79,39 @@ TEST(ChatBubbles, ClosingPunctuationNeverStartsALine) {
     }
 }
 
+TEST(ChatBubbles, LinesBreakBetweenWordsAndInsideOnlyAWordWiderThanALine) {
+    const Font font = IMChatTextBubbleView::textLabelFont();
+    const double one = EmoticonLabel::measure("字", font, 0, 0).width;
+    // Ten Chinese characters or twenty Latin ones to a line.
+    const double width = one * 10 + 1;
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"欢迎你来到这里newcomer2朋友", {"欢迎你来到这里", "newcomer2朋友"}},
+        {"hello wonderful world", {"hello wonderful", "world"}},  // the blank at the break goes
+        {"一二三四五六七八九 longword", {"一二三四五六七八九", "longword"}},
+        {"abcdefghijklmnopqrstuvwxyz", {"abcdefghijklmnopqrst", "uvwxyz"}},
+        {"see abcdefghijklmnopqrstuvwxyz", {"see abcdefghijklmnop", "qrstuvwxyz"}},
+        {"一二三四五六七八九十一二", {"一二三四五六七八九十", "一二"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto label = std::make_shared<EmoticonLabel>();
+        label->font = font;
+        label->lineSpacing = 0;
+        label->setFrame({0, 0, width, 200});
+        label->setEmojiText(c.text);
+        std::vector<std::string> lines;
+        for (const auto& v : label->subviews())
+            if (auto l = std::dynamic_pointer_cast<Label>(v)) lines.push_back(l->text());
+        EXPECT_EQ(lines, c.lines);
+        const double lh = EmoticonLabel::measure("字", font, 0, 0).height;
+        EXPECT_EQ(EmoticonLabel::measure(c.text, font, width, 0).height, std::ceil(c.lines.size() * lh));
+    }
+}
+
 TEST(ChatBubbles, PictureSizesKeepTheLongerSideAt120) {
     struct Case {
         Size picture, bubble;

@@ -147,6 +147,32 @@ TEST_F(GuideCancellation, PerCentsKeepTheirOrder) {
     EXPECT_EQ(toastNow(), "请选择你要设置的比例");
 }
 
+TEST_F(GuideCancellation, ThePerCentWheelTurnsWithTheFingerAndTheMouseWheel) {
+    auto e = openEditor();
+    ASSERT_TRUE(driver().tap(ViewQuery::tagged(Editor::kPercent + 1)).ok);
+    advance(0.5);
+    auto picker = std::dynamic_pointer_cast<PickerView>(driver().find(ViewQuery::cls("PickerView")));
+    ASSERT_TRUE(picker);
+    std::string error;
+    auto middle = driver().aimAt(picker, error);
+    ASSERT_TRUE(middle) << error;
+    const double x = middle->x, y = middle->y;
+    // Up five rows, then down two: the wheel goes where the finger takes it,
+    // never to the row under the point where the finger lifts.
+    ASSERT_TRUE(driver().drag({x, y}, {x, y - 160}).ok);
+    EXPECT_EQ(picker->titleOfSelectedRow(0), "50");
+    ASSERT_TRUE(driver().drag({x, y}, {x, y + 64}).ok);
+    EXPECT_EQ(picker->titleOfSelectedRow(0), "70");
+    // A notch of the mouse wheel is a row.
+    ASSERT_TRUE(driver().wheel({x, y}, 0, 40).ok);
+    EXPECT_EQ(picker->titleOfSelectedRow(0), "60");
+    ASSERT_TRUE(driver().wheel({x, y}, 0, -40).ok);
+    ASSERT_TRUE(driver().tap(ViewQuery::tagged(Editor::kSheetDone)).ok);
+    advance(0.5);
+    EXPECT_EQ(e->customizeAry[size_t(1)]["percentage"].stringValue(), "70");
+    EXPECT_FALSE(e->view()->viewWithTag(Editor::kCover)) << "the sheet is gone";
+}
+
 TEST_F(GuideCancellation, SavingSendsTheNameAndTheTiersAndALapsedSaveIsRepeated) {
     auto e = openEditor();
     ASSERT_TRUE(driver().tap(e->nav_rightBtn).ok);

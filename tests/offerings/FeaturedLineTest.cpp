@@ -20,6 +20,7 @@
 #include "platform/media/ImageCropper.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/TextMeasure.h"
 
 using namespace plat;
 using Editor = YTNewFeaturedViewController;
@@ -354,6 +355,26 @@ TEST_F(LineEditor, ATagChosenAndOfferedIsShownOnceAndSentOnce) {
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->quanArray, Value::array({tag("1", "美食")}));
     EXPECT_EQ(e->saveArguments()["game_tigs"], Value::array({"2", "3"}));
+}
+
+TEST_F(LineEditor, TheAddTagButtonKeepsItsPictureAndTitleInsideItsBorder) {
+    auto e = push(std::make_shared<Editor>());
+    auto add = std::dynamic_pointer_cast<Button>(e->view()->viewWithTag(Editor::kAddTag));
+    ASSERT_TRUE(add);
+    add->layoutIfNeeded();
+    EXPECT_EQ(add->frame().size, (Size{130, 40}));
+    // The border runs about two points in from the edges: five points clear of it.
+    const Rect picture = add->imageView()->frame(), title = add->titleLabel()->frame();
+    EXPECT_GE(picture.minX(), 5);
+    EXPECT_LE(title.maxX(), add->bounds().width() - 5);
+    EXPECT_LE(picture.maxX(), title.minX());
+    // Narrower than its text, the title shrinks to fit instead of losing its end.
+    const Label& label = *add->titleLabel();
+    const double natural = textMeasurer().measure(label.text(), label.font, 0, 1, 0, false).width;
+    if (natural > title.width()) {
+        EXPECT_TRUE(label.adjustsFontSizeToFitWidth);
+        EXPECT_LE(natural * label.minimumScaleFactor, title.width());
+    }
 }
 
 TEST_F(LineEditor, RowsShowTheirNumberAndDeleteTheirOwnItem) {

@@ -10,6 +10,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/Window.h"
 #include "screenkit/YTFormulateTripTableViewCell.h"
 
@@ -236,6 +237,42 @@ TEST_F(ItineraryEditor, ItemsKeepSeventyUnitsAndNoSeparator) {
     EXPECT_EQ(content(2), "上午下午晚上");
     EXPECT_EQ(editor->tableView->numberOfRowsInSection(2), 1);
     EXPECT_EQ(c->tishiLab->text(), "");
+}
+
+TEST_F(ItineraryEditor, ALongItemShowsWholeInItsBoxAndALongerOneScrollsThere) {
+    open("制定", threeDays());
+    // Seventy characters of words: three lines, each whole inside the box.
+    const std::string seventy = "Walk the old town wall at dawn, then noodles at the night market stall";
+    ASSERT_EQ(seventy.size(), 70u);
+    typeInto(2, 0, seventy);
+    auto c = cell(2, 0);
+    ASSERT_TRUE(c);
+    auto tv = c->txtView;
+    EXPECT_EQ(tv->text(), seventy);
+    const double line = textMeasurer().lineHeight(tv->font);
+    EXPECT_GE(tv->contentSize().height, 3 * line) << "the content is the wrapped text";
+    EXPECT_LE(tv->contentSize().height, tv->bounds().height()) << "no line is cut by the box's edge";
+    EXPECT_EQ(tv->contentOffset().y, 0);
+    const Rect box = c->bgImgView->frame(), text = tv->frame();
+    EXPECT_TRUE(box.contains({text.minX(), text.minY()}) && box.contains({text.maxX(), text.maxY()}));
+
+    // Seventy Chinese characters are five lines: the box shows the caret's
+    // line, and the wheel over the box scrolls the box, not the page.
+    tv->setText("");
+    std::string chinese;
+    for (int i = 0; i < 70; ++i) chinese += "游";
+    ASSERT_TRUE(driver().paste(chinese).ok);
+    EXPECT_GT(tv->contentSize().height, tv->bounds().height());
+    EXPECT_EQ(tv->contentOffset().y, tv->maxContentOffset().y) << "the last line, where the caret is, shows";
+    std::string error;
+    auto middle = driver().aimAt(tv, error);
+    ASSERT_TRUE(middle) << error;
+    const Point page = editor->tableView->contentOffset();
+    ASSERT_TRUE(driver().wheel(*middle, 0, -200).ok);
+    EXPECT_EQ(tv->contentOffset().y, 0);
+    ASSERT_TRUE(driver().wheel(*middle, 0, 10).ok);
+    EXPECT_EQ(tv->contentOffset().y, 10);
+    EXPECT_EQ(editor->tableView->contentOffset(), page);
 }
 
 TEST_F(ItineraryEditor, ReturnHidesTheKeyboardAndAddsNoLineBreak) {

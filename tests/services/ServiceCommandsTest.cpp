@@ -96,6 +96,17 @@ TEST_F(ServiceCommandsTest, MalformedOrUnknownEventsAnswerWithAnError) {
     EXPECT_TRUE(app->pushes.empty());
 }
 
+TEST_F(ServiceCommandsTest, AMessageDeliveredWithTextAsTheHelpWritesItArrives) {
+    // "text" is the message here, not a view to find.
+    Value a = ask(R"({"cmd":"service","name":"chat","event":"deliver","from":"guide1","text":"明天见"})");
+    ASSERT_TRUE(a["ok"].boolValue()) << a.toJson();
+    auto m = ChatClient::shared().conversationForChatter("guide1")->latestMessage();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->messageId, a["messageId"].stringValue());
+    EXPECT_EQ(m->firstBody()->text, "明天见");
+    EXPECT_NE(serviceEventHelp().find("chat deliver from, kind, text|"), std::string::npos);
+}
+
 TEST_F(ServiceCommandsTest, ChatEventsPlayTheMessagingService) {
     Value a = ask(R"({"cmd":"service","name":"chat","event":"deliver","from":"guide1","body":"你好","ext":{"user":{"realName":"李"}}})");
     ASSERT_TRUE(a["ok"].boolValue()) << a.toJson();

@@ -12,6 +12,7 @@
 #include "platform/services/AlipayClient.h"
 #include "platform/services/ServiceCommands.h"
 #include "platform/services/WeChatClient.h"
+#include "platform/ui/Renderer.h"
 #include "ui/UiFixture.h"
 
 using namespace plat;
@@ -179,6 +180,48 @@ TEST_F(ServiceSheetTest, AlipayPageShowsTheOrderAndAnswersThroughTheScheme) {
         // Alipay's application answers through the program's own scheme.
         EXPECT_EQ(app->urls.back().rfind("yuntuxingqiu://safepay/", 0), 0u);
     }
+}
+
+// How many pixel rows inside r (window points, drawn at 1x) carry dark ink.
+int inkRows(const Image& img, Rect r) {
+    int rows = 0;
+    for (int y = int(r.minY()); y < int(r.maxY()); ++y) {
+        bool ink = false;
+        for (int x = int(r.minX()); x < int(r.maxX()) && !ink; ++x) {
+            auto p = img.pixel(x, y);
+            ink = p[0] + p[1] + p[2] < 3 * 110;
+        }
+        rows += ink;
+    }
+    return rows;
+}
+
+TEST_F(ServiceSheetTest, AlipayPageCutsVeryLongTextsAndKeepsTheAmountReadable) {
+    ASSERT_TRUE(ask(R"({"cmd":"service","name":"alipay","event":"sheet","on":true})")["ok"].boolValue());
+    const std::string amount = "12345678901234567890123456789012345678901234567890.00";
+    const std::string number = std::string(120, '7');
+    std::string subject;
+    for (int i = 0; i < 40; ++i) subject += "东京深度游";
+    AlipayClient::shared().payOrder("out_trade_no=\"" + number + "\"&subject=\"" + subject + "\"&total_fee=\"" + amount +
+                                        "\"&sign=\"s\"",
+                                    "yuntuxingqiu", [](const Value&) {});
+    ASSERT_TRUE(sheet());
+    auto shot = renderWindow(*window, 1);
+    ASSERT_TRUE(shot);
+    Driver driver;
+    struct Line {
+        std::string text;
+        int minimumInk;  // rows of ink a readable line of its font leaves
+    };
+    for (const Line& line : {Line{"￥" + amount, 10}, Line{number, 5}, Line{subject, 5}}) {
+        SCOPED_TRACE(line.text.substr(0, 12));
+        auto label = driver.find(ViewQuery::text(line.text));
+        ASSERT_TRUE(label);
+        const Rect r = label->convertRect(label->bounds(), nullptr);
+        EXPECT_GE(inkRows(*shot, r), line.minimumInk) << "the line is drawn readably, cut rather than shrunk away";
+        EXPECT_LE(r.maxX(), window->bounds().width());
+    }
+    choose("取消");
 }
 
 TEST_F(ServiceSheetTest, APageAnswersForItsOwnOrderAndAnAnswerFromElsewhereTakesItDown) {

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "platform/automation/Driver.h"
 #include "platform/foundation/Dates.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/DatePicker.h"
@@ -153,6 +154,77 @@ TEST_F(Pickers, TappingATitleOnTheWheelPicksIt) {
     EXPECT_EQ(pv->selectedRowInComponent(0), 3);
 }
 
+// What the wheel shows in its middle row at this moment (the title whose
+// row's middle lies within half a row of the wheel's middle).
+std::string middleTitle(const PickerViewPtr& pv, double x) {
+    const Rect b = pv->convertRect(pv->bounds(), nullptr);
+    std::string found;
+    pv->walk([&](const ViewPtr& v) {
+        auto l = std::dynamic_pointer_cast<Label>(v);
+        if (!l) return true;
+        Rect r = l->convertRect(l->bounds(), nullptr);
+        if (r.minX() <= x && x < r.maxX() && std::fabs(r.midY() - b.midY()) < 16) found = l->text();
+        return true;
+    });
+    return found;
+}
+
+TEST_F(Pickers, AWheelFollowsTheFingerAndSettlesWhereItIsLeftWithoutTapping) {
+    auto wheels = std::make_shared<Wheels>();
+    auto pv = std::make_shared<PickerView>(Rect(0, 300, 320, 216));
+    pv->setDataSource(wheels);
+    pv->setDelegate(wheels);
+    window->addSubview(pv);
+    pv->selectRow(3, 0);  // 深圳, in the middle at y 408
+    window->layoutAll();
+
+    // Down by two rows: the rows go down with the finger while it is held.
+    const double x = 80, middle = 408;
+    window->touchBegin({x, middle + 40});
+    for (int i = 1; i <= 8; ++i) window->touchMove({x, middle + 40 + 8.0 * i});
+    EXPECT_EQ(middleTitle(pv, x), "上海") << "the wheel follows the finger";
+    EXPECT_TRUE(wheels->picks.empty()) << "nothing is chosen while the finger is down";
+    window->touchEnd({x, middle + 104});
+    // Lifted below the middle: a tap there would have gone two rows on (成都
+    // is past the end: the last row); the drag left 上海 in the middle.
+    EXPECT_EQ(wheels->picks, (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_EQ(pv->selectedRowInComponent(0), 1);
+    EXPECT_EQ(middleTitle(pv, x), "上海");
+
+    // Up past the end: the last row stops in the middle.
+    Driver driver;
+    ASSERT_TRUE(driver.drag({x, middle}, {x, middle - 300}).ok);
+    EXPECT_EQ(pv->selectedRowInComponent(0), 4);
+    // Half a row is not enough to move it: it settles back.
+    ASSERT_TRUE(driver.drag({x, middle}, {x, middle + 12}).ok);
+    EXPECT_EQ(pv->selectedRowInComponent(0), 4);
+    EXPECT_EQ(wheels->picks.size(), 2u);
+    // The other column did not turn.
+    EXPECT_EQ(pv->selectedRowInComponent(1), 0);
+}
+
+TEST_F(Pickers, TheMouseWheelTurnsTheColumnUnderThePointerARowANotch) {
+    auto wheels = std::make_shared<Wheels>();
+    auto pv = std::make_shared<PickerView>(Rect(0, 300, 320, 216));
+    pv->setDataSource(wheels);
+    pv->setDelegate(wheels);
+    window->addSubview(pv);
+    window->layoutAll();
+    Driver driver;
+    ASSERT_TRUE(driver.wheel({80, 408}, 0, 40).ok);
+    ASSERT_TRUE(driver.wheel({80, 408}, 0, 40).ok);
+    ASSERT_TRUE(driver.wheel({240, 350}, 0, 40).ok);
+    EXPECT_EQ(pv->titleOfSelectedRow(0), "广州");
+    EXPECT_EQ(pv->titleOfSelectedRow(1), "二");
+    ASSERT_TRUE(driver.wheel({80, 408}, 0, -40).ok);
+    EXPECT_EQ(pv->titleOfSelectedRow(0), "上海");
+    EXPECT_EQ(wheels->picks, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {1, 1}, {1, 0}}));
+    // At its first row the wheel turns no further.
+    ASSERT_TRUE(driver.wheel({80, 408}, 0, -40).ok);
+    EXPECT_FALSE(driver.wheel({80, 408}, 0, -40).ok);
+    EXPECT_EQ(pv->selectedRowInComponent(0), 0);
+}
+
 // ---- date picker ----
 
 class DatePickers : public UiFixture {
@@ -276,6 +348,35 @@ TEST_F(DatePickers, EachWheelShowsItsNeighboursAndATapOnOneSpinsToIt) {
                   formatDate(std::min(t.expected, currentDate()), "yyyy-MM-dd"))
             << t.x << "," << t.y;
         EXPECT_EQ(changes, expectedChanges) << t.x << "," << t.y;
+    }
+}
+
+TEST_F(DatePickers, ADragTurnsAWheelByTheRowsItMovesAndNeverTaps) {
+    picker->setDatePickerMode(DatePickerMode::Date);
+    picker->setMinimumDate(makeDate(1900, 1, 1));
+    picker->setMaximumDate(currentDate());  // 2015-06-15 10:30
+    picker->setDate(makeDate(2010, 5, 10, 10, 30));
+    window->layoutAll();
+    Driver driver;
+    const double middle = 300 + 108;
+    struct Case {
+        double x, from, by;
+        const char* expected;
+        int changes;
+    };
+    const Case drags[] = {
+        {53, middle, 64, "2008-05-10", 1},        // the years down two rows: earlier years come up
+        {160, middle + 60, -96, "2008-08-10", 1}, // the months up three, lifted above the middle
+        {267, middle, 20, "2008-08-09", 1},       // past half a row: one day back
+        {267, middle, 12, "2008-08-09", 0},       // less: it settles back
+        {53, middle, -320, "2015-06-15", 1},      // past the maximum: back to it
+    };
+    int expected = 0;
+    for (const auto& d : drags) {
+        ASSERT_TRUE(driver.drag({d.x, d.from}, {d.x, d.from + d.by}).ok);
+        expected += d.changes;
+        EXPECT_EQ(formatDate(picker->date(), "yyyy-MM-dd"), d.expected) << d.x << " by " << d.by;
+        EXPECT_EQ(changes, expected) << d.x << " by " << d.by;
     }
 }
 

@@ -333,6 +333,17 @@ TEST(RendererTest, ButtonBackgroundStretchesBetweenItsCaps) {
     }
 }
 
+TEST(RendererTest, CapsShrunkToAShortButtonMeetWithoutASeam) {
+    // Caps of 25 above and below a 35-point button meet half-way down a pixel row.
+    auto blue = Image::solid(40, 51, 0, 0, 255)->withCapInsets({25, 18, 25, 21});
+    auto root = whiteRoot();
+    auto button = std::make_shared<Button>(Rect{5, 10, 90, 35});
+    button->setBackgroundImage(blue);
+    root->addSubview(button);
+    auto img = renderViewTree(*root, {100, 100});
+    for (int y = 11; y < 44; ++y) expectPx(*img, 50, y, kBlue, 2);
+}
+
 TEST(RendererTest, ButtonTitleAndImageAreDrawn) {
     auto root = whiteRoot(200, 100);
     auto button = std::make_shared<Button>(Rect{10, 10, 120, 44});
@@ -371,6 +382,32 @@ TEST(RendererTest, TextFieldShowsPlaceholderInGreyAndTextInBlack) {
     // Secure entry shows dots, not the digits: far less ink.
     field->secureTextEntry = true;
     EXPECT_LT(darkest(), 60);
+}
+
+TEST(RendererTest, AFieldNotBeingEditedShowsTheStartOfALongTextEndingInAnEllipsis) {
+    // Drawn as a one-line label cuts it: the start, then "…", for each alignment.
+    const std::string text = "一家只有本地人知道的小馆子，含一餐。";
+    auto draw = [](const ViewPtr& v) {
+        auto root = whiteRoot(200, 40);
+        v->setFrame({10, 5, 150, 30});
+        root->addSubview(v);
+        return renderViewTree(*root, {200, 40});
+    };
+    for (auto align : {TextAlignment::Right, TextAlignment::Left, TextAlignment::Center}) {
+        auto field = std::make_shared<TextField>(Rect{});
+        field->font = Font::system(15);
+        field->textAlignment = align;
+        field->setText(text);
+        auto label = std::make_shared<Label>();
+        label->font = Font::system(15);
+        label->textAlignment = align;
+        label->setText(text);
+        auto drawnField = draw(field), drawnLabel = draw(label);
+        long differing = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x) differing += drawnField->pixel(x, y) != drawnLabel->pixel(x, y);
+        EXPECT_EQ(differing, 0) << "alignment " << int(align);
+    }
 }
 
 TEST(RendererTest, WindowShowsItsTreeOverBlackAndAlertsOnTop) {

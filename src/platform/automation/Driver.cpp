@@ -64,6 +64,9 @@ bool matches(const View& v, const ViewQuery& q) {
 // coordinates. A match counts only when some of it lies inside.
 void collect(const ViewPtr& v, const ViewQuery& q, const Rect& clip, std::vector<ViewPtr>& out) {
     if (!v || !shown(*v)) return;
+    // A screen on its way out is no longer there for a person to use.
+    if (auto vc = v->viewController(); vc && vc->view() == v && vc->appearance() == ViewController::Appearance::Disappearing)
+        return;
     Rect seen = v->convertRect(v->bounds(), nullptr).intersection(clip);
     if (matches(*v, q) && !seen.isEmpty()) out.push_back(v);
     const Rect& inner = v->clipsToBounds() ? seen : clip;

@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -164,11 +168,54 @@ std::string JsonProtocol::handleLine(std::string_view line) {
 }
 
 void JsonProtocol::run(std::istream& in, std::ostream& out) {
-    std::string line;
-    while (std::getline(in, line)) {
-        out << handleLine(line) << '\n';
-        out.flush();
+    // The lines are read on a thread of their own, so the run loop keeps
+    // turning between commands: timers and posted work go on as they would
+    // in the window while the caller thinks.
+    struct Input {
+        std::mutex mu;
+        std::deque<std::string> lines;
+        bool ended = false;
+    };
+    auto input = std::make_shared<Input>();
+    auto& loop = RunLoop::main();
+    std::thread reader([&in, input, &loop] {
+        std::string line;
+        while (std::getline(in, line)) {
+            {
+                std::lock_guard lock(input->mu);
+                input->lines.push_back(std::move(line));
+            }
+            loop.post([] {});  // wakes the loop for it
+        }
+        {
+            std::lock_guard lock(input->mu);
+            input->ended = true;
+        }
+        loop.post([] {});
+    });
+    for (;;) {
+        std::optional<std::string> next;
+        bool ended = false;
+        loop.runUntil(
+            [&] {
+                std::lock_guard lock(input->mu);
+                if (!input->lines.empty()) {
+                    next = std::move(input->lines.front());
+                    input->lines.pop_front();
+                    return true;
+                }
+                ended = input->ended;
+                return ended;
+            },
+            1e7);
+        if (next) {
+            out << handleLine(*next) << '\n';
+            out.flush();
+        } else if (ended) {
+            break;
+        }
     }
+    reader.join();
 }
 
 Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
@@ -206,6 +253,22 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
         Value a = okAnswer();
         a.set("accepted", static_cast<long long>(r.accepted));
         a.set("text", r.text);
+        return a;
+    }
+    // A service event names no view: its fields ("text" among them) are the event's own.
+    if (cmd == "service") {
+        if (!c["name"].isString()) return fail("service needs \"name\"");
+        auto it = services_.find(c["name"].stringValue());
+        if (it == services_.end()) return fail("unknown service \"" + c["name"].stringValue() + "\"");
+        // The services keep these as int: a number past that range is refused here.
+        for (const char* key : {"kind", "duration", "code", "errCode"}) {
+            if (!c[key].isNumber()) continue;
+            std::string err;
+            if (!wholeIn(c, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), err))
+                return fail(err);
+        }
+        Value a = it->second ? it->second(c) : Value();
+        if (!a.isObject()) a = okAnswer();
         return a;
     }
     std::string qerr;
@@ -413,21 +476,6 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
         if (!c["path"].isString() || c["path"].stringValue().empty()) return fail("screenshot needs \"path\"");
         auto r = driver_.screenshot(c["path"].stringValue());
         return r.ok ? okAnswer() : fail(r.error);
-    }
-    if (cmd == "service") {
-        if (!c["name"].isString()) return fail("service needs \"name\"");
-        auto it = services_.find(c["name"].stringValue());
-        if (it == services_.end()) return fail("unknown service \"" + c["name"].stringValue() + "\"");
-        // The services keep these as int: a number past that range is refused here.
-        for (const char* key : {"kind", "duration", "code", "errCode"}) {
-            if (!c[key].isNumber()) continue;
-            std::string err;
-            if (!wholeIn(c, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), err))
-                return fail(err);
-        }
-        Value a = it->second ? it->second(c) : Value();
-        if (!a.isObject()) a = okAnswer();
-        return a;
     }
     return fail("unknown command \"" + cmd + "\"");
 }

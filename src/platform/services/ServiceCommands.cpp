@@ -60,7 +60,7 @@ void holdAttachment(MessageBody& b, const std::string& path, const Value& c, boo
 
 std::optional<MessageBody> bodyFrom(const Value& c, std::string& error) {
     if (c["text"].isString()) return MessageBody::makeText(c["text"].stringValue());
-    // Through the driver "text" names a view to find; "body" carries the text there.
+    // "body" is taken as well: earlier scripts sent the text under it.
     if (c["body"].isString()) return MessageBody::makeText(c["body"].stringValue());
     int kind = static_cast<int>(c["kind"].intValue());
     std::string path = c["path"].stringValue();

@@ -49,7 +49,10 @@ void ServiceSheet::viewDidLoad() {
         amount->setText("￥" + amount_);
         amount->font = Font::boldSystem(32);
         amount->textAlignment = TextAlignment::Center;
+        // A long amount shrinks to half its size at most, then is cut with "…":
+        // never so small that it vanishes.
         amount->adjustsFontSizeToFitWidth = true;
+        amount->minimumScaleFactor = 0.5;
         card->addSubview(amount);
         y += 56;
     }
@@ -65,6 +68,7 @@ void ServiceSheet::viewDidLoad() {
         right->font = Font::system(14);
         right->textAlignment = TextAlignment::Right;
         right->adjustsFontSizeToFitWidth = true;
+        right->minimumScaleFactor = 0.8;
         card->addSubview(right);
         y += 28;
     }

@@ -102,20 +102,59 @@ int wrapped(int value, int first, int count) { return ((value - first) % count +
 
 // One wheel of the picker: the chosen row in the middle between the lines,
 // its neighbours above and below; a tap on a neighbour spins the wheel to it.
+// A drag turns the wheel with the finger (spin, in points, positive
+// downward) and, lifted, settles it on the row left in the middle.
 class DateWheelColumn : public View {
 public:
     PLAT_CLASS_NAME(DateWheelColumn)
     std::weak_ptr<DatePicker> picker;
     int column = 0;
+    double spin = 0;
 
-    void touchesBegan(Point) override {}
+    // Rows from the chosen one that a spin of this much brings to the middle.
+    int stepsAfterSpin() const { return -int(std::lround(spin / kWheelRowHeight)); }
+
+    void touchesBegan(Point p) override {
+        start_ = p;
+        moved_ = false;
+        spin = 0;
+    }
+    void touchesMoved(Point p) override {
+        auto dp = picker.lock();
+        if (!dp || !dp->isEnabled()) return;
+        const double dy = p.y - start_.y;
+        if (!moved_ && std::fabs(dy) <= kSlop) return;
+        moved_ = true;
+        spin = dy;
+        dp->layoutSubviews();
+    }
     void touchesEnded(Point p) override {
         auto dp = picker.lock();
         if (!dp) return;
+        if (moved_) {
+            // A drag never taps: the wheel stops on the row left in the middle
+            // (springing back within the limits).
+            moved_ = false;
+            const int k = stepsAfterSpin();
+            spin = 0;
+            std::optional<Date> d = k == 0 ? std::nullopt : dp->steppedDate(column, k);
+            if (!d || !dp->pickDate(*d)) dp->layoutSubviews();
+            return;
+        }
         const int k = int(std::lround((p.y - bounds().height() / 2) / kWheelRowHeight));
         if (k == 0) return;
         if (auto d = dp->steppedDate(column, k)) dp->pickDate(*d);
     }
+    void touchesCancelled(Point) override {
+        moved_ = false;
+        spin = 0;
+        if (auto dp = picker.lock()) dp->layoutSubviews();
+    }
+
+private:
+    static constexpr double kSlop = 8;  // as far as a tap may wander
+    Point start_;
+    bool moved_ = false;
 };
 
 std::optional<Date> DatePicker::steppedDate(int column, int steps) const {
@@ -151,22 +190,40 @@ void DatePicker::refresh() {
         setNeedsLayout();
         return;
     }
-    auto subs = subviews();
-    for (auto& s : subs) s->removeFromSuperview();
     auto texts = wheelTexts();
+    // The wheels stay (one may be under the finger); their rows are made again.
+    std::vector<std::shared_ptr<DateWheelColumn>> columns;
+    for (auto& s : std::vector<ViewPtr>(subviews())) {
+        if (auto c = std::dynamic_pointer_cast<DateWheelColumn>(s)) columns.push_back(c);
+        else s->removeFromSuperview();
+    }
+    if (columns.size() != texts.size()) {
+        for (auto& c : columns) c->removeFromSuperview();
+        columns.clear();
+    }
     if (texts.empty()) return;
     const Rect b = bounds();
     const double w = b.width() / double(texts.size());
-    const int reach = int(std::ceil(b.height() / 2 / kWheelRowHeight));
     auto me = std::static_pointer_cast<DatePicker>(shared_from_this());
     for (size_t i = 0; i < texts.size(); ++i) {
-        auto column = std::make_shared<DateWheelColumn>();
-        column->picker = me;
-        column->column = int(i);
-        column->setFrame(Rect(w * double(i), 0, w, b.height()));
-        column->setClipsToBounds(true);
-        addSubview(column);
+        if (columns.size() <= i) {
+            auto made = std::make_shared<DateWheelColumn>();
+            made->picker = me;
+            made->column = int(i);
+            made->setClipsToBounds(true);
+            addSubview(made);
+            columns.push_back(made);
+        }
+        auto& column = *columns[i];
+        column.setFrame(Rect(w * double(i), 0, w, b.height()));
+        for (auto& s : std::vector<ViewPtr>(column.subviews())) s->removeFromSuperview();
+        const double H = b.height();
+        const int turned = int(std::ceil(std::fabs(column.spin) / kWheelRowHeight));
+        const int reach = int(std::ceil(H / 2 / kWheelRowHeight)) + turned;
+        const int middle = column.stepsAfterSpin();
         for (int k = -reach; k <= reach; ++k) {
+            const double y = H / 2 - 16 + k * kWheelRowHeight + column.spin;
+            if (y + kWheelRowHeight <= 0 || y >= H) continue;
             std::string text = texts[i];
             bool reachable = true;
             if (k != 0) {
@@ -175,13 +232,13 @@ void DatePicker::refresh() {
                 text = textsFor(*d)[i];
                 reachable = clamp(*d) == *d;
             }
-            auto l = std::make_shared<Label>(Rect(0, b.height() / 2 - 16 + k * kWheelRowHeight, w, 32));
+            auto l = std::make_shared<Label>(Rect(0, y, w, 32));
             l->setText(text);
-            l->font = Font::system(k == 0 ? 21 : 19);
-            l->textColor = k == 0 ? Color::black() : reachable ? Color::rgb(160, 160, 160) : Color::rgb(215, 215, 215);
+            l->font = Font::system(k == middle ? 21 : 19);
+            l->textColor = k == middle ? Color::black() : reachable ? Color::rgb(160, 160, 160) : Color::rgb(215, 215, 215);
             l->textAlignment = TextAlignment::Center;
             l->setUserInteractionEnabled(false);
-            column->addSubview(l);
+            column.addSubview(l);
         }
     }
     for (double y : {b.height() / 2 - kWheelRowHeight / 2, b.height() / 2 + kWheelRowHeight / 2}) {

@@ -10,7 +10,9 @@ namespace {
 constexpr double kRowHeight = 32;
 }
 
-// One wheel: the rows around the selected one, the selected one in the middle.
+// One wheel: the rows around the selected one, the selected one in the
+// middle. A drag moves the rows with the finger (spin, in points, positive
+// downward); lifted, the wheel settles on the row nearest the middle.
 class PickerColumnView : public View {
 public:
     PLAT_CLASS_NAME(PickerColumn)
@@ -18,6 +20,12 @@ public:
     int component = 0;
     double rowHeight = kRowHeight;
     std::map<int, ViewPtr> rowViews;
+    double spin = 0;
+
+    // The row a spin of this much leaves in the middle.
+    int rowAfterSpin(int sel, int rows) const {
+        return std::clamp(sel - int(std::lround(spin / rowHeight)), 0, std::max(0, rows - 1));
+    }
 
     void fill(PickerView& pv) {
         for (auto& [row, v] : std::map<int, ViewPtr>(rowViews)) v->removeFromSuperview();
@@ -27,10 +35,11 @@ public:
         int sel = pv.selectedRowInComponent(component);
         if (rows <= 0 || sel < 0) return;
         const double H = bounds().height(), W = bounds().width();
-        int reach = int(std::ceil(H / 2 / rowHeight)) + 1;
+        int reach = int(std::ceil(H / 2 / rowHeight)) + 1 + int(std::ceil(std::fabs(spin) / rowHeight));
+        const int middle = rowAfterSpin(sel, rows);
         auto d = pv.delegate();
         for (int row = std::max(0, sel - reach); row <= std::min(rows - 1, sel + reach); ++row) {
-            Rect f{0, H / 2 - rowHeight / 2 + (row - sel) * rowHeight, W, rowHeight};
+            Rect f{0, H / 2 - rowHeight / 2 + (row - sel) * rowHeight + spin, W, rowHeight};
             if (f.maxY() <= 0 || f.minY() >= H) continue;
             ViewPtr v;
             if (d) {
@@ -41,8 +50,8 @@ public:
                 auto l = std::make_shared<Label>();
                 l->setText(pv.titleFor(row, component));
                 l->textAlignment = TextAlignment::Center;
-                l->font = Font::system(row == sel ? 21 : 19);
-                l->textColor = row == sel ? Color::black() : Color::rgb(160, 160, 160);
+                l->font = Font::system(row == middle ? 21 : 19);
+                l->textColor = row == middle ? Color::black() : Color::rgb(160, 160, 160);
                 v = l;
             }
             v->setUserInteractionEnabled(false);
@@ -52,16 +61,51 @@ public:
         }
     }
 
-    void touchesBegan(Point) override {}
+    void touchesBegan(Point p) override {
+        start_ = p;
+        moved_ = false;
+        spin = 0;
+    }
+    void touchesMoved(Point p) override {
+        auto pv = picker.lock();
+        if (!pv) return;
+        const double dy = p.y - start_.y;
+        if (!moved_ && std::fabs(dy) <= kSlop) return;
+        moved_ = true;
+        int rows = pv->numberOfRowsInComponent(component), sel = pv->selectedRowInComponent(component);
+        if (rows <= 0 || sel < 0) return;
+        // The first row comes no lower than the middle, the last no higher.
+        spin = std::clamp(dy, -double(rows - 1 - sel) * rowHeight, double(sel) * rowHeight);
+        fill(*pv);
+    }
     void touchesEnded(Point p) override {
         auto pv = picker.lock();
         if (!pv) return;
         int sel = pv->selectedRowInComponent(component);
+        int rows = pv->numberOfRowsInComponent(component);
         if (sel < 0) return;
+        if (moved_) {
+            // A drag never taps: the wheel stops on the row the finger left in the middle.
+            moved_ = false;
+            int row = rowAfterSpin(sel, rows);
+            spin = 0;
+            if (row == sel || !pv->pick(component, row)) fill(*pv);
+            return;
+        }
         int row = sel + int(std::lround((p.y - bounds().height() / 2) / rowHeight));
-        row = std::clamp(row, 0, pv->numberOfRowsInComponent(component) - 1);
+        row = std::clamp(row, 0, rows - 1);
         pv->pick(component, row);
     }
+    void touchesCancelled(Point) override {
+        moved_ = false;
+        spin = 0;
+        if (auto pv = picker.lock()) fill(*pv);
+    }
+
+private:
+    static constexpr double kSlop = 8;  // as far as a tap may wander
+    Point start_;
+    bool moved_ = false;
 };
 
 PickerView::PickerView() : PickerView(Rect(0, 0, 320, 216)) {}
@@ -150,6 +194,21 @@ bool PickerView::pick(int component, int row) {
     rebuildColumns();
     if (auto d = delegate()) d->didSelectRow(*this, row, component);
     return true;
+}
+
+bool PickerView::turnWheelAt(Point p, int step) {
+    ensureLoaded();
+    if (step == 0) return false;
+    for (auto& c : columns_) {
+        auto col = std::static_pointer_cast<PickerColumnView>(c);
+        if (p.x < col->frame().minX() || p.x >= col->frame().maxX()) continue;
+        int sel = selectedRowInComponent(col->component);
+        int rows = numberOfRowsInComponent(col->component);
+        if (sel < 0) return false;
+        int row = std::clamp(sel + step, 0, rows - 1);
+        return row != sel && pick(col->component, row);
+    }
+    return false;
 }
 
 void PickerView::rebuildColumns() {

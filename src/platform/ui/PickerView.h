@@ -1,7 +1,9 @@
 #pragma once
 // Spinning wheels of titles, one column per component. Each column shows the
-// selected row in the middle with its neighbours above and below; a tap on a
-// neighbour (or pick() from the driver) selects it as a person's spin would.
+// selected row in the middle with its neighbours above and below; a finger
+// dragged on a column turns it with the finger and, lifted, settles it on the
+// row in the middle; a tap on a neighbour, the mouse wheel (a row a notch) or
+// pick() from the driver select as a person's spin would.
 
 #include <memory>
 #include <optional>
@@ -63,6 +65,9 @@ public:
     // Driver entry: a person spins the component to the row; didSelectRow
     // follows. False when there is no such row.
     bool pick(int component, int row);
+    // The mouse wheel over p (own coordinates): the column there turns by
+    // step rows, within its rows. False when nothing turned.
+    bool turnWheelAt(Point p, int step);
 
     void layoutSubviews() override;
 

@@ -195,8 +195,19 @@ void drawImage(cairo_t* cr, const ImagePtr& image, Rect dst, bool useCaps) {
         const double ky = t + b > dst.height() ? dst.height() / (t + b) : 1;
         const double sx[4] = {0, l * s, pw - r * s, pw};
         const double sy[4] = {0, t * s, ph - b * s, ph};
-        const double dx[4] = {dst.minX(), dst.minX() + l * kx, dst.maxX() - r * kx, dst.maxX()};
-        const double dy[4] = {dst.minY(), dst.minY() + t * ky, dst.maxY() - b * ky, dst.maxY()};
+        double dx[4] = {dst.minX(), dst.minX() + l * kx, dst.maxX() - r * kx, dst.maxX()};
+        double dy[4] = {dst.minY(), dst.minY() + t * ky, dst.maxY() - b * ky, dst.maxY()};
+        // Patches meet on whole device pixels: two edges sharing a pixel would
+        // each cover part of it and let the background through (a seam).
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0) {
+            auto snap = [](double v, double k, double o) { return (std::round(v * k + o) - o) / k; };
+            for (int i : {1, 2}) {
+                dx[i] = std::clamp(snap(dx[i], m.xx, m.x0), dx[i - 1], dx[3]);
+                dy[i] = std::clamp(snap(dy[i], m.yy, m.y0), dy[i - 1], dy[3]);
+            }
+        }
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i)
                 paintPatch(cr, surface, {sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]},
@@ -524,7 +535,10 @@ struct Painter {
         if (f.isRightViewShown() && f.rightView()) x1 = std::min(x1, f.rightView()->frame().minX());
         TextBox box;
         box.rect = {x0, 0, std::max(0.0, x1 - x0), size.height};
-        box.mode = LineBreakMode::Clip;
+        // A field not being edited shows the start of a text too long for it,
+        // ending in "…"; the one taking the keys shows the end, where they go.
+        const bool editing = f.isFirstResponder() && f.isEnabled();
+        box.mode = editing ? LineBreakMode::Clip : LineBreakMode::TruncateTail;
         box.align = f.textAlignment;
         cairo_save(cr);
         cairo_rectangle(cr, box.rect.x(), box.rect.y(), box.rect.width(), box.rect.height());

@@ -1,10 +1,18 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/Window.h"
 
 namespace plat {
+
+// Also called by View when a text view changes size.
+void fitTextViewContent(TextView& tv);
 
 namespace {
 
@@ -54,6 +62,7 @@ void TextInput::setTextDirect(std::string t) {
     length16_ = utf16Length(text_);
     valid8_ = isValidUtf8(text_);
     caretKnown_ = false;
+    if (auto* tv = dynamic_cast<TextView*>(this)) fitTextViewContent(*tv);
 }
 
 size_t TextInput::byteOffset(size_t unit, size_t* at) const {
@@ -304,6 +313,54 @@ Size TextField::sizeThatFits(Size) const {
 // ---------------------------------------------------------------------------
 // TextView
 
+namespace {
+
+constexpr double kLinePadding = 5;  // the text container's line fragment padding, as drawn
+
+double wrapWidth(const TextView& tv) {
+    const EdgeInsets in = tv.textContainerInset;
+    return std::max(0.0, tv.bounds().width() - in.left - in.right - 2 * kLinePadding);
+}
+
+// Scrolls the line of the caret (with the inset below it) into view while editing.
+void showTextViewCaret(TextView& tv) {
+    if (!tv.isFirstResponder() || tv.bounds().height() <= 0) return;
+    const EdgeInsets in = tv.textContainerInset;
+    auto& m = textMeasurer();
+    const double line = m.lineHeight(tv.font);
+    const std::string before = utf16Substring(tv.text(), 0, tv.selectedRange().end());
+    double bottom = line;
+    if (!before.empty()) {
+        bottom = std::max(line, m.measure(before, tv.font, wrapWidth(tv), 0, 0, true).height);
+        // After a line break the caret starts the next line.
+        if (before.back() == '\n') bottom += line;
+    }
+    tv.scrollRectToVisible({0, in.top + bottom - line, 1, line + in.bottom}, false);
+}
+
+}  // namespace
+
+// The content is as tall as the wrapped text with its insets, so a text taller
+// than its view scrolls there (finger, wheel, keys); a shorter one brings the
+// offset back within it.
+void fitTextViewContent(TextView& tv) {
+    if (tv.bounds().width() <= 0) return;
+    const EdgeInsets in = tv.textContainerInset;
+    auto& m = textMeasurer();
+    const double w = wrapWidth(tv);
+    double h = m.lineHeight(tv.font);
+    if (tv.attributedText && !tv.attributedText->text.empty())
+        h = std::max(h, m.measureAttributed(*tv.attributedText, tv.font, w, 0, true).height);
+    else if (!tv.text().empty())
+        h = std::max(h, m.measure(tv.text(), tv.font, w, 0, 0, true).height);
+    tv.setContentSize({tv.bounds().width(), std::ceil(in.top + h + in.bottom)});
+    const Point off = tv.contentOffset();
+    const double top = tv.minContentOffset().y, bottom = std::max(top, tv.maxContentOffset().y);
+    if ((off.y > bottom || off.y < top) && !tv.weak_from_this().expired())
+        tv.setContentOffset({off.x, std::clamp(off.y, top, bottom)});
+}
+
+
 TextView::TextView() = default;
 
 TextView::TextView(Rect frame) : ScrollView(frame) {}
@@ -329,6 +386,7 @@ bool TextView::becomeFirstResponder() {
     Keyboard::shared().endSwitch();
     if (!ok) return false;
     editing_ = editable;
+    showTextViewCaret(*this);
     if (auto d = delegate()) d->textViewDidBeginEditing(*this);
     postFor(kTextViewTextDidBeginEditingNotification, *this);
     if (editable) Keyboard::shared().inputBecameFirstResponder();
@@ -353,6 +411,8 @@ bool TextView::allowEdit(Range range, const std::string& replacement) {
 }
 
 void TextView::editApplied() {
+    fitTextViewContent(*this);
+    showTextViewCaret(*this);
     auto keep = shared_from_this();
     if (auto d = delegate()) d->textViewDidChange(*this);
     postFor(kTextViewTextDidChangeNotification, *this);

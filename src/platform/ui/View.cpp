@@ -4,10 +4,14 @@
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace plat {
+
+// A text view's content follows its width (TextField.cpp).
+void fitTextViewContent(TextView& tv);
 
 namespace {
 
@@ -85,6 +89,7 @@ void View::setFrame(Rect r) {
     if (bounds_.size != oldSize) {
         setNeedsLayout();
         boundsSizeChanged(oldSize);
+        if (auto* tv = dynamic_cast<TextView*>(this)) fitTextViewContent(*tv);
     }
 }
 
@@ -95,6 +100,7 @@ void View::setBounds(Rect r) {
     if (old.size != r.size) {
         setNeedsLayout();
         boundsSizeChanged(old.size);
+        if (auto* tv = dynamic_cast<TextView*>(this)) fitTextViewContent(*tv);
     }
 }
 
@@ -304,6 +310,10 @@ Rect View::convertRectFrom(Rect r, const View* from) const {
 ViewPtr View::hitTest(Point p) {
     if (hidden_ || alpha_ < 0.01 || !userInteractionEnabled_) return nullptr;
     if (!pointInside(p)) return nullptr;
+    // A screen on its way out (dismissed, popped, covered by a push) takes no
+    // more touches: they reach what shows when it is gone.
+    if (auto vc = controller_.lock(); vc && vc->appearance() == ViewController::Appearance::Disappearing)
+        return nullptr;
     auto subs = subviews_;
     for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
         if (auto hit = (*it)->hitTest((*it)->pointFromSuperview(p))) return hit;

@@ -8,6 +8,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
@@ -219,6 +220,11 @@ std::shared_ptr<ScrollView> scrollerOf(const ViewPtr& v) {
     return nullptr;
 }
 
+// The spinning wheels of a date or title picker.
+bool isWheel(const ViewPtr& v) {
+    return std::dynamic_pointer_cast<DatePicker>(v) || std::dynamic_pointer_cast<PickerView>(v);
+}
+
 // Content that really moves along the axis (the wheel and keys do not bounce).
 bool hasRoomAlong(const ScrollView& sv, bool horizontal) {
     if (!sv.scrollEnabled || sv.isHidden()) return false;
@@ -304,6 +310,8 @@ void Window::touchMove(Point p) {
         touch_.moved = true;
         const bool horizontal = std::fabs(dx) > std::fabs(dy);
         for (auto v = hit; v; v = v->superview()) {
+            // A picker's wheel turns with an up or down drag itself.
+            if (!horizontal && isWheel(v)) break;
             auto sv = scrollerOf(v);
             if (!sv || !scrollsAlong(*sv, horizontal)) continue;
             cancelHitTouch();
@@ -385,6 +393,14 @@ bool Window::wheel(Point p, double dx, double dy) {
     const bool horizontal = dy == 0;
     auto keep = weak_from_this().lock();
     for (auto v = hit; v; v = v->superview()) {
+        // A picker's wheel turns a row a notch.
+        if (!horizontal && isWheel(v)) {
+            const int step = dy > 0 ? 1 : -1;
+            if (auto picker = std::dynamic_pointer_cast<DatePicker>(v))
+                return picker->turnWheelAt(picker->convertPointFrom(p, this), step);
+            auto picker = std::static_pointer_cast<PickerView>(v);
+            return picker->turnWheelAt(picker->convertPointFrom(p, this), step);
+        }
         auto sv = scrollerOf(v);
         if (!sv || !hasRoomAlong(*sv, horizontal)) continue;
         Point off = sv->contentOffset();
@@ -400,11 +416,6 @@ bool Window::wheel(Point p, double dx, double dy) {
         sv->dragTo(to);
         return true;
     }
-    // A date picker's wheel turns a row a notch.
-    if (dy != 0)
-        for (auto v = hit; v; v = v->superview())
-            if (auto picker = std::dynamic_pointer_cast<DatePicker>(v))
-                return picker->turnWheelAt(picker->convertPointFrom(p, this), dy > 0 ? 1 : -1);
     return false;
 }
 
