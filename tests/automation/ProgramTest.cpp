@@ -399,7 +399,7 @@ TEST(ProgramTest, OnlyARunThatOpensAWindowLoadsTheWindowLibraries) {
 TEST(ProgramTest, ALaunchLoadsNoIcuAndOpenSslOnlyWithLibcurl) {
     testsupport::TempDir dir;
     Options opt;
-    opt.env = {{"LD_DEBUG", "libs"}};
+    opt.env = {{"LD_DEBUG", "files"}};
     auto lineAt = [](const std::string& text, size_t at) {
         return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
     };
