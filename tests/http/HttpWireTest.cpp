@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -487,6 +488,9 @@ TlsIdentity makeIdentity(const std::string& dir) {
 class TlsServer {
 public:
     explicit TlsServer(const TlsIdentity& id) {
+        // A client that refuses the certificate after the handshake closes while
+        // the server still writes its session tickets: that must not kill the tests.
+        std::signal(SIGPIPE, SIG_IGN);
         ctx_ = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate_file(ctx_, id.certPath.c_str(), SSL_FILETYPE_PEM);
         SSL_CTX_use_PrivateKey_file(ctx_, id.keyPath.c_str(), SSL_FILETYPE_PEM);
