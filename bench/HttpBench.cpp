@@ -58,6 +58,8 @@ void setUpBarePost(CURL* h, const std::string& url, curl_slist* headers, std::st
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(kBody.size()));
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, kBody.data());
+    // Compressed answers accepted, as the client accepts them.
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
         static_cast<std::string*>(out)->append(p, s * n);
         return s * n;

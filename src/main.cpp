@@ -24,6 +24,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedModule.h"
+#include "platform/http/HttpClient.h"
 #include "platform/services/AlipayClient.h"
 #include "platform/services/ServiceCommands.h"
 #include "platform/services/ShareClient.h"
@@ -293,7 +294,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // A window needs a display and the window module; say so before anything starts.
+    // libcurl and its libraries load on the HTTP client's I/O thread from here
+    // on, while this thread opens the window and lays the first screen out.
+    plat::HttpClient::prepare();
+
+    // A window needs a display and the window module; say so before anything else.
     const bool windowed = !automation && screenshot.empty();
     std::shared_ptr<plat::SharedModule> windowModule;
     GuideRunWindowFn runWindow = nullptr;

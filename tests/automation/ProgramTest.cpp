@@ -453,12 +453,17 @@ TEST(ProgramTest, OnlyARunThatOpensAWindowLoadsTheWindowLibraries) {
 }
 
 // A launch to the first screen needs no ICU (plain-digit dates are formatted
-// without it) and no libcrypto, so neither the ICU module nor ICU's
-// libraries nor OpenSSL's are mapped.
-TEST(ProgramTest, ALaunchLoadsNoIcuNorLibcrypto) {
+// without it), so neither the ICU module nor ICU's libraries are mapped. Its
+// digests (cached pictures' names) are MD5, done here: OpenSSL comes only with
+// libcurl, which the HTTP client's I/O thread opens as the program starts, not
+// the loader before main.
+TEST(ProgramTest, ALaunchLoadsNoIcuAndOpenSslOnlyWithLibcurl) {
     testsupport::TempDir dir;
     Options opt;
-    opt.env = {{"LD_DEBUG", "libs"}};
+    opt.env = {{"LD_DEBUG", "files"}};
+    auto lineAt = [](const std::string& text, size_t at) {
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
     for (int launch = 1; launch <= 2; ++launch) {
         SCOPED_TRACE(launch);
         auto shot = runProgram({"--clock", "manual", "--data-dir", dir.path(), "--screenshot", dir.path() + "/s.png"},
@@ -467,8 +472,14 @@ TEST(ProgramTest, ALaunchLoadsNoIcuNorLibcrypto) {
         ASSERT_NE(shot.err.find("libpng"), std::string::npos) << "the loader did not report its libraries";
         EXPECT_EQ(shot.err.find("libicu"), std::string::npos);
         EXPECT_EQ(shot.err.find("libguideapp_icu"), std::string::npos);
-        // Nor OpenSSL: the launch's digests (cached pictures' names) are MD5, done here.
-        EXPECT_EQ(shot.err.find("libcrypto"), std::string::npos);
+        const size_t curl = shot.err.find("file=libcurl.so");
+        ASSERT_NE(curl, std::string::npos);
+        EXPECT_NE(lineAt(shot.err, curl).find("dynamically loaded by"), std::string::npos) << lineAt(shot.err, curl);
+        const size_t crypto = shot.err.find("file=libcrypto");
+        if (crypto != std::string::npos) {
+            EXPECT_GT(crypto, curl);
+            EXPECT_NE(lineAt(shot.err, crypto).find("needed by"), std::string::npos) << lineAt(shot.err, crypto);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The client as a server sees it byte by byte: request lines and headers,
 // answers framed every way HTTP/1.1 allows, when connections are kept, how
-// redirects change a request, and certificate checks over TLS.
+// redirects change a request, certificate checks over TLS, proxies named by the
+// environment, compressed answers, and a name with an address that never answers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
@@ -10,15 +11,19 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
@@ -483,6 +488,9 @@ TlsIdentity makeIdentity(const std::string& dir) {
 class TlsServer {
 public:
     explicit TlsServer(const TlsIdentity& id) {
+        // A client that refuses the certificate after the handshake closes while
+        // the server still writes its session tickets: that must not kill the tests.
+        std::signal(SIGPIPE, SIG_IGN);
         ctx_ = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate_file(ctx_, id.certPath.c_str(), SSL_FILETYPE_PEM);
         SSL_CTX_use_PrivateKey_file(ctx_, id.keyPath.c_str(), SSL_FILETYPE_PEM);
@@ -595,6 +603,180 @@ TEST_F(HttpWireTest, TlsPeersAreVerifiedAgainstTheTrustedRoots) {
     // Plain HTTP spoken to the TLS port is no answer either.
     auto plain = roundTrip(request("GET", "http://localhost:" + port + "/"));
     EXPECT_TRUE(plain.transportError);
+}
+
+// ---------------------------------------------------------------------------
+// Proxies from the environment, compressed answers, addresses that never answer.
+
+// Every proxy variable libcurl reads, cleared for a test and restored after it.
+struct ProxyEnvironment {
+    std::vector<std::unique_ptr<EnvVar>> vars;
+    ProxyEnvironment() {
+        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+                                 "NO_PROXY"}) {
+            vars.push_back(std::make_unique<EnvVar>(name));
+            ::unsetenv(name);
+        }
+    }
+};
+
+TEST_F(HttpWireTest, RequestsGoThroughTheProxyThatHttpProxyNames) {
+    ProxyEnvironment env;
+    TestServer proxy;
+    proxy.script("/via", Scripted{200, {}, "through the proxy"});
+    ::setenv("http_proxy", proxy.baseUrl().c_str(), 1);
+
+    // A name nothing resolves: only the proxy can answer for it.
+    auto get = roundTrip(request("GET", "http://guide-origin.invalid:8080/via?x=1"));
+    EXPECT_EQ(get.status, 200) << get.error;
+    EXPECT_EQ(get.body, "through the proxy");
+    auto form = roundTrip(request("POST", "http://guide-origin.invalid:8080/via", "pay=1"));
+    EXPECT_EQ(form.status, 200) << form.error;
+
+    auto got = proxy.requestsTo("/via");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].method, "GET");
+    EXPECT_EQ(got[0].proxiedTo, "guide-origin.invalid:8080");
+    EXPECT_EQ(got[0].query, "x=1");
+    EXPECT_EQ(got[0].header("Host"), "guide-origin.invalid:8080");
+    EXPECT_EQ(got[1].method, "POST");
+    EXPECT_EQ(got[1].proxiedTo, "guide-origin.invalid:8080");
+    EXPECT_EQ(got[1].body, "pay=1");
+}
+
+TEST_F(HttpWireTest, HostsThatNoProxyNamesAreReachedDirectly) {
+    TestServer proxy, origin;
+    origin.script("/direct", Scripted{200, {}, "direct"});
+    proxy.script("/direct", Scripted{200, {}, "proxied"});
+    struct Case {
+        const char* noProxy;  // null: unset
+        bool direct;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, false}, {"127.0.0.1", true}, {"example.org, 127.0.0.1", true}, {"*", true}, {"example.org", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.noProxy ? c.noProxy : "(unset)");
+        ProxyEnvironment env;
+        ::setenv("http_proxy", proxy.baseUrl().c_str(), 1);
+        if (c.noProxy) ::setenv("no_proxy", c.noProxy, 1);
+        proxy.clear();
+        origin.clear();
+        auto resp = roundTrip(request("GET", origin.url("/direct")));
+        EXPECT_EQ(resp.status, 200) << resp.error;
+        EXPECT_EQ(resp.body, c.direct ? "direct" : "proxied");
+        EXPECT_EQ(origin.requestCount(), c.direct ? 1u : 0u);
+        ASSERT_EQ(proxy.requestCount(), c.direct ? 0u : 1u);
+        if (!c.direct) {
+            EXPECT_EQ(proxy.requests()[0].proxiedTo, origin.hostPort());
+        }
+        HttpClient::closeIdleConnections();
+    }
+}
+
+std::string gzipped(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A gzip answer is asked for and handed back decoded; the size cap holds for
+// what it unpacks to, however small it came.
+TEST_F(HttpWireTest, AGzipAnswerIsDecodedAndCappedAsDecoded) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += "西湖 一日游 " + std::to_string(i) + "\n";
+    const std::string packed = gzipped(text);
+    ASSERT_LT(packed.size(), text.size() / 4);
+    RawServer server([&](const RawRequest&, int) {
+        return RawServer::Answer{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                                 std::to_string(packed.size()) + "\r\n\r\n" + packed};
+    });
+    ASSERT_TRUE(server.listening());
+    struct Case {
+        size_t cap;
+        bool whole;
+    };
+    for (const Case& c : {Case{0, true}, Case{text.size(), true}, Case{text.size() - 1, false}, Case{packed.size(), false}}) {
+        SCOPED_TRACE(c.cap);
+        auto req = request("GET", server.url("/packed"));
+        req.maxBodyBytes = c.cap;
+        auto resp = roundTrip(req);
+        if (c.whole) {
+            EXPECT_TRUE(resp.ok()) << resp.error;
+            EXPECT_EQ(resp.body, text);
+            EXPECT_EQ(resp.header("Content-Encoding"), "gzip");
+        } else {
+            EXPECT_TRUE(resp.transportError);
+            EXPECT_TRUE(resp.tooLarge);
+            EXPECT_TRUE(resp.body.empty());
+        }
+    }
+    auto got = server.requests();
+    ASSERT_FALSE(got.empty());
+    const std::string accepted = [&] {
+        for (const auto& l : got[0].headerLines())
+            if (strncasecmp(l.c_str(), "Accept-Encoding:", 16) == 0) return l.substr(16);
+        return std::string();
+    }();
+    EXPECT_NE(accepted.find("gzip"), std::string::npos) << accepted;
+}
+
+// A listener on 127.0.0.1 whose queue is full: the kernel drops every further
+// connection attempt unanswered, as a dead host on the way would.
+class SilentAddress {
+public:
+    explicit SilentAddress(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 0) != 0) return;
+        // One connection fills a queue of none; the next ones wait in vain.
+        for (int i = 0; i < 2; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            (void)::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            fillers_.push_back(c);
+        }
+        ready_ = true;
+    }
+    ~SilentAddress() {
+        for (int c : fillers_) ::close(c);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ready() const { return ready_; }
+
+private:
+    int fd_ = -1;
+    bool ready_ = false;
+    std::vector<int> fillers_;
+};
+
+// "localhost" is 127.0.0.1, tried first, and ::1. With the first silent, the
+// request still gets through on the second well within its time-out, rather
+// than spending it all waiting on the first.
+TEST_F(HttpWireTest, ANameWhoseFirstAddressNeverAnswersIsReachedThroughTheNext) {
+    ProxyEnvironment env;
+    RawServer server([](const RawRequest&, int) { return ok("reached"); }, true);
+    if (!server.listening()) GTEST_SKIP() << "no IPv6 loopback here";
+    SilentAddress silent(server.port());
+    ASSERT_TRUE(silent.ready()) << "127.0.0.1 port " << server.port() << " is taken";
+    auto req = request("GET", "http://localhost:" + std::to_string(server.port()) + "/x");
+    req.timeoutSeconds = 4;
+    auto resp = roundTrip(req);
+    EXPECT_TRUE(resp.ok()) << resp.error;
+    EXPECT_FALSE(resp.timedOut);
+    EXPECT_EQ(resp.body, "reached");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].count("Host: localhost:" + std::to_string(server.port())), 1);
 }
 
 }  // namespace

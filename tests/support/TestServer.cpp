@@ -156,6 +156,13 @@ void TestServer::Impl::handle(const httplib::Request& req, httplib::Response& re
     RecordedRequest rec;
     rec.method = req.method;
     rec.path = req.path;
+    if (startsWithNoCase(req.target, "http://")) {
+        // Asked as a proxy: the origin's part of the URL is noted, its path answered here.
+        const std::string_view rest = std::string_view(req.path).substr(7);
+        const size_t slash = rest.find('/');
+        rec.proxiedTo = std::string(rest.substr(0, slash));
+        rec.path = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
+    }
     rec.remotePort = req.remote_port;
     if (auto q = req.target.find('?'); q != std::string::npos) rec.query = req.target.substr(q + 1);
     for (auto& [k, v] : parseForm(rec.query)) rec.queryParams[k] = v;

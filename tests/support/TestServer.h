@@ -1,7 +1,10 @@
 #pragma once
 // A scriptable HTTP server on 127.0.0.1 (ephemeral port) for tests: each path's
 // answer is scripted, and every request it receives is recorded for reading back.
-// It runs on its own threads from construction to destruction.
+// It is a small proxy too: a request asking for a whole URL (as clients ask a
+// proxy) is answered from the same scripts by the URL's path, and recorded with
+// the host it was meant for. It runs on its own threads from construction to
+// destruction.
 
 #include <functional>
 #include <map>
@@ -39,6 +42,7 @@ struct RecordedRequest {
     };
     std::vector<Part> parts;  // multipart/form-data parts, in order
     int remotePort = 0;  // the client's side of the connection: equal ports, one kept connection
+    std::string proxiedTo;  // "host:port" of a whole URL asked of this server as a proxy; empty otherwise
 
     // Case-insensitive; empty when absent.
     std::string header(std::string_view name) const;

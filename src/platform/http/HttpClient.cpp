@@ -1,36 +1,23 @@
 #include "platform/http/HttpClient.h"
 
-#include <arpa/inet.h>
+#include <curl/curl.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <optional>
+#include <random>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
@@ -39,8 +26,6 @@
 namespace plat {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> stopping{false};
 
@@ -68,478 +53,184 @@ void appendOneLine(std::string& out, std::string_view s) {
                     [](char c) { return c == '\r' || c == '\n'; }, ' ');
 }
 
-std::string errnoText(int e) { return std::error_code(e, std::generic_category()).message(); }
-
 // ---------------------------------------------------------------------------
-// URLs
+// libcurl, opened with dlopen rather than linked: loading it and the libraries
+// it needs (TLS, compression, HTTP/2, names) costs a launch milliseconds. The
+// I/O thread opens it as the program starts (HttpClient::prepare), while the
+// main thread lays the first screen out.
 
-struct Url {
-    bool https = false;
-    std::string host;    // without the brackets of an IPv6 literal
-    bool ipv6 = false;
-    int port = 0;
-    std::string origin;  // "scheme://host[:port]" as written, for relative redirects
-    std::string target;  // path and query, "/" at least
-    std::string text;    // the whole URL, without any fragment
-
-    // Connections are kept and shared per scheme, host and port.
-    std::string key() const { return (https ? "s:" : "p:") + lower(host) + ':' + std::to_string(port); }
-    std::string hostHeader() const {
-        std::string h = ipv6 ? '[' + host + ']' : host;
-        if (port != (https ? 443 : 80)) h += ':' + std::to_string(port);
-        return h;
-    }
+struct Curl {
+#define GUIDE_CURL_FN(member, name) decltype(&::name) member = nullptr;
+#define GUIDE_CURL_FNS(X)                                \
+    X(global_init, curl_global_init)                     \
+    X(easy_init, curl_easy_init)                         \
+    X(easy_cleanup, curl_easy_cleanup)                   \
+    X(easy_setopt, curl_easy_setopt)                     \
+    X(easy_getinfo, curl_easy_getinfo)                   \
+    X(easy_perform, curl_easy_perform)                   \
+    X(easy_strerror, curl_easy_strerror)                 \
+    X(multi_init, curl_multi_init)                       \
+    X(multi_cleanup, curl_multi_cleanup)                 \
+    X(multi_setopt, curl_multi_setopt)                   \
+    X(multi_add_handle, curl_multi_add_handle)           \
+    X(multi_remove_handle, curl_multi_remove_handle)     \
+    X(multi_perform, curl_multi_perform)                 \
+    X(multi_poll, curl_multi_poll)                       \
+    X(multi_wakeup, curl_multi_wakeup)                   \
+    X(multi_info_read, curl_multi_info_read)             \
+    X(slist_append, curl_slist_append)                   \
+    X(slist_free_all, curl_slist_free_all)
+    GUIDE_CURL_FNS(GUIDE_CURL_FN)
+#undef GUIDE_CURL_FN
+    // The trusted roots libcurl uses when SSL_CERT_FILE / SSL_CERT_DIR name none.
+    std::string defaultCaFile, defaultCaPath;
 };
 
-// http and https only; anything else, or a URL without a host, is an error.
-std::optional<Url> parseUrl(std::string_view text, std::string& error) {
-    if (auto hash = text.find('#'); hash != std::string_view::npos) text = text.substr(0, hash);
-    text = trim(text);
-    const size_t sep = text.find("://");
-    Url u;
-    const std::string scheme = sep == std::string_view::npos ? std::string() : lower(text.substr(0, sep));
-    if (scheme == "https") {
-        u.https = true;
-    } else if (scheme != "http") {
-        error = "unsupported URL (only http and https): " + std::string(text.substr(0, 80));
-        return std::nullopt;
-    }
-    std::string_view rest = text.substr(sep + 3);
-    const size_t authEnd = std::min(rest.find_first_of("/?"), rest.size());
-    std::string_view authority = rest.substr(0, authEnd);
-    std::string_view target = rest.substr(authEnd);
+struct CurlLoad {
+    const Curl* lib = nullptr;
+    std::string error;
+};
+
+// Opens libcurl once, on whichever thread asks first (the I/O thread, as a
+// rule); no library but the reason (said once) when it cannot be used.
+const CurlLoad& curlLoad() {
+    static const CurlLoad* load = [] {
+        auto* out = new CurlLoad;
+        struct Say {
+            CurlLoad* out;
+            ~Say() {
+                if (!out->lib) std::fprintf(stderr, "guideapp: %s\n", out->error.c_str());
+            }
+        } say{out};
+        void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            out->error = std::string("HTTP is not available: libcurl does not load (") + (why ? why : "?") + ')';
+            return out;
+        }
+        auto* c = new Curl;
+        bool all = true;
+        auto sym = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+            all = all && fn;
+        };
+#define GUIDE_CURL_SYM(member, name) sym(c->member, #name);
+        GUIDE_CURL_FNS(GUIDE_CURL_SYM)
+#undef GUIDE_CURL_SYM
+        if (!all) {
+            out->error = "HTTP is not available: libcurl lacks a function this program needs";
+            delete c;
+            return out;
+        }
+        if (c->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            out->error = "HTTP is not available: libcurl does not start";
+            delete c;
+            return out;
+        }
+        if (CURL* h = c->easy_init()) {
+            char* file = nullptr;
+            char* path = nullptr;
+            if (c->easy_getinfo(h, CURLINFO_CAINFO, &file) == CURLE_OK && file) c->defaultCaFile = file;
+            if (c->easy_getinfo(h, CURLINFO_CAPATH, &path) == CURLE_OK && path) c->defaultCaPath = path;
+            c->easy_cleanup(h);
+        }
+        out->lib = c;
+        return out;
+    }();
+    return *load;
+}
+
+#undef GUIDE_CURL_FNS
+
+// ---------------------------------------------------------------------------
+// Addresses
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+// Only http and https are fetched; libcurl would guess a scheme for an address without one.
+bool fetchable(std::string_view url) { return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"); }
+
+// "scheme://host:port" with the default port written out, for telling whether
+// a redirect leaves the host the credentials were meant for.
+std::string originOf(std::string_view url) {
+    const size_t sep = url.find("://");
+    if (sep == std::string_view::npos) return {};
+    const std::string scheme = lower(url.substr(0, sep));
+    std::string_view rest = url.substr(sep + 3);
+    std::string_view authority = rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
     if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-    std::string_view port;
+    std::string_view host = authority, port;
     if (!authority.empty() && authority.front() == '[') {
         const size_t close = authority.find(']');
-        if (close == std::string_view::npos) {
-            error = "bad URL: " + std::string(text.substr(0, 80));
-            return std::nullopt;
-        }
-        u.host = std::string(authority.substr(1, close - 1));
-        u.ipv6 = true;
-        std::string_view after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after.front() != ':') {
-                error = "bad URL: " + std::string(text.substr(0, 80));
-                return std::nullopt;
-            }
-            port = after.substr(1);
+        if (close != std::string_view::npos) {
+            host = authority.substr(0, close + 1);
+            if (authority.size() > close + 2 && authority[close + 1] == ':') port = authority.substr(close + 2);
         }
     } else if (auto colon = authority.rfind(':'); colon != std::string_view::npos) {
-        u.host = std::string(authority.substr(0, colon));
+        host = authority.substr(0, colon);
         port = authority.substr(colon + 1);
-    } else {
-        u.host = std::string(authority);
     }
-    u.port = u.https ? 443 : 80;
-    if (!port.empty()) {
-        int p = 0;
-        for (char c : port) {
-            if (c < '0' || c > '9' || p > 65535) {
-                p = -1;
-                break;
-            }
-            p = p * 10 + (c - '0');
-        }
-        if (p <= 0 || p > 65535) {
-            error = "bad port in URL: " + std::string(text.substr(0, 80));
-            return std::nullopt;
-        }
-        u.port = p;
-    }
-    if (u.host.empty()) {
-        error = "no host in URL: " + std::string(text.substr(0, 80));
-        return std::nullopt;
-    }
-    u.origin = scheme + "://" + std::string(authority);
-    u.target = target.empty() || target.front() == '?' ? '/' + std::string(target) : std::string(target);
-    u.text = u.origin + std::string(target);
-    return u;
-}
-
-// A Location header against the URL it came from.
-std::string resolveLocation(const Url& base, std::string_view loc) {
-    loc = trim(loc);
-    size_t i = 0;
-    while (i < loc.size() && (std::isalnum(static_cast<unsigned char>(loc[i])) || loc[i] == '+' || loc[i] == '-' ||
-                              loc[i] == '.'))
-        ++i;
-    if (i > 0 && loc.substr(i, 3) == "://") return std::string(loc);
-    if (loc.substr(0, 2) == "//") return (base.https ? "https:" : "http:") + std::string(loc);
-    if (!loc.empty() && loc.front() == '/') return base.origin + std::string(loc);
-    const std::string_view path = std::string_view(base.target).substr(0, base.target.find('?'));
-    if (!loc.empty() && loc.front() == '?') return base.origin + std::string(path) + std::string(loc);
-    return base.origin + std::string(path.substr(0, path.rfind('/') + 1)) + std::string(loc);
+    std::string p(port);
+    if (p.empty()) p = scheme == "https" ? "443" : "80";
+    return scheme + "://" + lower(host) + ':' + p;
 }
 
 // ---------------------------------------------------------------------------
-// Names. Numeric addresses and "localhost" are answered at once; other names
-// on a resolver thread, so whoever drives the sockets (the main thread too)
-// never blocks on DNS. Answers are kept 300 s.
+// Requests
 
-struct Lookup {
-    std::atomic<bool> done{false};
-    std::vector<sockaddr_storage> addresses;  // port 0
-    std::string error;
-    Clock::time_point expires;
-};
-
-sockaddr_storage v4(const in_addr& a) {
-    sockaddr_storage ss{};
-    auto* sa = reinterpret_cast<sockaddr_in*>(&ss);
-    sa->sin_family = AF_INET;
-    sa->sin_addr = a;
-    return ss;
-}
-
-sockaddr_storage v6(const in6_addr& a) {
-    sockaddr_storage ss{};
-    auto* sa = reinterpret_cast<sockaddr_in6*>(&ss);
-    sa->sin6_family = AF_INET6;
-    sa->sin6_addr = a;
-    return ss;
-}
-
-bool resolveInline(const std::string& host, Lookup& out) {
-    in_addr a4{};
-    in6_addr a6{};
-    if (inet_pton(AF_INET, host.c_str(), &a4) == 1) {
-        out.addresses.push_back(v4(a4));
-    } else if (inet_pton(AF_INET6, host.c_str(), &a6) == 1) {
-        out.addresses.push_back(v6(a6));
-    } else if (iequals(host, "localhost")) {
-        a4.s_addr = htonl(INADDR_LOOPBACK);
-        out.addresses.push_back(v4(a4));
-        out.addresses.push_back(v6(in6addr_loopback));
-    } else {
-        return false;
-    }
-    out.done.store(true, std::memory_order_release);
-    return true;
-}
-
-void resolveBlocking(const std::string& host, Lookup& out) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_ADDRCONFIG;
-    addrinfo* list = nullptr;
-    const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &list);
-    if (rc == 0) {
-        for (addrinfo* ai = list; ai; ai = ai->ai_next) {
-            if ((ai->ai_family != AF_INET && ai->ai_family != AF_INET6) || ai->ai_addrlen > sizeof(sockaddr_storage))
-                continue;
-            sockaddr_storage ss{};
-            std::memcpy(&ss, ai->ai_addr, ai->ai_addrlen);
-            out.addresses.push_back(ss);
+// The header lines curl sends for the caller's headers: one line each, no
+// lengths of the caller's (they are the client's to state), and "Expect:" so a
+// body never waits for a 100 Continue.
+curl_slist* buildHeaderList(const Curl& lib, const HeaderList& headers, bool withCredentials) {
+    curl_slist* list = nullptr;
+    std::string line;
+    line.reserve(128);
+    for (const auto& [name, value] : headers) {
+        const std::string_view n = trim(name);
+        if (n.empty() || iequals(n, "Expect") || iequals(n, "Content-Length") || iequals(n, "Transfer-Encoding"))
+            continue;
+        // Credentials are for the host they were meant for; another host gets its own Host line.
+        if (!withCredentials && (iequals(n, "Cookie") || iequals(n, "Authorization") || iequals(n, "Host"))) continue;
+        line.clear();
+        appendOneLine(line, n);
+        // "Name;" is how curl sends a header with an empty value.
+        if (value.empty()) {
+            line += ';';
+        } else {
+            line += ": ";
+            appendOneLine(line, value);
         }
-        freeaddrinfo(list);
+        list = lib.slist_append(list, line.c_str());
     }
-    if (out.addresses.empty()) out.error = "could not resolve host " + host;
-    out.expires = Clock::now() + std::chrono::seconds(300);
-    out.done.store(true, std::memory_order_release);
+    return lib.slist_append(list, "Expect:");
 }
 
-class Resolver {
+using SharedHeaderList = std::shared_ptr<curl_slist>;
+
+// Requests mostly carry the headers the one before carried: their lists are
+// built once and shared by the transfers that use them. The driver only.
+class HeaderListCache {
 public:
-    explicit Resolver(std::function<void()> wake) : wake_(std::move(wake)) {}
-
-    // The lookup for host, finished or under way. Tools resolving on their own
-    // thread (blocking) wait for it here.
-    std::shared_ptr<Lookup> lookup(const std::string& host, bool blocking) {
-        auto l = std::make_shared<Lookup>();
-        if (resolveInline(host, *l)) return l;
-        const std::string key = lower(host);
-        std::lock_guard<std::mutex> lock(mu_);
-        auto it = cache_.find(key);
-        if (it != cache_.end()) {
-            Lookup& old = *it->second;
-            if (!old.done.load(std::memory_order_acquire)) return it->second;
-            if (old.error.empty() && Clock::now() < old.expires) return it->second;
+    SharedHeaderList get(const Curl& lib, const HeaderList& headers, bool withCredentials) {
+        if (!built_ || headers != headers_) {
+            auto release = [&lib](curl_slist* l) { lib.slist_free_all(l); };
+            full_ = SharedHeaderList(buildHeaderList(lib, headers, true), release);
+            bare_ = SharedHeaderList(buildHeaderList(lib, headers, false), release);
+            headers_ = headers;
+            built_ = true;
         }
-        cache_[key] = l;
-        if (blocking) {
-            resolveBlocking(host, *l);
-            return l;
-        }
-        queue_.emplace_back(host, l);
-        if (!started_) {
-            try {
-                // Detached: a lookup may still hang in the system's resolver at exit.
-                std::thread([this] { run(); }).detach();
-                started_ = true;
-            } catch (const std::system_error&) {
-                queue_.pop_back();
-                l->error = "could not start the name resolver";
-                l->done.store(true, std::memory_order_release);
-                return l;
-            }
-        }
-        cv_.notify_one();
-        return l;
+        return withCredentials ? full_ : bare_;
     }
 
 private:
-    void run() {
-        std::unique_lock<std::mutex> lock(mu_);
-        for (;;) {
-            cv_.wait(lock, [&] { return !queue_.empty(); });
-            auto [host, l] = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            resolveBlocking(host, *l);
-            wake_();
-            lock.lock();
-        }
-    }
-
-    std::function<void()> wake_;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::map<std::string, std::shared_ptr<Lookup>> cache_;
-    std::deque<std::pair<std::string, std::shared_ptr<Lookup>>> queue_;
-    bool started_ = false;
+    bool built_ = false;
+    HeaderList headers_;
+    SharedHeaderList full_, bare_;
 };
 
-// ---------------------------------------------------------------------------
-// TLS through OpenSSL's libssl, opened on the first https URL so that a run
-// speaking only plain http never maps it.
-
-struct Ssl {
-#define GUIDE_SSL_FN(name) decltype(&::name) name = nullptr;
-    GUIDE_SSL_FN(TLS_client_method)
-    GUIDE_SSL_FN(SSL_CTX_new)
-    GUIDE_SSL_FN(SSL_CTX_free)
-    GUIDE_SSL_FN(SSL_CTX_set_default_verify_paths)
-    GUIDE_SSL_FN(SSL_CTX_set_verify)
-    GUIDE_SSL_FN(SSL_CTX_ctrl)
-    GUIDE_SSL_FN(SSL_new)
-    GUIDE_SSL_FN(SSL_free)
-    GUIDE_SSL_FN(SSL_set_fd)
-    GUIDE_SSL_FN(SSL_set1_host)
-    GUIDE_SSL_FN(SSL_ctrl)
-    GUIDE_SSL_FN(SSL_get0_param)
-    GUIDE_SSL_FN(SSL_connect)
-    GUIDE_SSL_FN(SSL_read)
-    GUIDE_SSL_FN(SSL_write)
-    GUIDE_SSL_FN(SSL_get_error)
-    GUIDE_SSL_FN(SSL_shutdown)
-    GUIDE_SSL_FN(SSL_get_verify_result)
-    // libcrypto's, reached through libssl (which needs it).
-    GUIDE_SSL_FN(ERR_get_error)
-    GUIDE_SSL_FN(ERR_clear_error)
-    GUIDE_SSL_FN(ERR_error_string_n)
-    GUIDE_SSL_FN(X509_verify_cert_error_string)
-    GUIDE_SSL_FN(X509_VERIFY_PARAM_set1_ip_asc)
-#undef GUIDE_SSL_FN
-    std::string loadError;
-
-    // Null with error set when libssl cannot be used.
-    static Ssl* get(std::string& error) {
-        static Ssl* ssl = [] {
-            auto* s = new Ssl;
-            s->load();
-            return s;
-        }();
-        if (!ssl->loadError.empty()) {
-            error = ssl->loadError;
-            return nullptr;
-        }
-        return ssl;
-    }
-
-    // The client context: the system's trusted roots, peers verified. Made
-    // again when SSL_CERT_FILE or SSL_CERT_DIR change, as OpenSSL reads them
-    // when the roots are loaded. The driver only.
-    SSL_CTX* context(std::string& error) {
-        const char* file = std::getenv("SSL_CERT_FILE");
-        const char* dir = std::getenv("SSL_CERT_DIR");
-        std::string env = std::string(file ? file : "") + '\n' + (dir ? dir : "");
-        if (ctx_ && env == ctxEnv_) return ctx_;
-        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-        if (!ctx) {
-            error = "could not set up TLS";
-            return nullptr;
-        }
-        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-        SSL_CTX_set_default_verify_paths(ctx);
-        SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
-        SSL_CTX_ctrl(ctx, SSL_CTRL_MODE, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER, nullptr);
-        // Live connections hold their own reference to the old one.
-        if (ctx_) SSL_CTX_free(ctx_);
-        ctx_ = ctx;
-        ctxEnv_ = std::move(env);
-        return ctx_;
-    }
-
-private:
-    void load() {
-        void* lib = dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            loadError = "TLS is not available: could not load libssl.so.3";
-            return;
-        }
-        bool ok = true;
-        auto sym = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            if (!fn) ok = false;
-        };
-#define GUIDE_SSL_SYM(name) sym(name, #name);
-        GUIDE_SSL_SYM(TLS_client_method)
-        GUIDE_SSL_SYM(SSL_CTX_new)
-        GUIDE_SSL_SYM(SSL_CTX_free)
-        GUIDE_SSL_SYM(SSL_CTX_set_default_verify_paths)
-        GUIDE_SSL_SYM(SSL_CTX_set_verify)
-        GUIDE_SSL_SYM(SSL_CTX_ctrl)
-        GUIDE_SSL_SYM(SSL_new)
-        GUIDE_SSL_SYM(SSL_free)
-        GUIDE_SSL_SYM(SSL_set_fd)
-        GUIDE_SSL_SYM(SSL_set1_host)
-        GUIDE_SSL_SYM(SSL_ctrl)
-        GUIDE_SSL_SYM(SSL_get0_param)
-        GUIDE_SSL_SYM(SSL_connect)
-        GUIDE_SSL_SYM(SSL_read)
-        GUIDE_SSL_SYM(SSL_write)
-        GUIDE_SSL_SYM(SSL_get_error)
-        GUIDE_SSL_SYM(SSL_shutdown)
-        GUIDE_SSL_SYM(SSL_get_verify_result)
-        GUIDE_SSL_SYM(ERR_get_error)
-        GUIDE_SSL_SYM(ERR_clear_error)
-        GUIDE_SSL_SYM(ERR_error_string_n)
-        GUIDE_SSL_SYM(X509_verify_cert_error_string)
-        GUIDE_SSL_SYM(X509_VERIFY_PARAM_set1_ip_asc)
-#undef GUIDE_SSL_SYM
-        if (!ok) loadError = "TLS is not available: libssl.so.3 lacks a function this program needs";
-    }
-
-    SSL_CTX* ctx_ = nullptr;
-    std::string ctxEnv_;
-};
-
-std::string opensslErrorText(const Ssl& lib) {
-    const unsigned long e = lib.ERR_get_error();
-    lib.ERR_clear_error();
-    if (e == 0) return "connection dropped";
-    char buf[256];
-    lib.ERR_error_string_n(e, buf, sizeof buf);
-    return buf;
-}
-
-// ---------------------------------------------------------------------------
-// Connections
-
-enum class Io { Done, Again, Eof, Failed };
-
-struct Conn {
-    int fd = -1;
-    SSL* ssl = nullptr;
-    Ssl* lib = nullptr;
-    std::string key;
-    Clock::time_point lastUsed;
-    bool wantWrite = false;  // what the last call that could not go on waits for
-    std::string error;
-
-    Conn() = default;
-    Conn(const Conn&) = delete;
-    Conn& operator=(const Conn&) = delete;
-    ~Conn() {
-        if (ssl) {
-            lib->SSL_shutdown(ssl);  // a courtesy; never waited for
-            lib->SSL_free(ssl);
-            lib->ERR_clear_error();
-        }
-        if (fd >= 0) ::close(fd);
-    }
-
-    // What an SSL call that returned rc means.
-    Io sslOutcome(int rc) {
-        const int e = lib->SSL_get_error(ssl, rc);
-        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-            wantWrite = e == SSL_ERROR_WANT_WRITE;
-            return Io::Again;
-        }
-        if (e == SSL_ERROR_ZERO_RETURN) return Io::Eof;
-        error = e == SSL_ERROR_SYSCALL && errno != 0 ? errnoText(errno) : opensslErrorText(*lib);
-        lib->ERR_clear_error();
-        return Io::Failed;
-    }
-
-    Io read(char* buf, size_t cap, size_t& got) {
-        got = 0;
-        if (ssl) {
-            lib->ERR_clear_error();
-            errno = 0;
-            const int rc = lib->SSL_read(ssl, buf, static_cast<int>(std::min<size_t>(cap, 1 << 30)));
-            if (rc > 0) {
-                got = static_cast<size_t>(rc);
-                return Io::Done;
-            }
-            return sslOutcome(rc);
-        }
-        for (;;) {
-            const ssize_t n = ::recv(fd, buf, cap, 0);
-            if (n > 0) {
-                got = static_cast<size_t>(n);
-                return Io::Done;
-            }
-            if (n == 0) return Io::Eof;
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                wantWrite = false;
-                return Io::Again;
-            }
-            error = errnoText(errno);
-            return errno == ECONNRESET ? Io::Eof : Io::Failed;
-        }
-    }
-
-    Io write(const char* data, size_t len, size_t& sent) {
-        sent = 0;
-        if (ssl) {
-            lib->ERR_clear_error();
-            errno = 0;
-            const int rc = lib->SSL_write(ssl, data, static_cast<int>(std::min<size_t>(len, 1 << 30)));
-            if (rc > 0) {
-                sent = static_cast<size_t>(rc);
-                return Io::Done;
-            }
-            return sslOutcome(rc);
-        }
-        for (;;) {
-            // MSG_NOSIGNAL: a peer gone mid-send is an error, not a signal.
-            const ssize_t n = ::send(fd, data, len, MSG_NOSIGNAL);
-            if (n >= 0) {
-                sent = static_cast<size_t>(n);
-                return Io::Done;
-            }
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                wantWrite = true;
-                return Io::Again;
-            }
-            error = errnoText(errno);
-            return Io::Failed;
-        }
-    }
-
-    // A kept connection the server closed (or wrote to unasked) is not used again.
-    bool stillOpen() {
-        char c;
-        const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (n == 0) return false;
-        if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
-        // TLS servers send session tickets after an answer; plain ones send nothing unasked.
-        return ssl != nullptr;
-    }
-};
-
-// ---------------------------------------------------------------------------
-// Transfers
-
-enum class Phase { Resolve, Connect, Handshake, Send, Head, Body };
-enum class BodyMode { None, Length, Chunked, ToClose };
-enum class Chunk { Size, Data, DataEnd, Trailer };
+using Clock = std::chrono::steady_clock;
 
 // One request in flight: what was asked, what is arriving, and who hears of the end.
 struct Transfer {
@@ -550,30 +241,19 @@ struct Transfer {
     // it runs on the thread that ran the transfer.
     bool toMainLoop = false;
 
-    // Progress, set by the driver.
-    bool started = false;
-    std::string method;
-    bool sendBody = false;  // false once a redirect turned it into a GET
-    Url url;
+    // Set by the driver.
+    std::string method;  // of the current leg: a redirect may turn it into a GET
+    bool sendBody = false;
+    std::string url;  // of the current leg
     int redirects = 0;
-    bool stripCredentials = false;  // redirected to another host or port
+    bool stripCredentials = false;  // redirected to another scheme, host or port
     Clock::time_point deadline = Clock::time_point::max();
-    Phase phase = Phase::Resolve;
-    std::shared_ptr<Lookup> lookup;
-    size_t nextAddress = 0;
-    std::string connectError;
-    std::unique_ptr<Conn> conn;
-    bool reused = false;      // on a kept connection
-    bool repeated = false;    // sent again once after a kept connection closed
-    bool heard = false;       // any answer byte on this connection
-    std::string out;
-    size_t outPos = 0;
-    std::string in;  // the answer head, or a chunk line, as it arrives
-    int status = 0;
-    bool keepAlive = true;
-    BodyMode mode = BodyMode::None;
-    uint64_t remaining = 0;
-    Chunk chunk = Chunk::Size;
+    SharedHeaderList headerList;
+    char errorText[CURL_ERROR_SIZE] = {0};
+    bool tooLarge = false;
+    int sends = 0;
+    bool heardSinceSend = false;  // any answer line since the last send
+    bool repeatRefused = false;
 };
 
 // Hands the answer to whoever asked.
@@ -591,718 +271,250 @@ void report(Transfer& t) {
     loop.endWork();
 }
 
-std::string tooLargeText(size_t cap) { return "answer larger than " + std::to_string(cap) + " bytes"; }
+void fail(Transfer& t, std::string why) {
+    HttpResponse& r = t.response;
+    r.transportError = true;
+    r.error = std::move(why);
+    // Whatever arrived before the failure is not an answer.
+    r.status = 0;
+    r.headers.clear();
+    r.body.clear();
+    r.body.shrink_to_fit();
+}
 
-void failWithoutTransfer(Transfer& t, const char* why) {
-    t.response.transportError = true;
-    t.response.error = why;
+void failWithoutTransfer(Transfer& t, std::string why) {
+    fail(t, std::move(why));
     report(t);
 }
 
+std::string tooLargeText(size_t cap) { return "answer larger than " + std::to_string(cap) + " bytes"; }
+
+size_t onBody(char* data, size_t size, size_t count, void* userData) {
+    auto* t = static_cast<Transfer*>(userData);
+    const size_t n = size * count;
+    const size_t cap = t->request.maxBodyBytes;
+    // Counted as decoded: a small compressed answer may unpack to any size.
+    if (cap > 0 && t->response.body.size() + n > cap) {
+        t->tooLarge = true;
+        return 0;  // curl stops with a write error
+    }
+    t->response.body.append(data, n);
+    return n;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* userData) {
+    auto* t = static_cast<Transfer*>(userData);
+    t->heardSinceSend = true;
+    HeaderList& headers = t->response.headers;
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new status line (after a 100 Continue): only the last answer's headers count.
+        headers.clear();
+        headers.reserve(8);
+    } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+        // A folded line continues the header before it.
+        if (!headers.empty()) {
+            headers.back().second += ' ';
+            headers.back().second += trim(line);
+        }
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+    }
+    return size * count;
+}
+
+int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return stopping.load() ? 1 : 0; }
+
 bool idempotent(const std::string& method) { return method == "GET" || method == "HEAD"; }
 
-constexpr size_t kMaxHeadBytes = 256 * 1024;
-constexpr size_t kMaxKept = 16;
-// A connection idle longer than common servers keep theirs is not reused:
-// sending into one the server is just closing would fail a form.
-constexpr auto kMaxIdle = std::chrono::seconds(4);
+// Called before each send of the request. When a kept connection turns out
+// closed before any answer, curl sends the request again on a new one; a form
+// (a sign-in, an order) may have reached the server already, so only GET and
+// HEAD go twice; anything else takes the failure path.
+int onBeforeSend(void* userData, char*, char*, int, int) {
+    auto* t = static_cast<Transfer*>(userData);
+    if (t->sends > 0 && !t->heardSinceSend && !idempotent(t->method)) {
+        t->repeatRefused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    ++t->sends;
+    t->heardSinceSend = false;
+    return CURL_PREREQFUNC_OK;
+}
+
 constexpr int kMaxRedirects = 10;
 
-// The caller's header lines, built once and reused while requests carry the
-// same headers (they mostly do). The driver only.
-class HeaderBlock {
-public:
-    const std::string& get(const HeaderList& headers) {
-        if (!built_ || headers != headers_) build(headers);
-        return text_;
-    }
-    bool hasAccept = false, hasContentType = false, hasHost = false;
-    // What goes to another host than the one first asked: no credentials, and its own Host.
-    std::string withoutCredentials;
+// What every transfer shares, set once on a new handle.
+void setCommonOptions(const Curl& lib, CURL* h) {
+    lib.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+    lib.easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
+    lib.easy_setopt(h, CURLOPT_PREREQFUNCTION, &onBeforeSend);
+    // Redirects are followed here, not by curl: a redirect's method, body and
+    // credentials follow this client's rules whatever the method was.
+    lib.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    // Every encoding this libcurl decodes; the body handed back is decoded.
+    lib.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    // HTTP/2 where a TLS server offers it, HTTP/1.1 otherwise.
+    lib.easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    lib.easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    // Names resolved once are kept for the run of the program's short sessions.
+    lib.easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 300L);
+    // A connection idle longer than common servers keep theirs is not reused:
+    // sending into one the server is just closing would fail a form.
+    lib.easy_setopt(h, CURLOPT_MAXAGE_CONN, 4L);
+    // Proxies come from the environment (http_proxy, https_proxy, all_proxy,
+    // no_proxy), as libcurl reads it when no proxy is set here.
+}
 
-private:
-    void build(const HeaderList& headers) {
-        headers_ = headers;
-        built_ = true;
-        text_.clear();
-        withoutCredentials.clear();
-        hasAccept = hasContentType = hasHost = false;
-        std::string line;
-        for (const auto& [name, value] : headers) {
-            const std::string_view n = trim(name);
-            // Lengths are the client's to state, and a body never waits for a 100 Continue.
-            if (n.empty() || iequals(n, "Expect") || iequals(n, "Content-Length") ||
-                iequals(n, "Transfer-Encoding"))
-                continue;
-            hasAccept |= iequals(n, "Accept");
-            hasContentType |= iequals(n, "Content-Type");
-            hasHost |= iequals(n, "Host");
-            line.clear();
-            appendOneLine(line, n);
-            line += ':';
-            if (!value.empty()) {
-                line += ' ';
-                appendOneLine(line, value);
-            }
-            line += "\r\n";
-            text_ += line;
-            if (!iequals(n, "Cookie") && !iequals(n, "Authorization") && !iequals(n, "Host")) withoutCredentials += line;
-        }
-    }
+CURL* newHandle(const Curl& lib) {
+    CURL* h = lib.easy_init();
+    if (h) setCommonOptions(lib, h);
+    return h;
+}
 
-    bool built_ = false;
-    HeaderList headers_;
-    std::string text_;
-};
-
-// Every transfer of one driver at a time: sockets, kept connections, names.
-// Each call moves every transfer on as far as it goes without waiting; poll()
-// waits for any of them, or a wake-up.
-class Engine {
-public:
-    explicit Engine(bool blockingNames) : blockingNames_(blockingNames), resolver_([this] { wakeup(); }) {
-        wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    }
-    bool usable() const { return wakeFd_ >= 0; }
-    bool empty() const { return running_.empty(); }
-    size_t size() const { return running_.size(); }
-
-    // Any thread: ends a poll() under way, or the next one at once.
-    void wakeup() {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
-    }
-
-    void add(std::unique_ptr<Transfer> t) { running_.push_back(std::move(t)); }
-
-    // Moves every transfer on; those finished are handed back.
-    std::vector<std::unique_ptr<Transfer>> perform() {
-        std::vector<std::unique_ptr<Transfer>> finished;
-        for (size_t i = 0; i < running_.size();) {
-            Transfer& t = *running_[i];
-            bool over = false;
-            if (!t.started) over = !begin(t);
-            if (!over) over = advance(t);
-            if (!over && Clock::now() >= t.deadline) {
-                fail(t, "timed out after " + std::to_string(static_cast<long long>(t.request.timeoutSeconds * 1000)) +
-                            " ms");
-                t.response.timedOut = true;
-                over = true;
-            }
-            if (over) {
-                finished.push_back(std::move(running_[i]));
-                running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                ++i;
-            }
-        }
-        return finished;
-    }
-
-    // Waits at most maxMs for a socket, a deadline or a wake-up.
-    void poll(int maxMs) {
-        fds_.clear();
-        fds_.push_back({wakeFd_, POLLIN, 0});
-        auto nearest = Clock::time_point::max();
-        for (auto& t : running_) {
-            nearest = std::min(nearest, t->deadline);
-            if (!t->conn || t->phase == Phase::Resolve) continue;
-            const bool out = t->phase == Phase::Connect || t->conn->wantWrite;
-            fds_.push_back({t->conn->fd, static_cast<short>(out ? POLLOUT : POLLIN), 0});
-        }
-        int ms = maxMs;
-        if (nearest != Clock::time_point::max()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - Clock::now()).count();
-            ms = static_cast<int>(std::clamp<long long>(left, 0, maxMs));
-        }
-        if (::poll(fds_.data(), fds_.size(), ms) > 0 && (fds_[0].revents & POLLIN)) {
-            uint64_t n;
-            [[maybe_unused]] ssize_t r = ::read(wakeFd_, &n, sizeof n);
-        }
-    }
-
-    // What still runs is aborted and handed back.
-    std::vector<std::unique_ptr<Transfer>> abortAll(const std::string& why) {
-        std::vector<std::unique_ptr<Transfer>> out;
-        for (auto& t : running_) {
-            fail(*t, why);
-            out.push_back(std::move(t));
-        }
-        running_.clear();
-        return out;
-    }
-
-    void closeIdle() { kept_.clear(); }
-
-private:
-    // Sets up the first request; false when it failed at once.
-    bool begin(Transfer& t) {
-        t.started = true;
-        const HttpRequest& req = t.request;
-        for (char c : req.method) t.method += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (t.method.empty()) t.method = req.body.empty() ? "GET" : "POST";
-        t.sendBody = t.method != "GET" && t.method != "HEAD" && (t.method == "POST" || !req.body.empty());
-        if (req.timeoutSeconds > 0)
-            t.deadline = Clock::now() + std::chrono::microseconds(static_cast<long long>(
-                                            std::min(req.timeoutSeconds, 1e9) * 1e6));
-        std::string error;
-        auto url = parseUrl(req.url, error);
-        if (!url) {
-            fail(t, error);
-            return false;
-        }
-        t.url = std::move(*url);
-        t.response.effectiveUrl = t.url.text;
-        return go(t);
-    }
-
-    // Puts the request for t.url on a kept connection or starts a new one.
-    bool go(Transfer& t) {
-        t.conn.reset();
-        t.heard = false;
-        t.status = 0;
-        t.in.clear();
-        t.response.headers.clear();
-        t.response.body.clear();
-        buildRequest(t);
-        if (t.url.https) {
-            std::string error;
-            if (!Ssl::get(error)) {
-                fail(t, error);
-                return false;
-            }
-        }
-        if (!t.repeated) {
-            if (auto conn = takeKept(t.url.key())) {
-                t.conn = std::move(conn);
-                t.reused = true;
-                t.phase = Phase::Send;
-                return true;
-            }
-        }
-        t.reused = false;
-        t.phase = Phase::Resolve;
-        t.lookup = resolver_.lookup(t.url.host, blockingNames_);
-        t.nextAddress = 0;
-        t.connectError.clear();
-        return true;
-    }
-
-    std::unique_ptr<Conn> takeKept(const std::string& key) {
-        const auto now = Clock::now();
-        for (size_t i = kept_.size(); i-- > 0;) {
-            if (kept_[i]->key != key) continue;
-            std::unique_ptr<Conn> c = std::move(kept_[i]);
-            kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
-            if (now - c->lastUsed <= kMaxIdle && c->stillOpen()) return c;
-        }
-        return nullptr;
-    }
-
-    void keep(std::unique_ptr<Conn> c) {
-        c->lastUsed = Clock::now();
-        c->wantWrite = false;
-        if (kept_.size() >= kMaxKept) kept_.erase(kept_.begin());
-        kept_.push_back(std::move(c));
-    }
-
-    void buildRequest(Transfer& t) {
-        std::string& o = t.out;
-        o.clear();
-        t.outPos = 0;
-        const std::string& own = headers_.get(t.request.headers);
-        o += t.method;
-        o += ' ';
-        // The path is sent as given; only bytes that would break the line are escaped.
-        for (char c : t.url.target) {
-            if (c == ' ' || c == '\r' || c == '\n' || c == '\t') {
-                char hex[4];
-                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
-                o += hex;
-            } else {
-                o += c;
-            }
-        }
-        o += " HTTP/1.1\r\n";
-        if (!headers_.hasHost || t.stripCredentials) {
-            o += "Host: ";
-            o += t.url.hostHeader();
-            o += "\r\n";
-        }
-        o += t.stripCredentials ? headers_.withoutCredentials : own;
-        if (!headers_.hasAccept) o += "Accept: */*\r\n";
-        if (t.sendBody) {
-            const std::string& body = t.request.body;
-            if (!headers_.hasContentType) o += "Content-Type: application/x-www-form-urlencoded\r\n";
-            o += "Content-Length: ";
-            o += std::to_string(body.size());
-            o += "\r\n\r\n";
-            o += body;
-        } else {
-            o += "\r\n";
-        }
-    }
-
-    void fail(Transfer& t, std::string why) {
-        HttpResponse& r = t.response;
-        r.transportError = true;
-        r.error = std::move(why);
-        // Whatever arrived before the failure is not an answer.
-        r.status = 0;
-        r.headers.clear();
-        r.body.clear();
-        r.body.shrink_to_fit();
-        t.conn.reset();
-    }
-
-    void failTooLarge(Transfer& t) {
-        fail(t, tooLargeText(t.request.maxBodyBytes));
-        t.response.tooLarge = true;
-    }
-
-    // A kept connection that closed before any answer byte: GET and HEAD go
-    // again once on a new one; a form (a sign-in, an order) may have reached
-    // the server already, so anything else fails. True when t is over.
-    bool closedEarly(Transfer& t, const std::string& why) {
-        if (t.reused && !t.heard) {
-            if (!idempotent(t.method) || t.repeated) {
-                fail(t, "connection closed before an answer");
-                return true;
-            }
-            t.repeated = true;
-            return !go(t);
-        }
-        fail(t, why.empty() ? "connection closed before an answer" : why);
-        return true;
-    }
-
-    // Runs t until it must wait; true when it is over.
-    bool advance(Transfer& t) {
-        for (;;) {
-            switch (t.phase) {
-            case Phase::Resolve:
-                if (!t.lookup->done.load(std::memory_order_acquire)) return false;
-                if (!t.lookup->error.empty()) {
-                    fail(t, t.lookup->error);
-                    return true;
-                }
-                if (!connectNext(t)) return true;
-                break;
-            case Phase::Connect: {
-                pollfd p{t.conn->fd, POLLOUT, 0};
-                if (::poll(&p, 1, 0) <= 0) return false;
-                int err = 0;
-                socklen_t len = sizeof err;
-                getsockopt(t.conn->fd, SOL_SOCKET, SO_ERROR, &err, &len);
-                if (err != 0) {
-                    t.connectError = errnoText(err);
-                    if (!connectNext(t)) return true;
-                    break;
-                }
-                if (!connected(t)) return true;
-                break;
-            }
-            case Phase::Handshake: {
-                Conn& c = *t.conn;
-                c.lib->ERR_clear_error();
-                const int rc = c.lib->SSL_connect(c.ssl);
-                if (rc == 1) {
-                    t.phase = Phase::Send;
-                    break;
-                }
-                const Io io = c.sslOutcome(rc);
-                if (io == Io::Again) return false;
-                std::string why = "TLS handshake with " + t.url.host + " failed";
-                const long verify = c.lib->SSL_get_verify_result(c.ssl);
-                if (verify != X509_V_OK)
-                    why += ": certificate not trusted (" + std::string(c.lib->X509_verify_cert_error_string(verify)) + ')';
-                else if (!c.error.empty())
-                    why += ": " + c.error;
-                fail(t, why);
-                return true;
-            }
-            case Phase::Send: {
-                size_t sent = 0;
-                const Io io = t.conn->write(t.out.data() + t.outPos, t.out.size() - t.outPos, sent);
-                if (io == Io::Again) return false;
-                if (io != Io::Done) {
-                    if (closedEarly(t, "could not send the request: " + t.conn->error)) return true;
-                    break;
-                }
-                t.outPos += sent;
-                if (t.outPos == t.out.size()) {
-                    t.phase = Phase::Head;
-                    t.conn->wantWrite = false;
-                }
-                break;
-            }
-            case Phase::Head:
-            case Phase::Body: {
-                size_t got = 0;
-                const Io io = t.conn->read(buf_, sizeof buf_, got);
-                if (io == Io::Again) return false;
-                if (io == Io::Done) {
-                    t.heard = true;
-                    if (const int r = feed(t, buf_, got); r != 0) return r > 0 ? finishAnswer(t) : true;
-                    break;
-                }
-                // The end of the stream.
-                if (t.phase == Phase::Body && t.mode == BodyMode::ToClose && io == Io::Eof) {
-                    t.keepAlive = false;
-                    return finishAnswer(t);
-                }
-                if (t.phase == Phase::Head) {
-                    if (closedEarly(t, t.conn->error)) return true;
-                    break;
-                }
-                fail(t, "connection closed in the middle of the answer");
-                return true;
-            }
-            }
-        }
-    }
-
-    // Starts a connection to the next address; false when none is left.
-    bool connectNext(Transfer& t) {
-        t.conn.reset();
-        const auto& addrs = t.lookup->addresses;
-        while (t.nextAddress < addrs.size()) {
-            sockaddr_storage ss = addrs[t.nextAddress++];
-            socklen_t len;
-            if (ss.ss_family == AF_INET) {
-                reinterpret_cast<sockaddr_in*>(&ss)->sin_port = htons(static_cast<uint16_t>(t.url.port));
-                len = sizeof(sockaddr_in);
-            } else {
-                reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port = htons(static_cast<uint16_t>(t.url.port));
-                len = sizeof(sockaddr_in6);
-            }
-            const int fd = ::socket(ss.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            if (fd < 0) {
-                t.connectError = errnoText(errno);
-                continue;
-            }
-            const int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            auto conn = std::make_unique<Conn>();
-            conn->fd = fd;
-            conn->key = t.url.key();
-            int rc;
-            do {
-                rc = ::connect(fd, reinterpret_cast<sockaddr*>(&ss), len);
-            } while (rc != 0 && errno == EINTR);
-            if (rc != 0 && errno != EINPROGRESS) {
-                t.connectError = errnoText(errno);
-                continue;
-            }
-            t.conn = std::move(conn);
-            t.conn->wantWrite = true;
-            if (rc == 0) return connected(t);
-            t.phase = Phase::Connect;
-            return true;
-        }
-        fail(t, "could not connect to " + t.url.host + " port " + std::to_string(t.url.port) +
-                    (t.connectError.empty() ? std::string() : ": " + t.connectError));
+// Sets up the first leg; false (t failed) when it cannot go out.
+bool begin(Transfer& t) {
+    const HttpRequest& req = t.request;
+    for (char c : req.method) t.method += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (t.method.empty()) t.method = req.body.empty() ? "GET" : "POST";
+    t.sendBody = t.method != "GET" && t.method != "HEAD" && (t.method == "POST" || !req.body.empty());
+    if (req.timeoutSeconds > 0)
+        t.deadline = Clock::now() + std::chrono::microseconds(static_cast<long long>(
+                                        std::min(req.timeoutSeconds, 1e9) * 1e6));
+    t.url = std::string(trim(req.url));
+    if (auto hash = t.url.find('#'); hash != std::string::npos) t.url.resize(hash);
+    t.response.effectiveUrl = t.url;
+    if (!fetchable(t.url)) {
+        fail(t, "unsupported URL (only http and https): " + t.url.substr(0, 80));
         return false;
     }
+    return true;
+}
 
-    // The socket is open: TLS next, or the request.
-    bool connected(Transfer& t) {
-        t.conn->wantWrite = false;
-        if (!t.url.https) {
-            t.phase = Phase::Send;
-            return true;
-        }
-        std::string error;
-        Ssl* lib = Ssl::get(error);
-        SSL_CTX* ctx = lib ? lib->context(error) : nullptr;
-        SSL* ssl = ctx ? lib->SSL_new(ctx) : nullptr;
-        if (!ssl) {
-            fail(t, error.empty() ? "could not set up TLS" : error);
+// Sets everything that differs between transfers and legs. A kept handle
+// still holds the last transfer's options, so each is set here every time,
+// the method's too, never only when it differs from libcurl's default. False
+// (t failed) when no time is left.
+bool configure(const Curl& lib, CURL* h, Transfer& t, SharedHeaderList headers) {
+    long timeoutMs = 0;
+    if (t.deadline != Clock::time_point::max()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(t.deadline - Clock::now()).count();
+        if (left <= 0) {
+            fail(t, "timed out after " + std::to_string(static_cast<long long>(t.request.timeoutSeconds * 1000)) + " ms");
+            t.response.timedOut = true;
             return false;
         }
-        Conn& c = *t.conn;
-        c.lib = lib;
-        c.ssl = ssl;
-        lib->SSL_set_fd(ssl, c.fd);
-        in6_addr a6{};
-        in_addr a4{};
-        const bool literal = inet_pton(AF_INET, t.url.host.c_str(), &a4) == 1 ||
-                             inet_pton(AF_INET6, t.url.host.c_str(), &a6) == 1;
-        bool ok;
-        if (literal) {
-            // An address is checked against the certificate's addresses, and is no server name.
-            ok = lib->X509_VERIFY_PARAM_set1_ip_asc(lib->SSL_get0_param(ssl), t.url.host.c_str()) == 1;
+        timeoutMs = static_cast<long>(std::min<long long>(left, 1000000000LL));
+    }
+    t.errorText[0] = '\0';
+    t.tooLarge = false;
+    t.sends = 0;
+    t.heardSinceSend = false;
+    t.repeatRefused = false;
+    t.response.headers.clear();
+    t.response.body.clear();
+    lib.easy_setopt(h, CURLOPT_PRIVATE, &t);
+    lib.easy_setopt(h, CURLOPT_URL, t.url.c_str());
+    lib.easy_setopt(h, CURLOPT_ERRORBUFFER, t.errorText);
+    lib.easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    lib.easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    lib.easy_setopt(h, CURLOPT_PREREQDATA, &t);
+    lib.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.request.maxBodyBytes));
+    lib.easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+
+    // Trusted roots as OpenSSL's own defaults name them: SSL_CERT_FILE and
+    // SSL_CERT_DIR when set, read again for every request.
+    const char* file = std::getenv("SSL_CERT_FILE");
+    const char* dir = std::getenv("SSL_CERT_DIR");
+    lib.easy_setopt(h, CURLOPT_CAINFO, file && *file ? file : lib.defaultCaFile.empty() ? nullptr : lib.defaultCaFile.c_str());
+    lib.easy_setopt(h, CURLOPT_CAPATH, dir && *dir ? dir : lib.defaultCaPath.empty() ? nullptr : lib.defaultCaPath.c_str());
+
+    // HTTPGET also clears NOBODY and UPLOAD; POSTFIELDS then makes it a POST.
+    lib.easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    const bool custom = t.method != "GET" && t.method != "HEAD" && t.method != "POST";
+    lib.easy_setopt(h, CURLOPT_CUSTOMREQUEST, custom ? t.method.c_str() : nullptr);
+    if (t.method == "HEAD") {
+        lib.easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (t.sendBody) {
+        lib.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size()));
+        lib.easy_setopt(h, CURLOPT_POSTFIELDS, t.request.body.data());
+    }
+
+    t.headerList = std::move(headers);
+    lib.easy_setopt(h, CURLOPT_HTTPHEADER, t.headerList.get());
+    return true;
+}
+
+// What a finished leg means for the transfer.
+enum class Outcome { Done, Redirect };
+
+// Reads the outcome of a leg off the handle into the response; a redirect to
+// follow sets up t for the next leg.
+Outcome conclude(const Curl& lib, CURL* h, Transfer& t, CURLcode rc) {
+    HttpResponse& resp = t.response;
+    if (rc != CURLE_OK) {
+        std::string why;
+        if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+            why = tooLargeText(t.request.maxBodyBytes);
+            resp.tooLarge = true;
+        } else if (t.repeatRefused) {
+            why = "connection closed before an answer";
         } else {
-            ok = lib->SSL_set1_host(ssl, t.url.host.c_str()) == 1 &&
-                 lib->SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
-                               const_cast<char*>(t.url.host.c_str())) == 1;
+            why = t.errorText[0] ? t.errorText : lib.easy_strerror(rc);
         }
-        if (!ok) {
-            fail(t, "could not set up TLS for " + t.url.host);
-            return false;
-        }
-        t.phase = Phase::Handshake;
-        return true;
+        fail(t, std::move(why));
+        resp.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
+        return Outcome::Done;
     }
-
-    // Takes answer bytes: 0 wants more, 1 the answer is whole, -1 t failed.
-    int feed(Transfer& t, const char* p, size_t n) {
-        if (t.phase == Phase::Head) {
-            t.in.append(p, n);
-            for (;;) {
-                size_t end = t.in.find("\r\n\r\n");
-                size_t skip = 4;
-                const size_t bare = t.in.find("\n\n");
-                if (bare != std::string::npos && (end == std::string::npos || bare < end)) {
-                    end = bare;
-                    skip = 2;
-                }
-                if (end == std::string::npos) {
-                    if (t.in.size() > kMaxHeadBytes) {
-                        fail(t, "answer headers too large");
-                        return -1;
-                    }
-                    return 0;
-                }
-                const std::string head = t.in.substr(0, end);
-                t.in.erase(0, end + skip);
-                if (!parseHead(t, head)) return -1;
-                if (t.status >= 100 && t.status < 200 && t.status != 101) continue;  // an interim answer
-                break;
-            }
-            if (t.mode == BodyMode::None) return 1;
-            t.phase = Phase::Body;
-            std::string rest;
-            rest.swap(t.in);
-            return rest.empty() ? 0 : body(t, rest.data(), rest.size());
-        }
-        return body(t, p, n);
+    long code = 0;
+    lib.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    resp.status = static_cast<int>(code);
+    const int s = resp.status;
+    const bool redirect = s == 301 || s == 302 || s == 303 || s == 307 || s == 308;
+    if (!redirect || !t.request.followRedirects || resp.header("Location").empty()) return Outcome::Done;
+    if (++t.redirects > kMaxRedirects) {
+        fail(t, "more than " + std::to_string(kMaxRedirects) + " redirects");
+        return Outcome::Done;
     }
-
-    bool parseHead(Transfer& t, std::string_view head) {
-        HeaderList& headers = t.response.headers;
-        headers.clear();
-        size_t pos = 0;
-        auto nextLine = [&](std::string_view& line) {
-            if (pos > head.size()) return false;
-            size_t nl = head.find('\n', pos);
-            if (nl == std::string_view::npos) nl = head.size();
-            line = head.substr(pos, nl - pos);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            pos = nl + 1;
-            return true;
-        };
-        std::string_view line;
-        nextLine(line);
-        // "HTTP/1.1 200 OK"
-        if (line.size() < 12 || line.substr(0, 5) != "HTTP/" || line[8] != ' ' ||
-            !std::isdigit(static_cast<unsigned char>(line[9])) || !std::isdigit(static_cast<unsigned char>(line[10])) ||
-            !std::isdigit(static_cast<unsigned char>(line[11]))) {
-            fail(t, "the server's answer is not HTTP");
-            return false;
-        }
-        const bool http10 = line.substr(5, 3) == "1.0";
-        t.status = (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
-        while (nextLine(line)) {
-            if (line.empty()) continue;
-            if (line.front() == ' ' || line.front() == '\t') {
-                // A folded line continues the header before it.
-                if (!headers.empty()) {
-                    headers.back().second += ' ';
-                    headers.back().second += trim(line);
-                }
-            } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-                headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
-            }
-        }
-        // Connection: close ends it; an HTTP/1.0 server keeps it only when it says so.
-        const std::string connection = lower(t.response.header("Connection"));
-        t.keepAlive = http10 ? connection.find("keep-alive") != std::string::npos
-                             : connection.find("close") == std::string::npos;
-        t.mode = BodyMode::None;
-        if (t.status < 200 || t.status == 204 || t.status == 304 || t.method == "HEAD") {
-            if (t.status == 101) t.keepAlive = false;
-            return true;
-        }
-        const std::string te = lower(t.response.header("Transfer-Encoding"));
-        const std::string cl = t.response.header("Content-Length");
-        if (te.size() >= 7 && te.compare(te.size() - 7, 7, "chunked") == 0) {
-            t.mode = BodyMode::Chunked;
-            t.chunk = Chunk::Size;
-        } else if (!cl.empty()) {
-            uint64_t v = 0;
-            for (char c : cl) {
-                if (c < '0' || c > '9' || v > (uint64_t(1) << 50)) {
-                    fail(t, "the server's answer has a bad Content-Length");
-                    return false;
-                }
-                v = v * 10 + static_cast<uint64_t>(c - '0');
-            }
-            const size_t cap = t.request.maxBodyBytes;
-            if (cap > 0 && v > cap) {
-                failTooLarge(t);
-                return false;
-            }
-            t.remaining = v;
-            t.mode = v == 0 ? BodyMode::None : BodyMode::Length;
-            if (v > 0 && v <= (64u << 20)) t.response.body.reserve(static_cast<size_t>(v));
-        } else {
-            t.mode = BodyMode::ToClose;
-            t.keepAlive = false;
-        }
-        return true;
+    char* next = nullptr;
+    lib.easy_getinfo(h, CURLINFO_REDIRECT_URL, &next);
+    if (!next || !*next) {
+        fail(t, "redirect refused: bad Location " + resp.header("Location").substr(0, 80));
+        return Outcome::Done;
     }
-
-    bool append(Transfer& t, const char* p, size_t n) {
-        const size_t cap = t.request.maxBodyBytes;
-        if (cap > 0 && t.response.body.size() + n > cap) {
-            failTooLarge(t);
-            return false;
-        }
-        t.response.body.append(p, n);
-        return true;
+    if (!fetchable(next)) {
+        fail(t, std::string("redirect refused: unsupported URL (only http and https): ") + std::string(next).substr(0, 80));
+        return Outcome::Done;
     }
-
-    // Body bytes: 0 wants more, 1 whole, -1 failed.
-    int body(Transfer& t, const char* p, size_t n) {
-        switch (t.mode) {
-        case BodyMode::None:
-            return 1;
-        case BodyMode::ToClose:
-            return append(t, p, n) ? 0 : -1;
-        case BodyMode::Length: {
-            const size_t take = static_cast<size_t>(std::min<uint64_t>(t.remaining, n));
-            if (!append(t, p, take)) return -1;
-            t.remaining -= take;
-            if (take < n) t.keepAlive = false;  // more than announced
-            return t.remaining == 0 ? 1 : 0;
-        }
-        case BodyMode::Chunked:
-            break;
-        }
-        while (n > 0) {
-            if (t.chunk == Chunk::Data) {
-                const size_t take = static_cast<size_t>(std::min<uint64_t>(t.remaining, n));
-                if (!append(t, p, take)) return -1;
-                t.remaining -= take;
-                p += take;
-                n -= take;
-                if (t.remaining == 0) t.chunk = Chunk::DataEnd;
-                continue;
-            }
-            const char* nl = static_cast<const char*>(std::memchr(p, '\n', n));
-            const size_t take = nl ? static_cast<size_t>(nl - p) + 1 : n;
-            t.in.append(p, take);
-            p += take;
-            n -= take;
-            if (!nl) {
-                if (t.in.size() > 8192) {
-                    fail(t, "the server's chunked answer is malformed");
-                    return -1;
-                }
-                continue;
-            }
-            std::string_view line = trim(t.in);
-            switch (t.chunk) {
-            case Chunk::Size: {
-                uint64_t size = 0;
-                size_t digits = 0;
-                for (char c : line) {
-                    const int d = std::isdigit(static_cast<unsigned char>(c))       ? c - '0'
-                                  : (c >= 'a' && c <= 'f')                          ? c - 'a' + 10
-                                  : (c >= 'A' && c <= 'F')                          ? c - 'A' + 10
-                                                                                    : -1;
-                    if (d < 0) break;
-                    if (++digits > 15) break;
-                    size = size * 16 + static_cast<uint64_t>(d);
-                }
-                if (digits == 0 || digits > 15) {
-                    fail(t, "the server's chunked answer is malformed");
-                    return -1;
-                }
-                t.remaining = size;
-                t.chunk = size == 0 ? Chunk::Trailer : Chunk::Data;
-                break;
-            }
-            case Chunk::DataEnd:
-                if (!line.empty()) {
-                    fail(t, "the server's chunked answer is malformed");
-                    return -1;
-                }
-                t.chunk = Chunk::Size;
-                break;
-            case Chunk::Trailer:
-                if (line.empty()) {
-                    t.in.clear();
-                    if (n > 0) t.keepAlive = false;
-                    return 1;
-                }
-                break;
-            case Chunk::Data:
-                break;
-            }
-            t.in.clear();
-        }
-        return 0;
+    if ((s == 303 && t.method != "HEAD") || ((s == 301 || s == 302) && t.method == "POST")) {
+        t.method = "GET";
+        t.sendBody = false;
     }
+    // Credentials are for the host they were meant for.
+    if (originOf(next) != originOf(t.url)) t.stripCredentials = true;
+    t.url = next;
+    resp.effectiveUrl = t.url;
+    resp.status = 0;
+    return Outcome::Redirect;
+}
 
-    // The answer is whole: the connection is kept or closed, and a redirect
-    // followed. True when t is over.
-    bool finishAnswer(Transfer& t) {
-        if (t.keepAlive && t.conn) keep(std::move(t.conn));
-        t.conn.reset();
-        t.response.status = t.status;
-        const int s = t.status;
-        const bool redirect = s == 301 || s == 302 || s == 303 || s == 307 || s == 308;
-        const std::string location = redirect && t.request.followRedirects ? t.response.header("Location") : "";
-        if (location.empty()) return true;
-        if (++t.redirects > kMaxRedirects) {
-            fail(t, "more than " + std::to_string(kMaxRedirects) + " redirects");
-            return true;
-        }
-        std::string error;
-        auto next = parseUrl(resolveLocation(t.url, location), error);
-        if (!next) {
-            fail(t, "redirect refused: " + error);
-            return true;
-        }
-        if (s == 303 && t.method != "HEAD") {
-            t.method = "GET";
-            t.sendBody = false;
-        } else if ((s == 301 || s == 302) && t.method == "POST") {
-            t.method = "GET";
-            t.sendBody = false;
-        }
-        // Credentials are for the host they were meant for.
-        if (next->https != t.url.https || !iequals(next->host, t.url.host) || next->port != t.url.port)
-            t.stripCredentials = true;
-        t.url = std::move(*next);
-        t.response.effectiveUrl = t.url.text;
-        t.repeated = false;
-        return !go(t);
-    }
-
-    bool blockingNames_;
-    int wakeFd_ = -1;
-    Resolver resolver_;
-    HeaderBlock headers_;
-    std::vector<std::unique_ptr<Transfer>> running_;
-    std::vector<std::unique_ptr<Conn>> kept_;  // oldest first
-    std::vector<pollfd> fds_;
-    char buf_[64 * 1024];
-};
-
-// The one I/O thread: one engine runs every transfer, so connections stay
+// The one I/O thread: a multi handle runs every transfer, so connections stay
 // open between requests and are reused, and resolved names are cached.
+// Finished easy handles are kept for the next request. The thread opens
+// libcurl first of all.
 //
-// While the main thread idles with requests running, it drives the engine
-// itself, in place of its run loop's sleep (wait() below): an answer then
-// wakes it directly, as a blocking request would, rather than waking this
+// While the main thread idles with requests running, it drives the multi
+// handle itself, in place of its run loop's sleep (wait() below): an answer
+// then wakes it directly, as a blocking request would, rather than waking this
 // thread, which would then wake the main one (each wake-up costs tens of
 // microseconds, more on a busy machine). A request made on the main thread
-// goes on the wire before send() returns. This thread drives whenever the main
-// thread does not: requests from other threads, and answers that come while the
-// main thread is busy. One thread drives at a time (driver_).
+// once libcurl is open goes on the wire before send() returns. This thread
+// drives whenever the main thread does not: requests from other threads, those
+// made before libcurl was open, and answers that come while the main thread is
+// busy. One thread drives at a time (driver_).
 //
 // The object is never freed: a completion still running during exit never
 // touches a destroyed one.
@@ -1313,20 +525,30 @@ public:
         return *io;
     }
 
-    // False when the thread could not run; the transfer is then not taken.
-    bool submit(std::unique_ptr<Transfer>& t) {
+    // Starts the thread (and with it the loading of libcurl); false when it cannot run.
+    bool prepare() {
+        std::lock_guard<std::mutex> lock(mu_);
+        return startLocked();
+    }
+
+    // False when the thread or libcurl cannot run; the transfer is then not
+    // taken, and why says why.
+    bool submit(std::unique_ptr<Transfer>& t, std::string& why) {
         {
             std::lock_guard<std::mutex> lock(mu_);
-            if (!startLocked()) return false;
-            if (driver_ != Driver::None || !RunLoop::main().isMainThread()) {
+            if (!startLocked() || failed_) {
+                why = failed_ ? loadError_ : "could not start the network thread";
+                return false;
+            }
+            if (!lib_ || driver_ != Driver::None || !RunLoop::main().isMainThread()) {
                 incoming_.push_back(std::move(t));
-                if (driver_ != Driver::None)
-                    engine_.wakeup();
+                if (lib_ && driver_ != Driver::None)
+                    lib_->multi_wakeup(multi_);
                 else
                     ioCv_.notify_one();
                 return true;
             }
-            driver_ = Driver::Main;
+            setDriver(Driver::Main);
         }
         start(std::move(t));
         step();
@@ -1338,13 +560,14 @@ public:
     // moment for that.
     void closeIdle() {
         std::unique_lock<std::mutex> lock(mu_);
-        if (!thread_.joinable() || stopping) return;
+        if (!thread_.joinable() || stopping || failed_) return;
         const uint64_t asked = ++closeAsked_;
-        if (driver_ != Driver::None)
-            engine_.wakeup();
+        if (lib_ && driver_ != Driver::None)
+            lib_->multi_wakeup(multi_);
         else
             ioCv_.notify_one();
-        closed_.wait_for(lock, std::chrono::seconds(2), [&] { return closeDone_ >= asked || stopping.load(); });
+        closed_.wait_for(lock, std::chrono::seconds(2),
+                         [&] { return closeDone_ >= asked || stopping.load() || failed_; });
     }
 
     // At exit: in-flight transfers abort and report, then the thread is joined.
@@ -1354,14 +577,17 @@ public:
             std::lock_guard<std::mutex> lock(mu_);
             stopping = true;
             t.swap(thread_);
-            if (driver_ != Driver::None) engine_.wakeup();
+            if (lib_ && driver_ != Driver::None) lib_->multi_wakeup(multi_);
             ioCv_.notify_one();
             closed_.notify_all();
         }
         if (t.joinable()) t.join();
         // Kept connections close now, so a server in this process stops at once.
         std::lock_guard<std::mutex> lock(mu_);
-        if (driver_ == Driver::None) engine_.closeIdle();
+        if (lib_ && multi_ && driver_ == Driver::None) {
+            lib_->multi_cleanup(multi_);
+            multi_ = nullptr;
+        }
     }
 
     // The main run loop's idle sleep, while requests run and nobody drives.
@@ -1389,11 +615,11 @@ public:
         // first, then move on what the wait reports.
         startIncoming();
         for (;;) {
-            if (RunLoop::main().hasPosted() || stopping.load() || engine_.empty()) break;
+            if (RunLoop::main().hasPosted() || stopping.load() || running_.empty()) break;
             const auto left = until - std::chrono::steady_clock::now();
             if (left <= std::chrono::steady_clock::duration::zero()) break;
             const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-            engine_.poll(static_cast<int>(std::min<long long>(ms, 60000)));
+            lib_->multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<long long>(ms, 60000)), nullptr);
             step();
         }
         release();
@@ -1401,8 +627,8 @@ public:
 
     void wake() override {
         std::lock_guard<std::mutex> lock(mu_);
-        if (driver_ == Driver::Main) {
-            engine_.wakeup();
+        if (driver_ == Driver::Main && lib_) {
+            lib_->multi_wakeup(multi_);
         } else {
             woken_ = true;
             mainCv_.notify_one();
@@ -1411,12 +637,12 @@ public:
 
 private:
     enum class Driver { None, Main, Io };
+    static constexpr size_t kSpareHandles = 8;
+    static constexpr long kMaxKept = 16;
     // How long transfers the main thread started may wait for it to drive
     // them before this thread does.
     static constexpr std::chrono::milliseconds kWatch{1};
     static constexpr std::chrono::milliseconds kWatchAfterUse{100};
-
-    IoThread() : engine_(false) {}
 
     void setDriver(Driver d) {
         driver_ = d;
@@ -1426,7 +652,6 @@ private:
     bool startLocked() {
         if (stopping) return false;
         if (thread_.joinable()) return true;
-        if (!engine_.usable()) return false;
         try {
             thread_ = std::thread([this] { loop(); });
         } catch (const std::system_error&) {
@@ -1434,6 +659,39 @@ private:
         }
         RunLoop::main().setIdleWaiter(this);
         return true;
+    }
+
+    CURLM* newMulti() {
+        CURLM* m = lib_->multi_init();
+        // Several connections per host stay open for parallel requests.
+        if (m) lib_->multi_setopt(m, CURLMOPT_MAXCONNECTS, kMaxKept);
+        return m;
+    }
+
+    // On the I/O thread, first of all. Transfers that came meanwhile wait in
+    // incoming_ and start once it is done, or fail with the reason.
+    void load() {
+        const CurlLoad& opened = curlLoad();
+        const Curl* lib = opened.lib;
+        CURLM* multi = nullptr;
+        if (lib) {
+            multi = lib->multi_init();
+            if (multi) lib->multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxKept);
+        }
+        std::vector<std::unique_ptr<Transfer>> refused;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (lib && multi) {
+                lib_ = lib;
+                multi_ = multi;
+                return;
+            }
+            failed_ = true;
+            loadError_ = lib ? "HTTP is not available: could not start a transfer" : opened.error;
+            refused.swap(incoming_);
+            closed_.notify_all();
+        }
+        for (auto& t : refused) failWithoutTransfer(*t, loadError_);
     }
 
     // The main thread is done driving; this thread watches what still runs.
@@ -1445,10 +703,54 @@ private:
             ioCv_.notify_one();
     }
 
-    // The driver only, from here on.
+    CURL* takeHandle() {
+        if (!spare_.empty()) {
+            CURL* h = spare_.back();
+            spare_.pop_back();
+            return h;
+        }
+        return newHandle(*lib_);
+    }
+
+    // A kept handle is not reset: configure() sets again all a transfer sets.
+    void giveBack(CURL* h) {
+        if (spare_.size() >= kSpareHandles) {
+            lib_->easy_cleanup(h);
+            return;
+        }
+        // The transfer's error text goes with it; libcurl may write to the
+        // one it was given until it is given another.
+        lib_->easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+        spare_.push_back(h);
+    }
+
+    // The driver only, from here on. Puts t's current leg on h.
+    bool launch(CURL* h, Transfer& t) {
+        if (!configure(*lib_, h, t, headerLists_.get(*lib_, t.request.headers, !t.stripCredentials))) return false;
+        if (lib_->multi_add_handle(multi_, h) != CURLM_OK) {
+            fail(t, "could not start a transfer");
+            return false;
+        }
+        return true;
+    }
+
     void start(std::unique_ptr<Transfer> t) {
-        engine_.add(std::move(t));
-        running_count_.store(engine_.size());
+        if (!begin(*t)) {
+            report(*t);
+            return;
+        }
+        CURL* h = takeHandle();
+        if (!h) {
+            failWithoutTransfer(*t, "could not start a transfer");
+            return;
+        }
+        if (!launch(h, *t)) {
+            giveBack(h);
+            report(*t);
+            return;
+        }
+        running_.emplace(h, std::move(t));
+        running_count_.store(running_.size());
     }
 
     void startIncoming() {
@@ -1461,22 +763,45 @@ private:
         for (auto& t : batch) start(std::move(t));
     }
 
-    void reportAll(std::vector<std::unique_ptr<Transfer>> finished) {
-        running_count_.store(engine_.size());
-        for (auto& t : finished) report(*t);
+    void finish(CURL* h, CURLcode rc) {
+        auto it = running_.find(h);
+        lib_->multi_remove_handle(multi_, h);
+        if (it == running_.end()) {
+            giveBack(h);
+            return;
+        }
+        Transfer& t = *it->second;
+        if (conclude(*lib_, h, t, rc) == Outcome::Redirect) {
+            if (stopping.load())
+                fail(t, "aborted: the program is exiting");
+            else if (launch(h, t))
+                return;
+        }
+        std::unique_ptr<Transfer> done = std::move(it->second);
+        running_.erase(it);
+        running_count_.store(running_.size());
+        giveBack(h);
+        report(*done);
     }
 
     // Takes what came in, moves every transfer on, and reports those finished.
     void step() {
         startIncoming();
-        reportAll(engine_.perform());
+        int still = 0;
+        lib_->multi_perform(multi_, &still);
+        while (CURLMsg* msg = lib_->multi_info_read(multi_, &still)) {
+            if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
+        }
     }
 
-    // On the I/O thread, once nothing runs.
+    // On the I/O thread: a new multi handle drops every kept connection.
     void closeIdleIfAsked() {
         std::lock_guard<std::mutex> lock(mu_);
-        if (closeDone_ >= closeAsked_ || !engine_.empty() || !incoming_.empty()) return;
-        engine_.closeIdle();
+        if (closeDone_ >= closeAsked_ || !running_.empty() || !incoming_.empty()) return;
+        if (CURLM* fresh = newMulti()) {
+            lib_->multi_cleanup(multi_);
+            multi_ = fresh;
+        }
         closeDone_ = closeAsked_;
         closed_.notify_all();
     }
@@ -1488,21 +813,25 @@ private:
             step();
             if (stopping.load()) {
                 // What is still running is aborted and reported.
-                reportAll(engine_.abortAll("aborted: the program is exiting"));
+                std::vector<CURL*> left;
+                for (auto& [h, t] : running_) left.push_back(h);
+                for (CURL* h : left) finish(h, CURLE_ABORTED_BY_CALLBACK);
                 std::lock_guard<std::mutex> lock(mu_);
                 if (incoming_.empty()) return;
                 continue;
             }
             {
                 std::lock_guard<std::mutex> lock(mu_);
-                if (engine_.empty() && incoming_.empty() && closeDone_ >= closeAsked_) return;
+                if (running_.empty() && incoming_.empty() && closeDone_ >= closeAsked_) return;
             }
-            engine_.poll(1000);
+            lib_->multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
     }
 
     void loop() {
+        load();
         std::unique_lock<std::mutex> lock(mu_);
+        if (failed_) return;
         for (;;) {
             const bool urgent = !incoming_.empty() || closeDone_ < closeAsked_ || stopping;
             if (driver_ == Driver::Main || (!urgent && running_count_.load() == 0)) {
@@ -1548,7 +877,15 @@ private:
     std::chrono::steady_clock::time_point lastMain_{};
     std::vector<std::unique_ptr<Transfer>> incoming_;
     std::thread thread_;
-    Engine engine_;  // touched by the driver only (wakeup() by anyone)
+    // Set once by the I/O thread as libcurl is open (under mu_); failed_ when it is not.
+    const Curl* lib_ = nullptr;
+    bool failed_ = false;
+    std::string loadError_;
+    CURLM* multi_ = nullptr;  // replaced only by the I/O thread, under mu_
+    // Touched by the driver only.
+    std::map<CURL*, std::unique_ptr<Transfer>> running_;
+    std::vector<CURL*> spare_;
+    HeaderListCache headerLists_;
 };
 
 // At exit, in-flight transfers are aborted and given a moment to post, before
@@ -1562,23 +899,26 @@ void ensureExitGuard() {
     static ExitGuard guard;
 }
 
-// On the calling thread with an engine of its own (when the I/O thread cannot
-// run); names are resolved here, blocking.
-HttpResponse performHere(std::unique_ptr<Transfer> t) {
-    Engine engine(true);
-    if (!engine.usable()) {
-        t->response.transportError = true;
-        t->response.error = "could not start a transfer";
-        return std::move(t->response);
+// On the calling thread with a handle of its own (when the I/O thread cannot run).
+HttpResponse performHere(Transfer& t) {
+    const Curl* lib = curlLoad().lib;
+    CURL* h = lib ? newHandle(*lib) : nullptr;
+    if (!h) {
+        fail(t, lib ? "could not start a transfer" : curlLoad().error);
+        return std::move(t.response);
     }
-    engine.add(std::move(t));
-    for (;;) {
-        auto finished = engine.perform();
-        if (!finished.empty()) return std::move(finished.front()->response);
-        // Nothing else stops this transfer at exit.
-        if (stopping.load()) return std::move(engine.abortAll("aborted: the program is exiting").front()->response);
-        engine.poll(100);
+    // Nothing else stops this transfer at exit.
+    lib->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    lib->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    HeaderListCache lists;
+    if (begin(t)) {
+        while (configure(*lib, h, t, lists.get(*lib, t.request.headers, !t.stripCredentials))) {
+            const CURLcode rc = lib->easy_perform(h);
+            if (conclude(*lib, h, t, rc) != Outcome::Redirect) break;
+        }
     }
+    lib->easy_cleanup(h);
+    return std::move(t.response);
 }
 
 }  // namespace
@@ -1664,6 +1004,10 @@ std::string multipartBoundary(const std::vector<MultipartPart>& parts) {
         if (!inAPart) return boundary;
     }
 }
+void HttpClient::prepare() {
+    ensureExitGuard();
+    IoThread::shared().prepare();
+}
 
 void HttpClient::send(HttpRequest request, Completion completion) {
     ensureExitGuard();
@@ -1673,7 +1017,8 @@ void HttpClient::send(HttpRequest request, Completion completion) {
     t->request = std::move(request);
     t->done = std::move(completion);
     t->toMainLoop = true;
-    if (!IoThread::shared().submit(t)) failWithoutTransfer(*t, "could not start the network thread");
+    std::string why;
+    if (!IoThread::shared().submit(t, why)) failWithoutTransfer(*t, why);
 }
 
 void HttpClient::closeIdleConnections() { IoThread::shared().closeIdle(); }
@@ -1691,9 +1036,10 @@ HttpResponse HttpClient::sendSync(const HttpRequest& request) {
         got = std::move(resp);
         cv.notify_all();
     };
-    if (!IoThread::shared().submit(t)) {
+    std::string why;
+    if (!IoThread::shared().submit(t, why)) {
         t->done = nullptr;
-        return performHere(std::move(t));
+        return performHere(*t);
     }
     std::unique_lock<std::mutex> lock(mu);
     cv.wait(lock, [&] { return got.has_value(); });

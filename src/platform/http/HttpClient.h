@@ -1,11 +1,13 @@
 #pragma once
-// HTTP/1.1 and HTTPS on plain sockets, our own. One engine runs every request
-// and keeps connections open and reuses them; an I/O thread drives it, except
-// while the main run loop idles with requests running, when the main thread
-// waits on the answers itself. Completions are posted to the main run loop; no
-// answer is cached. Any HTTP status is handed back as is: the caller decides
-// what a 500 means. Transport failures (refused, unresolvable, dropped, timed
-// out) come back as status 0 with transportError set. No proxy is used.
+// HTTP over libcurl. One multi handle runs every request and keeps
+// connections open and reuses them; an I/O thread drives it, except while the
+// main run loop idles with requests running, when the main thread waits on the
+// answers itself. Completions are posted to the main run loop; no answer is
+// cached. Any HTTP status is handed back as is: the caller decides what a 500
+// means. Transport failures (refused, unresolvable, dropped, timed out) come
+// back as status 0 with transportError set. Proxies come from the environment
+// (http_proxy, https_proxy, no_proxy); compressed answers are decoded; HTTP/2
+// is spoken where a TLS server offers it.
 
 #include <functional>
 #include <string>
@@ -25,7 +27,7 @@ struct HttpRequest {
     // Whole transfer, connect included; 0 or less waits forever.
     double timeoutSeconds = 30;
     bool followRedirects = true;
-    // An answer body longer than this is a transport failure (tooLarge); 0: no limit.
+    // An answer body longer than this (decoded) is a transport failure (tooLarge); 0: no limit.
     size_t maxBodyBytes = kDefaultMaxBodyBytes;
     static constexpr size_t kDefaultMaxBodyBytes = 16u << 20;
 };
@@ -74,6 +76,12 @@ std::string multipartEscapedName(std::string_view name);
 class HttpClient {
 public:
     using Completion = std::function<void(HttpResponse)>;
+
+    // Starts the I/O thread, which opens libcurl: called as the program
+    // starts, so the loading is done while the first screen is laid out.
+    // Requests made before it finishes wait for it; without this call the
+    // first request starts the thread.
+    static void prepare();
 
     // Runs the transfer on the I/O thread and posts the completion to
     // RunLoop::main(); never calls it inline. RunLoop::main().waitIdle() waits
