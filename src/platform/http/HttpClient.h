@@ -64,7 +64,7 @@ struct MultipartPart {
 };
 
 // multipart/form-data text for the parts, closed by "--boundary--\r\n". Names
-// and file names are written as browsers write them: '"' as %22, CR as %0D,
+// and file names are written as browsers write them: '"' as %22, a backslash as %5C, CR as %0D,
 // LF as %0A; CR and LF are left out of a content type. The boundary must
 // appear in no part (multipartBoundary picks one that does not).
 std::string multipartBody(const std::vector<MultipartPart>& parts, std::string_view boundary);
