@@ -385,6 +385,7 @@ bool Window::wheel(Point p, double dx, double dy) {
     const bool horizontal = dy == 0;
     auto keep = weak_from_this().lock();
     for (auto v = hit; v; v = v->superview()) {
+        if (v->takeWheel(v->convertPointFrom(p, this), dx, dy)) return true;
         auto sv = scrollerOf(v);
         if (!sv || !hasRoomAlong(*sv, horizontal)) continue;
         Point off = sv->contentOffset();
