@@ -82,6 +82,11 @@ void YTWelcomeTwoViewController::scrollViewDidScroll(ScrollView& sv) { showPages
 
 void YTWelcomeTwoViewController::leapfrogCilck(ViewPtr) { dismissViewControllerAnimated(true); }
 
+bool YTWelcomeTwoViewController::performEscape() {
+    leapfrogCilck(tiaoguoBtn);
+    return true;
+}
+
 void YTWelcomeTwoViewController::scrollViewDidEndDecelerating(ScrollView& sv) {
     const double screenWidth = Screen::size().width;
     const int page = screenWidth > 0 ? static_cast<int>(sv.contentOffset().x / screenWidth) : 0;
