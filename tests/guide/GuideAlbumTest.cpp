@@ -117,7 +117,7 @@ TEST_F(GuideAlbum, APictureCutInTheCropperIsUploadedAtOnceAsCut) {
         advance(1);
         auto r = driver().tap(ViewQuery::id("photo0"));
         ASSERT_TRUE(r.ok) << r.error;
-        ASSERT_TRUE(RunLoop::main().waitIdle(30));
+        idle();
         advance(1);
         ASSERT_TRUE(std::dynamic_pointer_cast<ImageCropperViewController>(a->presentedViewController()));
     };
@@ -134,8 +134,7 @@ TEST_F(GuideAlbum, APictureCutInTheCropperIsUploadedAtOnceAsCut) {
     idle();
     auto uploads = server->requestsTo("/fs/upload");
     ASSERT_EQ(uploads.size(), 1u) << "sent once the cropper is gone";
-    ASSERT_TRUE(uploads[0].part("file1"));
-    auto sent = decodeImage(uploads[0].part("file1")->body);
+    auto sent = testsupport::uploadedPicture(uploads[0], "file1");
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->pixelWidth(), int(made.kept.width()));
     EXPECT_EQ(sent->pixelHeight(), int(made.kept.height()));

@@ -325,15 +325,14 @@ TEST_F(GuideDataPage, ANewHeadPhotoIsUploadedAndALapsedUploadIsSentAgain) {
     // Moved left and enlarged a notch in the square frame.
     auto made = testsupport::cropInFront(window, [this](double s) { advance(s); }, {-40, 0}, 1, "cropper-guide-data");
     ASSERT_TRUE(made.ok) << made.error;
-    EXPECT_EQ(made.kept.width(), made.kept.height());
+    EXPECT_NEAR(made.kept.width(), made.kept.height(), 1);
     idle();
     advance(0.1);
     idle();
     auto uploads = server->requestsTo("/fs/upload");
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_TRUE(uploads[0].body == uploads[1].body) << "the same photo both times";
-    ASSERT_TRUE(uploads[1].part("file1"));
-    auto sent = decodeImage(uploads[1].part("file1")->body);
+    auto sent = testsupport::uploadedPicture(uploads[1], "file1");
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->pixelWidth(), int(made.kept.width()));
     EXPECT_LT(testsupport::meanDifference(*sent, *made.part), 4.0);

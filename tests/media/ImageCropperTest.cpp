@@ -214,6 +214,11 @@ TEST_F(Cropper, TheWheelAndKeysScaleBetweenCoveringAndTheLimit) {
 // smaller copy made off the main thread; the crop is still cut from the
 // picture itself.
 TEST_F(Cropper, ALargePictureIsShownSmallerAndCutWhole) {
+    struct ScaleKept {
+        double scale = Screen::scale();
+        ~ScaleKept() { Screen::setScale(scale); }
+    } kept1x;
+    Screen::setScale(1);
     const Rect frame{10, 100, 300, 350};
     auto picture = coded(4000, 3000);
     auto c = open(picture, frame);

@@ -305,7 +305,7 @@ TEST_F(ServiceEditor, APictureCutInTheCropperIsAddedAndSavedAsCut) {
     advance(1);
     auto r = driver.tap(ViewQuery::id("photo0"));
     ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_TRUE(RunLoop::main().waitIdle(30));
+    idle();
     advance(1);
     auto made = testsupport::cropInFront(window, [this](double s) { advance(s); }, {-30, 20}, 1,
                                          "cropper-service-editor");
@@ -320,8 +320,7 @@ TEST_F(ServiceEditor, APictureCutInTheCropperIsAddedAndSavedAsCut) {
     confirm();
     auto uploads = server->requestsTo("/fs/upload");
     ASSERT_EQ(uploads.size(), 1u);
-    ASSERT_TRUE(uploads[0].part("file1"));
-    auto sentPicture = decodeImage(uploads[0].part("file1")->body);
+    auto sentPicture = testsupport::uploadedPicture(uploads[0], "file1");
     ASSERT_TRUE(sentPicture);
     EXPECT_EQ(sentPicture->pixelWidth(), int(made.kept.width()));
     EXPECT_EQ(sentPicture->pixelHeight(), int(made.kept.height()));

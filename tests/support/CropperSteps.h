@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "platform/automation/Driver.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/media/ImageCropper.h"
 #include "platform/media/ImageOps.h"
 #include "platform/ui/Window.h"
+#include "support/TestServer.h"
 
 namespace testsupport {
 
@@ -41,6 +43,13 @@ inline double meanDifference(const plat::Image& a, const plat::Image& b) {
     double sum = 0;
     for (size_t i = 0; i < pa.size(); ++i) sum += std::abs(int(pa[i]) - int(pb[i]));
     return sum / double(pa.size());
+}
+
+// The picture sent as the file part of that name (a form field may share the name).
+inline plat::ImagePtr uploadedPicture(const RecordedRequest& r, const std::string& name) {
+    for (const auto& p : r.parts)
+        if (p.name == name && !p.fileName.empty()) return plat::decodeImage(p.body);
+    return nullptr;
 }
 
 struct CropMade {
