@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -67,8 +68,9 @@ const char* kOptions =
     "With a display, opens a phone-sized window used as a phone: a click is a tap, a drag\n"
     "scrolls, pages and pulls to refresh, the wheel scrolls the view under the pointer, a\n"
     "held press is a long press; keys type into the focused field (Tab: next field, Escape:\n"
-    "close an alert, sheet, the photo library or viewer; arrows and Page keys scroll; Shift with\n"
-    "an arrow, Home or End selects; Ctrl+C/X/V/A), in server pages' fields too.\n"
+    "close an alert, sheet, the photo library, viewer or cropper; arrows and Page keys scroll;\n"
+    "Shift with an arrow, Home or End selects; Ctrl+C/X/V/A), in server pages' fields too;\n"
+    "in the cropper a drag moves the picture, the wheel and + / - scale it.\n"
     "Without one, use a headless mode:\n"
     "  --screenshot FILE        launch, wait until idle, write the screen as a PNG, exit\n"
     "  --automation             read one JSON command a line on standard input, answer\n"
@@ -120,7 +122,14 @@ void hostWheel(void* ctx, double x, double y, double dx, double dy) {
     static_cast<WindowContext*>(ctx)->driver.wheel(plat::Point{x, y}, dx, dy);
 }
 
-void hostType(void* ctx, const char* utf8) { static_cast<WindowContext*>(ctx)->driver.type(utf8); }
+void hostType(void* ctx, const char* utf8) {
+    auto& driver = static_cast<WindowContext*>(ctx)->driver;
+    // + and - (= is + without Shift) scale the cropper's picture when it is
+    // in front; anywhere else they are typed.
+    const std::string_view text = utf8 ? utf8 : "";
+    if ((text == "+" || text == "=" || text == "-") && driver.key(text == "-" ? "-" : "+").ok) return;
+    driver.type(utf8);
+}
 
 void hostKey(void* ctx, int key, double x, double y) {
     if (key <= 0 || key >= kGuideKeyCount) return;

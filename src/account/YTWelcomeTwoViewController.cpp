@@ -91,6 +91,11 @@ void YTWelcomeTwoViewController::viewDidDisappear(bool animated) {
     whenGone = nullptr;
 }
 
+bool YTWelcomeTwoViewController::performEscape() {
+    leapfrogCilck(tiaoguoBtn);
+    return true;
+}
+
 void YTWelcomeTwoViewController::scrollViewDidEndDecelerating(ScrollView& sv) {
     const double screenWidth = Screen::size().width;
     const int page = screenWidth > 0 ? static_cast<int>(sv.contentOffset().x / screenWidth) : 0;

@@ -21,6 +21,8 @@ public:
     void viewDidLoad() override;
     // The skip button and the last page's button: dismisses, animated.
     void leapfrogCilck(plat::ViewPtr sender);
+    // Escape skips the pages, as the skip button does.
+    bool performEscape() override;
     // Keeps the dots and the skip button in step with the page.
     void scrollViewDidEndDecelerating(plat::ScrollView& sv) override;
     void scrollViewDidScroll(plat::ScrollView& sv) override;

@@ -78,6 +78,11 @@ void ChatPhotoBrowserViewController::viewDidLoad() {
     reloadData();
 }
 
+bool ChatPhotoBrowserViewController::performEscape() {
+    dismissViewControllerAnimated(true);
+    return true;
+}
+
 void ChatPhotoBrowserViewController::reloadData() {
     if (!imageView_) return;
     imageView_->setImage(currentPhotoIndex >= 0 && size_t(currentPhotoIndex) < photos.size() ? photos[currentPhotoIndex]

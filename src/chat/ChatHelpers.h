@@ -41,13 +41,14 @@ private:
     Completion completion_;
 };
 
-// A full-screen picture viewer; a tap closes it.
+// A full-screen picture viewer; a tap or Escape closes it.
 class ChatPhotoBrowserViewController : public plat::ViewController {
 public:
     PLAT_CLASS_NAME(ChatPhotoBrowserViewController)
     std::vector<plat::ImagePtr> photos;
     int currentPhotoIndex = 0;
     void viewDidLoad() override;
+    bool performEscape() override;
     void reloadData();
 
 private:

@@ -125,6 +125,15 @@ void YTBaseViewController::backClick(ViewPtr) {
         dismissViewControllerAnimated(true);
 }
 
+bool YTBaseViewController::performEscape() {
+    auto back = nav_leftBtn;
+    if (!back || back->accessibilityIdentifier != kBackButtonId || !back->window() || !back->isVisibleInTree() ||
+        !back->isEnabled() || !back->isUserInteractionEnabled())
+        return false;
+    back->sendActionsForControlEvents(TouchUpInside);
+    return true;
+}
+
 // ---- feedback ----
 
 void YTBaseViewController::alertShowWithMsg(const std::string& msg) { alertString(msg); }

@@ -60,6 +60,8 @@ public:
 
     // Pops the screen off its navigation stack, else dismisses it (animated).
     virtual void backClick(plat::ViewPtr sender);
+    // Escape on a presented screen: its back button, where a person sees one.
+    bool performEscape() override;
     // Empty hooks for screens to override.
     virtual void refreshClick(plat::ViewPtr sender) {}
     virtual void PreservationClick(plat::ViewPtr sender) {}

@@ -70,6 +70,11 @@ std::optional<std::string> YTWebAdvertisementViewController::outsideAddress(cons
     return rest;
 }
 
+bool YTWebAdvertisementViewController::performEscape() {
+    dismissViewControllerAnimated(true);
+    return true;
+}
+
 bool YTWebAdvertisementViewController::webViewShouldStartLoadWithRequest(WebView&, const std::string& url,
                                                                          WebViewNavigationType) {
     const auto parts = splitAtSeparator(url);

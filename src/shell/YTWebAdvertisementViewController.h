@@ -23,6 +23,9 @@ public:
     // "://", when that is a whole http or https address; nothing otherwise.
     static std::optional<std::string> outsideAddress(const std::string& bridgeUrl);
 
+    // Escape closes the advert as the page's own "out" does.
+    bool performEscape() override;
+
     std::string urlStr;
     plat::WebViewPtr webView;
 };

@@ -218,6 +218,27 @@ TEST_F(LogonScreen, BackFollowsTheIsLogonRule) {
     EXPECT_EQ(UserDefaults::standard().stringForKey("isLogon"), "0");
 }
 
+// Escape is the back button of the screen in front of the presented stack;
+// a field of that screen with the keyboard gives it up first.
+TEST_F(LogonScreen, EscapeIsTheBackButtonOfTheScreenInFront) {
+    auto logon = open();
+    tap(ViewQuery::tagged(3507));
+    settle();
+    ASSERT_EQ(topScreen(), "YTNewRegisterViewController");
+    auto r = driver.key("Escape");
+    ASSERT_TRUE(r.ok) << r.error;
+    settle();
+    EXPECT_EQ(topScreen(), "YTNewLogonViewController");
+    ASSERT_TRUE(logon->phoneTxt->becomeFirstResponder());
+    ASSERT_TRUE(driver.key("Escape").ok);
+    EXPECT_FALSE(logon->phoneTxt->isFirstResponder());
+    EXPECT_TRUE(logonShown());
+    ASSERT_TRUE(driver.key("Escape").ok);
+    settle();
+    EXPECT_FALSE(logonShown());
+    EXPECT_EQ(backRoot, 1);
+}
+
 TEST_F(LogonScreen, LinksPushTheirScreensAndTheCountryShowsOnReturn) {
     auto logon = open();
     tap(ViewQuery::tagged(3507));

@@ -13,6 +13,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
+#include "support/CropperSteps.h"
 
 using namespace plat;
 
@@ -169,7 +170,8 @@ protected:
         auto cropper = std::dynamic_pointer_cast<ImageCropperViewController>(form->presentedViewController());
         ASSERT_TRUE(cropper);
         EXPECT_EQ(cropper->cropFrame(), (Rect{0, 150, 320, 320.0 * 2 / 3}));
-        ASSERT_TRUE(cropper->finish());
+        auto made = testsupport::cropInFront(window, [this](double s) { advance(s); }, {10, 0}, 0, "cropper-mall-review");
+        ASSERT_TRUE(made.ok) << made.error;
         settle();
         EXPECT_EQ(form->presentedViewController(), nullptr);
     }

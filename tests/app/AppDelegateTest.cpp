@@ -250,6 +250,33 @@ TEST_F(AppTest, StaticPropertiesAreCachedAndTheirAdvertIsPresented) {
     EXPECT_TRUE(Application::shared().statusBarHidden);
 }
 
+// Escape is the way out of what the launch presents: the welcome pages'
+// skip and the advert's own close.
+TEST_F(AppTest, EscapeSkipsTheWelcomePages) {
+    launch();
+    ASSERT_EQ(Driver().screen()["presented"], Value::array({"YTWelcomeTwoViewController"}));
+    auto r = Driver().key("Escape");
+    ASSERT_TRUE(r.ok) << r.error;
+    settle();
+    EXPECT_FALSE(app->navCtr->presentedViewController());
+    EXPECT_FALSE(Driver().key("Escape").ok) << "nothing left to close";
+}
+
+TEST_F(AppTest, EscapeClosesTheAdvert) {
+    welcomeSeen();
+    server->script("/ad.html", {200, {}, "<html>ad</html>", "text/html"});
+    server->scriptJson("/properties/static",
+                       ok(Value::array({Value::object(
+                           {{"pkey", "static_properties_INDEXADVERT"}, {"pvalue", server->url("/ad.html")}})})));
+    launch();
+    ASSERT_TRUE(std::dynamic_pointer_cast<YTWebAdvertisementViewController>(app->navCtr->presentedViewController()));
+    auto r = Driver().key("Escape");
+    ASSERT_TRUE(r.ok) << r.error;
+    settle();
+    EXPECT_FALSE(app->navCtr->presentedViewController());
+    EXPECT_FALSE(Application::shared().statusBarHidden);
+}
+
 TEST_F(AppTest, AnEmptyAdvertAddressPresentsNothing) {
     welcomeSeen();
     server->scriptJson("/properties/static",

@@ -331,6 +331,12 @@ TEST_F(ChatScreen, PicturesGoOutWithTheRecordAndComeInFetched) {
     ASSERT_TRUE(browser) << topScreen();
     EXPECT_TRUE(lastModel()->message->isReadAcked);
     shot("chat-photo-browser");
+    // Escape closes the viewer as a tap on it does.
+    auto escaped = driver().key("Escape");
+    ASSERT_TRUE(escaped.ok) << escaped.error;
+    advance(1);
+    EXPECT_FALSE(window->rootViewController()->presentedViewController());
+    EXPECT_EQ(topScreen(), "ChatViewController");
 }
 
 TEST_F(ChatScreen, APartnerRecordNamingSomeoneElseIsNotTaken) {

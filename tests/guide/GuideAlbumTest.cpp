@@ -10,7 +10,10 @@
 #include "guide/YTGuide_PhotoGalleryViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageCropper.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/media/ImagePicker.h"
+#include "support/CropperSteps.h"
+#include "support/TempDir.h"
 
 using namespace plat;
 using Album = YTGuide_PhotoGalleryViewController;
@@ -98,6 +101,47 @@ TEST_F(GuideAlbum, AnEmptyAlbumShowsTwoSlotsAndTheAddItemAndAnUploadFillsTheSlot
     auto uploads = server->requestsTo("/fs/upload");
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_FALSE(uploads[0].queryParam("agent").empty());
+}
+
+// The cropper in front of the album: Escape sends nothing; "确定" after a
+// drag and the wheel sends the part the frame showed at once.
+TEST_F(GuideAlbum, APictureCutInTheCropperIsUploadedAtOnceAsCut) {
+    testsupport::TempDir pictures;
+    ASSERT_TRUE(writePng(*testsupport::cropTestPicture(1000, 1300), pictures.path() + "/a-temple.png"));
+    ImagePickerController::setLibraryFolders({pictures.path()});
+    auto a = open("", "", Value::array());
+    server->scriptJson("/fs/upload", ok(Value::object({{"file1", "http://pics/new-cover"}})));
+    auto pickFromLibrary = [&] {
+        tapItem(a, 1, 0);
+        ASSERT_TRUE(driver().pressAlertButton("从相册中选择").ok);
+        advance(1);
+        auto r = driver().tap(ViewQuery::id("photo0"));
+        ASSERT_TRUE(r.ok) << r.error;
+        idle();
+        advance(1);
+        ASSERT_TRUE(std::dynamic_pointer_cast<ImageCropperViewController>(a->presentedViewController()));
+    };
+    pickFromLibrary();
+    ASSERT_TRUE(driver().key("Escape").ok);
+    advance(1);
+    idle();
+    EXPECT_FALSE(a->presentedViewController());
+    EXPECT_TRUE(server->requestsTo("/fs/upload").empty()) << "a cancelled crop sends nothing";
+
+    pickFromLibrary();
+    auto made = testsupport::cropInFront(window, [this](double s) { advance(s); }, {25, -40}, 3, "cropper-album");
+    ASSERT_TRUE(made.ok) << made.error;
+    idle();
+    auto uploads = server->requestsTo("/fs/upload");
+    ASSERT_EQ(uploads.size(), 1u) << "sent once the cropper is gone";
+    auto sent = testsupport::uploadedPicture(uploads[0], "file1");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->pixelWidth(), int(made.kept.width()));
+    EXPECT_EQ(sent->pixelHeight(), int(made.kept.height()));
+    EXPECT_LT(testsupport::meanDifference(*sent, *made.part), 4.0);
+    EXPECT_NEAR(double(made.kept.height()) / made.kept.width(), 7.0 / 6.0, 0.01);
+    EXPECT_EQ(toastNow(), "添加成功");
+    ImagePickerController::resetLibraryFolders();
 }
 
 TEST_F(GuideAlbum, TheAlbumStopsAtTwelvePictures) {

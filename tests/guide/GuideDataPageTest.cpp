@@ -12,10 +12,12 @@
 #include "guide/YTGuide_PhotoGalleryViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/media/ImageCropper.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/TextField.h"
+#include "support/CropperSteps.h"
 
 using namespace plat;
 using Page = YTGuide_DataViewController;
@@ -315,19 +317,25 @@ TEST_F(GuideDataPage, ANewHeadPhotoIsUploadedAndALapsedUploadIsSentAgain) {
     advance(1);
     auto picker = std::dynamic_pointer_cast<ImagePickerController>(page->presentedViewController());
     ASSERT_TRUE(picker);
-    ASSERT_TRUE(picker->pick(Image::solid(400, 300, 10, 200, 90)));
+    ASSERT_TRUE(picker->pick(testsupport::cropTestPicture(400, 300)));
     advance(1);
     auto cropper = std::dynamic_pointer_cast<ImageCropperViewController>(page->presentedViewController());
     ASSERT_TRUE(cropper);
     EXPECT_DOUBLE_EQ(cropper->cropFrame().width(), cropper->cropFrame().height());
-    ASSERT_TRUE(cropper->finish());
-    advance(1);
+    // Moved left and enlarged a notch in the square frame.
+    auto made = testsupport::cropInFront(window, [this](double s) { advance(s); }, {-40, 0}, 1, "cropper-guide-data");
+    ASSERT_TRUE(made.ok) << made.error;
+    EXPECT_NEAR(made.kept.width(), made.kept.height(), 1);
     idle();
     advance(0.1);
     idle();
     auto uploads = server->requestsTo("/fs/upload");
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_TRUE(uploads[0].body == uploads[1].body) << "the same photo both times";
+    auto sent = testsupport::uploadedPicture(uploads[1], "file1");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->pixelWidth(), int(made.kept.width()));
+    EXPECT_LT(testsupport::meanDifference(*sent, *made.part), 4.0);
     EXPECT_EQ(page->dataDic["icon"].stringValue(), "http://pics/new-icon");
     EXPECT_EQ(server->requestsTo("/Guide15/Guide15UpdateList").size(), 1u);
 }

@@ -12,7 +12,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageCropper.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/media/ImagePicker.h"
+#include "support/CropperSteps.h"
+#include "support/TempDir.h"
 
 using namespace plat;
 using Editor = YTService_IncreaseViewController;
@@ -286,6 +289,49 @@ TEST_F(ServiceEditor, PicturesCountKeptAndNewTogetherAndUploadBeforeTheSave) {
     auto sent = server->requestsTo("/service15/updateService");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(plainText(sent[0])["serviceImg"].stringValue(), "http://pics/b.jpg,n1.jpg,n2.jpg");
+}
+
+// A picture from the library, moved and enlarged in the cropper, joins the
+// grid and is uploaded with the save exactly as the frame showed it.
+TEST_F(ServiceEditor, APictureCutInTheCropperIsAddedAndSavedAsCut) {
+    testsupport::TempDir pictures;
+    ASSERT_TRUE(writePng(*testsupport::cropTestPicture(1200, 1000), pictures.path() + "/a-lake.png"));
+    ImagePickerController::setLibraryFolders({pictures.path()});
+    auto e = openExisting(service("43", "http://pics/a.jpg"));
+    auto add = tile(e, 1);
+    ASSERT_TRUE(add);
+    ASSERT_TRUE(driver.tap(add->iconImgView).ok);
+    ASSERT_TRUE(driver.pressAlertButton("从相册中选择").ok);
+    advance(1);
+    auto r = driver.tap(ViewQuery::id("photo0"));
+    ASSERT_TRUE(r.ok) << r.error;
+    idle();
+    advance(1);
+    auto made = testsupport::cropInFront(window, [this](double s) { advance(s); }, {-30, 20}, 1,
+                                         "cropper-service-editor");
+    ASSERT_TRUE(made.ok) << made.error;
+    EXPECT_FALSE(e->presentedViewController());
+    ASSERT_EQ(e->dispayArray.size(), 1u);
+    EXPECT_EQ(top(), e);
+
+    server->scriptJson("/fs/upload", ok(Value::object({{"file1", "n1.jpg"}})));
+    server->scriptJson("/service15/updateService", ok(Value("")));
+    save();
+    confirm();
+    auto uploads = server->requestsTo("/fs/upload");
+    ASSERT_EQ(uploads.size(), 1u);
+    auto sentPicture = testsupport::uploadedPicture(uploads[0], "file1");
+    ASSERT_TRUE(sentPicture);
+    EXPECT_EQ(sentPicture->pixelWidth(), int(made.kept.width()));
+    EXPECT_EQ(sentPicture->pixelHeight(), int(made.kept.height()));
+    EXPECT_LT(testsupport::meanDifference(*sentPicture, *made.part), 4.0);
+    // Enlarged a notch from covering the 6 : 7 frame (1000 pixels high) and moved off the middle.
+    EXPECT_NEAR(made.kept.height(), 1000 / 1.15, 2);
+    EXPECT_GT(made.kept.midX(), 600);
+    auto sent = server->requestsTo("/service15/updateService");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(plainText(sent[0])["serviceImg"].stringValue(), "http://pics/a.jpg,n1.jpg");
+    ImagePickerController::resetLibraryFolders();
 }
 
 TEST_F(ServiceEditor, ARetriedSaveSendsNoPictureTwice) {

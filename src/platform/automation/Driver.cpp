@@ -451,7 +451,8 @@ const std::vector<std::string>& Driver::keyNames() {
                                                 "Escape",    "Up",     "Down",   "Left",     "Right",
                                                 "PageUp",    "PageDown", "Home", "End",      "Copy",
                                                 "Cut",       "Paste",  "SelectAll", "Shift+Left", "Shift+Right",
-                                                "Shift+Up",  "Shift+Down", "Shift+Home", "Shift+End"};
+                                                "Shift+Up",  "Shift+Down", "Shift+Home", "Shift+End", "+",
+                                                "-"};
     return names;
 }
 
@@ -555,8 +556,13 @@ DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) 
             sheet->cancel();
             return DriverResult::success();
         }
-        if (auto front = w->topPresentedViewController(); front && front->performEscape())
-            return DriverResult::success();
+        // The screen presented in front takes its way out, unless one of its
+        // own fields has the keyboard: that goes first.
+        auto front = w->topPresentedViewController();
+        if (front == w->rootViewController()) front = nullptr;
+        const bool editingInFront =
+            responder && front && front->isViewLoaded() && responder->isDescendantOf(front->view().get());
+        if (front && !editingInFront && front->performEscape()) return DriverResult::success();
         if (responder) {
             w->endEditing(true);
             return DriverResult::success();
@@ -565,6 +571,14 @@ DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) 
         if (!findAll(ViewQuery::cls("DatePicker")).empty() || !findAll(ViewQuery::cls("PickerView")).empty())
             if (tap(ViewQuery::text("取消")).ok) return DriverResult::success();
         return DriverResult::failure("nothing to close");
+    }
+    // Keys that mean something to the screen in front (the cropper's scale),
+    // never typed into a field it covers.
+    if (name == "+" || name == "-") {
+        if (w->topAlert()) return DriverResult::failure("an alert is shown");
+        auto front = w->topPresentedViewController();
+        if (front && front != w->rootViewController() && front->performKey(name)) return DriverResult::success();
+        return DriverResult::failure(name + ": nothing in front takes this key");
     }
     // A page's focused field edits as the engine's own fields do.
     if (auto web = std::dynamic_pointer_cast<WebView>(responder); web && web->hasEnginePage() && !w->topAlert()) {

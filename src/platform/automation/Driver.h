@@ -100,7 +100,8 @@ public:
     // A key as a person presses it: Backspace, Delete, Return, Tab, BackTab,
     // Escape, Up, Down, Left, Right, PageUp, PageDown, Home, End, Copy, Cut,
     // Paste, SelectAll, and Shift+Left, Shift+Right, Shift+Up, Shift+Down,
-    // Shift+Home, Shift+End (extending the field's selection). pointer is
+    // Shift+Home, Shift+End (extending the field's selection), + and - (the
+    // screen in front scales its picture: the cropper's). pointer is
     // where the mouse is (keys scroll the view under it). A page's focused
     // field takes the editing keys through its engine.
     DriverResult key(const std::string& name, std::optional<Point> pointer = std::nullopt);

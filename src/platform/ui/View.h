@@ -331,6 +331,10 @@ public:
     virtual void touchesMoved(Point p);
     virtual void touchesEnded(Point p);
     virtual void touchesCancelled(Point p);
+    // The wheel over p (own coordinates), asked before any scroll view around
+    // this view: a view that answers the wheel itself (a cropper scaling its
+    // picture) does so and returns true.
+    virtual bool takeWheel(Point p, double dx, double dy) { return false; }
 
     // Gesture recognisers attached here.
     void addGestureRecognizer(const GestureRecognizerPtr& g);

@@ -256,6 +256,11 @@ void NavigationController::adoptStack() {
     }
 }
 
+bool NavigationController::performEscape() {
+    auto top = stack_.empty() ? nullptr : stack_.back();
+    return top && top->performEscape();
+}
+
 void NavigationController::loadView() {
     setView(std::make_shared<View>(Screen::bounds()));
     adoptStack();

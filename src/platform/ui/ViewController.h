@@ -70,6 +70,9 @@ public:
     // The Escape key while this screen is presented in front: a screen that
     // closes on it does so and answers true; the default keeps the screen.
     virtual bool performEscape() { return false; }
+    // A key no field takes ("+", "-") while this screen is presented in
+    // front: a screen that answers it does so and returns true.
+    virtual bool performKey(const std::string& name) { return false; }
 
     std::string title;
     NavigationItem navigationItem;
@@ -144,6 +147,8 @@ public:
     std::string className() const override { return "NavigationController"; }
 
     void loadView() override;
+    // Escape on a presented stack is the way out of its top screen.
+    bool performEscape() override;
 
     void pushViewController(const ViewControllerPtr& vc, bool animated);
     ViewControllerPtr popViewControllerAnimated(bool animated);

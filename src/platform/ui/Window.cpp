@@ -393,6 +393,7 @@ bool Window::wheel(Point p, double dx, double dy) {
     const bool horizontal = dy == 0;
     auto keep = weak_from_this().lock();
     for (auto v = hit; v; v = v->superview()) {
+        if (v->takeWheel(v->convertPointFrom(p, this), dx, dy)) return true;
         // A picker's wheel turns a row a notch.
         if (!horizontal && isWheel(v)) {
             const int step = dy > 0 ? 1 : -1;
