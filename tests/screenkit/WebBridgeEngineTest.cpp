@@ -4,9 +4,16 @@
 // virtual one is started when none exists); without them these fail with the
 // reason, never hang.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "net/SignedInState.h"
 #include "platform/automation/Driver.h"
@@ -602,4 +609,86 @@ TEST_F(WebBridgeEngineTest, WithoutAFocusedFieldTheArrowKeysScrollThePage) {
     auto scrolled = driver.key("Down", page->webView->convertPoint(page->webView->bounds().center(), nullptr));
     ASSERT_TRUE(scrolled.ok) << scrolled.error;
     EXPECT_GT(page->webView->scrollView()->contentOffset().y, 0);
+}
+
+namespace {
+
+// The engine's page processes started by this test program (its descendants
+// only: other programs running at the same time keep theirs).
+std::vector<pid_t> ownPageProcesses() {
+    std::map<pid_t, pid_t> parentOf;
+    std::map<pid_t, std::string> nameOf;
+    if (DIR* d = opendir("/proc")) {
+        while (dirent* e = readdir(d)) {
+            char* end = nullptr;
+            long pid = std::strtol(e->d_name, &end, 10);
+            if (pid <= 0 || *end) continue;
+            std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+            auto open = line.find('('), close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 1));
+            std::string state;
+            long ppid = 0;
+            rest >> state >> ppid;
+            parentOf[pid_t(pid)] = pid_t(ppid);
+            nameOf[pid_t(pid)] = line.substr(open + 1, close - open - 1);
+        }
+        closedir(d);
+    }
+    std::vector<pid_t> out;
+    for (const auto& [pid, name] : nameOf) {
+        if (name.rfind("WebKitWebProces", 0) != 0) continue;
+        for (pid_t up = parentOf[pid]; up > 1; up = parentOf.count(up) ? parentOf[up] : 0)
+            if (up == getpid()) {
+                out.push_back(pid);
+                break;
+            }
+    }
+    return out;
+}
+
+}  // namespace
+
+// A page process that dies (killed, or stopped by the engine for its memory)
+// fails the page as a failed load does; the screen lives on, and the next
+// load runs in a new page process and is drawn.
+TEST_F(WebBridgeEngineTest, AKilledPageProcessFailsThePageAndTheNextLoadDrawsInANewOne) {
+    show(server->url("/page"));
+    const auto before = ownPageProcesses();
+    ASSERT_FALSE(before.empty()) << "no page process found";
+    // A script busy in the page when it dies is answered too.
+    bool answered = false;
+    std::string scriptError;
+    page->webView->evaluateJavaScript("for(;;){}", [&](const std::string&, const std::string& error) {
+        answered = true;
+        scriptError = error;
+    });
+    RunLoop::main().runUntil([] { return false; }, 0.3);
+    for (pid_t pid : before) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(waitFor([&] { return !page->webView->lastError().empty(); }, 10));
+    EXPECT_EQ(page->webView->lastError(), "the web page's process ended");
+    EXPECT_FALSE(page->webView->isLoading());
+    EXPECT_TRUE(page->view()->viewWithTag(YTBaseViewController::kLoadFailedTag) != nullptr)
+        << "the screen shows its failed load";
+    ASSERT_TRUE(waitFor([&] { return answered; }, 10)) << "the busy script was never answered";
+    EXPECT_FALSE(scriptError.empty());
+    EXPECT_TRUE(RunLoop::main().waitIdle(10)) << "work of the dead page is still counted";
+
+    // The same page again: a new process loads it, it runs and is drawn.
+    page->isLoadFinish = false;
+    page->loadAddress(server->url("/page"));
+    ASSERT_TRUE(waitFor([&] { return page->isLoadFinish; }, 20)) << page->webView->lastError();
+    EXPECT_EQ(textOf("b"), "调用");
+    ASSERT_TRUE(page->webView->redraw(10));
+    auto img = page->webView->pageImageView()->image();
+    ASSERT_TRUE(img);
+    auto px = img->pixel(img->pixelWidth() / 2, img->pixelHeight() - 10);
+    EXPECT_GT(px[0], 200);
+    EXPECT_LT(px[1], 60);
+    const auto after = ownPageProcesses();
+    ASSERT_FALSE(after.empty());
+    for (pid_t pid : after) EXPECT_EQ(std::count(before.begin(), before.end(), pid), 0) << pid;
 }
