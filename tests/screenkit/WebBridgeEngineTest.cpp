@@ -692,3 +692,103 @@ TEST_F(WebBridgeEngineTest, AKilledPageProcessFailsThePageAndTheNextLoadDrawsInA
     ASSERT_FALSE(after.empty());
     for (pid_t pid : after) EXPECT_EQ(std::count(before.begin(), before.end(), pid), 0) << pid;
 }
+
+// Text into a page's fields through the driver: a paste too long for one
+// edit is refused whole with the reason (and never lands later), a long one
+// with many lines lands at once, a field's maxlength still holds, and a
+// password field answers its text masked as native secure fields do.
+TEST_F(WebBridgeEngineTest, PastesIntoPageFieldsLandAtOnceOrAreRefusedAndPasswordsAnswerMasked) {
+    const char* fieldsPage = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>body{margin:0}textarea,input{font:16px sans-serif;width:300px;display:block;margin:8px}</style></head><body>
+<textarea id="area" placeholder="评论内容" rows="4"></textarea>
+<input id="short" placeholder="五个字" maxlength="5">
+<input id="pw" type="password" placeholder="密码">
+<p id="seen">0</p>
+<script>document.getElementById('area').addEventListener('input',function(){
+document.getElementById('seen').textContent=String(document.getElementById('area').value.length);});</script>
+</body></html>)HTML";
+    server->script("/fields", {200, {{"Connection", "close"}}, fieldsPage, "text/html; charset=utf-8"});
+    show(server->url("/fields"));
+    JsonProtocol protocol{Driver(window)};
+    auto answer = [&](const std::string& cmd, const std::string& text) {
+        Value c = Value::object({{"cmd", cmd}, {"text", text}});
+        return Value::parse(protocol.handleLine(c.toJson())).value_or(Value());
+    };
+    auto focus = [&](const std::string& placeholder) {
+        page->webView->stringByEvaluatingJavaScriptFromString("document.activeElement&&document.activeElement.blur()");
+        window->endEditing(true);
+        Value tap = Value::parse(protocol.handleLine(Value::object({{"cmd", "web"}, {"tap", placeholder}}).toJson()))
+                        .value_or(Value());
+        ASSERT_TRUE(tap["ok"].boolValue()) << tap.toJson();
+        ASSERT_TRUE(waitFor([&] { return window->firstResponder() == page->webView; }));
+    };
+    auto value = [&](const std::string& id) {
+        return page->webView->stringByEvaluatingJavaScriptFromString("document.getElementById('" + id + "').value");
+    };
+    // Lines of 40 characters, `lines` of them.
+    auto linesOf = [](size_t lines) {
+        std::string t;
+        for (size_t i = 0; i < lines; ++i) t += std::string(39, char('a' + i % 26)) + "\n";
+        return t;
+    };
+
+    struct Row {
+        std::string name;
+        std::string field;        // placeholder of the field pasted into
+        std::string id;
+        std::string text;
+        bool lands;
+        std::string value;        // the field's value afterwards
+        size_t accepted = 0;
+    };
+    const std::string manyLines = linesOf(WebView::kPageEditMaxLines - 1);
+    const std::string threeMegabytes(3 * 1024 * 1024, 'x');
+    const std::vector<Row> rows = {
+        {"3 MB refused", "评论内容", "area", threeMegabytes, false, ""},
+        {"too many lines refused", "评论内容", "area", linesOf(WebView::kPageEditMaxLines + 5), false, ""},
+        {"many lines land at once", "评论内容", "area", manyLines, true, manyLines, utf16Length(manyLines)},
+        {"maxlength holds, line breaks dropped", "五个字", "short", "ab\ncdefg", true, "abcde", 5},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        show(server->url("/fields"));
+        focus(r.field);
+        Value a = answer("paste", r.text);
+        EXPECT_EQ(a["ok"].boolValue(), r.lands) << a.toJson().substr(0, 300);
+        if (r.lands) {
+            EXPECT_EQ(a["accepted"].intValue(), (long long)r.accepted);
+            EXPECT_EQ(a["text"].stringValue(), r.value);
+        } else {
+            EXPECT_NE(a["error"].stringValue().find("too long for a page's field"), std::string::npos)
+                << a["error"].stringValue();
+            EXPECT_NE(a["error"].stringValue().find("nothing went in"), std::string::npos);
+        }
+        // Nothing arrives later either, and the page answers at once.
+        RunLoop::main().waitIdle(10);
+        EXPECT_EQ(value(r.id), r.value);
+        if (r.id == "area") EXPECT_EQ(textOf("seen"), std::to_string(utf16Length(r.value))) << "the page saw the input";
+    }
+
+    // The clipboard's text pasted with the key: refused the same way.
+    show(server->url("/fields"));
+    focus("评论内容");
+    Pasteboard::general().setString(threeMegabytes);
+    Driver driver(window);
+    auto key = driver.key("Paste");
+    EXPECT_FALSE(key.ok);
+    EXPECT_NE(key.error.find("the clipboard's text is too long"), std::string::npos) << key.error;
+    Pasteboard::general().setString(manyLines);
+    EXPECT_TRUE(driver.key("Paste").ok);
+    EXPECT_EQ(value("area"), manyLines);
+
+    // A password field answers bullets, one for each character.
+    focus("密码");
+    Value typed = answer("type", "abc");
+    EXPECT_TRUE(typed["ok"].boolValue()) << typed.toJson();
+    EXPECT_EQ(typed["text"].stringValue(), "•••");
+    Value pasted = answer("paste", "hunter2");
+    EXPECT_TRUE(pasted["ok"].boolValue()) << pasted.toJson();
+    EXPECT_EQ(pasted["accepted"].intValue(), 7);
+    EXPECT_EQ(pasted["text"].stringValue(), "••••••••••");
+    EXPECT_EQ(value("pw"), "abchunter2");
+}
