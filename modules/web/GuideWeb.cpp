@@ -367,14 +367,28 @@ gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
 
 GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-gboolean onCrashed(WebKitWebView*, gpointer data) {
+// The signal hands over the reason before the user data. The view stays
+// usable: its next load starts a new page process.
+void onCrashed(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* p = static_cast<PageState*>(data);
-    if (p->closed) return TRUE;
+    if (!p || p->closed) return;
+    cancelTimeout(*p);
+    // Navigations the dead process asked about have no one to go ahead.
+    for (auto& [id, d] : p->decisions) {
+        webkit_policy_decision_ignore(d);
+        g_object_unref(d);
+    }
+    p->decisions.clear();
+    dropResources(*p);
+    p->approvedNext = false;
+    p->failedThisLoad = true;
     p->loadActive = false;
     p->loadPending = false;
-    if (p->events.failed) p->events.failed("the web page's process ended");
+    if (p->events.failed)
+        p->events.failed(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                             ? "the web page used more memory than allowed and was stopped"
+                             : "the web page's process ended");
     g_engine->updateBusy(*p);
-    return TRUE;
 }
 
 class PageImpl : public Page {

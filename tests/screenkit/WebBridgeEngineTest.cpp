@@ -4,9 +4,16 @@
 // virtual one is started when none exists); without them these fail with the
 // reason, never hang.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "net/SignedInState.h"
 #include "platform/automation/Driver.h"
@@ -602,4 +609,186 @@ TEST_F(WebBridgeEngineTest, WithoutAFocusedFieldTheArrowKeysScrollThePage) {
     auto scrolled = driver.key("Down", page->webView->convertPoint(page->webView->bounds().center(), nullptr));
     ASSERT_TRUE(scrolled.ok) << scrolled.error;
     EXPECT_GT(page->webView->scrollView()->contentOffset().y, 0);
+}
+
+namespace {
+
+// The engine's page processes started by this test program (its descendants
+// only: other programs running at the same time keep theirs).
+std::vector<pid_t> ownPageProcesses() {
+    std::map<pid_t, pid_t> parentOf;
+    std::map<pid_t, std::string> nameOf;
+    if (DIR* d = opendir("/proc")) {
+        while (dirent* e = readdir(d)) {
+            char* end = nullptr;
+            long pid = std::strtol(e->d_name, &end, 10);
+            if (pid <= 0 || *end) continue;
+            std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+            auto open = line.find('('), close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 1));
+            std::string state;
+            long ppid = 0;
+            rest >> state >> ppid;
+            parentOf[pid_t(pid)] = pid_t(ppid);
+            nameOf[pid_t(pid)] = line.substr(open + 1, close - open - 1);
+        }
+        closedir(d);
+    }
+    std::vector<pid_t> out;
+    for (const auto& [pid, name] : nameOf) {
+        if (name.rfind("WebKitWebProces", 0) != 0) continue;
+        for (pid_t up = parentOf[pid]; up > 1; up = parentOf.count(up) ? parentOf[up] : 0)
+            if (up == getpid()) {
+                out.push_back(pid);
+                break;
+            }
+    }
+    return out;
+}
+
+}  // namespace
+
+// A page process that dies (killed, or stopped by the engine for its memory)
+// fails the page as a failed load does; the screen lives on, and the next
+// load runs in a new page process and is drawn.
+TEST_F(WebBridgeEngineTest, AKilledPageProcessFailsThePageAndTheNextLoadDrawsInANewOne) {
+    show(server->url("/page"));
+    const auto before = ownPageProcesses();
+    ASSERT_FALSE(before.empty()) << "no page process found";
+    // A script busy in the page when it dies is answered too.
+    bool answered = false;
+    std::string scriptError;
+    page->webView->evaluateJavaScript("for(;;){}", [&](const std::string&, const std::string& error) {
+        answered = true;
+        scriptError = error;
+    });
+    RunLoop::main().runUntil([] { return false; }, 0.3);
+    for (pid_t pid : before) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(waitFor([&] { return !page->webView->lastError().empty(); }, 10));
+    EXPECT_EQ(page->webView->lastError(), "the web page's process ended");
+    EXPECT_FALSE(page->webView->isLoading());
+    EXPECT_TRUE(page->view()->viewWithTag(YTBaseViewController::kLoadFailedTag) != nullptr)
+        << "the screen shows its failed load";
+    ASSERT_TRUE(waitFor([&] { return answered; }, 10)) << "the busy script was never answered";
+    EXPECT_FALSE(scriptError.empty());
+    EXPECT_TRUE(RunLoop::main().waitIdle(10)) << "work of the dead page is still counted";
+
+    // The same page again: a new process loads it, it runs and is drawn.
+    page->isLoadFinish = false;
+    page->loadAddress(server->url("/page"));
+    ASSERT_TRUE(waitFor([&] { return page->isLoadFinish; }, 20)) << page->webView->lastError();
+    EXPECT_EQ(textOf("b"), "调用");
+    ASSERT_TRUE(page->webView->redraw(10));
+    auto img = page->webView->pageImageView()->image();
+    ASSERT_TRUE(img);
+    auto px = img->pixel(img->pixelWidth() / 2, img->pixelHeight() - 10);
+    EXPECT_GT(px[0], 200);
+    EXPECT_LT(px[1], 60);
+    const auto after = ownPageProcesses();
+    ASSERT_FALSE(after.empty());
+    for (pid_t pid : after) EXPECT_EQ(std::count(before.begin(), before.end(), pid), 0) << pid;
+}
+
+// Text into a page's fields through the driver: a paste too long for one
+// edit is refused whole with the reason (and never lands later), a long one
+// with many lines lands at once, a field's maxlength still holds, and a
+// password field answers its text masked as native secure fields do.
+TEST_F(WebBridgeEngineTest, PastesIntoPageFieldsLandAtOnceOrAreRefusedAndPasswordsAnswerMasked) {
+    const char* fieldsPage = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>body{margin:0}textarea,input{font:16px sans-serif;width:300px;display:block;margin:8px}</style></head><body>
+<textarea id="area" placeholder="评论内容" rows="4"></textarea>
+<input id="short" placeholder="五个字" maxlength="5">
+<input id="pw" type="password" placeholder="密码">
+<p id="seen">0</p>
+<script>document.getElementById('area').addEventListener('input',function(){
+document.getElementById('seen').textContent=String(document.getElementById('area').value.length);});</script>
+</body></html>)HTML";
+    server->script("/fields", {200, {{"Connection", "close"}}, fieldsPage, "text/html; charset=utf-8"});
+    show(server->url("/fields"));
+    JsonProtocol protocol{Driver(window)};
+    auto answer = [&](const std::string& cmd, const std::string& text) {
+        Value c = Value::object({{"cmd", cmd}, {"text", text}});
+        return Value::parse(protocol.handleLine(c.toJson())).value_or(Value());
+    };
+    auto focus = [&](const std::string& placeholder) {
+        page->webView->stringByEvaluatingJavaScriptFromString("document.activeElement&&document.activeElement.blur()");
+        window->endEditing(true);
+        Value tap = Value::parse(protocol.handleLine(Value::object({{"cmd", "web"}, {"tap", placeholder}}).toJson()))
+                        .value_or(Value());
+        ASSERT_TRUE(tap["ok"].boolValue()) << tap.toJson();
+        ASSERT_TRUE(waitFor([&] { return window->firstResponder() == page->webView; }));
+    };
+    auto value = [&](const std::string& id) {
+        return page->webView->stringByEvaluatingJavaScriptFromString("document.getElementById('" + id + "').value");
+    };
+    // Lines of 40 characters, `lines` of them.
+    auto linesOf = [](size_t lines) {
+        std::string t;
+        for (size_t i = 0; i < lines; ++i) t += std::string(39, char('a' + i % 26)) + "\n";
+        return t;
+    };
+
+    struct Row {
+        std::string name;
+        std::string field;        // placeholder of the field pasted into
+        std::string id;
+        std::string text;
+        bool lands;
+        std::string value;        // the field's value afterwards
+        size_t accepted = 0;
+    };
+    const std::string manyLines = linesOf(WebView::kPageEditMaxLines - 1);
+    const std::string threeMegabytes(3 * 1024 * 1024, 'x');
+    const std::vector<Row> rows = {
+        {"3 MB refused", "评论内容", "area", threeMegabytes, false, ""},
+        {"too many lines refused", "评论内容", "area", linesOf(WebView::kPageEditMaxLines + 5), false, ""},
+        {"many lines land at once", "评论内容", "area", manyLines, true, manyLines, utf16Length(manyLines)},
+        {"maxlength holds, line breaks dropped", "五个字", "short", "ab\ncdefg", true, "abcde", 5},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        show(server->url("/fields"));
+        focus(r.field);
+        Value a = answer("paste", r.text);
+        EXPECT_EQ(a["ok"].boolValue(), r.lands) << a.toJson().substr(0, 300);
+        if (r.lands) {
+            EXPECT_EQ(a["accepted"].intValue(), (long long)r.accepted);
+            EXPECT_EQ(a["text"].stringValue(), r.value);
+        } else {
+            EXPECT_NE(a["error"].stringValue().find("too long for a page's field"), std::string::npos)
+                << a["error"].stringValue();
+            EXPECT_NE(a["error"].stringValue().find("nothing went in"), std::string::npos);
+        }
+        // Nothing arrives later either, and the page answers at once.
+        RunLoop::main().waitIdle(10);
+        EXPECT_EQ(value(r.id), r.value);
+        if (r.id == "area") EXPECT_EQ(textOf("seen"), std::to_string(utf16Length(r.value))) << "the page saw the input";
+    }
+
+    // The clipboard's text pasted with the key: refused the same way.
+    show(server->url("/fields"));
+    focus("评论内容");
+    Pasteboard::general().setString(threeMegabytes);
+    Driver driver(window);
+    auto key = driver.key("Paste");
+    EXPECT_FALSE(key.ok);
+    EXPECT_NE(key.error.find("the clipboard's text is too long"), std::string::npos) << key.error;
+    Pasteboard::general().setString(manyLines);
+    EXPECT_TRUE(driver.key("Paste").ok);
+    EXPECT_EQ(value("area"), manyLines);
+
+    // A password field answers bullets, one for each character.
+    focus("密码");
+    Value typed = answer("type", "abc");
+    EXPECT_TRUE(typed["ok"].boolValue()) << typed.toJson();
+    EXPECT_EQ(typed["text"].stringValue(), "•••");
+    Value pasted = answer("paste", "hunter2");
+    EXPECT_TRUE(pasted["ok"].boolValue()) << pasted.toJson();
+    EXPECT_EQ(pasted["accepted"].intValue(), 7);
+    EXPECT_EQ(pasted["text"].stringValue(), "••••••••••");
+    EXPECT_EQ(value("pw"), "abchunter2");
 }

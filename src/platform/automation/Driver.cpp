@@ -306,7 +306,14 @@ TypeResult editInto(const std::shared_ptr<Window>& w, const ViewPtr& target, boo
     }
     // A page's focused field takes the text through its own engine.
     if (auto web = std::dynamic_pointer_cast<WebView>(v); web && web->hasEnginePage()) {
-        r.accepted = web->typeIntoPage(text, &r.text);
+        auto put = web->typeIntoPage(text);
+        if (!put.ok) {
+            r.error = put.error;
+            return r;
+        }
+        r.accepted = put.accepted;
+        // A password shows as a native secure field's does.
+        r.text = put.secure ? masked(put.fieldText) : put.fieldText;
         r.ok = true;
         return r;
     }

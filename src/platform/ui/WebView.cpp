@@ -224,11 +224,35 @@ var g=document.caretRangeFromPoint&&document.caretRangeFromPoint(x,y);if(!g)retu
 var s=getSelection();s.removeAllRanges();s.addRange(g);
 s.modify('move','backward','word');s.modify('extend','forward','word');})JS";
 
+// Puts text into field a at its selection as one edit; answers how many
+// UTF-16 units went in. The engine's own insertion takes one editing step
+// per line (seconds for a few thousand lines): text with line breaks goes
+// into inputs and text areas at once, and into editable content as one
+// piece of markup.
+constexpr const char* kInsertTextScript = R"JS(function(a,t){
+var ce=a.isContentEditable,len=function(){return ce?a.textContent.length:a.value.length;};
+var before=len(),sel=0,done=false,lines=/[\r\n]/.test(t);
+if(ce){var s=getSelection();sel=s.rangeCount?s.toString().length:0;
+ if(lines){var d=document.createElement('div');d.textContent=t;
+  done=document.execCommand('insertHTML',false,d.innerHTML.replace(/\r\n?|\n/g,'<br>'));}
+ if(!done)document.execCommand('insertText',false,t);
+ return Math.max(0,len()-before+sel);}
+var st=null,en=null;try{st=a.selectionStart;en=a.selectionEnd;}catch(x){}
+var plain=st!==null&&st!==undefined;if(plain)sel=en-st;
+if(lines&&plain){try{var v=a.matches('textarea')?t:t.replace(/[\r\n]/g,'');
+ var max=a.maxLength;if(max>=0)v=v.substring(0,Math.max(0,max-(a.value.length-sel)));
+ a.setRangeText(v,st,en,'end');
+ a.dispatchEvent(new InputEvent('input',{bubbles:true,inputType:'insertFromPaste',data:v}));done=true;}catch(x){}}
+if(!done&&!document.execCommand('insertText',false,t)){
+ if(plain)a.value=a.value.substring(0,st)+t+a.value.substring(en);else a.value+=t;
+ a.dispatchEvent(new Event('input',{bubbles:true}));}
+return Math.max(0,len()-before+sel);})JS";
+
 // An editing key in the focused field of the page: text inputs and areas by
 // their own selection, editable content through the engine's selection.
 // Answers the field's text and selection (UTF-16 offsets), what Copy and Cut
 // took, or an error.
-constexpr const char* kPageKeyScript = R"JS(function(k,clip){
+constexpr const char* kPageKeyScript = R"JS(function(k,clip,insert){
 var a=document.activeElement;
 var isField=function(e){return e&&e.matches&&(e.matches('input,textarea')||e.isContentEditable);};
 var state=function(o){o=o||{};o.field=true;var e=document.activeElement;
@@ -262,7 +286,7 @@ if(ce){var s=getSelection(),how=shift?'extend':'move';
  case 'SelectAll':s.selectAllChildren(a);break;
  case 'Copy':case 'Cut':{if(s.isCollapsed)s.selectAllChildren(a);var t=s.toString();
   if(k=='Cut')document.execCommand('delete');return state({copied:t});}
- case 'Paste':document.execCommand('insertText',false,clip);break;
+ case 'Paste':insert(a,clip);break;
  case 'Return':document.execCommand('insertParagraph');break;
  default:return JSON.stringify({field:true,error:'unknown key "'+k+'"'});}
  return state();}
@@ -292,8 +316,7 @@ case 'SelectAll':a.select();break;
 case 'Copy':case 'Cut':{if(isPassword)return JSON.stringify({field:true,error:'a password is not copied'});
  if(st==en)a.select();var c=t.substring(a.selectionStart,a.selectionEnd);
  if(k=='Cut')document.execCommand('delete');return state({copied:c});}
-case 'Paste':if(!document.execCommand('insertText',false,clip)){a.value=t.substring(0,st)+clip+t.substring(en);
- a.dispatchEvent(new Event('input',{bubbles:true}));}break;
+case 'Paste':insert(a,clip);break;
 case 'Return':
  if(area){document.execCommand('insertLineBreak');break;}
  var ev=new KeyboardEvent('keydown',{key:'Enter',code:'Enter',bubbles:true,cancelable:true});
@@ -1076,9 +1099,14 @@ WebView::PageKeyResult WebView::pressKeyInPage(const std::string& name) {
             r.error = "the clipboard holds no text";
             return r;
         }
+        if (auto why = pageEditRefusal(*text, "the clipboard's text"); !why.empty()) {
+            r.error = why;
+            return r;
+        }
         clip = *text;
     }
-    std::string script = std::string("(") + kPageKeyScript + ")(" + scriptString(name) + "," + scriptString(clip) + ")";
+    std::string script = std::string("(") + kPageKeyScript + ")(" + scriptString(name) + "," + scriptString(clip) +
+                         ",(" + kInsertTextScript + "))";
     Value v = Value::parse(evaluateNow(script, 5)).value_or(Value());
     // Drawn once the page painted the new caret or selection.
     auto weak = weakSelf();
@@ -1106,20 +1134,48 @@ WebView::PageKeyResult WebView::pressKeyInPage(const std::string& name) {
 
 WebView::PageKeyResult WebView::pageFieldState() { return pressKeyInPage("State"); }
 
-size_t WebView::typeIntoPage(const std::string& text, std::string* fieldText) {
-    if (!engine_) return 0;
+std::string WebView::pageEditRefusal(const std::string& text, const std::string& what) {
+    const size_t length = utf16Length(text);
+    size_t lines = 1;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+    if (length <= kPageEditMaxLength && lines <= kPageEditMaxLines) return {};
+    return what + " is too long for a page's field (" + std::to_string(length) + " characters in " +
+           std::to_string(lines) + " lines; at most " + std::to_string(kPageEditMaxLength) + " characters and " +
+           std::to_string(kPageEditMaxLines) + " lines go in at once): nothing went in";
+}
+
+WebView::PageTypeResult WebView::typeIntoPage(const std::string& text) {
+    PageTypeResult r;
+    if (!engine_) {
+        r.error = "the page runs in no engine";
+        return r;
+    }
+    if (r.error = pageEditRefusal(text, "the text"); !r.error.empty()) return r;
     std::string script =
-        "(function(t){var a=document.activeElement;"
-        "if(!a||!(a.matches('input,textarea')||a.isContentEditable))return JSON.stringify([-1,'']);"
-        "if(!document.execCommand('insertText',false,t)){a.value+=t;"
-        "a.dispatchEvent(new Event('input',{bubbles:true}));}"
-        "return JSON.stringify([t.length,a.isContentEditable?a.textContent:a.value]);})(" +
-        scriptString(text) + ")";
-    Value v = Value::parse(evaluateNow(script, 5)).value_or(Value());
+        "(function(t,insert){var a=document.activeElement;"
+        "if(!a||!a.matches||!(a.matches('input,textarea')||a.isContentEditable))return JSON.stringify({field:false});"
+        "var n=insert(a,t);"
+        "return JSON.stringify({field:true,accepted:n,secure:a.matches('input[type=password]'),"
+        "text:a.isContentEditable?a.textContent:a.value});})(" +
+        scriptString(text) + ",(" + kInsertTextScript + "))";
+    bool finished = false;
+    Value v = Value::parse(evaluateNow(script, 5, &finished)).value_or(Value());
     requestDrawing();
-    if (fieldText) *fieldText = v[1].stringValue();
-    long long n = v[0].intValue();
-    return n > 0 ? size_t(utf16Length(text)) : 0;
+    if (!finished) {
+        r.error = "the page did not answer within 5 s (its scripts keep it busy); the text goes in once it is free";
+        return r;
+    }
+    if (!v["field"].boolValue()) {
+        r.error = v.isObject() ? "no field of the page has the keyboard: nothing went in"
+                               : "the page's field did not take the text";
+        return r;
+    }
+    r.ok = true;
+    r.accepted = size_t(std::max<long long>(0, v["accepted"].intValue()));
+    r.secure = v["secure"].boolValue();
+    r.fieldText = v["text"].stringValue();
+    return r;
 }
 
 }  // namespace plat

@@ -176,9 +176,23 @@ public:
     // visibleOnly is false): rectangles in this view's coordinates, in
     // document order (engine only).
     std::vector<Rect> rectsOfText(const std::string& text, bool visibleOnly = true);
-    // Typing into the page's focused field; how many characters went in.
-    // fieldText: the field's text afterwards.
-    size_t typeIntoPage(const std::string& text, std::string* fieldText = nullptr);
+    // Text into the page's focused field as one edit (typed or pasted).
+    // A text over kPageEditMaxLength UTF-16 units or kPageEditMaxLines lines
+    // is refused whole: the page would lay it out for seconds, and every
+    // call to it would wait meanwhile.
+    static constexpr size_t kPageEditMaxLength = 100000;
+    static constexpr size_t kPageEditMaxLines = 2000;
+    struct PageTypeResult {
+        bool ok = false;
+        size_t accepted = 0;    // UTF-16 units that went in (a field's maxlength may cut)
+        bool secure = false;    // a password field: its text is shown masked
+        std::string fieldText;  // the field's text afterwards
+        std::string error;
+    };
+    PageTypeResult typeIntoPage(const std::string& text);
+    // Why `text` is too long for one edit of a page's field ("" when it is
+    // not); `what` names it ("the text", "the clipboard's text").
+    static std::string pageEditRefusal(const std::string& text, const std::string& what);
     // An editing key in the page's focused field, as the driver names keys
     // (Backspace, Delete, Left, Shift+Home, SelectAll, Copy, Paste, Tab...).
     // Copy and Cut put the text on the general pasteboard, Paste takes it
