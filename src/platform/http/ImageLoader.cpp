@@ -28,7 +28,11 @@ namespace {
 
 // The pixels; the ready-to-draw surface made at the first draw is counted
 // apart, as it appears.
-size_t pixelCostOf(const ImagePtr& image) { return image ? image->rgba().size() + sizeof(Image) : 0; }
+// Counted from the size: reading rgba() of a picture over premultiplied rows
+// would make its straight copy.
+size_t pixelCostOf(const ImagePtr& image) {
+    return image ? size_t(image->pixelWidth()) * size_t(image->pixelHeight()) * 4 + sizeof(Image) : 0;
+}
 
 // The disk cache's files, least recently used first, and their bytes: read
 // from the folder once, then kept as files are written, read and dropped, so

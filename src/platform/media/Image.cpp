@@ -55,6 +55,11 @@ std::shared_ptr<Image> Image::overPremultipliedRows(int pixelWidth, int pixelHei
     return image;
 }
 
+Image::PremultipliedRows Image::premultipliedRows() const {
+    if (!rows_) return {};
+    return {rows_->data, rows_->stride, rows_->owner};
+}
+
 std::shared_ptr<Image> Image::later(int pixelWidth, int pixelHeight, std::function<std::vector<uint8_t>()> make,
                                     double scale) {
     std::shared_ptr<Image> image(new Image);

@@ -38,6 +38,15 @@ public:
                                                         const uint8_t* rows, std::shared_ptr<void> owner,
                                                         double scale = 1);
 
+    // The rows a picture made by overPremultipliedRows() lies over, with what
+    // keeps them alive; null data for any other picture.
+    struct PremultipliedRows {
+        const uint8_t* data = nullptr;
+        int stride = 0;
+        std::shared_ptr<void> owner;
+    };
+    PremultipliedRows premultipliedRows() const;
+
     // A picture whose size is known and whose pixels `make` gives at the first
     // read of them (once, shared by its copies, whichever thread asks first;
     // the others wait). A result of the wrong size reads as transparent.

@@ -202,6 +202,9 @@ struct JpegDecodeState {
     JpegError err;
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> row;
+    // An opaque picture kept whole is decoded straight into the premultiplied
+    // BGRA rows a drawing surface uses (no straight copy, no zero-fill).
+    std::shared_ptr<uint8_t[]> bgra;
     int orientation = 0;
     bool created = false;
     int maxSide = 0;
@@ -229,10 +232,26 @@ bool runJpegDecode(JpegDecodeState* s, const uint8_t* data, size_t size) {
     s->cinfo.scale_num = num;
     s->cinfo.scale_denom = 8;
     bool cmyk = s->cinfo.jpeg_color_space == JCS_CMYK || s->cinfo.jpeg_color_space == JCS_YCCK;
-    s->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_calc_output_dimensions(&s->cinfo);
+    const bool direct = !cmyk && shrinkFactor(s->cinfo.output_width, s->cinfo.output_height, s->maxSide) == 1;
+    // The decoder fills the fourth byte of its extended spaces with 255: opaque,
+    // so BGRA is already premultiplied.
+    s->cinfo.out_color_space = cmyk ? JCS_CMYK : direct ? JCS_EXT_BGRA : JCS_EXT_RGBA;
     jpeg_start_decompress(&s->cinfo);
     const size_t w = s->cinfo.output_width, h = s->cinfo.output_height;
     if (s->cinfo.output_components != 4) return false;
+    if (direct) {
+        s->bgra.reset(new (std::nothrow) uint8_t[w * h * 4]);
+        if (!s->bgra) return false;
+        while (s->cinfo.output_scanline < h) {
+            if (s->err.truncated) return false;
+            JSAMPROW rowp = s->bgra.get() + size_t(s->cinfo.output_scanline) * w * 4;
+            if (jpeg_read_scanlines(&s->cinfo, &rowp, 1) != 1) return false;
+        }
+        if (s->err.truncated) return false;
+        jpeg_finish_decompress(&s->cinfo);
+        return !s->err.truncated;
+    }
     s->pixels.assign(w * h * 4, 0);
     s->row.assign(w * 4, 0);
     const bool inverted = cmyk && s->cinfo.saw_Adobe_marker;
@@ -400,6 +419,15 @@ ImagePtr decodeJpeg(const uint8_t* data, size_t size, double scale, int maxSide)
     if (!ok) return nullptr;
     const size_t sourceWidth = state->cinfo.image_width;
     size_t w = state->cinfo.output_width, h = state->cinfo.output_height;
+    if (state->bgra) {
+        uint8_t* rows = state->bgra.get();
+        auto image = Image::overPremultipliedRows(static_cast<int>(w), static_cast<int>(h), static_cast<int>(w * 4),
+                                                  rows, std::shared_ptr<void>(std::move(state->bgra), rows),
+                                                  scale * double(w) / double(sourceWidth));
+        const ImageOrientation o = orientationFromExif(state->orientation);
+        if (o == ImageOrientation::Up) return image;
+        return image->withOrientation(o);
+    }
     std::vector<uint8_t> pixels = std::move(state->pixels);
     // Still too large at 1/8: the rest in boxes.
     if (const int f = shrinkFactor(w, h, maxSide); f > 1) {

@@ -137,7 +137,22 @@ cairo_surface_t* cachedSurface(const Image& image) {
     if (auto kept = image.drawCache()) return cairo_surface_reference(static_cast<cairo_surface_t*>(kept.get()));
     // Only a turned picture is turned first; an upright one converts straight.
     const ImagePtr upright = image.orientation() == ImageOrientation::Up ? nullptr : fixOrientation(image);
-    cairo_surface_t* surface = surfaceFor(upright ? *upright : image);
+    cairo_surface_t* surface = nullptr;
+    // A picture decoded into premultiplied rows is drawn from them as they are.
+    if (!upright) {
+        Image::PremultipliedRows rows = image.premultipliedRows();
+        const int w = image.pixelWidth(), h = image.pixelHeight();
+        if (rows.data && rows.stride == cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) &&
+            reinterpret_cast<uintptr_t>(rows.data) % 4 == 0) {
+            surface = cairo_image_surface_create_for_data(const_cast<uint8_t*>(rows.data), CAIRO_FORMAT_ARGB32, w, h,
+                                                          rows.stride);
+            static const cairo_user_data_key_t kOwner{};
+            if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS)
+                cairo_surface_set_user_data(surface, &kOwner, new std::shared_ptr<void>(std::move(rows.owner)),
+                                            [](void* owner) { delete static_cast<std::shared_ptr<void>*>(owner); });
+        }
+    }
+    if (!surface) surface = surfaceFor(upright ? *upright : image);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
     const size_t bytes = size_t(cairo_image_surface_get_stride(surface)) * size_t(cairo_image_surface_get_height(surface));
     image.setDrawCache(std::shared_ptr<void>(cairo_surface_reference(surface),
