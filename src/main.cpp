@@ -4,6 +4,7 @@
 
 #include <ext/stdio_filebuf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "platform/services/ServiceCommands.h"
 #include "platform/services/ShareClient.h"
 #include "platform/services/WeChatClient.h"
+#include "platform/ui/AnimationClock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
@@ -188,9 +190,15 @@ bool openInBrowser(const std::string& url) {
 }
 
 
-size_t hostRunOnce(void*) { return plat::RunLoop::main().runOnce(); }
+// While a view is animated every frame is new, though no callback runs.
+size_t hostRunOnce(void*) { return plat::RunLoop::main().runOnce() + (plat::animationsInFlight() ? 1 : 0); }
 
-double hostSecondsUntilWork(void*) { return plat::RunLoop::main().secondsUntilWork(); }
+double hostSecondsUntilWork(void*) {
+    const double work = plat::RunLoop::main().secondsUntilWork();
+    if (!plat::animationsInFlight()) return work;
+    constexpr double kFrame = 1.0 / 60;
+    return work < 0 ? kFrame : std::min(work, kFrame);
+}
 
 void hostSetWaker(void*, void (*wake)(void*), void* arg) {
     if (!wake) {

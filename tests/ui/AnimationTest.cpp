@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AnimationClock.h"
 #include "platform/ui/View.h"
 #include "ui/UiFixture.h"
 
@@ -152,6 +154,32 @@ TEST_F(Animations, KeyframePopInStaysInItsFinalStateWhenAsked) {
     view->addAnimation(gone, "other");
     advance(1);
     EXPECT_TRUE(view->animationsForKey("other").empty());
+}
+
+// The window draws frames while something it shows moves, however long, and
+// none once all is still: an endless spinner turns, an idle window sleeps.
+TEST_F(Animations, TheWindowDrawsFramesOnlyWhileAShownViewIsAnimated) {
+    EXPECT_FALSE(animationsInFlight());
+    auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+    view->addSubview(spinner);
+    spinner->startAnimating();
+    EXPECT_TRUE(animationsInFlight());
+    advance(30);
+    EXPECT_TRUE(animationsInFlight());
+    view->setHidden(true);  // a spinner no one sees needs no frames
+    EXPECT_FALSE(animationsInFlight());
+    view->setHidden(false);
+    spinner->stopAnimating();
+    EXPECT_FALSE(animationsInFlight());
+
+    View::animate(0.3, [&] { view->setAlpha(0.5); });
+    EXPECT_TRUE(animationsInFlight());
+    advance(0.31);
+    EXPECT_FALSE(animationsInFlight());
+
+    auto loose = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+    loose->startAnimating();  // in no window
+    EXPECT_FALSE(animationsInFlight());
 }
 
 }  // namespace

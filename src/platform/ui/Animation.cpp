@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AnimationClock.h"
 #include "platform/ui/View.h"
 
 namespace plat {
@@ -124,6 +125,22 @@ public:
         return false;
     }
 
+    // A group with a record on a shown view in a window.
+    bool inFlight() {
+        for (auto& [id, g] : groups) {
+            for (auto& w : g->views) {
+                auto v = w.lock();
+                if (!v || !v->window()) continue;
+                bool shown = true;
+                for (auto s = v; s && shown; s = s->superview()) shown = !s->isHidden();
+                if (!shown) continue;
+                for (auto gid : v->animationGroups_)
+                    if (gid == id) return true;
+            }
+        }
+        return false;
+    }
+
     // Removes matching records from a view; groups left empty end now, unfinished.
     void remove(View& view, const std::string* key) {
         std::vector<uint64_t> touched;
@@ -145,6 +162,8 @@ public:
         }
     }
 };
+
+bool animationsInFlight() { return AnimationRegistry::shared().inFlight(); }
 
 void resetAnimations() {
     auto& reg = AnimationRegistry::shared();
