@@ -341,3 +341,55 @@ TEST_F(ChatRelay, NoClientReadsOrSendsAsAnotherAccount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The relay's sessions, queues and files outlive a restart of the sample server.
+TEST(ChatRelayStore, SessionsQueuesAndFilesOutliveARestart) {
+    testsupport::TempDir folder;
+    auto post = [](const std::string& base, const std::string& path, const std::string& token, const std::string& body,
+                   const std::string& method = "POST") {
+        HttpRequest r;
+        r.method = method;
+        r.url = base + path;
+        r.headers = {{"Content-Type", "application/json"}};
+        if (!token.empty()) r.headers.emplace_back("Authorization", "Bearer " + token);
+        r.body = body;
+        r.timeoutSeconds = 10;
+        return HttpClient::sendSync(r);
+    };
+    auto json = [](const HttpResponse& r) { return Value::parse(r.body).value_or(Value()); };
+    std::string t, g, file;
+    {
+        sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder.path());
+        const std::string base = "http://" + server.hostPort();
+        auto login = [&](const std::string& account, const char* pw, const char* device) {
+            return json(post(base, "/im/login", {},
+                             Value::object({{"account", account}, {"password", md5Hex(pw)}, {"device", device}}).toJson()))
+                ["token"].stringValue();
+        };
+        t = login(kTraveller, sample::kTravellerPassword, "d1");
+        g = login(kGuide, sample::kGuidePassword, "d2");
+        file = json(post(base, "/im/upload", t, "voice bytes"))["file"].stringValue();
+        ASSERT_FALSE(file.empty());
+        auto m = Value::object({{"message", Value::object({{"id", "m1"},
+                                                           {"to", kGuide},
+                                                           {"timestamp", 5},
+                                                           {"bodies", Value::array({Value::object({{"kind", 5}, {"file", file}, {"duration", 2}})})}})}});
+        ASSERT_TRUE(json(post(base, "/im/send", t, m.toJson()))["ok"].boolValue());
+    }
+    sample::SampleServer again(0, sample::SampleServer::PortPolicy::Exact, folder.path());
+    const std::string base = "http://" + again.hostPort();
+    auto polled = json(post(base, "/im/poll", g, R"({"since":0,"wait":0})"));
+    ASSERT_TRUE(polled["ok"].boolValue()) << polled.toJson();
+    ASSERT_EQ(polled["events"].count(), 1u);
+    EXPECT_EQ(polled["events"][0]["message"]["from"].stringValue(), kTraveller);
+    EXPECT_EQ(post(base, "/im/file/" + file, g, "", "GET").body, "voice bytes");
+    // Passed once, not sent again.
+    const long long seq = polled["events"][0]["seq"].intValue();
+    auto next = json(post(base, "/im/poll", g, Value::object({{"since", seq}, {"wait", 0}}).toJson()));
+    EXPECT_EQ(next["events"].count(), 0u);
+    EXPECT_EQ(json(post(base, "/im/poll", g, R"({"since":0,"wait":0})"))["events"].count(), 0u);
+}
+
+}  // namespace
