@@ -263,6 +263,37 @@ TEST_F(ChatRelay, ALogInOnAnotherDeviceEndsTheFirstSession) {
     other.resetForTests();
 }
 
+TEST_F(ChatRelay, ASendThatCannotStartFailsLaterNeverInline) {
+    ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
+    exchange();
+    struct Case {
+        const char* what;
+        MessageBody body;
+        int code;
+    } cases[] = {
+        {"a picture whose file is gone", MessageBody::makeImageFile(dataDir->path() + "/gone.jpg"),
+         chaterror::AttachmentNotFound},
+        {"a voice whose file is gone", MessageBody::makeVoice(dataDir->path() + "/gone.amr", "audio", 2),
+         chaterror::AttachmentNotFound},
+    };
+    for (auto& c : cases) {
+        std::optional<ChatError> error;
+        bool answered = false;
+        auto m = traveller.sendMessage(Message::make(kGuide, c.body),
+                                       [&](const MessagePtr&, const std::optional<ChatError>& e) {
+                                           answered = true;
+                                           error = e;
+                                       });
+        EXPECT_FALSE(answered) << c.what;
+        EXPECT_EQ(m->deliveryState, DeliveryState::Delivering) << c.what;
+        ASSERT_TRUE(RunLoop::main().waitIdle(10));
+        ASSERT_TRUE(answered) << c.what;
+        ASSERT_TRUE(error) << c.what;
+        EXPECT_EQ(error->code, c.code) << c.what;
+        EXPECT_EQ(m->deliveryState, DeliveryState::Failed) << c.what;
+    }
+}
+
 TEST_F(ChatRelay, OnlyTheAccountsAndPasswordsTheSampleServerGaveLogIn) {
     struct Case {
         std::string account, password;

@@ -1581,7 +1581,8 @@ void ChatClient::serviceSend(const MessagePtr& message, MessageCompletion comple
                              finishSend(message, error, state->completion);
                          });
     };
-    (*step)();
+    // Never inline: the completion comes on the run loop even when the first step fails.
+    RunLoop::main().post([step] { (*step)(); });
 }
 
 void ChatClient::serviceFetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion) {
