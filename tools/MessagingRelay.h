@@ -1,8 +1,8 @@
 #pragma once
 // The sample world's messaging service: a small relay on the sample server
 // that the program's messaging client connects to over loopback, under
-// "/im/". Every call is a POST with a JSON body (an upload: the file's bytes)
-// and is answered with JSON, {"ok": true, …} or {"ok": false, "code",
+// "/im/". Every call but a file's GET is a POST with a JSON body (an upload:
+// the file's bytes) and is answered with JSON, {"ok": true, …} or {"ok": false, "code",
 // "description"} with the messaging client's error codes:
 //
 //   /im/login   {"account", "password", "device"} -> {"token"}: the account and
@@ -14,7 +14,7 @@
 //               sender is always the token's account; files named by a body
 //               must be the sender's own uploads.
 //   /im/upload  the bytes of one file -> {"file": id, "url": "/im/file/ID"}
-//   /im/file/ID the bytes, for the uploader and the accounts it was sent to.
+//   /im/file/ID (GET) the bytes, for the uploader and the accounts it was sent to.
 //   /im/read    {"id"}: the read receipt of a message sent to the token's account.
 //   /im/poll    {"since", "wait"} -> {"events": [{"seq", "type": "message"|"read", …}]}:
 //               the account's events after the sequence number "since", held
