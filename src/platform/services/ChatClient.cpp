@@ -53,6 +53,8 @@ const char* attachmentExtension(BodyKind kind) {
 // Where the messaging service keeps the files of messages.
 constexpr const char* kServiceFiles = "/im/file/";
 
+HttpRequest serviceCall(const std::string& base, const std::string& path, const std::string& token, std::string body);
+
 constexpr const char* kMessageColumns =
     "id, conversation, sender, receiver, chat_type, group_sender, timestamp, is_read, is_read_acked, "
     "is_delivered_acked, encrypted, delivery, bodies, ext";
@@ -524,6 +526,8 @@ bool ChatClient::ensureStore() const {
     self->token_.clear();
     self->cursor_ = 0;
     ++self->generation_;
+    self->outbox_.clear();
+    self->outboxBusy_ = false;
     store_ = std::make_unique<Store>();
     storeDir_ = dir;
     makeDirectories(dir);
@@ -913,11 +917,11 @@ void ChatClient::sendReadAck(const MessagePtr& message) {
     saveMessage(message);
     readAcks_.push_back(message->messageId);
     if (usesService() && !token_.empty() && message->from != account_) {
-        HttpRequest r;
-        r.url = serviceUrl_ + "/im/read";
-        r.headers = {{"Content-Type", "application/json; charset=utf-8"}, {"Authorization", "Bearer " + token_}};
-        r.body = Value::object({{"id", message->messageId}}).toJson();
-        HttpClient::send(std::move(r), [](HttpResponse) {});
+        enqueue([this, id = message->messageId](std::function<void()> done) {
+            if (token_.empty()) return done();
+            HttpClient::send(serviceCall(serviceUrl_, "/im/read", token_, Value::object({{"id", id}}).toJson()),
+                             [done](HttpResponse) { done(); });
+        });
     }
 }
 
@@ -1235,6 +1239,8 @@ void ChatClient::resetForTests() {
     cursor_ = 0;
     ++generation_;
     offlinePending_ = false;
+    outbox_.clear();
+    outboxBusy_ = false;
 }
 
 // ---------------------------------------------------------------- the messaging service
@@ -1509,7 +1515,40 @@ void ChatClient::sessionEnded(bool otherDevice) {
     }
 }
 
+void ChatClient::enqueue(ServiceOp op) {
+    outbox_.push_back(std::move(op));
+    if (outboxBusy_) return;
+    outboxBusy_ = true;
+    postNextOp();
+}
+
+void ChatClient::postNextOp() {
+    std::weak_ptr<bool> alive = alive_;
+    // Never inline: an operation that ends at once still answers on the run loop.
+    RunLoop::main().post([this, alive] {
+        if (alive.expired()) return;
+        if (outbox_.empty()) {
+            outboxBusy_ = false;
+            return;
+        }
+        auto op = std::move(outbox_.front());
+        outbox_.pop_front();
+        auto once = std::make_shared<bool>(false);
+        op([this, alive, once] {
+            if (alive.expired() || *once) return;
+            *once = true;
+            postNextOp();
+        });
+    });
+}
+
 void ChatClient::serviceSend(const MessagePtr& message, MessageCompletion completion) {
+    enqueue([this, message, completion = std::move(completion)](std::function<void()> done) mutable {
+        serviceSendNow(message, std::move(completion), std::move(done));
+    });
+}
+
+void ChatClient::serviceSendNow(const MessagePtr& message, MessageCompletion completion, std::function<void()> done) {
     MessageBody* body = message->firstBody();
     struct Upload {
         std::string localPath;
@@ -1527,13 +1566,18 @@ void ChatClient::serviceSend(const MessagePtr& message, MessageCompletion comple
         size_t next = 0;
         std::string file, thumbFile;
         MessageCompletion completion;
+        std::function<void()> done;
     };
     auto state = std::make_shared<State>();
     state->uploads = std::move(uploads);
     state->completion = std::move(completion);
+    state->done = std::move(done);
     std::weak_ptr<bool> alive = alive_;
     const uint64_t generation = generation_;
-    auto fail = [this, message, state](ChatError e) { finishSend(message, e, state->completion); };
+    auto fail = [this, message, state](ChatError e) {
+        finishSend(message, e, state->completion);
+        state->done();
+    };
     // Files first, one after another, then the message naming them.
     auto step = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> weakStep = step;
@@ -1579,10 +1623,10 @@ void ChatClient::serviceSend(const MessagePtr& message, MessageCompletion comple
                              Value answer;
                              auto error = serviceError(res, answer);
                              finishSend(message, error, state->completion);
+                             state->done();
                          });
     };
-    // Never inline: the completion comes on the run loop even when the first step fails.
-    RunLoop::main().post([step] { (*step)(); });
+    (*step)();
 }
 
 void ChatClient::serviceFetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion) {

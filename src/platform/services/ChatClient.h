@@ -16,6 +16,7 @@
 // service's session token is kept in the client's own owner-only store.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -395,6 +396,7 @@ private:
     bool usesService() const { return !serviceUrl_.empty(); }
     void serviceLogin(const std::string& account, const std::string& password, LoginCompletion completion);
     void serviceSend(const MessagePtr& message, MessageCompletion completion);
+    void serviceSendNow(const MessagePtr& message, MessageCompletion completion, std::function<void()> done);
     void serviceFetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion);
     void startPolling(bool afterLogIn);
     void poll(uint64_t generation);
@@ -402,6 +404,13 @@ private:
     void takeEvents(const Value& events, bool offline);
     void sessionEnded(bool otherDevice);
     std::string deviceId();
+    // Sends and read receipts reach the service one after another, in call
+    // order; each calls its done() once its answer is in.
+    using ServiceOp = std::function<void(std::function<void()> done)>;
+    void enqueue(ServiceOp op);
+    void postNextOp();
+    std::deque<ServiceOp> outbox_;
+    bool outboxBusy_ = false;
 
     std::string serviceUrl_;
     double holdSeconds_ = 20;
