@@ -30,6 +30,7 @@
 #include "platform/services/AlipayClient.h"
 #include "platform/services/ServiceCommands.h"
 #include "platform/services/ShareClient.h"
+#include "platform/services/ChatClient.h"
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/Application.h"
@@ -257,6 +258,14 @@ int runAutomation() {
     return 0;
 }
 
+// "127.0.0.1:PORT" or "localhost:PORT", with or without "http://".
+bool isLoopbackAddress(std::string_view address) {
+    if (address.rfind("http://", 0) == 0) address.remove_prefix(7);
+    auto colon = address.find(':');
+    std::string_view host = address.substr(0, colon);
+    return host == "127.0.0.1" || host == "localhost";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -392,6 +401,20 @@ int main(int argc, char** argv) {
         }
     }
 #endif
+
+    // The window chats through a messaging service: the one "imServerUrl"
+    // names, else the sample world's, which lives on the sample server (this
+    // program's own, or another program's on loopback given by --base-url).
+    // The driver and screenshots play the service's side themselves.
+    if (windowed) {
+        std::string im = plat::Bundle::main().string("imServerUrl");
+        if (im.empty() && isLoopbackAddress(plat::Bundle::main().string("baseUrl")))
+            im = plat::Bundle::main().string("baseUrl");
+        if (!im.empty()) {
+            if (im.rfind("http://", 0) != 0 && im.rfind("https://", 0) != 0) im = "http://" + im;
+            plat::ChatClient::shared().setServiceUrl(im);
+        }
+    }
 
     plat::AppDirs::setDataDirectory(dataDir);
     plat::Application::shared().setDataDirectory(dataDir);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "HttpServer.h"
+#include "MessagingRelay.h"
 #include "SampleData.h"
 #include "SampleModule.h"
 #include "SampleWorld.h"
@@ -273,6 +274,10 @@ struct SampleServer::Impl {
     std::mutex picMu;
     std::map<std::string, std::pair<std::string, std::string>> pictures;  // made once, by name
 
+    // The messaging service of the sample world ("/im/"): its polls wait, so
+    // it keeps its own lock and asks the world's only to check a log-in.
+    std::unique_ptr<MessagingRelay> relay;
+
     void setUp();
     void serve(const HttpServer::Request& req, HttpServer::Response& res);
     Reply dispatch(Call& call);
@@ -286,6 +291,8 @@ struct SampleServer::Impl {
     Account* accountByPhone(const std::string& phone);
     Account* accountByUid(const std::string& uid);
     Value userRecord(const Account& a) const;
+    // The messaging log-in: the account's "hx_id" with the "user_pw" the log-in handed out.
+    int checkMessagingLogin(const std::string& account, const std::string& password);
     const Value* guide(const std::string& uid) const { return findBy(data.guides, "uid", uid); }
     const Value* city(const std::string& id) const { return findBy(data.cities, "area_id", id); }
     const Value* line(const std::string& id) const;
@@ -434,6 +441,7 @@ void SampleServer::Impl::setUp() {
 // ---- plumbing -------------------------------------------------------------
 
 void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Response& res) {
+    if (relay && MessagingRelay::handles(req.path)) return relay->serve(req, res);
     Call call;
     call.method = req.method;
     call.path = req.path;
@@ -551,6 +559,18 @@ Value SampleServer::Impl::userRecord(const Account& a) const {
     // The stored form of the password, which the silent re-login sends back with "type" "MD5".
     u.set("user_pw", a.passwordMd5);
     return u;
+}
+
+int SampleServer::Impl::checkMessagingLogin(const std::string& account, const std::string& password) {
+    std::lock_guard<std::mutex> lock(mu);
+    if (!world) return 404;
+    for (const auto& a : world->accounts) {
+        if (a.user["hx_id"].stringValue() != account) continue;
+        std::string given = password;
+        for (auto& ch : given) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return !a.passwordMd5.empty() && given == a.passwordMd5 ? 0 : 1005;
+    }
+    return 404;
 }
 
 const Value* SampleServer::Impl::line(const std::string& id) const {
@@ -1225,6 +1245,9 @@ SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder) 
         throw std::runtime_error("sample server: cannot listen on 127.0.0.1:" + std::to_string(port));
     impl->hostPort = "127.0.0.1:" + std::to_string(impl->port);
     impl->appVersion = plat::Bundle::main().string("CFBundleShortVersionString");
+    impl->relay = std::make_unique<MessagingRelay>(
+        impl->dataFolder.empty() ? std::string() : impl->dataFolder + "/messaging",
+        [impl](const std::string& account, const std::string& password) { return impl->checkMessagingLogin(account, password); });
     // The port is known and listening: the world is set up on the server's own
     // thread while the program starts; requests that come meanwhile wait in the
     // listen queue.
@@ -1270,6 +1293,8 @@ void SampleServer::stop() {
     // The program's client keeps connections open for reuse; closed on its
     // side now, its next request does not try one this server has dropped.
     plat::HttpClient::closeIdleConnections();
+    // Polls that wait end first, so the server's threads are free to stop.
+    if (impl_->relay) impl_->relay->stop();
     // A stop that comes before the accept loop runs makes it return at once.
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();

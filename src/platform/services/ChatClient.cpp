@@ -9,6 +9,7 @@
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/http/HttpClient.h"
 #include "platform/media/Image.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageOps.h"
@@ -48,6 +49,11 @@ const char* attachmentExtension(BodyKind kind) {
         default: return ".bin";
     }
 }
+
+// Where the messaging service keeps the files of messages.
+constexpr const char* kServiceFiles = "/im/file/";
+
+HttpRequest serviceCall(const std::string& base, const std::string& path, const std::string& token, std::string body);
 
 constexpr const char* kMessageColumns =
     "id, conversation, sender, receiver, chat_type, group_sender, timestamp, is_read, is_read_acked, "
@@ -491,12 +497,21 @@ ChatClient& ChatClient::shared() {
 
 ChatClient::ChatClient() : alive_(std::make_shared<bool>(true)) {}
 
+ChatClient::ChatClient(std::string storeDirectory)
+    : fixedStoreDir_(std::move(storeDirectory)), alive_(std::make_shared<bool>(true)) {}
+
+std::string ChatClient::library() const { return fixedStoreDir_.empty() ? AppDirs::library() : fixedStoreDir_; }
+
+std::string ChatClient::cachesFolder() const {
+    return fixedStoreDir_.empty() ? AppDirs::caches() : fixedStoreDir_ + "/Caches";
+}
+
 ChatClient::~ChatClient() = default;
 
-std::string ChatClient::storePath() const { return AppDirs::library() + "/chat.sqlite"; }
+std::string ChatClient::storePath() const { return library() + "/chat.sqlite"; }
 
 bool ChatClient::ensureStore() const {
-    std::string dir = AppDirs::library();
+    std::string dir = library();
     if (store_ && storeDir_ == dir) return store_->db.isOpen();
     auto* self = const_cast<ChatClient*>(this);
     // A new data directory is a new device: nothing of the old one carries
@@ -508,6 +523,11 @@ bool ChatClient::ensureStore() const {
     self->autoLogin_ = false;
     self->pushDisplayStyle_ = 0;
     self->pushNickname_.clear();
+    self->token_.clear();
+    self->cursor_ = 0;
+    ++self->generation_;
+    self->outbox_.clear();
+    self->outboxBusy_ = false;
     store_ = std::make_unique<Store>();
     storeDir_ = dir;
     makeDirectories(dir);
@@ -539,6 +559,7 @@ void ChatClient::storeFoundDamaged(const std::string& why) {
     if (pushDisplayStyle_) saveSetting("pushDisplayStyle", std::to_string(pushDisplayStyle_));
     if (!pushNickname_.empty()) saveSetting("pushNickname", pushNickname_);
     if (loggedIn_) saveSetting("lastAccount", account_);
+    if (!token_.empty()) saveSetting("serviceToken", token_);
 }
 
 void ChatClient::restoreSession() {
@@ -549,10 +570,17 @@ void ChatClient::restoreSession() {
     pushDisplayStyle_ = settings["pushDisplayStyle"] == "1" ? 1 : 0;
     pushNickname_ = settings["pushNickname"];
     const std::string& last = settings["lastAccount"];
+    if (usesService()) {
+        // With a service, only a session it handed out logs in again by itself.
+        if (!autoLogin_ || last.empty() || settings["serviceToken"].empty()) return;
+        token_ = settings["serviceToken"];
+        cursor_ = std::strtoll(settings["serviceCursor"].c_str(), nullptr, 10);
+    }
     if (autoLogin_ && !last.empty()) {
         account_ = last;
         loggedIn_ = true;
         loadConversations();
+        if (usesService()) startPolling(false);
     }
 }
 
@@ -675,6 +703,7 @@ void ChatClient::login(const std::string& account, const std::string& password, 
     } else if (password.empty()) {
         error = ChatError{chaterror::AuthenticationFailure, "Invalid password"};
     }
+    if (!error && usesService()) return serviceLogin(account, password, std::move(completion));
     logins_.push_back({account, !error, error ? error->code : 0});
     std::weak_ptr<bool> alive = alive_;
     RunLoop::main().post([this, alive, account, error, completion = std::move(completion)] {
@@ -720,6 +749,19 @@ bool ChatClient::isAutoLoginEnabled() const {
 void ChatClient::logoff(bool unbindDeviceToken, ErrorCompletion completion) {
     ensureStore();
     logoffs_.push_back(unbindDeviceToken);
+    if (usesService() && !token_.empty()) {
+        HttpRequest r;
+        r.url = serviceUrl_ + "/im/logout";
+        r.headers = {{"Content-Type", "application/json; charset=utf-8"}, {"Authorization", "Bearer " + token_}};
+        r.body = "{}";
+        r.timeoutSeconds = 10;
+        HttpClient::send(std::move(r), [](HttpResponse) {});
+    }
+    if (usesService()) {
+        token_.clear();
+        ++generation_;  // the polls of this session stop
+        saveSetting("serviceToken", "");
+    }
     std::weak_ptr<bool> alive = alive_;
     RunLoop::main().post([this, alive, completion = std::move(completion)] {
         if (alive.expired()) return;
@@ -851,16 +893,22 @@ void ChatClient::completeSend(const MessagePtr& message, MessageCompletion compl
     std::optional<ChatError> error;
     if (sendsFail_) error = ChatError{chaterror::SendFailed, "send failed"};
     else if (!loggedIn_) error = ChatError{chaterror::NotLoggedIn, "not logged in"};
+    if (!error && usesService()) return serviceSend(message, std::move(completion));
     std::weak_ptr<bool> alive = alive_;
     RunLoop::main().post([this, alive, message, error, completion = std::move(completion)] {
         if (alive.expired()) return;
-        message->deliveryState = error ? DeliveryState::Failed : DeliveryState::Delivered;
-        saveMessage(message);
-        if (completion) completion(message, error);
-        auto snapshot = delegates_;
-        for (auto& w : snapshot)
-            if (auto d = w.lock()) d->didSendMessage(message, error);
+        finishSend(message, error, completion);
     });
+}
+
+void ChatClient::finishSend(const MessagePtr& message, const std::optional<ChatError>& error,
+                            MessageCompletion completion) {
+    message->deliveryState = error ? DeliveryState::Failed : DeliveryState::Delivered;
+    saveMessage(message);
+    if (completion) completion(message, error);
+    auto snapshot = delegates_;
+    for (auto& w : snapshot)
+        if (auto d = w.lock()) d->didSendMessage(message, error);
 }
 
 void ChatClient::sendReadAck(const MessagePtr& message) {
@@ -868,11 +916,18 @@ void ChatClient::sendReadAck(const MessagePtr& message) {
     message->isReadAcked = true;
     saveMessage(message);
     readAcks_.push_back(message->messageId);
+    if (usesService() && !token_.empty() && message->from != account_) {
+        enqueue([this, id = message->messageId](std::function<void()> done) {
+            if (token_.empty()) return done();
+            HttpClient::send(serviceCall(serviceUrl_, "/im/read", token_, Value::object({{"id", id}}).toJson()),
+                             [done](HttpResponse) { done(); });
+        });
+    }
 }
 
 std::optional<MessageBody> ChatClient::makeImageBody(const Image& image, double compressionQuality,
                                                      const std::string& displayName) {
-    std::string dir = AppDirs::library() + "/chatfiles";
+    std::string dir = library() + "/chatfiles";
     if (!makeDirectories(dir)) return std::nullopt;
     std::string id = Message::newMessageId();
     std::string path = dir + "/" + id + ".jpg";
@@ -914,6 +969,13 @@ void ChatClient::fetchMessage(const MessagePtr& message, MessageCompletion compl
 
 void ChatClient::fetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion) {
     ensureStore();
+    if (usesService() && message && message->firstBody()) {
+        const MessageBody& b = *message->firstBody();
+        const std::string& local = thumbnail ? b.thumbnailLocalPath : b.localPath;
+        std::string remote = thumbnail && !b.thumbnailRemotePath.empty() ? b.thumbnailRemotePath : b.remotePath;
+        if ((local.empty() || !fileExists(local)) && remote.rfind(kServiceFiles, 0) == 0)
+            return serviceFetch(message, thumbnail, std::move(completion));
+    }
     MessageBody* body = message ? message->firstBody() : nullptr;
     if (body) (thumbnail ? body->thumbnailDownloadState : body->attachmentDownloadState) = DownloadState::Downloading;
     std::weak_ptr<bool> alive = alive_;
@@ -935,7 +997,7 @@ void ChatClient::fetch(const MessagePtr& message, bool thumbnail, MessageComplet
                     if (r == remote) source = f;
                 std::string bytes;
                 if (!source.empty() && readFile(source, bytes)) {
-                    std::string dir = AppDirs::caches() + "/chat";
+                    std::string dir = cachesFolder() + "/chat";
                     makeDirectories(dir, 0700);
                     // The file name is ours: never the sender's name or the remote path.
                     std::string target = dir + "/" + (thumbnail ? "thumb_" : "") + Message::newMessageId() +
@@ -1170,6 +1232,439 @@ void ChatClient::resetForTests() {
     logoffs_.clear();
     sent_.clear();
     readAcks_.clear();
+    serviceUrl_.clear();
+    holdSeconds_ = 20;
+    pollSeconds_ = 1;
+    token_.clear();
+    cursor_ = 0;
+    ++generation_;
+    offlinePending_ = false;
+    outbox_.clear();
+    outboxBusy_ = false;
+}
+
+// ---------------------------------------------------------------- the messaging service
+
+namespace {
+
+HttpRequest serviceCall(const std::string& base, const std::string& path, const std::string& token, std::string body) {
+    HttpRequest r;
+    r.method = "POST";
+    r.url = base + path;
+    r.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    if (!token.empty()) r.headers.emplace_back("Authorization", "Bearer " + token);
+    r.body = std::move(body);
+    r.timeoutSeconds = 30;
+    return r;
+}
+
+// The service's answer as an object, or the error the application tells apart.
+std::optional<ChatError> serviceError(const HttpResponse& res, Value& answer) {
+    if (res.transportError)
+        return res.timedOut ? ChatError{chaterror::ServerTimeout, "the messaging service did not answer in time"}
+                            : ChatError{chaterror::ServerNotReachable, "cannot reach the messaging service"};
+    auto parsed = Value::parse(res.body);
+    if (!parsed || !parsed->isObject())
+        return ChatError{chaterror::ServerNotReachable, "the messaging service gave no answer it can read"};
+    answer = std::move(*parsed);
+    if (answer["ok"].boolValue()) return std::nullopt;
+    int code = static_cast<int>(answer["code"].intValue());
+    return ChatError{code ? code : chaterror::SendFailed, answer["description"].stringValue()};
+}
+
+// A body as it travels: what the other side shows, never a local path.
+Value wireBody(const MessageBody& b, const std::string& file, const std::string& thumbFile) {
+    Value v = Value::object({{"kind", static_cast<int>(b.kind)}});
+    switch (b.kind) {
+        case BodyKind::Text: v.set("text", b.text); break;
+        case BodyKind::Location:
+            v.set("latitude", b.latitude);
+            v.set("longitude", b.longitude);
+            v.set("address", b.address);
+            break;
+        case BodyKind::Image:
+        case BodyKind::Video:
+        case BodyKind::Voice:
+            v.set("displayName", b.displayName);
+            v.set("fileLength", static_cast<long long>(b.fileLength));
+            if (b.kind == BodyKind::Voice) v.set("duration", b.duration);
+            else {
+                v.set("width", b.width);
+                v.set("height", b.height);
+                v.set("thumbnailWidth", b.thumbnailWidth);
+                v.set("thumbnailHeight", b.thumbnailHeight);
+            }
+            if (!file.empty()) v.set("file", file);
+            if (!thumbFile.empty()) v.set("thumbFile", thumbFile);
+            break;
+        default: break;
+    }
+    return v;
+}
+
+// A body as it arrived; kind None when it is not one the client shows.
+MessageBody bodyFromWire(const Value& v) {
+    MessageBody b;
+    const int64_t k = v["kind"].intValue();
+    if (k < 1 || k > 5 || !v.isObject()) return b;
+    b.kind = static_cast<BodyKind>(k);
+    auto remote = [&](const char* key) {
+        const std::string id = v[key].stringValue();
+        // A file id of the service's own form only: it becomes part of an address.
+        if (id.empty() || id.size() > 64) return std::string();
+        for (char c : id)
+            if (!std::isalnum(static_cast<unsigned char>(c))) return std::string();
+        return std::string(kServiceFiles) + id;
+    };
+    switch (b.kind) {
+        case BodyKind::Text: b.text = v["text"].stringValue(); break;
+        case BodyKind::Location:
+            b.latitude = v["latitude"].doubleValue();
+            b.longitude = v["longitude"].doubleValue();
+            b.address = v["address"].stringValue();
+            break;
+        default:
+            b.displayName = v["displayName"].stringValue();
+            b.fileLength = std::max<int64_t>(0, v["fileLength"].intValue());
+            b.remotePath = remote("file");
+            b.attachmentDownloadState = DownloadState::Pending;
+            if (b.kind == BodyKind::Voice) {
+                b.duration = static_cast<int>(std::clamp<int64_t>(v["duration"].intValue(), 0, 3600));
+            } else {
+                auto size = [&](const char* key) { return std::clamp(v[key].doubleValue(), 0.0, 100000.0); };
+                b.width = size("width");
+                b.height = size("height");
+                b.thumbnailWidth = size("thumbnailWidth");
+                b.thumbnailHeight = size("thumbnailHeight");
+                b.thumbnailRemotePath = remote("thumbFile");
+                if (b.thumbnailRemotePath.empty()) b.thumbnailRemotePath = b.remotePath;
+                b.thumbnailDownloadState = DownloadState::Pending;
+            }
+            break;
+    }
+    return b;
+}
+
+}  // namespace
+
+void ChatClient::setServiceUrl(std::string url, double holdSeconds, double pollSeconds) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    serviceUrl_ = std::move(url);
+    holdSeconds_ = std::clamp(holdSeconds, 0.0, 25.0);
+    pollSeconds_ = std::max(pollSeconds, 0.05);
+}
+
+std::string ChatClient::deviceId() {
+    if (!ensureStore()) return {};
+    auto st = store_->db.prepare("SELECT value FROM settings WHERE key = 'serviceDevice'");
+    if (st.step() && !st.text(0).empty()) return st.text(0);
+    std::string id = Message::newMessageId();
+    saveSetting("serviceDevice", id);
+    return id;
+}
+
+void ChatClient::serviceLogin(const std::string& account, const std::string& password, LoginCompletion completion) {
+    Value args = Value::object({{"account", account}, {"password", password}, {"device", deviceId()}});
+    std::weak_ptr<bool> alive = alive_;
+    HttpClient::send(serviceCall(serviceUrl_, "/im/login", {}, args.toJson()),
+                     [this, alive, account, completion = std::move(completion)](HttpResponse res) {
+                         if (alive.expired()) return;
+                         Value answer;
+                         auto error = serviceError(res, answer);
+                         const std::string token = answer["token"].stringValue();
+                         if (!error && token.empty())
+                             error = ChatError{chaterror::ServerNotReachable, "the messaging service gave no session"};
+                         logins_.push_back({account, !error, error ? error->code : 0});
+                         if (error) {
+                             loggedIn_ = false;
+                             if (completion) completion(Value(), error);
+                             return;
+                         }
+                         if (account != account_) {
+                             account_ = account;
+                             if (ensureStore()) loadConversations();
+                         }
+                         loggedIn_ = true;
+                         token_ = token;
+                         cursor_ = 0;  // what the service still holds for the account comes again
+                         saveSetting("lastAccount", account);
+                         saveSetting("serviceToken", token_);
+                         saveSetting("serviceCursor", "0");
+                         startPolling(true);
+                         if (completion) completion(loginInfo(), std::nullopt);
+                     });
+}
+
+void ChatClient::startPolling(bool afterLogIn) {
+    const uint64_t generation = ++generation_;
+    offlinePending_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    RunLoop::main().post([this, alive, generation] {
+        if (!alive.expired() && generation == generation_) poll(generation);
+    });
+    // Logged in again by itself from the kept session: the first answer says whether it holds.
+    autoLoginPending_ = !afterLogIn;
+}
+
+void ChatClient::pollAgain(uint64_t generation, double delay) {
+    std::weak_ptr<bool> alive = alive_;
+    auto next = [this, alive, generation] {
+        if (!alive.expired() && generation == generation_) poll(generation);
+    };
+    if (delay <= 0) RunLoop::main().post(next);
+    else RunLoop::main().after(delay, next);
+}
+
+void ChatClient::poll(uint64_t generation) {
+    if (generation != generation_ || token_.empty() || !usesService()) return;
+    Value args = Value::object({{"since", cursor_}, {"wait", holdSeconds_}});
+    HttpRequest r = serviceCall(serviceUrl_, "/im/poll", token_, args.toJson());
+    r.timeoutSeconds = holdSeconds_ + 15;
+    std::weak_ptr<bool> alive = alive_;
+    HttpClient::send(std::move(r), [this, alive, generation](HttpResponse res) {
+        if (alive.expired() || generation != generation_) return;
+        Value answer;
+        auto error = serviceError(res, answer);
+        if (error && (error->code == chaterror::ServerNotReachable || error->code == chaterror::ServerTimeout)) {
+            // The service is away for now: asked again a little later.
+            pollAgain(generation, 3);
+            return;
+        }
+        const bool autoLogin = autoLoginPending_;
+        autoLoginPending_ = false;
+        if (error) {
+            const bool kicked = answer["kicked"].boolValue();
+            sessionEnded(kicked);
+            if (kicked) return;
+            // The service no longer knows the session: at start-up the automatic
+            // log-in fails; later the connection is lost for good.
+            ChatError e = *error;
+            if (autoLogin) {
+                postToDelegates([e](ChatClientDelegate& d) { d.willAutoLoginWithInfo(Value(), e); });
+                postToDelegates([e](ChatClientDelegate& d) { d.didAutoLoginWithInfo(Value(), e); });
+            } else {
+                reconnectFinished(e);
+            }
+            return;
+        }
+        if (autoLogin) {
+            Value info = loginInfo();
+            postToDelegates([info](ChatClientDelegate& d) { d.willAutoLoginWithInfo(info, std::nullopt); });
+            postToDelegates([info](ChatClientDelegate& d) { d.didAutoLoginWithInfo(info, std::nullopt); });
+        }
+        const bool offline = offlinePending_;
+        offlinePending_ = false;
+        takeEvents(answer["events"], offline);
+        pollAgain(generation, holdSeconds_ > 0 ? 0 : pollSeconds_);
+    });
+}
+
+void ChatClient::takeEvents(const Value& events, bool offline) {
+    std::vector<MessagePtr> arrived;
+    std::vector<std::string> receipts;
+    long long last = cursor_;
+    for (const auto& e : events.items()) {
+        const long long seq = e["seq"].intValue();
+        if (seq <= cursor_) continue;  // seen already
+        last = std::max(last, seq);
+        const std::string type = e["type"].stringValue();
+        if (type == "read") {
+            receipts.push_back(e["id"].stringValue());
+            continue;
+        }
+        if (type != "message") continue;
+        const Value& w = e["message"];
+        const std::string from = w["from"].stringValue();
+        if (from.empty() || from == account_) continue;
+        auto m = std::make_shared<Message>();
+        m->messageId = w["id"].stringValue();
+        if (m->messageId.empty()) continue;
+        m->from = from;
+        m->to = account_;
+        m->conversationChatter = from;
+        m->timestamp = w["timestamp"].intValue();
+        for (const auto& b : w["bodies"].items()) {
+            MessageBody body = bodyFromWire(b);
+            if (body.kind != BodyKind::None) m->bodies.push_back(std::move(body));
+        }
+        if (m->bodies.empty()) continue;
+        if (w["ext"].isObject()) m->ext = w["ext"];
+        // Kept already (an answer that came twice): not received again.
+        if (auto c = existingConversation(from); c && c->messageWithId(m->messageId)) continue;
+        arrived.push_back(m);
+    }
+    if (last != cursor_) {
+        cursor_ = last;
+        saveSetting("serviceCursor", std::to_string(cursor_));
+    }
+    if (offline && !arrived.empty()) deliverOfflineMessages(arrived);
+    else
+        for (const auto& m : arrived) deliverMessage(m);
+    for (const auto& id : receipts) deliverReadReceipt(id);
+}
+
+void ChatClient::sessionEnded(bool otherDevice) {
+    token_.clear();
+    ++generation_;
+    saveSetting("serviceToken", "");
+    if (otherDevice) {
+        // The application logs off and tells the person.
+        loginFromOtherDevice();
+    } else {
+        loggedIn_ = false;
+    }
+}
+
+void ChatClient::enqueue(ServiceOp op) {
+    outbox_.push_back(std::move(op));
+    if (outboxBusy_) return;
+    outboxBusy_ = true;
+    postNextOp();
+}
+
+void ChatClient::postNextOp() {
+    std::weak_ptr<bool> alive = alive_;
+    // Never inline: an operation that ends at once still answers on the run loop.
+    RunLoop::main().post([this, alive] {
+        if (alive.expired()) return;
+        if (outbox_.empty()) {
+            outboxBusy_ = false;
+            return;
+        }
+        auto op = std::move(outbox_.front());
+        outbox_.pop_front();
+        auto once = std::make_shared<bool>(false);
+        op([this, alive, once] {
+            if (alive.expired() || *once) return;
+            *once = true;
+            postNextOp();
+        });
+    });
+}
+
+void ChatClient::serviceSend(const MessagePtr& message, MessageCompletion completion) {
+    enqueue([this, message, completion = std::move(completion)](std::function<void()> done) mutable {
+        serviceSendNow(message, std::move(completion), std::move(done));
+    });
+}
+
+void ChatClient::serviceSendNow(const MessagePtr& message, MessageCompletion completion, std::function<void()> done) {
+    MessageBody* body = message->firstBody();
+    struct Upload {
+        std::string localPath;
+        bool thumbnail;
+    };
+    std::vector<Upload> uploads;
+    if (body && (body->kind == BodyKind::Image || body->kind == BodyKind::Video || body->kind == BodyKind::Voice)) {
+        uploads.push_back({body->localPath, false});
+        if (body->kind != BodyKind::Voice && !body->thumbnailLocalPath.empty() &&
+            body->thumbnailLocalPath != body->localPath)
+            uploads.push_back({body->thumbnailLocalPath, true});
+    }
+    struct State {
+        std::vector<Upload> uploads;
+        size_t next = 0;
+        std::string file, thumbFile;
+        MessageCompletion completion;
+        std::function<void()> done;
+    };
+    auto state = std::make_shared<State>();
+    state->uploads = std::move(uploads);
+    state->completion = std::move(completion);
+    state->done = std::move(done);
+    std::weak_ptr<bool> alive = alive_;
+    const uint64_t generation = generation_;
+    auto fail = [this, message, state](ChatError e) {
+        finishSend(message, e, state->completion);
+        state->done();
+    };
+    // Files first, one after another, then the message naming them.
+    auto step = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> weakStep = step;
+    // Each request's completion holds the next step; the step holds itself only weakly.
+    *step = [this, alive, generation, message, state, fail, weakStep] {
+        if (alive.expired()) return;
+        if (generation != generation_ || token_.empty())
+            return fail(ChatError{chaterror::NotLoggedIn, "not logged in"});
+        if (state->next < state->uploads.size()) {
+            const Upload& u = state->uploads[state->next];
+            std::string bytes;
+            if (u.localPath.empty() || !readFile(u.localPath, bytes) || bytes.empty())
+                return fail(ChatError{chaterror::AttachmentNotFound, "the attachment cannot be read"});
+            HttpRequest r = serviceCall(serviceUrl_, "/im/upload", token_, std::move(bytes));
+            r.headers.front().second = "application/octet-stream";
+            r.timeoutSeconds = 60;
+            HttpClient::send(std::move(r), [this, alive, state, fail, step = weakStep.lock()](HttpResponse res) {
+                if (alive.expired()) return;
+                Value answer;
+                auto error = serviceError(res, answer);
+                const std::string id = answer["file"].stringValue();
+                if (!error && id.empty()) error = ChatError{chaterror::SendFailed, "the attachment was not kept"};
+                if (error) return fail(*error);
+                (state->uploads[state->next].thumbnail ? state->thumbFile : state->file) = id;
+                ++state->next;
+                (*step)();
+            });
+            return;
+        }
+        MessageBody* b = message->firstBody();
+        Value bodies = Value::array();
+        if (b) bodies.push(wireBody(*b, state->file, state->thumbFile));
+        if (b && !state->file.empty()) b->remotePath = std::string(kServiceFiles) + state->file;
+        if (b && !state->thumbFile.empty()) b->thumbnailRemotePath = std::string(kServiceFiles) + state->thumbFile;
+        Value wire = Value::object({{"id", message->messageId},
+                                    {"to", message->to},
+                                    {"timestamp", message->timestamp},
+                                    {"bodies", bodies},
+                                    {"ext", message->ext.isObject() ? message->ext : Value()}});
+        HttpClient::send(serviceCall(serviceUrl_, "/im/send", token_, Value::object({{"message", wire}}).toJson()),
+                         [this, alive, message, state](HttpResponse res) {
+                             if (alive.expired()) return;
+                             Value answer;
+                             auto error = serviceError(res, answer);
+                             finishSend(message, error, state->completion);
+                             state->done();
+                         });
+    };
+    (*step)();
+}
+
+void ChatClient::serviceFetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion) {
+    MessageBody* body = message->firstBody();
+    (thumbnail ? body->thumbnailDownloadState : body->attachmentDownloadState) = DownloadState::Downloading;
+    const std::string remote =
+        thumbnail && !body->thumbnailRemotePath.empty() ? body->thumbnailRemotePath : body->remotePath;
+    HttpRequest r = serviceCall(serviceUrl_, remote, token_, {});
+    r.method = "GET";
+    r.headers.erase(r.headers.begin());  // no body
+    r.timeoutSeconds = 60;
+    std::weak_ptr<bool> alive = alive_;
+    HttpClient::send(std::move(r), [this, alive, message, thumbnail, completion = std::move(completion)](HttpResponse res) {
+        if (alive.expired()) return;
+        MessageBody* body = message->firstBody();
+        if (!body) return;
+        std::optional<ChatError> error;
+        if (!res.ok() || res.body.empty()) {
+            error = ChatError{chaterror::AttachmentNotFound, "attachment not found"};
+        } else {
+            std::string dir = cachesFolder() + "/chat";
+            makeDirectories(dir, 0700);
+            // The file name is ours: never the sender's name or the remote path.
+            std::string target = dir + "/" + (thumbnail ? "thumb_" : "") + Message::newMessageId() +
+                                 attachmentExtension(body->kind);
+            if (writeFileAtomically(target, res.body))
+                (thumbnail ? body->thumbnailLocalPath : body->localPath) = target;
+            else
+                error = ChatError{chaterror::AttachmentNotFound, "cannot write the attachment"};
+        }
+        (thumbnail ? body->thumbnailDownloadState : body->attachmentDownloadState) =
+            error ? DownloadState::Failed : DownloadState::Succeeded;
+        saveMessage(message);
+        if (completion) completion(message, error);
+        auto snapshot = delegates_;
+        for (auto& w : snapshot)
+            if (auto d = w.lock()) d->didMessageAttachmentsStatusChanged(message, error);
+    });
 }
 
 }  // namespace plat

@@ -6,8 +6,17 @@
 // Tests and the driver play the service's side through the "other side"
 // calls and read back what the application asked. Passwords are never kept,
 // recorded or logged.
+//
+// Given a messaging service (setServiceUrl: the sample server's relay), the
+// client talks to it through the HTTP client: log-in, log-off, sends with
+// their files, read receipts and attachment downloads go there, and what the
+// service holds for the account (messages, read receipts, the end of the
+// session by a log-in elsewhere) comes back by polling. What waited while
+// the account was away arrives as offline messages at the next log-in. The
+// service's session token is kept in the client's own owner-only store.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -223,9 +232,21 @@ public:
     // directory sees what the first stored). The store opens on first use
     // under AppDirs::library().
     ChatClient();
+    // A client whose store and files live in that folder instead of the data
+    // directory's (a second device in one test process).
+    explicit ChatClient(std::string storeDirectory);
     ~ChatClient();
     ChatClient(const ChatClient&) = delete;
     ChatClient& operator=(const ChatClient&) = delete;
+
+    // --- The messaging service ---
+    // "http://HOST:PORT" of the service; empty (the default): none, and the
+    // client answers by itself as above. Each poll is held by the service up
+    // to holdSeconds; with 0 the client polls every pollSeconds of the run
+    // loop's clock instead (tests, on the manual clock).
+    void setServiceUrl(std::string url, double holdSeconds = 20, double pollSeconds = 1);
+    const std::string& serviceUrl() const { return serviceUrl_; }
+    bool hasService() const { return !serviceUrl_.empty(); }
 
     // --- Set-up and the application's life (recorded) ---
     void registerSDKWithAppKey(const std::string& appKey, const std::string& apnsCertName);
@@ -367,6 +388,39 @@ private:
     void completeSend(const MessagePtr& message, MessageCompletion completion);
     void fetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion);
     void autoDownload(const MessagePtr& message);
+    std::string library() const;
+    std::string cachesFolder() const;
+    void finishSend(const MessagePtr& message, const std::optional<ChatError>& error, MessageCompletion completion);
+
+    // The service's side of the client.
+    bool usesService() const { return !serviceUrl_.empty(); }
+    void serviceLogin(const std::string& account, const std::string& password, LoginCompletion completion);
+    void serviceSend(const MessagePtr& message, MessageCompletion completion);
+    void serviceSendNow(const MessagePtr& message, MessageCompletion completion, std::function<void()> done);
+    void serviceFetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion);
+    void startPolling(bool afterLogIn);
+    void poll(uint64_t generation);
+    void pollAgain(uint64_t generation, double delay);
+    void takeEvents(const Value& events, bool offline);
+    void sessionEnded(bool otherDevice);
+    std::string deviceId();
+    // Sends and read receipts reach the service one after another, in call
+    // order; each calls its done() once its answer is in.
+    using ServiceOp = std::function<void(std::function<void()> done)>;
+    void enqueue(ServiceOp op);
+    void postNextOp();
+    std::deque<ServiceOp> outbox_;
+    bool outboxBusy_ = false;
+
+    std::string serviceUrl_;
+    double holdSeconds_ = 20;
+    double pollSeconds_ = 1;
+    std::string token_;           // the service's session, while logged in to it
+    long long cursor_ = 0;        // the last event taken from the service
+    uint64_t generation_ = 0;     // polls of an older session answer into nothing
+    bool offlinePending_ = false;  // the next poll's messages waited while the account was away
+    bool autoLoginPending_ = false;  // the first poll of a kept session says whether it holds
+    std::string fixedStoreDir_;
 
     mutable std::unique_ptr<Store> store_;
     mutable std::string storeDir_;

@@ -1,0 +1,426 @@
+// Two messaging clients, a traveller's and a guide's, in one process against
+// one sample server: what one sends reaches the other through the sample
+// world's messaging service, files included, and only the accounts the
+// sample server handed out get in.
+
+#include <gtest/gtest.h>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/http/HttpClient.h"
+#include "platform/media/Image.h"
+#include "platform/services/ChatClient.h"
+#include "services/ServicesFixture.h"
+#include "support/TempDir.h"
+
+using namespace plat;
+
+namespace {
+
+const std::string kTraveller = std::string("yt") + sample::kTravellerUid;
+const std::string kGuide = "xiaojiu1001";
+
+struct Recorder : ChatClientDelegate {
+    std::vector<std::string> calls;
+    std::vector<MessagePtr> received;
+    std::vector<std::string> receipts;
+    void didReceiveMessage(const MessagePtr& m) override {
+        calls.push_back("message");
+        received.push_back(m);
+    }
+    void willReceiveOfflineMessages() override { calls.push_back("willOffline"); }
+    void didReceiveOfflineMessages(const std::vector<MessagePtr>& list) override {
+        calls.push_back("offline:" + std::to_string(list.size()));
+        received.insert(received.end(), list.begin(), list.end());
+    }
+    void didFinishedReceiveOfflineMessages() override { calls.push_back("finishOffline"); }
+    void didLoginFromOtherDevice() override { calls.push_back("otherDevice"); }
+    void didAutoLoginWithInfo(const Value&, const std::optional<ChatError>& e) override {
+        calls.push_back(e ? "autoLoginFailed" : "autoLogin");
+    }
+    void didReceiveHasReadResponse(const ReadReceipt& r) override { receipts.push_back(r.messageId); }
+};
+
+class ChatRelay : public servicestest::ServicesFixture {
+protected:
+    void SetUp() override {
+        ServicesFixture::SetUp();
+        url = "http://" + server.hostPort();
+        traveller.setServiceUrl(url, 0, 1);
+        guide.setServiceUrl(url, 0, 1);
+        traveller.addDelegate(travellerHears);
+        guide.addDelegate(guideHears);
+    }
+    void TearDown() override {
+        guide.resetForTests();
+        ServicesFixture::TearDown();
+    }
+
+    // Requests answered and every poll due taken, a few rounds of the poll clock.
+    void exchange(int rounds = 3) {
+        for (int i = 0; i < rounds; ++i) {
+            ASSERT_TRUE(RunLoop::main().waitIdle(10));
+            RunLoop::main().advance(1);
+        }
+        ASSERT_TRUE(RunLoop::main().waitIdle(10));
+    }
+    std::optional<ChatError> login(ChatClient& c, const std::string& account, const std::string& password) {
+        std::optional<ChatError> error{ChatError{-1, "no answer"}};
+        c.login(account, password, [&](const Value&, const std::optional<ChatError>& e) { error = e; });
+        EXPECT_TRUE(RunLoop::main().waitIdle(10));
+        return error;
+    }
+    static std::string md5(const char* password) { return md5Hex(password); }
+    static std::string bytesOf(const std::string& path) {
+        std::string b;
+        readFile(path, b);
+        return b;
+    }
+    // A raw call to the service, as a client that is not the program would make.
+    HttpResponse call(const std::string& path, const std::string& token, const std::string& body,
+                      const std::string& method = "POST") {
+        HttpRequest r;
+        r.method = method;
+        r.url = url + path;
+        r.headers = {{"Content-Type", "application/json"}};
+        if (!token.empty()) r.headers.emplace_back("Authorization", "Bearer " + token);
+        r.body = body;
+        r.timeoutSeconds = 10;
+        return HttpClient::sendSync(r);
+    }
+    std::string tokenFor(const std::string& account, const char* password, const std::string& device) {
+        auto res = call("/im/login", {},
+                        Value::object({{"account", account}, {"password", md5(password)}, {"device", device}}).toJson());
+        return Value::parse(res.body).value_or(Value())["token"].stringValue();
+    }
+
+    sample::SampleServer server;
+    std::string url;
+    ChatClient& traveller = ChatClient::shared();
+    testsupport::TempDir guideDevice;
+    ChatClient guide{guideDevice.path()};
+    std::shared_ptr<Recorder> travellerHears = std::make_shared<Recorder>();
+    std::shared_ptr<Recorder> guideHears = std::make_shared<Recorder>();
+};
+
+TEST_F(ChatRelay, EveryKindReachesTheGuideInOrderAndTheAnswerAndReadStateComeBack) {
+    ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
+    ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
+    exchange();
+
+    const Value ext = Value::object({{"user", Value::object({{"hx_id", kTraveller}, {"realName", "旅行者小云"}})},
+                                     {"time", "1709640000000"}});
+    std::vector<uint8_t> px(400 * 300 * 4, 180);
+    auto picture = traveller.makeImageBody(Image(400, 300, px), 0.6);
+    ASSERT_TRUE(picture);
+    const std::string voicePath = dataDir->path() + "/voice.amr";
+    ASSERT_TRUE(writeFileAtomically(voicePath, std::string("#!AMR\n") + std::string(320, '\x3c')));
+
+    std::vector<MessagePtr> sent;
+    auto send = [&](MessageBody body) {
+        sent.push_back(traveller.sendMessage(Message::make(kGuide, std::move(body), ChatType::Chat, ext)));
+        clock->set(clock->now() + 1);  // one second apart
+    };
+    send(MessageBody::makeText("你好，小九！"));
+    send(MessageBody::makeText("[):]"));  // an emoticon, in its code
+    send(*picture);
+    send(MessageBody::makeVoice(voicePath, "audio", 3));
+    send(MessageBody::makeLocation(35.68, 139.76, "东京站"));
+    exchange();
+    for (const auto& m : sent) EXPECT_EQ(m->deliveryState, DeliveryState::Delivered) << m->messageId;
+
+    // The guide has them, in order, from the traveller, with their extension.
+    auto conv = guide.existingConversation(kTraveller);
+    ASSERT_TRUE(conv);
+    auto got = conv->loadAllMessages();
+    ASSERT_EQ(got.size(), 5u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i]->messageId, sent[i]->messageId);
+        EXPECT_EQ(got[i]->from, kTraveller);
+        EXPECT_FALSE(got[i]->isRead);
+        EXPECT_EQ(got[i]->ext["user"]["realName"].stringValue(), "旅行者小云");
+    }
+    EXPECT_EQ(guideHears->calls, (std::vector<std::string>(5, "message")));
+    EXPECT_EQ(got[0]->firstBody()->text, "你好，小九！");
+    EXPECT_EQ(got[1]->firstBody()->text, "[):]");
+    // The picture's thumbnail and the voice came at once, the very bytes sent,
+    // into the guide's own files; the picture itself when asked for.
+    const MessageBody& pic = *got[2]->firstBody();
+    EXPECT_EQ(pic.kind, BodyKind::Image);
+    EXPECT_EQ(pic.thumbnailDownloadState, DownloadState::Succeeded);
+    EXPECT_EQ(bytesOf(pic.thumbnailLocalPath), bytesOf(picture->thumbnailLocalPath));
+    EXPECT_EQ(pic.thumbnailLocalPath.rfind(guideDevice.path(), 0), 0u);
+    EXPECT_DOUBLE_EQ(pic.width, 400);
+    EXPECT_DOUBLE_EQ(pic.thumbnailWidth, 200);
+    EXPECT_EQ(pic.attachmentDownloadState, DownloadState::Pending);
+    bool fetched = false;
+    guide.fetchMessage(got[2], [&](const MessagePtr&, const std::optional<ChatError>& e) { fetched = !e; });
+    ASSERT_TRUE(RunLoop::main().waitIdle(10));
+    EXPECT_TRUE(fetched);
+    EXPECT_EQ(bytesOf(got[2]->firstBody()->localPath), bytesOf(picture->localPath));
+    const MessageBody& voice = *got[3]->firstBody();
+    EXPECT_EQ(voice.kind, BodyKind::Voice);
+    EXPECT_EQ(voice.duration, 3);
+    EXPECT_EQ(voice.attachmentDownloadState, DownloadState::Succeeded);
+    EXPECT_EQ(bytesOf(voice.localPath), bytesOf(voicePath));
+    EXPECT_EQ(voice.localPath.substr(voice.localPath.size() - 4), ".amr");
+    const MessageBody& place = *got[4]->firstBody();
+    EXPECT_EQ(place.kind, BodyKind::Location);
+    EXPECT_DOUBLE_EQ(place.latitude, 35.68);
+    EXPECT_EQ(place.address, "东京站");
+
+    // The guide reads the text and the voice and answers.
+    guide.sendReadAck(got[0]);
+    guide.sendReadAck(got[3]);
+    auto answer = guide.sendMessage(Message::make(kTraveller, MessageBody::makeText("欢迎来东京！")));
+    exchange();
+    EXPECT_EQ(answer->deliveryState, DeliveryState::Delivered);
+    auto mine = traveller.existingConversation(kGuide);
+    ASSERT_TRUE(mine);
+    auto back = mine->latestMessage();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->firstBody()->text, "欢迎来东京！");
+    EXPECT_EQ(back->from, kGuide);
+    EXPECT_EQ(travellerHears->receipts, (std::vector<std::string>{sent[0]->messageId, sent[3]->messageId}));
+    EXPECT_TRUE(mine->messageWithId(sent[0]->messageId)->isReadAcked);
+    EXPECT_TRUE(mine->messageWithId(sent[3]->messageId)->isReadAcked);
+    EXPECT_FALSE(mine->messageWithId(sent[1]->messageId)->isReadAcked);
+}
+
+TEST_F(ChatRelay, WhatWaitsWhileAwayComesAsOfflineMessagesAtTheNextLogIn) {
+    ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
+    ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
+    exchange();
+    guide.logoff(true);
+    exchange();
+    EXPECT_FALSE(guide.isLoggedIn());
+
+    traveller.sendMessage(Message::make(kGuide, MessageBody::makeText("在吗？")));
+    clock->set(clock->now() + 1);
+    traveller.sendMessage(Message::make(kGuide, MessageBody::makeText("明天见")));
+    exchange();
+    EXPECT_TRUE(guideHears->calls.empty());
+
+    ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
+    exchange();
+    EXPECT_EQ(guideHears->calls, (std::vector<std::string>{"willOffline", "offline:2", "finishOffline"}));
+    auto conv = guide.existingConversation(kTraveller);
+    ASSERT_TRUE(conv);
+    ASSERT_EQ(conv->messageCount(), 2u);
+    EXPECT_EQ(conv->loadAllMessages()[0]->firstBody()->text, "在吗？");
+    EXPECT_EQ(conv->loadAllMessages()[1]->firstBody()->text, "明天见");
+    // Taken once: later polls bring nothing again.
+    exchange();
+    EXPECT_EQ(guideHears->received.size(), 2u);
+}
+
+TEST_F(ChatRelay, AKeptSessionLogsInByItselfAtTheNextStartAndGetsWhatWaited) {
+    ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
+    guide.setIsAutoLoginEnabled(true);
+    ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
+    exchange();
+    guide.resetForTests();  // the guide's program ends
+
+    traveller.sendMessage(Message::make(kGuide, MessageBody::makeText("到了吗？")));
+    exchange();
+
+    // The guide's program starts again on the same device.
+    ChatClient again{guideDevice.path()};
+    again.setServiceUrl(url, 0, 1);
+    auto hears = std::make_shared<Recorder>();
+    again.addDelegate(hears);
+    EXPECT_TRUE(again.isLoggedIn());
+    EXPECT_EQ(again.currentUsername(), kGuide);
+    exchange();
+    EXPECT_EQ(hears->calls, (std::vector<std::string>{"autoLogin", "willOffline", "offline:1", "finishOffline"}));
+    again.resetForTests();
+}
+
+TEST_F(ChatRelay, ALogInOnAnotherDeviceEndsTheFirstSession) {
+    ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
+    exchange();
+    testsupport::TempDir otherDevice;
+    ChatClient other{otherDevice.path()};
+    other.setServiceUrl(url, 0, 1);
+    ASSERT_FALSE(login(other, kGuide, md5(sample::kGuidePassword)));
+    exchange();
+    EXPECT_EQ(guideHears->calls, (std::vector<std::string>{"otherDevice"}));
+    // Sends of the ended session fail; the new one works.
+    auto late = guide.sendMessage(Message::make(kTraveller, MessageBody::makeText("还在吗")));
+    exchange();
+    EXPECT_EQ(late->deliveryState, DeliveryState::Failed);
+    auto fine = other.sendMessage(Message::make(kTraveller, MessageBody::makeText("我在")));
+    exchange();
+    EXPECT_EQ(fine->deliveryState, DeliveryState::Delivered);
+    // The same device logging in again ends nothing.
+    ASSERT_FALSE(login(other, kGuide, md5(sample::kGuidePassword)));
+    exchange();
+    auto still = other.sendMessage(Message::make(kTraveller, MessageBody::makeText("还是我")));
+    exchange();
+    EXPECT_EQ(still->deliveryState, DeliveryState::Delivered);
+    other.resetForTests();
+}
+
+TEST_F(ChatRelay, ASendThatCannotStartFailsLaterNeverInline) {
+    ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
+    exchange();
+    struct Case {
+        const char* what;
+        MessageBody body;
+        int code;
+    } cases[] = {
+        {"a picture whose file is gone", MessageBody::makeImageFile(dataDir->path() + "/gone.jpg"),
+         chaterror::AttachmentNotFound},
+        {"a voice whose file is gone", MessageBody::makeVoice(dataDir->path() + "/gone.amr", "audio", 2),
+         chaterror::AttachmentNotFound},
+    };
+    for (auto& c : cases) {
+        std::optional<ChatError> error;
+        bool answered = false;
+        auto m = traveller.sendMessage(Message::make(kGuide, c.body),
+                                       [&](const MessagePtr&, const std::optional<ChatError>& e) {
+                                           answered = true;
+                                           error = e;
+                                       });
+        EXPECT_FALSE(answered) << c.what;
+        EXPECT_EQ(m->deliveryState, DeliveryState::Delivering) << c.what;
+        ASSERT_TRUE(RunLoop::main().waitIdle(10));
+        ASSERT_TRUE(answered) << c.what;
+        ASSERT_TRUE(error) << c.what;
+        EXPECT_EQ(error->code, c.code) << c.what;
+        EXPECT_EQ(m->deliveryState, DeliveryState::Failed) << c.what;
+    }
+}
+
+TEST_F(ChatRelay, OnlyTheAccountsAndPasswordsTheSampleServerGaveLogIn) {
+    struct Case {
+        std::string account, password;
+        int code;
+    } cases[] = {
+        {kTraveller, md5("654321"), chaterror::AuthenticationFailure},
+        {kTraveller, sample::kTravellerPassword, chaterror::AuthenticationFailure},  // the stored form only
+        {"nobody", md5(sample::kTravellerPassword), chaterror::NotFound},
+        {"../world", md5(sample::kTravellerPassword), chaterror::NotFound},
+        {kGuide, md5(sample::kTravellerPassword) + "0", chaterror::AuthenticationFailure},
+    };
+    for (const auto& c : cases) {
+        auto e = login(traveller, c.account, c.password);
+        ASSERT_TRUE(e) << c.account;
+        EXPECT_EQ(e->code, c.code) << c.account << " " << c.password;
+        EXPECT_FALSE(traveller.isLoggedIn());
+    }
+    // The upper-case form of the stored password is the same password.
+    std::string upper = md5(sample::kTravellerPassword);
+    for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_FALSE(login(traveller, kTraveller, upper));
+}
+
+TEST_F(ChatRelay, NoClientReadsOrSendsAsAnotherAccount) {
+    const std::string t = tokenFor(kTraveller, sample::kTravellerPassword, "d1");
+    const std::string g = tokenFor(kGuide, sample::kGuidePassword, "d2");
+    ASSERT_FALSE(t.empty());
+    ASSERT_FALSE(g.empty());
+    auto ok = [](const HttpResponse& r) { return Value::parse(r.body).value_or(Value())["ok"].boolValue(); };
+
+    // A message that names another sender still comes from the token's account.
+    auto m = Value::object({{"message", Value::object({{"id", "m1"},
+                                                       {"from", "kefu01"},
+                                                       {"to", kGuide},
+                                                       {"timestamp", 1},
+                                                       {"bodies", Value::array({Value::object({{"kind", 1}, {"text", "hi"}})})}})}});
+    ASSERT_TRUE(ok(call("/im/send", t, m.toJson())));
+    auto polled = Value::parse(call("/im/poll", g, R"({"since":0,"wait":0})").body).value_or(Value());
+    ASSERT_EQ(polled["events"].count(), 1u);
+    EXPECT_EQ(polled["events"][0]["message"]["from"].stringValue(), kTraveller);
+    // Nobody else's events, and nothing without a token.
+    EXPECT_EQ(Value::parse(call("/im/poll", t, R"({"since":0,"wait":0})").body).value_or(Value())["events"].count(), 0u);
+    EXPECT_FALSE(ok(call("/im/poll", "", R"({"since":0})")));
+    EXPECT_FALSE(ok(call("/im/poll", "not-a-token", R"({"since":0})")));
+    EXPECT_FALSE(ok(call("/im/send", "", m.toJson())));
+
+    // A file is the uploader's, and the readers' of a message naming it.
+    auto up = Value::parse(call("/im/upload", t, "picture bytes").body).value_or(Value());
+    const std::string file = up["file"].stringValue();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(call("/im/file/" + file, g, "", "GET").status, 404);
+    EXPECT_EQ(call("/im/file/" + file, t, "", "GET").body, "picture bytes");
+    // The guide cannot send the traveller's file on, nor a file that is not there.
+    auto pass = [&](const std::string& id, const std::string& f) {
+        return Value::object({{"message", Value::object({{"id", id},
+                                                          {"to", kTraveller},
+                                                          {"bodies", Value::array({Value::object({{"kind", 2}, {"file", f}})})}})}})
+            .toJson();
+    };
+    EXPECT_FALSE(ok(call("/im/send", g, pass("m2", file))));
+    EXPECT_FALSE(ok(call("/im/send", g, pass("m3", "../../world.json"))));
+    auto sentFile = Value::object({{"message", Value::object({{"id", "m4"},
+                                                              {"to", kGuide},
+                                                              {"bodies", Value::array({Value::object({{"kind", 2}, {"file", file}})})}})}});
+    ASSERT_TRUE(ok(call("/im/send", t, sentFile.toJson())));
+    EXPECT_EQ(call("/im/file/" + file, g, "", "GET").body, "picture bytes");
+    EXPECT_EQ(call("/im/file/..%2Fworld.json", g, "", "GET").status, 404);
+
+    // Only the one a message went to says it was read; another message id is not taken over.
+    EXPECT_FALSE(ok(call("/im/read", t, R"({"id":"m1"})")));
+    EXPECT_TRUE(ok(call("/im/read", g, R"({"id":"m1"})")));
+    auto spoof = Value::object({{"message", Value::object({{"id", "m1"},
+                                                           {"to", kTraveller},
+                                                           {"bodies", Value::array({Value::object({{"kind", 1}, {"text", "x"}})})}})}});
+    EXPECT_FALSE(ok(call("/im/send", g, spoof.toJson())));
+}
+
+}  // namespace
+
+namespace {
+
+// The relay's sessions, queues and files outlive a restart of the sample server.
+TEST(ChatRelayStore, SessionsQueuesAndFilesOutliveARestart) {
+    testsupport::TempDir folder;
+    auto post = [](const std::string& base, const std::string& path, const std::string& token, const std::string& body,
+                   const std::string& method = "POST") {
+        HttpRequest r;
+        r.method = method;
+        r.url = base + path;
+        r.headers = {{"Content-Type", "application/json"}};
+        if (!token.empty()) r.headers.emplace_back("Authorization", "Bearer " + token);
+        r.body = body;
+        r.timeoutSeconds = 10;
+        return HttpClient::sendSync(r);
+    };
+    auto json = [](const HttpResponse& r) { return Value::parse(r.body).value_or(Value()); };
+    std::string t, g, file;
+    {
+        sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder.path());
+        const std::string base = "http://" + server.hostPort();
+        auto login = [&](const std::string& account, const char* pw, const char* device) {
+            return json(post(base, "/im/login", {},
+                             Value::object({{"account", account}, {"password", md5Hex(pw)}, {"device", device}}).toJson()))
+                ["token"].stringValue();
+        };
+        t = login(kTraveller, sample::kTravellerPassword, "d1");
+        g = login(kGuide, sample::kGuidePassword, "d2");
+        file = json(post(base, "/im/upload", t, "voice bytes"))["file"].stringValue();
+        ASSERT_FALSE(file.empty());
+        auto m = Value::object({{"message", Value::object({{"id", "m1"},
+                                                           {"to", kGuide},
+                                                           {"timestamp", 5},
+                                                           {"bodies", Value::array({Value::object({{"kind", 5}, {"file", file}, {"duration", 2}})})}})}});
+        ASSERT_TRUE(json(post(base, "/im/send", t, m.toJson()))["ok"].boolValue());
+    }
+    sample::SampleServer again(0, sample::SampleServer::PortPolicy::Exact, folder.path());
+    const std::string base = "http://" + again.hostPort();
+    auto polled = json(post(base, "/im/poll", g, R"({"since":0,"wait":0})"));
+    ASSERT_TRUE(polled["ok"].boolValue()) << polled.toJson();
+    ASSERT_EQ(polled["events"].count(), 1u);
+    EXPECT_EQ(polled["events"][0]["message"]["from"].stringValue(), kTraveller);
+    EXPECT_EQ(post(base, "/im/file/" + file, g, "", "GET").body, "voice bytes");
+    // Passed once, not sent again.
+    const long long seq = polled["events"][0]["seq"].intValue();
+    auto next = json(post(base, "/im/poll", g, Value::object({{"since", seq}, {"wait", 0}}).toJson()));
+    EXPECT_EQ(next["events"].count(), 0u);
+    EXPECT_EQ(json(post(base, "/im/poll", g, R"({"since":0,"wait":0})"))["events"].count(), 0u);
+}
+
+}  // namespace
