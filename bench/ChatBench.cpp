@@ -18,12 +18,14 @@
 #include "chat/ChatViewController.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/ChatClient.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/AppFixture.h"
 #include "support/TempDir.h"
+#include "support/TestServer.h"
 
 namespace {
 
@@ -31,6 +33,17 @@ using namespace plat;
 
 constexpr const char* kMe = "me_hx";
 constexpr const char* kPartner = "guide_hx";
+
+// What the chat screen asks the server while it opens goes to a server of the
+// benchmark's own, which answers every path with an empty success.
+testsupport::TestServer& server() {
+    static testsupport::TestServer* s = [] {
+        auto* t = new testsupport::TestServer;
+        t->setDefault({200, {}, R"({"errCode":"0000","msg":"","respBody":[]})"});
+        return t;
+    }();
+    return *s;
+}
 
 struct Store {
     int count;
@@ -78,6 +91,7 @@ struct Store {
     // This history's data directory, clock and user, whatever ran before.
     void use() {
         testsupport::resetPlatformState(dir.path(), clock);
+        Bundle::main().set("baseUrl", server().hostPort());
         net::SignedInState::storeUser(Value::object({{"uid", "u1"}, {"hx_id", kMe}, {"nickName", "小明"}}));
         Screen::setSize({320, 568});
         login();
