@@ -675,6 +675,11 @@ private:
         const Curl* lib = opened.lib;
         CURLM* multi = nullptr;
         if (lib) {
+            // OpenSSL, started by libcurl just now, frees its per-thread state
+            // at exit and forgets this thread's if it still runs: the thread
+            // ends first, in a handler registered after OpenSSL's, so run before it.
+            static const bool stopsAtExit = [] { return std::atexit([] { IoThread::shared().stop(); }) == 0; }();
+            (void)stopsAtExit;
             multi = lib->multi_init();
             if (multi) lib->multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxKept);
         }
