@@ -320,10 +320,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // libcurl and its libraries load on the HTTP client's I/O thread from here
-    // on, while this thread opens the window and lays the first screen out.
-    plat::HttpClient::prepare();
-
     // A window needs a display and the window module; say so before anything else.
     const bool windowed = !automation && screenshot.empty();
     std::shared_ptr<plat::SharedModule> windowModule;
@@ -401,6 +397,13 @@ int main(int argc, char** argv) {
         }
     }
 #endif
+
+    // libcurl and its libraries load on the HTTP client's I/O thread from here
+    // on, while this thread lays the first screen out. Not before: while a
+    // library loads, no other thread can start (the loader holds the lock
+    // that new threads' storage is set up under), so the threads above are
+    // started first.
+    plat::HttpClient::prepare();
 
     // The window chats through a messaging service: the one "imServerUrl"
     // names, else the sample world's, which lives on the sample server (this

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,8 @@
 #include <unistd.h>
 
 #include "platform/media/ImageOps.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Renderer.h"
 #include "support/PictureBomb.h"
 
 namespace plat {
@@ -336,9 +340,9 @@ TEST_F(ResourceDirTest, EnvironmentOverridesTheDirectory) {
     std::filesystem::remove_all(dir);
 }
 
-// Resource pictures are sized at once and their pixels made on other threads:
-// what is read equals the file decoded in place, whichever thread gets there
-// first, and a file whose pixels do not decode reads clear at its size.
+// Resource pictures are sized at once and their pixels made at the first
+// read: what is read equals the file decoded in place, whichever thread gets
+// there first, and a file whose pixels do not decode reads clear at its size.
 TEST_F(ResourceDirTest, NamedPicturesReadAsTheirFilesDecodedInPlace) {
     auto dir = std::filesystem::temp_directory_path() / ("later-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "images");
@@ -365,7 +369,7 @@ TEST_F(ResourceDirTest, NamedPicturesReadAsTheirFilesDecodedInPlace) {
 
     std::vector<ImagePtr> named;
     for (int i = 0; i < 12; ++i) named.push_back(imageNamed("n" + std::to_string(i)));
-    // Several readers at once, some before the makers' threads get to them.
+    // Several readers at once.
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t)
         readers.emplace_back([&named, t] {
@@ -388,6 +392,71 @@ TEST_F(ResourceDirTest, NamedPicturesReadAsTheirFilesDecodedInPlace) {
     EXPECT_EQ(bad->rgba().size(), size_t(20 * 10 * 4));
     EXPECT_EQ(bad->pixel(5, 5)[3], 0);
     std::filesystem::remove_all(dir);
+}
+
+// A resource picture drawn before anything reads it is written straight into
+// its drawn form: it draws exactly as its file decoded in place does, also
+// where its alpha is partial, and never holds straight pixels for that.
+TEST_F(ResourceDirTest, NamedPicturesDrawnBeforeTheyAreReadDrawAsTheirFiles) {
+    auto dir = std::filesystem::temp_directory_path() / ("drawn-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "images");
+    std::mt19937 rng(7);
+    std::vector<uint8_t> px(size_t(24) * 16 * 4);
+    for (auto& b : px) b = uint8_t(rng());
+    for (size_t i = 3; i < px.size(); i += 16) px[i] = 255;  // some opaque, some clear, most partial
+    for (size_t i = 7; i < px.size(); i += 16) px[i] = 0;
+    ASSERT_TRUE(writePng(Image(24, 16, px), (dir / "images" / "mixed.png").string()));
+    setenv("GUIDEAPP_RESOURCES", dir.c_str(), 1);
+    clearImageCache();
+
+    auto drawn = [](const ImagePtr& image) {
+        auto view = std::make_shared<ImageView>(Rect{0, 0, 24, 16});
+        view->setImage(image);
+        auto frame = renderViewTree(*view, {24, 16}, 1);
+        return frame ? frame->rgba() : std::vector<uint8_t>{};
+    };
+    auto named = imageNamed("mixed");
+    const auto fromRows = drawn(named);
+    auto inPlace = loadImageFile((dir / "images" / "mixed.png").string());
+    ASSERT_TRUE(inPlace);
+    const auto fromPixels = drawn(std::make_shared<Image>(24, 16, inPlace->rgba()));
+    ASSERT_FALSE(fromRows.empty());
+    EXPECT_TRUE(fromRows == fromPixels);
+    EXPECT_EQ(named->drawCacheBytes(), size_t(24 * 16 * 4));
+    // Read afterwards, its pixels are still the file's.
+    EXPECT_TRUE(named->rgba() == inPlace->rgba());
+    std::filesystem::remove_all(dir);
+}
+
+// Bands drawn side by side may reach one picture at once: its drawn form is
+// made once, and its straight pixels only when they are read.
+TEST(ImageLaterTest, ADrawnFormIsMadeOnceFromRowsAndPixelsOnlyWhenRead) {
+    std::atomic<int> made{0}, rowsMade{0};
+    auto image = Image::later(
+        2, 2,
+        [&made] {
+            ++made;
+            return std::vector<uint8_t>(16, 200);
+        },
+        1,
+        [&rowsMade](uint8_t* rows, size_t stride) {
+            ++rowsMade;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // long enough for the others to arrive
+            for (int y = 0; y < 2; ++y) std::memset(rows + size_t(y) * stride, 200, 8);
+            return true;
+        });
+    std::vector<std::thread> drawers;
+    for (int t = 0; t < 4; ++t) drawers.emplace_back([&image] { image->prepareForDrawing(); });
+    for (auto& t : drawers) t.join();
+    EXPECT_EQ(rowsMade, 1);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(image->drawCacheBytes(), size_t(16));
+    EXPECT_EQ(image->pixel(1, 1), (std::array<uint8_t, 4>{200, 200, 200, 200}));
+    EXPECT_EQ(made, 1);
+    // Once the pixels are made, the rows maker is not asked again.
+    std::vector<uint8_t> rows(16, 0);
+    EXPECT_FALSE(image->makePremultipliedRows(rows.data(), 8));
+    EXPECT_EQ(rowsMade, 1);
 }
 
 TEST(ImageLaterTest, PixelsAreMadeOnceAndSharedByCopies) {

@@ -72,6 +72,25 @@ std::shared_ptr<Image> Image::later(int pixelWidth, int pixelHeight, std::functi
     return image;
 }
 
+std::shared_ptr<Image> Image::later(int pixelWidth, int pixelHeight, std::function<std::vector<uint8_t>()> make,
+                                    double scale, RowsMaker makeRows) {
+    auto image = later(pixelWidth, pixelHeight, std::move(make), scale);
+    if (image->later_) image->later_->makeRows = std::move(makeRows);
+    return image;
+}
+
+bool Image::makePremultipliedRows(uint8_t* rows, size_t stride) const {
+    if (!later_ || !rows || stride < static_cast<size_t>(w_) * 4) return false;
+    Later& l = *later_;
+    RowsMaker makeRows;
+    {
+        std::lock_guard lock(l.mu);
+        if (l.made) return false;
+        makeRows = l.makeRows;
+    }
+    return makeRows && makeRows(rows, stride);
+}
+
 const std::vector<uint8_t>& Image::rgba() const {
     if (px_) return *px_;
     if (later_) {
@@ -80,8 +99,12 @@ const std::vector<uint8_t>& Image::rgba() const {
             std::vector<uint8_t> px = l.make();
             const size_t want = static_cast<size_t>(w_) * h_ * 4;
             if (px.size() != want) px.assign(want, 0);
+            std::lock_guard lock(l.mu);
             l.px = std::move(px);
-            l.make = nullptr;  // what it captured (the file's bytes) goes now
+            l.made = true;
+            // What they captured (the file's bytes) goes now.
+            l.make = nullptr;
+            l.makeRows = nullptr;
         });
         return l.px;
     }
@@ -131,6 +154,15 @@ void Image::prepareForDrawing() const {
 std::shared_ptr<void> Image::drawCache() const {
     std::lock_guard lock(drawCache_.mu);
     return drawCache_.value;
+}
+
+std::shared_ptr<void> Image::drawCacheMadeOnce(const DrawCacheMaker& make) const {
+    if (auto kept = drawCache()) return kept;
+    std::lock_guard making(drawCache_.making);
+    if (auto kept = drawCache()) return kept;
+    auto [cache, bytes] = make();
+    if (cache) setDrawCache(cache, bytes);
+    return cache;
 }
 
 void Image::setDrawCache(std::shared_ptr<void> cache, size_t bytes) const {

@@ -52,6 +52,17 @@ public:
     // the others wait). A result of the wrong size reads as transparent.
     static std::shared_ptr<Image> later(int pixelWidth, int pixelHeight, std::function<std::vector<uint8_t>()> make,
                                         double scale = 1);
+    // The same, where the picture can also be written straight into
+    // premultiplied BGRA rows (Cairo's ARGB32) for drawing, so a picture only
+    // ever drawn never holds its straight pixels too. `makeRows` fills
+    // pixelHeight rows of `stride` bytes and says whether it could.
+    using RowsMaker = std::function<bool(uint8_t* rows, size_t stride)>;
+    static std::shared_ptr<Image> later(int pixelWidth, int pixelHeight, std::function<std::vector<uint8_t>()> make,
+                                        double scale, RowsMaker makeRows);
+    // Writes the picture's premultiplied rows through its RowsMaker while its
+    // straight pixels are not made yet; false when it has none, or they are
+    // (the caller converts rgba() then).
+    bool makePremultipliedRows(uint8_t* rows, size_t stride) const;
     // Makes the pixels of a picture from later() now, if no one has yet.
     void makePixels() const { (void)rgba(); }
 
@@ -80,6 +91,10 @@ public:
     // of pictures can count it. Copies start without one.
     std::shared_ptr<void> drawCache() const;
     void setDrawCache(std::shared_ptr<void> cache, size_t bytes = 0) const;
+    // The ready-to-draw form, made by `make` (the form and its bytes) when
+    // there is none yet; threads asking meanwhile wait for that one.
+    using DrawCacheMaker = std::function<std::pair<std::shared_ptr<void>, size_t>()>;
+    std::shared_ptr<void> drawCacheMadeOnce(const DrawCacheMaker& make) const;
     size_t drawCacheBytes() const;
     // Whoever draws pictures may make their ready-to-draw form ahead, off the
     // main thread, as soon as the pixels are there (decoders call this).
@@ -112,7 +127,10 @@ private:
     std::shared_ptr<Rows> rows_;
     struct Later {
         std::function<std::vector<uint8_t>()> make;
+        RowsMaker makeRows;
         std::once_flag once;
+        std::mutex mu;      // guards made and the makers' swap
+        bool made = false;  // px is there
         std::vector<uint8_t> px;
     };
     std::shared_ptr<Later> later_;
@@ -135,6 +153,7 @@ private:
     };
     Serial serial_;
     struct CacheSlot {
+        std::mutex making;  // held while the form is made, outside mu
         std::mutex mu;
         std::shared_ptr<void> value;
         size_t bytes = 0;

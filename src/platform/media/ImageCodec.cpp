@@ -769,9 +769,11 @@ std::optional<std::vector<uint8_t>> encodePngRowsMadeInBands(int w, int h, const
             }
         }
     };
+    // Three threads at most: a screen's bands and deflating take no less
+    // time with more, only more processor time (thread set-up, memory).
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> helpers;
-    for (int i = 1; i < std::min({std::max(count, made), static_cast<int>(cores), 8}); ++i) {
+    for (int i = 1; i < std::min({std::max(count, made), static_cast<int>(cores), 3}); ++i) {
         try {
             helpers.emplace_back(work);
         } catch (const std::system_error&) {
@@ -860,62 +862,37 @@ std::string resourcesDirectory() {
 
 namespace {
 
-// A few threads that make the pixels of resource pictures, and their form
-// ready to draw, while the screens that asked for them are still being built:
-// the picture's size is known at once, its pixels are waited for only where
-// they are read first. Never freed, so a job running at exit never meets a
-// destroyed queue.
-class PixelMakers {
-public:
-    static PixelMakers& shared() {
-        static PixelMakers* p = new PixelMakers;
-        return *p;
+// The PNG's pixels written as premultiplied BGRA rows (Cairo's ARGB32, the
+// same values a conversion of its straight pixels gives).
+bool pngPremultipliedRows(const uint8_t* data, size_t size, uint32_t w, uint32_t h, uint8_t* rows, size_t stride) {
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, data, size)) return false;
+    if (img.width != w || img.height != h || stride > size_t(INT32_MAX)) {
+        png_image_free(&img);
+        return false;
     }
-
-    void add(const ImagePtr& image) {
-        std::lock_guard lock(mu_);
-        if (threads_ < wanted()) {
-            try {
-                std::thread([this] { work(); }).detach();
-                ++threads_;
-            } catch (const std::system_error&) {
-            }
-        }
-        if (threads_ == 0) return;  // read where first drawn
-        jobs_.push_back(image);
-        ready_.notify_one();
+    img.format = PNG_FORMAT_BGRA;
+    if (!png_image_finish_read(&img, nullptr, rows, png_int_32(stride), nullptr)) {
+        png_image_free(&img);
+        return false;
     }
-
-private:
-    static int wanted() {
-        static const unsigned cores = std::thread::hardware_concurrency();  // read from the system each time
-        return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u));
-    }
-
-    void work() {
-        std::unique_lock lock(mu_);
-        for (;;) {
-            ready_.wait(lock, [&] { return !jobs_.empty(); });
-            ImagePtr image = jobs_.front().lock();  // one no longer wanted is skipped
-            jobs_.pop_front();
-            lock.unlock();
-            if (image) {
-                image->makePixels();
-                image->prepareForDrawing();
-                image.reset();
-            }
-            lock.lock();
+    for (uint32_t y = 0; y < h; ++y) {
+        uint8_t* p = rows + size_t(y) * stride;
+        for (uint32_t x = 0; x < w; ++x, p += 4) {
+            const uint32_t a = p[3];
+            if (a == 255) continue;
+            p[0] = uint8_t((p[0] * a + 127) / 255);
+            p[1] = uint8_t((p[1] * a + 127) / 255);
+            p[2] = uint8_t((p[2] * a + 127) / 255);
         }
     }
+    return true;
+}
 
-    std::mutex mu_;
-    std::condition_variable ready_;
-    std::deque<std::weak_ptr<const Image>> jobs_;
-    int threads_ = 0;
-};
-
-// A resource PNG that decodes whole: its size now, its pixels made later
-// (the makers' threads are given the named copy). Null where it must be
+// A resource PNG that decodes whole: its size now, its pixels made where
+// first drawn (straight into the drawn form) or read. Null where it must be
 // decoded as any other file.
 ImagePtr pngLater(std::shared_ptr<const std::vector<uint8_t>> bytes, double scale) {
     const uint8_t* data = bytes->data();
@@ -935,7 +912,13 @@ ImagePtr pngLater(std::shared_ptr<const std::vector<uint8_t>> bytes, double scal
             if (px.empty()) std::fprintf(stderr, "guideapp: a resource picture does not decode; drawn clear\n");
             return px;
         },
-        scale);
+        scale,
+        [bytes, w, h](uint8_t* rows, size_t stride) {
+            if (pngPremultipliedRows(bytes->data(), bytes->size(), w, h, rows, stride)) return true;
+            std::fprintf(stderr, "guideapp: a resource picture does not decode; drawn clear\n");
+            for (uint32_t y = 0; y < h; ++y) std::memset(rows + size_t(y) * stride, 0, size_t(w) * 4);
+            return true;
+        });
 }
 
 // The file of a resource image, or null.
@@ -971,7 +954,6 @@ ImagePtr imageNamed(const std::string& name) {
     bool placeholder = !image;
     if (placeholder) image = Image::solid(1, 1, 0, 0, 0, 0);
     image = image->withName(name);
-    if (!placeholder) PixelMakers::shared().add(image);
     std::lock_guard lock(cache.mu);
     auto [it, inserted] = cache.byKey.emplace(key, NamedEntry{image, placeholder});
     if (inserted && placeholder && !name.empty()) cache.misses.push_back(name);

@@ -133,8 +133,21 @@ void paintPatch(cairo_t* cr, cairo_surface_t* surface, Rect src, Rect dst) {
 
 // The picture's upright, premultiplied surface, made at its first draw (or
 // ahead, by the decoders' threads) and kept with it, so later frames only paint.
-cairo_surface_t* cachedSurface(const Image& image) {
-    if (auto kept = image.drawCache()) return cairo_surface_reference(static_cast<cairo_surface_t*>(kept.get()));
+// A picture made later writes its rows straight into the surface.
+cairo_surface_t* surfaceMadeFromRows(const Image& image) {
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
+    cairo_surface_flush(s);
+    if (!image.makePremultipliedRows(cairo_image_surface_get_data(s), size_t(cairo_image_surface_get_stride(s)))) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+cairo_surface_t* newSurfaceFor(const Image& image) {
     // Only a turned picture is turned first; an upright one converts straight.
     const ImagePtr upright = image.orientation() == ImageOrientation::Up ? nullptr : fixOrientation(image);
     cairo_surface_t* surface = nullptr;
@@ -151,14 +164,29 @@ cairo_surface_t* cachedSurface(const Image& image) {
                 cairo_surface_set_user_data(surface, &kOwner, new std::shared_ptr<void>(std::move(rows.owner)),
                                             [](void* owner) { delete static_cast<std::shared_ptr<void>*>(owner); });
         }
+        if (!surface) surface = surfaceMadeFromRows(image);
     }
     if (!surface) surface = surfaceFor(upright ? *upright : image);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
-    const size_t bytes = size_t(cairo_image_surface_get_stride(surface)) * size_t(cairo_image_surface_get_height(surface));
-    image.setDrawCache(std::shared_ptr<void>(cairo_surface_reference(surface),
-                                             [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); }),
-                       bytes);
     return surface;
+}
+
+cairo_surface_t* cachedSurface(const Image& image) {
+    // Bands drawn side by side may meet one picture at once: it is made once.
+    cairo_surface_t* failed = nullptr;
+    auto kept = image.drawCacheMadeOnce([&]() -> std::pair<std::shared_ptr<void>, size_t> {
+        cairo_surface_t* surface = newSurfaceFor(image);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            failed = surface;
+            return {nullptr, 0};
+        }
+        const size_t bytes =
+            size_t(cairo_image_surface_get_stride(surface)) * size_t(cairo_image_surface_get_height(surface));
+        return {std::shared_ptr<void>(surface, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); }),
+                bytes};
+    });
+    if (failed) return failed;
+    if (!kept) return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);
+    return cairo_surface_reference(static_cast<cairo_surface_t*>(kept.get()));
 }
 
 const bool kDrawPreparerSet = [] {
