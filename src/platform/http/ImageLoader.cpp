@@ -215,9 +215,11 @@ private:
         std::function<void(ImagePtr)> result;
     };
 
+    // Two at most: a screen's pictures arrive no sooner with more, and each
+    // thread more costs its set-up and memory.
     static size_t maxThreads() {
         static const unsigned cores = std::thread::hardware_concurrency();  // read from the system each time
-        return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 6);
+        return std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 2);
     }
 
     void work() {
