@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/automation/Driver.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/UserDefaults.h"
@@ -7,6 +8,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "support/AppFixture.h"
 #include "support/PictureBomb.h"
@@ -275,4 +277,51 @@ TEST_F(ImageLoaderTest, DrawnBytesLeaveWithTheirPicture) {
     idle();
     ASSERT_TRUE(renderViewTree(view, {4, 3}));  // the dropped picture drawn again counts nowhere
     EXPECT_LT(ImageLoader::shared().memoryBytes(), undrawn + 64);
+}
+
+// A view off the screen whose picture lies in the disk cache has it read when
+// it comes on screen, not before; one whose picture is not there yet is
+// fetched at once, so the neighbouring page is ready when it is turned to.
+TEST_F(ImageLoaderTest, CachedPicturesOfViewsOffTheScreenAreReadWhenTheyComeOnScreen) {
+    for (const char* p : {"/pic/here.png", "/pic/beside.png", "/pic/new.png"})
+        server->script(p, {200, {}, pngBytes(p[5] == 'h' ? 60 : p[5] == 'b' ? 90 : 120), "image/png"});
+    const std::string here = server->url("/pic/here.png"), beside = server->url("/pic/beside.png"),
+                      fresh = server->url("/pic/new.png");
+    // An earlier run left two of them on disk.
+    for (const auto& url : {here, beside}) ImageLoader::shared().load(url, nullptr);
+    idle();
+    ImageLoader::shared().clearMemory();
+
+    auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    window->makeKeyAndVisible();
+    auto pages = std::make_shared<ScrollView>(Rect{0, 0, 320, 480});
+    pages->pagingEnabled = true;
+    pages->setContentSize({640, 480});
+    window->addSubview(pages);
+    auto placeholder = Image::solid(1, 1, 9, 9, 9);
+    std::shared_ptr<ImageView> views[3];
+    const std::string urls[3] = {here, beside, fresh};
+    for (int i = 0; i < 3; ++i) {
+        views[i] = std::make_shared<ImageView>(Rect{i == 0 ? 0.0 : 320.0, i == 2 ? 240.0 : 0.0, 320, 240});
+        pages->addSubview(views[i]);
+        setImageWithURL(views[i], urls[i], placeholder);
+    }
+    idle();
+    ASSERT_TRUE(views[0]->image());
+    EXPECT_EQ(views[0]->image()->rgba()[0], 60);
+    EXPECT_EQ(views[1]->image(), placeholder);  // beside the screen, on disk: not read
+    ASSERT_TRUE(views[2]->image());
+    EXPECT_EQ(views[2]->image()->rgba()[0], 120);  // not on disk: fetched meanwhile
+    EXPECT_EQ(ImageLoader::shared().memoryCount(), 2u);
+    EXPECT_EQ(server->requestsTo("/pic/new.png").size(), 1u);
+
+    // A finger turns the page: the picture beside comes from the disk.
+    auto r = Driver().drag({300, 100}, {20, 100}, 0.2);
+    ASSERT_TRUE(r.ok) << r.error;
+    idle();
+    EXPECT_EQ(pages->contentOffset().x, 320);
+    ASSERT_TRUE(views[1]->image());
+    EXPECT_EQ(views[1]->image()->rgba()[0], 90);
+    EXPECT_EQ(server->requestsTo("/pic/beside.png").size(), 1u);
+    window->removeFromSuperview();
 }

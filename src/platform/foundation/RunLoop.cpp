@@ -169,8 +169,11 @@ size_t RunLoop::fireDueTimers(double upTo) {
 size_t RunLoop::runOnce() {
     size_t n = runPosted();
     n += fireDueTimers(now());
+    for (size_t i = 0; i < turnObservers_.size(); ++i) turnObservers_[i]();
     return n;
 }
+
+void RunLoop::addTurnObserver(std::function<void()> observer) { turnObservers_.push_back(std::move(observer)); }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double realTimeout) {
     auto deadline = std::chrono::steady_clock::now() +

@@ -143,6 +143,11 @@ public:
     // nothing is scheduled at all.
     double secondsUntilWork() const;
 
+    // Called on the main thread at the end of every turn, before the loop
+    // looks whether it is idle (work it starts then counts); kept across
+    // reset(). For checks that depend on what the last turn changed.
+    void addTurnObserver(std::function<void()> observer);
+
     // Forget every task and timer; tests call this between cases.
     void reset();
     bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
@@ -163,6 +168,7 @@ private:
     TaskList tasks_;
     TaskList spare_;  // under mu_: a run batch's storage, kept for the next posts
     std::vector<std::shared_ptr<Timer>> timers_;
+    std::vector<std::function<void()>> turnObservers_;  // main thread only
     uint64_t seq_ = 0;
     std::atomic<int> work_{0};
     std::atomic<bool> stop_{false};

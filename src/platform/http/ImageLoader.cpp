@@ -325,6 +325,12 @@ ImagePtr ImageLoader::cachedImage(const std::string& url) {
     return image;
 }
 
+bool ImageLoader::wouldReadFromDisk(const std::string& url) const {
+    if (index_.count(url) || waiting_.count(url)) return false;
+    struct stat st {};
+    return ::stat(diskPathFor(url).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void ImageLoader::setDiskLimit(long long bytes) { DiskBudget::shared().setLimit(bytes); }
 
 long long ImageLoader::diskLimit() const { return DiskBudget::shared().limit(); }
@@ -431,11 +437,39 @@ std::unordered_map<const ImageView*, std::string>& wantedAddress() {
 }
 }  // namespace
 
-void setImageWithURL(const std::shared_ptr<ImageView>& view, const std::string& url, ImagePtr placeholder,
-                     ImagePtr failed) {
-    if (!view) return;
-    view->setImage(placeholder);
-    wantedAddress()[view.get()] = url;
+namespace {
+
+// Whether any of the view shows in its window: no hidden or clear view on
+// the way up, and some of it inside the window and every clipping view above.
+bool showsOnScreen(const View& view, const View& window) {
+    Rect r = view.convertRect(view.bounds(), &window);
+    r = r.intersection(window.bounds());
+    for (ViewPtr v = view.superview(); v && !r.isEmpty(); v = v->superview()) {
+        if (v->isHidden() || v->alpha() < 0.01) return false;
+        if (v->clipsToBounds() && v.get() != &window) r = r.intersection(v->convertRect(v->bounds(), &window));
+    }
+    return !view.isHidden() && view.alpha() >= 0.01 && !r.isEmpty();
+}
+
+// Pictures in the disk cache for views in a window but not on screen (a
+// pane beside the one shown, rows below the visible ones) wait until the
+// view shows: they are neither read nor decoded before. One not there is
+// fetched at once, as the screens expect of neighbouring pages. Looked at
+// the end of every run-loop turn, so what a turn scrolled into view starts
+// loading before the loop is idle.
+struct Waiting {
+    std::weak_ptr<ImageView> view;
+    std::string url;
+    ImagePtr failed;
+    bool onDisk = false;  // found there once: not looked for again each turn
+};
+
+std::vector<Waiting>& waitingToShow() {
+    static auto* w = new std::vector<Waiting>;
+    return *w;
+}
+
+void startLoading(const std::shared_ptr<ImageView>& view, const std::string& url, ImagePtr failed) {
     std::weak_ptr<ImageView> weak = view;
     ImageLoader::shared().load(url, [weak, url, failed](ImagePtr image) {
         auto v = weak.lock();
@@ -446,6 +480,43 @@ void setImageWithURL(const std::shared_ptr<ImageView>& view, const std::string& 
         if (image) v->setImage(image);
         else if (failed) v->setImage(failed);
     });
+}
+
+void startThoseShown() {
+    auto& waiting = waitingToShow();
+    if (waiting.empty()) return;
+    std::vector<Waiting> all;
+    all.swap(waiting);
+    for (auto& w : all) {
+        auto v = w.view.lock();
+        if (!v) continue;
+        auto it = wantedAddress().find(v.get());
+        if (it == wantedAddress().end() || it->second != w.url) continue;  // it asked for another since
+        // A view in no window loads at once: nothing tells when it would show.
+        auto window = v->window();
+        if (!window || showsOnScreen(*v, *window) || !(w.onDisk || ImageLoader::shared().wouldReadFromDisk(w.url))) {
+            startLoading(v, w.url, w.failed);
+            continue;
+        }
+        w.onDisk = true;
+        waiting.push_back(std::move(w));
+    }
+}
+
+}  // namespace
+
+void setImageWithURL(const std::shared_ptr<ImageView>& view, const std::string& url, ImagePtr placeholder,
+                     ImagePtr failed) {
+    if (!view) return;
+    view->setImage(placeholder);
+    wantedAddress()[view.get()] = url;
+    static const bool observing = [] {
+        RunLoop::main().addTurnObserver(startThoseShown);
+        return true;
+    }();
+    (void)observing;
+    // Looked at when this turn ends, once the view has its place.
+    waitingToShow().push_back({view, url, std::move(failed)});
 }
 
 void setButtonImageWithURL(const std::shared_ptr<Button>& button, const std::string& url, unsigned state,

@@ -31,6 +31,9 @@ public:
     void load(const std::string& url, Completion completion);
     // Memory or disk only, at once.
     ImagePtr cachedImage(const std::string& url);
+    // Whether the picture would come from a file of the disk cache, to be
+    // read and decoded (not from memory, not from the network).
+    bool wouldReadFromDisk(const std::string& url) const;
 
     void clearMemory();
     void clearDisk();
@@ -81,6 +84,9 @@ void decodeOffMainThread(std::function<ImagePtr()> job, std::function<void(Image
 
 // The placeholder at once, the picture when it arrives (if the view still
 // wants that address); `failed`, when given, if the picture cannot be had.
+// A view in a window but off the screen, whose picture lies in the disk
+// cache, has it read when it comes on screen: the first screen reads and
+// decodes only the pictures it shows.
 void setImageWithURL(const std::shared_ptr<ImageView>& view, const std::string& url, ImagePtr placeholder = nullptr,
                      ImagePtr failed = nullptr);
 void setButtonImageWithURL(const std::shared_ptr<Button>& button, const std::string& url, unsigned state,
