@@ -418,9 +418,14 @@ void ImageLoader::clearDisk() {
 
 long long ImageLoader::diskCacheSize() const { return directorySize(diskCacheDirectory()); }
 
+namespace {
+void forgetViewsWaitingToShow();
+}  // namespace
+
 void ImageLoader::reset() {
     clearMemory();
     waiting_.clear();
+    forgetViewsWaitingToShow();
     fetches_ = 0;
     memoryLimit_ = kDefaultMemoryLimit;
     DiskBudget::shared().setLimit(kDefaultDiskLimit);
@@ -468,6 +473,8 @@ std::vector<Waiting>& waitingToShow() {
     static auto* w = new std::vector<Waiting>;
     return *w;
 }
+
+void forgetViewsWaitingToShow() { waitingToShow().clear(); }
 
 void startLoading(const std::shared_ptr<ImageView>& view, const std::string& url, ImagePtr failed) {
     std::weak_ptr<ImageView> weak = view;
