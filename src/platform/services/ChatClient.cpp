@@ -708,19 +708,25 @@ void ChatClient::login(const std::string& account, const std::string& password, 
     std::weak_ptr<bool> alive = alive_;
     RunLoop::main().post([this, alive, account, error, completion = std::move(completion)] {
         if (alive.expired()) return;
-        if (error) {
-            loggedIn_ = false;
-            if (completion) completion(Value(), error);
-            return;
-        }
-        if (account != account_) {
-            account_ = account;
-            if (ensureStore()) loadConversations();
-        }
-        loggedIn_ = true;
-        saveSetting("lastAccount", account);
-        if (completion) completion(loginInfo(), std::nullopt);
+        finishLogin(account, error, completion);
     });
+}
+
+void ChatClient::finishLogin(const std::string& account, const std::optional<ChatError>& error,
+                             const LoginCompletion& completion, const std::function<void()>& signedIn) {
+    if (error) {
+        loggedIn_ = false;
+        if (completion) completion(Value(), error);
+        return;
+    }
+    if (account != account_) {
+        account_ = account;
+        if (ensureStore()) loadConversations();
+    }
+    loggedIn_ = true;
+    saveSetting("lastAccount", account);
+    if (signedIn) signedIn();
+    if (completion) completion(loginInfo(), std::nullopt);
 }
 
 bool ChatClient::isLoggedIn() const {
@@ -1375,23 +1381,13 @@ void ChatClient::serviceLogin(const std::string& account, const std::string& pas
                          if (!error && token.empty())
                              error = ChatError{chaterror::ServerNotReachable, "the messaging service gave no session"};
                          logins_.push_back({account, !error, error ? error->code : 0});
-                         if (error) {
-                             loggedIn_ = false;
-                             if (completion) completion(Value(), error);
-                             return;
-                         }
-                         if (account != account_) {
-                             account_ = account;
-                             if (ensureStore()) loadConversations();
-                         }
-                         loggedIn_ = true;
-                         token_ = token;
-                         cursor_ = 0;  // what the service still holds for the account comes again
-                         saveSetting("lastAccount", account);
-                         saveSetting("serviceToken", token_);
-                         saveSetting("serviceCursor", "0");
-                         startPolling(true);
-                         if (completion) completion(loginInfo(), std::nullopt);
+                         finishLogin(account, error, completion, [this, &token] {
+                             token_ = token;
+                             cursor_ = 0;  // what the service still holds for the account comes again
+                             saveSetting("serviceToken", token_);
+                             saveSetting("serviceCursor", "0");
+                             startPolling(true);
+                         });
                      });
 }
 

@@ -391,6 +391,12 @@ private:
     std::string library() const;
     std::string cachesFolder() const;
     void finishSend(const MessagePtr& message, const std::optional<ChatError>& error, MessageCompletion completion);
+    // Where a log-in ends: a failure goes to the completion; a success makes
+    // the account this client's (its conversations loaded when it is another
+    // one), remembers it, lets signedIn keep what the log-in brought, and then
+    // tells the completion.
+    void finishLogin(const std::string& account, const std::optional<ChatError>& error,
+                     const LoginCompletion& completion, const std::function<void()>& signedIn = nullptr);
 
     // The service's side of the client.
     bool usesService() const { return !serviceUrl_.empty(); }
