@@ -1003,12 +1003,8 @@ void ChatClient::fetch(const MessagePtr& message, bool thumbnail, MessageComplet
                     if (r == remote) source = f;
                 std::string bytes;
                 if (!source.empty() && readFile(source, bytes)) {
-                    std::string dir = cachesFolder() + "/chat";
-                    makeDirectories(dir, 0700);
-                    // The file name is ours: never the sender's name or the remote path.
-                    std::string target = dir + "/" + (thumbnail ? "thumb_" : "") + Message::newMessageId() +
-                                         attachmentExtension(body->kind);
-                    if (writeFileAtomically(target, bytes)) local = target;
+                    std::string kept = keepAttachment(bytes, thumbnail, body->kind);
+                    if (!kept.empty()) local = kept;
                     else error = ChatError{chaterror::AttachmentNotFound, "cannot write the attachment"};
                 } else {
                     error = ChatError{chaterror::AttachmentNotFound, "attachment not found"};
@@ -1023,6 +1019,14 @@ void ChatClient::fetch(const MessagePtr& message, bool thumbnail, MessageComplet
         for (auto& w : snapshot)
             if (auto d = w.lock()) d->didMessageAttachmentsStatusChanged(message, error);
     });
+}
+
+std::string ChatClient::keepAttachment(const std::string& bytes, bool thumbnail, BodyKind kind) const {
+    const std::string dir = cachesFolder() + "/chat";
+    makeDirectories(dir, 0700);
+    const std::string target =
+        dir + "/" + (thumbnail ? "thumb_" : "") + Message::newMessageId() + attachmentExtension(kind);
+    return writeFileAtomically(target, bytes) ? target : std::string();
 }
 
 // ---------------------------------------------------------------- delegates
@@ -1643,12 +1647,8 @@ void ChatClient::serviceFetch(const MessagePtr& message, bool thumbnail, Message
         if (!res.ok() || res.body.empty()) {
             error = ChatError{chaterror::AttachmentNotFound, "attachment not found"};
         } else {
-            std::string dir = cachesFolder() + "/chat";
-            makeDirectories(dir, 0700);
-            // The file name is ours: never the sender's name or the remote path.
-            std::string target = dir + "/" + (thumbnail ? "thumb_" : "") + Message::newMessageId() +
-                                 attachmentExtension(body->kind);
-            if (writeFileAtomically(target, res.body))
+            std::string target = keepAttachment(res.body, thumbnail, body->kind);
+            if (!target.empty())
                 (thumbnail ? body->thumbnailLocalPath : body->localPath) = target;
             else
                 error = ChatError{chaterror::AttachmentNotFound, "cannot write the attachment"};

@@ -390,6 +390,10 @@ private:
     void autoDownload(const MessagePtr& message);
     std::string library() const;
     std::string cachesFolder() const;
+    // An attachment's bytes kept under a name of this client's making (never
+    // the sender's name or the remote path); its path, or empty when the
+    // file could not be written.
+    std::string keepAttachment(const std::string& bytes, bool thumbnail, BodyKind kind) const;
     void finishSend(const MessagePtr& message, const std::optional<ChatError>& error, MessageCompletion completion);
     // Where a log-in ends: a failure goes to the completion; a success makes
     // the account this client's (its conversations loaded when it is another
