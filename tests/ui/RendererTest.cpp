@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -301,6 +303,48 @@ TEST(RendererTest, ImageViewContentModes) {
             expectPx(*img, int(p.x), int(p.y), want);
         }
     }
+}
+
+// A picture the clip hides (a slide beside the screen, one touching the
+// clip's edge, one in a view of no size that clips) is never made ready to
+// draw: only the one that shows is decoded.
+TEST(RendererTest, PicturesTheClipHidesAreNotMade) {
+    std::map<std::string, int> made;
+    auto counted = [&made](const std::string& name) {
+        return Image::later(
+            4, 4, [] { return std::vector<uint8_t>(64, 255); }, 1,
+            [&made, name](uint8_t* rows, size_t stride) {
+                ++made[name];
+                for (int y = 0; y < 4; ++y) std::memset(rows + size_t(y) * stride, 255, 16);
+                return true;
+            });
+    };
+    auto root = whiteRoot();
+    auto pager = View::make(Rect{0, 0, 40, 20});
+    pager->setClipsToBounds(true);
+    root->addSubview(pager);
+    auto place = [&](ViewPtr parent, Rect frame, const std::string& name) {
+        auto slide = std::make_shared<ImageView>(frame);
+        slide->setImage(counted(name));
+        slide->addSubview(View::make(Rect{0, 0, 1, 1}));  // a slide with content of its own
+        parent->addSubview(slide);
+    };
+    place(pager, {0, 0, 40, 20}, "shown");
+    place(pager, {40, 0, 40, 20}, "beside");
+    place(pager, {-40, 0, 40, 20}, "before");
+    auto empty = View::make(Rect{50, 50, 0, 0});
+    empty->setClipsToBounds(true);
+    root->addSubview(empty);
+    place(empty, {0, 0, 10, 10}, "in nothing");
+    auto img = renderViewTree(*root, {100, 100}, 2);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(made, (std::map<std::string, int>{{"shown", 1}}));
+    expectPx(*img, 20, 10, kWhite);
+
+    // Moved on screen, the one beside is made when it shows.
+    pager->setBounds(Rect{40, 0, 40, 20});
+    renderViewTree(*root, {100, 100}, 2);
+    EXPECT_EQ(made, (std::map<std::string, int>{{"shown", 1}, {"beside", 1}}));
 }
 
 TEST(RendererTest, OrientedImagesAreDrawnUpright) {

@@ -204,6 +204,12 @@ thread_local bool drawingSideBySide = false;
 // the middle stretches, as a resizable image does.
 void drawImage(cairo_t* cr, const ImagePtr& image, Rect dst, bool useCaps) {
     if (!image || image->pixelWidth() <= 0 || dst.isEmpty() || !finiteRect(dst)) return;
+    // A picture the clip hides wholly (a slide beside the screen) is not made
+    // ready to draw: that would decode it for nothing.
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    if (!(std::min(cx1, dst.maxX()) > std::max(cx0, dst.minX()) && std::min(cy1, dst.maxY()) > std::max(cy0, dst.minY())))
+        return;
     cairo_surface_t* surface = cachedSurface(*image);
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && drawingSideBySide) {
         // Cairo lends a surface's own pixman image to a draw that only moves
@@ -722,12 +728,14 @@ struct Painter {
         const Point c = v.center();
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
         if (size.width <= 0 && size.height <= 0 && !v.clipsToBounds() && v.subviews().empty()) return;
-        // Skip what lies wholly outside the clip (rows scrolled away), where that is cheap to know.
+        // Skip what lies wholly outside the clip (rows scrolled away), where that
+        // is cheap to know; a view that only touches the clip's edge shows nothing.
+        double cx0, cy0, cx1, cy1;
+        cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+        if (!(cx1 > cx0 && cy1 > cy0)) return;
         if (v.clipsToBounds() || v.subviews().empty()) {
-            double cx0, cy0, cx1, cy1;
-            cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
             const Rect e = placedInSuperview(v, extents(v));
-            if (finiteRect(e) && (e.maxX() < cx0 || e.minX() > cx1 || e.maxY() < cy0 || e.minY() > cy1)) return;
+            if (finiteRect(e) && (e.maxX() <= cx0 || e.minX() >= cx1 || e.maxY() <= cy0 || e.minY() >= cy1)) return;
         }
         cairo_save(cr);
         cairo_translate(cr, c.x, c.y);
