@@ -243,6 +243,7 @@ bool runJpegDecode(JpegDecodeState* s, const uint8_t* data, size_t size) {
     if (direct) {
         s->bgra.reset(new (std::nothrow) uint8_t[w * h * 4]);
         if (!s->bgra) return false;
+        prefaultForWriting(s->bgra.get(), w * h * 4);
         while (s->cinfo.output_scanline < h) {
             if (s->err.truncated) return false;
             JSAMPROW rowp = s->bgra.get() + size_t(s->cinfo.output_scanline) * w * 4;
@@ -508,7 +509,10 @@ std::vector<uint8_t> pngPixels(const uint8_t* data, size_t size) {
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&img, data, size)) return {};
     img.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
+    std::vector<uint8_t> px;
+    px.reserve(PNG_IMAGE_SIZE(img));
+    prefaultForWriting(px.data(), PNG_IMAGE_SIZE(img));
+    px.resize(PNG_IMAGE_SIZE(img));
     if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) {
         png_image_free(&img);
         return {};

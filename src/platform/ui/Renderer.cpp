@@ -139,6 +139,7 @@ cairo_surface_t* surfaceMadeFromRows(const Image& image) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
     cairo_surface_flush(s);
+    prefaultForWriting(cairo_image_surface_get_data(s), size_t(cairo_image_surface_get_stride(s)) * size_t(h));
     if (!image.makePremultipliedRows(cairo_image_surface_get_data(s), size_t(cairo_image_surface_get_stride(s)))) {
         cairo_surface_destroy(s);
         return nullptr;
@@ -683,6 +684,11 @@ struct Painter {
             cairo_rectangle(cr, e.x(), e.y(), e.width(), e.height());
             cairo_clip(cr);
             cairo_push_group(cr);
+            cairo_surface_t* target = cairo_get_group_target(cr);
+            if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE)
+                prefaultForWriting(cairo_image_surface_get_data(target),
+                                   size_t(cairo_image_surface_get_stride(target)) *
+                                       size_t(cairo_image_surface_get_height(target)));
         }
 
         if (auto bg = v.backgroundColor(); bg && !bg->isClear()) {
@@ -1395,6 +1401,7 @@ WindowPng writeWindowPng(Window& window, const std::string& path, double scale) 
     // Every pixel is painted (black first): nothing to clear.
     std::unique_ptr<uint8_t[]> px(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 4]);
     if (!px) return WindowPng::NotDrawn;
+    prefaultForWriting(px.get(), size_t(w) * size_t(h) * 4);
     // Bands drawn side by side, each deflated as soon as it is drawn (the
     // rows made straight on the way). A band's edge never passes through a
     // picture or a translucent group, so the pixels are a whole render's.
