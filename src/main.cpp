@@ -23,6 +23,7 @@
 #include "platform/automation/JsonProtocol.h"
 #include "platform/media/Location.h"
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedModule.h"
@@ -319,6 +320,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "guideapp: choose one of --automation and --screenshot\n");
         return 2;
     }
+    // The launch's allocations on this thread come from a heap grown once and
+    // mapped in one go, not a page fault at a time.
+    plat::reserveMainHeap(size_t(4) << 20);
 
     // A window needs a display and the window module; say so before anything else.
     const bool windowed = !automation && screenshot.empty();

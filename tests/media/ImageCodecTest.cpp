@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "platform/foundation/Memory.h"
 #include "platform/media/ImageOps.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"

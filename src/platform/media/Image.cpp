@@ -4,9 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageOps.h"
 
@@ -222,20 +219,5 @@ ImagePtr Image::solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) 
 }
 
 ImagePtr Image::named(const std::string& name) { return imageNamed(name); }
-
-void prefaultForWriting(void* data, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-    constexpr int kPopulateWrite = 23;  // Linux 5.14
-#endif
-    constexpr size_t kWorthIt = 64 * 1024;
-    if (!data || bytes < kWorthIt) return;
-    static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096);
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-    // Only whole pages inside the buffer; a failure (an older kernel) changes nothing.
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
-}
 
 }  // namespace plat

@@ -165,10 +165,4 @@ private:
     mutable CacheSlot drawCache_;
 };
 
-// Maps the pages of a large buffer that is about to be written whole in one
-// go, rather than one fault per page as the writing reaches them (much the
-// dearer way on a virtual machine). Small buffers, and systems without the
-// call, are left as they are.
-void prefaultForWriting(void* data, size_t bytes);
-
 }  // namespace plat

@@ -30,6 +30,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "platform/foundation/Memory.h"
 #include "platform/media/ImageOps.h"
 
 namespace plat {

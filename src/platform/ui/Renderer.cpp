@@ -14,6 +14,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageOps.h"
 #include "platform/ui/Alert.h"
@@ -21,8 +22,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PangoText.h"
-#include "platform/ui/TextWarmup.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextWarmup.h"
 #include "platform/ui/Window.h"
 
 namespace plat {

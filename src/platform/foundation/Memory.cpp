@@ -1,0 +1,44 @@
+#include "platform/foundation/Memory.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace plat {
+
+void prefaultForWriting(void* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+    constexpr int kPopulateWrite = 23;  // Linux 5.14
+#endif
+    constexpr size_t kWorthIt = 64 * 1024;
+    if (!data || bytes < kWorthIt) return;
+    static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096);
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+    // Only whole pages inside the buffer; a failure (an older kernel) changes nothing.
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+}
+
+void reserveMainHeap(size_t bytes) {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    if (bytes == 0 || bytes > (size_t(1) << 30)) return;
+    // Each growth of the break takes this much more than asked.
+    if (mallopt(M_TOP_PAD, int(bytes)) != 1) return;
+    void* first = std::malloc(1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(::sbrk(0));
+    std::free(first);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(first);
+    // The free room at the heap's end: only when the block came from the break.
+    if (first && end != uintptr_t(-1) && end > at && end - at <= bytes + (size_t(1) << 20))
+        prefaultForWriting(first, end - at);
+#else
+    (void)bytes;
+#endif
+}
+
+}  // namespace plat
