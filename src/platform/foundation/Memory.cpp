@@ -27,8 +27,12 @@ void prefaultForWriting(void* data, size_t bytes) {
 void reserveMainHeap(size_t bytes) {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     if (bytes == 0 || bytes > (size_t(1) << 30)) return;
-    // Each growth of the break takes this much more than asked.
+    // Each growth of the break takes this much more than asked. Setting it
+    // fixes the C library's otherwise adaptive size above which blocks get
+    // mappings of their own at 128 KB; it is set where the adaptive one would
+    // soon be, so a frame's large scratch blocks keep coming from the heap.
     if (mallopt(M_TOP_PAD, int(bytes)) != 1) return;
+    mallopt(M_MMAP_THRESHOLD, int(bytes));
     void* first = std::malloc(1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(::sbrk(0));
     std::free(first);

@@ -11,8 +11,10 @@ namespace plat {
 void prefaultForWriting(void* data, size_t bytes);
 
 // Grows the main thread's heap by bytes at once and maps it in one go, for
-// the allocations a launch makes; later growth keeps as much room. Where the
-// heap is not the C library's own (a sanitizer's), nothing is done.
+// the allocations a launch makes; later growth keeps as much room, and
+// blocks smaller than bytes come from the heaps rather than mappings of their
+// own. Where the heap is not the C library's own (a sanitizer's), nothing is
+// done.
 void reserveMainHeap(size_t bytes);
 
 }  // namespace plat
