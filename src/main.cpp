@@ -320,9 +320,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "guideapp: choose one of --automation and --screenshot\n");
         return 2;
     }
-    // The launch's allocations on this thread come from a heap grown once and
-    // mapped in one go, not a page fault at a time.
-    plat::reserveMainHeap(size_t(4) << 20);
+    // A launch allocates and frees a great deal on several threads: the heaps
+    // keep their freed room instead of giving it back and taking it again.
+    plat::keepHeapRoom(size_t(4) << 20);
 
     // A window needs a display and the window module; say so before anything else.
     const bool windowed = !automation && screenshot.empty();

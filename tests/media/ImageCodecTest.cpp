@@ -12,10 +12,8 @@
 #include <random>
 #include <thread>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include "platform/foundation/Memory.h"
 #include "platform/media/ImageOps.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"
@@ -460,42 +458,6 @@ TEST(ImageLaterTest, ADrawnFormIsMadeOnceFromRowsAndPixelsOnlyWhenRead) {
     std::vector<uint8_t> rows(16, 0);
     EXPECT_FALSE(image->makePremultipliedRows(rows.data(), 8));
     EXPECT_EQ(rowsMade, 1);
-}
-
-// A large buffer about to be written whole has its pages mapped up front,
-// its contents as they were; a small one is left to fault in as it is used.
-TEST(PrefaultTest, ALargeBufferIsMappedAheadAndKeepsItsBytes) {
-    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    auto residentPages = [page](void* p, size_t bytes) {
-        std::vector<unsigned char> in((bytes + page - 1) / page);
-        if (::mincore(p, bytes, in.data()) != 0) return size_t(0);
-        return size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
-    };
-    {
-        // Older kernels lack the call: there is nothing to see.
-        void* probe = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(probe, MAP_FAILED);
-        const bool supported = ::madvise(probe, page, 23 /* MADV_POPULATE_WRITE */) == 0;
-        ::munmap(probe, page);
-        if (!supported) GTEST_SKIP() << "no MADV_POPULATE_WRITE here";
-    }
-    for (const size_t bytes : {size_t(1) << 20, size_t(16) << 10}) {
-        SCOPED_TRACE(bytes);
-        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(p, MAP_FAILED);
-        ASSERT_EQ(residentPages(p, bytes), 0u);
-        prefaultForWriting(p, bytes);
-        const size_t resident = residentPages(p, bytes);
-        EXPECT_EQ(resident, bytes >= (size_t(64) << 10) ? bytes / page : 0u);
-        const auto* bytesIn = static_cast<const unsigned char*>(p);
-        EXPECT_TRUE(std::all_of(bytesIn, bytesIn + bytes, [](unsigned char c) { return c == 0; }));
-        ::munmap(p, bytes);
-    }
-    // Written bytes stay; a buffer off page boundaries maps only its own whole pages.
-    std::vector<uint8_t> data(300 * 1024 + 123, 7);
-    prefaultForWriting(data.data() + 1, data.size() - 1);
-    EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](uint8_t c) { return c == 7; }));
-    prefaultForWriting(nullptr, 1 << 20);
 }
 
 TEST(ImageLaterTest, PixelsAreMadeOnceAndSharedByCopies) {

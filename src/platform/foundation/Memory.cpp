@@ -24,22 +24,14 @@ void prefaultForWriting(void* data, size_t bytes) {
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
 }
 
-void reserveMainHeap(size_t bytes) {
+void keepHeapRoom(size_t bytes) {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     if (bytes == 0 || bytes > (size_t(1) << 30)) return;
-    // Each growth of the break takes this much more than asked. Setting it
-    // fixes the C library's otherwise adaptive size above which blocks get
-    // mappings of their own at 128 KB; it is set where the adaptive one would
-    // soon be, so a frame's large scratch blocks keep coming from the heap.
-    if (mallopt(M_TOP_PAD, int(bytes)) != 1) return;
-    mallopt(M_MMAP_THRESHOLD, int(bytes));
-    void* first = std::malloc(1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(::sbrk(0));
-    std::free(first);
-    const uintptr_t at = reinterpret_cast<uintptr_t>(first);
-    // The free room at the heap's end: only when the block came from the break.
-    if (first && end != uintptr_t(-1) && end > at && end - at <= bytes + (size_t(1) << 20))
-        prefaultForWriting(first, end - at);
+    // Setting one of these fixes the library's otherwise adaptive size above
+    // which a block gets a mapping of its own at 128 KB: it is set where the
+    // adaptive one would soon be, so a frame's large scratch blocks keep
+    // coming from the heaps.
+    if (mallopt(M_TOP_PAD, int(bytes)) == 1) mallopt(M_MMAP_THRESHOLD, int(bytes));
 #else
     (void)bytes;
 #endif

@@ -10,11 +10,12 @@ namespace plat {
 // call, are left as they are.
 void prefaultForWriting(void* data, size_t bytes);
 
-// Grows the main thread's heap by bytes at once and maps it in one go, for
-// the allocations a launch makes; later growth keeps as much room, and
-// blocks smaller than bytes come from the heaps rather than mappings of their
-// own. Where the heap is not the C library's own (a sanitizer's), nothing is
+// Every heap grows by bytes more than it is asked for and keeps that much
+// free at its end when blocks are freed, rather than handing pages back and
+// faulting them in again moments later (each change to the mappings costs
+// every running thread); blocks smaller than bytes come from the heaps too.
+// Where the heaps are not the C library's own (a sanitizer's), nothing is
 // done.
-void reserveMainHeap(size_t bytes);
+void keepHeapRoom(size_t bytes);
 
 }  // namespace plat
