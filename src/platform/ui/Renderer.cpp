@@ -210,8 +210,7 @@ void drawImage(cairo_t* cr, const ImagePtr& image, Rect dst, bool useCaps) {
     // ready to draw: that would decode it for nothing.
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-    if (!(std::min(cx1, dst.maxX()) > std::max(cx0, dst.minX()) && std::min(cy1, dst.maxY()) > std::max(cy0, dst.minY())))
-        return;
+    if (!Rect{cx0, cy0, cx1 - cx0, cy1 - cy0}.intersects(dst)) return;
     cairo_surface_t* surface = cachedSurface(*image);
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && drawingSideBySide) {
         // Cairo lends a surface's own pixman image to a draw that only moves
