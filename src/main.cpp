@@ -37,6 +37,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/PangoText.h"
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
@@ -357,7 +358,9 @@ int main(int argc, char** argv) {
     }
     if (baseUrlGiven) plat::Bundle::main().set("baseUrl", baseUrlOption);
     // Real glyph metrics in the program; tests keep the fixed-advance measurer.
-    // Early: its fonts load while the sample server starts.
+    // Early: its fonts load while the sample server starts. Fontconfig first,
+    // before anything looks a font up.
+    plat::pangotext::useOwnFontConfiguration();
     plat::installDefaultTextMeasurer();
     // The first screen's text as the last run measured and drew it, warmed on
     // a thread meanwhile (with more than two cores: on fewer it would take the

@@ -1,10 +1,12 @@
 #include "platform/ui/PangoText.h"
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 #include "platform/ui/TextMeasure.h"
@@ -83,6 +85,49 @@ void addRunAttributes(PangoAttrList* list, const AttributedString& a) {
 std::recursive_mutex& mutex() {
     static std::recursive_mutex m;
     return m;
+}
+
+bool useOwnFontConfiguration() {
+    for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return false;
+    }
+    // The folders and caches are the system configuration's own.
+    static const char kConfiguration[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <dir prefix="xdg">fonts</dir>
+  <dir>~/.fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <cachedir>~/.fontconfig</cachedir>
+  <include ignore_missing="yes">/etc/fonts/local.conf</include>
+  <include ignore_missing="yes" prefix="xdg">fontconfig/fonts.conf</include>
+  <match target="font">
+    <test name="slant"><const>roman</const></test>
+    <test target="pattern" name="slant" compare="not_eq"><const>roman</const></test>
+    <edit name="matrix" mode="assign">
+      <times><name>matrix</name><matrix><double>1</double><double>0.2</double><double>0</double><double>1</double></matrix></times>
+    </edit>
+    <edit name="slant" mode="assign"><const>oblique</const></edit>
+    <edit name="embeddedbitmap" mode="assign"><bool>false</bool></edit>
+  </match>
+  <match target="font">
+    <test name="weight" compare="less_eq"><const>medium</const></test>
+    <test target="pattern" name="weight" compare="more_eq"><const>bold</const></test>
+    <edit name="embolden" mode="assign"><bool>true</bool></edit>
+    <edit name="weight" mode="assign"><const>bold</const></edit>
+  </match>
+</fontconfig>
+)";
+    FcConfig* config = FcConfigCreate();
+    if (!config) return false;
+    const bool ok = FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kConfiguration), FcTrue) &&
+                    FcConfigBuildFonts(config) && FcConfigSetCurrent(config);
+    FcConfigDestroy(config);  // the current configuration keeps its own reference
+    return ok;
 }
 
 PangoContext* sharedContext() {

@@ -26,6 +26,16 @@ inline constexpr const char* kSystemFamily = "Noto Sans CJK SC";
 
 // Pango's font map and contexts are not thread-safe: hold this while using them.
 std::recursive_mutex& mutex();
+
+// Makes fontconfig use the program's own configuration: the system's and the
+// user's font folders and caches, the administrator's and the user's own
+// settings, and synthetic oblique and bold; not the desktop's default rules
+// (generic families, hinting, sub-pixel order), which the program does not
+// use: it names its faces and sets its own rendering. Reading those rules is
+// most of what starting fontconfig costs. Call it before any font is looked
+// up. False, with fontconfig left to its own configuration, when
+// FONTCONFIG_FILE or FONTCONFIG_PATH names one or the configuration fails.
+bool useOwnFontConfiguration();
 // A context with unhinted metrics, so sizes do not depend on the drawing scale.
 PangoContext* sharedContext();
 
