@@ -357,10 +357,15 @@ int main(int argc, char** argv) {
         baseUrlGiven = true;
     }
     if (baseUrlGiven) plat::Bundle::main().set("baseUrl", baseUrlOption);
-    // Real glyph metrics in the program; tests keep the fixed-advance measurer.
-    // Early: its fonts load while the sample server starts. Fontconfig first,
-    // before anything looks a font up.
+    // libcurl and its libraries load on the HTTP client's I/O thread before
+    // any other thread starts: while a library loads, new threads cannot
+    // start and every thread's page faults cost more. Fontconfig reads its
+    // configuration meanwhile, before anything looks a font up.
+    plat::HttpClient::prepare();
     plat::pangotext::useOwnFontConfiguration();
+    plat::HttpClient::waitPrepared();
+    // Real glyph metrics in the program; tests keep the fixed-advance measurer.
+    // Early: its fonts load while the sample server starts.
     plat::installDefaultTextMeasurer();
     // The first screen's text as the last run measured and drew it, warmed on
     // a thread meanwhile (with more than two cores: on fewer it would take the
@@ -404,13 +409,6 @@ int main(int argc, char** argv) {
         }
     }
 #endif
-
-    // libcurl and its libraries load on the HTTP client's I/O thread from here
-    // on, while this thread lays the first screen out. Not before: while a
-    // library loads, no other thread can start (the loader holds the lock
-    // that new threads' storage is set up under), so the threads above are
-    // started first.
-    plat::HttpClient::prepare();
 
     // The window chats through a messaging service: the one "imServerUrl"
     // names, else the sample world's, which lives on the sample server (this

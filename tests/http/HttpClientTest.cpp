@@ -1,5 +1,6 @@
 #include "platform/http/HttpClient.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -497,4 +498,22 @@ TEST_F(HttpClientTest, APostFromAnotherThreadIsRunWhileTheMainThreadWaitsOnAnAns
     EXPECT_FALSE(got);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return got.has_value(); }, 10));
     EXPECT_EQ(got->body, "late");
+}
+
+// The program waits for libcurl before it starts its other threads: the wait
+// ends with the library open, and without a thread to wait for it ends at once.
+TEST(HttpClientPrepareTest, WaitingEndsWithLibcurlOpen) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Processes started afresh: nothing else has opened it.
+    EXPECT_EXIT(
+        {
+            HttpClient::waitPrepared();
+            if (::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD)) ::_exit(2);
+            HttpClient::prepare();
+            HttpClient::waitPrepared();
+            ::_exit(::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD) ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }

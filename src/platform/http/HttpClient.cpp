@@ -54,10 +54,10 @@ void appendOneLine(std::string& out, std::string_view s) {
 }
 
 // ---------------------------------------------------------------------------
-// libcurl, opened with dlopen rather than linked: loading it and the libraries
-// it needs (TLS, compression, HTTP/2, names) costs a launch milliseconds. The
-// I/O thread opens it as the program starts (HttpClient::prepare), while the
-// main thread lays the first screen out.
+// libcurl, opened with dlopen rather than linked: only a process that speaks
+// HTTP loads it and the libraries it needs (TLS, compression, HTTP/2, names),
+// and one that cannot find them still runs and says why. The I/O thread opens
+// it (HttpClient::prepare).
 
 struct Curl {
 #define GUIDE_CURL_FN(member, name) decltype(&::name) member = nullptr;
@@ -531,6 +531,12 @@ public:
         return startLocked();
     }
 
+    // Until load() is done, when the thread runs.
+    void waitLoaded() {
+        std::unique_lock<std::mutex> lock(mu_);
+        loadedCv_.wait(lock, [this] { return loaded_ || !thread_.joinable(); });
+    }
+
     // False when the thread or libcurl cannot run; the transfer is then not
     // taken, and why says why.
     bool submit(std::unique_ptr<Transfer>& t, std::string& why) {
@@ -686,6 +692,8 @@ private:
         std::vector<std::unique_ptr<Transfer>> refused;
         {
             std::lock_guard<std::mutex> lock(mu_);
+            loaded_ = true;
+            loadedCv_.notify_all();
             if (lib && multi) {
                 lib_ = lib;
                 multi_ = multi;
@@ -872,7 +880,8 @@ private:
     }
 
     std::mutex mu_;
-    std::condition_variable closed_, ioCv_, mainCv_;
+    std::condition_variable closed_, ioCv_, mainCv_, loadedCv_;
+    bool loaded_ = false;  // load() is done (under mu_)
     uint64_t closeAsked_ = 0, closeDone_ = 0;
     Driver driver_ = Driver::None;  // under mu_
     std::atomic<Driver> driverNow_{Driver::None};
@@ -1013,6 +1022,8 @@ void HttpClient::prepare() {
     ensureExitGuard();
     IoThread::shared().prepare();
 }
+
+void HttpClient::waitPrepared() { IoThread::shared().waitLoaded(); }
 
 void HttpClient::send(HttpRequest request, Completion completion) {
     ensureExitGuard();

@@ -78,10 +78,14 @@ public:
     using Completion = std::function<void(HttpResponse)>;
 
     // Starts the I/O thread, which opens libcurl: called as the program
-    // starts, so the loading is done while the first screen is laid out.
-    // Requests made before it finishes wait for it; without this call the
-    // first request starts the thread.
+    // starts. Requests made before it finishes wait for it; without this call
+    // the first request starts the thread.
     static void prepare();
+    // Waits until the I/O thread has opened libcurl (or found it cannot).
+    // While a library loads, no other thread can start (the loader holds the
+    // lock new threads' storage is set up under) and every thread's page
+    // faults cost more: a program waits here before it starts its others.
+    static void waitPrepared();
 
     // Runs the transfer on the I/O thread and posts the completion to
     // RunLoop::main(); never calls it inline. RunLoop::main().waitIdle() waits
