@@ -92,7 +92,8 @@ bool useOwnFontConfiguration() {
         const char* v = std::getenv(name);
         if (v && *v) return false;
     }
-    // The folders and caches are the system configuration's own.
+    // The system configuration's folders and caches, the administrator's and
+    // the user's own files, then the system's synthetic oblique and bold.
     static const char kConfiguration[] = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
