@@ -27,6 +27,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
+#include "support/EnvVar.h"
 #include "support/HttpRoundTrip.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -39,6 +40,8 @@ using testsupport::Scripted;
 using testsupport::TestServer;
 
 namespace {
+
+using testsupport::EnvVar;
 
 using testsupport::roundTrip;
 
@@ -551,22 +554,6 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> handshakes_{0}, answered_{0};
     std::thread thread_;
-};
-
-// Restores an environment variable at the end of a test.
-struct EnvVar {
-    std::string name;
-    std::optional<std::string> old;
-    explicit EnvVar(std::string n) : name(std::move(n)) {
-        if (const char* v = std::getenv(name.c_str())) old = v;
-    }
-    void set(const std::string& v) { ::setenv(name.c_str(), v.c_str(), 1); }
-    ~EnvVar() {
-        if (old)
-            ::setenv(name.c_str(), old->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
 };
 
 TEST_F(HttpWireTest, TlsPeersAreVerifiedAgainstTheTrustedRoots) {

@@ -1,15 +1,13 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/ui/PangoText.h"
+#include "support/EnvVar.h"
+#include "support/TempDir.h"
 
 namespace plat {
 namespace {
@@ -20,32 +18,19 @@ class FontConfigurationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         before_ = FcConfigReference(nullptr);
-        for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "XDG_CONFIG_HOME"}) {
-            const char* v = std::getenv(name);
-            saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
-        }
-        ::unsetenv("FONTCONFIG_FILE");
-        ::unsetenv("FONTCONFIG_PATH");
-        char pattern[] = "/tmp/fontconfig-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        home_ = pattern;
+        file_.unset();
+        path_.unset();
         // A person's own settings on the machine running the tests stay out.
-        ::setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+        configHome_.set(home_.path());
     }
     void TearDown() override {
         FcConfigSetCurrent(before_);
         FcConfigDestroy(before_);
-        for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
-        std::error_code ec;
-        fs::remove_all(home_, ec);
     }
 
     void writeUserConfiguration(const std::string& body) {
-        fs::create_directories(home_ / "fontconfig");
-        std::ofstream(home_ / "fontconfig" / "fonts.conf")
+        fs::create_directories(fs::path(home_.path()) / "fontconfig");
+        std::ofstream(fs::path(home_.path()) / "fontconfig" / "fonts.conf")
             << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>"
             << body << "</fontconfig>\n";
     }
@@ -73,8 +58,8 @@ protected:
     }
 
     FcConfig* before_ = nullptr;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-    fs::path home_;
+    testsupport::TempDir home_;
+    testsupport::EnvVar file_{"FONTCONFIG_FILE"}, path_{"FONTCONFIG_PATH"}, configHome_{"XDG_CONFIG_HOME"};
 };
 
 TEST_F(FontConfigurationTest, KeepsTheSystemsFontsWithoutTheDesktopsRules) {
@@ -125,21 +110,21 @@ TEST_F(FontConfigurationTest, TheUsersOwnSettingsHold) {
     bool read = false;
     FcStrList* files = FcConfigGetConfigFiles(nullptr);
     while (FcChar8* f = FcStrListNext(files))
-        read = read || fs::path(reinterpret_cast<const char*>(f)) == home_ / "fontconfig" / "fonts.conf";
+        read = read || fs::path(reinterpret_cast<const char*>(f)) == fs::path(home_.path()) / "fontconfig" / "fonts.conf";
     FcStrListDone(files);
     EXPECT_TRUE(read);
 }
 
 TEST_F(FontConfigurationTest, AConfigurationNamedInTheEnvironmentIsLeftAsItIs) {
-    for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH"}) {
-        ::setenv(name, "/etc/fonts/fonts.conf", 1);
+    for (testsupport::EnvVar* named : {&file_, &path_}) {
+        named->set("/etc/fonts/fonts.conf");
         FcConfig* current = FcConfigReference(nullptr);
-        EXPECT_FALSE(pangotext::useOwnFontConfiguration()) << name;
+        EXPECT_FALSE(pangotext::useOwnFontConfiguration()) << named->name;
         FcConfig* after = FcConfigReference(nullptr);
-        EXPECT_EQ(after, current) << name;
+        EXPECT_EQ(after, current) << named->name;
         FcConfigDestroy(after);
         FcConfigDestroy(current);
-        ::unsetenv(name);
+        named->unset();
     }
 }
 
