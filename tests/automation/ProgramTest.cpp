@@ -542,7 +542,7 @@ TEST(ProgramTest, ALaunchWarmedByTheLastOneDrawsTheSameScreen) {
     const std::string measured = launch(dir.path() + "/measured.png");
     std::string noted;
     ASSERT_TRUE(plat::readFile(note, noted));
-    EXPECT_EQ(noted.rfind("text warm-up 3\nV\tprogram " GUIDEAPP_BINARY " ", 0), 0u) << noted.substr(0, 200);
+    EXPECT_EQ(noted.rfind("text warm-up 3\nV\tprogram " GUIDEAPP_PROGRAM " ", 0), 0u) << noted.substr(0, 200);
     EXPECT_NE(noted.find("\nM\t"), std::string::npos);
     EXPECT_NE(noted.find("\nD\t"), std::string::npos);
     EXPECT_TRUE(S_ISREG(mode()));
