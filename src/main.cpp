@@ -357,13 +357,8 @@ int main(int argc, char** argv) {
         baseUrlGiven = true;
     }
     if (baseUrlGiven) plat::Bundle::main().set("baseUrl", baseUrlOption);
-    // libcurl and its libraries load on the HTTP client's I/O thread before
-    // any other thread starts: while a library loads, new threads cannot
-    // start and every thread's page faults cost more. Fontconfig reads its
-    // configuration meanwhile, before anything looks a font up.
-    plat::HttpClient::prepare();
+    // Fontconfig reads the program's configuration before anything looks a font up.
     plat::pangotext::useOwnFontConfiguration();
-    plat::HttpClient::waitPrepared();
     // Real glyph metrics in the program; tests keep the fixed-advance measurer.
     // Early: its fonts load while the sample server starts.
     plat::installDefaultTextMeasurer();
@@ -378,6 +373,11 @@ int main(int argc, char** argv) {
     struct WarmupJoin {
         ~WarmupJoin() { plat::textwarmup::join(); }
     } warmupJoin;
+    // libcurl and its libraries load on the HTTP client's I/O thread while the
+    // first screen is laid out; the first requests wait for it there. Only
+    // now: while a library loads no thread can start, and the fonts' threads
+    // have started by here.
+    plat::HttpClient::prepare();
 #ifdef GUIDEAPP_HAS_SAMPLE_SERVER
     // A newcomer sees screens with data: the sample server, for this run only,
     // on the configured port when it is free, so addresses kept from an

@@ -500,7 +500,7 @@ TEST_F(HttpClientTest, APostFromAnotherThreadIsRunWhileTheMainThreadWaitsOnAnAns
     EXPECT_EQ(got->body, "late");
 }
 
-// The program waits for libcurl before it starts its other threads: the wait
+// The program has libcurl opened as it starts, before any request: the wait
 // ends with the library open, and without a thread to wait for it ends at once.
 TEST(HttpClientPrepareTest, WaitingEndsWithLibcurlOpen) {
     const std::string style = GTEST_FLAG_GET(death_test_style);

@@ -82,9 +82,6 @@ public:
     // the first request starts the thread.
     static void prepare();
     // Waits until the I/O thread has opened libcurl (or found it cannot).
-    // While a library loads, no other thread can start (the loader holds the
-    // lock new threads' storage is set up under) and every thread's page
-    // faults cost more: a program waits here before it starts its others.
     static void waitPrepared();
 
     // Runs the transfer on the I/O thread and posts the completion to
