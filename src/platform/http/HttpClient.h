@@ -78,8 +78,9 @@ public:
     using Completion = std::function<void(HttpResponse)>;
 
     // Starts the I/O thread, which opens libcurl: called as the program
-    // starts. Requests made before it finishes wait for it; without this call
-    // the first request starts the thread.
+    // starts, so the loading is done while the first screen is laid out.
+    // Requests made before it finishes wait for it; without this call the
+    // first request starts the thread.
     static void prepare();
     // Waits until the I/O thread has opened libcurl (or found it cannot).
     static void waitPrepared();
