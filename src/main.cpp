@@ -88,7 +88,8 @@ const char* kOptions =
     "  --clock manual|steady    manual: time moves only by the \"advance\" command\n"
     "  -h, --help               this text\n"
     "Environment: GUIDEAPP_BASE_URL (like --base-url), GUIDEAPP_RESOURCES (resources folder),\n"
-    "GUIDEAPP_WECHAT_API_BASE_URL (the WeChat open API; with the sample server, the sample server).\n"
+    "GUIDEAPP_WECHAT_API_BASE_URL (the WeChat open API; with a sample server, the sample server),\n"
+    "GUIDEAPP_IM_SERVER_URL (HOST[:PORT]: the messaging service, in every mode).\n"
     "Log lines go to standard error.\n"
     "\n";
 
@@ -357,6 +358,18 @@ int main(int argc, char** argv) {
         baseUrlGiven = true;
     }
     if (baseUrlGiven) plat::Bundle::main().set("baseUrl", baseUrlOption);
+    // A messaging service named in the environment is used in every mode.
+    std::string imServer;
+    if (const char* envIm = std::getenv("GUIDEAPP_IM_SERVER_URL"); envIm && *envIm) {
+        auto address = net::checkServerAddress(envIm);
+        if (!address.error.empty()) {
+            std::fprintf(stderr, "guideapp: GUIDEAPP_IM_SERVER_URL: %s\n", address.error.c_str());
+            return 2;
+        }
+        imServer = "http://" + address.hostPort;
+    }
+    const char* wechatEnv = std::getenv("GUIDEAPP_WECHAT_API_BASE_URL");
+    const bool wechatNamed = wechatEnv && *wechatEnv;
     // Fontconfig reads the program's configuration before anything looks a font up.
     plat::pangotext::useOwnFontConfiguration();
     // Real glyph metrics in the program; tests keep the fixed-advance measurer.
@@ -396,8 +409,6 @@ int main(int argc, char** argv) {
             // the WeChat stand-in, which only the sample server knows). Only an
             // open API named in the environment, and not at the sample's
             // configured address, is left as it is.
-            const char* wechatEnv = std::getenv("GUIDEAPP_WECHAT_API_BASE_URL");
-            const bool wechatNamed = wechatEnv && *wechatEnv;
             const std::string wechat = plat::Bundle::main().string("wechatApiBaseUrl");
             if (!wechatNamed || (port != 0 && sample::SampleServer::loopbackPort(wechat) == port))
                 plat::Bundle::main().set("wechatApiBaseUrl", "http://" + sampleServer->hostPort());
@@ -410,18 +421,30 @@ int main(int argc, char** argv) {
     }
 #endif
 
+    // A second program pointed at another's sample server on loopback sends
+    // WeChat's open API calls (code exchange, payment notices) there as well,
+    // as it does its messaging: WeChat's stand-in is known only to that server.
+    if (baseUrlGiven && !wechatNamed && isLoopbackAddress(plat::Bundle::main().string("baseUrl")))
+        plat::Bundle::main().set("wechatApiBaseUrl", "http://" + plat::Bundle::main().string("baseUrl"));
+
     // The window chats through a messaging service: the one "imServerUrl"
     // names, else the sample world's, which lives on the sample server (this
     // program's own, or another program's on loopback given by --base-url).
-    // The driver and screenshots play the service's side themselves.
-    if (windowed) {
-        std::string im = plat::Bundle::main().string("imServerUrl");
-        if (im.empty() && isLoopbackAddress(plat::Bundle::main().string("baseUrl")))
-            im = plat::Bundle::main().string("baseUrl");
-        if (!im.empty()) {
-            if (im.rfind("http://", 0) != 0 && im.rfind("https://", 0) != 0) im = "http://" + im;
-            plat::ChatClient::shared().setServiceUrl(im);
-        }
+    // The driver and screenshots play the service's side themselves, unless
+    // the environment names a service.
+    if (imServer.empty() && windowed) {
+        imServer = plat::Bundle::main().string("imServerUrl");
+        if (imServer.empty() && isLoopbackAddress(plat::Bundle::main().string("baseUrl")))
+            imServer = plat::Bundle::main().string("baseUrl");
+        if (!imServer.empty() && imServer.rfind("http://", 0) != 0 && imServer.rfind("https://", 0) != 0)
+            imServer = "http://" + imServer;
+    }
+    if (!imServer.empty()) {
+        // The driver's "idle" waits for every request in flight: there the
+        // client asks for news once a second (of its clock) instead of
+        // holding a long poll open.
+        if (windowed) plat::ChatClient::shared().setServiceUrl(imServer);
+        else plat::ChatClient::shared().setServiceUrl(imServer, 0, 1);
     }
 
     plat::AppDirs::setDataDirectory(dataDir);

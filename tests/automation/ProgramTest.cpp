@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 
 #include <filesystem>
 
+#include "SampleServer.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Value.h"
 #include "support/TempDir.h"
@@ -245,6 +248,216 @@ TEST(ProgramTest, WeChatsCodeExchangeGoesToTheSampleServerWhoeverStartsTheProgra
         EXPECT_EQ(screen["top"].stringValue(), "YTGuidePayViewController");
         EXPECT_EQ(screen["toasts"], c.reachesSample ? Value::array({"登录已失效，请重新登录"}) : Value::array())
             << screen.toJson();
+    }
+}
+
+// A second program pointed at another's sample server on loopback sends
+// WeChat's code exchange there as well, unless the environment names another
+// open API.
+TEST(ProgramTest, ASecondProgramSendsWeChatsCodeExchangeToTheSampleServerItTalksTo) {
+    sample::SampleServer server;
+    const std::string input = std::string(R"({"cmd":"launch"})") + "\n" +
+                              R"({"cmd":"open","class":"YTGuidePayViewController"})" + "\n" + R"({"cmd":"idle"})" +
+                              "\n" + R"({"cmd":"tap","tag":301})" + "\n" +
+                              R"({"cmd":"service","name":"wechat","event":"auth","code":"C1"})" + "\n" +
+                              R"({"cmd":"idle"})" + "\n" + R"({"cmd":"screen"})" + "\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string baseEnv, wechatEnv;  // empty: unset
+        bool reachesSample;
+    } cases[] = {
+        {"--base-url", {"--base-url", server.hostPort()}, "", "", true},
+        {"GUIDEAPP_BASE_URL with http://", {}, "http://" + server.hostPort(), "", true},
+        {"another open API named", {"--base-url", server.hostPort()}, "", "http://127.0.0.1:9", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        Options opt;
+        opt.env = {{"GUIDEAPP_WECHAT_API_BASE_URL", c.wechatEnv}, {"GUIDEAPP_BASE_URL", c.baseEnv}};
+        std::vector<std::string> args = {"--automation", "--clock", "manual", "--data-dir", dir.path()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto run = runProgram(args, input, opt);
+        EXPECT_EQ(run.status, 0) << run.err;
+        auto answers = lines(run.out);
+        ASSERT_EQ(answers.size(), 7u) << run.out << run.err;
+        const Value screen = Value::parse(answers.back()).value_or(Value());
+        EXPECT_EQ(screen["top"].stringValue(), "YTGuidePayViewController");
+        EXPECT_EQ(screen["toasts"], c.reachesSample ? Value::array({"登录已失效，请重新登录"}) : Value::array())
+            << screen.toJson();
+    }
+}
+
+// One driven program on the other end of a pipe, answered line by line.
+class DrivenProgram {
+public:
+    DrivenProgram(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, 2);
+            for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+            for (auto& [k, v] : env) v.empty() ? unsetenv(k.c_str()) : setenv(k.c_str(), v.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(GUIDEAPP_BINARY)};
+            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(GUIDEAPP_BINARY, argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        in_ = in[1];
+        out_ = out[0];
+    }
+    ~DrivenProgram() {
+        if (in_ >= 0) close(in_);
+        // Its standard input closed, it ends by itself; past the limit it is ended.
+        int st = 0;
+        for (int i = 0; i < 1500 && waitpid(pid_, &st, WNOHANG) == 0; ++i) usleep(20000);
+        if (waitpid(pid_, &st, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &st, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+    // The answer to one command line; null when none came within a minute.
+    Value send(const std::string& line) {
+        const std::string l = line + "\n";
+        if (write(in_, l.data(), l.size()) != ssize_t(l.size())) return Value();
+        while (true) {
+            if (auto nl = buffered_.find('\n'); nl != std::string::npos) {
+                std::string answer = buffered_.substr(0, nl);
+                buffered_.erase(0, nl + 1);
+                return Value::parse(answer).value_or(Value());
+            }
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 60000) <= 0) return Value();
+            char buf[4096];
+            ssize_t n = read(out_, buf, sizeof buf);
+            if (n <= 0) return Value();
+            buffered_.append(buf, size_t(n));
+        }
+    }
+    // Asks until the command is answered "ok" (the web engine answers a tap
+    // on a page from its own process, after "idle"); false after a minute.
+    bool until(const std::string& command) {
+        for (int i = 0; i < 600; ++i) {
+            if (send(command)["ok"].boolValue()) return true;
+            send(R"({"cmd":"idle"})");
+            usleep(100000);
+        }
+        return false;
+    }
+    // Each line must be answered "ok"; the last answer.
+    Value run(const std::vector<std::string>& commands) {
+        Value last;
+        for (const auto& c : commands) {
+            last = send(c);
+            EXPECT_TRUE(last["ok"].boolValue()) << c << " -> " << last.toJson();
+        }
+        return last;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+    std::string buffered_;
+};
+
+std::vector<std::string> signInSteps(const std::string& phone) {
+    return {R"({"cmd":"launch"})",
+            R"({"cmd":"scroll","class":"ScrollView","x":960,"y":0})",
+            R"({"cmd":"tap","text":"立即体验"})",
+            R"({"cmd":"advance","seconds":1})",
+            R"({"cmd":"idle"})",
+            R"({"cmd":"tap","tag":453})",
+            R"({"cmd":"advance","seconds":1})",
+            R"({"cmd":"tap","tag":3504})",
+            R"({"cmd":"type","text":")" + phone + R"("})",
+            R"({"cmd":"tap","tag":3505})",
+            R"({"cmd":"type","text":"123456"})",
+            R"({"cmd":"tap","tag":3506})",
+            R"({"cmd":"idle"})",
+            R"({"cmd":"advance","seconds":1})",
+            R"({"cmd":"idle"})"};
+}
+
+// Two driven programs on one sample server, both given the messaging service
+// in the environment, chat as two windows do: the traveller writes to the
+// guide from an order, the guide's list shows it, and the guide's answer
+// reaches the traveller's open chat. Without the setting a driven program
+// plays the service's side itself and nothing leaves it.
+TEST(ProgramTest, TwoDrivenProgramsChatThroughTheMessagingServiceNamedInTheEnvironment) {
+    sample::SampleServer server;
+    testsupport::TempDir dir;
+    auto dataDir = [&](const std::string& name) {
+        const std::string d = dir.path() + "/" + name;
+        // The sample accounts' country, chosen on an earlier run.
+        EXPECT_TRUE(plat::makeDirectories(d + "/Library/Preferences"));
+        EXPECT_TRUE(plat::writeFileAtomically(
+            d + "/Library/Preferences/defaults.json",
+            R"({"AreaCode":{"shortCode":"CN","code":"86","chinese":"中国","english":"China"}})"));
+        return d;
+    };
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"GUIDEAPP_IM_SERVER_URL", "http://" + server.hostPort()}, {"GUIDEAPP_BASE_URL", ""}};
+    auto args = [&](const std::string& name) {
+        return std::vector<std::string>{"--automation", "--clock", "manual", "--data-dir", dataDir(name),
+                                        "--base-url", server.hostPort()};
+    };
+    DrivenProgram traveller(args("traveller"), env), guide(args("guide"), env);
+    traveller.run(signInSteps("13800000000"));
+    guide.run(signInSteps("13900000001"));
+    guide.run({R"({"cmd":"tap","tag":452})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+
+    // The traveller asks the guide of an unpaid order.
+    traveller.run({R"({"cmd":"tap","tag":453})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})",
+                   R"({"cmd":"tap","tag":6001})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})",
+                   R"({"cmd":"web","tap":"联系导游"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+    ASSERT_TRUE(traveller.until(R"({"cmd":"tree","id":"inputTextView"})"));
+    traveller.run({R"({"cmd":"advance","seconds":1})", R"({"cmd":"tap","id":"inputTextView"})",
+                   R"({"cmd":"type","text":"你好，小九"})",
+                   R"({"cmd":"key","key":"Return"})", R"({"cmd":"idle"})"});
+    EXPECT_EQ(traveller.send(R"({"cmd":"screen"})")["top"].stringValue(), "ChatViewController");
+
+    // The guide's client asks for news as its clock moves.
+    guide.run({R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})", R"({"cmd":"advance","seconds":1})",
+               R"({"cmd":"idle"})"});
+    EXPECT_TRUE(guide.send(R"({"cmd":"tree","text":"你好，小九"})")["ok"].boolValue()) << "not in the guide's list";
+    guide.run({R"({"cmd":"tap","text":"旅行者小云"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+    const Value chat = guide.send(R"({"cmd":"screen"})");
+    EXPECT_EQ(chat["top"].stringValue(), "ChatViewController") << chat.toJson();
+    guide.run({R"({"cmd":"tap","id":"inputTextView"})", R"({"cmd":"type","text":"欢迎来东京"})",
+               R"({"cmd":"key","key":"Return"})", R"({"cmd":"idle"})"});
+
+    EXPECT_FALSE(traveller.send(R"({"cmd":"tree","text":"欢迎来东京"})")["ok"].boolValue());
+    traveller.run({R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})", R"({"cmd":"advance","seconds":1})",
+                   R"({"cmd":"idle"})"});
+    EXPECT_TRUE(traveller.send(R"({"cmd":"tree","text":"欢迎来东京"})")["ok"].boolValue())
+        << "the guide's answer did not reach the traveller";
+
+    // Without the setting, a third program signed in as the traveller hears nothing of it.
+    DrivenProgram alone(args("alone"), {{"GUIDEAPP_IM_SERVER_URL", ""}, {"GUIDEAPP_BASE_URL", ""}});
+    alone.run(signInSteps("13800000000"));
+    alone.run({R"({"cmd":"tap","tag":452})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})",
+               R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+    EXPECT_FALSE(alone.send(R"({"cmd":"tree","text":"欢迎来东京"})")["ok"].boolValue());
+}
+
+// A messaging service the environment names is checked as --base-url is.
+TEST(ProgramTest, AMessagingServiceThatIsNoServerAddressIsRefused) {
+    for (const char* bad : {"host:", "https://host:1", "host/path"}) {
+        SCOPED_TRACE(bad);
+        Options opt;
+        opt.env = {{"GUIDEAPP_IM_SERVER_URL", bad}};
+        auto r = runProgram({"--automation"}, "", opt);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("GUIDEAPP_IM_SERVER_URL"), std::string::npos) << r.err;
     }
 }
 

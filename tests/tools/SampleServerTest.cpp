@@ -1,4 +1,5 @@
 #include "SampleServer.h"
+#include "rules/ChatRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,22 @@ TEST_F(SampleServerTest, LogInChecksThePasswordPlainOrInItsStoredForm) {
             EXPECT_FALSE(a.json.has("respBody")) << c.name;
         }
     }
+}
+
+// The sample guide's own record marks a guide's account: what the guide's
+// chat sends with each message names him by his real name, and the
+// traveller's conversation list gives his row the guide badge.
+TEST_F(SampleServerTest, TheSampleGuidesLogInRecordMarksAGuidesAccount) {
+    Answer a = post("/login?agent=ABC", Value::object({{"phoneType", "86"},
+                                                       {"phone", sample::kGuidePhone},
+                                                       {"pwd", sample::kGuidePassword},
+                                                       {"type", "plain"}}));
+    ASSERT_EQ(a.errCode(), "0000");
+    const Value sent = chatrecords::senderUserRecord(a.body()["user"]);
+    EXPECT_EQ(sent["accType"], Value("1"));
+    EXPECT_EQ(sent["realName"], Value("王小九"));
+    EXPECT_EQ(sent["area_city"], Value("101"));
+    EXPECT_FALSE(sent["back_order"].stringValue().empty());
 }
 
 TEST_F(SampleServerTest, SilentReLoginReplaysTheStoredPasswordItWasGiven) {
