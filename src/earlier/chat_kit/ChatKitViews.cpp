@@ -56,12 +56,8 @@ bool IMTextView::showsPlaceholder() const {
 std::string IMTextView::text() const { return showsPlaceholder() ? std::string() : TextView::text(); }
 
 void IMTextView::setText(const std::string& t) {
-    if (t.empty()) {
-        // Emptying the view brings its placeholder back (unless someone types).
-        TextView::setText("");
-        if (!editing) finishEditing();
-        return;
-    }
+    // An empty text leaves whatever the view shows, its placeholder or earlier text.
+    if (t.empty()) return;
     textColor = contentColor;
     TextView::setText(t);
 }

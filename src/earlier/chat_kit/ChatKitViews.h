@@ -51,7 +51,7 @@ public:
 
     void setTextColor(plat::Color c);
     std::string text() const;
-    // An empty text clears the view and shows the placeholder again.
+    // An empty text changes nothing.
     void setText(const std::string& text);
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(const std::string& p);

@@ -240,11 +240,20 @@ TEST_F(ChatKit, ATextViewShowsItsPlaceholderOnlyWhileEmptyAndNotEdited) {
     EXPECT_EQ(tv->text(), "说点什么");
     EXPECT_FALSE(tv->showsPlaceholder());
 
-    // An empty text clears the view and brings the placeholder back.
+    // An empty text leaves what the view shows: earlier text, or the placeholder.
     tv->setText("");
-    EXPECT_TRUE(tv->showsPlaceholder());
-    EXPECT_EQ(tv->text(), "");
+    EXPECT_FALSE(tv->showsPlaceholder());
+    EXPECT_EQ(tv->text(), "说点什么");
     tv->setText("你好");
+    tv->setText("");
+    EXPECT_EQ(tv->text(), "你好");
+    EXPECT_EQ(*tv->textColor, tv->contentColor);
+    auto empty = IMTextView::create({10, 200, 300, 80});
+    root->view()->addSubview(empty);
+    empty->setPlaceholder("写点什么");
+    empty->setText("");
+    EXPECT_TRUE(empty->showsPlaceholder());
+    EXPECT_EQ(empty->text(), "");
     EXPECT_EQ(tv->text(), "你好");
     EXPECT_EQ(*tv->textColor, tv->contentColor);
 }
