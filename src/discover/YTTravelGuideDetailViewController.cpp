@@ -62,7 +62,7 @@ void YTTravelGuideDetailViewController::offerSuccessful(const Value& answer) {
     titleLab->setText(guide()["realName"].stringValue());
     if (net::SignedInState::isSignedIn()) {
         const std::string list = net::SignedInState::user()["user_collect"].stringValue();
-        if (!favouriteUnderWay_)
+        if (!favouriteUnderWay())
             favouriteButton->setSelected(discover::favouriteListHas(list, guide()["uid"].stringValue()));
     }
     if (bookingWaits_) {
@@ -123,10 +123,8 @@ void YTTravelGuideDetailViewController::collectCilck(ViewPtr) {
         alertShowLoginMsg();
         return;
     }
-    // One toggle at a time, so the button and the stored list can only end
-    // in the state the server took last.
-    if (favouriteUnderWay_) return;
-    favouriteUnderWay_ = true;
+    // Every tap sends its own request, also while an earlier one is on its way.
+    ++favouritesUnderWay_;
     const bool selected = favouriteButton->isSelected();
     Value args = Value::object();
     args.set("add", selected ? "-1" : "1");
@@ -138,7 +136,7 @@ void YTTravelGuideDetailViewController::collectCilck(ViewPtr) {
 }
 
 void YTTravelGuideDetailViewController::collectSuccessful(const Value&) {
-    favouriteUnderWay_ = false;
+    if (favouritesUnderWay_ > 0) --favouritesUnderWay_;
     if (!net::SignedInState::isSignedIn()) return;
     const std::string list = net::SignedInState::user()["user_collect"].stringValue();
     net::SignedInState::patchUser("user_collect",
@@ -146,7 +144,7 @@ void YTTravelGuideDetailViewController::collectSuccessful(const Value&) {
 }
 
 void YTTravelGuideDetailViewController::collectFailure(const Value& failure) {
-    favouriteUnderWay_ = false;
+    if (favouritesUnderWay_ > 0) --favouritesUnderWay_;
     favouriteButton->setSelected(!favouriteButton->isSelected());
     if (failure["errCode"].stringValue() == "0107") {
         LoginLoadData();

@@ -43,7 +43,7 @@ public:
     static std::string pageAddress(const std::string& guideId);
 
     bool offerLoading() const { return offerLoading_; }
-    bool favouriteUnderWay() const { return favouriteUnderWay_; }
+    bool favouriteUnderWay() const { return favouritesUnderWay_ > 0; }
 
     void shareFinished(bool ok) override;
 
@@ -62,5 +62,6 @@ private:
 
     bool offerLoading_ = false;
     bool bookingWaits_ = false;
-    bool favouriteUnderWay_ = false;
+    // Favourite requests sent and not yet answered.
+    int favouritesUnderWay_ = 0;
 };

@@ -80,8 +80,7 @@ TEST_F(GuideProfile, FailedOfferLeavesTheTitleEmptyAndTheButtonOff) {
     EXPECT_EQ(toasts(), std::vector<std::string>{"没有这位导游"});
 }
 
-// A second tap while a toggle is under way sends nothing; the button and the
-// stored list end as the server's answer says.
+// The button and the stored list end as the server's answer says.
 TEST_F(GuideProfile, FavouriteToggleEndsInTheServersState) {
     struct Case {
         std::string stored;
@@ -110,8 +109,6 @@ TEST_F(GuideProfile, FavouriteToggleEndsInTheServersState) {
         auto s = open();
         tapOn(s->favouriteButton);
         EXPECT_TRUE(s->favouriteUnderWay());
-        // The kit's overlay may cover the button; the second tap goes in directly.
-        s->collectCilck(s->favouriteButton);
         idle();
         auto sent = server->requestsTo("/collect/add");
         ASSERT_EQ(sent.size(), 1u);
@@ -120,6 +117,43 @@ TEST_F(GuideProfile, FavouriteToggleEndsInTheServersState) {
         EXPECT_FALSE(s->favouriteUnderWay());
         EXPECT_EQ(s->favouriteButton->isSelected(), c.selectedAfter);
         EXPECT_EQ(net::SignedInState::userField("user_collect"), c.storedAfter);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+// A second tap before the first answer sends the flipped state too; each
+// answer stores the list by the button's state when it arrives.
+TEST_F(GuideProfile, ASecondTapBeforeTheAnswerSendsTheFlippedState) {
+    struct Case {
+        bool secondAccepted;
+        bool selectedAfter;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(c.secondAccepted ? "second accepted" : "second refused");
+        server->clear();
+        html("/city/jsp/guide/detail");
+        server->scriptJson("/city/guide/lijiyuding", ok(offer()));
+        server->scriptSequence("/collect/add",
+                               {{200, {}, ok(Value()).toJson(), "application/json", 0.2},
+                                {200, {}, (c.secondAccepted ? ok(Value()) : fail("9999", "收藏出错")).toJson(),
+                                 "application/json", 0.4}});
+        signIn("1", "12");
+        auto s = open();
+        tapOn(s->favouriteButton);
+        EXPECT_TRUE(s->favouriteButton->isSelected());
+        // The kit's overlay may cover the button; the second tap goes in directly.
+        s->collectCilck(s->favouriteButton);
+        EXPECT_FALSE(s->favouriteButton->isSelected());
+        idle();
+        auto sent = server->requestsTo("/collect/add");
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(argsOf(sent[0])["add"].stringValue(), "1");
+        EXPECT_EQ(argsOf(sent[1])["add"].stringValue(), "-1");
+        EXPECT_FALSE(s->favouriteUnderWay());
+        EXPECT_EQ(s->favouriteButton->isSelected(), c.selectedAfter);
+        // The first answer found the button off, so the list never took the guide.
+        EXPECT_EQ(net::SignedInState::userField("user_collect"), "12");
         nav->popToRootViewControllerAnimated(false);
         settle();
     }

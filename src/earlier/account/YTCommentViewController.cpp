@@ -39,6 +39,9 @@ Value YTCommentViewController::argsFor(int list, int page) const {
     return args;
 }
 
+// Only the own comments log in again; a lapse on the others shows as any failure.
+bool YTCommentViewController::logsInAgainOnLapse(int list) const { return list == kMine; }
+
 void YTCommentViewController::viewDidLoad() {
     EarlierListScreen::viewDidLoad();
     for (auto& b : tabButtons) {

@@ -19,6 +19,7 @@ public:
     std::vector<std::string> tabTitles() const override;
     std::string pathFor(int list) const override;
     plat::Value argsFor(int list, int page) const override;
+    bool logsInAgainOnLapse(int list) const override;
     plat::TableViewCellPtr cellFor(int list, size_t row) override;
     bool loadsAtStart(int list) const override { return list == kMine; }
     void selectTab(int tab) override;

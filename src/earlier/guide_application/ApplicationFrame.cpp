@@ -191,21 +191,11 @@ OptionGroup ApplicationPageViewController::optionGroup(double y, const std::stri
         radio->setTag(firstTag + static_cast<int64_t>(i));
         g.box->addSubview(radio);
         g.radios.push_back(radio);
-        // The option's words are part of its row: a tap on them is a tap on the radio.
-        auto words = std::make_shared<Button>(Rect{radio->endX() + 10, rowY, g.box->W() - radio->endX() - 20, 40});
-        auto l = std::make_shared<Label>(Rect{0, 0, words->W(), 40});
+        auto l = std::make_shared<Label>(Rect{radio->endX() + 10, rowY, g.box->W() - radio->endX() - 20, 40});
         l->font = Font::system(14);
         l->textColor = applicationBlue();
         l->setText(labels[i]);
-        l->setUserInteractionEnabled(false);
-        words->addSubview(l);
-        std::weak_ptr<Button> weakRadio = radio;
-        words->addTarget(
-            [weakRadio](const ViewPtr&) {
-                if (auto r = weakRadio.lock()) r->sendActionsForControlEvents(TouchUpInside);
-            },
-            TouchUpInside);
-        g.box->addSubview(words);
+        g.box->addSubview(l);
     }
     return g;
 }

@@ -102,16 +102,11 @@ void YTGuideUnsubscribeuideViewController::viewDidLoad() {
     choiceBtn = std::make_shared<Button>(Rect{W / 2 - 60, 0, 30, 30});
     choiceBtn->addTarget(this, &YTGuideUnsubscribeuideViewController::ChoiceCilck, TouchUpInside);
     checkRow_->addSubview(choiceBtn);
-    // The words beside the check choose as the check does.
-    auto words = std::make_shared<Button>(Rect{choiceBtn->endX() + 5, 0, 120, 30});
-    auto choose = std::make_shared<Label>(Rect{0, 0, 120, 30});
+    auto choose = std::make_shared<Label>(Rect{choiceBtn->endX() + 5, 0, 120, 30});
     choose->font = Font::boldSystem(17);
     choose->textColor = Color::rgb(26, 152, 251);
     choose->setText("选择该行程");
-    choose->setUserInteractionEnabled(false);
-    words->addSubview(choose);
-    words->addTarget(this, &YTGuideUnsubscribeuideViewController::ChoiceCilck, TouchUpInside);
-    checkRow_->addSubview(words);
+    checkRow_->addSubview(choose);
     scrollView->addSubview(checkRow_);
 
     const int64_t stored = net::SignedInState::user()["back_order"].intValue();

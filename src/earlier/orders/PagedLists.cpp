@@ -231,7 +231,7 @@ void EarlierListScreen::listFailed(const Value& wrapped) {
     const int page = int(wrapped["page"].intValue());
     l.failed();
     const Value& failure = wrapped["answer"];
-    if (loginAgainIfLapsed(failure)) {
+    if (logsInAgainOnLapse(list) && loginAgainIfLapsed(failure)) {
         // Only this list's request is repeated after the re-login.
         l.lapsedPage = page;
         return;

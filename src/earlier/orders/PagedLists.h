@@ -106,6 +106,8 @@ public:
     virtual bool startsWithHeader() const { return true; }
     // Whether the list asks its first page when the screen loads.
     virtual bool loadsAtStart(int list) const { return true; }
+    // Whether a lapsed session ("0107") on the list logs in again and repeats the page.
+    virtual bool logsInAgainOnLapse(int list) const { return true; }
     // Several tabs may show an empty view of their own; default the base one.
     virtual plat::ViewPtr makeEmptyView(int list);
 

@@ -147,6 +147,24 @@ TEST_F(MyComments, ALapsedLogInAsksTheSamePageAgain) {
     EXPECT_EQ(s->lists[0]->rows.count(), 20u);
 }
 
+TEST_F(MyComments, ALapseOnTheCommentsAboutMeShowsLikeAnyFailure) {
+    accType = "1";
+    net::SignedInState::storeUser(signedInUser());
+    server->scriptJson("/comment/mycom", ok(comments(2)));
+    server->scriptSequence("/comment/query", {failure("0107", "登录失效")});
+    auto s = openComments();
+    tapOn(byId("tab1"));
+    idle();
+    advance(0.6);
+    EXPECT_TRUE(toastShows("登录失效"));
+    shot("comments-about-me-lapsed");
+    advance(3);
+    idle();
+    EXPECT_EQ(server->requestsTo("/login").size(), 0u);
+    EXPECT_EQ(server->requestsTo("/comment/query").size(), 1u);
+    EXPECT_EQ(s->lists[1]->rows.count(), 0u);
+}
+
 TEST_F(MyComments, ARowShowsItsCommentAndOpensItsPictures) {
     const std::string three = "http://x/1.jpg,http://x/2.jpg,http://x/3.jpg";
     Value rows = Value::array();

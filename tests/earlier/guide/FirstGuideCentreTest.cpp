@@ -186,6 +186,19 @@ TEST_F(FirstGuideCentre, PolicyPagesOpenOnTheStoredPolicyAndTurnRound) {
     }
 }
 
+TEST_F(FirstGuideCentre, TheWordsBesideTheCheckAreNoButton) {
+    auto page = open<earlier::YTGuideUnsubscribeuideViewController>("YTGuideUnsubscribeuideViewController");
+    ASSERT_TRUE(page);
+    reveal(page->choiceBtn);
+    auto words = driver.find(ViewQuery::text("选择该行程"));
+    ASSERT_TRUE(words);
+    ASSERT_TRUE(press(words));
+    EXPECT_FALSE(window->topAlert());
+    idle();
+    EXPECT_TRUE(sent("/personal/setbackorder").empty());
+    shot("policy_words");
+}
+
 TEST_F(FirstGuideCentre, ChoosingAPolicyAsksOnceSendsItsIdAndGoesBack) {
     auto page = open<earlier::YTGuideUnsubscribeuideViewController>("YTGuideUnsubscribeuideViewController");
     ASSERT_TRUE(page && press(page->choiceBtn));

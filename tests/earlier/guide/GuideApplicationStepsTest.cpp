@@ -138,6 +138,23 @@ TEST_F(FirstApplicationSteps, BasicDataChecksRunInOrderAndStoreEightKeys) {
     EXPECT_EQ(again->schoolTxt->text(), "导游");
 }
 
+TEST_F(FirstApplicationSteps, OnlyTheRadioButtonsChooseAnOption) {
+    auto one = open<earlier::YTRegisteredIndigeneOneViewController>("YTRegisteredIndigeneOneViewController");
+    ASSERT_TRUE(one);
+    auto words = driver.find(ViewQuery::text("华侨"));
+    ASSERT_TRUE(words);
+    ASSERT_TRUE(press(words));
+    EXPECT_EQ(one->identity.index, 0);
+    for (const auto& r : one->identity.radios) EXPECT_FALSE(r->isSelected());
+    ASSERT_TRUE(press(one->identity.radios[1]));
+    EXPECT_EQ(one->identity.index, 2);
+    // The words of another option leave the choice as it is.
+    ASSERT_TRUE(press(driver.find(ViewQuery::text("外国人"))));
+    EXPECT_EQ(one->identity.index, 2);
+    EXPECT_TRUE(one->identity.radios[1]->isSelected());
+    shot("option_words");
+}
+
 TEST_F(FirstApplicationSteps, BirthDateAfterNowIsRefused) {
     auto one = open<earlier::YTRegisteredIndigeneOneViewController>("YTRegisteredIndigeneOneViewController");
     ASSERT_TRUE(one && press(one->birthBtn));
