@@ -21,7 +21,6 @@ const Color kLabelGrey = Color::rgb(150, 150, 150);
 const Color kValueGrey = Color::rgb(50, 50, 50);
 constexpr const char* kChanged = YTEditDetailsViewController::kChangedNotification;
 // A large avatar is sent at a lower quality so the upload stays small.
-constexpr int64_t kAvatarMaxKB = 300;
 
 struct RowInfo {
     const char* label;
@@ -256,8 +255,7 @@ void YTEditDataViewController::imagePickerDidCancel(ImagePickerController& picke
 
 void YTEditDataViewController::imgLoadData() {
     if (!myImage) return;
-    const double quality = std::min(0.5, double(compressImage(myImage, kAvatarMaxKB)));
-    auto jpeg = encodeJpeg(*myImage, quality);
+    auto jpeg = encodeJpeg(*myImage, 0.5);
     if (!jpeg) return;
     std::vector<std::string> data{std::string(jpeg->begin(), jpeg->end())};
     net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/fs/upload"), data, net::uploadPartNames(1), net::uploadForm(1),

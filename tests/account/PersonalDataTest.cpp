@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "RootScreenAccountFixture.h"
 
 #include "account/YTEditDataViewController.h"
@@ -469,3 +471,34 @@ TEST_F(Avatar, PickedPictureIsCroppedUploadedAndStoredAfterAcceptance) {
 }
 
 }  // namespace
+
+// However large the picture, it goes as JPEG at quality 0.5.
+TEST_F(Avatar, ALargePictureGoesAtHalfQuality) {
+    open();
+    server->scriptJson("/fs/upload", ok(Value::object({{"file1", "/up/a.jpg"}})));
+    server->scriptJson("/personal/upicon", ok(Value::object({{"icon", "/up/a.jpg"}})));
+    auto picker = choose("从相册中选择");
+    ASSERT_TRUE(picker);
+    const int side = 900;
+    std::vector<uint8_t> rgba(size_t(side) * side * 4, 255);
+    std::mt19937 rng(5);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        if (i % 4 != 3) rgba[i] = uint8_t(rng());
+    picker->pick(std::make_shared<Image>(side, side, rgba));
+    advance(1);
+    idle();
+    advance(0);
+    idle();
+    auto ups = server->requestsTo("/fs/upload");
+    ASSERT_EQ(ups.size(), 1u);
+    ASSERT_TRUE(data->myImage);
+    auto expected = encodeJpeg(*data->myImage, 0.5);
+    ASSERT_TRUE(expected);
+    // Large enough that a size limit would have lowered the quality.
+    EXPECT_GT(expected->size(), 300u * 1024);
+    const testsupport::RecordedRequest::Part* file = nullptr;
+    for (const auto& p : ups[0].parts)
+        if (p.name == "file1" && !p.fileName.empty()) file = &p;
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->body, std::string(expected->begin(), expected->end()));
+}
