@@ -266,17 +266,6 @@ void YTOrderDetails15ViewController::modifyHangBanClick(ViewPtr sender) {
     alert->show();
 }
 
-void YTOrderDetails15ViewController::restorePendingFlight() {
-    if (!pendingFlight_) return;
-    Value& list = hangBanArray();
-    if (pendingFlight_->entry < list.count()) {
-        Value entry = list[pendingFlight_->entry];
-        entry.set("name", pendingFlight_->savedName);
-        list.at(pendingFlight_->entry) = entry;
-    }
-    pendingFlight_.reset();
-}
-
 void YTOrderDetails15ViewController::flightLoadData() {
     statcIndex = 2;
     net::RQHttpKit::AsyncRequestApi(
@@ -287,7 +276,6 @@ void YTOrderDetails15ViewController::flightLoadData() {
 }
 
 void YTOrderDetails15ViewController::flightSuccessful(const Value&) {
-    pendingFlight_.reset();
     alertString("修改成功");
     if (!tableView) return;
     auto field = std::dynamic_pointer_cast<TextField>(tableView->viewWithTag(cellIndex + rules::kFlightFieldTag));
@@ -298,15 +286,8 @@ void YTOrderDetails15ViewController::flightSuccessful(const Value&) {
 
 void YTOrderDetails15ViewController::flightFailure(const Value& answer) {
     if (loginAgainIfLapsed(answer)) return;
-    // Not saved: a later change must not send it.
-    restorePendingFlight();
+    // The list keeps the typed text, so a later change sends it too.
     alertString(format("%@", answer["msg"]));
-}
-
-void YTOrderDetails15ViewController::LoginFailure(const Value& failure) {
-    YTBaseViewController::LoginFailure(failure);
-    // The lapsed flight change is not repeated, so it was never saved.
-    if (statcIndex == 2) restorePendingFlight();
 }
 
 // ---- comment table ----

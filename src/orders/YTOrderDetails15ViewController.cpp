@@ -679,9 +679,6 @@ void YTOrderDetails15ViewController::alertViewClickedButtonAtIndex(AlertView& al
         if (cellIndex >= 0 && size_t(cellIndex) < services.count()) {
             Value& list = hangBanArray();
             if (auto at = rules::flightIndexFor(list, services[size_t(cellIndex)]["ID"].stringValue())) {
-                // An earlier change still unanswered was not saved either.
-                if (pendingFlight_ && pendingFlight_->entry != *at) restorePendingFlight();
-                if (!pendingFlight_) pendingFlight_ = PendingFlight{*at, list[*at]["name"].stringValue()};
                 Value entry = list[*at];
                 entry.set("name", _hangBanStr);
                 list.at(*at) = entry;

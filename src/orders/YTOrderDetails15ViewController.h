@@ -151,7 +151,6 @@ public:
     void flightLoadData();
     void flightSuccessful(const plat::Value& answer);
     void flightFailure(const plat::Value& answer);
-    void LoginFailure(const plat::Value& failure) override;
     void tempBtnClick(plat::ViewPtr sender);
     int64_t cellIndex = 0;
     std::string _hangBanStr;
@@ -187,14 +186,6 @@ private:
 
     plat::Value hangBanArray_;
     bool hangBanBuilt_ = false;
-    // A typed flight waiting for the server's answer: the entry and the
-    // name it had before, put back when the change fails.
-    struct PendingFlight {
-        size_t entry = 0;
-        std::string savedName;
-    };
-    std::optional<PendingFlight> pendingFlight_;
-    void restorePendingFlight();
     plat::TableViewCellPtr flightCell(plat::TableView& tv, int section);
     std::shared_ptr<YTComment15TableViewCell> commentCell(plat::TableView& tv);
 };

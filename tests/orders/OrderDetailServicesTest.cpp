@@ -374,7 +374,9 @@ TEST_F(OrderServicesScreen, AChangedFlightIsSentWithEveryOtherFlight) {
     EXPECT_EQ(flightField(1)->text(), "");
 }
 
-TEST_F(OrderServicesScreen, AFailedChangeIsNotSentLaterByMistake) {
+// A failed change keeps the typed text in the flight list (not in the
+// field), so the next change sends it too.
+TEST_F(OrderServicesScreen, AFailedChangeIsKeptAndSentWithTheNextChange) {
     Value o = order("1");
     o.set("fligt", R"(["12,MU5101"])");
     auto s = open(body(o));
@@ -384,13 +386,14 @@ TEST_F(OrderServicesScreen, AFailedChangeIsNotSentLaterByMistake) {
     advance(0.4);
     EXPECT_TRUE(toastShows("修改失败"));
     EXPECT_EQ(flightField(1)->text(), "MU5101");
-    EXPECT_EQ(s->hangBanArray()[size_t(0)]["name"].stringValue(), "MU5101");
+    EXPECT_EQ(s->hangBanArray()[size_t(0)]["name"].stringValue(), "CA9999");
+    shot("order_flight_failed");
     advance(2);
     changeFlight(s, 2, "HU7001");
     auto reqs = server->requestsTo("/order15/setFligt");
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(fligtSent(reqs[0]), Value::array({"12,CA9999"}));
-    EXPECT_EQ(fligtSent(reqs[1]), Value::array({"12,MU5101", "13,HU7001"}));
+    EXPECT_EQ(fligtSent(reqs[1]), Value::array({"12,CA9999", "13,HU7001"}));
     EXPECT_EQ(flightField(2)->text(), "HU7001");
 }
 
@@ -409,14 +412,14 @@ TEST_F(OrderServicesScreen, ALapsedChangeIsRepeatedAsItWasAfterTheReLogin) {
     EXPECT_EQ(flightField(2)->text(), "HU7001");
 }
 
-TEST_F(OrderServicesScreen, AFailedReLoginLeavesTheFlightUnsaved) {
+TEST_F(OrderServicesScreen, AFailedReLoginRepeatsNothingAndKeepsTheTypedFlight) {
     auto s = open(body(order("1")));
     server->scriptJson("/login", fail("0001", "密码错误"));
     server->scriptJson("/order15/setFligt", fail("0107", "登录已失效"));
     changeFlight(s, 2, "HU7001");
     idle();
     EXPECT_EQ(paths(), (std::vector<std::string>{"/order15/setFligt", "/login"}));
-    EXPECT_EQ(s->hangBanArray()[size_t(1)]["name"].stringValue(), "");
+    EXPECT_EQ(s->hangBanArray()[size_t(1)]["name"].stringValue(), "HU7001");
     EXPECT_EQ(flightField(2)->text(), "");
 }
 
