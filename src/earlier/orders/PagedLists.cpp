@@ -136,8 +136,12 @@ void EarlierListScreen::viewDidLoad() {
         strip->setBackgroundColor(Color::white());
         root->addSubview(strip);
         const double tw = w / double(titles.size());
+        const bool divided = dividesTabs();
         for (size_t i = 0; i < titles.size(); ++i) {
-            auto b = std::make_shared<Button>(Rect{tw * double(i), top, tw - (i + 1 < titles.size() ? 0.5 : 0), 44});
+            Rect frame{tw * double(i), top, tw - (i + 1 < titles.size() ? 0.5 : 0), 44};
+            // Divided tabs leave the point between them to the line.
+            if (divided) frame = {tw * double(i) + (i > 0 ? 0.5 : 0), top, tw - 0.5, 44};
+            auto b = std::make_shared<Button>(frame);
             b->setBackgroundColor(Color::white());
             b->titleLabel()->font = Font::system(14);
             b->setTitle(titles[i]);
@@ -148,6 +152,14 @@ void EarlierListScreen::viewDidLoad() {
             b->addTarget(this, &EarlierListScreen::tabCilck, TouchUpInside);
             root->addSubview(b);
             tabButtons.push_back(b);
+        }
+        if (divided) {
+            for (size_t i = 1; i < titles.size(); ++i) {
+                auto divider = std::make_shared<View>(Rect{tw * double(i) - 0.5, top + 7, 1, 30});
+                divider->setBackgroundColor(Color::rgb(233, 233, 233));
+                divider->accessibilityIdentifier = "tabDivider";
+                root->addSubview(divider);
+            }
         }
         auto line = std::make_shared<View>(Rect{0, top + 44, w, 1.5});
         line->setBackgroundColor(Color::rgb(233, 233, 233));
@@ -282,11 +294,17 @@ void EarlierListScreen::selectTab(int tab) {
     if (tab < 0 || size_t(tab) >= lists.size()) return;
     currentTab = tab;
     for (size_t i = 0; i < tabButtons.size(); ++i) tabButtons[i]->setSelected(int(i) == tab);
-    if (statView && !tabButtons.empty()) {
-        Rect f = statView->frame();
-        statView->setFrame({tabButtons[size_t(tab)]->frame().minX(), f.minY(), f.width(), f.height()});
-    }
+    if (size_t(tab) < tabButtons.size()) AnimationsImgView(tabButtons[size_t(tab)]);
     scrollView->setContentOffset({scrollView->bounds().width() * tab, scrollView->contentOffset().y});
+}
+
+void EarlierListScreen::AnimationsImgView(const ButtonPtr& tab) {
+    if (!statView || !tab) return;
+    const Rect f = statView->frame();
+    const Rect to{tab->frame().minX(), f.minY(), f.width(), f.height()};
+    auto mark = statView;
+    if (indicatorSlideSeconds() <= 0) return mark->setFrame(to);
+    View::animate(indicatorSlideSeconds(), [mark, to] { mark->setFrame(to); });
 }
 
 int EarlierListScreen::listOf(const TableView& tv) const {

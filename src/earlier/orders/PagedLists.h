@@ -106,6 +106,10 @@ public:
     virtual bool startsWithHeader() const { return true; }
     // Whether the list asks its first page when the screen loads.
     virtual bool loadsAtStart(int list) const { return true; }
+    // Whether a 1 x 30 line stands between the tabs.
+    virtual bool dividesTabs() const { return false; }
+    // How long the indicator slides to a chosen tab (0: it moves at once).
+    virtual double indicatorSlideSeconds() const { return 0; }
     // Whether a lapsed session ("0107") on the list logs in again and repeats the page.
     virtual bool logsInAgainOnLapse(int list) const { return true; }
     // Several tabs may show an empty view of their own; default the base one.
@@ -128,6 +132,8 @@ public:
     void loadMore(int list);
     virtual void selectTab(int tab);
     void tabCilck(plat::ViewPtr sender);
+    // Moves the indicator under the tab button.
+    void AnimationsImgView(const plat::ButtonPtr& tab);
 
     int listOf(const plat::TableView& tv) const;
     // The row of the cell that holds a button in that list, or -1.

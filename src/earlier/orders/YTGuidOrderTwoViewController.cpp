@@ -41,6 +41,11 @@ Value YTGuidOrderTwoViewController::rowsOf(int list, const Value& answer) const 
     return list == 0 ? answer["respBody"]["selineOrders"] : answer["respBody"];
 }
 
+void YTGuidOrderTwoViewController::viewDidLoad() {
+    EarlierListScreen::viewDidLoad();
+    for (auto& b : tabButtons) b->setTitleColor(Color::rgb(0, 156, 255), StateSelected);
+}
+
 TableViewCellPtr YTGuidOrderTwoViewController::cellFor(int list, size_t i) {
     const Value& order = row(list, i);
     auto cell = YTOrederWillTableViewCell::loadFromNib();

@@ -33,6 +33,9 @@ public:
     PLAT_CLASS_NAME(YTGuidOrderTwoViewController)
     std::string title() const override { return "我的订单"; }
     std::vector<std::string> tabTitles() const override { return {"精选", "自由行"}; }
+    bool dividesTabs() const override { return true; }
+    double indicatorSlideSeconds() const override { return 0.2; }
+    void viewDidLoad() override;
     std::string pathFor(int list) const override { return list == 0 ? "/seline/guide/list" : "/order/guide/list"; }
     plat::Value rowsOf(int list, const plat::Value& answer) const override;
     std::string emptyText(int) const override { return "这里暂时还没有订单哦"; }

@@ -33,6 +33,8 @@ public:
     PLAT_CLASS_NAME(YTOrderThreeViewController)
     std::string title() const override { return "我的旅程"; }
     std::vector<std::string> tabTitles() const override { return {"我的预约", "我的旅程"}; }
+    bool dividesTabs() const override { return true; }
+    double indicatorSlideSeconds() const override { return 0.2; }
     std::string pathFor(int) const override { return "/seline/list"; }
     plat::Value argsFor(int list, int page) const override;
     plat::Value rowsOf(int list, const plat::Value& answer) const override;

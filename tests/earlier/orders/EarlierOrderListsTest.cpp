@@ -646,6 +646,58 @@ TEST_F(BookingsAndTrips, RowsMixServiceAndLineOrdersAndOpenTheirOwnScreens) {
     EXPECT_FALSE(byId("payBar"));
 }
 
+// The two-tab lists of bookings and of the guide's orders: tab colours, the
+// line between the tabs and an indicator that slides to the chosen tab.
+TEST_F(BookingsAndTrips, TabsAreDividedAndTheIndicatorSlides) {
+    struct Case {
+        const char* cls;
+        const char* second;
+        Color chosen;
+    };
+    const Case cases[] = {{"YTOrderThreeViewController", "我的旅程", Color::black()},
+                          {"YTGuidOrderTwoViewController", "自由行", Color::rgb(0, 156, 255)}};
+    server->scriptJson("/seline/list", ok(Value::object({{"areaOrders", Value::array()}, {"selineOrders", Value::array()}})));
+    server->scriptJson("/seline/guide/list", ok(Value::object({{"selineOrders", Value::array()}})));
+    server->scriptJson("/order/guide/list", ok(Value::array()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        auto s = open<EarlierListScreen>(c.cls);
+        idle();
+        ASSERT_TRUE(s);
+        ASSERT_EQ(s->tabButtons.size(), 2u);
+        const double W = s->view()->bounds().width();
+        auto& first = *s->tabButtons[0];
+        auto& second = *s->tabButtons[1];
+        EXPECT_EQ(first.frame(), (Rect{0, first.frame().minY(), W / 2 - 0.5, 44}));
+        EXPECT_EQ(second.frame(), (Rect{W / 2 + 0.5, first.frame().minY(), W / 2 - 0.5, 44}));
+        EXPECT_EQ(first.currentTitleColor(), c.chosen);
+        EXPECT_EQ(second.currentTitleColor(), Color::rgb(191, 191, 191));
+        auto divider = findId(s->view(), "tabDivider");
+        ASSERT_TRUE(divider);
+        EXPECT_EQ(divider->frame(), (Rect{W / 2 - 0.5, first.frame().minY() + 7, 1, 30}));
+        EXPECT_EQ(divider->backgroundColor(), Color::rgb(233, 233, 233));
+
+        EXPECT_EQ(second.currentTitle(), c.second);
+        ASSERT_TRUE(driver().tap(s->tabButtons[1]).ok);
+        EXPECT_EQ(second.currentTitleColor(), c.chosen);
+        EXPECT_EQ(first.currentTitleColor(), Color::rgb(191, 191, 191));
+        auto slides = s->statView->animationsForKey("frame");
+        ASSERT_EQ(slides.size(), 1u);
+        EXPECT_DOUBLE_EQ(slides[0].duration, 0.2);
+        EXPECT_EQ(std::get<Rect>(slides[0].from).minX(), 0);
+        EXPECT_EQ(std::get<Rect>(slides[0].to).minX(), second.frame().minX());
+        EXPECT_EQ(s->statView->frame().minX(), second.frame().minX());
+        EXPECT_EQ(s->scrollView->contentOffset().x, s->scrollView->bounds().width());
+        advance(0.1);
+        EXPECT_EQ(s->statView->animationsForKey("frame").size(), 1u);
+        advance(0.15);
+        EXPECT_TRUE(s->statView->animationsForKey("frame").empty());
+        shot(std::string("tabs_") + c.cls);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
 TEST_F(BookingsAndTrips, TheGuidesFeaturedRowsChatAndOpenThePageWithoutPayBar) {
     server->script("/seline/detail", {200, {}, "<html>x</html>", "text/html"});
     Value l = line("L3", "1");
