@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "booking/YTTravelReserveViewController.h"
 #include "chat/ChatViewController.h"
 #include "discover/GuidePageSupport.h"
@@ -134,10 +136,14 @@ TEST_F(GuideProfile, ASecondTapBeforeTheAnswerSendsTheFlippedState) {
         server->clear();
         html("/city/jsp/guide/detail");
         server->scriptJson("/city/guide/lijiyuding", ok(offer()));
-        server->scriptSequence("/collect/add",
-                               {{200, {}, ok(Value()).toJson(), "application/json", 0.2},
-                                {200, {}, (c.secondAccepted ? ok(Value()) : fail("9999", "收藏出错")).toJson(),
-                                 "application/json", 0.4}});
+        // The first tap's answer comes back first, whichever request arrives first.
+        const bool secondAccepted = c.secondAccepted;
+        server->scriptHandler("/collect/add", [secondAccepted](const testsupport::RecordedRequest& r) {
+            if (argsOf(r)["add"].stringValue() == "1")
+                return testsupport::Scripted{200, {}, ok(Value()).toJson(), "application/json", 0.2};
+            return testsupport::Scripted{200, {}, (secondAccepted ? ok(Value()) : fail("9999", "收藏出错")).toJson(),
+                                         "application/json", 0.6};
+        });
         signIn("1", "12");
         auto s = open();
         tapOn(s->favouriteButton);
@@ -146,10 +152,9 @@ TEST_F(GuideProfile, ASecondTapBeforeTheAnswerSendsTheFlippedState) {
         s->collectCilck(s->favouriteButton);
         EXPECT_FALSE(s->favouriteButton->isSelected());
         idle();
-        auto sent = server->requestsTo("/collect/add");
-        ASSERT_EQ(sent.size(), 2u);
-        EXPECT_EQ(argsOf(sent[0])["add"].stringValue(), "1");
-        EXPECT_EQ(argsOf(sent[1])["add"].stringValue(), "-1");
+        std::multiset<std::string> adds;
+        for (const auto& r : server->requestsTo("/collect/add")) adds.insert(argsOf(r)["add"].stringValue());
+        EXPECT_EQ(adds, (std::multiset<std::string>{"1", "-1"}));
         EXPECT_FALSE(s->favouriteUnderWay());
         EXPECT_EQ(s->favouriteButton->isSelected(), c.selectedAfter);
         // The first answer found the button off, so the list never took the guide.
