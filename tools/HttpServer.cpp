@@ -125,7 +125,12 @@ struct Connection {
     int fd = -1;
     std::string buffer;  // bytes read past the last request
     Clock::time_point idleSince;
+    std::unique_ptr<HttpServer::Request> held;  // read, for a thread apart to answer
+    bool keepAfter = false;                     // whether that answer keeps the connection
 };
+
+// How serving a connection ended.
+enum class Served { Close, Keep, Apart };
 
 }  // namespace
 
@@ -264,6 +269,11 @@ struct HttpServer::Impl {
     std::set<int> busy;                                 // sockets a worker holds
     int open = 0;                                       // connections accepted and not yet closed
     int waitingWorkers = 0;                             // started and not serving
+    std::function<bool(const Request&)> waitsLong;      // requests served apart
+    std::deque<std::unique_ptr<Connection>> apart;      // holding such a request, for a thread apart
+    std::condition_variable apartReady;
+    std::vector<std::thread> apartThreads;
+    int idleApart = 0;                                  // threads apart not serving
 
     void wake() {
         uint64_t one = 1;
@@ -276,7 +286,9 @@ struct HttpServer::Impl {
     }
 
     void work();
-    bool serve(Connection& c);  // true: keep the connection
+    void workApart();
+    Served serve(Connection& c);
+    bool respond(Connection& c, const Request& req, bool keep);  // true: keep the connection
     ReadEnd readRequest(Connection& c, Request& req, int& failure);
     bool fill(Connection& c, Clock::time_point deadline);
     bool answer(Connection& c, const Request* req, Response& res, bool keep);
@@ -339,8 +351,11 @@ void HttpServer::stop() {
         for (int fd : m.busy) ::shutdown(fd, SHUT_RDWR);
     }
     m.workReady.notify_all();
+    m.apartReady.notify_all();
     m.wake();
 }
+
+void HttpServer::serveApart(std::function<bool(const Request&)> waitsLong) { impl_->waitsLong = std::move(waitsLong); }
 
 void HttpServer::run() {
     Impl& m = *impl_;
@@ -458,6 +473,22 @@ void HttpServer::run() {
     }
     m.workReady.notify_all();
     for (auto& t : workers) t.join();
+    // No worker is left to start threads apart: those there are end once
+    // their handler returns.
+    std::vector<std::thread> apartThreads;
+    {
+        std::lock_guard<std::mutex> lock(m.mu);
+        apartThreads.swap(m.apartThreads);
+    }
+    m.apartReady.notify_all();
+    for (auto& t : apartThreads) t.join();
+    std::lock_guard<std::mutex> lock(m.mu);
+    for (auto& c : m.apart) m.closeConnection(std::move(c));
+    for (auto& c : m.returned) m.closeConnection(std::move(c));
+    for (auto& c : m.ready) m.closeConnection(std::move(c));
+    m.apart.clear();
+    m.returned.clear();
+    m.ready.clear();
 }
 
 void HttpServer::Impl::work() {
@@ -470,17 +501,56 @@ void HttpServer::Impl::work() {
         busy.insert(c->fd);
         --waitingWorkers;
         lock.unlock();
-        bool keep = serve(*c);
+        const Served end = serve(*c);
         lock.lock();
-        busy.erase(c->fd);
         ++waitingWorkers;
-        if (keep && !stopping)
+        if (end == Served::Apart && !stopping) {
+            // Its socket stays busy, so a stop still wakes it.
+            apart.push_back(std::move(c));
+            if (apart.size() > size_t(idleApart)) {
+                ++idleApart;
+                apartThreads.emplace_back([this] { workApart(); });
+            }
+            apartReady.notify_one();
+            continue;
+        }
+        busy.erase(c->fd);
+        if (end == Served::Keep && !stopping)
             returned.push_back(std::move(c));
         else
             closeConnection(std::move(c));
         wake();  // the accept loop polls the kept one, or has room for another
     }
     --waitingWorkers;
+}
+
+// A thread apart: answers requests that may wait long, one at a time. There is
+// at most one per connection open, as each waits holding one.
+void HttpServer::Impl::workApart() {
+    std::unique_lock<std::mutex> lock(mu);
+    for (;;) {
+        apartReady.wait(lock, [this] { return stopping || !apart.empty(); });
+        if (stopping) break;
+        std::unique_ptr<Connection> c = std::move(apart.front());
+        apart.pop_front();
+        --idleApart;
+        lock.unlock();
+        const bool keep = respond(*c, *c->held, c->keepAfter);
+        c->held.reset();
+        lock.lock();
+        ++idleApart;
+        busy.erase(c->fd);
+        if (!keep || stopping) {
+            closeConnection(std::move(c));
+        } else if (!c->buffer.empty()) {
+            ready.push_back(std::move(c));  // the next request came already: for the pool
+            workReady.notify_one();
+        } else {
+            returned.push_back(std::move(c));
+        }
+        wake();
+    }
+    --idleApart;
 }
 
 // Reads more of the client's bytes; false at its end, on an error or past the deadline.
@@ -728,37 +798,45 @@ void HttpServer::Impl::fail(Connection& c, int status) {
     }
 }
 
-bool HttpServer::Impl::serve(Connection& c) {
+Served HttpServer::Impl::serve(Connection& c) {
     for (;;) {
         Request req;
         int failure = 0;
         switch (readRequest(c, req, failure)) {
-        case ReadEnd::Closed: return false;
-        case ReadEnd::Failed: fail(c, failure ? failure : 400); return false;
+        case ReadEnd::Closed: return Served::Close;
+        case ReadEnd::Failed: fail(c, failure ? failure : 400); return Served::Close;
         case ReadEnd::Request: break;
         }
         std::string connection = req.header("Connection");
         bool keep = req.version == "HTTP/1.1" ? !listHas(connection, "close") : listHas(connection, "keep-alive");
         if (stopping) keep = false;
-
-        Response res;
-        if (req.method == "GET" || req.method == "HEAD" || req.method == "POST") {
-            try {
-                handler(req, res);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "sample server: %s %s failed (%s)\n", req.method.c_str(), req.path.c_str(), e.what());
-                res = Response{500, "text/plain; charset=utf-8", "Internal Server Error\n", {}};
-            }
-        } else {
-            res.status = 405;
-            res.contentType = "text/plain; charset=utf-8";
-            res.body = "Method Not Allowed\n";
-            res.setHeader("Allow", "GET, HEAD, POST");
+        if (waitsLong && waitsLong(req)) {
+            c.held = std::make_unique<Request>(std::move(req));
+            c.keepAfter = keep;
+            return Served::Apart;
         }
-        if (!answer(c, &req, res, keep) || !keep) return false;
-        if (c.buffer.empty()) return true;  // back to the accept loop until it speaks again
-        if (stopping) return false;
+        if (!respond(c, req, keep)) return Served::Close;
+        if (c.buffer.empty()) return Served::Keep;  // back to the accept loop until it speaks again
+        if (stopping) return Served::Close;
     }
+}
+
+bool HttpServer::Impl::respond(Connection& c, const Request& req, bool keep) {
+    Response res;
+    if (req.method == "GET" || req.method == "HEAD" || req.method == "POST") {
+        try {
+            handler(req, res);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "sample server: %s %s failed (%s)\n", req.method.c_str(), req.path.c_str(), e.what());
+            res = Response{500, "text/plain; charset=utf-8", "Internal Server Error\n", {}};
+        }
+    } else {
+        res.status = 405;
+        res.contentType = "text/plain; charset=utf-8";
+        res.body = "Method Not Allowed\n";
+        res.setHeader("Allow", "GET, HEAD, POST");
+    }
+    return answer(c, &req, res, keep) && keep;
 }
 
 }  // namespace sample

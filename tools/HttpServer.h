@@ -4,6 +4,8 @@
 // The accept loop runs on the thread that calls run(); requests are served by
 // a bounded pool of threads, and an idle keep-alive connection holds none of
 // them (it waits in the accept loop's poll until it speaks or times out).
+// Requests the server is told may wait long (long polls) are served apart, on
+// threads of their own, so however many wait the pool stays free for others.
 // Input is untrusted: the request head, the header count and the body are
 // bounded, and whatever cannot be read is answered 400 and closed.
 
@@ -71,6 +73,9 @@ public:
     // Binds 127.0.0.1 (or the host given, numeric IPv4) and listens: port 0
     // takes an ephemeral one. The port, or -1 when it cannot be had.
     int bind(const std::string& host, int port);
+    // Requests for which the handler may wait long: each is served on a thread
+    // outside the pool (at most one per open connection). Set before run().
+    void serveApart(std::function<bool(const Request&)> waitsLong);
     // The accept loop: serves until stop(). Returns at once when stop() came first.
     void run();
     // Ends run(), closes idle connections and wakes busy ones; from any

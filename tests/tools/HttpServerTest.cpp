@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -128,6 +129,12 @@ protected:
                     seen_.push_back(req);
                 }
                 res.contentType = "text/plain";
+                if (req.path == "/wait") {  // held until the gate opens, as a long poll is
+                    std::unique_lock<std::mutex> lock(gateMu_);
+                    ++waiting_;
+                    gateChanged_.notify_all();
+                    gateChanged_.wait(lock, [this] { return gateOpen_; });
+                }
                 if (req.path == "/big") {
                     res.body.assign(8 * 1024 * 1024, 'x');
                     for (size_t i = 0; i < res.body.size(); i += 4096) res.body[i] = char('a' + (i / 4096) % 26);
@@ -138,12 +145,27 @@ protected:
                 res.body = req.method + " " + req.path + " " + req.query + " [" + req.header("cookie") + "] " + req.body;
             },
             limits);
+        if (apart_) server_->serveApart([](const HttpServer::Request& req) { return req.path == "/wait"; });
         port_ = server_->bind("127.0.0.1", 0);
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_->run(); });
     }
 
-    void TearDown() override { stopServer(); }
+    void TearDown() override {
+        openGate();
+        stopServer();
+    }
+
+    // Whether that many requests wait at the gate (a guard against a hang, not a measure).
+    bool waitingAtGate(int n) {
+        std::unique_lock<std::mutex> lock(gateMu_);
+        return gateChanged_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ >= n; });
+    }
+    void openGate() {
+        std::lock_guard<std::mutex> lock(gateMu_);
+        gateOpen_ = true;
+        gateChanged_.notify_all();
+    }
 
     void stopServer() {
         if (server_) server_->stop();
@@ -165,6 +187,11 @@ protected:
     int port_ = 0;
     std::mutex mu_;
     std::vector<HttpServer::Request> seen_;
+    bool apart_ = false;  // "/wait" is served apart from the pool
+    std::mutex gateMu_;
+    std::condition_variable gateChanged_;
+    bool gateOpen_ = false;
+    int waiting_ = 0;
 };
 
 TEST_F(HttpServerTest, OneConnectionCarriesSeveralRequestsAndPipelinedOnes) {
@@ -424,6 +451,47 @@ TEST_F(HttpServerTest, IdleConnectionsHoldNoWorker) {
         ASSERT_TRUE(again) << i;
         EXPECT_EQ(again->body, "GET /second  [] ");
     }
+}
+
+TEST_F(HttpServerTest, RequestsThatWaitLongHoldNoWorker) {
+    HttpServer::Limits limits;
+    limits.threads = 2;
+    apart_ = true;
+    start(limits);
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 50; ++i) {
+        held.push_back(std::make_unique<RawClient>(port_));
+        held.back()->send("GET /wait HTTP/1.1\r\n\r\n");
+    }
+    RawClient pipelined(port_);  // the request after the waiting one is already there
+    pipelined.send("GET /wait HTTP/1.1\r\n\r\nGET /after HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitingAtGate(51));
+
+    // 51 wait, and the two workers still answer everyone else.
+    for (int i = 0; i < 5; ++i) {
+        RawClient fresh(port_);
+        fresh.send("GET /fresh HTTP/1.1\r\n\r\n");
+        auto a = fresh.read();
+        ASSERT_TRUE(a) << i;
+        EXPECT_EQ(a->body, "GET /fresh  [] ");
+    }
+
+    openGate();
+    for (size_t i = 0; i < held.size(); ++i) {
+        auto a = held[i]->read();
+        ASSERT_TRUE(a) << i;
+        EXPECT_EQ(a->body, "GET /wait  [] ");
+        // Kept alive: the connection carries the next request as any other.
+        held[i]->send("GET /again HTTP/1.1\r\n\r\n");
+        auto again = held[i]->read();
+        ASSERT_TRUE(again) << i;
+        EXPECT_EQ(again->body, "GET /again  [] ");
+    }
+    auto first = pipelined.read();
+    auto second = pipelined.read();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->body, "GET /wait  [] ");
+    EXPECT_EQ(second->body, "GET /after  [] ");
 }
 
 TEST_F(HttpServerTest, QuietConnectionIsClosedAfterTheIdleTime) {
