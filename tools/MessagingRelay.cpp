@@ -5,11 +5,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <random>
 #include <set>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
@@ -33,6 +40,9 @@ constexpr size_t kMaxMessageJson = 64u << 10;
 constexpr size_t kMaxRemembered = 20000;   // messages a read receipt can still name
 constexpr size_t kMaxKicked = 1000;
 constexpr size_t kEventsPerPoll = 200;
+constexpr size_t kMaxHistory = 10000;      // messages the history keeps, all accounts together
+constexpr auto kSaveDelay = std::chrono::milliseconds(300);  // read receipts and passed events saved together
+constexpr int64_t kUnsentFileAge = 600;    // seconds an upload may wait for its message
 
 // Account names and message ids as the messaging service allows them: they
 // also end up in file names and queues, so nothing else gets through.
@@ -71,6 +81,12 @@ struct MessagingRelay::Impl {
     struct File {
         std::string owner;
         std::set<std::string> readers;
+        uint64_t size = 0;
+        int64_t at = 0;  // when it came, in seconds since the epoch
+    };
+    struct Sent {
+        std::string from, to;
+        bool read = false;  // its receipt went out already
     };
 
     std::string folder;  // empty: nothing kept beyond this run
@@ -86,13 +102,22 @@ struct MessagingRelay::Impl {
     std::map<std::string, int64_t> seqs;              // account -> last sequence number given
     std::map<std::string, File> files;
     std::map<std::string, std::string> memoryFiles;   // without a folder: the bytes, by id
-    std::map<std::string, std::pair<std::string, std::string>> sent;  // message id -> (from, to)
+    std::map<std::string, Sent> sent;  // message id -> who sent it to whom
     std::deque<std::string> sentOrder;
+    std::deque<Value> history;         // the messages relayed, oldest first
+    size_t historyLines = 0;           // lines in the history file, kept ones and dropped
     std::mt19937_64 rng{std::random_device{}()};
     bool loadFailed = false;
+    uint64_t keptPerAccount = 0;
+
+    // A save that may wait a moment, so a burst of changes is written once.
+    std::condition_variable saveWanted;
+    bool dirty = false, quitting = false;
+    std::thread saver;
 
     std::string stateFile() const { return folder + "/relay.json"; }
     std::string fileFolder() const { return folder + "/files"; }
+    std::string historyFile() const { return folder + "/history.jsonl"; }
 
     std::string randomHex() {
         static const char* hex = "0123456789abcdef";
@@ -118,8 +143,8 @@ struct MessagingRelay::Impl {
         return nullptr;
     }
 
-    void remember(const std::string& id, const std::string& from, const std::string& to) {
-        sent[id] = {from, to};
+    void remember(const std::string& id, const std::string& from, const std::string& to, bool read = false) {
+        sent[id] = {from, to, read};
         sentOrder.push_back(id);
         while (sentOrder.size() > kMaxRemembered) {
             sent.erase(sentOrder.front());
@@ -127,10 +152,14 @@ struct MessagingRelay::Impl {
         }
     }
 
-    void push(const std::string& account, Value event) {
+    // Every event counts against the account's queue: false when it is full.
+    bool push(const std::string& account, Value event) {
+        auto& q = queues[account];
+        if (q.size() >= kMaxQueue) return false;
         event.set("seq", static_cast<long long>(++seqs[account]));
-        queues[account].push_back(std::move(event));
+        q.push_back(std::move(event));
         changed.notify_all();
+        return true;
     }
 
     Value toValue() const {
@@ -159,22 +188,33 @@ struct MessagingRelay::Impl {
         for (const auto& [id, file] : files) {
             Value readers = Value::array();
             for (const auto& r : file.readers) readers.push(r);
-            f.set(id, Value::object({{"owner", file.owner}, {"readers", readers}}));
+            f.set(id, Value::object({{"owner", file.owner},
+                                     {"readers", readers},
+                                     {"size", static_cast<long long>(file.size)},
+                                     {"at", static_cast<long long>(file.at)}}));
         }
         v.set("files", f);
         Value m = Value::array();
         for (const auto& id : sentOrder)
             if (auto it = sent.find(id); it != sent.end())
-                m.push(Value::array({id, it->second.first, it->second.second}));
+                m.push(Value::array({id, it->second.from, it->second.to, it->second.read}));
         v.set("sent", m);
         return v;
     }
 
     void load() {
         if (folder.empty()) return;
+        // Copies a run killed while writing left behind: no run will finish them.
+        plat::removeStaleTemporaries(stateFile());
+        plat::removeStaleTemporaries(historyFile());
+        plat::removeStaleTemporaries(fileFolder(), [](std::string_view name) { return fileId(std::string(name)); });
         std::string text, why;
         auto r = plat::readFileChecked(stateFile(), text, &why);
-        if (r == plat::ReadResult::Missing) return;
+        if (r == plat::ReadResult::Missing) {
+            removeUnrecordedFiles();
+            loadHistory();
+            return;
+        }
         std::optional<Value> v;
         if (r == plat::ReadResult::Ok) v = Value::parse(text);
         if (r != plat::ReadResult::Ok) {
@@ -204,19 +244,133 @@ struct MessagingRelay::Impl {
         }
         for (const auto& [id, f] : (*v)["files"].members()) {
             if (!fileId(id)) continue;
-            File file{f["owner"].stringValue(), {}};
+            File file{f["owner"].stringValue(), {}, uint64_t(std::max<int64_t>(0, f["size"].intValue())), f["at"].intValue()};
             for (const auto& r : f["readers"].items()) file.readers.insert(r.stringValue());
+            if (!f.has("size")) {  // kept before sizes were
+                struct stat st{};
+                if (::lstat((fileFolder() + "/" + id).c_str(), &st) == 0) file.size = uint64_t(st.st_size);
+            }
             files[id] = std::move(file);
         }
         for (const auto& m : (*v)["sent"].items())
-            remember(m[0].stringValue(), m[1].stringValue(), m[2].stringValue());
+            remember(m[0].stringValue(), m[1].stringValue(), m[2].stringValue(), m[3].boolValue());
+        removeUnrecordedFiles();
+        loadHistory();
+    }
+
+    // An upload killed between keeping its bytes and recording them leaves a
+    // file nobody can name: gone at the next start. Links are never followed.
+    void removeUnrecordedFiles() {
+        const int fd = ::open(fileFolder().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return;
+        const int listFd = ::dup(fd);
+        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (!dir) {
+            if (listFd >= 0) ::close(listFd);
+            ::close(fd);
+            return;
+        }
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (!fileId(name) || files.count(name)) continue;
+            struct stat st{};
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                ::unlinkat(fd, name.c_str(), 0);
+        }
+        ::closedir(dir);
+        ::close(fd);
+    }
+
+    // The history is a file of one message a line, added to as messages go;
+    // a line cut short by a kill is dropped and the file written whole again.
+    void loadHistory() {
+        std::string text;
+        if (loadFailed || !plat::readFile(historyFile(), text, size_t(512) << 20)) return;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) break;
+            ++historyLines;
+            if (auto m = Value::parse(std::string_view(text).substr(start, end - start)); m && m->isObject()) {
+                history.push_back(std::move(*m));
+                if (history.size() > kMaxHistory) history.pop_front();
+            }
+            start = end + 1;
+        }
+        if (start < text.size() || historyLines > 2 * kMaxHistory) rewriteHistory();
+    }
+
+    void rewriteHistory() {
+        std::string text;
+        for (const auto& m : history) text += m.toJson() + "\n";
+        if (plat::writeFileAtomically(historyFile(), text, 0600)) historyLines = history.size();
+    }
+
+    void record(const Value& message) {
+        history.push_back(message);
+        if (history.size() > kMaxHistory) history.pop_front();
+        if (folder.empty() || loadFailed || !plat::makeDirectories(folder, 0700)) return;
+        if (++historyLines > 2 * kMaxHistory) return rewriteHistory();
+        const std::string line = message.toJson() + "\n";
+        const int fd = ::open(historyFile().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        bool ok = fd >= 0 && ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+        if (fd >= 0) ::close(fd);
+        if (!ok) std::fprintf(stderr, "sample server: cannot add to %s\n", historyFile().c_str());
+    }
+
+    // Removes the account's oldest files that are done with (every event naming
+    // them passed, or never sent and long unsent) until `more` bytes fit; false
+    // when they cannot be made to.
+    bool makeRoom(const std::string& account, uint64_t more) {
+        uint64_t used = 0;
+        std::vector<std::pair<int64_t, std::string>> own;
+        for (const auto& [id, f] : files)
+            if (f.owner == account) {
+                used += f.size;
+                own.emplace_back(f.at, id);
+            }
+        if (used + more <= keptPerAccount) return true;
+        std::set<std::string> waiting;  // files a queued message still names
+        for (const auto& [to, q] : queues)
+            for (const auto& e : q)
+                for (const auto& b : e["message"]["bodies"].items())
+                    for (const char* key : {"file", "thumbFile"})
+                        if (b.has(key)) waiting.insert(b[key].stringValue());
+        std::sort(own.begin(), own.end());
+        const int64_t now = std::time(nullptr);
+        for (const auto& [at, id] : own) {
+            if (used + more <= keptPerAccount) break;
+            const File& f = files[id];
+            if (waiting.count(id) || (f.readers.empty() && now - at < kUnsentFileAge)) continue;
+            used -= std::min(used, f.size);
+            memoryFiles.erase(id);
+            if (!folder.empty()) ::unlink((fileFolder() + "/" + id).c_str());
+            files.erase(id);
+        }
+        return used + more <= keptPerAccount;
     }
 
     void save() {
+        dirty = false;
         if (folder.empty() || loadFailed) return;
         if (!plat::makeDirectories(folder, 0700)) return;
         if (!plat::writeFileAtomically(stateFile(), toValue().toJson(), 0600))
             std::fprintf(stderr, "sample server: cannot write %s\n", stateFile().c_str());
+    }
+
+    void saveSoon() {
+        dirty = true;
+        saveWanted.notify_all();
+    }
+
+    // The saver's thread: what saveSoon() marks is written a moment later.
+    void saveLoop() {
+        std::unique_lock<std::mutex> lock(mu);
+        while (!quitting) {
+            saveWanted.wait(lock, [this] { return quitting || dirty; });
+            saveWanted.wait_for(lock, kSaveDelay, [this] { return quitting; });
+            if (dirty) save();
+        }
     }
 
     bool putFile(const std::string& id, const std::string& bytes) {
@@ -245,13 +399,34 @@ struct MessagingRelay::Impl {
     void poll(const HttpServer::Request& req, HttpServer::Response& res);
 };
 
-MessagingRelay::MessagingRelay(std::string folder, CheckLogin check) : impl_(std::make_unique<Impl>()) {
+MessagingRelay::MessagingRelay(std::string folder, CheckLogin check, uint64_t keptPerAccount)
+    : impl_(std::make_unique<Impl>()) {
     impl_->folder = std::move(folder);
     impl_->check = std::move(check);
+    impl_->keptPerAccount = keptPerAccount;
     impl_->load();
+    impl_->saver = std::thread([impl = impl_.get()] { impl->saveLoop(); });
 }
 
-MessagingRelay::~MessagingRelay() { stop(); }
+MessagingRelay::~MessagingRelay() {
+    stop();
+    {
+        std::lock_guard<std::mutex> lock(impl_->mu);
+        impl_->quitting = true;
+        impl_->saveWanted.notify_all();
+    }
+    impl_->saver.join();
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    if (impl_->dirty) impl_->save();
+}
+
+std::vector<Value> MessagingRelay::historyOf(const std::string& account) const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    std::vector<Value> out;
+    for (const auto& m : impl_->history)
+        if (m["from"].stringValue() == account || m["to"].stringValue() == account) out.push_back(m);
+    return out;
+}
 
 void MessagingRelay::stop() {
     std::lock_guard<std::mutex> lock(impl_->mu);
@@ -328,7 +503,7 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
     if (!m["bodies"].isArray() || m["bodies"].count() == 0) return refuse(res, kSendFailed, "no body");
     if (auto known = sent.find(id); known != sent.end()) {
         // Sent again after an answer that got lost: delivered once.
-        if (known->second.first != from) return refuse(res, kSendFailed, "bad message id");
+        if (known->second.from != from) return refuse(res, kSendFailed, "bad message id");
         return answer(res, Value::object({{"ok", true}}));
     }
     // Files named must be this sender's own uploads.
@@ -342,16 +517,17 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
                     return refuse(res, kAttachmentNotFound, "attachment not found");
                 named.push_back(f);
             }
-    if (queues[to].size() >= kMaxQueue) return refuse(res, kSendFailed, "the recipient has too many waiting messages");
-    for (const auto& f : named) files[f].readers.insert(to);
     Value relayed = Value::object({{"id", id},
                                    {"from", from},
                                    {"to", to},
                                    {"timestamp", m["timestamp"].intValue()},
                                    {"bodies", m["bodies"]},
                                    {"ext", m["ext"].isObject() ? m["ext"] : Value()}});
+    if (!push(to, Value::object({{"type", "message"}, {"message", relayed}})))
+        return refuse(res, kSendFailed, "the recipient has too many waiting messages");
+    for (const auto& f : named) files[f].readers.insert(to);
     remember(id, from, to);
-    push(to, Value::object({{"type", "message"}, {"message", relayed}}));
+    record(relayed);
     save();
     answer(res, Value::object({{"ok", true}}));
 }
@@ -362,9 +538,14 @@ void MessagingRelay::Impl::upload(const HttpServer::Request& req, HttpServer::Re
     Session* s = sessionOf(req, nullptr, &wasKicked);
     if (!s) return refuse(res, kNotLoggedIn, "not logged in", wasKicked);
     if (req.body.empty() || req.body.size() > kMaxFile) return refuse(res, kSendFailed, "no file, or one too large");
+    const std::string account = s->account;
+    if (!makeRoom(account, req.body.size())) {
+        save();
+        return refuse(res, kSendFailed, "the account's files waiting for delivery fill its room; try again once they are delivered");
+    }
     const std::string id = randomHex();
     if (!putFile(id, req.body)) return refuse(res, kSendFailed, "cannot keep the file");
-    files[id] = {s->account, {}};
+    files[id] = {account, {}, uint64_t(req.body.size()), int64_t(std::time(nullptr))};
     save();
     answer(res, Value::object({{"ok", true}, {"file", id}, {"url", "/im/file/" + id}}));
 }
@@ -402,9 +583,13 @@ void MessagingRelay::Impl::read(const HttpServer::Request& req, HttpServer::Resp
     const std::string id = Value::parse(req.body).value_or(Value())["id"].stringValue();
     auto it = sent.find(id);
     // Only the one a message went to can say it was read.
-    if (it == sent.end() || it->second.second != s->account) return refuse(res, kNotFound, "no such message");
-    push(it->second.first, Value::object({{"type", "read"}, {"id", id}, {"by", s->account}}));
-    save();
+    if (it == sent.end() || it->second.to != s->account) return refuse(res, kNotFound, "no such message");
+    // Read once: saying so again changes nothing.
+    if (it->second.read) return answer(res, Value::object({{"ok", true}}));
+    if (!push(it->second.from, Value::object({{"type", "read"}, {"id", id}, {"by", s->account}})))
+        return refuse(res, kSendFailed, "the sender has too many waiting events");
+    it->second.read = true;
+    saveSoon();
     answer(res, Value::object({{"ok", true}}));
 }
 
@@ -427,7 +612,7 @@ void MessagingRelay::Impl::poll(const HttpServer::Request& req, HttpServer::Resp
         q.pop_front();
         dropped = true;
     }
-    if (dropped) save();
+    if (dropped) saveSoon();
     auto gone = [&] { return !sessions.count(hash); };
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(wait * 1000));
     changed.wait_until(lock, until, [&] { return stopped || gone() || !queues[account].empty(); });

@@ -13,22 +13,36 @@
 //   /im/send    {"message": {"id", "to", "timestamp", "bodies", "ext"}}: the
 //               sender is always the token's account; files named by a body
 //               must be the sender's own uploads.
-//   /im/upload  the bytes of one file -> {"file": id, "url": "/im/file/ID"}
+//   /im/upload  the bytes of one file -> {"file": id, "url": "/im/file/ID"}. An
+//               account keeps at most keptPerAccount bytes of files: its oldest
+//               files done with (every message naming them delivered, or never
+//               sent for ten minutes) go first; when the files still waiting
+//               for delivery fill it, the upload is refused (1200).
 //   /im/file/ID (GET) the bytes, for the uploader and the accounts it was sent to.
-//   /im/read    {"id"}: the read receipt of a message sent to the token's account.
+//   /im/read    {"id"}: the read receipt of a message sent to the token's account;
+//               a message is read once, later receipts of it change nothing.
 //   /im/poll    {"since", "wait"} -> {"events": [{"seq", "type": "message"|"read", …}]}:
 //               the account's events after the sequence number "since", held
 //               up to "wait" seconds (at most 25) while there are none. Events
 //               stay queued until a later poll passes them, so an account that
 //               is away gets them at its next log-in, in order.
 //
-// Calls other than log-in carry "Authorization: Bearer TOKEN". With a folder,
-// the sessions, queues and files are kept there (owner-only, written whole
-// through a rename), so they outlive a restart.
+// Calls other than log-in carry "Authorization: Bearer TOKEN". Every event
+// (message or receipt) counts against the queue limit of the account it waits
+// for. With a folder, the sessions, queues, files and the history of messages
+// are kept there (owner-only, written whole through a rename, the history
+// added to line by line), so they outlive a restart; read receipts and passed
+// events are saved a moment later, a burst of them together. At start, what a
+// killed run left (temporary copies, a file whose upload was never recorded)
+// is removed.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
 
 #include "HttpServer.h"
 
@@ -41,16 +55,23 @@ public:
     // none of the relay's locks held.
     using CheckLogin = std::function<int(const std::string& account, const std::string& password)>;
 
-    MessagingRelay(std::string folder, CheckLogin check);
+    static constexpr uint64_t kKeptPerAccount = uint64_t(200) << 20;
+
+    MessagingRelay(std::string folder, CheckLogin check, uint64_t keptPerAccount = kKeptPerAccount);
     ~MessagingRelay();
     MessagingRelay(const MessagingRelay&) = delete;
     MessagingRelay& operator=(const MessagingRelay&) = delete;
 
     static bool handles(const std::string& path) { return path.rfind("/im/", 0) == 0; }
+    // The calls that may wait: the server serves them apart from its pool.
+    static bool waitsLong(const HttpServer::Request& req) { return req.path == "/im/poll"; }
     // On any of the server's threads; a poll may wait here.
     void serve(const HttpServer::Request& req, HttpServer::Response& res);
     // Ends every poll that waits, now and later.
     void stop();
+    // The messages the account sent or received, oldest first, as relayed:
+    // {"id", "from", "to", "timestamp", "bodies", "ext"}.
+    std::vector<plat::Value> historyOf(const std::string& account) const;
 
 private:
     struct Impl;

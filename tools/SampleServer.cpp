@@ -239,6 +239,57 @@ std::vector<std::string> splitComma(const std::string& s) {
     return out;
 }
 
+// A relayed message as the messaging service exports it: {"TYPE", "MESSAGES":
+// JSON text of {"msg_id", "from", "to", "timestamp", "payload": {"bodies",
+// "ext"}}}; nullopt for a message with no body of a kind the export has.
+std::optional<Value> exportedMessage(const Value& m, const std::string& host) {
+    const Value& b = m["bodies"][0];
+    auto file = [&](const char* key) {
+        const std::string id = b[key].stringValue();
+        return id.empty() ? std::string() : host + "/im/file/" + id;
+    };
+    const char* type = nullptr;
+    Value body;
+    switch (b["kind"].intValue()) {
+    case 1:
+        type = "txt";
+        body = Value::object({{"msg", b["text"].stringValue()}});
+        break;
+    case 2:
+        type = "img";
+        body = Value::object({{"url", file("file")},
+                              {"secret", ""},
+                              {"size", Value::object({{"width", b["width"].doubleValue()}, {"height", b["height"].doubleValue()}})},
+                              {"filename", b["displayName"].stringValue()},
+                              {"file_length", b["fileLength"].intValue()}});
+        break;
+    case 3:
+        type = "video";
+        body = Value::object({{"url", file("file")}, {"filename", b["displayName"].stringValue()}, {"file_length", b["fileLength"].intValue()}});
+        break;
+    case 4:
+        type = "loc";
+        body = Value::object({{"addr", b["address"].stringValue()}, {"lat", b["latitude"].doubleValue()}, {"lng", b["longitude"].doubleValue()}});
+        break;
+    case 5:
+        type = "audio";
+        body = Value::object({{"url", file("file")},
+                              {"secret", ""},
+                              {"filename", b["displayName"].stringValue()},
+                              {"length", b["duration"].intValue()},
+                              {"file_length", b["fileLength"].intValue()}});
+        break;
+    default: return std::nullopt;
+    }
+    Value exported = Value::object({{"msg_id", m["id"].stringValue()},
+                                    {"from", m["from"].stringValue()},
+                                    {"to", m["to"].stringValue()},
+                                    {"timestamp", m["timestamp"].intValue()},
+                                    {"payload", Value::object({{"bodies", Value::array({body})},
+                                                               {"ext", m["ext"].isObject() ? m["ext"] : Value::object()}})}});
+    return Value::object({{"TYPE", type}, {"MESSAGES", exported.toJson()}});
+}
+
 std::string joinComma(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& s : items) out += (out.empty() ? "" : ",") + s;
@@ -815,39 +866,37 @@ Reply SampleServer::Impl::upload(Call& c) {
     return ok(names);
 }
 
+// The signed-in account's own messages as the messaging service relayed them,
+// in the service's export form: those it received and those it sent.
 Reply SampleServer::Impl::chatHistory(Call& c) {
-    const Value& g = data.guides[0];
-    std::string me = c.account->user["hx_id"].stringValue();
-    Value meUser = Value::object({{"uid", c.account->user["uid"]},
-                                  {"realName", c.account->user["nickName"]},
-                                  {"hx_id", me},
-                                  {"icon", c.account->user["icon"]}});
-    Value guideUser = Value::object({{"uid", g["uid"]},
-                                     {"realName", g["realName"]},
-                                     {"area_city", g["area_id"]},
-                                     {"hx_id", g["hx_id"]},
-                                     {"back_order", g["back_order"]},
-                                     {"accType", g["accType"]},
-                                     {"icon", g["icon"]}});
-    auto message = [](const std::string& id, const std::string& from, const std::string& to, int64_t time,
-                      const std::string& text, const Value& sender) {
-        return Value::object(
-            {{"msg_id", id},
-             {"from", from},
-             {"to", to},
-             {"timestamp", time},
-             {"payload", Value::object({{"bodies", Value::array({Value::object({{"msg", text}})})},
-                                        {"ext", Value::object({{"user", sender}, {"time", std::to_string(time)}})}})}});
+    const std::string me = c.account->user["hx_id"].stringValue();
+    // The person record of an account of the messaging service, as the chat screens write it.
+    auto person = [&](const std::string& hxId) {
+        Value p = Value::object({{"hx_id", hxId}});
+        const Value* g = findBy(data.guides, "hx_id", hxId);
+        for (const auto& a : world->accounts) {
+            if (a.user["hx_id"].stringValue() != hxId) continue;
+            const Value& u = a.user;
+            const std::string name = u["realName"].stringValue();
+            p = Value::object({{"uid", u["uid"]},
+                               {"realName", name.empty() ? u["nickName"].stringValue() : name},
+                               {"area_city", u["area_city"].str(g ? (*g)["area_id"].stringValue() : "")},
+                               {"hx_id", hxId},
+                               {"back_order", u["back_order"].str(g ? (*g)["back_order"].stringValue() : "")},
+                               {"accType", u["accType"].str(g ? "1" : "0")},
+                               {"icon", u["icon"]}});
+        }
+        return p;
     };
-    Value accept = Value::array({Value::object(
-        {{"TYPE", "txt"},
-         {"MESSAGES", message("m1", g["hx_id"].stringValue(), me, 1717200000000LL, "你好，欢迎来东京！", guideUser)
-                          .toJson()}})});
-    Value sent = Value::array({Value::object(
-        {{"TYPE", "txt"},
-         {"MESSAGES",
-          message("m2", me, g["hx_id"].stringValue(), 1717200060000LL, "你好，想预约下周的陪游。", meUser).toJson()},
-         {"EXTTO", guideUser.toJson()}})});
+    Value accept = Value::array(), sent = Value::array();
+    if (relay && !me.empty())
+        for (const Value& m : relay->historyOf(me)) {
+            auto item = exportedMessage(m, host());
+            if (!item) continue;
+            const bool mine = m["from"].stringValue() == me;
+            if (mine) item->set("EXTTO", person(m["to"].stringValue()).toJson());
+            (mine ? sent : accept).push(std::move(*item));
+        }
     return ok(Value::object({{"accept_msg", accept}, {"send_msg", sent}}));
 }
 
@@ -1248,6 +1297,8 @@ SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder) 
     impl->relay = std::make_unique<MessagingRelay>(
         impl->dataFolder.empty() ? std::string() : impl->dataFolder + "/messaging",
         [impl](const std::string& account, const std::string& password) { return impl->checkMessagingLogin(account, password); });
+    // A poll waits on a thread of its own, never on one the screens' calls need.
+    s.serveApart([](const HttpServer::Request& req) { return MessagingRelay::waitsLong(req); });
     // The port is known and listening: the world is set up on the server's own
     // thread while the program starts; requests that come meanwhile wait in the
     // listen queue.

@@ -403,13 +403,12 @@ TEST_F(SampleServerTest, RedemptionCodeWorksOnceAndTheCouponJoinsTheList) {
     HttpResponse list = get(std::string("/ticket/jsp/all?uid=") + sample::kTravellerUid);
     EXPECT_NE(list.body.find("兑换券立减100元"), std::string::npos);
 
+    // Nothing was said through the messaging service yet: nothing to sync.
     Answer history = post("/hx/hisMessage", std::nullopt, cookie);
     ASSERT_EQ(history.errCode(), "0000");
     for (const char* key : {"accept_msg", "send_msg"}) {
-        ASSERT_GE(history.body()[key].count(), 1u) << key;
-        auto message = Value::parse(history.body()[key][0]["MESSAGES"].stringValue());
-        ASSERT_TRUE(message.has_value()) << key;
-        EXPECT_FALSE((*message)["payload"]["bodies"][0]["msg"].stringValue().empty()) << key;
+        EXPECT_TRUE(history.body()[key].isArray()) << key;
+        EXPECT_EQ(history.body()[key].count(), 0u) << key;
     }
 }
 
