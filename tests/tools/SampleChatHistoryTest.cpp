@@ -1,0 +1,213 @@
+// The chat-history sync against the sample world: the traveller and the guide
+// talk through the sample server's messaging service, and each account's sync
+// answers its own conversation, each message with its real sender, so both
+// screens show the same talk from their own sides.
+
+#include <gtest/gtest.h>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "account/YTSetUpViewController.h"
+#include "chat/ChatFixture.h"
+#include "net/SignedInState.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/SampleServerCalls.h"
+
+using namespace plat;
+
+namespace {
+
+const std::string kTraveller = std::string("yt") + sample::kTravellerUid;
+const std::string kSampleGuide = "xiaojiu1001";
+
+struct Said {
+    std::string id, from, to, words;
+    long long time;
+};
+// One conversation, both ways.
+const Said kTalk[] = {
+    {"t1", kTraveller, kSampleGuide, "你好，我下周到东京", 1717200000000LL},
+    {"g1", kSampleGuide, kTraveller, "欢迎！我来接你", 1717200060000LL},
+    {"t2", kTraveller, kSampleGuide, "好的，明天见", 1717200120000LL},
+};
+
+// The sender's record, as the chat screen writes it into each message.
+Value senderRecord(const std::string& hx) {
+    if (hx == kTraveller)
+        return Value::object({{"uid", sample::kTravellerUid}, {"realName", "旅行者小云"}, {"hx_id", hx}, {"accType", "0"}, {"icon", ""}});
+    return Value::object({{"uid", "1001"}, {"realName", "王小九"}, {"area_city", "101"}, {"hx_id", hx},
+                          {"back_order", "1"}, {"accType", "1"}, {"icon", ""}});
+}
+
+// Says kTalk through the relay at `base`, each line from its own account's session.
+void talk(const std::string& base) {
+    auto call = [&](const std::string& path, const std::string& token, const std::string& body) {
+        HttpRequest r;
+        r.method = "POST";
+        r.url = base + path;
+        r.headers = {{"Content-Type", "application/json"}};
+        if (!token.empty()) r.headers.emplace_back("Authorization", "Bearer " + token);
+        r.body = body;
+        r.timeoutSeconds = 10;
+        return Value::parse(HttpClient::sendSync(r).body).value_or(Value());
+    };
+    auto token = [&](const std::string& account, const char* password) {
+        return call("/im/login", {},
+                    Value::object({{"account", account}, {"password", md5Hex(password)}, {"device", account}}).toJson())
+            ["token"]
+                .stringValue();
+    };
+    const std::string t = token(kTraveller, sample::kTravellerPassword), g = token(kSampleGuide, sample::kGuidePassword);
+    ASSERT_FALSE(t.empty());
+    ASSERT_FALSE(g.empty());
+    for (const auto& s : kTalk) {
+        Value m = Value::object({{"id", s.id},
+                                 {"to", s.to},
+                                 {"timestamp", s.time},
+                                 {"bodies", Value::array({Value::object({{"kind", 1}, {"text", s.words}})})},
+                                 {"ext", Value::object({{"user", senderRecord(s.from)}, {"time", std::to_string(s.time)}})}});
+        ASSERT_TRUE(call("/im/send", s.from == kTraveller ? t : g, Value::object({{"message", m}}).toJson())["ok"].boolValue())
+            << s.id;
+    }
+}
+
+class SampleHistoryCalls : public testsupport::SampleServerCalls {};
+
+TEST_F(SampleHistoryCalls, EachSessionGetsItsOwnMessagesWithTheirSenders) {
+    talk("http://" + server.hostPort());
+    struct Side {
+        const char* phone;
+        const char* password;
+        std::string me, partner, partnerName;
+    } sides[] = {{sample::kTravellerPhone, sample::kTravellerPassword, kTraveller, kSampleGuide, "王小九"},
+                 {sample::kGuidePhone, sample::kGuidePassword, kSampleGuide, kTraveller, "旅行者小云"}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.me);
+        const std::string session = signIn(side.phone, side.password);
+        // Whose history is answered is the session's: an account named in the form changes nothing.
+        const Value a = post("/hx/hisMessage", Value::object({{"hx_id", side.partner}, {"uid", "1001"}}), session);
+        ASSERT_EQ(a["errCode"].stringValue(), "0000");
+        std::vector<std::string> received, sent;
+        for (const auto& [key, into] : {std::pair{"accept_msg", &received}, std::pair{"send_msg", &sent}})
+            for (const auto& item : a["respBody"][key].items()) {
+                EXPECT_EQ(item["TYPE"].stringValue(), "txt");
+                const Value m = Value::parse(item["MESSAGES"].stringValue()).value_or(Value());
+                into->push_back(m["msg_id"].stringValue());
+                const Said* said = nullptr;
+                for (const auto& s : kTalk)
+                    if (s.id == m["msg_id"].stringValue()) said = &s;
+                ASSERT_TRUE(said) << m.toJson();
+                EXPECT_EQ(m["from"].stringValue(), said->from);
+                EXPECT_EQ(m["to"].stringValue(), said->to);
+                EXPECT_EQ(m["timestamp"].intValue(), said->time);
+                EXPECT_EQ(m["payload"]["bodies"][0]["msg"].stringValue(), said->words);
+                EXPECT_EQ(m["payload"]["ext"]["user"]["hx_id"].stringValue(), said->from);
+                if (into == &sent) {
+                    const Value partner = Value::parse(item["EXTTO"].stringValue()).value_or(Value());
+                    EXPECT_EQ(partner["hx_id"].stringValue(), side.partner);
+                    EXPECT_EQ(partner["realName"].stringValue(), side.partnerName);
+                }
+            }
+        if (side.me == kTraveller) {
+            EXPECT_EQ(received, std::vector<std::string>({"g1"}));
+            EXPECT_EQ(sent, std::vector<std::string>({"t1", "t2"}));
+        } else {
+            EXPECT_EQ(received, std::vector<std::string>({"t1", "t2"}));
+            EXPECT_EQ(sent, std::vector<std::string>({"g1"}));
+        }
+    }
+    // No session, no history.
+    EXPECT_EQ(post("/hx/hisMessage", Value::object())["errCode"].stringValue(), "0107");
+}
+
+// Each account syncs on a device of its own, through the settings screen.
+class SampleHistorySync : public chattest::ChatFixture {
+protected:
+    void SetUp() override {
+        ChatFixture::SetUp();
+        Bundle::main().set("baseUrl", sample.hostPort());
+    }
+    // Signed in on a fresh device without a session yet: the sync's first
+    // answer lapses and the screen logs in again by itself.
+    void freshDeviceOf(const char* uid, const char* phone, const char* password, const std::string& hx) {
+        screen.reset();
+        nav.reset();
+        root.reset();
+        chat().resetForTests();
+        net::SignedInState::signOut();
+        UserDefaults::standard().removeObject(net::kDefaultsSetCookie);
+        net::SignedInState::storeUser(Value::object({{"uid", uid},
+                                                     {"user_id", phone},
+                                                     {"phone", phone},
+                                                     {"phoneType", sample::kTravellerDialCode},
+                                                     {"user_pw", md5Hex(password)},
+                                                     {"hx_id", hx},
+                                                     {"guide_status", "10"}}));
+        chat().login(hx, md5Hex(password), {});
+        launch();
+        advance(0);
+    }
+    void sync() {
+        auto settings = std::make_shared<YTSetUpViewController>();
+        nav->pushViewController(settings, false);
+        advance(1);
+        auto r = driver().tap(ViewQuery::text("聊天消息同步"));
+        ASSERT_TRUE(r.ok) << r.error;
+        for (int i = 0; i < 5; ++i) {
+            idle();
+            advance(0.2);
+        }
+        EXPECT_EQ(toast::visibleTexts(settings->view()), std::vector<std::string>{"消息同步成功"});
+        nav->popViewControllerAnimated(false);
+        advance(0);
+    }
+    // The stored conversation and the chat screen show kTalk, each line from its sender.
+    void seesTheTalk(const std::string& me, const std::string& partner, const std::string& partnerName) {
+        auto conv = chat().existingConversation(partner);
+        ASSERT_TRUE(conv);
+        EXPECT_FALSE(chat().existingConversation(me)) << "no conversation with oneself";
+        auto stored = conv->loadAllMessages();
+        ASSERT_EQ(stored.size(), std::size(kTalk));
+        for (size_t i = 0; i < stored.size(); ++i) {
+            EXPECT_EQ(stored[i]->messageId, kTalk[i].id);
+            EXPECT_EQ(stored[i]->from, kTalk[i].from);
+            EXPECT_EQ(stored[i]->to, kTalk[i].to);
+            EXPECT_EQ(stored[i]->timestamp, kTalk[i].time);
+            EXPECT_EQ(stored[i]->firstBody()->text, kTalk[i].words);
+        }
+        // The partner's record came with the messages this account sent.
+        EXPECT_EQ(conv->ext()["user"]["realName"].stringValue(), partnerName);
+        EXPECT_EQ(conv->ext()["user"]["hx_id"].stringValue(), partner);
+
+        openChat(partner, Value());
+        EXPECT_EQ(screen->titleLab->text(), partnerName);
+        std::vector<std::pair<std::string, bool>> shown;  // text, drawn as one's own
+        for (const auto& row : rows())
+            if (row.model) shown.emplace_back(row.model->content, row.model->isSender);
+        ASSERT_EQ(shown.size(), std::size(kTalk));
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].first, kTalk[i].words);
+            EXPECT_EQ(shown[i].second, kTalk[i].from == me) << kTalk[i].id;
+            EXPECT_TRUE(driver().find(ViewQuery::text(kTalk[i].words))) << kTalk[i].id;
+        }
+    }
+
+    sample::SampleServer sample;
+};
+
+TEST_F(SampleHistorySync, BothAccountsSeeTheSameConversationEachFromItsOwnSide) {
+    talk("http://" + sample.hostPort());
+
+    freshDeviceOf(sample::kTravellerUid, sample::kTravellerPhone, sample::kTravellerPassword, kTraveller);
+    sync();
+    seesTheTalk(kTraveller, kSampleGuide, "王小九");
+    shot("history-sync-traveller");
+
+    freshDeviceOf("1001", sample::kGuidePhone, sample::kGuidePassword, kSampleGuide);
+    sync();
+    seesTheTalk(kSampleGuide, kTraveller, "旅行者小云");
+    shot("history-sync-guide");
+}
+
+}  // namespace
