@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <random>
 #include <set>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -261,24 +261,13 @@ struct MessagingRelay::Impl {
     // An upload killed between keeping its bytes and recording them leaves a
     // file nobody can name: gone at the next start. Links are never followed.
     void removeUnrecordedFiles() {
-        const int fd = ::open(fileFolder().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return;
-        const int listFd = ::dup(fd);
-        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-        if (!dir) {
-            if (listFd >= 0) ::close(listFd);
-            ::close(fd);
-            return;
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        if (fs::is_symlink(fileFolder(), ec)) return;
+        for (const auto& e : fs::directory_iterator(fileFolder(), ec)) {
+            const std::string name = e.path().filename().string();
+            if (fileId(name) && !files.count(name) && !e.is_symlink(ec) && e.is_regular_file(ec)) fs::remove(e.path(), ec);
         }
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (!fileId(name) || files.count(name)) continue;
-            struct stat st{};
-            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-                ::unlinkat(fd, name.c_str(), 0);
-        }
-        ::closedir(dir);
-        ::close(fd);
     }
 
     // The history is a file of one message a line, added to as messages go;

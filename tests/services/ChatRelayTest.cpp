@@ -13,6 +13,7 @@
 #include "platform/media/Image.h"
 #include "platform/services/ChatClient.h"
 #include "services/ServicesFixture.h"
+#include "support/RelayCalls.h"
 #include "support/TempDir.h"
 
 using namespace plat;
@@ -81,14 +82,7 @@ protected:
     // A raw call to the service, as a client that is not the program would make.
     HttpResponse call(const std::string& path, const std::string& token, const std::string& body,
                       const std::string& method = "POST") {
-        HttpRequest r;
-        r.method = method;
-        r.url = url + path;
-        r.headers = {{"Content-Type", "application/json"}};
-        if (!token.empty()) r.headers.emplace_back("Authorization", "Bearer " + token);
-        r.body = body;
-        r.timeoutSeconds = 10;
-        return HttpClient::sendSync(r);
+        return testsupport::relayCall(url, path, token, body, method);
     }
     std::string tokenFor(const std::string& account, const char* password, const std::string& device) {
         auto res = call("/im/login", {},
@@ -379,16 +373,7 @@ namespace {
 TEST(ChatRelayStore, SessionsQueuesAndFilesOutliveARestart) {
     testsupport::TempDir folder;
     auto post = [](const std::string& base, const std::string& path, const std::string& token, const std::string& body,
-                   const std::string& method = "POST") {
-        HttpRequest r;
-        r.method = method;
-        r.url = base + path;
-        r.headers = {{"Content-Type", "application/json"}};
-        if (!token.empty()) r.headers.emplace_back("Authorization", "Bearer " + token);
-        r.body = body;
-        r.timeoutSeconds = 10;
-        return HttpClient::sendSync(r);
-    };
+                   const std::string& method = "POST") { return testsupport::relayCall(base, path, token, body, method); };
     auto json = [](const HttpResponse& r) { return Value::parse(r.body).value_or(Value()); };
     std::string t, g, file;
     {

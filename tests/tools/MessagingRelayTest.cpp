@@ -28,6 +28,7 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
+#include "support/RelayCalls.h"
 #include "support/TempDir.h"
 
 using plat::HttpClient;
@@ -38,18 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A raw call to the relay, as a messaging client makes it.
-HttpResponse call(const std::string& base, const std::string& path, const std::string& token, const std::string& body,
-                  const std::string& method = "POST", double timeout = 10) {
-    HttpRequest r;
-    r.method = method;
-    r.url = base + path;
-    r.headers = {{"Content-Type", "application/json"}};
-    if (!token.empty()) r.headers.emplace_back("Authorization", "Bearer " + token);
-    r.body = body;
-    r.timeoutSeconds = timeout;
-    return HttpClient::sendSync(r);
-}
+using testsupport::relayCall;
 
 Value json(const HttpResponse& r) { return Value::parse(r.body).value_or(Value()); }
 
@@ -97,12 +87,12 @@ protected:
     }
 
     std::string login(const std::string& account, const std::string& device = "d") {
-        return json(call(base_, "/im/login", {},
+        return json(relayCall(base_, "/im/login", {},
                          Value::object({{"account", account}, {"password", "pw"}, {"device", device + account}}).toJson()))
             ["token"].stringValue();
     }
     Value post(const std::string& path, const std::string& token, const std::string& body) {
-        return json(call(base_, path, token, body));
+        return json(relayCall(base_, path, token, body));
     }
     Value pollNow(const std::string& token, long long since = 0) {
         return post("/im/poll", token, Value::object({{"since", since}, {"wait", 0}}).toJson());
@@ -218,8 +208,8 @@ TEST_F(RelayOnItsOwn, AnAccountsFilesStayWithinItsRoomOldestDeliveredFirst) {
     ASSERT_FALSE(f2.empty());
     EXPECT_FALSE(onDisk(f1));
     EXPECT_TRUE(onDisk(f2));
-    EXPECT_EQ(call(base_, "/im/file/" + f1, b, "", "GET").status, 404);
-    EXPECT_EQ(call(base_, "/im/file/" + f2, a, "", "GET").body, std::string(600, 'x'));
+    EXPECT_EQ(relayCall(base_, "/im/file/" + f1, b, "", "GET").status, 404);
+    EXPECT_EQ(relayCall(base_, "/im/file/" + f2, a, "", "GET").body, std::string(600, 'x'));
 
     // An upload not yet sent is kept for its message: no room for more.
     ASSERT_TRUE(upload(a, 300)["ok"].boolValue());
@@ -244,13 +234,13 @@ TEST(MessagingRelayLeftovers, WhatAKilledRunLeftIsRemovedAtStart) {
         sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder.path());
         const std::string base = "http://" + server.hostPort();
         const std::string t =
-            json(call(base, "/im/login", {},
+            json(relayCall(base, "/im/login", {},
                       Value::object({{"account", std::string("yt") + sample::kTravellerUid},
                                      {"password", plat::md5Hex(sample::kTravellerPassword)},
                                      {"device", "d1"}})
                           .toJson()))["token"]
                 .stringValue();
-        kept = json(call(base, "/im/upload", t, "kept bytes"))["file"].stringValue();
+        kept = json(relayCall(base, "/im/upload", t, "kept bytes"))["file"].stringValue();
         ASSERT_FALSE(kept.empty());
     }
     const pid_t child = ::fork();
@@ -302,7 +292,7 @@ TEST(MessagingRelayPolls, FiftyWaitingPollsLeaveEveryOtherPathFree) {
     sample::SampleServer server;
     const std::string base = "http://" + server.hostPort();
     auto token = [&](const std::string& account, const char* password, const char* device) {
-        return json(call(base, "/im/login", {},
+        return json(relayCall(base, "/im/login", {},
                          Value::object({{"account", account}, {"password", plat::md5Hex(password)}, {"device", device}})
                              .toJson()))["token"]
             .stringValue();
@@ -316,7 +306,7 @@ TEST(MessagingRelayPolls, FiftyWaitingPollsLeaveEveryOtherPathFree) {
     std::vector<Value> answers(kPolls);
     std::vector<std::thread> polls;
     for (int i = 0; i < kPolls; ++i)
-        polls.emplace_back([&, i] { answers[size_t(i)] = json(call(base, "/im/poll", guide, R"({"since":0,"wait":25})", "POST", 40)); });
+        polls.emplace_back([&, i] { answers[size_t(i)] = json(relayCall(base, "/im/poll", guide, R"({"since":0,"wait":25})", "POST", 40)); });
     // Time for the 50 to reach the server and wait there (not a measure).
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
@@ -344,7 +334,7 @@ TEST(MessagingRelayPolls, FiftyWaitingPollsLeaveEveryOtherPathFree) {
 
     // None of the 50 has answered yet; a message wakes them all.
     t0 = Clock::now();
-    EXPECT_TRUE(json(call(base, "/im/send", traveller, text("wake", "xiaojiu1001")))["ok"].boolValue());
+    EXPECT_TRUE(json(relayCall(base, "/im/send", traveller, text("wake", "xiaojiu1001")))["ok"].boolValue());
     for (auto& t : polls) t.join();
     std::printf("a message reached the %d waiting polls in %.1f ms\n", kPolls, secondsSince(t0) * 1000);
     EXPECT_LT(secondsSince(t0), 5);

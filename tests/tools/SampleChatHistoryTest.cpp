@@ -12,6 +12,7 @@
 #include "net/SignedInState.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/RelayCalls.h"
 #include "support/SampleServerCalls.h"
 
 using namespace plat;
@@ -43,14 +44,7 @@ Value senderRecord(const std::string& hx) {
 // Says kTalk through the relay at `base`, each line from its own account's session.
 void talk(const std::string& base) {
     auto call = [&](const std::string& path, const std::string& token, const std::string& body) {
-        HttpRequest r;
-        r.method = "POST";
-        r.url = base + path;
-        r.headers = {{"Content-Type", "application/json"}};
-        if (!token.empty()) r.headers.emplace_back("Authorization", "Bearer " + token);
-        r.body = body;
-        r.timeoutSeconds = 10;
-        return Value::parse(HttpClient::sendSync(r).body).value_or(Value());
+        return Value::parse(testsupport::relayCall(base, path, token, body).body).value_or(Value());
     };
     auto token = [&](const std::string& account, const char* password) {
         return call("/im/login", {},
