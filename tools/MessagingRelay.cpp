@@ -228,6 +228,7 @@ struct MessagingRelay::Impl {
             const std::string aside = plat::moveAside(stateFile());
             std::fprintf(stderr, "sample server: %s is damaged; kept aside as %s\n", stateFile().c_str(), aside.c_str());
             if (aside.empty()) loadFailed = true;
+            loadHistory();  // the files stay: without the records nobody is known to be done with them
             return;
         }
         for (const auto& [hash, s] : (*v)["sessions"].members())
