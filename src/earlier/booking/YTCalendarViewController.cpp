@@ -146,9 +146,6 @@ void YTCalendarViewController::showSummary() {
 }
 
 void YTCalendarViewController::LoadData() {
-    loadFailed = false;
-    if (failedView) failedView->removeFromSuperview();
-    failedView.reset();
     net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/personal/disbookdate"), "POST",
                                     paramDic(Value::object({{"serve_uid", guideDic["uid"].stringValue()}})), self(),
                                     handler(&YTCalendarViewController::Successful),
@@ -163,42 +160,15 @@ void YTCalendarViewController::Successful(const Value& answer) {
     initContentonth();
 }
 
-void YTCalendarViewController::Failure(const Value& failure) {
-    if (loginAgainIfLapsed(failure)) return;
-    alertShowWithMsg(format("%@", failure["msg"]));
-    showFailed();
-}
-
-void YTCalendarViewController::LoginSuccessful(const Value& answer) {
-    YTBaseViewController::LoginSuccessful(answer);
-    LoadData();
-}
-
-// Without the guide's busy days no day can be shown as free: the grid waits
-// for them and the person can ask again.
-void YTCalendarViewController::showFailed() {
-    loadFailed = true;
-    if (contentView) contentView->removeFromSuperview();
-    contentView.reset();
-    if (failedView) failedView->removeFromSuperview();
-    failedView = std::make_shared<View>(Rect{0, 80, calendarView->W(), 200});
-    failedView->setBackgroundColor(Color::rgb(246, 246, 246));
-    failedView->addSubview(plainLabel({10, 50, failedView->W() - 20, 40}, "小9的日程加载失败，无法选择日期", 14,
-                                      Color::gray(), TextAlignment::Center));
-    auto retry = roundButton({(failedView->W() - 140) / 2, 110, 140, 40}, "重新加载", kBlue);
-    retry->setTag(kRetryTag);
-    retry->addTarget(this, &YTCalendarViewController::LoadData, TouchUpInside);
-    failedView->addSubview(retry);
-    calendarView->addSubview(failedView);
-    calendarView->setFrame({calendarView->X(), calendarView->Y(), calendarView->W(), failedView->endY() + 10});
-}
+// Every failure alike, a lapsed session too: no log-in again, no second
+// request. The grid waits for a month button, which draws it without busy days.
+void YTCalendarViewController::Failure(const Value& failure) { alertShowWithMsg(format("%@", failure["msg"])); }
 
 ButtonPtr YTCalendarViewController::cell(int n) const {
     return contentView ? contentView->viewWithTagAs<Button>(600 + n) : nullptr;
 }
 
 void YTCalendarViewController::initContentonth() {
-    if (!dataArray) return;
     if (contentView) contentView->removeFromSuperview();
     const double gw = calendarView->W();
     contentView = std::make_shared<View>(Rect{0, 80, gw, 0});
@@ -229,7 +199,8 @@ void YTCalendarViewController::initContentonth() {
         const std::string busyKey = format("%04d-%02d-%02d", c.year, c.month, c.day);
         const bool past = c.year < todayYear || (c.year == todayYear && c.month < todayMonth) ||
                           (c.year == todayYear && c.month == todayMonth && c.day < todayDay);
-        const bool busy = std::find(dataArray->begin(), dataArray->end(), busyKey) != dataArray->end();
+        const bool busy =
+            dataArray && std::find(dataArray->begin(), dataArray->end(), busyKey) != dataArray->end();
         const bool cross = (tubuIndex == 0 && has(daicheArray, key)) || (tubuIndex == 1 && has(tubuArray, key));
         if (past || busy || cross) {
             b->setEnabled(false);
@@ -282,7 +253,7 @@ void YTCalendarViewController::lastMonth() {
         --shownYear;
     }
     monthLabel->setText(format("%04d-%02d", shownYear, shownMonth));
-    if (dataArray) initContentonth();
+    initContentonth();
 }
 
 void YTCalendarViewController::nextMonth() {
@@ -291,7 +262,7 @@ void YTCalendarViewController::nextMonth() {
         ++shownYear;
     }
     monthLabel->setText(format("%04d-%02d", shownYear, shownMonth));
-    if (dataArray) initContentonth();
+    initContentonth();
 }
 
 void YTCalendarViewController::PreservationClick(ViewPtr) {

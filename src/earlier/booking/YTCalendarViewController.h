@@ -40,7 +40,6 @@ class YTCalendarViewController : public YTBaseViewController {
 public:
     PLAT_CLASS_NAME(YTCalendarViewController)
     static constexpr const char* kAnswer = "CalendarViewController";
-    static constexpr int64_t kRetryTag = 4242;
 
     plat::Value guideDic = plat::Value::object();
     plat::Value tubuArray = plat::Value::array(), daicheArray = plat::Value::array(),
@@ -50,12 +49,11 @@ public:
 
     std::vector<std::string> dateArray;
     std::optional<std::vector<std::string>> dataArray;  // busy days once loaded
-    bool loadFailed = false;
     int tubuIndex = 0;
     int shownYear = 0, shownMonth = 0, todayYear = 0, todayMonth = 0, todayDay = 0;
     int firstWeekDay = 1, allDayEveryMonth = 30;
     plat::LabelPtr startLab, endLab, monthLabel;
-    plat::ViewPtr calendarView, contentView, failedView;
+    plat::ViewPtr calendarView, contentView;
     std::shared_ptr<plat::ScrollView> scrollView;
 
     void viewDidLoad() override;
@@ -63,7 +61,6 @@ public:
     void LoadData();
     void Successful(const plat::Value& answer);
     void Failure(const plat::Value& failure);
-    void LoginSuccessful(const plat::Value& answer) override;
     void initContentonth();
     void BtnCilck(const plat::ViewPtr& sender);
     void lastMonth();
@@ -76,5 +73,4 @@ public:
 
 private:
     void showSummary();
-    void showFailed();
 };

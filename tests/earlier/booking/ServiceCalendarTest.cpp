@@ -1,5 +1,5 @@
 // The service-date calendar: month starts, past, busy and crossed days, the
-// summary, saving, and a failed load that never shows every day as free.
+// summary, saving, and a failed load drawn on a month button without busy days.
 
 #include <gtest/gtest.h>
 
@@ -136,37 +136,43 @@ TEST_F(EarlierServiceCalendar, BackAsksAndLeavesWithoutAnAnswer) {
     NotificationCenter::defaultCenter().removeObserver(root.get());
 }
 
-TEST_F(EarlierServiceCalendar, AFailedLoadShowsNoFreeDaysAndCanBeRetried) {
-    server->scriptSequence("/personal/disbookdate",
-                           {{200, {}, fail("0301", "网络不给力").toJson()},
-                            {200, {}, ok(Value::array({Value::object({{"user_date", "2026-05-20"}})})).toJson()}});
-    auto c = openCalendar(0);
-    EXPECT_TRUE(toastShows("网络不给力"));
-    EXPECT_FALSE(c->cell(20 + 5));
-    ASSERT_TRUE(tapId("nextMonth"));
-    EXPECT_FALSE(c->cell(1));  // a month turned meanwhile draws no free days either
-    ASSERT_TRUE(tapId("lastMonth"));
-    shot("calendar_failed");
-    ASSERT_TRUE(driver().find(ViewQuery::text("重新加载")));
-    tapText("重新加载");
-    settle();
-    ASSERT_TRUE(c->cell(20 + 5));
-    EXPECT_FALSE(c->cell(20 + 5)->isEnabled());
-    EXPECT_TRUE(c->cell(19 + 5)->isEnabled());
-    EXPECT_EQ(server->requestsTo("/personal/disbookdate").size(), 2u);
-}
-
-TEST_F(EarlierServiceCalendar, ALapsedSessionLogsInAgainAndLoadsOnce) {
-    server->scriptJson("/login", ok(Value::object({{"user", signedInUser()}, {"services", Value::object()}})));
-    server->scriptSequence("/personal/disbookdate", {{200, {}, fail("0107", "登录已失效").toJson()},
-                                                     {200, {}, ok(Value::array()).toJson()}});
-    auto c = openCalendar(0);
-    for (int i = 0; i < 4; ++i) settle();
-    EXPECT_EQ(server->requestsTo("/login").size(), 1u);
-    EXPECT_EQ(server->requestsTo("/personal/disbookdate").size(), 2u);
-    ASSERT_TRUE(c->cell(20 + 5));
-    EXPECT_TRUE(c->cell(20 + 5)->isEnabled());
-    EXPECT_EQ(argsOf(server->requestsTo("/personal/disbookdate")[0]), Value::object({{"serve_uid", "7"}}));
+// Every failure is handled alike, a lapsed session too: its message, no log-in
+// and no second request; the grid waits for a month button, which draws it
+// with only the past (and the other service's days) disabled.
+TEST_F(EarlierServiceCalendar, AFailedLoadDrawsTheGridOnAMonthButtonWithoutBusyDays) {
+    struct Case {
+        const char* code;
+        const char* msg;
+    };
+    for (const Case k : {Case{"0301", "网络不给力"}, Case{"0107", "登录已失效"}}) {
+        SCOPED_TRACE(k.code);
+        server->clear();
+        server->scriptJson("/login", ok(Value::object({{"user", signedInUser()}, {"services", Value::object()}})));
+        server->scriptSequence("/personal/disbookdate",
+                               {{200, {}, fail(k.code, k.msg).toJson()},
+                                {200, {}, ok(Value::array({Value::object({{"user_date", "2026-05-20"}})})).toJson()}});
+        auto c = openCalendar(0, list({"20260522"}), list({"20260521"}));
+        EXPECT_TRUE(toastShows(k.msg));
+        for (int i = 0; i < 3; ++i) settle();
+        EXPECT_FALSE(c->cell(1));
+        EXPECT_FALSE(driver().find(ViewQuery::text("重新加载")));
+        ASSERT_TRUE(tapId("nextMonth"));
+        ASSERT_TRUE(tapId("lastMonth"));
+        ASSERT_TRUE(c->cell(42));
+        EXPECT_EQ(textOf(c->monthLabel), "2026-05");
+        EXPECT_FALSE(c->cell(12 + 5)->isEnabled());  // yesterday
+        EXPECT_TRUE(c->cell(13 + 5)->isEnabled());   // today
+        EXPECT_TRUE(c->cell(20 + 5)->isEnabled());   // busy, but no one said so
+        EXPECT_FALSE(c->cell(21 + 5)->isEnabled());  // taken by the car service
+        EXPECT_TRUE(c->cell(22 + 5)->isSelected());
+        tapOn(c->cell(20 + 5));
+        EXPECT_TRUE(c->cell(20 + 5)->isSelected());
+        if (std::string(k.code) == "0107") shot("calendar_failed");
+        EXPECT_EQ(server->requestsTo("/login").size(), 0u);
+        EXPECT_EQ(server->requestsTo("/personal/disbookdate").size(), 1u);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 }  // namespace
