@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "account/YTWebCouponViewController.h"
 #include "earlier/booking/BookingCells.h"
 #include "earlier/booking/PageParts.h"
 #include "earlier/booking/PaymentPanel.h"
@@ -211,6 +212,8 @@ TableViewCellPtr YTSelectPaymentViewController::cellForRowAtIndexPath(TableView&
         lines = {{jiejiDic["iswalk"].stringValue(), firstDay(jiejiDic)}};
     else if (kind == "lianxi" && lianxiDic.isObject())
         lines = {{lianxiDic["phone1"].stringValue(), lianxiDic["name"].stringValue()}};
+    else if (kind == "youhuiquan" && holdsCoupon())
+        lines = {{format("已抵用￥%@", CouponDic["money"]), std::string()}};
     if (lines) {
         first->textColor = Color::rgb(31, 132, 223);
         first->font = Font::boldSystem(18);
@@ -226,6 +229,7 @@ void YTSelectPaymentViewController::didSelectRowAtIndexPath(TableView& tv, const
     auto nav = navigationController();
     if (!nav) return;
     const std::string kind = fuWuAry[size_t(ip.row)]["tigong"].stringValue();
+    if (kind == "youhuiquan") return chooseCoupon();
     if (kind == "lianxi") {
         nav->pushViewController(std::make_shared<YTContactInformationViewController>(), true);
         observe(this, YTContactInformationViewController::kAnswer, &YTSelectPaymentViewController::ContactInformationNotif);
@@ -264,6 +268,33 @@ void YTSelectPaymentViewController::ContactInformationNotif(const Notification& 
     lianxiDic = n.userInfo;
     tableView->reloadData();
     stopObserving(this, YTContactInformationViewController::kAnswer);
+}
+
+bool YTSelectPaymentViewController::holdsCoupon() const { return CouponDic.isObject() && CouponDic.count() > 0; }
+
+void YTSelectPaymentViewController::chooseCoupon() {
+    auto dated = [](const Value& c) { return c.isObject() && c["date"].count() > 0; };
+    if (!dated(tubuDic) && !dated(daicheDic) && !dated(jiejiDic)) return alertShowWithMsg("请至少选择一种服务");
+    const bool walkingTransfer = jiejiDic["iswalk"].stringValue() == "徒步接机";
+    const Value query = Value::object({{"area_id", cityDic["area_id"].stringValue()},
+                                       {"money", formatCents(totalCents.value_or(0))},
+                                       {"payUid", net::SignedInState::userField("uid")},
+                                       {"tp_run", dated(tubuDic) ? "1" : "0"},
+                                       {"tp_car", dated(daicheDic) ? "1" : "0"},
+                                       {"pp_run", dated(jiejiDic) && walkingTransfer ? "1" : "0"},
+                                       {"pp_car", dated(jiejiDic) && !walkingTransfer ? "1" : "0"}});
+    auto page = std::make_shared<YTWebCouponViewController>();
+    page->JsionStr = query.toJson();
+    if (holdsCoupon()) page->CouponID = CouponDic["CouponID"].stringValue();
+    if (auto nav = navigationController()) nav->pushViewController(page, true);
+    observe(this, YTWebCouponViewController::kChosenNotification, &YTSelectPaymentViewController::CouponNotif);
+}
+
+void YTSelectPaymentViewController::CouponNotif(const Notification& n) {
+    CouponDic = n.userInfo;
+    tableView->reloadData();
+    stopObserving(this, YTWebCouponViewController::kChosenNotification);
+    showTotal();
 }
 
 Value YTSelectPaymentViewController::orderRequest() const {

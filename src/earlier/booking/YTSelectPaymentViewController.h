@@ -69,6 +69,10 @@ public:
     void Failure(const plat::Value& failure);
     void ServiceNotif(const plat::Notification& n);
     void ContactInformationNotif(const plat::Notification& n);
+    // The coupon row: the coupon chooser for the dated services, and its answer.
+    void chooseCoupon();
+    void CouponNotif(const plat::Notification& n);
+    bool holdsCoupon() const;
     void PaymentCilck(const plat::ViewPtr& sender);
     void ZhiFuBaoLoadDatas();
     void WeiXinLoadDatas();

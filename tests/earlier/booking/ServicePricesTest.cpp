@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "account/YTWebCouponViewController.h"
+
 #include "earlier/booking/BookingRules.h"
 #include "earlier/booking/EarlierBookingFixture.h"
 #include "earlier/booking/YTCalendarViewController.h"
@@ -190,6 +192,78 @@ TEST_F(EarlierServicePrices, BookingPageTotalsInCentsAndNeedsADatedService) {
     EXPECT_EQ(args["tp_run_num"].stringValue(), "2");
     EXPECT_EQ(args["serve_pp_type"].stringValue(), "pp_car");
     EXPECT_EQ(args["serve_pp_date"].stringValue(), "20260521");
+}
+
+// The booking page builds no coupon row itself; one put in its list asks the
+// coupon chooser for the dated services and takes the chosen coupon off the total.
+TEST_F(EarlierServicePrices, ACouponRowChoosesForTheDatedServicesAndLowersTheTotal) {
+    open("YTSelectPaymentViewController",
+         Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
+    auto page = top<YTSelectPaymentViewController>();
+    ASSERT_TRUE(page);
+    for (const auto& r : page->fuWuAry.items()) EXPECT_NE(r["tigong"].stringValue(), "youhuiquan");
+    Value rows = Value::array();
+    for (const auto& r : page->fuWuAry.items()) {
+        if (r["tigong"].stringValue() == "lianxi")
+            rows.push(Value::object({{"img", "f17"}, {"beizhu", "选择优惠券"}, {"tigong", "youhuiquan"}}));
+        rows.push(r);
+    }
+    page->fuWuAry = rows;
+    page->tableView->reloadData();
+    settle();
+
+    tapText("选择优惠券");
+    EXPECT_TRUE(toastShows("请至少选择一种服务"));
+    EXPECT_EQ(top<YTSelectPaymentViewController>(), page);
+    advance(3);
+
+    tapText("我需要带车向导服务");
+    NotificationCenter::defaultCenter().post(
+        "ServiceViewController",
+        Value::object({{"tubu", Value::object({{"renshu", "2"}, {"date", Value::array()}, {"nomey", "0.00"}})},
+                       {"daiche", Value::object({{"renshu", "1"}, {"date", Value::array({"20260520"})}, {"nomey", "1200.00"}})},
+                       {"jieji", Value::object({{"renshu", "1"}, {"date", Value::array({"20260521"})}, {"nomey", "300.50"},
+                                                {"iswalk", "徒步接机"}})}}));
+    nav->popToViewController(page, false);
+    settle();
+    EXPECT_EQ(textOf(page->nomeyLab), "￥1500.50");
+    const Value coupon = Value::object({{"CouponID", "Q9"}, {"money", "100.25"}});
+    for (const std::string held : {"", "Q9"}) {
+        SCOPED_TRACE("held " + held);
+        tapText(held.empty() ? "选择优惠券" : "已抵用￥100.25");
+        auto chooser = std::dynamic_pointer_cast<YTWebCouponViewController>(nav->topViewController());
+        ASSERT_TRUE(chooser);
+        EXPECT_EQ(Value::parse(chooser->JsionStr), Value::object({{"area_id", "33"},
+                                                                  {"money", "1500.50"},
+                                                                  {"payUid", "1"},
+                                                                  {"tp_run", "0"},
+                                                                  {"tp_car", "1"},
+                                                                  {"pp_run", "1"},
+                                                                  {"pp_car", "0"}}));
+        EXPECT_EQ(chooser->CouponID, held);
+        NotificationCenter::defaultCenter().post("WebCouponViewController", coupon);
+        nav->popToViewController(page, false);
+        settle();
+        EXPECT_EQ(page->CouponDic, coupon);
+        EXPECT_EQ(textOf(page->nomeyLab), "￥1400.25");
+        EXPECT_TRUE(driver().find(ViewQuery::text("已抵用￥100.25")));
+    }
+    shot("earlier_booking_coupon");
+    // Only the first answer after a tap is heard.
+    NotificationCenter::defaultCenter().post("WebCouponViewController", Value::object({{"CouponID", "Q2"}, {"money", "1"}}));
+    EXPECT_EQ(page->CouponDic, coupon);
+    EXPECT_EQ(page->orderRequest()["saverTicketId"].stringValue(), "Q9");
+
+    // A new services answer drops the coupon.
+    tapText("共1天 共1人");
+    NotificationCenter::defaultCenter().post(
+        "ServiceViewController",
+        Value::object({{"daiche", Value::object({{"renshu", "1"}, {"date", Value::array({"20260520"})}, {"nomey", "1200.00"}})}}));
+    nav->popToViewController(page, false);
+    settle();
+    EXPECT_EQ(textOf(page->nomeyLab), "￥1500.50");
+    EXPECT_TRUE(driver().find(ViewQuery::text("选择优惠券")));
+    EXPECT_EQ(page->orderRequest()["saverTicketId"].stringValue(), "");
 }
 
 TEST_F(EarlierServicePrices, WithoutATransferTheOrderHasNoTransferKind) {
