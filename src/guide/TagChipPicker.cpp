@@ -169,8 +169,8 @@ void TagChipPicker::ZDYNotif(const Notification& n) {
     observingCustom_ = false;
     NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this),
                                                        kind_.addedNotification);
-    // A tag that would make an eighth is not taken, even if it was created.
-    if (full() || !n.userInfo.isObject() || !takesCustom(n.userInfo)) return;
+    // Where the choice is limited, a tag that would make an eighth is not taken, even if it was created.
+    if ((limitsCustom() && full()) || !n.userInfo.isObject() || !takesCustom(n.userInfo)) return;
     Value chips = selection();
     chips.push(n.userInfo);
     chips.push(customRecord());

@@ -47,6 +47,8 @@ protected:
     virtual bool sameTag(const plat::Value& a, const plat::Value& b) const = 0;
     // Whether a tag handed back by the custom form is taken (room permitting).
     virtual bool takesCustom(const plat::Value&) const { return true; }
+    // Whether a full choice refuses a tag handed back by the custom form.
+    virtual bool limitsCustom() const { return true; }
     // The server's pool, less the tags already chosen.
     void takePool(const plat::Value& records);
 

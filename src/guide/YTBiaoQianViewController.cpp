@@ -19,18 +19,11 @@ std::shared_ptr<ViewController> YTBiaoQianViewController::customForm() const {
     return std::make_shared<YTAddBiaoQianViewController>();
 }
 
-// A chosen tag is the same tag by its id, whatever else the records carry,
-// so it never stands in both lists nor is chosen twice.
-bool YTBiaoQianViewController::sameTag(const Value& a, const Value& b) const {
-    return a["tigID"].stringValue() == b["tigID"].stringValue();
-}
+// Two records are the same tag only when they are equal whole.
+bool YTBiaoQianViewController::sameTag(const Value& a, const Value& b) const { return a == b; }
 
-bool YTBiaoQianViewController::takesCustom(const Value& tag) const {
-    if (tag.count() == 0) return false;
-    for (const auto& a : addArray.items())
-        if (sameTag(a, tag)) return false;
-    return true;
-}
+// The limit was tested before the form opened; only an empty answer adds nothing.
+bool YTBiaoQianViewController::takesCustom(const Value& tag) const { return tag.count() > 0; }
 
 void YTBiaoQianViewController::LoadData() {
     net::RQHttpKit::AsyncRequestApi("/choiceManage/getTigs", "POST",

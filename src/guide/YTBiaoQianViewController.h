@@ -21,5 +21,6 @@ protected:
     plat::Value customRecord() const override { return customChip(); }
     std::shared_ptr<plat::ViewController> customForm() const override;
     bool sameTag(const plat::Value& a, const plat::Value& b) const override;
+    bool limitsCustom() const override { return false; }
     bool takesCustom(const plat::Value& tag) const override;
 };

@@ -405,8 +405,8 @@ void YTNewFeaturedViewController::didSelectItemAtIndexPath(CollectionView& cv, c
     }
     const size_t all = dispayUrlArray.size() + dispayArray.size();
     if (row < all) return;
-    // Kept and new pictures count together toward the five.
-    if (all >= kMaxPictures) return alertShowWithMsg("最多只能选择5张");
+    // Only pictures picked here count toward the five; those on the server do not.
+    if (dispayArray.size() >= kMaxPictures) return alertShowWithMsg("最多只能选择5张");
     isFengmian = false;
     showSourceSheet();
 }
@@ -432,7 +432,7 @@ void YTNewFeaturedViewController::cropped(const ImagePtr& image) {
         fengMianImgData = std::move(data);
         return;
     }
-    if (dispayUrlArray.size() + dispayArray.size() >= kMaxPictures) return;
+    if (dispayArray.size() >= kMaxPictures) return;
     dispayArray.push_back(std::move(data));
     dispayCollectionView->reloadData();
     restack();
@@ -525,14 +525,10 @@ void YTNewFeaturedViewController::moneyNotif(const Value& userInfo) {
 }
 
 void YTNewFeaturedViewController::biaoqianNotif(const Value& userInfo) {
-    // A tag offered and chosen is kept once.
-    Value unique = Value::array();
-    for (const auto& t : userInfo["biaoQian"].items()) {
-        bool seen = false;
-        for (const auto& u : unique.items()) seen = seen || u["tigID"].stringValue() == t["tigID"].stringValue();
-        if (!seen && t.isObject()) unique.push(t);
-    }
-    biaoQianArray = unique;
+    // The picker's choice as it stands, a copy of its list.
+    Value tags = Value::array();
+    for (const auto& t : userInfo["biaoQian"].items()) tags.push(t);
+    biaoQianArray = tags;
     biaoqianView();
 }
 

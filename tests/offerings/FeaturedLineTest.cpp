@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "account/ScreenStackFixture.h"
 #include "guide/YTAddBiaoQianViewController.h"
 #include "guide/YTAddJingDianViewController.h"
@@ -99,6 +101,10 @@ protected:
         idle();
         advance(0.1);
         idle();
+    }
+    // A picture of the screen for a person to look at, when OFFERING_SHOTS names a folder.
+    void shot(const std::string& name) {
+        if (const char* dir = std::getenv("OFFERING_SHOTS")) driver.screenshot(std::string(dir) + "/" + name + ".png");
     }
     std::shared_ptr<YTChoiceManagementViewController> manage;
 };
@@ -287,13 +293,13 @@ TEST_F(LineEditor, AGuideCreatesALineThenEditsItAndALapsedSaveSendsNoPictureTwic
     EXPECT_FALSE(again->plusBtn->isSelected());
     EXPECT_TRUE(again->minusBtn->isSelected());
     EXPECT_EQ(again->moneyTishiLab->text(), "已设置");
-    // With five pictures kept no more can be added.
+    // Pictures already on the server do not count toward the five new ones.
     addPicture(again, 50);
     addPicture(again, 60);
     again->didSelectItemAtIndexPath(*again->dispayCollectionView, IndexPath::forRow(5, 0));
-    EXPECT_FALSE(window->topAlert());
-    EXPECT_EQ(toasts(), std::vector<std::string>{"最多只能选择5张"});
-    toastsGone();
+    ASSERT_TRUE(window->topAlert());
+    ASSERT_TRUE(driver.pressAlertButton("取消").ok);
+    EXPECT_TRUE(toasts().empty());
     // One new picture only, then a lapsed save.
     ASSERT_TRUE(driver.tap(tile(again->dispayCollectionView, 4)->shanchuBtn).ok);
     EXPECT_EQ(again->dispayArray.size(), 1u);
@@ -342,19 +348,69 @@ TEST_F(LineEditor, TheListPageAnswersItsCallsAndOpensEditors) {
     EXPECT_EQ(manage->webView->evaluatedScripts().back().rfind("setSession('", 0), 0u);
 }
 
-TEST_F(LineEditor, ATagChosenAndOfferedIsShownOnceAndSentOnce) {
+// Tags are the same only when their records are equal whole; the editor takes
+// the picker's list as it comes.
+TEST_F(LineEditor, OnlyEqualRecordsAreTheSameTagAndTheEditorTakesThePickersList) {
     auto e = push(std::make_shared<Editor>());
-    // The same tag, once with a key more than the server's record.
-    e->biaoqianNotif(Value::object({{"biaoQian", Value::array({Value::object({{"tigID", "2"}, {"tigContent", "拍照"}, {"x", "1"}}),
-                                                               tag("2", "拍照"), tag("3", "亲子")})}}));
-    EXPECT_EQ(e->biaoQianArray.count(), 2u);
+    const Value marked = Value::object({{"tigID", "2"}, {"tigContent", "拍照"}, {"x", "1"}});
+    e->biaoqianNotif(Value::object({{"biaoQian", Value::array({marked, tag("3", "亲子"), tag("3", "亲子")})}}));
+    EXPECT_EQ(e->biaoQianArray, Value::array({marked, tag("3", "亲子"), tag("3", "亲子")}));
+    EXPECT_EQ(e->saveArguments()["game_tigs"], Value::array({"2", "3", "3"}));
     e->addHigCilck(e->view()->viewWithTag(Editor::kAddTag));
     idle();
     settle();
     auto picker = topAs<YTBiaoQianViewController>();
     ASSERT_TRUE(picker);
-    EXPECT_EQ(picker->quanArray, Value::array({tag("1", "美食")}));
-    EXPECT_EQ(e->saveArguments()["game_tigs"], Value::array({"2", "3"}));
+    // The offered "拍照" differs from the chosen one by a key, so it is offered too.
+    EXPECT_EQ(picker->quanArray, Value::array({tag("1", "美食"), tag("2", "拍照")}));
+    shot("line_tags_equal_records");
+}
+
+// A tag the custom form made is taken whatever the choice holds: the limit
+// was tested when the form opened.
+TEST_F(LineEditor, ACustomTagFromTheFormHasNoLimit) {
+    auto e = push(std::make_shared<Editor>());
+    Value six = Value::array();
+    for (int i = 0; i < 6; ++i) six.push(tag(std::to_string(10 + i).c_str(), ("标签" + std::to_string(i)).c_str()));
+    e->biaoqianNotif(Value::object({{"biaoQian", six}}));
+    e->addHigCilck(e->view()->viewWithTag(Editor::kAddTag));
+    idle();
+    settle();
+    auto picker = topAs<YTBiaoQianViewController>();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(driver.tap(picker->addView->viewWithTag(306)).ok);  // "+自定义标签"
+    settle();
+    ASSERT_TRUE(topAs<YTAddBiaoQianViewController>());
+    // Left without saving: the picker keeps listening.
+    nav->popViewControllerAnimated(false);
+    settle();
+    ASSERT_TRUE(driver.tap(picker->quanBiaoView->viewWithTag(1000)).ok);  // "美食", the seventh
+    EXPECT_EQ(e->biaoQianArray.count(), 7u);
+    // The form's tag arrives now, equal to a chosen one.
+    NotificationCenter::defaultCenter().post(YTAddBiaoQianViewController::kAddedNotification, tag("10", "标签0"));
+    settle();
+    EXPECT_EQ(e->biaoQianArray.count(), 8u);
+    EXPECT_EQ(e->biaoQianArray[size_t(7)], tag("10", "标签0"));
+    EXPECT_EQ(picker->addArray.count(), 9u);
+    // An answer without a tag adds nothing; it came after the registration ended anyway.
+    NotificationCenter::defaultCenter().post(YTAddBiaoQianViewController::kAddedNotification, Value::object());
+    EXPECT_EQ(e->biaoQianArray.count(), 8u);
+    shot("line_tags_custom_past_seven");
+}
+
+// Only new pictures count: five new ones stop the add cell, five kept ones do not.
+TEST_F(LineEditor, TheAddCellCountsOnlyNewPictures) {
+    auto e = push(std::make_shared<Editor>());
+    for (int i = 0; i < 5; ++i) e->dispayUrlArray.push_back("http://pics/k" + std::to_string(i) + ".jpg");
+    e->dispayCollectionView->reloadData();
+    settle();
+    for (int i = 0; i < 5; ++i) addPicture(e, uint8_t(40 + 10 * i));
+    EXPECT_EQ(e->dispayArray.size(), 5u);
+    EXPECT_TRUE(toasts().empty());
+    e->didSelectItemAtIndexPath(*e->dispayCollectionView, IndexPath::forRow(10, 0));
+    EXPECT_FALSE(window->topAlert());
+    EXPECT_EQ(toasts(), std::vector<std::string>{"最多只能选择5张"});
+    shot("line_pictures_ten");
 }
 
 TEST_F(LineEditor, TheAddTagButtonKeepsItsPictureAndTitleInsideItsBorder) {
