@@ -62,8 +62,8 @@ std::vector<YTGuideTripViewController::DayCell> YTGuideTripViewController::month
         c.key = busyKey(c.year, c.month, c.day);
         c.busy = contains(busy, c.key);
         c.order = contains(orders, orderKey(c.year, c.month, c.day));
-        // A past busy day stays touchable so that it can be cleared.
-        c.enabled = !c.order && (!c.past || c.busy);
+        // A past busy day shows red but stays as it is, and is saved again.
+        c.enabled = !c.order && !c.past;
         cells.push_back(c);
     }
     return cells;
@@ -168,7 +168,6 @@ void YTGuideTripViewController::Failure(const Value& failure) {
 void YTGuideTripViewController::LoginSuccessful(const Value& answer) {
     YTBaseViewController::LoginSuccessful(answer);
     if (indexStatc == 0) LoadData();
-    else if (indexStatc == 1) SubmitLoadData();
 }
 
 void YTGuideTripViewController::PreservationClick(ViewPtr) { SubmitLoadData(); }
@@ -191,8 +190,8 @@ void YTGuideTripViewController::SubmitSuccessful(const Value&) {
     });
 }
 
+// A lapsed session on the save is shown like any failure; "保存" can be pressed again.
 void YTGuideTripViewController::SubmitFailure(const Value& failure) {
-    if (loginAgainIfLapsed(failure)) return;
     alertShowWithMsg(failure["msg"].stringValue());
 }
 
@@ -277,8 +276,6 @@ void YTGuideTripViewController::BtnCilck(ViewPtr sender) {
         dateArray.erase(std::remove(dateArray.begin(), dateArray.end(), c.key), dateArray.end());
         b->setBackgroundImage(imageNamed(""));
         b->setSelected(false);
-        // A cleared past day cannot be marked again.
-        if (c.past) b->setEnabled(false);
     } else {
         if (c.past || c.order) return;
         dateArray.push_back(c.key);

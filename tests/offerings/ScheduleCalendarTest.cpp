@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "account/ScreenStackFixture.h"
 #include "guide/YTGuideTripViewController.h"
 #include "platform/foundation/Dates.h"
@@ -67,8 +69,8 @@ TEST(ScheduleCells, PastBusyAndOrderDays) {
         {"2024-03-04", true, false, false, false},  // yesterday
         {"2024-03-05", false, false, false, true},  // today
         {"2024-03-06", false, false, false, true},
-        {"2024-03-01", true, true, false, true},    // a past busy day can still be cleared
-        {"2024-02-28", true, true, false, true},    // also as a cell of the month before
+        {"2024-03-01", true, true, false, false},   // a past busy day shows red and stays as it is
+        {"2024-02-28", true, true, false, false},   // also as a cell of the month before
         {"2024-02-27", true, false, false, false},
         {"2024-03-10", false, true, false, true},
         {"2024-03-12", false, true, true, false},   // busy and an order day: the order wins
@@ -117,6 +119,10 @@ protected:
     bool red(const ButtonPtr& b) { return b->isSelected() && b->backgroundImageForState(StateNormal) &&
                                           b->backgroundImageForState(StateNormal)->name().find("hongquanquan") !=
                                               std::string::npos; }
+    // A picture of the screen for a person to look at, when OFFERING_SHOTS names a folder.
+    void shot(const std::string& name) {
+        if (const char* dir = std::getenv("OFFERING_SHOTS")) driver.screenshot(std::string(dir) + "/" + name + ".png");
+    }
     std::string savedDates() {
         auto sent = server->requestsTo("/personal/setbookdate");
         return sent.empty() ? "(none)" : plainText(sent.back())["dates"].stringValue();
@@ -138,14 +144,16 @@ TEST_F(ScheduleCalendar, LoadsTheDaysMarksAndClearsAndSavesEveryMonthsBusyDays) 
     EXPECT_FALSE(cellOf(t, 4)->isEnabled()) << "yesterday is past";
     EXPECT_TRUE(cellOf(t, 5)->isEnabled()) << "today is not past";
 
-    // Mark the 20th, clear the 10th, clear the past busy 1st.
+    // Mark the 20th, clear the 10th; the past busy 1st cannot be tapped.
     ASSERT_TRUE(driver.tap(cellOf(t, 20)).ok);
     EXPECT_TRUE(red(cellOf(t, 20)));
     ASSERT_TRUE(driver.tap(cellOf(t, 10)).ok);
     EXPECT_FALSE(cellOf(t, 10)->isSelected());
-    ASSERT_TRUE(driver.tap(cellOf(t, 1)).ok);
-    EXPECT_FALSE(cellOf(t, 1)->isSelected());
-    EXPECT_FALSE(cellOf(t, 1)->isEnabled()) << "a cleared past day cannot be marked again";
+    EXPECT_TRUE(red(cellOf(t, 1)));
+    EXPECT_FALSE(cellOf(t, 1)->isEnabled());
+    driver.tap(cellOf(t, 1));
+    EXPECT_TRUE(red(cellOf(t, 1)));
+    shot("schedule_past_red");
     // A tap on yesterday does nothing.
     driver.tap(cellOf(t, 4));
     EXPECT_FALSE(cellOf(t, 4)->isSelected());
@@ -159,7 +167,8 @@ TEST_F(ScheduleCalendar, LoadsTheDaysMarksAndClearsAndSavesEveryMonthsBusyDays) 
 
     ASSERT_TRUE(driver.tap(t->nav_rightBtn).ok);
     idle();
-    EXPECT_EQ(savedDates(), "20240402,20240312,20240320") << "a day that is busy and an order day is sent too";
+    EXPECT_EQ(savedDates(), "20240402,20240301,20240312,20240320")
+        << "a past red day and a day that is busy and an order day are sent too";
     EXPECT_EQ(toasts(), std::vector<std::string>{"设置成功"});
     EXPECT_EQ(top(), t);
     advance(1.0);
@@ -221,7 +230,9 @@ TEST_F(ScheduleCalendar, TodayFollowsTheClock) {
     EXPECT_TRUE(cellOf(t, 6)->isEnabled());
 }
 
-TEST_F(ScheduleCalendar, ALapsedSessionRepeatsTheLoadAndTheSaveOnce) {
+// A lapsed load logs in again and loads once more; a lapsed save is shown like
+// any failed save.
+TEST_F(ScheduleCalendar, ALapsedSessionRepeatsTheLoadButNotTheSave) {
     server->scriptJson("/login", loginAnswer());
     clock->setWall(makeDate(2024, 3, 5, 10, 0));
     server->scriptSequence("/personal/disbookdate",
@@ -240,9 +251,18 @@ TEST_F(ScheduleCalendar, ALapsedSessionRepeatsTheLoadAndTheSaveOnce) {
     advance(0.1);
     idle();
     auto saves = server->requestsTo("/personal/setbookdate");
-    ASSERT_EQ(saves.size(), 2u);
-    EXPECT_EQ(plainText(saves[1])["dates"].stringValue(), "20240310");
-    EXPECT_EQ(toasts(), std::vector<std::string>{"设置成功"});
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(plainText(saves[0])["dates"].stringValue(), "20240310");
+    EXPECT_EQ(server->requestsTo("/login").size(), 1u) << "only the load's re-login";
+    EXPECT_EQ(toasts(), std::vector<std::string>{"登录已失效"});
+    advance(2);
+    EXPECT_EQ(top(), t);
+    EXPECT_TRUE(red(cellOf(t, 10)));
+    // "保存" again sends the marks once more.
+    ASSERT_TRUE(driver.tap(t->nav_rightBtn).ok);
+    idle();
+    EXPECT_EQ(server->requestsTo("/personal/setbookdate").size(), 2u);
+    EXPECT_EQ(toasts().back(), "设置成功");
 }
 
 TEST_F(ScheduleCalendar, AFailedSaveKeepsTheMarksAndAnEmptySetIsSentAsEmptyText) {
