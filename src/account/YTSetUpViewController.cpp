@@ -411,6 +411,10 @@ bool YTSetUpViewController::rebuildItem(const Value& item, bool sent, const std:
         }
     }
 
+    // A message the device holds already keeps what it has (a fetched picture,
+    // its read state): the export's copy would only point elsewhere.
+    if (auto conv = chat.existingConversation(partner); conv && conv->messageWithId(msgId)) return true;
+
     MessageBody body;
     if (type == "txt") {
         body = MessageBody::makeText(bodyDict["msg"].stringValue());

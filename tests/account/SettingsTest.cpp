@@ -330,6 +330,37 @@ TEST_F(Settings, AttachmentAddressKeepsTheExportedNameAsOneSegment) {
     }
 }
 
+TEST_F(Settings, HistorySyncLeavesMessagesTheDeviceHoldsAsTheyAre) {
+    // A picture that came in while the program ran, fetched, not yet looked at.
+    MessageBody fetched = MessageBody::makeImageFile("/data/pic.jpg");
+    fetched.remotePath = "/im/file/abc";
+    fetched.attachmentDownloadState = DownloadState::Succeeded;
+    auto held = file("p1", fetched, kT0);
+    Value picture = Value::object({{"url", "http://chat.example/im/file/abc"},
+                                   {"secret", ""},
+                                   {"size", Value::object({{"width", 640}, {"height", 480}})},
+                                   {"filename", "image"},
+                                   {"file_length", 2048}});
+    server->scriptJson("/hx/hisMessage",
+                       ok(Value::object({{"accept_msg", Value::array({item("img", message(held->messageId.c_str(), "p1", kMe, kT0, picture)),
+                                                                      item("txt", message("m9", "p1", kMe, kT0 + 1000,
+                                                                                          Value::object({{"msg", "在吗"}})))})}})));
+    auto s = open();
+    tap("聊天消息同步");
+    idle();
+    advance(0);
+    EXPECT_EQ(toastsOn(s), std::vector<std::string>{"消息同步成功"});
+
+    auto got = chat().existingConversation("p1")->loadAllMessages();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0]->messageId, held->messageId);
+    EXPECT_EQ(got[0]->firstBody()->localPath, "/data/pic.jpg");
+    EXPECT_EQ(got[0]->firstBody()->remotePath, "/im/file/abc");
+    EXPECT_FALSE(got[0]->isRead);
+    EXPECT_EQ(got[1]->messageId, "m9");
+    EXPECT_EQ(got[1]->firstBody()->text, "在吗");
+}
+
 TEST_F(Settings, HistorySyncWithNothingToRebuild) {
     for (const Value& a : {ok(), ok(Value::object({{"accept_msg", Value::array()}, {"send_msg", Value::array()}})),
                            ok(Value::object({{"accept_msg", "x"}}))}) {
