@@ -344,7 +344,8 @@ struct SampleServer::Impl {
     Value userRecord(const Account& a) const;
     // The messaging log-in: the account's "hx_id" with the "user_pw" the log-in handed out.
     int checkMessagingLogin(const std::string& account, const std::string& password);
-    const Value* guide(const std::string& uid) const { return findBy(data.guides, "uid", uid); }
+    // Every guide, those approved at run time among them.
+    const Value* guide(const std::string& uid) const { return world->guide(uid); }
     const Value* city(const std::string& id) const { return findBy(data.cities, "area_id", id); }
     const Value* line(const std::string& id) const;
 
@@ -696,6 +697,7 @@ void SampleServer::Impl::approvePending(Account& a) {
         a.user.set("guide_status", "11");
         a.user.set("accType", "1");
         it->second.set("status", "11");
+        world->makeGuide(a);
         std::fprintf(stderr, "sample server: the guide application of account %s is approved\n", uid.c_str());
     } else if (status == "22") {
         // What the guide sent becomes what travellers see of the guide.
@@ -704,6 +706,7 @@ void SampleServer::Impl::approvePending(Account& a) {
         for (const char* k : {"back_order", "back_name", "present_content", "icon"})
             if (!now[k].stringValue().empty()) a.user.set(k, now[k].stringValue());
         a.user.set("guide_status", "21");
+        world->refreshGuide(uid);
         std::fprintf(stderr, "sample server: the guide data of account %s are approved\n", uid.c_str());
     }
 }
@@ -818,10 +821,15 @@ Reply SampleServer::Impl::updateIntegral(Call& c) {
 }
 
 Reply SampleServer::Impl::upIcon(Call& c) {
-    std::string name = c.arg("icon_url");
-    if (name.empty() || name.find('/') != std::string::npos) return badArgs();
-    std::string icon = host() + "/pic/upload/" + name;
+    // The upload's answer: its address, or the bare stored name.
+    const auto name = world->uploadName(c.arg("icon_url"));
+    if (!name) return badArgs();
+    const std::string icon = world->pictureAddress(*name);
     c.account->user.set("icon", icon);
+    // A guide has one avatar: the approved data show the new one too.
+    const std::string uid = c.account->user["uid"].stringValue();
+    if (auto it = world->guideProfiles.find(uid); it != world->guideProfiles.end()) it->second.set("icon", icon);
+    world->refreshGuide(uid);
     return ok(Value::object({{"icon", icon}}));
 }
 
@@ -838,6 +846,7 @@ Reply SampleServer::Impl::userDataUpdate(Call& c) {
     if (!any) return badArgs();
     for (const char* key : {"nickName", "realName", "card_num", "birthDate", "sex", "major", "address"})
         if (c.hasArg(key)) c.account->user.set(key, c.arg(key));
+    world->refreshGuide(c.account->user["uid"].stringValue());
     return ok();
 }
 
@@ -859,9 +868,11 @@ Reply SampleServer::Impl::upload(Call& c) {
         // A name the store cannot keep is refused, never answered as stored.
         if (!SampleWorld::canKeepUploadNamed(stored.back())) return badArgs();
     }
+    // Each part's stored picture is answered by its address: the screens
+    // show it from there and send it on.
     for (size_t i = 0; i < c.files.size(); ++i) {
         if (!world->putUpload(stored[i], c.files[i].body)) return badArgs();
-        names.set(c.files[i].name, stored[i]);
+        names.set(c.files[i].name, world->pictureAddress(stored[i]));
     }
     return ok(names);
 }
@@ -990,7 +1001,8 @@ Reply SampleServer::Impl::guideDetail(Call& c) {
     Value photos = Value::array();
     const Value album = world->guideProfile(uid)["album"];
     for (const auto& url : album.items()) photos.push(Value::object({{"img", url.stringValue()}}));
-    for (int i = 1; i <= 4 && album.count() == 0; ++i)
+    // The sample's guides have moments of the sample; a new guide only its own album.
+    for (int i = 1; i <= 4 && album.count() == 0 && world->isSampleGuide(uid); ++i)
         photos.push(Value::object({{"img", host() + "/pic/moment/" + uid + "_" + std::to_string(i) + ".jpg"}}));
     const Value now = world->guideRecord(*g);
     return ok(Value::object({{"guide", now},
@@ -1006,7 +1018,7 @@ Reply SampleServer::Impl::guidesOfCity(Call& c) {
     std::string area = c.query.count("area_city") ? c.query["area_city"] : c.arg("area_city");
     if (area.empty()) return badArgs();
     Value rows = Value::array();
-    for (const auto& g : data.guides.items()) {
+    for (const auto& g : world->guides.items()) {
         if (g["areaCity"].stringValue() != area) continue;
         Value row = world->guideRecord(g);
         row.set("area_city", g["areaCity"].stringValue());
@@ -1121,15 +1133,17 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
                                            "</span>",
                                        "row"));
         body += "</ul>\n<h2>当地小9</h2>\n<ul class=\"list\">\n";
-        for (const auto& g : data.guides.items())
-            if (g["area_id"] == (*city)["area_id"])
-                body += item(pages::action(
+        for (const auto& seed : world->guides.items()) {
+            if (seed["area_id"] != (*city)["area_id"]) continue;
+            const Value g = world->guideRecord(seed);
+            body += item(pages::action(
                     "goToNext",
                     Value::object({{"id", g["uid"]}, {"realName", g["realName"]}, {"icon", g["icon"]}}).toJson(),
                     pages::picture(g["icon"].stringValue(), "avatar") + "<span class=\"grow\"><span class=\"name\">" +
                         htmlEscape(g["realName"].stringValue()) + "</span><br><span class=\"muted\">" +
                         htmlEscape(g["present_title"].stringValue()) + "</span></span>",
                     "row"));
+        }
         return page((*city)["area_name"].stringValue(), body + "</ul>\n");
     }
     if (p == "/city/jsp/guide/detail" || p == "/city/jsp/guide/tadeziliao") {
@@ -1143,17 +1157,20 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         for (const auto& t : profile["tags"].items())
             tags += "<span class=\"tag\">" + htmlEscape(t["content"].stringValue()) + "</span> ";
         if (!tags.empty()) tags = "<p>" + tags + "</p>";
+        // A new guide has no cover until the approved data give one.
+        const std::string cover = (*g)["present_photo"].stringValue();
         if (p == "/city/jsp/guide/tadeziliao")
             return pageUnderTitledBar("TA的资料",
                         para((*g)["present_content"].stringValue()) + tags +
                             para("所在城市：" + (*g)["area_country"].stringValue() + " " +
                                  (*g)["area_city"].stringValue()) +
                             para("退订政策：" + (*g)["back_name"].stringValue()),
-                        pages::picture((*g)["present_photo"].stringValue(), "hero tall"));
-        Value photos = Value::array({(*g)["present_photo"]});
+                        cover.empty() ? std::string() : pages::picture(cover, "hero tall"));
+        Value photos = Value::array();
+        if (!cover.empty()) photos.push(cover);
         const Value album = world->guideProfile(now["uid"].stringValue())["album"];
         for (const auto& url : album.items()) photos.push(url);
-        if (album.count() == 0) photos.push((*g)["icon"]);
+        if (album.count() == 0 && !(*g)["icon"].stringValue().empty()) photos.push((*g)["icon"]);
         // The services as the guide last priced them, each from one traveller.
         std::string offered;
         const Value services = world->bookableOffers(now["uid"].stringValue());
@@ -1165,10 +1182,14 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
                             "</span><span class=\"price\">￥" + plat::formatCents(*cents) + "</span>&nbsp;起");
         }
         if (!offered.empty()) offered = "<h2>服务</h2>\n<ul class=\"list\">\n" + offered + "</ul>\n";
-        std::string body = pages::picture((*g)["present_photo"].stringValue(), "hero") +
+        // Walking with the guide has a price once the guide set one.
+        const std::string walk = now["price"].stringValue().empty()
+                                     ? std::string()
+                                     : "<p>徒步陪游每天 <span class=\"price\">￥" + htmlEscape(now["price"].stringValue()) +
+                                           "</span> 起</p>\n";
+        std::string body = (cover.empty() ? std::string() : pages::picture(cover, "hero")) +
                            para((*g)["present_title"].stringValue()) + para((*g)["present_content"].stringValue()) +
-                           tags + "<p>徒步陪游每天 <span class=\"price\">￥" + htmlEscape(now["price"].stringValue()) +
-                           "</span> 起</p>\n" + offered + "<ul class=\"list\">\n" +
+                           tags + walk + offered + "<ul class=\"list\">\n" +
                            item(bridge("goToPhotoView", Value::object({{"photo", photos}, {"index", 0}}).toJson(),
                                        "照片")) +
                            item(bridge("goToComments", "", "评论")) + item(bridge("goToXiao9Detail", "", "TA的资料")) +

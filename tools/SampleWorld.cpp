@@ -62,7 +62,9 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string
         accounts.push_back(std::move(acc));
     }
     counters["uid"] = 5001;
-    if (data.guides.isArray()) sampleGuides_ = data.guides;
+    if (data.guides.isArray()) sampleGuides_ = guides = data.guides;
+    if (data.cities.isArray()) cities_ = data.cities;
+    if (data.spots.isObject()) spots_ = data.spots;
     for (const auto& [uid, list] : data.offers.members()) offers[uid] = list;
     if (data.lines.isArray()) lines = data.lines;
     if (!folder_.empty()) load();
@@ -122,8 +124,11 @@ Value SampleWorld::busyDayList(const std::string& guideUid) {
     Value list = Value::array();
     for (const auto& d : booked) list.push(Value::object({{"user_date", d}, {"type", "0"}}));
     auto it = busyDays.find(guideUid);
-    // A guide who never set the schedule has two busy days a little ahead.
-    const Value own = it != busyDays.end() ? it->second : Value::array({dayFromToday(3), dayFromToday(9)});
+    // A sample guide who never set the schedule has two busy days a little
+    // ahead; a new guide starts free.
+    const Value own = it != busyDays.end()      ? it->second
+                      : isSampleGuide(guideUid) ? Value::array({dayFromToday(3), dayFromToday(9)})
+                                                : Value::array();
     for (const auto& d : own.items())
         if (!booked.count(d.stringValue())) list.push(Value::object({{"user_date", d}, {"type", "1"}}));
     return list;
@@ -148,6 +153,157 @@ const Value* SampleWorld::line(const std::string& id) const {
 
 Value* SampleWorld::mutableLine(const std::string& id) {
     return const_cast<Value*>(static_cast<const SampleWorld*>(this)->line(id));
+}
+
+// ---- the guides ------------------------------------------------------------------
+
+const Value* SampleWorld::guide(const std::string& uid) const {
+    if (uid.empty()) return nullptr;
+    for (const auto& g : guides.items())
+        if (g["uid"].stringValue() == uid) return &g;
+    return nullptr;
+}
+
+bool SampleWorld::isSampleGuide(const std::string& uid) const {
+    if (uid.empty()) return false;
+    for (const auto& g : sampleGuides_.items())
+        if (g["uid"].stringValue() == uid) return true;
+    return false;
+}
+
+const Value* SampleWorld::city(const std::string& areaId) const {
+    if (areaId.empty()) return nullptr;
+    for (const auto& c : cities_.items())
+        if (c["area_id"].stringValue() == areaId) return &c;
+    return nullptr;
+}
+
+Value SampleWorld::citySpots(const std::string& areaId) const {
+    Value list = Value::array();
+    int n = 0;
+    for (const auto& sp : spots_[areaId].items())
+        list.push(Value::object({{"scenicID", "s" + std::to_string(++n)},
+                                 {"scenicName", sp["gr_name"].stringValue()},
+                                 {"scenicPics", sp["gr_img"].stringValue()}}));
+    return list;
+}
+
+namespace {
+
+// The services the server makes for every guide; the guide gives them a price.
+struct ServerService {
+    const char *type, *title, *content;
+};
+const ServerService kServerServices[] = {
+    {"41", "徒步接机", "在到达大厅等候，陪同乘坐公共交通到酒店。"},
+    {"42", "徒步送机", "从酒店出发，陪同乘坐公共交通到机场。"},
+    {"43", "带车接机", "在到达大厅举牌等候，送到酒店。"},
+    {"44", "带车送机", "从酒店出发，送到机场航站楼。"},
+    {"51", "徒步陪游", "一天 8 小时的徒步陪同与讲解。"},
+    {"52", "带车陪游", "一天 10 小时的包车陪同，含油费和停车费。"},
+};
+
+}  // namespace
+
+void SampleWorld::makeGuide(WorldAccount& a) {
+    const std::string uid = a.user["uid"].stringValue();
+    if (uid.empty() || isSampleGuide(uid)) return;
+    const auto app = applications.find(uid);
+    const Value form = app != applications.end() ? app->second : Value::object();
+    auto either = [&](const char* key) {
+        const std::string sent = form[key].stringValue();
+        return sent.empty() ? a.user[key].stringValue() : sent;
+    };
+    const std::string areaId = either("area_city");
+    const Value* c = city(areaId);
+    Value g = Value::object({{"uid", uid},
+                             {"id", uid},
+                             {"hx_id", a.user["hx_id"].stringValue()},
+                             {"realName", either("realName")},
+                             {"icon", a.user["icon"].stringValue()},
+                             {"area_id", areaId},
+                             {"areaCity", areaId},
+                             {"area_city", c ? (*c)["area_name"].stringValue() : ""},
+                             {"area_country", c ? (*c)["country"].stringValue() : ""},
+                             {"back_order", kDefaultPolicy},
+                             {"accType", "1"},
+                             {"present_photo", ""},
+                             {"present_title", ""},
+                             {"present_content", ""},
+                             {"price", ""},
+                             {"service", a.services},
+                             {"user_id", a.phone},
+                             {"realPic", pictureAddress(form["realPic"].stringValue())},
+                             {"pasp_time", ""},
+                             {"comNum", "0"},
+                             {"major", either("major")},
+                             {"sex", a.user["sex"].stringValue()},
+                             {"area_year", ""},
+                             {"birthAddress", ""},
+                             {"school", ""},
+                             {"degress", ""},
+                             {"carType", ""},
+                             {"carzNum", ""}});
+    bool known = false;
+    for (auto& kept : guides.mutableItems())
+        if (kept["uid"].stringValue() == uid) {
+            kept = g;
+            known = true;
+        }
+    if (!known) guides.push(g);
+
+    Value& list = offers[uid];
+    if (!list.isArray()) list = Value::array();
+    for (const auto& s : kServerServices) {
+        bool has = false;
+        for (const auto& o : list.items()) has = has || o["SERVICE_TYPE"].stringValue() == s.type;
+        if (has) continue;
+        list.push(Value::object({{"ID", std::to_string(400 + next("offering"))},
+                                 {"SERVICE_TYPE", s.type},
+                                 {"SERVICE_TITLE", s.title},
+                                 {"SERVICE_CONTENT", s.content},
+                                 {"SERVICE_IMG", ""},
+                                 {"PRICE", ""}}));
+    }
+    refreshGuide(uid);
+}
+
+void SampleWorld::refreshGuide(const std::string& uid) {
+    Value* g = const_cast<Value*>(guide(uid));
+    if (!g) return;
+    if (const WorldAccount* a = isSampleGuide(uid) ? nullptr : accountByUid(uid)) {
+        if (!a->user["realName"].stringValue().empty()) g->set("realName", a->user["realName"].stringValue());
+        g->set("icon", a->user["icon"].stringValue());
+        g->set("hx_id", a->user["hx_id"].stringValue());
+    }
+    const Value now = guideRecord(*g);
+    const Value* c = city(now["area_id"].stringValue());
+    for (auto& l : lines.mutableItems()) {
+        if (l["userID"].stringValue() != uid) continue;
+        l.set("userName", now["realName"].stringValue());
+        l.set("userIcon", now["icon"].stringValue());
+        l.set("hxID", now["hx_id"].stringValue());
+        l.set("areaCity", now["area_id"].stringValue());
+        l.set("backOrder", now["back_order"].stringValue());
+        l.set("countryID", c ? (*c)["country_id"].stringValue() : "");
+        l.set("conntry", now["area_country"].stringValue());
+        l.set("city", now["area_city"].stringValue());
+    }
+}
+
+std::string SampleWorld::pictureAddress(const std::string& nameOrAddress) const {
+    if (nameOrAddress.empty() || nameOrAddress.rfind("http://", 0) == 0 || nameOrAddress.rfind("https://", 0) == 0)
+        return nameOrAddress;
+    return plainName(nameOrAddress) ? host_ + "/pic/upload/" + nameOrAddress : std::string();
+}
+
+std::optional<std::string> SampleWorld::uploadName(const std::string& nameOrAddress) const {
+    if (plainName(nameOrAddress)) return nameOrAddress;
+    const std::string prefix = host_ + "/pic/upload/";
+    if (host_.empty() || nameOrAddress.rfind(prefix, 0) != 0) return std::nullopt;
+    const std::string name = nameOrAddress.substr(prefix.size());
+    if (!plainName(name)) return std::nullopt;
+    return name;
 }
 
 // ---- guides' own data and cancellation policies -------------------------------
@@ -209,7 +365,7 @@ Value SampleWorld::guideProfile(const std::string& uid) const {
         if (a.user["uid"].stringValue() == uid) user = a.user;
     const Value& from = seed ? *seed : user;
     std::string backOrder = from["back_order"].stringValue();
-    if (backOrder.empty()) backOrder = "1";
+    if (backOrder.empty()) backOrder = kDefaultPolicy;
     const Value named = policy(uid, backOrder);
     Value tags = Value::array();
     if (seed)
@@ -342,6 +498,10 @@ Value SampleWorld::toValue() const {
                                    {"refundQuote", o.refundQuote}}));
     Value count = Value::object();
     for (const auto& [k, n] : counters) count.set(k, n);
+    // The sample's guides come from the sample each run; the guides approved here are kept.
+    Value madeGuides = Value::array();
+    for (const auto& g : guides.items())
+        if (!isSampleGuide(g["uid"].stringValue())) madeGuides.push(g);
     return Value::object({{"version", 1},
                           {"host", host_},
                           {"accounts", acc},
@@ -360,7 +520,8 @@ Value SampleWorld::toValue() const {
                           {"lineSpots", mapValue(lineSpots)},
                           {"guideProfiles", mapValue(guideProfiles)},
                           {"guideSubmissions", mapValue(guideSubmissions)},
-                          {"customPolicies", mapValue(customPolicies)}});
+                          {"customPolicies", mapValue(customPolicies)},
+                          {"guides", madeGuides}});
 }
 
 void SampleWorld::fromValue(const Value& v) {
@@ -431,6 +592,35 @@ void SampleWorld::fromValue(const Value& v) {
             if (x.isObject()) (*field)[k] = x;
     for (const auto& [k, x] : v["customPolicies"].members())
         if (x.isArray()) customPolicies[k] = x;
+    for (const auto& g : v["guides"].items()) {
+        const std::string uid = g["uid"].stringValue();
+        if (g.isObject() && !uid.empty() && !isSampleGuide(uid) && !guide(uid)) guides.push(g);
+    }
+}
+
+void SampleWorld::repairLoaded() {
+    auto address = [&](Value& record, const char* key) {
+        if (record[key].isString()) record.set(key, pictureAddress(record[key].stringValue()));
+    };
+    for (auto* kept : {&guideProfiles, &guideSubmissions})
+        for (auto& [uid, d] : *kept) {
+            for (const char* k : {"icon", "present_photo", "fis_phote"}) address(d, k);
+            if (!d["album"].isArray()) continue;
+            Value album = Value::array();
+            for (const auto& p : d["album"].items()) album.push(pictureAddress(p.stringValue()));
+            d.set("album", album);
+        }
+    for (auto& [uid, form] : applications)
+        if (form.isObject())
+            for (const char* k : {"realPic", "idcard"}) address(form, k);
+    for (auto& a : accounts) {
+        address(a.user, "icon");
+        const std::string status = a.user["guide_status"].stringValue();
+        const std::string uid = a.user["uid"].stringValue();
+        if ((status == "11" || status == "21" || status == "22") && !guide(uid)) makeGuide(a);
+    }
+    for (const auto& g : Value(guides).items())
+        if (!isSampleGuide(g["uid"].stringValue())) refreshGuide(g["uid"].stringValue());
 }
 
 void SampleWorld::load() {
@@ -460,7 +650,9 @@ void SampleWorld::load() {
         stored = Value::parse(text).value_or(Value::object());
     }
     fromValue(stored);
+    // What was read is what is kept, until a change: the repairs are written with the next one.
     savedText_ = toValue().toJson();
+    repairLoaded();
 }
 
 void SampleWorld::save() {

@@ -21,6 +21,9 @@
 
 namespace sample {
 
+// The cancellation policy of a guide who has not chosen one: "宽松".
+inline constexpr const char* kDefaultPolicy = "1";
+
 struct WorldSession {
     std::string uid;  // empty until a log-in
     // An SMS check under way: "regist" or "retrieve", for this phone.
@@ -99,6 +102,33 @@ public:
     std::map<std::string, plat::Value> guideProfiles, guideSubmissions;
     std::map<std::string, plat::Value> customPolicies;  // guide uid -> [policy] the guide wrote
 
+    // Every guide, the one list each path looks guides up in: the sample's
+    // and each account whose application was approved, with the name, city
+    // and messaging account of that account.
+    plat::Value guides = plat::Value::array();
+    const plat::Value* guide(const std::string& uid) const;
+    // One of the sample's own guides (who start with the sample's pictures,
+    // busy days and services); an account approved at run time is not.
+    bool isSampleGuide(const std::string& uid) const;
+    // The account becomes a guide in the city its application chose: its
+    // record joins the guides, and the services the server defines (types
+    // 41 to 44, 51, 52) are made for it without a price.
+    void makeGuide(WorldAccount& account);
+    // After the account's name, avatar or approved data changed: its guide
+    // record and its lines show them.
+    void refreshGuide(const std::string& uid);
+    // The city of that area id, null when the sample has none.
+    const plat::Value* city(const std::string& areaId) const;
+    // The recommended spots of a city, as the line editor's spot pool.
+    plat::Value citySpots(const std::string& areaId) const;
+
+    // The address a picture a path was handed is shown from: a stored upload
+    // name becomes its address under "/pic/upload/", an address stays.
+    std::string pictureAddress(const std::string& nameOrAddress) const;
+    // The stored name of an upload named by its name or by its address on
+    // this server; nothing for anything else.
+    std::optional<std::string> uploadName(const std::string& nameOrAddress) const;
+
     // What travellers see of a guide now, starting from the sample's record.
     plat::Value guideProfile(const std::string& uid) const;
     // The guide data under review, else the profile.
@@ -168,6 +198,10 @@ private:
     std::string file() const { return folder_ + "/world.json"; }
 
     plat::Value sampleGuides_ = plat::Value::array();  // the sample's guide records, as they start
+    plat::Value cities_ = plat::Value::array(), spots_ = plat::Value::object();
+    // Accounts approved before guides were kept, and picture names kept before
+    // they were answered as addresses, brought up to date after a load.
+    void repairLoaded();
     std::string folder_, host_;
     std::string savedText_;
     bool loadFailed_ = false;  // a store that cannot be read is never written over

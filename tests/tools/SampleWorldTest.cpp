@@ -120,6 +120,11 @@ protected:
                   "\r\n--XYZ\r\nContent-Disposition: form-data; name=\"suffix1\"\r\n\r\n" + suffix + "\r\n--XYZ--\r\n";
         return Value::parse(plat::HttpClient::sendSync(up).body).value_or(Value());
     }
+    // The stored file of an upload answered by its address on this server; empty for any other answer.
+    std::string storedName(const std::string& address) const {
+        const std::string prefix = "http://" + server->hostPort() + "/pic/upload/";
+        return address.rfind(prefix, 0) == 0 ? address.substr(prefix.size()) : std::string();
+    }
     static std::set<std::string> filesIn(const std::string& dir) {
         std::set<std::string> out;
         std::error_code ec;
@@ -212,7 +217,7 @@ TEST_F(SampleWorld, SessionsOrdersAndUploadsOutliveARestart) {
     up.body = "--XYZ\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a.png\"\r\nContent-Type: image/png\r\n\r\n" +
               bytes + "\r\n--XYZ\r\nContent-Disposition: form-data; name=\"suffix1\"\r\n\r\npng\r\n--XYZ--\r\n";
     const Value uploaded = Value::parse(plat::HttpClient::sendSync(up).body).value_or(Value());
-    const std::string stored = uploaded["respBody"]["file1"].stringValue();
+    const std::string stored = storedName(uploaded["respBody"]["file1"].stringValue());
     ASSERT_FALSE(stored.empty()) << uploaded.toJson();
 
     start();
@@ -268,7 +273,7 @@ TEST_F(SampleWorld, AnUploadIsAnsweredStoredOnlyWhenItIsKeptOnDisk) {
             continue;
         }
         ASSERT_EQ(answer["errCode"], "0000") << answer.toJson();
-        const std::string stored = answer["respBody"]["file1"].stringValue();
+        const std::string stored = storedName(answer["respBody"]["file1"].stringValue());
         EXPECT_TRUE(filesIn(uploads).count(stored)) << stored;
         EXPECT_EQ(get("/pic/upload/" + stored), bytes);
         // Served from its file: once the file is gone, so is the picture.
@@ -285,7 +290,7 @@ TEST_F(SampleWorld, AnUploadIsAnsweredStoredOnlyWhenItIsKeptOnDisk) {
     signIn(sample::kTravellerPhone);
     const Value answer = upload(lastCookie, bytes, "jpg");
     ASSERT_EQ(answer["errCode"], "0000") << answer.toJson();
-    const std::string stored = answer["respBody"]["file1"].stringValue();
+    const std::string stored = storedName(answer["respBody"]["file1"].stringValue());
     EXPECT_EQ(get("/pic/upload/" + stored), bytes);
     std::string privateFolder;
     for (const auto& name : filesIn(std::filesystem::temp_directory_path().string()))

@@ -47,7 +47,8 @@ public:
     }
 
 private:
-    const Value* guide(const std::string& uid) const { return ctx_.data->guide(uid); }
+    // Every guide, those approved at run time among them.
+    const Value* guide(const std::string& uid) const { return world_.guide(uid); }
     // The line and the services as their guide last set them.
     const Value* line(const std::string& id) const { return world_.line(id); }
     const Value* areaOf(const std::string& areaId) const {
@@ -178,11 +179,12 @@ private:
         for (const auto& d : dates.items()) keys.push_back(d.stringValue());
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        const Value now = world_.guideRecord(*g);
         const Value content = Value::object(
-            {{"city", Value::object({{"country", (*g)["area_country"]}, {"area_name", (*g)["area_city"]}})},
-             {"guide", Value::object({{"uid", (*g)["uid"]}, {"realName", (*g)["realName"]}, {"area_city", (*g)["area_id"]},
-                                      {"hx_id", (*g)["hx_id"]}, {"back_order", (*g)["back_order"]},
-                                      {"accType", (*g)["accType"]}, {"icon", (*g)["icon"]}})},
+            {{"city", Value::object({{"country", now["area_country"]}, {"area_name", now["area_city"]}})},
+             {"guide", Value::object({{"uid", now["uid"]}, {"realName", now["realName"]}, {"area_city", now["area_id"]},
+                                      {"hx_id", now["hx_id"]}, {"back_order", now["back_order"]},
+                                      {"accType", now["accType"]}, {"icon", now["icon"]}})},
              {"serviceList", servicesValue(services)}});
         Value order = makeOrder(c, *g, (*g)["area_id"].stringValue(), keys, static_cast<int>(dates.count()), travellers,
                                 *total, 1, content, coupon);

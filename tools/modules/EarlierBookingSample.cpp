@@ -46,7 +46,7 @@ public:
     }
 
 private:
-    const Value* guide(const std::string& uid) const { return ctx_.data->guide(uid); }
+    const Value* guide(const std::string& uid) const { return ctx_.world->guide(uid); }
     // The line as its guide last set it.
     const Value* line(const std::string& id) const { return ctx_.world->line(id); }
 

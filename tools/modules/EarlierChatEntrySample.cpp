@@ -20,29 +20,22 @@ public:
     }
 
 private:
-    // A name "/fs/upload" gave out: one plain file name, nothing that walks paths.
-    static bool storedName(const std::string& name) {
-        if (name.empty() || name.size() > 100 || name.find("..") != std::string::npos) return false;
-        for (unsigned char ch : name)
-            if (!std::isalnum(ch) && ch != '_' && ch != '.' && ch != '-') return false;
-        return true;
-    }
-
     ModuleReply passport(ModuleCall& c) {
         if (!c.signedIn() || !c.user) return moduleNoSession();
         if (c.badPlainText) return moduleBadArgs();
         // The session decides whose passport this is; another account's uid is refused.
         if (c.arg("uid") != c.uid) return moduleFail("0002", "无权修改该账号");
         const std::string name = c.arg("realName");
-        const std::string card = c.arg("idcardurl");
-        const std::string icon = c.arg("iconurl");
+        // What "/fs/upload" answered: an upload of this server, by its address or its name.
+        const auto card = ctx_.world->uploadName(c.arg("idcardurl"));
+        const auto icon = ctx_.world->uploadName(c.arg("iconurl"));
         if (name.empty()) return moduleFail("0001", "请填写真实姓名");
-        if (!storedName(card) || !storedName(icon) || !ctx_.world->hasUpload(card) || !ctx_.world->hasUpload(icon))
+        if (!card || !icon || !ctx_.world->hasUpload(*card) || !ctx_.world->hasUpload(*icon))
             return moduleFail("0001", "图片不存在，请重新上传");
         const int state = int((*c.user)["pasp_stat"].intValue());
         if (state == 3) return moduleFail("0003", "护照已验证");
-        const std::string cardAddress = ctx_.host + "/pic/upload/" + card;
-        const std::string iconAddress = ctx_.host + "/pic/upload/" + icon;
+        const std::string cardAddress = ctx_.world->pictureAddress(*card);
+        const std::string iconAddress = ctx_.world->pictureAddress(*icon);
         c.user->set("realName", name);
         c.user->set("pasp_stat", "1");
         c.user->set("idcard", cardAddress);

@@ -30,7 +30,7 @@ public:
     }
 
 private:
-    const Value* guide(const std::string& uid) const { return ctx_.data->guide(uid); }
+    const Value* guide(const std::string& uid) const { return ctx_.world->guide(uid); }
 
     Value favouriteGuides(const ModuleCall& c) const {
         Value rows = Value::array();

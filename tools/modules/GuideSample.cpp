@@ -48,6 +48,12 @@ private:
         Value form = Value::object({{"status", "12"}});
         for (const char* key : {"realPic", "idcard", "area_city", "realName", "card_num", "major", "weixin"})
             form.set(key, c.arg(key));
+        // The two photos are kept by the address they are shown from.
+        for (const char* key : {"realPic", "idcard"}) {
+            const std::string address = ctx_.world ? ctx_.world->pictureAddress(c.arg(key)) : c.arg(key);
+            if (address.empty()) return moduleBadArgs();
+            form.set(key, address);
+        }
         if (ctx_.world) ctx_.world->applications[c.uid] = form;
         c.user->set("guide_status", "12");
         return moduleOk();
@@ -57,8 +63,21 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         const std::string status = (*c.user)["guide_status"].stringValue();
         if (status == "10" || status == "12") return moduleFail("0001", "你还不是向导");
-        // Name, phone, city, photo, introduction and tags are what the sample guide has.
-        return moduleOk(Value(0.8));
+        // The share of the guide data page's items that are filled in, the
+        // data under review included.
+        const Value d = dataRecord(c);
+        const Value sent = ctx_.world->guideDataOf(c.uid);
+        int filled = 0, items = 0;
+        auto count = [&](bool has) {
+            ++items;
+            filled += has ? 1 : 0;
+        };
+        for (const char* key : {"icon", "realName", "user_id", "area_name", "major", "present_content", "idcard",
+                                "fis_phote", "present_photo", "wx_openid", "back_order"})
+            count(!d[key].stringValue().empty());
+        count(sent["tags"].count() > 0);
+        count(albumOf(sent, c.uid).count() >= 3);
+        return moduleOk(Value(double(filled * 100 / items) / 100));
     }
 
     // The guide data page's record: what the guide sent for review (else
@@ -66,14 +85,20 @@ private:
     Value dataRecord(ModuleCall& c) const {
         const Value d = ctx_.world->guideDataOf(c.uid);
         const Value& u = *c.user;
-        const Value* city = nullptr;
-        for (const auto& g : ctx_.data->guides.items())
-            if (g["uid"].stringValue() == c.uid) city = &g;
-        const std::string pic = ctx_.host + "/pic/guide/" + c.uid + "-";
+        // The city and the document photo the application sent; the sample's
+        // own guides start with the sample's pictures, a new guide with none.
+        const Value* city = ctx_.world->guide(c.uid);
+        const auto sentForm = ctx_.world->applications.find(c.uid);
+        const Value form = sentForm != ctx_.world->applications.end() ? sentForm->second : Value::object();
+        const bool sample = ctx_.world->isSampleGuide(c.uid);
+        const std::string pic = sample ? ctx_.host + "/pic/guide/" + c.uid + "-" : std::string();
         auto either = [&](const char* key, const std::string& fallback) {
             const std::string v = d[key].stringValue();
             return v.empty() ? fallback : v;
         };
+        auto samplePicture = [&](const char* name) { return sample ? pic + name : std::string(); };
+        const std::string document =
+            form["idcard"].stringValue().empty() ? samplePicture("passport.jpg") : form["idcard"].stringValue();
         return Value::object({{"icon", either("icon", u["icon"].stringValue())},
                               {"realName", u["realName"].stringValue()},
                               {"user_id", u["user_id"].stringValue()},
@@ -81,11 +106,11 @@ private:
                               {"area_country_name", city ? (*city)["area_country"].stringValue() : ""},
                               {"major", u["major"].stringValue()},
                               {"present_content", d["present_content"].stringValue()},
-                              {"idcard", either("idcard", pic + "passport.jpg")},
+                              {"idcard", either("idcard", document)},
                               {"back_order", d["back_order"].stringValue()},
                               {"back_name", d["back_name"].stringValue()},
-                              {"fis_phote", either("fis_phote", pic + "home.jpg")},
-                              {"present_photo", either("present_photo", pic + "cover.jpg")},
+                              {"fis_phote", either("fis_phote", samplePicture("home.jpg"))},
+                              {"present_photo", either("present_photo", samplePicture("cover.jpg"))},
                               {"wx_openid", d["wx_openid"].stringValue()},
                               {"weixin_nickName", d["weixin_nickName"].stringValue()},
                               {"aliacc", d["aliacc"].stringValue()}});
@@ -95,7 +120,7 @@ private:
     Value albumOf(const Value& d, const std::string& uid) const {
         if (d["album"].isArray() && d["album"].count() > 0) return d["album"];
         Value album = Value::array();
-        for (int i = 1; i <= 4; ++i) album.push(ctx_.host + "/pic/moment/" + uid + "_" + std::to_string(i) + ".jpg");
+        for (int i = 1; i <= 4 && ctx_.world->isSampleGuide(uid); ++i) album.push(ctx_.host + "/pic/moment/" + uid + "_" + std::to_string(i) + ".jpg");
         return album;
     }
 
@@ -120,12 +145,14 @@ private:
         for (const char* key : {"icon", "present_content", "back_order", "present_photo", "fis_phote", "wx_openid",
                                 "weixin_nickName", "aliacc"})
             if (c.hasArg(key)) d.set(key, c.arg(key));
+        // Pictures are kept by the address they are shown from.
+        for (const char* key : {"icon", "present_photo", "fis_phote"}) d.set(key, w.pictureAddress(d[key].stringValue()));
         const Value chosen = w.policy(c.uid, d["back_order"].stringValue());
         if (!chosen.isObject()) return moduleFail("0001", "退订政策不存在");
         d.set("back_name", chosen["name"].stringValue());
         if (c.hasArg("imgUrl")) {
             Value album = Value::array();
-            for (const auto& url : split(c.arg("imgUrl"))) album.push(url);
+            for (const auto& url : split(c.arg("imgUrl"))) album.push(w.pictureAddress(url));
             d.set("album", album);
         }
         if (c.hasArg("tig_ids")) {

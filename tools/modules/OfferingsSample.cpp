@@ -151,10 +151,7 @@ private:
         return it == names.end() ? "服务" : it->second;
     }
 
-    std::string picture(const std::string& nameOrAddress) const {
-        if (nameOrAddress.rfind("http", 0) == 0) return nameOrAddress;
-        return ctx_.host + "/pic/upload/" + nameOrAddress;
-    }
+    std::string picture(const std::string& nameOrAddress) { return world().pictureAddress(nameOrAddress); }
 
     // The guide's services in the world, the very records travellers book:
     // the management pages show and change them in their own shape.
@@ -290,15 +287,10 @@ private:
     // The editor's pools and fields live in the world with the lines, so a
     // line keeps its tags and spots across restarts.
     // A pool is kept once its guide changes it; reading one keeps nothing.
-    Value firstSpots(const std::string& uid) const {
-        const std::string pic = ctx_.host + "/pic/spot/g" + uid + "_";
-        Value list = Value::array();
-        const char* names[] = {"浅草寺", "晴空塔", "明治神宫", "筑地市场"};
-        for (int i = 0; i < 4; ++i)
-            list.push(Value::object({{"scenicID", "s" + std::to_string(i + 1)},
-                                     {"scenicName", names[i]},
-                                     {"scenicPics", pic + std::to_string(i + 1) + ".jpg"}}));
-        return list;
+    // A guide starts with the recommended spots of the guide's own city.
+    Value firstSpots(const std::string& uid) {
+        const Value* g = world().guide(uid);
+        return world().citySpots(g ? (*g)["area_id"].stringValue() : std::string());
     }
     static Value firstTags() {
         Value pool = Value::array();
@@ -423,27 +415,12 @@ private:
     }
 
     // A new line is the guide's: who, where and the guide's picture come from
-    // the guide's record.
+    // the guide's record (refreshGuide fills them in).
     Value newLine(const std::string& uid) {
-        const Value* g = ctx_.data ? ctx_.data->guide(uid) : nullptr;
-        const Value guide = g ? *g : Value::object();
-        const std::string areaId = guide["area_id"].stringValue();
-        Value countryId = "";
-        if (ctx_.data)
-            for (const auto& city : ctx_.data->cities.items())
-                if (city["area_id"].stringValue() == areaId) countryId = city["country_id"];
         return Value::object({{"id", std::to_string(900 + world().next("offering"))},
                               {"userID", uid},
-                              {"userName", guide["realName"].stringValue()},
-                              {"userIcon", guide["icon"].stringValue()},
-                              {"hxID", guide["hx_id"].stringValue()},
-                              {"areaCity", areaId},
-                              {"backOrder", guide["back_order"].stringValue()},
                               {"accType", "1"},
-                              {"hotNum", "0"},
-                              {"countryID", countryId.stringValue()},
-                              {"conntry", guide["area_country"].stringValue()},
-                              {"city", guide["area_city"].stringValue()}});
+                              {"hotNum", "0"}});
     }
 
     ModuleReply saveLine(ModuleCall& c, bool add) {
@@ -482,6 +459,7 @@ private:
         l->set("day", std::to_string(days) + "天");
         l->set("tigs", tagText);
         l->set("price", c.arg("game_prices"));
+        world().refreshGuide(c.uid);
         world().lineEdits[(*l)["id"].stringValue()] = Value::object({{"showIMG", imgs},
                                                                      {"notice", c.args["notice"].toJson()},
                                                                      {"contain", c.args["contain_pro"].toJson()},

@@ -489,14 +489,6 @@ private:
             .toJson();
     }
 
-    // A stored name of "/fs/upload": one plain file name, nothing that walks paths.
-    static bool storedName(const std::string& name) {
-        if (name.empty() || name.size() > 100 || name.find("..") != std::string::npos) return false;
-        for (unsigned char ch : name)
-            if (!std::isalnum(ch) && ch != '_' && ch != '.' && ch != '-') return false;
-        return true;
-    }
-
     // Only the buyer rates, once, an order that waits for it ("2"); the order
     // is then done ("3") and its detail shows the comment.
     ModuleReply addComment(ModuleCall& c) {
@@ -515,9 +507,11 @@ private:
         std::vector<std::string> pictures;
         const std::string imgs = c.arg("com_imgs");
         if (!imgs.empty())
-            for (const auto& name : plat::componentsSeparatedBy(imgs, ",")) {
-                if (!storedName(name)) return moduleBadArgs();
-                pictures.push_back(ctx_.host + "/pic/upload/" + name);
+            for (const auto& sent : plat::componentsSeparatedBy(imgs, ",")) {
+                // What "/fs/upload" answered: an upload of this server, by its address or its name.
+                const auto name = world_.uploadName(sent);
+                if (!name) return moduleBadArgs();
+                pictures.push_back(world_.pictureAddress(*name));
             }
         const Value me = c.user ? *c.user : Value::object();
         o->comments = Value::array();
