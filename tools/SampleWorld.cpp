@@ -269,7 +269,9 @@ void SampleWorld::makeGuide(WorldAccount& a) {
 }
 
 void SampleWorld::refreshGuide(const std::string& uid) {
-    Value* g = const_cast<Value*>(guide(uid));
+    Value* g = nullptr;
+    for (auto& kept : guides.mutableItems())
+        if (kept["uid"].stringValue() == uid) g = &kept;
     if (!g) return;
     if (const WorldAccount* a = isSampleGuide(uid) ? nullptr : accountByUid(uid)) {
         if (!a->user["realName"].stringValue().empty()) g->set("realName", a->user["realName"].stringValue());
