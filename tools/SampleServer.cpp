@@ -884,7 +884,7 @@ Reply SampleServer::Impl::chatHistory(Call& c) {
     // The person record of an account of the messaging service, as the chat screens write it.
     auto person = [&](const std::string& hxId) {
         Value p = Value::object({{"hx_id", hxId}});
-        const Value* g = findBy(data.guides, "hx_id", hxId);
+        const Value* g = findBy(world->guides, "hx_id", hxId);  // every guide, those approved at run time among them
         for (const auto& a : world->accounts) {
             if (a.user["hx_id"].stringValue() != hxId) continue;
             const Value& u = a.user;

@@ -159,8 +159,10 @@ TEST_F(GuideApplicationSampleRoad, PhotosCutInTheCropperReachTheApplicationAsCut
     } sent[] = {{"realPic", own}, {"idcard", card}};
     for (const auto& s : sent) {
         SCOPED_TRACE(s.key);
-        const std::string name = application[s.key].stringValue();
-        ASSERT_FALSE(name.empty());
+        // Kept by the address the upload answered; the file is the last part of it.
+        const std::string address = application[s.key].stringValue();
+        ASSERT_NE(address.find("/pic/upload/"), std::string::npos) << address;
+        const std::string name = address.substr(address.rfind('/') + 1);
         std::string bytes;
         ASSERT_TRUE(readFile(sampleFolder->path() + "/uploads/" + name, bytes));
         auto stored = decodeImage(bytes);

@@ -73,7 +73,9 @@ TEST_F(ChatEntrySample, TheOwnUploadsPutTheAccountUnderReview) {
     ASSERT_EQ(done["errCode"].stringValue(), "0000");
     const Value& body = done["respBody"];
     EXPECT_EQ(body["pasp_stat"].stringValue(), "1");
-    EXPECT_NE(body["idcard"].stringValue().find("/pic/upload/" + card), std::string::npos);
+    // The upload answered each picture's address; the verification shows it from there.
+    EXPECT_NE(card.find("/pic/upload/"), std::string::npos) << card;
+    EXPECT_EQ(body["idcard"].stringValue(), card);
     EXPECT_EQ(body["realPic"], body["icon"]);
     const Value after = loggedInUser();
     EXPECT_EQ(after["pasp_stat"].stringValue(), "1");
