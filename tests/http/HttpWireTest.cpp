@@ -632,15 +632,19 @@ TEST_F(HttpWireTest, RequestsGoThroughTheProxyThatHttpProxyNames) {
 }
 
 TEST_F(HttpWireTest, HostsThatNoProxyNamesAreReachedDirectly) {
-    TestServer proxy, origin;
-    origin.script("/direct", Scripted{200, {}, "direct"});
+    TestServer proxy;
     proxy.script("/direct", Scripted{200, {}, "proxied"});
     struct Case {
         const char* noProxy;  // null: unset
         bool direct;
     };
     const std::vector<Case> cases = {
-        {nullptr, false}, {"127.0.0.1", true}, {"example.org, 127.0.0.1", true}, {"*", true}, {"example.org", false},
+        {nullptr, false},
+        {"guide-origin.invalid", true},
+        {"example.org, guide-origin.invalid", true},
+        {".invalid", true},
+        {"*", true},
+        {"example.org", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.noProxy ? c.noProxy : "(unset)");
@@ -648,17 +652,100 @@ TEST_F(HttpWireTest, HostsThatNoProxyNamesAreReachedDirectly) {
         ::setenv("http_proxy", proxy.baseUrl().c_str(), 1);
         if (c.noProxy) ::setenv("no_proxy", c.noProxy, 1);
         proxy.clear();
-        origin.clear();
-        auto resp = roundTrip(request("GET", origin.url("/direct")));
-        EXPECT_EQ(resp.status, 200) << resp.error;
-        EXPECT_EQ(resp.body, c.direct ? "direct" : "proxied");
-        EXPECT_EQ(origin.requestCount(), c.direct ? 1u : 0u);
+        // Nothing resolves the name: reached directly, it fails.
+        auto resp = roundTrip(request("GET", "http://guide-origin.invalid:8080/direct"));
+        EXPECT_EQ(resp.transportError, c.direct) << resp.error;
         ASSERT_EQ(proxy.requestCount(), c.direct ? 0u : 1u);
         if (!c.direct) {
-            EXPECT_EQ(proxy.requests()[0].proxiedTo, origin.hostPort());
+            EXPECT_EQ(resp.body, "proxied");
+            EXPECT_EQ(proxy.requests()[0].proxiedTo, "guide-origin.invalid:8080");
         }
         HttpClient::closeIdleConnections();
     }
+}
+
+// No proxy can reach this machine's loopback (the sample server), so 127/8,
+// ::1 and localhost are reached directly whatever the environment names; every
+// other host still goes through the proxy, a redirect leg too.
+TEST_F(HttpWireTest, LoopbackIsReachedDirectlyWhateverTheProxyVariablesSay) {
+    TestServer proxy, origin;
+    origin.script("/own", Scripted{200, {}, "direct"});
+    proxy.script("/own", Scripted{200, {}, "proxied"});
+    proxy.script("/away", Scripted{302, {{"Location", origin.url("/own")}}, ""});
+    RawServer origin6([](const RawRequest&, int) { return ok("direct"); }, /*ipv6=*/true);
+    ASSERT_TRUE(origin6.listening());
+    const std::string port = std::to_string(origin.port());
+    struct Env {
+        const char* name;
+        const char* value;  // null: the proxy's address
+    };
+    const std::vector<std::vector<Env>> environments = {
+        {{"http_proxy", nullptr}},
+        {{"all_proxy", nullptr}},
+        {{"ALL_PROXY", nullptr}},
+        {{"http_proxy", nullptr}, {"no_proxy", "example.org"}},
+        {{"http_proxy", nullptr}, {"no_proxy", ""}},
+    };
+    const std::vector<std::string> loopback = {
+        origin.url("/own"),
+        "http://localhost:" + port + "/own",
+        "http://LocalHost:" + port + "/own",
+        "http://127.1:" + port + "/own",  // curl's reading of 127.0.0.1
+        "http://[::1]:" + std::to_string(origin6.port()) + "/own",
+    };
+    for (const auto& environment : environments) {
+        ProxyEnvironment env;
+        std::string trace;
+        for (const auto& e : environment) {
+            ::setenv(e.name, e.value ? e.value : proxy.baseUrl().c_str(), 1);
+            trace += std::string(e.name) + " ";
+        }
+        SCOPED_TRACE(trace);
+        for (const auto& url : loopback) {
+            SCOPED_TRACE(url);
+            auto resp = roundTrip(request("GET", url));
+            EXPECT_EQ(resp.status, 200) << resp.error;
+            EXPECT_EQ(resp.body, "direct");
+        }
+        EXPECT_EQ(proxy.requestCount(), 0u);
+
+        // Another host still goes through the proxy; where it sends the client
+        // to loopback, that leg goes directly.
+        auto away = roundTrip(request("GET", "http://guide-origin.invalid:8080/away"));
+        EXPECT_EQ(away.status, 200) << away.error;
+        EXPECT_EQ(away.body, "direct");
+        ASSERT_EQ(proxy.requestCount(), 1u);
+        EXPECT_EQ(proxy.requests()[0].proxiedTo, "guide-origin.invalid:8080");
+        proxy.clear();
+        HttpClient::closeIdleConnections();
+    }
+}
+
+// The same for TLS: no tunnel is asked of https_proxy for loopback.
+TEST_F(HttpWireTest, LoopbackOverTlsAsksTheProxyForNoTunnel) {
+    RawServer proxy([](const RawRequest&, int) { return RawServer::Answer{}; });
+    ASSERT_TRUE(proxy.listening());
+    ProxyEnvironment env;
+    ::setenv("https_proxy", proxy.url("").c_str(), 1);
+    const std::string refused = std::to_string(TestServer::unusedPort());
+    for (const std::string host : {"127.0.0.1", "localhost", "[::1]"}) {
+        auto resp = roundTrip(request("GET", "https://" + host + ":" + refused + "/"));
+        EXPECT_TRUE(resp.transportError);
+    }
+    EXPECT_TRUE(proxy.requests().empty());
+    auto away = roundTrip(request("GET", "https://guide-origin.invalid/"));
+    EXPECT_TRUE(away.transportError);
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests()[0].line(), "CONNECT guide-origin.invalid:443 HTTP/1.1");
+}
+
+TEST(LoopbackHosts, AreTheLoopbackAddressesAndLocalhostOnly) {
+    for (const char* host : {"127.0.0.1", "127.255.255.254", "127.0.0.2", "::1", "[::1]", "[0:0:0:0:0:0:0:1]",
+                             "::ffff:127.0.0.1", "[::1%lo]", "localhost", "LOCALHOST", "localhost."})
+        EXPECT_TRUE(plat::isLoopbackHost(host)) << host;
+    for (const char* host : {"", "128.0.0.1", "126.255.255.255", "10.0.0.1", "0.0.0.0", "::", "::2", "[::ffff:10.0.0.1]",
+                             "localhost.example.com", "mylocalhost", "127.0.0.1.example.com", "guide-origin.invalid"})
+        EXPECT_FALSE(plat::isLoopbackHost(host)) << host;
 }
 
 std::string gzipped(const std::string& text) {

@@ -1,7 +1,9 @@
 #include "platform/http/HttpClient.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <atomic>
@@ -79,7 +81,12 @@ struct Curl {
     X(multi_wakeup, curl_multi_wakeup)                   \
     X(multi_info_read, curl_multi_info_read)             \
     X(slist_append, curl_slist_append)                   \
-    X(slist_free_all, curl_slist_free_all)
+    X(slist_free_all, curl_slist_free_all)               \
+    X(url, curl_url)                                     \
+    X(url_set, curl_url_set)                             \
+    X(url_get, curl_url_get)                             \
+    X(url_cleanup, curl_url_cleanup)                     \
+    X(free, curl_free)
     GUIDE_CURL_FNS(GUIDE_CURL_FN)
 #undef GUIDE_CURL_FN
     // The trusted roots libcurl uses when SSL_CERT_FILE / SSL_CERT_DIR name none.
@@ -147,6 +154,22 @@ const CurlLoad& curlLoad() {
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+// The host of the address as libcurl reads it (numeric forms normalised) is
+// this machine's loopback.
+bool loopbackUrl(const Curl& lib, const std::string& url) {
+    CURLU* u = lib.url();
+    if (!u) return false;
+    bool loopback = false;
+    char* host = nullptr;
+    if (lib.url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        lib.url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+        loopback = isLoopbackHost(host);
+        lib.free(host);
+    }
+    lib.url_cleanup(u);
+    return loopback;
 }
 
 // Only http and https are fetched; libcurl would guess a scheme for an address without one.
@@ -366,7 +389,8 @@ void setCommonOptions(const Curl& lib, CURL* h) {
     // sending into one the server is just closing would fail a form.
     lib.easy_setopt(h, CURLOPT_MAXAGE_CONN, 4L);
     // Proxies come from the environment (http_proxy, https_proxy, all_proxy,
-    // no_proxy), as libcurl reads it when no proxy is set here.
+    // no_proxy), as libcurl reads it when no proxy is set here; loopback is
+    // the exception (configure).
 }
 
 CURL* newHandle(const Curl& lib) {
@@ -418,6 +442,9 @@ bool configure(const Curl& lib, CURL* h, Transfer& t, SharedHeaderList headers) 
     t.response.body.clear();
     lib.easy_setopt(h, CURLOPT_PRIVATE, &t);
     lib.easy_setopt(h, CURLOPT_URL, t.url.c_str());
+    // A proxy of the environment cannot reach this machine's loopback (the
+    // sample server); "" makes curl ignore the environment, null obeys it.
+    lib.easy_setopt(h, CURLOPT_PROXY, loopbackUrl(lib, t.url) ? "" : nullptr);
     lib.easy_setopt(h, CURLOPT_ERRORBUFFER, t.errorText);
     lib.easy_setopt(h, CURLOPT_WRITEDATA, &t);
     lib.easy_setopt(h, CURLOPT_HEADERDATA, &t);
@@ -936,6 +963,19 @@ HttpResponse performHere(Transfer& t) {
 }
 
 }  // namespace
+
+bool isLoopbackHost(std::string_view host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+    if (iequals(host, "localhost")) return true;
+    // An IPv6 zone ("::1%lo") leaves the address what it is.
+    const std::string text(host.substr(0, host.find('%')));
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) return false;
+    return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+}
 
 std::string HttpResponse::header(std::string_view name) const {
     for (auto it = headers.rbegin(); it != headers.rend(); ++it)

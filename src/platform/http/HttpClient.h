@@ -6,8 +6,9 @@
 // cached. Any HTTP status is handed back as is: the caller decides what a 500
 // means. Transport failures (refused, unresolvable, dropped, timed out) come
 // back as status 0 with transportError set. Proxies come from the environment
-// (http_proxy, https_proxy, no_proxy); compressed answers are decoded; HTTP/2
-// is spoken where a TLS server offers it.
+// (http_proxy, https_proxy, all_proxy, no_proxy), except for loopback, which is
+// always reached directly; compressed answers are decoded; HTTP/2 is spoken
+// where a TLS server offers it.
 
 #include <functional>
 #include <string>
@@ -46,6 +47,10 @@ struct HttpResponse {
 
     bool ok() const { return !transportError && status >= 200 && status < 300; }
 };
+
+// 127.0.0.0/8, ::1 (brackets and an IPv4-mapped 127 address too) and
+// "localhost": addresses no proxy can reach for this machine.
+bool isLoopbackHost(std::string_view host);
 
 // application/x-www-form-urlencoded: UTF-8 bytes, space as '+', every byte
 // outside A-Z a-z 0-9 - . _ ~ as %XX.
