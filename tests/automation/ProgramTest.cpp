@@ -29,6 +29,7 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Value.h"
 #include "support/TempDir.h"
+#include "support/TestServer.h"
 
 using plat::Value;
 
@@ -782,6 +783,58 @@ TEST(ProgramTest, ALaunchWarmedByTheLastOneDrawsTheSameScreen) {
     EXPECT_EQ(launch(dir.path() + "/fifo.png"), measured);
     EXPECT_TRUE(S_ISREG(mode()));
     EXPECT_EQ(mode() & 07777, 0600u);
+}
+
+// An ordinary company proxy in the environment cannot reach this machine's
+// loopback: the log-in, its session, the messaging log-in and the pictures all
+// go to the sample server directly, and the proxy hears nothing.
+TEST(ProgramTest, TheLoopbackSampleServerIsReachedPastAnEnvironmentProxy) {
+    testsupport::TempDir dir;
+    testsupport::TestServer proxy;  // answers 404 to whatever it is asked
+    // The sample traveller's country, chosen on an earlier run.
+    ASSERT_TRUE(plat::makeDirectories(dir.path() + "/Library/Preferences"));
+    ASSERT_TRUE(plat::writeFileAtomically(dir.path() + "/Library/Preferences/defaults.json",
+                                          R"({"AreaCode":{"shortCode":"CN","code":"86","chinese":"中国","english":"China"}})"));
+    const std::vector<std::string> input = {
+        R"({"cmd":"launch"})",
+        R"({"cmd":"scroll","class":"ScrollView","x":960,"y":0})",
+        R"({"cmd":"tap","text":"立即体验"})",
+        R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"idle"})",
+        R"({"cmd":"tap","tag":453})",
+        R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"tap","tag":3504})",
+        R"({"cmd":"type","text":"13800000000"})",
+        R"({"cmd":"tap","tag":3505})",
+        R"({"cmd":"type","text":"123456"})",
+        R"({"cmd":"tap","tag":3506})",
+        R"({"cmd":"idle"})",
+        R"({"cmd":"advance","seconds":0.5})",
+        R"({"cmd":"screen"})",  // 14: the log-in answered
+        R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"idle"})",
+        R"({"cmd":"screen"})",  // 17
+        R"({"cmd":"defaults"})",
+    };
+    std::string text;
+    for (auto& l : input) text += l + "\n";
+    Options opt;
+    opt.env = {{"http_proxy", proxy.baseUrl()}, {"https_proxy", proxy.baseUrl()}, {"all_proxy", proxy.baseUrl()},
+               {"no_proxy", ""}, {"GUIDEAPP_BASE_URL", ""}};
+    auto run = runProgram({"--automation", "--clock", "manual", "--data-dir", dir.path()}, text, opt);
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto answers = lines(run.out);
+    ASSERT_EQ(answers.size(), input.size()) << run.out << run.err;
+    for (size_t i = 0; i < answers.size(); ++i)
+        EXPECT_TRUE(Value::parse(answers[i]).value_or(Value())["ok"].boolValue()) << input[i] << " -> " << answers[i];
+    for (size_t i : {14, 17}) {
+        const Value screen = Value::parse(answers[i]).value_or(Value());
+        EXPECT_EQ(screen["top"].stringValue(), "YTTabBarViewController") << answers[i];
+        EXPECT_EQ(screen["toasts"].toJson(), "[]") << answers[i];
+    }
+    const Value defaults = Value::parse(answers[18]).value_or(Value())["defaults"];
+    EXPECT_EQ(defaults["user"]["uid"].stringValue(), "5001") << answers[18];
+    for (const auto& r : proxy.requests()) ADD_FAILURE() << "the proxy was asked for " << r.proxiedTo << r.path;
 }
 
 // Log lines of the screens (the messaging sign-out says "退出成功") go to
