@@ -739,6 +739,17 @@ TEST_F(HttpWireTest, LoopbackOverTlsAsksTheProxyForNoTunnel) {
     EXPECT_EQ(proxy.requests()[0].line(), "CONNECT guide-origin.invalid:443 HTTP/1.1");
 }
 
+TEST(LoopbackHosts, JoinANoProxyListUnlessItNamesEveryHost) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "localhost,127.0.0.0/8,::1"},
+        {"example.org, .corp", "example.org, .corp,localhost,127.0.0.0/8,::1"},
+        {"LOCALHOST,::1", "LOCALHOST,::1,127.0.0.0/8"},
+        {"*", "*"},
+        {" * ", "*"},
+    };
+    for (const auto& [given, wanted] : cases) EXPECT_EQ(plat::noProxyWithLoopback(given), wanted) << given;
+}
+
 TEST(LoopbackHosts, AreTheLoopbackAddressesAndLocalhostOnly) {
     for (const char* host : {"127.0.0.1", "127.255.255.254", "127.0.0.2", "::1", "[::1]", "[0:0:0:0:0:0:0:1]",
                              "::ffff:127.0.0.1", "[::1%lo]", "localhost", "LOCALHOST", "localhost."})

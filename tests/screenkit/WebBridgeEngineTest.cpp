@@ -28,6 +28,8 @@
 #include "platform/ui/WebView.h"
 #include "screenkit/WebBridge.h"
 #include "shell/ShellFixture.h"
+#include "support/EnvVar.h"
+#include "support/TestServer.h"
 
 using namespace plat;
 using testsupport::Pairs;
@@ -791,4 +793,30 @@ document.getElementById('seen').textContent=String(document.getElementById('area
     EXPECT_EQ(pasted["accepted"].intValue(), 7);
     EXPECT_EQ(pasted["text"].stringValue(), "••••••••••");
     EXPECT_EQ(value("pw"), "abchunter2");
+}
+
+// The engine follows a proxy of the environment for other hosts, but the
+// program's own loopback server is reached directly: a proxy could not reach
+// it. The engine reads the environment once, as it starts.
+TEST_F(WebBridgeEngineTest, LoopbackPagesAreLoadedPastAnEnvironmentProxy) {
+    if (WebView::engineStarted()) GTEST_SKIP() << "the engine started earlier in this run, before the proxy was set";
+    testsupport::TestServer proxy;
+    proxy.script("/next", {200, {{"Connection", "close"}}, "<html><body><p id='n'>经代理</p></body></html>",
+                           "text/html; charset=utf-8"});
+    testsupport::EnvVar httpProxy("http_proxy"), noProxy("no_proxy"), upperNoProxy("NO_PROXY");
+    httpProxy.set(proxy.baseUrl());
+    noProxy.unset();
+    upperNoProxy.set("example.org");
+    show(server->url("/page"));
+    EXPECT_EQ(server->requestsTo("/page").size(), 1u);
+    EXPECT_EQ(textOf("b"), "调用");
+
+    page->isLoadFinish = false;
+    page->loadAddress("http://guide-origin.invalid/next");
+    ASSERT_TRUE(waitFor([&] { return page->isLoadFinish || !page->webView->lastError().empty(); }));
+    EXPECT_EQ(textOf("n"), "经代理") << page->webView->lastError();
+    ASSERT_EQ(proxy.requestCount(), 1u);
+    EXPECT_EQ(proxy.requests()[0].proxiedTo, "guide-origin.invalid");
+    // The list the environment gave is kept beside loopback's.
+    EXPECT_EQ(std::string(std::getenv("no_proxy")), "example.org,localhost,127.0.0.0/8,::1");
 }

@@ -977,6 +977,23 @@ bool isLoopbackHost(std::string_view host) {
     return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
 }
 
+std::string noProxyWithLoopback(std::string_view noProxy) {
+    std::string out = plat::trim(noProxy);
+    if (out == "*") return out;
+    for (std::string_view entry : {"localhost", "127.0.0.0/8", "::1"}) {
+        bool listed = false;
+        for (std::string_view rest = out; !rest.empty();) {
+            const size_t comma = rest.find(',');
+            listed = listed || iequals(plat::trim(rest.substr(0, comma)), entry);
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+        if (listed) continue;
+        if (!out.empty()) out += ',';
+        out += entry;
+    }
+    return out;
+}
+
 std::string HttpResponse::header(std::string_view name) const {
     for (auto it = headers.rbegin(); it != headers.rend(); ++it)
         if (iequals(it->first, name)) return it->second;

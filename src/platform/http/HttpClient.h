@@ -51,6 +51,10 @@ struct HttpResponse {
 // 127.0.0.0/8, ::1 (brackets and an IPv4-mapped 127 address too) and
 // "localhost": addresses no proxy can reach for this machine.
 bool isLoopbackHost(std::string_view host);
+// A no_proxy list with loopback added (localhost, 127.0.0.0/8, ::1), for the
+// proxy resolvers of other stacks (the web engine's) that read the
+// environment; "*" (no proxy for anything) stays as it is.
+std::string noProxyWithLoopback(std::string_view noProxy);
 
 // application/x-www-form-urlencoded: UTF-8 bytes, space as '+', every byte
 // outside A-Z a-z 0-9 - . _ ~ as %XX.

@@ -146,6 +146,20 @@ void startEngineModule(std::string path) {
     m.changed.notify_all();
 }
 
+// The engine's proxy resolver follows the environment's proxy for every host,
+// loopback too, where no proxy reaches this machine's own server: loopback
+// joins no_proxy (NO_PROXY's list when only that is set). libcurl reads the
+// same list and already goes to loopback directly.
+void keepLoopbackOffProxies() {
+    bool proxied = false;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        if (const char* v = std::getenv(name); v && *v) proxied = true;
+    if (!proxied) return;
+    const char* lower = std::getenv("no_proxy");
+    const char* upper = std::getenv("NO_PROXY");
+    setenv("no_proxy", noProxyWithLoopback(lower ? lower : upper ? upper : "").c_str(), 1);
+}
+
 // Main thread: starts the engine once a run, in the background.
 void beginEngineStart() {
     auto& m = engineModule();
@@ -158,6 +172,7 @@ void beginEngineStart() {
     int scale = int(Screen::scale() + 0.5);
     setenv("GDK_SCALE", std::to_string(scale < 1 ? 1 : scale).c_str(), 1);
     for (const auto& e : webengine::kEngineEnvironment) setenv(e.name, e.value, e.overwrite ? 1 : 0);
+    keepLoopbackOffProxies();
     const char* env = std::getenv("GUIDEAPP_WEB_MODULE");
     std::string path = env && *env ? std::string(env) : programFolder() + "/" + webengine::kEngineModuleName;
     std::atexit([] {
