@@ -144,7 +144,7 @@ CookieStore& CookieStore::shared() {
     // the copy of the last run, once per data directory.
     if (cookieDataDirectory != AppDirs::dataDirectory()) {
         cookieDataDirectory = AppDirs::dataDirectory();
-        store.cookies_.clear();
+        store.removeAll();
         std::string text;
         if (readFile(HttpExecute::cookieFile(), text, kMaxKeptBytes))
             if (auto v = Value::parse(text)) store.setAll(fromValue(*v));
@@ -171,103 +171,159 @@ bool hasControl(std::string_view s) {
 
 }  // namespace
 
-// Cookies added together: where each (name, domain, path) is, so a
-// replacement is found without a search; removed ones are left unnamed until
-// the end.
-struct CookieStore::Batch {
-    std::unordered_map<std::string, size_t> at;
-    bool added = false, removed = false;
-    explicit Batch(const std::vector<Cookie>& cookies) {
-        at.reserve(cookies.size());
-        for (size_t i = 0; i < cookies.size(); ++i) at.emplace(keyOf(cookies[i]), i);
-    }
-    static std::string keyOf(const Cookie& c) {
-        std::string k;
-        k.reserve(c.name.size() + c.domain.size() + c.path.size() + 2);
-        k.append(c.name).push_back('\0');
-        k.append(c.domain).push_back('\0');
-        k.append(c.path);
-        return k;
-    }
-};
+const std::string& CookieStore::keyOf(const Cookie& c) {
+    key_.clear();
+    key_.append(c.name).push_back('\0');
+    key_.append(c.domain).push_back('\0');
+    key_.append(c.path);
+    return key_;
+}
 
-void CookieStore::add(Batch& batch, const Cookie& cookie, double now) {
+namespace {
+
+// Keeps the order of the rest.
+void dropFrom(std::vector<size_t>& list, size_t at) {
+    if (auto it = std::find(list.begin(), list.end(), at); it != list.end()) list.erase(it);
+}
+
+// Min-heaps: the oldest, the soonest to expire on top.
+template <class T>
+void pushHeap(std::vector<T>& heap, T item) {
+    heap.push_back(item);
+    std::push_heap(heap.begin(), heap.end(), std::greater<>());
+}
+
+template <class T>
+T popHeap(std::vector<T>& heap) {
+    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+    T top = heap.back();
+    heap.pop_back();
+    return top;
+}
+
+}  // namespace
+
+void CookieStore::index(size_t at, bool withKey) {
+    const Cookie& c = cookies_[at];
+    if (withKey) byKey_.emplace(keyOf(c), at);
+    // Oldest first; a new cookie is the newest, as a rule.
+    auto& domain = byDomain_[c.domain];
+    const auto ageOf = [this](size_t i) { return Age{cookies_[i].created, i}; };
+    if (domain.empty() || ageOf(domain.back()) < ageOf(at))
+        domain.push_back(at);
+    else
+        domain.insert(std::upper_bound(domain.begin(), domain.end(), at,
+                                       [&](size_t a, size_t b) { return ageOf(a) < ageOf(b); }),
+                      at);
+    pushHeap(byAge_, Age{c.created, at});
+    if (c.expires != 0) pushHeap(byExpiry_, Age{c.expires, at});
+    if (c.secure) secureByName_[c.name].push_back(at);
+}
+
+void CookieStore::remove(size_t at) {
+    const Cookie& c = cookies_[at];
+    byKey_.erase(keyOf(c));
+    if (auto d = byDomain_.find(c.domain); d != byDomain_.end()) {
+        dropFrom(d->second, at);
+        if (d->second.empty()) byDomain_.erase(d);
+    }
+    if (auto n = secureByName_.find(c.name); c.secure && n != secureByName_.end()) {
+        dropFrom(n->second, at);
+        if (n->second.empty()) secureByName_.erase(n);
+    }
+    // Its places in the heaps are passed over when they come up.
+    cookies_[at] = Cookie{};  // unnamed: a gap until compact()
+    ++gaps_;
+}
+
+void CookieStore::tidy() {
+    // Once gaps outnumber the cookies, or stale places (replaced expiry dates
+    // too) the heaps' useful ones: a pass over all of them then, and again
+    // only after as many more changes.
+    const size_t live = cookies_.size() - gaps_;
+    if ((gaps_ > 64 && gaps_ > live) || byExpiry_.size() > 2 * live + 64 || byAge_.size() > 2 * live + 64) compact();
+}
+
+void CookieStore::compact() {
+    if (gaps_ == 0 && byAge_.size() == cookies_.size()) return;
+    std::erase_if(cookies_, [](const Cookie& k) { return k.name.empty(); });
+    gaps_ = 0;
+    byKey_.clear();
+    byDomain_.clear();
+    secureByName_.clear();
+    byAge_.clear();
+    byExpiry_.clear();
+    for (size_t i = 0; i < cookies_.size(); ++i) index(i, true);
+}
+
+void CookieStore::add(const Cookie& cookie, double now) {
     if (cookie.name.empty() || cookie.domain.empty() || tooLarge(cookie)) return;
-    Cookie c = cookie;
-    if (c.created <= 0) c.created = now;
-    auto [it, fresh] = batch.at.emplace(Batch::keyOf(c), cookies_.size());
-    if (!fresh) {
-        // A replacement keeps its place in age.
-        Cookie& k = cookies_[it->second];
-        c.created = k.created;
-        k = std::move(c);
-        return;
-    }
-    cookies_.push_back(std::move(c));
-    batch.added = true;
-}
-
-void CookieStore::finish(Batch& batch, double now) {
-    if (batch.removed) std::erase_if(cookies_, [](const Cookie& k) { return k.name.empty(); });
-    if (!batch.added) return;
-    // Limits: the expired go first, then the oldest of the domain, then the
-    // oldest of all (the earlier kept of two as old).
-    std::erase_if(cookies_, [now](const Cookie& k) { return k.expires != 0 && k.expires <= now; });
-    std::vector<size_t> order(cookies_.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    // Of two as old, the one added later is the newer.
-    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-        return cookies_[a].created != cookies_[b].created ? cookies_[a].created > cookies_[b].created : a > b;
-    });
-    // Newest first: a cookie stays while its domain and the whole store have room.
-    std::unordered_map<std::string_view, size_t> perDomain;
-    std::vector<char> keep(cookies_.size(), 0);
-    size_t kept = 0;
-    for (size_t i : order) {
-        size_t& n = perDomain[cookies_[i].domain];
-        if (n >= cookies::kMaxCookiesPerDomain) continue;
-        ++n;
-        keep[i] = 1;
-        ++kept;
-    }
-    // Of the newest of each domain, the newest of all.
-    if (kept > cookies::kMaxCookies) {
-        size_t room = cookies::kMaxCookies;
-        for (size_t i : order)
-            if (keep[i]) {
-                if (room > 0) --room;
-                else keep[i] = 0;
-            }
-    }
-    size_t to = 0;
-    for (size_t from = 0; from < cookies_.size(); ++from)
-        if (keep[from]) {
-            if (to != from) cookies_[to] = std::move(cookies_[from]);
-            ++to;
+    if (auto same = byKey_.find(keyOf(cookie)); same != byKey_.end()) {
+        // A replacement keeps its place in age; name, domain and path are the same.
+        Cookie& kept = cookies_[same->second];
+        if (kept.secure != cookie.secure) {
+            if (kept.secure) dropFrom(secureByName_[kept.name], same->second);
+            else secureByName_[kept.name].push_back(same->second);
         }
-    cookies_.resize(to);
+        if (cookie.expires != 0 && cookie.expires != kept.expires)
+            pushHeap(byExpiry_, Age{cookie.expires, same->second});
+        const double created = kept.created;
+        kept = cookie;
+        kept.created = created;
+    } else {
+        cookies_.push_back(cookie);
+        if (cookies_.back().created <= 0) cookies_.back().created = now;
+        index(cookies_.size() - 1, true);
+    }
+    enforceLimits(cookie.domain, now);
 }
 
-void CookieStore::set(const Cookie& cookie) { setAll({cookie}); }
+void CookieStore::enforceLimits(const std::string& domain, double now) {
+    // Places in the heaps that no longer hold what they were made for are dropped.
+    while (!byExpiry_.empty() && byExpiry_.front().first <= now) {
+        const auto [expires, at] = popHeap(byExpiry_);
+        if (!cookies_[at].name.empty() && cookies_[at].expires == expires) remove(at);
+    }
+    for (auto d = byDomain_.find(domain); d != byDomain_.end() && d->second.size() > cookies::kMaxCookiesPerDomain;
+         d = byDomain_.find(domain))
+        remove(d->second.front());
+    while (cookies_.size() - gaps_ > cookies::kMaxCookies) {
+        const auto [created, at] = popHeap(byAge_);
+        if (!cookies_[at].name.empty() && cookies_[at].created == created) remove(at);
+    }
+    tidy();
+}
+
+void CookieStore::set(const Cookie& cookie) { add(cookie, nowSeconds()); }
 
 void CookieStore::setAll(const std::vector<Cookie>& cookies) {
     const double now = nowSeconds();
-    Batch batch(cookies_);
-    for (const auto& c : cookies) add(batch, c, now);
-    finish(batch, now);
+    const size_t room = cookies_.size() + std::min(cookies.size(), cookies::kMaxCookies);
+    cookies_.reserve(room);
+    byKey_.reserve(room);
+    byAge_.reserve(room);
+    for (const auto& c : cookies) add(c, now);
+}
+
+void CookieStore::removeAll() {
+    cookies_.clear();
+    gaps_ = 0;
+    byKey_.clear();
+    byDomain_.clear();
+    secureByName_.clear();
+    byAge_.clear();
+    byExpiry_.clear();
+}
+
+const std::vector<Cookie>& CookieStore::cookies() {
+    compact();
+    return cookies_;
 }
 
 void CookieStore::takeFrom(const std::string& url, const HeaderList& headers) {
     const UrlParts u = partsOf(url);
     const bool secureScheme = u.scheme == "https";
     const double now = nowSeconds();
-    Batch batch(cookies_);
-    // Plain http adds no Secure cookie, so the Secure ones it may not touch
-    // are those there now.
-    std::unordered_map<std::string, std::vector<size_t>> secureByName;
-    if (!secureScheme)
-        for (size_t i = 0; i < cookies_.size(); ++i)
-            if (cookies_[i].secure) secureByName[cookies_[i].name].push_back(i);
     for (const auto& [name, value] : headers) {
         if (lower(name) != "set-cookie") continue;
         // Name, value and attributes together, as browsers count them.
@@ -320,8 +376,8 @@ void CookieStore::takeFrom(const std::string& url, const HeaderList& headers) {
         c.hostOnly = where.hostOnly;
         // Nor may plain http replace or remove a Secure cookie of that name
         // for the same site.
-        if (auto same = secureByName.find(c.name); same != secureByName.end() &&
-                                                   std::any_of(same->second.begin(), same->second.end(), [&](size_t i) {
+        if (auto same = secureByName_.find(c.name); !secureScheme && same != secureByName_.end() &&
+                                                    std::any_of(same->second.begin(), same->second.end(), [&](size_t i) {
                                                        const Cookie& k = cookies_[i];
                                                        return (cookies::domainMatches(k.domain, c.domain) ||
                                                                cookies::domainMatches(c.domain, k.domain)) &&
@@ -329,16 +385,14 @@ void CookieStore::takeFrom(const std::string& url, const HeaderList& headers) {
                                                    }))
             continue;
         if (expired) {
-            if (auto at = batch.at.find(Batch::keyOf(c)); at != batch.at.end()) {
-                cookies_[at->second].name.clear();  // gone at the end
-                batch.at.erase(at);
-                batch.removed = true;
+            if (auto at = byKey_.find(keyOf(c)); at != byKey_.end()) {
+                remove(at->second);
+                tidy();
             }
         } else {
-            add(batch, c, now);
+            add(c, now);
         }
     }
-    finish(batch, now);
 }
 
 std::string CookieStore::headerFor(const std::string& url) const {
@@ -346,6 +400,7 @@ std::string CookieStore::headerFor(const std::string& url) const {
     const double now = nowSeconds();
     std::vector<const Cookie*> going;
     for (const auto& c : cookies_) {
+        if (c.name.empty()) continue;  // a gap
         if (c.expires != 0 && c.expires <= now) continue;
         if (c.secure && u.scheme != "https") continue;
         if (c.hostOnly ? u.host != c.domain : !cookies::domainMatches(u.host, c.domain)) continue;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Value.h"
@@ -55,13 +57,13 @@ public:
     std::string headerFor(const std::string& url) const;
     // A cookie of the same name, domain and path is replaced; one larger than
     // 4096 bytes is refused. Past 50 cookies of a domain or 3000 in all the
-    // oldest go.
+    // oldest go. Each cookie costs the same however many are kept.
     void set(const Cookie& cookie);
-    // The same for many at once (a kept copy read back), the limits enforced
-    // once at the end: linear in the cookies, however many.
+    // The same for many at once (a kept copy read back), one after the other.
     void setAll(const std::vector<Cookie>& cookies);
-    void removeAll() { cookies_.clear(); }
-    const std::vector<Cookie>& cookies() const { return cookies_; }
+    void removeAll();
+    // Oldest kept first (a replacement keeps its place).
+    const std::vector<Cookie>& cookies();
     // Forgets what is in memory, as a new run would: the next use reads the
     // kept copy again.
     static void forget();
@@ -73,10 +75,30 @@ public:
     static constexpr size_t kMaxKeptBytes = size_t(32) << 20;
 
 private:
-    struct Batch;
-    void add(Batch& batch, const Cookie& cookie, double now);
-    void finish(Batch& batch, double now);
+    // A time and a place in cookies_: by age, of two as old the one kept
+    // later (at a later place) is the newer; or by expiry.
+    using Age = std::pair<double, size_t>;
+    void add(const Cookie& cookie, double now);
+    void index(size_t at, bool withKey);
+    void remove(size_t at);
+    // Drops the expired, then the oldest past the domain's and the store's limits.
+    void enforceLimits(const std::string& domain, double now);
+    // Closes the gaps removals left and drops stale places in the heaps.
+    void compact();
+    // The same when there are enough of them to be worth a pass over all.
+    void tidy();
+    // Name, domain and path as one text (a buffer kept for the lookups).
+    const std::string& keyOf(const Cookie& c);
+
+    // Removed cookies stay as unnamed gaps until compact() closes them.
     std::vector<Cookie> cookies_;
+    size_t gaps_ = 0;
+    std::string key_;
+    std::unordered_map<std::string, size_t> byKey_;
+    std::unordered_map<std::string, std::vector<size_t>> byDomain_;  // oldest first, at most 50 each
+    std::unordered_map<std::string, std::vector<size_t>> secureByName_;
+    // Min-heaps; a place whose cookie went or changed is passed over when it comes up.
+    std::vector<Age> byAge_, byExpiry_;
 };
 
 // The shared client: the default headers and the Cookie header its request

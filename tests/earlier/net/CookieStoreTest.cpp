@@ -215,6 +215,44 @@ TEST_F(CookieRules, ThousandsAtOnceKeepTheNewestWithinTheLimits) {
     EXPECT_EQ(store.cookies().size(), 3u * kEach);
 }
 
+// Hosts one after the other, far past the limit: each new one pushes out the
+// oldest, a replaced cookie keeps its age, expired ones make room first, and
+// the list reads oldest first without the ones gone.
+TEST_F(CookieRules, HostAfterHostTheOldestGoOneAtATime) {
+    auto& store = CookieStore::shared();
+    auto host = [](int i) { return "http://h" + std::to_string(i) + ".example.com/"; };
+    constexpr int kHosts = 15000;
+    for (int i = 0; i < kHosts; ++i) {
+        answer(host(i), "sid=" + std::to_string(i));
+        advance(0.001);
+    }
+    ASSERT_EQ(store.cookies().size(), cookies::kMaxCookies);
+    EXPECT_EQ(store.cookies().front().domain, "h12000.example.com");
+    EXPECT_EQ(store.cookies().back().domain, "h14999.example.com");
+    EXPECT_EQ(sent(host(11999)), "");
+    EXPECT_EQ(sent(host(12000)), "sid=12000");
+    EXPECT_EQ(sent(host(14999)), "sid=14999");
+
+    // The oldest replaced stays the oldest: the next host pushes it out.
+    answer(host(12000), "sid=again");
+    EXPECT_EQ(sent(host(12000)), "sid=again");
+    answer(host(kHosts), "sid=new");
+    EXPECT_EQ(sent(host(12000)), "");
+    EXPECT_EQ(sent(host(12001)), "sid=12001");
+
+    // Cookies that expire make room before any other goes.
+    for (int i = 0; i < 10; ++i) answer(host(20000 + i), "short=1; Max-Age=5");
+    EXPECT_EQ(sent(host(12010)), "");
+    EXPECT_EQ(sent(host(12011)), "sid=12011");
+    advance(6);
+    for (int i = 0; i < 10; ++i) answer(host(30000 + i), "sid=later");
+    EXPECT_EQ(sent(host(12011)), "sid=12011");
+    EXPECT_EQ(sent(host(20000)), "");
+    ASSERT_EQ(store.cookies().size(), cookies::kMaxCookies);
+    EXPECT_EQ(store.cookies().front().domain, "h12011.example.com");
+    EXPECT_EQ(store.cookies().back().domain, "h30009.example.com");
+}
+
 // A kept copy is read only when it is a file of a size cookies can fill; a
 // FIFO in its place never holds the start.
 TEST_F(CookieRules, AKeptCopyIsReadOnlyWhenItIsAFileOfASaneSize) {
