@@ -6,7 +6,9 @@
 // Fresh pages are dear on virtual machines (a fault for every 4 KB the
 // program first writes: fonts, pictures, each thread's heap); in 2 MB pages
 // the launch spends a third less processor time, for some more memory.
-// A setting of the person's own for it (glibc.malloc.hugetlb=0) is kept.
+// A setting of the person's own for it (glibc.malloc.hugetlb=0) is kept, and
+// where the kernel takes no longer environment (a GLIBC_TUNABLES near its
+// limit for one variable) the program starts without the setting.
 #define _GNU_SOURCE
 #include <errno.h>
 #include <limits.h>
@@ -56,8 +58,18 @@ int main(int argc, char** argv) {
         return 127;
     }
     memcpy(slash + 1, kProgram, sizeof kProgram);
+    // The person's own text: setenv replaces it in the environment, never
+    // frees it.
+    const char* own = getenv("GLIBC_TUNABLES");
     askForHugePages();
     execv(path, argv);
+    if (errno == E2BIG) {
+        // The environment grown by the setting is too long for the kernel:
+        // the program starts as it would without this launcher.
+        if (own) setenv("GLIBC_TUNABLES", own, 1);
+        else unsetenv("GLIBC_TUNABLES");
+        execv(path, argv);
+    }
     fprintf(stderr, "guideapp: cannot start %s: %s\n", path, strerror(errno));
     return 127;
 }

@@ -95,6 +95,33 @@ TEST(LauncherTest, TheProgramGetsTheHeapSettingAndKeepsThePersonsOwn) {
     }
 }
 
+// The kernel takes at most 32 pages for one variable ("NAME=value" and its
+// end): a person's GLIBC_TUNABLES that leaves no room for the setting starts
+// the program without it, unchanged; one that leaves room gets it.
+TEST(LauncherTest, TunablesWithNoRoomLeftStartTheProgramWithoutTheSetting) {
+    const size_t limit = 32 * size_t(::sysconf(_SC_PAGESIZE));
+    const std::string name = "GLIBC_TUNABLES=", start = "glibc.malloc.arena_max=2:glibc.guideapp.pad=";
+    const std::string added = ":glibc.malloc.hugetlb=1";
+    auto tunables = [&](size_t spare) { return start + std::string(limit - 1 - name.size() - start.size() - spare, 'x'); };
+    struct Case {
+        const char* what;
+        size_t spare;  // bytes left below the limit
+        bool gotSetting;
+    } cases[] = {
+        {"right at the limit", 0, false},
+        {"a byte short of room", added.size() - 1, false},
+        {"just room for it", added.size(), true},
+    };
+    Beside b;
+    for (const auto& c : cases) {
+        const std::string own = tunables(c.spare);
+        const Ran r = runLauncher(b.launcher, {"--help"}, {name + own, "OTHER=kept"});
+        EXPECT_EQ(r.status, 3) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.out, "tunables=" + own + (c.gotSetting ? added : "") + "\narg=--help\nother=kept\n") << c.what;
+    }
+}
+
 TEST(LauncherTest, WithoutTheProgramItSaysSo) {
     Beside b(false);
     const Ran r = runLauncher(b.launcher, {"--help"}, {});
