@@ -38,6 +38,7 @@ public:
     plat::TableViewCellPtr cellFor(int list, size_t row) override;
     void rowTapped(int list, size_t row) override;
     plat::ViewPtr makeEmptyView(int list) override;
+    double indicatorSlideSeconds() const override { return 0.2; }
 
     void orederCilck(plat::ViewPtr sender);
     void seeCilck(plat::ViewPtr sender);

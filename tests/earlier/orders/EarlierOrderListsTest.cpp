@@ -274,6 +274,24 @@ TEST_F(EarlierOrderLists, TheComingTripsHandTheirSecondsSinceLoadToTheDetail) {
     EXPECT_EQ(top(), "YTBaseViewController");
 }
 
+TEST_F(EarlierOrderLists, TheTripsMarkSlidesToTheChosenTabAndThePageMovesAtOnce) {
+    server->scriptJson("/order/willgo/list", ok(rows(1)));
+    server->scriptJson("/order/list", ok(rows(1)));
+    auto s = open<YTOrderTwoViewController>("YTOrderTwoViewController");
+    idle();
+    ASSERT_EQ(s->tabButtons.size(), 2u);
+    ASSERT_TRUE(driver().tap(s->tabButtons[1]).ok);
+    auto slides = s->statView->animationsForKey("frame");
+    ASSERT_EQ(slides.size(), 1u);
+    EXPECT_DOUBLE_EQ(slides[0].duration, 0.2);
+    EXPECT_EQ(std::get<Rect>(slides[0].to).minX(), s->tabButtons[1]->frame().minX());
+    EXPECT_EQ(s->scrollView->contentOffset().x, s->scrollView->bounds().width());
+    EXPECT_TRUE(s->scrollView->animationsForKey("bounds").empty());
+    advance(0.25);
+    EXPECT_TRUE(s->statView->animationsForKey("frame").empty());
+    EXPECT_EQ(s->statView->frame().minX(), s->tabButtons[1]->frame().minX());
+}
+
 TEST_F(EarlierOrderLists, TripRowsOfferPayRatingAndItineraryByTheirState) {
     server->scriptJson("/order/willgo/list",
                        ok(Value::array({order("1", Value::object({{"pay_status", "0"}})),
