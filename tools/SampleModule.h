@@ -45,6 +45,9 @@ struct ModuleCall {
     std::string arg(const std::string& key) const { return args[key].stringValue(); }
     bool hasArg(const std::string& key) const { return args[key].isString() || args[key].isNumber(); }
     bool signedIn() const { return !uid.empty(); }
+    // The account the address or form names is the session's own: only then
+    // is an account's private answer given (anyone may write any uid there).
+    bool isOwnAccount(const std::string& named) const { return signedIn() && named == uid; }
 };
 
 struct ModuleReply {

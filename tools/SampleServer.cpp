@@ -341,6 +341,11 @@ struct SampleServer::Impl {
     Session& ensureSession(Call& call);
     Account* accountByPhone(const std::string& phone);
     Account* accountByUid(const std::string& uid);
+    // The session's account when the address or form names it; null for any
+    // other account, or without a session: an account's own answers go to it alone.
+    static Account* ownAccount(const Call& c, const std::string& named) {
+        return c.account && !named.empty() && c.account->user["uid"].stringValue() == named ? c.account : nullptr;
+    }
     Value userRecord(const Account& a) const;
     // The messaging log-in: the account's "hx_id" with the "user_pw" the log-in handed out.
     int checkMessagingLogin(const std::string& account, const std::string& password);
@@ -1054,6 +1059,7 @@ Reply SampleServer::Impl::collectGuide(Call& c) {
 
 Reply SampleServer::Impl::lineCollection(Call& c) {
     if (c.arg("userID").empty()) return badArgs();
+    if (!ownAccount(c, c.arg("userID"))) return noSession();
     Value rows = Value::array();
     for (const auto& id : c.account->favouriteLines)
         if (const Value* l = line(id)) rows.push(*l);
@@ -1063,6 +1069,7 @@ Reply SampleServer::Impl::lineCollection(Call& c) {
 Reply SampleServer::Impl::collectLine(Call& c) {
     std::string gameID = c.arg("gameID"), status = c.arg("status");
     if (gameID.empty() || c.arg("userID").empty() || (status != "0" && status != "1")) return badArgs();
+    if (!ownAccount(c, c.arg("userID"))) return noSession();
     const Value* l = line(gameID);
     if (!l) return fail("0203", "线路不存在");
     std::string id = (*l)["id"].stringValue();
@@ -1214,8 +1221,8 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         bool choosing = p == "/ticket/jsp/enable";
         std::string uid = q("uid");
         if (choosing) uid = Value::parse(q("plainText")).value_or(Value())["payUid"].stringValue();
-        Account* a = accountByUid(uid);
-        if (!a) return pageUnderTitledBar(choosing ? "选择优惠券" : "我的优惠券", para("请先登录"));
+        Account* a = ownAccount(c, uid);
+        if (!a) return noSession();
         std::string body;
         for (const auto& coupon : a->coupons.items()) {
             std::string text = coupon["name"].stringValue() + " ￥" + coupon["qmoney"].stringValue() + " 有效期至 " +
@@ -1238,8 +1245,8 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
                                      item("请在有效期内使用，过期作废") + "</ul>\n");
     }
     if (p == "/Collect15/serverList") {
-        Account* a = accountByUid(q("uid"));
-        if (!a) return pageUnderTitledBar("我的收藏", para("请先登录"));
+        Account* a = ownAccount(c, q("uid"));
+        if (!a) return noSession();
         std::string body = "<ul class=\"list\">\n";
         if (q("tabIndex") == "1") {
             for (const auto& id : splitComma(a->user["user_collect"].stringValue()))
@@ -1261,8 +1268,8 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         return pageUnderTitledBar("我的收藏", body + "</ul>\n");
     }
     if (p == "/integral/integralQueryCom") {
-        Account* a = accountByUid(q("userId"));
-        if (!a) return page("积分商城", para("请先登录"));
+        Account* a = ownAccount(c, q("userId"));
+        if (!a) return noSession();
         std::string body = para("我的积分：" + std::to_string(a->points)) + "<h2>商品</h2>\n<ul class=\"list\">\n";
         for (const auto& goods : data.mallGoods.items())
             body += item(pages::picture(goods["icon"].stringValue(), "thumb") + "<span class=\"grow name\">" +

@@ -5,6 +5,7 @@
 // stopped with the engine.
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtk/gtk.h>
 #include <poll.h>
@@ -133,6 +134,15 @@ std::string startXvfb(pid_t& pid, std::string& error, double timeout) {
 class EngineImpl;
 EngineImpl* g_engine = nullptr;
 
+// An address inside this module, to find the folder it was loaded from.
+void guideweb_engine_folder_anchor() {}
+
+// The address's port, its scheme's own when it names none.
+int portOf(GUri* uri) {
+    if (g_uri_get_port(uri) > 0) return g_uri_get_port(uri);
+    return g_strcmp0(g_uri_get_scheme(uri), "https") == 0 || g_strcmp0(g_uri_get_scheme(uri), "wss") == 0 ? 443 : 80;
+}
+
 class PageImpl;
 
 // What one page is on the engine's thread.
@@ -207,6 +217,7 @@ class EngineImpl : public Engine {
 public:
     std::string start(double timeout, MainThreadCall onMain) override;
     std::unique_ptr<Page> createPage(PageEvents events, int width, int height, double scale) override;
+    void shareCookie(const std::string& server, const std::string& setCookie) override;
     void clearCaches() override;
     void shutdown() override;
 
@@ -214,18 +225,21 @@ public:
     void post(std::function<void()> fn) {
         std::lock_guard lock(mu_);
         queue_.push_back(std::move(fn));
-        if (scheduled_) return;
-        scheduled_ = true;
-        GSource* src = g_idle_source_new();
-        g_source_set_callback(src, &EngineImpl::drain, this, nullptr);
-        g_source_attach(src, nullptr);
-        g_source_unref(src);
+        scheduleLocked();
     }
 
     WebKitWebContext* context() const { return context_; }
     void updateBusy(PageState& p);
 
 private:
+    void scheduleLocked() {
+        if (scheduled_ || queue_.empty()) return;
+        scheduled_ = true;
+        GSource* src = g_idle_source_new();
+        g_source_set_callback(src, &EngineImpl::drain, this, nullptr);
+        g_source_attach(src, nullptr);
+        g_source_unref(src);
+    }
     static gboolean drain(gpointer self) {
         auto* e = static_cast<EngineImpl*>(self);
         std::deque<std::function<void()>> batch;
@@ -234,10 +248,27 @@ private:
             batch.swap(e->queue_);
             e->scheduled_ = false;
         }
-        for (auto& fn : batch) fn();
+        while (!batch.empty()) {
+            if (e->cookieWork_ > 0) {
+                // What comes after a cookie change waits until it is in place, in order.
+                std::lock_guard lock(e->mu_);
+                e->queue_.insert(e->queue_.begin(), std::make_move_iterator(batch.begin()),
+                                 std::make_move_iterator(batch.end()));
+                return G_SOURCE_REMOVE;
+            }
+            auto fn = std::move(batch.front());
+            batch.pop_front();
+            fn();
+        }
         return G_SOURCE_REMOVE;
     }
     void run(double timeout, MainThreadCall onMain, std::promise<std::string> ready);
+    // The engine's thread: the cookie and the web processes' guard.
+    void applyCookie(const std::string& server, const std::string& setCookie);
+    void tellGuard(const std::string& host, int port, bool armed);
+    static void cookieAdded(GObject* jar, GAsyncResult* result, gpointer self);
+    static void cookieDeleted(GObject* jar, GAsyncResult* result, gpointer self);
+    void cookieStepDone();
 
     std::mutex mu_;
     std::deque<std::function<void()>> queue_;
@@ -249,6 +280,10 @@ private:
     WebKitWebView* seed_ = nullptr;
     GMainLoop* loop_ = nullptr;
     std::atomic<pid_t> xvfb_{-1};
+    // The engine's thread only: cookie changes not yet in place, and the
+    // cookie shared now (null: none).
+    int cookieWork_ = 0;
+    SoupCookie* shared_ = nullptr;
 };
 
 void EngineImpl::updateBusy(PageState& p) {
@@ -713,6 +748,15 @@ void EngineImpl::run(double timeout, MainThreadCall onMain, std::promise<std::st
         probe.d = nullptr;
     }
     context_ = webkit_web_context_new_ephemeral();
+    // The web processes' guard of the shared cookie, beside this module.
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&guideweb_engine_folder_anchor), &self) && self.dli_fname) {
+        const std::string path = self.dli_fname;
+        const auto slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+        webkit_web_context_set_web_extensions_directory(context_, (folder + "/guideweb-extensions").c_str());
+    }
+    tellGuard({}, -1, false);
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     // Every page view is related to this one, so they share one web process.
     seed_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
@@ -767,6 +811,71 @@ std::unique_ptr<Page> EngineImpl::createPage(PageEvents events, int width, int h
         if (state->events.endWork) state->events.endWork();
     });
     return std::make_unique<PageImpl>(state);
+}
+
+void EngineImpl::shareCookie(const std::string& server, const std::string& setCookie) {
+    post([this, server, setCookie] { applyCookie(server, setCookie); });
+}
+
+void EngineImpl::tellGuard(const std::string& host, int port, bool armed) {
+    GVariant* guard = g_variant_ref_sink(g_variant_new("(sib)", host.c_str(), gint32(port), gboolean(armed)));
+    // Web processes started later read it as they start; running ones are told.
+    webkit_web_context_set_web_extensions_initialization_user_data(context_, guard);
+    webkit_web_context_send_message_to_all_extensions(context_, webkit_user_message_new("guideweb.guard", guard));
+    g_variant_unref(guard);
+}
+
+// An error leaves the jar as it was; either way the queue goes on.
+void EngineImpl::cookieAdded(GObject* jar, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(jar), result, &error) && error)
+        g_error_free(error);
+    static_cast<EngineImpl*>(self)->cookieStepDone();
+}
+
+void EngineImpl::cookieDeleted(GObject* jar, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    if (!webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(jar), result, &error) && error)
+        g_error_free(error);
+    static_cast<EngineImpl*>(self)->cookieStepDone();
+}
+
+void EngineImpl::cookieStepDone() {
+    if (--cookieWork_ > 0) return;
+    // The old cookie is gone: with none shared now, other ports are open again.
+    if (!shared_) tellGuard({}, -1, false);
+    std::lock_guard lock(mu_);
+    scheduleLocked();
+}
+
+void EngineImpl::applyCookie(const std::string& server, const std::string& setCookie) {
+    if (!context_) return;
+    auto* jar = webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(context_));
+    SoupCookie* next = nullptr;
+    std::string host;
+    int port = -1;
+    if (GUri* uri = server.empty() ? nullptr : g_uri_parse(server.c_str(), G_URI_FLAGS_NONE, nullptr)) {
+        const char* h = g_uri_get_host(uri);
+        host = h ? h : "";
+        port = portOf(uri);
+        // Refused when its Domain names another host; otherwise kept to this host alone.
+        if (!host.empty() && !setCookie.empty()) next = soup_cookie_parse(setCookie.c_str(), uri);
+        if (next) soup_cookie_set_domain(next, host.c_str());
+        g_uri_unref(uri);
+    }
+    if (shared_) {
+        ++cookieWork_;
+        webkit_cookie_manager_delete_cookie(jar, shared_, nullptr, &EngineImpl::cookieDeleted, this);
+        soup_cookie_free(shared_);
+        shared_ = nullptr;
+    }
+    if (next) {
+        // The guard stands before the cookie is in the jar.
+        tellGuard(host, port, true);
+        ++cookieWork_;
+        webkit_cookie_manager_add_cookie(jar, next, nullptr, &EngineImpl::cookieAdded, this);
+        shared_ = next;
+    }
 }
 
 void EngineImpl::clearCaches() {

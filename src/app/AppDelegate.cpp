@@ -9,6 +9,7 @@
 #include "earlier/ScreenRegistry.h"
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"
+#include "net/WebSession.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dates.h"
@@ -74,6 +75,8 @@ bool AppDelegate::didFinishLaunching(Application& app, const Value& options) {
     // The kit's loading overlay for requests, and its log-in gate presenting
     // the account feature's log-in screen.
     installLoadingOverlay();
+    // Server pages carry the session the request kit keeps, as the phone's web view shares its cookies.
+    net::sharePagesSession();
     YTBaseViewController::setLogonScreenMaker([] { return std::make_shared<YTNewLogonViewController>(); });
 
     // 1. Composed now, so its cookie still carries the previous run's device id.

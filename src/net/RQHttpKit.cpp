@@ -5,6 +5,7 @@
 #include "net/DataInfo.h"
 #include "net/Envelope.h"
 #include "net/SignedInState.h"
+#include "net/WebSession.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -260,6 +261,7 @@ void RQHttpKit::completed(Kind kind, const std::string& path, plat::HttpResponse
     if (!setCookie.empty()) {
         plat::UserDefaults::standard().setObject(kDefaultsSetCookie, setCookie);
         plat::UserDefaults::standard().synchronize();
+        pagesSessionChanged();
     }
     if (!parsed) {
         deliver(err, failureWithMessage(kMsgNotJson));

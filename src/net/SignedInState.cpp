@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "net/WebSession.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
@@ -70,6 +71,7 @@ void SignedInState::signOut() {
     UserDefaults::standard().synchronize();
     plat::Keychain::shared().remove(kKeychainPassword);
     removeAccountFiles();
+    pagesSessionChanged();
 }
 
 std::string SignedInState::accountFilePath(std::string_view name) {

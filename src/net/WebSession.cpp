@@ -4,7 +4,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/PageCookie.h"
 
 namespace net {
 
@@ -23,5 +25,17 @@ std::string UserIDTime() {
     session.set("isJFLogin", "true");
     return session.toJson();
 }
+
+void sharePagesSession() {
+    plat::setPageCookieSource([] {
+        const auto& defaults = plat::UserDefaults::standard();
+        const std::string server = plat::Bundle::main().string("baseUrl");
+        const plat::Value& kept = defaults.objectForKey(kDefaultsSetCookie);
+        if (server.empty() || !kept.isString()) return plat::PageCookie{};
+        return plat::PageCookie{"http://" + server, kept.stringValue()};
+    });
+}
+
+void pagesSessionChanged() { plat::pageCookieChanged(); }
 
 }  // namespace net

@@ -31,10 +31,12 @@ protected:
         }
         return Value::object({{"respBody", list}});
     }
+    // The lists as each account's web view asks for them, with its session.
     std::string travellerPage(const std::string& tab = "1") {
-        return get("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=" + tab);
+        return page("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=" + tab,
+                    signIn(sample::kTravellerPhone));
     }
-    std::string guidePage() { return get("/Guide15/queryServerOrder?uid=1001&tabIndex=1"); }
+    std::string guidePage() { return page("/Guide15/queryServerOrder?uid=1001&tabIndex=1", signInGuide()); }
 
 };
 

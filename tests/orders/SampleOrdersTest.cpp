@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(SampleOrderLists, TabsListTheOrdersOfTheirStateWithTheirCalls) {
-    signIn();
+    const std::string mine = signIn();
     const std::string list = std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid;
     struct Case {
         const char* tab;
@@ -95,18 +95,20 @@ TEST_F(SampleOrderLists, TabsListTheOrdersOfTheirStateWithTheirCalls) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);
-        const std::string html = page(list + c.tab);
+        const std::string html = page(list + c.tab, mine);
         for (const auto& p : c.present) EXPECT_TRUE(has(html, p)) << p;
         for (const auto& a : c.absent) EXPECT_FALSE(has(html, a)) << a;
     }
     // The guide's side of the same orders, with the traveller to chat with.
-    const std::string guide = page("/Guide15/queryServerOrder?uid=1001&tabIndex=1");
+    const std::string guideSession = signInGuide();
+    const std::string guide = page("/Guide15/queryServerOrder?uid=1001&tabIndex=1", guideSession);
     EXPECT_TRUE(has(guide, "770002"));
     EXPECT_TRUE(has(guide, "data-cmd=\"chatWithYouKe\""));
     EXPECT_FALSE(has(guide, "data-cmd=\"goToPay\""));
-    EXPECT_FALSE(has(page("/Guide15/queryServerOrder?uid=1002&tabIndex=1"), "770002")) << "another guide's orders";
-    // No account, no orders.
-    EXPECT_TRUE(has(page("/personal/queryOrderList?uid="), "暂无订单"));
+    EXPECT_FALSE(has(page("/Guide15/queryServerOrder?uid=1002&tabIndex=1", guideSession), "770002"))
+        << "another guide's orders";
+    // An address naming no account is not the session's own.
+    EXPECT_TRUE(has(page("/personal/queryOrderList?uid=", mine), "\"errCode\":\"0107\""));
 }
 
 }  // namespace
@@ -143,12 +145,13 @@ TEST_F(SampleOrderLists, FeaturedLineOrdersInEveryStateForBothRoles) {
         for (const auto& t : a["respBody"]["lsTicket"].items()) sum -= plat::centsOf(t["qmoney"]).value_or(0);
         EXPECT_EQ(plat::formatCents(sum), ls["cny_money"].stringValue());
     }
-    const std::string traveller = page(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=1");
+    const std::string traveller =
+        page(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=1", cookie);
     EXPECT_TRUE(has(traveller, "780002"));
     EXPECT_TRUE(has(traveller, "780005"));
     // The detail call names the featured-line kind.
     EXPECT_TRUE(has(traveller, plat::percentEncode(R"({"order_type":"3","id":"780002"})")));
-    const std::string guide = page("/Guide15/queryServerOrder?uid=1001&tabIndex=0");
+    const std::string guide = page("/Guide15/queryServerOrder?uid=1001&tabIndex=0", signInGuide());
     EXPECT_TRUE(has(guide, "780001"));
     // The line's guide reads the same order from the guide's side.
     Value in = post("/login?agent=ABC", Value::object({{"phoneType", "86"},
@@ -183,7 +186,7 @@ TEST_F(SampleOrderLists, ARefundedOrderHasItsQuoteButNoSecondRefund) {
 }
 
 TEST_F(SampleOrderLists, TheGuideListShowsTheSampleTravellersOrdersFromTheStart) {
-    const std::string guide = page("/Guide15/queryServerOrder?uid=1001&tabIndex=2");
+    const std::string guide = page("/Guide15/queryServerOrder?uid=1001&tabIndex=2", signInGuide());
     EXPECT_TRUE(has(guide, "780003"));
     EXPECT_TRUE(has(guide, "780004"));
     EXPECT_FALSE(has(guide, "暂无订单"));

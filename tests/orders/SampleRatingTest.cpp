@@ -128,7 +128,7 @@ TEST_F(SampleRating, TheListOffersTheRatingForAnOrderWaitingForIt) {
     // Every "去评价" of the page, by the order it rates.
     auto targets = [&]() {
         std::map<std::string, Value> found;
-        const std::string html = page(listPath);
+        const std::string html = page(listPath, cookie);
         for (size_t at = html.find(marker); at != std::string::npos; at = html.find(marker, at + 1)) {
             const size_t from = at + marker.size();
             auto arg = Value::parse(plat::percentDecode(html.substr(from, html.find('"', from) - from)));

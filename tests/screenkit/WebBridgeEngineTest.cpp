@@ -16,6 +16,8 @@
 #include <sstream>
 
 #include "net/SignedInState.h"
+#include "net/WebSession.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/automation/Driver.h"
 #include "platform/automation/JsonProtocol.h"
 #include "platform/foundation/RunLoop.h"
@@ -820,3 +822,61 @@ TEST_F(WebBridgeEngineTest, LoopbackPagesAreLoadedPastAnEnvironmentProxy) {
     // The list the environment gave is kept beside loopback's.
     EXPECT_EQ(std::string(std::getenv("no_proxy")), "example.org,localhost,127.0.0.0/8,::1");
 }
+
+// The session the request kit keeps goes with the configured server's pages,
+// as a phone's web view shares the application's cookies, and nowhere else:
+// not to another host, not to the same host on another port, and not after
+// the log-out.
+TEST_F(WebBridgeEngineTest, ThePagesOfTheConfiguredServerAloneCarryTheSession) {
+    testsupport::TestServer other;
+    const Pairs close = {{"Connection", "close"}};
+    other.script("/elsewhere", {200, close, "<html><body><p id='n'>别处</p></body></html>", "text/html; charset=utf-8"});
+    server->script("/tabs", {200, close, "<html><body><a id='t' href='/next'>下一页</a></body></html>",
+                             "text/html; charset=utf-8"});
+    auto sessionOf = [](const testsupport::RecordedRequest& r) {
+        return r.header("Cookie").find("SESSIONID=s1") != std::string::npos;
+    };
+    UserDefaults::standard().setObject(net::kDefaultsSetCookie, "SESSIONID=s1; Path=/");
+    net::pagesSessionChanged();
+
+    show(server->url("/tabs"));
+    ASSERT_EQ(server->requestsTo("/tabs").size(), 1u);
+    EXPECT_TRUE(sessionOf(server->requestsTo("/tabs")[0]));
+    // The page's own link carries it too.
+    ASSERT_TRUE(page->webView->navigate(server->url("/next")));
+    ASSERT_TRUE(waitFor([&] { return !server->requestsTo("/next").empty() && !page->webView->isLoading(); }));
+    EXPECT_TRUE(sessionOf(server->requestsTo("/next")[0]));
+
+    // Another host name for the same server is another site.
+    const std::string foreign = "http://localhost:" + std::to_string(server->port()) + "/elsewhere";
+    server->script("/elsewhere", {200, close, "<html><body>别处</body></html>", "text/html; charset=utf-8"});
+    show(foreign);
+    ASSERT_EQ(server->requestsTo("/elsewhere").size(), 1u);
+    EXPECT_FALSE(sessionOf(server->requestsTo("/elsewhere")[0]));
+    // The same host on another port is never asked while the session is shared.
+    page = std::make_shared<EnginePage>();
+    nav = NavigationController::create(page);
+    window->setRootViewController(nav);
+    page->loadAddress(other.url("/elsewhere"));
+    ASSERT_TRUE(waitFor([&] { return !page->webView->isLoading() && !page->webView->lastError().empty(); }))
+        << page->webView->currentURL();
+    EXPECT_TRUE(other.requestsTo("/elsewhere").empty());
+    // Nor what a server page asks of it by itself.
+    other.script("/picture", {200, close, "", "image/png"});
+    server->script("/mixed", {200, close, "<html><body><p id='m'>混合</p><img src='" + other.url("/picture") +
+                                              "'></body></html>", "text/html; charset=utf-8"});
+    show(server->url("/mixed"));
+    RunLoop::main().waitIdle(10);
+    EXPECT_EQ(textOf("m"), "混合");
+    EXPECT_TRUE(other.requestsTo("/picture").empty());
+
+    // After the log-out the server's pages go without it, and other ports are open again.
+    net::SignedInState::signOut();
+    server->clear();
+    show(server->url("/tabs"));
+    ASSERT_EQ(server->requestsTo("/tabs").size(), 1u);
+    EXPECT_FALSE(sessionOf(server->requestsTo("/tabs")[0]));
+    show(other.url("/elsewhere"));
+    EXPECT_EQ(textOf("n"), "别处");
+}
+

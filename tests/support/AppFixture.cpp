@@ -5,6 +5,7 @@
 #include "account/YTNewLogonViewController.h"
 #include "net/DataInfo.h"
 #include "net/RQHttpKit.h"
+#include "net/WebSession.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -31,6 +32,7 @@ void resetPlatformState(const std::string& dataDirectory, std::shared_ptr<plat::
     // As the launch does: the kit's loading overlay, and its log-in gate
     // opening the account feature's screen.
     installLoadingOverlay();
+    net::sharePagesSession();
     YTBaseViewController::setLogonScreenMaker([] { return std::make_shared<YTNewLogonViewController>(); });
     plat::Reachability::setOverride(std::nullopt);
 }

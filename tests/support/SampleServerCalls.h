@@ -45,13 +45,17 @@ protected:
         EXPECT_EQ(a["errCode"].stringValue(), "0000");
         return lastSession_;
     }
-    // A page as the web view asks for it (no session).
-    std::string page(const std::string& pathAndQuery) {
+    // A page as the web view asks for it: with the session cookie the
+    // program shares with its pages, when one is given.
+    std::string page(const std::string& pathAndQuery, const std::string& session = {}) {
         plat::HttpRequest req;
         req.url = "http://" + server.hostPort() + pathAndQuery;
         req.timeoutSeconds = 10;
+        if (!session.empty()) req.headers = {{"Cookie", session}};
         return plat::HttpClient::sendSync(req).body;
     }
+    // The sample guide's session cookie.
+    std::string signInGuide() { return signIn(sample::kGuidePhone, sample::kGuidePassword); }
 
     sample::SampleServer server;
     std::string lastSession_;

@@ -25,6 +25,10 @@
 #include "guide/YTGuide_PriceViewController.h"
 #include "guide/YTServiceManagementViewController.h"
 #include "net/SignedInState.h"
+#include "net/WebSession.h"
+#include "account/YTNewLogonViewController.h"
+#include "orders/YTOrder15ViewController.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/automation/Driver.h"
 #include "platform/automation/JsonProtocol.h"
 #include "platform/media/Location.h"
@@ -48,7 +52,27 @@ protected:
         WebView::setUsesBrowserEngine(true);
         sample = std::make_unique<sample::SampleServer>(0);
         Bundle::main().set("baseUrl", sample->hostPort());
-        net::SignedInState::storeUser(Value::object({{"uid", sample::kTravellerUid}, {"phone", sample::kTravellerPhone}}));
+        signIn(sample::kTravellerPhone);
+    }
+    // Signs in as the log-in screen does: the record stored, the server's
+    // session kept for the request kit and so for the pages.
+    void signIn(const char* phone) {
+        HttpRequest req;
+        req.url = "http://" + sample->hostPort() + "/login";
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+        req.body = formUrlEncode({{"id", "I"},
+                                  {"plainText", Value::object({{"phoneType", "86"},
+                                                               {"phone", phone},
+                                                               {"pwd", "123456"},
+                                                               {"type", "plain"},
+                                                               {"jiguangCode", ""}})
+                                                    .toJson()}});
+        HttpResponse r = HttpClient::sendSync(req);
+        const Value answer = Value::parse(r.body).value_or(Value());
+        ASSERT_EQ(answer["errCode"], "0000") << r.body;
+        net::SignedInState::storeUser(answer["respBody"]["user"]);
+        UserDefaults::standard().setObject(net::kDefaultsSetCookie, r.header("Set-Cookie"));
+        net::pagesSessionChanged();
     }
     void TearDown() override {
         nav.reset();
@@ -377,3 +401,50 @@ TEST_F(SamplePagesEngineTest, ThePricePageRefusesWhatIsNotAnAmountAtTheField) {
     EXPECT_EQ(answer["price"].toJson(), R"(["388","588.5","788.00"])");
     NotificationCenter::defaultCenter().removeObserver(token.get());
 }
+
+// The order list is a server page: after a log-in on the log-in screen it
+// shows that account's orders, the page carrying the session the program
+// keeps; after the log-out it shows them no more.
+TEST_F(SamplePagesEngineTest, TheOrderListShowsTheSignedInAccountsOrdersUntilTheLogOut) {
+    net::SignedInState::signOut();
+    UserDefaults::standard().setObject(net::kDefaultsAreaCode, Value::object({{"code", "86"}, {"chinese", "中国"}}));
+    show(std::make_shared<YTNewLogonViewController>());
+    Driver d(window);
+    ASSERT_TRUE(d.tap(ViewQuery::tagged(3504)).ok);
+    ASSERT_TRUE(d.type(sample::kTravellerPhone).ok);
+    ASSERT_TRUE(d.tap(ViewQuery::tagged(3505)).ok);
+    ASSERT_TRUE(d.type(sample::kTravellerPassword).ok);
+    ASSERT_TRUE(d.tap(ViewQuery::tagged(3506)).ok);
+    RunLoop::main().waitIdle(20);
+    ASSERT_TRUE(net::SignedInState::isSignedIn());
+    ASSERT_EQ(net::SignedInState::userField("uid"), sample::kTravellerUid);
+
+    auto bodyText = [](const std::shared_ptr<WebView>& web) {
+        return web->stringByEvaluatingJavaScriptFromString("document.body.innerText");
+    };
+    auto list = std::make_shared<YTOrder15ViewController>();
+    show(list);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !list->webView->isLoading() && list->isLoadFinish; }, 20))
+        << WebView::engineError();
+    EXPECT_NE(bodyText(list->webView).find("订单 770001"), std::string::npos) << bodyText(list->webView);
+    // The page's own tab link goes with the session too.
+    ASSERT_TRUE(d.tapWebText("进行中").ok);
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return !list->webView->isLoading() && list->webView->currentURL().find("tabIndex=1") != std::string::npos; },
+        20));
+    RunLoop::main().waitIdle(10);
+    EXPECT_NE(bodyText(list->webView).find("订单 770002"), std::string::npos) << bodyText(list->webView);
+    if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+        Driver(window).screenshot(std::string(dir) + "/orders-signed-in.png");
+
+    net::SignedInState::signOut();
+    auto after = std::make_shared<YTOrder15ViewController>();
+    show(after);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !after->webView->isLoading() && after->isLoadFinish; }, 20));
+    const std::string text = bodyText(after->webView);
+    EXPECT_EQ(text.find("770001"), std::string::npos) << text;
+    EXPECT_NE(text.find("0107"), std::string::npos) << text;
+    if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+        Driver(window).screenshot(std::string(dir) + "/orders-signed-out.png");
+}
+

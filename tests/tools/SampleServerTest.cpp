@@ -15,6 +15,7 @@
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
 #include "platform/media/ImageCodec.h"
@@ -58,11 +59,13 @@ protected:
         return a;
     }
 
-    HttpResponse get(const std::string& pathOrUrl) {
+    // A page; with a "Set-Cookie" value, as the signed-in program's web view asks for it.
+    HttpResponse get(const std::string& pathOrUrl, const std::string& setCookie = {}) {
         HttpRequest req;
         req.method = "GET";
         req.url = pathOrUrl.rfind("http://", 0) == 0 ? pathOrUrl : "http://" + server.hostPort() + pathOrUrl;
         req.timeoutSeconds = 10;
+        if (!setCookie.empty()) req.headers = {{"Cookie", setCookie}};
         return HttpClient::sendSync(req);
     }
 
@@ -75,9 +78,9 @@ protected:
                               {"jiguangCode", "abc"}});
     }
 
-    // Signs the traveller in and gives back the "Set-Cookie" value.
-    std::string signIn() {
-        Answer a = post("/login?agent=ABC", loginArgs(sample::kTravellerPassword, "plain"));
+    // Signs the traveller (or another account) in and gives back the "Set-Cookie" value.
+    std::string signIn(const std::string& phone = sample::kTravellerPhone) {
+        Answer a = post("/login?agent=ABC", loginArgs(sample::kTravellerPassword, "plain", phone));
         EXPECT_EQ(a.errCode(), "0000");
         return a.http.header("Set-Cookie");
     }
@@ -400,7 +403,7 @@ TEST_F(SampleServerTest, RedemptionCodeWorksOnceAndTheCouponJoinsTheList) {
         EXPECT_EQ(a.errCode(), c.errCode) << c.code;
         EXPECT_FALSE(a.json["msg"].stringValue().empty()) << c.code;
     }
-    HttpResponse list = get(std::string("/ticket/jsp/all?uid=") + sample::kTravellerUid);
+    HttpResponse list = get(std::string("/ticket/jsp/all?uid=") + sample::kTravellerUid, cookie);
     EXPECT_NE(list.body.find("兑换券立减100元"), std::string::npos);
 
     // Nothing was said through the messaging service yet: nothing to sync.
@@ -473,6 +476,7 @@ TEST_F(SampleServerTest, UploadedAvatarIsServedBackAtItsNewAddress) {
 }
 
 TEST_F(SampleServerTest, ServerPagesAreHtmlWhoseTapsCallTheBridge) {
+    const std::string session = signIn();
     struct Case {
         std::string path;
         const char* command;
@@ -487,7 +491,7 @@ TEST_F(SampleServerTest, ServerPagesAreHtmlWhoseTapsCallTheBridge) {
         {std::string("/integral/integralQueryCom?userId=") + sample::kTravellerUid, "data-cmd=\"addComment\""},
     };
     for (const auto& c : cases) {
-        HttpResponse r = get(c.path);
+        HttpResponse r = get(c.path, session);
         EXPECT_EQ(r.status, 200) << c.path;
         EXPECT_EQ(r.header("Content-Type").rfind("text/html", 0), 0u) << c.path;
         EXPECT_NE(r.body.find(c.command), std::string::npos) << c.path;
@@ -505,6 +509,7 @@ TEST_F(SampleServerTest, ServerPagesAreHtmlWhoseTapsCallTheBridge) {
 
 TEST_F(SampleServerTest, APageRepeatsItsTitleOnlyWhereTheScreensBarDoesNotReadIt) {
     const std::string uid = sample::kTravellerUid;
+    const std::string session = signIn();
     struct Case {
         std::string path;
         bool heading;
@@ -521,7 +526,7 @@ TEST_F(SampleServerTest, APageRepeatsItsTitleOnlyWhereTheScreensBarDoesNotReadIt
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        HttpResponse r = get(c.path);
+        HttpResponse r = get(c.path, session);
         ASSERT_EQ(r.status, 200);
         EXPECT_EQ(r.body.find("<h1>") != std::string::npos, c.heading);
     }
@@ -531,7 +536,7 @@ TEST_F(SampleServerTest, APageRepeatsItsTitleOnlyWhereTheScreensBarDoesNotReadIt
 }
 
 TEST_F(SampleServerTest, OrderRowsWriteTheTripsFirstDayAsADate) {
-    const std::string list = get(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid).body;
+    const std::string list = get(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid, signIn()).body;
     const std::regex raw(">\\d{8} ");
     EXPECT_FALSE(std::regex_search(list, raw));
     EXPECT_TRUE(std::regex_search(list, std::regex("\\d{4}-\\d{2}-\\d{2}将开始的旅行")));
@@ -542,11 +547,12 @@ TEST_F(SampleServerTest, OrderRowsWriteTheTripsFirstDayAsADate) {
 TEST_F(SampleServerTest, FinishedTripsLieInThePastAndTheOthersAhead) {
     const std::string today = plat::formatDate(plat::currentDate(), "yyyy-MM-dd");
     const std::regex dated("(\\d{4}-\\d{2}-\\d{2})将开始的旅行");
-    for (const std::string base : {std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid,
-                                   std::string("/Guide15/queryServerOrder?uid=1001")}) {
+    const std::string traveller = signIn(), guide = signIn(sample::kGuidePhone);
+    for (const auto& [base, session] : {std::pair{std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid, traveller},
+                                        std::pair{std::string("/Guide15/queryServerOrder?uid=1001"), guide}}) {
         for (int tab = 0; tab < 3; ++tab) {
             SCOPED_TRACE(base + " tab " + std::to_string(tab));
-            const std::string list = get(base + "&tabIndex=" + std::to_string(tab)).body;
+            const std::string list = get(base + "&tabIndex=" + std::to_string(tab), session).body;
             int rows = 0;
             for (std::sregex_iterator it(list.begin(), list.end(), dated), end; it != end; ++it, ++rows) {
                 const std::string day = (*it)[1].str();
@@ -646,3 +652,43 @@ TEST(SampleServerPortTest, AnswersAtOnceAndStopsBeforeItsLoopRuns) {
 }
 
 }  // namespace
+
+// An account's own lists and the paths that read or write for the account the
+// address or form names answer that account's own session alone: without a
+// session, or with another account's, they answer as for a lapsed session.
+TEST_F(SampleServerTest, AccountPathsAnswerOnlyTheNamedAccountsOwnSession) {
+    const std::string traveller = signIn(), guide = signIn(sample::kGuidePhone);
+    const std::string t = sample::kTravellerUid;
+    struct Case {
+        std::string path;
+        std::optional<Value> form;  // a POST of these arguments; none: a page
+        bool guides;                // the account named is the guide's
+    };
+    const std::string choosing = Value::object({{"payUid", t}, {"money", "100"}}).toJson();
+    const std::vector<Case> cases = {
+        {"/personal/queryOrderList?uid=" + t, std::nullopt, false},
+        {"/Guide15/queryServerOrder?uid=1001&tabIndex=1", std::nullopt, true},
+        {"/ticket/jsp/all?uid=" + t, std::nullopt, false},
+        {"/ticket/jsp/enable?plainText=" + plat::percentEncode(choosing), std::nullopt, false},
+        {"/Collect15/serverList?uid=" + t + "&tabIndex=1", std::nullopt, false},
+        {"/integral/integralQueryCom?userId=" + t, std::nullopt, false},
+        {"/enjoy/getCollection", Value::object({{"userID", t}}), false},
+        {"/choice/collectGame", Value::object({{"userID", t}, {"gameID", "2001"}, {"status", "0"}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string owner = c.guides ? guide : traveller, other = c.guides ? traveller : guide;
+        for (const std::string& session : {std::string(), other}) {
+            const HttpResponse r = c.form ? post(c.path, c.form, session).http : get(c.path, session);
+            EXPECT_EQ(Value::parse(r.body).value_or(Value())["errCode"], "0107") << (session.empty() ? "none" : "other");
+        }
+        const HttpResponse mine = c.form ? post(c.path, c.form, owner).http : get(c.path, owner);
+        ASSERT_EQ(mine.status, 200);
+        if (c.form)
+            EXPECT_EQ(Value::parse(mine.body).value_or(Value())["errCode"], "0000");
+        else
+            EXPECT_EQ(mine.header("Content-Type").rfind("text/html", 0), 0u);
+    }
+    // The owner's list is the owner's: the guide's orders from the guide's side.
+    EXPECT_NE(get("/Guide15/queryServerOrder?uid=1001&tabIndex=1", guide).body.find("770002"), std::string::npos);
+}

@@ -52,10 +52,12 @@ protected:
         if (path.rfind("/login", 0) == 0) lastCookie = http.header("Set-Cookie").substr(0, http.header("Set-Cookie").find(';'));
         return Value::parse(http.body).value_or(Value());
     }
-    std::string get(const std::string& pathAndQuery) {
+    // A page as the web view signed in with `session` asks for it.
+    std::string get(const std::string& pathAndQuery, const std::string& session = {}) {
         plat::HttpRequest req;
         req.url = "http://" + server->hostPort() + pathAndQuery;
         req.timeoutSeconds = 10;
+        if (!session.empty()) req.headers = {{"Cookie", session}};
         return plat::HttpClient::sendSync(req).body;
     }
     std::string signIn(const std::string& phone) {
@@ -191,7 +193,7 @@ TEST_F(SampleWorldAgrees, EveryOrderKeepsItsOwnNumberAcrossKindsAndRestarts) {
     traveller = signIn(sample::kTravellerPhone);
 
     // The list seeds the sample orders.
-    get("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=0");
+    get("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=0", traveller);
     const Value after = detail(traveller, early)["ls"];
     EXPECT_EQ(after["status"], "1") << after.toJson();
     EXPECT_EQ(after["cny_money"], money);
@@ -220,11 +222,11 @@ TEST_F(SampleWorldAgrees, AGuideIsNeverHisOwnBuyer) {
     ASSERT_EQ(post("/Guide15/queryServerOrderDetail", Value::object({{"order_id", "770001"}}), guide)["errCode"], "0000");
     ASSERT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), guide)["errCode"], "0001");
     for (int tab = 0; tab < 3; ++tab) {
-        const std::string mine = get("/personal/queryOrderList?uid=1001&tabIndex=" + std::to_string(tab));
+        const std::string mine = get("/personal/queryOrderList?uid=1001&tabIndex=" + std::to_string(tab), guide);
         EXPECT_NE(mine.find("暂无订单"), std::string::npos) << tab;
     }
     // The guide's unpaid list holds the traveller's two unpaid orders only.
-    const std::string waiting = get("/Guide15/queryServerOrder?uid=1001&tabIndex=0");
+    const std::string waiting = get("/Guide15/queryServerOrder?uid=1001&tabIndex=0", guide);
     size_t rows = 0;
     for (size_t at = waiting.find("订单 "); at != std::string::npos; at = waiting.find("订单 ", at + 1)) ++rows;
     EXPECT_EQ(rows, 2u) << waiting;
@@ -384,7 +386,8 @@ TEST_F(SampleWorldAgrees, AnOrderKeepsItsCouponAndGivesItBackWhenItGoesWhole) {
 
     ASSERT_EQ(post("/personal/cancelOrder", Value::object({{"order_id", first}}), traveller)["errCode"], "0000");
     EXPECT_EQ(couponCount(traveller), 2);
-    EXPECT_NE(get("/ticket/jsp/all?uid=" + std::string(sample::kTravellerUid)).find("新人立减50元"), std::string::npos);
+    EXPECT_NE(get("/ticket/jsp/all?uid=" + std::string(sample::kTravellerUid), traveller).find("新人立减50元"),
+              std::string::npos);
 
     const std::string whole = book(traveller, 40, "7001");
     pay(traveller, whole);

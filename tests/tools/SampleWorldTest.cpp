@@ -58,10 +58,12 @@ protected:
             lastCookie = cookieOf(http.header("Set-Cookie"));
         return Value::parse(http.body).value_or(Value());
     }
-    std::string get(const std::string& pathAndQuery, int* status = nullptr) {
+    // A page; with a session, as the program's web view asks for it signed in.
+    std::string get(const std::string& pathAndQuery, int* status = nullptr, const std::string& session = {}) {
         plat::HttpRequest req;
         req.url = "http://" + server->hostPort() + pathAndQuery;
         req.timeoutSeconds = 10;
+        if (!session.empty()) req.headers = {{"Cookie", session}};
         auto r = plat::HttpClient::sendSync(req);
         if (status) *status = r.status;
         return r.body;
@@ -154,7 +156,8 @@ TEST_F(SampleWorld, AnOrderBookedIsTheOrderEveryAreaSees) {
     EXPECT_EQ(detail["respBody"]["ls"]["status"], "0");
     EXPECT_EQ(detail["respBody"]["ls"]["uid"], "1001");
     EXPECT_EQ(detail["respBody"]["ls"]["start_date"], day(20));
-    std::string unpaid = get("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=0");
+    std::string unpaid =
+        get("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=0", nullptr, traveller);
     EXPECT_NE(unpaid.find("订单 " + id), std::string::npos);
 
     // Paying it: the result is its own record, and it moves to the paid tab.
@@ -167,7 +170,8 @@ TEST_F(SampleWorld, AnOrderBookedIsTheOrderEveryAreaSees) {
     EXPECT_EQ(result["respBody"]["PAY_RESULT"]["id"], id);
     EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), traveller)["respBody"]["ls"]["status"],
               "1");
-    EXPECT_NE(get("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=1").find("订单 " + id),
+    EXPECT_NE(get("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=1", nullptr, traveller)
+                  .find("订单 " + id),
               std::string::npos);
 
     // Any unpaid order the list offers can be paid.
@@ -184,7 +188,7 @@ TEST_F(SampleWorld, AnOrderBookedIsTheOrderEveryAreaSees) {
     signIn(sample::kGuidePhone);
     const std::string guide = lastCookie;
     EXPECT_EQ(post("/Guide15/queryServerOrderDetail", Value::object({{"order_id", id}}), guide)["errCode"], "0000");
-    EXPECT_NE(get("/Guide15/queryServerOrder?uid=1001&tabIndex=1").find("订单 " + id), std::string::npos);
+    EXPECT_NE(get("/Guide15/queryServerOrder?uid=1001&tabIndex=1", nullptr, guide).find("订单 " + id), std::string::npos);
     auto busy = busyDays();
     EXPECT_EQ(busy[busyKey(day(20))], "0");
     EXPECT_EQ(busy[busyKey(day(21))], "0");
@@ -538,8 +542,11 @@ TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARest
                               {"random", "1234"}, {"time", time}, {"uid", uid}, {"isJFLogin", "true"}})
             .toJson();
     };
-    auto removeOnPage = [&](const std::string& page, const std::string& id, const std::string& session) {
-        return get(page + "&remove=" + plat::percentEncode(id) + "&session=" + plat::percentEncode(session));
+    // The page asked by a web view signed in with `cookie`.
+    auto removeOnPage = [&](const std::string& page, const std::string& id, const std::string& session,
+                            const std::string& cookie) {
+        return get(page + "&remove=" + plat::percentEncode(id) + "&session=" + plat::percentEncode(session), nullptr,
+                   cookie);
     };
 
     // The walking service repriced, a new service added and priced, the dinner removed.
@@ -581,10 +588,16 @@ TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARest
     // Removal needs the guide's own web session: a forged one or another's removes nothing.
     Value forged = Value::parse(webSession("1001")).value_or(Value());
     forged.set("md5", std::string(32, '0'));
-    removeOnPage(list, "10015", forged.toJson());
-    removeOnPage(list, "10015", webSession(sample::kTravellerUid));
+    removeOnPage(list, "10015", forged.toJson(), guide);
+    removeOnPage(list, "10015", webSession(sample::kTravellerUid), guide);
+    // The right web session from a page without the guide's own session removes nothing either.
+    removeOnPage(list, "10015", webSession("1001"), "");
+    const std::string guideCookie = lastCookie;
+    signIn(sample::kTravellerPhone);
+    removeOnPage(list, "10015", webSession("1001"), lastCookie);
+    lastCookie = guideCookie;
     ASSERT_EQ(offered().count("本地美食晚餐"), 1u);
-    removeOnPage(list, "10015", webSession("1001"));
+    removeOnPage(list, "10015", webSession("1001"), guide);
 
     // A line renamed and repriced, a new line added, one removed.
     const Value edited = Value::object({{"game_id", "2001"}, {"status", "1"}, {"user_id", "1001"},
@@ -599,7 +612,7 @@ TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARest
     added.set("game_day", "2");
     added.set("game_prices", R"({"price":["1200"]})");
     ASSERT_TRUE(ok(post("/choiceManage/addGame", added, guide)));
-    removeOnPage("/pages/wap/page/app/guide-manage-line.jsp?accid=1001", "2006", webSession("1001"));
+    removeOnPage("/pages/wap/page/app/guide-manage-line.jsp?accid=1001", "2006", webSession("1001"), guide);
 
     auto check = [&](const char* when) {
         SCOPED_TRACE(when);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PageCookie.h"
 #include "platform/ui/WebView.h"
 #include "support/AppFixture.h"
 
@@ -214,3 +215,46 @@ TEST_F(WebViewTest, HtmlStringsAskWithTheirBaseAddress) {
 }
 
 }  // namespace
+
+// The cookie the application shares goes to the configured server's host and
+// port alone, whatever the address's spelling, and stops with the session.
+TEST_F(WebViewTest, TheSharedCookieGoesToItsServersPagesAlone) {
+    PageCookie shared{"http://" + server->hostPort(), "SESSIONID=s1; Path=/"};
+    setPageCookieSource([&] { return shared; });
+    const std::string port = std::to_string(server->port());
+    struct Case {
+        std::string url;
+        std::string cookie;
+    };
+    const std::vector<Case> cases = {
+        {"http://127.0.0.1:" + port + "/page/city", "SESSIONID=s1"},
+        {"HTTP://127.0.0.1:" + port + "/x?y=1#z", "SESSIONID=s1"},
+        {"https://127.0.0.1:" + port + "/", "SESSIONID=s1"},
+        {"http://localhost:" + port + "/page/city", ""},
+        {"http://127.0.0.1:1/page/city", ""},
+        {"http://127.0.0.1/page/city", ""},
+        {"http://127.0.0.1:" + port + "@example.com/", ""},
+        {"http://example.com/?at=127.0.0.1:" + port, ""},
+        {"ftp://127.0.0.1:" + port + "/", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pageCookieFor(c.url), c.cookie) << c.url;
+
+    web->loadRequest(server->url("/page/city"));
+    idle();
+    web->loadRequest("http://localhost:" + port + "/page/next");
+    idle();
+    ASSERT_EQ(server->requestsTo("/page/city").size(), 1u);
+    EXPECT_EQ(server->requestsTo("/page/city")[0].header("Cookie"), "SESSIONID=s1");
+    ASSERT_EQ(server->requestsTo("/page/next").size(), 1u);
+    EXPECT_EQ(server->requestsTo("/page/next")[0].header("Cookie"), "");
+
+    // Signed out: nothing goes.
+    shared.setCookie.clear();
+    pageCookieChanged();
+    web->loadRequest(server->url("/page/city"));
+    idle();
+    ASSERT_EQ(server->requestsTo("/page/city").size(), 2u);
+    EXPECT_EQ(server->requestsTo("/page/city")[1].header("Cookie"), "");
+    setPageCookieSource(nullptr);
+}
+

@@ -125,8 +125,8 @@ private:
 
     // The id a list page is asked to remove, when the asker is the page's
     // guide: the web session the program handed the page ("getSession")
-    // names that guide, is signed with the program's salt, and the guide is
-    // signed in.
+    // names that guide and is signed with the program's salt, and the
+    // session the page came with is that guide's own.
     std::optional<std::string> removal(const ModuleCall& c, const std::string& uid) {
         auto id = c.query.find("remove");
         auto session = c.query.find("session");
@@ -136,9 +136,7 @@ private:
         if (web["uid"].stringValue() != uid || time.empty()) return std::nullopt;
         const std::string salt = plat::Bundle::main().string("webSessionSalt");
         if (web["md5"].stringValue() != plat::md5Hex(uid + time + salt)) return std::nullopt;
-        bool signedIn = false;
-        for (const auto& [sid, s] : world().sessions) signedIn = signedIn || s.uid == uid;
-        if (!signedIn) return std::nullopt;
+        if (!c.isOwnAccount(uid)) return std::nullopt;
         return id->second;
     }
 

@@ -79,13 +79,13 @@ private:
     }
 
     void ensureOrders(const ModuleCall& c) {
-        // Only accounts get sample orders: a page may name any uid.
+        // Only accounts get sample orders.
         if (!world_.accountByUid(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
         const Value g = world_.guideRecord(ctx_.data->guides[size_t(0)]);
         const std::string guideUid = g["uid"].stringValue();
         if (c.uid == guideUid) return;  // the guide never buys from himself
         if (!world_.seeded.insert(c.uid + "/guide").second) return;
-        const Value me = c.user ? *c.user : accountUser(c.uid);  // a list page carries no session
+        const Value me = c.user ? *c.user : accountUser(c.uid);
         const Value services = orderServices(guideUid);
         const int travellers = 2, days = 3;
         const int64_t cents = servicesCents(services, travellers, days);
@@ -144,7 +144,7 @@ private:
         if (c.uid == guideUid) return;  // the guide never buys from himself
         if (!world_.seeded.insert(c.uid + "/line").second) return;
         const std::string buyer = c.uid;
-        const Value me = c.user ? *c.user : accountUser(c.uid);  // a list page carries no session
+        const Value me = c.user ? *c.user : accountUser(c.uid);
         Value line;
         for (const auto& l : world_.lines.items())
             if (l["userID"].stringValue() == guideUid) {
@@ -396,19 +396,18 @@ private:
         return day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2) + "将开始的旅行";
     }
 
-    // The order lists. The page is asked for by the web view, which carries
-    // no session: the account is the page's "uid" (these pages only show).
+    // The order lists. The screens name the account in the address; the web
+    // view carries the program's session, and only that account's own list is
+    // answered: any other asker gets the lapsed-session answer.
     ModuleReply listPage(ModuleCall& c, bool asGuide) {
         namespace pg = sample::pages;
         const std::string uid = c.query.count("uid") ? c.query.at("uid") : "";
+        if (!c.isOwnAccount(uid)) return moduleNoSession();
         const std::string tabText = c.query.count("tabIndex") ? c.query.at("tabIndex") : "0";
         const int tab = (tabText == "1" || tabText == "2") ? tabText[0] - '0' : 0;
-        if (!asGuide && !uid.empty()) {
-            ModuleCall as = c;
-            as.uid = uid;
-            if (as.uid != c.uid) as.user = nullptr;
-            ensureOrders(as);
-            ensureLineOrders(as);
+        if (!asGuide) {
+            ensureOrders(c);
+            ensureLineOrders(c);
         }
         if (asGuide) ensureSampleTravellerOrders(c);
         const char* names[] = {"待付款", "进行中", "已完成"};
@@ -420,7 +419,7 @@ private:
         body += "</p><ul class=\"list\">";
         int shown = 0;
         for (const auto& [id, o] : orders_) {
-            if (uid.empty() || (asGuide ? o.guideUid != uid : o.buyer != uid)) continue;
+            if (asGuide ? o.guideUid != uid : o.buyer != uid) continue;
             const Value& r = o.record;
             const std::string status = r["status"].stringValue();
             if (tabOf(status) != tab) continue;

@@ -21,6 +21,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PageCookie.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebViewEngine.h"
@@ -203,6 +204,77 @@ webengine::Engine* arrivedEngine() {
     auto& m = engineModule();
     std::lock_guard lock(m.mu);
     return m.engine;
+}
+
+// Where the cookie shared with a server's pages comes from (main thread).
+std::function<PageCookie()>& sharedCookieSource() {
+    static auto* source = new std::function<PageCookie()>;
+    return *source;
+}
+
+PageCookie currentSharedCookie() {
+    auto& source = sharedCookieSource();
+    return source ? source() : PageCookie{};
+}
+
+// What the engine was last given (main thread); none before the first.
+std::optional<PageCookie>& engineSharedCookie() {
+    static auto* given = new std::optional<PageCookie>;
+    return *given;
+}
+
+// "host:port" of an http(s) address, the host in lower case and the port
+// spelt out; "" for any other address. A cookie goes by host and port.
+std::string originOf(std::string_view url) {
+    const auto sep = url.find("://");
+    if (sep == std::string_view::npos) return {};
+    const std::string scheme = toLowerAscii(std::string(url.substr(0, sep)));
+    if (scheme != "http" && scheme != "https") return {};
+    std::string_view rest = url.substr(sep + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#\\"));
+    if (auto at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
+    std::string_view host = rest, port;
+    if (!rest.empty() && rest.front() == '[') {
+        const auto close = rest.find(']');
+        if (close == std::string_view::npos) return {};
+        host = rest.substr(0, close + 1);
+        std::string_view after = rest.substr(close + 1);
+        if (!after.empty() && after.front() != ':') return {};
+        if (!after.empty()) port = after.substr(1);
+    } else if (auto colon = rest.rfind(':'); colon != std::string_view::npos) {
+        host = rest.substr(0, colon);
+        port = rest.substr(colon + 1);
+    }
+    if (host.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) return {};
+    const std::string number = port.empty() ? (scheme == "https" ? "443" : "80") : std::to_string(std::stoi(std::string(port)));
+    return toLowerAscii(std::string(host)) + ":" + number;
+}
+
+// A cookie goes by host, not port: while one is shared, the engine's pages
+// do not go to the same host on another port (its web processes stop what
+// the pages ask for themselves; these are the loads the views see).
+constexpr const char* kOtherPortRefusal = "the signed-in server's host is not reached on another port";
+bool otherPortOfSharedHost(const std::string& url) {
+    const PageCookie shared = currentSharedCookie();
+    if (shared.setCookie.empty()) return false;
+    const std::string asked = originOf(url), server = originOf(shared.server);
+    if (asked.empty() || server.empty() || asked == server) return false;
+    return asked.substr(0, asked.rfind(':')) == server.substr(0, server.rfind(':'));
+}
+
+// The engine sends what the application shares now; pages it kept for
+// another session are dropped. Before every call into a page: the engine
+// runs calls in order, so the page's next request sees it.
+void syncEngineCookie() {
+    webengine::Engine* engine = arrivedEngine();
+    if (!engine) return;
+    PageCookie now = currentSharedCookie();
+    auto& given = engineSharedCookie();
+    if (given && *given == now) return;
+    const bool first = !given;
+    given = now;
+    engine->shareCookie(now.server, now.setCookie);
+    if (!first) engine->clearCaches();
 }
 
 // Views with an engine page, for redrawing before screenshots (main thread only).
@@ -430,6 +502,26 @@ void WebView::holdEngineHandOver(bool held) {
     handOverEngine();
 }
 
+void setPageCookieSource(std::function<PageCookie()> source) {
+    sharedCookieSource() = std::move(source);
+    pageCookieChanged();
+}
+
+void pageCookieChanged() { syncEngineCookie(); }
+
+std::string pageCookieFor(const std::string& url) {
+    const PageCookie cookie = currentSharedCookie();
+    const std::string origin = originOf(cookie.server);
+    if (cookie.setCookie.empty() || origin.empty() || originOf(url) != origin) return {};
+    // "name=value" of "name=value; Path=/; HttpOnly".
+    std::string_view pair = cookie.setCookie;
+    pair = pair.substr(0, pair.find(';'));
+    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+    while (!pair.empty() && pair.back() == ' ') pair.remove_suffix(1);
+    if (pair.find('=') == std::string_view::npos || pair.find_first_of("\r\n") != std::string_view::npos) return {};
+    return std::string(pair);
+}
+
 URLCache& WebView::sharedURLCache() {
     static URLCache cache;
     return cache;
@@ -552,6 +644,15 @@ bool WebView::begin(const std::string& url, WebViewNavigationType type, std::opt
         return true;
     }
     if (g_useEngine && engineLoads(scheme)) {
+        if (otherPortOfSharedHost(url)) {
+            const uint64_t gen = ++generation_;
+            loading_ = true;
+            auto weak = weakSelf();
+            RunLoop::main().post([weak, gen] {
+                if (auto self = weak.lock()) self->fail(gen, kOtherPortRefusal);
+            });
+            return true;
+        }
         navigations_[index].fetched = scheme == "http" || scheme == "https";
         engineLoad(url, type, historyTarget);
         return true;
@@ -636,6 +737,8 @@ void WebView::fetch(const std::string& url, std::optional<int> historyTarget) {
     req.method = "GET";
     req.url = url;
     req.timeoutSeconds = timeoutSeconds;
+    // libcurl drops it on a redirect to another host or port.
+    if (std::string cookie = pageCookieFor(url); !cookie.empty()) req.headers.emplace_back("Cookie", std::move(cookie));
     HttpClient::send(std::move(req), [weak, gen, url, historyTarget](HttpResponse resp) {
         auto self = weak.lock();
         if (!self || self->generation_ != gen) return;
@@ -794,6 +897,7 @@ bool WebView::coveredInFront() const {
 
 bool WebView::callPage(std::function<void(webengine::Page&)> call) {
     if (ensureEnginePage()) {
+        syncEngineCookie();
         call(*engine_->page);
         return true;
     }
@@ -812,6 +916,7 @@ void WebView::engineArrived() {
     }
     auto calls = std::exchange(pageCalls_, {});
     if (!ensureEnginePage()) return;
+    syncEngineCookie();
     for (auto& call : calls) call(*engine_->page);
 }
 
@@ -848,8 +953,13 @@ void WebView::engineDecide(uint64_t id, const std::string& url, WebViewNavigatio
         else if (!engineLoads(scheme) && scheme != "file" && Application::shared().canOpenURL(url))
             nav.handedToSystem = true;
     }
+    const bool refused = nav.allowed && otherPortOfSharedHost(url);
+    if (refused) nav.fetched = false;
     navigations_.push_back(nav);
-    if (engine_) engine_->page->answer(id, nav.allowed);
+    if (!engine_) return;
+    if (nav.allowed) syncEngineCookie();
+    engine_->page->answer(id, nav.allowed && !refused);
+    if (refused) fail(generation_, kOtherPortRefusal);
 }
 
 void WebView::engineCommitted(const std::string& url) {

@@ -106,6 +106,13 @@ public:
     using MainThreadCall = std::function<bool(std::function<void()>)>;
     virtual std::string start(double timeout, MainThreadCall onMain) = 0;
     virtual std::unique_ptr<Page> createPage(PageEvents events, int width, int height, double scale) = 0;
+    // The cookie the application shares with one server's pages: `server`
+    // is "http://host[:port]", `setCookie` the server's "Set-Cookie" text
+    // (empty: none). It replaces the one shared before, is kept in memory
+    // only and is sent to that host and port alone: while it is shared, a
+    // page's request to the same host on another port is not made. Calls
+    // queued after this one run once the cookie is in place.
+    virtual void shareCookie(const std::string& server, const std::string& setCookie) = 0;
     // Empties the engine's memory and disk caches.
     virtual void clearCaches() = 0;
     // Before the process exits: stops the thread, its web processes and the display.
