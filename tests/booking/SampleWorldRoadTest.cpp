@@ -61,12 +61,14 @@ protected:
         nav->popToRootViewControllerAnimated(false);
         settle();
         net::SignedInState::signOut();
-        // No session yet: the first request that needs one lapses and logs in again.
         net::SignedInState::storeUser(Value::object({{"uid", uid},
                                                      {"user_id", phone},
                                                      {"phone", phone},
                                                      {"phoneType", "86"},
                                                      {"user_pw", md5Hex("123456")}}));
+        // The server's session, as the silent re-login gets it: the pages carry it too.
+        ASSERT_TRUE(std::make_shared<YTBaseViewController>()->LoginLoadData());
+        settleAll();
     }
     void settleAll() {
         for (int i = 0; i < 3; ++i) {

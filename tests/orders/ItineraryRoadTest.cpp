@@ -17,6 +17,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/ui/Window.h"
 #include "screenkit/WebBridge.h"
+#include "screenkit/YTBaseViewController.h"
 #include "screenkit/YTFormulateTripTableViewCell.h"
 
 using namespace plat;
@@ -33,12 +34,15 @@ protected:
         nav->popToRootViewControllerAnimated(false);
         settle();
         net::SignedInState::signOut();
-        // No session yet: the first request lapses and logs in again.
         net::SignedInState::storeUser(Value::object({{"uid", uid},
                                                      {"user_id", phone},
                                                      {"phone", phone},
                                                      {"phoneType", "86"},
                                                      {"user_pw", md5Hex("123456")}}));
+        // The server's session, as the silent re-login gets it: the list pages carry it.
+        ASSERT_TRUE(std::make_shared<YTBaseViewController>()->LoginLoadData());
+        idle();
+        settle();
     }
     template <class List>
     std::shared_ptr<List> openList() {

@@ -17,7 +17,7 @@ TEST_F(EarlierProfileSample, FavouritesListAndLeave) {
     ASSERT_GE(guides["respBody"].count(), 1u);
     EXPECT_FALSE(guides["respBody"][size_t(0)]["realName"].stringValue().empty());
 
-    Value lines = post("/enjoy/getCollection", Value::object({{"userID", "x"}}), s);
+    Value lines = post("/enjoy/getCollection", Value::object({{"userID", sample::kTravellerUid}}), s);
     const size_t before = lines["respBody"].count();
     ASSERT_GE(before, 1u);
     const std::string id = lines["respBody"][size_t(0)]["id"].stringValue();
