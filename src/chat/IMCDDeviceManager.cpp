@@ -11,6 +11,8 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/SystemSound.h"
+#include "platform/services/ChatClient.h"
 
 using namespace plat;
 
@@ -361,6 +363,39 @@ bool IMCDDeviceManager::convertAMR(const std::string& amrPath, const std::string
 bool IMCDDeviceManager::convertWAV(const std::string& wavPath, const std::string& amrPath) {
     if (!exists(wavPath)) return false;
     return IMVoiceConverter::wavToAmr(wavPath, amrPath) == 0 && exists(amrPath);
+}
+
+bool IMCDDeviceManager::askRecordPermission(bool answer) {
+    auto& session = AudioSession::shared();
+    // The stand-in answers on the run loop, after the request returns; an
+    // answer that is already decided is what that later answer will say.
+    auto known = std::make_shared<bool>(answer);
+    if (session.recordPermission() != AudioSession::Permission::Ask)
+        *known = session.recordPermission() == AudioSession::Permission::Granted;
+    session.requestRecordPermission([known](bool granted) { *known = granted; });
+    return *known;
+}
+
+bool IMCDDeviceManager::imCheckMicrophoneAvailability() { return askRecordPermission(false); }
+
+namespace {
+// Frees a reminder sound once it has played.
+void disposeWhenPlayed(uint32_t soundId) {
+    SystemSound::addCompletion(soundId, [](uint32_t id) { SystemSound::dispose(id); });
+}
+}  // namespace
+
+uint32_t IMCDDeviceManager::playNewMessageSound() {
+    uint32_t id = SystemSound::create(ChatClient::resourceBundlePath() + "/in.caf");
+    if (!id) return 0;
+    disposeWhenPlayed(id);
+    SystemSound::play(id);
+    return id;
+}
+
+void IMCDDeviceManager::playVibration() {
+    disposeWhenPlayed(SystemSound::kVibrate);
+    SystemSound::play(SystemSound::kVibrate);
 }
 
 double IMCDDeviceManager::imPeekRecorderVoiceMeter() const {

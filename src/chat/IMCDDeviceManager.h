@@ -4,6 +4,7 @@
 // WAV twin, the proximity sensor and the microphone level. Completions come
 // on the main run loop.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,6 +98,19 @@ public:
 
     // ---- microphone ----
     double imPeekRecorderVoiceMeter() const;
+    // Asks for the record permission; the answer known when the request
+    // returns (false while the person has not answered).
+    bool imCheckMicrophoneAvailability();
+    // The record-permission request with `answer` as the starting answer:
+    // a permission already decided is known at once, one still to be asked
+    // leaves the starting answer (the request's answer comes later).
+    static bool askRecordPermission(bool answer);
+
+    // ---- remind ----
+    // Plays the client's new-message sound "in.caf" and frees it when it has
+    // played; its sound identifier (0 when the sound cannot be made).
+    uint32_t playNewMessageSound();
+    void playVibration();
 
     double recorderStartDate = 0, recorderEndDate = 0;
     const std::string& currCategory() const { return currCategory_; }

@@ -100,6 +100,32 @@ MessagePtr ChatSendHelper::sendLocationLatitude(double latitude, double longitud
                        requireEncryption, ext);
 }
 
+MessagePtr ChatSendHelper::sendTextMessageWithString(const std::string& text, const std::string& toUsername,
+                                                     bool isChatGroup, bool requireEncryption, const Value& ext) {
+    return sendTextMessageWithString(text, toUsername, kindOf(isChatGroup), requireEncryption, ext);
+}
+
+MessagePtr ChatSendHelper::sendImageMessageWithImage(const ImagePtr& image, const std::string& toUsername,
+                                                     bool isChatGroup, bool requireEncryption, const Value& ext) {
+    return sendImageMessageWithImage(image, toUsername, kindOf(isChatGroup), requireEncryption, ext);
+}
+
+MessagePtr ChatSendHelper::sendVoice(const MessageBody& voice, const std::string& toUsername, bool isChatGroup,
+                                     bool requireEncryption, const Value& ext) {
+    return sendVoice(voice, toUsername, kindOf(isChatGroup), requireEncryption, ext);
+}
+
+MessagePtr ChatSendHelper::sendVideo(const MessageBody& video, const std::string& toUsername, bool isChatGroup,
+                                     bool requireEncryption, const Value& ext) {
+    return sendVideo(video, toUsername, kindOf(isChatGroup), requireEncryption, ext);
+}
+
+MessagePtr ChatSendHelper::sendLocationLatitude(double latitude, double longitude, const std::string& address,
+                                                const std::string& toUsername, bool isChatGroup,
+                                                bool requireEncryption, const Value& ext) {
+    return sendLocationLatitude(latitude, longitude, address, toUsername, kindOf(isChatGroup), requireEncryption, ext);
+}
+
 MessagePtr ChatSendHelper::sendMessage(const std::string& username, MessageBody body, int messageType,
                                        bool requireEncryption, const Value& ext) {
     auto type = messageType == 1 ? ChatType::GroupChat : messageType == 2 ? ChatType::ChatRoom : ChatType::Chat;

@@ -67,4 +67,21 @@ public:
                                                  bool requireEncryption, const plat::Value& ext);
     static plat::MessagePtr sendMessage(const std::string& username, plat::MessageBody body, int messageType,
                                         bool requireEncryption, const plat::Value& ext);
+
+    // The same five with a group flag in place of the conversation kind
+    // (false one-to-one, true group).
+    static plat::MessagePtr sendTextMessageWithString(const std::string& text, const std::string& toUsername,
+                                                      bool isChatGroup, bool requireEncryption, const plat::Value& ext);
+    static plat::MessagePtr sendImageMessageWithImage(const plat::ImagePtr& image, const std::string& toUsername,
+                                                      bool isChatGroup, bool requireEncryption, const plat::Value& ext);
+    static plat::MessagePtr sendVoice(const plat::MessageBody& voice, const std::string& toUsername, bool isChatGroup,
+                                      bool requireEncryption, const plat::Value& ext);
+    static plat::MessagePtr sendVideo(const plat::MessageBody& video, const std::string& toUsername, bool isChatGroup,
+                                      bool requireEncryption, const plat::Value& ext);
+    static plat::MessagePtr sendLocationLatitude(double latitude, double longitude, const std::string& address,
+                                                 const std::string& toUsername, bool isChatGroup,
+                                                 bool requireEncryption, const plat::Value& ext);
+
+private:
+    static int kindOf(bool isChatGroup) { return isChatGroup ? 1 : 0; }
 };

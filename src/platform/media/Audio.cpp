@@ -348,6 +348,10 @@ std::shared_ptr<AudioPlayer> AudioPlayer::make(const std::string& path, std::str
     return std::shared_ptr<AudioPlayer>(new AudioPlayer(path, std::move(*a)));
 }
 
+std::shared_ptr<AudioPlayer> AudioPlayer::make(const std::string& path, PcmAudio audio) {
+    return std::shared_ptr<AudioPlayer>(new AudioPlayer(path, std::move(audio)));
+}
+
 const std::vector<AudioPlayer::Played>& AudioPlayer::history() { return played(); }
 
 void AudioPlayer::resetForTests() { played().clear(); }

@@ -128,6 +128,8 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
 public:
     // Null, with a reason, when the file is no readable 16-bit WAV.
     static std::shared_ptr<AudioPlayer> make(const std::string& path, std::string* error = nullptr);
+    // Samples already read (a system sound); `path` names them in the history.
+    static std::shared_ptr<AudioPlayer> make(const std::string& path, PcmAudio audio);
 
     struct Played {
         std::string path;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace plat {
@@ -25,6 +26,8 @@ void put32(std::string& s, uint32_t v) {
 }
 uint32_t le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t be32(const unsigned char* p) { return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+uint64_t be64(const unsigned char* p) { return (uint64_t(be32(p)) << 32) | be32(p + 4); }
 
 }  // namespace
 
@@ -91,6 +94,62 @@ std::optional<PcmAudio> readWavFile(const std::string& path) {
             return a;
         }
         if (std::fseek(f.get(), long(size) + long(size & 1), SEEK_CUR) != 0) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<PcmAudio> readCafFile(const std::string& path) {
+    constexpr size_t kLimit = size_t(16) << 20;  // a short sound, never hours
+    std::unique_ptr<FILE, Closer> f(openRegularForReading(path, kLimit));
+    if (!f) return std::nullopt;
+    unsigned char head[8];
+    if (std::fread(head, 1, 8, f.get()) != 8 || std::memcmp(head, "caff", 4) || head[4] != 0 || head[5] != 1)
+        return std::nullopt;
+    PcmAudio a;
+    bool haveFormat = false, littleEndian = false;
+    unsigned char hdr[12];
+    while (std::fread(hdr, 1, 12, f.get()) == 12) {
+        uint64_t size = be64(hdr + 4);
+        if (std::memcmp(hdr, "desc", 4) == 0) {
+            unsigned char d[32];
+            if (size != 32 || std::fread(d, 1, 32, f.get()) != 32) return std::nullopt;
+            uint64_t rateBits = be64(d);
+            double rate;
+            std::memcpy(&rate, &rateBits, sizeof rate);
+            uint32_t flags = be32(d + 12), bytesPerPacket = be32(d + 16), framesPerPacket = be32(d + 20);
+            uint32_t channels = be32(d + 24), bits = be32(d + 28);
+            // Integer samples only (flag bit 0 is floating point).
+            if (std::memcmp(d + 8, "lpcm", 4) || (flags & 1) || bits != 16 || framesPerPacket != 1 ||
+                channels < 1 || channels > 8 || bytesPerPacket != 2 * channels || !(rate >= 1 && rate <= 384000))
+                return std::nullopt;
+            littleEndian = flags & 2;
+            a.channels = static_cast<int>(channels);
+            a.sampleRate = static_cast<int>(rate);
+            haveFormat = true;
+            continue;
+        }
+        if (std::memcmp(hdr, "data", 4) == 0) {
+            bool toEnd = size == std::numeric_limits<uint64_t>::max();
+            if (!haveFormat || (size < 4 && !toEnd)) return std::nullopt;
+            unsigned char edits[4];
+            if (std::fread(edits, 1, 4, f.get()) != 4) return std::nullopt;
+            // A size of -1 runs to the end of the file.
+            size_t want = toEnd ? kLimit : size_t(std::min<uint64_t>(size - 4, kLimit));
+            std::vector<unsigned char> raw;
+            unsigned char buf[4096];
+            while (raw.size() < want) {
+                size_t n = std::fread(buf, 1, std::min(sizeof buf, want - raw.size()), f.get());
+                if (n == 0) break;
+                raw.insert(raw.end(), buf, buf + n);
+            }
+            a.samples.resize(raw.size() / 2);
+            for (size_t i = 0; i < a.samples.size(); ++i) {
+                const unsigned char* p = &raw[2 * i];
+                a.samples[i] = static_cast<int16_t>(littleEndian ? le16(p) : uint16_t((p[0] << 8) | p[1]));
+            }
+            return a;
+        }
+        if (size > kLimit || std::fseek(f.get(), long(size), SEEK_CUR) != 0) return std::nullopt;
     }
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // 16-bit PCM WAV files and test tones: what the recorder stand-in writes and
-// the player stand-in reads.
+// the player stand-in reads; 16-bit PCM CAF files for the system's sounds.
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +22,9 @@ struct PcmAudio {
 bool writeWavFile(const std::string& path, const PcmAudio& audio);
 // 16-bit PCM only; nullopt for anything else, a truncated header or no data chunk.
 std::optional<PcmAudio> readWavFile(const std::string& path);
+// A Core Audio Format file of 16-bit integer linear PCM (either byte order),
+// as the system's short sounds come; nullopt for anything else.
+std::optional<PcmAudio> readCafFile(const std::string& path);
 // A sine tone of the given frequency and peak amplitude (0..1).
 PcmAudio makeTone(double frequency, double seconds, int sampleRate = 8000, double amplitude = 0.5);
 

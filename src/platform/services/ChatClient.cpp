@@ -1,5 +1,7 @@
 #include "platform/services/ChatClient.h"
 
+#include "platform/foundation/Bundle.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <random>
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
 #include "platform/media/Image.h"
@@ -489,6 +492,8 @@ void Conversation::removeAllMessages() {
 }
 
 // ---------------------------------------------------------------- store
+
+std::string ChatClient::resourceBundlePath() { return Bundle::resourcePath() + "/ChatClient.bundle"; }
 
 ChatClient& ChatClient::shared() {
     static ChatClient* client = new ChatClient;  // never destroyed: see Application::shutdown

@@ -194,6 +194,12 @@ private:
 };
 using ConversationPtr = std::shared_ptr<Conversation>;
 
+// A chat room as the client names it.
+struct Chatroom {
+    std::string chatroomId;
+    std::string chatroomSubject;
+};
+
 struct ReadReceipt {
     std::string messageId;
     std::string chatter;  // who read it
@@ -369,6 +375,8 @@ public:
 
     // Path of the store file (opened under the current data directory).
     std::string storePath() const;
+    // The client's own resources (its sounds): "ChatClient.bundle" among the application's.
+    static std::string resourceBundlePath();
 
 private:
     friend class Conversation;

@@ -3,6 +3,8 @@
 #include "platform/automation/JsonProtocol.h"
 #include "platform/media/Audio.h"
 #include "platform/media/Location.h"
+#include "platform/media/SystemSound.h"
+#include "platform/media/VideoExport.h"
 #include "platform/services/AlipayClient.h"
 #include "platform/services/ChatClient.h"
 #include "platform/services/PushClient.h"
@@ -399,6 +401,8 @@ void resetServicesForTests() {
     AudioRecorder::resetForTests();
     AudioPlayer::resetForTests();
     ProximitySensor::resetForTests();
+    SystemSound::resetForTests();
+    AssetExportSession::resetForTests();
     ImagePickerController::resetLibraryFolders();
 }
 
