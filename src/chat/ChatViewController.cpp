@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <future>
 #include <iostream>
 #include <random>
 
@@ -15,6 +17,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/media/VideoExport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextMeasure.h"
@@ -31,9 +34,9 @@ long long nowMs() { return static_cast<long long>(currentDate() * 1000); }
 
 }  // namespace
 
-ChatViewController::ChatViewController(const std::string& chatter, bool isGroup)
-    : conversationType(isGroup ? 1 : 0), chatter_(chatter) {
-    conversation_ = ChatClient::shared().conversationForChatter(chatter, isGroup);
+ChatViewController::ChatViewController(const std::string& chatter, int type)
+    : conversationType(type), chatter_(chatter) {
+    conversation_ = ChatClient::shared().conversationForChatter(chatter, type != 0);
     if (conversation_) conversation_->markAllMessagesAsRead();
 }
 
@@ -73,15 +76,17 @@ void ChatViewController::viewDidLoad() {
         // Without a city there is no banner to ask for.
         if (!city.empty()) LoadDataUser(partner["uid"].stringValue(), city);
     }
-    std::weak_ptr<int> token = observerToken_;
-    NotificationCenter::defaultCenter().addObserver(observerToken_, kDidBecomeActive, [this, token](const Notification&) {
-        if (!token.expired()) applicationDidBecomeActive();
-    });
+    observe(kDidBecomeActive, [this](const Notification&) { applicationDidBecomeActive(); });
     view()->setBackgroundColor(Color::rgb(248, 248, 248));
 
     IMCDDeviceManager::sharedInstance().setDelegate(sharedAs<IMCDDeviceManagerDelegate>(this));
     ChatClient::shared().removeDelegate(this);
     ChatClient::shared().addDelegate(sharedAs<ChatClientDelegate>(this));
+    // Posted by group, call and background code that is not part of this application.
+    observe("RemoveAllMessages", [this](const Notification& n) { removeAllMessages(&n); });
+    observe("ExitGroup", [this](const Notification&) { exitGroup(); });
+    observe("insertCallMessage", [this](const Notification& n) { insertCallMessage(n); });
+    observe("applicationDidEnterBackground", [this](const Notification&) { applicationDidEnterBackground(); });
     isScrollToBottom = true;
 
     setupTable();
@@ -92,6 +97,8 @@ void ChatViewController::viewDidLoad() {
     view()->addGestureRecognizer(tap);
 
     loadMoreMessagesFrom(nowMs() + 1, kPageSize, false);
+    observe("callOutWithChatter", [this](const Notification& n) { handleCallNotification(n); });
+    observe("callControllerClose", [this](const Notification& n) { handleCallNotification(n); });
     view()->bringSubviewToFront(bar);
     if (!textMessage.empty()) sendTextMessage(textMessage);
 }
@@ -146,6 +153,99 @@ void ChatViewController::viewWillDisappear(bool animated) {
 
 void ChatViewController::applicationDidBecomeActive() { reloadData(); }
 
+void ChatViewController::observe(const char* name, std::function<void(const Notification&)> handler) {
+    // The registrations fall away with the token, which the screen owns.
+    std::weak_ptr<int> token = observerToken_;
+    NotificationCenter::defaultCenter().addObserver(observerToken_, name,
+                                                    [token, handler = std::move(handler)](const Notification& n) {
+                                                        if (!token.expired()) handler(n);
+                                                    });
+}
+
+void ChatViewController::back() {
+    if (conversation_ && conversation_->messageCount() == 0) ChatClient::shared().removeConversationByChatter(chatter_, false);
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void ChatViewController::saveChatroom(const Chatroom& chatroom) {
+    std::string account = ChatClient::shared().currentUsername();
+    // Rooms are remembered per own account: without one there is nowhere to keep it.
+    if (account.empty() || chatroom.chatroomId.empty()) return;
+    std::string key = "OnceJoinedChatrooms_" + account;
+    auto& defaults = UserDefaults::standard();
+    Value rooms = defaults.objectForKey(key);
+    if (!rooms.isObject()) rooms = Value::object();
+    rooms.set(chatroom.chatroomId, chatroom.chatroomSubject.empty() ? chatroom.chatroomId : chatroom.chatroomSubject);
+    defaults.setObject(key, rooms);
+    defaults.synchronize();
+}
+
+void ChatViewController::hideImagePicker() {
+    if (imagePicker_ && imagePicker_->presentingViewController()) imagePicker_->dismissViewControllerAnimated(true);
+    setIsInvisible(false);
+}
+
+void ChatViewController::showRoomContact() {
+    if (isViewLoaded()) view()->endEditing(true);
+}
+
+// ---------------------------------------------------------------- notifications
+
+void ChatViewController::removeAllMessages(const Notification* notification) {
+    if (dataSource_.empty()) {
+        chathint::showHint("消息已经清空");
+        return;
+    }
+    if (notification) {
+        if (isChatGroup() && notification->object.isString() && notification->object.stringValue() == chatter_)
+            clearAllMessages();
+        return;
+    }
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    IMAlertView::showAlertWithTitle(
+        "提示", "请确定删除",
+        [weak](int index, IMAlertView&) {
+            auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+            if (self && index == 1) self->clearAllMessages();
+        },
+        "取消", {"确定"});
+}
+
+void ChatViewController::clearAllMessages() {
+    hideMenu();
+    longPressIndexPath.reset();
+    if (conversation_) conversation_->removeAllMessages();
+    messages_.clear();
+    chatTagDate.reset();
+    dataSource_.clear();
+    if (tableView) tableView->reloadData();
+}
+
+void ChatViewController::exitGroup() {
+    auto nav = navigationController();
+    if (!nav) return;
+    auto stack = nav->viewControllers();
+    auto it = std::find(stack.begin(), stack.end(), shared_from_this());
+    if (it == stack.end() || it == stack.begin()) return;
+    nav->popToViewController(*(it - 1), true);
+}
+
+void ChatViewController::insertCallMessage(const Notification& notification) {
+    std::string id = notification.object.stringValue();
+    if (id.empty() || !conversation_ || rowOfMessageId(id)) return;
+    if (auto message = conversation_->messageWithId(id)) addMessage(message);
+}
+
+void ChatViewController::applicationDidEnterBackground() {
+    if (chatToolBar) chatToolBar->cancelTouchRecord();
+    if (conversation_) conversation_->markAllMessagesAsRead();
+}
+
+void ChatViewController::handleCallNotification(const Notification& notification) {
+    // A call screen covers the chat while one is being placed.
+    setIsInvisible(notification.object.isObject());
+}
+
 // ---------------------------------------------------------------- list
 
 Date ChatViewController::messageDate(const Message& m) const {
@@ -162,10 +262,18 @@ std::vector<ChatViewController::Row> ChatViewController::formatMessage(const Mes
         rows.push_back({chattime::minuteDescription(t), nullptr});
         chatTagDate = t;
     }
-    auto model = MessageModelManager::modelWithMessage(message);
-    model->nickName = model->username;
-    rows.push_back({{}, model});
+    rows.push_back({{}, modelFor(message)});
     return rows;
+}
+
+MessageModelPtr ChatViewController::modelFor(const MessagePtr& message) const {
+    auto model = MessageModelManager::modelWithMessage(message);
+    auto d = delelgate.lock();
+    auto nick = d ? d->nickNameWithChatter(model->username) : std::nullopt;
+    model->nickName = nick && !nick->empty() ? *nick : model->username;
+    if (d)
+        if (auto avatar = d->avatarWithChatter(model->username)) model->headImageURL = *avatar;
+    return model;
 }
 
 std::vector<ChatViewController::Row> ChatViewController::formatMessages(const std::vector<MessagePtr>& list) {
@@ -259,8 +367,7 @@ void ChatViewController::reloadTableViewDataWithMessage(const MessagePtr& messag
     if (!message || message->conversationChatter != chatter_ || dataSource_.empty()) return;
     auto row = rowOfMessageId(message->messageId);
     if (!row) return;
-    auto model = MessageModelManager::modelWithMessage(message);
-    model->nickName = model->username;
+    auto model = modelFor(message);
     // Keep the play state the read manager holds.
     model->isPlaying = dataSource_[*row].model->isPlaying;
     dataSource_[*row].model = model;
@@ -481,6 +588,7 @@ void ChatViewController::moreViewPhotoAction(DXChatBarMoreView&) {
     keyBoardHidden();
     auto picker = imagePicker();
     picker->sourceType = ImagePickerSourceType::PhotoLibrary;
+    picker->mediaTypes = {kMediaTypeImage};
     presentViewController(picker, true);
     setIsInvisible(true);
 }
@@ -495,6 +603,7 @@ void ChatViewController::moreViewTakePicAction(DXChatBarMoreView&) {
     UserDefaults::standard().setObject("isShowPicker", true);
     auto picker = imagePicker();
     picker->sourceType = ImagePickerSourceType::Camera;
+    picker->mediaTypes = {kMediaTypeImage};
     presentViewController(picker, true);
     setIsInvisible(true);
 }
@@ -508,8 +617,38 @@ void ChatViewController::moreViewLocationAction(DXChatBarMoreView&) {
 
 void ChatViewController::imagePickerDidFinishPicking(ImagePickerController& picker, const PickedMedia& media) {
     picker.dismissViewControllerAnimated(true, [] { UserDefaults::standard().setObject("isShowPicker", false); });
-    if (media.originalImage) sendImageMessage(media.originalImage);
+    if (media.mediaType == kMediaTypeMovie) sendPickedMovie(media.mediaURL);
+    else if (media.originalImage) sendImageMessage(media.originalImage);
     setIsInvisible(false);
+}
+
+void ChatViewController::sendPickedMovie(const std::string& movieURL) {
+    auto mp4 = convert2Mp4(movieURL);
+    std::error_code ec;
+    if (!std::filesystem::remove(movieURL, ec)) std::cerr << "chat: the picked movie was not deleted: " << ec.message() << std::endl;
+    // A movie that could not be exported has no file to send.
+    if (!mp4) return;
+    sendVideoMessage(MessageBody::makeVideo(*mp4, "video.mp4"));
+}
+
+std::optional<std::string> ChatViewController::convert2Mp4(const std::string& movieURL) {
+    auto presets = AssetExportSession::exportPresetsCompatibleWithAsset(movieURL);
+    if (std::find(presets.begin(), presets.end(), AssetExportSession::kPresetHighestQuality) == presets.end())
+        return std::nullopt;
+    AssetExportSession session(movieURL, AssetExportSession::kPresetHighestQuality);
+    session.outputURL = std::filesystem::path(movieURL).replace_extension("mp4").string();
+    session.shouldOptimizeForNetworkUse = true;
+    session.outputFileType = AssetExportSession::kFileTypeMPEG4;
+    auto done = std::make_shared<std::promise<void>>();
+    auto ended = done->get_future();
+    session.exportAsynchronously([done] { done->set_value(); });
+    ended.wait();
+    if (session.status() != AssetExportSession::Status::Completed) {
+        std::cerr << "chat: movie export failed: " << session.error() << std::endl;
+        return std::nullopt;
+    }
+    std::cerr << "chat: movie exported" << std::endl;
+    return session.outputURL;
 }
 
 void ChatViewController::imagePickerDidCancel(ImagePickerController& picker) {
@@ -522,8 +661,10 @@ std::string ChatViewController::voiceFileName(double secondsSince1970, unsigned 
     return std::to_string(static_cast<long long>(secondsSince1970)) + std::to_string(random % 100000);
 }
 
+bool ChatViewController::canRecord() { return IMCDDeviceManager::askRecordPermission(true); }
+
 void ChatViewController::didStartRecordingVoiceAction(const std::shared_ptr<View>& recordView) {
-    // The input bar calls this only after the permission was granted.
+    if (!canRecord()) return;
     if (recordView) {
         recordView->setCenter(view()->center());
         recordView->setCenter({view()->W() / 2, view()->H() / 2});
@@ -579,6 +720,22 @@ void ChatViewController::sendVideoMessage(const MessageBody& video) {
 
 void ChatViewController::sendLocationLatitude(double latitude, double longitude, const std::string& address) {
     addMessage(ChatSendHelper::sendLocationLatitude(latitude, longitude, address, chatter_, messageType(), false, Value()));
+}
+
+void ChatViewController::moreViewAudioCallAction(DXChatBarMoreView&) {
+    keyBoardHidden();
+    NotificationCenter::defaultCenter().post("callOutWithChatter", {}, Value::object({{"chatter", chatter_}, {"type", 0}}));
+}
+
+void ChatViewController::moreViewVideoCallAction(DXChatBarMoreView&) {
+    keyBoardHidden();
+    NotificationCenter::defaultCenter().post("callOutWithChatter", {}, Value::object({{"chatter", chatter_}, {"type", 1}}));
+}
+
+void ChatViewController::didInterruptionRecordAudio() {
+    if (chatToolBar) chatToolBar->cancelTouchRecord();
+    if (conversation_) conversation_->markAllMessagesAsRead();
+    stopAudioPlayingWithChangeCategory(true);
 }
 
 // ---------------------------------------------------------------- taps
@@ -744,6 +901,27 @@ void ChatViewController::proximitySensorChanged(bool isCloseToUser) {
         if (!isPlayingAudio) IMCDDeviceManager::sharedInstance().disableProximitySensor();
     }
     session.setActive(true);
+}
+
+void ChatViewController::stopAudioPlayingWithChangeCategory(bool) {
+    auto& device = IMCDDeviceManager::sharedInstance();
+    device.stopPlaying();
+    device.disableProximitySensor();
+    device.setDelegate(nullptr);
+    auto stopped = MessageReadManager::defaultManager().stopMessageAudioModel();
+    if (!stopped) return;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    RunLoop::main().post([weak, stopped] {
+        auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
+        if (!self) return;
+        for (size_t i = 0; i < self->dataSource_.size(); ++i)
+            if (self->dataSource_[i].model == stopped) {
+                self->tableView->beginUpdates();
+                self->tableView->reloadRowsAtIndexPaths({{0, int(i)}});
+                self->tableView->endUpdates();
+                return;
+            }
+    });
 }
 
 // ---------------------------------------------------------------- bar

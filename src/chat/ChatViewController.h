@@ -5,6 +5,7 @@
 // states, the copy and delete menu, bubble taps and voice playback, and the
 // daily report of chats with guides. Everything here runs on the main thread.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,11 +18,21 @@
 #include "chat/LocationViewController.h"
 #include "chat/MessageModel.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/services/ChatClient.h"
 #include "platform/ui/PullRefresh.h"
 #include "platform/ui/TableView.h"
 #include "screenkit/YTBaseViewController.h"
+
+// What a chat screen may ask of its optional delegate; a nullopt answer
+// means the delegate does not offer the operation.
+class ChatViewControllerDelegate {
+public:
+    virtual ~ChatViewControllerDelegate() = default;
+    virtual std::optional<std::string> nickNameWithChatter(const std::string& chatter) { return std::nullopt; }
+    virtual std::optional<std::string> avatarWithChatter(const std::string& chatter) { return std::nullopt; }
+};
 
 class ChatViewController : public YTBaseViewController,
                            public plat::ChatClientDelegate,
@@ -40,10 +51,16 @@ public:
     static constexpr int64_t kBarTag = 600;
     static constexpr const char* kServiceTitle = "云途星球客服";
 
-    ChatViewController(const std::string& chatter, bool isGroup);
+    // The group flag as the conversation type (false one-to-one, true group).
+    ChatViewController(const std::string& chatter, bool isGroup) : ChatViewController(chatter, isGroup ? 1 : 0) {}
+    // 0 one-to-one, 1 group, 2 chat room.
+    ChatViewController(const std::string& chatter, int conversationType);
     ~ChatViewController() override;
     static std::shared_ptr<ChatViewController> initWithChatter(const std::string& chatter, bool isGroup) {
         return std::make_shared<ChatViewController>(chatter, isGroup);
+    }
+    static std::shared_ptr<ChatViewController> initWithChatter(const std::string& chatter, int conversationType) {
+        return std::make_shared<ChatViewController>(chatter, conversationType);
     }
     PLAT_CLASS_NAME(ChatViewController)
 
@@ -70,6 +87,11 @@ public:
     bool isInvisible = false;
     bool isScrollToBottom = true;
     bool isPlayingAudio = false;
+    // Carried for group and chat-room conversations, which the application never opens.
+    bool isKicked = false;
+    bool isRobot = false;
+    std::string nameNumberStr;
+    std::weak_ptr<ChatViewControllerDelegate> delelgate;
     plat::Value cityDic;
     std::optional<plat::Date> chatTagDate;
     std::optional<size_t> longPressIndexPath;
@@ -80,6 +102,22 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+
+    void back();
+    // Remembers a joined room under "OnceJoinedChatrooms_<own account>".
+    void saveChatroom(const plat::Chatroom& chatroom);
+    void hideImagePicker();
+    void showRoomContact();
+
+    // ---- notifications ----
+    // From "RemoveAllMessages" (acts only in a group conversation that the
+    // notification names), or from anything else (nullptr: asks first).
+    void removeAllMessages(const plat::Notification* notification = nullptr);
+    void exitGroup();
+    // The notification's object is the id of a message already in the conversation.
+    void insertCallMessage(const plat::Notification& notification);
+    void applicationDidEnterBackground();
+    void handleCallNotification(const plat::Notification& notification);
 
     // ---- list ----
     void loadMoreMessagesFrom(long long beforeMs, size_t count, bool append);
@@ -119,6 +157,12 @@ public:
     void sendAudioMessage(const plat::MessageBody& voice);
     void sendVideoMessage(const plat::MessageBody& video);
     void sendLocationLatitude(double latitude, double longitude, const std::string& address) override;
+    void moreViewAudioCallAction(DXChatBarMoreView&) override;
+    void moreViewVideoCallAction(DXChatBarMoreView&) override;
+    void didInterruptionRecordAudio();
+    bool canRecord();
+    // The movie exported to an MPEG-4 file beside it; nullopt when it cannot be.
+    std::optional<std::string> convert2Mp4(const std::string& movieURL);
     // "%d%d": whole seconds, then a random number below 100000.
     static std::string voiceFileName(double secondsSince1970, unsigned random);
 
@@ -129,6 +173,7 @@ public:
     void chatVideoCellPressed(const MessageModelPtr& model);
     void chatLocationCellBubblePressed(const MessageModelPtr& model);
     void proximitySensorChanged(bool isCloseToUser) override;
+    void stopAudioPlayingWithChangeCategory(bool changeCategory);
 
     // ---- bar ----
     void inputTextViewWillBeginEditing(plat::TextView&) override;
@@ -179,6 +224,12 @@ private:
     std::optional<size_t> rowOfMessageId(const std::string& messageId) const;
     plat::Date messageDate(const plat::Message& m) const;
     void hideMenu();
+    void observe(const char* name, std::function<void(const plat::Notification&)> handler);
+    // Empties the conversation, the messages and the rows.
+    void clearAllMessages();
+    MessageModelPtr modelFor(const plat::MessagePtr& message) const;
+    // Picked movie: exported, the pick's copy deleted, the video sent.
+    void sendPickedMovie(const std::string& movieURL);
 
     std::string chatter_;
     plat::ConversationPtr conversation_;

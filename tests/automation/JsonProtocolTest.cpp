@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
@@ -52,6 +53,23 @@ TEST_F(JsonProtocolTest, ServicesAnswerThroughTheirHandlers) {
     EXPECT_EQ(bad["error"].stringValue(), "unknown event");
     EXPECT_NE(ask(R"({"cmd":"service","name":"wechat"})")["error"].stringValue().find("unknown service"),
               std::string::npos);
+}
+
+TEST_F(JsonProtocolTest, PostHandsItsObjectAndUserInfoToTheObservers) {
+    std::vector<Notification> heard;
+    auto owner = std::make_shared<int>(0);
+    NotificationCenter::defaultCenter().addObserver(owner, "SomethingHappened",
+                                                    [&](const Notification& n) { heard.push_back(n); });
+    EXPECT_TRUE(ask(R"({"cmd":"post","name":"SomethingHappened","object":"group_1","userInfo":{"n":2}})")["ok"].boolValue());
+    EXPECT_TRUE(ask(R"({"cmd":"post","name":"SomethingHappened"})")["ok"].boolValue());
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].object.stringValue(), "group_1");
+    EXPECT_EQ(heard[0].userInfo["n"].intValue(), 2);
+    EXPECT_TRUE(heard[1].object.isNull());
+    for (const char* bad : {R"({"cmd":"post"})", R"({"cmd":"post","name":""})", R"({"cmd":"post","name":7})"})
+        EXPECT_EQ(ask(bad)["error"].stringValue(), "post needs \"name\"") << bad;
+    EXPECT_EQ(heard.size(), 2u);
+    NotificationCenter::defaultCenter().removeObserver(owner.get());
 }
 
 TEST_F(JsonProtocolTest, TypeTakesItsTargetFromTheOtherKeys) {
@@ -180,7 +198,7 @@ TEST_F(JsonProtocolTest, HelpNamesEveryCommand) {
     std::string help = JsonProtocol::commandHelp();
     for (const char* cmd : {"launch", "tap", "type", "paste", "scroll", "alert", "advance", "idle", "screen", "tree",
                             "defaults", "web", "screenshot", "service", "drag", "hold", "wheel", "key", "pick", "share",
-                            "open"}) {
+                            "open", "post"}) {
         SCOPED_TRACE(cmd);
         EXPECT_NE(help.find(std::string("  ") + cmd + " "), std::string::npos);
         // And each is a command the protocol knows ("defaults" would read the real store).

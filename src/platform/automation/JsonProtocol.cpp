@@ -1,5 +1,7 @@
 #include "platform/automation/JsonProtocol.h"
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -12,6 +14,7 @@
 #include <ostream>
 #include <thread>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -133,6 +136,7 @@ std::string JsonProtocol::commandHelp() {
            "  web script                      run a script in the page in front; answers its result\n"
            "  screenshot path                 write the screen as a PNG\n"
            "  open class [inputs]             push a screen no code path opens, made from its inputs\n"
+           "  post name [object] [userInfo]   post a notification, as code outside the application would\n"
            "  service name event ...          play an outside service: chat, push, wechat, alipay,\n"
            "                                  location, sim, share\n";
 }
@@ -256,6 +260,12 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
         a.set("accepted", static_cast<long long>(r.accepted));
         a.set("text", r.text);
         return a;
+    }
+    // What a part of the system outside the application would post.
+    if (cmd == "post") {
+        if (!c["name"].isString() || c["name"].stringValue().empty()) return fail("post needs \"name\"");
+        NotificationCenter::defaultCenter().post(c["name"].stringValue(), c["userInfo"], c["object"]);
+        return okAnswer();
     }
     // A service event names no view: its fields ("text" among them) are the event's own.
     if (cmd == "service") {

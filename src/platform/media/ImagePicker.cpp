@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 
 #include "platform/foundation/AppDirs.h"
@@ -397,6 +398,36 @@ bool ImagePickerController::pick(const ImagePtr& image) {
     PickedMedia media;
     media.originalImage = image;
     if (allowsEditing) media.editedImage = squareCrop(image);
+    d->imagePickerDidFinishPicking(*this, media);
+    return true;
+}
+
+bool ImagePickerController::pickMovieFile(const std::string& path, std::string& error) {
+    auto d = delegate();
+    if (!d) {
+        error = "no one to tell";
+        return false;
+    }
+    if (std::find(mediaTypes.begin(), mediaTypes.end(), kMediaTypeMovie) == mediaTypes.end()) {
+        error = "this picker offers no movies";
+        return false;
+    }
+    std::string bytes;
+    std::string folder = AppDirs::caches() + "/picked-movies";
+    if (!readFile(path, bytes, size_t(512) << 20) || !makeDirectories(folder)) {
+        error = "the movie cannot be read";
+        return false;
+    }
+    static std::atomic<unsigned> serial{0};
+    // The system hands over a QuickTime movie of its own naming.
+    std::string copy = folder + "/movie-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".MOV";
+    if (!writeFileAtomically(copy, bytes)) {
+        error = "the movie cannot be copied";
+        return false;
+    }
+    PickedMedia media;
+    media.mediaType = kMediaTypeMovie;
+    media.mediaURL = copy;
     d->imagePickerDidFinishPicking(*this, media);
     return true;
 }

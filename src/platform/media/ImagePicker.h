@@ -24,9 +24,14 @@ namespace plat {
 
 enum class ImagePickerSourceType { PhotoLibrary, Camera, SavedPhotosAlbum };
 
+inline constexpr const char* kMediaTypeImage = "public.image";
+inline constexpr const char* kMediaTypeMovie = "public.movie";
+
 struct PickedMedia {
+    std::string mediaType = kMediaTypeImage;
     ImagePtr originalImage;
     ImagePtr editedImage;  // null unless editing was allowed
+    std::string mediaURL;  // a movie: a copy of it in a temporary folder, the receiver's to delete
 };
 
 class ImagePickerController;
@@ -48,6 +53,8 @@ public:
 
     ImagePickerSourceType sourceType = ImagePickerSourceType::PhotoLibrary;
     bool allowsEditing = false;
+    // What may be picked: still images unless movies are offered too.
+    std::vector<std::string> mediaTypes{kMediaTypeImage};
 
     void setDelegate(const std::shared_ptr<ImagePickerControllerDelegate>& d) { delegate_ = d; }
     std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
@@ -58,6 +65,9 @@ public:
     bool cancel();
     // Chooses the picture in this file; false (and why) when it cannot be read.
     bool pickFile(const std::string& path, std::string& error);
+    // Chooses the movie in this file, handed over as a copy; false (and why)
+    // when movies are not offered or the file cannot be copied.
+    bool pickMovieFile(const std::string& path, std::string& error);
 
     // Where the library's pictures come from, in order: the user's pictures
     // folder (XDG) and the sample pictures shipped in the resources, unless
