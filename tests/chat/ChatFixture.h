@@ -9,6 +9,7 @@
 #include "chat/ChatViewController.h"
 #include "chat/IMCDDeviceManager.h"
 #include "chat/IMChatViewCell.h"
+#include "chat/IMVoiceConverter.h"
 #include "platform/automation/JsonProtocol.h"
 #include "platform/media/Audio.h"
 #include "platform/services/ServiceCommands.h"
@@ -80,6 +81,19 @@ protected:
         plat::Value f = plat::Value::object({{"from", kGuide}, {"body", text}});
         if (!ext.isNull()) f.set("ext", ext);
         return service("chat", "deliver", f);
+    }
+
+    // The partner's three-second voice, delivered into the open chat and
+    // tapped: it plays.
+    void playPartnersVoice() {
+        std::string wav = dataDir->path() + "/v0.wav", amr = dataDir->path() + "/v.amr";
+        ASSERT_TRUE(plat::writeWavFile(wav, plat::makeTone(440, 3.0)));
+        ASSERT_EQ(IMVoiceConverter::wavToAmr(wav, amr), 0);
+        service("chat", "deliver", plat::Value::object({{"from", kGuide}, {"kind", 5}, {"path", amr}, {"duration", 3}}));
+        ASSERT_TRUE(tapOn(cellOf(lastRow())->bubbleView));
+        idle();
+        advance(0);
+        ASSERT_TRUE(IMCDDeviceManager::sharedInstance().isPlaying());
     }
 
     plat::TapResult tap(const plat::ViewQuery& q) {

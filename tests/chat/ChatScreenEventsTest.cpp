@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "chat/ChatFixture.h"
-#include "chat/IMVoiceConverter.h"
 #include "chat/VoiceTestSupport.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -413,17 +412,9 @@ TEST_F(ChatEvents, RecordingAsksForThePermissionFirst) {
 TEST_F(ChatEvents, AnInterruptionEndsRecordingAndPlaybackAndMarksAllRead) {
     signIn();
     ProximitySensor::setSupported(true);
-    std::string amr = dataDir->path() + "/v.amr";
-    ASSERT_TRUE(writeWavFile(dataDir->path() + "/v0.wav", makeTone(440, 3.0)));
-    ASSERT_EQ(IMVoiceConverter::wavToAmr(dataDir->path() + "/v0.wav", amr), 0);
     openChat();
-    service("chat", "deliver", Value::object({{"from", kGuide}, {"kind", 5}, {"path", amr}, {"duration", 3}}));
-    auto cell = cellOf(lastRow());
-    ASSERT_TRUE(tapOn(cell->bubbleView));
-    idle();
-    advance(0);
+    ASSERT_NO_FATAL_FAILURE(playPartnersVoice());
     auto& device = IMCDDeviceManager::sharedInstance();
-    ASSERT_TRUE(device.isPlaying());
     ASSERT_TRUE(MessageReadManager::defaultManager().audioMessageModel);
     ASSERT_TRUE(ProximitySensor::isMonitoringEnabled());
     fileText(kGuide, "未读", kT0);

@@ -326,17 +326,9 @@ TEST_F(VoiceChat, RecordedSentReceivedConvertedBackAndPlayed) {
 
 TEST_F(VoiceChat, TappingThePlayingVoiceStopsIt) {
     signIn();
-    std::string amr = dataDir->path() + "/v.amr";
-    ASSERT_TRUE(writeWavFile(dataDir->path() + "/v0.wav", makeTone(440, 3.0)));
-    ASSERT_EQ(IMVoiceConverter::wavToAmr(dataDir->path() + "/v0.wav", amr), 0);
     openChat();
-    service("chat", "deliver", Value::object({{"from", kGuide}, {"kind", 5}, {"path", amr}, {"duration", 3}}));
+    ASSERT_NO_FATAL_FAILURE(playPartnersVoice());
     auto cell = cellOf(lastRow());
-    ASSERT_TRUE(tapOn(cell->bubbleView));
-    idle();
-    advance(0);
-    EXPECT_TRUE(IMCDDeviceManager::sharedInstance().isPlaying());
-    cell = cellOf(lastRow());
     ASSERT_TRUE(tapOn(cell->bubbleView));
     advance(0);
     EXPECT_FALSE(IMCDDeviceManager::sharedInstance().isPlaying());
