@@ -195,14 +195,9 @@ bool openInBrowser(const std::string& url) {
 
 
 // While a view is animated every frame is new, though no callback runs.
-size_t hostRunOnce(void*) { return plat::RunLoop::main().runOnce() + (plat::animationsInFlight() ? 1 : 0); }
+size_t hostRunOnce(void*) { return plat::runLoopTurnForFrames(); }
 
-double hostSecondsUntilWork(void*) {
-    const double work = plat::RunLoop::main().secondsUntilWork();
-    if (!plat::animationsInFlight()) return work;
-    constexpr double kFrame = 1.0 / 60;
-    return work < 0 ? kFrame : std::min(work, kFrame);
-}
+double hostSecondsUntilWork(void*) { return plat::secondsUntilFrameWork(); }
 
 void hostSetWaker(void*, void (*wake)(void*), void* arg) {
     if (!wake) {

@@ -1,5 +1,6 @@
 #include "platform/ui/Animation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -164,6 +165,14 @@ public:
 };
 
 bool animationsInFlight() { return AnimationRegistry::shared().inFlight(); }
+
+size_t runLoopTurnForFrames() { return RunLoop::main().runOnce() + (animationsInFlight() ? 1 : 0); }
+
+double secondsUntilFrameWork(double frameInterval) {
+    const double work = RunLoop::main().secondsUntilWork();
+    if (!animationsInFlight()) return work;
+    return work < 0 ? frameInterval : std::min(work, frameInterval);
+}
 
 void resetAnimations() {
     auto& reg = AnimationRegistry::shared();

@@ -22,6 +22,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PangoText.h"
+#include "platform/ui/Presentation.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextWarmup.h"
 #include "platform/ui/Window.h"
@@ -66,9 +67,9 @@ Rect unite(const Rect& a, const Rect& b) {
 
 // The box around r after v's placement in its superview: centre, transform.
 Rect placedInSuperview(const View& v, Rect r) {
-    const Size size = v.bounds().size;
-    const Point c = v.center();
-    const AffineTransform t = v.transform();
+    const Size size = shownBounds(v).size;
+    const Point c = shownCenter(v);
+    const AffineTransform t = shownTransform(v);
     const Point corners[4] = {{r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.minX(), r.maxY()}, {r.maxX(), r.maxY()}};
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (Point p : corners) {
@@ -515,7 +516,8 @@ struct Painter {
 
     // Where v and everything it holds may put ink, in its layer space.
     static Rect extents(const View& v) {
-        const Size size = v.bounds().size;
+        const Rect shown = shownBounds(v);
+        const Size size = shown.size;
         Rect r{0, 0, size.width, size.height};
         if (v.clipsToBounds()) return r;
         if (auto* iv = dynamic_cast<const ImageView*>(&v)) {
@@ -531,8 +533,8 @@ struct Painter {
             r = unite(r, Rect{s.frame.x() + x0 - pad, s.frame.y() + y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad});
         }
         for (const auto& sub : v.subviews()) {
-            if (!sub || sub->isHidden() || sub->alpha() < 0.01) continue;
-            r = unite(r, placedInSuperview(*sub, extents(*sub)).offsetBy(-v.bounds().x(), -v.bounds().y()));
+            if (!sub || sub->isHidden() || shownAlpha(*sub) < 0.01) continue;
+            r = unite(r, placedInSuperview(*sub, extents(*sub)).offsetBy(-shown.x(), -shown.y()));
         }
         return r;
     }
@@ -623,7 +625,7 @@ struct Painter {
 
     void drawTextView(const TextView& t, Size size) {
         // In content coordinates, as the text scrolls with the offset.
-        const Rect b = t.bounds();
+        const Rect b = shownBounds(t);
         const EdgeInsets in = t.textContainerInset;
         constexpr double kPadding = 5;  // the text container's line fragment padding
         TextBox box;
@@ -671,11 +673,12 @@ struct Painter {
 
     // Draws v in its own layer space (0, 0, bounds size); the caller has placed it.
     void drawLayer(const View& v) {
-        const Size size = v.bounds().size;
+        const Rect shown = shownBounds(v);
+        const Size size = shown.size;
         if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
         const Rect own{0, 0, size.width, size.height};
         const double radius = v.cornerRadius();
-        const double alpha = std::clamp(v.alpha(), 0.0, 1.0);
+        const double alpha = std::clamp(shownAlpha(v), 0.0, 1.0);
         const bool group = alpha < 1;
         if (group) {
             // The group is as large as the clip: keep it to what the view can cover.
@@ -691,7 +694,7 @@ struct Painter {
                                        size_t(cairo_image_surface_get_height(target)));
         }
 
-        if (auto bg = v.backgroundColor(); bg && !bg->isClear()) {
+        if (auto bg = shownBackgroundColor(v); bg && !bg->isClear()) {
             roundedRect(cr, own, radius);
             setColor(cr, *bg);
             cairo_fill(cr);
@@ -705,7 +708,7 @@ struct Painter {
         for (const auto& s : v.shapeLayers()) drawShape(s);
         if (!v.subviews().empty()) {
             cairo_save(cr);
-            cairo_translate(cr, -v.bounds().x(), -v.bounds().y());
+            cairo_translate(cr, -shown.x(), -shown.y());
             for (const auto& sub : v.subviews())
                 if (sub && !skipSubview(v, *sub)) drawSubview(*sub);
             cairo_restore(cr);
@@ -729,9 +732,9 @@ struct Painter {
 
     // v in its superview's bounds space: moved to its centre, transformed.
     void drawSubview(const View& v) {
-        if (v.isHidden() || v.alpha() < 0.01) return;
-        const Size size = v.bounds().size;
-        const Point c = v.center();
+        if (v.isHidden() || shownAlpha(v) < 0.01) return;
+        const Size size = shownBounds(v).size;
+        const Point c = shownCenter(v);
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
         if (size.width <= 0 && size.height <= 0 && !v.clipsToBounds() && v.subviews().empty()) return;
         // Skip what lies wholly outside the clip (rows scrolled away), where that
@@ -745,7 +748,7 @@ struct Painter {
         }
         cairo_save(cr);
         cairo_translate(cr, c.x, c.y);
-        const AffineTransform t = v.transform();
+        const AffineTransform t = shownTransform(v);
         if (!t.isIdentity()) {
             cairo_matrix_t m;
             cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
@@ -978,7 +981,7 @@ std::vector<Rect> alertButtonRects(const AlertBase& a, Size screen) {
 
 // The window's tree over black, then the alerts and sheets on top.
 void drawWindow(cairo_t* cr, Window& window, Size size) {
-    if (!window.isHidden() && window.alpha() >= 0.01) {
+    if (!window.isHidden() && shownAlpha(window) >= 0.01) {
         Painter p{cr};
         cairo_save(cr);
         p.drawLayer(window);
@@ -1061,8 +1064,9 @@ struct Hash {
 // can forget to say its view changed.
 uint64_t contentKey(const View& v) {
     Hash h;
-    h.add(v.bounds().size.width), h.add(v.bounds().size.height);
-    h.add(v.backgroundColor());
+    const Size size = shownBounds(v).size;
+    h.add(size.width), h.add(size.height);
+    h.add(shownBackgroundColor(v));
     h.add(v.cornerRadius()), h.add(v.borderWidth()), h.add(v.borderColor()), h.add(v.clipsToBounds());
     h.add(v.shapeLayers().size());
     for (const auto& s : v.shapeLayers()) {
@@ -1095,7 +1099,8 @@ uint64_t contentKey(const View& v) {
         h.add(caret);
         if (caret) h.add(f->selectedRange());
     } else if (auto* t = dynamic_cast<const TextView*>(&v)) {
-        h.add(t->bounds().x()), h.add(t->bounds().y());
+        const Point offset = shownBounds(*t).origin;
+        h.add(offset.x), h.add(offset.y);
         const EdgeInsets in = t->textContainerInset;
         h.add(in.top), h.add(in.left), h.add(in.bottom), h.add(in.right);
         h.add(t->text()), h.add(t->attributedText), h.add(t->font), h.add(t->textColor);
@@ -1164,7 +1169,7 @@ struct DrawWalk {
     // Whether v itself draws anything (its subviews aside): a bare container,
     // such as a screen-wide layer holding a toast, puts no ink of its own.
     static bool drawsItself(const View& v) {
-        if (auto bg = v.backgroundColor(); bg && !bg->isClear()) return true;
+        if (auto bg = shownBackgroundColor(v); bg && !bg->isClear()) return true;
         if (v.borderWidth() > 0 && !v.borderColor().isClear()) return true;
         if (!v.shapeLayers().empty()) return true;
         if (auto* button = dynamic_cast<const Button*>(&v)) return button->currentBackgroundImage() != nullptr;
@@ -1176,7 +1181,7 @@ struct DrawWalk {
     // Where v's own drawing may put ink, in its layer space; unbounded when
     // only the clip bounds it (a text view's text runs on below its bounds).
     static Rect ownInk(const View& v, bool& unbounded) {
-        const Size size = v.bounds().size;
+        const Size size = shownBounds(v).size;
         if (!drawsItself(v)) return {};
         Rect r{0, 0, size.width, size.height};
         if (v.clipsToBounds()) return r;
@@ -1218,9 +1223,10 @@ struct DrawWalk {
     // index among its siblings.
     void layer(const View& v, const cairo_matrix_t& m, const Box& clip, uint64_t clipShape, uint64_t group,
                uint64_t place) {
-        const Size size = v.bounds().size;
+        const Rect shown = shownBounds(v);
+        const Size size = shown.size;
         if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
-        if (const double alpha = std::clamp(v.alpha(), 0.0, 1.0); alpha < 1) {
+        if (const double alpha = std::clamp(shownAlpha(v), 0.0, 1.0); alpha < 1) {
             Hash g;
             g.add(group), addMatrix(g, m), g.add(alpha), g.add(size.width), g.add(size.height), g.add(place);
             group = g.h;
@@ -1229,7 +1235,7 @@ struct DrawWalk {
         const Rect ink = ownInk(v, unbounded);
         const Box box = unbounded || !finiteRect(ink) ? clip : ink.isEmpty() ? Box{} : deviceBox(m, ink).intersect(clip);
         if (uncuttable) {
-            if (v.alpha() < 1) {
+            if (shownAlpha(v) < 1) {
                 const Rect e = Painter::extents(v);
                 uncuttable->push_back(finiteRect(e) ? deviceBox(m, e).intersect(clip) : clip);
             }
@@ -1252,7 +1258,7 @@ struct DrawWalk {
             clipShape = c.h;
         }
         cairo_matrix_t content = m;
-        cairo_matrix_translate(&content, -v.bounds().x(), -v.bounds().y());
+        cairo_matrix_translate(&content, -shown.x(), -shown.y());
         const auto& subs = v.subviews();
         for (size_t i = 0; i < subs.size(); ++i)
             if (subs[i] && !Painter::skipSubview(v, *subs[i])) subview(*subs[i], content, inner, clipShape, group, i);
@@ -1261,14 +1267,14 @@ struct DrawWalk {
     // As Painter::drawSubview places v in its superview.
     void subview(const View& v, const cairo_matrix_t& parent, const Box& clip, uint64_t clipShape, uint64_t group,
                  uint64_t place) {
-        if (v.isHidden() || v.alpha() < 0.01) return;
-        const Size size = v.bounds().size;
-        const Point c = v.center();
+        if (v.isHidden() || shownAlpha(v) < 0.01) return;
+        const Size size = shownBounds(v).size;
+        const Point c = shownCenter(v);
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
         if (size.width <= 0 && size.height <= 0 && !v.clipsToBounds() && v.subviews().empty()) return;
         cairo_matrix_t m = parent;
         cairo_matrix_translate(&m, c.x, c.y);
-        const AffineTransform t = v.transform();
+        const AffineTransform t = shownTransform(v);
         if (!t.isIdentity()) {
             cairo_matrix_t tm;
             cairo_matrix_init(&tm, t.a, t.b, t.c, t.d, t.tx, t.ty);
@@ -1315,7 +1321,7 @@ std::vector<Box> joinDamage(std::vector<Box> boxes, const Box& canvas, size_t mo
 std::vector<int> screenshotBands(Window& window, double scale, int w, int h) {
     const unsigned cores = std::thread::hardware_concurrency();
     const int wanted = int(std::min(6u, std::max(1u, cores)));
-    if (wanted < 2 || h < 64 || window.isHidden() || window.alpha() < 0.01 || !window.shownAlerts().empty())
+    if (wanted < 2 || h < 64 || window.isHidden() || shownAlpha(window) < 0.01 || !window.shownAlerts().empty())
         return {0, h};
     std::vector<DrawRecord> records;
     std::vector<Box> uncuttable;
@@ -1352,7 +1358,7 @@ std::vector<int> screenshotBands(Window& window, double scale, int w, int h) {
 ImagePtr renderViewTree(const View& root, Size size, double scale) {
     Canvas canvas;
     if (!canvas.open(size, scale)) return nullptr;
-    if (!root.isHidden() && root.alpha() >= 0.01) {
+    if (!root.isHidden() && shownAlpha(root) >= 0.01) {
         Painter p{canvas.cr};
         cairo_save(canvas.cr);
         p.drawLayer(root);
@@ -1514,7 +1520,7 @@ bool FrameRenderer::update(Window& window, double scale) {
 
     // This frame's records, then what differs from the last one's.
     k.walked.clear();
-    if (!window.isHidden() && window.alpha() >= 0.01) {
+    if (!window.isHidden() && shownAlpha(window) >= 0.01) {
         cairo_matrix_t m;
         cairo_matrix_init_scale(&m, scale, scale);
         DrawWalk{k.walked}.layer(window, m, canvas, 0, 0, 0);

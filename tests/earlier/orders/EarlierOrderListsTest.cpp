@@ -20,7 +20,9 @@
 #include "orders/YTOrderEvaluationViewController.h"
 #include "orders/YTSeeTripViewController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/services/ChatClient.h"
+#include "support/TempDir.h"
 
 using namespace plat;
 using namespace earlier::orders;
@@ -664,9 +666,27 @@ TEST_F(BookingsAndTrips, RowsMixServiceAndLineOrdersAndOpenTheirOwnScreens) {
     EXPECT_FALSE(byId("payBar"));
 }
 
+// Where the blue tab mark begins on row y (points) of a screenshot the
+// driver writes; -1 when it shows nowhere on that row.
+double markLeftOn(Driver& driver, double y) {
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/tabs.png";
+    if (!driver.screenshot(path).ok) return -2;
+    auto img = loadImageFile(path);
+    if (!img || img->pixelWidth() <= 0) return -2;
+    const double k = double(img->pixelWidth()) / Screen::size().width;
+    const int row = int(y * k + 0.5);
+    for (int x = 0; x < img->pixelWidth(); ++x) {
+        const auto p = img->pixel(x, row);
+        if (p[0] < 40 && p[1] > 130 && p[1] < 180 && p[2] > 230) return x / k;
+    }
+    return -1;
+}
+
 // The two-tab lists of bookings and of the guide's orders: tab colours, the
 // line between the tabs and an indicator that slides to the chosen tab.
 TEST_F(BookingsAndTrips, TabsAreDividedAndTheIndicatorSlides) {
+    auto markLeftOnScreenshot = [&](double y) { return markLeftOn(driver(), y); };
     struct Case {
         const char* cls;
         const char* second;
@@ -706,10 +726,16 @@ TEST_F(BookingsAndTrips, TabsAreDividedAndTheIndicatorSlides) {
         EXPECT_EQ(std::get<Rect>(slides[0].to).minX(), second.frame().minX());
         EXPECT_EQ(s->statView->frame().minX(), second.frame().minX());
         EXPECT_EQ(s->scrollView->contentOffset().x, s->scrollView->bounds().width());
+        // What the driver's screenshots show: half way through the eased
+        // slide the blue mark stands between the tabs, then under the second.
+        const double markInset = s->statView->subviews().at(0)->frame().minX();
+        const double lineY = s->statView->convertRect(s->statView->bounds(), nullptr).minY() + 1;
         advance(0.1);
         EXPECT_EQ(s->statView->animationsForKey("frame").size(), 1u);
+        EXPECT_NEAR(markLeftOnScreenshot(lineY), second.frame().minX() / 2 + markInset, 1.5);
         advance(0.15);
         EXPECT_TRUE(s->statView->animationsForKey("frame").empty());
+        EXPECT_NEAR(markLeftOnScreenshot(lineY), second.frame().minX() + markInset, 1.5);
         shot(std::string("tabs_") + c.cls);
         nav->popToRootViewControllerAnimated(false);
         settle();
