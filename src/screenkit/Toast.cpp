@@ -75,8 +75,8 @@ std::vector<std::string> visibleTexts(const ViewPtr& root) {
 
 std::vector<std::string> visibleTexts(View& root) {
     std::vector<std::string> out;
-    // The screen draws a toast at its full alpha from the start (the fades are
-    // not drawn); it counts until its fade-out has run.
+    // A toast counts from the moment it is put up, its fade-in still to come,
+    // until its fade-out has run.
     auto drawn = [](const ViewPtr& v) {
         for (ViewPtr cur = v; cur; cur = cur->superview())
             if (cur->isHidden() || cur->alpha() < 0.01) return false;

@@ -1,7 +1,7 @@
 #pragma once
-// Animation descriptions. Animations here never compute intermediate frames:
-// the end state is applied at once and a record of what runs is kept on each
-// view, so tests and the driver can read what a screen asked for.
+// Animation descriptions. The end state is applied at once and a record of
+// what runs is kept on each view, so tests and the driver can read what a
+// screen asked for; the renderer draws the in-between (Presentation.h).
 
 #include <functional>
 #include <string>
