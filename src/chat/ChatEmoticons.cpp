@@ -52,6 +52,12 @@ std::string ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(const std::
     return s;
 }
 
+std::vector<std::string> commonEmoticonEmoji() {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < kBothWays; ++i) out.push_back(kRows[i].emoji);
+    return out;
+}
+
 std::string ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(const plat::Value& text) {
     if (!text.isString() || text.stringValue().empty()) return {};
     return convertToSystemEmoticons(text.stringValue());

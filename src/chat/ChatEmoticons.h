@@ -19,6 +19,9 @@ public:
     static std::string convertToSystemEmoticons(const std::string& text);
 };
 
+// The emoji of the rows that go both ways (1 to 35), in row order.
+std::vector<std::string> commonEmoticonEmoji();
+
 // The face table resource.
 class FaceTable {
 public:
