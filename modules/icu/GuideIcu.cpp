@@ -48,6 +48,8 @@ UCalendarDateFields field(int f) {
         case kGuideIcuMinute: return UCAL_MINUTE;
         case kGuideIcuSecond: return UCAL_SECOND;
         case kGuideIcuDayOfWeek: return UCAL_DAY_OF_WEEK;
+        case kGuideIcuWeekOfYear: return UCAL_WEEK_OF_YEAR;
+        case kGuideIcuDayOfWeekInMonth: return UCAL_DAY_OF_WEEK_IN_MONTH;
         default: return UCAL_FIELD_COUNT;
     }
 }

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "chat/ChatEmoticons.h"
 #include "chat/ChatTimeText.h"
+#include "chat/Emoji.h"
 #include "chat/ChatViewController.h"
 #include "chat/KeywordShield.h"
 #include "platform/foundation/Dates.h"
@@ -46,6 +49,44 @@ TEST(ChatEmoticons, FaceTableHasEveryPictureAndTheSkull) {
     EXPECT_EQ(spans[1].code, "[骷髅]");
 }
 
+TEST(Emoji, CodePointsFromThePlaneOneToThreeOnly) {
+    struct Case {
+        int code;
+        const char* text;
+    } cases[] = {
+        {0x1F600, "\U0001F600"}, {0x10000, "\U00010000"}, {0x3FFFF, "\U0003FFFF"},
+        {0xFFFF, ""},             {0x40000, ""},           {-1, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Emoji::emojiWithCode(c.code), c.text) << std::hex << c.code;
+}
+
+TEST(Emoji, EmoticonsAreTheCommonRowsWithThirtyAndThirtyOneSwappedThenTwentyThreeMore) {
+    auto list = EmojiEmoticons::allEmoticons();
+    ASSERT_EQ(list.size(), 58u);
+    EXPECT_EQ(std::set<std::string>(list.begin(), list.end()).size(), 58u);
+    EXPECT_EQ(list[0], "\U0001F60A");
+    EXPECT_EQ(list[28], "\U0001F308");
+    EXPECT_EQ(list[29], "\U0001F60D");  // row 31 first
+    EXPECT_EQ(list[30], "\U0001F61A");
+    EXPECT_EQ(list[34], "\U0001F44D");
+    EXPECT_EQ(list[35], "\U0001F602");
+    EXPECT_EQ(list[57], "\U0001F302");
+    EXPECT_EQ(Emoji::allEmoji(), list);
+}
+
+TEST(Emoji, NamedAccessorsFollowTheCharacterNames) {
+    struct Case {
+        std::string (*accessor)();
+        int code;
+    } cases[] = {
+        {&Emoji::grinningFace, 0x1F600},          {&Emoji::smilingFaceWithSmilingEyes, 0x1F60A},
+        {&Emoji::faceWithLookOfTriumph, 0x1F624}, {&Emoji::faceWithOpenMouth, 0x1F62E},
+        {&Emoji::wearyCatFace, 0x1F640},          {&Emoji::faceWithNoGoodGesture, 0x1F645},
+        {&Emoji::speakNoEvilMonkey, 0x1F64A},     {&Emoji::personWithFoldedHands, 0x1F64F},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.accessor(), Emoji::emojiWithCode(c.code)) << std::hex << c.code;
+}
+
 class ChatTimeTextTest : public testsupport::AppFixture {
 protected:
     void SetUp() override {
@@ -73,6 +114,122 @@ TEST_F(ChatTimeTextTest, RowTextsByDistance) {
         {makeDate(2016, 4, 20, 10, 0), "星期三 上午10:00"},  // later days count as near
     };
     for (const auto& c : cases) EXPECT_EQ(chattime::minuteDescription(c.date), c.text);
+}
+
+TEST_F(ChatTimeTextTest, AgeTextsInChineseAndEnglish) {
+    const Date now = currentDate();
+    struct Case {
+        Date date;
+        const char* chinese;
+        const char* english;
+    } cases[] = {
+        {now - 30, "1分钟内", "one minute"},
+        {now + 7200, "1分钟内", "one minute"},  // later than now
+        {now - 90, "2分钟前", "1 minutes ago"},
+        {now - 59 * 60, "59分钟前", "59 minutes ago"},
+        {makeDate(2016, 3, 10, 10, 0), "6小时前", "today 10:00"},
+        {makeDate(2016, 3, 9, 20, 0), "20小时前", "20 hours ago"},
+        {now - 3 * 86400, "3天前", "2016-03-07 16:00"},
+        {now - 40 * 86400, "1月30日", "2016-01-30 16:00"},
+        {now - 400 * 86400.0, "1年前", "2015-02-04 16:00"},
+        {now - 730 * 86400.0, "2年前", "2014-03-11 16:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chattime::timeIntervalDescription(c.date), c.chinese) << formatDate(c.date, "yyyy-MM-dd HH:mm");
+        EXPECT_EQ(chattime::formattedDateDescription(c.date), c.english) << formatDate(c.date, "yyyy-MM-dd HH:mm");
+    }
+}
+
+TEST_F(ChatTimeTextTest, FormattedTimeByHoursFromMidnight) {
+    struct Case {
+        Date date;
+        const char* text;
+    } cases[] = {
+        {makeDate(2016, 3, 10, 0, 0), "00:00"},
+        {makeDate(2016, 3, 10, 9, 5), "09:05"},
+        {makeDate(2016, 3, 9, 23, 30), "昨天 23:30"},
+        {makeDate(2016, 3, 9, 0, 0), "昨天 00:00"},
+        {makeDate(2016, 3, 8, 23, 59), "2016-03-08"},
+        {makeDate(2016, 3, 11, 8, 0), "2016-03-11"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chattime::formattedTime(c.date), c.text);
+    EXPECT_EQ(chattime::formattedTimeFromTimeInterval(makeDate(2016, 3, 10, 9, 5) * 1000.0), "09:05");
+    EXPECT_DOUBLE_EQ(chattime::timeIntervalSince1970InMilliSecond(1400000000.5), 1400000000500.0);
+}
+
+TEST_F(ChatTimeTextTest, DayWeekMonthAndYearQuestions) {
+    using namespace chattime;
+    struct Case {
+        const char* what;
+        bool answer;
+    } cases[] = {
+        {"today at midnight", isToday(makeDate(2016, 3, 10))},
+        {"tomorrow", isTomorrow(makeDate(2016, 3, 11, 0, 30))},
+        {"yesterday", isYesterday(makeDate(2016, 3, 9, 23, 59))},
+        {"not yesterday", !isYesterday(makeDate(2016, 3, 8, 23, 59))},
+        {"this week", isThisWeek(makeDate(2016, 3, 9))},
+        {"next week", isNextWeek(makeDate(2016, 3, 16))},
+        {"last week", isLastWeek(makeDate(2016, 3, 2))},
+        {"a year ago is not this week", !isThisWeek(makeDate(2015, 3, 11))},
+        {"this month", isThisMonth(makeDate(2016, 3, 1))},
+        {"not this month", !isThisMonth(makeDate(2015, 3, 10))},
+        {"this year", isThisYear(makeDate(2016, 12, 31))},
+        {"next year", isNextYear(makeDate(2017, 1, 1))},
+        {"last year", isLastYear(makeDate(2015, 12, 31))},
+        {"Saturday", isTypicallyWeekend(makeDate(2016, 3, 12))},
+        {"Sunday", isTypicallyWeekend(makeDate(2016, 3, 13))},
+        {"Thursday", isTypicallyWorkday(makeDate(2016, 3, 10))},
+        {"future", isInFuture(currentDate() + 1)},
+        {"past", isInPast(currentDate() - 1)},
+        {"earlier", isEarlierThanDate(1, 2) && !isLaterThanDate(1, 2)},
+        {"same day ignoring time", isEqualToDateIgnoringTime(makeDate(2016, 3, 1, 0, 0), makeDate(2016, 3, 1, 23, 59))},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(c.answer) << c.what;
+}
+
+TEST_F(ChatTimeTextTest, ArithmeticAndComponents) {
+    using namespace chattime;
+    const Date now = currentDate();
+    EXPECT_DOUBLE_EQ(dateWithDaysFromNow(2), now + 2 * 86400);
+    EXPECT_DOUBLE_EQ(dateWithDaysBeforeNow(1), dateYesterday());
+    EXPECT_DOUBLE_EQ(dateTomorrow(), now + 86400);
+    EXPECT_DOUBLE_EQ(dateWithHoursFromNow(3), now + 3 * 3600);
+    EXPECT_DOUBLE_EQ(dateWithHoursBeforeNow(3), now - 3 * 3600);
+    EXPECT_DOUBLE_EQ(dateWithMinutesFromNow(5), now + 300);
+    EXPECT_DOUBLE_EQ(dateWithMinutesBeforeNow(5), now - 300);
+    EXPECT_DOUBLE_EQ(dateByAddingDays(100, 1), 86500);
+    EXPECT_DOUBLE_EQ(dateBySubtractingHours(7200, 1), 3600);
+    EXPECT_DOUBLE_EQ(dateByAddingMinutes(0, 2) - dateBySubtractingMinutes(0, 2), 240);
+    EXPECT_DOUBLE_EQ(dateAtStartOfDay(now), makeDate(2016, 3, 10));
+
+    EXPECT_EQ(hoursAfterDate(now, now - 5400), 1);
+    EXPECT_EQ(hoursBeforeDate(now, now - 5400), -1);
+    EXPECT_EQ(minutesAfterDate(now, now - 119), 1);
+    EXPECT_EQ(minutesBeforeDate(now - 119, now), 1);
+    EXPECT_EQ(daysAfterDate(now, makeDate(2016, 3, 1, 17, 0)), 8);
+    EXPECT_EQ(daysBeforeDate(makeDate(2016, 3, 1, 17, 0), now), 8);
+    EXPECT_EQ(distanceInDaysToDate(now, makeDate(2016, 3, 12, 15, 0)), 1);
+
+    auto offset = componentsWithOffsetFromDate(now, makeDate(2015, 1, 1));
+    EXPECT_EQ(offset.year, 1);
+    EXPECT_EQ(offset.month, 2);
+    EXPECT_EQ(offset.week, 1);
+    EXPECT_EQ(offset.day, 2);
+    EXPECT_EQ(offset.hour, 16);
+    EXPECT_EQ(offset.minute, 0);
+
+    EXPECT_EQ(year(now), 2016);
+    EXPECT_EQ(month(now), 3);
+    EXPECT_EQ(day(now), 10);
+    EXPECT_EQ(hour(now), 16);
+    EXPECT_EQ(minute(now + 125), 2);
+    EXPECT_EQ(seconds(now + 125), 5);
+    EXPECT_EQ(chattime::weekday(now), 5);
+    EXPECT_EQ(nthWeekday(now), 2);  // the second Thursday of March
+    EXPECT_EQ(week(makeDate(2016, 1, 1)), 1);
+    EXPECT_EQ(nearestHour(), 16);
+    clock->setWall(makeDate(2016, 3, 10, 16, 31));
+    EXPECT_EQ(nearestHour(), 17);
 }
 
 TEST(ChatTimeText, MillisecondsAndSecondsGiveTheSameDate) {

@@ -307,6 +307,8 @@ DateComponents dateComponents(Date date) {
     c.minute = get(t, cal, kGuideIcuMinute);
     c.second = get(t, cal, kGuideIcuSecond);
     c.weekday = get(t, cal, kGuideIcuDayOfWeek);
+    c.week = get(t, cal, kGuideIcuWeekOfYear);
+    c.weekdayOrdinal = get(t, cal, kGuideIcuDayOfWeekInMonth);
     return c;
 }
 
@@ -386,6 +388,27 @@ int daysBetween(Date from, Date to) { return fieldDifference(from, to, kGuideIcu
 
 int calendarDaysBetween(Date from, Date to) {
     return fieldDifference(startOfDay(from), startOfDay(to), kGuideIcuDate);
+}
+
+DateComponents componentsBetween(Date from, Date to) {
+    DateComponents c{};
+    c.year = c.month = c.day = 0;
+    if (!usable(from) || !usable(to)) return c;
+    const GuideIcuTable* t = nullptr;
+    void* cal = calendar(t);
+    if (!cal) return c;
+    setTime(t, cal, from);
+    // Each difference leaves the calendar at the point it reached, so the
+    // next, smaller field counts the rest.
+    const double u = toUDate(to);
+    c.year = t->calendarFieldDifference(cal, u, kGuideIcuExtendedYear, nullptr);
+    c.month = t->calendarFieldDifference(cal, u, kGuideIcuMonth, nullptr);
+    c.week = t->calendarFieldDifference(cal, u, kGuideIcuWeekOfYear, nullptr);
+    c.day = t->calendarFieldDifference(cal, u, kGuideIcuDate, nullptr);
+    c.hour = t->calendarFieldDifference(cal, u, kGuideIcuHourOfDay, nullptr);
+    c.minute = t->calendarFieldDifference(cal, u, kGuideIcuMinute, nullptr);
+    c.second = t->calendarFieldDifference(cal, u, kGuideIcuSecond, nullptr);
+    return c;
 }
 
 }  // namespace plat

@@ -54,6 +54,8 @@ struct DateComponents {
     int minute = 0;
     int second = 0;
     int weekday = 0;  // 1 = Sunday .. 7 = Saturday, as the platform's calendar; ignored on input
+    int week = 0;            // week of the year; ignored on input
+    int weekdayOrdinal = 0;  // the weekday's count in its month (the 2nd Tuesday: 2); ignored on input
 };
 
 DateComponents dateComponents(Date date);
@@ -83,5 +85,8 @@ Date addMonths(Date date, int months);
 int daysBetween(Date from, Date to);
 // Midnights crossed from `from` to `to`: 23:00 Monday -> 01:00 Tuesday is 1.
 int calendarDaysBetween(Date from, Date to);
+// The calendar's steps from `from` to `to`, largest first: years, months,
+// weeks, days, hours, minutes, seconds (weekday and weekdayOrdinal stay 0).
+DateComponents componentsBetween(Date from, Date to);
 
 }  // namespace plat

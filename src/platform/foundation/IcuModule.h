@@ -31,6 +31,8 @@ enum GuideIcuField : int {
     kGuideIcuMinute = 4,
     kGuideIcuSecond = 5,
     kGuideIcuDayOfWeek = 6,
+    kGuideIcuWeekOfYear = 7,
+    kGuideIcuDayOfWeekInMonth = 8,
 };
 
 // Times are ICU's: milliseconds since 1970 UTC, as doubles. `ok` outputs may be
