@@ -82,18 +82,6 @@ std::string countText(double done, double total) {
 
 // ---- progress bar ----
 
-YTSyncProgressBar::YTSyncProgressBar(Rect frame) : View(frame) {
-    setBackgroundColor(Color::rgb(220, 220, 220));
-    fill_ = std::make_shared<View>(Rect{0, 0, 0, frame.height()});
-    fill_->setBackgroundColor(Color::rgb(0, 122, 255));
-    addSubview(fill_);
-}
-
-void YTSyncProgressBar::setProgress(double p) {
-    progress_ = p < 0 ? 0 : (p > 1 ? 1 : p);
-    fill_->setFrame(Rect{0, 0, W() * progress_, H()});
-}
-
 // ---- caches ----
 
 double YTSetUpViewController::cacheMegabytes() {

@@ -7,20 +7,16 @@
 
 #include "platform/services/ChatClient.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/TableView.h"
 #include "screenkit/YTBaseViewController.h"
 
-// A plain progress bar (the sync panel's): a grey track with a blue fill.
-class YTSyncProgressBar : public plat::View {
+// The sync panel's progress bar.
+class YTSyncProgressBar : public plat::ProgressView {
 public:
-    explicit YTSyncProgressBar(plat::Rect frame);
+    explicit YTSyncProgressBar(plat::Rect frame) : ProgressView(frame) {}
     PLAT_CLASS_NAME(YTSyncProgressBar)
-    double progress() const { return progress_; }
-    void setProgress(double p);
-
-private:
-    plat::ViewPtr fill_;
-    double progress_ = 0;
+    void setProgress(double p) { ProgressView::setProgress(p, false); }
 };
 
 class YTSetUpViewController : public YTBaseViewController,

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "chat/ChatEmoticons.h"
+#include "platform/foundation/Regex.h"
+#include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/TextMeasure.h"
@@ -41,10 +43,29 @@ struct Token {
     std::string text;   // one character, or a face code
     std::string image;  // the face picture's name when a face
     double width = 0;
+    bool marked = false;  // in a link, a name or a topic
 };
 
-std::vector<Token> tokens(const std::string& text, const Font& font) {
+// Byte offsets of the UTF-16 ranges' ends in text.
+std::vector<EmoticonLabel::Mark> byteSpans(const std::string& text, const std::vector<Range>& ranges) {
+    std::vector<EmoticonLabel::Mark> out;
+    const std::u16string u16 = toUtf16(text);
+    for (const Range& r : ranges) {
+        size_t begin = fromUtf16(std::u16string_view(u16).substr(0, r.location)).size();
+        size_t length = fromUtf16(std::u16string_view(u16).substr(r.location, r.length)).size();
+        out.push_back({begin, length});
+    }
+    return out;
+}
+
+std::vector<Token> tokens(const std::string& text, const Font& font,
+                          const std::vector<EmoticonLabel::Mark>& marks = {}) {
     std::vector<Token> out;
+    auto isMarked = [&](size_t at) {
+        for (const auto& m : marks)
+            if (at >= m.begin && at < m.begin + m.length) return true;
+        return false;
+    };
     auto faces = findFaceCodes(text);
     const auto& table = FaceTable::shared();
     double faceSide = font.size * 1.3;
@@ -53,7 +74,7 @@ std::vector<Token> tokens(const std::string& text, const Font& font) {
         if (f < faces.size() && faces[f].begin == at) {
             std::string name = table.imageNameForCode(faces[f].code);
             if (!name.empty()) {
-                out.push_back({faces[f].code, name, faceSide});
+                out.push_back({faces[f].code, name, faceSide, isMarked(at)});
                 at += faces[f].length;
                 ++f;
                 continue;
@@ -65,7 +86,7 @@ std::vector<Token> tokens(const std::string& text, const Font& font) {
         unsigned char c = static_cast<unsigned char>(text[at]);
         size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         n = std::min(n, text.size() - at);
-        Token p{text.substr(at, n), {}, 0};
+        Token p{text.substr(at, n), {}, 0, isMarked(at)};
         p.width = p.text == "\n" ? 0 : textMeasurer().measure(p.text, font, 0, 1, 0, false).width;
         out.push_back(std::move(p));
         at += n;
@@ -98,7 +119,8 @@ bool joinsWord(const Token& t) {
 
 bool isBlank(const Token& t) { return t.image.empty() && (t.text == " " || t.text == "\t"); }
 
-std::vector<Line> flow(const std::string& text, const Font& font, double maxWidth) {
+std::vector<Line> flow(const std::string& text, const Font& font, double maxWidth,
+                       const std::vector<EmoticonLabel::Mark>& marks = {}) {
     std::vector<Line> lines(1);
     auto place = [&](Token p) {
         if (maxWidth > 0 && lines.back().width + p.width > maxWidth && !lines.back().items.empty()) {
@@ -115,7 +137,7 @@ std::vector<Line> flow(const std::string& text, const Font& font, double maxWidt
         lines.back().width += p.width;
         lines.back().items.push_back(std::move(p));
     };
-    auto all = tokens(text, font);
+    auto all = tokens(text, font, marks);
     for (size_t i = 0; i < all.size();) {
         if (all[i].text == "\n") {
             lines.emplace_back();
@@ -155,6 +177,27 @@ std::vector<Line> flow(const std::string& text, const Font& font, double maxWidt
 
 EmoticonLabel::EmoticonLabel() { setUserInteractionEnabled(false); }
 
+std::vector<EmoticonLabel::Mark> EmoticonLabel::marks(const std::string& text, bool atAndPound) {
+    // Web addresses as a link detector finds them, without a closing mark.
+    static const Regex link("(?:(?:https?|ftp)://|www\\.)[-A-Za-z0-9+&@#/%?=~_|!:,.;()*$']*[-A-Za-z0-9+&@#/%=~_|$]",
+                            true);
+    // A name stops at a blank or punctuation; an address's "@" starts none.
+    static const Regex name("(?<![A-Za-z0-9_.])@[\\u4e00-\\u9fa5A-Za-z0-9_-]+");
+    static const Regex topic("#[^#\\s]+#");
+    std::vector<Range> ranges = link.allMatches(text);
+    if (atAndPound) {
+        std::vector<Range> links = ranges;
+        for (const Regex* r : {&name, &topic})
+            for (const Range& m : r->allMatches(text)) {
+                bool overlaps = false;
+                for (const Range& l : links) overlaps = overlaps || (m.location < l.end() && l.location < m.end());
+                if (!overlaps) ranges.push_back(m);
+            }
+        std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.location < b.location; });
+    }
+    return byteSpans(text, ranges);
+}
+
 void EmoticonLabel::setEmojiText(const std::string& text) {
     text_ = text;
     setNeedsLayout();
@@ -173,20 +216,22 @@ void EmoticonLabel::layoutSubviews() {
     for (auto& v : std::vector<ViewPtr>(subviews())) v->removeFromSuperview();
     double lh = textMeasurer().lineHeight(font);
     double y = 0;
-    for (const auto& line : flow(text_, font, bounds().width())) {
+    for (const auto& line : flow(text_, font, bounds().width(), marks(text_, isNeedAtAndPoundSign))) {
         double x = 0;
         std::string run;
         double runX = 0;
+        bool runMarked = false;
         auto flush = [&] {
             if (run.empty()) return;
             auto l = std::make_shared<Label>(Rect{runX, y, x - runX + 1, lh});
             l->font = font;
-            l->textColor = textColor;
+            l->textColor = runMarked ? linkColor : textColor;
             l->setText(run);
             addSubview(l);
             run.clear();
         };
         for (const auto& p : line.items) {
+            if (p.image.empty() && !run.empty() && p.marked != runMarked) flush();
             if (!p.image.empty()) {
                 flush();
                 auto iv = std::make_shared<ImageView>(Rect{x, y + (lh - p.width) / 2, p.width, p.width});
@@ -196,7 +241,10 @@ void EmoticonLabel::layoutSubviews() {
                 x += p.width;
                 runX = x;
             } else {
-                if (run.empty()) runX = x;
+                if (run.empty()) {
+                    runX = x;
+                    runMarked = p.marked;
+                }
                 run += p.text;
                 x += p.width;
             }
@@ -225,6 +273,10 @@ void IMChatBaseBubbleView::setModel(const MessageModelPtr& m) {
     else backImageView->setImage(imageNamed("tlt_bg")->withCapInsets({30, 35, 10, 10}));
 }
 
+void IMChatBaseBubbleView::progress(double fraction) {
+    if (progressView) progressView->setProgress(fraction, true);
+}
+
 void IMChatBaseBubbleView::bubbleViewPressed() {
     routerEventWithName(this, kRouterEventChatCellBubbleTapEventName, {model, {}, {}, {}});
 }
@@ -244,6 +296,7 @@ IMChatTextBubbleView::IMChatTextBubbleView() {
     textLabel->font = textLabelFont();
     textLabel->lineSpacing = lineSpacing();
     textLabel->setBackgroundColor(Color::clear());
+    textLabel->isNeedAtAndPoundSign = true;
     addSubview(textLabel);
 }
 

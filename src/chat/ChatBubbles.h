@@ -10,6 +10,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/View.h"
 
 class IMChatViewCell;
@@ -42,7 +43,9 @@ public:
 // owning the topmost view; dropped at the chain's end.
 void routerEventWithName(const plat::View* from, const std::string& name, const ChatEventInfo& info);
 
-// A label that draws face codes as their pictures and wraps by character.
+// A label that draws face codes as their pictures, marks links (and, when
+// switched on, names after "@" and topics between "#") in the link colour,
+// and wraps by character.
 class EmoticonLabel : public plat::View {
 public:
     EmoticonLabel();
@@ -51,7 +54,16 @@ public:
     const std::string& text() const { return text_; }
     plat::Font font = plat::Font::system(14);
     plat::Color textColor = plat::Color::black();
+    plat::Color linkColor = plat::Color::rgb(31, 132, 223);
     double lineSpacing = 2;
+    // Names after an at sign and topics between number signs are marked too.
+    bool isNeedAtAndPoundSign = false;
+    // The marked parts of a text, as UTF-8 byte spans in text order: links
+    // first, then names and topics that do not overlap one.
+    struct Mark {
+        size_t begin, length;
+    };
+    static std::vector<Mark> marks(const std::string& text, bool atAndPound);
     // The size the text takes within maxWidth.
     static plat::Size measure(const std::string& text, const plat::Font& font, double maxWidth, double lineSpacing);
     void layoutSubviews() override;
@@ -65,11 +77,15 @@ public:
     IMChatBaseBubbleView();
     PLAT_CLASS_NAME(IMChatBaseBubbleView)
     static constexpr double kArrowWidth = 5, kViewPadding = 8;
+    // None unless someone gives the bubble one.
+    std::shared_ptr<plat::ProgressView> progressView;
     MessageModelPtr model;
     std::shared_ptr<plat::ImageView> backImageView;
     virtual void setModel(const MessageModelPtr& m);
     virtual void bubbleViewPressed();
     static double heightForBubbleWithObject(const MessageModel&) { return 30; }
+    // Moves the progress bar to the fraction, animated.
+    void progress(double fraction);
     // The content frame: the bounds less the tail, inset by 8.
     plat::Rect contentFrame() const;
     void layoutSubviews() override;
