@@ -268,6 +268,16 @@ void DXMessageToolBar::setFrame(Rect r) {
     View::setFrame({r.x(), r.y(), r.width(), std::max(r.height(), defaultHeight())});
 }
 
+void DXMessageToolBar::setToolbarBackgroundImage(const ImagePtr& image) {
+    toolbarBackgroundImage_ = image;
+    if (toolbarBackgroundImageView) toolbarBackgroundImageView->setImage(image);
+}
+
+void DXMessageToolBar::setBackgroundImage(const ImagePtr& image) {
+    backgroundImage_ = image;
+    if (backgroundImageView) backgroundImageView->setImage(image);
+}
+
 void DXMessageToolBar::willMoveToSuperview(const ViewPtr& newSuperview) {
     if (newSuperview) setupSubviews();
 }
@@ -277,13 +287,15 @@ void DXMessageToolBar::setupSubviews() {
     built_ = true;
     const double W = bounds().width();
     backgroundImageView = std::make_shared<ImageView>(bounds());
-    backgroundImageView->setImage(imageNamed("messageToolbarBg")->withCapInsets({10, 0, 0, 0}));
+    backgroundImageView->setImage(backgroundImage_ ? backgroundImage_
+                                                   : imageNamed("messageToolbarBg")->withCapInsets({10, 0, 0, 0}));
     addSubview(backgroundImageView);
     toolbarView = std::make_shared<View>(Rect{0, 0, W, 46});
     toolbarView->setBackgroundColor(Color::clear());
     addSubview(toolbarView);
     toolbarBackgroundImageView = std::make_shared<ImageView>(Rect{0, 0, W, 46});
     toolbarBackgroundImageView->setBackgroundColor(Color::white());
+    if (toolbarBackgroundImage_) toolbarBackgroundImageView->setImage(toolbarBackgroundImage_);
     auto line = std::make_shared<View>(Rect{0, 0, W, 1});
     line->setBackgroundColor(Color::white(216 / 255.0));
     toolbarBackgroundImageView->addSubview(line);
@@ -313,9 +325,7 @@ void DXMessageToolBar::setupSubviews() {
     for (auto& b : {styleChangeButton, moreButton, faceButton})
         b->addTarget(this, &DXMessageToolBar::buttonAction, TouchUpInside);
 
-    inputTextView = std::make_shared<TextView>(Rect{50, 7, W - 138, 32});
-    inputTextView->font = Font::system(16);
-    inputTextView->setBackgroundColor(Color::white());
+    inputTextView = std::make_shared<XHMessageTextView>(Rect{50, 7, W - 138, 32});
     inputTextView->setBorderColor(Color::white(0.8));
     inputTextView->setBorderWidth(0.65);
     inputTextView->setCornerRadius(6);

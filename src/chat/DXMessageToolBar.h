@@ -17,6 +17,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "chat/XHMessageTextView.h"
 
 // ---- emoticon panel ----
 
@@ -160,9 +161,14 @@ public:
     std::weak_ptr<DXMessageToolBarDelegate> delegate;
     std::shared_ptr<plat::View> moreView, faceView, recordView;
     std::shared_ptr<plat::Button> recordButton, styleChangeButton, moreButton, faceButton;
-    std::shared_ptr<plat::TextView> inputTextView;
+    std::shared_ptr<XHMessageTextView> inputTextView;
     std::shared_ptr<plat::View> toolbarView, activityButtomView;
     std::shared_ptr<plat::ImageView> toolbarBackgroundImageView, backgroundImageView;
+    // Shown in toolbarBackgroundImageView and backgroundImageView.
+    plat::ImagePtr toolbarBackgroundImage() const { return toolbarBackgroundImage_; }
+    void setToolbarBackgroundImage(const plat::ImagePtr& image);
+    plat::ImagePtr backgroundImage() const { return backgroundImage_; }
+    void setBackgroundImage(const plat::ImagePtr& image);
     double maxTextInputViewHeight = 100;
     bool isShowButtomView = false;
 
@@ -194,6 +200,7 @@ private:
     void textChanged();
     std::shared_ptr<DXMessageToolBarDelegate> del() const { return delegate.lock(); }
     double previousTextViewContentHeight_ = 36;
+    plat::ImagePtr toolbarBackgroundImage_, backgroundImage_;
     bool built_ = false;
     bool pressing_ = false;
     std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
