@@ -62,33 +62,6 @@ void IMAlertView::alertViewClickedButtonAtIndex(AlertView&, int index) {
     if (completion_) completion_(index, *this);
 }
 
-void ChatPhotoBrowserViewController::viewDidLoad() {
-    ViewController::viewDidLoad();
-    view()->setBackgroundColor(Color::black());
-    imageView_ = std::make_shared<ImageView>(view()->bounds());
-    imageView_->setContentMode(ContentMode::ScaleAspectFit);
-    imageView_->accessibilityIdentifier = "photoBrowserImage";
-    view()->addSubview(imageView_);
-    auto tap = std::make_shared<TapGestureRecognizer>();
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    tap->addTarget([weak](const GestureRecognizerPtr&) {
-        if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
-    });
-    view()->addGestureRecognizer(tap);
-    reloadData();
-}
-
-bool ChatPhotoBrowserViewController::performEscape() {
-    dismissViewControllerAnimated(true);
-    return true;
-}
-
-void ChatPhotoBrowserViewController::reloadData() {
-    if (!imageView_) return;
-    imageView_->setImage(currentPhotoIndex >= 0 && size_t(currentPhotoIndex) < photos.size() ? photos[currentPhotoIndex]
-                                                                                              : nullptr);
-}
-
 std::vector<std::string>& ChatMoviePlayerViewController::played() {
     static std::vector<std::string> list;
     return list;
@@ -143,13 +116,53 @@ MessageReadManager& MessageReadManager::defaultManager() {
     return m;
 }
 
-void MessageReadManager::showBrowserWithImages(const std::vector<ImagePtr>& images) {
+// The browser's data source: the manager's photos.
+class MessageReadManager::Source : public PhotoBrowserDelegate {
+public:
+    explicit Source(MessageReadManager& m) : manager(m) {}
+    size_t numberOfPhotosInPhotoBrowser(PhotoBrowser&) override { return manager.photos.size(); }
+    std::optional<BrowserPhoto> photoAtIndex(PhotoBrowser&, size_t index) override {
+        if (index < manager.photos.size()) return manager.photos[index];
+        return std::nullopt;
+    }
+    MessageReadManager& manager;
+};
+
+std::shared_ptr<PhotoBrowser> MessageReadManager::photoBrowser() {
+    if (!photoBrowser_) {
+        if (!source_) source_ = std::make_shared<Source>(*this);
+        auto b = std::make_shared<PhotoBrowser>();
+        b->setDelegate(source_);
+        b->displayActionButton = true;
+        b->displayNavArrows = true;
+        b->displaySelectionButtons = false;
+        b->alwaysShowControls = false;
+        b->wantsFullScreenLayout = true;
+        b->zoomPhotosToFill = true;
+        b->enableGrid = false;
+        b->startOnGrid = false;
+        b->setCurrentPhotoIndex(0);
+        photoBrowser_ = b;
+    }
+    return photoBrowser_;
+}
+
+std::shared_ptr<NavigationController> MessageReadManager::photoNavigationController() {
+    if (!photoNavigationController_) {
+        photoNavigationController_ = std::make_shared<NavigationController>(photoBrowser());
+        photoNavigationController_->setNavigationBarHidden(true);
+        photoNavigationController_->modalTransitionStyle = ModalTransitionStyle::CrossDissolve;
+    }
+    photoBrowser()->reloadData();
+    return photoNavigationController_;
+}
+
+void MessageReadManager::showBrowserWithImages(const std::vector<BrowserPhoto>& images) {
     if (!images.empty()) photos = images;
+    // The window of this moment: tests and a restarted run bring a new one.
     auto window = Window::keyWindow();
     if (!window || !window->rootViewController()) return;
-    auto browser = std::make_shared<ChatPhotoBrowserViewController>();
-    browser->photos = photos;
-    window->rootViewController()->presentViewController(browser, true);
+    window->rootViewController()->presentViewController(photoNavigationController(), true);
 }
 
 bool MessageReadManager::prepareMessageAudioModel(
@@ -194,4 +207,6 @@ MessageModelPtr MessageReadManager::stopMessageAudioModel() {
 void MessageReadManager::resetForTests() {
     audioMessageModel = nullptr;
     photos.clear();
+    photoBrowser_.reset();
+    photoNavigationController_.reset();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chat/MessageModel.h"
+#include "platform/media/PhotoBrowser.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -41,20 +42,6 @@ private:
     Completion completion_;
 };
 
-// A full-screen picture viewer; a tap or Escape closes it.
-class ChatPhotoBrowserViewController : public plat::ViewController {
-public:
-    PLAT_CLASS_NAME(ChatPhotoBrowserViewController)
-    std::vector<plat::ImagePtr> photos;
-    int currentPhotoIndex = 0;
-    void viewDidLoad() override;
-    bool performEscape() override;
-    void reloadData();
-
-private:
-    std::shared_ptr<plat::ImageView> imageView_;
-};
-
 // Plays a video file: shown for the video's length on the clock, then closes;
 // its close button ("关闭"), a tap or Escape close it sooner.
 class ChatMoviePlayerViewController : public plat::ViewController {
@@ -73,13 +60,23 @@ public:
 class MessageReadManager {
 public:
     static MessageReadManager& defaultManager();
-    // Presents the pictures; an empty list shows the previous ones.
-    void showBrowserWithImages(const std::vector<plat::ImagePtr>& images);
+    // Presents the pictures (pictures or picture addresses); an empty list
+    // shows the previous ones.
+    void showBrowserWithImages(const std::vector<plat::BrowserPhoto>& images);
     // True when the caller should now play this voice.
     bool prepareMessageAudioModel(const MessageModelPtr& model,
                                   const std::function<void(MessageModelPtr previous, MessageModelPtr current)>& update);
     MessageModelPtr stopMessageAudioModel();
     MessageModelPtr audioMessageModel;
-    std::vector<plat::ImagePtr> photos;
+    std::vector<plat::BrowserPhoto> photos;
+    // Made on first use; every access of the stack reloads the browser.
+    std::shared_ptr<plat::PhotoBrowser> photoBrowser();
+    std::shared_ptr<plat::NavigationController> photoNavigationController();
     void resetForTests();
+
+private:
+    class Source;
+    std::shared_ptr<Source> source_;
+    std::shared_ptr<plat::PhotoBrowser> photoBrowser_;
+    std::shared_ptr<plat::NavigationController> photoNavigationController_;
 };

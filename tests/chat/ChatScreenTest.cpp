@@ -327,8 +327,9 @@ TEST_F(ChatScreen, PicturesGoOutWithTheRecordAndComeInFetched) {
     advance(0);
     idle();
     advance(1);
-    auto browser = std::dynamic_pointer_cast<ChatPhotoBrowserViewController>(window->topViewController());
+    auto browser = std::dynamic_pointer_cast<PhotoBrowser>(window->topViewController());
     ASSERT_TRUE(browser) << topScreen();
+    EXPECT_EQ(browser->photoCount(), 1u);
     EXPECT_TRUE(lastModel()->message->isReadAcked);
     shot("chat-photo-browser");
     // Escape closes the viewer as a tap on it does.
@@ -393,6 +394,10 @@ TEST_F(ChatScreen, LocationMessagesOpenTheMapOnTheirPlace) {
     EXPECT_DOUBLE_EQ(page->mapView()->region().center.latitude, 35.68);
     EXPECT_DOUBLE_EQ(page->mapView()->region().latitudeDelta, 0.01);
     ASSERT_EQ(page->mapView()->annotations().size(), 1u);
+    // The show mode neither follows the device nor asks for the permission.
+    EXPECT_FALSE(page->mapView()->showsUserLocation());
+    EXPECT_FALSE(page->locationManager());
+    EXPECT_FALSE(page->sendButton());
     shot("chat-location");
     ASSERT_TRUE(tap(ViewQuery::id("back")).ok);
     advance(1);
