@@ -1,6 +1,7 @@
 #include "chat/LocationViewController.h"
 
 #include "platform/media/ImageCodec.h"
+#include "platform/ui/Alert.h"
 
 using namespace plat;
 
@@ -8,11 +9,17 @@ LocationViewController::LocationViewController(Coordinate location) : current_(l
 
 LocationViewController::LocationViewController() : isSendLocation_(true) {}
 
+std::shared_ptr<LocationViewController> LocationViewController::defaultLocation() {
+    static std::shared_ptr<LocationViewController> page = std::make_shared<LocationViewController>();
+    return page;
+}
+
 void LocationViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     title = "location.messageType";
     mapView_ = std::make_shared<MapView>(view()->bounds());
     mapView_->zoomEnabled = true;
+    mapView_->setDelegate(sharedAs<MapViewDelegate>(this));
     view()->addSubview(mapView_);
     // The stack keeps its bar hidden, so the way back is drawn on the map itself.
     auto back = std::make_shared<Button>(Rect{8, 24, 44, 44});
@@ -30,12 +37,29 @@ void LocationViewController::viewDidLoad() {
         removeToLocation(current_);
         return;
     }
-    mapView_->showsUserLocation = true;
+    mapView_->setShowsUserLocation(true);
     sendButton_ = std::make_shared<Button>(Rect{view()->W() - 60, 20, 60, 44});
     sendButton_->setTitle(std::string("send"));
+    // Drawn on the map itself: the system's tint, greyed while disabled.
+    sendButton_->setTitleColor(Color::rgb(0, 122, 255));
+    sendButton_->setTitleColor(Color::gray(), StateDisabled);
     sendButton_->setEnabled(false);
+    sendButton_->accessibilityIdentifier = "send";
     sendButton_->addTarget(this, &LocationViewController::sendLocation, TouchUpInside);
     view()->addSubview(sendButton_);
+    startLocation();
+}
+
+void LocationViewController::startLocation() {
+    if (LocationManager::locationServicesEnabled()) {
+        locationManager_ = LocationManager::create();
+        locationManager_->setDelegate(sharedAs<LocationManagerDelegate>(this));
+        locationManager_->distanceFilter = kDistanceFilter;
+        locationManager_->desiredAccuracy = kLocationAccuracyBestForNavigation;
+        // Only asked: the map's own display delivers the places.
+        locationManager_->requestWhenInUseAuthorization();
+    }
+    if (sendButton_) sendButton_->setEnabled(false);
     showHudInView(view(), "location.ongoning");
 }
 
@@ -54,8 +78,9 @@ void LocationViewController::createAnnotationWithCoords(Coordinate c) {
     mapView_->addAnnotation(annotation_);
 }
 
-void LocationViewController::didUpdateUserLocation(Coordinate c) {
+void LocationViewController::mapViewDidUpdateUserLocation(MapView&, const Location& location) {
     if (!isSendLocation_) return;
+    const Coordinate c{location.latitude, location.longitude};
     std::weak_ptr<ViewController> weak = weak_from_this();
     Geocoder geocoder;
     geocoder.reverseGeocode(c.latitude, c.longitude, [weak, c](const std::vector<Placemark>& marks,
@@ -65,6 +90,18 @@ void LocationViewController::didUpdateUserLocation(Coordinate c) {
         self->addressString = marks.front().name;
         self->removeToLocation(c);
     });
+}
+
+void LocationViewController::mapViewDidFailToLocateUserWithError(MapView&, const LocationError& error) {
+    hideHud();
+    if (error.code != 0) return;
+    auto alert = std::make_shared<AlertView>("", error.recoverySuggestion, nullptr, std::string("ok"),
+                                             std::vector<std::string>{});
+    alert->show();
+}
+
+void LocationViewController::didChangeAuthorizationStatus(LocationManager& manager, AuthorizationStatus status) {
+    if (status == AuthorizationStatus::NotDetermined) manager.requestWhenInUseAuthorization();
 }
 
 void LocationViewController::sendLocation() {

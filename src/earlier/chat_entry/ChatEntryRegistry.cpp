@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "chat/LocationViewController.h"
 #include "earlier/chat_entry/YTAuthent_CertificatePhotosViewController.h"
 #include "earlier/chat_entry/YTAuthent_NameViewController.h"
 #include "earlier/chat_entry/YTAuthent_PhotoViewController.h"
@@ -62,6 +63,13 @@ void registerChatEntryScreens() {
         if (auto v = std::dynamic_pointer_cast<YTChatValidationViewController>(page))
             v->isPayment = in["isPayment"].boolValue();
         return page;
+    });
+    // The location page's pick mode, which no control opens; with a
+    // "latitude" and "longitude" the show mode.
+    ScreenDirectory::add("LocationViewController", [](const Value& in, std::string&) -> ViewControllerPtr {
+        if (in["latitude"].isNumber() && in["longitude"].isNumber())
+            return LocationViewController::initWithLocation({in["latitude"].doubleValue(), in["longitude"].doubleValue()});
+        return std::make_shared<LocationViewController>();
     });
 }
 

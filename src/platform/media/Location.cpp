@@ -114,7 +114,7 @@ void LocationManager::startUpdatingLocation() {
     if (!loc().enabled || loc().status == AuthorizationStatus::Denied ||
         loc().status == AuthorizationStatus::Restricted) {
         postToManager(shared_from_this(), [](LocationManager& m) {
-            if (auto d = m.delegate()) d->didFailWithError(m, LocationError{1, "location denied"});
+            if (auto d = m.delegate()) d->didFailWithError(m, LocationError{1, "location denied", ""});
         });
     } else if (loc().noSource) {
         // Nothing here can find the device: the failure a phone gives when it
@@ -122,7 +122,7 @@ void LocationManager::startUpdatingLocation() {
         // other side reports later still arrives.
         postToManager(shared_from_this(), [](LocationManager& m) {
             if (!m.updating_) return;
-            if (auto d = m.delegate()) d->didFailWithError(m, LocationError{0, "location unknown"});
+            if (auto d = m.delegate()) d->didFailWithError(m, LocationError{0, "location unknown", ""});
         });
     }
 }
@@ -147,8 +147,8 @@ void LocationManager::reportLocation(double latitude, double longitude) {
     }
 }
 
-void LocationManager::failLocation(int code, const std::string& description) {
-    LocationError e{code, description};
+void LocationManager::failLocation(int code, const std::string& description, const std::string& recoverySuggestion) {
+    LocationError e{code, description, recoverySuggestion};
     for (auto& m : liveManagers()) {
         if (!m->updating_) continue;
         postToManager(m, [e](LocationManager& m) {
@@ -212,7 +212,7 @@ void Geocoder::setGeocodeAnswer(std::vector<Placemark> placemarks) {
 }
 
 void Geocoder::failGeocode(int code, const std::string& description) {
-    geo().error = LocationError{code, description};
+    geo().error = LocationError{code, description, ""};
     geo().answer.reset();
     auto pending = std::move(geo().pending);
     geo().pending.clear();

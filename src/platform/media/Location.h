@@ -21,6 +21,7 @@ struct Location {
 struct LocationError {
     int code = 0;  // 0 location unknown, 1 denied, 2 network, 8 no geocoding result
     std::string description;
+    std::string recoverySuggestion;  // what the person may do about it; often none
 };
 
 enum class AuthorizationStatus : int {
@@ -42,6 +43,7 @@ public:
 };
 
 inline constexpr double kLocationAccuracyBest = -1;
+inline constexpr double kLocationAccuracyBestForNavigation = -2;
 inline constexpr double kDistanceFilterNone = -1;
 
 class LocationManager : public std::enable_shared_from_this<LocationManager> {
@@ -70,7 +72,8 @@ public:
     // --- The other side ---
     // Every updating manager's delegate gets the place on the run loop.
     static void reportLocation(double latitude, double longitude);
-    static void failLocation(int code = 0, const std::string& description = "location unknown");
+    static void failLocation(int code = 0, const std::string& description = "location unknown",
+                             const std::string& recoverySuggestion = "");
     static void setAuthorizationStatus(AuthorizationStatus status);
     // What a request grants while the status is not determined.
     static void setGrantOnRequest(AuthorizationStatus status);

@@ -10,6 +10,46 @@ MapView::MapView(Rect frame) : View(frame) {
     setClipsToBounds(true);
 }
 
+// The map's own location manager's delegate: hands places and failures on.
+class MapView::Follower : public LocationManagerDelegate {
+public:
+    explicit Follower(MapView& m) : map(m) {}
+    void didUpdateLocations(LocationManager&, const std::vector<Location>& locations) override {
+        if (locations.empty()) return;
+        auto keep = map.shared_from_this();
+        map.userLocation_ = locations.back();
+        map.redraw();
+        if (auto d = map.delegate()) d->mapViewDidUpdateUserLocation(map, locations.back());
+    }
+    void didFailWithError(LocationManager&, const LocationError& error) override {
+        auto keep = map.shared_from_this();
+        if (auto d = map.delegate()) d->mapViewDidFailToLocateUserWithError(map, error);
+    }
+    void didChangeAuthorizationStatus(LocationManager&, AuthorizationStatus status) override {
+        // Refused while following: the map cannot locate the user.
+        if (status != AuthorizationStatus::Denied && status != AuthorizationStatus::Restricted) return;
+        didFailWithError(*map.userLocationManager_, LocationError{1, "location denied", ""});
+    }
+    MapView& map;
+};
+
+void MapView::setShowsUserLocation(bool shows) {
+    if (shows == showsUserLocation_) return;
+    showsUserLocation_ = shows;
+    if (shows) {
+        follower_ = std::make_shared<Follower>(*this);
+        userLocationManager_ = LocationManager::create();
+        userLocationManager_->setDelegate(follower_);
+        userLocationManager_->startUpdatingLocation();
+    } else {
+        if (userLocationManager_) userLocationManager_->stopUpdatingLocation();
+        userLocationManager_.reset();
+        follower_.reset();
+        userLocation_.reset();
+        redraw();
+    }
+}
+
 void MapView::setRegion(const CoordinateRegion& r, bool) {
     region_ = r;
     redraw();
@@ -65,6 +105,17 @@ void MapView::redraw() {
         auto stem = std::make_shared<View>(Rect{p.x - 1, p.y - 12, 2, 12});
         stem->setBackgroundColor(Color::rgb(120, 30, 30));
         addSubview(stem);
+    }
+    if (showsUserLocation_ && userLocation_) {
+        // The user's place: a blue dot ringed in white.
+        Point p = pointForCoordinate({userLocation_->latitude, userLocation_->longitude});
+        auto dot = std::make_shared<View>(Rect{p.x - 8, p.y - 8, 16, 16});
+        dot->setBackgroundColor(Color::rgb(0, 122, 255));
+        dot->setCornerRadius(8);
+        dot->setBorderWidth(3);
+        dot->setBorderColor(Color::white());
+        dot->accessibilityIdentifier = "userLocation";
+        addSubview(dot);
     }
 }
 

@@ -271,7 +271,7 @@ Value locationCommand(const Value& c) {
     }
     if (event == "fail") {
         LocationManager::failLocation(static_cast<int>(c["code"].intValue()),
-                                      c["description"].str("location unknown"));
+                                      c["description"].str("location unknown"), c["suggestion"].stringValue());
         return ok();
     }
     if (event == "authorization") {
@@ -368,7 +368,7 @@ std::string serviceEventHelp() {
            "  alipay sheet [on]                        a person answers on Alipay's page (tap its buttons)\n"
            "  location report lat, lng                 the device reports where it is\n"
            "  location geocode country, locality, place, iso | geocodeFail [code]\n"
-           "  location fail code, description | authorization status\n"
+           "  location fail code, description, suggestion | authorization status\n"
            "  audio source path | frequency, amplitude the microphone's sound (a WAV file or a tone)\n"
            "  audio permission answer (granted, denied, ask) | answerPermission granted\n"
            "  audio proximity supported, close | status\n"
