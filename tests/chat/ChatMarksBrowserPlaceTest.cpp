@@ -1,0 +1,304 @@
+// What a person sees of the chat's smaller parts: marked links, names and
+// topics in a text, the bar's text field with its placeholder, the picture
+// browser, and the location page's pick mode.
+
+#include <gtest/gtest.h>
+
+#include "chat/ChatFixture.h"
+#include "chat/LocationViewController.h"
+#include "chat/XHMessageTextView.h"
+#include "earlier/ScreenRegistry.h"
+#include "platform/foundation/Text.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/media/Location.h"
+#include "platform/media/PhotoBrowser.h"
+#include "platform/ui/ProgressView.h"
+
+using namespace plat;
+using chattest::ChatFixture;
+
+namespace {
+
+std::vector<std::string> markedParts(const std::string& text, bool atAndPound) {
+    std::vector<std::string> out;
+    for (const auto& m : EmoticonLabel::marks(text, atAndPound)) out.push_back(text.substr(m.begin, m.length));
+    return out;
+}
+
+TEST(ChatTextMarks, LinksNamesAndTopics) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        bool atAndPound;
+        V marked;
+    } cases[] = {
+        {"@小九 看 #东京# http://example.com/a?b=1", true, V{"@小九", "#东京#", "http://example.com/a?b=1"}},
+        {"@小九 看 #东京# http://example.com/a?b=1", false, V{"http://example.com/a?b=1"}},
+        {"去 www.example.com.", true, V{"www.example.com"}},
+        {"HTTPS://Example.com/x，好", true, V{"HTTPS://Example.com/x"}},
+        {"写信给 a@b.com 吧", true, V{}},
+        {"# 不是话题 # 和 ##", true, V{}},
+        {"http://x.cn/#a#b", true, V{"http://x.cn/#a#b"}},
+        {"[微笑]#东京#[骷髅]", true, V{"#东京#"}},
+        {"没有标记", true, V{}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(markedParts(c.text, c.atAndPound), c.marked) << c.text;
+}
+
+class ChatParts : public ChatFixture {};
+
+// The labels of a bubble's text in the link colour, in order.
+std::string markedTextIn(EmoticonLabel& label) {
+    std::string out;
+    for (auto& l : label.descendantsOfType<Label>())
+        if (l->textColor == label.linkColor) out += l->text();
+    return out;
+}
+
+TEST_F(ChatParts, AReceivedTextShowsItsLinkNameAndTopicInTheLinkColour) {
+    signIn();
+    openChat();
+    partnerSays("@小九 看 #东京# http://example.com/tokyo");
+    auto cell = cellOf(lastRow());
+    ASSERT_TRUE(cell);
+    auto bubble = std::dynamic_pointer_cast<IMChatTextBubbleView>(cell->bubbleView);
+    ASSERT_TRUE(bubble);
+    EXPECT_TRUE(bubble->textLabel->isNeedAtAndPoundSign);
+    EXPECT_EQ(markedTextIn(*bubble->textLabel), "@小九#东京#http://example.com/tokyo");
+    std::string plain;
+    for (auto& l : bubble->textLabel->descendantsOfType<Label>())
+        if (l->textColor == bubble->textLabel->textColor) plain += l->text();
+    EXPECT_EQ(trim(plain), "看");
+    shot("chat-text-marks");
+}
+
+TEST_F(ChatParts, TheBubblesProgressBarMovesOnlyWhenOneIsGiven) {
+    IMChatBaseBubbleView bubble;
+    EXPECT_FALSE(bubble.progressView);
+    bubble.progress(0.5);  // nothing to move
+    bubble.progressView = std::make_shared<ProgressView>(Rect{0, 0, 100, 2});
+    bubble.progress(0.4);
+    EXPECT_DOUBLE_EQ(bubble.progressView->progress(), 0.4);
+    bubble.progress(3);
+    EXPECT_DOUBLE_EQ(bubble.progressView->progress(), 1);
+}
+
+TEST(XHMessageTextView, PlaceholderCutLineCountsAndLook) {
+    EXPECT_EQ(XHMessageTextView::maxCharactersPerLine(), 33u);
+    struct Lines {
+        size_t length, lines;
+    } lines[] = {{0, 1}, {32, 1}, {33, 2}, {66, 3}};
+    for (const auto& c : lines)
+        EXPECT_EQ(XHMessageTextView::numberOfLinesForMessage(std::string(c.length, 'x')), c.lines) << c.length;
+
+    struct Cut {
+        std::string given, stored;
+    } cuts[] = {
+        {"说点什么吧", "说点什么吧"},
+        {std::string(33, 'a'), std::string(33, 'a')},
+        {std::string(34, 'a'), std::string(25, 'a') + "..."},
+        {std::string(24, 'a') + "  " + std::string(20, 'b'), std::string(24, 'a') + "..."},
+    };
+    XHMessageTextView field({0, 0, 200, 32});
+    for (const auto& c : cuts) {
+        field.setPlaceHolder(c.given);
+        EXPECT_EQ(field.placeHolder(), c.stored);
+    }
+    EXPECT_EQ(field.placeHolderTextColor(), Color::lightGray());
+    EXPECT_EQ(field.font.size, 16);
+    EXPECT_FALSE(field.scrollsToTop);
+    EXPECT_EQ(field.scrollIndicatorInsets.top, 10);
+    EXPECT_EQ(field.scrollIndicatorInsets.bottom, 10);
+    EXPECT_EQ(field.scrollIndicatorInsets.right, 8);
+    field.setText("三行\n文字");
+    EXPECT_EQ(field.numberOfLinesOfText(), 1u);
+    EXPECT_TRUE(field.placeHolderLabel()->isHidden());
+}
+
+TEST_F(ChatParts, TheBarsFieldShowsAPlaceholderOnlyWhileEmpty) {
+    signIn();
+    openChat();
+    auto bar = screen->chatToolBar;
+    auto field = bar->inputTextView;
+    EXPECT_EQ(field->placeHolder(), "") << "the bar sets none";
+    field->setPlaceHolder("说点什么吧");
+    auto label = field->placeHolderLabel();
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->frame().x(), 10);
+    EXPECT_EQ(label->frame().y(), 7);
+    EXPECT_EQ(label->textColor, Color::lightGray());
+    shot("chat-placeholder");
+    ASSERT_TRUE(tapOn(field));
+    ASSERT_TRUE(driver().type("好", field).ok);
+    EXPECT_TRUE(label->isHidden());
+    ASSERT_TRUE(driver().key("Backspace").ok);
+    advance(0);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_FALSE(label->isHidden());
+
+    // The two background pictures of the bar, when given.
+    auto top = Image::solid(8, 8, 250, 250, 200);
+    auto whole = Image::solid(8, 8, 200, 220, 250);
+    bar->setToolbarBackgroundImage(top);
+    bar->setBackgroundImage(whole);
+    EXPECT_EQ(bar->toolbarBackgroundImage(), top);
+    EXPECT_EQ(bar->toolbarBackgroundImageView->image(), top);
+    EXPECT_EQ(bar->backgroundImageView->image(), whole);
+}
+
+TEST_F(ChatParts, TheBrowserTakesPicturesAndAddressesFullScreenWithArrowsAndAction) {
+    signIn();
+    openChat();
+    auto png = encodePng(*Image::solid(300, 200, 40, 160, 90));
+    ASSERT_TRUE(png);
+    server->script("/pics/wide.png", testsupport::Scripted{200, {}, std::string(png->begin(), png->end()), "image/png"});
+    auto tall = Image::solid(480, 640, 30, 120, 200);
+    MessageReadManager::defaultManager().showBrowserWithImages({tall, server->url("/pics/wide.png")});
+    advance(1);
+    idle();
+    advance(0);
+    auto browser = std::dynamic_pointer_cast<PhotoBrowser>(window->topViewController());
+    ASSERT_TRUE(browser) << topScreen();
+    EXPECT_EQ(browser->navigationController()->modalTransitionStyle, ModalTransitionStyle::CrossDissolve);
+    ASSERT_EQ(browser->photoCount(), 2u);
+    auto first = browser->pageImageView(0);
+    EXPECT_EQ(first->image(), tall);
+    EXPECT_EQ(first->convertRect(first->bounds(), nullptr), window->bounds()) << "the whole screen";
+    EXPECT_EQ(first->contentMode(), ContentMode::ScaleAspectFill) << "a standing picture fills it";
+    EXPECT_FALSE(browser->actionButton->isHidden());
+    EXPECT_FALSE(browser->nextButton->isHidden());
+    EXPECT_EQ(browser->titleLabel->text(), "1 / 2");
+    shot("chat-browser");
+    ASSERT_TRUE(tap(ViewQuery::id("photoBrowserNext")).ok);
+    EXPECT_EQ(browser->currentIndex(), 1u);
+    EXPECT_EQ(browser->titleLabel->text(), "2 / 2");
+    auto second = browser->pageImageView(1);
+    ASSERT_TRUE(second->image()) << "fetched by its address";
+    EXPECT_EQ(second->image()->size().width, 300);
+    EXPECT_EQ(second->contentMode(), ContentMode::ScaleAspectFit);
+    EXPECT_EQ(server->requestsTo("/pics/wide.png").size(), 1u);
+    // The controls go after a while and come back with a tap.
+    advance(PhotoBrowser::kControlsHideSeconds + 0.1);
+    EXPECT_TRUE(browser->controlsHidden());
+    ASSERT_TRUE(tapOn(second));
+    EXPECT_FALSE(browser->controlsHidden());
+    ASSERT_TRUE(tap(ViewQuery::id("photoBrowserDone")).ok);
+    advance(1);
+    EXPECT_EQ(topScreen(), "ChatViewController");
+
+    // An empty list shows the previous pictures again.
+    MessageReadManager::defaultManager().showBrowserWithImages({});
+    advance(1);
+    EXPECT_EQ(browser->photoCount(), 2u);
+    EXPECT_EQ(window->topViewController(), browser);
+}
+
+class LocationPick : public ChatFixture {
+protected:
+    struct Receiver : LocationViewDelegate {
+        void sendLocationLatitude(double lat, double lng, const std::string& address) override {
+            sent.push_back({lat, lng, address});
+        }
+        struct Sent {
+            double lat, lng;
+            std::string address;
+        };
+        std::vector<Sent> sent;
+    };
+    void SetUp() override {
+        ChatFixture::SetUp();
+        LocationManager::resetForTests();
+        Geocoder::resetForTests();
+    }
+    void TearDown() override {
+        LocationManager::resetForTests();
+        Geocoder::resetForTests();
+        ChatFixture::TearDown();
+    }
+    std::shared_ptr<LocationViewController> openPick() {
+        earlier::registerScreens();
+        signIn();
+        openChat();
+        auto a = command(Value::object({{"cmd", "open"}, {"class", "LocationViewController"}}));
+        EXPECT_TRUE(a["ok"].boolValue()) << a.toJson();
+        advance(1);
+        auto page = std::dynamic_pointer_cast<LocationViewController>(window->topViewController());
+        if (page) page->delegate = receiver;
+        return page;
+    }
+    bool hudShown(const std::shared_ptr<LocationViewController>& page) {
+        auto hud = ProgressIndicator::indicatorFor(page->view());
+        return hud && hud->isShowing();
+    }
+    std::shared_ptr<Receiver> receiver = std::make_shared<Receiver>();
+};
+
+TEST_F(LocationPick, FindsTheDevicesPlaceNamesItAndSendsIt) {
+    LocationManager::setAuthorizationStatus(AuthorizationStatus::NotDetermined);
+    auto page = openPick();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->locationManager());
+    EXPECT_EQ(page->locationManager()->distanceFilter, 5);
+    EXPECT_EQ(page->locationManager()->desiredAccuracy, kLocationAccuracyBestForNavigation);
+    EXPECT_FALSE(page->locationManager()->isUpdatingLocation()) << "the map delivers the places";
+    ASSERT_FALSE(LocationManager::authorizationRequests().empty());
+    EXPECT_EQ(LocationManager::authorizationRequests().front(), "whenInUse");
+    EXPECT_TRUE(page->mapView()->showsUserLocation());
+    EXPECT_FALSE(page->sendButton()->isEnabled());
+    EXPECT_TRUE(hudShown(page));
+
+    // A failed naming changes nothing; the next place tries again.
+    service("location", "geocodeFail");
+    service("location", "report", Value::object({{"lat", 35.6586}, {"lng", 139.7454}}));
+    advance(0);
+    EXPECT_FALSE(page->sendButton()->isEnabled());
+    EXPECT_TRUE(page->mapView()->annotations().empty());
+    Geocoder::resetForTests();
+    service("location", "geocode", Value::object({{"place", "东京塔"}, {"country", "日本"}}));
+    service("location", "report", Value::object({{"lat", 35.6586}, {"lng", 139.7454}}));
+    advance(0);
+    EXPECT_EQ(page->addressString, "东京塔");
+    EXPECT_TRUE(page->sendButton()->isEnabled());
+    EXPECT_FALSE(hudShown(page));
+    ASSERT_EQ(page->mapView()->annotations().size(), 1u);
+    EXPECT_DOUBLE_EQ(page->mapView()->region().center.latitude, 35.6586);
+    shot("location-pick");
+    ASSERT_TRUE(tap(ViewQuery::id("send")).ok);
+    advance(1);
+    ASSERT_EQ(receiver->sent.size(), 1u);
+    EXPECT_DOUBLE_EQ(receiver->sent[0].lng, 139.7454);
+    EXPECT_EQ(receiver->sent[0].address, "东京塔");
+    EXPECT_EQ(topScreen(), "ChatViewController");
+}
+
+TEST_F(LocationPick, RefusalHidesTheHintAndAnUnknownPlaceShowsTheAlert) {
+    LocationManager::setAuthorizationStatus(AuthorizationStatus::NotDetermined);
+    LocationManager::setGrantOnRequest(AuthorizationStatus::Denied);
+    auto page = openPick();
+    ASSERT_TRUE(page);
+    advance(0);
+    EXPECT_FALSE(hudShown(page)) << "refused: the hint goes";
+    EXPECT_FALSE(shownAlert()) << "a refusal brings no alert";
+    // Asked again when the permission is undecided once more.
+    const size_t asked = LocationManager::authorizationRequests().size();
+    LocationManager::setAuthorizationStatus(AuthorizationStatus::NotDetermined);
+    advance(0);
+    EXPECT_EQ(LocationManager::authorizationRequests().size(), asked + 1);
+    EXPECT_EQ(LocationManager::authorizationRequests().back(), "whenInUse");
+
+    LocationManager::setAuthorizationStatus(AuthorizationStatus::AuthorizedWhenInUse);
+    service("location", "fail", Value::object({{"code", 0}, {"suggestion", "请到开阔处再试"}}));
+    advance(0);
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), "");
+    EXPECT_EQ(alert->alertMessage(), "请到开阔处再试");
+    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"ok"});
+    shot("location-pick-alert");
+    ASSERT_TRUE(driver().pressAlertButton("ok").ok);
+    advance(1);
+    EXPECT_FALSE(shownAlert());
+    EXPECT_EQ(topScreen(), "LocationViewController");
+}
+
+}  // namespace
