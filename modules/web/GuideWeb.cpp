@@ -419,6 +419,7 @@ void onCrashed(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointe
     p->failedThisLoad = true;
     p->loadActive = false;
     p->loadPending = false;
+    if (p->events.gone) p->events.gone();
     if (p->events.failed)
         p->events.failed(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                              ? "the web page used more memory than allowed and was stopped"

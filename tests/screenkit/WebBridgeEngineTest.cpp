@@ -680,12 +680,27 @@ TEST_F(WebBridgeEngineTest, AKilledPageProcessFailsThePageAndTheNextLoadDrawsInA
     ASSERT_TRUE(waitFor([&] { return answered; }, 10)) << "the busy script was never answered";
     EXPECT_FALSE(scriptError.empty());
     EXPECT_TRUE(RunLoop::main().waitIdle(10)) << "work of the dead page is still counted";
+    // Until a page loads again, the driver's scripts and taps say the page is gone.
+    JsonProtocol protocol{Driver(window)};
+    auto drive = [&](const Value& command) { return Value::parse(protocol.handleLine(command.toJson())).value_or(Value()); };
+    for (const Value& command : {Value::object({{"cmd", "web"}, {"script", "1+1"}}), Value::object({{"cmd", "web"}, {"tap", "调用"}})}) {
+        const Value answer = drive(command);
+        EXPECT_FALSE(answer["ok"].boolValue()) << answer.toJson();
+        EXPECT_EQ(answer["error"].stringValue(), WebView::kPageGoneError) << answer.toJson();
+    }
+    std::string goneError;
+    page->webView->evaluateJavaScript("1+1", [&](const std::string&, const std::string& error) { goneError = error; });
+    ASSERT_TRUE(waitFor([&] { return !goneError.empty(); }, 5));
+    EXPECT_EQ(goneError, WebView::kPageGoneError);
 
     // The same page again: a new process loads it, it runs and is drawn.
     page->isLoadFinish = false;
     page->loadAddress(server->url("/page"));
     ASSERT_TRUE(waitFor([&] { return page->isLoadFinish; }, 20)) << page->webView->lastError();
     EXPECT_EQ(textOf("b"), "调用");
+    const Value again = drive(Value::object({{"cmd", "web"}, {"script", "1+1"}}));
+    EXPECT_TRUE(again["ok"].boolValue()) << again.toJson();
+    EXPECT_EQ(again["result"].stringValue(), "2");
     ASSERT_TRUE(page->webView->redraw(10));
     auto img = page->webView->pageImageView()->image();
     ASSERT_TRUE(img);

@@ -815,6 +815,10 @@ TapResult Driver::tapWebText(const std::string& text) {
         r.error = "no web view is shown";
         return r;
     }
+    if (web->pageGone()) {
+        r.error = WebView::kPageGoneError;
+        return r;
+    }
     w->layoutAll();
     auto rects = web->rectsOfText(text);
     Rect b = web->bounds();
@@ -859,6 +863,10 @@ Driver::WebResult Driver::runWebScript(const std::string& script) {
     }
     if (!web->hasEnginePage()) {
         r.error = "the web view runs no page engine";
+        return r;
+    }
+    if (web->pageGone()) {
+        r.error = WebView::kPageGoneError;
         return r;
     }
     r.result = web->stringByEvaluatingJavaScriptFromString(script);

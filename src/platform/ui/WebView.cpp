@@ -597,7 +597,7 @@ void WebView::clearLogs() {
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
     scripts_.push_back(script);
-    if (!engine_) return {};
+    if (!engine_ || pageGone_) return {};
     bool finished = false;
     std::string result = evaluateNow(script, 5, &finished);
     if (finished) requestDrawing();
@@ -611,6 +611,12 @@ void WebView::evaluateJavaScript(const std::string& script,
     if (!engine_ && !waitingForEngine_) {
         RunLoop::main().post([done] {
             if (done) done({}, "no page engine");
+        });
+        return;
+    }
+    if (pageGone_) {
+        RunLoop::main().post([done] {
+            if (done) done({}, kPageGoneError);
         });
         return;
     }
@@ -878,6 +884,7 @@ bool WebView::ensureEnginePage() {
     ev.committed = [post](std::string url) { post([url](WebView& v) { v.engineCommitted(url); }); };
     ev.finished = [post] { post([](WebView& v) { v.engineFinished(); }); };
     ev.failed = [post](std::string error) { post([error](WebView& v) { v.engineFailed(error); }); };
+    ev.gone = [post] { post([](WebView& v) { v.pageGone_ = true; }); };
     ev.beginWork = [] { RunLoop::main().beginWork(); };
     ev.endWork = [] { RunLoop::main().endWork(); };
     engine_ = std::make_shared<WebEngineLink>();
@@ -963,6 +970,7 @@ void WebView::engineDecide(uint64_t id, const std::string& url, WebViewNavigatio
 }
 
 void WebView::engineCommitted(const std::string& url) {
+    pageGone_ = false;
     std::string text = page_;
     commit(url, std::move(text), engineHistoryTarget_);
     engineHistoryTarget_.reset();

@@ -125,6 +125,10 @@ public:
     // The status of the last answer from the network (0: none or no answer).
     int lastStatus() const { return lastStatus_; }
     const std::string& lastError() const { return lastError_; }
+    // The page's process ended and no page has been loaded since: scripts
+    // run nowhere (evaluateJavaScript answers kPageGoneError).
+    bool pageGone() const { return pageGone_; }
+    static constexpr const char* kPageGoneError = "the web page is gone (its process ended): load a page again";
 
     // Runs a script in the page (recorded). With the engine: waits a little
     // for its result as text ("" for none, an error or a time-out); the
@@ -265,6 +269,7 @@ private:
     uint64_t generation_ = 0;
     int lastStatus_ = 0;
     std::string lastError_;
+    bool pageGone_ = false;
     std::vector<std::string> scripts_;
     std::vector<WebNavigation> navigations_;
     std::shared_ptr<WebEngineLink> engine_;

@@ -29,6 +29,9 @@ struct PageEvents {
     std::function<void(std::string url)> committed;
     std::function<void()> finished;
     std::function<void(std::string error)> failed;
+    // The page's process ended (before failed): nothing runs in the page
+    // until a new load commits.
+    std::function<void()> gone;
     // Work the page has in flight (a load, a script, a snapshot, a queued
     // call): the run loop does not count as idle meanwhile. Any thread.
     std::function<void()> beginWork;
