@@ -141,6 +141,30 @@ TEST_F(LogonScreen, SignsInStoresTheRecordAndClosesToTheRoot) {
     EXPECT_EQ(backRoot, 1);
 }
 
+// A huge paste into the phone field keeps what a line sensibly holds, so the
+// next keys go in at once, and the log-in sends what the field kept.
+TEST_F(LogonScreen, AHugePasteIntoThePhoneFieldKeepsWhatALineHolds) {
+    storeCountry(japan());
+    answer("/login", "0000", "", loginBody());
+    open();
+    auto phone = std::dynamic_pointer_cast<TextField>(find(ViewQuery::tagged(3504)));
+    ASSERT_TRUE(phone);
+    driver.tap(phone);
+    auto pasted = driver.paste(std::string(10u << 20, '1'), phone);
+    EXPECT_TRUE(pasted.ok) << pasted.error;
+    EXPECT_EQ(phone->textLength(), TextField::kDefaultMaxLength);
+    EXPECT_TRUE(phone->deleteBackward());
+    EXPECT_EQ(driver.type("23", phone).accepted, 1u);
+    EXPECT_EQ(phone->text(), std::string(TextField::kDefaultMaxLength - 1, '1') + "2");
+    phone->pressReturn();
+    fillIn("", "abc_123");
+    tap(ViewQuery::tagged(3506));
+    settle();
+    auto logins = server->requestsTo("/login");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(plainText(logins[0])["phone"].stringValue().size(), TextField::kDefaultMaxLength);
+}
+
 TEST_F(LogonScreen, OpenedFromTheLoginAlertItClosesOntoTheBrowsingScreen) {
     storeCountry(japan());
     answer("/login", "0000", "", loginBody());

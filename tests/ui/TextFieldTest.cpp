@@ -74,6 +74,41 @@ TEST_F(TextFieldTyping, TypingPastTheLimitIsRefused) {
     EXPECT_EQ(changes, changesBefore);
 }
 
+// A line holds at most its maximum after a person's edits: a paste is cut to
+// the room left (never through a pair) and the delegate hears what is kept; a
+// key with no room does nothing; deleting and the program's setText are free.
+TEST_F(TextFieldTyping, APasteIsCutToTheLinesMaximumLength) {
+    EXPECT_EQ(TextField::kDefaultMaxLength, field->maxLength);
+    delegate->limit = SIZE_MAX;
+    field->becomeFirstResponder();
+    const std::string huge(10u << 20, '7');
+    EXPECT_TRUE(field->paste(huge));
+    EXPECT_EQ(field->textLength(), TextField::kDefaultMaxLength);
+    EXPECT_EQ(delegate->asked.back().second.size(), TextField::kDefaultMaxLength);
+    EXPECT_FALSE(field->insertText("8"));
+    EXPECT_FALSE(field->paste("88"));
+    EXPECT_EQ(field->textLength(), TextField::kDefaultMaxLength);
+    EXPECT_TRUE(field->deleteBackward());
+    EXPECT_TRUE(field->insertText("8"));
+    EXPECT_EQ(field->text().back(), '8');
+
+    // Replacing a selection counts the room it frees.
+    field->maxLength = 5;
+    field->setText("ab😀");
+    field->setSelectedRange({0, 1});
+    EXPECT_TRUE(field->paste("xyz"));
+    EXPECT_EQ(field->text(), "xyb😀");
+    // Room for one unit of a pair: the pair is left out, nothing is changed.
+    field->maxLength = 6;
+    field->setSelectedRange({5, 0});
+    EXPECT_FALSE(field->paste("😀"));
+    EXPECT_TRUE(field->paste("c😀"));
+    EXPECT_EQ(field->text(), "xyb😀c");
+    // The program's own text is not held to it.
+    field->setText(std::string(2000, 'p'));
+    EXPECT_EQ(field->textLength(), 2000u);
+}
+
 TEST_F(TextFieldTyping, RangesCountUtf16UnitsWithEmoji) {
     delegate->limit = 4;
     field->becomeFirstResponder();

@@ -112,7 +112,16 @@ bool TextInput::applyEdit(Range range, std::string_view replacement) {
     size_t len = textLength();
     range.location = std::min(range.location, len);
     range.length = std::min(range.length, len - range.location);
-    std::string repl(replacement);
+    std::string repl;
+    const size_t room = lengthLimit() - std::min(lengthLimit(), len - range.length);
+    if (room < replacement.size() && utf16Length(replacement) > room) {
+        // What does not fit is left out, as from a paste into a field with a
+        // maximum length; a key with no room left does nothing.
+        repl = truncateUtf16(replacement, room);
+        if (repl.empty() && !replacement.empty()) return false;
+    } else {
+        repl = replacement;
+    }
     if (!allowEdit(range, repl)) return false;
     if (!valid8_) {
         // Text set by the program that is not UTF-8: the edit mends it whole.

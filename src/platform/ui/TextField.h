@@ -4,6 +4,7 @@
 // delegate allows it; setText is the program's own change and asks no one.
 // Ranges count UTF-16 units.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,8 @@ public:
     ViewPtr inputAccessoryView;
 
 protected:
+    // The most UTF-16 units the text may hold after a person's edit.
+    virtual size_t lengthLimit() const { return SIZE_MAX; }
     // The delegate's say on an edit, and what happens after one is applied.
     virtual bool allowEdit(Range range, const std::string& replacement) = 0;
     virtual void editApplied() = 0;
@@ -136,6 +139,13 @@ public:
     void setDelegate(const std::shared_ptr<TextFieldDelegate>& d) { delegate_ = d; }
     std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
 
+    // A line holds no more than this after a person's typing or pasting: a
+    // paste is cut to the room left (the delegate is asked about what is
+    // kept) and a key at the limit is refused. Far above any real entry, so
+    // a huge paste does not make every later key slow; setText is not held to it.
+    static constexpr size_t kDefaultMaxLength = 1000;
+    size_t maxLength = kDefaultMaxLength;
+
     bool isEditing() const { return editing_; }
     bool canBecomeFirstResponder() const override;
     bool becomeFirstResponder() override;
@@ -152,6 +162,7 @@ public:
     Size sizeThatFits(Size size) const override;
 
 protected:
+    size_t lengthLimit() const override { return maxLength; }
     bool allowEdit(Range range, const std::string& replacement) override;
     void editApplied() override;
     bool acceptsInput() override;
