@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "chat/ChatEmoticons.h"
 #include "platform/ui/PangoText.h"
 #include "support/EnvVar.h"
 #include "support/TempDir.h"
@@ -13,6 +15,26 @@ namespace plat {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string utf8Of(std::initializer_list<char32_t> cps) {
+    std::string out;
+    for (char32_t c : cps) {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Code points of a text of four-byte characters.
+std::vector<char32_t> codePointsOf(const std::string& s) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i + 3 < s.size(); i += 4)
+        out.push_back(char32_t(s[i] & 0x07) << 18 | char32_t(s[i + 1] & 0x3F) << 12 |
+                      char32_t(s[i + 2] & 0x3F) << 6 | char32_t(s[i + 3] & 0x3F));
+    return out;
+}
 
 class FontConfigurationTest : public ::testing::Test {
 protected:
@@ -97,6 +119,59 @@ TEST_F(FontConfigurationTest, ItalicWithoutAnItalicFaceIsSlanted) {
     ASSERT_NE(upright, nullptr);
     EXPECT_NE(FcPatternGetMatrix(upright, FC_MATRIX, 0, &m), FcResultMatch);
     FcPatternDestroy(upright);
+}
+
+// Pango asks for the family "emoji" for a run of emoji: the first font of
+// that family's list that has every character of the run draws it. It is the
+// colour emoji font, its bitmaps scaled to the size asked, for every emoji of
+// the chat's emoticon table and for flags.
+TEST_F(FontConfigurationTest, EmojiAndFlagsComeFromTheColourEmojiFontAtTheSizeAsked) {
+    ASSERT_TRUE(pangotext::useOwnFontConfiguration());
+    std::vector<std::string> runs;
+    // The table's emoji are those it turns into codes, and the one it only shows.
+    for (char32_t c = 0x1F300; c <= 0x1F64F; ++c) {
+        const std::string one = utf8Of({c});
+        if (ConvertToCommonEmoticonsHelper::convertToCommonEmoticons(one) != one) runs.push_back(one);
+    }
+    EXPECT_EQ(runs.size(), 35u);
+    runs.push_back(ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(std::string("[(恶魔)]")));
+    for (const char* flag : {"CN", "JP", "US", "GB", "FR", "TH", "KR", "DE"})
+        runs.push_back(utf8Of({char32_t(0x1F1E6 + flag[0] - 'A'), char32_t(0x1F1E6 + flag[1] - 'A')}));
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run);
+        FcPattern* p = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "emoji", FC_PIXEL_SIZE, FcTypeDouble, 16.0,
+                                      nullptr);
+        FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        FcDefaultSubstitute(p);
+        FcResult result;
+        FcFontSet* sorted = FcFontSort(nullptr, p, FcTrue, nullptr, &result);
+        ASSERT_NE(sorted, nullptr);
+        FcPattern* font = nullptr;
+        for (int i = 0; i < sorted->nfont && !font; ++i) {
+            FcCharSet* chars = nullptr;
+            if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch) continue;
+            bool all = true;
+            for (char32_t c : codePointsOf(run)) all = all && FcCharSetHasChar(chars, c);
+            if (all) font = FcFontRenderPrepare(nullptr, p, sorted->fonts[i]);
+        }
+        FcFontSetDestroy(sorted);
+        FcPatternDestroy(p);
+        ASSERT_NE(font, nullptr) << "no font has it";
+        FcChar8* family = nullptr;
+        ASSERT_EQ(FcPatternGetString(font, FC_FAMILY, 0, &family), FcResultMatch);
+        EXPECT_STREQ(reinterpret_cast<const char*>(family), "Noto Color Emoji");
+        FcBool colour = FcFalse;
+        EXPECT_EQ(FcPatternGetBool(font, FC_COLOR, 0, &colour), FcResultMatch);
+        EXPECT_TRUE(colour);
+        // The strike is scaled down to the 16 pixels asked.
+        double strike = 0;
+        FcMatrix* m = nullptr;
+        ASSERT_EQ(FcPatternGetDouble(font, FC_PIXEL_SIZE, 0, &strike), FcResultMatch);
+        ASSERT_EQ(FcPatternGetMatrix(font, FC_MATRIX, 0, &m), FcResultMatch);
+        EXPECT_NEAR(m->xx * strike, 16.0, 0.01);
+        EXPECT_NEAR(m->yy * strike, 16.0, 0.01);
+        FcPatternDestroy(font);
+    }
 }
 
 TEST_F(FontConfigurationTest, TheUsersOwnSettingsHold) {

@@ -93,7 +93,9 @@ bool useOwnFontConfiguration() {
         if (v && *v) return false;
     }
     // The system configuration's folders and caches, the administrator's and
-    // the user's own files, then the system's synthetic oblique and bold.
+    // the user's own files, the colour emoji font for emoji (Pango asks for
+    // the family "emoji") with its bitmap strikes scaled to the size asked,
+    // then the system's synthetic oblique and bold.
     static const char kConfiguration[] = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
@@ -114,6 +116,24 @@ bool useOwnFontConfiguration() {
     </edit>
     <edit name="slant" mode="assign"><const>oblique</const></edit>
     <edit name="embeddedbitmap" mode="assign"><bool>false</bool></edit>
+  </match>
+  <alias binding="same">
+    <family>emoji</family>
+    <prefer><family>Noto Color Emoji</family></prefer>
+  </alias>
+  <match target="font">
+    <test name="outline" compare="eq"><bool>false</bool></test>
+    <edit name="pixelsizefixupfactor" mode="assign">
+      <divide><name target="pattern">pixelsize</name><name target="font">pixelsize</name></divide>
+    </edit>
+  </match>
+  <match target="font">
+    <test name="outline" compare="eq"><bool>false</bool></test>
+    <test name="pixelsizefixupfactor" compare="not_eq"><double>1.0</double></test>
+    <edit name="matrix" mode="assign">
+      <times><name>matrix</name><matrix><name>pixelsizefixupfactor</name><double>0</double><double>0</double><name>pixelsizefixupfactor</name></matrix></times>
+    </edit>
+    <edit name="size" mode="assign"><divide><name>size</name><name>pixelsizefixupfactor</name></divide></edit>
   </match>
   <match target="font">
     <test name="weight" compare="less_eq"><const>medium</const></test>
