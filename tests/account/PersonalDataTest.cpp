@@ -274,6 +274,27 @@ TEST_F(PersonalData, IntroductionIsHandedBackByNotificationOnly) {
     EXPECT_TRUE(server->requestsTo("/personal/userDataUpdate").empty());
 }
 
+// The grey hint stands in the empty box only: typing, a paste or a key that
+// empties it again decide it.
+TEST_F(PersonalData, IntroductionHintShowsOnlyWhileTheBoxIsEmpty) {
+    open();
+    auto e = pushEditor(3);
+    const std::string hint = "请输入你的个人简介(80字以内)";
+    ASSERT_TRUE(driver().tap(e->detailsTextView).ok);
+    driver().type("东", e->detailsTextView);
+    EXPECT_EQ(e->placeholderLab->text(), "");
+    ASSERT_TRUE(driver().key("Backspace").ok);
+    EXPECT_EQ(e->placeholderLab->text(), hint);
+    driver().paste("京都的寺院", e->detailsTextView);
+    EXPECT_EQ(e->placeholderLab->text(), "");
+    ASSERT_TRUE(driver().key("Left").ok);
+    EXPECT_EQ(e->placeholderLab->text(), "");
+
+    // A saved introduction opens without the hint.
+    auto again = pushEditor(3, "十年东京");
+    EXPECT_EQ(again->placeholderLab->text(), "");
+}
+
 TEST_F(PersonalData, PaymentAccountAcceptsMailOrMobileOnly) {
     open();
     struct Case {

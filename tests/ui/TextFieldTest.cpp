@@ -177,7 +177,15 @@ TEST_F(TextFieldTyping, TextViewGoesThroughItsDelegateAndReportsChanges) {
             }
             return true;
         }
-        void textViewDidChange(TextView&) override { ++changed; }
+        void textViewDidChange(TextView&) override {
+            ++changed;
+            events.push_back("change");
+        }
+        // Where the caret stands and what the text is when the delegate hears of a move.
+        void textViewDidChangeSelection(TextView& tv) override {
+            events.push_back("selection " + std::to_string(tv.selectedRange().location) + " " + tv.text());
+        }
+        std::vector<std::string> events;
     };
     auto tv = std::make_shared<TextView>(Rect{0, 300, 320, 100});
     auto del = std::make_shared<Del>();
@@ -188,6 +196,11 @@ TEST_F(TextFieldTyping, TextViewGoesThroughItsDelegateAndReportsChanges) {
     EXPECT_EQ(tv->typeText("hi\n"), 2u);
     EXPECT_EQ(tv->text(), "hi");
     EXPECT_EQ(del->changed, 2);
+    // An edit moves the caret: the move is told first, the text already changed.
+    EXPECT_EQ(del->events, (std::vector<std::string>{"selection 1 h", "change", "selection 2 hi", "change"}));
+    del->events.clear();
+    tv->setSelectedRange({0, 1});
+    EXPECT_EQ(del->events, std::vector<std::string>{"selection 0 hi"});
     EXPECT_FALSE(tv->isFirstResponder());
 }
 

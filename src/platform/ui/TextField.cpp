@@ -423,8 +423,15 @@ void TextView::editApplied() {
     fitTextViewContent(*this);
     showTextViewCaret(*this);
     auto keep = shared_from_this();
+    // An edit moves the caret: the selection changes first, then the text.
+    if (auto d = delegate()) d->textViewDidChangeSelection(*this);
     if (auto d = delegate()) d->textViewDidChange(*this);
     postFor(kTextViewTextDidChangeNotification, *this);
+}
+
+void TextView::selectionChanged() {
+    auto keep = shared_from_this();
+    if (auto d = delegate()) d->textViewDidChangeSelection(*this);
 }
 
 void TextView::touchesEnded(Point p) {

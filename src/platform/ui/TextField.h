@@ -42,7 +42,10 @@ public:
     size_t textLength() const { return length16_; }
     // The caret or selection, in UTF-16 units (clamped to the text).
     Range selectedRange() const;
-    void setSelectedRange(Range r) { selection_ = r; }
+    void setSelectedRange(Range r) {
+        selection_ = r;
+        selectionChanged();
+    }
 
     // One key press or an input method's commit: replaces the selection.
     // False when refused (not editable or the delegate said no).
@@ -74,6 +77,8 @@ protected:
     virtual void editApplied() = 0;
     // Editable, and focused (focusing first when in a window; that may be refused).
     virtual bool acceptsInput() = 0;
+    // The caret or selection was moved (not by an edit).
+    virtual void selectionChanged() {}
     bool applyEdit(Range range, std::string_view replacement);
     void setTextDirect(std::string t);
 
@@ -217,6 +222,7 @@ protected:
     bool allowEdit(Range range, const std::string& replacement) override;
     void editApplied() override;
     bool acceptsInput() override;
+    void selectionChanged() override;
 
 private:
     std::weak_ptr<TextViewDelegate> delegate_;
