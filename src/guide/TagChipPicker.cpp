@@ -73,7 +73,8 @@ void TagChipPicker::layChips(const ViewPtr& container, const Value& records, boo
     for (const auto& r : records.items()) {
         const std::string text = r[kind_.textKey].stringValue();
         const Size size = labelAutoCalculateRectWith(text, font, {width, 100});
-        if (x + size.width + 5 > width && index > 0) {
+        // A chip (its text and 20 points) that would pass the right edge starts a new line.
+        if (x + size.width + 20 > width && index > 0) {
             x = 0;
             y = bottom + 5;
         }

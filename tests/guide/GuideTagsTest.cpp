@@ -117,3 +117,37 @@ TEST_F(GuideTags, ACustomTagIsCutAtSevenSentAndJoinsOnce) {
 }
 
 }  // namespace
+
+// Chips run left to right; one that would pass the container's right edge
+// starts the next line, so every chip shows whole, and a line breaks only
+// where the next chip does not fit.
+TEST_F(GuideTags, AChipThatWouldPassTheRightEdgeStartsANewLine) {
+    Value pool = Value::array();
+    int id = 10;
+    for (const char* text : {"美食", "购物达人", "历史文化讲解", "摄影", "温泉", "自然风光", "亲子", "徒步", "夜景",
+                             "深夜食堂", "寺院", "博物馆讲解", "包车", "接送机", "夜景"})
+        pool.push(tag(std::to_string(id++), text));
+    auto p = open(tags(1, 3), pool);
+    for (const auto& container : {p->addView, p->quanBiaoView}) {
+        ASSERT_TRUE(container);
+        std::vector<ViewPtr> chips;
+        for (const auto& v : container->subviews())
+            if (std::dynamic_pointer_cast<Button>(v)) chips.push_back(v);
+        ASSERT_GT(chips.size(), 2u);
+        int lines = 1;
+        for (size_t i = 0; i < chips.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_LE(chips[i]->endX(), container->W());
+            if (i == 0) continue;
+            if (chips[i]->X() == 0) {
+                ++lines;
+                EXPECT_GT(chips[i - 1]->endX() + 5 + chips[i]->W(), container->W()) << "broke though it fits";
+                EXPECT_EQ(chips[i]->Y(), chips[i - 1]->endY() + 5);
+            } else {
+                EXPECT_EQ(chips[i]->X(), chips[i - 1]->endX() + 5);
+                EXPECT_EQ(chips[i]->Y(), chips[i - 1]->Y());
+            }
+        }
+        if (container == p->quanBiaoView) EXPECT_GT(lines, 1);
+    }
+}
