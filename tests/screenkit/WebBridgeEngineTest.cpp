@@ -419,6 +419,50 @@ TEST_F(WebBridgeEngineTest, WhileTheEngineStartsThePageWaitsWithASpinnerAndBackS
     EXPECT_FALSE(firstWeb.lock() && firstWeb.lock()->hasEnginePage());
 }
 
+// A page screen without an overlay of its own keeps the spinner of the
+// engine's start until its page is drawn, or has failed: the engine's
+// arrival alone leaves an empty grey page, which must not show bare.
+TEST_F(WebBridgeEngineTest, TheStartSpinnerStaysUntilTheWaitingPageIsDrawnOrFails) {
+    const Pairs close = {{"Connection", "close"}};
+    testsupport::Scripted slow{200, close, kPage, "text/html; charset=utf-8"};
+    slow.delaySeconds = 1;
+    server->script("/slow", slow);
+    struct Case {
+        const char* what;
+        std::string address;
+        bool loads;
+    } cases[] = {{"a slow page", server->url("/slow"), true}, {"a page that cannot load", "http://127.0.0.1:9/", false}};
+    auto list = std::make_shared<ViewController>();
+    nav = NavigationController::create(list);
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WebView::holdEngineHandOver(true);
+        page = std::make_shared<EnginePage>();
+        page->pageOptions.overlayOnLoad = false;
+        nav->pushViewController(page, false);
+        page->loadAddress(c.address);
+        auto web = page->webView;
+        RunLoop::main().runOnce();
+        ASSERT_TRUE(startSpinner(web)) << "no spinner while the engine starts";
+        WebView::holdEngineHandOver(false);
+        ASSERT_TRUE(waitFor([&] { return !web->isWaitingForEngine(); }));
+        if (c.loads) EXPECT_TRUE(startSpinner(web)) << "the engine is there, the page is not";
+        ASSERT_TRUE(waitFor([&] { return !startSpinner(web); }));
+        if (c.loads) {
+            EXPECT_TRUE(page->isLoadFinish);
+            ASSERT_TRUE(web->pageImageView());
+            EXPECT_TRUE(web->pageImageView()->image()) << "the spinner went before the page was drawn";
+        } else {
+            EXPECT_FALSE(web->lastError().empty());
+        }
+        nav->popViewControllerAnimated(false);
+        page.reset();
+        RunLoop::main().waitIdle(5);
+    }
+}
+
 TEST_F(WebBridgeEngineTest, OneSnapshotForALoadAndNewOnesWhenThePageChanges) {
     auto web = std::make_shared<WebView>(Rect{0, 0, 320, 480});
     web->loadRequest(server->url("/next"));

@@ -428,6 +428,14 @@ std::string schemeOf(const std::string& url) {
     return toLowerAscii(s);
 }
 
+// The spinner of a page that waited for the engine goes.
+void dropStartSpinner(std::shared_ptr<ActivityIndicatorView>& spinner) {
+    if (!spinner) return;
+    spinner->stopAnimating();
+    spinner->removeFromSuperview();
+    spinner.reset();
+}
+
 }  // namespace
 
 // ---- URLCache ----
@@ -587,6 +595,7 @@ void WebView::stopLoading() {
     // Answers still on their way are dropped by the generation check.
     ++generation_;
     loading_ = false;
+    dropStartSpinner(startSpinner_);
     if (engine_ || waitingForEngine_) callPage([](webengine::Page& page) { page.stop(); });
 }
 
@@ -916,13 +925,11 @@ bool WebView::callPage(std::function<void(webengine::Page&)> call) {
 void WebView::engineArrived() {
     auto keep = weak_from_this().lock();
     waitingForEngine_ = false;
-    if (startSpinner_) {
-        startSpinner_->stopAnimating();
-        startSpinner_->removeFromSuperview();
-        startSpinner_.reset();
-    }
     auto calls = std::exchange(pageCalls_, {});
-    if (!ensureEnginePage()) return;
+    // The spinner stays until the page that waited is drawn (or fails): the
+    // engine's arrival alone leaves nothing to see yet.
+    if (!ensureEnginePage() || !loading_) dropStartSpinner(startSpinner_);
+    if (!engine_) return;
     syncEngineCookie();
     for (auto& call : calls) call(*engine_->page);
 }
@@ -987,7 +994,9 @@ void WebView::engineFinished() {
     loading_ = false;
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
     readContentSize();
-    requestDrawing();
+    requestDrawing([weak = weakSelf()] {
+        if (auto self = weak.lock()) dropStartSpinner(self->startSpinner_);
+    });
 }
 
 void WebView::engineFailed(const std::string& error) {
@@ -995,8 +1004,11 @@ void WebView::engineFailed(const std::string& error) {
     loading_ = false;
     lastError_ = error;
     if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, lastError_);
-    requestDrawing();
+    requestDrawing([weak = weakSelf()] {
+        if (auto self = weak.lock()) dropStartSpinner(self->startSpinner_);
+    });
 }
+
 
 void WebView::requestDrawing(std::function<void()> then) {
     if (!engine_) {
