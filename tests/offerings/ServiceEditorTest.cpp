@@ -178,6 +178,31 @@ TEST_F(ServiceEditor, ANewServiceChecksInOrderAndSavesWithoutPicturesOrPrice) {
     EXPECT_EQ(toastNow(), "保存成功");
 }
 
+// A loaded service of the guide's own types changes type on the sheet as a
+// new one does; a server type's row takes no tap.
+TEST_F(ServiceEditor, TheTypeRowOfALoadedGuidesTypeOpensTheSheet) {
+    struct Case {
+        const char* type;
+        bool sheet;
+        const char* after;  // the label after "确定" on the second row
+    } cases[] = {{"1", true, "住宿"}, {"2", true, "住宿"}, {"43", false, "带车接机"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto e = openExisting(service(c.type));
+        const auto tapped = driver.tap(ViewQuery::text("服务类型"));
+        advance(0.5);
+        ASSERT_EQ(bool(e->view()->viewWithTag(Editor::kTypeSheet)), c.sheet) << tapped.error;
+        if (c.sheet) {
+            ASSERT_TRUE(e->typePicker->pick(0, 1));
+            ASSERT_TRUE(driver.tap(e->view()->viewWithTag(Editor::kSheetDone)).ok);
+            advance(0.5);
+        }
+        EXPECT_EQ(e->typeLab->text(), c.after);
+        nav->popViewControllerAnimated(false);
+        settle();
+    }
+}
+
 TEST_F(ServiceEditor, LoadedTypesLockWhatTheServerOwns) {
     struct Case {
         const char* type;
