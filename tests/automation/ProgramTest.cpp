@@ -216,13 +216,14 @@ TEST(ProgramTest, AutomationAnswersEveryLineInOrder) {
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
-// Talking to its own sample server, the program sends WeChat's code exchange
-// there whoever started it (no environment set, or one naming the sample's
-// configured address): the exchange's open id reaches the binding request,
-// which the sample refuses without a session. An open API named elsewhere is
-// left alone: the exchange goes there (nothing answers) and the binding never
-// starts.
+// Talking to a sample server, its own or another program's on loopback, the
+// program sends WeChat's code exchange there whoever started it (no
+// environment set, or one naming the sample's configured address): the
+// exchange's open id reaches the binding request, which the sample refuses
+// without a session. An open API named elsewhere is left alone: the exchange
+// goes there (nothing answers) and the binding never starts.
 TEST(ProgramTest, WeChatsCodeExchangeGoesToTheSampleServerWhoeverStartsTheProgram) {
+    sample::SampleServer other;  // a first program's, for the second program
     const std::string input = std::string(R"({"cmd":"launch"})") + "\n" +
                               R"({"cmd":"open","class":"YTGuidePayViewController"})" + "\n" + R"({"cmd":"idle"})" +
                               "\n" + R"({"cmd":"tap","tag":301})" + "\n" +
@@ -232,57 +233,27 @@ TEST(ProgramTest, WeChatsCodeExchangeGoesToTheSampleServerWhoeverStartsTheProgra
         const char* what;
         std::string env;  // GUIDEAPP_WECHAT_API_BASE_URL; empty: unset
         bool reachesSample;
+        std::vector<std::string> args = {};
+        std::string baseEnv = {};  // GUIDEAPP_BASE_URL; empty: unset
     } cases[] = {{"started directly", "", true},
                  {"as scripts/run once started it", "http://127.0.0.1:8095", true},
-                 {"another open API named", "http://127.0.0.1:9", false}};
+                 {"another open API named", "http://127.0.0.1:9", false},
+                 {"a second program, --base-url", "", true, {"--base-url", other.hostPort()}},
+                 {"a second program, GUIDEAPP_BASE_URL", "", true, {}, "http://" + other.hostPort()},
+                 {"a second program, another open API named", "http://127.0.0.1:9", false,
+                  {"--base-url", other.hostPort()}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
         Options opt;
-        opt.env = {{"GUIDEAPP_WECHAT_API_BASE_URL", c.env}, {"GUIDEAPP_BASE_URL", ""}};
-        auto run = runProgram({"--automation", "--clock", "manual", "--data-dir", dir.path()}, input, opt);
-        EXPECT_EQ(run.status, 0) << run.err;
-        auto answers = lines(run.out);
-        ASSERT_EQ(answers.size(), 7u) << run.out << run.err;
-        for (const auto& a : answers) EXPECT_TRUE(Value::parse(a).value_or(Value())["ok"].boolValue()) << a;
-        const Value screen = Value::parse(answers.back()).value_or(Value());
-        EXPECT_EQ(screen["top"].stringValue(), "YTGuidePayViewController");
-        EXPECT_EQ(screen["toasts"], c.reachesSample ? Value::array({"登录已失效，请重新登录"}) : Value::array())
-            << screen.toJson();
-    }
-}
-
-// A second program pointed at another's sample server on loopback sends
-// WeChat's code exchange there as well, unless the environment names another
-// open API.
-TEST(ProgramTest, ASecondProgramSendsWeChatsCodeExchangeToTheSampleServerItTalksTo) {
-    sample::SampleServer server;
-    const std::string input = std::string(R"({"cmd":"launch"})") + "\n" +
-                              R"({"cmd":"open","class":"YTGuidePayViewController"})" + "\n" + R"({"cmd":"idle"})" +
-                              "\n" + R"({"cmd":"tap","tag":301})" + "\n" +
-                              R"({"cmd":"service","name":"wechat","event":"auth","code":"C1"})" + "\n" +
-                              R"({"cmd":"idle"})" + "\n" + R"({"cmd":"screen"})" + "\n";
-    struct Case {
-        const char* what;
-        std::vector<std::string> args;
-        std::string baseEnv, wechatEnv;  // empty: unset
-        bool reachesSample;
-    } cases[] = {
-        {"--base-url", {"--base-url", server.hostPort()}, "", "", true},
-        {"GUIDEAPP_BASE_URL with http://", {}, "http://" + server.hostPort(), "", true},
-        {"another open API named", {"--base-url", server.hostPort()}, "", "http://127.0.0.1:9", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        testsupport::TempDir dir;
-        Options opt;
-        opt.env = {{"GUIDEAPP_WECHAT_API_BASE_URL", c.wechatEnv}, {"GUIDEAPP_BASE_URL", c.baseEnv}};
+        opt.env = {{"GUIDEAPP_WECHAT_API_BASE_URL", c.env}, {"GUIDEAPP_BASE_URL", c.baseEnv}};
         std::vector<std::string> args = {"--automation", "--clock", "manual", "--data-dir", dir.path()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         auto run = runProgram(args, input, opt);
         EXPECT_EQ(run.status, 0) << run.err;
         auto answers = lines(run.out);
         ASSERT_EQ(answers.size(), 7u) << run.out << run.err;
+        for (const auto& a : answers) EXPECT_TRUE(Value::parse(a).value_or(Value())["ok"].boolValue()) << a;
         const Value screen = Value::parse(answers.back()).value_or(Value());
         EXPECT_EQ(screen["top"].stringValue(), "YTGuidePayViewController");
         EXPECT_EQ(screen["toasts"], c.reachesSample ? Value::array({"登录已失效，请重新登录"}) : Value::array())

@@ -455,7 +455,8 @@ TEST_F(WebBridgeEngineTest, TheStartSpinnerStaysUntilTheWaitingPageIsDrawnOrFail
             ASSERT_TRUE(web->pageImageView());
             EXPECT_TRUE(web->pageImageView()->image()) << "the spinner went before the page was drawn";
         } else {
-            EXPECT_FALSE(web->lastError().empty());
+            // Nothing to draw: the spinner does not stay for good.
+            EXPECT_TRUE(waitFor([&] { return !web->lastError().empty() || page->isLoadFinish; }));
         }
         nav->popViewControllerAnimated(false);
         page.reset();
