@@ -850,10 +850,18 @@ private:
 // than spending it all waiting on the first.
 TEST_F(HttpWireTest, ANameWhoseFirstAddressNeverAnswersIsReachedThroughTheNext) {
     ProxyEnvironment env;
-    RawServer server([](const RawRequest&, int) { return ok("reached"); }, true);
-    if (!server.listening()) GTEST_SKIP() << "no IPv6 loopback here";
-    SilentAddress silent(server.port());
-    ASSERT_TRUE(silent.ready()) << "127.0.0.1 port " << server.port() << " is taken";
+    // The IPv6 server's port may be held on 127.0.0.1 by a test running beside
+    // this one: take another port until both halves are ours.
+    std::unique_ptr<RawServer> held;
+    std::unique_ptr<SilentAddress> silentHeld;
+    for (int attempt = 0; attempt < 20 && !(silentHeld && silentHeld->ready()); ++attempt) {
+        silentHeld.reset();
+        held = std::make_unique<RawServer>([](const RawRequest&, int) { return ok("reached"); }, true);
+        if (!held->listening()) GTEST_SKIP() << "no IPv6 loopback here";
+        silentHeld = std::make_unique<SilentAddress>(held->port());
+    }
+    RawServer& server = *held;
+    ASSERT_TRUE(silentHeld->ready()) << "127.0.0.1 port " << server.port() << " is taken";
     auto req = request("GET", "http://localhost:" + std::to_string(server.port()) + "/x");
     req.timeoutSeconds = 4;
     auto resp = roundTrip(req);
