@@ -247,12 +247,7 @@ void CookieStore::tidy() {
 void CookieStore::compact() {
     if (gaps_ == 0 && byAge_.size() == cookies_.size()) return;
     std::erase_if(cookies_, [](const Cookie& k) { return k.name.empty(); });
-    gaps_ = 0;
-    byKey_.clear();
-    byDomain_.clear();
-    secureByName_.clear();
-    byAge_.clear();
-    byExpiry_.clear();
+    clearIndexes();
     for (size_t i = 0; i < cookies_.size(); ++i) index(i, true);
 }
 
@@ -307,6 +302,10 @@ void CookieStore::setAll(const std::vector<Cookie>& cookies) {
 
 void CookieStore::removeAll() {
     cookies_.clear();
+    clearIndexes();
+}
+
+void CookieStore::clearIndexes() {
     gaps_ = 0;
     byKey_.clear();
     byDomain_.clear();

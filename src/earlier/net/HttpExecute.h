@@ -87,6 +87,8 @@ private:
     void compact();
     // The same when there are enough of them to be worth a pass over all.
     void tidy();
+    // Empties every index and forgets the gaps.
+    void clearIndexes();
     // Name, domain and path as one text (a buffer kept for the lookups).
     const std::string& keyOf(const Cookie& c);
 
