@@ -121,7 +121,8 @@ void YTEditDataViewController::geRenZiLiaoView() {
         photoImgView->setContentMode(ContentMode::Center);
         photoImgView->setImage(imageNamed("moRenTouXiang"));
     } else {
-        setImageWithURL(photoImgView, icon, nullptr, imageNamed("moRenTouXiang"));
+        // No placeholder; a picture that cannot be loaded leaves the circle empty.
+        setImageWithURL(photoImgView, icon);
     }
     avatarRow->addSubview(photoImgView);
     avatarRow->addTarget(this, &YTEditDataViewController::myGuideCilck, TouchUpInside);
@@ -277,7 +278,7 @@ void YTEditDataViewController::fileSuccessful(const Value& answer) {
     if (icon.empty()) return;
     if (photoImgView) {
         photoImgView->setContentMode(ContentMode::ScaleToFill);
-        setImageWithURL(photoImgView, icon, nullptr, imageNamed("moRenTouXiang"));
+        setImageWithURL(photoImgView, icon);
     }
     net::SignedInState::patchUser("icon", icon);
 }

@@ -145,7 +145,7 @@ TableViewCellPtr YTTabBarViewController::cellForRowAtIndexPath(TableView& tv, co
 
     nickName->setText("");
     auto name = rowPart<Label>(content, kRowNameTag, nickName->frame());
-    name->font = Font::boldSystem(15);
+    name->font = Font::system(15);
     name->textColor = kNameRed;
     auto badge = rowPart<ImageView>(content, kRowBadgeTag, {name->endX(), name->Y() + 3, 26, 13});
     badge->setImage(nullptr);

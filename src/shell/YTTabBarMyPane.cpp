@@ -309,13 +309,9 @@ void YTTabBarViewController::MyRefresh() {
         ImageLoader::shared().load(icon, [weak, this, icon](ImagePtr picture) {
             // A later refresh for another address has taken over.
             if (!weak.lock() || net::SignedInState::userField("icon") != icon) return;
-            if (picture) {
-                myNameImgView->setImage(picture);
-            } else {
-                // Not an empty circle: the portrait an account without a picture shows.
-                myNameImgView->setContentMode(ContentMode::Center);
-                myNameImgView->setImage(imageNamed("moRenTouXiang"));
-            }
+            // A picture that cannot be loaded leaves the avatar without one and
+            // the background empty.
+            if (picture) myNameImgView->setImage(picture);
             setBlurredBackground(picture);
         });
     }

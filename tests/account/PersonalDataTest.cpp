@@ -142,6 +142,20 @@ TEST_F(PersonalData, SexRowTextsAndDefaultAvatar) {
     }
 }
 
+// The avatar comes through the image loader without a placeholder: an address
+// that cannot be loaded leaves the grey circle without a picture.
+TEST_F(PersonalData, AnAvatarThatCannotBeLoadedShowsNoPicture) {
+    server->script("/icon/gone.png", {404, {}, ""});
+    Value rec = record();
+    rec.set("icon", server->url("/icon/gone.png"));
+    open(rec);
+    EXPECT_FALSE(data->photoImgView->image());
+    idle();
+    advance(0);
+    EXPECT_FALSE(data->photoImgView->image());
+    EXPECT_EQ(data->photoImgView->backgroundColor(), Color::white(200 / 255.0));
+}
+
 TEST_F(PersonalData, PhoneRowOpensThePhoneEditorNotTheIntroduction) {
     Value rec = record();
     rec.set("user_id", "");

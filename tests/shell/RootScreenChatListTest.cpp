@@ -130,6 +130,8 @@ TEST_F(RootScreenChatList, PartnerComesFromTheirMessageOrFromTheConversation) {
     ASSERT_TRUE(avatar);
     EXPECT_EQ(avatar->name(), "me_pass_img1");
     EXPECT_EQ(nameOf(row(0))->textColor, Color::black());
+    // A partner's name is set in the plain 15-point font (it is only measured in bold).
+    EXPECT_EQ(nameOf(row(0))->font, Font::system(15));
 }
 
 // The list and the chat title take the partner by one rule: a message that
@@ -212,6 +214,8 @@ TEST_F(RootScreenChatList, ServiceAccountsShowTheirFixedPictures) {
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->photoImgView.lock()->image()->name(), "chat_user2");
     EXPECT_EQ(nameOf(cell)->text(), "云途星球客服");
+    EXPECT_EQ(nameOf(cell)->font, Font::system(15));
+    EXPECT_EQ(nameOf(cell)->textColor, Color::rgb(245, 109, 90));
     ASSERT_TRUE(badgeOf(cell)->image());
     EXPECT_EQ(badgeOf(cell)->image()->name(), "kf");
     EXPECT_EQ(badgeOf(cell)->frame().x(), nameOf(cell)->endX());

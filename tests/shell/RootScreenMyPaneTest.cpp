@@ -201,7 +201,9 @@ TEST_F(RootScreenMyPane, TheBlurIsMadeOnceAndKeptUntilThePictureChanges) {
     EXPECT_EQ(root->ismyYanZhengImgView->image(), blurred);
 }
 
-TEST_F(RootScreenMyPane, AnIconThatCannotBeLoadedShowsTheDefaultPortrait) {
+// An icon that cannot be loaded: the refresh of every appearance shows no
+// picture at all (no placeholder), and the background stays empty.
+TEST_F(RootScreenMyPane, AnIconThatCannotBeLoadedShowsNoPictureAfterARefresh) {
     server->script("/icon/gone.png", {404, {}, ""});
     Value user = userRecord();
     user.set("icon", server->url("/icon/gone.png"));
@@ -209,12 +211,14 @@ TEST_F(RootScreenMyPane, AnIconThatCannotBeLoadedShowsTheDefaultPortrait) {
     launch();
     idle();
     advance(0);
+    EXPECT_FALSE(root->myNameImgView->image());
     root->MyRefresh();
     idle();
     advance(0);
-    ASSERT_TRUE(root->myNameImgView->image()) << "not an empty circle";
-    EXPECT_EQ(root->myNameImgView->image()->name(), "moRenTouXiang");
-    EXPECT_EQ(root->myNameImgView->contentMode(), ContentMode::Center);
+    EXPECT_FALSE(root->myNameImgView->image());
+    EXPECT_EQ(root->myNameImgView->contentMode(), ContentMode::ScaleAspectFill);
+    openMyPane();
+    EXPECT_FALSE(root->ismyYanZhengImgView->image());
 }
 
 TEST_F(RootScreenMyPane, IconReplacesTheDefaultsOnceLoaded) {
