@@ -245,11 +245,11 @@ void BookingConfirmScreen::detailedJiaGaView() {
         y += 40;
     };
     for (const auto& row : priceRows()) {
-        amountRow(row.title, amountText(splitCents(row.cents), 14, 11, textDark()), textDark());
+        amountRow(row.title, amountText(row.shown ? *row.shown : splitCents(row.cents), 14, 11, textDark()), textDark());
         sumMoney_cents += row.cents;
     }
     const rules::CouponOutcome outcome = rules::applyCoupon(sumMoney_cents, CouponDic);
-    if (CouponDic.count() > 0) amountRow("优惠抵扣券", deductionText(splitCents(outcome.deduction), priceRed()), textDark());
+    if (CouponDic.count() > 0) amountRow("优惠抵扣券", deductionText(rules::deductionShown(outcome, CouponDic), priceRed()), textDark());
     jiageView->addSubview(hairline({15, y, W - 15, 0.5}));
     amountRow("合计金额", amountText(splitCents(outcome.total), 16, 12, priceRed()), Color::black());
     jiageView->setFrame({0, couponBottom_ + 20, W, y});

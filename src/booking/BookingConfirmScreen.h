@@ -61,6 +61,8 @@ public:
     struct PriceRow {
         std::string title;
         int64_t cents = 0;
+        // The amount as the server wrote it, where the row shows an entry as sent.
+        std::optional<plat::SplitAmount> shown;
     };
 
 protected:

@@ -27,21 +27,24 @@ void YTChoiceConfirmResViewController::addListHeaderExtras(View& header, double 
     auto price = std::make_shared<Label>(Rect{W - 125, 46, 110, 22});
     price->setTag(kEscortPriceTag);
     price->textAlignment = TextAlignment::Right;
-    if (auto cents = rules::priceCents(dataDic["price"], renshu_index))
-        price->setAttributedText(amountText(splitCents(*cents), 14, 11, priceRed()));
+    if (auto amount = rules::sentPriceEntry(dataDic["price"], renshu_index))
+        price->setAttributedText(amountText(*amount, 14, 11, priceRed()));
     header.addSubview(price);
     if (serviceAry.count() > 0) header.addSubview(hairline({15, 99.5, W - 15, 0.5}));
 }
 
 std::optional<SplitAmount> YTChoiceConfirmResViewController::servicePrice(const Value& s) const {
-    return splitOf(rules::priceCents(s["PRICE"], renshu_index));
+    return rules::sentPriceEntry(s["PRICE"], renshu_index);
 }
 
 std::vector<BookingConfirmScreen::PriceRow> YTChoiceConfirmResViewController::priceRows() const {
     std::vector<PriceRow> rows;
-    rows.push_back({"套餐价格", rules::priceCents(dataDic["price"], renshu_index).value_or(0)});
+    // The line's and every service's entry show as the server wrote them.
+    rows.push_back({"套餐价格", rules::priceCents(dataDic["price"], renshu_index).value_or(0),
+                    rules::sentPriceEntry(dataDic["price"], renshu_index)});
     for (const auto& s : serviceAry.items())
-        rows.push_back({s["SERVICE_TITLE"].stringValue(), rules::priceCents(s["PRICE"], renshu_index).value_or(0)});
+        rows.push_back({s["SERVICE_TITLE"].stringValue(), rules::priceCents(s["PRICE"], renshu_index).value_or(0),
+                        rules::sentPriceEntry(s["PRICE"], renshu_index)});
     return rows;
 }
 

@@ -32,8 +32,9 @@ void YTChoicePaymentViewController::viewDidLoad() {
     auto money = std::make_shared<Label>(Rect{110, 0, W - 125, 44});
     money->textAlignment = TextAlignment::Right;
     // An amount the server sent garbled (negative, "NaN", "1e+308") is never shown as money.
-    if (auto cents = plainAmountCents(guideDic["cny_money"])) {
-        money->setAttributedText(amountText(splitCents(*cents), 18, 12, priceRed()));
+    auto sent = rules::sentAmount(guideDic["cny_money"]);
+    if (plainAmountCents(guideDic["cny_money"]) && sent) {
+        money->setAttributedText(amountText(*sent, 18, 12, priceRed()));
     } else {
         money->setText(kUnreadableAmount);
         money->font = Font::system(18);

@@ -98,7 +98,8 @@ void YTChoiceReserve15ViewController::refreshListHeader() {
 }
 
 std::optional<SplitAmount> YTChoiceReserve15ViewController::servicePrice(const Value& s) const {
-    return splitOf(rules::priceCents(s["PRICE"], renshu_index));
+    // No day factor on a line: every service shows its entry as sent.
+    return rules::sentPriceEntry(s["PRICE"], renshu_index);
 }
 
 int64_t YTChoiceReserve15ViewController::computeTotal() const {

@@ -13,14 +13,18 @@ std::string YTTravelConfirmResViewController::tripSecondRow() const {
 }
 
 std::optional<SplitAmount> YTTravelConfirmResViewController::servicePrice(const Value& s) const {
+    if (rules::isPickUp(s)) return rules::sentPriceEntry(s["PRICE"], renshu_index);
     return splitOf(rules::guideServiceCents(s, renshu_index, rules::pricedDays(dataDic["date"])));
 }
 
 std::vector<BookingConfirmScreen::PriceRow> YTTravelConfirmResViewController::priceRows() const {
     std::vector<PriceRow> rows;
     const int days = rules::pricedDays(dataDic["date"]);
-    for (const auto& s : serviceAry.items())
-        rows.push_back({s["SERVICE_TITLE"].stringValue(), rules::guideServiceCents(s, renshu_index, days).value_or(0)});
+    for (const auto& s : serviceAry.items()) {
+        PriceRow row{s["SERVICE_TITLE"].stringValue(), rules::guideServiceCents(s, renshu_index, days).value_or(0)};
+        if (rules::isPickUp(s)) row.shown = rules::sentPriceEntry(s["PRICE"], renshu_index);
+        rows.push_back(std::move(row));
+    }
     return rows;
 }
 

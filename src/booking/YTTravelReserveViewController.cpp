@@ -29,6 +29,8 @@ void YTTravelReserveViewController::Successful(const Value& answer) {
 ViewPtr YTTravelReserveViewController::makeCard(double W) { return guideCard(gameInfoDic, W, 13); }
 
 std::optional<SplitAmount> YTTravelReserveViewController::servicePrice(const Value& s) const {
+    // A pick-up is priced once: its entry shows as the server wrote it.
+    if (rules::isPickUp(s)) return rules::sentPriceEntry(s["PRICE"], renshu_index);
     return splitOf(rules::guideServiceCents(s, renshu_index, rules::pricedDays(dateArray)));
 }
 

@@ -14,7 +14,7 @@ namespace {
 PriceBreakdown finish(PriceBreakdown out, int64_t sum, const plat::Value& coupon, const plat::Value& cnyMoney) {
     if (coupon.isObject() && coupon.count() > 0) {
         rules::CouponOutcome c = rules::applyCoupon(sum, coupon);
-        out.rows.push_back({"优惠抵扣券", plat::splitCents(c.deduction), true});
+        out.rows.push_back({"优惠抵扣券", rules::deductionShown(c, coupon), true});
         sum = c.total;
     }
     out.sumCents = sum;
@@ -25,7 +25,7 @@ PriceBreakdown finish(PriceBreakdown out, int64_t sum, const plat::Value& coupon
     } else {
         out.differs = true;
         if (held)
-            out.total = plat::splitCents(*held);
+            out.total = rules::sentAmount(cnyMoney).value_or(plat::splitCents(*held));
         else
             out.totalUnreadable = true;
     }
@@ -47,7 +47,10 @@ PriceBreakdown guideOrderPrice(const plat::Value& services, int64_t travellers, 
         int64_t cents = entry.value_or(0);
         if (!rules::isPickUp(s)) cents *= dayCount;
         sum += cents;
-        out.rows.push_back({s["SERVICE_TITLE"].stringValue(), plat::splitCents(cents), false});
+        // A pick-up is priced once: its entry shows as the server wrote it.
+        std::optional<plat::SplitAmount> sent;
+        if (entry && rules::isPickUp(s)) sent = rules::sentPriceEntry(s["PRICE"], static_cast<int>(travellers));
+        out.rows.push_back({s["SERVICE_TITLE"].stringValue(), sent.value_or(plat::splitCents(cents)), false});
     }
     return finish(std::move(out), sum, coupon, cnyMoney);
 }
@@ -61,19 +64,24 @@ PriceBreakdown lineOrderPrice(const plat::Value& packagePrices, const plat::Valu
                               const plat::Value& coupon, const plat::Value& cnyMoney) {
     PriceBreakdown out;
     int64_t sum = 0;
-    auto priced = [&](std::string title, std::optional<int64_t> cents, bool package) {
-        PriceRow row{std::move(title), plat::splitCents(cents.value_or(0)), false, package, cents.has_value()};
+    // Every entry of a line shows as the server wrote it.
+    auto priced = [&](std::string title, std::optional<int64_t> cents, bool package,
+                      std::optional<plat::SplitAmount> sent) {
+        PriceRow row{std::move(title), sent.value_or(plat::splitCents(cents.value_or(0))), false, package,
+                     cents.has_value()};
         sum += cents.value_or(0);
         out.rows.push_back(std::move(row));
     };
-    priced("套餐价格", listEntryCents(packagePrices, travellers), true);
+    const bool inList = packagePrices.isArray() && travellers >= 1 && size_t(travellers) <= packagePrices.count();
+    priced("套餐价格", listEntryCents(packagePrices, travellers), true,
+           inList ? rules::sentAmount(packagePrices[size_t(travellers - 1)]) : std::nullopt);
     const size_t n = services.isArray() ? services.count() : 0;
     for (size_t i = 0; i < n; ++i) {
         const plat::Value& s = services[i];
+        const bool fits = travellers >= 1 && travellers <= INT32_MAX;
         priced(s["SERVICE_TITLE"].stringValue(),
-               travellers >= 1 && travellers <= INT32_MAX ? rules::priceCents(s["PRICE"], static_cast<int>(travellers))
-                                                          : std::nullopt,
-               false);
+               fits ? rules::priceCents(s["PRICE"], static_cast<int>(travellers)) : std::nullopt, false,
+               fits ? rules::sentPriceEntry(s["PRICE"], static_cast<int>(travellers)) : std::nullopt);
     }
     return finish(std::move(out), sum, coupon, cnyMoney);
 }

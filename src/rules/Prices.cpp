@@ -36,6 +36,21 @@ std::optional<int64_t> priceCents(const Value& priceText, int travellers) {
     return centsOf(entries[travellers - 1]);
 }
 
+std::optional<SplitAmount> sentAmount(const Value& amount) {
+    if (!(amount.isString() || amount.isNumber()) || !centsOf(amount)) return std::nullopt;
+    const std::string text = trim(amount.stringValue());
+    const size_t point = text.find('.');
+    if (point == std::string::npos) return SplitAmount{text, "00"};
+    const std::string fraction = text.substr(point + 1);
+    return SplitAmount{text.substr(0, point), fraction.empty() ? "00" : fraction};
+}
+
+std::optional<SplitAmount> sentPriceEntry(const Value& priceText, int travellers) {
+    auto entries = priceEntries(priceText);
+    if (travellers < 1 || entries.size() < static_cast<size_t>(travellers)) return std::nullopt;
+    return sentAmount(entries[travellers - 1]);
+}
+
 bool isPickUp(const Value& service) {
     const int64_t type = service["SERVICE_TYPE"].intValue();
     return type >= 41 && type <= 44;
@@ -59,6 +74,12 @@ CouponOutcome applyCoupon(int64_t sum, const Value& coupon) {
     int64_t total = coupon["qtype"].stringValue() == "201" ? money : sum - money;
     if (total < 0) total = 0;
     return {sum - total, total};
+}
+
+SplitAmount deductionShown(const CouponOutcome& outcome, const Value& coupon) {
+    if (coupon["qtype"].stringValue() != "201" && centsOf(coupon["qmoney"]) == outcome.deduction)
+        if (auto sent = sentAmount(coupon["qmoney"])) return *sent;
+    return splitCents(outcome.deduction);
 }
 
 std::string dayKey(int year, int month, int day) {

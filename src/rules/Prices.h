@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Cents.h"
 #include "platform/foundation/Value.h"
 
 namespace rules {
@@ -22,6 +23,13 @@ bool tableCovers(const plat::Value& priceText, int travellers);
 std::string priceEntryText(const plat::Value& priceText, int travellers);
 // Entry travellers-1 in cents; nullopt when too short or not an amount.
 std::optional<int64_t> priceCents(const plat::Value& priceText, int travellers);
+
+// An amount shown as the server wrote it, split at its point ("300.5" is
+// "300" and "5"; without a point the fraction is "00"); nullopt when the
+// text is no amount. Sums still go through cents.
+std::optional<plat::SplitAmount> sentAmount(const plat::Value& amount);
+// Entry travellers-1 of a price table as sent; nullopt when too short or no amount.
+std::optional<plat::SplitAmount> sentPriceEntry(const plat::Value& priceText, int travellers);
 
 // SERVICE_TYPE 41 to 44: pick-up and drop-off, priced once, with a flight.
 bool isPickUp(const plat::Value& service);
@@ -39,6 +47,9 @@ struct CouponOutcome {
     int64_t total = 0;
 };
 CouponOutcome applyCoupon(int64_t sum, const plat::Value& coupon);
+// The deduction row's amount: a "201" coupon's computed difference, any other
+// coupon's qmoney as sent (computed where the floor at nothing cut it).
+plat::SplitAmount deductionShown(const CouponOutcome& outcome, const plat::Value& coupon);
 
 // ---- days ----
 

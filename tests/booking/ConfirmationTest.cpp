@@ -77,6 +77,12 @@ protected:
         settle();
     }
     std::string totalText(const std::shared_ptr<BookingConfirmScreen>& c) { return textOf(c->sumLab); }
+    // Views of the screen reading exactly the text, scrolled into sight or not.
+    size_t reading(const ViewPtr& root, const std::string& text) {
+        size_t n = textOf(root) == text ? 1 : 0;
+        for (const auto& v : root->subviews()) n += reading(v, text);
+        return n;
+    }
 };
 
 Value coupon(const char* id, const char* type, const char* money) {
@@ -157,6 +163,32 @@ TEST_F(Confirmation, CouponKindsNeverMakeTheTotalNegative) {
         nav->popViewControllerAnimated(false);
         settle();
     }
+}
+
+TEST_F(Confirmation, EntriesAndACouponShowAsTheServerWroteThem) {
+    Value guide = guideBooking();
+    guide.set("serviceList", Value::array({service("71", "51", "徒步陪游", {"100.00", "180.5"}),
+                                           service("72", "41", "带车接机", {"50.00", "50.5"})}));
+    auto c = open<YTTravelConfirmResViewController>(guide);
+    // The per-day service is computed (3 days); the pick-up's entry is as sent, in its header and its row.
+    EXPECT_EQ(reading(c->view(), "￥541.50"), 2u);
+    EXPECT_EQ(reading(c->view(), "￥50.5"), 2u);
+    EXPECT_EQ(totalText(c), "合计:￥592.00");
+    chooseCoupon(coupon("q1", "101", "20.5"));
+    EXPECT_TRUE(shows("-￥20.5"));
+    EXPECT_EQ(totalText(c), "合计:￥571.50");
+    shot("guide_confirm_as_sent");
+    nav->popViewControllerAnimated(false);
+    settle();
+
+    Value line = lineBooking();
+    line.set("price", bookingtest::priceText({"1000.00", "1800.5"}));
+    line.set("serviceList", Value::array({service("73", "1", "本地晚餐", {"100.00", "150.5"})}));
+    auto l = open<YTChoiceConfirmResViewController>(line);
+    EXPECT_EQ(textOf(l->view()->viewWithTag(YTChoiceConfirmResViewController::kEscortPriceTag)), "￥1800.5");
+    EXPECT_EQ(reading(l->view(), "￥1800.5"), 2u);
+    EXPECT_EQ(reading(l->view(), "￥150.5"), 2u);
+    EXPECT_EQ(totalText(l), "合计:￥1951.00");
 }
 
 TEST_F(Confirmation, NoCouponNoInsuranceAndEmptyDays) {

@@ -154,6 +154,22 @@ TEST_F(GuideForm, PricesByTravellersAndDaysAndTheGrowthDrop) {
     EXPECT_EQ(textOf(f->sumLab), "合计:￥266.64");
 }
 
+TEST_F(GuideForm, APickUpShowsItsEntryAsTheServerWroteItAndOtherServicesTheirDays) {
+    server->scriptJson("/city/guide/lijiyuding",
+                       ok(Value::object({{"guide", bookingtest::guideRecord()},
+                                         {"services", Value::array({service("71", "51", "徒步陪游", {"100.5"}),
+                                                                    service("72", "41", "带车接机", {"50.5"}),
+                                                                    service("74", "42", "徒步送机", {"60"})})}})));
+    auto f = open();
+    pickDays(f, {14, 15});
+    EXPECT_EQ(priceLabel(f, 0), "￥201.00");
+    EXPECT_EQ(priceLabel(f, 1), "￥50.5");
+    EXPECT_EQ(priceLabel(f, 2), "￥60.00");
+    toggle(f, 0);
+    toggle(f, 1);
+    EXPECT_EQ(textOf(f->sumLab), "合计:￥251.50");
+}
+
 TEST_F(GuideForm, TravellersStayBetweenOneAndFifteen) {
     auto f = open();
     tapOn(f->lessBtn);

@@ -156,6 +156,16 @@ TEST_F(LineForm, ThePriceTableLimitsTravellersAndSetsTheEscortPrice) {
     EXPECT_EQ(textOf(f->sumLab), "合计:￥1100.00");
 }
 
+TEST_F(LineForm, ServiceEntriesShowAsTheServerWroteThem) {
+    scriptLine(bookingtest::priceText({"1000.5"}), Value::array({service("73", "1", "本地晚餐", {"100.5"})}));
+    auto f = open();
+    EXPECT_EQ(textOf(f->serviceListView->viewWithTag(BookingFormScreen::kPriceTag + 0)), "￥100.5");
+    // The escort row and the total are sums of the form's own: written with two decimals.
+    EXPECT_EQ(textOf(f->view()->viewWithTag(YTChoiceReserve15ViewController::kEscortPriceTag)), "￥1000.50");
+    tapOn(f->serviceListView->viewWithTag(BookingFormScreen::kHeaderTag + 0));
+    EXPECT_EQ(textOf(f->sumLab), "合计:￥1101.00");
+}
+
 TEST_F(LineForm, SubmitNeedsNoServiceAndHandsOnTheStartDay) {
     scriptLine(bookingtest::priceText({"1000.00"}), Value::array());
     server->scriptJson("/ticket/enable/count", ok(Value::object({{"count", 0}})));

@@ -139,7 +139,7 @@ TEST_F(Payment, AlipaysAnswerGoesToTheLatestHandOffAndOnly9000Confirms) {
         server->clear();
         ali.resetForTests();
         auto p = open(false, "0.5");
-        EXPECT_EQ(textOf(p->view()->viewWithTag(70)), "￥0.50");
+        EXPECT_EQ(textOf(p->view()->viewWithTag(70)), "￥0.5");
         tapText("支付宝支付");
         idle();
         tapText("支付宝支付");
@@ -440,7 +440,8 @@ TEST_F(Payment, AGarbledAmountIsNeverShownAsMoney) {
     const Row rows[] = {{"590.00", "￥590.00", "590.00"}, {"150", "￥150.00", "150"},
                         {"-590.00", "--", "—"},         {"NaN", "--", "—"},
                         {"inf", "--", "—"},             {"1e+308", "--", "—"},
-                        {"99999999999999999999999", "--", "—"}, {Value(12.5), "￥12.50", "12.5"},
+                        {"99999999999999999999999", "--", "—"}, {Value(12.5), "￥12.5", "12.5"},
+                        {"300.5", "￥300.5", "300.5"},
                         {Value(), "--", "—"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.money.toJson());

@@ -289,6 +289,20 @@ TEST_F(ChoiceOrderDetail, ThePriceViewStartsWithThePackageAndTakesServicesWithou
     EXPECT_DOUBLE_EQ(s->scrollView->contentSize().height, s->jiageView->frame().maxY() + 40);
 }
 
+TEST_F(ChoiceOrderDetail, ThePackageAndServiceEntriesShowAsTheServerWroteThem) {
+    Value services = Value::array();
+    services.push(service("11", "步行陪游", "1", {"80.00", "90.5"}));
+    Value order = lineOrder("1", content(lineRecord("", priceList({"800.00", "1000.5"})), services));
+    order.set("tp_run_num", "2");
+    order.set("cny_money", "1091.00");
+    auto s = openOrder(order);
+    EXPECT_EQ(textOf(byId("priceRow0")), "￥1000.5");
+    EXPECT_EQ(textOf(byId("priceRow1")), "￥90.5");
+    EXPECT_EQ(textOf(byId("priceTotal")), "￥1091.00");
+    EXPECT_FALSE(byId("priceComputed"));
+    EXPECT_EQ(s->sumMoneyCents, 109100);
+}
+
 TEST_F(ChoiceOrderDetail, AHeldAmountOtherThanTheSumShowsTheSumStruckOut) {
     Value order = lineOrder("1", standardContent());
     order.set("cny_money", "1100.00");

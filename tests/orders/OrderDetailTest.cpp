@@ -380,6 +380,30 @@ TEST_F(OrderPriceView, AHeldAmountOtherThanTheSumShowsTheSumStruckOut) {
     EXPECT_EQ(textOf(byId("priceComputed")), "￥320.00");
 }
 
+TEST_F(OrderPriceView, EntriesACouponAndTheHeldAmountShowAsTheServerWroteThem) {
+    Value order = pricedOrder("300.5");
+    Value content = Value::parse(order["content"].stringValue()).value_or(Value::object());
+    Value services = content["serviceList"];
+    Value pickUp = services[size_t(1)];
+    pickUp.set("PRICE", Value::object({{"price", Value::array({"40.00", "50.5"})}}).toJson());
+    services.at(1) = pickUp;
+    content.set("serviceList", services);
+    order.set("content", content.toJson());
+    Value body = detailBody(order, false);
+    body.set("lsTicket", moneyOff("30.5"));
+    server->scriptJson(kTravellerPath, ok(body));
+    auto s = open(false);
+    idle();
+    shot("order_detail_price_as_sent");
+    // A per-day row is computed; the pick-up's entry, the coupon and the held amount are as sent.
+    EXPECT_EQ(textOf(byId("priceRow0")), "￥300.00");
+    EXPECT_EQ(textOf(byId("priceRow1")), "￥50.5");
+    EXPECT_EQ(textOf(byId("priceRow2")), "-￥30.5");
+    EXPECT_EQ(textOf(byId("priceTotal")), "￥300.5");
+    EXPECT_EQ(textOf(byId("priceComputed")), "￥320.00");
+    EXPECT_EQ(s->sumMoneyCents, 32000);
+}
+
 TEST_F(OrderPriceView, AHeldAmountThatIsNoPlainAmountShowsDashesBesideTheSum) {
     for (const char* held : {"-590.00", "NaN", "inf", "1e+308", "99999999999999999999999"}) {
         SCOPED_TRACE(held);
