@@ -109,6 +109,7 @@ TEST_F(EarlierServicePrices, APageOpensOnTheCitysOwnPriceTextUntilItIsReckoned) 
         auto p = top<YTServiceViewController>();
         ASSERT_TRUE(p);
         EXPECT_EQ(price(p), c.opening);
+        if (c.index == 0) shot("service_page_opening");
         ASSERT_TRUE(tapId("plus"));
         EXPECT_EQ(price(p), c.afterPlus);
         nav->popToRootViewControllerAnimated(false);
