@@ -1,5 +1,7 @@
 #include "earlier/booking/YTChoiceReserveViewController.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -155,7 +157,8 @@ void YTChoiceReserveViewController::choiceReserveView() {
                           Color::rgb(150, 150, 150)));
     auto perPerson = std::make_shared<Label>(Rect{100, 70, W - 110, 20});
     if (auto total = centsOf(detailPriceArray[size_t(renshu_index - 1)])) {
-        const auto split = splitCents(*total / renshu_index);
+        // The share per person rounds to the cent as "%.2lf" prints it.
+        const auto split = splitCents(std::llround(double(*total) / renshu_index));
         AttributedString a;
         appendRun(a, "￥" + split.whole, Font::system(18), kRed);
         appendRun(a, "." + split.fraction, Font::system(12), kRed);

@@ -136,26 +136,16 @@ void YTContactInformationViewController::viewDidLoad() {
 
     auto& center = NotificationCenter::defaultCenter();
     std::weak_ptr<ViewController> weak = weak_from_this();
-    center.addObserver(shared_from_this(), kKeyboardWillShowNotification, [weak](const Notification& n) {
-        auto me = std::static_pointer_cast<YTContactInformationViewController>(weak.lock());
-        if (!me || me->textIndex == 0) return;
-        const double keyboard = n.userInfo["frameEnd"]["height"].doubleValue();
-        auto sv = me->scrollView;
-        const double H = me->view()->H();
-        sv->setFrame({sv->X(), sv->Y(), sv->W(), H - 64 - keyboard});
-        const double y = me->textIndex == 1 ? 230 : sv->contentSize().height - sv->H();
-        sv->setContentOffset({0, std::clamp(y, 0.0, std::max(0.0, sv->contentSize().height - sv->H()))}, true);
+    auto me = [weak] { return std::static_pointer_cast<YTContactInformationViewController>(weak.lock()); };
+    center.addObserver(shared_from_this(), kKeyboardWillShowNotification, [me](const Notification& n) {
+        if (auto form = me()) form->keyboardWillShowFrame(n.userInfo);
     });
-    center.addObserver(shared_from_this(), kKeyboardWillHideNotification, [weak](const Notification&) {
-        auto me = std::static_pointer_cast<YTContactInformationViewController>(weak.lock());
-        if (!me) return;
-        auto sv = me->scrollView;
-        sv->setFrame({sv->X(), sv->Y(), sv->W(), me->view()->H() - 64});
-        sv->setContentOffset({0, 0}, true);
+    center.addObserver(shared_from_this(), kKeyboardWillHideNotification, [me](const Notification& n) {
+        if (auto form = me()) form->hideKeyboard(n.userInfo);
     });
     auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget([weak](const GestureRecognizerPtr&) {
-        if (auto me = weak.lock()) me->view()->endEditing(true);
+    tap->addTarget([me](const GestureRecognizerPtr&) {
+        if (auto form = me()) form->tap();
     });
     tap->cancelsTouchesInView = false;
     root->addGestureRecognizer(tap);
@@ -167,6 +157,22 @@ void YTContactInformationViewController::viewDidLoad() {
         emailTxt->setText(kept["emailtxt"].stringValue());
         passportTxt->setText(kept["passportNo"].stringValue());
     }
+}
+
+void YTContactInformationViewController::tap() { view()->endEditing(true); }
+
+void YTContactInformationViewController::keyboardWillShowFrame(const Value& info) {
+    if (textIndex == 0) return;
+    const double keyboard = info["frameEnd"]["height"].doubleValue();
+    scrollView->setFrame({scrollView->X(), scrollView->Y(), scrollView->W(), view()->H() - 64 - keyboard});
+    const double bottom = std::max(0.0, scrollView->contentSize().height - scrollView->H());
+    const double y = textIndex == 1 ? 230 : bottom;
+    scrollView->setContentOffset({0, std::clamp(y, 0.0, bottom)}, true);
+}
+
+void YTContactInformationViewController::hideKeyboard(const Value&) {
+    scrollView->setFrame({scrollView->X(), scrollView->Y(), scrollView->W(), view()->H() - 64});
+    scrollView->setContentOffset({0, 0}, true);
 }
 
 void YTContactInformationViewController::FaSongCilck() {

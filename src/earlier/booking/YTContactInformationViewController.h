@@ -48,6 +48,11 @@ public:
 
     void viewDidLoad() override;
     void FaSongCilck();
+    // Ends editing anywhere on the form.
+    void tap();
+    // Keyboard observers: lift the field being edited above the keyboard, and back.
+    void keyboardWillShowFrame(const plat::Value& info);
+    void hideKeyboard(const plat::Value& info);
     bool textFieldShouldBeginEditing(plat::TextField& tf) override;
     bool textFieldShouldReturn(plat::TextField& tf) override;
     bool textViewShouldBeginEditing(plat::TextView& tv) override;

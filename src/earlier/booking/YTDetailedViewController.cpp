@@ -88,6 +88,7 @@ void YTDetailedViewController::viewDidLoad() {
     tuijianHt = W * 0.25;
     xiaojiuWt = W - 60;
     xiaojiuHt = xiaojiuWt * 0.5;
+    myAppDelegate = net::AnswerCacheStore::shared();
 
     hidescrollView = std::make_shared<ScrollView>(Rect{0, 0, W, H});
     hidescrollView->setDelegate(sharedAs<ScrollViewDelegate>(this));
@@ -192,7 +193,8 @@ void YTDetailedViewController::viewDidDisappear(bool animated) {
 }
 
 Value YTDetailedViewController::cachedAnswer() const {
-    auto cached = net::AnswerCacheStore::shared()->cachedAnswer(net::cacheKeyCityGuides(dataDic["area_id"].stringValue()));
+    auto store = myAppDelegate ? myAppDelegate : net::AnswerCacheStore::shared();
+    auto cached = store->cachedAnswer(net::cacheKeyCityGuides(dataDic["area_id"].stringValue()));
     return cached ? *cached : Value();
 }
 

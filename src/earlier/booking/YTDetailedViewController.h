@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "net/DataInfo.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Cents.h"
@@ -60,6 +61,8 @@ public:
     plat::Value weatherArray = plat::Value::array();
     plat::Value weatherDic;
     bool hasWeather = false;
+    // The application's answer cache, where the last good guide list waits.
+    std::shared_ptr<net::AnswerCacheStore> myAppDelegate;
 
     void viewDidLoad() override;
     void viewDidDisappear(bool animated) override;

@@ -146,7 +146,11 @@ void YTFigureDetailsViewController::viewDidLoad() {
         nameLab->font = Font::boldSystem(17);
         nameLab->setText(guideDic["realName"].stringValue());
     }
-    if (auto v = basicView->viewWithTagAs<ImageView>(5002)) v->setImage(picture("me_userico2"));
+    isyanzhengImgView = basicView->viewWithTagAs<ImageView>(5002);
+    if (isyanzhengImgView) {
+        isyanzhengImgView->setImage(picture("me_userico2"));
+        isyanzhengImgView->setContentMode(ContentMode::ScaleAspectFill);
+    }
     photoImgView = basicView->viewWithTagAs<ImageView>(5003);
     if (photoImgView) {
         photoImgView->setBorderColor(Color::white());

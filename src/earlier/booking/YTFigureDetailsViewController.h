@@ -54,7 +54,7 @@ public:
     plat::ViewPtr navView, photoView, basicView, introductionView, moreView, youkeView, shoucangView, jingcaiView,
         tigongView, huzhaoView, reserveView, passportView;
     std::shared_ptr<plat::ScrollView> hidescrollView, bgimgscrollView, scrollView, jingScrollView;
-    plat::ImageViewPtr yidongImgView, photoImgView;
+    plat::ImageViewPtr yidongImgView, isyanzhengImgView, photoImgView;
     plat::LabelPtr nameLab, introductionLab, jingcaiLab;
 
     void viewDidLoad() override;

@@ -134,7 +134,8 @@ void YTPriceDescriptionViewController::viewDidLoad() {
     detailedLab->numberOfLines = 0;
     detailedLab->textColor = Color::rgb(100, 100, 100);
     detailedLab->font = Font::system(15);
-    if (auto cached = net::AnswerCacheStore::shared()->cachedAnswer(net::kCacheKeyStaticProperties))
+    myAppDelegate = net::AnswerCacheStore::shared();
+    if (auto cached = myAppDelegate->cachedAnswer(net::kCacheKeyStaticProperties))
         for (const auto& p : (*cached)["respBody"].items())
             if (p["pkey"].stringValue() == "static_properties_PRICE_DESC") {
                 detailedLab->setAttributedText(AttributedSpaceStr(4, p["pvalue"].stringValue()));

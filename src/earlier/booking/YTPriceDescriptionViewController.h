@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "net/DataInfo.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Cents.h"
@@ -41,6 +42,8 @@ public:
     std::string InterfaceStr;
     std::shared_ptr<plat::ScrollView> scrollView;
     plat::LabelPtr detailedLab;
+    // The application's answer cache, kept for the price text's lookup.
+    std::shared_ptr<net::AnswerCacheStore> myAppDelegate;
     void viewDidLoad() override;
     // The four price texts; a placeholder where the city does not say.
     static std::vector<std::string> priceTexts(const plat::Value& city);

@@ -86,22 +86,6 @@ void YTServiceViewController::viewDidLoad() {
         return std::pair{t.count() ? t[size_t(0)].stringValue() : std::string("--"),
                          t.count() ? t[t.count() - 1].stringValue() : std::string("--")};
     };
-    auto fiveRuns = [](const std::string& a, const std::string& b) {
-        AttributedString s;
-        appendRun(s, "￥", Font::system(15), Color::rgb(99, 99, 99));
-        appendRun(s, a, Font::system(25), Color::rgb(99, 99, 99));
-        appendRun(s, "--￥", Font::system(15), Color::rgb(99, 99, 99));
-        appendRun(s, b, Font::system(25), Color::rgb(99, 99, 99));
-        appendRun(s, "/天", Font::system(15), Color::rgb(99, 99, 99));
-        return s;
-    };
-    auto threeRuns = [](const std::string& a, const std::string& b, const std::string& c) {
-        AttributedString s;
-        appendRun(s, a, Font::system(14), Color::rgb(95, 85, 85));
-        appendRun(s, b, Font::named("Arial-BoldMT", 30), Color::rgb(95, 85, 85));
-        appendRun(s, c, Font::system(14), Color::rgb(95, 85, 85));
-        return s;
-    };
     std::vector<std::pair<AttributedString, AttributedString>> texts;
     if (fuwuArray.count() > 1)
         for (size_t i = 0; i + 1 < fuwuArray.count(); ++i) {
@@ -109,15 +93,15 @@ void YTServiceViewController::viewDidLoad() {
             if (kind == "tp_run") {
                 auto [a, b] = ends(tprunAry);
                 tigongAray.push(Value::object({{"img", "pay2_iocn1"}}));
-                texts.push_back({fiveRuns(a, b), AttributedString("徒步向导服务/天(9小时)")});
+                texts.push_back({AttributedStr("￥", a, "--￥", b, "/天"), AttributedString("徒步向导服务/天(9小时)")});
             } else if (kind == "tp_car") {
                 auto [a, b] = ends(tpcarAry);
                 tigongAray.push(Value::object({{"img", "pay2_iocn2"}}));
-                texts.push_back({fiveRuns(a, b), AttributedString("带车向导服务/天(9小时)")});
+                texts.push_back({AttributedStr("￥", a, "--￥", b, "/天"), AttributedString("带车向导服务/天(9小时)")});
             } else if (kind == "pp_run_car") {
                 tigongAray.push(Value::object({{"img", "pay2_iocn3"}}));
-                texts.push_back({threeRuns("步行接送机", cityDic["pp_run"].stringValue(), "元/次"),
-                                 threeRuns("带车接送机", cityDic["pp_car"].stringValue(), "元/次")});
+                texts.push_back({AttributedColorStr("步行接送机", cityDic["pp_run"].stringValue(), "元/次"),
+                                 AttributedColorStr("带车接送机", cityDic["pp_car"].stringValue(), "元/次")});
             }
         }
     const int pages = int(tigongAray.count());
@@ -140,6 +124,7 @@ void YTServiceViewController::viewDidLoad() {
         const bool transfer = tigongAray[size_t(p)]["img"].stringValue() == "pay2_iocn3";
         auto l1 = std::make_shared<Label>(Rect{p * W, icon->endY() + (transfer ? 8.0 : 20.0), W, 30});
         l1->textAlignment = TextAlignment::Center;
+        l1->textColor = Color::rgb(99, 99, 99);
         l1->setAttributedText(texts[size_t(p)].first);
         imgScrollView->addSubview(l1);
         auto l2 = std::make_shared<Label>(Rect{p * W, l1->endY() + (transfer ? 4.0 : 0.0), W, transfer ? 30.0 : 20.0});
@@ -232,10 +217,10 @@ void YTServiceViewController::viewDidLoad() {
     nomeyLab3 = plainLabel({0, 40, W, 30}, "", 15, Color::black(), TextAlignment::Center);
     nomeyLab3->accessibilityIdentifier = "price";
     nomeyView->addSubview(nomeyLab3);
-    auto flower = std::make_shared<ImageView>(Rect{0, nomeyLab3->endY() + 10, W, 6});
-    flower->setImage(picture("chat_a1"));
-    nomeyView->addSubview(flower);
-    nomeyView->setFrame({0, pickView->endY(), W, flower->endY()});
+    xianhuaImgView = std::make_shared<ImageView>(Rect{0, nomeyLab3->endY() + 10, W, 6});
+    xianhuaImgView->setImage(picture("chat_a1"));
+    nomeyView->addSubview(xianhuaImgView);
+    nomeyView->setFrame({0, pickView->endY(), W, xianhuaImgView->endY()});
 
     determineBtn = roundButton({20, 0, W - 40, 50}, "确定", kBlue);
     determineBtn->setBorderWidth(0);
@@ -265,12 +250,44 @@ void YTServiceViewController::viewDidLoad() {
     imgScrollView->setContentOffset({serviceIndex * W, 0});
     paintPicker();
     showPage(false);
-    if (currentKind() == "pay2_iocn3" && !totalDic["jieji"].isObject()) {
-        AttributedString s;
-        appendRun(s, "￥", Font::system(15), Color::gray());
-        appendRun(s, cityDic[iswalk ? "pp_run" : "pp_car"].stringValue(), Font::named("Arial-BoldMT", 25), kOrange);
-        nomeyLab3->setAttributedText(s);
+    // Without an earlier choice the page opens on the price as the city sends it.
+    const std::string kind = currentKind();
+    if (kind == "pay2_iocn3" && !totalDic["jieji"].isObject())
+        nomeyLab3->setAttributedText(ColorAttributedStringTwo("￥", cityDic[iswalk ? "pp_run" : "pp_car"].stringValue()));
+    else if (kind == "pay2_iocn2" && !totalDic["daiche"].isObject())
+        nomeyLab3->setAttributedText(ColorAttributedStringTwo("￥", ends(tpcarAry).first));
+    else if (kind == "pay2_iocn1" && !totalDic["tubu"].isObject())
+        nomeyLab3->setAttributedText(ColorAttributedStringTwo("￥", ends(tprunAry).first));
+}
+
+AttributedString YTServiceViewController::AttributedStr(const std::string& str1, const std::string& str2,
+                                                        const std::string& str3, const std::string& str4,
+                                                        const std::string& str5) {
+    AttributedString s;
+    const double sizes[] = {15, 25, 15, 25, 15};
+    const std::string* parts[] = {&str1, &str2, &str3, &str4, &str5};
+    for (int i = 0; i < 5; ++i) {
+        const size_t at = s.length();
+        s.text += *parts[i];
+        s.addFont(at, utf16Length(*parts[i]), Font::system(sizes[i]));
     }
+    return s;
+}
+
+AttributedString YTServiceViewController::AttributedColorStr(const std::string& a, const std::string& b,
+                                                             const std::string& c) {
+    AttributedString s;
+    appendRun(s, a, Font::system(14), Color::rgb(95, 85, 85));
+    appendRun(s, b, Font::named("Arial-BoldMT", 30), Color::rgb(95, 85, 85));
+    appendRun(s, c, Font::system(14), Color::rgb(95, 85, 85));
+    return s;
+}
+
+AttributedString YTServiceViewController::ColorAttributedStringTwo(const std::string& sign, const std::string& amount) {
+    AttributedString s;
+    appendRun(s, sign, Font::system(15), Color::gray());
+    appendRun(s, amount, Font::named("Arial-BoldMT", 25), kOrange);
+    return s;
 }
 
 void YTServiceViewController::paintPicker() {
@@ -281,10 +298,7 @@ void YTServiceViewController::paintPicker() {
 }
 
 void YTServiceViewController::showPrice(int64_t cents) {
-    AttributedString s;
-    appendRun(s, "￥", Font::system(15), Color::gray());
-    appendRun(s, formatCents(cents), Font::named("Arial-BoldMT", 25), kOrange);
-    nomeyLab3->setAttributedText(s);
+    nomeyLab3->setAttributedText(ColorAttributedStringTwo("￥", formatCents(cents)));
 }
 
 void YTServiceViewController::recompute() {

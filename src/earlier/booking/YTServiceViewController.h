@@ -58,7 +58,7 @@ public:
     plat::ButtonPtr leftBtn, rightBtn, determineBtn, walkBtn, carBtn;
     plat::ViewPtr bgView, pickView, nomeyView;
     plat::LabelPtr dateLab, renLab, renshuLab, nomeyLab3, walkLab, carLab;
-    plat::ImageViewPtr walkImgView, carImgView;
+    plat::ImageViewPtr walkImgView, carImgView, xianhuaImgView;
 
     void viewDidLoad() override;
     bool enablePanBack(plat::NavigationController&) override { return false; }
@@ -75,6 +75,16 @@ public:
 
     // The kind of the page shown: "pay2_iocn1", "pay2_iocn2" or "pay2_iocn3".
     std::string currentKind() const;
+
+    // A day price range: the texts joined, in system fonts of 15, 25, 15, 25
+    // and 15 points; the label gives the colour.
+    static plat::AttributedString AttributedStr(const std::string& str1, const std::string& str2,
+                                                const std::string& str3, const std::string& str4,
+                                                const std::string& str5);
+    // A per-trip price: 14-point text, a 30-point bold amount, 14-point unit.
+    static plat::AttributedString AttributedColorStr(const std::string& a, const std::string& b, const std::string& c);
+    // The price line: grey 15-point currency sign, orange 25-point bold amount.
+    static plat::AttributedString ColorAttributedStringTwo(const std::string& sign, const std::string& amount);
 
 private:
     void showPage(bool recomputeTransfer);

@@ -19,12 +19,12 @@ std::string prices(std::initializer_list<const char*> entries) {
     return Value::object({{"price", list}}).toJson();
 }
 
-Value detail(int basic = 1, int max = 4) {
+Value detail(int basic = 1, int max = 4, const char* threePersons = "2500.00") {
     return Value::object(
         {{"detail", Value::array({Value::object({{"id", "2001"}, {"name", "巴黎城市漫步"}, {"conntry", "法国"}, {"city", "巴黎"},
                                                  {"day", "2天"}, {"picture", ""}, {"basicPersen", basic},
                                                  {"mixPersonNum", max},
-                                                 {"price", prices({"1000.00", "1800.00", "2500.00", "3000.00"})}})})},
+                                                 {"price", prices({"1000.00", "1800.00", threePersons, "3000.00"})}})})},
          {"servics", Value::array({Value::object({{"id", "31"}, {"name", "门票"}, {"required", "0"},
                                                   {"price", prices({"100.00", "200.00", "300.00", "400.00"})}}),
                                    Value::object({{"id", "32"}, {"name", "午餐"}, {"required", "1"},
@@ -88,11 +88,27 @@ TEST_F(EarlierLineForm, TotalsByPersonsWithIncludedAndChosenServices) {
 }
 
 TEST_F(EarlierLineForm, StartingPersonsGiveThePricePerPerson) {
-    server->scriptJson("/enjoy/getGameDetail", ok(detail(2, 4)));
-    auto f = openForm();
-    EXPECT_EQ(f->renshu_index, 2);
-    EXPECT_TRUE(driver().find(ViewQuery::text("￥900.00")));  // the 2-person total halved
-    EXPECT_EQ(total(f), "合计：￥2000.00");
+    struct Case {
+        int persons;
+        const char* threePersons;
+        const char* perPerson;
+        const char* total;
+    };
+    const Case cases[] = {
+        {2, "2500.00", "￥900.00", "合计：￥2000.00"},  // the 2-person total halved
+        {3, "2000.00", "￥666.67", "合计：￥2300.00"},  // a third of it, rounded to the cent
+        {3, "1000.01", "￥333.34", "合计：￥1300.01"},
+    };
+    for (const auto& c : cases) {
+        server->scriptJson("/enjoy/getGameDetail", ok(detail(c.persons, 4, c.threePersons)));
+        auto f = openForm();
+        ASSERT_TRUE(f && f->built);
+        EXPECT_EQ(f->renshu_index, c.persons);
+        EXPECT_TRUE(driver().find(ViewQuery::text(c.perPerson))) << c.perPerson;
+        EXPECT_EQ(total(f), c.total);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 TEST_F(EarlierLineForm, ServiceWithoutAPriceForThePersonsClosesTheForm) {

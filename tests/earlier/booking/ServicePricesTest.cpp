@@ -89,6 +89,41 @@ TEST_F(EarlierServicePrices, PerDayByTravellersBeyondTheTableUseItsSixthEntry) {
     }
 }
 
+TEST_F(EarlierServicePrices, APageOpensOnTheCitysOwnPriceTextUntilItIsReckoned) {
+    Value city = earliertest::city();
+    city.set("area_money", Value::object({{"tprun", Value::array({"400", "450", "500", "550", "600", "650"})},
+                                          {"tpcar", Value::array({"800", "880", "960", "1040", "1120", "1200"})}})
+                               .toJson());
+    struct Case {
+        int index;  // 0 walking, 1 car
+        const char* opening;
+        const char* afterPlus;
+    };
+    const Case cases[] = {{0, "￥400", "￥450.00"}, {1, "￥800", "￥880.00"}};
+    for (const auto& c : cases) {
+        open("YTServiceViewController", Value::object({{"fuwuArray", rows({"tp_run", "tp_car"})},
+                                                       {"serviceIndex", c.index},
+                                                       {"guideDic", earliertest::guide()},
+                                                       {"cityDic", city},
+                                                       {"totalDic", Value::object()}}));
+        auto p = top<YTServiceViewController>();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(price(p), c.opening);
+        if (c.index == 0) shot("service_page_opening");
+        ASSERT_TRUE(tapId("plus"));
+        EXPECT_EQ(price(p), c.afterPlus);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+    // An earlier choice opens on its own amount.
+    auto p = openPage(rows({"tp_run"}), 0,
+                      Value::object({{"tubu", Value::object({{"renshu", "2"},
+                                                             {"date", Value::array({"20260520"})},
+                                                             {"nomey", "450.00"}})}}));
+    EXPECT_EQ(price(p), "￥450.00");
+    EXPECT_EQ(textOf(p->dateLab), "共1天");
+}
+
 TEST_F(EarlierServicePrices, NineTravellersAreRefusedAndOneIsTheFloor) {
     auto p = openPage(rows({"tp_run"}), 0);
     tapTimes("plus", 7);
