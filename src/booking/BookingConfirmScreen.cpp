@@ -70,10 +70,7 @@ void BookingConfirmScreen::Successful(const Value& answer) {
     if (!sheetBuilt_) choiceReserveView();
 }
 
-void BookingConfirmScreen::Failure(const Value& answer) {
-    account::loginAgainOrAlert(*this, answer);
-    if (answer["errCode"].stringValue() != "0107" && !sheetBuilt_) addKongBaiImageView();
-}
+void BookingConfirmScreen::Failure(const Value& answer) { account::loginAgainOrAlert(*this, answer); }
 
 void BookingConfirmScreen::LoginSuccessful(const Value& answer) {
     YTBaseViewController::LoginSuccessful(answer);
@@ -140,7 +137,6 @@ ViewPtr BookingConfirmScreen::makeServiceList(double W) {
 
 void BookingConfirmScreen::choiceReserveView() {
     sheetBuilt_ = true;
-    removeKongBaiImageView();
     renshu_index = static_cast<int>(dataDic["renshu"].intValue());
     auto root = view();
     const double W = root->bounds().width(), H = root->bounds().height();

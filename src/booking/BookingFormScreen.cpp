@@ -55,11 +55,7 @@ void BookingFormScreen::viewWillAppear(bool animated) {
                           YTChoice_InsuranceViewController::kAnswerNotification);
 }
 
-void BookingFormScreen::Failure(const Value& answer) {
-    alertShowWithMsg(format("%@", answer["msg"]));
-    // Nothing to book: the placeholder says so rather than a blank screen.
-    if (!sheetBuilt_) addKongBaiImageView();
-}
+void BookingFormScreen::Failure(const Value& answer) { alertShowWithMsg(format("%@", answer["msg"])); }
 
 void BookingFormScreen::ensureLists() {
     if (isExpland.size() != serviceAry.count()) isExpland.assign(serviceAry.count(), 0);

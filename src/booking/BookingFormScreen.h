@@ -53,7 +53,7 @@ public:
 
     virtual void LoadData() = 0;
     virtual void Successful(const plat::Value& answer) = 0;
-    void Failure(const plat::Value& answer);
+    virtual void Failure(const plat::Value& answer);
 
     void choiceReserveView();
 

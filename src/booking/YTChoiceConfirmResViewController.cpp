@@ -14,6 +14,13 @@ Value YTChoiceConfirmResViewController::detailPriceArray() const {
     return list;
 }
 
+AttributedString YTChoiceConfirmResViewController::peiYouAttributedColorStr(const std::string& s1,
+                                                                            const std::string& s2,
+                                                                            const std::string& s3,
+                                                                            const std::string& s4) {
+    return YTChoiceReserve15ViewController::peiYouAttributedColorStr(s1, s2, s3, s4);
+}
+
 ViewPtr YTChoiceConfirmResViewController::makeCard(double W) { return lineCard(dataDic, W); }
 
 std::string YTChoiceConfirmResViewController::tripSecondRow() const {
@@ -23,7 +30,7 @@ std::string YTChoiceConfirmResViewController::tripSecondRow() const {
 
 void YTChoiceConfirmResViewController::addListHeaderExtras(View& header, double W) {
     addEscortLines(header, W,
-                   YTChoiceReserve15ViewController::peiYouAttributedColorStr("陪游服务", "(包含此服务，", "必选项", ")"));
+                   peiYouAttributedColorStr("陪游服务", "(包含此服务，", "必选项", ")"));
     auto price = std::make_shared<Label>(Rect{W - 125, 46, 110, 22});
     price->setTag(kEscortPriceTag);
     price->textAlignment = TextAlignment::Right;

@@ -13,6 +13,9 @@ public:
     plat::Value orderRequest() const override;
     // The line's price list.
     plat::Value detailPriceArray() const;
+    // The escort row's first line, as the form writes it.
+    static plat::AttributedString peiYouAttributedColorStr(const std::string& s1, const std::string& s2,
+                                                           const std::string& s3, const std::string& s4);
 
 protected:
     std::string selLine() const override { return "1"; }

@@ -3,6 +3,7 @@
 #include "screenkit/BookingParts.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
+#include "platform/media/Image.h"
 
 using namespace plat;
 
@@ -57,4 +58,9 @@ void YTChoiceDateViewController::BtnCilck(const ViewPtr& sender) {
     }
     dateArray = choice;
     postAnswer(choice);
+}
+
+void YTChoiceDateViewController::markChosen(const ButtonPtr& cell, bool chosen) {
+    // A start day is marked by the picture alone; the cell is never selected.
+    cell->setBackgroundImage(chosen ? Image::named("lanquanquan") : nullptr, StateNormal);
 }

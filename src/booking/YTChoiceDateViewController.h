@@ -21,4 +21,6 @@ public:
 protected:
     std::string busyAccount() const override { return guideDic["userID"].stringValue(); }
     bool hasSaveButton() const override { return false; }
+    void markChosen(const plat::ButtonPtr& cell, bool chosen) override;
+    double rowStep(double) const override { return 50; }
 };

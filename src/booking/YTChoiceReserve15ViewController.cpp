@@ -17,17 +17,13 @@ void YTChoiceReserve15ViewController::LoadData() {
     Value args = Value::object({{"accID", dataDic["userID"].stringValue()}, {"gameID", dataDic["id"].stringValue()}});
     net::RQHttpKit::AsyncRequestApi("/choice/reserveOrder", "POST", paramDic(args), self(),
                                     handler(&YTChoiceReserve15ViewController::Successful),
-                                    handler(&YTChoiceReserve15ViewController::LineFailure), view());
+                                    handler(&YTChoiceReserve15ViewController::Failure), view());
 }
 
 void YTChoiceReserve15ViewController::Successful(const Value& answer) {
     const Value& body = answer["respBody"];
     if (!body["gameInfo"].isArray() || body["gameInfo"].count() == 0 || !body["gameInfo"][0].isObject())
-    {
-        alertShowWithMsg("数据错误");
-        if (!sheetBuilt_) addKongBaiImageView();
-        return;
-    }
+        return alertShowWithMsg("数据错误");
     gameInfoDic = body["gameInfo"][0];
     serviceAry = Value::array();
     for (const auto& s : body["serviceList"].items())
@@ -39,14 +35,10 @@ void YTChoiceReserve15ViewController::Successful(const Value& answer) {
     if (renshu_index > mixPersonNum) renshu_index = mixPersonNum;
     isExpland.clear();
     hangBanArray = Value();
-    removeKongBaiImageView();
     choiceReserveView();
 }
 
-void YTChoiceReserve15ViewController::LineFailure(const Value& answer) {
-    account::loginAgainOrAlert(*this, answer);
-    if (answer["errCode"].stringValue() != "0107" && !sheetBuilt_) addKongBaiImageView();
-}
+void YTChoiceReserve15ViewController::Failure(const Value& answer) { account::loginAgainOrAlert(*this, answer); }
 
 void YTChoiceReserve15ViewController::LoginSuccessful(const Value& answer) {
     BookingFormScreen::LoginSuccessful(answer);
@@ -64,7 +56,7 @@ AttributedString YTChoiceReserve15ViewController::peiYouAttributedColorStr(const
         {&s1, Color::black()}, {&s2, Color::gray()}, {&s3, priceRed()}, {&s4, Color::gray()}};
     for (const auto& [text, color] : parts) {
         const size_t n = utf16Length(*text);
-        a.runs.push_back({at, n, Font::system(13), color});
+        a.runs.push_back({at, n, std::nullopt, color});
         at += n;
     }
     return a;

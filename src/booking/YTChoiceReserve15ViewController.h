@@ -15,11 +15,12 @@ public:
 
     void LoadData() override;
     void Successful(const plat::Value& answer) override;
-    void LineFailure(const plat::Value& answer);
+    // A lapsed log-in is renewed and the line asked for again.
+    void Failure(const plat::Value& answer) override;
     void LoginSuccessful(const plat::Value& answer) override;
 
     plat::Value bookingSummary() const override;
-    // The escort row's first line.
+    // The escort row's first line: black, grey, red, grey, in the label's 14-point font.
     static plat::AttributedString peiYouAttributedColorStr(const std::string& s1, const std::string& s2,
                                                            const std::string& s3, const std::string& s4);
 

@@ -50,7 +50,7 @@ void YTTravelDateViewController::viewDidLoad() {
 
     const double width = root->bounds().width();
     const double cell = (width - 6) / 7;
-    const double height = 50 + 30 + 6 * cell + 5 + 30;
+    const double height = 50 + 30 + gridHeight(cell) + 30;
     double top = kBarHeight;
     if (root->bounds().height() > 480) top = kBarHeight + (root->bounds().height() - kBarHeight - height) / 2;
     calendarView = std::make_shared<View>(Rect{0, top, width, height});
@@ -88,20 +88,17 @@ void YTTravelDateViewController::viewDidLoad() {
     footer->setBackgroundColor(Color::white(0.96));
     calendarView->addSubview(footer);
 
-    const DateComponents today = dateComponents(currentDate());
-    todayYear = today.year;
-    todayMonth = today.month;
-    todayDay = today.day;
-    showMonth(today.year, today.month);
+    recordMonth = currentDate();
+    showMonth(recordMonth);
     LoadData();
 }
 
-void YTTravelDateViewController::showMonth(int year, int month) {
-    shownYear = year;
-    shownMonth = month;
-    firstWeekDay = firstWeekDayOf(year, month);
-    allDayEveryMonth = daysInMonth(year, month);
-    if (monthLabel) monthLabel->setText(format("%04d-%02d", year, month));
+void YTTravelDateViewController::showMonth(Date month) {
+    currentShowDate = currentMonth = month;
+    const DateComponents shown = dateComponents(month);
+    firstWeekDay = firstWeekDayOf(shown.year, shown.month);
+    allDayEveryMonth = daysInMonth(shown.year, shown.month);
+    if (monthLabel) monthLabel->setText(format("%04d-%02d", shown.year, shown.month));
 }
 
 void YTTravelDateViewController::LoadData() {
@@ -132,7 +129,8 @@ bool YTTravelDateViewController::isChosen(const std::string& key) const {
 bool YTTravelDateViewController::isUnavailable(const Cell& c) const {
     // Before the busy days are known nothing can be chosen.
     if (!dataArray) return true;
-    if (rules::dayKey(c.year, c.month, c.day) < rules::dayKey(todayYear, todayMonth, todayDay)) return true;
+    const DateComponents today = dateComponents(recordMonth);
+    if (rules::dayKey(c.year, c.month, c.day) < rules::dayKey(today.year, today.month, today.day)) return true;
     const std::string busy = rules::busyKey(c.year, c.month, c.day);
     for (const auto& d : *dataArray)
         if (d == busy) return true;
@@ -150,13 +148,14 @@ void YTTravelDateViewController::markChosen(const ButtonPtr& cell, bool chosen) 
 void YTTravelDateViewController::initContentonth() {
     if (contentView) contentView->removeFromSuperview();
     const double cell = (gridWidth_ - 6) / 7;
-    contentView = std::make_shared<View>(Rect{0, gridTop_, gridWidth_, 6 * cell + 5});
+    contentView = std::make_shared<View>(Rect{0, gridTop_, gridWidth_, gridHeight(cell)});
     contentView->setBackgroundColor(Color::white());
     calendarView->addSubview(contentView);
-    const auto cells = monthCells(shownYear, shownMonth);
+    const DateComponents shown = dateComponents(currentShowDate);
+    const auto cells = monthCells(shown.year, shown.month);
     for (int i = 0; i < kCellCount; ++i) {
         const Cell& c = cells[i];
-        auto b = std::make_shared<Button>(Rect{(i % 7) * (cell + 1), (i / 7) * (cell + 1), cell, cell});
+        auto b = std::make_shared<Button>(Rect{(i % 7) * (cell + 1), (i / 7) * rowStep(cell), cell, cell});
         b->setTag(kFirstCellTag + i);
         // The day number is a label of the cell's full size, so it is never cut.
         auto number = booking::makeLabel(Rect{0, 0, cell, cell}, std::to_string(c.day), 15, Color::black(),
@@ -180,7 +179,8 @@ ButtonPtr YTTravelDateViewController::cellButton(int64_t tag) const {
 }
 
 YTTravelDateViewController::Cell YTTravelDateViewController::cellAt(int64_t tag) const {
-    const auto cells = monthCells(shownYear, shownMonth);
+    const DateComponents shown = dateComponents(currentShowDate);
+    const auto cells = monthCells(shown.year, shown.month);
     const int64_t i = tag - kFirstCellTag;
     if (i < 0 || i >= kCellCount) return {};
     return cells[i];
@@ -206,12 +206,12 @@ void YTTravelDateViewController::BtnCilck(const ViewPtr& sender) {
 }
 
 void YTTravelDateViewController::lastMonth() {
-    showMonth(shownMonth == 1 ? shownYear - 1 : shownYear, shownMonth == 1 ? 12 : shownMonth - 1);
+    showMonth(addMonths(currentShowDate, -1));
     initContentonth();
 }
 
 void YTTravelDateViewController::nextMonth() {
-    showMonth(shownMonth == 12 ? shownYear + 1 : shownYear, shownMonth == 12 ? 1 : shownMonth + 1);
+    showMonth(addMonths(currentShowDate, 1));
     initContentonth();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
@@ -28,9 +29,10 @@ public:
 
     // The guide's busy days ("yyyy-MM-dd"); none until they have loaded.
     std::optional<std::vector<std::string>> dataArray;
-    // The shown month and today, as calendar fields.
-    int shownYear = 0, shownMonth = 0;
-    int todayYear = 0, todayMonth = 0, todayDay = 0;
+    // The shown month (the two always name the same month), and the moment
+    // of opening, which sets "today" for the past days.
+    plat::Date currentShowDate = 0, currentMonth = 0;
+    plat::Date recordMonth = 0;
     int firstWeekDay = 1;      // Monday 1 .. Sunday 7
     int allDayEveryMonth = 30;
 
@@ -67,9 +69,12 @@ protected:
     virtual bool hasSaveButton() const { return true; }
     // Draws the grid of the shown month (the old one removed first).
     void initContentonth();
-    void showMonth(int year, int month);
+    void showMonth(plat::Date month);
     bool isUnavailable(const Cell& cell) const;
-    void markChosen(const plat::ButtonPtr& cell, bool chosen);
+    virtual void markChosen(const plat::ButtonPtr& cell, bool chosen);
+    // Top of one grid row to the next: the cells with a 1-point gap.
+    virtual double rowStep(double cell) const { return cell + 1; }
+    double gridHeight(double cell) const { return 5 * rowStep(cell) + cell; }
     Cell cellAt(int64_t tag) const;
     void postAnswer(const plat::Value& dates);
 

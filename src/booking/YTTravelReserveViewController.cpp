@@ -23,7 +23,6 @@ void YTTravelReserveViewController::Successful(const Value& answer) {
     for (const auto& s : body["services"].items())
         if (s.isObject()) serviceAry.push(s);
     if (gameInfoDic.count() > 0 && !sheetBuilt_) choiceReserveView();
-    if (!sheetBuilt_) addKongBaiImageView();
 }
 
 ViewPtr YTTravelReserveViewController::makeCard(double W) { return guideCard(gameInfoDic, W, 13); }

@@ -11,7 +11,4 @@ namespace orders {
 // Labels in front of values.
 plat::Color labelGrey();
 
-// The first text in grey, the second in black ("地点：" + the place).
-plat::AttributedString twoColours(const std::string& first, const std::string& second);
-
 }  // namespace orders

@@ -78,7 +78,7 @@ void YTChoiceOrderDetailsViewController::addHeaderCard(double W, double y) {
         auto label = makeLabel(frame, "", 15);
         label->adjustsFontSizeToFitWidth = true;
         label->minimumScaleFactor = 0.7;
-        label->setAttributedText(orders::twoColours(key, value));
+        label->setAttributedText(diDianAttributedColorStr(key, value));
         label->accessibilityIdentifier = id;
         card->addSubview(label);
     };

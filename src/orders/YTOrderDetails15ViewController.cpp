@@ -25,7 +25,6 @@ using booking::hairline;
 using booking::makeLabel;
 using booking::whiteBlock;
 using orders::labelGrey;
-using orders::twoColours;
 
 namespace {
 
@@ -194,8 +193,7 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     y += 40 + 20;
 
     // Time and state.
-    barPlan = rules::planBar(rules::barInputFrom(dataDic, isGuide, detailKind(),
-                                                   is_confirm_payment));
+    barPlan = rules::planBar(barInput());
     auto timeBlock = whiteBlock({0, y, W, 103});
     timeBlock->addSubview(hairline({0, 0, W, 1}));
     timeBlock->addSubview(hairline({15, 51, W - 15, 1}));
@@ -289,7 +287,18 @@ void YTOrderDetails15ViewController::choiceReserveView() {
 
     detailedJiaGaView();
     addCommentTable();
-    buildBar();
+    removeBar();
+    switch (barPlan.builder) {
+        case rules::BarBuilder::PayView: bottomPayView(); break;
+        case rules::BarBuilder::PaymentView: bottomPaymentView(); break;
+        case rules::BarBuilder::CommentView: bottomCommentView(); break;
+        case rules::BarBuilder::ChatView: bottomChatView(); break;
+        case rules::BarBuilder::RefundView: bottomRefundView(); break;
+        case rules::BarBuilder::GuideOne: guideOneBtn(); break;
+        case rules::BarBuilder::GuideTwo: guideTwoBtn(); break;
+        case rules::BarBuilder::GuideThree: guideThreeBtn(); break;
+        case rules::BarBuilder::None: break;
+    }
     if (barPlan.startsCountdown && !countdownRunning()) startCountdown();
 }
 
@@ -314,12 +323,30 @@ void YTOrderDetails15ViewController::addHeaderCard(double W, double y) {
     place->adjustsFontSizeToFitWidth = true;
     place->minimumScaleFactor = 0.7;
     place->setAttributedText(
-        twoColours("地点：", cityDic()["country"].stringValue() + " " + cityDic()["area_name"].stringValue()));
+        diDianAttributedColorStr("地点：", cityDic()["country"].stringValue() + " " + cityDic()["area_name"].stringValue()));
     card->addSubview(place);
     auto intro = makeLabel({105, 45, W - 115, 40}, dataDic["present_content"].stringValue(), 14, Color::white(150 / 255.0));
     intro->numberOfLines = 0;
     card->addSubview(intro);
     scrollView->addSubview(card);
+}
+
+AttributedString YTOrderDetails15ViewController::diDianAttributedColorStr(const std::string& first,
+                                                                         const std::string& second) {
+    AttributedString a(first + second);
+    const size_t split = AttributedString(first).length();
+    a.addColor(0, split, labelGrey());
+    a.addColor(split, a.length() - split, Color::black());
+    return a;
+}
+
+AttributedString YTOrderDetails15ViewController::cityAttributedColorStr(const std::string& first,
+                                                                       const std::string& second) {
+    AttributedString a(first + second);
+    const size_t split = AttributedString(first).length();
+    a.runs.push_back({0, split, Font::system(14), std::nullopt});
+    a.runs.push_back({split, a.length() - split, Font::system(11), std::nullopt});
+    return a;
 }
 
 void YTOrderDetails15ViewController::copyCilck(ViewPtr) {
@@ -338,19 +365,26 @@ void YTOrderDetails15ViewController::addUnderToasts(const ViewPtr& v) {
 
 // ---- bar ----
 
-void YTOrderDetails15ViewController::buildBar() {
+rules::BarInput YTOrderDetails15ViewController::barInput() const {
+    return rules::barInputFrom(dataDic, isGuide, detailKind(), is_confirm_payment);
+}
+
+void YTOrderDetails15ViewController::removeBar() {
     if (bottomBar) bottomBar->removeFromSuperview();
     bottomBar.reset();
-    if (!barPlan.hasBar) return;
+}
+
+void YTOrderDetails15ViewController::addBar(const std::vector<rules::BarButton>& buttons) {
+    removeBar();
     const double W = view()->bounds().width();
     const double H = view()->bounds().height();
     bottomBar = std::make_shared<View>(Rect{0, H - 50, W, 50});
     bottomBar->setBackgroundColor(Color::white());
     bottomBar->accessibilityIdentifier = "orderBar";
     bottomBar->addSubview(hairline({0, 0, W, 1}));
-    const size_t n = barPlan.buttons.size();
+    const size_t n = buttons.size();
     for (size_t i = 0; i < n; ++i) {
-        const auto& planned = barPlan.buttons[i];
+        const auto& planned = buttons[i];
         auto b = std::make_shared<Button>(Rect{rules::barButtonX(W, n, i), 10, 80, 30});
         b->setTitle(planned.title);
         b->titleLabel()->font = Font::system(14);
@@ -371,6 +405,23 @@ void YTOrderDetails15ViewController::buildBar() {
         bottomBar->addSubview(b);
     }
     addUnderToasts(bottomBar);
+}
+
+void YTOrderDetails15ViewController::bottomPayView() { addBar(rules::barButtons(rules::BarBuilder::PayView, barInput())); }
+void YTOrderDetails15ViewController::bottomPaymentView() {
+    addBar(rules::barButtons(rules::BarBuilder::PaymentView, barInput()));
+}
+void YTOrderDetails15ViewController::bottomCommentView() {
+    addBar(rules::barButtons(rules::BarBuilder::CommentView, barInput()));
+}
+void YTOrderDetails15ViewController::bottomChatView() { addBar(rules::barButtons(rules::BarBuilder::ChatView, barInput())); }
+void YTOrderDetails15ViewController::bottomRefundView() {
+    addBar(rules::barButtons(rules::BarBuilder::RefundView, barInput()));
+}
+void YTOrderDetails15ViewController::guideOneBtn() { addBar(rules::barButtons(rules::BarBuilder::GuideOne, barInput())); }
+void YTOrderDetails15ViewController::guideTwoBtn() { addBar(rules::barButtons(rules::BarBuilder::GuideTwo, barInput())); }
+void YTOrderDetails15ViewController::guideThreeBtn() {
+    addBar(rules::barButtons(rules::BarBuilder::GuideThree, barInput()));
 }
 
 // The state bars' "退款信息" buttons, whatever their tag.
@@ -611,7 +662,7 @@ void YTOrderDetails15ViewController::detailedJiaGaView() {
             amount->setText(rules::kUnpricedText), amount->textColor = Color::white(150 / 255.0);
         else
             amount->setAttributedText(r.deduction ? booking::deductionText(r.amount, Color::black())
-                                                  : booking::amountText(r.amount, 14, 11, Color::black()));
+                                                  : cityAttributedColorStr("￥" + r.amount.whole, "." + r.amount.fraction));
         amount->accessibilityIdentifier = format("priceRow%d", int64_t(row++));
         jiageView->addSubview(amount);
         y += 40;
@@ -623,12 +674,12 @@ void YTOrderDetails15ViewController::detailedJiaGaView() {
     if (price.totalUnreadable)
         total->setText(kUnreadableAmount);
     else
-        total->setAttributedText(booking::amountText(price.total, 14, 11, booking::priceRed()));
+        total->setAttributedText(cityAttributedColorStr("￥" + price.total.whole, "." + price.total.fraction));
     total->accessibilityIdentifier = "priceTotal";
     jiageView->addSubview(total);
     if (price.differs) {
         // The computed sum beside the held amount, struck out.
-        auto text = booking::amountText(price.computed, 14, 11, Color::black());
+        auto text = cityAttributedColorStr("￥" + price.computed.whole, "." + price.computed.fraction);
         const double width = std::ceil(labelAutoCalculateRectWith(text.text, Font::system(14), {200, 40}).width) + 2;
         const double totalWidth =
             std::ceil(labelAutoCalculateRectWith(total->text(), Font::system(14), {100, 40}).width);

@@ -45,6 +45,10 @@ public:
 
     // ---- sheet ----
     void choiceReserveView();
+    // Texts in parts: the first grey and the second black ("地点：" and the place).
+    static plat::AttributedString diDianAttributedColorStr(const std::string& first, const std::string& second);
+    // The first at 14 points, the second at 11, in the label's colour ("￥" + whole, "." + fraction).
+    static plat::AttributedString cityAttributedColorStr(const std::string& first, const std::string& second);
     // Called first at every build of the sheet.
     virtual void willBuildSheet() {}
     // The 100-high card under the state block: the guide (or the line).
@@ -52,6 +56,16 @@ public:
     void copyCilck(plat::ViewPtr sender);
 
     // ---- bar and countdown ----
+    // The bar builders, one per state and role; each adds its bar to the view.
+    void bottomPayView();
+    void bottomPaymentView();
+    void bottomCommentView();
+    void bottomChatView();
+    void bottomRefundView();
+    void guideOneBtn();
+    void guideTwoBtn();
+    // Guide-service screen only; the featured-line screen's refunded order takes guideOneBtn.
+    void guideThreeBtn();
     void bottomPayCilck(plat::ViewPtr sender);
     void bottomGuideCilck(plat::ViewPtr sender);
     void openRefundInformation();
@@ -167,7 +181,10 @@ protected:
     const plat::Value& content();
 
 private:
-    void buildBar();
+    void removeBar();
+    // Lays a bar out: its buttons right-aligned, each sending the role's action.
+    void addBar(const std::vector<rules::BarButton>& buttons);
+    rules::BarInput barInput() const;
     void addUnderToasts(const plat::ViewPtr& v);
     void startCountdown();
     void stopCountdown();

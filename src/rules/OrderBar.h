@@ -33,16 +33,35 @@ struct BarInput {
 
 enum class StateColour { None, Red, Blue };
 
+// The detail screens' bar builders, one per bar.
+enum class BarBuilder {
+    None,
+    PayView,      // traveller, 待支付
+    PaymentView,  // traveller, 已付款
+    CommentView,  // traveller, 待评论
+    ChatView,     // traveller, 已完成
+    RefundView,   // traveller, 已退款
+    GuideOne,     // guide, 待支付 and 已付款 (and 已退款 on the featured-line screen)
+    GuideTwo,     // guide, 待评论 and 已完成
+    GuideThree,   // guide, 已退款, guide-service screen
+};
+
 struct BarPlan {
     std::string stateText;  // empty for an unknown status
     StateColour colour = StateColour::None;
     bool hasBar = false;
+    BarBuilder builder = BarBuilder::None;
+    // What that builder shows.
     std::vector<BarButton> buttons;
     // Status 0 in either role.
     bool startsCountdown = false;
 };
 
 BarPlan planBar(const BarInput& in);
+// Which builder the status and role call (None for an unknown status).
+BarBuilder barBuilderFor(const BarInput& in);
+// The buttons of a builder's bar, left to right, for the order as it stands.
+std::vector<BarButton> barButtons(BarBuilder builder, const BarInput& in);
 
 // The guide's itinerary button for a paid order on the guide-service screen:
 // "制定行程", "查看行程", "修改行程", or empty for none.

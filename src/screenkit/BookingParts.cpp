@@ -146,9 +146,13 @@ void addEscortLines(View& header, double W, const AttributedString& first) {
     sep->setBackgroundColor(Color::rgb(220, 220, 220));
     header.addSubview(sep);
     auto firstLine = std::make_shared<Label>(Rect{15, 46, W - 140, 22});
+    // On a narrow screen the line shrinks a little rather than losing "必选项".
+    firstLine->adjustsFontSizeToFitWidth = true;
+    firstLine->minimumScaleFactor = 0.8;
+    firstLine->font = Font::system(14);
     firstLine->setAttributedText(first);
     header.addSubview(firstLine);
-    header.addSubview(makeLabel({15, 72, W - 60, 20}, "具体是徒步/带车陪游服务根据线路安排而定", 12, Color::gray()));
+    header.addSubview(makeLabel({15, 72, W - 60, 20}, "具体是徒步/带车陪游服务根据线路安排而定", 13, Color::gray()));
 }
 
 std::vector<std::string> servicePictures(const Value& service) {

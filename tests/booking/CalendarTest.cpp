@@ -208,7 +208,6 @@ TEST_F(LineCalendar, OneTapChoosesTheLineDaysUnlessTheyMeetABusyDay) {
     auto c = openLine("3天", Value::array({"20260525", "20260526", "20260527"}));
     EXPECT_EQ(argsOf(server->requestsTo("/personal/disbookdate")[0]), Value::object({{"serve_uid", "1001"}}));
     EXPECT_FALSE(c->nav_rightBtn && c->nav_rightBtn->window());
-    EXPECT_TRUE(c->cellButton(mayTag(26))->isSelected());
     apptest::Observed answers("dateCilck");
     struct Case {
         int day;
@@ -229,6 +228,30 @@ TEST_F(LineCalendar, OneTapChoosesTheLineDaysUnlessTheyMeetABusyDay) {
     ASSERT_EQ(answers.infos.size(), 1u);
     EXPECT_EQ(answers.infos[0]["date"], Value::array({"20260518", "20260519", "20260520"}));
     EXPECT_EQ(topClass(), "YTBaseViewController");
+}
+
+TEST_F(LineCalendar, AnEarlierChoiceShowsByItsPictureAloneOnRowsFiftyApart) {
+    server->scriptJson("/personal/disbookdate", busy({"2026-05-21"}));
+    auto c = openLine("3天", Value::array({"20260525", "20260526", "20260527"}));
+    auto pictured = [&](int day) { return c->cellButton(mayTag(day))->backgroundImageForState(StateNormal) != nullptr; };
+    for (int day : {25, 26, 27}) {
+        SCOPED_TRACE(day);
+        EXPECT_TRUE(pictured(day));
+        EXPECT_FALSE(c->cellButton(mayTag(day))->isSelected());
+        EXPECT_EQ(c->cellButton(mayTag(day))->viewWithTag(YTTravelDateViewController::kDayLabelTag)->frame().width(),
+                  c->cellButton(mayTag(day))->frame().width());
+    }
+    EXPECT_FALSE(pictured(24));
+    EXPECT_FALSE(pictured(28));
+    const Rect first = c->cellButton(601)->frame(), below = c->cellButton(608)->frame();
+    EXPECT_DOUBLE_EQ(below.minY() - first.minY(), 50);
+    EXPECT_NEAR(c->cellButton(602)->frame().minX() - first.maxX(), 1, 1e-9);
+    EXPECT_DOUBLE_EQ(c->contentView->frame().height(), 5 * 50 + first.height());
+    shot("line_calendar_earlier_choice");
+    // A refused tap clears every picture, the tapped day's too.
+    tapOn(c->cellButton(mayTag(19)));
+    EXPECT_TRUE(toastShows("你选择的时间跟小9有冲突,请重新选择"));
+    for (int day : {19, 25, 26, 27}) EXPECT_FALSE(pictured(day)) << day;
 }
 
 TEST_F(LineCalendar, ATrailingDayAnswersWithoutPagingAndAOneDayLineGivesOneDay) {

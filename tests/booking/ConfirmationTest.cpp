@@ -4,6 +4,7 @@
 #include "booking/BookingFixture.h"
 #include "booking/YTChoiceConfirmResViewController.h"
 #include "booking/YTChoicePaymentViewController.h"
+#include "booking/YTChoiceReserve15ViewController.h"
 #include "booking/YTTravelConfirmResViewController.h"
 
 using namespace plat;
@@ -221,7 +222,12 @@ TEST_F(Confirmation, FailuresLeaveTheScreenUsable) {
     auto c = open<YTTravelConfirmResViewController>(guideBooking());
     EXPECT_TRUE(toastShows("系统繁忙"));
     EXPECT_FALSE(c->scrollView);
+    EXPECT_FALSE(c->view()->viewWithTag(YTBaseViewController::kLoadFailedTag));
     shot("guide_confirm_failed");
+    // Only the bar: its back button is the way out.
+    ASSERT_TRUE(driver().tap(ViewQuery::id(YTBaseViewController::kBackButtonId)).ok);
+    settle();
+    EXPECT_NE(nav->topViewController(), c);
     server->scriptJson("/ticket/enable/count", ok(Value::object({{"count", 1}})));
     server->scriptJson("/order15/add", fail("0203", "服务不可预订"));
     auto d = open<YTTravelConfirmResViewController>(guideBooking());
@@ -271,6 +277,49 @@ TEST_F(Confirmation, FeaturedLineBookingPricesTheLineAndCreatesItsOrder) {
     auto pay = top<YTChoicePaymentViewController>();
     ASSERT_TRUE(pay);
     EXPECT_EQ(pay->guideDic["id"], "990001");
+}
+
+}  // namespace
+
+namespace {
+
+// The label reading exactly the text, anywhere under the view.
+LabelPtr labelReading(const ViewPtr& v, const std::string& text) {
+    if (auto l = std::dynamic_pointer_cast<Label>(v); l && Driver::visibleText(*l).value_or("") == text) return l;
+    for (const auto& s : v->subviews())
+        if (auto l = labelReading(s, text)) return l;
+    return nullptr;
+}
+
+TEST_F(Confirmation, TheEscortRowReadsAt14And13PointsOnTheFormAndTheConfirmation) {
+    server->scriptJson("/personal/disbookdate", ok(Value::array()));
+    server->scriptJson("/choice/reserveOrder",
+                       ok(Value::object({{"gameInfo", Value::array({lineBooking()})}, {"serviceList", Value::array()}})));
+    auto form = std::make_shared<YTChoiceReserve15ViewController>();
+    form->dataDic = Value::object({{"id", "2001"}, {"userID", "1001"}});
+    push(form);
+    idle();
+    settle();
+    shot("line_form_escort");
+    auto confirm = open<YTChoiceConfirmResViewController>(lineBooking());
+    shot("line_confirm_escort");
+    struct Case {
+        const char* screen;
+        ViewPtr root;
+        const char* first;
+    } cases[] = {{"form", form->view(), "陪游服务(包含此服务,必选项)"},
+                 {"confirmation", confirm->view(), "陪游服务(包含此服务，必选项)"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.screen);
+        auto first = labelReading(k.root, k.first);
+        ASSERT_TRUE(first && first->attributedText());
+        EXPECT_EQ(first->font.size, 14);
+        for (const auto& run : first->attributedText()->runs) EXPECT_FALSE(run.font) << run.location;
+        EXPECT_EQ(first->attributedText()->runs.size(), 4u);
+        auto second = labelReading(k.root, "具体是徒步/带车陪游服务根据线路安排而定");
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->font.size, 13);
+    }
 }
 
 }  // namespace

@@ -105,8 +105,12 @@ TEST_F(GuideForm, AFailedOrEmptyOfferBuildsNothing) {
     auto f = open();
     EXPECT_TRUE(toastShows("向导不存在"));
     EXPECT_FALSE(f->scrollView);
-    EXPECT_TRUE(f->view()->viewWithTag(YTBaseViewController::kLoadFailedTag));
+    // Only the bar stays; its back button is the way out.
+    EXPECT_FALSE(f->view()->viewWithTag(YTBaseViewController::kLoadFailedTag));
     shot("guide_form_failed");
+    ASSERT_TRUE(driver().tap(ViewQuery::id(YTBaseViewController::kBackButtonId)).ok);
+    settle();
+    EXPECT_NE(nav->topViewController(), f);
     server->scriptJson("/city/guide/lijiyuding", ok(Value::object({{"guide", Value::object()}})));
     auto g = open();
     EXPECT_FALSE(g->scrollView);

@@ -189,7 +189,7 @@ TEST_F(LineForm, SubmitNeedsNoServiceAndHandsOnTheStartDay) {
     EXPECT_EQ(s["sumMoney"], "1000.00");
 }
 
-TEST_F(LineForm, AnAnswerWithoutTheLineBuildsNothing) {
+TEST_F(LineForm, AnAnswerWithoutTheLineBuildsNothingAndBackLeaves) {
     server->scriptJson("/choice/reserveOrder", ok(Value::object({{"gameInfo", Value::array()}})));
     auto f = open();
     EXPECT_TRUE(toastShows("数据错误"));
@@ -198,6 +198,36 @@ TEST_F(LineForm, AnAnswerWithoutTheLineBuildsNothing) {
     auto g = open();
     EXPECT_TRUE(toastShows("线路已下架"));
     EXPECT_FALSE(g->scrollView);
+    // Only the bar: its back button is the way out.
+    EXPECT_FALSE(g->view()->viewWithTag(YTBaseViewController::kLoadFailedTag));
+    shot("line_form_failed");
+    ASSERT_TRUE(driver().tap(ViewQuery::id(YTBaseViewController::kBackButtonId)).ok);
+    settle();
+    EXPECT_EQ(nav->topViewController(), f);
+}
+
+TEST_F(LineForm, ALapsedLogInIsRenewedAndTheLineAskedForAgain) {
+    net::SignedInState::storeUser(Value::object(
+        {{"uid", "1"}, {"user_id", "13800000000"}, {"phoneType", "86"}, {"user_pw", "e10adc3949ba59abbe56e057f20f883e"}}));
+    server->scriptJson("/login", ok(Value::object({{"user", Value::object({{"uid", "1"}, {"user_id", "13800000000"}, {"phoneType", "86"}, {"user_pw", "e10adc3949ba59abbe56e057f20f883e"}})},
+                                                   {"services", Value::object()}})));
+    server->scriptSequence("/choice/reserveOrder",
+                           {{200, {}, fail("0107", "登录已失效").toJson()},
+                            {200, {}, ok(Value::object({{"gameInfo", Value::array({Value::object({{"id", "2001"},
+                                                                                                   {"userID", "1001"},
+                                                                                                   {"name", "巴黎三日游"},
+                                                                                                   {"day", "3天"},
+                                                                                                   {"price", bookingtest::priceText({"1000.00"})}})})},
+                                                         {"serviceList", Value::array()}}))
+                                          .toJson()}});
+    auto f = open();
+    idle();
+    settle();
+    std::vector<std::string> paths;
+    for (const auto& r : server->requests()) paths.push_back(r.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/choice/reserveOrder", "/login", "/choice/reserveOrder"}));
+    EXPECT_TRUE(f->scrollView);
+    EXPECT_FALSE(toastShows("登录已失效"));
 }
 
 }  // namespace

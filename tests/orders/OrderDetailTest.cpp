@@ -690,3 +690,37 @@ TEST_F(OrderDetail, RefundInformationButtonsOpenTheScreenWithTheWholeOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OrderDetail, AGuidesRefundedOrderEndsInItsOwnBarAndThePlaceReadsGreyThenBlack) {
+    Value order = orderRecord("4");
+    order.set("itinerary_id", "9");
+    order.set("travel_status", "3");
+    scriptOrder(order, true, true);
+    auto s = open(true);
+    idle();
+    shot("order_detail_guide_refunded");
+    EXPECT_EQ(textOf(byId("orderState")), "已退款");
+    EXPECT_EQ(barButtons(), (std::vector<std::pair<std::string, int64_t>>{
+                                {"联系游客", 2111}, {"退款信息", 2201}, {"查看行程", 2112}}));
+    // One bar after a second build of the sheet.
+    s->choiceReserveView();
+    size_t bars = 0;
+    for (const auto& v : s->view()->subviews()) bars += v->accessibilityIdentifier == "orderBar";
+    EXPECT_EQ(bars, 1u);
+    std::shared_ptr<Label> place;
+    std::function<void(const ViewPtr&)> walk = [&](const ViewPtr& v) {
+        if (auto l = std::dynamic_pointer_cast<Label>(v); l && l->attributedText() && textOf(l) == "地点：法国 巴黎")
+            place = l;
+        for (const auto& sub : v->subviews()) walk(sub);
+    };
+    walk(s->scrollView);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->attributedText()->colorAt(0), Color::rgb(130, 130, 130));
+    EXPECT_EQ(place->attributedText()->colorAt(3), Color::black());
+    tapOn(byText("退款信息"));
+    EXPECT_EQ(nav->topViewController()->className(), "YTBackOrderDetailsViewController");
+}
+
+}  // namespace

@@ -114,3 +114,22 @@ TEST(OrderBarTable, ButtonsRightAligned) {
     EXPECT_DOUBLE_EQ(rules::barButtonX(320, 3, 0), 45);
     EXPECT_DOUBLE_EQ(rules::barButtonX(320, 3, 2), 225);
 }
+
+TEST(OrderBarTable, EachStatusAndRoleCallsItsBuilder) {
+    using B = rules::BarBuilder;
+    struct {
+        int64_t status;
+        B traveller, guideService, guideLine;
+    } rows[] = {{0, B::PayView, B::GuideOne, B::GuideOne},        {1, B::PaymentView, B::GuideOne, B::GuideOne},
+                {2, B::CommentView, B::GuideTwo, B::GuideTwo},    {3, B::ChatView, B::GuideTwo, B::GuideTwo},
+                {4, B::RefundView, B::GuideThree, B::GuideOne},   {5, B::None, B::None, B::None},
+                {-1, B::None, B::None, B::None}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.status);
+        EXPECT_EQ(rules::barBuilderFor(in(r.status, false, S)), r.traveller);
+        EXPECT_EQ(rules::barBuilderFor(in(r.status, false, F)), r.traveller);
+        EXPECT_EQ(rules::barBuilderFor(in(r.status, true, S)), r.guideService);
+        EXPECT_EQ(rules::barBuilderFor(in(r.status, true, F)), r.guideLine);
+        EXPECT_EQ(rules::planBar(in(r.status, true, F)).builder, r.guideLine);
+    }
+}

@@ -109,15 +109,17 @@ std::vector<ViewPtr> buildOrderCell() {
     cell->nameImgView = std::make_shared<ImageView>(Rect{18, 12, 44, 44});
     cell->nameImgView->accessibilityIdentifier = "nameImgView";
     c->addSubview(cell->nameImgView);
-    cell->nameLab = label(c, {70, 12, 120, 20}, 14, "nameLab", Color::black());
+    // The city over the name: the row's dashed rule runs just under the name,
+    // so the name closes the top half.
+    cell->cityLab = label(c, {70, 12, 120, 20}, 13, "cityLab");
     cell->surplusLab = label(c, {200, 12, 100, 20}, 13, "surplusLab");
     cell->surplusLab->textAlignment = TextAlignment::Right;
-    cell->cityLab = label(c, {70, 34, 120, 20}, 13, "cityLab");
+    cell->nameLab = label(c, {70, 34, 120, 22}, 14, "nameLab", Color::black());
     cell->dateLab = label(c, {18, 70, 150, 20}, 12, "dateLab");
     cell->totalDayLab = label(c, {170, 70, 50, 20}, 12, "totalDayLab");
-    cell->currencyLab = label(c, {210, 40, 30, 20}, 12, "currencyLab");
+    cell->currencyLab = label(c, {210, 36, 30, 20}, 12, "currencyLab");
     cell->currencyLab->setText("￥");
-    cell->moneyLab = label(c, {225, 36, 80, 24}, 17, "moneyLab", Color::rgb(253, 163, 43));
+    cell->moneyLab = label(c, {225, 32, 80, 24}, 17, "moneyLab", Color::rgb(253, 163, 43));
     cell->moneyLab->textAlignment = TextAlignment::Right;
     cell->totalMoneyLab = label(c, {225, 70, 80, 20}, 12, "totalMoneyLab");
     cell->totalMoneyLab->setText("总金额");

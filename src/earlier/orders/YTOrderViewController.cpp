@@ -136,7 +136,7 @@ TableViewCellPtr YTOrderViewController::cellFor(int list, size_t i) {
     cell->nameImgView->setCornerRadius(cell->nameImgView->bounds().height() / 2);
     cell->nameImgView->setClipsToBounds(true);
     cell->totalMoneyLab->font = Font::named("Arial-BoldMT", 15);
-    auto dash = std::make_shared<View>(Rect{20, cell->nameLab->frame().maxY() + 32, cell->frame().width() - 50, 1});
+    auto dash = std::make_shared<View>(Rect{20, cell->nameLab->frame().maxY() + 5, cell->frame().width() - 50, 1});
     ShapeLayer rule;
     rule.frame = dash->bounds();
     rule.path = {{0, 0.5}, {dash->W(), 0.5}};

@@ -175,6 +175,17 @@ TEST_F(EarlierOrderLists, TabTitlesAreBlueWhenChosenAndWarmGreyOtherwiseAndRowsE
     ASSERT_TRUE(rule);
     EXPECT_EQ(rule->X(), 20);
     EXPECT_EQ(rule->endX(), cell->W() - 30);
+    auto name = findId(cell, "nameLab");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(rule->Y(), name->convertRect(name->bounds(), cell).maxY() + 5);
+    // It runs between the row's two halves, through no text and not the picture.
+    const Rect ruleFrame = rule->convertRect(rule->bounds(), cell);
+    for (const char* id : {"nameImgView", "nameLab", "cityLab", "surplusLab", "moneyLab", "currencyLab", "dateLab",
+                           "totalDayLab", "totalMoneyLab"}) {
+        auto v = findId(cell, id);
+        ASSERT_TRUE(v) << id;
+        EXPECT_TRUE(v->convertRect(v->bounds(), cell).intersection(ruleFrame).isEmpty()) << id;
+    }
     EXPECT_FALSE(rule->backgroundColor().has_value() && rule->backgroundColor()->a > 0);
     ASSERT_EQ(rule->shapeLayers().size(), 1u);
     const ShapeLayer& dash = rule->shapeLayers()[0];
