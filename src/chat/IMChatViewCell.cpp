@@ -175,7 +175,7 @@ void IMChatViewCell::setMessageModel(const MessageModelPtr& model) {
     }
     if (haveIcon) {
         if (icon.empty()) headImageView->setImage(imageNamed("me_pass_img1"));
-        else setImageWithURL(headImageView, icon, nullptr, imageNamed("me_pass_img1"));
+        else setImageWithURL(headImageView, icon);
     }
     if (model->messageType != 0) {
         nameLabel->setText(model->nickName);

@@ -104,15 +104,6 @@ void YTPhotoScrollViewController::viewDidLoad() {
     int64_t first = list.empty() ? 0 : std::clamp<int64_t>(imgIndex, 0, int64_t(list.size()) - 1);
     scrollView->setContentOffset({W * double(first), 0});
 
-    // A dark rounded ground under the counter, so it reads over any picture
-    // and never mixes with what lies beneath.
-    counterBack = std::make_shared<View>(Rect{0, 0, 96, 32});
-    counterBack->setCenter({W / 2, H - 40});
-    counterBack->setBackgroundColor(Color::white(0, 0.75));
-    counterBack->setCornerRadius(16);
-    counterBack->setUserInteractionEnabled(false);
-    root->addSubview(counterBack);
-
     pageLab = std::make_shared<Label>(Rect{0, 0, W / 2, 40});
     pageLab->setCenter({W / 4, H - 40});
     pageLab->font = Font::boldSystem(20);

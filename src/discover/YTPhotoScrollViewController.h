@@ -51,7 +51,6 @@ public:
     std::shared_ptr<plat::ScrollView> scrollView;
     plat::LabelPtr pageLab;
     plat::LabelPtr totalLab;
-    plat::ViewPtr counterBack;  // the ground under the two labels
     std::vector<std::shared_ptr<YTZoomScrollView>> pages;
 
     void viewDidLoad() override;

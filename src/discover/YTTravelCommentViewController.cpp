@@ -126,7 +126,7 @@ TableViewCellPtr YTTravelCommentViewController::makeRow(const Value& comment) {
 
     const std::string icon = comment["com_creatorIcon"].stringValue();
     if (icon.empty()) cell->iconImgView->setImage(imageNamed("me_pass_img1"));
-    else setImageWithURL(cell->iconImgView, icon, nullptr, imageNamed("me_pass_img1"));
+    else setImageWithURL(cell->iconImgView, icon);
     cell->nameLab->setText(comment["com_creatorName"].stringValue());
     cell->nameLab->textColor = Color::lightGray();
     cell->dateLab->setText(commentTime(comment["com_createDate"]));

@@ -207,8 +207,6 @@ void YTGuideTripViewController::initContentonth() {
 
     firstWeekDay = DateHelpers::firstWeekDayInMonth(currentShowDate);
     allDayEveryMonth = DateHelpers::numDaysInMonth(currentShowDate);
-    // Today moves with the clock: a screen left open past midnight greys yesterday.
-    recordMonth = currentDate();
     const auto cells = monthCells(currentShowDate, recordMonth, dateArray, dataArray);
     const double s = (contentView->W() - 6) / 7;
     for (int n = 1; n <= 42; ++n) {

@@ -60,17 +60,6 @@ AttributedString companionText(const std::string& a, const std::string& b, const
     return out;
 }
 
-// A long flight or hint beside the caption takes a smaller type rather than being cut.
-void fitFlightText(TextField& field) {
-    const std::string shown = field.text().empty() ? field.placeholder : field.text();
-    const double caption = field.leftView() ? field.leftView()->frame().width() : 0;
-    const double room = field.frame().width() - caption - 4;
-    for (double size = 13; size >= 9; size -= 0.5) {
-        field.font = Font::system(size);
-        if (YTBaseViewController::labelAutoCalculateRectWith(shown, field.font, {2000, 30}).width <= room) break;
-    }
-}
-
 }  // namespace
 
 // ---- services table ----
@@ -242,7 +231,6 @@ TableViewCellPtr YTOrderDetails15ViewController::flightCell(TableView& tv, int s
         modify->addTarget(this, &YTOrderDetails15ViewController::modifyHangBanClick, TouchUpInside);
         content->addSubview(modify);
     }
-    fitFlightText(*field);
     return cell;
 }
 
@@ -281,7 +269,6 @@ void YTOrderDetails15ViewController::flightSuccessful(const Value&) {
     auto field = std::dynamic_pointer_cast<TextField>(tableView->viewWithTag(cellIndex + rules::kFlightFieldTag));
     if (!field) return;
     field->setText(_hangBanStr);
-    fitFlightText(*field);
 }
 
 void YTOrderDetails15ViewController::flightFailure(const Value& answer) {

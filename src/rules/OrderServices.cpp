@@ -77,16 +77,29 @@ std::vector<std::string> headerPictures(const Value& service) {
     return all;
 }
 
+namespace {
+
+// An amount the server sent, shown as it wrote it: split at its point, the
+// digits kept (so "300.5" shows ".5", not ".50"). Only a plain amount shows;
+// one without a point or without digits after it gets "00".
+std::optional<SplitAmount> splitAsSent(std::string_view text) {
+    if (!plainAmountCents(text)) return std::nullopt;
+    const std::string t = trim(text);
+    const size_t point = t.find('.');
+    SplitAmount out{t.substr(0, point), point == std::string::npos ? "" : t.substr(point + 1)};
+    if (out.whole.empty()) out.whole = "0";
+    if (out.fraction.empty()) out.fraction = "00";
+    return out;
+}
+
+}  // namespace
+
 std::optional<SplitAmount> serviceHeaderPrice(const Value& service, int64_t travellers, int64_t days,
                                               DetailKind kind) {
     if (travellers <= 0 || travellers > 10000) return std::nullopt;
     const std::string entry = rules::priceEntryText(service["PRICE"], int(travellers));
     if (entry.empty()) return std::nullopt;
-    if (kind == DetailKind::FeaturedLine || hasFlight(service)) {
-        auto cents = plainAmountCents(std::string_view(entry));
-        if (!cents) return std::nullopt;
-        return splitCents(*cents);
-    }
+    if (kind == DetailKind::FeaturedLine || hasFlight(service)) return splitAsSent(entry);
     auto cents = parseCents(entry);
     if (!cents) return std::nullopt;
     const int64_t factor = days < 0 ? 0 : days;
@@ -100,9 +113,7 @@ std::optional<SplitAmount> packagePrice(const Value& prices, int64_t travellers)
     const Value& entry = prices[size_t(travellers - 1)];
     const std::string text = entry.stringValue();
     if (text.empty() || !(entry.isString() || entry.isNumber())) return std::nullopt;
-    auto cents = plainAmountCents(std::string_view(text));
-    if (!cents) return std::nullopt;
-    return splitCents(*cents);
+    return splitAsSent(text);
 }
 
 }  // namespace rules

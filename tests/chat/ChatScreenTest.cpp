@@ -102,6 +102,38 @@ TEST_F(ChatScreen, TextWithEmoticonsTravelsAsCodesAndShowsAsEmojiOnBothSides) {
     shot("chat-loaded");
 }
 
+// The partner's avatar shows nothing until its picture arrives and nothing
+// in place of one that failed; the next row asks the failed address again.
+TEST_F(ChatScreen, AnAvatarHasNoStandInAndAFailedAddressIsAskedAgain) {
+    signIn();
+    launch();
+    openChat();
+    server->script("/pic/face.png", {404, {}, "no", "text/plain"});
+    Value g = guideRecord();
+    g.set("icon", server->url("/pic/face.png"));
+    const Value ext = Value::object({{"user", g}, {"time", chatrecords::timeTextNow()}});
+    partnerSays("你好", ext);
+    idle();
+    advance(0);
+    auto first = cellOf(lastRow());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->headImageView->image());
+    EXPECT_EQ(server->requestsTo("/pic/face.png").size(), 1u);
+
+    auto png = encodePng(*Image::solid(40, 40, 60, 140, 220));
+    ASSERT_TRUE(png);
+    server->script("/pic/face.png", {200, {}, std::string(png->begin(), png->end()), "image/png"});
+    partnerSays("在吗", ext);
+    idle();
+    advance(0);
+    auto second = cellOf(lastRow());
+    ASSERT_TRUE(second);
+    EXPECT_GE(server->requestsTo("/pic/face.png").size(), 2u);
+    ASSERT_TRUE(second->headImageView->image());
+    EXPECT_EQ(second->headImageView->image()->pixelWidth(), 40);
+    shot("chat-avatar");
+}
+
 TEST_F(ChatScreen, PagesOfTwentyWithTimeRowsAndOneTimeRowAtTheSeam) {
     signIn();
     launch();

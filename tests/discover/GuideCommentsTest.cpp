@@ -8,6 +8,7 @@
 #include "discover/TYTravelInformationViewController.h"
 #include "discover/YTPhotoScrollViewController.h"
 #include "discover/YTTravelCommentViewController.h"
+#include "platform/media/ImageCodec.h"
 #include "screenkit/YTComment15TableViewCell.h"
 #include "screenkit/StarView.h"
 
@@ -187,6 +188,35 @@ TEST_F(GuideComments, RowShowsTimeStarsTextAndPictures) {
     EXPECT_DOUBLE_EQ(plain->frame().height(), plain->commentLab->frame().maxY() + 10);
     EXPECT_EQ(plain->iconImgView->image()->name(), "me_pass_img1");
     EXPECT_EQ(YTTravelCommentViewController::thumbnailAddress("http://img/a.jpg"), "http://img/a_300x200.jpg");
+}
+
+// An author's avatar shows nothing until its picture arrives and nothing in
+// place of one that failed; a later row asks the failed address again.
+TEST_F(GuideComments, AnAvatarHasNoStandInAndAFailedAddressIsAskedAgain) {
+    auto s = open();
+    const std::string icon = server->url("/pic/avatar.png");
+    server->script("/pic/avatar.png", {404, {}, "no", "text/plain"});
+    auto row = [&] {
+        return std::dynamic_pointer_cast<YTComment15TableViewCell>(
+            s->makeRow(Value::object({{"com_creatorIcon", icon}, {"com_content", "好"}})));
+    };
+    auto first = row();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->iconImgView->image());
+    idle();
+    advance(0);
+    EXPECT_FALSE(first->iconImgView->image());
+    EXPECT_EQ(server->requestsTo("/pic/avatar.png").size(), 1u);
+
+    auto png = encodePng(*Image::solid(40, 40, 200, 60, 60));
+    ASSERT_TRUE(png);
+    server->script("/pic/avatar.png", {200, {}, std::string(png->begin(), png->end()), "image/png"});
+    auto second = row();
+    idle();
+    advance(0);
+    EXPECT_EQ(server->requestsTo("/pic/avatar.png").size(), 2u);
+    ASSERT_TRUE(second->iconImgView->image());
+    EXPECT_EQ(second->iconImgView->image()->pixelWidth(), 40);
 }
 
 TEST_F(GuideComments, TappingASecondPictureOpensThatCommentsSecondFullPicture) {

@@ -112,32 +112,36 @@ TEST_F(PhotoViewer, PagingUpdatesTheCounterAndBackDismisses) {
     EXPECT_FALSE(viewer->presentingViewController());
 }
 
-TEST_F(PhotoViewer, TheCounterSitsOnItsOwnDarkGroundAboveThePictures) {
+// The counter is the two labels side by side, with nothing behind them but
+// the dimmed pictures.
+TEST_F(PhotoViewer, TheCounterIsTwoWhiteLabels) {
     auto viewer = std::make_shared<YTPhotoScrollViewController>();
     viewer->isImage = true;
     viewer->imgImages = std::vector<ImagePtr>(12, img());
     viewer->imgIndex = 10;
     open(viewer);
     auto root = viewer->view();
-    ASSERT_TRUE(viewer->counterBack);
-    const Color c = viewer->counterBack->backgroundColor().value_or(Color::clear());
-    EXPECT_GE(c.a, 0.5);
-    EXPECT_LE(std::max({c.r, c.g, c.b}), 0.2);
-    // Both texts, measured as drawn, lie on the ground; the ground lies above
-    // the pages and below the texts.
-    const Rect ground = viewer->counterBack->frame();
-    const Rect page = viewer->pageLab->frame(), total = viewer->totalLab->frame();
-    const double pageW = viewer->pageLab->sizeThatFits({0, 0}).width;
-    const double totalW = viewer->totalLab->sizeThatFits({0, 0}).width;
-    EXPECT_LE(ground.minX(), page.maxX() - pageW);
-    EXPECT_GE(ground.maxX(), total.minX() + totalW);
-    EXPECT_LE(ground.minY(), page.midY() - 10);
-    EXPECT_GE(ground.maxY(), page.midY() + 10);
-    const auto& views = root->subviews();
-    auto at = [&](const ViewPtr& v) { return std::find(views.begin(), views.end(), v) - views.begin(); };
-    EXPECT_LT(at(viewer->scrollView), at(viewer->counterBack));
-    EXPECT_LT(at(viewer->counterBack), at(viewer->pageLab));
-    EXPECT_LT(at(viewer->counterBack), at(viewer->totalLab));
+    const double W = root->bounds().width(), H = root->bounds().height();
+    const auto& page = *viewer->pageLab;
+    const auto& total = *viewer->totalLab;
+    EXPECT_EQ(page.frame(), (Rect{0, H - 60, W / 2, 40}));
+    EXPECT_EQ(total.frame(), (Rect{W / 2, H - 60, W / 2, 40}));
+    EXPECT_EQ(page.text(), "11 ");
+    EXPECT_EQ(total.text(), " /12");
+    EXPECT_EQ(page.font, Font::boldSystem(20));
+    EXPECT_EQ(total.font, Font::system(14));
+    EXPECT_EQ(page.textColor, Color::white());
+    EXPECT_EQ(total.textColor, Color::white(0.8));
+    EXPECT_EQ(page.textAlignment, TextAlignment::Right);
+    EXPECT_EQ(total.textAlignment, TextAlignment::Left);
+    EXPECT_FALSE(page.backgroundColor() && page.backgroundColor()->a > 0);
+    EXPECT_FALSE(total.backgroundColor() && total.backgroundColor()->a > 0);
+    // No other view of the screen lies over the pictures where the counter is.
+    const Rect band{0, H - 60, W, 40};
+    for (const auto& v : root->subviews()) {
+        if (v == viewer->scrollView || v == viewer->pageLab || v == viewer->totalLab || v->isHidden()) continue;
+        EXPECT_TRUE(v->frame().intersection(band).isEmpty()) << v->className();
+    }
 }
 
 TEST_F(PhotoViewer, TheBackArrowIsLightWithADarkEdge) {

@@ -1,5 +1,5 @@
 // The guide's schedule: the 42 cells of a month, past, busy and order days,
-// month turns, today following the clock, and the save with its re-login.
+// month turns, today fixed when the screen loads, and the save with its re-login.
 
 #include <gtest/gtest.h>
 
@@ -220,14 +220,16 @@ TEST_F(ScheduleCalendar, MonthTurnsClampTheDay) {
     }
 }
 
-TEST_F(ScheduleCalendar, TodayFollowsTheClock) {
+TEST_F(ScheduleCalendar, TodayIsTheMomentTheScreenLoaded) {
     auto t = open(makeDate(2024, 3, 5, 23, 59), Value::array());
     EXPECT_TRUE(cellOf(t, 5)->isEnabled());
     advance(120);  // past midnight
     t->nextMonth();
     t->lastMonth();
-    EXPECT_FALSE(cellOf(t, 5)->isEnabled()) << "yesterday is past once the day has turned";
-    EXPECT_TRUE(cellOf(t, 6)->isEnabled());
+    EXPECT_TRUE(cellOf(t, 5)->isEnabled()) << "the day the screen loaded on stays today";
+    EXPECT_FALSE(cellOf(t, 4)->isEnabled());
+    ASSERT_TRUE(driver.tap(cellOf(t, 5)).ok);
+    EXPECT_TRUE(red(cellOf(t, 5)));
 }
 
 // A lapsed load logs in again and loads once more; a lapsed save is shown like

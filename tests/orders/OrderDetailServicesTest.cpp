@@ -50,7 +50,7 @@ Value serviceList() {
                         {"SERVICE_TITLE", "带车接机"},
                         {"SERVICE_CONTENT", "举牌等候"},
                         {"SERVICE_IMG", ""},
-                        {"PRICE", priced({"300.00", "350.00"})}}),
+                        {"PRICE", priced({"300.00", "350.5"})}}),
          Value::object({{"ID", "13"},
                         {"SERVICE_TYPE", "44"},
                         {"SERVICE_TITLE", "带车送机"},
@@ -68,7 +68,7 @@ Value order(const std::string& status) {
                                                    {"conntry", "法国"},
                                                    {"city", "图尔"},
                                                    {"day", "3天"},
-                                                   {"price", priced({"800.00", "1200.50", "1500.00"})}})})},
+                                                   {"price", priced({"800.00", "1200.5", "1500"})}})})},
          {"serviceList", serviceList()}});
     return Value::object({{"id", "20260513001"},
                           {"status", status},
@@ -208,9 +208,9 @@ TEST_F(OrderServicesScreen, SectionsHeadersAndPricesByScreen) {
         const char* flightCaption;
         double captionWidth;
     } cases[] = {
-        {Kind::Service, {"￥450.00", "￥350.00", ""}, 40, "航班信息:", 65},
-        {Kind::Line, {"￥150.00", "￥350.00", ""}, 100, "航班信息", 60},
-        {Kind::ChoiceScreen, {"￥150.00", "￥350.00", ""}, 100, "航班信息", 60},
+        {Kind::Service, {"￥450.00", "￥350.5", ""}, 40, "航班信息:", 65},
+        {Kind::Line, {"￥150.00", "￥350.5", ""}, 100, "航班信息", 60},
+        {Kind::ChoiceScreen, {"￥150.00", "￥350.5", ""}, 100, "航班信息", 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
@@ -248,6 +248,9 @@ TEST_F(OrderServicesScreen, SectionsHeadersAndPricesByScreen) {
         EXPECT_EQ(field->text(), "东方航空,MU9426");
         EXPECT_EQ(flightField(2)->text(), "");
         EXPECT_EQ(flightField(2)->placeholder, "下单后也可以进行添加或修改(选填)");
+        // The long hint keeps the field's type.
+        EXPECT_EQ(flightField(2)->font, Font::system(13));
+        EXPECT_EQ(field->font, Font::system(13));
         auto caption = std::dynamic_pointer_cast<Label>(field->leftView());
         ASSERT_TRUE(caption);
         EXPECT_EQ(caption->text(), c.flightCaption);
@@ -268,7 +271,7 @@ TEST_F(OrderServicesScreen, TheFeaturedLineHeaderShowsTheCompanionServiceAndPack
         Value o = order("1");
         o.set("tp_run_num", travellers);
         open(body(o), false, Kind::Line);
-        const std::string expected = std::string(travellers) == "2" ? "￥1200.50"
+        const std::string expected = std::string(travellers) == "2" ? "￥1200.5"
                                      : std::string(travellers) == "3" ? "￥1500.00"
                                                                       : "暂无";
         EXPECT_EQ(textOf(byId("packagePrice")), expected);

@@ -93,6 +93,12 @@ TEST(OrderServicePrices, ByScreenTypeTravellersAndDays) {
         {"negative travellers", service("1", "51"), -2, 3, rules::DetailKind::FeaturedLine, "none"},
         {"no days", service("1", "51"), 1, 0, rules::DetailKind::GuideService, "￥0.00"},
         {"entry without a point", service("2", "43", Value::array({"99"})), 1, 3, rules::DetailKind::GuideService, "￥99.00"},
+        {"pick-up entry keeps its own digits", service("2", "43", Value::array({"300.5"})), 1, 3,
+         rules::DetailKind::GuideService, "￥300.5"},
+        {"featured line entry keeps its own digits", service("1", "51", Value::array({" 1200.125 "})), 1, 3,
+         rules::DetailKind::FeaturedLine, "￥1200.125"},
+        {"per day: computed, written with two decimals", service("1", "51", Value::array({"300.5"})), 1, 2,
+         rules::DetailKind::GuideService, "￥601.00"},
         {"entry not an amount: no amount", service("2", "43", Value::array({"面议"})), 1, 3, rules::DetailKind::GuideService,
          "none"},
         {"negative entry: no amount", service("2", "43", Value::array({"-590.00"})), 1, 3, rules::DetailKind::GuideService,
@@ -112,8 +118,8 @@ TEST(OrderServicePrices, ByScreenTypeTravellersAndDays) {
 }
 
 TEST(OrderServicePrices, PackagePriceIsTheTravellersEntryAsSent) {
-    Value prices = Value::array({"800.00", "1200.50", "1500"});
-    EXPECT_EQ(amount(rules::packagePrice(prices, 2)), "￥1200.50");
+    Value prices = Value::array({"800.00", "1200.5", "1500"});
+    EXPECT_EQ(amount(rules::packagePrice(prices, 2)), "￥1200.5");
     EXPECT_EQ(amount(rules::packagePrice(prices, 3)), "￥1500.00");
     EXPECT_EQ(amount(rules::packagePrice(prices, 4)), "none");
     EXPECT_EQ(amount(rules::packagePrice(prices, 0)), "none");

@@ -16,13 +16,7 @@ namespace earlier {
 
 void setupForDismissKeyboard(const ViewControllerPtr& screen) {
     if (!screen) return;
-    // Screens already set up; the entries of screens that went are dropped.
-    static std::vector<std::weak_ptr<ViewController>> done;
-    std::erase_if(done, [](const auto& w) { return w.expired(); });
-    for (const auto& w : done)
-        if (w.lock() == screen) return;
-    done.push_back(screen);
-
+    // Each call adds a recogniser and a pair of observations of its own.
     std::weak_ptr<ViewController> weak = screen;
     auto tap = std::make_shared<TapGestureRecognizer>([weak](const GestureRecognizerPtr&) {
         if (auto s = weak.lock()) s->view()->endEditing(true);

@@ -14,8 +14,8 @@
 namespace earlier {
 
 // While the keyboard shows, a tap anywhere on the screen's view ends editing;
-// while it is down, taps reach the view's controls as usual. Set up once per
-// screen (a second call changes nothing); the observations go with the screen.
+// while it is down, taps reach the view's controls as usual. Each call adds
+// another recogniser and pair of observations; the observations go with the screen.
 void setupForDismissKeyboard(const plat::ViewControllerPtr& screen);
 
 // One or more characters, each U+4E00 to U+9FA5, and nothing else.

@@ -50,10 +50,20 @@ void YTCommentViewController::viewDidLoad() {
     }
     for (auto& l : lists) l->table->accessibilityIdentifier = l->index == kMine ? "myComments" : "aboutMe";
     if (lists.size() > 1) lists[kAboutMe]->table->setSeparatorStyle(TableViewCellSeparatorStyle::SingleLine);
+    // One page until the comments about the user are first asked for: no swipe reaches them before.
+    scrollView->setContentSize({scrollView->bounds().width(), scrollView->bounds().height()});
+}
+
+void YTCommentViewController::pageRequested(int list) {
+    if (list >= 0 && size_t(list) < lists.size()) lists[size_t(list)]->setHeaderLoading(false);
 }
 
 void YTCommentViewController::selectTab(int tab) {
     if (tab < 0 || size_t(tab) >= lists.size()) return;
+    if (tab == kAboutMe) {
+        const Rect aboutMe = lists[kAboutMe]->table->frame();
+        scrollView->setContentSize({aboutMe.maxX(), scrollView->bounds().height()});
+    }
     EarlierListScreen::selectTab(tab);
     // Choosing a list starts it again from its first page; its rows stay until that answer.
     lists[size_t(tab)]->setHeaderLoading(true);

@@ -24,6 +24,10 @@ public:
     bool loadsAtStart(int list) const override { return list == kMine; }
     void selectTab(int tab) override;
     void viewDidLoad() override;
+    // Both lists load under the overlay over the screen.
+    plat::ViewPtr overlayFor(int) override { return view(); }
+    // The refresh header goes back to rest as soon as its request is out.
+    void pageRequested(int list) override;
 
     void CanKanCilck(plat::ViewPtr sender);
     // Whether the stored user may see the comments about them.

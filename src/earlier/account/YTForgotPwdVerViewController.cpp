@@ -1,5 +1,6 @@
 #include "earlier/account/YTForgotPwdVerViewController.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "earlier/account/EntryParts.h"
@@ -64,7 +65,9 @@ void YTForgotPwdVerViewController::LoadData() {
                                     handler(&YTForgotPwdVerViewController::Failure), view());
 }
 
-void YTForgotPwdVerViewController::Successful(const Value&) {
+void YTForgotPwdVerViewController::Successful(const Value& answer) {
+    // The check's answer carries no secret (the code request's does: it is not written).
+    std::fprintf(stderr, "%s\n", answer.description().c_str());
     if (auto nav = navigationController())
         nav->pushViewController(std::make_shared<YTForgotPwdResetViewController>(), true);
 }

@@ -323,11 +323,9 @@ void YTSelectPaymentViewController::PaymentCilck(const ViewPtr& sender) {
     const int64_t tag = sender ? sender->tag() : 0;
     if (tag != 0 && panel && panel->PaymentCilck(tag)) return;
     if (orderDic.isObject()) return;
-    // A booking needs a service with at least one day.
-    const bool dated = (tubuDic.isObject() && tubuDic["date"].count() > 0) ||
-                       (daicheDic.isObject() && daicheDic["date"].count() > 0) ||
-                       (jiejiDic.isObject() && jiejiDic["date"].count() > 0);
-    if (!dated) return alertShowWithMsg("请选择至少一种向导服务");
+    // Any choice held counts, whatever its dates.
+    const bool chosen = tubuDic.isObject() || daicheDic.isObject() || jiejiDic.isObject();
+    if (!chosen) return alertShowWithMsg("请选择至少一种向导服务");
     if (!lianxiDic.isObject()) return alertShowWithMsg("请填写联系方式");
     LoadDatas();
 }

@@ -1,5 +1,6 @@
 #include "earlier/net/Http.h"
 
+#include <cstdio>
 #include <memory>
 
 using namespace plat;
@@ -86,11 +87,14 @@ ResultInfo::ResultInfo(const Value& answer)
     : errCode(answer["errCode"]),
       msg(answer["msg"]),
       respBody(answer["respBody"]),
-      bsucces(answer["errCode"].isString() && answer["errCode"].stringValue() == "0000") {}
+      bsucces(answer["errCode"].isString() && answer["errCode"].stringValue() == "0000") {
+    std::fprintf(stderr, "self.bsucces value: %s\n", bsucces ? "YES" : "NO");
+}
 
 void ResultInfo::requestDic(const Value& answer, const std::function<void(const ResultInfo&)>& call) {
     ResultInfo info(answer);
     if (call) call(info);
+    std::fprintf(stderr, "%s\n", info.bsucces ? "成功" : "失败");
 }
 
 }  // namespace earlier

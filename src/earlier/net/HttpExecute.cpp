@@ -1,5 +1,7 @@
 #include "earlier/net/HttpExecute.h"
 
+#include <cstdio>
+
 #include <sys/utsname.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 
 
+#include "earlier/net/Http.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
@@ -460,6 +463,9 @@ std::vector<Cookie> CookieStore::fromValue(const Value& list) {
 // ---- shared client ----
 
 std::shared_ptr<UrlSessionManager> UrlSessionManager::sharedManager() {
+    // Every fetch points the stack at the configured server again, through
+    // the facade as callers set it.
+    Http().setBaseUrl(HttpExecute::testServerAddress());
     static std::once_flag once;
     static std::shared_ptr<UrlSessionManager> shared;
     std::call_once(once, [] { shared = std::make_shared<UrlSessionManager>(); });
@@ -509,8 +515,9 @@ void HttpExecute::updateBaseUrl(const std::string& url) {
     else baseAddress() = url;
 }
 
-std::string HttpExecute::fetchBaseeUrl() {
-    if (baseAddress()) return *baseAddress();
+std::string HttpExecute::fetchBaseeUrl() { return baseAddress().value_or(std::string()); }
+
+std::string HttpExecute::testServerAddress() {
     std::string configured = Bundle::main().string("baseUrl");
     if (configured.empty()) return {};
     return configured.find("://") == std::string::npos ? "http://" + configured : configured;
@@ -518,7 +525,9 @@ std::string HttpExecute::fetchBaseeUrl() {
 
 std::string HttpExecute::prepareUrlWithoutQueryRequestWithUrlStr(const std::string& url) {
     networkType([](int status) {
-        if (status > 0) NetworkMonitor::setActivityIndicatorShown(true);
+        if (status <= 0) return;
+        std::fprintf(stderr, "start animating\n");
+        NetworkMonitor::setActivityIndicatorShown(true);
     });
     std::string noSpaces;
     for (char c : url)
@@ -528,7 +537,9 @@ std::string HttpExecute::prepareUrlWithoutQueryRequestWithUrlStr(const std::stri
 
 std::string HttpExecute::urlWithoutQuery(const std::string& url) const {
     if (url.find("://") != std::string::npos) return url;
-    return fetchBaseeUrl() + url;
+    // A download composes its address before it fetches the client: as the
+    // first exchange of a run it would otherwise go to no server at all.
+    return (baseAddress() ? *baseAddress() : testServerAddress()) + url;
 }
 
 std::string HttpExecute::transformChinese(const std::string& text) {
@@ -557,26 +568,41 @@ void HttpExecute::sendCookie() {
 
 std::string HttpExecute::cookieFile() { return AppDirs::privateDirectory() + "/second-stack-cookies.json"; }
 
+// The console shows what the cookie copy does, never a cookie itself.
 void HttpExecute::getAndSaveCookie() {
     auto& store = CookieStore::shared();
     writeFileAtomically(cookieFile(), CookieStore::toValue(store.cookies()).toJson(), 0600);
+    std::fprintf(stderr, "\n");
     setCoookie();
 }
 
 void HttpExecute::setCoookie() {
+    std::fprintf(stderr, "============再取出保存的cookie重新设置cookie===============\n");
     std::string text;
-    if (!readFile(cookieFile(), text, CookieStore::kMaxKeptBytes)) return;
-    auto v = Value::parse(text);
-    if (!v || !v->isArray()) return;
-    CookieStore::shared().setAll(CookieStore::fromValue(*v));
+    std::optional<Value> kept;
+    if (readFile(cookieFile(), text, CookieStore::kMaxKeptBytes)) kept = Value::parse(text);
+    if (kept && kept->isArray()) {
+        std::fprintf(stderr, "有cookie\n");
+        CookieStore::shared().setAll(CookieStore::fromValue(*kept));
+    } else {
+        std::fprintf(stderr, "无cookie\n");
+    }
+    std::fprintf(stderr, "\n");
 }
 
-void HttpExecute::deleteCookie() { CookieStore::shared().removeAll(); }
+void HttpExecute::deleteCookie() {
+    std::fprintf(stderr, "============删除cookie===============\n");
+    CookieStore::shared().removeAll();
+    std::fprintf(stderr, "\n");
+}
 
 void HttpExecute::networkType(NetworkTypeBlock block) { NetworkMonitor::setStatusBlock(std::move(block)); }
 
 void HttpExecute::stopActivityIndicator() {
-    RunLoop::main().post([] { NetworkMonitor::setActivityIndicatorShown(false); });
+    RunLoop::main().post([] {
+        std::fprintf(stderr, "stop animating\n");
+        NetworkMonitor::setActivityIndicatorShown(false);
+    });
 }
 
 namespace {
@@ -604,7 +630,9 @@ void addCookies(HttpRequest& req, const UrlSessionManagerPtr& client) {
 void HttpExecute::requestWithUrl(const std::string& url, const Value& params, int requestType,
                                  const UrlSessionManagerPtr& client, SuccessBlock success, FailureBlock failure) {
     if (url.empty()) return;
-    auto session = client ? client : UrlSessionManager::sharedManager();
+    // The shared client is fetched (and the base address reset) whichever client runs it.
+    auto shared = UrlSessionManager::sharedManager();
+    auto session = client ? client : shared;
     const std::string prepared = prepareUrlWithoutQueryRequestWithUrlStr(url);
     static const char* methods[] = {"GET", "POST", "PUT", "DELETE"};
     if (requestType < kGet || requestType > kDelete) return;
@@ -661,7 +689,8 @@ void HttpExecute::uploadMutipleWithUrl(const std::string& url, const std::vector
             datas.push_back(std::move(bytes));
         }
     }
-    auto session = client ? client : UrlSessionManager::sharedManager();
+    auto shared = UrlSessionManager::sharedManager();
+    auto session = client ? client : shared;
     if (datas.empty()) return;
     const std::string prepared = prepareUrlWithoutQueryRequestWithUrlStr(url);
     sendCookie();
@@ -723,7 +752,10 @@ void HttpExecute::downLoadUrl(const std::string& url, const Value& params, const
                               ProgressBlock progress, DownloadBlock success, FailureBlock failure) {
     if (url.empty()) return;
     const std::string address = generateUrlWithUrlStr(prepareUrlWithoutQueryRequestWithUrlStr(url), params);
-    (void)client;  // the download's request does not go through a serialiser
+    // Fetched after the address is made; the download's request does not go
+    // through a serialiser, so which client runs it changes nothing.
+    UrlSessionManager::sharedManager();
+    (void)client;
     sendCookie();
     HttpRequest req = baseRequest("GET", address);
     addCookies(req, nullptr);
@@ -781,7 +813,7 @@ MonitorState& monitor() {
 
 int NetworkMonitor::status() {
     if (monitor().reported) return *monitor().reported;
-    const std::string base = HttpExecute::fetchBaseeUrl();
+    const std::string base = HttpExecute::testServerAddress();
     if (base.empty()) return kNetworkUndetermined;
     return Reachability::isReachable(base) ? kNetworkWiFi : kNetworkNone;
 }

@@ -108,7 +108,7 @@ private:
 class UrlSessionManager {
 public:
     virtual ~UrlSessionManager() = default;
-    // Made once; the base address is left as it is set.
+    // Made once; every fetch sets the base address to the test server's.
     static std::shared_ptr<UrlSessionManager> sharedManager();
 
     // "Accept-Language": the preferred languages weighted 1, 0.9 … down to
@@ -126,10 +126,13 @@ class HttpExecute : public std::enable_shared_from_this<HttpExecute> {
 public:
     enum RequestType : int { kGet = 0, kPost = 1, kPut = 2, kDelete = 3 };
 
-    // The base address put in front of addresses without "://". It starts as
-    // the configured server ("baseUrl") and stays what it is set to.
+    // The base address put in front of addresses without "://": absent (empty)
+    // until the shared client is first fetched, and set again to the test
+    // server's at every fetch, so a value set here lasts until the next exchange.
     static void updateBaseUrl(const std::string& url);
     static std::string fetchBaseeUrl();
+    // The server this stack talks to: the configured "baseUrl".
+    static std::string testServerAddress();
 
     void requestWithUrl(const std::string& url, const plat::Value& params, int requestType,
                         const UrlSessionManagerPtr& client, SuccessBlock success, FailureBlock failure);

@@ -164,8 +164,13 @@ void EarlierListScreen::viewDidLoad() {
         auto line = std::make_shared<View>(Rect{0, top + 44, w, 1.5});
         line->setBackgroundColor(Color::rgb(233, 233, 233));
         root->addSubview(line);
-        statView = std::make_shared<View>(Rect{0, top + 43, tw, 2});
-        auto mark = std::make_shared<ImageView>(Rect{(tw - 100) / 2, 0, 100, 2});
+        // As wide as a tab with the mark over all of it, or a strip with a
+        // 100-point mark in its middle.
+        const bool fills = indicatorFillsTab();
+        const double sw = fills ? tabButtons[0]->frame().width() : tw;
+        statView = std::make_shared<View>(Rect{0, top + 43, sw, 2});
+        const double markW = fills ? sw : 100;
+        auto mark = std::make_shared<ImageView>(Rect{(sw - markW) / 2, 0, markW, 2});
         mark->setImage(imageNamed("line_checked"));
         mark->setBackgroundColor(Color::rgb(0, 156, 255));
         statView->addSubview(mark);
@@ -218,7 +223,7 @@ void EarlierListScreen::requestPage(int list, int page) {
         };
     };
     net::RQHttpKit::AsyncRequestApi(UrlphoneUUID(pathFor(list)), "POST", paramDic(argsFor(list, page)), self(),
-                                    wrap(succ), wrap(fail), nullptr);
+                                    wrap(succ), wrap(fail), overlayFor(list));
     pageRequested(list);
 }
 

@@ -102,12 +102,16 @@ public:
     virtual void pageArrived(int list) {}
     // After a page request went out.
     virtual void pageRequested(int list) {}
+    // The view a list's requests cover with the loading overlay (none: no overlay).
+    virtual plat::ViewPtr overlayFor(int list) { return nullptr; }
     // Whether the screen starts the list's header itself at load (else it only asks page 1).
     virtual bool startsWithHeader() const { return true; }
     // Whether the list asks its first page when the screen loads.
     virtual bool loadsAtStart(int list) const { return true; }
     // Whether a 1 x 30 line stands between the tabs.
     virtual bool dividesTabs() const { return false; }
+    // Whether the indicator's picture fills its whole size (else 100 wide, centred).
+    virtual bool indicatorFillsTab() const { return false; }
     // How long the indicator slides to a chosen tab (0: it moves at once).
     virtual double indicatorSlideSeconds() const { return 0; }
     // Whether a lapsed session ("0107") on the list logs in again and repeats the page.

@@ -35,6 +35,7 @@ public:
     std::vector<std::string> tabTitles() const override { return {"精选", "自由行"}; }
     bool dividesTabs() const override { return true; }
     double indicatorSlideSeconds() const override { return 0.2; }
+    bool indicatorFillsTab() const override { return true; }
     void viewDidLoad() override;
     std::string pathFor(int list) const override { return list == 0 ? "/seline/guide/list" : "/order/guide/list"; }
     plat::Value rowsOf(int list, const plat::Value& answer) const override;

@@ -35,6 +35,7 @@ public:
     std::vector<std::string> tabTitles() const override { return {"我的预约", "我的旅程"}; }
     bool dividesTabs() const override { return true; }
     double indicatorSlideSeconds() const override { return 0.2; }
+    bool indicatorFillsTab() const override { return true; }
     std::string pathFor(int) const override { return "/seline/list"; }
     plat::Value argsFor(int list, int page) const override;
     plat::Value rowsOf(int list, const plat::Value& answer) const override;

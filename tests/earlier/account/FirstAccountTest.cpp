@@ -315,8 +315,11 @@ TEST_F(FirstAccount, RecoveryRoadBlocksNewCodesForAMinuteAndEndsOnTheLogInScreen
 
     answer("/retrieve/validCode", "0000");
     typeTag(1501, "123456");
+    testing::internal::CaptureStderr();
     tap(ViewQuery::tagged(1502));
     settle();
+    // The check's answer goes to the console.
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("0000"), std::string::npos);
     auto reset = onTop<YTForgotPwdResetViewController>();
     ASSERT_TRUE(reset);
     typeTag(3003, "x");

@@ -42,7 +42,8 @@ TEST_F(MyComments, OnlyGuideAccountsSeeTheCommentsAboutThem) {
         const bool guide = kind == "1";
         EXPECT_EQ(s->lists.size(), guide ? 2u : 1u);
         EXPECT_EQ(bool(byText("评论我的")), guide);
-        EXPECT_EQ(s->scrollView->contentSize().width, s->scrollView->bounds().width() * (guide ? 2 : 1));
+        // One page until the second list is asked for.
+        EXPECT_EQ(s->scrollView->contentSize().width, s->scrollView->bounds().width());
         EXPECT_EQ(s->lists[0]->rows.count(), 2u);
         // Only the list shown loads.
         EXPECT_EQ(server->requestsTo("/comment/query").size(), 0u);
@@ -54,6 +55,7 @@ TEST_F(MyComments, OnlyGuideAccountsSeeTheCommentsAboutThem) {
             ASSERT_EQ(asked.size(), 1u);
             EXPECT_EQ(argsOf(asked[0]), Value::object({{"uid", "1"}, {"pageNo", "1"}, {"pageSize", "10"}}));
             EXPECT_EQ(s->lists[1]->rows.count(), 3u);
+            EXPECT_EQ(s->scrollView->contentSize().width, s->scrollView->bounds().width() * 2);
             EXPECT_EQ(s->scrollView->contentOffset().x, s->scrollView->bounds().width());
             shot("comments-about-me");
             // Choosing the first tab again starts it again from page 1.
@@ -64,6 +66,60 @@ TEST_F(MyComments, OnlyGuideAccountsSeeTheCommentsAboutThem) {
         nav->popToRootViewControllerAnimated(false);
         settle();
     }
+}
+
+// Each list's request puts the loading overlay over the screen; the refresh
+// header is back at rest as soon as its request is out. The pager first
+// moves sideways once the comments about the user have been asked for.
+TEST_F(MyComments, ListsLoadUnderTheOverlayAndThePagerOpensWithTheSecondList) {
+    auto overlayShows = [](const ViewPtr& root) {
+        for (const auto& v : root->subviews())
+            if (v->className() == "YTloadingView" && !v->isHidden()) return true;
+        return false;
+    };
+    server->scriptSequence("/comment/mycom", {answer(comments(2), 0.3), answer(comments(2), 0.3), answer(comments(2))});
+    server->scriptSequence("/comment/query", {answer(comments(3, 50), 0.3)});
+    ASSERT_TRUE(driver().open("YTCommentViewController", Value::object()).ok);
+    auto s = std::dynamic_pointer_cast<YTCommentViewController>(nav->topViewController());
+    ASSERT_TRUE(s);
+    auto& mine = *s->lists[0];
+    EXPECT_TRUE(overlayShows(s->view()));
+    EXPECT_FALSE(mine.headerLoading);
+    EXPECT_EQ(mine.headerLab->text(), "下拉刷新");
+    shot("comments-loading");
+    idle();
+    settle();
+    EXPECT_FALSE(overlayShows(s->view()));
+    EXPECT_EQ(mine.rows.count(), 2u);
+    // A pull asks again under the overlay; the header does not wait for the answer.
+    pullDown(mine);
+    EXPECT_TRUE(overlayShows(s->view()));
+    EXPECT_FALSE(mine.headerLoading);
+    EXPECT_EQ(mine.table->contentInset().top, 0);
+    idle();
+    settle();
+    EXPECT_EQ(pagesAsked("/comment/mycom"), (std::vector<std::string>{"1", "1"}));
+
+    // A swipe towards the second page does not move the pager yet.
+    const Rect pager = s->scrollView->convertRect(s->scrollView->bounds(), nullptr);
+    const double y = pager.midY();
+    ASSERT_TRUE(driver().drag({pager.maxX() - 20, y}, {pager.minX() + 20, y}, 0.2).ok);
+    settle();
+    EXPECT_EQ(s->scrollView->contentOffset().x, 0);
+    EXPECT_TRUE(server->requestsTo("/comment/query").empty());
+
+    ASSERT_TRUE(driver().tap(byId("tab1")).ok);
+    EXPECT_TRUE(overlayShows(s->view()));
+    idle();
+    settle();
+    EXPECT_FALSE(overlayShows(s->view()));
+    EXPECT_EQ(s->lists[1]->rows.count(), 3u);
+    // Now a swipe back rests on the first page and starts it again.
+    ASSERT_TRUE(driver().drag({pager.minX() + 20, y}, {pager.maxX() - 20, y}, 0.2).ok);
+    settle();
+    EXPECT_EQ(s->scrollView->contentOffset().x, 0);
+    EXPECT_TRUE(s->tabButtons[0]->isSelected());
+    EXPECT_EQ(pagesAsked("/comment/mycom"), (std::vector<std::string>{"1", "1", "1"}));
 }
 
 TEST_F(MyComments, PagesOfTenKeepLoadMoreActive) {

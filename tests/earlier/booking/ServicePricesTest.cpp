@@ -192,7 +192,7 @@ TEST_F(EarlierServicePrices, ConfirmNeedsADateAndHandsBackEveryPageWithAList) {
     NotificationCenter::defaultCenter().removeObserver(root.get());
 }
 
-TEST_F(EarlierServicePrices, BookingPageTotalsInCentsAndNeedsADatedService) {
+TEST_F(EarlierServicePrices, BookingPageTotalsInCentsAndNeedsAChosenService) {
     open("YTSelectPaymentViewController",
          Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
     auto page = top<YTSelectPaymentViewController>();
@@ -200,15 +200,17 @@ TEST_F(EarlierServicePrices, BookingPageTotalsInCentsAndNeedsADatedService) {
     EXPECT_EQ(textOf(page->nomeyLab), "");  // blank until the services page answers
     tapText("去付款");
     EXPECT_TRUE(toastShows("请选择至少一种向导服务"));
-    // A walking choice with no day: still no service to book.
+    // A walking choice with no day counts as a choice; it adds nothing to the total.
     tapText("我需要徒步向导服务");
     NotificationCenter::defaultCenter().post(
         "ServiceViewController",
         Value::object({{"tubu", Value::object({{"renshu", "2"}, {"date", Value::array()}, {"nomey", "450.00"}})}}));
     nav->popToViewController(page, false);
     settle();
+    advance(2);
     tapText("去付款");
-    EXPECT_TRUE(toastShows("请选择至少一种向导服务"));
+    EXPECT_TRUE(toastShows("请填写联系方式"));
+    EXPECT_FALSE(toastShows("请选择至少一种向导服务"));
     EXPECT_EQ(textOf(page->nomeyLab), "￥0.00");
     tapText("我需要带车向导服务");
     NotificationCenter::defaultCenter().post(

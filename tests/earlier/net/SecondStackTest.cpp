@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -25,9 +26,9 @@ class SecondStack : public testsupport::AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
+        UrlSessionManager::sharedManager()->cookieHeader.clear();
         HttpExecute::updateBaseUrl("");
         NetworkMonitor::reset();
-        UrlSessionManager::sharedManager()->cookieHeader.clear();
     }
     void TearDown() override {
         HttpExecute::updateBaseUrl("");
@@ -86,16 +87,46 @@ TEST_F(SecondStack, QueriesAreAddedWithTheRightJoinerAndAValueCannotAddAParamete
               "http://h/p?a=1%26admin%3D1");
 }
 
-TEST_F(SecondStack, TheBaseAddressIsTheConfiguredServerAndStaysWhatItIsSetTo) {
+TEST_F(SecondStack, TheBaseAddressLastsOnlyUntilTheNextExchange) {
+    // Absent until the shared client is first fetched, then the test server's.
+    EXPECT_EQ(Http().baseUrl(), "");
+    UrlSessionManager::sharedManager();
     EXPECT_EQ(Http().baseUrl(), "http://" + server->hostPort());
+
     server->scriptJson("/ok", Value::object({{"errCode", "0000"}}));
+    server->script("/file.txt", {200, {}, "hello", "text/plain"});
+    const std::string elsewhere = "http://127.0.0.1:" + std::to_string(testsupport::TestServer::unusedPort());
     Http a, b;
-    a.setBaseUrl(server->baseUrl());
-    EXPECT_EQ(b.baseUrl(), server->baseUrl());
-    request("/ok", HttpExecute::kGet);
-    // An exchange leaves it as it was set.
-    EXPECT_EQ(b.baseUrl(), server->baseUrl());
+    a.setBaseUrl(elsewhere);
+    EXPECT_EQ(b.baseUrl(), elsewhere);
+    // A request fetches the client first: it goes to the test server, and the
+    // value set is gone.
+    auto o = request("/ok", HttpExecute::kGet);
+    EXPECT_EQ(o.successes, 1);
     EXPECT_EQ(server->requestsTo("/ok").size(), 1u);
+    EXPECT_EQ(b.baseUrl(), "http://" + server->hostPort());
+
+    // A download makes its address before it fetches the client, so it still
+    // goes where the base was set; the base is reset behind it.
+    a.setBaseUrl(elsewhere);
+    int downloaded = 0, failed = 0;
+    auto download = [&] {
+        Http::downLoadUrl("/file.txt", Value::object(), nullptr,
+                          [&](const std::string&, const HttpResponse&) { ++downloaded; },
+                          [&](const HttpError&) { ++failed; });
+        idle();
+    };
+    download();
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(b.baseUrl(), "http://" + server->hostPort());
+    download();
+    EXPECT_EQ(downloaded, 1);
+    EXPECT_EQ(server->requestsTo("/file.txt").size(), 1u);
+
+    // A download as the first exchange of a run composes against the test server.
+    HttpExecute::updateBaseUrl("");
+    download();
+    EXPECT_EQ(downloaded, 2);
 }
 
 TEST_F(SecondStack, EachMethodSendsItsParametersWhereTheyBelongWithTheKitsCookieHeader) {
@@ -168,8 +199,8 @@ TEST_F(SecondStack, EveryAnswerReachesExactlyOneBlock) {
         idle();
     }
     // A refused transport is a failure too.
-    HttpExecute::updateBaseUrl("http://127.0.0.1:" + std::to_string(testsupport::TestServer::unusedPort()));
-    auto refused = request("/a", HttpExecute::kGet);
+    auto refused = request("http://127.0.0.1:" + std::to_string(testsupport::TestServer::unusedPort()) + "/a",
+                           HttpExecute::kGet);
     EXPECT_EQ(refused.failures, 1);
     EXPECT_EQ(refused.error.status, 0);
 }
@@ -209,6 +240,52 @@ TEST_F(SecondStack, CookiesRoundTripAreKeptOwnerOnlyAndOutliveTheRun) {
     request("/plain", HttpExecute::kGet);
     CookieStore::forget();
     EXPECT_TRUE(CookieStore::shared().cookies().empty());
+}
+
+// What the stack tells the console: the indicator and the cookie copy's
+// steps, never a cookie's name or value.
+TEST_F(SecondStack, TheConsoleFollowsTheCookieCopyWithoutACookie) {
+    server->script("/login", {200, {{"Set-Cookie", "sid=abc123secret; Path=/"}}, R"({"errCode":"0000"})",
+                              "application/json"});
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        size_t at = 0;
+        for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) out.push_back(text.substr(at, nl - at));
+        return out;
+    };
+    auto count = [](const std::vector<std::string>& all, const std::string& line) {
+        return std::count(all.begin(), all.end(), line);
+    };
+    const std::string banner = "============再取出保存的cookie重新设置cookie===============";
+
+    testing::internal::CaptureStderr();
+    request("/login", HttpExecute::kGet);
+    auto first = lines(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(count(first, "start animating"), 1);
+    EXPECT_EQ(count(first, "stop animating"), 1);
+    EXPECT_EQ(count(first, banner), 1);
+    EXPECT_EQ(count(first, "有cookie"), 1);
+    EXPECT_EQ(count(first, "无cookie"), 0);
+    for (const auto& l : first) {
+        EXPECT_EQ(l.find("abc123secret"), std::string::npos) << l;
+        EXPECT_EQ(l.find("sid"), std::string::npos) << l;
+        EXPECT_EQ(l.find("device_id"), std::string::npos) << l;
+    }
+
+    // No kept copy to read back: "无cookie".
+    ASSERT_TRUE(removeFile(HttpExecute::cookieFile()));
+    testing::internal::CaptureStderr();
+    std::make_shared<HttpExecute>()->setCoookie();
+    std::make_shared<HttpExecute>()->deleteCookie();
+    auto second = lines(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(count(second, "无cookie"), 1);
+    EXPECT_EQ(count(second, "============删除cookie==============="), 1);
+
+    testing::internal::CaptureStderr();
+    ResultInfo::requestDic(Value::object({{"errCode", "0000"}}), [](const ResultInfo&) {});
+    ResultInfo::requestDic(Value::object({{"errCode", "0107"}}), [](const ResultInfo&) {});
+    EXPECT_EQ(lines(testing::internal::GetCapturedStderr()),
+              (std::vector<std::string>{"self.bsucces value: YES", "成功", "self.bsucces value: NO", "失败"}));
 }
 
 TEST_F(SecondStack, MultipartBodiesArriveWholeWithTheFacadesTypesAndNames) {

@@ -695,7 +695,7 @@ double markLeftOn(Driver& driver, double y) {
 }
 
 // The two-tab lists of bookings and of the guide's orders: tab colours, the
-// line between the tabs and an indicator that slides to the chosen tab.
+// line between the tabs and a tab-wide indicator that slides to the chosen tab.
 TEST_F(BookingsAndTrips, TabsAreDividedAndTheIndicatorSlides) {
     auto markLeftOnScreenshot = [&](double y) { return markLeftOn(driver(), y); };
     struct Case {
@@ -739,7 +739,14 @@ TEST_F(BookingsAndTrips, TabsAreDividedAndTheIndicatorSlides) {
         EXPECT_EQ(s->scrollView->contentOffset().x, s->scrollView->bounds().width());
         // What the driver's screenshots show: half way through the eased
         // slide the blue mark stands between the tabs, then under the second.
-        const double markInset = s->statView->subviews().at(0)->frame().minX();
+        // As wide as a tab, its picture over the whole of it.
+        EXPECT_EQ(s->statView->frame().size, (Size{first.frame().width(), 2}));
+        auto mark = std::dynamic_pointer_cast<ImageView>(s->statView->subviews().at(0));
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(mark->frame(), s->statView->bounds());
+        ASSERT_TRUE(mark->image());
+        EXPECT_EQ(mark->image()->name(), "line_checked");
+        const double markInset = mark->frame().minX();
         const double lineY = s->statView->convertRect(s->statView->bounds(), nullptr).minY() + 1;
         advance(0.1);
         EXPECT_EQ(s->statView->animationsForKey("frame").size(), 1u);
