@@ -224,6 +224,15 @@ TEST_F(EarlierCityPage, ConditionFramesComeFromThePagesOwnOperation) {
     }
 }
 
+TEST_F(EarlierCityPage, BlanksOfTheCityNameLeaveTheWeatherAddress) {
+    Value c = earliertest::city();
+    c.set("area_en", " New York ");
+    openCity(c);
+    const auto asked = server->requestsTo("/area/getWeather");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].queryParam("area_en"), "NewYork");
+}
+
 TEST_F(EarlierCityPage, PanTimerStopsWhenThePageLeaves) {
     auto p = openCity();
     auto timer = p->animationTimer;
