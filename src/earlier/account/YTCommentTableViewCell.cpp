@@ -1,5 +1,6 @@
 #include "earlier/account/YTCommentTableViewCell.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,6 @@
 #include "platform/ui/Nib.h"
 #include "platform/ui/View.h"
 #include "screenkit/StarsView.h"
-#include "screenkit/YTBaseView.h"
 
 using namespace plat;
 
@@ -97,13 +97,65 @@ std::string YTCommentTableViewCell::dateText(const std::string& millis) {
     return formatDate(Date(double(ms / 1000)), "MM月dd日 HH:mm");
 }
 
-void YTCommentTableViewCell::fill(const Value& comment, int row, double screenWidth) {
-    auto content = contentView();
-    // What an earlier fill added goes.
+void YTCommentTableViewCell::clearFill() {
     if (textLab) textLab->removeFromSuperview();
+    textLab.reset();
     for (auto& b : pictureBtns) b->removeFromSuperview();
     pictureBtns.clear();
+    if (lineView) lineView->removeFromSuperview();
+    lineView.reset();
+}
 
+void YTCommentTableViewCell::setStars(double score, double spacing) {
+    auto holder = pingfenView ? pingfenView->superview() : nullptr;
+    if (pingfenView) pingfenView->removeFromSuperview();
+    pingfenView = std::make_shared<StarsView>(Size{10, 10}, spacing, 5);
+    pingfenView->setFrame({0, 0, 50 + 4 * spacing, 10});
+    pingfenView->setSelectable(false);
+    pingfenView->setSupportDecimal(true);
+    pingfenView->setScore(score);
+    pingfenView->accessibilityIdentifier = "pingfenView";
+    (holder ? holder : contentView())->addSubview(pingfenView);
+}
+
+double YTCommentTableViewCell::addText(const std::string& text, double width, double extra) {
+    textLab = std::make_shared<Label>(Rect{20, neirongLab->frame().minY(), width, 0});
+    textLab->font = Font::system(14);
+    textLab->numberOfLines = 0;
+    textLab->lineBreakMode = LineBreakMode::WordWrap;
+    textLab->setText(text);
+    // Measured as the label breaks its lines, so the last line is never cut.
+    const double need = std::ceil(textLab->sizeThatFits({width, 8000}).height);
+    textLab->setFrame({20, neirongLab->frame().minY(), width, need + extra});
+    textLab->accessibilityIdentifier = "commentText";
+    contentView()->addSubview(textLab);
+    return textLab->frame().maxY();
+}
+
+double YTCommentTableViewCell::addPictures(const std::string& imgs, int row, double screenWidth, double top) {
+    double height = top + 10;
+    if (imgs.empty()) return height;
+    const double s = (screenWidth - 80) / 3;
+    const auto addresses = componentsSeparatedBy(imgs, ",");
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        auto b = std::make_shared<Button>(Rect{20 + double(i) * (s + 20), top + 10, s, s});
+        b->setTag(int64_t(300 + 10 * row + int(i)));
+        b->addTarget(this, &YTCommentTableViewCell::pictureTapped, TouchUpInside);
+        setButtonImageWithURL(b, addresses[i], StateNormal);
+        b->imageView()->setContentMode(ContentMode::ScaleAspectFill);
+        b->setClipsToBounds(true);
+        b->setBorderColor(Color::white());
+        b->setBorderWidth(1.5);
+        b->accessibilityIdentifier = "picture" + std::to_string(i);
+        contentView()->addSubview(b);
+        pictureBtns.push_back(b);
+        height = b->frame().maxY() + 10;
+    }
+    return height;
+}
+
+void YTCommentTableViewCell::fill(const Value& comment, int row, double screenWidth) {
+    clearFill();
     setImageWithURL(nameImgView, comment["com_creatorIcon"].stringValue(), imageNamed("me_pass_img1"));
     nameImgView->setTransform(AffineTransform::rotation(M_PI / 18));
     biaoqianImgView->setImage(imageNamed("me_img1"));
@@ -112,52 +164,13 @@ void YTCommentTableViewCell::fill(const Value& comment, int row, double screenWi
     dateLab->textColor = kLightGrey;
     nameLab->setText(comment["com_creatorName"].stringValue());
     nameLab->textColor = kLightGrey;
+    setStars(comment["com_level"].doubleValue(), 10);
 
-    auto holder = pingfenView ? pingfenView->superview() : nullptr;
-    if (pingfenView) pingfenView->removeFromSuperview();
-    pingfenView = std::make_shared<StarsView>(Size{10, 10}, 10, 5);
-    pingfenView->setFrame({0, 0, 90, 10});
-    pingfenView->setSelectable(false);
-    pingfenView->setSupportDecimal(true);
-    pingfenView->setScore(comment["com_level"].doubleValue());
-    pingfenView->accessibilityIdentifier = "pingfenView";
-    (holder ? holder : content)->addSubview(pingfenView);
-
-    const std::string text = comment["com_content"].stringValue();
-    const Font font = Font::system(14);
-    const double width = screenWidth - 40;
-    const Size need = YTBaseView::labelAutoCalculateRectWith(text, font, {width, 8000});
-    textLab = std::make_shared<Label>(Rect{20, neirongLab->frame().minY(), width, need.height + 10});
-    textLab->font = font;
-    textLab->numberOfLines = 0;
-    textLab->lineBreakMode = LineBreakMode::WordWrap;
-    textLab->setText(text);
-    textLab->accessibilityIdentifier = "commentText";
-    content->addSubview(textLab);
-    const double textBottom = textLab->frame().maxY();
+    const double textBottom = addText(comment["com_content"].stringValue(), screenWidth - 40, 10);
     Rect p1 = photoImgView1->frame();
     photoImgView1->setFrame({p1.minX(), textBottom + 10, p1.width(), p1.height()});
 
-    double height = textBottom + 10;
-    const std::string imgs = comment["com_imgs"].stringValue();
-    if (!imgs.empty()) {
-        const double s = (screenWidth - 80) / 3;
-        const auto addresses = componentsSeparatedBy(imgs, ",");
-        for (size_t i = 0; i < addresses.size(); ++i) {
-            auto b = std::make_shared<Button>(Rect{20 + double(i) * (s + 20), textBottom + 10, s, s});
-            b->setTag(int64_t(300 + 10 * row + int(i)));
-            b->addTarget(this, &YTCommentTableViewCell::pictureTapped, TouchUpInside);
-            setButtonImageWithURL(b, addresses[i], StateNormal);
-            b->imageView()->setContentMode(ContentMode::ScaleAspectFill);
-            b->setClipsToBounds(true);
-            b->setBorderColor(Color::white());
-            b->setBorderWidth(1.5);
-            b->accessibilityIdentifier = "picture" + std::to_string(i);
-            content->addSubview(b);
-            pictureBtns.push_back(b);
-            height = b->frame().maxY() + 10;
-        }
-    }
+    const double height = addPictures(comment["com_imgs"].stringValue(), row, screenWidth, textBottom);
     Rect f = frame();
     setFrame({f.minX(), f.minY(), f.width(), height});
     setClipsToBounds(true);

@@ -29,6 +29,19 @@ public:
     // "MM月dd日 HH:mm" of milliseconds since 1970, whole seconds.
     static std::string dateText(const std::string& millis);
 
+    // The steps of a fill, for the lists that fill the cell their own way.
+    // Takes away what an earlier fill added.
+    void clearFill();
+    // A new star row of five 10-point stars `spacing` apart in place of the
+    // last one, not selectable, showing the score.
+    void setStars(double score, double spacing);
+    // The comment's text as a new label at x 20 and the y of neirongLab,
+    // `width` wide, as high as the text needs plus `extra`; its bottom.
+    double addText(const std::string& text, double width, double extra);
+    // The pictures of `imgs` (addresses joined by ",") in one row 10 points
+    // under `top`; the row's bottom + 10, or `top` + 10 without pictures.
+    double addPictures(const std::string& imgs, int row, double screenWidth, double top);
+
     std::shared_ptr<StarsView> pingfenView;
     plat::ImageViewPtr nameImgView;
     plat::ImageViewPtr biaoqianImgView;
@@ -50,6 +63,8 @@ public:
     // What the last fill added.
     plat::LabelPtr textLab;
     std::vector<plat::ButtonPtr> pictureBtns;
+    // A line the list draws under the row, if it draws one.
+    plat::ViewPtr lineView;
 };
 
 }  // namespace earlier

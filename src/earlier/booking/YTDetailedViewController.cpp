@@ -44,6 +44,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/WebView.h"
+#include "screenkit/WeatherFrames.h"
 #include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
@@ -51,10 +52,9 @@ using namespace earlier::parts;
 
 namespace {
 
-std::vector<ImagePtr> frames(const std::string& code) {
-    std::vector<ImagePtr> out;
-    for (auto& n : YTTravelDetailedViewController::selectAnimdrawable(code)) out.push_back(picture(n));
-    return out;
+// A code's integer value, held within an int as the platform's reading does.
+int conditionCode(const Value& code) {
+    return int(std::clamp<int64_t>(code.intValue(), INT32_MIN, INT32_MAX));
 }
 
 std::string dayText(const Value& day, const char* pattern) {
@@ -502,6 +502,12 @@ void YTDetailedViewController::NomeyCilck() {
     if (auto nav = navigationController()) nav->pushViewController(page, true);
 }
 
+std::vector<ImagePtr> YTDetailedViewController::selectAnimdrawable(int code, bool) const {
+    std::vector<ImagePtr> out;
+    for (auto& n : weatherFrameNames(code)) out.push_back(picture(n));
+    return out;
+}
+
 std::string YTDetailedViewController::weatherAddress(const Value& city) {
     return YTTravelDetailedViewController::weatherAddress(city);
 }
@@ -527,7 +533,7 @@ void YTDetailedViewController::weatherAnswered(const std::string& body) {
     weatherArray = e["daily_forecast"].isArray() ? e["daily_forecast"] : Value::array();
     weatherDic = e["now"];
     hasWeather = true;
-    weatherImgView->animationImages = frames(weatherDic["cond"]["code"].stringValue());
+    weatherImgView->animationImages = selectAnimdrawable(conditionCode(weatherDic["cond"]["code"]), true);
     weatherImgView->animationDuration = 1;
     weatherImgView->animationRepeatCount = 0;
     weatherImgView->startAnimating();
@@ -560,7 +566,7 @@ void YTDetailedViewController::WeatherCilck() {
         l->setText(hasWeather ? dayText(today, "MM月dd日 EEEE") : std::string("暂无天气信息"));
     if (auto iv = panel->viewWithTagAs<ImageView>(4501)) {
         if (hasWeather) {
-            iv->animationImages = frames(weatherDic["cond"]["code"].stringValue());
+            iv->animationImages = selectAnimdrawable(conditionCode(weatherDic["cond"]["code"]), true);
             iv->animationDuration = 1;
             iv->animationRepeatCount = 0;
             iv->startAnimating();
@@ -614,7 +620,7 @@ TableViewCellPtr YTDetailedViewController::cellForRowAtIndexPath(TableView& tv, 
     cell->setBackgroundColor(Color::clear());
     cell->xiangqiLab->setText(dayText(day, "EEEE"));
     cell->fanweiLab->setText(rangeText(day));
-    const auto f = frames(day["cond"]["code_d"].stringValue());
+    const auto f = selectAnimdrawable(conditionCode(day["cond"]["code_d"]), true);
     cell->miaoshuImageView->setImage(f.size() > 1 ? f[1] : nullptr);
     return cell;
 }

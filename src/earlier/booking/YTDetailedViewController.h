@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/DataInfo.h"
 #include "net/RQHttpKit.h"
@@ -88,6 +89,9 @@ public:
     void WeatherCilck();
     void ShuaXinCilck();
     void startAnimation();
+    // The frames of a condition code; the second argument changes nothing
+    // (this page always passes true).
+    std::vector<plat::ImagePtr> selectAnimdrawable(int code, bool flag) const;
     static std::string weatherAddress(const plat::Value& city);
     int numberOfRowsInSection(plat::TableView& tv, int section) override;
     plat::TableViewCellPtr cellForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& ip) override;

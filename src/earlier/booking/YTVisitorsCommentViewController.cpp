@@ -7,6 +7,7 @@
 #include <string>
 
 #include "discover/YTPhotoScrollViewController.h"
+#include "earlier/account/YTCommentTableViewCell.h"
 #include "earlier/booking/PageParts.h"
 #include "earlier/booking/ServiceBookingParts.h"
 #include "net/DataInfo.h"
@@ -102,7 +103,10 @@ void YTVisitorsCommentViewController::Successful(const Value& answer) {
     if (answer["respBody"].isArray())
         for (const auto& r : answer["respBody"].items())
             if (r.isObject()) dateArray.push(r);
-    if (int(dateArray.count()) < pageNo * 10) footer->isLastPage = true;
+    if (int(dateArray.count()) < pageNo * 10) {
+        footer->isLastPage = true;
+        footer->finishLoading();  // its text stops offering more
+    }
     if (emptyView) emptyView->removeFromSuperview();
     emptyView.reset();
     if (dateArray.count() == 0) {
@@ -120,84 +124,58 @@ void YTVisitorsCommentViewController::Failure(const Value& failure) {
 
 int YTVisitorsCommentViewController::numberOfRowsInSection(TableView&, int) { return int(dateArray.count()); }
 
-TableViewCellPtr YTVisitorsCommentViewController::buildRow(int row, double* height) {
+std::shared_ptr<earlier::YTCommentTableViewCell> YTVisitorsCommentViewController::buildRow(TableView& tv, int row) {
+    using earlier::YTCommentTableViewCell;
+    auto cell = tv.dequeueReusableCell<YTCommentTableViewCell>(YTCommentTableViewCell::kNibName);
+    if (!cell) cell = YTCommentTableViewCell::loadFromNib();
+    cell->selectionStyle = TableViewCellSelectionStyle::None;
+    cell->clearFill();
     const Value& c = dateArray[size_t(row)];
     const double W = view()->W();
-    auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "YTCommentTableViewCell");
-    cell->selectionStyle = TableViewCellSelectionStyle::None;
-    cell->setClipsToBounds(true);
-    auto content = cell->contentView();
-    auto avatar = std::make_shared<ImageView>(Rect{20, 15, 40, 40});
+
+    auto avatar = cell->nameImgView;
     avatar->setContentMode(ContentMode::ScaleAspectFill);
     avatar->setClipsToBounds(true);
     avatar->setBorderColor(Color::white());
     avatar->setBorderWidth(1);
     avatar->setTransform(AffineTransform::rotation(M_PI / 18));
-    loadAvatar(avatar, c["com_creatorIcon"].stringValue());
-    content->addSubview(avatar);
-    auto badge = std::make_shared<ImageView>(Rect{16, 50, 48, 14});
-    badge->setImage(picture("me_img1"));
-    content->addSubview(badge);
-    auto name = std::make_shared<Label>(Rect{75, 15, W - 200, 18});
-    name->textColor = Color::lightGray();
-    name->font = Font::system(13);
-    name->setText(c["com_creatorName"].stringValue());
-    content->addSubview(name);
-    auto dateIcon = std::make_shared<ImageView>(Rect{75, 38, 12, 12});
-    dateIcon->setImage(picture("me_ico2"));
-    content->addSubview(dateIcon);
-    auto date = std::make_shared<Label>(Rect{92, 35, 150, 18});
-    date->textColor = Color::lightGray();
-    date->font = Font::system(12);
-    date->setText(commentDate(c["com_createDate"]));
-    content->addSubview(date);
-    auto stars = std::make_shared<StarsView>(Size{10, 10}, 0, 5);
-    stars->setSelectable(false);
-    stars->setScore(c["com_level"].doubleValue());
-    stars->setFrame({W - 80, 18, stars->W(), stars->H()});
-    content->addSubview(stars);
-    auto text = std::make_shared<Label>(Rect{20, 72, W - 40, 0});
-    text->numberOfLines = 0;
-    text->font = Font::system(14);
-    text->setText(c["com_content"].stringValue());
-    const Size fit = text->sizeThatFits({W - 40, 8000});
-    text->setFrame({20, 72, W - 40, fit.height});
-    content->addSubview(text);
-    double bottom = text->endY() + 10;
-    const std::string pictures = c["com_imgs"].stringValue();
-    if (!pictures.empty()) {
-        const double side = (W - 80) / 3;
-        const auto list = componentsSeparatedBy(pictures, ",");
-        for (size_t i = 0; i < list.size(); ++i) {
-            auto b = std::make_shared<Button>(Rect{20 + i * (side + 20), text->endY() + 10, side, side});
-            b->setTag(300 + row * 10 + int64_t(i));
-            b->addTarget(this, &YTVisitorsCommentViewController::CanKanCilck, TouchUpInside);
-            b->setContentMode(ContentMode::ScaleAspectFill);
-            b->setClipsToBounds(true);
-            b->setBorderColor(Color::white());
-            b->setBorderWidth(1.5);
-            b->setBackgroundColor(Color::rgb(230, 230, 230));
-            setButtonImageWithURL(b, list[i], StateNormal, picture("nil"));
-            content->addSubview(b);
-            bottom = b->endY() + 10;
-        }
-    }
-    auto line = std::make_shared<View>(Rect{10, bottom - 1, W - 20, 1});
-    line->setBackgroundColor(Color::rgb(170, 170, 170));
-    content->addSubview(line);
-    *height = bottom;
+    const std::string icon = c["com_creatorIcon"].stringValue();
+    if (icon.empty())
+        avatar->setImage(picture("me_pass_img1"));
+    else
+        setImageWithURL(avatar, icon);
+    cell->biaoqianImgView->setImage(picture("me_img1"));
+    cell->nameLab->textColor = Color::lightGray();
+    cell->nameLab->setText(c["com_creatorName"].stringValue());
+    cell->dateImgView->setImage(picture("me_ico2"));
+    cell->dateLab->textColor = Color::lightGray();
+    cell->dateLab->setText(commentDate(c["com_createDate"]));
+    cell->setStars(c["com_level"].doubleValue(), 0);
+
+    const double textBottom = cell->addText(c["com_content"].stringValue(), W - 40, 0);
+    const double height = cell->addPictures(c["com_imgs"].stringValue(), row, W, textBottom);
+    // A picture still on its way, or one that failed, shows as a grey square.
+    for (auto& b : cell->pictureBtns) b->setBackgroundColor(Color::rgb(230, 230, 230));
+    std::weak_ptr<YTVisitorsCommentViewController> weak =
+        std::static_pointer_cast<YTVisitorsCommentViewController>(shared_from_this());
+    cell->onPicture = [weak](ViewPtr sender) {
+        if (auto me = weak.lock()) me->CanKanCilck(sender);
+    };
+    cell->lineView = std::make_shared<View>(Rect{10, height - 1, W - 20, 1});
+    cell->lineView->setBackgroundColor(Color::rgb(170, 170, 170));
+    cell->contentView()->addSubview(cell->lineView);
+    const Rect f = cell->frame();
+    cell->setFrame({f.minX(), f.minY(), f.width(), height});
+    cell->setClipsToBounds(true);
     return cell;
 }
 
-TableViewCellPtr YTVisitorsCommentViewController::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
-    double h = 0;
-    return buildRow(ip.row, &h);
+TableViewCellPtr YTVisitorsCommentViewController::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+    return buildRow(tv, ip.row);
 }
 
-std::optional<double> YTVisitorsCommentViewController::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
-    double h = 0;
-    buildRow(ip.row, &h);
-    return h;
+std::optional<double> YTVisitorsCommentViewController::heightForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+    return buildRow(tv, ip.row)->frame().height();
 }
 
 void YTVisitorsCommentViewController::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
@@ -205,11 +183,14 @@ void YTVisitorsCommentViewController::didSelectRowAtIndexPath(TableView& tv, con
 }
 
 void YTVisitorsCommentViewController::CanKanCilck(const ViewPtr& sender) {
-    const int64_t tag = sender->tag() - 300;
-    const int row = int(tag / 10);
-    const int64_t index = tag - row * 10;
+    // The row is the one of the button's cell: content view, then the cell.
+    auto content = sender ? sender->superview() : nullptr;
+    auto cell = std::dynamic_pointer_cast<TableViewCell>(content ? content->superview() : nullptr);
+    const auto ip = cell ? tableView->indexPathForCell(cell) : std::nullopt;
+    if (!ip) return;
+    const int64_t index = sender->tag() - ip->row * 10 - 300;
     Value list = Value::array();
-    for (auto& p : componentsSeparatedBy(dateArray[size_t(row)]["com_imgs"].stringValue(), ",")) list.push(p);
+    for (auto& p : componentsSeparatedBy(dateArray[size_t(ip->row)]["com_imgs"].stringValue(), ",")) list.push(p);
     if (index < 0 || index >= int64_t(list.count())) return;
     auto viewer = std::make_shared<YTPhotoScrollViewController>();
     viewer->imgArray = list;

@@ -34,6 +34,10 @@
 #include "platform/ui/WebView.h"
 #include "screenkit/YTBaseViewController.h"
 
+namespace earlier {
+class YTCommentTableViewCell;
+}
+
 class YTVisitorsCommentViewController : public YTBaseViewController,
                                         public plat::TableViewDataSource,
                                         public plat::TableViewDelegate,
@@ -68,5 +72,6 @@ private:
     // The page a request in flight asks for; the page number moves on only
     // when its answer arrives.
     int requested_ = 1;
-    plat::TableViewCellPtr buildRow(int row, double* height);
+    // A row filled for that index; its height is the row's.
+    std::shared_ptr<earlier::YTCommentTableViewCell> buildRow(plat::TableView& tv, int row);
 };

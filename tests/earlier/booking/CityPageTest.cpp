@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "discover/YTWeatherTableViewCell.h"
 #include "earlier/booking/EarlierBookingFixture.h"
 #include "earlier/booking/YTDetailedViewController.h"
 #include "earlier/booking/YTFigureDetailsViewController.h"
@@ -188,6 +189,48 @@ TEST_F(EarlierCityPage, AFullForecastShowsFourDaysAndTheRefreshSpins) {
     EXPECT_GT(p->imageviewAngle, 360);
     idle();
     EXPECT_EQ(server->requestsTo("/area/getWeather").size(), 2u);
+}
+
+std::vector<std::string> namesOf(const std::vector<ImagePtr>& frames) {
+    std::vector<std::string> out;
+    for (auto& f : frames) out.push_back(f ? f->name() : "");
+    return out;
+}
+
+TEST_F(EarlierCityPage, ConditionFramesComeFromThePagesOwnOperation) {
+    auto p = openCity();
+    const std::vector<std::string> rain = {"rain_1", "rain_2", "rain_3", "rain_4", "rain_5", "rain_6"};
+    EXPECT_EQ(namesOf(p->weatherImgView->animationImages), rain);
+    tapOn(p->weatherBtn);
+    advance(1);
+    auto icon = p->weatherView->viewWithTagAs<ImageView>(4501);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(namesOf(icon->animationImages), rain);
+    EXPECT_TRUE(icon->isAnimating());
+    auto row = std::dynamic_pointer_cast<YTWeatherTableViewCell>(p->tabView->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(row && row->miaoshuImageView->image());
+    EXPECT_EQ(row->miaoshuImageView->image()->name(), "rain_2");
+    struct Case {
+        int code;
+        const char* first;
+        size_t frames;
+    };
+    // 0 stands for a missing or unreadable code.
+    for (const Case& c : {Case{402, "heavy_snow1", 3}, Case{306, "mid_rain1", 5}, Case{508, "sunny_or_cloudy1", 6},
+                          Case{0, "sunny1", 6}, Case{999, "sunny1", 6}}) {
+        const auto names = namesOf(p->selectAnimdrawable(c.code, true));
+        ASSERT_EQ(names.size(), c.frames) << c.code;
+        EXPECT_EQ(names[0], c.first) << c.code;
+    }
+}
+
+TEST_F(EarlierCityPage, BlanksOfTheCityNameLeaveTheWeatherAddress) {
+    Value c = earliertest::city();
+    c.set("area_en", " New York ");
+    openCity(c);
+    const auto asked = server->requestsTo("/area/getWeather");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].queryParam("area_en"), "NewYork");
 }
 
 TEST_F(EarlierCityPage, PanTimerStopsWhenThePageLeaves) {

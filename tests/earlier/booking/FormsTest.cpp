@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "discover/YTPhotoScrollViewController.h"
+#include "earlier/account/YTCommentTableViewCell.h"
 #include "earlier/booking/EarlierBookingFixture.h"
 #include "earlier/booking/StoredContact.h"
 #include "earlier/booking/YTContactInformationViewController.h"
@@ -13,7 +15,10 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/http/ImageLoader.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/PangoTextMeasurer.h"
 
 #include <sys/stat.h>
 
@@ -244,6 +249,137 @@ protected:
     }
 };
 
+class EarlierCommentRows : public EarlierComments {
+protected:
+    void SetUp() override {
+        EarlierComments::SetUp();
+        installDefaultTextMeasurer();  // the fonts the rows are drawn with
+        ImageLoader::shared().reset();
+        auto bytes = encodePng(*Image::solid(240, 160, 40, 120, 200));
+        for (const char* p : {"/pic/a.png", "/pic/b.png", "/pic/c.png", "/pic/d.png", "/pic/me.png"})
+            server->script(p, {200, {}, std::string(bytes->begin(), bytes->end()), "image/png"});
+    }
+    void TearDown() override {
+        setTextMeasurer(nullptr);
+        EarlierComments::TearDown();
+    }
+    std::string pics(std::initializer_list<const char*> names) {
+        std::string out;
+        for (const char* n : names) out += (out.empty() ? "" : ",") + server->url(std::string("/pic/") + n + ".png");
+        return out;
+    }
+    Value comment(const std::string& name, const std::string& text, const std::string& imgs, const std::string& icon,
+                  const char* level = "3.5") {
+        return Value::object({{"com_creatorName", name},
+                              {"com_creatorIcon", icon},
+                              {"com_content", text},
+                              {"com_level", level},
+                              {"com_createDate", "1778637659999"},
+                              {"com_imgs", imgs}});
+    }
+    std::shared_ptr<earlier::YTCommentTableViewCell> row(YTVisitorsCommentViewController& c, int r) {
+        return std::dynamic_pointer_cast<earlier::YTCommentTableViewCell>(c.tableView->cellForRowAtIndexPath({0, r}));
+    }
+    static int countIds(const ViewPtr& v, const std::string& id) {
+        int n = v->accessibilityIdentifier == id ? 1 : 0;
+        for (auto& s : v->subviews()) n += countIds(s, id);
+        return n;
+    }
+};
+
+TEST_F(EarlierCommentRows, RowsAreCommentCellsWithTheirOutletsFilled) {
+    const std::string longText =
+        "导游非常专业，带我们走了很多小众的地方，讲解细致耐心，安排得井井有条。下次再来一定还找他，强烈推荐给大家！"
+        "老城区的小巷、河边的咖啡馆、傍晚的集市，每一处都有故事。";
+    Value rows = Value::array({comment("游客甲", longText, pics({"a", "b", "c", "d"}), server->url("/pic/me.png")),
+                               comment("游客乙", "很好", "", "", "5"), comment("游客丙", "还行", pics({"a", "b"}), "")});
+    server->scriptJson("/comment/query", ok(rows));
+    open("YTVisitorsCommentViewController", Value::object({{"uidStr", "7"}}));
+    auto c = top<YTVisitorsCommentViewController>();
+    ASSERT_TRUE(c);
+    settle();
+    idle();
+    settle();
+    shot("comments_rows");
+    const double W = c->view()->W();
+    const double side = (W - 80) / 3;
+
+    auto first = row(*c, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->reuseIdentifier(), "YTCommentTableViewCell");
+    EXPECT_EQ(textOf(first->nameLab), "游客甲");
+    EXPECT_EQ(textOf(first->dateLab), formatDate(1778637659, "MM月dd日 HH:mm"));
+    EXPECT_EQ(first->biaoqianImgView->image()->name(), "me_img1");
+    EXPECT_EQ(first->dateImgView->image()->name(), "me_ico2");
+    EXPECT_EQ(first->nameImgView->borderWidth(), 1);
+    EXPECT_EQ(first->nameImgView->contentMode(), ContentMode::ScaleAspectFill);
+    EXPECT_EQ(first->pingfenView->frame().width(), 50);  // five 10-point stars side by side
+    EXPECT_DOUBLE_EQ(first->pingfenView->score(), 3.5);
+    ASSERT_TRUE(first->textLab);
+    EXPECT_EQ(first->textLab->frame().minX(), 20);
+    EXPECT_EQ(first->textLab->frame().minY(), first->neirongLab->frame().minY());
+    EXPECT_EQ(first->textLab->frame().width(), W - 40);
+    // The long text takes several lines, all of them shown.
+    EXPECT_GT(first->textLab->frame().height(), 40);
+    EXPECT_GE(first->textLab->frame().height(), first->textLab->sizeThatFits({W - 40, 8000}).height);
+    ASSERT_EQ(first->pictureBtns.size(), 4u);
+    EXPECT_EQ(first->pictureBtns[0]->frame(), (Rect{20, first->textLab->frame().maxY() + 10, side, side}));
+    EXPECT_GE(first->pictureBtns[3]->frame().minX(), W - 20);  // only three fit the width
+    EXPECT_EQ(first->pictureBtns[1]->tag(), 301);
+    EXPECT_EQ(first->frame().height(), first->pictureBtns[0]->frame().maxY() + 10);
+    ASSERT_TRUE(first->lineView);
+    EXPECT_EQ(first->lineView->frame(), (Rect{10, first->frame().height() - 1, W - 20, 1}));
+    EXPECT_EQ(first->lineView->backgroundColor(), Color::rgb(170, 170, 170));
+    ASSERT_TRUE(first->nameImgView->image());
+    EXPECT_NE(first->nameImgView->image()->name(), "me_pass_img1");
+
+    auto second = row(*c, 1);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->pictureBtns.empty());
+    EXPECT_EQ(second->frame().height(), second->textLab->frame().maxY() + 10);
+    EXPECT_EQ(second->nameImgView->image()->name(), "me_pass_img1");
+    EXPECT_EQ(c->tableView->rectForRowAtIndexPath({0, 1}).height(), second->frame().height());
+
+    // The second picture of the third row opens the viewer on it.
+    auto third = row(*c, 2);
+    ASSERT_TRUE(third && third->pictureBtns.size() == 2u);
+    EXPECT_EQ(third->pictureBtns[1]->tag(), 321);
+    tapOn(third->pictureBtns[1]);
+    auto viewer = std::dynamic_pointer_cast<YTPhotoScrollViewController>(c->presentedViewController());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->imgIndex, 1);
+    EXPECT_EQ(viewer->imgArray, Value::array({server->url("/pic/a.png"), server->url("/pic/b.png")}));
+}
+
+TEST_F(EarlierCommentRows, AReusedRowShowsOnlyItsOwnTextAndPictures) {
+    Value rows = Value::array();
+    for (int i = 0; i < 10; ++i)
+        rows.push(comment("游客" + std::to_string(i), "第" + std::to_string(i) + "条评论",
+                          i % 2 == 0 ? pics({"a", "b", "c"}) : "", ""));
+    server->scriptJson("/comment/query", ok(rows));
+    open("YTVisitorsCommentViewController", Value::object({{"uidStr", "7"}}));
+    auto c = top<YTVisitorsCommentViewController>();
+    ASSERT_TRUE(c);
+    settle();
+    for (double y = 0; y <= c->tableView->maxContentOffset().y; y += 120) {
+        ASSERT_TRUE(driver().scroll(c->tableView, {0, y}).ok);
+        settle();
+        for (auto& cell : c->tableView->visibleCells()) {
+            auto ip = c->tableView->indexPathForCell(cell);
+            ASSERT_TRUE(ip);
+            auto comment = std::dynamic_pointer_cast<earlier::YTCommentTableViewCell>(cell);
+            ASSERT_TRUE(comment);
+            EXPECT_EQ(countIds(cell, "commentText"), 1) << ip->row;
+            const Value& shown = c->dateArray[size_t(ip->row)];
+            const bool withPictures = !shown["com_imgs"].stringValue().empty();
+            EXPECT_EQ(textOf(comment->textLab), shown["com_content"].stringValue());
+            EXPECT_EQ(countIds(cell, "picture0"), withPictures ? 1 : 0) << ip->row;
+            EXPECT_EQ(comment->pictureBtns.size(), withPictures ? 3u : 0u) << ip->row;
+            if (!comment->pictureBtns.empty()) EXPECT_EQ(comment->pictureBtns[2]->tag(), 302 + ip->row * 10);
+        }
+    }
+}
+
 TEST_F(EarlierComments, AFailedPageIsAskedAgainAndTheLastPageStopsTheFooter) {
     server->scriptSequence("/comment/query", {{200, {}, ok(page(10)).toJson()},
                                               {200, {}, fail("0500", "网络不给力").toJson()},
@@ -276,6 +412,7 @@ TEST_F(EarlierComments, EmptyListSaysSoAndPicturesOpenTheViewer) {
     auto c = top<YTVisitorsCommentViewController>();
     settle();
     EXPECT_TRUE(driver().find(ViewQuery::text("暂无数据")));
+    EXPECT_FALSE(driver().find(ViewQuery::text("上拉加载更多")));
     shot("comments_empty");
     c->refreshViewDidLoading(*c->header);
     settle();
