@@ -9,6 +9,7 @@
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"
 #include "orders/YTFormulateTripViewController.h"
+#include "orders/YTChoiceOrderDetailsViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
 #include "orders/YTOrderEvaluationViewController.h"
 #include "orders/YTSeeTripViewController.h"
@@ -46,9 +47,12 @@ ViewPtr titleLine(Rect frame) {
     return line;
 }
 
+}  // namespace
+
 // Four texts: black, grey, red, grey.
-AttributedString companionText(const std::string& a, const std::string& b, const std::string& c,
-                               const std::string& d) {
+AttributedString YTChoiceOrderDetailsViewController::peiYouAttributedColorStr(const std::string& a, const std::string& b,
+                                                                             const std::string& c,
+                                                                             const std::string& d) {
     AttributedString out(a + b + c + d);
     size_t at = 0;
     for (const auto& [text, colour] : {std::pair{a, Color::black()}, std::pair{b, grey(150)},
@@ -59,8 +63,6 @@ AttributedString companionText(const std::string& a, const std::string& b, const
     }
     return out;
 }
-
-}  // namespace
 
 // ---- services table ----
 
@@ -82,13 +84,13 @@ double YTOrderDetails15ViewController::addServicesTable(double W, double y) {
         header->addSubview(makeLabel({15, 0, W - 30, 40}, "旅游服务", 15, grey(130)));
         header->addSubview(titleLine({15, 40, W - 15, 1}));
         auto companion = makeLabel({15, 50, W - 105, 20}, "", 14);
-        companion->setAttributedText(companionText("陪游服务", "(包含此服务，", "必选项", ")"));
+        companion->setAttributedText(YTChoiceOrderDetailsViewController::peiYouAttributedColorStr("陪游服务", "(包含此服务，", "必选项", ")"));
         header->addSubview(companion);
         header->addSubview(makeLabel({15, 70, W - 30, 20}, "具体是徒步/带车陪游服务根据线路安排而定", 13, grey(150)));
         auto price = makeLabel({W - 85, 50, 70, 20}, "", 14, booking::priceRed(), TextAlignment::Right);
         price->accessibilityIdentifier = "packagePrice";
         if (auto p = rules::packagePrice(detailPriceArray, renshu_index))
-            price->setAttributedText(booking::amountText(*p, 14, 11, booking::priceRed()));
+            price->setAttributedText(cityAttributedColorStr("￥" + p->whole, "." + p->fraction));
         else
             price->setText("暂无");  // as the price view says for travellers the line has no price for
         header->addSubview(price);

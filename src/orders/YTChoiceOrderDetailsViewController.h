@@ -15,4 +15,8 @@ public:
     void willBuildSheet() override;
     void addHeaderCard(double W, double y) override;
     rules::PriceBreakdown priceBreakdown() override;
+
+    // The escort row: black, grey, red, grey.
+    static plat::AttributedString peiYouAttributedColorStr(const std::string& str1, const std::string& str2,
+                                                           const std::string& str3, const std::string& str4);
 };
