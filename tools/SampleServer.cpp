@@ -290,6 +290,15 @@ std::optional<Value> exportedMessage(const Value& m, const std::string& host) {
     return Value::object({{"TYPE", type}, {"MESSAGES", exported.toJson()}});
 }
 
+// The rows [from, to) of page pageNo (from 1) of pageSize rows (from 1) out
+// of count: a page past the end is empty, however large its number.
+std::pair<size_t, size_t> pageRows(size_t count, int64_t pageNo, int64_t pageSize) {
+    const uint64_t before = uint64_t(pageNo) - 1, size = uint64_t(pageSize);
+    if (pageNo < 1 || pageSize < 1 || before >= (uint64_t(count) + size - 1) / size) return {count, count};
+    const size_t from = size_t(before * size);
+    return {from, std::min(count, from + size_t(size))};
+}
+
 std::string joinComma(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& s : items) out += (out.empty() ? "" : ",") + s;
@@ -682,7 +691,7 @@ Reply SampleServer::Impl::login(Call& c) {
     if (pwd != expected) return fail("0103", "密码错误");
     approvePending(*a);
     std::string id = newSessionId();
-    world->addSession(id).uid = a->user["uid"].stringValue();
+    world->addSession(id, a->user["uid"].stringValue());
     c.newSessionId = id;
     return ok(Value::object({{"user", userRecord(*a)}, {"services", a->services}}));
 }
@@ -941,9 +950,9 @@ Reply SampleServer::Impl::gameList(Call& c) {
     int64_t pageSize = c.hasArg("pageSize") ? c.args["pageSize"].intValue() : 20;
     if (pageNO < 1 || pageSize < 1 || pageSize > 100) return badArgs();
     Value rows = Value::array();
-    size_t from = size_t((pageNO - 1) * pageSize);
     const Value& lines = world->lines;
-    for (size_t i = from; i < lines.count() && i < from + size_t(pageSize); ++i) rows.push(lines[i]);
+    const auto [from, to] = pageRows(lines.count(), pageNO, pageSize);
+    for (size_t i = from; i < to; ++i) rows.push(lines[i]);
     return ok(Value::object({{"gameInfo", rows}}));
 }
 
@@ -1041,8 +1050,8 @@ Reply SampleServer::Impl::commentQuery(Call& c) {
     if (pageNo < 1 || pageSize < 1 || pageSize > 100) return badArgs();
     const Value& all = data.comments[uid];
     Value rows = Value::array();
-    size_t from = size_t((pageNo - 1) * pageSize);
-    for (size_t i = from; i < all.count() && i < from + size_t(pageSize); ++i) rows.push(all[i]);
+    const auto [from, to] = pageRows(all.count(), pageNo, pageSize);
+    for (size_t i = from; i < to; ++i) rows.push(all[i]);
     return ok(rows);
 }
 

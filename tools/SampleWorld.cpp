@@ -70,14 +70,23 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string
     if (!folder_.empty()) load();
 }
 
-WorldSession& SampleWorld::addSession(const std::string& id) {
-    while (sessions.size() >= kMaxSessions) {
-        auto oldest = std::min_element(sessions.begin(), sessions.end(),
-                                       [](const auto& a, const auto& b) { return a.second.made < b.second.made; });
+WorldSession& SampleWorld::addSession(const std::string& id, const std::string& uid) {
+    const bool signedIn = !uid.empty();
+    const size_t bound = signedIn ? kMaxSessions : kMaxCodeSessions;
+    for (;;) {
+        size_t ofKind = 0;
+        auto oldest = sessions.end();
+        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+            if (it->second.uid.empty() == signedIn) continue;
+            ++ofKind;
+            if (oldest == sessions.end() || it->second.made < oldest->second.made) oldest = it;
+        }
+        if (ofKind < bound || oldest == sessions.end()) break;
         sessions.erase(oldest);
     }
     WorldSession& s = sessions[id];
     s = WorldSession{};
+    s.uid = uid;
     s.made = next("session");
     return s;
 }

@@ -158,9 +158,14 @@ public:
     // account set, where the guide has them.
     plat::Value guideRecord(const plat::Value& guide) const;
 
-    // A new session under this id; beyond kMaxSessions the oldest go.
-    WorldSession& addSession(const std::string& id);
+    // A new session under this id, signed in to uid, or with none for a
+    // caller who is not signed in (an SMS check under way). Each kind is
+    // bounded on its own, kMaxSessions and kMaxCodeSessions, the oldest of
+    // that kind going first: callers who are not signed in never push out a
+    // signed-in session.
+    WorldSession& addSession(const std::string& id, const std::string& uid = {});
     static constexpr size_t kMaxSessions = 500;
+    static constexpr size_t kMaxCodeSessions = 200;
 
     WorldAccount* accountByUid(const std::string& uid);
     WorldAccount* accountByPhone(const std::string& phone);

@@ -348,6 +348,49 @@ TEST_F(SampleWorld, SessionsAreBoundedAndTheNewestStay) {
     EXPECT_EQ(Value::parse(text).value_or(Value())["sessions"].count(), sample::SampleWorld::kMaxSessions);
 }
 
+// A code request of a caller who is not signed in makes a session of its
+// own kind: however many come, no signed-in session is pushed out, and those
+// sessions are bounded on their own, the newest staying.
+TEST_F(SampleWorld, CallersNotSignedInNeverPushOutASignedInSession) {
+    signIn(sample::kGuidePhone);
+    const std::string guide = lastCookie;
+    std::string first, newest;
+    const size_t calls = sample::SampleWorld::kMaxSessions + sample::SampleWorld::kMaxCodeSessions + 100;
+    for (size_t i = 0; i < calls; ++i) {
+        const bool regist = i % 2 == 0;
+        const std::string phone = regist ? "1370000" + std::to_string(1000 + i) : sample::kTravellerPhone;
+        plat::HttpRequest req;
+        req.method = "POST";
+        req.url = "http://" + server->hostPort() + (regist ? "/regist/getCode" : "/retrieve/getCode");
+        req.timeoutSeconds = 10;
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+        req.body = plat::formUrlEncode(
+            {{"id", "I"}, {"plainText", Value::object({{"phone", phone}, {"phoneType", "86"}}).toJson()}});
+        const auto http = plat::HttpClient::sendSync(req);
+        ASSERT_EQ(Value::parse(http.body).value_or(Value())["errCode"], "0000") << http.body;
+        const std::string cookie = cookieOf(http.header("Set-Cookie"));
+        ASSERT_FALSE(cookie.empty());
+        if (i == 0) first = cookie;
+        if (regist) newest = cookie;
+    }
+    EXPECT_EQ(post("/Guide15/Guide15Completed", Value::object(), guide)["errCode"], "0000") << "the guide is still signed in";
+    const Value code = Value::object({{"code", sample::kSmsCode}});
+    EXPECT_EQ(post("/regist/validCode", code, first)["errCode"], "0106") << "the oldest check is gone";
+    EXPECT_EQ(post("/regist/validCode", code, newest)["errCode"], "0000") << "the newest stays";
+    std::string text;
+    ASSERT_TRUE(plat::readFile(folder.path() + "/world/world.json", text));
+    size_t signedIn = 0, checks = 0;
+    const Value kept = Value::parse(text).value_or(Value());
+    for (const auto& [id, s] : kept["sessions"].members())
+        ++(s["uid"].stringValue().empty() ? checks : signedIn);
+    EXPECT_EQ(signedIn, 1u);
+    EXPECT_EQ(checks, sample::SampleWorld::kMaxCodeSessions);
+    // Signed in later, the account's session is bounded with the signed-in ones only.
+    signIn(sample::kTravellerPhone);
+    EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), lastCookie)["errCode"], "0000");
+    EXPECT_EQ(post("/Guide15/Guide15Completed", Value::object(), guide)["errCode"], "0000");
+}
+
 TEST_F(SampleWorld, AStoreThatCannotBeReadIsSetAsideNotWrittenOver) {
     server->stop();
     const std::string dir = folder.path() + "/world";
