@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "SampleData.h"
 #include "SampleServer.h"
@@ -484,8 +485,11 @@ TEST_F(SampleWorld, AGuideApplicationIsApprovedAtTheNextLogIn) {
     Value user = signIn(sample::kTravellerPhone);
     const std::string session = lastCookie;
     EXPECT_EQ(user["guide_status"], "10");
-    const Value form = Value::object({{"realPic", "u5001_1.jpg"},
-                                      {"idcard", "u5001_2.jpg"},
+    // The two photos, uploaded by the applicant, by their stored names.
+    const std::string photo = storedName(upload(session, "own photo", "jpg")["respBody"]["file1"].stringValue());
+    const std::string card = storedName(upload(session, "document photo", "jpg")["respBody"]["file1"].stringValue());
+    const Value form = Value::object({{"realPic", photo},
+                                      {"idcard", card},
                                       {"area_city", "330"},
                                       {"realName", "云小旅"},
                                       {"card_num", "E12345678"},
@@ -642,10 +646,15 @@ TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARest
     ASSERT_EQ(offered().count("本地美食晚餐"), 1u);
     removeOnPage(list, "10015", webSession("1001"), guide);
 
-    // A line renamed and repriced, a new line added, one removed.
+    // A line renamed and repriced, with pictures the guide uploaded, a new line added, one removed.
+    std::vector<std::string> pictures;
+    for (const char* what : {"cover", "picture 1", "picture 2", "picture 3"})
+        pictures.push_back(storedName(upload(guide, what, "jpg")["respBody"]["file1"].stringValue()));
+    const std::string p1 = pictures[1];
     const Value edited = Value::object({{"game_id", "2001"}, {"status", "1"}, {"user_id", "1001"},
                                         {"game_title", "东京下町一日"}, {"game_content", "老街漫步"},
-                                        {"cover_img", "c1.jpg"}, {"game_img", "p1.jpg,p2.jpg,p3.jpg"},
+                                        {"cover_img", pictures[0]},
+                                        {"game_img", pictures[1] + "," + pictures[2] + "," + pictures[3]},
                                         {"game_day", "1"}, {"game_prices", R"({"price":["666","999"]})"},
                                         {"game_tigs", Value::array({"2"})}, {"game_scenics", Value::array({"s1"})},
                                         {"contain_pro", Value::array({"天妇罗"})}, {"notice", Value::array({"舒适的鞋"})}});
@@ -705,8 +714,8 @@ TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARest
         EXPECT_NE(lines.find("镰仓海边"), std::string::npos);
         EXPECT_EQ(lines.find(">" + std::string("东京美食之旅")), std::string::npos);
         const Value info = post("/choiceManage/getLineInfo", Value::object({{"gameID", "2001"}}), lastCookie);
-        EXPECT_EQ(info["respBody"]["gameInfo"][0]["showIMG"].stringValue().find("p1.jpg"), 
-                  info["respBody"]["gameInfo"][0]["showIMG"].stringValue().find("/pic/upload/p1.jpg") + 12);
+        EXPECT_EQ(info["respBody"]["gameInfo"][0]["showIMG"].stringValue().find(p1),
+                  info["respBody"]["gameInfo"][0]["showIMG"].stringValue().find("/pic/upload/" + p1) + 12);
         EXPECT_EQ(info["respBody"]["tigList"][0]["tigContent"].stringValue(), "拍照");
     };
     check("as changed");
