@@ -4,14 +4,17 @@
 // a room of their own; stored files are served without following links.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SampleData.h"
@@ -249,6 +252,43 @@ TEST_F(SamplePictures, EachAccountsUploadsHaveARoomOfTheirOwn) {
     EXPECT_EQ(get(first).body, std::string(600, 'a'));
     EXPECT_EQ(get(later).body, std::string(300, 'g'));
     EXPECT_EQ(files(), 3u);
+}
+
+// An upload's bytes are written outside the world's lock: while one is held
+// up writing (here into a FIFO nobody reads yet), every other call answers.
+TEST_F(SamplePictures, AnUploadBeingWrittenHoldsNoOtherCallUp) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    ASSERT_TRUE(plat::makeDirectories(uploads()));
+    // The first upload of a fresh world is "u5001_1.jpg", written through its temporary copy.
+    const std::string held = uploads() + "/u5001_1.jpg.tmp." + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+    std::atomic<bool> answered{false};
+    Value answer;
+    std::thread uploading([&] {
+        answer = uploadAnswer(traveller, "held picture");
+        answered = true;
+    });
+    // Past its room and name: the world has counted it.
+    auto counted = [&] {
+        std::string text;
+        return plat::readFile(folder.path() + "/world/world.json", text) &&
+               Value::parse(text).value_or(Value())["counters"]["upload"].intValue() == 1;
+    };
+    for (int i = 0; i < 500 && !counted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(counted());  // and on: the upload must be let go below either way
+    EXPECT_EQ(post("/personal/updateIntegral", Value::object({{"uid", sample::kTravellerUid}, {"integralType", "1"}}),
+                   traveller)["errCode"],
+              "0000");
+    signIn(sample::kGuidePhone);
+    EXPECT_FALSE(answered) << "the upload was not held up after all";
+    // Read, the FIFO lets the upload finish.
+    const int fd = ::open(held.c_str(), O_RDONLY);
+    char buf[256];
+    while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+    uploading.join();
+    EXPECT_EQ(answer["errCode"], "0000") << answer.toJson();
 }
 
 // A link or anything but a file in the uploads folder is never served nor
