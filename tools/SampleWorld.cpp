@@ -524,14 +524,10 @@ bool SampleWorld::writeUpload(const std::string& folder, const std::string& name
 }
 
 bool SampleWorld::reserveUploads(const std::string& uid, uint64_t bytes, uint64_t room) {
-    auto usedBy = [&] {
-        uint64_t used = reserved_[uid];
-        for (const auto& [name, u] : uploads)
-            if (u.owner == uid) used += u.size;
-        return used;
-    };
-    uint64_t used = usedBy();
     if (bytes > room) return false;
+    uint64_t used = reserved_.count(uid) ? reserved_[uid] : 0;
+    for (const auto& [name, u] : uploads)
+        if (u.owner == uid) used += u.size;
     if (used + bytes > room) {
         // As the messaging relay does with its files: the account's oldest
         // uploads that nothing names any more (a picture replaced, or never
@@ -581,7 +577,8 @@ void SampleWorld::recordKeptUploads() {
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code statError;
-        if (uploads.count(name) || !plainName(name) || !it->is_regular_file(statError) || it->is_symlink(statError))
+        if (uploads.count(name) || !plainName(name) || plat::looksLikeTemporary(name) ||
+            !it->is_regular_file(statError) || it->is_symlink(statError))
             continue;
         // "/fs/upload" names each file "u<uid>_<n>.<suffix>".
         const size_t underscore = name.find('_');
