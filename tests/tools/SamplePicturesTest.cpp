@@ -165,10 +165,9 @@ TEST_F(SamplePictures, EveryPathThatKeepsAPictureTakesOnlyTheCallersUploadsOrThe
             const Value answer = post(c.path, c.args(refused), session);
             EXPECT_EQ(answer["errCode"], "0001") << refused << " -> " << answer.toJson();
         }
-        if (c.takesServerPictures) {
-            const Value answer = post(c.path, c.args(host + "/pic/line/2001_2.jpg"), session);
-            EXPECT_EQ(answer["errCode"], "0000") << answer.toJson();
-        }
+        // A picture the server makes: in the sample's records, not an upload.
+        const Value made = post(c.path, c.args(host + "/pic/line/2001_2.jpg"), session);
+        EXPECT_EQ(made["errCode"], c.takesServerPictures ? "0000" : "0001") << made.toJson();
         // Its own upload, by address and by name, is taken: last, as it changes what the path keeps.
         if (std::string(c.path) != "/comment/add")
             EXPECT_EQ(post(c.path, c.args(nameOf(own)), session)["errCode"], "0000") << "by name";

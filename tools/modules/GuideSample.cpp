@@ -51,9 +51,9 @@ private:
         // The two photos are the applicant's own uploads, kept by the address
         // they are shown from.
         for (const char* key : {"realPic", "idcard"}) {
-            const auto address = ctx_.world->keptPicture(c.arg(key), c.uid);
-            if (!address || address->empty()) return moduleBadArgs();
-            form.set(key, *address);
+            const auto name = ctx_.world->ownUpload(c.arg(key), c.uid);
+            if (!name) return moduleBadArgs();
+            form.set(key, ctx_.world->pictureAddress(*name));
         }
         ctx_.world->applications[c.uid] = form;
         c.user->set("guide_status", "12");
