@@ -341,6 +341,25 @@ int main(int argc, char** argv) {
                              "--data-dir DIR\n");
         return 2;
     }
+    // Two programs on one data directory would each rewrite the sample
+    // world and the stores from their own memory: a second one stops here,
+    // before it starts a sample server or touches a store. The lock is the
+    // process's until it ends.
+    int dataDirLock = -1;
+    std::string lockError;
+    switch (plat::lockDirectory(dataDir, dataDirLock, &lockError)) {
+        case plat::DirectoryLock::Taken: break;
+        case plat::DirectoryLock::Held:
+            std::fprintf(stderr,
+                         "guideapp: the data directory %s is in use by another guideapp; close that one, or give "
+                         "this one another directory with --data-dir DIR\n",
+                         dataDir.c_str());
+            return 1;
+        case plat::DirectoryLock::Failed:
+            std::fprintf(stderr, "guideapp: cannot lock the data directory %s (%s); another guideapp on it would not be noticed\n",
+                         dataDir.c_str(), lockError.c_str());
+            break;
+    }
 
     const char* envBase = std::getenv("GUIDEAPP_BASE_URL");
     if (envBase && *envBase && !baseUrlGiven) {

@@ -290,6 +290,15 @@ std::optional<Value> exportedMessage(const Value& m, const std::string& host) {
     return Value::object({{"TYPE", type}, {"MESSAGES", exported.toJson()}});
 }
 
+// The rows [from, to) of page pageNo (from 1) of pageSize rows (from 1) out
+// of count: a page past the end is empty, however large its number.
+std::pair<size_t, size_t> pageRows(size_t count, int64_t pageNo, int64_t pageSize) {
+    const uint64_t before = uint64_t(pageNo) - 1, size = uint64_t(pageSize);
+    if (pageNo < 1 || pageSize < 1 || before >= (uint64_t(count) + size - 1) / size) return {count, count};
+    const size_t from = size_t(before * size);
+    return {from, std::min(count, from + size_t(size))};
+}
+
 std::string joinComma(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& s : items) out += (out.empty() ? "" : ",") + s;
@@ -316,6 +325,8 @@ struct SampleServer::Impl {
     std::map<std::string, Route> routes;
     std::vector<std::unique_ptr<SampleModule>> modules;  // feature areas, asked in turn
 
+    uint64_t uploadRoom = SampleServer::kUploadRoomPerAccount;  // bytes of uploads one account keeps
+
     std::mutex mu;  // everything below
     std::string dataFolder;              // where the world is kept; empty: for this run only
     std::unique_ptr<SampleWorld> world;  // accounts, sessions, orders… shared with the modules
@@ -338,6 +349,10 @@ struct SampleServer::Impl {
 
     std::string host() const { return "http://" + hostPort; }
     std::string newSessionId();
+    // The live session of the call's cookie and its account, if any; under mu.
+    void attachSession(Call& call);
+    // A caller who is not signed in gets a session of the kind bounded apart
+    // from the signed-in ones (SampleWorld::addSession).
     Session& ensureSession(Call& call);
     Account* accountByPhone(const std::string& phone);
     Account* accountByUid(const std::string& uid);
@@ -463,7 +478,6 @@ void SampleServer::Impl::setUp() {
         {"/personal/updateIntegral", {&Impl::updateIntegral, true}},
         {"/personal/upicon", {&Impl::upIcon, true}},
         {"/personal/userDataUpdate", {&Impl::userDataUpdate, true}},
-        {"/fs/upload", {&Impl::upload, true}},
         {"/hx/hisMessage", {&Impl::chatHistory, true}},
         {"/ticket/activte", {&Impl::redeemCoupon, true}},
         {"/integral/insertEvaluation", {&Impl::mallEvaluation, true}},
@@ -539,14 +553,11 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
     if (call.path.rfind("/pic/", 0) == 0) {
         auto pic = picture(call.path);
         reply = pic ? *pic : Reply{404, "text/plain; charset=utf-8", "no such picture\n"};
+    } else if (call.path == "/fs/upload") {
+        reply = upload(call);
     } else {
         std::lock_guard<std::mutex> lock(mu);
-        if (auto sid = call.cookies.find("SESSIONID"); sid != call.cookies.end()) {
-            if (auto s = world->sessions.find(sid->second); s != world->sessions.end()) {
-                call.session = &s->second;
-                if (!s->second.uid.empty()) call.account = accountByUid(s->second.uid);
-            }
-        }
+        attachSession(call);
         reply = dispatch(call);
         world->save();
     }
@@ -597,6 +608,15 @@ std::string SampleServer::Impl::newSessionId() {
         for (int k = 0; k < 16; ++k, n >>= 4) id += hex[n & 15];
     }
     return id;
+}
+
+void SampleServer::Impl::attachSession(Call& call) {
+    if (auto sid = call.cookies.find("SESSIONID"); sid != call.cookies.end()) {
+        if (auto s = world->sessions.find(sid->second); s != world->sessions.end()) {
+            call.session = &s->second;
+            if (!s->second.uid.empty()) call.account = accountByUid(s->second.uid);
+        }
+    }
 }
 
 Session& SampleServer::Impl::ensureSession(Call& call) {
@@ -682,7 +702,7 @@ Reply SampleServer::Impl::login(Call& c) {
     if (pwd != expected) return fail("0103", "密码错误");
     approvePending(*a);
     std::string id = newSessionId();
-    world->addSession(id).uid = a->user["uid"].stringValue();
+    world->addSession(id, a->user["uid"].stringValue());
     c.newSessionId = id;
     return ok(Value::object({{"user", userRecord(*a)}, {"services", a->services}}));
 }
@@ -826,13 +846,14 @@ Reply SampleServer::Impl::updateIntegral(Call& c) {
 }
 
 Reply SampleServer::Impl::upIcon(Call& c) {
-    // The upload's answer: its address, or the bare stored name.
-    const auto name = world->uploadName(c.arg("icon_url"));
+    // The upload's answer: its address, or the bare stored name, of an
+    // upload of this account's that is kept.
+    const std::string uid = c.account->user["uid"].stringValue();
+    const auto name = world->ownUpload(c.arg("icon_url"), uid);
     if (!name) return badArgs();
     const std::string icon = world->pictureAddress(*name);
     c.account->user.set("icon", icon);
     // A guide has one avatar: the approved data show the new one too.
-    const std::string uid = c.account->user["uid"].stringValue();
     if (auto it = world->guideProfiles.find(uid); it != world->guideProfiles.end()) it->second.set("icon", icon);
     world->refreshGuide(uid);
     return ok(Value::object({{"icon", icon}}));
@@ -855,30 +876,57 @@ Reply SampleServer::Impl::userDataUpdate(Call& c) {
     return ok();
 }
 
+// Takes the world's lock itself: the files are written outside it, in the
+// room set aside for the account beforehand.
 Reply SampleServer::Impl::upload(Call& c) {
-    if (c.files.empty()) return badArgs();
-    Value names = Value::object();
-    std::string uid = c.account->user["uid"].stringValue();
+    std::string uid, folder;
     std::vector<std::string> stored;
-    for (const auto& f : c.files) {
-        // The form names each part's suffix: "suffixN" beside part "fileN".
-        std::string suffix = "jpg";
-        if (f.name.rfind("file", 0) == 0) {
-            auto it = c.form.find("suffix" + f.name.substr(4));
-            if (it != c.form.end() && !it->second.empty() &&
-                std::all_of(it->second.begin(), it->second.end(), [](unsigned char ch) { return std::isalnum(ch); }))
-                suffix = it->second;
+    uint64_t bytes = 0;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        attachSession(c);
+        if (c.badPlainText) return badArgs();
+        if (!c.account) return noSession();
+        if (c.files.empty()) return badArgs();
+        uid = c.account->user["uid"].stringValue();
+        for (const auto& f : c.files) {
+            // The form names each part's suffix: "suffixN" beside part "fileN".
+            std::string suffix = "jpg";
+            if (f.name.rfind("file", 0) == 0) {
+                auto it = c.form.find("suffix" + f.name.substr(4));
+                if (it != c.form.end() && !it->second.empty() &&
+                    std::all_of(it->second.begin(), it->second.end(), [](unsigned char ch) { return std::isalnum(ch); }))
+                    suffix = it->second;
+            }
+            stored.push_back("u" + uid + "_" + std::to_string(world->next("upload")) + "." + suffix);
+            bytes += f.body.size();
+            // A name the store cannot keep is refused, never answered as stored.
+            if (!SampleWorld::canKeepUploadNamed(stored.back())) {
+                world->save();
+                return badArgs();
+            }
         }
-        stored.push_back("u" + uid + "_" + std::to_string(world->next("upload")) + "." + suffix);
-        // A name the store cannot keep is refused, never answered as stored.
-        if (!SampleWorld::canKeepUploadNamed(stored.back())) return badArgs();
+        const bool room = world->reserveUploads(uid, bytes, uploadRoom);
+        world->save();
+        if (!room) return fail("0111", "上传空间已满，请删除不用的图片后再试");
+        folder = world->uploadFolder();
     }
+    std::vector<std::pair<std::string, uint64_t>> written;
+    for (size_t i = 0; i < c.files.size(); ++i) {
+        if (!SampleWorld::writeUpload(folder, stored[i], c.files[i].body)) break;
+        written.emplace_back(stored[i], c.files[i].body.size());
+    }
+    const bool whole = written.size() == c.files.size();
+    if (!whole)
+        for (const auto& w : written) ::unlink((folder + "/" + w.first).c_str());
+    std::lock_guard<std::mutex> lock(mu);
+    world->endUploads(uid, bytes, whole ? written : decltype(written){});
+    world->save();
+    if (!whole) return badArgs();
     // Each part's stored picture is answered by its address: the screens
     // show it from there and send it on.
-    for (size_t i = 0; i < c.files.size(); ++i) {
-        if (!world->putUpload(stored[i], c.files[i].body)) return badArgs();
-        names.set(c.files[i].name, world->pictureAddress(stored[i]));
-    }
+    Value names = Value::object();
+    for (size_t i = 0; i < c.files.size(); ++i) names.set(c.files[i].name, world->pictureAddress(stored[i]));
     return ok(names);
 }
 
@@ -941,9 +989,9 @@ Reply SampleServer::Impl::gameList(Call& c) {
     int64_t pageSize = c.hasArg("pageSize") ? c.args["pageSize"].intValue() : 20;
     if (pageNO < 1 || pageSize < 1 || pageSize > 100) return badArgs();
     Value rows = Value::array();
-    size_t from = size_t((pageNO - 1) * pageSize);
     const Value& lines = world->lines;
-    for (size_t i = from; i < lines.count() && i < from + size_t(pageSize); ++i) rows.push(lines[i]);
+    const auto [from, to] = pageRows(lines.count(), pageNO, pageSize);
+    for (size_t i = from; i < to; ++i) rows.push(lines[i]);
     return ok(Value::object({{"gameInfo", rows}}));
 }
 
@@ -1041,8 +1089,8 @@ Reply SampleServer::Impl::commentQuery(Call& c) {
     if (pageNo < 1 || pageSize < 1 || pageSize > 100) return badArgs();
     const Value& all = data.comments[uid];
     Value rows = Value::array();
-    size_t from = size_t((pageNo - 1) * pageSize);
-    for (size_t i = from; i < all.count() && i < from + size_t(pageSize); ++i) rows.push(all[i]);
+    const auto [from, to] = pageRows(all.count(), pageNo, pageSize);
+    for (size_t i = from; i < to; ++i) rows.push(all[i]);
     return ok(rows);
 }
 
@@ -1303,8 +1351,10 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
 
 // ---- the server object --------------------------------------------------------
 
-SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder) : impl_(std::make_unique<Impl>()) {
+SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder, uint64_t uploadRoomPerAccount)
+    : impl_(std::make_unique<Impl>()) {
     impl_->dataFolder = std::move(dataFolder);
+    impl_->uploadRoom = uploadRoomPerAccount;
     // A client that hangs up mid-answer must not end the program; a handler
     // someone else installed is left alone.
     struct sigaction old {};

@@ -14,10 +14,12 @@
 //
 // Answers are the usual envelope {"errCode", "msg", "respBody"}: "0000"
 // success, "0001" wrong or missing arguments, "0107" a call that needs a
-// log-in came without a live session, "0404" an unknown path. "/login" hands
+// log-in came without a live session, "0111" an account's uploads fill its
+// room, "0404" an unknown path. "/login" hands
 // out the session as a "SESSIONID" cookie. Pictures under "/pic/" are made on
 // the fly; the server pages are plain HTML whose links are the bridge calls.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,11 +29,17 @@ class SampleServer {
 public:
     // What to do when the port asked for is taken.
     enum class PortPolicy { Exact, ElseAny };
+    // What "/fs/upload" keeps of one account's files: past it, the account's
+    // oldest uploads no record names any more make way, and when they cannot,
+    // the upload is refused ("0111").
+    static constexpr uint64_t kUploadRoomPerAccount = uint64_t(100) << 20;
+
     // port 0 takes an ephemeral one. Throws std::runtime_error when no port
     // can be had (with Exact: when that port cannot). With a data folder, the
     // accounts, sessions, orders and the rest are kept there across runs;
     // without one they last for this server only.
-    explicit SampleServer(int port = 0, PortPolicy policy = PortPolicy::Exact, std::string dataFolder = {});
+    explicit SampleServer(int port = 0, PortPolicy policy = PortPolicy::Exact, std::string dataFolder = {},
+                          uint64_t uploadRoomPerAccount = kUploadRoomPerAccount);
     ~SampleServer();
     SampleServer(const SampleServer&) = delete;
     SampleServer& operator=(const SampleServer&) = delete;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,14 +72,23 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string
     if (!folder_.empty()) load();
 }
 
-WorldSession& SampleWorld::addSession(const std::string& id) {
-    while (sessions.size() >= kMaxSessions) {
-        auto oldest = std::min_element(sessions.begin(), sessions.end(),
-                                       [](const auto& a, const auto& b) { return a.second.made < b.second.made; });
+WorldSession& SampleWorld::addSession(const std::string& id, const std::string& uid) {
+    const bool signedIn = !uid.empty();
+    const size_t bound = signedIn ? kMaxSessions : kMaxCodeSessions;
+    for (;;) {
+        size_t ofKind = 0;
+        auto oldest = sessions.end();
+        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+            if (it->second.uid.empty() == signedIn) continue;
+            ++ofKind;
+            if (oldest == sessions.end() || it->second.made < oldest->second.made) oldest = it;
+        }
+        if (ofKind < bound || oldest == sessions.end()) break;
         sessions.erase(oldest);
     }
     WorldSession& s = sessions[id];
     s = WorldSession{};
+    s.uid = uid;
     s.made = next("session");
     return s;
 }
@@ -233,7 +244,7 @@ void SampleWorld::makeGuide(WorldAccount& a) {
                              {"price", ""},
                              {"service", a.services},
                              {"user_id", a.phone},
-                             {"realPic", pictureAddress(form["realPic"].stringValue())},
+                             {"realPic", keptPicture(form["realPic"].stringValue(), uid).value_or("")},
                              {"pasp_time", ""},
                              {"comNum", "0"},
                              {"major", either("major")},
@@ -306,6 +317,36 @@ std::optional<std::string> SampleWorld::uploadName(const std::string& nameOrAddr
     const std::string name = nameOrAddress.substr(prefix.size());
     if (!plainName(name)) return std::nullopt;
     return name;
+}
+
+std::optional<std::string> SampleWorld::ownUpload(const std::string& nameOrAddress, const std::string& uid) const {
+    const auto name = uploadName(nameOrAddress);
+    if (!name || uid.empty()) return std::nullopt;
+    const auto it = uploads.find(*name);
+    if (it == uploads.end() || it->second.owner != uid || !hasUpload(*name)) return std::nullopt;
+    return name;
+}
+
+std::optional<std::string> SampleWorld::keptPicture(const std::string& nameOrAddress, const std::string& uid) const {
+    if (nameOrAddress.empty()) return std::string();
+    if (const auto name = ownUpload(nameOrAddress, uid)) return pictureAddress(*name);
+    // A picture this server makes: "/pic/" and plain names, ending as a picture does.
+    const std::string prefix = host_ + "/pic/";
+    if (host_.empty() || nameOrAddress.rfind(prefix, 0) != 0) return std::nullopt;
+    const std::string path = nameOrAddress.substr(prefix.size());
+    if (path.rfind("upload/", 0) == 0) return std::nullopt;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        if (!plainName(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start)))
+            return std::nullopt;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::string ext = path.substr(path.rfind('.') + 1);
+    for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext != "jpg" && ext != "jpeg" && ext != "png") return std::nullopt;
+    return nameOrAddress;
 }
 
 // ---- guides' own data and cancellation policies -------------------------------
@@ -428,8 +469,41 @@ std::string SampleWorld::keptUploads() const {
     return folder_.empty() || loadFailed_ ? std::string() : folder_ + "/uploads";
 }
 
-bool SampleWorld::putUpload(const std::string& name, const std::string& bytes) {
-    if (!plainName(name)) return false;
+std::optional<std::string> SampleWorld::upload(const std::string& name) const {
+    const std::string dir = keptUploads();
+    if (!plainName(name) || dir.empty()) return std::nullopt;
+    // A link put in the folder is never followed, nor anything but a file
+    // read (a FIFO would hold the server up): it is not an upload.
+    const int fd = ::open((dir + "/" + name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::string bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= plat::kMaxReadBytes;
+    if (ok) bytes.reserve(size_t(st.st_size));
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0 && bytes.size() + size_t(n) <= plat::kMaxReadBytes)
+            bytes.append(buf, size_t(n));
+        else if (n == 0)
+            break;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            ok = false;
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return bytes;
+}
+
+bool SampleWorld::hasUpload(const std::string& name) const {
+    const std::string dir = keptUploads();
+    struct stat st {};
+    return plainName(name) && !dir.empty() && ::lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string SampleWorld::uploadFolder() {
     if (keptUploads().empty()) {
         // Nowhere kept: a private folder of this run's, gone with the world.
         std::error_code ec;
@@ -437,25 +511,83 @@ bool SampleWorld::putUpload(const std::string& name, const std::string& bytes) {
         std::string pattern = (ec ? std::filesystem::path("/tmp") : tmp).string() + "/sample-uploads-XXXXXX";
         if (::mkdtemp(pattern.data())) uploadFolder_ = pattern;
     }
-    const std::string dir = keptUploads();
-    if (dir.empty() || !plat::makeDirectories(dir, 0700) || !plat::writeFileAtomically(dir + "/" + name, bytes, 0600)) {
+    return keptUploads();
+}
+
+bool SampleWorld::writeUpload(const std::string& folder, const std::string& name, const std::string& bytes) {
+    if (!plainName(name) || folder.empty() || !plat::makeDirectories(folder, 0700) ||
+        !plat::writeFileAtomically(folder + "/" + name, bytes, 0600)) {
         std::fprintf(stderr, "sample server: cannot keep upload %s\n", name.c_str());
         return false;
     }
     return true;
 }
 
-std::optional<std::string> SampleWorld::upload(const std::string& name) const {
-    const std::string dir = keptUploads();
-    std::string bytes;
-    if (!plainName(name) || dir.empty() || !plat::readFile(dir + "/" + name, bytes)) return std::nullopt;
-    return bytes;
+bool SampleWorld::reserveUploads(const std::string& uid, uint64_t bytes, uint64_t room) {
+    if (bytes > room) return false;
+    uint64_t used = reserved_.count(uid) ? reserved_[uid] : 0;
+    for (const auto& [name, u] : uploads)
+        if (u.owner == uid) used += u.size;
+    if (used + bytes > room) {
+        // As the messaging relay does with its files: the account's oldest
+        // uploads that nothing names any more (a picture replaced, or never
+        // used) make way, once they are old enough not to be on their way
+        // into a record. The world's text names every picture it keeps.
+        Value named = toValue();
+        named.remove("uploads");
+        const std::string text = named.toJson();
+        std::vector<std::pair<double, std::string>> own;
+        for (const auto& [name, u] : uploads)
+            if (u.owner == uid) own.emplace_back(u.at, name);
+        std::sort(own.begin(), own.end());
+        const double now = plat::currentDate();
+        std::vector<std::string> going;
+        for (const auto& [at, name] : own) {
+            if (used + bytes <= room) break;
+            if (now - at < kUnnamedUploadAge || text.find(name) != std::string::npos) continue;
+            used -= std::min(used, uploads[name].size);
+            going.push_back(name);
+        }
+        // A refused upload changes nothing.
+        if (used + bytes > room) return false;
+        const std::string dir = keptUploads();
+        for (const auto& name : going) {
+            uploads.erase(name);
+            if (!dir.empty()) ::unlink((dir + "/" + name).c_str());
+        }
+    }
+    reserved_[uid] += bytes;
+    return true;
 }
 
-bool SampleWorld::hasUpload(const std::string& name) const {
+void SampleWorld::endUploads(const std::string& uid, uint64_t reserved,
+                             const std::vector<std::pair<std::string, uint64_t>>& written) {
+    auto it = reserved_.find(uid);
+    if (it != reserved_.end()) {
+        it->second -= std::min(it->second, reserved);
+        if (it->second == 0) reserved_.erase(it);
+    }
+    for (const auto& [name, size] : written) uploads[name] = {uid, size, plat::currentDate()};
+}
+
+void SampleWorld::recordKeptUploads() {
     const std::string dir = keptUploads();
-    struct stat st {};
-    return plainName(name) && !dir.empty() && ::stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (dir.empty()) return;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code statError;
+        if (uploads.count(name) || !plainName(name) || plat::looksLikeTemporary(name) ||
+            !it->is_regular_file(statError) || it->is_symlink(statError))
+            continue;
+        // "/fs/upload" names each file "u<uid>_<n>.<suffix>".
+        const size_t underscore = name.find('_');
+        if (name[0] != 'u' || underscore == std::string::npos || underscore < 2) continue;
+        const std::string uid = name.substr(1, underscore - 1);
+        if (!std::all_of(uid.begin(), uid.end(), [](unsigned char c) { return std::isdigit(c); })) continue;
+        const auto size = it->file_size(statError);
+        uploads[name] = {uid, statError ? 0 : uint64_t(size), plat::currentDate()};
+    }
 }
 
 SampleWorld::~SampleWorld() {
@@ -500,6 +632,9 @@ Value SampleWorld::toValue() const {
                                    {"refundQuote", o.refundQuote}}));
     Value count = Value::object();
     for (const auto& [k, n] : counters) count.set(k, n);
+    Value kept = Value::object();
+    for (const auto& [name, u] : uploads)
+        kept.set(name, Value::object({{"owner", u.owner}, {"size", static_cast<long long>(u.size)}, {"at", u.at}}));
     // The sample's guides come from the sample each run; the guides approved here are kept.
     Value madeGuides = Value::array();
     for (const auto& g : guides.items())
@@ -515,6 +650,7 @@ Value SampleWorld::toValue() const {
                           {"usedCodes", strings({usedCodes.begin(), usedCodes.end()})},
                           {"seeded", strings({seeded.begin(), seeded.end()})},
                           {"counters", count},
+                          {"uploads", kept},
                           {"offers", mapValue(offers)},
                           {"lines", lines},
                           {"lineEdits", mapValue(lineEdits)},
@@ -574,6 +710,10 @@ void SampleWorld::fromValue(const Value& v) {
     for (const auto& c : v["usedCodes"].items()) usedCodes.insert(c.stringValue());
     for (const auto& c : v["seeded"].items()) seeded.insert(c.stringValue());
     for (const auto& [k, n] : v["counters"].members()) counters[k] = static_cast<int>(n.intValue());
+    for (const auto& [name, u] : v["uploads"].members())
+        if (u.isObject() && !u["owner"].stringValue().empty() && plainName(name))
+            uploads[name] = {u["owner"].stringValue(), uint64_t(std::max<int64_t>(0, u["size"].intValue())),
+                             u["at"].doubleValue()};
     // A store from before the offerings were kept starts from the sample's.
     if (v["offers"].isObject()) {
         offers.clear();
@@ -601,6 +741,7 @@ void SampleWorld::fromValue(const Value& v) {
 }
 
 void SampleWorld::repairLoaded() {
+    recordKeptUploads();
     auto address = [&](Value& record, const char* key) {
         if (record[key].isString()) record.set(key, pictureAddress(record[key].stringValue()));
     };

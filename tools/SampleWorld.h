@@ -9,11 +9,13 @@
 //
 // Used under the server's lock only; it has no lock of its own.
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SampleData.h"
@@ -30,6 +32,14 @@ struct WorldSession {
     std::string purpose, phone, phoneType;
     bool verified = false;
     int made = 0;  // order of making, so the oldest go first
+};
+
+// A file "/fs/upload" stored: who sent it, its size and when (seconds, on
+// the program's clock).
+struct WorldUpload {
+    std::string owner;
+    uint64_t size = 0;
+    double at = 0;
 };
 
 struct WorldAccount {
@@ -84,6 +94,7 @@ public:
     std::set<std::string> usedCodes;                  // redeemed coupon codes
     std::set<std::string> seeded;                     // "uid/kind": sample orders made for an account
     std::map<std::string, int> counters;              // id sequences by name
+    std::map<std::string, WorldUpload> uploads;       // stored name -> who sent it
 
     // The guides' offerings as each guide last set them on the management
     // pages, starting from the sample's: what travellers see and book.
@@ -128,6 +139,16 @@ public:
     // The stored name of an upload named by its name or by its address on
     // this server; nothing for anything else.
     std::optional<std::string> uploadName(const std::string& nameOrAddress) const;
+    // The stored name of an upload of that account's, named by its name or its
+    // address here, whose file is kept; nothing for anything else (a name
+    // never stored, another account's upload).
+    std::optional<std::string> ownUpload(const std::string& nameOrAddress, const std::string& uid) const;
+    // The address a path keeps for a picture an account handed it: one of
+    // the account's own uploads (ownUpload), or a picture this server makes
+    // ("/pic/…" outside the uploads, as the sample's records hold them);
+    // empty for empty; nothing for anything else, another host's address
+    // above all: every traveller's program would fetch it.
+    std::optional<std::string> keptPicture(const std::string& nameOrAddress, const std::string& uid) const;
 
     // What travellers see of a guide now, starting from the sample's record.
     plat::Value guideProfile(const std::string& uid) const;
@@ -158,9 +179,14 @@ public:
     // account set, where the guide has them.
     plat::Value guideRecord(const plat::Value& guide) const;
 
-    // A new session under this id; beyond kMaxSessions the oldest go.
-    WorldSession& addSession(const std::string& id);
+    // A new session under this id, signed in to uid, or with none for a
+    // caller who is not signed in (an SMS check under way). Each kind is
+    // bounded on its own, kMaxSessions and kMaxCodeSessions, the oldest of
+    // that kind going first: callers who are not signed in never push out a
+    // signed-in session.
+    WorldSession& addSession(const std::string& id, const std::string& uid = {});
     static constexpr size_t kMaxSessions = 500;
+    static constexpr size_t kMaxCodeSessions = 200;
 
     WorldAccount* accountByUid(const std::string& uid);
     WorldAccount* accountByPhone(const std::string& phone);
@@ -180,12 +206,26 @@ public:
 
     // Uploaded files by stored name, on disk only: in the folder's "uploads",
     // or without a folder in a private one of this run's, removed with the
-    // world. A name that cannot be kept (canKeepUploadNamed) or a failed
-    // write gives false, and nothing is kept.
+    // world. Stored files are read without following a link, and only when
+    // they are regular files.
     static bool canKeepUploadNamed(const std::string& name);
-    bool putUpload(const std::string& name, const std::string& bytes);
     std::optional<std::string> upload(const std::string& name) const;
     bool hasUpload(const std::string& name) const;
+
+    // An upload in three steps, so its bytes are written outside the
+    // server's lock: reserveUploads sets room aside for the account (false
+    // when its uploads, those being written included, would pass `room`
+    // bytes even once its oldest uploads nothing in the world names, older
+    // than kUnnamedUploadAge, are removed); writeUpload writes one file into
+    // uploadFolder(), needing no lock; endUploads gives the reserved room back
+    // and records the files written (none when the upload failed).
+    bool reserveUploads(const std::string& uid, uint64_t bytes, uint64_t room);
+    // The folder uploads are written to; empty when none can be had.
+    std::string uploadFolder();
+    static bool writeUpload(const std::string& folder, const std::string& name, const std::string& bytes);
+    void endUploads(const std::string& uid, uint64_t reserved,
+                    const std::vector<std::pair<std::string, uint64_t>>& written);
+    static constexpr double kUnnamedUploadAge = 600;
 
     // Writes the store when it changed since it was read or last written.
     void save();
@@ -207,6 +247,9 @@ private:
     bool loadFailed_ = false;  // a store that cannot be read is never written over
     std::string keptUploads() const;  // empty: none kept yet, and no store to keep them in
     std::string uploadFolder_;        // the private folder of a run without a store
+    std::map<std::string, uint64_t> reserved_;  // uid -> bytes of its uploads being written
+    // Uploads kept before their senders were recorded: the sender their name tells.
+    void recordKeptUploads();
 };
 
 }  // namespace sample

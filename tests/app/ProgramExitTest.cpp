@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -226,4 +227,102 @@ TEST(ProgramExitTest, StoresThatAreNoFilesAreKeptAsideAndTheFirstScreenIsDrawn) 
             if (::lstat(p.c_str(), &now) == 0) EXPECT_TRUE(S_ISREG(now.st_mode));
         }
     }
+}
+
+namespace {
+
+// Every entry under a folder: its kind, size and time of change, by path.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st{};
+        if (::lstat(it->path().c_str(), &st) != 0) continue;
+        out[it->path().string()] = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                                   std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return out;
+}
+
+}  // namespace
+
+// One data directory, one program: a second program on a directory in use
+// says so, names it and the way out, and stops before it changes anything, in
+// every mode; once the first is gone, even killed, the directory is free again.
+TEST(ProgramExitTest, ASecondProgramOnADataDirectoryInUseStopsBeforeChangingIt) {
+    testsupport::TempDir dir;
+    const std::string data = dir.path() + "/data";
+    auto env = baseEnv();
+    env.push_back("HOME=" + dir.path());
+
+    // The first program, driven and left running.
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::alarm(120);
+        ::dup2(in[0], 0), ::dup2(out[1], 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        for (int fd : {in[0], in[1], out[0], out[1], null}) ::close(fd);
+        std::vector<std::string> args = {"--automation", "--data-dir", data, "--clock", "manual"};
+        std::vector<char*> argv{const_cast<char*>(GUIDEAPP_BINARY)};
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        ::execve(GUIDEAPP_BINARY, argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    // Launched and idle: its data directory is in use and nothing is in flight.
+    const std::string commands = std::string(R"({"cmd":"launch"})") + "\n" + R"({"cmd":"idle"})" + "\n";
+    ASSERT_EQ(::write(in[1], commands.data(), commands.size()), ssize_t(commands.size()));
+    std::string answered;
+    char buf[4096];
+    while (std::count(answered.begin(), answered.end(), '\n') < 2) {
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        ASSERT_GT(n, 0) << answered;
+        answered.append(buf, size_t(n));
+    }
+    ASSERT_NE(answered.find("\"ok\":true"), std::string::npos) << answered;
+
+    const auto before = snapshot(data);
+    ASSERT_FALSE(before.empty());
+    struct Mode {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+    } modes[] = {
+        {"--automation", {"--automation", "--data-dir", data, "--clock", "manual"}, {}},
+        {"--screenshot", {"--screenshot", dir.path() + "/shot.png", "--data-dir", data}, {}},
+        {"a window", {"--data-dir", data}, {"DISPLAY=:9787"}},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.what);
+        auto modeEnv = env;
+        modeEnv.insert(modeEnv.end(), m.env.begin(), m.env.end());
+        Exit r = runToEnd(m.args, modeEnv, {R"({"cmd":"launch"})"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find("the data directory " + data + " is in use"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--data-dir"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("sample server"), std::string::npos) << r.err;
+        EXPECT_EQ(snapshot(data), before) << "the directory is as the first program left it";
+        EXPECT_FALSE(plat::fileExists(dir.path() + "/shot.png"));
+    }
+
+    // Killed, the first lets go of it with its end.
+    ::kill(first, SIGKILL);
+    int st = 0;
+    ::waitpid(first, &st, 0);
+    ::close(in[1]);
+    ::close(out[0]);
+    Exit next = runToEnd({"--automation", "--data-dir", data, "--clock", "manual"}, env,
+                         {R"({"cmd":"launch"})", R"({"cmd":"idle"})"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(answers(next.out).size(), 2u) << next.out;
 }

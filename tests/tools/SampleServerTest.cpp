@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <set>
@@ -284,6 +285,54 @@ TEST_F(SampleServerTest, FeaturedLinesComeInPagesOfTwenty) {
         }
     }
     EXPECT_EQ(ids.size(), size_t(sample::kFeaturedLineCount));
+}
+
+// A page past the end is empty, however large its number: the row it would
+// start at is never worked out past the list (2^62 + 1 pages of 4 rows would
+// wrap round to the first page). Numbers and sizes a list cannot have are refused.
+TEST_F(SampleServerTest, APagePastTheEndIsEmptyHoweverLargeItsNumber) {
+    struct List {
+        const char *path, *pageKey;
+        Value args;
+        std::function<const Value&(const Value&)> rows;
+        size_t count;
+    } lists[] = {
+        {"/choice/getGameList", "pageNO", Value::object(), [](const Value& body) -> const Value& { return body["gameInfo"]; },
+         size_t(sample::kFeaturedLineCount)},
+        {"/comment/query", "pageNo", Value::object({{"uid", "1001"}}), [](const Value& body) -> const Value& { return body; },
+         12},
+    };
+    struct Case {
+        std::string page, size;
+        const char* code;
+        size_t rows;
+    } cases[] = {
+        {"1", "100", "0000", 100},  // all of the list; capped below by its length
+        {"2", "5", "0000", 5},
+        {"9223372036854775807", "20", "0000", 0},
+        {"9223372036854775807", "100", "0000", 0},
+        {"99999999999999999999999", "1", "0000", 0},
+        {"4611686018427387905", "4", "0000", 0},
+        {"0", "20", "0001", 0},
+        {"-1", "20", "0001", 0},
+        {"-9223372036854775808", "20", "0001", 0},
+        {"1", "0", "0001", 0},
+        {"1", "-5", "0001", 0},
+        {"1", "9223372036854775807", "0001", 0},
+    };
+    for (const auto& l : lists)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(l.path) + " page " + c.page + " of " + c.size);
+            Value args = l.args;
+            args.set(l.pageKey, c.page);
+            args.set("pageSize", c.size);
+            Answer a = post(l.path, args);
+            ASSERT_EQ(a.errCode(), c.code) << a.http.body;
+            if (std::string(c.code) != "0000") continue;
+            ASSERT_TRUE(l.rows(a.body()).isArray()) << a.http.body;
+            EXPECT_EQ(l.rows(a.body()).count(), std::min(c.rows, l.count)) << a.http.body;
+            for (const auto& row : l.rows(a.body()).items()) EXPECT_TRUE(row.isObject()) << a.http.body;
+        }
 }
 
 TEST_F(SampleServerTest, WrongArgumentsGetAFailureEnvelope) {

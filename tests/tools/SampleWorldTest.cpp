@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "SampleData.h"
 #include "SampleServer.h"
@@ -348,6 +349,49 @@ TEST_F(SampleWorld, SessionsAreBoundedAndTheNewestStay) {
     EXPECT_EQ(Value::parse(text).value_or(Value())["sessions"].count(), sample::SampleWorld::kMaxSessions);
 }
 
+// A code request of a caller who is not signed in makes a session of its
+// own kind: however many come, no signed-in session is pushed out, and those
+// sessions are bounded on their own, the newest staying.
+TEST_F(SampleWorld, CallersNotSignedInNeverPushOutASignedInSession) {
+    signIn(sample::kGuidePhone);
+    const std::string guide = lastCookie;
+    std::string first, newest;
+    const size_t calls = sample::SampleWorld::kMaxSessions + sample::SampleWorld::kMaxCodeSessions + 100;
+    for (size_t i = 0; i < calls; ++i) {
+        const bool regist = i % 2 == 0;
+        const std::string phone = regist ? "1370000" + std::to_string(1000 + i) : sample::kTravellerPhone;
+        plat::HttpRequest req;
+        req.method = "POST";
+        req.url = "http://" + server->hostPort() + (regist ? "/regist/getCode" : "/retrieve/getCode");
+        req.timeoutSeconds = 10;
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+        req.body = plat::formUrlEncode(
+            {{"id", "I"}, {"plainText", Value::object({{"phone", phone}, {"phoneType", "86"}}).toJson()}});
+        const auto http = plat::HttpClient::sendSync(req);
+        ASSERT_EQ(Value::parse(http.body).value_or(Value())["errCode"], "0000") << http.body;
+        const std::string cookie = cookieOf(http.header("Set-Cookie"));
+        ASSERT_FALSE(cookie.empty());
+        if (i == 0) first = cookie;
+        if (regist) newest = cookie;
+    }
+    EXPECT_EQ(post("/Guide15/Guide15Completed", Value::object(), guide)["errCode"], "0000") << "the guide is still signed in";
+    const Value code = Value::object({{"code", sample::kSmsCode}});
+    EXPECT_EQ(post("/regist/validCode", code, first)["errCode"], "0106") << "the oldest check is gone";
+    EXPECT_EQ(post("/regist/validCode", code, newest)["errCode"], "0000") << "the newest stays";
+    std::string text;
+    ASSERT_TRUE(plat::readFile(folder.path() + "/world/world.json", text));
+    size_t signedIn = 0, checks = 0;
+    const Value kept = Value::parse(text).value_or(Value());
+    for (const auto& [id, s] : kept["sessions"].members())
+        ++(s["uid"].stringValue().empty() ? checks : signedIn);
+    EXPECT_EQ(signedIn, 1u);
+    EXPECT_EQ(checks, sample::SampleWorld::kMaxCodeSessions);
+    // Signed in later, the account's session is bounded with the signed-in ones only.
+    signIn(sample::kTravellerPhone);
+    EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), lastCookie)["errCode"], "0000");
+    EXPECT_EQ(post("/Guide15/Guide15Completed", Value::object(), guide)["errCode"], "0000");
+}
+
 TEST_F(SampleWorld, AStoreThatCannotBeReadIsSetAsideNotWrittenOver) {
     server->stop();
     const std::string dir = folder.path() + "/world";
@@ -441,8 +485,11 @@ TEST_F(SampleWorld, AGuideApplicationIsApprovedAtTheNextLogIn) {
     Value user = signIn(sample::kTravellerPhone);
     const std::string session = lastCookie;
     EXPECT_EQ(user["guide_status"], "10");
-    const Value form = Value::object({{"realPic", "u5001_1.jpg"},
-                                      {"idcard", "u5001_2.jpg"},
+    // The two photos, uploaded by the applicant, by their stored names.
+    const std::string photo = storedName(upload(session, "own photo", "jpg")["respBody"]["file1"].stringValue());
+    const std::string card = storedName(upload(session, "document photo", "jpg")["respBody"]["file1"].stringValue());
+    const Value form = Value::object({{"realPic", photo},
+                                      {"idcard", card},
                                       {"area_city", "330"},
                                       {"realName", "云小旅"},
                                       {"card_num", "E12345678"},
@@ -599,10 +646,15 @@ TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARest
     ASSERT_EQ(offered().count("本地美食晚餐"), 1u);
     removeOnPage(list, "10015", webSession("1001"), guide);
 
-    // A line renamed and repriced, a new line added, one removed.
+    // A line renamed and repriced, with pictures the guide uploaded, a new line added, one removed.
+    std::vector<std::string> pictures;
+    for (const char* what : {"cover", "picture 1", "picture 2", "picture 3"})
+        pictures.push_back(storedName(upload(guide, what, "jpg")["respBody"]["file1"].stringValue()));
+    const std::string p1 = pictures[1];
     const Value edited = Value::object({{"game_id", "2001"}, {"status", "1"}, {"user_id", "1001"},
                                         {"game_title", "东京下町一日"}, {"game_content", "老街漫步"},
-                                        {"cover_img", "c1.jpg"}, {"game_img", "p1.jpg,p2.jpg,p3.jpg"},
+                                        {"cover_img", pictures[0]},
+                                        {"game_img", pictures[1] + "," + pictures[2] + "," + pictures[3]},
                                         {"game_day", "1"}, {"game_prices", R"({"price":["666","999"]})"},
                                         {"game_tigs", Value::array({"2"})}, {"game_scenics", Value::array({"s1"})},
                                         {"contain_pro", Value::array({"天妇罗"})}, {"notice", Value::array({"舒适的鞋"})}});
@@ -662,8 +714,8 @@ TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARest
         EXPECT_NE(lines.find("镰仓海边"), std::string::npos);
         EXPECT_EQ(lines.find(">" + std::string("东京美食之旅")), std::string::npos);
         const Value info = post("/choiceManage/getLineInfo", Value::object({{"gameID", "2001"}}), lastCookie);
-        EXPECT_EQ(info["respBody"]["gameInfo"][0]["showIMG"].stringValue().find("p1.jpg"), 
-                  info["respBody"]["gameInfo"][0]["showIMG"].stringValue().find("/pic/upload/p1.jpg") + 12);
+        EXPECT_EQ(info["respBody"]["gameInfo"][0]["showIMG"].stringValue().find(p1),
+                  info["respBody"]["gameInfo"][0]["showIMG"].stringValue().find("/pic/upload/" + p1) + 12);
         EXPECT_EQ(info["respBody"]["tigList"][0]["tigContent"].stringValue(), "拍照");
     };
     check("as changed");

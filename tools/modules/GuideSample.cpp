@@ -48,13 +48,14 @@ private:
         Value form = Value::object({{"status", "12"}});
         for (const char* key : {"realPic", "idcard", "area_city", "realName", "card_num", "major", "weixin"})
             form.set(key, c.arg(key));
-        // The two photos are kept by the address they are shown from.
+        // The two photos are the applicant's own uploads, kept by the address
+        // they are shown from.
         for (const char* key : {"realPic", "idcard"}) {
-            const std::string address = ctx_.world ? ctx_.world->pictureAddress(c.arg(key)) : c.arg(key);
-            if (address.empty()) return moduleBadArgs();
-            form.set(key, address);
+            const auto name = ctx_.world->ownUpload(c.arg(key), c.uid);
+            if (!name) return moduleBadArgs();
+            form.set(key, ctx_.world->pictureAddress(*name));
         }
-        if (ctx_.world) ctx_.world->applications[c.uid] = form;
+        ctx_.world->applications[c.uid] = form;
         c.user->set("guide_status", "12");
         return moduleOk();
     }
@@ -145,14 +146,24 @@ private:
         for (const char* key : {"icon", "present_content", "back_order", "present_photo", "fis_phote", "wx_openid",
                                 "weixin_nickName", "aliacc"})
             if (c.hasArg(key)) d.set(key, c.arg(key));
-        // Pictures are kept by the address they are shown from.
-        for (const char* key : {"icon", "present_photo", "fis_phote"}) d.set(key, w.pictureAddress(d[key].stringValue()));
+        // Pictures are the guide's own uploads or this server's, kept by the
+        // address they are shown from; any other address is refused.
+        for (const char* key : {"icon", "present_photo", "fis_phote"}) {
+            if (!c.hasArg(key)) continue;
+            const auto address = w.keptPicture(d[key].stringValue(), c.uid);
+            if (!address) return moduleBadArgs();
+            d.set(key, *address);
+        }
         const Value chosen = w.policy(c.uid, d["back_order"].stringValue());
         if (!chosen.isObject()) return moduleFail("0001", "退订政策不存在");
         d.set("back_name", chosen["name"].stringValue());
         if (c.hasArg("imgUrl")) {
             Value album = Value::array();
-            for (const auto& url : split(c.arg("imgUrl"))) album.push(w.pictureAddress(url));
+            for (const auto& url : split(c.arg("imgUrl"))) {
+                const auto address = w.keptPicture(url, c.uid);
+                if (!address) return moduleBadArgs();
+                album.push(*address);
+            }
             d.set("album", album);
         }
         if (c.hasArg("tig_ids")) {

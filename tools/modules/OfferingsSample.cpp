@@ -149,7 +149,21 @@ private:
         return it == names.end() ? "服务" : it->second;
     }
 
-    std::string picture(const std::string& nameOrAddress) { return world().pictureAddress(nameOrAddress); }
+    // The pictures a guide's call names, each the guide's own upload or one
+    // of this server's, by the address they are shown from; nothing when one
+    // is anything else (another host's address, another account's upload).
+    std::optional<std::string> pictures(const std::string& uid, const std::string& commaList) {
+        std::string out;
+        for (const auto& p : splitComma(commaList)) {
+            const auto address = world().keptPicture(p, uid);
+            if (!address) return std::nullopt;
+            if (!address->empty()) out += (out.empty() ? "" : ",") + *address;
+        }
+        return out;
+    }
+    std::optional<std::string> picture(const std::string& uid, const std::string& nameOrAddress) {
+        return world().keptPicture(nameOrAddress, uid);
+    }
 
     // The guide's services in the world, the very records travellers book:
     // the management pages show and change them in their own shape.
@@ -225,8 +239,8 @@ private:
         if (c.badPlainText) return moduleBadArgs();
         const std::string title = c.arg("serviceTitle"), type = c.arg("serviceType");
         if (title.empty() || type.empty()) return moduleBadArgs();
-        std::string imgs;
-        for (const auto& p : splitComma(c.arg("serviceImg"))) imgs += (imgs.empty() ? "" : ",") + picture(p);
+        const auto imgs = pictures(c.uid, c.arg("serviceImg"));
+        if (!imgs) return moduleBadArgs();
         Value* s = nullptr;
         if (add) {
             // Unpriced until the guide sets its price: travellers cannot book it before.
@@ -239,7 +253,7 @@ private:
         s->set("SERVICE_TYPE", type);
         s->set("SERVICE_TITLE", title);
         s->set("SERVICE_CONTENT", c.arg("serviceContent"));
-        s->set("SERVICE_IMG", imgs);
+        s->set("SERVICE_IMG", *imgs);
         if (c.hasArg("price") && c.arg("price").empty()) {
             s->set("PRICE", "");
         } else if (c.hasArg("price")) {
@@ -430,6 +444,9 @@ private:
         if (!table["price"].isArray() || table["price"].count() == 0) return moduleBadArgs();
         for (const auto& e : table["price"].items())
             if (!plat::plainAmountCents(e)) return moduleBadArgs();
+        const auto imgs = pictures(c.uid, c.arg("game_img"));
+        const auto cover = picture(c.uid, c.arg("cover_img"));
+        if (!imgs || !cover) return moduleBadArgs();
         Value* l = nullptr;
         if (add) {
             world().lines.push(newLine(c.uid));
@@ -438,8 +455,6 @@ private:
             l = line(c.uid, c.arg("game_id"));
             if (!l) return moduleFail("0002", "线路不存在");
         }
-        std::string imgs;
-        for (const auto& p : splitComma(c.arg("game_img"))) imgs += (imgs.empty() ? "" : ",") + picture(p);
         Value tigs = Value::array(), scenics = Value::array();
         std::string tagText;
         for (const auto& id : c.args["game_tigs"].items())
@@ -453,12 +468,12 @@ private:
                 if (sp["scenicID"].stringValue() == id.stringValue()) scenics.push(sp);
         l->set("name", c.arg("game_title"));
         l->set("content", c.arg("game_content"));
-        l->set("coverIMG", picture(c.arg("cover_img")));
+        l->set("coverIMG", *cover);
         l->set("day", std::to_string(days) + "天");
         l->set("tigs", tagText);
         l->set("price", c.arg("game_prices"));
         world().refreshGuide(c.uid);
-        world().lineEdits[(*l)["id"].stringValue()] = Value::object({{"showIMG", imgs},
+        world().lineEdits[(*l)["id"].stringValue()] = Value::object({{"showIMG", *imgs},
                                                                      {"notice", c.args["notice"].toJson()},
                                                                      {"contain", c.args["contain_pro"].toJson()},
                                                                      {"tigs", tigs},
@@ -488,9 +503,11 @@ private:
     ModuleReply addSpot(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         if (c.arg("scenic_title").empty() || c.arg("scenic_img").empty()) return moduleBadArgs();
+        const auto pic = picture(c.uid, c.arg("scenic_img"));
+        if (!pic) return moduleBadArgs();
         Value sp = Value::object({{"scenicID", "s" + std::to_string(100 + world().next("offering"))},
                                   {"scenicName", c.arg("scenic_title")},
-                                  {"scenicPics", picture(c.arg("scenic_img"))}});
+                                  {"scenicPics", *pic}});
         spots(c.uid).push(sp);
         return moduleOk(sp);
     }

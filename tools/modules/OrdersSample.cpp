@@ -507,8 +507,8 @@ private:
         const std::string imgs = c.arg("com_imgs");
         if (!imgs.empty())
             for (const auto& sent : plat::componentsSeparatedBy(imgs, ",")) {
-                // What "/fs/upload" answered: an upload of this server, by its address or its name.
-                const auto name = world_.uploadName(sent);
+                // What "/fs/upload" answered the buyer: an upload of the buyer's, by its address or its name.
+                const auto name = world_.ownUpload(sent, c.uid);
                 if (!name) return moduleBadArgs();
                 pictures.push_back(world_.pictureAddress(*name));
             }

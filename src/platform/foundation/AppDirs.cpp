@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,32 @@ std::string AppDirs::defaultDataDirectory() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return std::string(x) + "/guideapp";
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/guideapp";
     return {};
+}
+
+DirectoryLock lockDirectory(const std::string& dir, int& fd, std::string* why) {
+    fd = -1;
+    if (!makeDirectories(dir, 0700)) {
+        if (why) *why = std::strerror(errno);
+        return DirectoryLock::Failed;
+    }
+    const std::string path = dir + "/" + kDirectoryLockFile;
+    const int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (f < 0) {
+        if (why) *why = std::strerror(errno);
+        return DirectoryLock::Failed;
+    }
+    // flock, not fcntl: its lock belongs to this open file, so no other
+    // descriptor of the file that the process opens and closes lets it go.
+    while (::flock(f, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EINTR) continue;
+        ::close(f);
+        if (err == EWOULDBLOCK) return DirectoryLock::Held;
+        if (why) *why = std::strerror(err);
+        return DirectoryLock::Failed;
+    }
+    fd = f;
+    return DirectoryLock::Taken;
 }
 
 bool makeDirectories(const std::string& path, unsigned mode) {

@@ -29,6 +29,17 @@ public:
     static std::string defaultDataDirectory();
 };
 
+// One data directory, one process: an exclusive lock on the file
+// kDirectoryLockFile inside it (the folder made owner-only when missing).
+// Taken, the lock lasts as long as the descriptor answered stays open (for a
+// program, its life: the kernel lets go when the process ends, however it
+// ends); it is never handed to a program this one starts. Held: another
+// process has it. Failed: none could be taken (why says), so nothing is
+// known of other processes.
+enum class DirectoryLock { Taken, Held, Failed };
+inline constexpr const char* kDirectoryLockFile = "guideapp.lock";
+DirectoryLock lockDirectory(const std::string& dir, int& fd, std::string* why = nullptr);
+
 // Creates a folder and its missing parents with the mode (owner-only unless
 // told otherwise); false when it cannot. Folders that exist keep their mode.
 bool makeDirectories(const std::string& path, unsigned mode = 0700);

@@ -1,0 +1,318 @@
+// Pictures on the sample server: a path that keeps one takes only an upload
+// of the caller's own (or a picture the server makes itself), never another
+// host's address nor another account's upload; each account's uploads have
+// a room of their own; stored files are served without following links.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/HttpClient.h"
+#include "support/TempDir.h"
+
+using plat::Value;
+
+namespace {
+
+class SamplePictures : public ::testing::Test {
+protected:
+    void SetUp() override { start(); }
+    void TearDown() override {
+        if (server) server->stop();
+        server.reset();
+        plat::RunLoop::main().setClock(nullptr);
+    }
+
+    void start(uint64_t room = sample::SampleServer::kUploadRoomPerAccount) {
+        if (server) server->stop();
+        server.reset();
+        server = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact,
+                                                        folder.path() + "/world", room);
+        host = "http://" + server->hostPort();
+    }
+
+    plat::HttpResponse send(plat::HttpRequest req, const std::string& session) {
+        req.timeoutSeconds = 10;
+        const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
+        req.headers.push_back({"Cookie", session.empty() ? cookie : session + ";" + cookie});
+        return plat::HttpClient::sendSync(req);
+    }
+    Value post(const std::string& path, const Value& args, const std::string& session = {}) {
+        plat::HttpRequest req;
+        req.method = "POST";
+        req.url = host + path;
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+        req.body = plat::formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
+        auto http = send(req, session);
+        if (path.rfind("/login", 0) == 0) lastCookie = http.header("Set-Cookie").substr(0, http.header("Set-Cookie").find(';'));
+        return Value::parse(http.body).value_or(Value());
+    }
+    plat::HttpResponse get(const std::string& pathOrAddress) {
+        plat::HttpRequest req;
+        req.url = pathOrAddress.rfind("http", 0) == 0 ? pathOrAddress : host + pathOrAddress;
+        return send(req, {});
+    }
+    std::string signIn(const std::string& phone) {
+        const Value a = post("/login?agent=ABC", Value::object({{"phoneType", "86"}, {"phone", phone}, {"pwd", "123456"},
+                                                                {"type", "plain"}, {"jiguangCode", ""}}));
+        EXPECT_EQ(a["errCode"].stringValue(), "0000") << a.toJson();
+        return lastCookie;
+    }
+    // The whole answer of an upload of the bytes as part "file1".
+    Value uploadAnswer(const std::string& session, const std::string& bytes) {
+        plat::HttpRequest up;
+        up.method = "POST";
+        up.url = host + "/fs/upload?agent=ABC";
+        up.headers = {{"Content-Type", "multipart/form-data; boundary=XYZ"}};
+        up.body = "--XYZ\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a\"\r\n\r\n" + bytes +
+                  "\r\n--XYZ\r\nContent-Disposition: form-data; name=\"suffix1\"\r\n\r\njpg\r\n--XYZ--\r\n";
+        return Value::parse(send(up, session).body).value_or(Value());
+    }
+    // The address an upload is answered with.
+    std::string upload(const std::string& session, const std::string& bytes) {
+        const Value answer = uploadAnswer(session, bytes);
+        EXPECT_EQ(answer["errCode"], "0000") << answer.toJson();
+        return answer["respBody"]["file1"].stringValue();
+    }
+    static std::string nameOf(const std::string& address) { return address.substr(address.rfind('/') + 1); }
+    // What the world keeps in its records, without its list of uploads.
+    std::string keptRecords() {
+        std::string text;
+        EXPECT_TRUE(plat::readFile(folder.path() + "/world/world.json", text));
+        Value kept = Value::parse(text).value_or(Value::object());
+        kept.remove("uploads");
+        return kept.toJson();
+    }
+    std::string uploads() const { return folder.path() + "/world/uploads"; }
+
+    testsupport::TempDir folder;
+    std::unique_ptr<sample::SampleServer> server;
+    std::string host, lastCookie;
+};
+
+TEST_F(SamplePictures, EveryPathThatKeepsAPictureTakesOnlyTheCallersUploadsOrTheServersOwn) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    const std::string guide = signIn(sample::kGuidePhone);
+    const std::string travellers = upload(traveller, "traveller's picture");
+    const std::string guides = upload(guide, "guide's picture");
+    // The rating takes an order that waits for it, made on first use.
+    ASSERT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770003"}}), traveller)["respBody"]["ls"]
+                  ["status"],
+              "2");
+    const Value guideData = post("/Guide15/Guide15UpdateList", Value::object(), guide)["respBody"]["ls"];
+    auto with = [](Value args, const char* key, const std::string& picture) {
+        args.set(key, picture);
+        return args;
+    };
+    const Value service = Value::object({{"serviceType", "51"}, {"serviceTitle", "徒步陪游"},
+                                         {"serviceContent", "一天 8 小时"}, {"status", "1"}});
+    const Value line = Value::object({{"game_title", "东京下町一日"}, {"game_content", "老街漫步"}, {"cover_img", ""},
+                                      {"game_img", ""}, {"game_day", "1"}, {"game_prices", R"({"price":["666"]})"}});
+    const Value application = Value::object({{"area_city", "330"}, {"realName", "云小旅"}, {"card_num", "E12345678"},
+                                             {"major", "摄影师"}, {"weixin", "yun_wx"}});
+    struct Case {
+        const char* path;
+        bool byGuide;
+        std::function<Value(const std::string&)> args;
+        bool takesServerPictures;  // the sample's own records hold such addresses
+    } cases[] = {
+        {"/Guide15/Guide15UpdateSave", true, [&](const std::string& p) { return with(guideData, "icon", p); }, true},
+        {"/Guide15/Guide15UpdateSave", true, [&](const std::string& p) { return with(guideData, "present_photo", p); }, true},
+        {"/Guide15/Guide15UpdateSave", true, [&](const std::string& p) { return with(guideData, "fis_phote", p); }, true},
+        {"/Guide15/Guide15UpdateSave", true, [&](const std::string& p) { return with(guideData, "imgUrl", guides + "," + p); }, true},
+        {"/service15/addService", true, [&](const std::string& p) { return with(service, "serviceImg", p); }, true},
+        {"/service15/updateService", true,
+         [&](const std::string& p) { return with(with(service, "serviceId", "10011"), "serviceImg", guides + "," + p); }, true},
+        {"/choiceManage/addGame", true, [&](const std::string& p) { return with(line, "cover_img", p); }, true},
+        {"/choiceManage/updateGame", true,
+         [&](const std::string& p) { return with(with(line, "game_id", "2001"), "game_img", p); }, true},
+        {"/choiceManage/addScenic", true,
+         [&](const std::string& p) { return Value::object({{"scenic_title", "上野公园"}, {"scenic_img", p}}); }, true},
+        {"/personal/upicon", false, [&](const std::string& p) { return Value::object({{"icon_url", p}}); }, false},
+        {"/personal/savewapuser", false,
+         [&](const std::string& p) { return with(with(application, "idcard", travellers), "realPic", p); }, false},
+        {"/comment/add", false,
+         [&](const std::string& p) {
+             return Value::object({{"com_type", "1"}, {"com_ow", "1001"}, {"com_type_id", "770003"},
+                                   {"com_content", "很好"}, {"com_level", "5"}, {"com_imgs", p}});
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string& session = c.byGuide ? guide : traveller;
+        const std::string own = c.byGuide ? guides : travellers, others = c.byGuide ? travellers : guides;
+        for (const std::string& refused :
+             {std::string("http://evil.example.com/track.gif"), std::string("https://evil.example.com/pic/upload/a.jpg"),
+              others, nameOf(others), std::string("nonexistent.png"), std::string("world.json"),
+              host + "/pic/upload/nonexistent.png", host + "/pic/../world.json", std::string("http://127.0.0.1:1/pic/line/2001.jpg")}) {
+            const Value answer = post(c.path, c.args(refused), session);
+            EXPECT_EQ(answer["errCode"], "0001") << refused << " -> " << answer.toJson();
+        }
+        // A picture the server makes: in the sample's records, not an upload.
+        const Value made = post(c.path, c.args(host + "/pic/line/2001_2.jpg"), session);
+        EXPECT_EQ(made["errCode"], c.takesServerPictures ? "0000" : "0001") << made.toJson();
+        // Its own upload, by address and by name, is taken: last, as it changes what the path keeps.
+        if (std::string(c.path) != "/comment/add")
+            EXPECT_EQ(post(c.path, c.args(nameOf(own)), session)["errCode"], "0000") << "by name";
+        const Value answer = post(c.path, c.args(own), session);
+        EXPECT_EQ(answer["errCode"], "0000") << answer.toJson();
+    }
+    // Nothing refused was kept anywhere.
+    const std::string kept = keptRecords();
+    for (const std::string& never : {std::string("evil.example.com"), std::string("nonexistent"),
+                                     std::string("127.0.0.1:1/"), std::string("world.json")})
+        EXPECT_EQ(kept.find(never), std::string::npos) << never;
+    // Each account's upload is where that account put it, and nowhere the other put it.
+    const Value avatar = post("/login?agent=ABC", Value::object({{"phoneType", "86"}, {"phone", sample::kTravellerPhone},
+                                                                {"pwd", "123456"}, {"type", "plain"}, {"jiguangCode", ""}}));
+    EXPECT_EQ(avatar["respBody"]["user"]["icon"], travellers);
+    const Value offer = post("/city/guide/lijiyuding?guide_id=1001", Value::object())["respBody"];
+    for (const auto& s : offer["services"].items())
+        EXPECT_EQ(s["SERVICE_IMG"].stringValue().find(nameOf(travellers)), std::string::npos) << s.toJson();
+}
+
+// Who sent each upload is kept with the world, and a world kept from before
+// it was takes the sender from the upload's name.
+TEST_F(SamplePictures, AnAvatarIsAKeptUploadOfTheCallersOwnAcrossRestarts) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    const std::string guide = signIn(sample::kGuidePhone);
+    const std::string mine = upload(traveller, "mine"), theirs = upload(guide, "theirs");
+    auto avatar = [&](const std::string& picture) {
+        return post("/personal/upicon", Value::object({{"icon_url", picture}}), traveller)["errCode"].stringValue();
+    };
+    for (const char* when : {"after a restart", "from a world kept before senders were"}) {
+        SCOPED_TRACE(when);
+        server->stop();
+        if (std::string(when) == "from a world kept before senders were") {
+            std::string text;
+            ASSERT_TRUE(plat::readFile(folder.path() + "/world/world.json", text));
+            Value kept = Value::parse(text).value_or(Value());
+            ASSERT_TRUE(kept["uploads"].has(nameOf(mine))) << text.substr(0, 2000);
+            kept.remove("uploads");
+            ASSERT_TRUE(plat::writeFileAtomically(folder.path() + "/world/world.json", kept.toJson(), 0600));
+        }
+        start();
+        EXPECT_EQ(avatar(nameOf(theirs)), "0001");
+        EXPECT_EQ(avatar(host + "/pic/upload/" + nameOf(theirs)), "0001");
+        EXPECT_EQ(avatar(nameOf(mine)), "0000");
+    }
+    // A file gone from the folder is no avatar.
+    ASSERT_TRUE(plat::removeFile(uploads() + "/" + nameOf(mine)));
+    EXPECT_EQ(avatar(nameOf(mine)), "0001");
+}
+
+TEST_F(SamplePictures, EachAccountsUploadsHaveARoomOfTheirOwn) {
+    auto clock = std::make_shared<plat::ManualClock>(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    plat::RunLoop::main().setClock(clock);
+    start(1000);
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    const std::string guide = signIn(sample::kGuidePhone);
+    auto files = [&] {
+        size_t n = 0;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(uploads(), ec), end; !ec && it != end; it.increment(ec)) ++n;
+        return n;
+    };
+    const std::string first = upload(traveller, std::string(600, 'a'));
+    const Value full = uploadAnswer(traveller, std::string(600, 'b'));
+    EXPECT_EQ(full["errCode"], "0111") << full.toJson();
+    EXPECT_NE(full["msg"].stringValue().find("上传空间已满"), std::string::npos) << full.toJson();
+    EXPECT_EQ(files(), 1u) << "nothing is kept of a refused upload";
+    // Another account's room is its own.
+    upload(guide, std::string(600, 'c'));
+    // A picture in use keeps its room however old; one no record names gives
+    // it up once it is old enough not to be on its way into one.
+    ASSERT_EQ(post("/personal/upicon", Value::object({{"icon_url", first}}), traveller)["errCode"], "0000");
+    const std::string unnamed = upload(traveller, std::string(300, 'd'));
+    EXPECT_EQ(uploadAnswer(traveller, std::string(300, 'e'))["errCode"], "0111");
+    clock->set(clock->now() + 11 * 60);
+    EXPECT_EQ(uploadAnswer(traveller, std::string(600, 'f'))["errCode"], "0111") << "the avatar stays";
+    EXPECT_EQ(get(unnamed).status, 200) << "a refused upload removes nothing";
+    const std::string later = upload(traveller, std::string(300, 'g'));
+    EXPECT_EQ(get(unnamed).status, 404);
+    EXPECT_EQ(get(first).body, std::string(600, 'a'));
+    EXPECT_EQ(get(later).body, std::string(300, 'g'));
+    EXPECT_EQ(files(), 3u);
+}
+
+// An upload's bytes are written outside the world's lock: while one is held
+// up writing (here into a FIFO nobody reads yet), every other call answers.
+TEST_F(SamplePictures, AnUploadBeingWrittenHoldsNoOtherCallUp) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    ASSERT_TRUE(plat::makeDirectories(uploads()));
+    // The first upload of a fresh world is "u5001_1.jpg", written through its temporary copy.
+    const std::string held = uploads() + "/u5001_1.jpg.tmp." + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+    std::atomic<bool> answered{false};
+    Value answer;
+    std::thread uploading([&] {
+        answer = uploadAnswer(traveller, "held picture");
+        answered = true;
+    });
+    // Past its room and name: the world has counted it.
+    auto counted = [&] {
+        std::string text;
+        return plat::readFile(folder.path() + "/world/world.json", text) &&
+               Value::parse(text).value_or(Value())["counters"]["upload"].intValue() == 1;
+    };
+    for (int i = 0; i < 500 && !counted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(counted());  // and on: the upload must be let go below either way
+    EXPECT_EQ(post("/personal/updateIntegral", Value::object({{"uid", sample::kTravellerUid}, {"integralType", "1"}}),
+                   traveller)["errCode"],
+              "0000");
+    signIn(sample::kGuidePhone);
+    EXPECT_FALSE(answered) << "the upload was not held up after all";
+    // Read, the FIFO lets the upload finish.
+    const int fd = ::open(held.c_str(), O_RDONLY);
+    char buf[256];
+    while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+    uploading.join();
+    EXPECT_EQ(answer["errCode"], "0000") << answer.toJson();
+}
+
+// A link or anything but a file in the uploads folder is never served nor
+// taken as an upload: the server reads no file outside it, nor waits on a FIFO.
+TEST_F(SamplePictures, StoredFilesAreServedWithoutFollowingLinks) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    const std::string real = upload(traveller, "real picture");
+    const std::string secret = folder.path() + "/secret.txt";
+    ASSERT_TRUE(plat::writeFileAtomically(secret, "not for anyone", 0600));
+    ASSERT_EQ(::symlink(secret.c_str(), (uploads() + "/u5001_90.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink((uploads() + "/" + nameOf(real)).c_str(), (uploads() + "/u5001_91.jpg").c_str()), 0);
+    ASSERT_EQ(::mkfifo((uploads() + "/u5001_92.jpg").c_str(), 0600), 0);
+    ASSERT_TRUE(plat::makeDirectories(uploads() + "/u5001_93.jpg"));
+    for (const char* name : {"u5001_90.jpg", "u5001_91.jpg", "u5001_92.jpg", "u5001_93.jpg"}) {
+        SCOPED_TRACE(name);
+        const auto answer = get(std::string("/pic/upload/") + name);
+        EXPECT_EQ(answer.status, 404);
+        EXPECT_EQ(answer.body.find("not for anyone"), std::string::npos);
+        EXPECT_EQ(post("/personal/upicon", Value::object({{"icon_url", name}}), traveller)["errCode"], "0001");
+    }
+    // Kept across a restart, they are still no uploads.
+    start();
+    EXPECT_EQ(get("/pic/upload/u5001_90.jpg").status, 404);
+    EXPECT_EQ(post("/personal/upicon", Value::object({{"icon_url", "u5001_90.jpg"}}), traveller)["errCode"], "0001");
+    EXPECT_EQ(get("/pic/upload/" + nameOf(real)).body, "real picture");
+}
+
+}  // namespace
