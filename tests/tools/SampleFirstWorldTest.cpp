@@ -215,6 +215,29 @@ TEST_F(SampleFirstWorld, TheItineraryPathsKnowEveryOrderThatOffersItsButtons) {
     EXPECT_GE(travellerViewed, 1);
 }
 
+// The featured-line order page shows an order to its traveller and to its
+// guide, and to no one else.
+TEST_F(SampleFirstWorld, TheLineOrderPageIsForItsTravellerAndItsGuideOnly) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    const Value paid = rows("/seline/list", traveller, Value::object({{"type", "4"}}))["selineOrders"];
+    ASSERT_GE(paid.count(), 1u);
+    const std::string address = "/seline/detail?orderid=" + paid[size_t(0)]["id"].stringValue();
+    const std::string guide = signIn(sample::kGuidePhone);
+    const std::string other = newAccount("13712340079");
+    struct Case {
+        const char* who;
+        std::string session;
+        bool shown;
+    };
+    for (const auto& c : {Case{"its traveller", traveller, true}, Case{"its guide", guide, true},
+                          Case{"another account", other, false}, Case{"no one signed in", "", false}}) {
+        SCOPED_TRACE(c.who);
+        const std::string page = get(address, c.session);
+        EXPECT_EQ(page.find(paid[size_t(0)]["GAME_TITLE"].stringValue()) != std::string::npos, c.shown);
+        EXPECT_EQ(page.find("订单不存在或已失效") != std::string::npos, !c.shown);
+    }
+}
+
 // A page past the end of a first-generation list, as far as the page number
 // reaches, is an empty page.
 TEST_F(SampleFirstWorld, APagePastTheEndIsEmpty) {
