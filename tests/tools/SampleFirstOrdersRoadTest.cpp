@@ -122,6 +122,11 @@ TEST_F(SampleFirstOrders, TravellerListsAndDetailsShowWholeOrdersAndTheirItinera
     settleAll();
     EXPECT_TRUE(showsText("王小九"));
     shot("first-trips-traveller");
+    tapText("王小九");
+    EXPECT_EQ(topScreen(), "YTOrderDetailsTwoViewController");
+    EXPECT_TRUE(showsText("东京"));
+    shot("first-trips-traveller-detail");
+    back();
     tapText("查看行程");
     EXPECT_EQ(topScreen(), "YTSeeTripViewController");
     EXPECT_FALSE(toastShows("订单不存在"));
@@ -165,6 +170,10 @@ TEST_F(SampleFirstGuideOrders, GuideListsShowHisTravellersAndTheItineraryButtons
     settleAll();
     EXPECT_TRUE(showsText("旅行者小云"));
     shot("first-guests-guide");
+    // The guest's card: the address given with the order.
+    tapText("旅行者小云");
+    EXPECT_TRUE(showsText("traveller5001@example.com"));
+    shot("first-guests-guide-card");
     EXPECT_EQ(missingImageNames(), std::vector<std::string>{});
 
     // He buys nothing from himself.

@@ -143,6 +143,14 @@ TEST_F(EarlierOrdersSample, ListsNeedASessionAndTheItineraryMessageItsLength) {
     EXPECT_EQ(call("/hx/upTravel", Value::object({{"m_uid", "5001"}, {"email", "e"}, {"msg", std::string(50, 'a')}}),
                    session)["errCode"].stringValue(),
               "0000");
+    // Only to one of the caller's own guests.
+    EXPECT_EQ(call("/hx/upTravel", Value::object({{"m_uid", "9999"}, {"email", "e"}, {"msg", std::string(50, 'a')}}),
+                   session)["errCode"].stringValue(),
+              "0001");
+    const std::string traveller = signIn(sample::kTravellerPhone, sample::kTravellerPassword);
+    EXPECT_EQ(call("/hx/upTravel", Value::object({{"m_uid", "1001"}, {"email", "e"}, {"msg", std::string(50, 'a')}}),
+                   traveller)["errCode"].stringValue(),
+              "0001");
 }
 
 }  // namespace
