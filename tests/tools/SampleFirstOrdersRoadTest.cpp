@@ -124,7 +124,8 @@ TEST_F(SampleFirstOrders, TravellerListsAndDetailsShowWholeOrdersAndTheirItinera
     shot("first-trips-traveller");
     tapText("王小九");
     EXPECT_EQ(topScreen(), "YTOrderDetailsTwoViewController");
-    EXPECT_TRUE(showsText("东京"));
+    EXPECT_TRUE(showsText("已付款"));
+    EXPECT_TRUE(showsText("徒步服务") || showsText("带车服务"));
     shot("first-trips-traveller-detail");
     back();
     tapText("查看行程");
