@@ -1295,24 +1295,41 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
     if (p == "/Collect15/serverList") {
         Account* a = ownAccount(c, q("uid"));
         if (!a) return noSession();
-        std::string body = "<ul class=\"list\">\n";
-        if (q("tabIndex") == "1") {
+        // Both kinds under their tabs; the screen asks for the tab it came back from.
+        const bool guides = q("tabIndex") == "1";
+        std::string body = "<p class=\"bar\">";
+        for (int i = 0; i < 2; ++i)
+            body += "<a class=\"btn" + std::string(guides == (i == 1) ? "" : " ghost") +
+                    "\" href=\"/Collect15/serverList?uid=" + plat::percentEncode(q("uid")) + "&tabIndex=" +
+                    std::to_string(i) + "\">" + (i == 0 ? "精选线路" : "小9") + "</a> ";
+        body += "</p><ul class=\"list\">\n";
+        int shown = 0;
+        if (guides) {
             for (const auto& id : splitComma(a->user["user_collect"].stringValue()))
-                if (const Value* g = guide(id))
+                if (const Value* g = guide(id)) {
+                    ++shown;
+                    const Value now = world->guideRecord(*g);
                     body += item(pages::action("toXiao9", id,
-                                               pages::picture((*g)["icon"].stringValue(), "avatar") +
-                                                   "<span class=\"grow name\">" + htmlEscape((*g)["realName"].stringValue()) +
+                                               pages::picture(now["icon"].stringValue(), "avatar") +
+                                                   "<span class=\"grow name\">" + htmlEscape(now["realName"].stringValue()) +
+                                                   "</span><span class=\"muted\">" +
+                                                   htmlEscape(now["area_country"].stringValue() + " " +
+                                                              now["area_city"].stringValue()) +
                                                    "</span>",
                                                "row"));
+                }
         } else {
             for (const auto& id : a->favouriteLines)
-                if (const Value* l = line(id))
+                if (const Value* l = line(id)) {
+                    ++shown;
                     body += item(pages::action("toGame", l->toJson(),
                                                pages::picture((*l)["coverIMG"].stringValue(), "thumb") +
                                                    "<span class=\"grow name\">" + htmlEscape((*l)["name"].stringValue()) +
                                                    "</span>",
                                                "row"));
+                }
         }
+        if (shown == 0) body += "<li class=\"empty\">暂无收藏</li>\n";
         return pageUnderTitledBar("我的收藏", body + "</ul>\n");
     }
     if (p == "/integral/integralQueryCom") {

@@ -796,6 +796,7 @@ void SampleWorld::load() {
     // What was read is what is kept, until a change: the repairs are written with the next one.
     savedText_ = toValue().toJson();
     repairLoaded();
+    repairEarlierOrders(*this);
 }
 
 void SampleWorld::save() {

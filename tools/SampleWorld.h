@@ -252,4 +252,13 @@ private:
     void recordKeptUploads();
 };
 
+// The first-generation screens' sample orders (modules/EarlierWorldSample.cpp).
+// A traveller's are made once, at their first need: whole orders (city, days,
+// services and an amount that agree) with the sample's guides, in each state
+// those screens list; a sample guide's own account gets none.
+void seedEarlierOrders(SampleWorld& world, const std::string& buyerUid);
+// Those an earlier run made without city, days or services: the unpaid ones
+// go (made afresh at the next need), a paid one is made whole.
+void repairEarlierOrders(SampleWorld& world);
+
 }  // namespace sample

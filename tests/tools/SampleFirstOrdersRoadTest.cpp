@@ -1,6 +1,8 @@
-// The first-generation order screens against the sample world: each list of
-// either side fills from the sample's orders after the silent re-login, a row
-// opens its detail, and no picture these screens name is missing.
+// The first-generation order screens against the sample world, as the
+// traveller, the sample guide and a new account see them: each list fills
+// with that account's own orders after the silent re-login (whole: city,
+// days, services), the guide's lists show the travellers who booked him,
+// the itinerary buttons open their itinerary, and no picture is missing.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include "earlier/orders/EarlierOrdersFixture.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/http/HttpClient.h"
 #include "platform/media/ImageCodec.h"
 
 using namespace plat;
@@ -31,6 +34,17 @@ protected:
     // Whether the screen in front shows the text somewhere in its view tree.
     bool showsText(const std::string& text) { return driver().find(ViewQuery::text(text)) != nullptr; }
     std::string topScreen() { return driver().screen()["top"].stringValue(); }
+    void tapText(const std::string& text, int index = 0) {
+        auto r = driver().tap(ViewQuery::text(text, index));
+        ASSERT_TRUE(r.ok) << text << ": " << r.error;
+        settleAll();
+    }
+    // Back to the screen under the one in front.
+    void back() {
+        auto r = driver().tap(ViewQuery::id("back"));
+        ASSERT_TRUE(r.ok) << r.error;
+        settleAll();
+    }
     sample::SampleServer sample;
 };
 
@@ -46,36 +60,150 @@ protected:
     }
 };
 
-TEST_F(SampleFirstOrders, TravellerListsAndADetailShowTheSampleOrders) {
+// An account registered on the sample server before its screens open.
+class SampleFirstNewAccountOrders : public SampleFirstOrders {
+protected:
+    static constexpr const char* kPhone = "13712345670";
+    void SetUp() override {
+        SampleFirstOrders::SetUp();
+        const Value who = Value::object({{"phoneType", "86"}, {"phone", kPhone}});
+        const std::string session = cookieOf(post("/regist/getCode", who, ""));
+        Value check = who;
+        check.set("code", sample::kSmsCode);
+        ASSERT_EQ(answer(post("/regist/15/validCode", check, session))["errCode"], "0000");
+        ASSERT_EQ(answer(post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), session))["errCode"], "0000");
+    }
+    Value signedInUser() const override {
+        return Value::object({{"uid", "0"},
+                              {"user_id", kPhone},
+                              {"phone", kPhone},
+                              {"phoneType", "86"},
+                              {"user_pw", md5Hex("abc123")}});
+    }
+    HttpResponse post(const std::string& path, const Value& args, const std::string& session) {
+        HttpRequest req;
+        req.method = "POST";
+        req.url = "http://" + sample.hostPort() + path + "?agent=ABC";
+        req.timeoutSeconds = 10;
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
+                       {"Cookie", session + ";device_id=202406011200001234;clinetid=I;phone=;"}};
+        req.body = formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
+        return HttpClient::sendSync(req);
+    }
+    static Value answer(const HttpResponse& r) { return Value::parse(r.body).value_or(Value()); }
+    static std::string cookieOf(const HttpResponse& r) {
+        const std::string set = r.header("Set-Cookie");
+        return set.substr(0, set.find(';'));
+    }
+};
+
+// The traveller's orders: to pay with a guide who is not himself, the
+// detail with its city and services; his trips with the itinerary a guide
+// wrote, which opens; his rated trips.
+TEST_F(SampleFirstOrders, TravellerListsAndDetailsShowWholeOrdersAndTheirItinerary) {
     open<ViewController>("YTOrderViewController");
     settleAll();
     EXPECT_EQ(topScreen(), "YTOrderViewController");
-    EXPECT_TRUE(showsText("王小九"));
-    ASSERT_TRUE(driver().tap(ViewQuery::text("王小九")).ok);
-    settleAll();
+    EXPECT_TRUE(showsText("李樱"));
+    EXPECT_TRUE(showsText("大阪"));
+    shot("first-orders-traveller-topay");
+    tapText("李樱");
     EXPECT_EQ(topScreen(), "YTOrderDetailsViewController");
-    EXPECT_TRUE(showsText("790001"));
+    // Three walking days for two, one pick-up.
+    EXPECT_TRUE(showsText("共2人"));
+    EXPECT_TRUE(showsText("共1次"));
+    shot("first-orders-traveller-detail");
+    back();
+    tapText("已评价");
+    EXPECT_TRUE(showsText("王小九"));
+    shot("first-orders-traveller-rated");
 
     open<ViewController>("YTOrderTwoViewController");
     settleAll();
     EXPECT_TRUE(showsText("王小九"));
+    shot("first-trips-traveller");
+    tapText("王小九");
+    EXPECT_EQ(topScreen(), "YTOrderDetailsTwoViewController");
+    EXPECT_TRUE(showsText("已付款"));
+    EXPECT_TRUE(showsText("徒步服务") || showsText("带车服务"));
+    shot("first-trips-traveller-detail");
+    back();
+    tapText("查看行程");
+    EXPECT_EQ(topScreen(), "YTSeeTripViewController");
+    EXPECT_FALSE(toastShows("订单不存在"));
+    EXPECT_TRUE(driver().find(ViewQuery::id("tripItems0")) != nullptr);
+    shot("first-trips-traveller-itinerary");
+
     open<ViewController>("YTOrderThreeViewController");
     settleAll();
     EXPECT_TRUE(showsText("订单编号：790001"));
     EXPECT_EQ(missingImageNames(), std::vector<std::string>{});
+    shot("first-bookings-traveller");
 }
 
-TEST_F(SampleFirstGuideOrders, GuideListsAndGuestsShowTheSampleOrders) {
+// The sample guide: his orders are the travellers', never his own; "修改行程"
+// and the detail's "查看行程" open the itinerary; his guests are travellers.
+TEST_F(SampleFirstGuideOrders, GuideListsShowHisTravellersAndTheItineraryButtonsOpen) {
     open<ViewController>("YTGuidOrderViewController", Value::object({{"isTrip", false}}));
     settleAll();
     EXPECT_TRUE(showsText("旅行者小云"));
+    EXPECT_FALSE(showsText("王小九"));
+    shot("first-orders-guide");
+    tapText("修改行程");
+    EXPECT_EQ(topScreen(), "YTFormulateTripViewController");
+    EXPECT_FALSE(toastShows("订单不存在"));
+    shot("first-orders-guide-change-itinerary");
+    back();
+    tapText("旅行者小云");
+    EXPECT_EQ(topScreen(), "YTGuidOrderDetailsViewController");
+    shot("first-orders-guide-detail");
+    if (showsText("查看行程")) {
+        tapText("查看行程");
+        EXPECT_EQ(topScreen(), "YTSeeTripViewController");
+        EXPECT_FALSE(toastShows("订单不存在"));
+    }
+
     open<ViewController>("YTGuidOrderTwoViewController");
     settleAll();
     EXPECT_TRUE(showsText("旅行者小云"));
+    shot("first-orders-guide-two");
     open<ViewController>("YTGuideGuestViewController");
     settleAll();
-    EXPECT_TRUE(showsText("王小明"));
+    EXPECT_TRUE(showsText("旅行者小云"));
+    shot("first-guests-guide");
+    // The guest's card: the address given with the order.
+    tapText("旅行者小云");
+    EXPECT_TRUE(showsText("traveller5001@example.com"));
+    shot("first-guests-guide-card");
     EXPECT_EQ(missingImageNames(), std::vector<std::string>{});
+
+    // He buys nothing from himself.
+    open<ViewController>("YTOrderViewController");
+    settleAll();
+    EXPECT_FALSE(showsText("王小九"));
+    EXPECT_TRUE(showsText("暂无数据"));
+    shot("first-orders-guide-as-traveller");
+}
+
+// A new account has its own orders to pay and trips, and no guide's lists.
+TEST_F(SampleFirstNewAccountOrders, ANewAccountHasItsOrdersAndNoGuidesLists) {
+    open<ViewController>("YTOrderViewController");
+    settleAll();
+    EXPECT_TRUE(showsText("李樱"));
+    shot("first-orders-new-topay");
+    open<ViewController>("YTOrderTwoViewController");
+    settleAll();
+    EXPECT_TRUE(showsText("王小九"));
+    shot("first-trips-new");
+    open<ViewController>("YTGuidOrderViewController", Value::object({{"isTrip", false}}));
+    settleAll();
+    EXPECT_TRUE(showsText("这里暂时还没有订单哦"));
+    EXPECT_FALSE(showsText("旅行者小云"));
+    shot("first-orders-new-guide-side");
+    open<ViewController>("YTGuideGuestViewController");
+    settleAll();
+    EXPECT_TRUE(showsText("暂无数据"));
+    shot("first-guests-new");
 }
 
 }  // namespace

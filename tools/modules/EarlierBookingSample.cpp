@@ -141,6 +141,10 @@ private:
                                       {"serve_pp_date", c.arg("serve_pp_date")},
                                       {"pp_num", trips ? c.arg("pp_num") : ""},
                                       {"remark", c.arg("remark")},
+                                      // The traveller's contact of the booking form.
+                                      {"phone", c.arg("phone")},
+                                      {"weixin", c.arg("weixin")},
+                                      {"email", c.arg("email")},
                                       {"itinerary_id", ""},
                                       {"travel_status", "0"},
                                       {"com_Num", "0"},
@@ -221,7 +225,7 @@ private:
         const std::string id = nextId();
         Value record = Value::object({{"id", id}, {"cny_money", plat::formatCents(cents)}, {"status", "0"},
                                       {"order_type", "2"}, {"start_date", c.arg("start_date")},
-                                      {"name", (*l)["name"].stringValue()}});
+                                      {"name", (*l)["name"].stringValue()}, {"game_id", (*l)["id"].stringValue()}});
         WorldOrder o;
         o.buyer = c.uid;
         o.guideUid = (*l)["userID"].stringValue();

@@ -1,11 +1,13 @@
-// The first-generation order lists of the sample server. Every signed-in
-// account finds, made on first use, service orders of the sample guides in
-// each state (to pay, to rate, rated, expired), coming trips, featured-line
-// orders, and on the guide's side the same kinds of order seen from the
-// guide with the sample traveller as the other party, and a list of guests.
+// The first-generation order lists of the sample server, over the world's
+// orders, whichever screens booked them: a traveller's lists hold the orders
+// the account bought (the first generation's sample orders among them, made
+// at the first need), a guide's lists and guests the paid orders booked with
+// that guide. Each row is the order seen from the side that asks: the other
+// party is the guide for the traveller, the traveller for the guide.
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "SampleModule.h"
 #include "pages/PageKit.h"
@@ -19,317 +21,337 @@ namespace {
 using plat::Value;
 namespace pg = sample::pages;
 
-struct Orders {
-    Value unpaid = Value::array();   // "/order/list" type 4
-    Value toRate = Value::array();   // type 1
-    Value rated = Value::array();    // type 2
-    Value expired = Value::array();  // type 3
-    Value coming = Value::array();   // "/order/willgo/list"
-    Value lines = Value::array();    // featured-line orders
-    Value guideOrders = Value::array();
-    Value guideLines = Value::array();
-    Value guests = Value::array();
-    Value itineraries = Value::array();  // what "/hx/upTravel" received
-};
+enum class Kind { Other, Service, Line };
+
+// The page of the rows asked for; a page past the end is empty.
+Value page(const Value& all, const ModuleCall& c) {
+    const int64_t size = std::clamp<int64_t>(Value(c.arg("pageSize")).intValue(), 1, 100);
+    const int64_t no = std::max<int64_t>(1, Value(c.arg("pageNo")).intValue());
+    Value out = Value::array();
+    // Pages before this one, compared before they are multiplied: no overflow.
+    if (no - 1 > int64_t(all.count()) / size) return out;
+    for (int64_t i = (no - 1) * size; i < no * size && i < int64_t(all.count()); ++i) out.push(all[size_t(i)]);
+    return out;
+}
+
+std::string dayKeyOf(const std::string& dashed) {
+    std::string out;
+    for (char ch : dashed)
+        if (ch != '-') out += ch;
+    return out;
+}
+
+Value joined(const std::vector<std::string>& days) { return Value(plat::join(days, ",")); }
 
 class EarlierOrdersModule : public SampleModule {
 public:
-    explicit EarlierOrdersModule(const ModuleContext& ctx) : ctx_(ctx) {}
+    explicit EarlierOrdersModule(const ModuleContext& ctx) : ctx_(ctx), world_(*ctx.world) {}
 
     std::optional<ModuleReply> handle(ModuleCall& c) override {
         const std::string& p = c.path;
         if (p == "/seline/detail") return linePage(c);
-        static const char* own[] = {"/order/list",        "/order/listcount",   "/order/willgo/list",
-                                    "/seline/list",       "/enjoy/getGameByID", "/order/guide/list",
-                                    "/order/guide/travel/list", "/seline/guide/list", "/personal/getguests",
-                                    "/hx/upTravel"};
-        if (std::find(std::begin(own), std::end(own), p) == std::end(own)) return std::nullopt;
         if (p == "/enjoy/getGameByID") return line(c);
+        static const std::set<std::string> traveller = {"/order/list", "/order/listcount", "/order/willgo/list",
+                                                        "/seline/list"};
+        static const std::set<std::string> guide = {"/order/guide/list", "/order/guide/travel/list",
+                                                    "/seline/guide/list", "/personal/getguests", "/hx/upTravel"};
+        if (!traveller.count(p) && !guide.count(p)) return std::nullopt;
         if (!c.signedIn()) return moduleNoSession();
-        const Orders o = withBooked(ordersOf(c.uid), c.uid);
-        if (p == "/order/list") {
-            const std::string type = c.arg("type");
-            const Value all = type == "4" ? stillUnpaid(o.unpaid)
-                              : type == "1" ? o.toRate : type == "2" ? o.rated : o.expired;
-            if (type != "1" && type != "2" && type != "3" && type != "4") return moduleBadArgs();
-            return moduleOk(page(all, c));
-        }
-        if (p == "/order/listcount")
-            return moduleOk(Value::object({{"rows1", std::to_string(o.toRate.count())}}));
-        if (p == "/order/willgo/list") return moduleOk(page(o.coming, c));
-        if (p == "/seline/list") {
+        if (traveller.count(p)) {
+            seedEarlierOrders(world_, c.uid);
+            const Bought o = bought(c.uid);
+            if (p == "/order/list") {
+                const std::string type = c.arg("type");
+                if (type != "1" && type != "2" && type != "3" && type != "4") return moduleBadArgs();
+                return moduleOk(page(type == "4" ? o.unpaid : type == "1" ? o.toRate : type == "2" ? o.rated : o.expired, c));
+            }
+            if (p == "/order/listcount") return moduleOk(Value::object({{"rows1", std::to_string(o.toRate.count())}}));
+            if (p == "/order/willgo/list") return moduleOk(page(o.coming, c));
+            // One page over both kinds, the service orders first.
             const bool booked = c.arg("type") == "0";
-            Value services = Value::array(), lines = Value::array();
-            const Value shown = booked ? stillUnpaid(o.unpaid) : o.rated;
-            for (const auto& r : shown.items()) services.push(r);
-            if (!booked)
-                for (const auto& r : o.toRate.items()) services.push(r);
-            for (const auto& r : o.lines.items())
-                if ((r["pay_status"].intValue() == 0) == booked) lines.push(r);
-            // One page over both kinds: the service orders come first.
             Value both = Value::array();
-            for (const auto& r : services.items()) both.push(r);
-            for (const auto& r : lines.items()) both.push(r);
-            Value rows = page(both, c);
+            for (const auto& r : (booked ? o.unpaid : o.paid).items()) both.push(r);
+            for (const auto& r : (booked ? o.linesUnpaid : o.linesPaid).items()) both.push(r);
             Value area = Value::array(), seline = Value::array();
-            for (const auto& r : rows.items()) (r["order_type"].stringValue() == "0" ? area : seline).push(r);
+            const Value shown = page(both, c);
+            for (const auto& r : shown.items()) (r["order_type"].stringValue() == "0" ? area : seline).push(r);
             return moduleOk(Value::object({{"areaOrders", area}, {"selineOrders", seline}}));
         }
-        if (p == "/order/guide/list") return moduleOk(page(o.guideOrders, c));
-        if (p == "/order/guide/travel/list") {
-            Value open = Value::array();
-            for (const auto& r : o.guideOrders.items())
-                if (r["com_Num"].intValue() < 1) open.push(r);
-            return moduleOk(page(open, c));
-        }
-        if (p == "/seline/guide/list")
-            return moduleOk(Value::object({{"selineOrders", page(o.guideLines, c)}}));
-        if (p == "/personal/getguests") return moduleOk(o.guests);
-        if (p == "/hx/upTravel") {
-            if (plat::utf16Length(c.arg("msg")) < 50 || c.arg("m_uid").empty()) return moduleBadArgs();
-            ordersOf(c.uid).itineraries.push(Value::object({{"m_uid", c.arg("m_uid")}, {"msg", c.arg("msg")}}));
-            return moduleOk();
-        }
-        return std::nullopt;
+        // The guide's side: what travellers booked with the caller. The
+        // sample traveller's orders are there before that traveller looked.
+        seedEarlierOrders(world_, kTravellerUid);
+        const Served s = served(c.uid);
+        if (p == "/order/guide/list") return moduleOk(page(s.services, c));
+        if (p == "/order/guide/travel/list") return moduleOk(page(s.toPlan, c));
+        if (p == "/seline/guide/list") return moduleOk(Value::object({{"selineOrders", page(s.lines, c)}}));
+        if (p == "/personal/getguests") return moduleOk(s.guests);
+        // "/hx/upTravel": a message to one of the caller's own guests.
+        if (plat::utf16Length(c.arg("msg")) < 50 || c.arg("m_uid").empty()) return moduleBadArgs();
+        bool guest = false;
+        for (const auto& g : s.guests.items()) guest = guest || g["uid"].stringValue() == c.arg("m_uid");
+        if (!guest) return moduleFail("0001", "没有这位客人的订单");
+        messagesOf(c.uid).push(Value::object({{"m_uid", c.arg("m_uid")}, {"msg", c.arg("msg")}}));
+        return moduleOk();
     }
 
 private:
-    // The rows whose order the payment services have not marked paid.
-    Value stillUnpaid(const Value& rows) const {
-        Value out = Value::array();
-        for (const auto& r : rows.items()) {
-            auto it = ctx_.world->orders.find(r["id"].stringValue());
-            if (it == ctx_.world->orders.end() || it->second.record["status"].stringValue() == "0") out.push(r);
-        }
+    // A traveller's orders by the first generation's lists, newest first.
+    struct Bought {
+        Value unpaid = Value::array();   // "/order/list" type 4: still payable
+        Value expired = Value::array();  // type 3: the hour to pay ran out
+        Value toRate = Value::array();   // type 1: paid, not rated
+        Value rated = Value::array();    // type 2
+        Value paid = Value::array();     // paid service orders, rated or not
+        Value coming = Value::array();   // payable or paid, the trip still ahead
+        Value linesUnpaid = Value::array(), linesPaid = Value::array();
+    };
+    // What travellers booked and paid with a guide, newest first.
+    struct Served {
+        Value services = Value::array();
+        Value toPlan = Value::array();  // paid, trip still to come: the itinerary is written for these
+        Value lines = Value::array();
+        Value guests = Value::array();
+    };
+
+    Kind kindOf(const WorldOrder& o) const {
+        const Value& r = o.record;
+        const std::string type = r["order_type"].stringValue();
+        if (r.has("tp_run_date") || r.has("tp_car_date") || r.has("serve_pp_date") || type == "1") return Kind::Service;
+        if (type == "3" || (type == "2" && world_.line(r["game_id"].stringValue()))) return Kind::Line;
+        return Kind::Other;
+    }
+    static bool refunded(const WorldOrder& o) {
+        return o.record["status"].stringValue() == "4" || o.record["is_confirm_payment"].stringValue() == "2";
+    }
+    static bool paid(const WorldOrder& o) {
+        const std::string s = o.record["status"].stringValue();
+        return s == "1" || s == "2" || s == "3";
+    }
+    static bool rated(const WorldOrder& o) { return o.record["status"].stringValue() == "3"; }
+    // Seconds left to pay an unpaid order: an hour from its making.
+    static int64_t secondsLeft(const WorldOrder& o) {
+        const int64_t made = o.record["createDate"].intValue() / 1000;
+        return std::clamp<int64_t>(3600 - (int64_t(plat::currentDate()) - made), 0, 3600);
+    }
+    // The trip's last day is behind today.
+    static bool over(const WorldOrder& o) {
+        const auto days = SampleWorld::daysOf(o);
+        std::string last;
+        for (const auto& d : days) last = std::max(last, dayKeyOf(d));
+        for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
+            for (const auto& d : plat::componentsSeparatedBy(o.record[key].stringValue(), ",")) last = std::max(last, d);
+        return !last.empty() && last < plat::formatDate(plat::currentDate(), "yyyyMMdd");
+    }
+
+    // The orders matching, newest first.
+    std::vector<const WorldOrder*> ordersWhere(bool asGuide, const std::string& uid) const {
+        std::vector<const WorldOrder*> out;
+        for (const auto& [id, o] : world_.orders)
+            if ((asGuide ? o.guideUid : o.buyer) == uid && !refunded(o)) out.push_back(&o);
+        std::stable_sort(out.begin(), out.end(), [](const WorldOrder* a, const WorldOrder* b) {
+            const int64_t ta = a->record["createDate"].intValue(), tb = b->record["createDate"].intValue();
+            if (ta != tb) return ta > tb;
+            return a->record["id"].intValue() > b->record["id"].intValue();
+        });
         return out;
     }
 
-    // The sample's lists with the traveller's own service orders of the booking
-    // screens in front, newest first: unpaid ones while their hour to pay runs,
-    // then expired; paid ones wait for a rating and are coming trips.
-    Orders withBooked(const Orders& fixed, const std::string& uid) const {
-        Orders o = fixed;
-        Value unpaid = Value::array(), paid = Value::array(), expired = Value::array();
-        const int64_t now = int64_t(plat::currentDate());
-        for (auto it = ctx_.world->orders.rbegin(); it != ctx_.world->orders.rend(); ++it) {
-            const WorldOrder& w = it->second;
-            if (w.buyer != uid || !w.record.has("serve_uid")) continue;
-            Value r = w.record;
-            if (r["pay_status"].intValue() != 0) {
-                paid.push(r);
+    Bought bought(const std::string& uid) const {
+        Bought b;
+        for (const WorldOrder* o : ordersWhere(false, uid)) {
+            const Kind kind = kindOf(*o);
+            if (kind == Kind::Line) {
+                if (paid(*o)) b.linesPaid.push(lineRow(*o, false));
+                else if (secondsLeft(*o) > 0) b.linesUnpaid.push(lineRow(*o, false));
                 continue;
             }
-            const int64_t left = 3600 - (now - r["createDate"].intValue() / 1000);
-            r.set("seconds", std::to_string(std::max<int64_t>(0, left)));
-            (left > 0 ? unpaid : expired).push(r);
-        }
-        auto front = [](const Value& first, const Value& rest) {
-            Value out = first;
-            for (const auto& r : rest.items()) out.push(r);
-            return out;
-        };
-        o.unpaid = front(unpaid, fixed.unpaid);
-        o.toRate = front(paid, fixed.toRate);
-        o.expired = front(expired, fixed.expired);
-        o.coming = front(front(unpaid, paid), fixed.coming);
-        return o;
-    }
-
-    static Value page(const Value& all, const ModuleCall& c) {
-        const int64_t size = std::clamp<int64_t>(Value(c.arg("pageSize")).intValue(), 1, 100);
-        const int64_t no = std::max<int64_t>(1, Value(c.arg("pageNo")).intValue());
-        Value out = Value::array();
-        for (int64_t i = (no - 1) * size; i < no * size && i < int64_t(all.count()); ++i) out.push(all[size_t(i)]);
-        return out;
-    }
-
-    static std::string day(int offset) {
-        return plat::formatDate(plat::addDays(plat::currentDate(), offset), "yyyyMMdd");
-    }
-
-    // A service order of a guide for the traveller; person fields by side.
-    Value serviceOrder(const Value& guide, const Value& person, bool guideSide, int startOffset, int n) {
-        const std::string id = ctx_.world->newOrderId(790000);
-        const Value* city = nullptr;
-        for (const auto& cty : ctx_.data->cities.items())
-            if (cty["area_id"].stringValue() == guide["area_id"].stringValue()) city = &cty;
-        std::string run, car;
-        for (int i = 0; i < 2 + n % 3; ++i) run += (run.empty() ? "" : ",") + day(startOffset + i);
-        if (n % 2 == 0) car = day(startOffset + 1) + "," + day(startOffset + 3);
-        Value o = Value::object(
-            {{"id", id},
-             {"createDate", std::to_string((int64_t(plat::currentDate()) - 86400 * (n + 1)) * 1000)},
-             {"cny_money", std::to_string(600 + 150 * n) + ".00"},
-             {"area_name", city ? (*city)["area_name"] : Value("")},
-             {"area_img", city ? (*city)["area_img"] : Value("")},
-             {"area_id", guide["area_id"]},
-             {"area_city", guideSide ? person["area_city"] : guide["area_id"]},
-             {"uid", person["uid"]},
-             {"realName", person["realName"].str(person["nickName"].stringValue())},
-             {"icon", person["icon"]},
-             {"hx_id", person["hx_id"]},
-             {"accType", person["accType"].str("0")},
-             {"back_order", guide["back_order"]},
-             {"tp_run_date", run},
-             {"tp_run_num", "2"},
-             {"tp_car_date", car},
-             {"tp_car_num", car.empty() ? "" : "2"},
-             {"serve_pp_date", n % 3 == 0 ? day(startOffset) : ""},
-             {"pp_num", n % 3 == 0 ? "1" : ""},
-             {"remark", n % 2 ? "想多看看老城区，晚上想吃当地的小馆子。" : ""},
-             {"pay_status", "1"},
-             {"seconds", "0"},
-             {"itinerary_id", ""},
-             {"travel_status", "0"},
-             {"com_Num", "0"},
-             {"order_type", "0"},
-             {"qq", "80012345"},
-             {"uweixin", "xiaojiu_guide"},
-             {"uemail", "guide@example.com"},
-             {"phoneType", "+86"},
-             {"user_id", "13900000001"}});
-        return o;
-    }
-
-    Value lineOrder(const Value& line, const Value& person, bool paid, int n) {
-        const std::string id = ctx_.world->newOrderId(795000);
-        std::string city;
-        for (const auto& cty : ctx_.data->cities.items())
-            if (cty["area_id"].stringValue() == line["areaCity"].stringValue()) city = cty["area_name"].stringValue();
-        return Value::object({{"id", id},
-                              {"cny_money", std::to_string(1800 + 200 * n) + ".00"},
-                              {"game_id", line["id"]},
-                              {"GAME_IMG", line["coverIMG"]},
-                              {"GAME_TITLE", line["name"]},
-                              {"GAME_DAY", std::to_string(Value(line["day"].stringValue()).intValue())},
-                              {"area_name", city},
-                              {"start_date", day(10 + n * 5)},
-                              {"order_type", "1"},
-                              {"pay_status", paid ? "1" : "0"},
-                              {"uid", person["uid"]},
-                              {"realName", person["realName"].str(person["nickName"].stringValue())},
-                              {"icon", person["icon"]},
-                              {"hx_id", person["hx_id"]},
-                              {"accType", person["accType"].str("0")},
-                              {"area_city", person["area_city"].str(line["areaCity"].stringValue())},
-                              {"back_order", person["back_order"].str(line["backOrder"].stringValue())}});
-    }
-
-    Orders& ordersOf(const std::string& uid) {
-        auto it = orders_.find(uid);
-        if (it != orders_.end()) return it->second;
-        Orders& o = orders_[uid];
-        const Value& guides = ctx_.data->guides;
-        Value traveller = Value::object();
-        for (const auto& a : ctx_.data->accounts.items())
-            if (a["user"]["uid"].stringValue() != "1001" && traveller.count() == 0) traveller = a["user"];
-        traveller.set("realName", "旅行者小云");
-        traveller.set("accType", "0");
-        traveller.set("area_city", "");
-        traveller.set("back_order", "");
-        if (guides.count() == 0) return o;
-        auto guide = [&](int i) -> const Value& { return guides[size_t(i) % guides.count()]; };
-        int n = 0;
-        // To pay: twelve, so the list has a second page.
-        for (int i = 0; i < 12; ++i) {
-            Value r = serviceOrder(guide(i), guide(i), false, 20 + i, n++);
-            r.set("pay_status", "0");
-            r.set("seconds", std::to_string(3600 - 240 * i));
-            o.unpaid.push(r);
-            // Kept in the world store too, so the payment services can pay it.
-            WorldOrder w;
-            w.buyer = uid;
-            w.guideUid = guide(i)["uid"].stringValue();
-            w.record = r;
-            w.record.set("status", "0");
-            ctx_.world->orders[r["id"].stringValue()] = std::move(w);
-        }
-        for (int i = 0; i < 3; ++i) {
-            Value r = serviceOrder(guide(i + 1), guide(i + 1), false, 8 + 3 * i, n++);
-            if (i == 0) {
-                r.set("itinerary_id", "88" + r["id"].stringValue());
-                r.set("travel_status", "1");
+            if (kind != Kind::Service) continue;
+            const Value r = serviceRow(*o, false);
+            if (!paid(*o)) {
+                const bool payable = secondsLeft(*o) > 0;
+                (payable ? b.unpaid : b.expired).push(r);
+                if (payable && !over(*o)) b.coming.push(r);
+                continue;
             }
-            o.toRate.push(r);
+            b.paid.push(r);
+            (rated(*o) ? b.rated : b.toRate).push(r);
+            if (!rated(*o) && !over(*o)) b.coming.push(r);
         }
-        for (int i = 0; i < 2; ++i) {
-            Value r = serviceOrder(guide(i + 2), guide(i + 2), false, -40 - 10 * i, n++);
-            r.set("com_Num", "1");
-            r.set("itinerary_id", "88" + r["id"].stringValue());
-            r.set("travel_status", "3");
-            o.rated.push(r);
+        return b;
+    }
+
+    Served served(const std::string& uid) const {
+        Served s;
+        for (const WorldOrder* o : ordersWhere(true, uid)) {
+            if (!paid(*o)) continue;
+            const Kind kind = kindOf(*o);
+            if (kind == Kind::Line) s.lines.push(lineRow(*o, true));
+            if (kind != Kind::Service) continue;
+            const Value r = serviceRow(*o, true);
+            s.services.push(r);
+            if (o->record["status"].stringValue() == "1") s.toPlan.push(r);
+            if (!r["tp_run_date"].stringValue().empty() || !r["tp_car_date"].stringValue().empty() ||
+                !r["serve_pp_date"].stringValue().empty())
+                s.guests.push(guestRow(*o, r));
         }
-        {
-            Value r = serviceOrder(guide(3), guide(3), false, -5, n++);
-            r.set("pay_status", "0");
-            o.expired.push(r);
+        return s;
+    }
+
+    // The other party of the order as the side that asks sees it, with the
+    // contact card the traveller's side shows of the guide.
+    void setParty(Value& row, const WorldOrder& o, bool guideSide) const {
+        const Value& r = o.record;
+        if (guideSide) {
+            const WorldAccount* a = world_.accountByUid(o.buyer);
+            const Value user = a ? a->user : Value::object();
+            row.set("uid", o.buyer);
+            row.set("realName", user["nickName"].str(user["realName"].str("游客")));
+            row.set("icon", user["icon"].stringValue());
+            row.set("hx_id", user["hx_id"].stringValue());
+            row.set("accType", user["accType"].str("0"));
+            row.set("area_city", user["area_city"].stringValue());
+            row.set("back_order", "");
+            row.set("phoneType", a && !a->phoneType.empty() ? "+" + a->phoneType : "");
+            row.set("user_id", a ? a->phone : "");
+            return;
         }
-        for (size_t i = 0; i < 3 && i < o.unpaid.count(); ++i) o.coming.push(o.unpaid[i]);
-        for (const auto& r : o.toRate.items()) o.coming.push(r);
-        const Value& lines = ctx_.world->lines;
-        for (int i = 0; i < 4 && size_t(i) < lines.count(); ++i) {
-            const Value& line = lines[size_t(i)];
-            Value owner = Value::object();
-            for (const auto& g : guides.items())
-                if (g["uid"].stringValue() == line["userID"].stringValue()) owner = g;
-            o.lines.push(lineOrder(line, owner, i >= 2, i));
+        const Value* known = world_.guide(o.guideUid);
+        const Value g = known ? world_.guideRecord(*known) : Value::object();
+        auto either = [&](const char* key) { return g[key].str(r[key].stringValue()); };
+        row.set("uid", o.guideUid);
+        row.set("realName", either("realName"));
+        row.set("icon", either("icon"));
+        row.set("hx_id", either("hx_id"));
+        row.set("accType", either("accType"));
+        row.set("area_city", g["area_id"].str(r["area_city"].stringValue()));
+        // The policy the order was booked under.
+        row.set("back_order", o.policy.isObject() ? o.policy["id"].stringValue() : either("back_order"));
+        row.set("qq", r["qq"].str("8001" + o.guideUid));
+        row.set("uweixin", r["uweixin"].str("xiaojiu" + o.guideUid));
+        row.set("uemail", r["uemail"].str("guide" + o.guideUid + "@example.com"));
+        row.set("phoneType", r["phoneType"].str("+86"));
+        row.set("user_id", r["user_id"].str(g["user_id"].stringValue()));
+    }
+
+    // A guide-service order as a ServiceOrderRecord: its days by service
+    // (as booked on the first screens, else from its days and its services),
+    // its city, amount and states.
+    Value serviceRow(const WorldOrder& o, bool guideSide) const {
+        const Value& r = o.record;
+        Value row = Value::object({{"id", r["id"].stringValue()},
+                                   {"createDate", r["createDate"].stringValue()},
+                                   {"cny_money", r["cny_money"].stringValue()},
+                                   {"remark", r["remark"].stringValue()},
+                                   {"itinerary_id", r["itinerary_id"].stringValue()},
+                                   {"travel_status", r["travel_status"].str("0")},
+                                   {"order_type", "0"}});
+        if (r.has("tp_run_date") || r.has("tp_car_date") || r.has("serve_pp_date")) {
+            for (const char* key : {"tp_run_date", "tp_run_num", "tp_car_date", "tp_car_num", "serve_pp_date", "pp_num"})
+                row.set(key, r[key].stringValue());
+        } else {
+            std::vector<std::string> days;
+            for (const auto& d : SampleWorld::daysOf(o)) days.push_back(dayKeyOf(d));
+            const Value content = Value::parse(r["content"].stringValue()).value_or(Value::object());
+            bool walk = false, car = false;
+            std::vector<std::string> transfers;
+            for (const auto& s : content["serviceList"].items()) {
+                const int64_t type = s["SERVICE_TYPE"].intValue();
+                if (type == 41 || type == 43) transfers.push_back(days.empty() ? "" : days.front());
+                else if (type == 42 || type == 44) transfers.push_back(days.empty() ? "" : days.back());
+                else if (type == 52) car = true;
+                else walk = true;
+            }
+            if (!walk && !car && transfers.empty()) walk = true;
+            const std::string travellers = r["tp_run_num"].stringValue();
+            row.set("tp_run_date", walk ? joined(days) : Value(""));
+            row.set("tp_run_num", walk ? travellers : "");
+            row.set("tp_car_date", car ? joined(days) : Value(""));
+            row.set("tp_car_num", car ? travellers : "");
+            std::vector<std::string> pickUps;
+            for (const auto& d : transfers)
+                if (!d.empty() && std::find(pickUps.begin(), pickUps.end(), d) == pickUps.end()) pickUps.push_back(d);
+            row.set("serve_pp_date", joined(pickUps));
+            row.set("pp_num", transfers.empty() ? "" : std::to_string(transfers.size()));
         }
-        // The guide's side: the traveller booked the first guide.
-        const Value& me = guide(0);
-        const struct {
-            const char *com, *itinerary, *status;
-        } kinds[] = {{"0", "", "0"}, {"0", "it", "1"}, {"0", "it", "2"}, {"0", "it", "3"},
-                     {"0", "it", "4"}, {"1", "", "0"}, {"1", "it", "3"}};
-        for (int i = 0; i < 12; ++i) {
-            const auto& k = kinds[i % 7];
-            Value r = serviceOrder(me, traveller, true, i < 7 ? 6 + 2 * i : -30 - i, n++);
-            r.set("com_Num", k.com);
-            r.set("itinerary_id", std::string(k.itinerary).empty() ? "" : "88" + r["id"].stringValue());
-            r.set("travel_status", k.status);
-            r.set("user_id", traveller["user_id"]);
-            r.set("phoneType", traveller["phoneType"]);
-            o.guideOrders.push(r);
-        }
-        for (int i = 0; i < 3 && size_t(i) < lines.count(); ++i) o.guideLines.push(lineOrder(lines[size_t(i)], traveller, true, i));
-        // Guests: two coming, two over (one rated).
-        const int64_t now = int64_t(plat::currentDate()) * 1000;
-        const int offsets[] = {5, 12, -20, -40};
-        for (int i = 0; i < 4; ++i) {
-            Value r = serviceOrder(me, traveller, true, offsets[i], n++);
-            Value g = Value::object();
-            for (const char* key : {"id", "cny_money", "tp_run_date", "tp_run_num", "tp_car_date", "tp_car_num",
-                                    "serve_pp_date", "pp_num", "remark", "icon"})
-                g.set(key, r[key]);
-            g.set("uid", traveller["uid"]);
-            g.set("user_id", traveller["user_id"]);
-            g.set("realName", i % 2 ? "王小明" : "旅行者小云");
-            g.set("email", "traveller" + std::to_string(i + 1) + "@example.com");
-            g.set("SYS_TIME", std::to_string(now));
-            g.set("comNum", i == 2 ? "1" : "0");
-            o.guests.push(g);
-        }
-        return o;
+        // The city of the service: as booked, else the guide's.
+        const Value* guide = world_.guide(o.guideUid);
+        std::string areaId = r["area_id"].stringValue();
+        if (areaId.empty() && guide) areaId = (*guide)["area_id"].stringValue();
+        const Value* city = world_.city(areaId);
+        row.set("area_id", areaId);
+        row.set("area_name", city ? (*city)["area_name"].stringValue() : r["area_name"].stringValue());
+        row.set("area_img", city ? (*city)["area_img"].stringValue() : r["area_img"].stringValue());
+        const bool isPaid = paid(o);
+        row.set("pay_status", isPaid ? "1" : "0");
+        row.set("seconds", isPaid ? "0" : std::to_string(secondsLeft(o)));
+        // The traveller's lists count ratings; the guide's read the count as
+        // "the trip is over" (a trip waiting for its rating is over too).
+        const std::string status = r["status"].stringValue();
+        row.set("com_Num", rated(o) || (guideSide && status == "2") ? "1" : "0");
+        setParty(row, o, guideSide);
+        return row;
+    }
+
+    // A featured-line order as a LineOrderRecord.
+    Value lineRow(const WorldOrder& o, bool guideSide) const {
+        const Value& r = o.record;
+        const Value content = Value::parse(r["content"].stringValue()).value_or(Value::object());
+        const Value& booked = content["gameInfo"][size_t(0)];
+        const Value* l = world_.line(r["game_id"].stringValue());
+        if (!l)
+            for (const auto& each : world_.lines.items())
+                if (!l && !booked["name"].stringValue().empty() && each["name"] == booked["name"] &&
+                    each["userID"].stringValue() == o.guideUid)
+                    l = &each;
+        const Value& shown = l ? *l : booked;
+        Value row = Value::object({{"id", r["id"].stringValue()},
+                                   {"cny_money", r["cny_money"].stringValue()},
+                                   {"game_id", l ? (*l)["id"].stringValue() : r["game_id"].stringValue()},
+                                   {"GAME_IMG", shown["coverIMG"].stringValue()},
+                                   {"GAME_TITLE", shown["name"].str(r["name"].stringValue())},
+                                   {"GAME_DAY", std::to_string(std::max<int64_t>(1, shown["day"].intValue()))},
+                                   {"area_name", shown["city"].str(r["area_name"].stringValue())},
+                                   {"start_date", r["start_date"].stringValue()},
+                                   {"order_type", "1"},
+                                   {"pay_status", paid(o) ? "1" : "0"},
+                                   {"seconds", paid(o) ? "0" : std::to_string(secondsLeft(o))}});
+        setParty(row, o, guideSide);
+        return row;
+    }
+
+    // A GuestRecord: the traveller of one paid order with the guide.
+    Value guestRow(const WorldOrder& o, const Value& row) const {
+        Value g = Value::object();
+        for (const char* key : {"id", "cny_money", "tp_run_date", "tp_run_num", "tp_car_date", "tp_car_num",
+                                "serve_pp_date", "pp_num", "remark", "uid", "realName", "icon", "user_id"})
+            g.set(key, row[key]);
+        // The address given with the order, else the account's own.
+        const WorldAccount* a = world_.accountByUid(o.buyer);
+        std::string email = o.record["email"].stringValue();
+        if (email.empty() && a) email = a->user["email"].stringValue();
+        if (auto app = world_.applications.find(o.buyer); email.empty() && app != world_.applications.end())
+            email = app->second["email"].stringValue();
+        g.set("email", email);
+        g.set("SYS_TIME", std::to_string(int64_t(plat::currentDate()) * 1000));
+        g.set("comNum", rated(o) ? "1" : "0");
+        return g;
     }
 
     std::optional<ModuleReply> line(const ModuleCall& c) {
-        const std::string id = c.arg("gameID");
-        for (const auto& l : ctx_.world->lines.items())
-            if (l["id"].stringValue() == id) return moduleOk(l);
-        return moduleFail("0001", "线路不存在");
+        const Value* l = world_.line(c.arg("gameID"));
+        if (!l) return moduleFail("0001", "线路不存在");
+        return moduleOk(*l);
     }
 
+    // The featured-line order page: only for the order's traveller or guide.
     std::optional<ModuleReply> linePage(const ModuleCall& c) {
         const std::string id = c.query.count("orderid") ? c.query.at("orderid") : "";
-        const Value* order = nullptr;
-        for (auto& [uid, o] : orders_) {
-            for (const Value* list : {&o.lines, &o.guideLines})
-                for (const auto& r : list->items())
-                    if (r["id"].stringValue() == id) order = &r;
-        }
-        if (!order) {
+        auto it = world_.orders.find(id);
+        const WorldOrder* o = it == world_.orders.end() ? nullptr : &it->second;
+        const bool mine = o && c.signedIn() && (o->buyer == c.uid || o->guideUid == c.uid);
+        if (!mine || kindOf(*o) != Kind::Line || refunded(*o))
             return moduleHtml(pg::document("订单详情", "<p class=\"muted\">订单不存在或已失效</p>"));
-        }
-        const Value& r = *order;
+        const Value r = lineRow(*o, o->guideUid == c.uid);
         std::string body;
         body += pg::picture(r["GAME_IMG"].stringValue(), "hero");
         body += "<p>订单编号：" + pg::escape(r["id"].stringValue()) + "</p>";
@@ -344,7 +366,9 @@ private:
     }
 
     ModuleContext ctx_;
-    std::map<std::string, Orders> orders_;
+    SampleWorld& world_;
+    std::map<std::string, Value> messages_;  // guide uid -> what "/hx/upTravel" received
+    Value& messagesOf(const std::string& uid) { return messages_.try_emplace(uid, Value::array()).first->second; }
 };
 
 }  // namespace

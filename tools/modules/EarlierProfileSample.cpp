@@ -1,13 +1,12 @@
 // The first favourites and comments screens of the sample server: the
 // account's favourite guides (its "user_collect"), taking a featured line out
-// of its favourites, and the comments the account wrote — those of its rated
-// orders first, then, made on first use, sample comments on the sample guides.
+// of its favourites, and the comments the account wrote on its rated orders.
 
 #include <algorithm>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "SampleModule.h"
-#include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 
 namespace sample {
@@ -53,65 +52,29 @@ private:
         return moduleOk();
     }
 
+    // The comments of the account's rated orders, newest first; its
+    // first-generation sample orders are made first, so a traveller finds
+    // the comments of those rated among them.
     ModuleReply myComments(const ModuleCall& c) {
         const int64_t size = Value(c.arg("pageSize")).intValue();
         const int64_t no = Value(c.arg("pageNo")).intValue();
         if (size < 1 || size > 100 || no < 1) return moduleBadArgs();
-        Value all = Value::array();
+        seedEarlierOrders(*ctx_.world, c.uid);
         std::vector<std::pair<std::string, Value>> rated;
         for (const auto& [id, o] : ctx_.world->orders)
-            if (o.buyer == c.uid)
+            if (o.buyer == c.uid && o.guideUid != c.uid)
                 for (const auto& cm : o.comments.items()) rated.push_back({cm["com_createDate"].stringValue(), cm});
-        std::sort(rated.begin(), rated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& r : rated) all.push(r.second);
-        for (const auto& cm : seeded(c).items()) all.push(cm);
+        std::stable_sort(rated.begin(), rated.end(), [](const auto& a, const auto& b) {
+            return Value(a.first).intValue() > Value(b.first).intValue();
+        });
         Value out = Value::array();
-        for (int64_t i = (no - 1) * size; i < no * size && i < int64_t(all.count()); ++i) out.push(all[size_t(i)]);
+        // A page past the end is empty; pages are compared before they are multiplied.
+        if (no - 1 > int64_t(rated.size()) / size) return moduleOk(out);
+        for (int64_t i = (no - 1) * size; i < no * size && i < int64_t(rated.size()); ++i) out.push(rated[size_t(i)].second);
         return moduleOk(out);
     }
 
-    // Thirteen comments of the account on the sample guides (two pages),
-    // older than anything it rates here.
-    const Value& seeded(const ModuleCall& c) {
-        auto [it, fresh] = seeded_.try_emplace(c.uid, Value::array());
-        if (!fresh) return it->second;
-        static const char* kTexts[] = {
-            "向导非常热情，带我们去了很多当地人才知道的地方，下次还会再约！",
-            "行程安排得很合理，讲解也很细致。",
-            "准时、专业，照片拍得特别好看。",
-            "美食推荐太棒了，每一家都很地道。",
-            "整体不错，就是那天下雨有点可惜。",
-        };
-        static const char* kLevels[] = {"5", "4.5", "4", "3.5", "5"};
-        const Value me = c.user ? *c.user : Value::object();
-        std::string name = me["nickName"].stringValue();
-        if (name.empty()) name = me["realName"].stringValue();
-        if (name.empty()) name = "游客";
-        const int64_t newest = 1717200000000LL;  // 2024-06-01
-        const Value& guides = ctx_.data->guides;
-        for (int j = 0; j < 13; ++j) {
-            std::string imgs;
-            if (j % 4 == 1 && guides.count() > 0) {
-                std::vector<std::string> pics;
-                for (int k = 0; k < 1 + j % 3; ++k)
-                    pics.push_back(ctx_.host + "/pic/line/" + std::to_string(2001 + (j + k) % 45) + ".jpg");
-                imgs = plat::join(pics, ",");
-            }
-            const Value& g = guides.count() ? guides[size_t(j) % guides.count()] : Value::object();
-            it->second.push(Value::object({{"com_creatorIcon", me["icon"].stringValue()},
-                                           {"com_creatorName", name},
-                                           {"com_createDate", std::to_string(newest - int64_t(j) * 5 * 86400000LL)},
-                                           {"com_level", kLevels[j % 5]},
-                                           {"com_content", std::string("评价") + g["realName"].stringValue() + "：" +
-                                                               kTexts[j % 5]},
-                                           {"com_imgs", imgs},
-                                           {"com_ow", g["uid"].stringValue()}}));
-        }
-        return it->second;
-    }
-
     ModuleContext ctx_;
-    std::map<std::string, Value> seeded_;
 };
 
 }  // namespace

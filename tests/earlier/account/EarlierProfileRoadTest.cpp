@@ -78,18 +78,18 @@ TEST_F(EarlierProfileRoad, FavouritesLoadAfterTheReloginAndHeartsRemoveThem) {
     EXPECT_EQ(s->dateArray.count(), guides > 0 ? guides - 1 : 0);
 }
 
-TEST_F(EarlierProfileRoad, MyCommentsPageThroughTheSample) {
+// The traveller's comments are those of his rated orders, all on the first page.
+TEST_F(EarlierProfileRoad, MyCommentsShowTheTravellersRatedOrders) {
     ASSERT_TRUE(driver().open("YTCommentViewController", Value::object()).ok);
     settleAll();
     auto s = std::dynamic_pointer_cast<YTCommentViewController>(nav->topViewController());
     ASSERT_TRUE(s);
     auto& list = *s->lists[0];
-    EXPECT_EQ(list.rows.count(), 10u);
+    EXPECT_GE(list.rows.count(), 2u);
+    EXPECT_LT(list.rows.count(), 10u);
     // Not a guide: no tabs.
     EXPECT_EQ(s->lists.size(), 1u);
-    pullUp(list);
-    settleAll();
-    EXPECT_GE(list.rows.count(), 13u);
+    for (const auto& c : list.rows.items()) EXPECT_EQ(c["com_creatorName"].stringValue(), "旅行者小云");
     EXPECT_EQ(list.footerLab->text(), "已无更新的数据");
     shot("comments-sample");
 }

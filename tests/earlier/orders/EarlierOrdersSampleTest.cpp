@@ -1,10 +1,16 @@
-// The sample server's first-generation order paths: every list in every
-// state for both roles, pages of ten, and the session they need.
+// The sample server's first-generation order paths: each account's lists
+// by its role and its own orders, and the session they need.
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "support/SampleServerCalls.h"
 #include "support/SamplePayment.h"
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/Dates.h"
 
 using namespace plat;
 
@@ -22,61 +28,108 @@ protected:
     }
 };
 
-TEST_F(EarlierOrdersSample, EveryListAnswersPagesOfItsStateForBothRoles) {
-    const std::string traveller = signIn(sample::kTravellerPhone, sample::kTravellerPassword);
-    struct Case {
-        std::string path;
-        Value extra;
-        size_t first, second;  // rows of pages 1 and 2
-        std::function<bool(const Value&)> rowOk;
+// Every first-generation list of an account, its rows by name.
+struct Lists {
+    std::map<std::string, Value> rows;
+    size_t travellerRows() const {
+        size_t n = 0;
+        for (const char* k : {"type1", "type2", "type3", "type4", "willgo", "booked", "trips"}) n += rows.at(k).count();
+        return n;
+    }
+    size_t guideRows() const {
+        size_t n = 0;
+        for (const char* k : {"guide", "plan", "guideLines", "guests"}) n += rows.at(k).count();
+        return n;
+    }
+};
+
+static std::string lastDay(const Value& r) {
+    std::string last;
+    for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
+        for (const auto& d : plat::componentsSeparatedBy(r[key].stringValue(), ",")) last = std::max(last, d);
+    return last;
+}
+
+// Each account finds what its role and its own orders give: a traveller
+// buys from guides who are not himself and has no guide's lists; the sample
+// guide buys nothing and serves travellers who are not himself; no trip to
+// come is already rated; every service row has its city and its days.
+TEST_F(EarlierOrdersSample, EachAccountFindsOnlyWhatItsRoleAndItsOrdersGive) {
+    auto lists = [&](const std::string& session) {
+        Lists l;
+        for (const char* type : {"1", "2", "3", "4"})
+            l.rows[std::string("type") + type] =
+                call("/order/list", pageArgs(1, Value::object({{"type", type}, {"pageSize", "100"}})), session)["respBody"];
+        const Value all = Value::object({{"pageSize", "100"}});
+        l.rows["willgo"] = call("/order/willgo/list", pageArgs(1, all), session)["respBody"];
+        for (const auto& [name, type] : {std::pair{"booked", "0"}, {"trips", "4"}}) {
+            const Value b = call("/seline/list", pageArgs(1, Value::object({{"type", type}, {"pageSize", "100"}})), session);
+            Value both = b["respBody"]["areaOrders"];
+            for (const auto& r : b["respBody"]["selineOrders"].items()) both.push(r);
+            l.rows[name] = both;
+        }
+        l.rows["guide"] = call("/order/guide/list", pageArgs(1, all), session)["respBody"];
+        l.rows["plan"] = call("/order/guide/travel/list", pageArgs(1, all), session)["respBody"];
+        l.rows["guideLines"] = call("/seline/guide/list", pageArgs(1, all), session)["respBody"]["selineOrders"];
+        l.rows["guests"] = call("/personal/getguests", Value::object(), session)["respBody"];
+        l.rows["count"] = call("/order/listcount", Value::object(), session)["respBody"];
+        return l;
     };
-    auto unpaid = [](const Value& r) { return r["pay_status"].intValue() == 0 && r["seconds"].intValue() > 0; };
-    auto rated = [](const Value& r) { return r["com_Num"].intValue() >= 1; };
-    auto any = [](const Value& r) { return r["id"].stringValue().size() > 0 && r["order_type"].stringValue() == "0"; };
+    // A new account, registered through the sample's SMS code.
+    auto newAccount = [&](const std::string& phone) {
+        const Value who = Value::object({{"phoneType", "86"}, {"phone", phone}});
+        const auto code = send("/regist/getCode?agent=ABC", "application/x-www-form-urlencoded; charset=utf-8",
+                               formUrlEncode({{"id", "I"}, {"plainText", who.toJson()}}));
+        const std::string session = code.header("Set-Cookie").substr(0, code.header("Set-Cookie").find(';'));
+        Value check = who;
+        check.set("code", sample::kSmsCode);
+        EXPECT_EQ(post("/regist/15/validCode?agent=ABC", check, session)["errCode"], "0000");
+        EXPECT_EQ(post("/regist/registpwd?agent=ABC", Value::object({{"pwd", "abc123"}}), session)["errCode"], "0000");
+        return signIn(phone.c_str(), "abc123");
+    };
+    const std::string today = formatDate(currentDate(), "yyyyMMdd");
+    struct Case {
+        const char* name;
+        std::string session, uid;
+        bool buys, serves;
+    };
     const std::vector<Case> cases = {
-        {"/order/list", Value::object({{"type", "4"}}), 10, 2, unpaid},
-        {"/order/list", Value::object({{"type", "1"}}), 3, 0, any},
-        {"/order/list", Value::object({{"type", "2"}}), 2, 0, rated},
-        {"/order/list", Value::object({{"type", "3"}}), 1, 0, any},
-        {"/order/willgo/list", Value::object(), 6, 0, any},
-        {"/order/guide/list", Value::object(), 10, 2, any},
-        {"/order/guide/travel/list", Value::object(), 10, 0, [](const Value& r) { return r["com_Num"].intValue() < 1; }},
+        {"the sample traveller", signIn(sample::kTravellerPhone, sample::kTravellerPassword), sample::kTravellerUid, true, false},
+        {"the sample guide", signIn(sample::kGuidePhone, sample::kGuidePassword), "1001", false, true},
+        {"a new account", newAccount("13712340066"), "", true, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path + c.extra.toJson());
-        Value p1 = call(c.path, pageArgs(1, c.extra), traveller);
-        Value p2 = call(c.path, pageArgs(2, c.extra), traveller);
-        ASSERT_EQ(p1["errCode"].stringValue(), "0000");
-        EXPECT_EQ(p1["respBody"].count(), c.first);
-        EXPECT_EQ(p2["respBody"].count(), c.second);
-        for (const auto& r : p1["respBody"].items()) {
-            EXPECT_TRUE(c.rowOk(r)) << r.toJson();
-            EXPECT_FALSE(r["hx_id"].stringValue().empty());
-            EXPECT_FALSE(r["realName"].stringValue().empty());
+        SCOPED_TRACE(c.name);
+        const Lists l = lists(c.session);
+        EXPECT_EQ(l.travellerRows() > 0, c.buys);
+        EXPECT_EQ(l.guideRows() > 0, c.serves);
+        EXPECT_EQ(l.rows.at("count")["rows1"].stringValue(), std::to_string(l.rows.at("type1").count()));
+        for (const auto& [name, list] : l.rows) {
+            if (name == "count") continue;
+            for (const auto& r : list.items()) {
+                SCOPED_TRACE(name + " " + r.toJson());
+                // The other party, or the guest, is never the account itself.
+                EXPECT_FALSE(r["uid"].stringValue().empty());
+                if (!c.uid.empty()) EXPECT_NE(r["uid"].stringValue(), c.uid);
+                EXPECT_FALSE(r["realName"].stringValue().empty());
+                if (name != "guests") EXPECT_FALSE(r["hx_id"].stringValue().empty());
+                EXPECT_GT(plat::parseCents(r["cny_money"].stringValue()).value_or(0), 0);
+                const bool line = r["order_type"].stringValue() == "1";
+                if (line) {
+                    EXPECT_FALSE(r["GAME_TITLE"].stringValue().empty());
+                    EXPECT_FALSE(r["start_date"].stringValue().empty());
+                    continue;
+                }
+                EXPECT_FALSE(lastDay(r).empty());
+                if (name != "guests") EXPECT_FALSE(r["area_name"].stringValue().empty());
+                // Rated (or, on the guide's side, over) only once the trip is behind.
+                if (r["com_Num"].intValue() >= 1 || r["comNum"].intValue() >= 1) EXPECT_LT(lastDay(r), today);
+                if (name == "willgo" || name == "plan") EXPECT_GE(lastDay(r), today);
+                if (name == "type4") EXPECT_GT(r["seconds"].intValue(), 0);
+                if (name == "type2") EXPECT_GE(r["com_Num"].intValue(), 1);
+            }
         }
     }
-    Value count = call("/order/listcount", Value::object(), traveller);
-    EXPECT_EQ(count["respBody"]["rows1"].stringValue(), "3");
-
-    Value booked = call("/seline/list", pageArgs(1, Value::object({{"type", "0"}})), traveller);
-    EXPECT_EQ(booked["respBody"]["areaOrders"].count() + booked["respBody"]["selineOrders"].count(), 10u);
-    Value booked2 = call("/seline/list", pageArgs(2, Value::object({{"type", "0"}})), traveller);
-    EXPECT_EQ(booked2["respBody"]["selineOrders"].count(), 2u);
-    Value trips = call("/seline/list", pageArgs(1, Value::object({{"type", "4"}})), traveller);
-    EXPECT_EQ(trips["respBody"]["areaOrders"].count(), 5u);
-    EXPECT_EQ(trips["respBody"]["selineOrders"].count(), 2u);
-    const Value& lineRow = trips["respBody"]["selineOrders"][size_t(0)];
-    EXPECT_EQ(lineRow["order_type"].stringValue(), "1");
-    Value line = post("/enjoy/getGameByID", Value::object({{"gameID", lineRow["game_id"]}}));
-    EXPECT_EQ(line["respBody"]["id"], lineRow["game_id"]);
-    EXPECT_NE(page("/seline/detail?orderid=" + lineRow["id"].stringValue()).find("goToNext"), std::string::npos);
-
-    Value guideLines = call("/seline/guide/list", pageArgs(1), traveller);
-    EXPECT_EQ(guideLines["respBody"]["selineOrders"].count(), 3u);
-    Value guests = call("/personal/getguests", Value::object(), traveller);
-    ASSERT_EQ(guests["respBody"].count(), 4u);
-    EXPECT_FALSE(guests["respBody"][size_t(0)]["SYS_TIME"].stringValue().empty());
-    EXPECT_FALSE(guests["respBody"][size_t(0)]["email"].stringValue().empty());
 }
 
 TEST_F(EarlierOrdersSample, ListsNeedASessionAndTheItineraryMessageItsLength) {
@@ -90,6 +143,14 @@ TEST_F(EarlierOrdersSample, ListsNeedASessionAndTheItineraryMessageItsLength) {
     EXPECT_EQ(call("/hx/upTravel", Value::object({{"m_uid", "5001"}, {"email", "e"}, {"msg", std::string(50, 'a')}}),
                    session)["errCode"].stringValue(),
               "0000");
+    // Only to one of the caller's own guests.
+    EXPECT_EQ(call("/hx/upTravel", Value::object({{"m_uid", "9999"}, {"email", "e"}, {"msg", std::string(50, 'a')}}),
+                   session)["errCode"].stringValue(),
+              "0001");
+    const std::string traveller = signIn(sample::kTravellerPhone, sample::kTravellerPassword);
+    EXPECT_EQ(call("/hx/upTravel", Value::object({{"m_uid", "1001"}, {"email", "e"}, {"msg", std::string(50, 'a')}}),
+                   traveller)["errCode"].stringValue(),
+              "0001");
 }
 
 }  // namespace

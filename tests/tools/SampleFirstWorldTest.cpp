@@ -1,0 +1,357 @@
+// The first-generation screens' sample orders are orders of the one world:
+// whole in the current generation's lists and details too, known to the
+// itinerary paths wherever a list offers the itinerary, paged without
+// overflow, repaired when an earlier run left them partial; and the
+// favourites page offers both kinds.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/HttpClient.h"
+#include "rules/OrderPrice.h"
+#include "support/TempDir.h"
+
+using plat::Value;
+
+namespace {
+
+const std::string kHugePage = std::to_string(std::numeric_limits<int64_t>::max());
+
+class SampleFirstWorld : public ::testing::Test {
+protected:
+    void SetUp() override { start(); }
+    void start() {
+        if (server) server->stop();
+        server.reset();
+        server = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact, folder.path() + "/world");
+    }
+    plat::HttpResponse send(const std::string& path, const Value& args, const std::string& session) {
+        plat::HttpRequest req;
+        req.method = "POST";
+        req.url = "http://" + server->hostPort() + path;
+        req.timeoutSeconds = 10;
+        const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
+                       {"Cookie", session.empty() ? cookie : session + ";" + cookie}};
+        req.body = plat::formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
+        return plat::HttpClient::sendSync(req);
+    }
+    Value post(const std::string& path, const Value& args, const std::string& session = {}) {
+        return Value::parse(send(path, args, session).body).value_or(Value());
+    }
+    static std::string cookieOf(const plat::HttpResponse& r) {
+        const std::string set = r.header("Set-Cookie");
+        return set.substr(0, set.find(';'));
+    }
+    std::string signIn(const std::string& phone, const std::string& password = "123456") {
+        auto r = send("/login?agent=ABC",
+                      Value::object({{"phoneType", "86"}, {"phone", phone}, {"pwd", password}, {"type", "plain"},
+                                     {"jiguangCode", ""}}),
+                      "");
+        const Value a = Value::parse(r.body).value_or(Value());
+        EXPECT_EQ(a["errCode"], "0000") << r.body;
+        signedInUid = a["respBody"]["user"]["uid"].stringValue();
+        return cookieOf(r);
+    }
+    // A new account through the sample's SMS code; its session.
+    std::string newAccount(const std::string& phone) {
+        const Value who = Value::object({{"phoneType", "86"}, {"phone", phone}});
+        const std::string session = cookieOf(send("/regist/getCode?agent=ABC", who, ""));
+        Value check = who;
+        check.set("code", sample::kSmsCode);
+        EXPECT_EQ(post("/regist/15/validCode?agent=ABC", check, session)["errCode"], "0000");
+        EXPECT_EQ(post("/regist/registpwd?agent=ABC", Value::object({{"pwd", "abc123"}}), session)["errCode"], "0000");
+        return signIn(phone, "abc123");
+    }
+    std::string get(const std::string& pathAndQuery, const std::string& session) {
+        plat::HttpRequest req;
+        req.url = "http://" + server->hostPort() + pathAndQuery;
+        req.timeoutSeconds = 10;
+        req.headers = {{"Cookie", session}};
+        return plat::HttpClient::sendSync(req).body;
+    }
+    static Value pageArgs(const std::string& no, const std::string& size = "100", Value extra = Value::object()) {
+        Value a = Value::object({{"pageSize", size}, {"pageNo", no}});
+        for (const auto& [k, v] : extra.members()) a.set(k, v);
+        return a;
+    }
+    Value rows(const std::string& path, const std::string& session, Value extra = Value::object()) {
+        const Value a = post(path + "?agent=ABC", pageArgs("1", "100", extra), session);
+        EXPECT_EQ(a["errCode"], "0000") << path << a.toJson();
+        return a["respBody"];
+    }
+    // Every service row of the traveller's first-generation lists.
+    Value travellerServiceRows(const std::string& session) {
+        Value all = Value::array();
+        for (const char* type : {"1", "2", "3", "4"}) {
+            const Value list = rows("/order/list", session, Value::object({{"type", type}}));
+            for (const auto& r : list.items()) all.push(r);
+        }
+        return all;
+    }
+    static std::vector<std::string> daysOf(const Value& row) {
+        std::vector<std::string> out;
+        for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
+            for (const auto& d : plat::componentsSeparatedBy(row[key].stringValue(), ","))
+                if (!d.empty() && std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    testsupport::TempDir folder;
+    std::unique_ptr<sample::SampleServer> server;
+    std::string signedInUid;  // of the last sign-in
+};
+
+// Each sample order the first lists show is, in the current generation's
+// detail, the same whole order: its city and first day, its services, and an
+// amount its services and days give; the current list writes its first day.
+TEST_F(SampleFirstWorld, TheFirstListsOrdersAreWholeInTheCurrentDetailsAndLists) {
+    const std::string traveller = newAccount("13712340077");
+    const std::string uid = signedInUid;
+    Value service = travellerServiceRows(traveller);
+    ASSERT_GE(service.count(), 6u);
+    Value lines = rows("/seline/list", traveller, Value::object({{"type", "4"}}))["selineOrders"];
+    const Value booked = rows("/seline/list", traveller, Value::object({{"type", "0"}}))["selineOrders"];
+    for (const auto& r : booked.items()) lines.push(r);
+    ASSERT_GE(lines.count(), 2u);
+    std::string listed;
+    for (const char* tab : {"0", "1", "2"}) listed += get("/personal/queryOrderList?uid=" + uid + "&tabIndex=" + tab, traveller);
+
+    for (const auto& r : service.items()) {
+        SCOPED_TRACE(r.toJson());
+        const Value d = post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", r["id"]}}), traveller);
+        ASSERT_EQ(d["errCode"], "0000");
+        const Value& ls = d["respBody"]["ls"];
+        const Value content = Value::parse(ls["content"].stringValue()).value_or(Value());
+        EXPECT_FALSE(content["city"]["area_name"].stringValue().empty());
+        EXPECT_EQ(content["city"]["area_name"], r["area_name"]);
+        ASSERT_GT(content["serviceList"].count(), 0u);
+        const auto days = daysOf(r);
+        ASSERT_FALSE(days.empty());
+        EXPECT_EQ(ls["start_date"].stringValue(), days.front());
+        EXPECT_EQ(ls["days"].intValue(), int64_t(days.size()));
+        EXPECT_EQ(ls["cny_money"], r["cny_money"]);
+        const auto price = rules::guideOrderPrice(content["serviceList"], ls["tp_run_num"].intValue(), ls["days"].intValue(),
+                                                  Value(), ls["cny_money"]);
+        EXPECT_FALSE(price.differs);
+        EXPECT_GT(price.sumCents, 0);
+        EXPECT_NE(r["uid"].stringValue(), uid);
+        // The current list's row of it carries its first day.
+        const size_t at = listed.find("订单 " + r["id"].stringValue());
+        ASSERT_NE(at, std::string::npos);
+        const std::string dashed = days.front().substr(0, 4) + "-" + days.front().substr(4, 2) + "-" + days.front().substr(6, 2);
+        EXPECT_EQ(listed.substr(at, listed.find("</li>", at) - at).find(dashed + "将开始的旅行") != std::string::npos, true);
+    }
+    for (const auto& r : lines.items()) {
+        SCOPED_TRACE(r.toJson());
+        const Value d = post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", r["id"]}}), traveller);
+        ASSERT_EQ(d["errCode"], "0000");
+        const Value& ls = d["respBody"]["ls"];
+        const Value content = Value::parse(ls["content"].stringValue()).value_or(Value());
+        const Value& line = content["gameInfo"][size_t(0)];
+        EXPECT_EQ(line["name"], r["GAME_TITLE"]);
+        EXPECT_EQ(ls["start_date"], r["start_date"]);
+        const Value packages = Value::parse(line["price"].stringValue()).value_or(Value())["price"];
+        EXPECT_FALSE(rules::lineOrderPrice(packages, content["serviceList"], ls["tp_run_num"].intValue(), Value(),
+                                           ls["cny_money"])
+                         .differs);
+    }
+}
+
+// From the first generation's guide lists and detail, every order that shows
+// "查看行程" is read by the itinerary path, "修改行程" changes it and
+// "制定行程" writes one; the traveller's rows with an itinerary read it too.
+TEST_F(SampleFirstWorld, TheItineraryPathsKnowEveryOrderThatOffersItsButtons) {
+    const std::string guide = signIn(sample::kGuidePhone);
+    const Value orders = rows("/order/guide/list", guide);
+    int viewed = 0, changed = 0, written = 0;
+    for (const auto& r : orders.items()) {
+        SCOPED_TRACE(r.toJson());
+        const bool hasItinerary = !r["itinerary_id"].stringValue().empty();
+        const bool open = r["com_Num"].intValue() < 1;
+        if (!hasItinerary && !open) continue;  // "订单已结束": no path is asked
+        const Value read = post("/travel/getItinerarys?agent=A", Value::object({{"order_id", r["id"]}}), guide);
+        ASSERT_EQ(read["errCode"], "0000") << read.toJson();
+        Value days = read["respBody"];
+        ASSERT_EQ(days.count(), daysOf(r).size());
+        if (hasItinerary) ++viewed;
+        const char* path = nullptr;
+        if (open && !hasItinerary) path = "/travel/addItinerary";
+        if (open && hasItinerary && r["travel_status"] == "2") path = "/travel/updateItineraryByGuide";
+        if (!path) continue;
+        for (auto& d : days.mutableItems())
+            if (d["travel_type"].intValue() != 0) d.set("travel_content", "早上在酒店会合☠步行去市场");
+        const Value saved = post(std::string(path) + "?agent=A", Value::object({{"respBody", days}}), guide);
+        EXPECT_EQ(saved["errCode"], "0000") << saved.toJson();
+        ++(std::string(path) == "/travel/addItinerary" ? written : changed);
+    }
+    EXPECT_GE(viewed, 2);
+    EXPECT_EQ(changed, 1);
+    EXPECT_GE(written, 1);
+
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    int travellerViewed = 0;
+    const Value coming = rows("/order/willgo/list", traveller);
+    for (const auto& r : coming.items()) {
+        if (r["itinerary_id"].stringValue().empty()) continue;
+        ++travellerViewed;
+        EXPECT_EQ(post("/travel/getItinerarys?agent=A", Value::object({{"order_id", r["id"]}}), traveller)["errCode"], "0000")
+            << r.toJson();
+    }
+    EXPECT_GE(travellerViewed, 1);
+}
+
+// The featured-line order page shows an order to its traveller and to its
+// guide, and to no one else.
+TEST_F(SampleFirstWorld, TheLineOrderPageIsForItsTravellerAndItsGuideOnly) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    const Value paid = rows("/seline/list", traveller, Value::object({{"type", "4"}}))["selineOrders"];
+    ASSERT_GE(paid.count(), 1u);
+    const std::string address = "/seline/detail?orderid=" + paid[size_t(0)]["id"].stringValue();
+    const std::string guide = signIn(sample::kGuidePhone);
+    const std::string other = newAccount("13712340079");
+    struct Case {
+        const char* who;
+        std::string session;
+        bool shown;
+    };
+    for (const auto& c : {Case{"its traveller", traveller, true}, Case{"its guide", guide, true},
+                          Case{"another account", other, false}, Case{"no one signed in", "", false}}) {
+        SCOPED_TRACE(c.who);
+        const std::string page = get(address, c.session);
+        EXPECT_EQ(page.find(paid[size_t(0)]["GAME_TITLE"].stringValue()) != std::string::npos, c.shown);
+        EXPECT_EQ(page.find("订单不存在或已失效") != std::string::npos, !c.shown);
+    }
+}
+
+// A page past the end of a first-generation list, as far as the page number
+// reaches, is an empty page.
+TEST_F(SampleFirstWorld, APagePastTheEndIsEmpty) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    const Value all = rows("/order/list", traveller, Value::object({{"type", "1"}}));
+    ASSERT_GE(all.count(), 3u);
+    struct Case {
+        std::string path;
+        Value extra;
+        const char* list;  // where the rows are in the answer; empty: the answer itself
+    };
+    const std::vector<Case> cases = {
+        {"/order/list", Value::object({{"type", "1"}}), ""},
+        {"/order/willgo/list", Value::object(), ""},
+        {"/seline/list", Value::object({{"type", "4"}}), "selineOrders"},
+        {"/order/guide/list", Value::object(), ""},
+        {"/seline/guide/list", Value::object(), "selineOrders"},
+        {"/comment/mycom", Value::object(), ""},
+    };
+    for (const auto& c : cases)
+        for (const std::string& size : {"1", "2", "100"}) {
+            SCOPED_TRACE(c.path + " size " + size);
+            const Value a = post(c.path + "?agent=ABC", pageArgs(kHugePage, size, c.extra), traveller);
+            ASSERT_EQ(a["errCode"], "0000") << a.toJson();
+            const Value& got = std::string(c.list).empty() ? a["respBody"] : a["respBody"][c.list];
+            EXPECT_TRUE(got.isArray());
+            EXPECT_EQ(got.count(), 0u);
+        }
+    // The pages before the end are whole: two, then the rest.
+    const Value first = post("/order/list?agent=ABC", pageArgs("1", "2", Value::object({{"type", "1"}})), traveller)["respBody"];
+    const Value second = post("/order/list?agent=ABC", pageArgs("2", "2", Value::object({{"type", "1"}})), traveller)["respBody"];
+    ASSERT_EQ(first.count(), 2u);
+    EXPECT_EQ(second.count(), std::min<size_t>(2, all.count() - 2));
+    EXPECT_EQ(first[size_t(0)]["id"], all[size_t(0)]["id"]);
+    EXPECT_EQ(second[size_t(0)]["id"], all[size_t(2)]["id"]);
+}
+
+// An earlier run kept the first generation's sample orders without their
+// city, days or services (and bought some of the guide from himself): at
+// the next start the unpaid ones are gone, a paid one is whole, and the
+// lists hold whole orders again.
+TEST_F(SampleFirstWorld, PartialOrdersOfAnEarlierRunAreRepairedAtStart) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    server->stop();
+    server.reset();
+    const std::string file = folder.path() + "/world/world.json";
+    std::string text;
+    ASSERT_TRUE(plat::readFile(file, text));
+    Value world = Value::parse(text).value_or(Value());
+    auto partial = [](const std::string& id, const std::string& buyer, const std::string& guide, const char* status) {
+        const std::string day = plat::formatDate(plat::addDays(plat::currentDate(), 20), "yyyyMMdd");
+        return Value::object(
+            {{"buyer", buyer},
+             {"guideUid", guide},
+             {"record", Value::object({{"id", id}, {"status", status}, {"pay_status", status}, {"cny_money", "600.00"},
+                                       {"uid", guide}, {"tp_run_date", day}, {"tp_run_num", "2"}, {"tp_car_date", ""},
+                                       {"serve_pp_date", ""}, {"area_name", ""}, {"createDate", "1700000000000"}})}});
+    };
+    Value orders = world["orders"];
+    orders.set("790001", partial("790001", sample::kTravellerUid, "1002", "0"));
+    orders.set("790002", partial("790002", sample::kTravellerUid, "1002", "1"));
+    orders.set("790003", partial("790003", "1001", "1001", "0"));
+    world.set("orders", orders);
+    ASSERT_TRUE(plat::writeFileAtomically(file, world.toJson(), 0600));
+    start();
+
+    const std::string again = signIn(sample::kTravellerPhone);
+    const Value gone = post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "790001"}}), again);
+    EXPECT_EQ(gone["errCode"], "0001");
+    const Value kept = post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "790002"}}), again);
+    ASSERT_EQ(kept["errCode"], "0000");
+    const Value& ls = kept["respBody"]["ls"];
+    EXPECT_EQ(ls["status"], "1");
+    EXPECT_EQ(ls["start_date"].stringValue(), plat::formatDate(plat::addDays(plat::currentDate(), 20), "yyyyMMdd"));
+    const Value content = Value::parse(ls["content"].stringValue()).value_or(Value());
+    EXPECT_FALSE(content["city"]["area_name"].stringValue().empty());
+    EXPECT_FALSE(rules::guideOrderPrice(content["serviceList"], ls["tp_run_num"].intValue(), ls["days"].intValue(), Value(),
+                                        ls["cny_money"])
+                     .differs);
+    // The guide bought nothing from himself.
+    const std::string guide = signIn(sample::kGuidePhone);
+    EXPECT_EQ(post("/Guide15/queryServerOrderDetail?agent=ABC", Value::object({{"order_id", "790003"}}), guide)["errCode"],
+              "0001");
+    const Value after = travellerServiceRows(again);
+    for (const auto& r : after.items()) {
+        EXPECT_FALSE(r["area_name"].stringValue().empty()) << r.toJson();
+        EXPECT_FALSE(daysOf(r).empty()) << r.toJson();
+    }
+}
+
+// The favourites page offers its lines and its guides under two tabs, each
+// row opening its own screen, and says so when there is none.
+TEST_F(SampleFirstWorld, TheFavouritesPageOffersLinesAndGuidesAndSaysWhenThereIsNone) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    const std::string base = std::string("/Collect15/serverList?uid=") + sample::kTravellerUid + "&tabIndex=";
+    const std::string lines = get(base + "0", traveller), guides = get(base + "1", traveller);
+    for (const auto* page : {&lines, &guides}) {
+        EXPECT_NE(page->find("tabIndex=0"), std::string::npos);
+        EXPECT_NE(page->find("tabIndex=1"), std::string::npos);
+        EXPECT_EQ(page->find("暂无收藏"), std::string::npos);
+    }
+    EXPECT_NE(lines.find("data-cmd=\"toGame\""), std::string::npos);
+    EXPECT_EQ(lines.find("data-cmd=\"toXiao9\""), std::string::npos);
+    // The traveller's favourite guide, by name, opening the guide.
+    EXPECT_NE(guides.find("李樱"), std::string::npos);
+    EXPECT_NE(guides.find("data-cmd=\"toXiao9\" data-arg=\"1002\""), std::string::npos);
+
+    const std::string fresh = newAccount("13712340078");
+    const std::string uid = signedInUid;
+    ASSERT_FALSE(uid.empty());
+    for (const char* tab : {"0", "1"}) {
+        const std::string page = get("/Collect15/serverList?uid=" + uid + "&tabIndex=" + tab, fresh);
+        EXPECT_NE(page.find("暂无收藏"), std::string::npos) << tab;
+    }
+}
+
+}  // namespace
