@@ -204,9 +204,29 @@ IMCDDeviceManager& IMCDDeviceManager::sharedInstance() {
 
 IMCDDeviceManager::IMCDDeviceManager() { resetForTests(); }
 
-void IMCDDeviceManager::resetForTests() {
+void IMCDDeviceManager::_setupProximitySensor() {
+    // Monitoring stays off on a device without a sensor.
+    ProximitySensor::setMonitoringEnabled(true);
+    if (ProximitySensor::isMonitoringEnabled()) ProximitySensor::setMonitoringEnabled(false);
+    registerNotifications();
+}
+
+void IMCDDeviceManager::registerNotifications() {
+    unregisterNotifications();
+    // The notification comes only while monitoring is on, so observing it
+    // costs nothing on a device that has no sensor yet.
+    NotificationCenter::defaultCenter().addObserver(observerToken_, ProximitySensor::kStateDidChange,
+                                                    [this](const Notification&) { sensorStateChanged(); });
+}
+
+void IMCDDeviceManager::unregisterNotifications() {
     NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
+}
+
+void IMCDDeviceManager::resetForTests() {
+    unregisterNotifications();
     observerToken_ = std::make_shared<int>(0);
+    _setupProximitySensor();
     delegate_.reset();
     currCategory_.clear();
     currActive_ = false;
@@ -222,10 +242,6 @@ bool IMCDDeviceManager::isProximitySensorEnabled() const {
 
 bool IMCDDeviceManager::enableProximitySensor() {
     if (!isSupportProximitySensor()) return false;
-    // Observed while monitoring is on.
-    auto& nc = NotificationCenter::defaultCenter();
-    nc.removeObserver(observerToken_.get());
-    nc.addObserver(observerToken_, ProximitySensor::kStateDidChange, [this](const Notification&) { sensorStateChanged(); });
     ProximitySensor::setMonitoringEnabled(true);
     return true;
 }
@@ -233,7 +249,6 @@ bool IMCDDeviceManager::enableProximitySensor() {
 bool IMCDDeviceManager::disableProximitySensor() {
     if (!isSupportProximitySensor()) return false;
     ProximitySensor::setMonitoringEnabled(false);
-    NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
     isCloseToUser_ = false;
     return true;
 }
