@@ -355,6 +355,9 @@ void DXMessageToolBar::setupSubviews() {
     inputTextView->setBorderWidth(0.65);
     inputTextView->setCornerRadius(6);
     inputTextView->accessibilityIdentifier = "inputTextView";
+    // Send, offered only while there is text (the check below holds it off too).
+    inputTextView->returnKeyType = ReturnKeyType::Send;
+    inputTextView->enablesReturnKeyAutomatically = true;
     inputTextView->setDelegate(sharedAs<TextViewDelegate>(this));
     previousTextViewContentHeight_ = std::clamp(getTextViewContentH(), 36.0, maxTextInputViewHeight());
 

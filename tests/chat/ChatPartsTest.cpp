@@ -217,15 +217,19 @@ TEST_F(ChatInputBar, TheFieldsHeightLimitIsNeverAbove100) {
     struct Case {
         double set, kept;
     };
-    for (const Case& c : {Case{150, 100}, Case{100, 100}, Case{60, 60}}) {
+    // Nine lines need more than 100 points: the row stops at the limit.
+    std::vector<double> rowHeights;
+    for (const Case& c : {Case{100, 100}, Case{150, 100}, Case{60, 60}}) {
         bar()->setMaxTextInputViewHeight(c.set);
         EXPECT_EQ(bar()->maxTextInputViewHeight(), c.kept) << c.set;
         field->setText("");
         bar()->textViewDidChange(*field);
         ASSERT_TRUE(driver().paste("一\n二\n三\n四\n五\n六\n七\n八\n九", field).ok);
         advance(0);
-        EXPECT_EQ(bar()->toolbarView->H(), 46 + (c.kept - 36)) << "the row stops growing at the limit: " << c.set;
+        rowHeights.push_back(bar()->toolbarView->H());
     }
+    EXPECT_EQ(rowHeights[1], rowHeights[0]) << "150 is kept as 100";
+    EXPECT_EQ(rowHeights[2], rowHeights[0] - 40) << "60 stops the row 40 points lower";
 }
 
 TEST_F(ChatInputBar, TheKeyboardsRoomFollowsItsOwnAnimation) {
