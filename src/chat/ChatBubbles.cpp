@@ -119,7 +119,10 @@ bool joinsWord(const Token& t) {
 
 bool isBlank(const Token& t) { return t.image.empty() && (t.text == " " || t.text == "\t"); }
 
-std::vector<Line> flow(const std::string& text, const Font& font, double maxWidth,
+// By word (LineBreakMode::WordWrap): lines break between words, inside a
+// word only when it alone is wider than a line. Otherwise between any two
+// characters.
+std::vector<Line> flow(const std::string& text, const Font& font, double maxWidth, LineBreakMode mode,
                        const std::vector<EmoticonLabel::Mark>& marks = {}) {
     std::vector<Line> lines(1);
     auto place = [&](Token p) {
@@ -144,7 +147,7 @@ std::vector<Line> flow(const std::string& text, const Font& font, double maxWidt
             ++i;
             continue;
         }
-        if (joinsWord(all[i])) {
+        if (mode == LineBreakMode::WordWrap && joinsWord(all[i])) {
             size_t end = i;
             double width = 0;
             while (end < all.size() && joinsWord(all[end])) width += all[end++].width;
@@ -204,8 +207,9 @@ void EmoticonLabel::setEmojiText(const std::string& text) {
     layoutSubviews();
 }
 
-Size EmoticonLabel::measure(const std::string& text, const Font& font, double maxWidth, double lineSpacing) {
-    auto lines = flow(text, font, maxWidth);
+Size EmoticonLabel::measure(const std::string& text, const Font& font, double maxWidth, double lineSpacing,
+                            LineBreakMode mode) {
+    auto lines = flow(text, font, maxWidth, mode);
     double w = 0;
     for (const auto& l : lines) w = std::max(w, l.width);
     double lh = textMeasurer().lineHeight(font);
@@ -216,7 +220,7 @@ void EmoticonLabel::layoutSubviews() {
     for (auto& v : std::vector<ViewPtr>(subviews())) v->removeFromSuperview();
     double lh = textMeasurer().lineHeight(font);
     double y = 0;
-    for (const auto& line : flow(text_, font, bounds().width(), marks(text_, isNeedAtAndPoundSign))) {
+    for (const auto& line : flow(text_, font, bounds().width(), lineBreakMode, marks(text_, isNeedAtAndPoundSign))) {
         double x = 0;
         std::string run;
         double runX = 0;
@@ -295,6 +299,7 @@ IMChatTextBubbleView::IMChatTextBubbleView() {
     textLabel = std::make_shared<EmoticonLabel>();
     textLabel->font = textLabelFont();
     textLabel->lineSpacing = lineSpacing();
+    textLabel->lineBreakMode = textLabelLineBreakModel();
     textLabel->setBackgroundColor(Color::clear());
     textLabel->isNeedAtAndPoundSign = true;
     addSubview(textLabel);
@@ -308,12 +313,15 @@ void IMChatTextBubbleView::setModel(const MessageModelPtr& m) {
 }
 
 Size IMChatTextBubbleView::sizeThatFits(Size) const {
-    Size t = EmoticonLabel::measure(model ? model->content : "", textLabelFont(), maxTextWidth(), lineSpacing());
+    Size t = EmoticonLabel::measure(model ? model->content : "", textLabelFont(), maxTextWidth(), lineSpacing(),
+                                    textLabelLineBreakModel());
     return {t.width + 24, std::max(t.height + 16, 40.0)};
 }
 
 double IMChatTextBubbleView::heightForBubbleWithObject(const MessageModel& m) {
-    return EmoticonLabel::measure(m.content, textLabelFont(), maxTextWidth(), lineSpacing()).height + 16;
+    return EmoticonLabel::measure(m.content, textLabelFont(), maxTextWidth(), lineSpacing(), textLabelLineBreakModel())
+               .height +
+           16;
 }
 
 void IMChatTextBubbleView::layoutSubviews() {

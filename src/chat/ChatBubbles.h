@@ -45,7 +45,7 @@ void routerEventWithName(const plat::View* from, const std::string& name, const 
 
 // A label that draws face codes as their pictures, marks links (and, when
 // switched on, names after "@" and topics between "#") in the link colour,
-// and wraps by character.
+// and wraps its lines in its line-break mode (by word, or by character).
 class EmoticonLabel : public plat::View {
 public:
     EmoticonLabel();
@@ -56,6 +56,9 @@ public:
     plat::Color textColor = plat::Color::black();
     plat::Color linkColor = plat::Color::rgb(31, 132, 223);
     double lineSpacing = 2;
+    // WordWrap: between words, inside a word only when it alone is wider than
+    // a line; any other mode: between any two characters.
+    plat::LineBreakMode lineBreakMode = plat::LineBreakMode::WordWrap;
     // Names after an at sign and topics between number signs are marked too.
     bool isNeedAtAndPoundSign = false;
     // The marked parts of a text, as UTF-8 byte spans in text order: links
@@ -65,7 +68,8 @@ public:
     };
     static std::vector<Mark> marks(const std::string& text, bool atAndPound);
     // The size the text takes within maxWidth.
-    static plat::Size measure(const std::string& text, const plat::Font& font, double maxWidth, double lineSpacing);
+    static plat::Size measure(const std::string& text, const plat::Font& font, double maxWidth, double lineSpacing,
+                              plat::LineBreakMode mode = plat::LineBreakMode::WordWrap);
     void layoutSubviews() override;
 
 private:
@@ -97,6 +101,8 @@ public:
     PLAT_CLASS_NAME(IMChatTextBubbleView)
     static plat::Font textLabelFont() { return plat::Font::system(14); }
     static double lineSpacing() { return 2; }
+    // Between words; inside a word only when the word alone is wider than a line.
+    static plat::LineBreakMode textLabelLineBreakModel() { return plat::LineBreakMode::WordWrap; }
     static double maxTextWidth();
     std::shared_ptr<EmoticonLabel> textLabel;
     void setModel(const MessageModelPtr& m) override;

@@ -157,10 +157,18 @@ std::shared_ptr<NavigationController> MessageReadManager::photoNavigationControl
     return photoNavigationController_;
 }
 
+std::shared_ptr<Window> MessageReadManager::keyWindow() {
+    auto window = keyWindow_.lock();
+    if (!window) {
+        window = Window::keyWindow();
+        keyWindow_ = window;
+    }
+    return window;
+}
+
 void MessageReadManager::showBrowserWithImages(const std::vector<BrowserPhoto>& images) {
     if (!images.empty()) photos = images;
-    // The window of this moment: tests and a restarted run bring a new one.
-    auto window = Window::keyWindow();
+    auto window = keyWindow();
     if (!window || !window->rootViewController()) return;
     window->rootViewController()->presentViewController(photoNavigationController(), true);
 }
@@ -206,6 +214,9 @@ MessageModelPtr MessageReadManager::stopMessageAudioModel() {
 
 void MessageReadManager::resetForTests() {
     audioMessageModel = nullptr;
+    finishBlock = nullptr;
+    textAlertView.reset();
+    keyWindow_.reset();
     photos.clear();
     photoBrowser_.reset();
     photoNavigationController_.reset();

@@ -16,6 +16,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "screenkit/HudKeeper.h"
 
 namespace chathint {
@@ -67,11 +68,18 @@ public:
     bool prepareMessageAudioModel(const MessageModelPtr& model,
                                   const std::function<void(MessageModelPtr previous, MessageModelPtr current)>& update);
     MessageModelPtr stopMessageAudioModel();
+    // Nothing sets or calls it.
+    std::function<void()> finishBlock;
     MessageModelPtr audioMessageModel;
+    // The application's key window, taken on first use and kept (while it
+    // lives: a test's window goes with the test).
+    std::shared_ptr<plat::Window> keyWindow();
     std::vector<plat::BrowserPhoto> photos;
     // Made on first use; every access of the stack reloads the browser.
     std::shared_ptr<plat::PhotoBrowser> photoBrowser();
     std::shared_ptr<plat::NavigationController> photoNavigationController();
+    // Nothing sets or shows it.
+    std::shared_ptr<plat::AlertView> textAlertView;
     void resetForTests();
 
 private:
@@ -79,4 +87,5 @@ private:
     std::shared_ptr<Source> source_;
     std::shared_ptr<plat::PhotoBrowser> photoBrowser_;
     std::shared_ptr<plat::NavigationController> photoNavigationController_;
+    std::weak_ptr<plat::Window> keyWindow_;
 };

@@ -6,6 +6,7 @@
 #include <future>
 #include <iostream>
 #include <random>
+#include <unordered_set>
 
 #include "chat/ChatTimeText.h"
 #include "chat/IMChatViewCell.h"
@@ -41,10 +42,18 @@ ChatViewController::ChatViewController(const std::string& chatter, int type)
 }
 
 ChatViewController::~ChatViewController() {
+    // Jobs of the queue read this screen's time mark: they end first.
+    messageQueue.reset();
     NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
     auto& device = IMCDDeviceManager::sharedInstance();
-    if (isPlayingAudio) device.stopPlaying();
+    device.stopPlaying();
     device.disableProximitySensor();
+    ChatClient::shared().removeDelegate(this);
+    // A chat room not left by a removal is left here, with what it held.
+    if (conversationType == 2 && !isKicked) {
+        ChatClient::shared().asyncLeaveChatroom(chatter_);
+        ChatClient::shared().removeConversationByChatter(chatter_, true);
+    }
     if (imagePicker_ && imagePicker_->presentingViewController()) imagePicker_->dismissViewControllerAnimated(false);
 }
 
@@ -60,6 +69,7 @@ std::shared_ptr<ImagePickerController> ChatViewController::imagePicker() {
 
 void ChatViewController::viewDidLoad() {
     YTBaseViewController::viewDidLoad();
+    myAppDelegate = Application::shared().delegate();
     auto bar = addNav("", kLeftBack, kRightHotline);
     bar->setTag(kBarTag);
     view()->addSubview(bar);
@@ -87,6 +97,7 @@ void ChatViewController::viewDidLoad() {
     observe("ExitGroup", [this](const Notification&) { exitGroup(); });
     observe("insertCallMessage", [this](const Notification& n) { insertCallMessage(n); });
     observe("applicationDidEnterBackground", [this](const Notification&) { applicationDidEnterBackground(); });
+    messageQueue = std::make_shared<DispatchQueue>("messageQueue");
     isScrollToBottom = true;
 
     setupTable();
@@ -216,7 +227,7 @@ void ChatViewController::clearAllMessages() {
     longPressIndexPath.reset();
     if (conversation_) conversation_->removeAllMessages();
     messages_.clear();
-    chatTagDate.reset();
+    resetTimeMark();
     dataSource_.clear();
     if (tableView) tableView->reloadData();
 }
@@ -252,31 +263,48 @@ Date ChatViewController::messageDate(const Message& m) const {
     return chattime::dateWithTimeIntervalInMilliSecondSince1970(double(chatrecords::messageTimeMs(m)));
 }
 
-std::vector<ChatViewController::Row> ChatViewController::formatMessage(const MessagePtr& message) {
+template <class R>
+void ChatViewController::onMessageQueue(std::function<R()> work, std::function<void(ChatViewController&, R)> then) {
+    // Nothing is formatted before the view has loaded.
+    if (!messageQueue) return;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    messageQueue->async([weak, work = std::move(work), then = std::move(then)]() mutable {
+        R result = work();
+        RunLoop::main().post([weak, result = std::move(result), then = std::move(then)]() mutable {
+            if (auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock())) then(*self, std::move(result));
+        });
+    });
+}
+
+std::vector<MessageModelManager::Source> ChatViewController::sourcesOf(const std::vector<MessagePtr>& list) const {
+    std::vector<MessageModelManager::Source> out;
+    out.reserve(list.size());
+    for (const auto& m : list)
+        if (m) out.push_back(MessageModelManager::sourceOfMessage(m));
+    return out;
+}
+
+void ChatViewController::resetTimeMark() {
+    // The mark belongs to the queue: reset in order with the formatting.
+    if (messageQueue) messageQueue->async([this] { chatTagDate.reset(); });
+}
+
+std::vector<ChatViewController::Row> ChatViewController::formatMessage(const MessageModelManager::Source& source) {
     std::vector<Row> rows;
-    if (!message) return rows;
+    if (!source.message) return rows;
     if (!chatTagDate) chatTagDate = 0;
-    Date t = messageDate(*message);
+    Date t = messageDate(source.copy);
     double gap = t - *chatTagDate;
     if (gap > 60 || gap < -60) {
         rows.push_back({chattime::minuteDescription(t), nullptr});
         chatTagDate = t;
     }
-    rows.push_back({{}, modelFor(message)});
+    rows.push_back({{}, MessageModelManager::modelWithSource(source)});
     return rows;
 }
 
-MessageModelPtr ChatViewController::modelFor(const MessagePtr& message) const {
-    auto model = MessageModelManager::modelWithMessage(message);
-    auto d = delelgate.lock();
-    auto nick = d ? d->nickNameWithChatter(model->username) : std::nullopt;
-    model->nickName = nick && !nick->empty() ? *nick : model->username;
-    if (d)
-        if (auto avatar = d->avatarWithChatter(model->username)) model->headImageURL = *avatar;
-    return model;
-}
-
-std::vector<ChatViewController::Row> ChatViewController::formatMessages(const std::vector<MessagePtr>& list) {
+std::vector<ChatViewController::Row> ChatViewController::formatMessages(
+    const std::vector<MessageModelManager::Source>& list) {
     std::vector<Row> rows;
     rows.reserve(list.size() * 2);
     for (const auto& m : list) {
@@ -286,18 +314,55 @@ std::vector<ChatViewController::Row> ChatViewController::formatMessages(const st
     return rows;
 }
 
+void ChatViewController::nameModel(MessageModel& model) const {
+    auto d = delelgate.lock();
+    auto nick = d ? d->nickNameWithChatter(model.username) : std::nullopt;
+    model.nickName = nick && !nick->empty() ? *nick : model.username;
+    if (d)
+        if (auto avatar = d->avatarWithChatter(model.username)) model.headImageURL = *avatar;
+}
+
+void ChatViewController::keepShownMessages() {
+    std::unordered_set<const Message*> shown;
+    for (const auto& m : messages_) shown.insert(m.get());
+    std::vector<Row> kept;
+    kept.reserve(dataSource_.size());
+    for (auto& r : dataSource_)
+        if (r.isTime() || shown.count(r.model->message.get())) kept.push_back(std::move(r));
+    dataSource_.clear();
+    for (size_t i = 0; i < kept.size(); ++i) {
+        // A time row never stays without a message below it.
+        if (kept[i].isTime() && (i + 1 == kept.size() || kept[i + 1].isTime())) continue;
+        dataSource_.push_back(std::move(kept[i]));
+    }
+}
+
 void ChatViewController::loadMoreMessagesFrom(long long beforeMs, size_t count, bool append) {
-    if (!conversation_) return;
+    if (!conversation_ || !messageQueue) return;
+    // The client's store is read here, on the main thread like every use of
+    // the client; the page is formatted on the queue.
     auto page = conversation_->loadNumbersOfMessages(count, beforeMs);
     if (page.empty()) return;
+    if (!append) messages_ = page;
+    else messages_.insert(messages_.begin(), page.begin(), page.end());
+    Date newest = messageDate(*messages_.back());
+    onMessageQueue<std::vector<Row>>(
+        [this, sources = sourcesOf(page), append, newest] {
+            if (!append) chatTagDate.reset();
+            auto rows = formatMessages(sources);
+            if (append) chatTagDate = newest;
+            return rows;
+        },
+        [page, append](ChatViewController& self, std::vector<Row> rows) { self.showPage(page, std::move(rows), append); });
+}
+
+void ChatViewController::showPage(const std::vector<MessagePtr>& page, std::vector<Row> rows, bool append) {
+    for (auto& r : rows)
+        if (r.model) nameModel(*r.model);
     size_t previous = 0;
     if (!append) {
-        messages_ = page;
-        chatTagDate.reset();
-        dataSource_ = formatMessages(page);
+        dataSource_ = std::move(rows);
     } else {
-        messages_.insert(messages_.begin(), page.begin(), page.end());
-        auto rows = formatMessages(page);
         if (!dataSource_.empty() && dataSource_.front().isTime()) {
             for (auto it = rows.rbegin(); it != rows.rend(); ++it)
                 if (it->isTime()) {
@@ -306,9 +371,10 @@ void ChatViewController::loadMoreMessagesFrom(long long beforeMs, size_t count, 
                 }
         }
         previous = dataSource_.size();
-        dataSource_.insert(dataSource_.begin(), rows.begin(), rows.end());
-        if (!messages_.empty()) chatTagDate = messageDate(*messages_.back());
+        dataSource_.insert(dataSource_.begin(), std::make_move_iterator(rows.begin()),
+                           std::make_move_iterator(rows.end()));
     }
+    keepShownMessages();
     tableView->reloadData();
     long long target = static_cast<long long>(dataSource_.size()) - static_cast<long long>(previous) - 1;
     if (target >= 0) {
@@ -323,7 +389,7 @@ void ChatViewController::loadMoreMessagesFrom(long long beforeMs, size_t count, 
 }
 
 void ChatViewController::refreshViewDidLoading(RefreshHeaderView& header) {
-    chatTagDate.reset();
+    resetTimeMark();
     if (!messages_.empty()) loadMoreMessagesFrom(messages_.front()->timestamp, kPageSize, true);
     header.finishLoading(*tableView);
 }
@@ -349,8 +415,16 @@ void ChatViewController::addMessage(const MessagePtr& message) {
         break;
     }
     messages_.push_back(message);
-    auto rows = formatMessage(message);
-    dataSource_.insert(dataSource_.end(), rows.begin(), rows.end());
+    onMessageQueue<std::vector<Row>>(
+        [this, source = MessageModelManager::sourceOfMessage(message)] { return formatMessage(source); },
+        [](ChatViewController& self, std::vector<Row> rows) { self.showAddedRows(std::move(rows)); });
+}
+
+void ChatViewController::showAddedRows(std::vector<Row> rows) {
+    for (auto& r : rows)
+        if (r.model) nameModel(*r.model);
+    dataSource_.insert(dataSource_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    keepShownMessages();
     tableView->reloadData();
     if (!dataSource_.empty())
         tableView->scrollToRowAtIndexPath({0, int(dataSource_.size() - 1)}, TableViewScrollPosition::Bottom, true);
@@ -365,11 +439,20 @@ std::optional<size_t> ChatViewController::rowOfMessageId(const std::string& mess
 
 void ChatViewController::reloadTableViewDataWithMessage(const MessagePtr& message) {
     if (!message || message->conversationChatter != chatter_ || dataSource_.empty()) return;
-    auto row = rowOfMessageId(message->messageId);
+    onMessageQueue<MessageModelPtr>(
+        [source = MessageModelManager::sourceOfMessage(message)] { return MessageModelManager::modelWithSource(source); },
+        [](ChatViewController& self, MessageModelPtr model) { self.showRebuiltModel(model); });
+}
+
+void ChatViewController::showRebuiltModel(const MessageModelPtr& model) {
+    auto row = rowOfMessageId(model->messageId());
     if (!row) return;
-    auto model = modelFor(message);
-    // Keep the play state the read manager holds.
-    model->isPlaying = dataSource_[*row].model->isPlaying;
+    nameModel(*model);
+    // The voice playing now stays the one playing, in the row and for the read manager.
+    auto old = dataSource_[*row].model;
+    model->isPlaying = old->isPlaying;
+    auto& reader = MessageReadManager::defaultManager();
+    if (reader.audioMessageModel == old) reader.audioMessageModel = model;
     dataSource_[*row].model = model;
     tableView->beginUpdates();
     tableView->reloadRowsAtIndexPaths({{0, int(*row)}});
@@ -384,8 +467,19 @@ void ChatViewController::scrollViewToBottom(bool animated) {
 }
 
 void ChatViewController::reloadData() {
-    chatTagDate.reset();
-    dataSource_ = formatMessages(messages_);
+    onMessageQueue<std::vector<Row>>(
+        [this, sources = sourcesOf(messages_)] {
+            chatTagDate.reset();
+            return formatMessages(sources);
+        },
+        [](ChatViewController& self, std::vector<Row> rows) { self.showRebuiltRows(std::move(rows)); });
+}
+
+void ChatViewController::showRebuiltRows(std::vector<Row> rows) {
+    for (auto& r : rows)
+        if (r.model) nameModel(*r.model);
+    dataSource_ = std::move(rows);
+    keepShownMessages();
     tableView->reloadData();
     if (!isInvisible) setIsInvisible(false);
 }
@@ -743,7 +837,7 @@ void ChatViewController::didInterruptionRecordAudio() {
 void ChatViewController::routerEventWithName(const std::string& name, const ChatEventInfo& info) {
     const auto& model = info.message;
     if (name == kRouterEventTextURLTapEventName) {
-        if (!info.url.empty()) Application::shared().openURL(info.url);
+        chatTextCellUrlPressed(info.url);
     } else if (name == kRouterEventAudioBubbleTapEventName) {
         chatAudioCellBubblePressed(model);
     } else if (name == kRouterEventImageBubbleTapEventName) {
@@ -764,7 +858,15 @@ void ChatViewController::routerEventWithName(const std::string& name, const Chat
         chatVideoCellPressed(model);
     } else if (name == kRouterEventMenuTapEventName) {
         sendTextMessage(info.text);
+    } else if (name == kRouterEventChatHeadImageTapEventName) {
+        chatHeadImagePressed(model);
     }
+}
+
+void ChatViewController::chatHeadImagePressed(const MessageModelPtr&) {}
+
+void ChatViewController::chatTextCellUrlPressed(const std::string& url) {
+    if (!url.empty()) Application::shared().openURL(url);
 }
 
 void ChatViewController::chatAudioCellBubblePressed(const MessageModelPtr& model) {
@@ -794,8 +896,8 @@ void ChatViewController::chatAudioCellBubblePressed(const MessageModelPtr& model
     isPlayingAudio = true;
     auto& device = IMCDDeviceManager::sharedInstance();
     device.enableProximitySensor();
-    std::string path = model->message->firstBody()->localPath;
-    device.asyncPlayingWithPath(path, [weak](IMErrorOpt) {
+    MessageBody* voice = model->chatVoice();
+    device.asyncPlayingWithPath(voice ? voice->localPath : std::string(), [weak](IMErrorOpt) {
         MessageReadManager::defaultManager().stopMessageAudioModel();
         auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
         if (!self) return;
@@ -865,10 +967,7 @@ void ChatViewController::chatVideoCellPressed(const MessageModelPtr& model) {
         auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
         if (!self || !m || !m->firstBody() || m->firstBody()->localPath.empty()) return;
         if (self->shouldAckMessage(m, true)) self->sendHasReadResponseForMessages({m});
-        self->isScrollToBottom = false;
-        auto player = std::make_shared<ChatMoviePlayerViewController>(m->firstBody()->localPath);
-        player->duration = m->firstBody()->duration;
-        self->presentViewController(player, true);
+        self->playVideoWithVideoPath(m->firstBody()->localPath);
     };
     const MessageBody& body = *msg->firstBody();
     if (body.attachmentDownloadState == DownloadState::Succeeded && !body.localPath.empty() && fileExists(body.localPath)) {
@@ -883,6 +982,16 @@ void ChatViewController::chatVideoCellPressed(const MessageModelPtr& model) {
         if (e) chathint::showHint("视频获取失败!");
         else play(m);
     });
+}
+
+void ChatViewController::playVideoWithVideoPath(const std::string& videoPath) {
+    isScrollToBottom = false;
+    auto player = std::make_shared<ChatMoviePlayerViewController>(videoPath);
+    // The stand-in player shows the video for its length: the message's, when it is this one.
+    for (const auto& m : messages_)
+        if (const MessageBody* b = m->firstBody(); b && b->kind == BodyKind::Video && b->localPath == videoPath)
+            player->duration = b->duration;
+    presentViewController(player, true);
 }
 
 void ChatViewController::chatLocationCellBubblePressed(const MessageModelPtr& model) {
@@ -1089,7 +1198,7 @@ void ChatViewController::didReceiveCmdMessage(const MessagePtr& message) {
 void ChatViewController::didReceiveOfflineMessages(const std::vector<MessagePtr>& list) {
     if (list.empty()) return;
     if (shouldMarkMessageAsRead() && conversation_) conversation_->markAllMessagesAsRead();
-    chatTagDate.reset();
+    resetTimeMark();
     loadMoreMessagesFrom(nowMs() + 1, messages_.size() + list.size(), false);
 }
 
@@ -1125,7 +1234,67 @@ void ChatViewController::didMessageAttachmentsStatusChanged(const MessagePtr& me
 }
 
 void ChatViewController::didFetchingMessageAttachments(const MessagePtr&, double progress) {
-    std::cerr << "didFetchingMessageAttachment: " << progress << std::endl;
+    std::fprintf(stderr, "didFetchingMessageAttachment: %f\n", progress);
+}
+
+void ChatViewController::stopVideoCaptureIfMovies() {
+    if (imagePicker_ && !imagePicker_->mediaTypes.empty() && imagePicker_->mediaTypes.front() == kMediaTypeMovie)
+        imagePicker_->stopVideoCapture();
+}
+
+// The root screen signs out on both; the chat only ends a movie capture.
+void ChatViewController::didLoginFromOtherDevice() { stopVideoCaptureIfMovies(); }
+
+void ChatViewController::didRemovedFromServer() { stopVideoCaptureIfMovies(); }
+
+void ChatViewController::leaveScreen(bool animated) {
+    auto nav = navigationController();
+    if (!nav) return;
+    auto me = shared_from_this();
+    // Whatever this screen pushed goes first, then the screen itself.
+    if (nav->topViewController() != me) nav->popToViewController(me, false);
+    nav->popViewControllerAnimated(animated);
+}
+
+void ChatViewController::didLeaveGroup(const Group& group, GroupLeaveReason, const std::optional<ChatError>&) {
+    if (isChatGroup() && group.groupId == chatter_) leaveScreen(false);
+}
+
+void ChatViewController::groupDidUpdateInfo(const Group& group, const std::optional<ChatError>& error) {
+    if (!error && isChatGroup() && group.groupId == chatter_ && titleLab) titleLab->setText(group.groupSubject);
+}
+
+namespace {
+
+// The texts of the chat-room hints, each with the occupant (where one) and the room.
+std::string roomText(const char* key, const std::string& first, const std::string& second = {}) {
+    std::string k = key;
+    if (k == "chatroom.join") return "“" + first + "”加入了聊天室“" + second + "”";
+    if (k == "chatroom.leave") return "“" + first + "”离开了聊天室“" + second + "”";
+    return "你已被移出聊天室“" + first + "”";
+}
+
+}  // namespace
+
+void ChatViewController::chatroomOccupantDidJoin(const Chatroom& chatroom, const std::string& username) {
+    chathint::showHint(roomText("chatroom.join", username, chatroom.chatroomId));
+}
+
+void ChatViewController::chatroomOccupantDidLeave(const Chatroom& chatroom, const std::string& username) {
+    chathint::showHint(roomText("chatroom.leave", username, chatroom.chatroomId));
+}
+
+void ChatViewController::beKickedOutFromChatroom(const Chatroom& chatroom, int) {
+    if (chatroom.chatroomId != chatter_) return;
+    isKicked = true;
+    chathint::showHint(roomText("chatroom.remove", chatroom.chatroomId));
+    leaveScreen(true);
+}
+
+void ChatViewController::callSessionStatusChanged(const CallSession&, CallStatusChangedReason reason,
+                                                  const std::optional<ChatError>&) {
+    if (reason == CallStatusChangedReason::Null && IMCDDeviceManager::sharedInstance().isPlaying())
+        stopAudioPlayingWithChangeCategory(false);
 }
 
 // ---------------------------------------------------------------- table

@@ -3,7 +3,9 @@
 // banner, the message table in pages of 20 with time rows, the input bar
 // with emoticons, pictures and voice, keyword shielding, delivery and read
 // states, the copy and delete menu, bubble taps and voice playback, and the
-// daily report of chats with guides. Everything here runs on the main thread.
+// daily report of chats with guides. Formatting messages into rows runs on
+// the screen's serial message queue; everything else, and every change of the
+// lists and the table, runs on the main thread.
 
 #include <functional>
 #include <memory>
@@ -18,9 +20,11 @@
 #include "chat/LocationViewController.h"
 #include "chat/MessageModel.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/services/ChatClient.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/PullRefresh.h"
 #include "platform/ui/TableView.h"
 #include "screenkit/YTBaseViewController.h"
@@ -92,7 +96,13 @@ public:
     bool isRobot = false;
     std::string nameNumberStr;
     std::weak_ptr<ChatViewControllerDelegate> delelgate;
+    // The application's delegate (it owns the answer cache).
+    std::weak_ptr<plat::ApplicationDelegate> myAppDelegate;
     plat::Value cityDic;
+    // Formats messages into rows; made when the view loads.
+    std::shared_ptr<plat::DispatchQueue> messageQueue;
+    // The date of the last time row. Read and moved only on the message
+    // queue, in the order of the work given to it.
     std::optional<plat::Date> chatTagDate;
     std::optional<size_t> longPressIndexPath;
     std::shared_ptr<plat::View> menuView;  // the copy/delete menu while shown
@@ -125,8 +135,9 @@ public:
     void reloadTableViewDataWithMessage(const plat::MessagePtr& message);
     void scrollViewToBottom(bool animated);
     void reloadData();
-    std::vector<Row> formatMessages(const std::vector<plat::MessagePtr>& list);
-    std::vector<Row> formatMessage(const plat::MessagePtr& message);
+    // On the message queue: the rows of messages copied on the main thread.
+    std::vector<Row> formatMessages(const std::vector<MessageModelManager::Source>& list);
+    std::vector<Row> formatMessage(const MessageModelManager::Source& message);
     bool shouldAckMessage(const plat::MessagePtr& message, bool read) const;
     void sendHasReadResponseForMessages(const std::vector<plat::MessagePtr>& list);
     void markMessagesAsRead(const std::vector<plat::MessagePtr>& list);
@@ -172,6 +183,9 @@ public:
     void chatImageCellBubblePressed(const MessageModelPtr& model);
     void chatVideoCellPressed(const MessageModelPtr& model);
     void chatLocationCellBubblePressed(const MessageModelPtr& model);
+    void chatHeadImagePressed(const MessageModelPtr& model);
+    void chatTextCellUrlPressed(const std::string& url);
+    void playVideoWithVideoPath(const std::string& videoPath);
     void proximitySensorChanged(bool isCloseToUser) override;
     void stopAudioPlayingWithChangeCategory(bool changeCategory);
 
@@ -204,8 +218,16 @@ public:
     void didMessageAttachmentsStatusChanged(const plat::MessagePtr& message,
                                             const std::optional<plat::ChatError>& error) override;
     void didFetchingMessageAttachments(const plat::MessagePtr& message, double progress) override;
-    void didLoginFromOtherDevice() override {}
-    void didRemovedFromServer() override {}
+    void didLoginFromOtherDevice() override;
+    void didRemovedFromServer() override;
+    void didLeaveGroup(const plat::Group& group, plat::GroupLeaveReason reason,
+                       const std::optional<plat::ChatError>& error) override;
+    void groupDidUpdateInfo(const plat::Group& group, const std::optional<plat::ChatError>& error) override;
+    void chatroomOccupantDidJoin(const plat::Chatroom& chatroom, const std::string& username) override;
+    void chatroomOccupantDidLeave(const plat::Chatroom& chatroom, const std::string& username) override;
+    void beKickedOutFromChatroom(const plat::Chatroom& chatroom, int reason) override;
+    void callSessionStatusChanged(const plat::CallSession& session, plat::CallStatusChangedReason reason,
+                                  const std::optional<plat::ChatError>& error) override;
 
     // ---- table ----
     int numberOfRowsInSection(plat::TableView& tv, int section) override;
@@ -217,17 +239,35 @@ public:
     void refreshViewDidLoading(plat::RefreshHeaderView& header) override;
 
 private:
+    // Work on the message queue whose result `then` takes on the main thread
+    // while the screen lives.
+    template <class R>
+    void onMessageQueue(std::function<R()> work, std::function<void(ChatViewController&, R)> then);
+    std::vector<MessageModelManager::Source> sourcesOf(const std::vector<plat::MessagePtr>& list) const;
+    void resetTimeMark();
+    // Main thread: the rows a page, an added message or a rebuild made.
+    void showPage(const std::vector<plat::MessagePtr>& page, std::vector<Row> rows, bool append);
+    void showAddedRows(std::vector<Row> rows);
+    void showRebuiltRows(std::vector<Row> rows);
+    void showRebuiltModel(const MessageModelPtr& model);
+    // Names from the optional delegate (a main-thread object).
+    void nameModel(MessageModel& model) const;
+    // Rows of messages removed while they were being formatted go, with a
+    // time row then left over.
+    void keepShownMessages();
+    // Account events: a movie being captured by the picker is stopped.
+    void stopVideoCaptureIfMovies();
+    // Off the stack, as a group left or a room the account was removed from asks.
+    void leaveScreen(bool animated);
     void setupTable();
     void setupToolBar();
     void applicationDidBecomeActive();
-    void showMessages(std::vector<Row> rows, size_t previousCount);
     std::optional<size_t> rowOfMessageId(const std::string& messageId) const;
     plat::Date messageDate(const plat::Message& m) const;
     void hideMenu();
     void observe(const char* name, std::function<void(const plat::Notification&)> handler);
     // Empties the conversation, the messages and the rows.
     void clearAllMessages();
-    MessageModelPtr modelFor(const plat::MessagePtr& message) const;
     // Picked movie: exported, the pick's copy deleted, the video sent.
     void sendPickedMovie(const std::string& movieURL);
 

@@ -1,5 +1,7 @@
 #include "chat/DXMessageToolBar.h"
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -259,8 +261,31 @@ void DXRecordView::stopTimer() {
 
 // ---------------------------------------------------------------- the bar
 
+namespace {
+
+// The running system's version as a number ("6.1.0-18-amd64" reads 6.1).
+double systemVersion() {
+    struct utsname u {};
+    if (uname(&u) != 0) return 0;
+    return std::strtod(u.release, nullptr);
+}
+
+AnimationCurve curveOf(const Value& v) {
+    switch (v.intValue()) {
+        case 1: return AnimationCurve::EaseIn;
+        case 2: return AnimationCurve::EaseOut;
+        case 3: return AnimationCurve::Linear;
+        default: return AnimationCurve::EaseInOut;  // the keyboard's own curve among them
+    }
+}
+
+}  // namespace
+
 DXMessageToolBar::DXMessageToolBar(Rect frame)
-    : View(Rect{frame.x(), frame.y(), frame.width(), std::max(frame.height(), defaultHeight())}) {}
+    : View(Rect{frame.x(), frame.y(), frame.width(), std::max(frame.height(), defaultHeight())}) {
+    version = systemVersion();
+    setMaxTextInputViewHeight(100);
+}
 
 DXMessageToolBar::~DXMessageToolBar() { NotificationCenter::defaultCenter().removeObserver(observerToken_.get()); }
 
@@ -330,8 +355,11 @@ void DXMessageToolBar::setupSubviews() {
     inputTextView->setBorderWidth(0.65);
     inputTextView->setCornerRadius(6);
     inputTextView->accessibilityIdentifier = "inputTextView";
+    // Send, offered only while there is text (the check below holds it off too).
+    inputTextView->returnKeyType = ReturnKeyType::Send;
+    inputTextView->enablesReturnKeyAutomatically = true;
     inputTextView->setDelegate(sharedAs<TextViewDelegate>(this));
-    previousTextViewContentHeight_ = std::clamp(getTextViewContentH(), 36.0, maxTextInputViewHeight);
+    previousTextViewContentHeight_ = std::clamp(getTextViewContentH(), 36.0, maxTextInputViewHeight());
 
     recordButton = std::make_shared<Button>(inputTextView->frame());
     recordButton->titleLabel()->font = Font::system(15);
@@ -456,6 +484,14 @@ void DXMessageToolBar::willShowBottomView(const std::shared_ptr<View>& view) {
 
 void DXMessageToolBar::keyboardWillChangeFrame(const Value& info) {
     Rect begin = rectFrom(info["frameBegin"]), end = rectFrom(info["frameEnd"]);
+    AnimationOptions options;
+    options.curve = curveOf(info["animationCurve"]);
+    options.beginFromCurrentState = true;
+    View::animate(info["animationDuration"].doubleValue(), 0, options,
+                  [this, begin, end] { willShowKeyboardFromFrame(begin, end); });
+}
+
+void DXMessageToolBar::willShowKeyboardFromFrame(Rect begin, Rect end) {
     double screenH = Screen::size().height;
     if (begin.y() == screenH) {
         willShowBottomHeight(end.height());
@@ -476,7 +512,7 @@ double DXMessageToolBar::getTextViewContentH() const {
 }
 
 void DXMessageToolBar::willShowInputTextViewToHeight(double h) {
-    h = std::clamp(h, 36.0, maxTextInputViewHeight);
+    h = std::clamp(h, 36.0, std::max(36.0, maxTextInputViewHeight()));
     if (h == previousTextViewContentHeight_) return;
     double d = h - previousTextViewContentHeight_;
     Rect f = frame();
@@ -548,6 +584,8 @@ bool DXMessageToolBar::textViewShouldBeginEditing(TextView& tv) {
 void DXMessageToolBar::textViewDidBeginEditing(TextView& tv) {
     if (auto d = del()) d->inputTextViewDidBeginEditing(tv);
 }
+
+void DXMessageToolBar::textViewDidEndEditing(TextView& tv) { tv.resignFirstResponder(); }
 
 bool DXMessageToolBar::textViewShouldChangeTextInRange(TextView& tv, Range, const std::string& text) {
     if (text == "\n") {

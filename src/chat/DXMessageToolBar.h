@@ -5,6 +5,7 @@
 // its delegate every new height. Also the emoticon panel, the more panel and
 // the recording indicator it shows.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -134,6 +135,8 @@ public:
     virtual void inputTextViewDidBeginEditing(plat::TextView&) {}
     virtual void didChangeFrameToHeight(double height) {}
     virtual void didSendText(const std::string& text) {}
+    // Offered to a delegate; the bar never sends it.
+    virtual void didSendFace(const std::string& faceLocalPath) {}
     virtual void didStyleChangeToRecord(bool changedToRecord) {}
     virtual void didStartRecordingVoiceAction(const std::shared_ptr<plat::View>& recordView) {}
     virtual void didCancelRecordingVoiceAction(const std::shared_ptr<plat::View>& recordView) {}
@@ -169,13 +172,18 @@ public:
     void setToolbarBackgroundImage(const plat::ImagePtr& image);
     plat::ImagePtr backgroundImage() const { return backgroundImage_; }
     void setBackgroundImage(const plat::ImagePtr& image);
-    double maxTextInputViewHeight = 100;
+    // The largest content height the text field may take; never above 100.
+    double maxTextInputViewHeight() const { return maxTextInputViewHeight_; }
+    void setMaxTextInputViewHeight(double h) { maxTextInputViewHeight_ = std::min(h, 100.0); }
+    // The operating system's version number, read when the bar is made.
+    double version = 0;
     bool isShowButtomView = false;
 
     void buttonAction(const std::shared_ptr<plat::Button>& button);
     // Layout steps.
     void willShowBottomView(const std::shared_ptr<plat::View>& view);
     void willShowBottomHeight(double height);
+    void willShowKeyboardFromFrame(plat::Rect beginFrame, plat::Rect toFrame);
     void willShowInputTextViewToHeight(double height);
     double getTextViewContentH() const;
     // DXFaceDelegate
@@ -184,6 +192,7 @@ public:
     // TextViewDelegate
     bool textViewShouldBeginEditing(plat::TextView& tv) override;
     void textViewDidBeginEditing(plat::TextView& tv) override;
+    void textViewDidEndEditing(plat::TextView& tv) override;
     bool textViewShouldChangeTextInRange(plat::TextView& tv, plat::Range range, const std::string& text) override;
     void textViewDidChange(plat::TextView& tv) override;
     // Record button phases.
@@ -200,6 +209,7 @@ private:
     void textChanged();
     std::shared_ptr<DXMessageToolBarDelegate> del() const { return delegate.lock(); }
     double previousTextViewContentHeight_ = 36;
+    double maxTextInputViewHeight_ = 100;
     plat::ImagePtr toolbarBackgroundImage_, backgroundImage_;
     bool built_ = false;
     bool pressing_ = false;

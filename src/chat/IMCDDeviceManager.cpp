@@ -2,13 +2,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 #include "chat/IMVoiceConverter.h"
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/SystemSound.h"
@@ -29,63 +26,21 @@ std::string withExtension(const std::string& path, const std::string& ext) {
     return p.string();
 }
 
-// One worker thread for conversions, joined at exit (never detached: a
-// thread still running while the process ends could reach freed state).
-class VoiceWorker {
-public:
-    static VoiceWorker& shared() {
-        static VoiceWorker w;
-        return w;
-    }
-    void run(std::function<void()> job) {
-        {
-            std::lock_guard<std::mutex> lock(mu_);
-            if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
-            jobs_.push_back(std::move(job));
-        }
-        cv_.notify_one();
-    }
-    ~VoiceWorker() {
-        {
-            std::lock_guard<std::mutex> lock(mu_);
-            stop_ = true;
-        }
-        cv_.notify_one();
-        if (thread_.joinable()) thread_.join();
-    }
+// One serial queue for conversions, made on first use and ended at exit
+// (never detached: a thread still running while the process ends could reach
+// freed state).
+DispatchQueue& voiceQueue() {
+    static DispatchQueue q("voice");
+    return q;
+}
 
-private:
-    void loop() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(mu_);
-                cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-                if (jobs_.empty()) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
-    std::thread thread_;
-    bool stop_ = false;
-};
-
-// Work off the main thread whose result comes back on the run loop; the run
-// loop counts it as in flight so an idle wait covers it.
+// Work off the main thread whose result comes back on the run loop; the
+// queue counts it as in flight so an idle wait covers it.
 template <class R>
 void offMain(std::function<R()> work, std::function<void(R)> then) {
-    RunLoop::main().beginWork();
-    VoiceWorker::shared().run([work = std::move(work), then = std::move(then)]() mutable {
+    voiceQueue().async([work = std::move(work), then = std::move(then)]() mutable {
         R r = work();
-        RunLoop::main().post([r = std::move(r), then = std::move(then)]() mutable {
-            RunLoop::main().endWork();
-            then(std::move(r));
-        });
+        RunLoop::main().post([r = std::move(r), then = std::move(then)]() mutable { then(std::move(r)); });
     });
 }
 
@@ -204,9 +159,29 @@ IMCDDeviceManager& IMCDDeviceManager::sharedInstance() {
 
 IMCDDeviceManager::IMCDDeviceManager() { resetForTests(); }
 
-void IMCDDeviceManager::resetForTests() {
+void IMCDDeviceManager::_setupProximitySensor() {
+    // Monitoring stays off on a device without a sensor.
+    ProximitySensor::setMonitoringEnabled(true);
+    if (ProximitySensor::isMonitoringEnabled()) ProximitySensor::setMonitoringEnabled(false);
+    registerNotifications();
+}
+
+void IMCDDeviceManager::registerNotifications() {
+    unregisterNotifications();
+    // The notification comes only while monitoring is on, so observing it
+    // costs nothing on a device that has no sensor yet.
+    NotificationCenter::defaultCenter().addObserver(observerToken_, ProximitySensor::kStateDidChange,
+                                                    [this](const Notification&) { sensorStateChanged(); });
+}
+
+void IMCDDeviceManager::unregisterNotifications() {
     NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
+}
+
+void IMCDDeviceManager::resetForTests() {
+    unregisterNotifications();
     observerToken_ = std::make_shared<int>(0);
+    _setupProximitySensor();
     delegate_.reset();
     currCategory_.clear();
     currActive_ = false;
@@ -222,10 +197,6 @@ bool IMCDDeviceManager::isProximitySensorEnabled() const {
 
 bool IMCDDeviceManager::enableProximitySensor() {
     if (!isSupportProximitySensor()) return false;
-    // Observed while monitoring is on.
-    auto& nc = NotificationCenter::defaultCenter();
-    nc.removeObserver(observerToken_.get());
-    nc.addObserver(observerToken_, ProximitySensor::kStateDidChange, [this](const Notification&) { sensorStateChanged(); });
     ProximitySensor::setMonitoringEnabled(true);
     return true;
 }
@@ -233,7 +204,6 @@ bool IMCDDeviceManager::enableProximitySensor() {
 bool IMCDDeviceManager::disableProximitySensor() {
     if (!isSupportProximitySensor()) return false;
     ProximitySensor::setMonitoringEnabled(false);
-    NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
     isCloseToUser_ = false;
     return true;
 }

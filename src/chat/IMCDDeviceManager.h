@@ -70,7 +70,15 @@ public:
     void setDelegate(const std::shared_ptr<IMCDDeviceManagerDelegate>& d) { delegate_ = d; }
     std::shared_ptr<IMCDDeviceManagerDelegate> delegate() const { return delegate_.lock(); }
 
+    // Steps of creation: the sensor looked for (monitoring switched on and
+    // off again), then the sensor's notification observed.
+    void _setupProximitySensor();
+    void registerNotifications();
+    void unregisterNotifications();
+
     // ---- proximity sensor ----
+    // Asked of the device each time: the stand-in device may be given a
+    // sensor later (the driver's audio proximity command).
     bool isSupportProximitySensor() const { return plat::ProximitySensor::isSupported(); }
     bool isCloseToUser() const { return isCloseToUser_; }
     bool isProximitySensorEnabled() const;

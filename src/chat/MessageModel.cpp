@@ -16,19 +16,37 @@ ImagePtr loadPicture(const std::string& path) {
 }  // namespace
 
 MessageModelPtr MessageModelManager::modelWithMessage(const MessagePtr& message) {
-    auto m = std::make_shared<MessageModel>();
-    if (!message) return m;
+    if (!message) return std::make_shared<MessageModel>();
+    return modelWithSource(sourceOfMessage(message));
+}
+
+MessageModelManager::Source MessageModelManager::sourceOfMessage(const MessagePtr& message) {
+    Source source;
+    if (!message) return source;
     const MessageBody* body = message->firstBody();
-    auto& client = ChatClient::shared();
-    std::string me = client.loginInfo()["username"].stringValue();
-    std::string sender = message->isGroup() ? message->groupSenderName : message->from;
-    m->isRead = message->isRead;
+    if (body && body->kind == BodyKind::Voice && !message->ext.isObject()) {
+        message->ext = Value::object({{"isPlayed", false}});
+        ChatClient::shared().saveMessage(message);
+    }
+    source.copy = *message;
+    source.message = message;
+    source.me = ChatClient::shared().loginInfo()["username"].stringValue();
+    return source;
+}
+
+MessageModelPtr MessageModelManager::modelWithSource(const Source& source) {
+    auto m = std::make_shared<MessageModel>();
+    if (!source.message) return m;
+    const Message& message = source.copy;
+    const MessageBody* body = message.firstBody();
+    std::string sender = message.isGroup() ? message.groupSenderName : message.from;
+    m->isRead = message.isRead;
     if (body) m->messageBody = *body;
-    m->message = message;
+    m->message = source.message;
     m->type = body ? static_cast<int>(body->kind) : 0;
-    m->isSender = !me.empty() && me == sender;
+    m->isSender = !source.me.empty() && source.me == sender;
     m->isPlaying = false;
-    m->messageType = static_cast<int>(message->chatType);
+    m->messageType = static_cast<int>(message.chatType);
     m->username = sender;
     if (!body) return m;
     switch (body->kind) {
@@ -54,12 +72,8 @@ MessageModelPtr MessageModelManager::modelWithMessage(const MessagePtr& message)
             break;
         case BodyKind::Voice:
             m->time = body->duration;
-            if (message->ext.isObject()) {
-                m->isPlayed = message->ext["isPlayed"].boolValue();
-            } else {
-                message->ext = Value::object({{"isPlayed", false}});
-                client.saveMessage(message);
-            }
+            // The source gave every voice message an extension.
+            m->isPlayed = message.ext["isPlayed"].boolValue();
             m->localPath = body->localPath;
             m->remotePath = body->remotePath;
             break;

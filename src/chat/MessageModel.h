@@ -30,6 +30,12 @@ public:
     plat::ImagePtr image, thumbnailImage;
     std::string localPath, remotePath;
     int time = 0;
+    // Voice: the message's voice body itself (not a copy), which playback
+    // plays, so a file fetched after the row was made is the one played.
+    plat::MessageBody* chatVoice() const {
+        plat::MessageBody* b = message ? message->firstBody() : nullptr;
+        return b && b->kind == plat::BodyKind::Voice ? b : nullptr;
+    }
     bool isPlaying = false;
     bool isPlayed = false;
     std::string address;
@@ -44,6 +50,19 @@ class MessageModelManager {
 public:
     // A voice message without any extension is given {"isPlayed": false}, saved.
     static MessageModelPtr modelWithMessage(const plat::MessagePtr& message);
+
+    // The same in two halves, so the model can be built off the main thread,
+    // where the client's objects are never touched: sourceOfMessage (main
+    // thread) makes the extension write above and copies the message with
+    // the signed-in account; modelWithSource reads only that copy and the
+    // picture files.
+    struct Source {
+        plat::Message copy;
+        plat::MessagePtr message;
+        std::string me;
+    };
+    static Source sourceOfMessage(const plat::MessagePtr& message);
+    static MessageModelPtr modelWithSource(const Source& source);
 };
 
 // JPEG quality of sent pictures.

@@ -65,6 +65,12 @@ protected:
         advance(0);
     }
 
+    // Posted work runs, and what the chat's message queue formats is shown.
+    void settle() {
+        advance(0);
+        idle();
+    }
+
     // One command of the automation protocol.
     plat::Value command(const plat::Value& c) { return protocol->handle(c); }
     plat::Value service(const std::string& name, const std::string& event, plat::Value fields = plat::Value::object()) {
@@ -73,7 +79,7 @@ protected:
         fields.set("event", event);
         auto a = command(fields);
         EXPECT_TRUE(a["ok"].boolValue()) << a.toJson();
-        advance(0);
+        settle();
         return a;
     }
     // The partner writes.
@@ -98,7 +104,7 @@ protected:
 
     plat::TapResult tap(const plat::ViewQuery& q) {
         auto r = driver().tap(q);
-        advance(0);
+        settle();
         return r;
     }
     void typeAndSend(const std::string& text) {
@@ -107,7 +113,7 @@ protected:
         advance(0.3);
         if (!text.empty()) ASSERT_TRUE(driver().type(text, field).ok);
         ASSERT_TRUE(driver().type("\n", field).ok);
-        advance(0);
+        settle();
     }
 
     std::vector<ChatViewController::Row> rows() const { return screen->dataSource(); }

@@ -159,6 +159,7 @@ TEST_F(ChatParts, TheBrowserTakesPicturesAndAddressesFullScreenWithArrowsAndActi
     advance(0);
     auto browser = std::dynamic_pointer_cast<PhotoBrowser>(window->topViewController());
     ASSERT_TRUE(browser) << topScreen();
+    EXPECT_EQ(MessageReadManager::defaultManager().keyWindow(), window) << "the key window, kept from the first show";
     EXPECT_EQ(browser->navigationController()->modalTransitionStyle, ModalTransitionStyle::CrossDissolve);
     ASSERT_EQ(browser->photoCount(), 2u);
     auto first = browser->pageImageView(0);

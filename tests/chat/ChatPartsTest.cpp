@@ -6,6 +6,8 @@
 #include "chat/ChatEmoticons.h"
 #include "chat/ChatFixture.h"
 #include "platform/foundation/Text.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Window.h"
 
 using namespace plat;
 using chattest::ChatFixture;
@@ -77,6 +79,19 @@ TEST(ChatBubbles, ClosingPunctuationNeverStartsALine) {
         const double lh = EmoticonLabel::measure("字", font, 0, 0).height;
         EXPECT_EQ(EmoticonLabel::measure(c.text, font, width, 0).height, std::ceil(c.lines.size() * lh));
     }
+    // That is the text bubble's mode; a label breaking by character breaks inside words too.
+    EXPECT_EQ(IMChatTextBubbleView::textLabelLineBreakModel(), LineBreakMode::WordWrap);
+    EXPECT_EQ(IMChatTextBubbleView().textLabel->lineBreakMode, LineBreakMode::WordWrap);
+    auto label = std::make_shared<EmoticonLabel>();
+    label->font = font;
+    label->lineSpacing = 0;
+    label->lineBreakMode = LineBreakMode::CharWrap;
+    label->setFrame({0, 0, width, 200});
+    label->setEmojiText("hello wonderful world");
+    std::vector<std::string> lines;
+    for (const auto& v : label->subviews())
+        if (auto l = std::dynamic_pointer_cast<Label>(v)) lines.push_back(l->text());
+    EXPECT_EQ(lines, (std::vector<std::string>{"hello wonderful worl", "d"}));
 }
 
 TEST(ChatBubbles, LinesBreakBetweenWordsAndInsideOnlyAWordWiderThanALine) {
@@ -110,6 +125,19 @@ TEST(ChatBubbles, LinesBreakBetweenWordsAndInsideOnlyAWordWiderThanALine) {
         const double lh = EmoticonLabel::measure("字", font, 0, 0).height;
         EXPECT_EQ(EmoticonLabel::measure(c.text, font, width, 0).height, std::ceil(c.lines.size() * lh));
     }
+    // That is the text bubble's mode; a label breaking by character breaks inside words too.
+    EXPECT_EQ(IMChatTextBubbleView::textLabelLineBreakModel(), LineBreakMode::WordWrap);
+    EXPECT_EQ(IMChatTextBubbleView().textLabel->lineBreakMode, LineBreakMode::WordWrap);
+    auto label = std::make_shared<EmoticonLabel>();
+    label->font = font;
+    label->lineSpacing = 0;
+    label->lineBreakMode = LineBreakMode::CharWrap;
+    label->setFrame({0, 0, width, 200});
+    label->setEmojiText("hello wonderful world");
+    std::vector<std::string> lines;
+    for (const auto& v : label->subviews())
+        if (auto l = std::dynamic_pointer_cast<Label>(v)) lines.push_back(l->text());
+    EXPECT_EQ(lines, (std::vector<std::string>{"hello wonderful worl", "d"}));
 }
 
 TEST(ChatBubbles, PictureSizesKeepTheLongerSideAt120) {
@@ -179,6 +207,53 @@ TEST_F(ChatInputBar, GrowsWithItsTextUpToItsLimitAndKeepsItsBottom) {
     advance(0);
     EXPECT_EQ(field->text(), "");
     EXPECT_DOUBLE_EQ(bar()->toolbarView->H(), 46);
+}
+
+TEST_F(ChatInputBar, TheFieldsHeightLimitIsNeverAbove100) {
+    signIn();
+    openChat();
+    auto field = bar()->inputTextView;
+    EXPECT_GT(bar()->version, 0) << "the system's version, read when the bar is made";
+    struct Case {
+        double set, kept;
+    };
+    // Nine lines need more than 100 points: the row stops at the limit.
+    std::vector<double> rowHeights;
+    for (const Case& c : {Case{100, 100}, Case{150, 100}, Case{60, 60}}) {
+        bar()->setMaxTextInputViewHeight(c.set);
+        EXPECT_EQ(bar()->maxTextInputViewHeight(), c.kept) << c.set;
+        field->setText("");
+        bar()->textViewDidChange(*field);
+        ASSERT_TRUE(driver().paste("一\n二\n三\n四\n五\n六\n七\n八\n九", field).ok);
+        advance(0);
+        rowHeights.push_back(bar()->toolbarView->H());
+    }
+    EXPECT_EQ(rowHeights[1], rowHeights[0]) << "150 is kept as 100";
+    EXPECT_EQ(rowHeights[2], rowHeights[0] - 40) << "60 stops the row 40 points lower";
+}
+
+TEST_F(ChatInputBar, TheKeyboardsRoomFollowsItsOwnAnimation) {
+    signIn();
+    openChat();
+    ASSERT_TRUE(tapOn(bar()->inputTextView));
+    bool found = false;
+    for (const auto& a : bar()->runningAnimations())
+        if (a.key == "frame") {
+            found = true;
+            EXPECT_DOUBLE_EQ(a.duration, Keyboard::kAnimationDuration);
+        }
+    EXPECT_TRUE(found) << "the bar moves up with the keyboard";
+    advance(0.3);
+    EXPECT_DOUBLE_EQ(bar()->H(), 46 + Keyboard::height());
+    // The same step asked for directly: a keyboard going away takes the room back.
+    const Size screen = Screen::size();
+    bar()->willShowKeyboardFromFrame({0, screen.height - Keyboard::height(), screen.width, Keyboard::height()},
+                                     {0, screen.height, screen.width, Keyboard::height()});
+    EXPECT_DOUBLE_EQ(bar()->H(), 46);
+    // Editing that ends leaves the field without the keyboard.
+    bar()->inputTextView->becomeFirstResponder();
+    bar()->textViewDidEndEditing(*bar()->inputTextView);
+    EXPECT_FALSE(bar()->inputTextView->isFirstResponder());
 }
 
 TEST_F(ChatInputBar, FiveHundredUnitsAtMostWithoutSplittingAnEmoji) {

@@ -38,7 +38,7 @@ protected:
         if (!object.isNull()) c.set("object", object);
         auto a = command(c);
         EXPECT_TRUE(a["ok"].boolValue()) << a.toJson();
-        advance(0);
+        settle();
         return a;
     }
     // Two messages of the partner, unread, and the chat open on them.
@@ -122,7 +122,7 @@ TEST_F(ChatEvents, TheClearingNotificationActsOnlyInTheGroupItNames) {
     }
     auto groupScreen = ChatViewController::initWithChatter("group_1", 1);
     nav->pushViewController(groupScreen, false);
-    advance(0);
+    settle();
     ASSERT_EQ(groupScreen->dataSource().size(), 3u);
     post("RemoveAllMessages", "group_2");
     EXPECT_EQ(groupScreen->dataSource().size(), 3u) << "another group's";
@@ -237,7 +237,7 @@ TEST_F(ChatEvents, TheOptionalDelegateNamesRowsAndGivesAvatars) {
     screen = ChatViewController::initWithChatter(kGuide, false);
     screen->delelgate = namer;
     nav->pushViewController(screen, false);
-    advance(0);
+    settle();
     ASSERT_EQ(rows().size(), 3u);
     EXPECT_EQ(rows()[1].model->nickName, "小李");
     EXPECT_EQ(rows()[1].model->headImageURL, "http://pictures.test/guide_hx.png");
@@ -341,6 +341,7 @@ TEST_F(ChatEvents, APickedMovieGoesOutAsAnMpeg4VideoAndItsCopyIsDeleted) {
     picker->mediaTypes = {kMediaTypeImage, kMediaTypeMovie};
     ASSERT_TRUE(picker->pickMovieFile(movie, error)) << error;
     advance(0.5);
+    idle();
     ASSERT_EQ(chat().sentMessages().size(), 1u);
     const MessageBody& body = *chat().sentMessages()[0]->firstBody();
     EXPECT_EQ(body.kind, BodyKind::Video);

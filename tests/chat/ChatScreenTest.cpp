@@ -180,6 +180,7 @@ TEST_F(ChatScreen, APullDownKeepsThePersonsPlaceAboveTheRowsTheyWereReading) {
     ASSERT_TRUE(table.dragTo({0, 0}));
     ASSERT_TRUE(table.dragTo({0, -80}));
     advance(1);
+    idle();
     ASSERT_EQ(screen->messages().size(), 40u);
     // The first message read before ("m20") is still in the upper part of the
     // list, under the earlier page's last message; the list did not go back to
@@ -329,6 +330,7 @@ TEST_F(ChatScreen, PicturesGoOutWithTheRecordAndComeInFetched) {
     EXPECT_TRUE(screen->isInvisible);
     ASSERT_TRUE(picker->pick(Image::solid(640, 480, 200, 80, 40, 255)));
     advance(0.5);
+    idle();
     EXPECT_FALSE(UserDefaults::standard().objectForKey("isShowPicker").boolValue());
     ASSERT_EQ(chat().sentMessages().size(), 1u);
     auto sent = chat().sentMessages()[0];

@@ -201,6 +201,19 @@ TEST_F(VoiceDevice, ProximitySensorOnlyWhereThereIsOne) {
     EXPECT_TRUE(device().isCloseToUser());
     EXPECT_TRUE(device().disableProximitySensor());
     EXPECT_FALSE(device().isCloseToUser());
+    // The sensor's notification is observed from the manager's creation on,
+    // until the manager lets it go.
+    device().unregisterNotifications();
+    EXPECT_TRUE(device().enableProximitySensor());
+    ProximitySensor::report(true);
+    EXPECT_EQ(d->reports.size(), 1u) << "not observed";
+    device().registerNotifications();
+    ProximitySensor::report(false);
+    EXPECT_EQ(d->reports, (std::vector<bool>{true, false}));
+    // Looking for the sensor leaves monitoring off.
+    device()._setupProximitySensor();
+    EXPECT_FALSE(ProximitySensor::isMonitoringEnabled());
+    EXPECT_TRUE(device().isSupportProximitySensor());
 }
 
 TEST(RecordLevelPicture, LevelsMapToTenPictures) {

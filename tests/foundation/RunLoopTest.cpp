@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 
 using namespace plat;
@@ -243,4 +244,50 @@ TEST_F(ManualLoop, SecondsUntilWorkAndWakesForPostsFromOtherThreads) {
     EXPECT_EQ(wakes.load(), 1);
     loop.runOnce();
     t->invalidate();
+}
+
+// A serial queue runs its jobs in order on one thread of its own; an idle
+// wait covers the jobs and what they post back, and a queue that ends runs
+// what it was given first.
+TEST_F(ManualLoop, ASerialQueueRunsInOrderOffTheMainThreadAndIdleWaitsForIt) {
+    std::vector<int> order;
+    std::vector<std::thread::id> threads;
+    std::mutex mu;
+    std::condition_variable cv;
+    bool open = false;
+    std::vector<int> shown;
+    {
+        DispatchQueue queue("test");
+        // The first job holds the queue until the main thread lets it go.
+        queue.async([&] {
+            std::unique_lock<std::mutex> lock(mu);
+            cv.wait(lock, [&] { return open; });
+        });
+        for (int i = 0; i < 5; ++i)
+            queue.async([&, i] {
+                order.push_back(i);
+                threads.push_back(std::this_thread::get_id());
+                RunLoop::main().post([&shown, i] { shown.push_back(i); });
+            });
+        RunLoop::main().runOnce();
+        EXPECT_TRUE(shown.empty()) << "nothing has run yet";
+        EXPECT_GT(RunLoop::main().workInFlight(), 0) << "the jobs count as work in flight";
+        EXPECT_FALSE(RunLoop::main().waitIdle(0.05)) << "held: not idle";
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            open = true;
+        }
+        cv.notify_all();
+        ASSERT_TRUE(RunLoop::main().waitIdle(5));
+        EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4})) << "results come back in order, on the main thread";
+        EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+        for (auto id : threads) {
+            EXPECT_NE(id, std::this_thread::get_id());
+            EXPECT_EQ(id, threads[0]) << "one thread";
+        }
+        // Given just before the queue ends: still run.
+        queue.async([&] { order.push_back(5); });
+    }
+    EXPECT_EQ(order.back(), 5);
+    EXPECT_EQ(RunLoop::main().workInFlight(), 0);
 }

@@ -56,6 +56,11 @@ public:
     // What may be picked: still images unless movies are offered too.
     std::vector<std::string> mediaTypes{kMediaTypeImage};
 
+    // Ends a movie the camera is recording. This device records none: a stop
+    // is only counted, for tests to read.
+    void stopVideoCapture() { ++videoCaptureStops_; }
+    int videoCaptureStops() const { return videoCaptureStops_; }
+
     void setDelegate(const std::shared_ptr<ImagePickerControllerDelegate>& d) { delegate_ = d; }
     std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
 
@@ -106,6 +111,7 @@ public:
     bool isReadingPick() const { return pickRun_ != 0; }
 
 private:
+    int videoCaptureStops_ = 0;
     struct Range {
         size_t first = 0, end = 0;
         bool contains(size_t i) const { return i >= first && i < end; }

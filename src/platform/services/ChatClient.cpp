@@ -1220,6 +1220,33 @@ void ChatClient::removedFromServer() {
 
 void ChatClient::failNextSends(bool on) { sendsFail_ = on; }
 
+void ChatClient::asyncLeaveChatroom(const std::string& chatroomId) { leftChatrooms_.push_back(chatroomId); }
+
+void ChatClient::leaveGroup(const Group& group, GroupLeaveReason reason) {
+    postToDelegates([group, reason](ChatClientDelegate& d) { d.didLeaveGroup(group, reason, std::nullopt); });
+}
+
+void ChatClient::updateGroup(const Group& group) {
+    postToDelegates([group](ChatClientDelegate& d) { d.groupDidUpdateInfo(group, std::nullopt); });
+}
+
+void ChatClient::chatroomOccupantJoined(const Chatroom& chatroom, const std::string& username) {
+    postToDelegates([chatroom, username](ChatClientDelegate& d) { d.chatroomOccupantDidJoin(chatroom, username); });
+}
+
+void ChatClient::chatroomOccupantLeft(const Chatroom& chatroom, const std::string& username) {
+    postToDelegates([chatroom, username](ChatClientDelegate& d) { d.chatroomOccupantDidLeave(chatroom, username); });
+}
+
+void ChatClient::kickOutOfChatroom(const Chatroom& chatroom, int reason) {
+    postToDelegates([chatroom, reason](ChatClientDelegate& d) { d.beKickedOutFromChatroom(chatroom, reason); });
+}
+
+void ChatClient::changeCallStatus(const CallSession& session, CallStatusChangedReason reason,
+                                  std::optional<ChatError> error) {
+    postToDelegates([session, reason, error](ChatClientDelegate& d) { d.callSessionStatusChanged(session, reason, error); });
+}
+
 void ChatClient::setAttachmentFile(const std::string& remotePath, const std::string& localFile) {
     attachmentFiles_.emplace_back(remotePath, localFile);
 }
@@ -1247,6 +1274,7 @@ void ChatClient::resetForTests() {
     logoffs_.clear();
     sent_.clear();
     readAcks_.clear();
+    leftChatrooms_.clear();
     serviceUrl_.clear();
     holdSeconds_ = 20;
     pollSeconds_ = 1;

@@ -200,6 +200,24 @@ struct Chatroom {
     std::string chatroomSubject;
 };
 
+// A group as the client names it.
+struct Group {
+    std::string groupId;
+    std::string groupSubject;
+};
+
+// Why the account is no longer in a group.
+enum class GroupLeaveReason : int { BeRemoved = 0, Destroyed = 1, UserLeave = 2 };
+
+// A call the client places or takes, as its state callback names it.
+struct CallSession {
+    std::string sessionId;
+    std::string remoteUsername;
+};
+// Why a call's state changed: 0 none in particular, then the other side
+// offline, no answer, hung up, refused, busy, a failure.
+enum class CallStatusChangedReason : int { Null = 0, Offline = 1, NoResponse = 2, Hangup = 3, Reject = 4, Busy = 5, Failure = 6 };
+
 struct ReadReceipt {
     std::string messageId;
     std::string chatter;  // who read it
@@ -225,6 +243,16 @@ public:
                                            const std::optional<ChatError>& error) {}
     virtual void didMessageAttachmentsStatusChanged(const MessagePtr& message, const std::optional<ChatError>& error) {}
     virtual void didFetchingMessageAttachments(const MessagePtr& message, double progress) {}
+    // Groups: the account left one (or was removed from it), or its details changed.
+    virtual void didLeaveGroup(const Group& group, GroupLeaveReason reason, const std::optional<ChatError>& error) {}
+    virtual void groupDidUpdateInfo(const Group& group, const std::optional<ChatError>& error) {}
+    // Chat rooms: someone came in or went out; the account was removed (reason 0).
+    virtual void chatroomOccupantDidJoin(const Chatroom& chatroom, const std::string& username) {}
+    virtual void chatroomOccupantDidLeave(const Chatroom& chatroom, const std::string& username) {}
+    virtual void beKickedOutFromChatroom(const Chatroom& chatroom, int reason) {}
+    // Calls: a call's state changed.
+    virtual void callSessionStatusChanged(const CallSession& session, CallStatusChangedReason reason,
+                                          const std::optional<ChatError>& error) {}
 };
 
 class ChatClient {
@@ -318,6 +346,10 @@ public:
     void fetchMessageThumbnail(const MessagePtr& message, MessageCompletion completion);
     void fetchMessage(const MessagePtr& message, MessageCompletion completion);
 
+    // --- Chat rooms ---
+    // Leaves the room (recorded: leftChatrooms()).
+    void asyncLeaveChatroom(const std::string& chatroomId);
+
     // --- Delegates: held weakly, several allowed, a dead one is skipped ---
     void addDelegate(const std::shared_ptr<ChatClientDelegate>& delegate);
     void removeDelegate(const ChatClientDelegate* delegate);
@@ -344,6 +376,14 @@ public:
     void loginFromOtherDevice();
     void removedFromServer();
     void failNextSends(bool on);
+    // Groups, chat rooms and calls: the delegates hear of each on the run loop.
+    void leaveGroup(const Group& group, GroupLeaveReason reason);
+    void updateGroup(const Group& group);
+    void chatroomOccupantJoined(const Chatroom& chatroom, const std::string& username);
+    void chatroomOccupantLeft(const Chatroom& chatroom, const std::string& username);
+    void kickOutOfChatroom(const Chatroom& chatroom, int reason = 0);
+    void changeCallStatus(const CallSession& session, CallStatusChangedReason reason,
+                          std::optional<ChatError> error = std::nullopt);
     // Files the fetch of a remote path answers with (a local file).
     void setAttachmentFile(const std::string& remotePath, const std::string& localFile);
 
@@ -368,6 +408,7 @@ public:
     const std::vector<bool>& logoffs() const { return logoffs_; }
     const std::vector<MessagePtr>& sentMessages() const { return sent_; }
     const std::vector<std::string>& readAcks() const { return readAcks_; }
+    const std::vector<std::string>& leftChatrooms() const { return leftChatrooms_; }
 
     // Everything back to a fresh client: records, answers, delegates, the
     // logged-in state; the store is closed and reopened on next use.
@@ -465,6 +506,7 @@ private:
     std::vector<bool> logoffs_;
     std::vector<MessagePtr> sent_;
     std::vector<std::string> readAcks_;
+    std::vector<std::string> leftChatrooms_;
 };
 
 }  // namespace plat

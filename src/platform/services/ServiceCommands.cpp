@@ -174,6 +174,37 @@ Value chatCommand(const Value& c) {
                            c["description"].stringValue());
         return ok();
     }
+    if (event == "groupLeft" || event == "groupChanged") {
+        if (c["group"].stringValue().empty()) return fail(event + " needs \"group\"");
+        Group g{c["group"].stringValue(), c["subject"].stringValue()};
+        if (event == "groupChanged") {
+            chat.updateGroup(g);
+        } else {
+            int reason = c.has("reason") ? static_cast<int>(c["reason"].intValue()) : 0;
+            if (reason < 0 || reason > 2) return fail("\"reason\" is 0 (removed), 1 (destroyed) or 2 (left)");
+            chat.leaveGroup(g, static_cast<GroupLeaveReason>(reason));
+        }
+        return ok();
+    }
+    if (event == "roomJoined" || event == "roomLeft" || event == "roomKicked") {
+        if (c["room"].stringValue().empty()) return fail(event + " needs \"room\"");
+        Chatroom room{c["room"].stringValue(), c["subject"].stringValue()};
+        if (event == "roomKicked") {
+            chat.kickOutOfChatroom(room, static_cast<int>(c["reason"].intValue()));
+            return ok();
+        }
+        if (c["occupant"].stringValue().empty()) return fail(event + " needs \"occupant\"");
+        if (event == "roomJoined") chat.chatroomOccupantJoined(room, c["occupant"].stringValue());
+        else chat.chatroomOccupantLeft(room, c["occupant"].stringValue());
+        return ok();
+    }
+    if (event == "call") {
+        int reason = c.has("reason") ? static_cast<int>(c["reason"].intValue()) : 0;
+        if (reason < 0 || reason > 6) return fail("\"reason\" is a call state change reason, 0 to 6");
+        chat.changeCallStatus(CallSession{c["session"].stringValue(), c["from"].stringValue()},
+                              static_cast<CallStatusChangedReason>(reason), errorField(c["error"]));
+        return ok();
+    }
     if (event == "status") {
         Value a = ok();
         a.set("loggedIn", chat.isLoggedIn());
@@ -196,6 +227,9 @@ Value chatCommand(const Value& c) {
             sent.push(v);
         }
         a.set("sent", sent);
+        Value rooms = Value::array();
+        for (const auto& r : chat.leftChatrooms()) rooms.push(r);
+        a.set("leftChatrooms", rooms);
         return a;
     }
     return unknownEvent(c);
@@ -360,6 +394,11 @@ std::string serviceEventHelp() {
            "  chat sendsFail on                        sends fail from now (or no more)\n"
            "  chat receipt messageId                   the peer read a message\n"
            "  chat reject messageId, code, description the server refused a message\n"
+           "  chat groupLeft group, [reason 0..2]      the account is out of a group\n"
+           "  chat groupChanged group, subject         a group's details changed\n"
+           "  chat roomJoined | roomLeft room, occupant   someone came into / left a chat room\n"
+           "  chat roomKicked room                     the account was removed from a chat room\n"
+           "  chat call [reason 0..6]                  a call's state changed\n"
            "  chat status                              the client's state\n"
            "  push notification payload                a remote notification arrives\n"
            "  wechat pay [errCode] | auth code         WeChat answers a payment (paid only with 0) or a log-in\n"

@@ -9,7 +9,10 @@
 //            lat/lng/address, ext}, loginFails {code, description},
 //            autoLogin {ok | code}, reconnect {error?}, otherDevice, removed,
 //            sendsFail {on}, offline {messages: [{from, body}]},
-//            receipt {messageId}, reject {messageId, code}, status
+//            receipt {messageId}, reject {messageId, code},
+//            groupLeft {group, reason?}, groupChanged {group, subject},
+//            roomJoined|roomLeft {room, occupant}, roomKicked {room},
+//            call {reason?}, status
 //   push     notification {payload}
 //   wechat   pay {errCode}, auth {code}, sheet {on?}
 //   alipay   pay {resultStatus, memo?, viaApp?}, sheet {on?}
