@@ -34,6 +34,7 @@ protected:
         nav.reset();
         root.reset();
         plat::setDeviceTimeZone("");
+        plat::setDeviceLocale("");
         AppTest::TearDown();
     }
     // The account the tests run under.

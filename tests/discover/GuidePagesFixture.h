@@ -30,6 +30,7 @@ protected:
         nav.reset();
         root.reset();
         plat::setDeviceTimeZone("");
+        plat::setDeviceLocale("");
         AppTest::TearDown();
     }
     void push(const plat::ViewControllerPtr& vc) {
