@@ -1122,13 +1122,28 @@ void ChatViewController::timeDifference(const std::string& zone, const std::stri
     if (auto bar = view()->viewWithTag(kBarTag)) view()->bringSubviewToFront(bar);
     bannerView = banner;
     std::weak_ptr<View> weak = banner;
+    std::weak_ptr<TableView> table = tableView;
+    // While the banner shows, the list begins below it: its first rows are not hidden.
+    if (tableView) {
+        const bool atTop = tableView->contentOffset().y <= tableView->minContentOffset().y + 0.5;
+        EdgeInsets inset = tableView->contentInset();
+        inset.top = h;
+        tableView->setContentInset(inset);
+        if (atTop) tableView->setContentOffset({0, -h}, true);
+    }
     View::animate(0.5, [banner, h] {
         Rect f = banner->frame();
         banner->setFrame({f.x(), kBarHeight, f.width(), h});
     });
-    RunLoop::main().after(8.5, [weak, h] {
+    RunLoop::main().after(8.5, [weak, table, h] {
         auto b = weak.lock();
         if (!b) return;
+        if (auto t = table.lock()) {
+            EdgeInsets inset = t->contentInset();
+            inset.top = 0;
+            t->setContentInset(inset);
+            if (t->contentOffset().y < 0) t->setContentOffset({0, 0}, true);
+        }
         View::animate(0.5, [b, h] {
             Rect f = b->frame();
             b->setFrame({f.x(), kBarHeight - h, f.width(), h});

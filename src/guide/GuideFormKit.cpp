@@ -119,6 +119,8 @@ std::shared_ptr<CollectionView> makeGrid(double width, double top, const std::sh
     layout->minimumLineSpacing = 0;
     layout->minimumInteritemSpacing = 0;
     layout->sectionInset = {0, 0, 0, 10};
+    // Columns hold: a short last line does not spread its tiles apart.
+    layout->linesFromLeadingEdge = true;
     auto cv = std::make_shared<CollectionView>(Rect{0, top, width, s}, layout);
     cv->setBackgroundColor(Color::clear());
     cv->registerClass<YTAttractionsCollectionViewCell>("Cell");

@@ -249,11 +249,11 @@ void YTGuideApplicationTwoViewController::morjCilck(ViewPtr) {
 
 bool YTGuideApplicationTwoViewController::textFieldShouldChangeCharactersInRange(TextField& tf, Range range,
                                                                                 const std::string& replacement) {
+    // An edit of exactly one character (a deletion, a key over a selected one) always goes through.
+    if (range.length == 1) return true;
     const size_t limit = limitForTag(tf.tag());
     const std::string result = utf16Replace(tf.text(), range, replacement);
-    const size_t length = utf16Length(result);
-    // Within the limit, or an edit that shortens the text (a deletion), always goes through.
-    if (length <= limit || length <= tf.textLength()) return true;
+    if (utf16Length(result) <= limit) return true;
     tf.setText(truncateUtf16(result, limit));
     return false;
 }

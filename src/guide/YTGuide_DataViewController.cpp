@@ -224,10 +224,10 @@ void YTGuide_DataViewController::GuideProfileView() {
         jianjieLab->numberOfLines = 0;
         if (!intro.empty()) {
             s->addSubview(divider(h, W));
+            // Lines 3 points apart; the label as high as the spaced text needs.
             jianjieLab->setAttributedText(AttributedSpaceStr(3, intro));
-            jianjieLab->setText(intro);
-            const Size size = labelAutoCalculateRectWith(intro, Font::system(14), {W - 30, 10000});
-            jianjieLab->setFrame({15, h + 10, W - 30, size.height + 3 * std::max(0.0, size.height / 17)});
+            const Size size = jianjieLab->sizeThatFits({W - 30, 10000});
+            jianjieLab->setFrame({15, h + 10, W - 30, size.height});
             s->addSubview(jianjieLab);
             h = jianjieLab->endY() + 10;
         }

@@ -48,7 +48,6 @@ void YTGuide_PhotoGalleryViewController::viewDidLoad() {
 void YTGuide_PhotoGalleryViewController::myCollectionView() {
     auto root = view();
     const double W = root->W(), H = root->H();
-    const Point offset = collectionView ? collectionView->contentOffset() : Point{0, 0};
     if (collectionView) collectionView->removeFromSuperview();
     auto layout = std::make_shared<FlowLayout>();
     const double side = (W - 11) / 3;
@@ -57,6 +56,8 @@ void YTGuide_PhotoGalleryViewController::myCollectionView() {
     layout->minimumInteritemSpacing = 0;
     layout->sectionInset = {0, 0, 0, 10};
     layout->headerReferenceSize = {W, 30};
+    // Columns hold: one picture and the add item sit side by side.
+    layout->linesFromLeadingEdge = true;
     collectionView = std::make_shared<CollectionView>(Rect{0, kBarHeight, W, H - kBarHeight}, layout);
     collectionView->setBackgroundColor(Color::clear());
     collectionView->registerClass<YTAttractionsCollectionViewCell>("Cell");
@@ -68,9 +69,6 @@ void YTGuide_PhotoGalleryViewController::myCollectionView() {
         std::shared_ptr<CollectionViewDelegate>(me, static_cast<CollectionViewDelegateFlowLayout*>(this)));
     root->insertSubview(collectionView, 0);
     collectionView->reloadData();
-    collectionView->layoutIfNeeded();
-    // A rebuild keeps the place the guide was looking at.
-    collectionView->setContentOffset(offset);
 }
 
 int YTGuide_PhotoGalleryViewController::numberOfSectionsInCollectionView(CollectionView&) { return 3; }

@@ -64,6 +64,8 @@ void YTJingDianViewController::myCollectionView() {
     layout->minimumLineSpacing = 10;
     layout->minimumInteritemSpacing = 10;
     layout->sectionInset = {10, 10, 10, 10};
+    // Columns hold: a short last line does not spread its spots apart.
+    layout->linesFromLeadingEdge = true;
     jingDianCollectionView = std::make_shared<CollectionView>(Rect{0, 64, W, H - 64}, layout);
     jingDianCollectionView->setBackgroundColor(Color::clear());
     jingDianCollectionView->registerClass<YTJingDianCollectionViewCell>("Cell");

@@ -111,8 +111,9 @@ void YTBackOrderDetailsViewController::backOrderView() {
         auto name = makeLabel({x, 15, rightW, 25}, line["name"].stringValue(), 18, Color::rgb(20, 20, 20));
         name->accessibilityIdentifier = "backOrderTitle";
         head->addSubview(name);
+        // A gap between the halves, so the place never runs straight into "时间：".
         head->addSubview(attributedLabel(
-            {x, 55, rightW / 2, 20},
+            {x, 55, rightW / 2 - 10, 20},
             prefixed("地点：", line["conntry"].stringValue() + " " + line["city"].stringValue()), 14,
             TextAlignment::Left, "backOrderPlace"));
         head->addSubview(attributedLabel({x + rightW / 2, 55, rightW / 2, 20},

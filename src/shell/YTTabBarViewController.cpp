@@ -266,12 +266,18 @@ void YTTabBarViewController::travelIndexPathDic(const Value& dic) {
 void YTTabBarViewController::filterContentArray(const Value& array, int64_t index) {
     if (array.count() == 0) alertShowWithMsg(index == 1 ? "没有满足的城市" : "没有满足的线路");
     const Value rows = array.isArray() ? array : Value::array();
+    // A new list is read from its first row, whatever the old one was scrolled to.
+    auto fromTop = [](const std::shared_ptr<TableView>& table) {
+        table->setContentOffset({0, -table->contentInset().top});
+    };
     if (index == 1) {
         travelView->dataAry = rows;
         travelView->choiceTableView->reloadData();
+        fromTop(travelView->choiceTableView);
     } else {
         choiceView->dataAry = rows;
         choiceView->choiceTableView->reloadData();
+        fromTop(choiceView->choiceTableView);
         if (choiceView->footer) choiceView->footer->isLastPage = true;
     }
 }

@@ -227,6 +227,55 @@ TEST_F(DriverTest, TypingGoesThroughTheDelegateCharacterByCharacter) {
     EXPECT_FALSE(driver.type("x", label).ok);
 }
 
+// A paste answers with what the field kept of the text: cut by a maximum
+// length, cut by a delegate after the edit, or put in by a delegate that
+// refused the edit and filled in what fits itself.
+struct CutAfterDelegate : TextFieldDelegate {
+    bool textFieldShouldChangeCharactersInRange(TextField& tf, Range range, const std::string& replacement) override {
+        if (!fillsItself) return true;
+        tf.setText(truncateUtf16(utf16Replace(tf.text(), range, replacement), 5));
+        return false;
+    }
+    bool fillsItself = false;
+};
+
+TEST_F(DriverTest, PasteAnswersTheLengthTheFieldKept) {
+    auto field = add<TextField>(home, {{10, 100}, {200, 30}});
+    auto delegate = std::make_shared<CutAfterDelegate>();
+    field->setDelegate(delegate);
+    field->addTarget([&](ViewPtr) {
+        if (field->textLength() > 6) field->setText(truncateUtf16(field->text(), 6));
+    }, EditingChanged);
+    ASSERT_TRUE(driver.tap(field).ok);
+    struct Case {
+        const char* before;
+        size_t maxLength;
+        bool fillsItself;
+        const char* pasted;
+        size_t kept;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"", 1000, false, "京都", 2, "京都"},
+        {"ab", 4, false, "cdef", 2, "abcd"},          // the maximum length
+        {"ab", 1000, false, "cdefghij", 4, "abcdef"},  // cut after the edit
+        {"ab", 1000, true, "cdefgh", 3, "abcde"},      // refused, filled in by the delegate
+        {"abcde", 1000, true, "xyz", 0, "abcde"},      // refused, nothing changed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        field->maxLength = c.maxLength;
+        delegate->fillsItself = false;
+        field->setText(c.before);
+        field->setSelectedRange({utf16Length(c.before), 0});
+        delegate->fillsItself = c.fillsItself;
+        auto r = driver.paste(c.pasted, field);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.accepted, c.kept);
+        EXPECT_EQ(field->text(), c.after);
+    }
+}
+
 TEST_F(DriverTest, ScreenShowsTheNavigationStackAndPresentedScreens) {
     auto first = std::make_shared<NamedScreen>("ListScreen");
     auto nav = NavigationController::create(first);

@@ -302,4 +302,24 @@ TEST_F(LocationPick, RefusalHidesTheHintAndAnUnknownPlaceShowsTheAlert) {
     EXPECT_EQ(topScreen(), "LocationViewController");
 }
 
+// As the program runs here, with nothing that can find the device: the pick
+// mode's alert tells the person something, not an empty box with "ok".
+TEST_F(LocationPick, NothingToLocateTheDeviceShowsAnAlertWithAMessage) {
+    LocationManager::setNoLocationSource(true);
+    LocationManager::setAuthorizationStatus(AuthorizationStatus::AuthorizedWhenInUse);
+    auto page = openPick();
+    ASSERT_TRUE(page);
+    advance(0);
+    EXPECT_FALSE(hudShown(page));
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle(), "");
+    EXPECT_FALSE(alert->alertMessage().empty());
+    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"ok"});
+    shot("location-pick-no-source");
+    ASSERT_TRUE(driver().pressAlertButton("ok").ok);
+    advance(1);
+    EXPECT_EQ(topScreen(), "LocationViewController");
+}
+
 }  // namespace

@@ -41,6 +41,27 @@ TEST_F(ChatScreen, OpensWithThePartnersNameAndLocalTimeBanner) {
     shot("chat-empty");
 }
 
+// While the banner shows, the list starts below it: the first time row stays in sight.
+TEST_F(ChatScreen, TheBannerLeavesTheFirstRowsInSight) {
+    signIn();
+    launch();
+    partnerSays("你好");
+    openChat();
+    ASSERT_GE(screen->dataSource().size(), 2u) << "a time row and the message";
+    ASSERT_TRUE(screen->bannerView);
+    advance(0.6);
+    auto table = screen->tableView;
+    auto shownTop = [&] {
+        return table->Y() + table->rectForRowAtIndexPath(IndexPath::forRow(0, 0)).y() - table->contentOffset().y;
+    };
+    EXPECT_GE(shownTop(), screen->bannerView->endY() - 0.5);
+    shot("chat-banner-over-list");
+    advance(9.5);
+    EXPECT_FALSE(screen->bannerView->superview());
+    EXPECT_DOUBLE_EQ(table->contentInset().top, 0);
+    EXPECT_DOUBLE_EQ(shownTop(), table->Y()) << "back at the list's top once the banner is gone";
+}
+
 TEST_F(ChatScreen, ServiceAccountsAreTitledAsTheServiceWithoutBanner) {
     signIn();
     openChat(serviceAccount(2), Value());

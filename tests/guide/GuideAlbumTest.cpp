@@ -220,3 +220,41 @@ TEST_F(GuideAlbum, ALapsedUploadSendsTheSamePictureAgain) {
 }
 
 }  // namespace
+
+// A short line keeps the grid's columns: one picture and the add item stand
+// side by side, the slots at the left; a rebuilt grid starts at its top.
+TEST_F(GuideAlbum, ShortLinesKeepTheirColumnsAndARebuiltGridStartsAtTheTop) {
+    struct Case {
+        int pictures;
+        int addLine;  // the add item's line in the album section, from 0
+    };
+    for (const Case c : {Case{1, 0}, Case{4, 1}}) {
+        SCOPED_TRACE(c.pictures);
+        auto a = open("", "", pictures(c.pictures));
+        auto layout = a->collectionView->collectionViewLayout();
+        const double side = (a->view()->W() - 11) / 3;
+        for (int section : {0, 1}) EXPECT_DOUBLE_EQ(layout->frameForItem(IndexPath::forRow(0, section)).x(), 0);
+        const Rect lineStart = layout->frameForItem(IndexPath::forRow(c.addLine * 3, 2));
+        const Rect add = layout->frameForItem(IndexPath::forRow(c.pictures, 2));
+        EXPECT_DOUBLE_EQ(lineStart.x(), 0);
+        EXPECT_NEAR(add.x(), side, 0.01) << "the add item stands next to the last picture";
+        EXPECT_DOUBLE_EQ(add.y(), lineStart.y());
+        // A tap where a person sees the add item reaches it.
+        auto addCell = cell(a, 2, c.pictures);
+        ASSERT_TRUE(addCell);
+        auto tapped = driver().tap(addCell->iconImgView);
+        ASSERT_TRUE(tapped.ok) << tapped.error;
+        advance(0.5);
+        ASSERT_TRUE(window->topAlert()) << "the source sheet";
+        ASSERT_TRUE(driver().pressAlertButton("取消").ok);
+        advance(0.5);
+        nav->popViewControllerAnimated(false);
+        advance(1);
+    }
+    auto a = open("http://pics/h", "http://pics/c", pictures(11));
+    cell(a, 2, 11);
+    ASSERT_GT(a->collectionView->contentOffset().y, 0);
+    ASSERT_TRUE(driver().tap(a->nav_rightBtn).ok);
+    advance(0.5);
+    EXPECT_DOUBLE_EQ(a->collectionView->contentOffset().y, 0) << "the grid is built anew";
+}

@@ -254,6 +254,12 @@ TEST_F(GuideApplication, TypingLimitsHoldForPastesWithoutSplittingPairs) {
     driver().tap(form->nameTxt);
     driver().paste(std::string(49, 'x') + "😀", form->nameTxt);
     EXPECT_EQ(form->nameTxt->text(), std::string(49, 'x'));
+    // An edit over exactly one character is always taken, whatever it puts in.
+    form->nameTxt->setText(std::string(50, 'x'));
+    form->nameTxt->setSelectedRange({49, 1});
+    auto over = driver().paste("yz", form->nameTxt);
+    EXPECT_EQ(over.accepted, 2u);
+    EXPECT_EQ(form->nameTxt->text(), std::string(49, 'x') + "yz");
 }
 
 TEST_F(GuideApplication, ASlotWithAPhotoOpensNothingAndCancellingKeepsItEmpty) {

@@ -204,8 +204,13 @@ TEST_F(GuideDataPage, ChildrenHandTheirChangesBack) {
     auto editor = std::dynamic_pointer_cast<YTEditDetailsViewController>(window->topViewController());
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->neiRongTxt, "十年东京生活");
-    NotificationCenter::defaultCenter().post("YTEdit_SexViewController", Value::object({{"jianjie", "新的简介"}}));
-    EXPECT_EQ(page->jianjieLab->text(), "新的简介");
+    const std::string longer = "新的简介：在东京生活了十年，熟悉每一条小路、每一家老店和四季的祭典，愿意带你走进当地人的日常。";
+    NotificationCenter::defaultCenter().post("YTEdit_SexViewController", Value::object({{"jianjie", longer}}));
+    EXPECT_EQ(page->jianjieLab->text(), longer);
+    // Its lines stand 3 points apart, and the label is as high as the spaced lines need.
+    ASSERT_TRUE(page->jianjieLab->attributedText());
+    EXPECT_DOUBLE_EQ(page->jianjieLab->attributedText()->lineSpacing, 3);
+    EXPECT_GE(page->jianjieLab->frame().height(), page->jianjieLab->sizeThatFits({page->jianjieLab->frame().width(), 10000}).height);
     nav->popViewControllerAnimated(false);
     advance(1);
 

@@ -75,6 +75,8 @@ TEST_F(RefundInformation, TheFeaturedLineHeaderAndTheRefundedState) {
     EXPECT_EQ(textOf(byId("backOrderTitle")), "东京经典一日游");
     EXPECT_EQ(textOf(byId("backOrderPlace")), "地点：日本 东京");
     EXPECT_EQ(textOf(byId("backOrderDays")), "时间：1天");
+    // The place ends short of the days: the two never read as one run of text.
+    EXPECT_LE(byId("backOrderPlace")->frame().maxX() + 10, byId("backOrderDays")->frame().x());
     EXPECT_EQ(textOf(byId("backOrderState")), "已退款");
     shot("refund_information_line");
 }

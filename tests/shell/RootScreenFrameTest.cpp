@@ -220,6 +220,35 @@ TEST_F(RootScreenFrame, FilterResultsFillTheMatchingPaneAndEmptyOnesSaySo) {
     EXPECT_EQ(root->choiceView->dataAry.count(), 0u);
 }
 
+// After the list was scrolled down, a filter's result is shown from its first row.
+TEST_F(RootScreenFrame, AFilteredListIsShownFromItsFirstRow) {
+    launch();
+    auto rows = [](int n) {
+        Value a = Value::array();
+        for (int i = 0; i < n; ++i)
+            a.push(Value::object({{"id", std::to_string(i)}, {"name", "线路" + std::to_string(i)},
+                                  {"area_name", "京都" + std::to_string(i)}}));
+        return a;
+    };
+    struct Case {
+        int64_t index, tab;
+        TableViewPtr table;
+    };
+    for (const Case& c : {Case{0, 450, root->choiceView->choiceTableView}, Case{1, 451, root->travelView->choiceTableView}}) {
+        SCOPED_TRACE(c.index);
+        tapTab(c.tab);
+        root->filterContentArray(rows(30), c.index);
+        advance(0.5);
+        auto scrolled = driver().scroll(c.table, {0, 900});
+        ASSERT_TRUE(scrolled.ok) << scrolled.error;
+        advance(1);
+        ASSERT_GT(c.table->contentOffset().y, 0);
+        root->filterContentArray(rows(8), c.index);
+        advance(0.5);
+        EXPECT_DOUBLE_EQ(c.table->contentOffset().y, -c.table->contentInset().top);
+    }
+}
+
 TEST_F(RootScreenFrame, PaneTapsPushTheirScreensWithTheRecord) {
     launch();
     const Value line = Value::object({{"id", "L1"}, {"name", "环岛"}});

@@ -131,6 +131,30 @@ TEST_F(Collections, ThreeColumnsWithSpacingAndInsets) {
     EXPECT_EQ(cv->indexPathForItemAtPoint({106, 50}), std::nullopt);  // in a gap
 }
 
+// Lines from the leading edge: every line, a short or lone one too, starts at
+// the inset with the minimum spacing, so items keep their columns.
+TEST_F(Collections, LinesFromTheLeadingEdgeKeepTheColumns) {
+    auto layout = threeColumns();
+    layout->linesFromLeadingEdge = true;
+    auto cv = makeGrid({0, 0, 320, 480}, layout);
+    struct Case {
+        int count;
+        std::vector<std::pair<int, Rect>> frames;
+    };
+    const Case cases[] = {
+        {8, {{0, {5, 10, 96, 96}}, {2, {217, 10, 96, 96}}, {6, {5, 218, 96, 96}}, {7, {111, 218, 96, 96}}}},
+        {7, {{6, {5, 218, 96, 96}}}},
+        {2, {{0, {5, 10, 96, 96}}, {1, {111, 10, 96, 96}}}},
+        {1, {{0, {5, 10, 96, 96}}}},
+    };
+    for (const auto& c : cases) {
+        grid->counts = {c.count};
+        cv->reloadData();
+        for (const auto& [item, frame] : c.frames)
+            EXPECT_EQ(cv->frameForItemAtIndexPath({0, item}), frame) << c.count << " items, item " << item;
+    }
+}
+
 TEST_F(Collections, SectionsStackWithHeadersAndPerItemSizes) {
     auto layout = threeColumns();
     layout->headerReferenceSize = {0, 40};

@@ -210,11 +210,12 @@ void YTRegisteredIndigeneOneViewController::CanDeterPickerCilck(ViewPtr sender) 
     if (sender && sender->tag() == kConfirmTag && datePicker) {
         const Date picked = datePicker->date();
         if (picked > currentDate()) {
+            // The date is refused; the overlay goes all the same.
             alertShowWithMsg("出生日期不能大于当前时间！");
-            return;
+        } else {
+            birthStr = formatDate(picked, "yyyy-MM-dd");
+            birthLab->setText(birthStr);
         }
-        birthStr = formatDate(picked, "yyyy-MM-dd");
-        birthLab->setText(birthStr);
     }
     if (bgPickerView) bgPickerView->removeFromSuperview();
     bgPickerView.reset();

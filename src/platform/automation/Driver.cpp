@@ -323,7 +323,17 @@ TypeResult editInto(const std::shared_ptr<Window>& w, const ViewPtr& target, boo
         return r;
     }
     if (whole) {
-        r.accepted = input->paste(text) ? utf16Length(text) : 0;
+        // What the field kept: a field with a maximum length, or a delegate
+        // that cuts the text after the edit, keeps less than was offered.
+        const std::string before = input->text();
+        const size_t untouched = input->textLength() - std::min(input->textLength(), input->selectedRange().length);
+        if (input->paste(text)) {
+            r.accepted = input->keptByLastEdit();
+        } else if (input->text() != before) {
+            // Refused, with the delegate putting in what fits itself.
+            const size_t now = input->textLength();
+            r.accepted = std::min(now > untouched ? now - untouched : 0, utf16Length(text));
+        }
     } else {
         r.accepted = input->typeText(text);
     }

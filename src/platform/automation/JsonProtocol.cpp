@@ -105,7 +105,7 @@ std::string JsonProtocol::commandHelp() {
            "  launch                          start the application\n"
            "  tap TARGET | x, y               tap a view (only when the touch would reach it), or a point\n"
            "  type text [TARGET]              type key by key into TARGET or the focused field\n"
-           "  paste text [TARGET]             the whole text as one edit\n"
+           "  paste text [TARGET]             the whole text as one edit; \"accepted\" is what the field kept\n"
            "  scroll TARGET x, y              drag TARGET's scroll view to that content offset\n"
            "  drag TARGET|x,y|from, to|by [duration]\n"
            "                                  press, move to \"to\" {x, y} (or by {x, y}) over\n"

@@ -8,6 +8,9 @@ namespace plat {
 
 namespace {
 
+// What a person is told when nothing can find the device.
+constexpr const char* kNoFixSuggestion = "暂时无法获取你的位置，请稍后再试。";
+
 struct LocationState {
     std::vector<std::weak_ptr<LocationManager>> managers;
     AuthorizationStatus status = AuthorizationStatus::NotDetermined;
@@ -122,7 +125,8 @@ void LocationManager::startUpdatingLocation() {
         // other side reports later still arrives.
         postToManager(shared_from_this(), [](LocationManager& m) {
             if (!m.updating_) return;
-            if (auto d = m.delegate()) d->didFailWithError(m, LocationError{0, "location unknown", ""});
+            if (auto d = m.delegate())
+                d->didFailWithError(m, LocationError{0, "location unknown", kNoFixSuggestion});
         });
     }
 }

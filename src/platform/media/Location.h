@@ -79,8 +79,9 @@ public:
     static void setGrantOnRequest(AuthorizationStatus status);
     static void setLocationServicesEnabled(bool on);
     // A device with nothing that can find it (a desktop): every start of
-    // updates that is allowed fails with code 0, "location unknown"; a place
-    // reported later still reaches the updating managers.
+    // updates that is allowed fails with code 0, "location unknown", and a
+    // recovery suggestion a person can read; a place reported later still
+    // reaches the updating managers.
     static void setNoLocationSource(bool none);
     // "always", "whenInUse", in order, over all managers.
     static const std::vector<std::string>& authorizationRequests();

@@ -172,6 +172,10 @@ void FlowLayout::prepare(CollectionView& cv) {
                 // a lone item sits in the middle.
                 double spacing = cnt > 1 ? (avail - sum) / double(cnt - 1) : 0;
                 double cross = cnt > 1 ? crossStart : crossStart + (avail - sum) / 2;
+                if (linesFromLeadingEdge) {
+                    spacing = interSpacing;
+                    cross = crossStart;
+                }
                 for (int i = begin; i < end; ++i) {
                     Size sz = sizes[size_t(i)];
                     sl.items[size_t(i)] = rect(main + (lineMain - mainOf(sz)) / 2, cross, mainOf(sz), crossOf(sz));

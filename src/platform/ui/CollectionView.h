@@ -94,6 +94,10 @@ public:
     Size itemSize{50, 50};
     double minimumLineSpacing = 10;
     double minimumInteritemSpacing = 10;
+    // Set, every line starts at the leading edge with the minimum spacing and
+    // the room left over stays at its end: a grid keeps its columns when its
+    // last line is short.
+    bool linesFromLeadingEdge = false;
     EdgeInsets sectionInset;
     CollectionViewScrollDirection scrollDirection = CollectionViewScrollDirection::Vertical;
     // Only the height counts for vertical scrolling, only the width for horizontal.

@@ -123,6 +123,7 @@ bool TextInput::applyEdit(Range range, std::string_view replacement) {
         repl = replacement;
     }
     if (!allowEdit(range, repl)) return false;
+    editUntouched_ = len - range.length;
     if (!valid8_) {
         // Text set by the program that is not UTF-8: the edit mends it whole.
         text_ = utf16Replace(text_, range, repl);
@@ -130,6 +131,7 @@ bool TextInput::applyEdit(Range range, std::string_view replacement) {
         valid8_ = true;
         caretKnown_ = false;
         selection_ = Range{range.location + utf16Length(repl), 0};
+        editInserted_ = utf16Length(repl);
     } else {
         // Only the edited run is touched: the text before and after it is
         // neither decoded nor copied whole, so a key costs the same at the
@@ -147,9 +149,15 @@ bool TextInput::applyEdit(Range range, std::string_view replacement) {
         caretByte_ = b0 + clean.size();
         caretKnown_ = true;
         selection_ = Range{range.location + added, 0};
+        editInserted_ = added;
     }
     editApplied();
     return true;
+}
+
+size_t TextInput::keptByLastEdit() const {
+    const size_t now = textLength();
+    return std::min(editInserted_, now > editUntouched_ ? now - editUntouched_ : 0);
 }
 
 bool TextInput::insertText(std::string_view s) { return applyEdit(selectedRange(), s); }

@@ -55,6 +55,9 @@ public:
     bool deleteBackward();
     // The whole text as one edit.
     bool paste(std::string_view s);
+    // UTF-16 units of the last applied edit's text still in the field: less
+    // than offered when a maximum length or the delegate cut it.
+    size_t keptByLastEdit() const;
     // Types each character as its own key press; returns how many were accepted.
     size_t typeText(std::string_view s);
     // One key: a text field takes "\n" as its return key.
@@ -92,6 +95,8 @@ private:
     // `at`, when given, gets the unit the offset really is at.
     size_t byteOffset(size_t unit, size_t* at = nullptr) const;
     size_t length16_ = 0;     // UTF-16 length of text_
+    size_t editUntouched_ = 0;  // the last applied edit: units it left as they were...
+    size_t editInserted_ = 0;   // ...and units it put in
     bool valid8_ = true;      // text_ is valid UTF-8 (not so only after setText)
     size_t caretUnit_ = 0;    // where the last edit left the caret...
     size_t caretByte_ = 0;    // ...and its byte offset

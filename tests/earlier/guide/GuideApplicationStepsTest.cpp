@@ -165,6 +165,9 @@ TEST_F(FirstApplicationSteps, BirthDateAfterNowIsRefused) {
     ASSERT_TRUE(driver.tap(ViewQuery::tagged(earlier::YTRegisteredIndigeneOneViewController::kConfirmTag)).ok);
     EXPECT_EQ(lastToast(), "出生日期不能大于当前时间！");
     EXPECT_EQ(one->birthLab->text(), "出生年月");
+    // The overlay closes on either of its buttons, a refused date included.
+    EXPECT_FALSE(one->bgPickerView);
+    EXPECT_FALSE(one->view()->viewWithTag(earlier::YTRegisteredIndigeneOneViewController::kOverlayTag));
 }
 
 TEST_F(FirstApplicationSteps, EmailAcceptsLongTopLevelDomains) {
