@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "screenkit/WebBridge.h"
@@ -35,6 +37,8 @@
 #include "orders/YTOrder15ViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/http/HttpClient.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/services/AlipayClient.h"
 #include "platform/services/ServiceSheet.h"
 #include "platform/services/WeChatClient.h"
@@ -250,6 +254,82 @@ TEST_F(SampleWorldRoad, AFeaturedLineOrderIsFoundAndHoldsItsGuidesDay) {
     push(schedule);
     settleAll();
     EXPECT_NE(std::find(schedule->dataArray.begin(), schedule->dataArray.end(), "2026-05-27"), schedule->dataArray.end());
+}
+
+// An order booked on the first booking screens (here by their call) opens
+// from the current order list into a whole detail: the place, the first day,
+// the services chosen, and the amount charged at booking, which they give.
+TEST_F(SampleWorldRoad, AnOrderBookedOnTheFirstScreensIsWholeInTheCurrentListAndDetail) {
+    auto call = [&](const std::string& path, const Value& args, const std::string& session) {
+        HttpRequest req;
+        req.method = "POST";
+        req.url = "http://" + sample.hostPort() + path + "?agent=ABC";
+        req.timeoutSeconds = 10;
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
+                       {"Cookie", session + ";device_id=202406011200001234;clinetid=I;phone=;"}};
+        req.body = formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
+        return HttpClient::sendSync(req);
+    };
+    const auto signedIn = call("/login", Value::object({{"phoneType", "86"}, {"phone", sample::kTravellerPhone},
+                                                        {"pwd", "123456"}, {"type", "plain"}, {"jiguangCode", ""}}),
+                               "");
+    const std::string session = signedIn.header("Set-Cookie").substr(0, signedIn.header("Set-Cookie").find(';'));
+    auto day = [](int ahead, const char* format) { return formatDate(addDays(currentDate(), ahead), format); };
+    const Value made = Value::parse(call("/order/add",
+                                         Value::object({{"serve_uid", "1001"}, {"area_id", "101"},
+                                                        {"tp_run_date", day(31, "yyyyMMdd") + "," + day(32, "yyyyMMdd")},
+                                                        {"tp_run_num", "2"}, {"serve_pp_type", "pp_car"},
+                                                        {"serve_pp_date", day(30, "yyyyMMdd")}, {"pp_num", "1"},
+                                                        {"passportNo", "E12345678"}}),
+                                         session)
+                                        .body)
+                           .value_or(Value());
+    ASSERT_EQ(made["errCode"], "0000") << made.toJson();
+    const std::string id = made["respBody"]["order"]["id"].stringValue();
+    const std::string amount = made["respBody"]["order"]["cny_money"].stringValue();
+
+    auto mine = std::make_shared<YTOrder15ViewController>();
+    push(mine);
+    settleAll();
+    const std::string unpaid = tab(mine, "/personal/queryOrderList", 0);
+    const std::string arg = argumentOf(unpaid, "orderDetail", "id", id);
+    ASSERT_FALSE(arg.empty()) << unpaid;
+    const size_t row = unpaid.find("订单 " + id);
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_NE(unpaid.find("￥" + amount, row), std::string::npos);
+    EXPECT_NE(unpaid.find(day(30, "yyyy-MM-dd") + "将开始的旅行", row), std::string::npos);
+    mine->webView->navigate("objc://orderDetail?/?" + arg);
+    settleAll();
+    auto detail = top<YTOrderDetails15ViewController>();
+    ASSERT_TRUE(detail) << topClass();
+    shot("sample_road_first_order_detail");
+    const Value content = Value::parse(detail->dataDic["content"].stringValue()).value_or(Value());
+    EXPECT_EQ(content["city"]["area_name"], "东京");
+    auto shows = [&](const std::string& text) { return driver().find(ViewQuery::text(text)) != nullptr; };
+    EXPECT_TRUE(shows("地点：" + content["city"]["country"].stringValue() + " 东京"));
+    EXPECT_TRUE(shows(day(30, "yyyy-MM-dd")));
+    ASSERT_EQ(content["serviceList"].count(), 2u);
+    // Down the sheet as a person scrolls it: the services, then the price.
+    auto sheet = std::dynamic_pointer_cast<ScrollView>(driver().find(ViewQuery::id("orderSheet")));
+    ASSERT_TRUE(sheet);
+    std::set<std::string> seen;
+    std::string total;
+    bool computedShown = false;
+    const double end = sheet->contentSize().height - sheet->bounds().height();
+    for (double y = 0;; y = std::min(end, y + sheet->bounds().height() / 2)) {
+        ASSERT_TRUE(driver().scroll(sheet, {0, y}).ok);
+        settleAll();
+        for (const auto& s : content["serviceList"].items())
+            if (shows(s["SERVICE_TITLE"].stringValue())) seen.insert(s["SERVICE_TITLE"].stringValue());
+        if (auto t = driver().find(ViewQuery::id("priceTotal"))) total = textOf(t);
+        computedShown = computedShown || driver().find(ViewQuery::id("priceComputed"));
+        if (y >= end) break;
+    }
+    shot("sample_road_first_order_price");
+    for (const auto& s : content["serviceList"].items())
+        EXPECT_TRUE(seen.count(s["SERVICE_TITLE"].stringValue())) << s["SERVICE_TITLE"].stringValue();
+    EXPECT_EQ(total, "￥" + amount);
+    EXPECT_FALSE(computedShown) << "the services give the amount";
 }
 
 // A person in the window plays WeChat and Alipay on their pages: an order

@@ -172,6 +172,108 @@ TEST_F(SampleFirstWorld, TheFirstListsOrdersAreWholeInTheCurrentDetailsAndLists)
     }
 }
 
+// An order booked on the first booking screens (priced there from the city's
+// tables) is, in the current generation's list and detail of both sides, the
+// same whole order: its city, first day and days, the services chosen, and
+// the amount charged at booking, which those services give.
+TEST_F(SampleFirstWorld, OrdersBookedOnTheFirstScreensAreWholeInTheCurrentListsAndDetails) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    const std::string guide = signIn(sample::kGuidePhone);
+    auto day = [](int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyyMMdd"); };
+    struct Case {
+        const char* what;
+        Value args;
+        std::string start;
+        int64_t days;
+        std::vector<std::string> types;
+    };
+    const std::vector<Case> cases = {
+        {"two walking days for three, picked up the day before",
+         Value::object({{"tp_run_date", day(31) + "," + day(32)}, {"tp_run_num", "3"}, {"serve_pp_type", "pp_run"},
+                        {"serve_pp_date", day(30)}, {"pp_num", "1"}}),
+         day(30), 2, {"51", "41"}},
+        {"two car days apart for eight", Value::object({{"tp_car_date", day(43) + "," + day(40)}, {"tp_car_num", "8"}}),
+         day(40), 2, {"52"}},
+        {"two transfers by car alone",
+         Value::object({{"serve_pp_type", "pp_car"}, {"serve_pp_date", day(50)}, {"pp_num", "2"}}), day(50), 1, {"43"}},
+    };
+    std::vector<std::pair<std::string, std::string>> booked;  // id, amount
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value args = Value::object({{"serve_uid", "1001"}, {"area_id", "101"}, {"passportNo", "E12345678"}});
+        for (const auto& key : c.args.keys()) args.set(key, c.args[key]);
+        const Value made = post("/order/add?agent=ABC", args, traveller);
+        ASSERT_EQ(made["errCode"], "0000") << made.toJson();
+        const Value& order = made["respBody"]["order"];
+        const std::string id = order["id"].stringValue(), amount = order["cny_money"].stringValue();
+        booked.push_back({id, amount});
+        for (const auto& [path, session] : {std::pair{"/personal/queryOrderdetail", traveller},
+                                            std::pair{"/Guide15/queryServerOrderDetail", guide}}) {
+            SCOPED_TRACE(path);
+            const Value d = post(std::string(path) + "?agent=ABC", Value::object({{"order_id", id}}), session);
+            ASSERT_EQ(d["errCode"], "0000") << d.toJson();
+            const Value& ls = d["respBody"]["ls"];
+            const Value content = Value::parse(ls["content"].stringValue()).value_or(Value());
+            EXPECT_EQ(content["city"]["area_name"], "东京");
+            EXPECT_FALSE(content["city"]["country"].stringValue().empty());
+            EXPECT_EQ(content["guide"]["uid"], "1001");
+            EXPECT_EQ(ls["start_date"].stringValue(), c.start);
+            EXPECT_EQ(ls["days"].intValue(), c.days);
+            std::vector<std::string> types;
+            for (const auto& s : content["serviceList"].items()) types.push_back(s["SERVICE_TYPE"].stringValue());
+            EXPECT_EQ(types, c.types);
+            EXPECT_EQ(ls["cny_money"], amount);
+            const auto price = rules::guideOrderPrice(content["serviceList"], ls["tp_run_num"].intValue(),
+                                                      ls["days"].intValue(), Value(), ls["cny_money"]);
+            EXPECT_FALSE(price.differs);
+            EXPECT_EQ(plat::formatCents(price.sumCents), amount);
+        }
+    }
+    // A featured line booked on the first line form.
+    const Value line = post("/seline/add?agent=ABC",
+                            Value::object({{"game_num", "3"}, {"game_id", "2001"}, {"start_date", day(60)},
+                                           {"insurance_ids", Value::array({"a", "b", "c"})}}),
+                            traveller);
+    ASSERT_EQ(line["errCode"], "0000") << line.toJson();
+    const std::string lineId = line["respBody"]["order"]["id"].stringValue();
+    booked.push_back({lineId, line["respBody"]["order"]["cny_money"].stringValue()});
+    {
+        const Value d = post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", lineId}}), traveller);
+        ASSERT_EQ(d["errCode"], "0000") << d.toJson();
+        const Value& ls = d["respBody"]["ls"];
+        EXPECT_EQ(ls["order_type"], "3");
+        EXPECT_EQ(ls["uid"], "1001");
+        EXPECT_EQ(ls["start_date"].stringValue(), day(60));
+        const Value content = Value::parse(ls["content"].stringValue()).value_or(Value());
+        const Value& shown = content["gameInfo"][size_t(0)];
+        EXPECT_FALSE(shown["name"].stringValue().empty());
+        EXPECT_FALSE(shown["city"].stringValue().empty());
+        ASSERT_EQ(content["serviceList"].count(), 1u);
+        const Value packages = Value::parse(shown["price"].stringValue()).value_or(Value())["price"];
+        const auto price =
+            rules::lineOrderPrice(packages, content["serviceList"], ls["tp_run_num"].intValue(), Value(), ls["cny_money"]);
+        EXPECT_FALSE(price.differs);
+        EXPECT_EQ(plat::formatCents(price.sumCents), ls["cny_money"].stringValue());
+    }
+    // The current list's rows: the amount and the first day.
+    const std::string listed = get("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=0",
+                                   traveller);
+    for (const auto& [id, amount] : booked) {
+        SCOPED_TRACE(id);
+        const size_t at = listed.find("订单 " + id);
+        ASSERT_NE(at, std::string::npos);
+        const std::string row = listed.substr(at, listed.find("</li>", at) - at);
+        EXPECT_NE(row.find("￥" + amount), std::string::npos) << row;
+        EXPECT_NE(row.find("将开始的旅行"), std::string::npos) << row;
+    }
+    // A guide does not book his own line.
+    EXPECT_EQ(post("/seline/add?agent=ABC",
+                   Value::object({{"game_num", "1"}, {"game_id", "2001"}, {"start_date", day(60)},
+                                  {"insurance_ids", Value::array({"a"})}}),
+                   guide)["errCode"],
+              "0203");
+}
+
 // From the first generation's guide lists and detail, every order that shows
 // "查看行程" is read by the itinerary path, "修改行程" changes it and
 // "制定行程" writes one; the traveller's rows with an itinerary read it too.

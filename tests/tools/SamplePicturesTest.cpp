@@ -126,6 +126,15 @@ TEST_F(SamplePictures, EveryPathThatKeepsAPictureTakesOnlyTheCallersUploadsOrThe
                                       {"game_img", ""}, {"game_day", "1"}, {"game_prices", R"({"price":["666"]})"}});
     const Value application = Value::object({{"area_city", "330"}, {"realName", "云小旅"}, {"card_num", "E12345678"},
                                              {"major", "摄影师"}, {"weixin", "yun_wx"}});
+    // The first screens' identity check and guide application.
+    const Value passport = Value::object({{"realName", "李云"}, {"uid", sample::kTravellerUid}, {"idcardurl", travellers},
+                                          {"iconurl", travellers}});
+    const Value firstApplication = Value::object(
+        {{"email", "yun@example.com"}, {"qq", "80012345"}, {"weixin", "yun_wx"}, {"birthDate", "1990-01-01"},
+         {"area_city", "101"}, {"present_title", "东京的老街"}, {"present_content", std::string(120, 'a')},
+         {"present_photo", travellers}, {"type1imgs", travellers + ",,"}, {"type2imgs", ",,"},
+         // Not the screen's: never kept.
+         {"idcard", "http://evil.example.com/id.jpg"}});
     struct Case {
         const char* path;
         bool byGuide;
@@ -147,6 +156,14 @@ TEST_F(SamplePictures, EveryPathThatKeepsAPictureTakesOnlyTheCallersUploadsOrThe
         {"/personal/upicon", false, [&](const std::string& p) { return Value::object({{"icon_url", p}}); }, false},
         {"/personal/savewapuser", false,
          [&](const std::string& p) { return with(with(application, "idcard", travellers), "realPic", p); }, false},
+        {"/personal/upPasPort", false, [&](const std::string& p) { return with(passport, "idcardurl", p); }, false},
+        {"/personal/upPasPort", false, [&](const std::string& p) { return with(passport, "iconurl", p); }, false},
+        {"/member2guide/save/wapuser", false,
+         [&](const std::string& p) { return with(firstApplication, "present_photo", p); }, false},
+        {"/member2guide/save/wapuser", false,
+         [&](const std::string& p) { return with(firstApplication, "type1imgs", travellers + "," + p + ","); }, false},
+        {"/member2guide/save/wapuser", false,
+         [&](const std::string& p) { return with(firstApplication, "type2imgs", ",," + p); }, false},
         {"/comment/add", false,
          [&](const std::string& p) {
              return Value::object({{"com_type", "1"}, {"com_ow", "1001"}, {"com_type_id", "770003"},

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "SampleModule.h"
 #include "platform/foundation/Cents.h"
@@ -27,6 +30,36 @@ bool daysValid(const std::string& joined, size_t& count) {
         ++count;
     }
     return true;
+}
+
+// The days of those lists, sorted, each once.
+std::vector<std::string> bookedDays(const ModuleCall& c, std::initializer_list<const char*> keys) {
+    std::set<std::string> days;
+    for (const char* key : keys)
+        for (const auto& d : plat::componentsSeparatedBy(c.arg(key), ","))
+            if (!d.empty()) days.insert(d);
+    return {days.begin(), days.end()};
+}
+
+// A service's price table ({"price": [...]}, entry k for k + 1 travellers),
+// long enough for the order's travellers, its entry for them the amount this
+// order was charged for it; the others as the services page showed them.
+std::string chargedTable(const Value& shown, int64_t travellers, int64_t chargedCents) {
+    Value list = Value::array();
+    const size_t n = std::max<size_t>(shown.count(), size_t(travellers));
+    for (size_t k = 0; k < n; ++k) {
+        const bool booked = k + 1 == size_t(travellers);
+        const Value& entry = shown.count() ? shown[std::min(k, shown.count() - 1)] : Value();
+        list.push(booked || !entry.isString() ? plat::formatCents(chargedCents) : entry.stringValue());
+    }
+    return Value::object({{"price", list}}).toJson();
+}
+
+// The guide's fields of an order record, as the order screens and the chat read them.
+void setGuide(Value& record, const Value& g) {
+    for (const char* k : {"uid", "hx_id", "realName", "icon", "back_order", "accType", "present_content"})
+        record.set(k, g[k].stringValue());
+    record.set("area_city", g["area_id"].stringValue());  // the chat reads an area id
 }
 
 class EarlierBookingModule : public SampleModule {
@@ -108,14 +141,16 @@ private:
         };
         int64_t cents = int64_t(walkDays) * perDay("tprun", c.arg("tp_run_num")) +
                         int64_t(carDays) * perDay("tpcar", c.arg("tp_car_num"));
+        int64_t transferCents = 0;
         if (trips > 0) {
             const int64_t tripCount = std::max<int64_t>(1, Value(c.arg("pp_num")).intValue());
             const char* kind = c.arg("serve_pp_type") == "pp_run" ? "pp_run" : "pp_car";
-            cents += tripCount * plat::centsOf(area[kind]).value_or(0);
+            transferCents = tripCount * plat::centsOf(area[kind]).value_or(0);
+            cents += transferCents;
         }
         const std::string id = nextId();
-        // The whole order as the order screens read it: the booked days, the
-        // city, and the guide as the other party with the contact card.
+        // The whole order as the first order screens read it: the booked days,
+        // the city, and the guide as the other party with the contact card.
         const std::string guideUid = (*g)["uid"].stringValue();
         Value record = Value::object({{"id", id},
                                       {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
@@ -154,15 +189,70 @@ private:
                                       {"uemail", "guide" + guideUid + "@example.com"},
                                       {"phoneType", "+86"},
                                       {"user_id", (*g)["user_id"].stringValue()}});
+        // The same order as the current screens read it: its first day and
+        // days, its travellers, the services chosen, each with the rate it
+        // was charged here, the city and the guide. The amount is the one above.
+        const std::vector<std::string> serviceDays = bookedDays(c, {"tp_run_date", "tp_car_date"});
+        const std::vector<std::string> allDays = bookedDays(c, {"tp_run_date", "tp_car_date", "serve_pp_date"});
+        const size_t days = serviceDays.empty() ? allDays.size() : serviceDays.size();
+        auto count = [&](const char* key) { return std::clamp<int64_t>(Value(c.arg(key)).intValue(), 1, 99); };
+        const int64_t travellers = walkDays ? count("tp_run_num") : carDays ? count("tp_car_num") : count("pp_num");
+        Value services = Value::array();
+        if (walkDays)
+            services.push(chosenService(guideUid, "51", id,
+                                        chargedTable(money["tprun"], travellers, perDay("tprun", c.arg("tp_run_num")))));
+        if (carDays)
+            services.push(chosenService(guideUid, "52", id,
+                                        chargedTable(money["tpcar"], travellers, perDay("tpcar", c.arg("tp_car_num")))));
+        if (trips > 0) services.push(chosenService(guideUid, c.arg("serve_pp_type") == "pp_run" ? "41" : "43", id,
+                                                   chargedTable(Value::array(), travellers, transferCents)));
+        const Value gr = ctx_.world->guideRecord(*g);
+        const std::string country = known ? area["country"].stringValue() : gr["area_country"].stringValue();
+        const std::string place = known ? area["area_name"].stringValue() : gr["area_city"].stringValue();
+        const Value content = Value::object(
+            {{"city", Value::object({{"country", country}, {"area_name", place}})},
+             {"guide", Value::object({{"uid", gr["uid"]}, {"realName", gr["realName"]}, {"area_city", gr["area_id"]},
+                                      {"hx_id", gr["hx_id"]}, {"back_order", gr["back_order"]},
+                                      {"accType", gr["accType"]}, {"icon", gr["icon"]}})},
+             {"serviceList", services}});
+        record.set("area_name", place);
+        record.set("start_date", allDays.front());
+        record.set("days", std::to_string(days));
+        record.set("tp_run_num", std::to_string(travellers));
+        record.set("present_content", gr["present_content"].stringValue());
+        record.set("is_confirm_payment", "0");
+        record.set("fligt", "[]");
+        record.set("content", content.toJson());
         WorldOrder o;
         o.buyer = c.uid;
-        o.guideUid = (*g)["uid"].stringValue();
+        o.guideUid = guideUid;
+        o.policy = ctx_.world->currentPolicy(guideUid);
         o.record = record;
-        for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
-            for (const auto& d : plat::componentsSeparatedBy(c.arg(key), ","))
-                if (!d.empty()) o.dates.push(dashed(d));
+        for (const auto& d : allDays) o.dates.push(dashed(d));
         ctx_.world->orders[id] = std::move(o);
         return moduleOk(Value::object({{"order", record}}));
+    }
+
+    // A service of the guide's of that type, else one the server names, with
+    // the order's price table.
+    Value chosenService(const std::string& guideUid, const std::string& type, const std::string& orderId,
+                        const std::string& priceText) const {
+        static const std::map<std::string, std::pair<const char*, const char*>> named = {
+            {"41", {"徒步接机", "在到达大厅等候，陪同乘坐公共交通到酒店。"}},
+            {"43", {"带车接机", "在到达大厅举牌等候，送到酒店。"}},
+            {"51", {"徒步陪游", "一天 8 小时的徒步陪同与讲解。"}},
+            {"52", {"带车陪游", "一天 10 小时包车陪同，含油费停车费。"}}};
+        Value s;
+        if (auto it = ctx_.world->offers.find(guideUid); it != ctx_.world->offers.end())
+            for (const auto& o : it->second.items())
+                if (!s.isObject() && o["SERVICE_TYPE"].stringValue() == type) s = o;
+        if (!s.isObject()) {
+            const auto& [title, text] = named.at(type);
+            s = Value::object({{"ID", orderId + type}, {"SERVICE_TYPE", type}, {"SERVICE_TITLE", title},
+                               {"SERVICE_CONTENT", text}, {"SERVICE_IMG", ""}});
+        }
+        s.set("PRICE", priceText);
+        return s;
     }
 
     ModuleReply payResult(ModuleCall& c) {
@@ -196,20 +286,25 @@ private:
         detail.set("basicPersen", 1);
         detail.set("mixPersonNum", 4);
         detail.set("picture", (*l)["coverIMG"].stringValue());
+        const int64_t tickets = c.coupons ? int64_t(c.coupons->count()) : 0;
+        return moduleOk(
+            Value::object({{"detail", Value::array({detail})}, {"servics", lineServices(id)}, {"ticketNum", tickets}}));
+    }
+
+    // The services of a line's order form: the tickets every order includes
+    // ("required" "0"), then those to choose.
+    static Value lineServices(const std::string& id) {
         auto priceOf = [](std::initializer_list<const char*> entries) {
             Value list = Value::array();
             for (auto e : entries) list.push(e);
             return Value::object({{"price", list}}).toJson();
         };
-        Value services = Value::array(
-            {Value::object({{"id", id + "01"}, {"name", "景点门票"}, {"required", "0"},
-                            {"price", priceOf({"120.00", "240.00", "360.00", "480.00"})}}),
-             Value::object({{"id", id + "02"}, {"name", "午餐"}, {"required", "1"},
-                            {"price", priceOf({"80.00", "160.00", "240.00", "320.00"})}}),
-             Value::object({{"id", id + "03"}, {"name", "酒店接送"}, {"required", "1"},
-                            {"price", priceOf({"150.00", "150.00"})}})});
-        const int64_t tickets = c.coupons ? int64_t(c.coupons->count()) : 0;
-        return moduleOk(Value::object({{"detail", Value::array({detail})}, {"servics", services}, {"ticketNum", tickets}}));
+        return Value::array({Value::object({{"id", id + "01"}, {"name", "景点门票"}, {"required", "0"},
+                                            {"price", priceOf({"120.00", "240.00", "360.00", "480.00"})}}),
+                             Value::object({{"id", id + "02"}, {"name", "午餐"}, {"required", "1"},
+                                            {"price", priceOf({"80.00", "160.00", "240.00", "320.00"})}}),
+                             Value::object({{"id", id + "03"}, {"name", "酒店接送"}, {"required", "1"},
+                                            {"price", priceOf({"150.00", "150.00"})}})});
     }
 
     ModuleReply addLineOrder(ModuleCall& c) {
@@ -217,18 +312,59 @@ private:
         const Value* l = line(c.arg("game_id"));
         const int64_t persons = Value(c.arg("game_num")).intValue();
         if (!l || persons < 1 || persons > 4 || !plat::parseDate(c.arg("start_date"), "yyyyMMdd")) return moduleBadArgs();
+        const std::string guideUid = (*l)["userID"].stringValue();
+        if (guideUid == c.uid) return moduleFail("0203", "不能预订自己的线路");
         if (!c.args["insurance_ids"].isArray() || int64_t(c.args["insurance_ids"].count()) != persons)
             return moduleFail("0502", "保险信息必须与人数一样多");
         const Value prices = plat::Value::parse((*l)["price"].stringValue()).value_or(Value())["price"];
         int64_t cents = plat::centsOf(prices[size_t(persons - 1)]).value_or(0);
-        cents += 12000 * persons;  // the included tickets
+        // The included tickets, from the form's table.
+        const Value tickets = lineServices((*l)["id"].stringValue())[size_t(0)];
+        const Value ticketPrices = Value::parse(tickets["price"].stringValue()).value_or(Value())["price"];
+        cents += plat::centsOf(ticketPrices[size_t(persons - 1)]).value_or(0);
         const std::string id = nextId();
-        Value record = Value::object({{"id", id}, {"cny_money", plat::formatCents(cents)}, {"status", "0"},
-                                      {"order_type", "2"}, {"start_date", c.arg("start_date")},
-                                      {"name", (*l)["name"].stringValue()}, {"game_id", (*l)["id"].stringValue()}});
+        // A whole featured-line order as both generations' screens read it:
+        // the line as booked, the tickets its amount includes, the guide.
+        const Value content = Value::object(
+            {{"gameInfo", Value::array({Value::object({{"coverIMG", (*l)["coverIMG"]},
+                                                       {"name", (*l)["name"]},
+                                                       {"conntry", (*l)["conntry"]},
+                                                       {"city", (*l)["city"]},
+                                                       {"day", (*l)["day"]},
+                                                       {"price", (*l)["price"]}})})},
+             {"serviceList", Value::array({Value::object({{"ID", tickets["id"]},
+                                                          {"SERVICE_TYPE", ""},
+                                                          {"SERVICE_TITLE", tickets["name"]},
+                                                          {"SERVICE_CONTENT", ""},
+                                                          {"SERVICE_IMG", ""},
+                                                          {"PRICE", tickets["price"]}})})}});
+        const WorldAccount* buyer = ctx_.world->accountByUid(c.uid);
+        Value record = Value::object({{"id", id},
+                                      {"status", "0"},
+                                      {"pay_status", "0"},
+                                      {"seconds", "3600"},
+                                      {"tp_run_num", std::to_string(persons)},
+                                      {"days", std::to_string(std::max<int64_t>(1, (*l)["day"].intValue()))},
+                                      {"area_name", (*l)["city"].stringValue()},
+                                      {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                                      {"start_date", c.arg("start_date")},
+                                      {"cny_money", plat::formatCents(cents)},
+                                      {"phone", buyer ? buyer->user["user_id"].stringValue() : ""},
+                                      {"weixin", ""},
+                                      {"remark", ""},
+                                      {"is_confirm_payment", "0"},
+                                      {"itinerary_id", ""},
+                                      {"travel_status", "0"},
+                                      {"order_type", "3"},
+                                      {"name", (*l)["name"].stringValue()},
+                                      {"game_id", (*l)["id"].stringValue()},
+                                      {"fligt", "[]"},
+                                      {"content", content.toJson()}});
+        if (const Value* g = guide(guideUid)) setGuide(record, ctx_.world->guideRecord(*g));
         WorldOrder o;
         o.buyer = c.uid;
-        o.guideUid = (*l)["userID"].stringValue();
+        o.guideUid = guideUid;
+        o.policy = ctx_.world->currentPolicy(guideUid);
         o.record = record;
         ctx_.world->orders[id] = std::move(o);
         return moduleOk(Value::object({{"order", record}}));

@@ -26,12 +26,11 @@ private:
         // The session decides whose passport this is; another account's uid is refused.
         if (c.arg("uid") != c.uid) return moduleFail("0002", "无权修改该账号");
         const std::string name = c.arg("realName");
-        // What "/fs/upload" answered: an upload of this server, by its address or its name.
-        const auto card = ctx_.world->uploadName(c.arg("idcardurl"));
-        const auto icon = ctx_.world->uploadName(c.arg("iconurl"));
+        // What "/fs/upload" answered this account: its own kept upload, by its address or its name.
+        const auto card = ctx_.world->ownUpload(c.arg("idcardurl"), c.uid);
+        const auto icon = ctx_.world->ownUpload(c.arg("iconurl"), c.uid);
         if (name.empty()) return moduleFail("0001", "请填写真实姓名");
-        if (!card || !icon || !ctx_.world->hasUpload(*card) || !ctx_.world->hasUpload(*icon))
-            return moduleFail("0001", "图片不存在，请重新上传");
+        if (!card || !icon) return moduleFail("0001", "图片不存在，请重新上传");
         const int state = int((*c.user)["pasp_stat"].intValue());
         if (state == 3) return moduleFail("0003", "护照已验证");
         const std::string cardAddress = ctx_.world->pictureAddress(*card);

@@ -1,10 +1,12 @@
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "SampleModule.h"
 #include "pages/PageKit.h"
+#include "platform/foundation/Text.h"
 
 namespace sample {
 
@@ -72,7 +74,35 @@ private:
                                 "present_photo"})
             if (c.arg(key).empty()) return moduleFail("0001", "申请资料不完整");
         if (c.arg("present_content").size() < 100) return moduleFail("0001", "个人介绍不能少于100字");
-        if (ctx_.world) ctx_.world->applications[c.uid] = c.args;
+        // What the application screen sends, no more: the photos among it are
+        // the applicant's own uploads, kept by the address they are shown from.
+        static const char* keys[] = {"email", "qq", "weixin", "sex", "birthDate", "birthAddress", "area_country",
+                                     "area_city", "area_year", "area_identity", "degress", "school", "major", "carType",
+                                     "carzNum", "present_title", "present_content", "area_content", "feat_content"};
+        Value form = Value::object();
+        for (const char* key : keys)
+            if (c.hasArg(key)) form.set(key, c.arg(key));
+        if (!ctx_.world) return moduleFail("0001", "图片不存在，请重新上传");
+        const auto kept = [&](const std::string& sent) -> std::optional<std::string> {
+            const auto name = ctx_.world->ownUpload(sent, c.uid);
+            if (!name) return std::nullopt;
+            return ctx_.world->pictureAddress(*name);
+        };
+        const auto cover = kept(c.arg("present_photo"));
+        if (!cover) return moduleFail("0001", "图片不存在，请重新上传");
+        form.set("present_photo", *cover);
+        // Three places each, any of them still empty.
+        for (const char* key : {"type1imgs", "type2imgs"}) {
+            if (!c.hasArg(key)) continue;
+            std::vector<std::string> places;
+            for (const auto& sent : plat::componentsSeparatedBy(c.arg(key), ",")) {
+                const auto address = sent.empty() ? std::optional<std::string>("") : kept(sent);
+                if (!address) return moduleFail("0001", "图片不存在，请重新上传");
+                places.push_back(*address);
+            }
+            form.set(key, plat::join(places, ","));
+        }
+        ctx_.world->applications[c.uid] = form;
         // Under review until someone at the service decides.
         c.user->set("guide_status", "12");
         return moduleOk();
