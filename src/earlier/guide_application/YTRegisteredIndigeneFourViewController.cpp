@@ -201,9 +201,11 @@ void YTRegisteredIndigeneFourViewController::imagePickerDidFinishPicking(ImagePi
         pending[photoIndex - 1] = true;
         if (photoIndex == 1) {
             photoImgView->setAlpha(1);
+            cancelImageWithURL(photoImgView1.get());
             photoImgView1->setImage(upright);
             moveTheRest();
         } else if (auto b = pictureView->viewWithTagAs<Button>(kSlotTags[photoIndex - 1])) {
+            cancelImageWithURL(b.get());
             b->setImage(upright);
             b->setTitle("");
         }

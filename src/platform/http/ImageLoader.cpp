@@ -440,6 +440,11 @@ std::unordered_map<const ImageView*, std::string>& wantedAddress() {
     static std::unordered_map<const ImageView*, std::string> m;
     return m;
 }
+// The same for a button's states: a picture set by hand meanwhile wins.
+std::map<std::pair<const Button*, unsigned>, std::string>& wantedButtonAddress() {
+    static std::map<std::pair<const Button*, unsigned>, std::string> m;
+    return m;
+}
 }  // namespace
 
 namespace {
@@ -530,10 +535,26 @@ void setButtonImageWithURL(const std::shared_ptr<Button>& button, const std::str
                            ImagePtr placeholder) {
     if (!button) return;
     if (placeholder) button->setImage(placeholder, state);
+    const std::pair<const Button*, unsigned> key{button.get(), state};
+    wantedButtonAddress()[key] = url;
     std::weak_ptr<Button> weak = button;
-    ImageLoader::shared().load(url, [weak, state](ImagePtr image) {
-        if (auto b = weak.lock(); b && image) b->setImage(image, state);
+    ImageLoader::shared().load(url, [weak, state, key, url](ImagePtr image) {
+        auto it = wantedButtonAddress().find(key);
+        if (it == wantedButtonAddress().end() || it->second != url) return;  // asked for another, or cancelled
+        auto b = weak.lock();
+        if (!b) return wantedButtonAddress().erase(it), void();
+        wantedButtonAddress().erase(it);
+        if (image) b->setImage(image, state);
     });
+}
+
+void cancelImageWithURL(const View* view) {
+    if (auto image = dynamic_cast<const ImageView*>(view)) wantedAddress().erase(image);
+    if (auto button = dynamic_cast<const Button*>(view)) {
+        auto& buttons = wantedButtonAddress();
+        for (auto it = buttons.lower_bound({button, 0}); it != buttons.end() && it->first.first == button;)
+            it = buttons.erase(it);
+    }
 }
 
 }  // namespace plat

@@ -20,6 +20,7 @@ namespace plat {
 
 class ImageView;
 class Button;
+class View;
 
 class ImageLoader {
 public:
@@ -91,5 +92,8 @@ void setImageWithURL(const std::shared_ptr<ImageView>& view, const std::string& 
                      ImagePtr failed = nullptr);
 void setButtonImageWithURL(const std::shared_ptr<Button>& button, const std::string& url, unsigned state,
                            ImagePtr placeholder = nullptr);
+// Drops what an image view or a button still waits for, so a picture set by
+// hand stays when the address's picture arrives later.
+void cancelImageWithURL(const View* view);
 
 }  // namespace plat

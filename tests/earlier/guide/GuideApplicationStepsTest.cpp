@@ -2,6 +2,9 @@
 // that shakes, the vibration, the message), what it keeps in the draft, and
 // what it shows again from the draft.
 
+#include <atomic>
+#include <future>
+
 #include "earlier/guide/EarlierGuideFixture.h"
 #include "earlier/guide_application/YTRegisteredIndigeneFourViewController.h"
 #include "earlier/guide_application/YTRegisteredIndigeneOneViewController.h"
@@ -10,6 +13,7 @@
 #include "earlier/guide_application/YTRegisteredIndigeneViewController.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
@@ -407,6 +411,41 @@ TEST_F(FirstApplicationSteps, LapsedUploadIsSentAgainAfterTheRelogin) {
     EXPECT_EQ(sent("/fs/upload").size(), 2u);
     EXPECT_EQ(draft()["photo_2_2"].stringValue(), "p2");
     EXPECT_EQ(top()->className(), "YTRegisteredIndigeneSubmitViewController");
+}
+
+TEST_F(FirstApplicationSteps, APicturePickedWhileTheDraftsOneLoadsStays) {
+    // The draft's pictures are answered only after the person has picked new ones.
+    auto answered = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = answered->get_future().share();
+    auto lateAnswers = std::make_shared<std::atomic<int>>(0);
+    const auto bytes = encodePng(*Image::solid(10, 10, 250, 0, 0));
+    ASSERT_TRUE(bytes);
+    const std::string picture(bytes->begin(), bytes->end());
+    for (const char* path : {"/pic/cover.png", "/pic/a.png"})
+        server->scriptHandler(path, [released, picture, lateAnswers](const testsupport::RecordedRequest&) {
+            if (released.wait_for(std::chrono::seconds(10)) != std::future_status::ready) ++*lateAnswers;
+            return testsupport::Scripted{200, {}, picture, "image/png"};
+        });
+    ASSERT_TRUE(ApplicationDraft::save(
+        "42", Value::object({{"present_photo", server->url("/pic/cover.png")}, {"photo_1_1", server->url("/pic/a.png")}})));
+    // Opened without waiting for the network: the pictures are still on their way.
+    ASSERT_TRUE(driver.open("YTRegisteredIndigeneFourViewController", Value::object()).ok);
+    advance(0);
+    auto four = std::dynamic_pointer_cast<earlier::YTRegisteredIndigeneFourViewController>(top());
+    ASSERT_TRUE(four);
+    auto slot = std::dynamic_pointer_cast<Button>(four->pictureView->viewWithTag(500));
+    ASSERT_TRUE(slot);
+    pickPhoto(four, four->photoBtn);
+    pickPhoto(four, slot);
+    answered->set_value();
+    idle();
+    settle();
+    EXPECT_EQ(lateAnswers->load(), 0);
+    ASSERT_EQ(server->requestsTo("/pic/a.png").size(), 1u);
+    ASSERT_TRUE(four->photoImgView1->image());
+    EXPECT_EQ(four->photoImgView1->image()->size().width, 60);
+    ASSERT_TRUE(slot->imageForState(StateNormal));
+    EXPECT_EQ(slot->imageForState(StateNormal)->size().width, 60);
 }
 
 TEST_F(FirstApplicationSteps, CameraWithoutARearCameraDoesNothing) {
