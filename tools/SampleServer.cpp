@@ -1325,8 +1325,11 @@ SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder) 
     impl->relay = std::make_unique<MessagingRelay>(
         impl->dataFolder.empty() ? std::string() : impl->dataFolder + "/messaging",
         [impl](const std::string& account, const std::string& password) { return impl->checkMessagingLogin(account, password); });
-    // A poll waits on a thread of its own, never on one the screens' calls need.
-    s.serveApart([](const HttpServer::Request& req) { return MessagingRelay::waitsLong(req); });
+    // A poll that waits holds no thread, never one the screens' calls need.
+    s.serveLater([](const HttpServer::Request& req) { return MessagingRelay::answersLater(req); },
+                 [impl](const HttpServer::Request& req, HttpServer::Responder respond) {
+                     impl->relay->serveLater(req, std::move(respond));
+                 });
     // The port is known and listening: the world is set up on the server's own
     // thread while the program starts; requests that come meanwhile wait in the
     // listen queue.
@@ -1372,7 +1375,7 @@ void SampleServer::stop() {
     // The program's client keeps connections open for reuse; closed on its
     // side now, its next request does not try one this server has dropped.
     plat::HttpClient::closeIdleConnections();
-    // Polls that wait end first, so the server's threads are free to stop.
+    // Polls that wait are answered first (as a poll whose time is up), not cut off.
     if (impl_->relay) impl_->relay->stop();
     // A stop that comes before the accept loop runs makes it return at once.
     impl_->server.stop();
