@@ -551,7 +551,8 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
         world->save();
     }
     res.status = reply.status;
-    if (!call.newSessionId.empty()) res.setHeader("Set-Cookie", "SESSIONID=" + call.newSessionId + "; Path=/");
+    // No page script reads the session: kept from them.
+    if (!call.newSessionId.empty()) res.setHeader("Set-Cookie", "SESSIONID=" + call.newSessionId + "; Path=/; HttpOnly");
     res.contentType = std::move(reply.contentType);
     res.body = std::move(reply.body);
 }
@@ -1377,7 +1378,7 @@ void SampleServer::stop() {
     plat::HttpClient::closeIdleConnections();
     // Polls that wait are answered first (as a poll whose time is up), not cut off.
     if (impl_->relay) impl_->relay->stop();
-    // A stop that comes before the accept loop runs makes it return at once.
+    // A stop that comes before the server runs makes it return at once.
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }
