@@ -457,7 +457,8 @@ MHD_Result HttpServer::Impl::access(void* cls, MHD_Connection* c, const char*, c
     m.waiting.insert(ex);
     MHD_suspend_connection(c);
     m.work.push_back(ex);
-    if (m.idleWorkers == 0 && m.workers.size() < size_t(std::max(1, m.limits.threads))) {
+    // Threads start as requests need them, up to the bound.
+    if (m.work.size() > size_t(m.idleWorkers) && m.workers.size() < size_t(std::max(1, m.limits.threads))) {
         ++m.idleWorkers;
         m.workers.emplace_back([&m] { m.workLoop(); });
     }
