@@ -45,17 +45,6 @@ bool isToken(std::string_view s) {
     return true;
 }
 
-// A comma-separated header holds that token ("Connection: keep-alive, Upgrade").
-bool listHas(std::string_view list, std::string_view token) {
-    while (!list.empty()) {
-        auto comma = list.find(',');
-        if (equalsNoCase(trimSpace(list.substr(0, comma)), token)) return true;
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-    }
-    return false;
-}
-
 // "form-data; name=\"a;b\"; filename=x": the parameters after the first ';',
 // names lower-cased, quoted values unquoted.
 std::vector<std::pair<std::string, std::string>> parameters(std::string_view s) {
