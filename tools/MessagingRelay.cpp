@@ -209,7 +209,7 @@ struct MessagingRelay::Impl {
     void wake(const std::string& account) {
         for (auto w = waiters.begin(); w != waiters.end();) {
             Value v = w->account == account ? pollAnswer(account, w->since) : Value();
-            if (v.isNull() || v["events"].count() == 0) {
+            if (v["events"].count() == 0) {  // another account's, or nothing past what it has seen
                 ++w;
                 continue;
             }
