@@ -257,7 +257,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     bool stopping = false;
     std::deque<std::shared_ptr<Exchange>> work;         // read whole, for the pool
     std::set<std::shared_ptr<Exchange>> waiting;        // their connections set aside until answered
-    std::set<std::shared_ptr<Exchange>> answered;       // answered, not yet handed to the library
+    std::set<std::shared_ptr<Exchange>> answered;       // answered, until the library is done with them
     std::vector<std::thread> workers;
     int idleWorkers = 0;
 
@@ -415,7 +415,6 @@ MHD_Result HttpServer::Impl::access(void* cls, MHD_Connection* c, const char*, c
     std::unique_lock<std::mutex> lock(m.mu);
     if (ex->state == Exchange::State::Answered) {
         ex->state = Exchange::State::Delivered;
-        m.answered.erase(ex);
         Response res = std::move(ex->response);
         const bool close = ex->close || m.stopping;
         lock.unlock();
@@ -461,7 +460,7 @@ void HttpServer::Impl::answer(const std::shared_ptr<Exchange>& ex, Response res,
     ex->close = close;
     ex->state = Exchange::State::Answered;
     waiting.erase(ex);
-    std::erase_if(answered, [](const auto& e) { return e->gone.load(); });  // closed before they were taken
+    std::erase_if(answered, [](const auto& e) { return e->gone.load(); });  // sent, or dropped
     answered.insert(ex);
     MHD_resume_connection(ex->connection);
 }
@@ -520,9 +519,9 @@ void HttpServer::Impl::shutDown() {
     work.clear();
     for (const auto& ex : std::vector<std::shared_ptr<Exchange>>(waiting.begin(), waiting.end()))
         answer(ex, Response{503, "text/plain; charset=utf-8", "Service Unavailable\n", {}}, true);
-    // The library must hold no connection set aside when it stops: wait
-    // until it has taken back every one answered (or dropped it).
-    // (A dropped one says so without the lock: looked at again every few milliseconds.)
+    // The library must hold no connection set aside when it stops, and the
+    // answers given should go out: wait until it is done with every one
+    // answered (it says so without the lock: looked at every few milliseconds).
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!std::all_of(answered.begin(), answered.end(), [](const auto& ex) { return ex->gone.load(); }) &&
            std::chrono::steady_clock::now() < until)
