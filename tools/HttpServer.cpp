@@ -1,17 +1,13 @@
 #include "HttpServer.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
+#include <microhttpd.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +21,6 @@
 namespace sample {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -49,17 +43,6 @@ bool isToken(std::string_view s) {
     for (unsigned char c : s)
         if (!isTokenChar(c)) return false;
     return true;
-}
-
-// A comma-separated header holds that token ("Connection: keep-alive, Upgrade").
-bool listHas(std::string_view list, std::string_view token) {
-    while (!list.empty()) {
-        auto comma = list.find(',');
-        if (equalsNoCase(trimSpace(list.substr(0, comma)), token)) return true;
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-    }
-    return false;
 }
 
 // "form-data; name=\"a;b\"; filename=x": the parameters after the first ';',
@@ -106,55 +89,8 @@ const std::string* findParameter(const std::vector<std::pair<std::string, std::s
     return nullptr;
 }
 
-bool sendAll(int fd, std::string_view data, int flags) {
-    while (!data.empty()) {
-        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | flags);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;  // gone, or the write time-out passed
-        }
-        data.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
-// Why a request could not be read.
-enum class ReadEnd { Request, Closed, Failed };
-
-struct Connection {
-    int fd = -1;
-    std::string buffer;  // bytes read past the last request
-    Clock::time_point idleSince;
-    std::unique_ptr<HttpServer::Request> held;  // read, for a thread apart to answer
-    bool keepAfter = false;                     // whether that answer keeps the connection
-};
-
-// How serving a connection ended.
-enum class Served { Close, Keep, Apart };
-
-}  // namespace
-
-// ---- Request ------------------------------------------------------------------
-
-std::string HttpServer::Request::header(std::string_view name) const {
-    for (const auto& h : headers)
-        if (equalsNoCase(h.first, name)) return h.second;
-    return {};
-}
-
-bool HttpServer::Request::hasHeader(std::string_view name) const {
-    for (const auto& h : headers)
-        if (equalsNoCase(h.first, name)) return true;
-    return false;
-}
-
-bool HttpServer::Request::isMultipart() const {
-    std::string type = header("Content-Type");
-    std::string_view t = trimSpace(std::string_view(type).substr(0, type.find(';')));
-    return equalsNoCase(t, "multipart/form-data");
-}
-
-const char* HttpServer::reason(int status) {
+// The reason phrase of the plain-text bodies this server writes itself.
+const char* reasonText(int status) {
     switch (status) {
     case 100: return "Continue";
     case 200: return "OK";
@@ -180,6 +116,28 @@ const char* HttpServer::reason(int status) {
     case 505: return "HTTP Version Not Supported";
     default: return status < 300 ? "OK" : status < 400 ? "Redirect" : status < 500 ? "Client Error" : "Server Error";
     }
+}
+
+}  // namespace
+
+// ---- Request ------------------------------------------------------------------
+
+std::string HttpServer::Request::header(std::string_view name) const {
+    for (const auto& h : headers)
+        if (equalsNoCase(h.first, name)) return h.second;
+    return {};
+}
+
+bool HttpServer::Request::hasHeader(std::string_view name) const {
+    for (const auto& h : headers)
+        if (equalsNoCase(h.first, name)) return true;
+    return false;
+}
+
+bool HttpServer::Request::isMultipart() const {
+    std::string type = header("Content-Type");
+    std::string_view t = trimSpace(std::string_view(type).substr(0, type.find(';')));
+    return equalsNoCase(t, "multipart/form-data");
 }
 
 // ---- multipart ------------------------------------------------------------------
@@ -255,58 +213,337 @@ std::optional<std::vector<HttpServer::Part>> HttpServer::parseMultipart(std::str
 
 // ---- the server -------------------------------------------------------------------
 
-struct HttpServer::Impl {
+namespace {
+
+// Past the body's bound the rest of it is read and dropped, so the 413 can
+// be sent; a client that goes on this much longer is cut off instead.
+constexpr size_t kMaxDropped = 1u << 20;
+
+// A value never starts another header.
+std::string oneLine(std::string s) {
+    s.erase(std::remove_if(s.begin(), s.end(), [](char ch) { return ch == '\r' || ch == '\n' || ch == '\0'; }), s.end());
+    return s;
+}
+
+}  // namespace
+
+// One request, from its first line to its answer: held by the library's
+// connection (as its context), by the pool while a handler runs and by a
+// responder a handler keeps.
+struct Exchange {
+    enum class State { Reading, Waiting, Answered, Delivered };
+
+    MHD_Connection* connection = nullptr;
+    HttpServer::Request request;
+    bool started = false;  // the head was checked
+    bool tooBig = false;   // the body passed its bound
+    size_t dropped = 0;
+    State state = State::Reading;  // the server's lock guards it and what follows
+    HttpServer::Response response;
+    bool close = false;              // the answer ends the connection
+    std::atomic<bool> gone{false};   // the library is done with the connection
+};
+
+struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     Handler handler;
     Limits limits;
-    int listenFd = -1;
-    int wakeFd = -1;
-    std::atomic<bool> stopping{false};
+    std::function<bool(const Request&)> answersLater;
+    LaterHandler later;
 
     std::mutex mu;  // everything below
-    std::condition_variable workReady;
-    std::deque<std::unique_ptr<Connection>> ready;      // readable, for a worker
-    std::vector<std::unique_ptr<Connection>> returned;  // kept alive, back to the accept loop
-    std::set<int> busy;                                 // sockets a worker holds
-    int open = 0;                                       // connections accepted and not yet closed
-    int waitingWorkers = 0;                             // started and not serving
-    std::function<bool(const Request&)> waitsLong;      // requests served apart
-    std::deque<std::unique_ptr<Connection>> apart;      // holding such a request, for a thread apart
-    std::condition_variable apartReady;
-    std::vector<std::thread> apartThreads;
-    int idleApart = 0;                                  // threads apart not serving
+    std::condition_variable changed;
+    int listenFd = -1;
+    MHD_Daemon* daemon = nullptr;
+    bool stopping = false;
+    std::deque<std::shared_ptr<Exchange>> work;         // read whole, for the pool
+    std::set<std::shared_ptr<Exchange>> waiting;        // their connections set aside until answered
+    std::set<std::shared_ptr<Exchange>> answered;       // answered, until the library is done with them
+    std::vector<std::thread> workers;
+    int idleWorkers = 0;
 
-    void wake() {
-        uint64_t one = 1;
-        ssize_t n = ::write(wakeFd, &one, sizeof one);
-        (void)n;
-    }
-    void closeConnection(std::unique_ptr<Connection> c) {  // with mu held
-        ::close(c->fd);
-        --open;
-    }
+    static void* begin(void* cls, const char* uri, MHD_Connection* connection);
+    static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                             const char* version, const char* upload, size_t* uploadSize, void** context);
+    static void completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode why);
 
-    void work();
-    void workApart();
-    Served serve(Connection& c);
-    bool respond(Connection& c, const Request& req, bool keep);  // true: keep the connection
-    ReadEnd readRequest(Connection& c, Request& req, int& failure);
-    bool fill(Connection& c, Clock::time_point deadline);
-    bool answer(Connection& c, const Request* req, Response& res, bool keep);
-    void fail(Connection& c, int status);
+    int checkHead(MHD_Connection* connection, const char* method, const char* version, Exchange& ex);
+    MHD_Result queue(MHD_Connection* connection, Response res, bool close);
+    MHD_Result fail(MHD_Connection* connection, int status);
+    void answer(const std::shared_ptr<Exchange>& ex, Response res, bool close = false);  // with mu held
+    void respond(const std::shared_ptr<Exchange>& ex, Response res);
+    void workLoop();
+    void shutDown();
 };
+
+// The target as sent, before the library decodes it: the first thing known of a request.
+void* HttpServer::Impl::begin(void*, const char* uri, MHD_Connection*) {
+    auto* holder = new std::shared_ptr<Exchange>(std::make_shared<Exchange>());
+    (*holder)->request.target = uri ? uri : "";
+    return holder;
+}
+
+void HttpServer::Impl::completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+    auto* holder = static_cast<std::shared_ptr<Exchange>*>(*context);
+    if (!holder) return;
+    // No lock here: the library may call this while it holds its own.
+    (*holder)->gone = true;
+    delete holder;
+    *context = nullptr;
+}
+
+// 0 when the head can be served, else the status that refuses it.
+int HttpServer::Impl::checkHead(MHD_Connection* c, const char* method, const char* version, Exchange& ex) {
+    Request& req = ex.request;
+    req.method = method ? method : "";
+    req.version = version ? version : "";
+    if (!isToken(req.method)) return 400;
+    if (req.version != "HTTP/1.1" && req.version != "HTTP/1.0") return 505;
+    // Only origin-form targets: "/path?query".
+    if (req.target.empty() || req.target.front() != '/') return 400;
+    for (unsigned char ch : req.target)
+        if (ch <= 0x20 || ch == 0x7f) return 400;
+
+    if (const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE))
+        if (info->header_size > limits.maxHead) return 431;
+    struct Collect {
+        std::vector<std::pair<std::string, std::string>>* headers;
+        size_t most;
+        bool tooMany = false;
+    } collect{&req.headers, limits.maxHeaders};
+    MHD_get_connection_values(
+        c, MHD_HEADER_KIND,
+        [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+            auto& into = *static_cast<Collect*>(cls);
+            if (into.headers->size() >= into.most) {
+                into.tooMany = true;
+                return MHD_NO;
+            }
+            into.headers->emplace_back(key ? key : "", value ? value : "");
+            return MHD_YES;
+        },
+        &collect);
+    if (collect.tooMany) return 431;
+    for (const auto& [name, value] : req.headers) {
+        if (!isToken(name)) return 400;
+        for (unsigned char ch : value)
+            if ((ch < 0x20 && ch != '\t') || ch == 0x7f) return 400;
+    }
+
+    auto q = req.target.find('?');
+    req.path = plat::percentDecode(std::string_view(req.target).substr(0, q), false);
+    if (q != std::string::npos) req.query = req.target.substr(q + 1);
+
+    // The body's framing: both at once is how requests are smuggled past a
+    // proxy, and lengths that disagree are no length at all.
+    if (req.hasHeader("Transfer-Encoding")) {
+        if (req.hasHeader("Content-Length")) return 400;
+        if (!equalsNoCase(trimSpace(req.header("Transfer-Encoding")), "chunked")) return 501;
+    } else {
+        std::string length;
+        for (const auto& [name, value] : req.headers) {
+            if (!equalsNoCase(name, "Content-Length")) continue;
+            std::string v(trimSpace(value));
+            if (!length.empty() && v != length) return 400;
+            length = v;
+        }
+        if (!std::all_of(length.begin(), length.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) return 400;
+        if (!length.empty() && (length.size() > 18 || std::stoull(length) > limits.maxBody)) return 413;
+    }
+    return 0;
+}
+
+// The library writes the status line and the framing, and leaves out the body of an answer to HEAD.
+MHD_Result HttpServer::Impl::queue(MHD_Connection* c, Response res, bool close) {
+    auto* body = new std::string(std::move(res.body));
+    MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(
+        body->size(), body->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, body);
+    if (!r) {
+        delete body;
+        return MHD_NO;
+    }
+    if (!res.contentType.empty()) MHD_add_response_header(r, "Content-Type", oneLine(res.contentType).c_str());
+    for (const auto& [name, value] : res.headers) {
+        // The framing is the library's to write.
+        if (!isToken(name) || equalsNoCase(name, "Content-Length") || equalsNoCase(name, "Transfer-Encoding") ||
+            equalsNoCase(name, "Connection"))
+            continue;
+        MHD_add_response_header(r, name.c_str(), oneLine(value).c_str());
+    }
+    if (close) MHD_add_response_header(r, "Connection", "close");
+    MHD_set_response_options(r, MHD_RF_SEND_KEEP_ALIVE_HEADER, MHD_RO_END);
+    const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(res.status), r);
+    MHD_destroy_response(r);
+    return queued;
+}
+
+MHD_Result HttpServer::Impl::fail(MHD_Connection* c, int status) {
+    Response res;
+    res.status = status;
+    res.contentType = "text/plain; charset=utf-8";
+    res.body = std::string(reasonText(status)) + "\n";
+    return queue(c, std::move(res), true);
+}
+
+// The library's thread: each request comes here when its head is read, with
+// each piece of its body, when it is whole, and again once it is answered.
+MHD_Result HttpServer::Impl::access(void* cls, MHD_Connection* c, const char*, const char* method, const char* version,
+                                    const char* upload, size_t* uploadSize, void** context) {
+    auto& m = *static_cast<Impl*>(cls);
+    auto* holder = static_cast<std::shared_ptr<Exchange>*>(*context);
+    if (!holder) return MHD_NO;  // begin() makes one for every request
+    const std::shared_ptr<Exchange>& ex = *holder;
+    if (!ex->started) {
+        ex->started = true;
+        ex->connection = c;
+        if (int failure = m.checkHead(c, method, version, *ex)) return m.fail(c, failure);
+        return MHD_YES;  // for the body; a client that asked is told to send it
+    }
+    if (*uploadSize) {
+        const size_t n = *uploadSize;
+        *uploadSize = 0;
+        if (!ex->tooBig && ex->request.body.size() + n <= m.limits.maxBody) {
+            ex->request.body.append(upload, n);
+        } else {
+            ex->tooBig = true;
+            ex->request.body.clear();
+            ex->dropped += n;
+            if (ex->dropped > kMaxDropped) return MHD_NO;
+        }
+        return MHD_YES;
+    }
+
+    std::unique_lock<std::mutex> lock(m.mu);
+    if (ex->state == Exchange::State::Answered) {
+        ex->state = Exchange::State::Delivered;
+        Response res = std::move(ex->response);
+        const bool close = ex->close || m.stopping;
+        lock.unlock();
+        m.changed.notify_all();
+        return m.queue(c, std::move(res), close);
+    }
+    if (ex->state != Exchange::State::Reading) return MHD_YES;  // still waiting for its answer
+    if (ex->tooBig) {
+        lock.unlock();
+        return m.fail(c, 413);
+    }
+    if (m.stopping) {
+        lock.unlock();
+        return m.fail(c, 503);
+    }
+    const std::string& verb = ex->request.method;
+    if (verb != "GET" && verb != "HEAD" && verb != "POST") {
+        lock.unlock();
+        Response res;
+        res.status = 405;
+        res.contentType = "text/plain; charset=utf-8";
+        res.body = "Method Not Allowed\n";
+        res.setHeader("Allow", "GET, HEAD, POST");
+        return m.queue(c, std::move(res), false);
+    }
+    // Whole: to the pool, the connection set aside until its answer comes.
+    ex->state = Exchange::State::Waiting;
+    m.waiting.insert(ex);
+    MHD_suspend_connection(c);
+    m.work.push_back(ex);
+    // Threads start as requests need them, up to the bound.
+    if (m.work.size() > size_t(m.idleWorkers) && m.workers.size() < size_t(std::max(1, m.limits.threads))) {
+        ++m.idleWorkers;
+        m.workers.emplace_back([&m] { m.workLoop(); });
+    }
+    m.changed.notify_all();
+    return MHD_YES;
+}
+
+void HttpServer::Impl::answer(const std::shared_ptr<Exchange>& ex, Response res, bool close) {
+    if (ex->state != Exchange::State::Waiting) return;  // answered already, or the server stopped
+    ex->response = std::move(res);
+    ex->close = close;
+    ex->state = Exchange::State::Answered;
+    waiting.erase(ex);
+    std::erase_if(answered, [](const auto& e) { return e->gone.load(); });  // sent, or dropped
+    answered.insert(ex);
+    MHD_resume_connection(ex->connection);
+}
+
+void HttpServer::Impl::respond(const std::shared_ptr<Exchange>& ex, Response res) {
+    std::lock_guard<std::mutex> lock(mu);
+    answer(ex, std::move(res));
+}
+
+void HttpServer::Impl::workLoop() {
+    std::unique_lock<std::mutex> lock(mu);
+    for (;;) {
+        changed.wait(lock, [this] { return stopping || !work.empty(); });
+        if (stopping) break;  // what is left in the queue is answered as the server stops
+        std::shared_ptr<Exchange> ex = std::move(work.front());
+        work.pop_front();
+        --idleWorkers;
+        lock.unlock();
+        const Request& req = ex->request;
+        try {
+            if (answersLater && answersLater(req)) {
+                std::weak_ptr<Impl> self = weak_from_this();
+                later(req, [self, ex](Response res) {
+                    if (auto m = self.lock()) m->respond(ex, std::move(res));
+                });
+            } else {
+                Response res;
+                handler(req, res);
+                respond(ex, std::move(res));
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "sample server: %s %s failed (%s)\n", req.method.c_str(), req.path.c_str(), e.what());
+            respond(ex, Response{500, "text/plain; charset=utf-8", "Internal Server Error\n", {}});
+        }
+        lock.lock();
+        ++idleWorkers;
+    }
+    --idleWorkers;
+}
+
+// From run()'s thread once stop() came: nothing new is taken, what waits is
+// answered 503, and the library ends every connection.
+void HttpServer::Impl::shutDown() {
+    std::vector<std::thread> pool;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        // The listening socket comes back to us: closed, so queued clients are refused.
+        const int fd = MHD_quiesce_daemon(daemon);
+        if (fd >= 0) ::close(fd);
+        listenFd = -1;
+        pool.swap(workers);
+    }
+    changed.notify_all();
+    for (auto& t : pool) t.join();  // handlers that run finish first
+    std::unique_lock<std::mutex> lock(mu);
+    work.clear();
+    for (const auto& ex : std::vector<std::shared_ptr<Exchange>>(waiting.begin(), waiting.end()))
+        answer(ex, Response{503, "text/plain; charset=utf-8", "Service Unavailable\n", {}}, true);
+    // The library must hold no connection set aside when it stops, and the
+    // answers given should go out: wait until it is done with every one
+    // answered (it says so without the lock: looked at every few milliseconds).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!std::all_of(answered.begin(), answered.end(), [](const auto& ex) { return ex->gone.load(); }) &&
+           std::chrono::steady_clock::now() < until)
+        changed.wait_for(lock, std::chrono::milliseconds(5));
+    MHD_Daemon* d = daemon;
+    daemon = nullptr;
+    lock.unlock();
+    MHD_stop_daemon(d);
+    lock.lock();
+    answered.clear();
+}
 
 HttpServer::HttpServer(Handler handler) : HttpServer(std::move(handler), Limits{}) {}
 
-HttpServer::HttpServer(Handler handler, Limits limits) : impl_(std::make_unique<Impl>()) {
+HttpServer::HttpServer(Handler handler, Limits limits) : impl_(std::make_shared<Impl>()) {
     impl_->handler = std::move(handler);
     impl_->limits = limits;
-    impl_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 HttpServer::~HttpServer() {
     stop();
     closeListener();
-    if (impl_->wakeFd >= 0) ::close(impl_->wakeFd);
 }
 
 int HttpServer::bind(const std::string& host, int port) {
@@ -331,512 +568,63 @@ int HttpServer::bind(const std::string& host, int port) {
         ::close(fd);
         return -1;
     }
+    std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->listenFd = fd;
     return ntohs(addr.sin_port);
 }
 
 void HttpServer::closeListener() {
-    if (impl_->listenFd < 0) return;
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    if (impl_->daemon || impl_->listenFd < 0) return;  // a running server's socket is the library's
     ::shutdown(impl_->listenFd, SHUT_RDWR);
     ::close(impl_->listenFd);
     impl_->listenFd = -1;
 }
 
-void HttpServer::stop() {
-    Impl& m = *impl_;
-    m.stopping = true;
-    {
-        std::lock_guard<std::mutex> lock(m.mu);
-        // A worker waiting on its client's next bytes wakes to an end of input.
-        for (int fd : m.busy) ::shutdown(fd, SHUT_RDWR);
-    }
-    m.workReady.notify_all();
-    m.apartReady.notify_all();
-    m.wake();
+void HttpServer::serveLater(std::function<bool(const Request&)> answersLater, LaterHandler later) {
+    impl_->answersLater = std::move(answersLater);
+    impl_->later = std::move(later);
 }
 
-void HttpServer::serveApart(std::function<bool(const Request&)> waitsLong) { impl_->waitsLong = std::move(waitsLong); }
+void HttpServer::stop() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mu);
+        impl_->stopping = true;
+    }
+    impl_->changed.notify_all();
+}
 
 void HttpServer::run() {
     Impl& m = *impl_;
-    if (m.stopping || m.listenFd < 0 || m.wakeFd < 0) {
-        closeListener();
-        return;
-    }
-    // Workers start as connections need them, up to the bound: a launch that
-    // makes two connections starts two threads, not the whole pool.
-    std::vector<std::thread> workers;
-    const size_t maxWorkers = size_t(std::max(1, m.limits.threads));
-
-    std::vector<std::unique_ptr<Connection>> idle;  // waiting for their next request
-    std::vector<pollfd> fds;
-    while (!m.stopping) {
-        bool roomForMore;
-        {
-            std::lock_guard<std::mutex> lock(m.mu);
-            for (auto& c : m.returned) {
-                c->idleSince = Clock::now();
-                idle.push_back(std::move(c));
-            }
-            m.returned.clear();
-            roomForMore = m.open < m.limits.maxConnections;
-        }
-        const auto now = Clock::now();
-        int timeout = -1;
-        fds.clear();
-        fds.push_back({m.wakeFd, POLLIN, 0});
-        fds.push_back({roomForMore ? m.listenFd : -1, POLLIN, 0});
-        for (auto& c : idle) {
-            fds.push_back({c->fd, POLLIN, 0});
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c->idleSince + m.limits.idle - now).count();
-            left = std::max<long long>(left, 0) + 1;
-            timeout = timeout < 0 ? int(left) : std::min(timeout, int(left));
-        }
-        int n = ::poll(fds.data(), fds.size(), timeout);
-        if (n < 0 && errno != EINTR) {
-            std::fprintf(stderr, "sample server: poll failed (%s)\n", std::strerror(errno));
-            break;
-        }
-        if (m.stopping) break;
-        if (n > 0 && (fds[0].revents & POLLIN)) {
-            uint64_t count;
-            while (::read(m.wakeFd, &count, sizeof count) > 0) {
-            }
-        }
-
-        // Idle connections that spoke go to a worker; quiet ones past their time are closed.
-        const auto after = Clock::now();
-        {
-            std::lock_guard<std::mutex> lock(m.mu);
-            size_t kept = 0;
-            bool queued = false;
-            for (size_t i = 0; i < idle.size(); ++i) {
-                auto& c = idle[i];
-                if (n > 0 && fds[i + 2].revents) {
-                    m.ready.push_back(std::move(c));
-                    queued = true;
-                } else if (after - c->idleSince >= m.limits.idle) {
-                    m.closeConnection(std::move(c));
-                } else {
-                    idle[kept++] = std::move(c);
-                }
-            }
-            idle.resize(kept);
-            while (m.ready.size() > size_t(m.waitingWorkers) && workers.size() < maxWorkers) {
-                ++m.waitingWorkers;
-                workers.emplace_back([&m] { m.work(); });
-            }
-            if (queued) m.workReady.notify_all();
-        }
-
-        if (n > 0 && (fds[1].revents & POLLIN)) {
-            for (;;) {
-                {
-                    std::lock_guard<std::mutex> lock(m.mu);
-                    if (m.open >= m.limits.maxConnections) break;
-                }
-                int fd = ::accept4(m.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd < 0) {
-                    if (errno == EINTR || errno == ECONNABORTED) continue;
-                    break;  // EAGAIN: none left; EMFILE and the like: try again on the next round
-                }
-                int yes = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-                timeval tv{};
-                auto ms = m.limits.transfer.count();
-                tv.tv_sec = ms / 1000;
-                tv.tv_usec = (ms % 1000) * 1000;
-                ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-                auto c = std::make_unique<Connection>();
-                c->fd = fd;
-                c->idleSince = Clock::now();
-                {
-                    std::lock_guard<std::mutex> lock(m.mu);
-                    ++m.open;
-                }
-                // A client may connect ahead of time and say nothing: it waits
-                // here, not on a worker.
-                idle.push_back(std::move(c));
-            }
-        }
-    }
-
-    closeListener();
     {
-        std::lock_guard<std::mutex> lock(m.mu);
-        for (auto& c : idle) m.closeConnection(std::move(c));
-        for (auto& c : m.returned) m.closeConnection(std::move(c));
-        for (auto& c : m.ready) m.closeConnection(std::move(c));
-        m.returned.clear();
-        m.ready.clear();
-        for (int fd : m.busy) ::shutdown(fd, SHUT_RDWR);
-    }
-    m.workReady.notify_all();
-    for (auto& t : workers) t.join();
-    // No worker is left to start threads apart: those there are end once
-    // their handler returns.
-    std::vector<std::thread> apartThreads;
-    {
-        std::lock_guard<std::mutex> lock(m.mu);
-        apartThreads.swap(m.apartThreads);
-    }
-    m.apartReady.notify_all();
-    for (auto& t : apartThreads) t.join();
-    std::lock_guard<std::mutex> lock(m.mu);
-    for (auto& c : m.apart) m.closeConnection(std::move(c));
-    for (auto& c : m.returned) m.closeConnection(std::move(c));
-    for (auto& c : m.ready) m.closeConnection(std::move(c));
-    m.apart.clear();
-    m.returned.clear();
-    m.ready.clear();
-}
-
-void HttpServer::Impl::work() {
-    std::unique_lock<std::mutex> lock(mu);
-    for (;;) {
-        workReady.wait(lock, [this] { return stopping || !ready.empty(); });
-        if (stopping) break;
-        std::unique_ptr<Connection> c = std::move(ready.front());
-        ready.pop_front();
-        busy.insert(c->fd);
-        --waitingWorkers;
-        lock.unlock();
-        const Served end = serve(*c);
-        lock.lock();
-        ++waitingWorkers;
-        if (end == Served::Apart && !stopping) {
-            // Its socket stays busy, so a stop still wakes it.
-            apart.push_back(std::move(c));
-            if (apart.size() > size_t(idleApart)) {
-                ++idleApart;
-                apartThreads.emplace_back([this] { workApart(); });
-            }
-            apartReady.notify_one();
-            continue;
+        std::unique_lock<std::mutex> lock(m.mu);
+        if (m.stopping || m.listenFd < 0) {
+            lock.unlock();
+            closeListener();
+            return;
         }
-        busy.erase(c->fd);
-        if (end == Served::Keep && !stopping)
-            returned.push_back(std::move(c));
-        else
-            closeConnection(std::move(c));
-        wake();  // the accept loop polls the kept one, or has room for another
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m.limits.idle + std::chrono::milliseconds(999));
+        const unsigned timeout = unsigned(std::max<long long>(1, seconds.count()));
+        // The library's own thread reads and writes every connection; epoll where there is one.
+        for (unsigned poller : {unsigned(MHD_USE_EPOLL), unsigned(MHD_USE_POLL)}) {
+            m.daemon = MHD_start_daemon(
+                MHD_USE_INTERNAL_POLLING_THREAD | poller | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::access, &m,
+                MHD_OPTION_LISTEN_SOCKET, m.listenFd, MHD_OPTION_URI_LOG_CALLBACK, &Impl::begin, &m,
+                MHD_OPTION_NOTIFY_COMPLETED, &Impl::completed, &m, MHD_OPTION_CONNECTION_LIMIT,
+                unsigned(std::max(1, m.limits.maxConnections)), MHD_OPTION_CONNECTION_TIMEOUT, timeout,
+                // The head must fit in a connection's memory: a longer one is refused (431).
+                MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::max<size_t>(m.limits.maxHead, 1024), MHD_OPTION_END);
+            if (m.daemon) break;
+        }
+        if (!m.daemon) {
+            std::fprintf(stderr, "sample server: the HTTP library did not start\n");
+            ::close(m.listenFd);
+            m.listenFd = -1;
+            return;
+        }
+        m.changed.wait(lock, [&m] { return m.stopping; });
     }
-    --waitingWorkers;
-}
-
-// A thread apart: answers requests that may wait long, one at a time. There is
-// at most one per connection open, as each waits holding one.
-void HttpServer::Impl::workApart() {
-    std::unique_lock<std::mutex> lock(mu);
-    for (;;) {
-        apartReady.wait(lock, [this] { return stopping || !apart.empty(); });
-        if (stopping) break;
-        std::unique_ptr<Connection> c = std::move(apart.front());
-        apart.pop_front();
-        --idleApart;
-        lock.unlock();
-        const bool keep = respond(*c, *c->held, c->keepAfter);
-        c->held.reset();
-        lock.lock();
-        ++idleApart;
-        busy.erase(c->fd);
-        if (!keep || stopping) {
-            closeConnection(std::move(c));
-        } else if (!c->buffer.empty()) {
-            ready.push_back(std::move(c));  // the next request came already: for the pool
-            workReady.notify_one();
-        } else {
-            returned.push_back(std::move(c));
-        }
-        wake();
-    }
-    --idleApart;
-}
-
-// Reads more of the client's bytes; false at its end, on an error or past the deadline.
-bool HttpServer::Impl::fill(Connection& c, Clock::time_point deadline) {
-    char chunk[16384];
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        pollfd p{c.fd, POLLIN, 0};
-        int r = ::poll(&p, 1, int(std::min<long long>(left, 60000)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            if (r == 0) continue;  // the loop checks the deadline
-            return false;
-        }
-        ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        c.buffer.append(chunk, size_t(n));
-        return true;
-    }
-}
-
-ReadEnd HttpServer::Impl::readRequest(Connection& c, Request& req, int& failure) {
-    const auto deadline = Clock::now() + limits.transfer;
-    // Empty lines before a request are skipped, as clients may send one after a body.
-    size_t headEnd = std::string::npos, bodyStart = 0;
-    for (;;) {
-        size_t skip = 0;
-        while (skip < c.buffer.size() && (c.buffer[skip] == '\r' || c.buffer[skip] == '\n')) ++skip;
-        if (skip) c.buffer.erase(0, skip);
-        auto crlf = c.buffer.find("\r\n\r\n");
-        auto lf = c.buffer.find("\n\n");
-        if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf)) {
-            headEnd = crlf;
-            bodyStart = crlf + 4;
-        } else if (lf != std::string::npos) {
-            headEnd = lf;
-            bodyStart = lf + 2;
-        }
-        if (headEnd != std::string::npos) break;
-        if (c.buffer.size() > limits.maxHead) {
-            failure = 431;
-            return ReadEnd::Failed;
-        }
-        bool hadBytes = !c.buffer.empty();
-        if (!fill(c, deadline)) {
-            if (hadBytes) failure = 400;
-            return hadBytes ? ReadEnd::Failed : ReadEnd::Closed;
-        }
-    }
-    if (headEnd > limits.maxHead) {
-        failure = 431;
-        return ReadEnd::Failed;
-    }
-
-    std::string head = c.buffer.substr(0, headEnd);
-    c.buffer.erase(0, bodyStart);
-    std::vector<std::string_view> lines;
-    {
-        std::string_view h = head;
-        while (!h.empty() || lines.empty()) {
-            auto nl = h.find('\n');
-            std::string_view line = h.substr(0, nl);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            lines.push_back(line);
-            if (nl == std::string_view::npos) break;
-            h.remove_prefix(nl + 1);
-        }
-    }
-
-    failure = 400;
-    // The request line: METHOD SP target SP HTTP/1.x
-    std::string_view first = lines[0];
-    auto sp1 = first.find(' ');
-    auto sp2 = sp1 == std::string_view::npos ? sp1 : first.find(' ', sp1 + 1);
-    if (sp2 == std::string_view::npos || first.find(' ', sp2 + 1) != std::string_view::npos) return ReadEnd::Failed;
-    req.method = std::string(first.substr(0, sp1));
-    req.target = std::string(first.substr(sp1 + 1, sp2 - sp1 - 1));
-    req.version = std::string(first.substr(sp2 + 1));
-    if (!isToken(req.method) || req.target.empty()) return ReadEnd::Failed;
-    for (unsigned char ch : req.target)
-        if (ch <= 0x20 || ch == 0x7f) return ReadEnd::Failed;
-    if (req.version != "HTTP/1.1" && req.version != "HTTP/1.0") {
-        if (req.version.rfind("HTTP/", 0) == 0 && req.version.size() == 8 && std::isdigit((unsigned char)req.version[5]) &&
-            req.version[6] == '.' && std::isdigit((unsigned char)req.version[7]))
-            failure = 505;
-        return ReadEnd::Failed;
-    }
-
-    for (size_t i = 1; i < lines.size(); ++i) {
-        std::string_view line = lines[i];
-        if (line.empty()) return ReadEnd::Failed;
-        // Folded continuation lines are obsolete and a known way to smuggle headers.
-        if (line.front() == ' ' || line.front() == '\t') return ReadEnd::Failed;
-        auto colon = line.find(':');
-        if (colon == std::string_view::npos || !isToken(line.substr(0, colon))) return ReadEnd::Failed;
-        std::string_view value = trimSpace(line.substr(colon + 1));
-        for (unsigned char ch : value)
-            if ((ch < 0x20 && ch != '\t') || ch == 0x7f) return ReadEnd::Failed;
-        if (req.headers.size() >= limits.maxHeaders) {
-            failure = 431;
-            return ReadEnd::Failed;
-        }
-        req.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
-    }
-
-    if (req.target.front() != '/') return ReadEnd::Failed;
-    auto q = req.target.find('?');
-    req.path = plat::percentDecode(std::string_view(req.target).substr(0, q), false);
-    if (q != std::string::npos) req.query = req.target.substr(q + 1);
-
-    // The body's length: chunked, a Content-Length, or none.
-    bool chunked = false;
-    size_t length = 0;
-    if (req.hasHeader("Transfer-Encoding")) {
-        // Both at once is how requests are smuggled past a proxy; refuse it.
-        if (req.hasHeader("Content-Length")) return ReadEnd::Failed;
-        std::string te = req.header("Transfer-Encoding");
-        if (!equalsNoCase(trimSpace(te), "chunked")) {
-            failure = 501;
-            return ReadEnd::Failed;
-        }
-        chunked = true;
-    } else {
-        bool seen = false;
-        for (const auto& h : req.headers) {
-            if (!equalsNoCase(h.first, "Content-Length")) continue;
-            const std::string& v = h.second;
-            if (v.empty() || v.size() > 18 || !std::all_of(v.begin(), v.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-                return ReadEnd::Failed;
-            size_t n = std::stoull(v);
-            if (seen && n != length) return ReadEnd::Failed;
-            length = n;
-            seen = true;
-        }
-        if (length > limits.maxBody) {
-            failure = 413;
-            return ReadEnd::Failed;
-        }
-    }
-
-    // A client that waits to be told to send its body is told so.
-    if ((chunked || length > 0) && req.version == "HTTP/1.1" && equalsNoCase(trimSpace(req.header("Expect")), "100-continue") &&
-        c.buffer.empty()) {
-        if (!sendAll(c.fd, "HTTP/1.1 100 Continue\r\n\r\n", 0)) return ReadEnd::Closed;
-    }
-
-    if (!chunked) {
-        while (c.buffer.size() < length)
-            if (!fill(c, deadline)) return ReadEnd::Closed;
-        req.body = c.buffer.substr(0, length);
-        c.buffer.erase(0, length);
-        failure = 0;
-        return ReadEnd::Request;
-    }
-
-    // Chunks: size in hex [; extensions] CRLF, the bytes, CRLF; a zero size, trailers, an empty line.
-    size_t pos = 0;
-    auto line = [&](std::string_view& out) -> int {  // 1 read, 0 too long, -1 input ended
-        for (;;) {
-            auto nl = c.buffer.find('\n', pos);
-            if (nl != std::string::npos) {
-                out = std::string_view(c.buffer).substr(pos, nl - pos);
-                if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
-                pos = nl + 1;
-                return 1;
-            }
-            if (c.buffer.size() - pos > 1024) return 0;
-            if (!fill(c, deadline)) return -1;
-        }
-    };
-    for (;;) {
-        std::string_view sizeLine;
-        int got = line(sizeLine);
-        if (got < 0) return ReadEnd::Closed;
-        if (got == 0) return ReadEnd::Failed;
-        std::string_view digits = trimSpace(sizeLine.substr(0, sizeLine.find(';')));
-        if (digits.empty() || digits.size() > 15) return ReadEnd::Failed;
-        size_t size = 0;
-        for (char ch : digits) {
-            int v = (ch >= '0' && ch <= '9') ? ch - '0' : (lower(ch) >= 'a' && lower(ch) <= 'f') ? lower(ch) - 'a' + 10 : -1;
-            if (v < 0) return ReadEnd::Failed;
-            size = size * 16 + size_t(v);
-        }
-        if (size == 0) break;
-        if (req.body.size() + size > limits.maxBody) {
-            failure = 413;
-            return ReadEnd::Failed;
-        }
-        while (c.buffer.size() < pos + size + 2)
-            if (!fill(c, deadline)) return ReadEnd::Closed;
-        req.body.append(c.buffer, pos, size);
-        pos += size;
-        if (c.buffer.compare(pos, 2, "\r\n") == 0)
-            pos += 2;
-        else if (c.buffer[pos] == '\n')
-            pos += 1;
-        else
-            return ReadEnd::Failed;
-        c.buffer.erase(0, pos);
-        pos = 0;
-    }
-    size_t trailers = 0;
-    for (;;) {  // trailers are read and dropped
-        std::string_view t;
-        int got = line(t);
-        if (got < 0) return ReadEnd::Closed;
-        if (got == 0 || (trailers += t.size()) > limits.maxHead) return ReadEnd::Failed;
-        if (t.empty()) break;
-    }
-    c.buffer.erase(0, pos);
-    failure = 0;
-    return ReadEnd::Request;
-}
-
-bool HttpServer::Impl::answer(Connection& c, const Request* req, Response& res, bool keep) {
-    std::string head = "HTTP/1.1 " + std::to_string(res.status) + " " + reason(res.status) + "\r\n";
-    auto clean = [](std::string s) {  // a value never starts another header
-        s.erase(std::remove_if(s.begin(), s.end(), [](char ch) { return ch == '\r' || ch == '\n'; }), s.end());
-        return s;
-    };
-    if (!res.contentType.empty()) head += "Content-Type: " + clean(res.contentType) + "\r\n";
-    for (const auto& [name, value] : res.headers)
-        if (isToken(name)) head += name + ": " + clean(value) + "\r\n";
-    head += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
-    head += keep ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    bool withBody = !res.body.empty() && !(req && req->method == "HEAD");
-    if (!sendAll(c.fd, head, withBody ? MSG_MORE : 0)) return false;
-    return !withBody || sendAll(c.fd, res.body, 0);
-}
-
-void HttpServer::Impl::fail(Connection& c, int status) {
-    Response res;
-    res.status = status;
-    res.contentType = "text/plain; charset=utf-8";
-    res.body = std::string(reason(status)) + "\n";
-    if (answer(c, nullptr, res, false)) {
-        // Unread input at close would reset the connection and could take the
-        // answer with it: end our side first and drop what already came.
-        ::shutdown(c.fd, SHUT_WR);
-        char sink[4096];
-        for (int i = 0; i < 256 && ::recv(c.fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
-        }
-    }
-}
-
-Served HttpServer::Impl::serve(Connection& c) {
-    for (;;) {
-        Request req;
-        int failure = 0;
-        switch (readRequest(c, req, failure)) {
-        case ReadEnd::Closed: return Served::Close;
-        case ReadEnd::Failed: fail(c, failure ? failure : 400); return Served::Close;
-        case ReadEnd::Request: break;
-        }
-        std::string connection = req.header("Connection");
-        bool keep = req.version == "HTTP/1.1" ? !listHas(connection, "close") : listHas(connection, "keep-alive");
-        if (stopping) keep = false;
-        if (waitsLong && waitsLong(req)) {
-            c.held = std::make_unique<Request>(std::move(req));
-            c.keepAfter = keep;
-            return Served::Apart;
-        }
-        if (!respond(c, req, keep)) return Served::Close;
-        if (c.buffer.empty()) return Served::Keep;  // back to the accept loop until it speaks again
-        if (stopping) return Served::Close;
-    }
-}
-
-bool HttpServer::Impl::respond(Connection& c, const Request& req, bool keep) {
-    Response res;
-    if (req.method == "GET" || req.method == "HEAD" || req.method == "POST") {
-        try {
-            handler(req, res);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "sample server: %s %s failed (%s)\n", req.method.c_str(), req.path.c_str(), e.what());
-            res = Response{500, "text/plain; charset=utf-8", "Internal Server Error\n", {}};
-        }
-    } else {
-        res.status = 405;
-        res.contentType = "text/plain; charset=utf-8";
-        res.body = "Method Not Allowed\n";
-        res.setHeader("Allow", "GET, HEAD, POST");
-    }
-    return answer(c, &req, res, keep) && keep;
+    m.shutDown();
 }
 
 }  // namespace sample

@@ -1,15 +1,16 @@
 #pragma once
-// A small HTTP/1.1 server for the sample server: GET, HEAD and POST on
-// loopback, bodies by length or chunked, form and multipart bodies, keep-alive.
-// The accept loop runs on the thread that calls run(); requests are served by
-// a bounded pool of threads, and an idle keep-alive connection holds none of
-// them (it waits in the accept loop's poll until it speaks or times out).
-// Requests the server is told may wait long (long polls) are served apart, on
-// threads of their own, so however many wait the pool stays free for others.
+// The sample server's HTTP/1.1, served through libmicrohttpd: GET, HEAD and
+// POST on loopback, bodies by length or chunked, form and multipart bodies,
+// keep-alive. The library's own event loop reads every request, so a slow or
+// silent client costs a connection, never a thread; its connection time-out
+// and connection limit bound them. A request read whole is handed to a
+// bounded pool of threads, its connection set aside meanwhile. Requests the
+// server is told are answered later (long polls) get a responder instead: the
+// connection waits for it holding no thread at all.
 // Input is untrusted: the request head, the header count and the body are
-// bounded, and whatever cannot be read is answered 400 and closed.
+// bounded, and whatever cannot be read is answered 400 (or the library closes
+// the connection) and never reaches a handler.
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -55,14 +56,19 @@ public:
         size_t maxBody = 32 * 1024 * 1024;
         size_t maxHead = 64 * 1024;  // request line and headers together
         size_t maxHeaders = 100;
-        int threads = 8;
-        int maxConnections = 256;  // beyond it, new ones wait in the listen queue
+        int threads = 8;             // the handlers' pool
+        int maxConnections = 512;    // beyond it, new ones are closed at once
         int backlog = 128;
-        std::chrono::milliseconds idle{5000};     // a quiet keep-alive connection is closed after it
-        std::chrono::milliseconds transfer{10000};  // the longest wait for the rest of a request or for a write
+        // A connection quiet this long, between requests or in the middle of
+        // one, is closed (whole seconds, at least one).
+        std::chrono::milliseconds idle{10000};
     };
 
     using Handler = std::function<void(const Request&, Response&)>;
+    // Answers one request, once, from any thread; later calls do nothing, and
+    // so does a call after the server stopped (it answered 503 then).
+    using Responder = std::function<void(Response)>;
+    using LaterHandler = std::function<void(const Request&, Responder)>;
 
     explicit HttpServer(Handler handler);
     HttpServer(Handler handler, Limits limits);
@@ -73,13 +79,15 @@ public:
     // Binds 127.0.0.1 (or the host given, numeric IPv4) and listens: port 0
     // takes an ephemeral one. The port, or -1 when it cannot be had.
     int bind(const std::string& host, int port);
-    // Requests for which the handler may wait long: each is served on a thread
-    // outside the pool (at most one per open connection). Set before run().
-    void serveApart(std::function<bool(const Request&)> waitsLong);
-    // The accept loop: serves until stop(). Returns at once when stop() came first.
+    // Requests answered later: `later` gets them (on a pool thread, briefly)
+    // with a responder to keep; until it is called the connection holds no
+    // thread. Set before run().
+    void serveLater(std::function<bool(const Request&)> answersLater, LaterHandler later);
+    // Serves until stop(); returns at once when stop() came first. Requests
+    // that came before it wait in the listen queue.
     void run();
-    // Ends run(), closes idle connections and wakes busy ones; from any
-    // thread, before or during run(), any number of times.
+    // Ends run(): requests still unanswered get 503 and every connection is
+    // closed. From any thread, before or during run(), any number of times.
     void stop();
     // For the thread that would have called run(): closes the listening
     // socket now, so clients waiting in its queue are refused.
@@ -88,11 +96,10 @@ public:
     // multipart/form-data parts of a body, by the boundary of its Content-Type;
     // nullopt when the type has no boundary or the body is broken.
     static std::optional<std::vector<Part>> parseMultipart(std::string_view contentType, std::string_view body);
-    static const char* reason(int status);
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace sample

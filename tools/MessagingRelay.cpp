@@ -8,6 +8,8 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <future>
+#include <list>
 #include <map>
 #include <mutex>
 #include <random>
@@ -41,7 +43,8 @@ constexpr size_t kMaxRemembered = 20000;   // messages a read receipt can still 
 constexpr size_t kMaxKicked = 1000;
 constexpr size_t kEventsPerPoll = 200;
 constexpr size_t kMaxHistory = 10000;      // messages the history keeps, all accounts together
-constexpr auto kSaveDelay = std::chrono::milliseconds(300);  // read receipts and passed events saved together
+constexpr auto kSaveDelay = std::chrono::milliseconds(300);  // passed events saved together
+constexpr size_t kWaitsPerSession = 2;     // polls one session may hold open
 constexpr int64_t kUnsentFileAge = 600;    // seconds an upload may wait for its message
 
 // Account names and message ids as the messaging service allows them: they
@@ -66,10 +69,21 @@ void answer(HttpServer::Response& res, const Value& v, int status = 200) {
     res.body = v.toJson();
 }
 
-void refuse(HttpServer::Response& res, int code, const std::string& description, bool kicked = false) {
+Value refusal(int code, const std::string& description, bool kicked = false) {
     Value v = Value::object({{"ok", false}, {"code", code}, {"description", description}});
     if (kicked) v.set("kicked", true);
+    return v;
+}
+
+void refuse(HttpServer::Response& res, int code, const std::string& description, bool kicked = false) {
+    answer(res, refusal(code, description, kicked));
+}
+
+// A call answered later gets its JSON through the server's responder.
+void reply(const HttpServer::Responder& respond, const Value& v) {
+    HttpServer::Response res;
     answer(res, v);
+    respond(std::move(res));
 }
 
 }  // namespace
@@ -87,14 +101,25 @@ struct MessagingRelay::Impl {
     struct Sent {
         std::string from, to;
         bool read = false;  // its receipt went out already
+        uint64_t readAt = 0;  // the change that marked it read (0: saved before this run)
+    };
+    // A poll with nothing to take yet: answered when an event comes for its
+    // account, its session ends, its time is up or the relay stops.
+    struct Waiter {
+        std::string hash, account;
+        int64_t since = 0;
+        std::chrono::steady_clock::time_point until;
+        HttpServer::Responder respond;
     };
 
     std::string folder;  // empty: nothing kept beyond this run
     CheckLogin check;
 
     std::mutex mu;  // everything below
-    std::condition_variable changed;
     bool stopped = false;
+    std::list<Waiter> waiters;  // oldest first
+    std::condition_variable sweepWanted;
+    std::thread sweeper;
     std::map<std::string, Session> sessions;      // hash of the token -> session
     std::map<std::string, std::string> current;   // account -> hash of its live token
     std::deque<std::string> kicked;               // hashes of tokens ended by a log-in elsewhere
@@ -114,6 +139,12 @@ struct MessagingRelay::Impl {
     std::condition_variable saveWanted;
     bool dirty = false, quitting = false;
     std::thread saver;
+    // Read receipts are answered once they are saved: those waiting for the
+    // next write, and how far the writes have come.
+    std::vector<HttpServer::Responder> receipts;
+    uint64_t changes = 0, savedChanges = 0;
+
+    bool keepsFiles() const { return !folder.empty() && !loadFailed; }
 
     std::string stateFile() const { return folder + "/relay.json"; }
     std::string fileFolder() const { return folder + "/files"; }
@@ -144,7 +175,7 @@ struct MessagingRelay::Impl {
     }
 
     void remember(const std::string& id, const std::string& from, const std::string& to, bool read = false) {
-        sent[id] = {from, to, read};
+        sent[id] = {from, to, read, 0};
         sentOrder.push_back(id);
         while (sentOrder.size() > kMaxRemembered) {
             sent.erase(sentOrder.front());
@@ -158,8 +189,69 @@ struct MessagingRelay::Impl {
         if (q.size() >= kMaxQueue) return false;
         event.set("seq", static_cast<long long>(++seqs[account]));
         q.push_back(std::move(event));
-        changed.notify_all();
+        wake(account);
         return true;
+    }
+
+    // What a poll of the account after `since` takes now.
+    Value pollAnswer(const std::string& account, int64_t since) {
+        Value events = Value::array();
+        if (auto q = queues.find(account); q != queues.end())
+            for (const auto& e : q->second) {
+                if (e["seq"].intValue() <= since) continue;
+                events.push(e);
+                if (events.count() >= kEventsPerPoll) break;
+            }
+        return Value::object({{"ok", true}, {"events", events}});
+    }
+
+    // The account's waiting polls that now have something to take.
+    void wake(const std::string& account) {
+        for (auto w = waiters.begin(); w != waiters.end();) {
+            Value v = w->account == account ? pollAnswer(account, w->since) : Value();
+            if (v["events"].count() == 0) {  // another account's, or nothing past what it has seen
+                ++w;
+                continue;
+            }
+            reply(w->respond, v);
+            w = waiters.erase(w);
+        }
+    }
+
+    // The polls of a session that ended: told why.
+    void endWaits(const std::string& hash) {
+        const bool k = std::find(kicked.begin(), kicked.end(), hash) != kicked.end();
+        for (auto w = waiters.begin(); w != waiters.end();) {
+            if (w->hash != hash) {
+                ++w;
+                continue;
+            }
+            reply(w->respond, refusal(kNotLoggedIn, k ? "logged in on another device" : "not logged in", k));
+            w = waiters.erase(w);
+        }
+    }
+
+    // The sweeper's thread: polls whose time is up are answered with what there is (nothing).
+    void sweepLoop() {
+        std::unique_lock<std::mutex> lock(mu);
+        while (!quitting) {
+            if (waiters.empty()) {
+                sweepWanted.wait(lock, [this] { return quitting || !waiters.empty(); });
+            } else {
+                auto first = waiters.front().until;
+                for (const auto& w : waiters) first = std::min(first, w.until);
+                sweepWanted.wait_until(lock, first);
+            }
+            const auto now = std::chrono::steady_clock::now();
+            for (auto w = waiters.begin(); w != waiters.end();) {
+                if (w->until > now) {
+                    ++w;
+                    continue;
+                }
+                reply(w->respond, pollAnswer(w->account, w->since));
+                w = waiters.erase(w);
+            }
+        }
     }
 
     Value toValue() const {
@@ -340,25 +432,35 @@ struct MessagingRelay::Impl {
         return used + more <= keptPerAccount;
     }
 
+    // Writes everything, and answers the receipts that waited for it.
     void save() {
         dirty = false;
-        if (folder.empty() || loadFailed) return;
-        if (!plat::makeDirectories(folder, 0700)) return;
-        if (!plat::writeFileAtomically(stateFile(), toValue().toJson(), 0600))
+        if (!keepsFiles()) return;
+        const uint64_t upTo = changes;
+        const bool saved = plat::makeDirectories(folder, 0700) &&
+                           plat::writeFileAtomically(stateFile(), toValue().toJson(), 0600);
+        if (saved)
+            savedChanges = upTo;
+        else
             std::fprintf(stderr, "sample server: cannot write %s\n", stateFile().c_str());
+        const Value v = saved ? Value::object({{"ok", true}}) : refusal(kSendFailed, "the receipt could not be kept; try again");
+        for (auto& respond : std::exchange(receipts, {})) reply(respond, v);
     }
 
     void saveSoon() {
+        ++changes;
         dirty = true;
         saveWanted.notify_all();
     }
 
-    // The saver's thread: what saveSoon() marks is written a moment later.
+    // The saver's thread: what saveSoon() marks is written a moment later, so
+    // a burst goes in one write; at once when a receipt waits for its answer
+    // (receipts that come meanwhile go in the next write, together).
     void saveLoop() {
         std::unique_lock<std::mutex> lock(mu);
         while (!quitting) {
             saveWanted.wait(lock, [this] { return quitting || dirty; });
-            saveWanted.wait_for(lock, kSaveDelay, [this] { return quitting; });
+            saveWanted.wait_for(lock, kSaveDelay, [this] { return quitting || !dirty || !receipts.empty(); });
             if (dirty) save();
         }
     }
@@ -385,8 +487,8 @@ struct MessagingRelay::Impl {
     void send(const HttpServer::Request& req, HttpServer::Response& res);
     void upload(const HttpServer::Request& req, HttpServer::Response& res);
     void download(const HttpServer::Request& req, HttpServer::Response& res, const std::string& id);
-    void read(const HttpServer::Request& req, HttpServer::Response& res);
-    void poll(const HttpServer::Request& req, HttpServer::Response& res);
+    void read(const HttpServer::Request& req, HttpServer::Responder respond);
+    void poll(const HttpServer::Request& req, HttpServer::Responder respond);
 };
 
 MessagingRelay::MessagingRelay(std::string folder, CheckLogin check, uint64_t keptPerAccount)
@@ -396,6 +498,7 @@ MessagingRelay::MessagingRelay(std::string folder, CheckLogin check, uint64_t ke
     impl_->keptPerAccount = keptPerAccount;
     impl_->load();
     impl_->saver = std::thread([impl = impl_.get()] { impl->saveLoop(); });
+    impl_->sweeper = std::thread([impl = impl_.get()] { impl->sweepLoop(); });
 }
 
 MessagingRelay::~MessagingRelay() {
@@ -404,8 +507,10 @@ MessagingRelay::~MessagingRelay() {
         std::lock_guard<std::mutex> lock(impl_->mu);
         impl_->quitting = true;
         impl_->saveWanted.notify_all();
+        impl_->sweepWanted.notify_all();
     }
     impl_->saver.join();
+    impl_->sweeper.join();
     std::lock_guard<std::mutex> lock(impl_->mu);
     if (impl_->dirty) impl_->save();
 }
@@ -421,11 +526,29 @@ std::vector<Value> MessagingRelay::historyOf(const std::string& account) const {
 void MessagingRelay::stop() {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->stopped = true;
-    impl_->changed.notify_all();
+    for (auto& w : std::exchange(impl_->waiters, {})) reply(w.respond, impl_->pollAnswer(w.account, w.since));
+    // Receipts that wait are saved now, so they are answered before the server goes.
+    if (!impl_->receipts.empty()) impl_->save();
+}
+
+void MessagingRelay::serveLater(const HttpServer::Request& req, HttpServer::Responder respond) {
+    if (req.method == "POST" && req.path == "/im/read") return impl_->read(req, std::move(respond));
+    if (req.method == "POST" && req.path == "/im/poll") return impl_->poll(req, std::move(respond));
+    HttpServer::Response res;
+    serve(req, res);
+    respond(std::move(res));
 }
 
 void MessagingRelay::serve(const HttpServer::Request& req, HttpServer::Response& res) {
     const std::string& p = req.path;
+    if (req.method == "POST" && answersLater(req)) {
+        // Called directly: waits here for the answer.
+        auto answered = std::make_shared<std::promise<HttpServer::Response>>();
+        auto future = answered->get_future();
+        serveLater(req, [answered](HttpServer::Response r) { answered->set_value(std::move(r)); });
+        res = future.get();
+        return;
+    }
     if (p.rfind("/im/file/", 0) == 0 && (req.method == "GET" || req.method == "POST"))
         return impl_->download(req, res, p.substr(9));
     if (req.method != "POST") return refuse(res, kNotFound, "unknown call");
@@ -433,8 +556,6 @@ void MessagingRelay::serve(const HttpServer::Request& req, HttpServer::Response&
     if (p == "/im/logout") return impl_->logout(req, res);
     if (p == "/im/send") return impl_->send(req, res);
     if (p == "/im/upload") return impl_->upload(req, res);
-    if (p == "/im/read") return impl_->read(req, res);
-    if (p == "/im/poll") return impl_->poll(req, res);
     refuse(res, kNotFound, "unknown call");
 }
 
@@ -459,10 +580,10 @@ void MessagingRelay::Impl::login(const HttpServer::Request& req, HttpServer::Res
             while (kicked.size() > kMaxKicked) kicked.pop_front();
         }
         sessions.erase(it->second);
+        endWaits(it->second);
     }
     sessions[hash] = {account, device};
     current[account] = hash;
-    changed.notify_all();
     save();
     answer(res, Value::object({{"ok", true}, {"token", token}, {"account", account}}));
 }
@@ -474,7 +595,7 @@ void MessagingRelay::Impl::logout(const HttpServer::Request& req, HttpServer::Re
     if (!s) return refuse(res, kNotLoggedIn, "not logged in");
     if (auto it = current.find(s->account); it != current.end() && it->second == hash) current.erase(it);
     sessions.erase(hash);
-    changed.notify_all();
+    endWaits(hash);
     save();
     answer(res, Value::object({{"ok", true}}));
 }
@@ -565,35 +686,41 @@ void MessagingRelay::Impl::download(const HttpServer::Request& req, HttpServer::
     res.body = std::move(*bytes);
 }
 
-void MessagingRelay::Impl::read(const HttpServer::Request& req, HttpServer::Response& res) {
+void MessagingRelay::Impl::read(const HttpServer::Request& req, HttpServer::Responder respond) {
     std::lock_guard<std::mutex> lock(mu);
     bool wasKicked = false;
     Session* s = sessionOf(req, nullptr, &wasKicked);
-    if (!s) return refuse(res, kNotLoggedIn, "not logged in", wasKicked);
+    if (!s) return reply(respond, refusal(kNotLoggedIn, "not logged in", wasKicked));
     const std::string id = Value::parse(req.body).value_or(Value())["id"].stringValue();
     auto it = sent.find(id);
     // Only the one a message went to can say it was read.
-    if (it == sent.end() || it->second.to != s->account) return refuse(res, kNotFound, "no such message");
-    // Read once: saying so again changes nothing.
-    if (it->second.read) return answer(res, Value::object({{"ok", true}}));
-    if (!push(it->second.from, Value::object({{"type", "read"}, {"id", id}, {"by", s->account}})))
-        return refuse(res, kSendFailed, "the sender has too many waiting events");
-    it->second.read = true;
-    saveSoon();
-    answer(res, Value::object({{"ok", true}}));
+    if (it == sent.end() || it->second.to != s->account) return reply(respond, refusal(kNotFound, "no such message"));
+    if (!it->second.read) {
+        if (!push(it->second.from, Value::object({{"type", "read"}, {"id", id}, {"by", s->account}})))
+            return reply(respond, refusal(kSendFailed, "the sender has too many waiting events"));
+        it->second.read = true;
+        it->second.readAt = ++changes;
+        dirty = true;
+    }
+    // Read once: saying so again changes nothing, and is answered as the
+    // first was, once the receipt is kept.
+    if (!keepsFiles() || it->second.readAt <= savedChanges) return reply(respond, Value::object({{"ok", true}}));
+    dirty = true;
+    receipts.push_back(std::move(respond));
+    saveWanted.notify_all();
 }
 
-void MessagingRelay::Impl::poll(const HttpServer::Request& req, HttpServer::Response& res) {
+void MessagingRelay::Impl::poll(const HttpServer::Request& req, HttpServer::Responder respond) {
     const Value args = Value::parse(req.body).value_or(Value());
     const int64_t since = args["since"].intValue();
     double wait = args["wait"].doubleValue();
     if (!(wait > 0)) wait = 0;
     if (wait > kLongestWait) wait = kLongestWait;
-    std::unique_lock<std::mutex> lock(mu);
+    std::lock_guard<std::mutex> lock(mu);
     std::string hash;
     bool wasKicked = false;
     Session* s = sessionOf(req, &hash, &wasKicked);
-    if (!s) return refuse(res, kNotLoggedIn, "not logged in", wasKicked);
+    if (!s) return reply(respond, refusal(kNotLoggedIn, "not logged in", wasKicked));
     const std::string account = s->account;
     // What the client has seen is passed: it is not sent again.
     auto& q = queues[account];
@@ -603,20 +730,24 @@ void MessagingRelay::Impl::poll(const HttpServer::Request& req, HttpServer::Resp
         dropped = true;
     }
     if (dropped) saveSoon();
-    auto gone = [&] { return !sessions.count(hash); };
+    Value now = pollAnswer(account, since);
+    if (stopped || wait == 0 || now["events"].count() > 0) return reply(respond, now);
+    // A session holds a few waiting polls at most: a later one ends the oldest,
+    // so one account cannot fill the server with them.
+    size_t held = 0;
+    for (const auto& w : waiters) held += w.hash == hash;
+    for (auto w = waiters.begin(); held >= kWaitsPerSession && w != waiters.end();) {
+        if (w->hash != hash) {
+            ++w;
+            continue;
+        }
+        reply(w->respond, pollAnswer(w->account, w->since));
+        w = waiters.erase(w);
+        --held;
+    }
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(wait * 1000));
-    changed.wait_until(lock, until, [&] { return stopped || gone() || !queues[account].empty(); });
-    if (gone()) {
-        const bool k = std::find(kicked.begin(), kicked.end(), hash) != kicked.end();
-        return refuse(res, kNotLoggedIn, k ? "logged in on another device" : "not logged in", k);
-    }
-    Value events = Value::array();
-    for (const auto& e : queues[account]) {
-        if (e["seq"].intValue() <= since) continue;
-        events.push(e);
-        if (events.count() >= kEventsPerPoll) break;
-    }
-    answer(res, Value::object({{"ok", true}, {"events", events}}));
+    waiters.push_back({hash, account, since, until, std::move(respond)});
+    sweepWanted.notify_all();
 }
 
 }  // namespace sample

@@ -21,18 +21,22 @@
 //   /im/file/ID (GET) the bytes, for the uploader and the accounts it was sent to.
 //   /im/read    {"id"}: the read receipt of a message sent to the token's account;
 //               a message is read once, later receipts of it change nothing.
+//               With a folder it is answered once the receipt is saved.
 //   /im/poll    {"since", "wait"} -> {"events": [{"seq", "type": "message"|"read", …}]}:
 //               the account's events after the sequence number "since", held
 //               up to "wait" seconds (at most 25) while there are none. Events
 //               stay queued until a later poll passes them, so an account that
-//               is away gets them at its next log-in, in order.
+//               is away gets them at its next log-in, in order. A session holds
+//               at most two polls waiting: a third ends the oldest (answered
+//               with no events).
 //
 // Calls other than log-in carry "Authorization: Bearer TOKEN". Every event
 // (message or receipt) counts against the queue limit of the account it waits
 // for. With a folder, the sessions, queues, files and the history of messages
 // are kept there (owner-only, written whole through a rename, the history
-// added to line by line), so they outlive a restart; read receipts and passed
-// events are saved a moment later, a burst of them together. At start, what a
+// added to line by line), so they outlive a restart; passed events are saved
+// a moment later, a burst of them together, and read receipts at once, those
+// that come while a write goes on in the next one together. At start, what a
 // killed run left (temporary copies, a file whose upload was never recorded)
 // is removed.
 
@@ -63,9 +67,13 @@ public:
     MessagingRelay& operator=(const MessagingRelay&) = delete;
 
     static bool handles(const std::string& path) { return path.rfind("/im/", 0) == 0; }
-    // The calls that may wait: the server serves them apart from its pool.
-    static bool waitsLong(const HttpServer::Request& req) { return req.path == "/im/poll"; }
-    // On any of the server's threads; a poll may wait here.
+    // The calls answered later (a poll that waits, a receipt until it is
+    // saved): the server passes them to serveLater() with a responder.
+    static bool answersLater(const HttpServer::Request& req) { return req.path == "/im/poll" || req.path == "/im/read"; }
+    // On any of the server's threads; returns at once. The responder is
+    // called once, from whichever thread has the answer.
+    void serveLater(const HttpServer::Request& req, HttpServer::Responder respond);
+    // On any of the server's threads; a poll or a receipt waits here for its answer.
     void serve(const HttpServer::Request& req, HttpServer::Response& res);
     // Ends every poll that waits, now and later.
     void stop();

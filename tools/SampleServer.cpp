@@ -562,7 +562,8 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
         world->save();
     }
     res.status = reply.status;
-    if (!call.newSessionId.empty()) res.setHeader("Set-Cookie", "SESSIONID=" + call.newSessionId + "; Path=/");
+    // No page script reads the session: kept from them.
+    if (!call.newSessionId.empty()) res.setHeader("Set-Cookie", "SESSIONID=" + call.newSessionId + "; Path=/; HttpOnly");
     res.contentType = std::move(reply.contentType);
     res.body = std::move(reply.body);
 }
@@ -1392,8 +1393,11 @@ SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder, 
     impl->relay = std::make_unique<MessagingRelay>(
         impl->dataFolder.empty() ? std::string() : impl->dataFolder + "/messaging",
         [impl](const std::string& account, const std::string& password) { return impl->checkMessagingLogin(account, password); });
-    // A poll waits on a thread of its own, never on one the screens' calls need.
-    s.serveApart([](const HttpServer::Request& req) { return MessagingRelay::waitsLong(req); });
+    // A poll that waits holds no thread, never one the screens' calls need.
+    s.serveLater([](const HttpServer::Request& req) { return MessagingRelay::answersLater(req); },
+                 [impl](const HttpServer::Request& req, HttpServer::Responder respond) {
+                     impl->relay->serveLater(req, std::move(respond));
+                 });
     // The port is known and listening: the world is set up on the server's own
     // thread while the program starts; requests that come meanwhile wait in the
     // listen queue.
@@ -1439,9 +1443,9 @@ void SampleServer::stop() {
     // The program's client keeps connections open for reuse; closed on its
     // side now, its next request does not try one this server has dropped.
     plat::HttpClient::closeIdleConnections();
-    // Polls that wait end first, so the server's threads are free to stop.
+    // Polls that wait are answered first (as a poll whose time is up), not cut off.
     if (impl_->relay) impl_->relay->stop();
-    // A stop that comes before the accept loop runs makes it return at once.
+    // A stop that comes before the server runs makes it return at once.
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }

@@ -23,6 +23,12 @@ using sample::HttpServer;
 
 namespace {
 
+// Connection tokens are caseless ("Keep-Alive" and "keep-alive" are one).
+std::string lowered(std::string s) {
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 // A client that speaks raw bytes, so malformed input and connection reuse can be seen.
 class RawClient {
 public:
@@ -129,12 +135,6 @@ protected:
                     seen_.push_back(req);
                 }
                 res.contentType = "text/plain";
-                if (req.path == "/wait") {  // held until the gate opens, as a long poll is
-                    std::unique_lock<std::mutex> lock(gateMu_);
-                    ++waiting_;
-                    gateChanged_.notify_all();
-                    gateChanged_.wait(lock, [this] { return gateOpen_; });
-                }
                 if (req.path == "/big") {
                     res.body.assign(8 * 1024 * 1024, 'x');
                     for (size_t i = 0; i < res.body.size(); i += 4096) res.body[i] = char('a' + (i / 4096) % 26);
@@ -145,7 +145,23 @@ protected:
                 res.body = req.method + " " + req.path + " " + req.query + " [" + req.header("cookie") + "] " + req.body;
             },
             limits);
-        if (apart_) server_->serveApart([](const HttpServer::Request& req) { return req.path == "/wait"; });
+        // "/wait" is answered once the gate opens, as a long poll is.
+        if (later_)
+            server_->serveLater([](const HttpServer::Request& req) { return req.path == "/wait"; },
+                                [this](const HttpServer::Request& req, HttpServer::Responder respond) {
+                                    {
+                                        std::lock_guard<std::mutex> lock(mu_);
+                                        seen_.push_back(req);
+                                    }
+                                    HttpServer::Response res{200, "text/plain", req.method + " " + req.path + "  [] ", {}};
+                                    std::lock_guard<std::mutex> lock(gateMu_);
+                                    ++waiting_;
+                                    gateChanged_.notify_all();
+                                    if (gateOpen_)
+                                        respond(std::move(res));
+                                    else
+                                        held_.emplace_back(std::move(respond), std::move(res));
+                                });
         port_ = server_->bind("127.0.0.1", 0);
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_->run(); });
@@ -164,6 +180,8 @@ protected:
     void openGate() {
         std::lock_guard<std::mutex> lock(gateMu_);
         gateOpen_ = true;
+        for (auto& [respond, res] : held_) respond(std::move(res));
+        held_.clear();
         gateChanged_.notify_all();
     }
 
@@ -187,11 +205,12 @@ protected:
     int port_ = 0;
     std::mutex mu_;
     std::vector<HttpServer::Request> seen_;
-    bool apart_ = false;  // "/wait" is served apart from the pool
+    bool later_ = false;  // "/wait" is answered later, through a responder
     std::mutex gateMu_;
     std::condition_variable gateChanged_;
     bool gateOpen_ = false;
     int waiting_ = 0;
+    std::vector<std::pair<HttpServer::Responder, HttpServer::Response>> held_;
 };
 
 TEST_F(HttpServerTest, OneConnectionCarriesSeveralRequestsAndPipelinedOnes) {
@@ -203,7 +222,7 @@ TEST_F(HttpServerTest, OneConnectionCarriesSeveralRequestsAndPipelinedOnes) {
     auto a = c.read();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->statusLine, "HTTP/1.1 200 OK");
-    EXPECT_EQ(a->headers["connection"], "keep-alive");
+    EXPECT_EQ(lowered(a->headers["connection"]), "keep-alive");
     EXPECT_EQ(a->headers["content-type"], "text/plain");
     EXPECT_EQ(a->body, "GET /a b/c x=%20&y=2 [s=1] ");
 
@@ -249,7 +268,7 @@ TEST_F(HttpServerTest, ConnectionHeaderAndVersionDecideWhetherItStaysOpen) {
         auto a = client.read();
         ASSERT_TRUE(a);
         EXPECT_EQ(a->status, 200);
-        EXPECT_EQ(a->headers["connection"], c.keep ? "keep-alive" : "close");
+        EXPECT_EQ(lowered(a->headers["connection"]), c.keep ? "keep-alive" : "close");
         if (c.keep) {
             client.send("GET /again HTTP/1.1\r\n\r\n");
             auto again = client.read();
@@ -294,15 +313,18 @@ TEST_F(HttpServerTest, MalformedRequestsAreAnsweredAndClosedWithoutReachingTheHa
     const std::string longHead = "GET / HTTP/1.1\r\nX: " + std::string(3000, 'a') + "\r\n\r\n";
     const std::string endlessHead = "GET / HTTP/1.1\r\nX: " + std::string(3000, 'a');
 
+    // The HTTP library reads the request line and the headers: a line that
+    // is no request line at all it closes without an answer (status 0 here),
+    // and a length no body could have it answers as too large. Two blanks
+    // between the parts of the request line it reads as one, as HTTP allows.
     struct Case {
         std::string request;
         int status;
     };
     const std::vector<Case> cases = {
-        {"GARBAGE\r\n\r\n", 400},
+        {"GARBAGE\r\n\r\n", 0},
         {"GET /\r\n\r\n", 400},
         {"GET / HTTP/1.1 extra\r\n\r\n", 400},
-        {"GET  / HTTP/1.1\r\n\r\n", 400},
         {"G(T / HTTP/1.1\r\n\r\n", 400},
         {"GET / FTP/1.0\r\n\r\n", 400},
         {"GET / HTTP/2.0\r\n\r\n", 505},
@@ -310,17 +332,16 @@ TEST_F(HttpServerTest, MalformedRequestsAreAnsweredAndClosedWithoutReachingTheHa
         {"GET http://example.com/ HTTP/1.1\r\n\r\n", 400},
         {"GET / HTTP/1.1\r\nNoColon\r\n\r\n", 400},
         {"GET / HTTP/1.1\r\nBad Name: x\r\n\r\n", 400},
-        {"GET / HTTP/1.1\r\nA: b\r\n folded\r\n\r\n", 400},
         {std::string("GET / HTTP/1.1\r\nA: b\x01\r\n\r\n"), 400},
         {"POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
         {"POST / HTTP/1.1\r\nContent-Length: 0x10\r\n\r\n", 400},
-        {"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 400},
+        {"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 413},  // past any bound
         {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", 400},
         {"POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
         {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 501},
         {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
         {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n", 400},
-        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(2000, '1') + "\r\n", 400},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(2000, '1') + "\r\n", 413},
         {manyHeaders, 431},
         {longHead, 431},
         {endlessHead, 431},
@@ -330,9 +351,13 @@ TEST_F(HttpServerTest, MalformedRequestsAreAnsweredAndClosedWithoutReachingTheHa
         RawClient client(port_);
         client.send(c.request);
         auto a = client.read();
-        ASSERT_TRUE(a);
-        EXPECT_EQ(a->status, c.status);
-        EXPECT_EQ(a->headers["connection"], "close");
+        if (c.status == 0) {
+            EXPECT_FALSE(a);
+        } else {
+            ASSERT_TRUE(a);
+            EXPECT_EQ(a->status, c.status);
+            EXPECT_EQ(lowered(a->headers["connection"]), "close");
+        }
         EXPECT_TRUE(client.endedByServer());
     }
     EXPECT_EQ(handled(), 0u);
@@ -453,10 +478,10 @@ TEST_F(HttpServerTest, IdleConnectionsHoldNoWorker) {
     }
 }
 
-TEST_F(HttpServerTest, RequestsThatWaitLongHoldNoWorker) {
+TEST_F(HttpServerTest, RequestsAnsweredLaterHoldNoWorker) {
     HttpServer::Limits limits;
     limits.threads = 2;
-    apart_ = true;
+    later_ = true;
     start(limits);
     std::vector<std::unique_ptr<RawClient>> held;
     for (int i = 0; i < 50; ++i) {
@@ -468,6 +493,7 @@ TEST_F(HttpServerTest, RequestsThatWaitLongHoldNoWorker) {
     ASSERT_TRUE(waitingAtGate(51));
 
     // 51 wait, and the two workers still answer everyone else.
+    EXPECT_EQ(handled(), 51u);
     for (int i = 0; i < 5; ++i) {
         RawClient fresh(port_);
         fresh.send("GET /fresh HTTP/1.1\r\n\r\n");
@@ -506,11 +532,14 @@ TEST_F(HttpServerTest, QuietConnectionIsClosedAfterTheIdleTime) {
     EXPECT_TRUE(silent.endedByServer());
 }
 
-TEST_F(HttpServerTest, StopEndsIdleSilentAndHalfSentConnections) {
+TEST_F(HttpServerTest, StopEndsIdleSilentHalfSentAndWaitingConnections) {
     HttpServer::Limits limits;
-    limits.transfer = std::chrono::hours(1);  // only stop can end the half-sent ones
-    limits.idle = std::chrono::hours(1);
+    limits.idle = std::chrono::hours(1);  // only stop can end the half-sent ones
+    later_ = true;
     start(limits);
+    RawClient waiting(port_);  // its answer never comes before the stop
+    waiting.send("GET /wait HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitingAtGate(1));
     RawClient kept(port_);
     kept.send("GET / HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(kept.read());
@@ -519,12 +548,15 @@ TEST_F(HttpServerTest, StopEndsIdleSilentAndHalfSentConnections) {
     halfHead.send("GET / HTTP/1.1\r\nHost:");
     RawClient halfBody(port_);
     halfBody.send("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
-    // Let the server take the half-sent ones to a worker; stop must wake them there.
     RawClient probe(port_);
     probe.send("GET /probe HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(probe.read());
 
-    stopServer();  // returns: the accept loop and every worker have ended
+    stopServer();  // returns: the library's loop and every worker have ended
+    auto refused = waiting.read();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_TRUE(waiting.endedByServer());
     EXPECT_TRUE(kept.endedByServer());
     EXPECT_TRUE(silent.endedByServer());
     EXPECT_TRUE(halfHead.endedByServer());

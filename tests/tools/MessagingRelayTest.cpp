@@ -1,11 +1,16 @@
 // The sample world's messaging relay under load and over time: polls that
-// wait leave the sample server free, a receipt is taken once and queued within
-// the limit, a burst of them is saved together, what a killed run left is
-// swept at the next start and an account's files stay within its room.
+// wait leave the sample server free, and one session holds few of them; a
+// receipt is taken once and queued within the limit, answered once it is
+// saved, a burst of them saved together; what a killed run left is swept at
+// the next start and an account's files stay within its room.
 
 #include "MessagingRelay.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,10 +19,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -70,7 +79,10 @@ protected:
             folder, [](const std::string&, const std::string& pw) { return pw == "pw" ? 0 : 1005; }, kept);
         server_ = std::make_unique<sample::HttpServer>(
             [this](const sample::HttpServer::Request& req, sample::HttpServer::Response& res) { relay_->serve(req, res); });
-        server_->serveApart([](const sample::HttpServer::Request& req) { return sample::MessagingRelay::waitsLong(req); });
+        server_->serveLater([](const sample::HttpServer::Request& req) { return sample::MessagingRelay::answersLater(req); },
+                            [this](const sample::HttpServer::Request& req, sample::HttpServer::Responder respond) {
+                                relay_->serveLater(req, std::move(respond));
+                            });
         const int port = server_->bind("127.0.0.1", 0);
         ASSERT_GT(port, 0);
         base_ = "http://127.0.0.1:" + std::to_string(port);
@@ -161,6 +173,27 @@ int storeWritesDuring(const std::string& folder, const std::function<void()>& du
     return writes;
 }
 
+// The messages the receipts among the events name (a burst's come in any order).
+std::multiset<std::string> readIds(const Value& events) {
+    std::multiset<std::string> ids;
+    for (const auto& e : events.items())
+        if (e["type"].stringValue() == "read") ids.insert(e["id"].stringValue());
+    return ids;
+}
+std::multiset<std::string> allIds(int messages) {
+    std::multiset<std::string> ids;
+    for (int i = 0; i < messages; ++i) ids.insert("m" + std::to_string(i));
+    return ids;
+}
+
+// Bob reads every message at once: each receipt from a client of its own.
+void readAllAtOnce(const std::function<Value(const std::string&)>& read, int messages) {
+    std::vector<std::thread> readers;
+    for (int i = 0; i < messages; ++i)
+        readers.emplace_back([&read, i] { EXPECT_TRUE(read("m" + std::to_string(i))["ok"].boolValue()) << i; });
+    for (auto& t : readers) t.join();
+}
+
 TEST_F(RelayOnItsOwn, ABurstOfReceiptsIsSavedTogetherAndOutlivesARestart) {
     testsupport::TempDir folder;
     start(folder.path());
@@ -168,10 +201,12 @@ TEST_F(RelayOnItsOwn, ABurstOfReceiptsIsSavedTogetherAndOutlivesARestart) {
     const int kMessages = 60;
     for (int i = 0; i < kMessages; ++i) ASSERT_TRUE(post("/im/send", a, text("m" + std::to_string(i), "bob"))["ok"].boolValue());
 
+    auto read = [&](const std::string& id) { return post("/im/read", b, Value::object({{"id", id}}).toJson()); };
     const int writes = storeWritesDuring(folder.path(), [&] {
-        for (int round = 0; round < 3; ++round)
-            for (int i = 0; i < kMessages; ++i)
-                EXPECT_TRUE(post("/im/read", b, Value::object({{"id", "m" + std::to_string(i)}}).toJson())["ok"].boolValue());
+        readAllAtOnce(read, kMessages);
+        // Said again, one after another: kept already, nothing to write.
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < kMessages; ++i) EXPECT_TRUE(read("m" + std::to_string(i))["ok"].boolValue());
     });
     std::printf("relay store written %d times for %d receipts\n", writes, 3 * kMessages);
     EXPECT_LT(writes, 20) << "not once per receipt";
@@ -181,8 +216,7 @@ TEST_F(RelayOnItsOwn, ABurstOfReceiptsIsSavedTogetherAndOutlivesARestart) {
     // What was read stays read: saying it again after the restart queues nothing.
     EXPECT_TRUE(post("/im/read", b, R"({"id":"m7"})")["ok"].boolValue());
     Value events = pollNow(a)["events"];
-    ASSERT_EQ(events.count(), size_t(kMessages));
-    for (int i = 0; i < kMessages; ++i) EXPECT_EQ(events[size_t(i)]["id"].stringValue(), "m" + std::to_string(i));
+    EXPECT_EQ(readIds(events), allIds(kMessages));
 }
 
 TEST_F(RelayOnItsOwn, AnAccountsFilesStayWithinItsRoomOldestDeliveredFirst) {
@@ -286,9 +320,106 @@ TEST(MessagingRelayLeftovers, AFilesFolderThatIsALinkIsLeftAlone) {
     EXPECT_TRUE(plat::fileExists(copy));
 }
 
-// 50 polls wait on one account; every other path of the sample server answers
-// at once, and a message sent meanwhile reaches all 50.
-TEST(MessagingRelayPolls, FiftyWaitingPollsLeaveEveryOtherPathFree) {
+// A connection the test holds open: a request sent whole, or part of one.
+class RawConnection {
+public:
+    explicit RawConnection(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~RawConnection() { ::close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(std::string_view data) {
+        while (!data.empty()) {
+            const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            data.remove_prefix(size_t(n));
+        }
+        return true;
+    }
+    // The body of the next answer, waiting at most that long (a guard, not a
+    // measure); nullopt when none came.
+    std::optional<std::string> answer(std::chrono::milliseconds guard) {
+        const auto until = Clock::now() + guard;
+        for (;;) {
+            const size_t end = buf_.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                const auto at = buf_.find("Content-Length: ");
+                const size_t length = at < end ? std::stoul(buf_.substr(at + 16)) : 0;
+                if (buf_.size() >= end + 4 + length) {
+                    std::string body = buf_.substr(end + 4, length);
+                    buf_.erase(0, end + 4 + length);
+                    return body;
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            pollfd p{fd_, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, int(left)) <= 0) return std::nullopt;
+            char chunk[4096];
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0) return std::nullopt;
+            buf_.append(chunk, size_t(n));
+        }
+    }
+    static std::string poll(const std::string& token, int wait) {
+        const std::string body = "{\"since\":0,\"wait\":" + std::to_string(wait) + "}";
+        return "POST /im/poll HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string buf_;
+};
+
+// Clients that are slow on purpose, without an account: half send a request
+// head a byte a second, half stop in the middle of theirs.
+class SlowClients {
+public:
+    SlowClients(int port, int count) {
+        for (int i = 0; i < count; ++i) {
+            clients_.push_back(std::make_unique<RawConnection>(port));
+            EXPECT_TRUE(clients_.back()->connected());
+            if (i % 2) clients_.back()->send("POST /properties/static HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-");
+        }
+        dribbler_ = std::thread([this] {
+            const std::string head = "GET /properties/static HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+            std::unique_lock<std::mutex> lock(mu_);
+            for (size_t at = 0; !done_; ++at) {
+                for (size_t i = 0; i < clients_.size(); i += 2) clients_[i]->send(std::string(1, at < head.size() ? head[at] : 'z'));
+                stop_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; });
+            }
+        });
+    }
+    ~SlowClients() {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            done_ = true;
+        }
+        stop_.notify_all();
+        dribbler_.join();
+    }
+
+private:
+    std::vector<std::unique_ptr<RawConnection>> clients_;
+    std::mutex mu_;
+    std::condition_variable stop_;
+    bool done_ = false;
+    std::thread dribbler_;
+};
+
+// One account opens 300 polls while 32 slow clients hang on: the session keeps
+// two of them waiting and ends the rest at once, every other path of the
+// sample server answers at once, and a message reaches the two that wait.
+TEST(MessagingRelayPolls, OneAccountsPollsAndSlowClientsLeaveEveryOtherPathFree) {
     sample::SampleServer server;
     const std::string base = "http://" + server.hostPort();
     auto token = [&](const std::string& account, const char* password, const char* device) {
@@ -302,13 +433,26 @@ TEST(MessagingRelayPolls, FiftyWaitingPollsLeaveEveryOtherPathFree) {
     ASSERT_FALSE(guide.empty());
     ASSERT_FALSE(traveller.empty());
 
-    constexpr int kPolls = 50;
-    std::vector<Value> answers(kPolls);
-    std::vector<std::thread> polls;
-    for (int i = 0; i < kPolls; ++i)
-        polls.emplace_back([&, i] { answers[size_t(i)] = json(relayCall(base, "/im/poll", guide, R"({"since":0,"wait":25})", "POST", 40)); });
-    // Time for the 50 to reach the server and wait there (not a measure).
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    SlowClients slow(server.port(), 32);
+    constexpr int kPolls = 300;
+    std::vector<std::unique_ptr<RawConnection>> polls;
+    for (int i = 0; i < kPolls; ++i) {
+        polls.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(polls.back()->send(RawConnection::poll(guide, 25))) << i;
+    }
+    // All but two are ended as later ones come, answered with nothing new.
+    std::vector<size_t> waiting;
+    for (size_t i = 0; i < polls.size(); ++i) {
+        auto body = polls[i]->answer(std::chrono::milliseconds(i + 2 >= polls.size() ? 300 : 10000));
+        if (!body) {
+            waiting.push_back(i);
+            continue;
+        }
+        const Value v = Value::parse(*body).value_or(Value());
+        EXPECT_TRUE(v["ok"].boolValue()) << *body;
+        EXPECT_EQ(v["events"].count(), 0u) << *body;
+    }
+    EXPECT_EQ(waiting.size(), 2u);
 
     HttpRequest r;
     r.method = "POST";
@@ -326,21 +470,124 @@ TEST(MessagingRelayPolls, FiftyWaitingPollsLeaveEveryOtherPathFree) {
     pic.timeoutSeconds = 30;
     EXPECT_EQ(HttpClient::sendSync(pic).status, 200);
     const double picSeconds = secondsSince(t0);
-    std::printf("with %d polls waiting: /properties/static %.1f ms, a picture %.1f ms\n", kPolls, propsSeconds * 1000,
-                picSeconds * 1000);
-    // A generous bound: with the polls holding the server's threads it took up to 25 s.
-    EXPECT_LT(propsSeconds, 5);
-    EXPECT_LT(picSeconds, 5);
+    std::printf("with one account's %d polls and 32 slow clients: /properties/static %.1f ms, a picture %.1f ms\n", kPolls,
+                propsSeconds * 1000, picSeconds * 1000);
+    // A generous bound: with slow clients holding the server's threads it took 30 s and more.
+    EXPECT_LT(propsSeconds, 3);
+    EXPECT_LT(picSeconds, 3);
 
-    // None of the 50 has answered yet; a message wakes them all.
-    t0 = Clock::now();
     EXPECT_TRUE(json(relayCall(base, "/im/send", traveller, text("wake", "xiaojiu1001")))["ok"].boolValue());
+    for (size_t i : waiting) {
+        auto body = polls[i]->answer(std::chrono::seconds(10));
+        ASSERT_TRUE(body) << i;
+        const Value v = Value::parse(*body).value_or(Value());
+        ASSERT_EQ(v["events"].count(), 1u) << *body;
+        EXPECT_EQ(v["events"][0]["message"]["id"].stringValue(), "wake");
+    }
+}
+
+// 300 polls wait, two for each of 150 accounts, while 32 slow clients hang on:
+// an ordinary call still answers at once, and the relay's stop answers every poll.
+TEST_F(RelayOnItsOwn, ThreeHundredWaitingPollsAndSlowClientsLeaveOrdinaryCallsQuick) {
+    start();
+    const int port = std::stoi(base_.substr(base_.rfind(':') + 1));
+    SlowClients slow(port, 32);
+    constexpr int kAccounts = 150;
+    std::vector<std::unique_ptr<RawConnection>> polls;
+    for (int i = 0; i < kAccounts; ++i) {
+        const std::string t = login("u" + std::to_string(i));
+        ASSERT_FALSE(t.empty());
+        for (int k = 0; k < 2; ++k) {
+            polls.push_back(std::make_unique<RawConnection>(port));
+            ASSERT_TRUE(polls.back()->send(RawConnection::poll(t, 25)));
+        }
+    }
+    // Time for the last of them to reach the relay (not a measure): none has an answer.
+    for (auto& p : polls) ASSERT_FALSE(p->answer(std::chrono::milliseconds(2)));
+
+    auto t0 = Clock::now();
+    const std::string a = login("alice");
+    const bool sent = post("/im/send", a, text("hello", "bob"))["ok"].boolValue();
+    const double seconds = secondsSince(t0);
+    EXPECT_TRUE(sent);
+    std::printf("with %zu polls waiting and 32 slow clients: a log-in and a message %.1f ms\n", polls.size(), seconds * 1000);
+    EXPECT_LT(seconds, 3);  // a generous bound
+
+    for (auto& p : polls) ASSERT_FALSE(p->answer(std::chrono::milliseconds(0)));  // still waiting
+    relay_->stop();
+    for (size_t i = 0; i < polls.size(); ++i) {
+        auto body = polls[i]->answer(std::chrono::seconds(10));
+        ASSERT_TRUE(body) << i;
+        EXPECT_TRUE(Value::parse(*body).value_or(Value())["ok"].boolValue()) << *body;
+    }
+}
+
+// A receipt answered ok is on disk: another relay that opens the folder while
+// the first still runs (as after a kill, with no save at the end) knows it.
+TEST_F(RelayOnItsOwn, ReceiptsAnsweredOkAreKeptWithoutACleanShutdown) {
+    testsupport::TempDir folder;
+    start(folder.path());
+    const std::string a = login("alice"), b = login("bob");
+    const int kMessages = 40;
+    for (int i = 0; i < kMessages; ++i) ASSERT_TRUE(post("/im/send", a, text("m" + std::to_string(i), "bob"))["ok"].boolValue());
+    auto read = [&](const std::string& id) { return post("/im/read", b, Value::object({{"id", id}}).toJson()); };
+    readAllAtOnce(read, kMessages / 2);
+    for (int i = kMessages / 2; i < kMessages; ++i) ASSERT_TRUE(read("m" + std::to_string(i))["ok"].boolValue());
+
+    // The first relay is neither stopped nor destroyed: nothing more is saved for it.
+    sample::MessagingRelay other(folder.path(), [](const std::string&, const std::string& pw) { return pw == "pw" ? 0 : 1005; });
+    sample::HttpServer otherServer([&](const sample::HttpServer::Request& req, sample::HttpServer::Response& res) { other.serve(req, res); });
+    const int port = otherServer.bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    std::thread running([&] { otherServer.run(); });
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    auto otherLogin = [&](const std::string& account) {
+        return json(relayCall(base, "/im/login", {},
+                              Value::object({{"account", account}, {"password", "pw"}, {"device", "e" + account}}).toJson()))
+            ["token"].stringValue();
+    };
+    const std::string a2 = otherLogin("alice"), b2 = otherLogin("bob");
+    Value events = json(relayCall(base, "/im/poll", a2, R"({"since":0,"wait":0})"))["events"];
+    EXPECT_EQ(readIds(events), allIds(kMessages));
+    // Read there already: saying it again queues nothing more.
+    EXPECT_TRUE(json(relayCall(base, "/im/read", b2, R"({"id":"m3"})"))["ok"].boolValue());
+    EXPECT_EQ(json(relayCall(base, "/im/poll", a2, R"({"since":0,"wait":0})"))["events"].count(), size_t(kMessages));
+    otherServer.stop();
+    running.join();
+    HttpClient::closeIdleConnections();
+}
+
+// A session keeps two polls waiting at most: a third ends the oldest, which
+// is answered as a poll with nothing new; the other two take the next message.
+TEST_F(RelayOnItsOwn, ASessionHoldsTwoWaitingPollsAndALaterOneEndsTheOldest) {
+    start();
+    const std::string a = login("alice"), b = login("bob");
+    std::mutex mu;
+    std::condition_variable answered;
+    std::vector<Value> answers;
+    std::vector<std::thread> polls;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 3; ++i)
+        polls.emplace_back([&] {
+            Value v = post("/im/poll", a, R"({"since":0,"wait":25})");
+            std::lock_guard<std::mutex> lock(mu);
+            answers.push_back(std::move(v));
+            answered.notify_all();
+        });
+    {
+        // The first answer can only be the oldest poll's, ended by the third.
+        std::unique_lock<std::mutex> lock(mu);
+        ASSERT_TRUE(answered.wait_for(lock, std::chrono::seconds(20), [&] { return !answers.empty(); }));
+        EXPECT_LT(secondsSince(t0), 20) << "ended by the third, not by its time";
+        EXPECT_TRUE(answers[0]["ok"].boolValue());
+        EXPECT_EQ(answers[0]["events"].count(), 0u);
+    }
+    ASSERT_TRUE(post("/im/send", b, text("m1", "alice"))["ok"].boolValue());
     for (auto& t : polls) t.join();
-    std::printf("a message reached the %d waiting polls in %.1f ms\n", kPolls, secondsSince(t0) * 1000);
-    EXPECT_LT(secondsSince(t0), 5);
-    for (int i = 0; i < kPolls; ++i) {
-        ASSERT_EQ(answers[size_t(i)]["events"].count(), 1u) << i << " " << answers[size_t(i)].toJson();
-        EXPECT_EQ(answers[size_t(i)]["events"][0]["message"]["id"].stringValue(), "wake");
+    ASSERT_EQ(answers.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) {
+        ASSERT_EQ(answers[i]["events"].count(), 1u) << answers[i].toJson();
+        EXPECT_EQ(answers[i]["events"][0]["message"]["id"].stringValue(), "m1");
     }
 }
 

@@ -427,6 +427,8 @@ TEST_F(SamplePagesEngineTest, TheOrderListShowsTheSignedInAccountsOrdersUntilThe
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !list->webView->isLoading() && list->isLoadFinish; }, 20))
         << WebView::engineError();
     EXPECT_NE(bodyText(list->webView).find("订单 770001"), std::string::npos) << bodyText(list->webView);
+    // The page goes with the session, and its scripts cannot read it.
+    EXPECT_EQ(list->webView->stringByEvaluatingJavaScriptFromString("document.cookie").find("SESSIONID"), std::string::npos);
     // The page's own tab link goes with the session too.
     ASSERT_TRUE(d.tapWebText("进行中").ok);
     ASSERT_TRUE(RunLoop::main().runUntil(
