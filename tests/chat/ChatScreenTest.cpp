@@ -139,7 +139,9 @@ TEST_F(ChatScreen, AnAvatarHasNoStandInAndAFailedAddressIsAskedAgain) {
     auto first = cellOf(lastRow());
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->headImageView->image());
-    EXPECT_EQ(server->requestsTo("/pic/face.png").size(), 1u);
+    // A redraw of the row may ask again already; the next row must.
+    const size_t askedForFirst = server->requestsTo("/pic/face.png").size();
+    EXPECT_GE(askedForFirst, 1u);
 
     auto png = encodePng(*Image::solid(40, 40, 60, 140, 220));
     ASSERT_TRUE(png);
@@ -149,7 +151,7 @@ TEST_F(ChatScreen, AnAvatarHasNoStandInAndAFailedAddressIsAskedAgain) {
     advance(0);
     auto second = cellOf(lastRow());
     ASSERT_TRUE(second);
-    EXPECT_GE(server->requestsTo("/pic/face.png").size(), 2u);
+    EXPECT_GT(server->requestsTo("/pic/face.png").size(), askedForFirst);
     ASSERT_TRUE(second->headImageView->image());
     EXPECT_EQ(second->headImageView->image()->pixelWidth(), 40);
     shot("chat-avatar");
