@@ -11,6 +11,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "support/SamplePagesSignIn.h"
 #include "account/YTCollectViewController.h"
 #include "net/SignedInState.h"
 #include "net/WebSession.h"
@@ -40,25 +41,7 @@ protected:
         sample.reset();
         WebView::setUsesBrowserEngine(false);
     }
-    // Signs in as the log-in screen does, the session shared with the pages.
-    void signIn(const char* phone) {
-        HttpRequest req;
-        req.url = "http://" + sample->hostPort() + "/login";
-        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
-        req.body = formUrlEncode({{"id", "I"},
-                                  {"plainText", Value::object({{"phoneType", "86"},
-                                                               {"phone", phone},
-                                                               {"pwd", "123456"},
-                                                               {"type", "plain"},
-                                                               {"jiguangCode", ""}})
-                                                    .toJson()}});
-        HttpResponse r = HttpClient::sendSync(req);
-        const Value answer = Value::parse(r.body).value_or(Value());
-        ASSERT_EQ(answer["errCode"], "0000") << r.body;
-        net::SignedInState::storeUser(answer["respBody"]["user"]);
-        UserDefaults::standard().setObject(net::kDefaultsSetCookie, r.header("Set-Cookie"));
-        net::pagesSessionChanged();
-    }
+    void signIn(const char* phone) { testsupport::signInForPages(sample->hostPort(), phone); }
     std::shared_ptr<YTCollectViewController> showFavourites() {
         auto s = std::make_shared<YTCollectViewController>();
         nav = NavigationController::create(s);
