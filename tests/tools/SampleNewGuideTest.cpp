@@ -17,7 +17,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
-#include "support/TempDir.h"
+#include "support/SampleWorldCalls.h"
 
 using plat::Value;
 
@@ -26,57 +26,14 @@ namespace {
 constexpr const char* kKyoto = "103";
 constexpr const char* kNewPhone = "13712340001";
 
-class SampleNewGuide : public ::testing::Test {
+class SampleNewGuide : public testsupport::SampleWorldCalls {
 protected:
-    void SetUp() override { start(); }
-
-    void start() {
-        if (server) server->stop();
-        server.reset();
-        server = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact, folder.path() + "/world");
-        host = "http://" + server->hostPort();
-    }
-
-    plat::HttpResponse send(plat::HttpRequest req, const std::string& session) {
-        req.timeoutSeconds = 10;
-        const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
-        req.headers.push_back({"Cookie", session.empty() ? cookie : session + ";" + cookie});
-        return plat::HttpClient::sendSync(req);
-    }
-    Value post(const std::string& path, const Value& args, const std::string& session = {}) {
-        plat::HttpRequest req;
-        req.method = "POST";
-        req.url = host + path;
-        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
-        req.body = plat::formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
-        auto http = send(req, session);
-        if (path.rfind("/login", 0) == 0 || path.rfind("/regist/getCode", 0) == 0)
-            lastCookie = http.header("Set-Cookie").substr(0, http.header("Set-Cookie").find(';'));
-        return Value::parse(http.body).value_or(Value());
-    }
     std::string get(const std::string& pathOrAddress, const std::string& session = {}) {
-        plat::HttpRequest req;
-        req.url = pathOrAddress.rfind("http", 0) == 0 ? pathOrAddress : host + pathOrAddress;
-        return send(req, session).body;
+        return fetch(pathOrAddress, session).body;
     }
     std::string signIn(const std::string& phone, const std::string& password = "123456") {
-        const Value a = post("/login?agent=ABC", Value::object({{"phoneType", "86"}, {"phone", phone}, {"pwd", password},
-                                                                {"type", "plain"}, {"jiguangCode", ""}}));
-        EXPECT_EQ(a["errCode"].stringValue(), "0000") << a.toJson();
-        signedIn = a["respBody"]["user"];
+        signedIn = logIn(phone, password)["respBody"]["user"];
         return lastCookie;
-    }
-    // Uploads the bytes as part "file1"; the answer's "file1".
-    std::string upload(const std::string& session, const std::string& bytes) {
-        plat::HttpRequest up;
-        up.method = "POST";
-        up.url = host + "/fs/upload?agent=ABC";
-        up.headers = {{"Content-Type", "multipart/form-data; boundary=XYZ"}};
-        up.body = "--XYZ\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a\"\r\n\r\n" + bytes +
-                  "\r\n--XYZ\r\nContent-Disposition: form-data; name=\"suffix1\"\r\n\r\njpg\r\n--XYZ--\r\n";
-        const Value answer = Value::parse(send(up, session).body).value_or(Value());
-        EXPECT_EQ(answer["errCode"], "0000") << answer.toJson();
-        return answer["respBody"]["file1"].stringValue();
     }
     // Registers the phone, applies for the city with two uploaded photos and
     // signs in again, which approves the application; the guide's session.
@@ -136,9 +93,7 @@ protected:
         return plat::formatDate(plat::addDays(plat::currentDate(), offset), "yyyyMMdd");
     }
 
-    testsupport::TempDir folder;
-    std::unique_ptr<sample::SampleServer> server;
-    std::string host, lastCookie, uid, ownPhoto, documentPhoto;
+    std::string uid, ownPhoto, documentPhoto;
     Value signedIn;
 };
 

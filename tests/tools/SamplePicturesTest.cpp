@@ -24,71 +24,22 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
-#include "support/TempDir.h"
+#include "support/SampleWorldCalls.h"
 
 using plat::Value;
 
 namespace {
 
-class SamplePictures : public ::testing::Test {
+class SamplePictures : public testsupport::SampleWorldCalls {
 protected:
-    void SetUp() override { start(); }
     void TearDown() override {
-        if (server) server->stop();
-        server.reset();
+        SampleWorldCalls::TearDown();
         plat::RunLoop::main().setClock(nullptr);
     }
-
-    void start(uint64_t room = sample::SampleServer::kUploadRoomPerAccount) {
-        if (server) server->stop();
-        server.reset();
-        server = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact,
-                                                        folder.path() + "/world", room);
-        host = "http://" + server->hostPort();
-    }
-
-    plat::HttpResponse send(plat::HttpRequest req, const std::string& session) {
-        req.timeoutSeconds = 10;
-        const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
-        req.headers.push_back({"Cookie", session.empty() ? cookie : session + ";" + cookie});
-        return plat::HttpClient::sendSync(req);
-    }
-    Value post(const std::string& path, const Value& args, const std::string& session = {}) {
-        plat::HttpRequest req;
-        req.method = "POST";
-        req.url = host + path;
-        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
-        req.body = plat::formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
-        auto http = send(req, session);
-        if (path.rfind("/login", 0) == 0) lastCookie = http.header("Set-Cookie").substr(0, http.header("Set-Cookie").find(';'));
-        return Value::parse(http.body).value_or(Value());
-    }
-    plat::HttpResponse get(const std::string& pathOrAddress) {
-        plat::HttpRequest req;
-        req.url = pathOrAddress.rfind("http", 0) == 0 ? pathOrAddress : host + pathOrAddress;
-        return send(req, {});
-    }
+    plat::HttpResponse get(const std::string& pathOrAddress) { return fetch(pathOrAddress); }
     std::string signIn(const std::string& phone) {
-        const Value a = post("/login?agent=ABC", Value::object({{"phoneType", "86"}, {"phone", phone}, {"pwd", "123456"},
-                                                                {"type", "plain"}, {"jiguangCode", ""}}));
-        EXPECT_EQ(a["errCode"].stringValue(), "0000") << a.toJson();
+        logIn(phone);
         return lastCookie;
-    }
-    // The whole answer of an upload of the bytes as part "file1".
-    Value uploadAnswer(const std::string& session, const std::string& bytes) {
-        plat::HttpRequest up;
-        up.method = "POST";
-        up.url = host + "/fs/upload?agent=ABC";
-        up.headers = {{"Content-Type", "multipart/form-data; boundary=XYZ"}};
-        up.body = "--XYZ\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a\"\r\n\r\n" + bytes +
-                  "\r\n--XYZ\r\nContent-Disposition: form-data; name=\"suffix1\"\r\n\r\njpg\r\n--XYZ--\r\n";
-        return Value::parse(send(up, session).body).value_or(Value());
-    }
-    // The address an upload is answered with.
-    std::string upload(const std::string& session, const std::string& bytes) {
-        const Value answer = uploadAnswer(session, bytes);
-        EXPECT_EQ(answer["errCode"], "0000") << answer.toJson();
-        return answer["respBody"]["file1"].stringValue();
     }
     static std::string nameOf(const std::string& address) { return address.substr(address.rfind('/') + 1); }
     // What the world keeps in its records, without its list of uploads.
@@ -100,10 +51,6 @@ protected:
         return kept.toJson();
     }
     std::string uploads() const { return folder.path() + "/world/uploads"; }
-
-    testsupport::TempDir folder;
-    std::unique_ptr<sample::SampleServer> server;
-    std::string host, lastCookie;
 };
 
 TEST_F(SamplePictures, EveryPathThatKeepsAPictureTakesOnlyTheCallersUploadsOrTheServersOwn) {

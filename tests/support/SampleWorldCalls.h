@@ -1,0 +1,96 @@
+#pragma once
+// A sample server on a kept folder that a test can restart, called as the
+// program calls it: form posts with the program's cookies, sign-ins whose
+// session cookie is kept, uploads as the screens send them.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "SampleServer.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/HttpClient.h"
+#include "support/TempDir.h"
+
+namespace testsupport {
+
+class SampleWorldCalls : public ::testing::Test {
+protected:
+    void SetUp() override { start(); }
+    void TearDown() override {
+        if (server) server->stop();
+        server.reset();
+    }
+
+    // (Re)starts the server on the same folder.
+    void start(uint64_t room = sample::SampleServer::kUploadRoomPerAccount) {
+        if (server) server->stop();
+        server.reset();
+        server = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact,
+                                                        folder.path() + "/world", room);
+        host = "http://" + server->hostPort();
+    }
+
+    // The request with the program's cookies, after the session cookie when there is one.
+    plat::HttpResponse send(plat::HttpRequest req, const std::string& session) {
+        req.timeoutSeconds = 10;
+        const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
+        req.headers.push_back({"Cookie", session.empty() ? cookie : session + ";" + cookie});
+        return plat::HttpClient::sendSync(req);
+    }
+    // A form post of the arguments as "plainText"; a sign-in or a code request
+    // keeps the session cookie it is answered with in `lastCookie`.
+    plat::Value post(const std::string& path, const plat::Value& args, const std::string& session = {}) {
+        plat::HttpRequest req;
+        req.method = "POST";
+        req.url = host + path;
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+        req.body = plat::formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
+        auto http = send(req, session);
+        if (path.rfind("/login", 0) == 0 || path.rfind("/regist/getCode", 0) == 0) {
+            const std::string set = http.header("Set-Cookie");
+            lastCookie = set.substr(0, set.find(';'));
+        }
+        return plat::Value::parse(http.body).value_or(plat::Value());
+    }
+    // A GET of a path of this server or a whole address.
+    plat::HttpResponse fetch(const std::string& pathOrAddress, const std::string& session = {}) {
+        plat::HttpRequest req;
+        req.url = pathOrAddress.rfind("http", 0) == 0 ? pathOrAddress : host + pathOrAddress;
+        return send(req, session);
+    }
+    // The log-in answer; its session cookie is then `lastCookie`.
+    plat::Value logIn(const std::string& phone, const std::string& password = "123456") {
+        const plat::Value a = post("/login?agent=ABC", plat::Value::object({{"phoneType", "86"},
+                                                                             {"phone", phone},
+                                                                             {"pwd", password},
+                                                                             {"type", "plain"},
+                                                                             {"jiguangCode", ""}}));
+        EXPECT_EQ(a["errCode"].stringValue(), "0000") << a.toJson();
+        return a;
+    }
+    // The whole answer of an upload of the bytes as part "file1".
+    plat::Value uploadAnswer(const std::string& session, const std::string& bytes) {
+        plat::HttpRequest up;
+        up.method = "POST";
+        up.url = host + "/fs/upload?agent=ABC";
+        up.headers = {{"Content-Type", "multipart/form-data; boundary=XYZ"}};
+        up.body = "--XYZ\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a\"\r\n\r\n" + bytes +
+                  "\r\n--XYZ\r\nContent-Disposition: form-data; name=\"suffix1\"\r\n\r\njpg\r\n--XYZ--\r\n";
+        return plat::Value::parse(send(up, session).body).value_or(plat::Value());
+    }
+    // The address an upload is answered with.
+    std::string upload(const std::string& session, const std::string& bytes) {
+        const plat::Value answer = uploadAnswer(session, bytes);
+        EXPECT_EQ(answer["errCode"], "0000") << answer.toJson();
+        return answer["respBody"]["file1"].stringValue();
+    }
+
+    TempDir folder;
+    std::unique_ptr<sample::SampleServer> server;
+    std::string host, lastCookie;
+};
+
+}  // namespace testsupport
