@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "HttpServer.h"
@@ -141,6 +142,9 @@ Reply failWithBody(const char* code, const char* msg, const Value& body) { retur
 Reply badArgs() { return fail("0001", "参数错误"); }
 Reply noSession() { return fail("0107", "登录已失效，请重新登录"); }
 Reply unknownPath() { return fail("0404", "接口不存在"); }
+// A change the store could not write: nothing of it stays, and the person is told.
+constexpr const char* kNotKeptCode = "1200";
+constexpr const char* kNotKeptMessage = "保存失败，请稍后再试";
 
 // ---- pages --------------------------------------------------------------
 
@@ -343,6 +347,8 @@ struct SampleServer::Impl {
     void setUp();
     void serve(const HttpServer::Request& req, HttpServer::Response& res);
     Reply dispatch(Call& call);
+    // What a call whose changes could not be written is answered instead.
+    static Reply notKept(const Reply& answer);
     std::optional<Reply> askModules(Call& call);
     std::optional<Reply> picture(const std::string& path);
     std::optional<Reply> servePage(Call& call);
@@ -559,13 +565,21 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
         std::lock_guard<std::mutex> lock(mu);
         attachSession(call);
         reply = dispatch(call);
-        world->save();
+        if (!world->save()) {
+            reply = notKept(reply);
+            call.newSessionId.clear();  // the session was not kept either
+        }
     }
     res.status = reply.status;
     // No page script reads the session: kept from them.
     if (!call.newSessionId.empty()) res.setHeader("Set-Cookie", "SESSIONID=" + call.newSessionId + "; Path=/; HttpOnly");
     res.contentType = std::move(reply.contentType);
     res.body = std::move(reply.body);
+}
+
+Reply SampleServer::Impl::notKept(const Reply& answer) {
+    if (answer.contentType.rfind("text/html", 0) == 0) return page(kNotKeptMessage, para(kNotKeptMessage));
+    return fail(kNotKeptCode, kNotKeptMessage);
 }
 
 Reply SampleServer::Impl::dispatch(Call& call) {
@@ -642,13 +656,11 @@ Value SampleServer::Impl::userRecord(const Account& a) const {
 int SampleServer::Impl::checkMessagingLogin(const std::string& account, const std::string& password) {
     std::lock_guard<std::mutex> lock(mu);
     if (!world) return 404;
-    for (const auto& a : world->accounts) {
-        if (a.user["hx_id"].stringValue() != account) continue;
-        std::string given = password;
-        for (auto& ch : given) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return !a.passwordMd5.empty() && given == a.passwordMd5 ? 0 : 1005;
-    }
-    return 404;
+    const Account* a = std::as_const(*world).accountByMessagingId(account);
+    if (!a) return 404;
+    std::string given = password;
+    for (auto& ch : given) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return !a->passwordMd5.empty() && given == a->passwordMd5 ? 0 : 1005;
 }
 
 const Value* SampleServer::Impl::line(const std::string& id) const {
@@ -790,7 +802,7 @@ Reply SampleServer::Impl::registPassword(Call& c) {
     a.phone = s->phone;
     a.phoneType = s->phoneType;
     a.passwordMd5 = plat::md5Hex(pwd);
-    std::string uid = std::to_string(world->next("uid"));
+    std::string uid = world->newUid();
     a.user = data.accounts[0]["user"];
     for (const char* k : {"icon", "realName", "card_num", "birthDate", "major", "address", "pasp_time", "user_collect"})
         a.user.set(k, "");
@@ -903,12 +915,12 @@ Reply SampleServer::Impl::upload(Call& c) {
             bytes += f.body.size();
             // A name the store cannot keep is refused, never answered as stored.
             if (!SampleWorld::canKeepUploadNamed(stored.back())) {
-                world->save();
+                if (!world->save()) return notKept(badArgs());
                 return badArgs();
             }
         }
         const bool room = world->reserveUploads(uid, bytes, uploadRoom);
-        world->save();
+        if (!world->save()) return notKept(badArgs());
         if (!room) return fail("0111", "上传空间已满，请删除不用的图片后再试");
         folder = world->uploadFolder();
     }
@@ -922,7 +934,11 @@ Reply SampleServer::Impl::upload(Call& c) {
         for (const auto& w : written) ::unlink((folder + "/" + w.first).c_str());
     std::lock_guard<std::mutex> lock(mu);
     world->endUploads(uid, bytes, whole ? written : decltype(written){});
-    world->save();
+    if (!world->save()) {
+        // Files no record names: gone with the records that were not kept.
+        for (const auto& w : written) ::unlink((folder + "/" + w.first).c_str());
+        return notKept(badArgs());
+    }
     if (!whole) return badArgs();
     // Each part's stored picture is answered by its address: the screens
     // show it from there and send it on.
@@ -939,9 +955,8 @@ Reply SampleServer::Impl::chatHistory(Call& c) {
     auto person = [&](const std::string& hxId) {
         Value p = Value::object({{"hx_id", hxId}});
         const Value* g = findBy(world->guides, "hx_id", hxId);  // every guide, those approved at run time among them
-        for (const auto& a : world->accounts) {
-            if (a.user["hx_id"].stringValue() != hxId) continue;
-            const Value& u = a.user;
+        if (const Account* a = std::as_const(*world).accountByMessagingId(hxId)) {
+            const Value& u = a->user;
             const std::string name = u["realName"].stringValue();
             p = Value::object({{"uid", u["uid"]},
                                {"realName", name.empty() ? u["nickName"].stringValue() : name},

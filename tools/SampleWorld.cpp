@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <filesystem>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Dates.h"
+#include "platform/store/Database.h"
 
 namespace sample {
 
@@ -40,10 +43,12 @@ Value strings(const std::vector<std::string>& list) {
     return v;
 }
 
-template <class T>
-Value mapValue(const std::map<std::string, T>& m) {
+// Keys of a map are distinct: appended, not looked up one by one.
+template <class M>
+Value mapValue(const M& m) {
     Value v = Value::object();
-    for (const auto& [k, x] : m) v.set(k, x);
+    auto& members = v.mutableMembers();
+    for (const auto& [k, x] : m) members.emplace_back(k, x);
     return v;
 }
 
@@ -64,11 +69,19 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string
         accounts.push_back(std::move(acc));
     }
     counters["uid"] = 5001;
-    if (data.guides.isArray()) sampleGuides_ = guides = data.guides;
+    if (data.guides.isArray()) {
+        sampleGuides_ = data.guides;
+        guides = data.guides;
+    }
+    // The sample's own guides come from the sample each run: only those approved here are kept.
+    guides.setKeep([](const void* world, const Value& g) {
+        return !static_cast<const SampleWorld*>(world)->isSampleGuide(g["uid"].stringValue());
+    }, this);
     if (data.cities.isArray()) cities_ = data.cities;
     if (data.spots.isObject()) spots_ = data.spots;
     for (const auto& [uid, list] : data.offers.members()) offers[uid] = list;
     if (data.lines.isArray()) lines = data.lines;
+    settleAll();
     if (!folder_.empty()) load();
 }
 
@@ -93,26 +106,36 @@ WorldSession& SampleWorld::addSession(const std::string& id, const std::string& 
     return s;
 }
 
-std::string SampleWorld::newOrderId(int block) {
-    int& n = counters["order" + std::to_string(block)];
+int64_t SampleWorld::next(const std::string& counter) {
+    int64_t& n = counters[counter];
+    n = n < 0 || n >= kMaxSequence ? 1 : n + 1;
+    return n;
+}
+
+std::string SampleWorld::newUid() {
     for (;;) {
-        std::string id = std::to_string(block + ++n);
+        std::string uid = std::to_string(next("uid"));
+        if (!std::as_const(*this).accountByUid(uid) && !guide(uid)) return uid;
+    }
+}
+
+std::string SampleWorld::newOrderId(int block) {
+    const std::string counter = "order" + std::to_string(block);
+    for (;;) {
+        std::string id = std::to_string(int64_t(block) + next(counter));
         if (!orders.count(id)) return id;
     }
 }
 
-WorldAccount* SampleWorld::accountByUid(const std::string& uid) {
-    if (uid.empty()) return nullptr;
-    for (auto& a : accounts)
-        if (a.user["uid"].stringValue() == uid) return &a;
-    return nullptr;
-}
+WorldAccount* SampleWorld::accountByUid(const std::string& uid) { return accounts.editFirst(0, uid); }
 
-WorldAccount* SampleWorld::accountByPhone(const std::string& phone) {
-    for (auto& a : accounts)
-        if (a.phone == phone) return &a;
-    return nullptr;
-}
+WorldAccount* SampleWorld::accountByPhone(const std::string& phone) { return accounts.editFirst(1, phone); }
+
+const WorldAccount* SampleWorld::accountByUid(const std::string& uid) const { return accounts.first(0, uid); }
+
+const WorldAccount* SampleWorld::accountByPhone(const std::string& phone) const { return accounts.first(1, phone); }
+
+const WorldAccount* SampleWorld::accountByMessagingId(const std::string& hxId) const { return accounts.first(2, hxId); }
 
 std::vector<std::string> SampleWorld::daysOf(const WorldOrder& o) {
     std::vector<std::string> out;
@@ -125,9 +148,10 @@ std::vector<std::string> SampleWorld::daysOf(const WorldOrder& o) {
     return out;
 }
 
-Value SampleWorld::busyDayList(const std::string& guideUid) {
+Value SampleWorld::busyDayList(const std::string& guideUid) const {
     std::set<std::string> booked;
-    for (const auto& [id, o] : orders) {
+    for (const auto* served : ordersServedBy(guideUid)) {
+        const WorldOrder& o = served->second;
         // A refunded order gives its days back.
         if (o.guideUid != guideUid || o.record["status"].stringValue() == "4") continue;
         for (const auto& d : daysOf(o)) booked.insert(d);
@@ -154,26 +178,18 @@ Value SampleWorld::bookableOffers(const std::string& guideUid) const {
     return list;
 }
 
-const Value* SampleWorld::line(const std::string& id) const {
-    if (id.empty()) return nullptr;
-    const int64_t wanted = Value(id).intValue();
-    for (const auto& l : lines.items())
-        if (l["id"].intValue() == wanted) return &l;
-    return nullptr;
-}
+const Value* SampleWorld::line(const std::string& id) const { return lines.find(id); }
 
 Value* SampleWorld::mutableLine(const std::string& id) {
-    return const_cast<Value*>(static_cast<const SampleWorld*>(this)->line(id));
+    const Value* l = lines.find(id);
+    if (!l) return nullptr;
+    const size_t at = size_t(l - lines.items().data());
+    return &lines.mutableItems()[at];
 }
 
 // ---- the guides ------------------------------------------------------------------
 
-const Value* SampleWorld::guide(const std::string& uid) const {
-    if (uid.empty()) return nullptr;
-    for (const auto& g : guides.items())
-        if (g["uid"].stringValue() == uid) return &g;
-    return nullptr;
-}
+const Value* SampleWorld::guide(const std::string& uid) const { return guides.find(uid); }
 
 bool SampleWorld::isSampleGuide(const std::string& uid) const {
     if (uid.empty()) return false;
@@ -255,13 +271,12 @@ void SampleWorld::makeGuide(WorldAccount& a) {
                              {"degress", ""},
                              {"carType", ""},
                              {"carzNum", ""}});
-    bool known = false;
-    for (auto& kept : guides.mutableItems())
-        if (kept["uid"].stringValue() == uid) {
-            kept = g;
-            known = true;
-        }
-    if (!known) guides.push(g);
+    if (guide(uid)) {
+        for (auto& kept : guides.mutableItems())
+            if (kept["uid"].stringValue() == uid) kept = g;
+    } else {
+        guides.push(g);
+    }
 
     Value& list = offers[uid];
     if (!list.isArray()) list = Value::array();
@@ -280,19 +295,25 @@ void SampleWorld::makeGuide(WorldAccount& a) {
 }
 
 void SampleWorld::refreshGuide(const std::string& uid) {
-    Value* g = nullptr;
-    for (auto& kept : guides.mutableItems())
-        if (kept["uid"].stringValue() == uid) g = &kept;
-    if (!g) return;
-    if (const WorldAccount* a = isSampleGuide(uid) ? nullptr : accountByUid(uid)) {
-        if (!a->user["realName"].stringValue().empty()) g->set("realName", a->user["realName"].stringValue());
-        g->set("icon", a->user["icon"].stringValue());
-        g->set("hx_id", a->user["hx_id"].stringValue());
+    // Only what differs is reached for a change: a refresh that changes
+    // nothing writes nothing.
+    const Value* kept = guide(uid);
+    if (!kept) return;
+    Value g = *kept;
+    if (const WorldAccount* a = isSampleGuide(uid) ? nullptr : std::as_const(*this).accountByUid(uid)) {
+        if (!a->user["realName"].stringValue().empty()) g.set("realName", a->user["realName"].stringValue());
+        g.set("icon", a->user["icon"].stringValue());
+        g.set("hx_id", a->user["hx_id"].stringValue());
     }
-    const Value now = guideRecord(*g);
+    if (!(g == *kept)) {
+        const size_t at = size_t(kept - guides.items().data());
+        guides.mutableItems()[at] = g;
+    }
+    const Value now = guideRecord(g);
     const Value* c = city(now["area_id"].stringValue());
-    for (auto& l : lines.mutableItems()) {
-        if (l["userID"].stringValue() != uid) continue;
+    for (size_t i = 0; i < lines.count(); ++i) {
+        if (lines.items()[i]["userID"].stringValue() != uid) continue;
+        Value l = lines.items()[i];
         l.set("userName", now["realName"].stringValue());
         l.set("userIcon", now["icon"].stringValue());
         l.set("hxID", now["hx_id"].stringValue());
@@ -301,6 +322,7 @@ void SampleWorld::refreshGuide(const std::string& uid) {
         l.set("countryID", c ? (*c)["country_id"].stringValue() : "");
         l.set("conntry", now["area_country"].stringValue());
         l.set("city", now["area_city"].stringValue());
+        if (!(l == lines.items()[i])) lines.mutableItems()[i] = l;
     }
 }
 
@@ -404,8 +426,7 @@ Value SampleWorld::guideProfile(const std::string& uid) const {
     for (const auto& g : sampleGuides_.items())
         if (g["uid"].stringValue() == uid) seed = &g;
     Value user;
-    for (const auto& a : accounts)
-        if (a.user["uid"].stringValue() == uid) user = a.user;
+    if (const WorldAccount* a = accountByUid(uid)) user = a->user;
     const Value& from = seed ? *seed : user;
     std::string backOrder = from["back_order"].stringValue();
     if (backOrder.empty()) backOrder = kDefaultPolicy;
@@ -457,8 +478,7 @@ Value SampleWorld::guideRecord(const Value& guide) const {
             if (auto cents = plat::centsOf(table["price"][size_t(0)])) g.set("price", plat::formatCents(*cents));
             break;
         }
-    for (const auto& a : accounts)
-        if (a.user["uid"].stringValue() == uid && a.services.isObject()) g.set("service", a.services);
+    if (const WorldAccount* a = accountByUid(uid); a && a->services.isObject()) g.set("service", a->services);
     return g;
 }
 
@@ -545,15 +565,16 @@ bool SampleWorld::reserveUploads(const std::string& uid, uint64_t bytes, uint64_
         for (const auto& [at, name] : own) {
             if (used + bytes <= room) break;
             if (now - at < kUnnamedUploadAge || text.find(name) != std::string::npos) continue;
-            used -= std::min(used, uploads[name].size);
+            used -= std::min(used, uploads.get(name)->size);
             going.push_back(name);
         }
         // A refused upload changes nothing.
         if (used + bytes > room) return false;
+        // Their files go once the records that drop them are written.
         const std::string dir = keptUploads();
         for (const auto& name : going) {
             uploads.erase(name);
-            if (!dir.empty()) ::unlink((dir + "/" + name).c_str());
+            if (!dir.empty()) unlinkOnSave_.push_back(dir + "/" + name);
         }
     }
     reserved_[uid] += bytes;
@@ -598,43 +619,68 @@ SampleWorld::~SampleWorld() {
 
 // ---- keeping it -------------------------------------------------------------
 
+Value SampleWorld::accountValue(const WorldAccount& a) {
+    return Value::object({{"phone", a.phone},
+                          {"phoneType", a.phoneType},
+                          {"passwordMd5", a.passwordMd5},
+                          {"user", a.user},
+                          {"services", a.services},
+                          {"favouriteLines", strings(a.favouriteLines)},
+                          {"coupons", a.coupons},
+                          {"signedInDay", a.signedInDay},
+                          {"points", a.points}});
+}
+
+Value SampleWorld::sessionValue(const WorldSession& s) {
+    return Value::object({{"uid", s.uid},
+                          {"purpose", s.purpose},
+                          {"phone", s.phone},
+                          {"phoneType", s.phoneType},
+                          {"verified", s.verified},
+                          {"made", static_cast<long long>(s.made)}});
+}
+
+Value SampleWorld::orderValue(const WorldOrder& o) {
+    return Value::object({{"buyer", o.buyer},
+                          {"guideUid", o.guideUid},
+                          {"record", o.record},
+                          {"insured", o.insured},
+                          {"coupons", o.coupons},
+                          {"comments", o.comments},
+                          {"dates", o.dates},
+                          {"payments", o.payments},
+                          {"policy", o.policy},
+                          {"refundQuote", o.refundQuote}});
+}
+
+Value SampleWorld::uploadValue(const WorldUpload& u) {
+    return Value::object({{"owner", u.owner}, {"size", static_cast<long long>(u.size)}, {"at", u.at}});
+}
+
+template <class F>
+void SampleWorld::eachCollection(F&& f) {
+    f(accounts), f(sessions), f(orders), f(itineraries), f(busyDays), f(applications), f(usedCodes), f(seeded);
+    f(counters), f(uploads), f(offers), f(lines), f(lineEdits), f(lineTags), f(lineSpots), f(guideProfiles);
+    f(guideSubmissions), f(customPolicies), f(guides);
+}
+
+template <class F>
+void SampleWorld::eachCollection(F&& f) const {
+    const_cast<SampleWorld*>(this)->eachCollection([&](const auto& c) { f(c); });
+}
+
 Value SampleWorld::toValue() const {
     Value acc = Value::array();
-    for (const auto& a : accounts)
-        acc.push(Value::object({{"phone", a.phone},
-                                {"phoneType", a.phoneType},
-                                {"passwordMd5", a.passwordMd5},
-                                {"user", a.user},
-                                {"services", a.services},
-                                {"favouriteLines", strings(a.favouriteLines)},
-                                {"coupons", a.coupons},
-                                {"signedInDay", a.signedInDay},
-                                {"points", a.points}}));
-    Value ses = Value::object();
-    for (const auto& [id, s] : sessions)
-        ses.set(id, Value::object({{"uid", s.uid},
-                                   {"purpose", s.purpose},
-                                   {"phone", s.phone},
-                                   {"phoneType", s.phoneType},
-                                   {"verified", s.verified},
-                                   {"made", s.made}}));
-    Value ord = Value::object();
-    for (const auto& [id, o] : orders)
-        ord.set(id, Value::object({{"buyer", o.buyer},
-                                   {"guideUid", o.guideUid},
-                                   {"record", o.record},
-                                   {"insured", o.insured},
-                                   {"coupons", o.coupons},
-                                   {"comments", o.comments},
-                                   {"dates", o.dates},
-                                   {"payments", o.payments},
-                                   {"policy", o.policy},
-                                   {"refundQuote", o.refundQuote}}));
+    for (const auto& a : accounts) acc.push(accountValue(a));
+    // Each section's keys are distinct: appended, not looked up one by one.
+    auto section = [](const auto& records, auto toValue) {
+        Value v = Value::object();
+        auto& members = v.mutableMembers();
+        for (const auto& [k, x] : records) members.emplace_back(k, toValue(x));
+        return v;
+    };
     Value count = Value::object();
-    for (const auto& [k, n] : counters) count.set(k, n);
-    Value kept = Value::object();
-    for (const auto& [name, u] : uploads)
-        kept.set(name, Value::object({{"owner", u.owner}, {"size", static_cast<long long>(u.size)}, {"at", u.at}}));
+    for (const auto& [k, n] : counters) count.mutableMembers().emplace_back(k, static_cast<long long>(n));
     // The sample's guides come from the sample each run; the guides approved here are kept.
     Value madeGuides = Value::array();
     for (const auto& g : guides.items())
@@ -642,17 +688,17 @@ Value SampleWorld::toValue() const {
     return Value::object({{"version", 1},
                           {"host", host_},
                           {"accounts", acc},
-                          {"sessions", ses},
-                          {"orders", ord},
+                          {"sessions", section(sessions, &sessionValue)},
+                          {"orders", section(orders, &orderValue)},
                           {"itineraries", mapValue(itineraries)},
                           {"busyDays", mapValue(busyDays)},
                           {"applications", mapValue(applications)},
                           {"usedCodes", strings({usedCodes.begin(), usedCodes.end()})},
                           {"seeded", strings({seeded.begin(), seeded.end()})},
                           {"counters", count},
-                          {"uploads", kept},
+                          {"uploads", section(uploads, &uploadValue)},
                           {"offers", mapValue(offers)},
-                          {"lines", lines},
+                          {"lines", lines.value()},
                           {"lineEdits", mapValue(lineEdits)},
                           {"lineTags", mapValue(lineTags)},
                           {"lineSpots", mapValue(lineSpots)},
@@ -675,11 +721,11 @@ void SampleWorld::fromValue(const Value& v) {
         for (const auto& f : a["favouriteLines"].items()) acc.favouriteLines.push_back(f.stringValue());
         if (a["coupons"].isArray()) acc.coupons = a["coupons"];
         acc.signedInDay = a["signedInDay"].stringValue();
-        acc.points = static_cast<int>(a["points"].intValue());
+        acc.points = static_cast<int>(std::clamp<int64_t>(a["points"].intValue(), INT_MIN, INT_MAX));
         kept.push_back(std::move(acc));
     }
     // A store without one readable account keeps the sample's own.
-    if (!kept.empty()) accounts = std::move(kept);
+    if (!kept.empty()) accounts.assign(std::move(kept));
     for (const auto& [id, s] : v["sessions"].members()) {
         if (!s.isObject()) continue;
         WorldSession& w = sessions[id];
@@ -688,7 +734,7 @@ void SampleWorld::fromValue(const Value& v) {
         w.phone = s["phone"].stringValue();
         w.phoneType = s["phoneType"].stringValue();
         w.verified = s["verified"].boolValue();
-        w.made = static_cast<int>(s["made"].intValue());
+        w.made = s["made"].intValue();
     }
     for (const auto& [id, o] : v["orders"].members()) {
         if (!o.isObject() || !o["record"].isObject()) continue;
@@ -709,7 +755,7 @@ void SampleWorld::fromValue(const Value& v) {
     for (const auto& [k, x] : v["applications"].members()) applications[k] = x;
     for (const auto& c : v["usedCodes"].items()) usedCodes.insert(c.stringValue());
     for (const auto& c : v["seeded"].items()) seeded.insert(c.stringValue());
-    for (const auto& [k, n] : v["counters"].members()) counters[k] = static_cast<int>(n.intValue());
+    for (const auto& [k, n] : v["counters"].members()) counters[k] = n.intValue();
     for (const auto& [name, u] : v["uploads"].members())
         if (u.isObject() && !u["owner"].stringValue().empty() && plainName(name))
             uploads[name] = {u["owner"].stringValue(), uint64_t(std::max<int64_t>(0, u["size"].intValue())),
@@ -742,33 +788,225 @@ void SampleWorld::fromValue(const Value& v) {
 
 void SampleWorld::repairLoaded() {
     recordKeptUploads();
+    // Each record is reached for a change only when its repair changes it.
     auto address = [&](Value& record, const char* key) {
         if (record[key].isString()) record.set(key, pictureAddress(record[key].stringValue()));
     };
     for (auto* kept : {&guideProfiles, &guideSubmissions})
-        for (auto& [uid, d] : *kept) {
-            for (const char* k : {"icon", "present_photo", "fis_phote"}) address(d, k);
-            if (!d["album"].isArray()) continue;
-            Value album = Value::array();
-            for (const auto& p : d["album"].items()) album.push(pictureAddress(p.stringValue()));
-            d.set("album", album);
+        for (const auto& [uid, d] : *kept) {
+            Value repaired = d;
+            for (const char* k : {"icon", "present_photo", "fis_phote"}) address(repaired, k);
+            if (repaired["album"].isArray()) {
+                Value album = Value::array();
+                for (const auto& p : repaired["album"].items()) album.push(pictureAddress(p.stringValue()));
+                repaired.set("album", album);
+            }
+            if (!(repaired == d)) kept->find(uid)->second = repaired;
         }
-    for (auto& [uid, form] : applications)
-        if (form.isObject())
-            for (const char* k : {"realPic", "idcard"}) address(form, k);
-    for (auto& a : accounts) {
-        address(a.user, "icon");
+    for (const auto& [uid, form] : applications) {
+        if (!form.isObject()) continue;
+        Value repaired = form;
+        for (const char* k : {"realPic", "idcard"}) address(repaired, k);
+        if (!(repaired == form)) applications.find(uid)->second = repaired;
+    }
+    for (size_t i = 0; i < accounts.size(); ++i) {
+        const WorldAccount& a = std::as_const(accounts)[i];
+        Value user = a.user;
+        address(user, "icon");
+        if (!(user == a.user)) accounts[i].user = user;
         const std::string status = a.user["guide_status"].stringValue();
         const std::string uid = a.user["uid"].stringValue();
-        if ((status == "11" || status == "21" || status == "22") && !guide(uid)) makeGuide(a);
+        if ((status == "11" || status == "21" || status == "22") && !guide(uid)) makeGuide(accounts[i]);
     }
-    for (const auto& g : Value(guides).items())
+    const Value all = guides.value();
+    for (const auto& g : all.items())
         if (!isSampleGuide(g["uid"].stringValue())) refreshGuide(g["uid"].stringValue());
+}
+
+namespace {
+
+// The form of the records: a kind ("orders", "accounts"…, "meta" for the
+// store's own), a key within it, and the record as JSON.
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS records (kind TEXT NOT NULL, key TEXT NOT NULL, json TEXT NOT NULL, "
+    "PRIMARY KEY (kind, key)) WITHOUT ROWID";
+const char* const kPut = "INSERT OR REPLACE INTO records (kind, key, json) VALUES (?, ?, ?)";
+const char* const kDrop = "DELETE FROM records WHERE kind = ? AND key = ?";
+const char* const kReadAll = "SELECT kind, key, json FROM records ORDER BY kind, key";
+
+// The server's own address in a record stands for whatever port it runs on:
+// kept as this byte, which JSON text never holds raw, and made the address
+// of the run that reads it. A store moves with the port and is never rewritten.
+constexpr char kHostMark = '\x01';
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+struct Row {
+    std::string kind, key, json;
+};
+
+std::vector<Row> readRows(plat::Database& db, bool* ok) {
+    std::vector<Row> rows;
+    auto st = db.prepare(kReadAll);
+    while (st.step()) rows.push_back({st.text(0), st.text(1), st.text(2)});
+    *ok = st.valid() && !st.failed();
+    return rows;
+}
+
+// The records as one world in the shape of an earlier run's "world.json".
+Value worldOf(std::vector<Row>& rows, std::string host) {
+    Value v = Value::object();
+    if (host.empty())
+        for (const auto& r : rows)
+            if (r.kind == "meta" && r.key == "host") host = Value::parse(r.json).value_or(Value()).stringValue();
+    v.set("host", host);
+    std::map<std::string, Value> sections;
+    std::map<std::string, std::map<std::string, Value>> listed;
+    std::map<std::string, Value> orderOf;
+    for (auto& r : rows) {
+        if (r.kind == "meta") continue;
+        if (r.json.find(kHostMark) != std::string::npos) replaceAll(r.json, std::string(1, kHostMark), host);
+        auto parsed = Value::parse(r.json);
+        std::string().swap(r.json);
+        if (!parsed) {
+            std::fprintf(stderr, "sample server: a kept record (%s) cannot be read; it is left out\n", r.kind.c_str());
+            continue;
+        }
+        if (r.kind == "lines" || r.kind == "guides") {
+            listed[r.kind].emplace(r.key, std::move(*parsed));
+        } else if (r.kind == "listOrder") {
+            orderOf[r.key] = std::move(*parsed);
+        } else if (r.kind == "accounts") {
+            auto [it, fresh] = sections.try_emplace(r.kind, Value::array());
+            it->second.push(std::move(*parsed));  // in key order: by position
+        } else if (r.kind == "usedCodes" || r.kind == "seeded") {
+            auto [it, fresh] = sections.try_emplace(r.kind, Value::array());
+            it->second.push(r.key);
+        } else {
+            auto [it, fresh] = sections.try_emplace(r.kind, Value::object());
+            it->second.mutableMembers().emplace_back(r.key, std::move(*parsed));
+        }
+    }
+    for (const char* kind : {"lines", "guides"})
+        if (listed.count(kind) || orderOf.count(kind)) sections[kind] = RecordList::assemble(listed[kind], orderOf[kind]);
+    auto& members = v.mutableMembers();
+    for (auto& [kind, section] : sections) members.emplace_back(kind, std::move(section));
+    return v;
+}
+
+}  // namespace
+
+std::optional<Value> SampleWorld::readKept(const std::string& folder) {
+    const std::string path = folder + "/" + kStoreFile;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    plat::Database db;
+    if (!db.open(path)) return std::nullopt;
+    bool ok = false;
+    std::vector<Row> rows = readRows(db, &ok);
+    if (!ok) return std::nullopt;
+    return worldOf(rows, {});
+}
+
+RecordChanges SampleWorld::changes() const {
+    RecordChanges out;
+    eachCollection([&](const auto& c) { c.collect(out); });
+    return out;
+}
+
+RecordChanges SampleWorld::everything() const {
+    RecordChanges out;
+    eachCollection([&](const auto& c) { c.collectAll(out); });
+    return out;
+}
+
+void SampleWorld::settle() {
+    eachCollection([](auto& c) { c.settle(); });
+}
+
+void SampleWorld::settleAll() {
+    eachCollection([](auto& c) { c.settleAll(); });
+}
+
+bool SampleWorld::write(const RecordChanges& changes, bool atStart) {
+    if (!db_) return false;
+    // Taken at once: a store another process holds fails here, before anything is written.
+    if (!db_->exec("BEGIN IMMEDIATE")) return false;
+    const std::string mark(1, kHostMark);
+    bool ok = true;
+    for (const auto& c : changes) {
+        if (c.value) {
+            std::string text = c.value->toJson();
+            if (!host_.empty()) replaceAll(text, host_ + "/", mark + "/");
+            ok = db_->run(kPut, {c.kind, c.key, std::move(text)});
+        } else {
+            ok = db_->run(kDrop, {c.kind, c.key});
+        }
+        if (!ok) break;
+    }
+    // The store is whole, and the address its records were last read with (readKept).
+    if (ok && atStart) ok = db_->run(kPut, {std::string("meta"), std::string("made"), std::string("true")});
+    if (ok && atStart && !host_.empty())
+        ok = db_->run(kPut, {std::string("meta"), std::string("host"), Value(host_).toJson()});
+    if (ok) ok = db_->commit();
+    if (!ok) db_->rollback();
+    return ok;
+}
+
+void SampleWorld::repairCounters() {
+    auto atLeast = [&](const char* name, int64_t held) {
+        if (held <= 0 || held > kMaxSequence) return;
+        const int64_t* now = counters.get(name);
+        if (!now || *now < held) counters[name] = held;
+    };
+    // The number a text is, when it is all digits (past a prefix) and not too long.
+    auto numberIn = [](const std::string& text, size_t from = 0, int64_t less = 0) -> int64_t {
+        if (from >= text.size() || text.size() - from > 15) return 0;
+        int64_t n = 0;
+        for (size_t i = from; i < text.size(); ++i) {
+            if (text[i] < '0' || text[i] > '9') return 0;
+            n = n * 10 + (text[i] - '0');
+        }
+        return n - less;
+    };
+    int64_t uid = 0, session = 0, upload = 0, policy = 0, offering = 0;
+    for (const auto& a : accounts) uid = std::max(uid, numberIn(a.user["uid"].stringValue()));
+    for (const auto& [id, s] : sessions) session = std::max(session, s.made);
+    // "u<uid>_<n>.<suffix>"
+    for (const auto& [name, u] : uploads) {
+        const size_t underscore = name.find('_'), dot = name.rfind('.');
+        if (underscore != std::string::npos && dot != std::string::npos && dot > underscore)
+            upload = std::max(upload, numberIn(name.substr(underscore + 1, dot - underscore - 1)));
+    }
+    for (const auto& [guideUid, list] : customPolicies)
+        for (const auto& p : list.items()) policy = std::max(policy, numberIn(p["id"].stringValue(), 0, 100));
+    // Services "400 + n", lines "900 + n", tags "100 + n" and spots "s" + (100 + n)
+    // of the guides approved here (the sample's own are numbered apart).
+    for (const auto& [guideUid, list] : offers)
+        if (!isSampleGuide(guideUid))
+            for (const auto& o : list.items()) offering = std::max(offering, numberIn(o["ID"].stringValue(), 0, 400));
+    for (const auto& l : lines.items())
+        if (!isSampleGuide(l["userID"].stringValue()))
+            offering = std::max(offering, numberIn(l["id"].stringValue(), 0, 900));
+    for (const auto& [guideUid, pool] : lineTags)
+        for (const auto& t : pool.items()) offering = std::max(offering, numberIn(t["tigID"].stringValue(), 0, 100));
+    for (const auto& [guideUid, pool] : lineSpots)
+        for (const auto& sp : pool.items()) offering = std::max(offering, numberIn(sp["scenicID"].stringValue(), 1, 100));
+    atLeast("uid", uid);
+    atLeast("session", session);
+    atLeast("upload", upload);
+    atLeast("policy", policy);
+    atLeast("offering", offering);
 }
 
 void SampleWorld::load() {
     if (!plat::makeDirectories(folder_, 0700)) {
-        std::fprintf(stderr, "sample server: cannot make its folder %s; nothing is kept this run\n", folder_.c_str());
+        std::fprintf(stderr, "sample server: cannot make its folder %s; nothing is kept this run and changes are refused\n",
+                     folder_.c_str());
         loadFailed_ = true;
         return;
     }
@@ -776,37 +1014,96 @@ void SampleWorld::load() {
     // Copies a server killed while writing left behind: no run will finish them.
     plat::removeStaleTemporaries(file());
     plat::removeStaleTemporaries(folder_ + "/uploads", [](std::string_view name) { return plainName(std::string(name)); });
-    plat::JsonFileLoad loaded =
-        plat::loadJsonObjectFile(file(), "the sample server's store", size_t(256) << 20);  // uploads are kept apart
-    if (!loaded.writable) {
+    struct stat st {};
+    const bool hadStore = ::lstat(storeFile().c_str(), &st) == 0;
+    auto db = std::make_unique<plat::Database>();
+    // A store that is no store of ours is kept aside by openStore, never
+    // written over; one that cannot be reached is left as it is.
+    if (db->openStore(storeFile(), kSchema, {kPut, kDrop, kReadAll})) {
+        db_ = std::move(db);
+    } else {
+        std::fprintf(stderr, "sample server: its store in %s cannot be opened; changes are refused this run\n",
+                     folder_.c_str());
         loadFailed_ = true;
-        return;
     }
-    Value stored = loaded.object;
-    // Pictures and pages kept from a run on another port point at this one.
-    const std::string was = stored["host"].stringValue();
-    if (!was.empty() && !host_.empty() && was != host_) {
-        std::string text = stored.toJson();
-        const std::string from = was + "/", to = host_ + "/";
-        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-            text.replace(at, from.size(), to);
-        stored = Value::parse(text).value_or(Value::object());
+    Value stored;
+    bool made = false;
+    if (db_) {
+        bool ok = false;
+        std::vector<Row> rows = readRows(*db_, &ok);
+        for (const auto& r : rows) made = made || (r.kind == "meta" && r.key == "made");
+        if (!ok) {
+            std::fprintf(stderr, "sample server: its store in %s cannot be read; changes are refused this run\n",
+                         folder_.c_str());
+            db_.reset();
+            loadFailed_ = true;
+        } else if (made) {
+            stored = worldOf(rows, host_);
+        }
+    }
+    // No store made yet (its first start, or one that cannot be made here):
+    // an earlier run's world, taken in whole and left as it is.
+    if (!made && (db_ || !hadStore)) {
+        plat::JsonFileLoad loaded = plat::loadJsonObjectFile(file(), "the sample server's earlier store", SIZE_MAX);
+        if (!loaded.writable) {
+            // Neither read nor set aside: a store made now would hide it for good.
+            db_.reset();
+            loadFailed_ = true;
+        }
+        stored = loaded.object;
+        // Pictures and pages kept from a run on another port point at this one.
+        const std::string was = stored["host"].stringValue();
+        if (!was.empty() && !host_.empty() && was != host_) {
+            std::string text = stored.toJson();
+            replaceAll(text, was + "/", host_ + "/");
+            stored = Value::parse(text).value_or(Value::object());
+        }
     }
     fromValue(stored);
-    // What was read is what is kept, until a change: the repairs are written with the next one.
-    savedText_ = toValue().toJson();
+    settleAll();
+    // Repairs of what was read are written with it (or when the store is
+    // made); they are made afresh at a start whose writing fails.
     repairLoaded();
     repairEarlierOrders(*this);
+    repairCounters();
+    if (db_) {
+        const bool written = write(made ? changes() : everything(), true);
+        if (!written) {
+            std::fprintf(stderr, "sample server: cannot write its store in %s\n", folder_.c_str());
+            if (!made) {
+                // Half a store would be taken for the whole: none is used this run.
+                db_.reset();
+                loadFailed_ = true;
+            }
+        }
+    }
+    settleAll();
 }
 
-void SampleWorld::save() {
-    if (folder_.empty() || loadFailed_) return;
-    std::string text = toValue().toJson();
-    if (text == savedText_) return;
-    if (plat::writeFileAtomically(file(), text, 0600))
-        savedText_ = std::move(text);
-    else
-        std::fprintf(stderr, "sample server: cannot write its store in %s\n", folder_.c_str());
+bool SampleWorld::save() {
+    bool noted = false;
+    eachCollection([&](const auto& c) { noted = noted || c.noted(); });
+    bool ok = true;
+    if (noted && !folder_.empty()) {
+        const RecordChanges list = changes();
+        if (!list.empty()) {
+            ok = !loadFailed_ && write(list, false);
+            if (ok)
+                ++writes_;
+            else
+                std::fprintf(stderr, "sample server: cannot write its store in %s; the change is refused\n",
+                             folder_.c_str());
+        }
+    }
+    if (!ok) {
+        eachCollection([](auto& c) { c.restore(); });
+        unlinkOnSave_.clear();
+        return false;
+    }
+    if (noted) settle();
+    for (const auto& path : unlinkOnSave_) ::unlink(path.c_str());
+    unlinkOnSave_.clear();
+    return true;
 }
 
 }  // namespace sample

@@ -4,14 +4,19 @@
 // lines), guide applications and uploads. The
 // core paths and every module read and write this same store, so an order
 // booked through one area is the order every other area sees. Given a
-// folder, it is kept there across restarts: one JSON file (and the uploaded
-// files beside it), owner-only, replaced whole through a rename on a change.
+// folder, it is kept there across restarts: an SQLite store of records
+// (kind, key, JSON) and the uploaded files beside it, owner-only. Each
+// collection notes the records a request reaches for a change
+// (WorldRecords.h); save() writes those that changed, in one transaction,
+// and when that fails puts them back as they were. A "world.json" of an
+// earlier run is taken in once, when there is no store yet, and left as it is.
 //
 // Used under the server's lock only; it has no lock of its own.
 
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,7 +24,12 @@
 #include <vector>
 
 #include "SampleData.h"
+#include "WorldRecords.h"
 #include "platform/foundation/Value.h"
+
+namespace plat {
+class Database;
+}
 
 namespace sample {
 
@@ -31,7 +41,8 @@ struct WorldSession {
     // An SMS check under way: "regist" or "retrieve", for this phone.
     std::string purpose, phone, phoneType;
     bool verified = false;
-    int made = 0;  // order of making, so the oldest go first
+    int64_t made = 0;  // order of making, so the oldest go first
+    bool operator==(const WorldSession&) const = default;
 };
 
 // A file "/fs/upload" stored: who sent it, its size and when (seconds, on
@@ -40,6 +51,7 @@ struct WorldUpload {
     std::string owner;
     uint64_t size = 0;
     double at = 0;
+    bool operator==(const WorldUpload&) const = default;
 };
 
 struct WorldAccount {
@@ -50,6 +62,7 @@ struct WorldAccount {
     plat::Value coupons = plat::Value::array();
     std::string signedInDay;
     int points = 100;
+    bool operator==(const WorldAccount&) const = default;
 };
 
 struct WorldOrder {
@@ -66,6 +79,7 @@ struct WorldOrder {
     plat::Value payments = plat::Value::array();
     plat::Value policy;       // the cancellation policy it was booked under (SampleWorld::policy); null: the guide's
     plat::Value refundQuote;  // the quote it was refunded by, once refunded
+    bool operator==(const WorldOrder&) const = default;
 
     // The person confirmed one of its hand-offs on the payment service's page.
     bool paymentConfirmed() const {
@@ -85,38 +99,40 @@ public:
     SampleWorld(const SampleWorld&) = delete;
     SampleWorld& operator=(const SampleWorld&) = delete;
 
-    std::deque<WorldAccount> accounts;  // a deque: an account added never moves the others
-    std::map<std::string, WorldSession> sessions;
-    std::map<std::string, WorldOrder> orders;
-    std::map<std::string, plat::Value> itineraries;  // order id -> its written days
-    std::map<std::string, plat::Value> busyDays;     // guide uid -> ["yyyy-MM-dd"] the guide set
-    std::map<std::string, plat::Value> applications;  // uid -> the guide application sent
-    std::set<std::string> usedCodes;                  // redeemed coupon codes
-    std::set<std::string> seeded;                     // "uid/kind": sample orders made for an account
-    std::map<std::string, int> counters;              // id sequences by name
-    std::map<std::string, WorldUpload> uploads;       // stored name -> who sent it
+    // Accounts by position: an account added never moves the others.
+    RecordDeque<WorldAccount> accounts{"accounts", &accountValue, {&uidOf, &phoneOf, &messagingIdOf}};
+    RecordMap<WorldSession> sessions{"sessions", &sessionValue};
+    RecordMap<WorldOrder> orders{"orders", &orderValue, {&buyerOf, &guideOf}};
+    RecordMap<plat::Value> itineraries{"itineraries", &same};  // order id -> its written days
+    RecordMap<plat::Value> busyDays{"busyDays", &same};        // guide uid -> ["yyyy-MM-dd"] the guide set
+    RecordMap<plat::Value> applications{"applications", &same};  // uid -> the guide application sent
+    RecordSet usedCodes{"usedCodes"};                           // redeemed coupon codes
+    RecordSet seeded{"seeded"};                                 // "uid/kind": sample orders made for an account
+    RecordMap<int64_t> counters{"counters", &number};           // id sequences by name
+    RecordMap<WorldUpload> uploads{"uploads", &uploadValue};    // stored name -> who sent it
 
     // The guides' offerings as each guide last set them on the management
     // pages, starting from the sample's: what travellers see and book.
-    std::map<std::string, plat::Value> offers;  // guide uid -> [BookableServiceRecord], "PRICE" "" until priced
-    plat::Value lines = plat::Value::array();   // [FeaturedLineRecord] of every guide, in featured order
+    RecordMap<plat::Value> offers{"offers", &same};  // guide uid -> [BookableServiceRecord], "PRICE" "" until priced
+    RecordList lines{"lines", "id", true};           // [FeaturedLineRecord] of every guide, in featured order
     // What only the line editor reads, by line id: "showIMG", "notice",
     // "contain", "tigs" and "scenics" as the editor last saved them.
-    std::map<std::string, plat::Value> lineEdits;
-    std::map<std::string, plat::Value> lineTags, lineSpots;  // guide uid -> the editor's tag and spot pools
+    RecordMap<plat::Value> lineEdits{"lineEdits", &same};
+    // guide uid -> the editor's tag and spot pools
+    RecordMap<plat::Value> lineTags{"lineTags", &same}, lineSpots{"lineSpots", &same};
 
     // The guides' own data, by uid: "profile" what travellers see of the
     // guide (introduction, policy, pictures, tags), "sent" what the guide
     // data page sent for review, which becomes the profile when approved.
     // Each is {"present_content", "back_order", "back_name", "icon",
     // "present_photo", "fis_phote", "album": [address], "tags": [{"ID", "content"}]}.
-    std::map<std::string, plat::Value> guideProfiles, guideSubmissions;
-    std::map<std::string, plat::Value> customPolicies;  // guide uid -> [policy] the guide wrote
+    RecordMap<plat::Value> guideProfiles{"guideProfiles", &same}, guideSubmissions{"guideSubmissions", &same};
+    RecordMap<plat::Value> customPolicies{"customPolicies", &same};  // guide uid -> [policy] the guide wrote
 
     // Every guide, the one list each path looks guides up in: the sample's
     // and each account whose application was approved, with the name, city
-    // and messaging account of that account.
-    plat::Value guides = plat::Value::array();
+    // and messaging account of that account. Only the latter are kept.
+    RecordList guides{"guides", "uid", false};
     const plat::Value* guide(const std::string& uid) const;
     // One of the sample's own guides (who start with the sample's pictures,
     // busy days and services); an account approved at run time is not.
@@ -188,10 +204,27 @@ public:
     static constexpr size_t kMaxSessions = 500;
     static constexpr size_t kMaxCodeSessions = 200;
 
+    // Found through an index, however many accounts there are. The mutable
+    // forms note the account for a change.
     WorldAccount* accountByUid(const std::string& uid);
     WorldAccount* accountByPhone(const std::string& phone);
-    // The next number of a named sequence, from 1.
-    int next(const std::string& counter) { return ++counters[counter]; }
+    const WorldAccount* accountByUid(const std::string& uid) const;
+    const WorldAccount* accountByPhone(const std::string& phone) const;
+    const WorldAccount* accountByMessagingId(const std::string& hxId) const;
+    // The orders an account bought, and those a guide serves, in id order.
+    std::vector<const std::pair<const std::string, WorldOrder>*> ordersBoughtBy(const std::string& uid) const {
+        return orders.where(0, uid);
+    }
+    std::vector<const std::pair<const std::string, WorldOrder>*> ordersServedBy(const std::string& uid) const {
+        return orders.where(1, uid);
+    }
+    // The next number of a named sequence, from 1. Past kMaxSequence (a kept
+    // world can hold any number) it starts again from 1: the sequences whose
+    // numbers name records skip those held (newUid, newOrderId).
+    int64_t next(const std::string& counter);
+    static constexpr int64_t kMaxSequence = (int64_t(1) << 53) - 1;  // exact in every JSON reader
+    // A new account number: one no account holds.
+    std::string newUid();
     // A new order number. Every order of the world, whatever area makes it,
     // draws its number here: each kind counts up from its own block (so the
     // number tells the kind) through one sequence that never hands out a
@@ -200,7 +233,7 @@ public:
 
     // The busy-day list of "/personal/disbookdate": the days of the guide's
     // live orders ("type" "0") and the days the guide set ("type" "1").
-    plat::Value busyDayList(const std::string& guideUid);
+    plat::Value busyDayList(const std::string& guideUid) const;
     // The "yyyy-MM-dd" days an order holds its guide.
     static std::vector<std::string> daysOf(const WorldOrder& order);
 
@@ -227,15 +260,58 @@ public:
                     const std::vector<std::pair<std::string, uint64_t>>& written);
     static constexpr double kUnnamedUploadAge = 600;
 
-    // Writes the store when it changed since it was read or last written.
-    void save();
+    // The end of a request: writes the records it changed, in one
+    // transaction, and nothing when it changed none. False when they could
+    // not be written (a full disk, a store that cannot be opened): every
+    // record the request reached is then as it was before the request. A
+    // world without a folder writes nothing and keeps everything.
+    bool save();
     const std::string& folder() const { return folder_; }
+    // Transactions written since the start (tests: a request that changes
+    // nothing writes nothing).
+    uint64_t writes() const { return writes_; }
+
+    // The store's file in the folder, and the file of an earlier run's world.
+    static constexpr const char* kStoreFile = "world.sqlite";
+    static constexpr const char* kEarlierFile = "world.json";
+    // What a folder keeps, in the shape of an earlier run's "world.json"
+    // (which a start with no store takes in); nothing when it keeps no store.
+    static std::optional<plat::Value> readKept(const std::string& folder);
+
+    // The whole world in that shape (what names an upload; tests compare it).
+    plat::Value toValue() const;
 
 private:
     void load();
-    plat::Value toValue() const;
     void fromValue(const plat::Value& v);
-    std::string file() const { return folder_ + "/world.json"; }
+    std::string file() const { return folder_ + "/" + kEarlierFile; }
+    std::string storeFile() const { return folder_ + "/" + kStoreFile; }
+
+    // Each collection in turn, for what every one of them does at a request's end.
+    template <class F>
+    void eachCollection(F&& f);
+    template <class F>
+    void eachCollection(F&& f) const;
+    RecordChanges changes() const;
+    RecordChanges everything() const;
+    // One transaction; at the start it also marks the store whole and names this run's address.
+    bool write(const RecordChanges& changes, bool atStart);
+    void settle();
+    void settleAll();
+    // Sequences a kept world lost (or never had) start past the numbers its records hold.
+    void repairCounters();
+
+    static plat::Value accountValue(const WorldAccount& a);
+    static plat::Value sessionValue(const WorldSession& s);
+    static plat::Value orderValue(const WorldOrder& o);
+    static plat::Value uploadValue(const WorldUpload& u);
+    static plat::Value same(const plat::Value& v) { return v; }
+    static plat::Value number(const int64_t& n) { return plat::Value(static_cast<long long>(n)); }
+    static std::string uidOf(const WorldAccount& a) { return a.user["uid"].stringValue(); }
+    static std::string phoneOf(const WorldAccount& a) { return a.phone; }
+    static std::string messagingIdOf(const WorldAccount& a) { return a.user["hx_id"].stringValue(); }
+    static std::string buyerOf(const WorldOrder& o) { return o.buyer; }
+    static std::string guideOf(const WorldOrder& o) { return o.guideUid; }
 
     plat::Value sampleGuides_ = plat::Value::array();  // the sample's guide records, as they start
     plat::Value cities_ = plat::Value::array(), spots_ = plat::Value::object();
@@ -243,8 +319,10 @@ private:
     // they were answered as addresses, brought up to date after a load.
     void repairLoaded();
     std::string folder_, host_;
-    std::string savedText_;
-    bool loadFailed_ = false;  // a store that cannot be read is never written over
+    std::unique_ptr<plat::Database> db_;  // open while the store can be written
+    bool loadFailed_ = false;  // a store that cannot be read is never written over, nor anything kept this run
+    uint64_t writes_ = 0;
+    std::vector<std::string> unlinkOnSave_;  // files that go once the change that dropped them is written
     std::string keptUploads() const;  // empty: none kept yet, and no store to keep them in
     std::string uploadFolder_;        // the private folder of a run without a store
     std::map<std::string, uint64_t> reserved_;  // uid -> bytes of its uploads being written

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SampleWorld.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "account/RootScreenAccountFixture.h"
@@ -146,9 +147,7 @@ TEST_F(GuideApplicationSampleRoad, PhotosCutInTheCropperReachTheApplicationAsCut
     ASSERT_NE(topScreen(), "YTGuideApplicationTwoViewController") << "sent, and back to the root";
 
     // The sample world keeps the application and the two uploads it names.
-    std::string text;
-    ASSERT_TRUE(readFile(sampleFolder->path() + "/world.json", text));
-    auto world = Value::parse(text);
+    auto world = sample::SampleWorld::readKept(sampleFolder->path());
     ASSERT_TRUE(world);
     const Value application = (*world)["applications"][sample::kTravellerUid];
     EXPECT_EQ(application["realName"].stringValue(), "云小途");

@@ -22,6 +22,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
 #include "rules/OrderPrice.h"
+#include "support/SampleKeptWorld.h"
 #include "support/TempDir.h"
 
 using plat::Value;
@@ -385,10 +386,8 @@ TEST_F(SampleFirstWorld, PartialOrdersOfAnEarlierRunAreRepairedAtStart) {
     const std::string traveller = signIn(sample::kTravellerPhone);
     server->stop();
     server.reset();
-    const std::string file = folder.path() + "/world/world.json";
-    std::string text;
-    ASSERT_TRUE(plat::readFile(file, text));
-    Value world = Value::parse(text).value_or(Value());
+    const std::string dir = folder.path() + "/world";
+    Value world = testsupport::keptWorld(dir);
     auto partial = [](const std::string& id, const std::string& buyer, const std::string& guide, const char* status) {
         const std::string day = plat::formatDate(plat::addDays(plat::currentDate(), 20), "yyyyMMdd");
         return Value::object(
@@ -403,7 +402,7 @@ TEST_F(SampleFirstWorld, PartialOrdersOfAnEarlierRunAreRepairedAtStart) {
     orders.set("790002", partial("790002", sample::kTravellerUid, "1002", "1"));
     orders.set("790003", partial("790003", "1001", "1001", "0"));
     world.set("orders", orders);
-    ASSERT_TRUE(plat::writeFileAtomically(file, world.toJson(), 0600));
+    ASSERT_TRUE(testsupport::keepAsEarlierRun(dir, world));
     start();
 
     const std::string again = signIn(sample::kTravellerPhone);

@@ -17,6 +17,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
+#include "support/SampleKeptWorld.h"
 #include "support/SampleWorldCalls.h"
 
 using plat::Value;
@@ -279,10 +280,8 @@ TEST_F(SampleNewGuide, AWorldKeptFromBeforeIsBroughtUpToDate) {
                    guide)["errCode"],
               "0000");
     server->stop();
-    const std::string file = folder.path() + "/world/world.json";
-    std::string text;
-    ASSERT_TRUE(plat::readFile(file, text));
-    Value kept = Value::parse(text).value_or(Value());
+    const std::string dir = folder.path() + "/world";
+    Value kept = testsupport::keptWorld(dir);
     kept.remove("guides");
     Value lines = kept["lines"];
     for (auto& l : lines.mutableItems())
@@ -295,7 +294,7 @@ TEST_F(SampleNewGuide, AWorldKeptFromBeforeIsBroughtUpToDate) {
     form.set("idcard", documentName);
     applications.set(uid, form);
     kept.set("applications", applications);
-    ASSERT_TRUE(plat::writeFileAtomically(file, kept.toJson(), 0600));
+    ASSERT_TRUE(testsupport::keepAsEarlierRun(dir, kept));
 
     start();
     const auto lines2 = linesOf(uid);

@@ -24,6 +24,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
+#include "support/SampleKeptWorld.h"
 #include "support/SampleWorldCalls.h"
 
 using plat::Value;
@@ -44,9 +45,8 @@ protected:
     static std::string nameOf(const std::string& address) { return address.substr(address.rfind('/') + 1); }
     // What the world keeps in its records, without its list of uploads.
     std::string keptRecords() {
-        std::string text;
-        EXPECT_TRUE(plat::readFile(folder.path() + "/world/world.json", text));
-        Value kept = Value::parse(text).value_or(Value::object());
+        Value kept = testsupport::keptWorld(folder.path() + "/world");
+        EXPECT_TRUE(kept.isObject());
         kept.remove("uploads");
         return kept.toJson();
     }
@@ -165,12 +165,10 @@ TEST_F(SamplePictures, AnAvatarIsAKeptUploadOfTheCallersOwnAcrossRestarts) {
         SCOPED_TRACE(when);
         server->stop();
         if (std::string(when) == "from a world kept before senders were") {
-            std::string text;
-            ASSERT_TRUE(plat::readFile(folder.path() + "/world/world.json", text));
-            Value kept = Value::parse(text).value_or(Value());
-            ASSERT_TRUE(kept["uploads"].has(nameOf(mine))) << text.substr(0, 2000);
+            Value kept = testsupport::keptWorld(folder.path() + "/world");
+            ASSERT_TRUE(kept["uploads"].has(nameOf(mine))) << kept.toJson().substr(0, 2000);
             kept.remove("uploads");
-            ASSERT_TRUE(plat::writeFileAtomically(folder.path() + "/world/world.json", kept.toJson(), 0600));
+            ASSERT_TRUE(testsupport::keepAsEarlierRun(folder.path() + "/world", kept));
         }
         start();
         EXPECT_EQ(avatar(nameOf(theirs)), "0001");
@@ -232,11 +230,7 @@ TEST_F(SamplePictures, AnUploadBeingWrittenHoldsNoOtherCallUp) {
         answered = true;
     });
     // Past its room and name: the world has counted it.
-    auto counted = [&] {
-        std::string text;
-        return plat::readFile(folder.path() + "/world/world.json", text) &&
-               Value::parse(text).value_or(Value())["counters"]["upload"].intValue() == 1;
-    };
+    auto counted = [&] { return testsupport::keptWorld(folder.path() + "/world")["counters"]["upload"].intValue() == 1; };
     for (int i = 0; i < 500 && !counted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(counted());  // and on: the upload must be let go below either way
     EXPECT_EQ(post("/personal/updateIntegral", Value::object({{"uid", sample::kTravellerUid}, {"integralType", "1"}}),

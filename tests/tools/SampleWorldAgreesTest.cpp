@@ -19,6 +19,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
+#include "support/SampleKeptWorld.h"
 #include "support/TempDir.h"
 
 using plat::Value;
@@ -183,12 +184,10 @@ TEST_F(SampleWorldAgrees, EveryOrderKeepsItsOwnNumberAcrossKindsAndRestarts) {
 
     // A kept world from before the one sequence: its counters are gone.
     server->stop();
-    const std::string file = folder.path() + "/world/world.json";
-    std::string text;
-    ASSERT_TRUE(plat::readFile(file, text));
-    Value kept = Value::parse(text).value_or(Value());
+    const std::string dir = folder.path() + "/world";
+    Value kept = testsupport::keptWorld(dir);
     kept.set("counters", Value::object({{"uid", 5001}}));
-    ASSERT_TRUE(plat::writeFileAtomically(file, kept.toJson(), 0600));
+    ASSERT_TRUE(testsupport::keepAsEarlierRun(dir, kept));
     start();
     traveller = signIn(sample::kTravellerPhone);
 
@@ -208,8 +207,7 @@ TEST_F(SampleWorldAgrees, EveryOrderKeepsItsOwnNumberAcrossKindsAndRestarts) {
     }
     EXPECT_EQ(detail(traveller, early)["ls"]["cny_money"], money);
     server->stop();
-    ASSERT_TRUE(plat::readFile(file, text));
-    const Value orders = Value::parse(text).value_or(Value())["orders"];
+    const Value orders = testsupport::keptWorld(dir)["orders"];
     // The first-generation ones and the ten seeded ones, none lost.
     EXPECT_EQ(orders.count(), 3u + 10u);
     EXPECT_EQ(orders[early]["record"]["cny_money"], money);

@@ -27,6 +27,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
+#include "support/SampleKeptWorld.h"
 #include "support/TempDir.h"
 #include "support/SamplePayment.h"
 
@@ -240,16 +241,16 @@ TEST_F(SampleWorld, SessionsOrdersAndUploadsOutliveARestart) {
     // A new order does not take an id given before.
     EXPECT_NE(bookGuide(session, {day(22)}), id);
 
-    // Owner-only, written whole.
+    // Owner-only.
     const std::string dir = folder.path() + "/world";
     EXPECT_EQ(modeOf(dir), 0700u);
-    EXPECT_EQ(modeOf(dir + "/world.json"), 0600u);
+    EXPECT_EQ(modeOf(dir + "/" + sample::SampleWorld::kStoreFile), 0600u);
     EXPECT_EQ(modeOf(dir + "/uploads/" + stored), 0600u);
-    std::string text;
-    ASSERT_TRUE(plat::readFile(dir + "/world.json", text));
-    EXPECT_TRUE(Value::parse(text).has_value());
+    const Value kept = testsupport::keptWorld(dir);
+    ASSERT_TRUE(kept.isObject());
+    EXPECT_EQ(kept["orders"][id]["buyer"], sample::kTravellerUid);
     // Passwords are not kept in the clear.
-    EXPECT_EQ(text.find("\"" + std::string(sample::kTravellerPassword) + "\""), std::string::npos);
+    EXPECT_EQ(kept.toJson().find("\"" + std::string(sample::kTravellerPassword) + "\""), std::string::npos);
 
     // Without a folder nothing is kept.
     start(false);
@@ -344,9 +345,7 @@ TEST_F(SampleWorld, SessionsAreBoundedAndTheNewestStay) {
     const Value args = Value::object({{"order_id", "770001"}});
     EXPECT_EQ(post("/personal/queryOrderdetail", args, first)["errCode"], "0107");
     EXPECT_EQ(post("/personal/queryOrderdetail", args, newest)["errCode"], "0000");
-    std::string text;
-    ASSERT_TRUE(plat::readFile(folder.path() + "/world/world.json", text));
-    EXPECT_EQ(Value::parse(text).value_or(Value())["sessions"].count(), sample::SampleWorld::kMaxSessions);
+    EXPECT_EQ(testsupport::keptWorld(folder.path() + "/world")["sessions"].count(), sample::SampleWorld::kMaxSessions);
 }
 
 // A code request of a caller who is not signed in makes a session of its
@@ -378,10 +377,8 @@ TEST_F(SampleWorld, CallersNotSignedInNeverPushOutASignedInSession) {
     const Value code = Value::object({{"code", sample::kSmsCode}});
     EXPECT_EQ(post("/regist/validCode", code, first)["errCode"], "0106") << "the oldest check is gone";
     EXPECT_EQ(post("/regist/validCode", code, newest)["errCode"], "0000") << "the newest stays";
-    std::string text;
-    ASSERT_TRUE(plat::readFile(folder.path() + "/world/world.json", text));
     size_t signedIn = 0, checks = 0;
-    const Value kept = Value::parse(text).value_or(Value());
+    const Value kept = testsupport::keptWorld(folder.path() + "/world");
     for (const auto& [id, s] : kept["sessions"].members())
         ++(s["uid"].stringValue().empty() ? checks : signedIn);
     EXPECT_EQ(signedIn, 1u);
@@ -395,6 +392,7 @@ TEST_F(SampleWorld, CallersNotSignedInNeverPushOutASignedInSession) {
 TEST_F(SampleWorld, AStoreThatCannotBeReadIsSetAsideNotWrittenOver) {
     server->stop();
     const std::string dir = folder.path() + "/world";
+    testsupport::removeStore(dir);
     ASSERT_TRUE(plat::writeFileAtomically(dir + "/world.json", "{not json", 0600));
     start();
     // The sample starts afresh and keeps working.
@@ -411,13 +409,11 @@ TEST_F(SampleWorld, AStoreThatCannotBeReadIsSetAsideNotWrittenOver) {
         EXPECT_EQ(kept, "{not json");
     }
     EXPECT_EQ(aside, 1);
-    std::string text;
-    ASSERT_TRUE(plat::readFile(dir + "/world.json", text));
-    EXPECT_TRUE(Value::parse(text).has_value());
+    EXPECT_GT(testsupport::keptWorld(dir)["accounts"].count(), 0u) << "a new store beside it";
 }
 
-// A store that is no file, or far larger than a world, is never read: it is
-// set aside as it is and the sample starts afresh.
+// An earlier run's world that is no file, or no JSON (a file of zeros far
+// larger than a world), is set aside as it is and the sample starts afresh.
 TEST_F(SampleWorld, AStoreThatIsNoFileIsSetAsideAndTheServerStarts) {
     struct Kind {
         const char* what;
@@ -456,10 +452,8 @@ TEST_F(SampleWorld, AStoreThatIsNoFileIsSetAsideAndTheServerStarts) {
             ++aside;
         }
         EXPECT_EQ(aside, 1);
-        server->stop();  // the world is written at the latest when the server stops
-        std::string text;
-        ASSERT_TRUE(plat::readFile(dir + "/world.json", text));
-        EXPECT_TRUE(Value::parse(text).has_value());
+        server->stop();
+        EXPECT_GT(testsupport::keptWorld(dir)["accounts"].count(), 0u) << "a new store beside it";
     }
 }
 
@@ -472,6 +466,7 @@ TEST_F(SampleWorld, AStoreOfTheWrongShapesStillStarts) {
                              R"("counters":{"uid":"x"},"busyDays":{"1001":"nope"},"usedCodes":{}})",
                              R"({"accounts":{},"orders":[],"sessions":{"s":1},"itineraries":7})", "[]", "{}"}) {
         SCOPED_TRACE(text);
+        testsupport::removeStore(dir);
         ASSERT_TRUE(plat::writeFileAtomically(dir + "/world.json", text, 0600));
         start();
         signIn(sample::kTravellerPhone);

@@ -265,10 +265,11 @@ private:
         };
         const std::string handoff = field("handoff"), answer = field("answer");
         if (handoff.empty() || (answer != "confirm" && answer != "fail" && answer != "cancel")) return moduleBadArgs();
-        for (auto& [id, o] : world_.orders)
-            for (auto& p : o.payments.mutableItems()) {
-                if (p["handoff"].stringValue() != handoff) continue;
-                if (p["answer"].stringValue().empty()) p.set("answer", answer);
+        for (const auto& [id, o] : world_.orders)
+            for (size_t i = 0; i < o.payments.count(); ++i) {
+                if (o.payments[i]["handoff"].stringValue() != handoff) continue;
+                if (o.payments[i]["answer"].stringValue().empty())
+                    world_.orders.find(id)->second.payments.at(i).set("answer", answer);
                 return moduleOk();
             }
         return moduleFail("0301", "支付不存在");

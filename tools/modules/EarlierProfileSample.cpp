@@ -61,8 +61,8 @@ private:
         if (size < 1 || size > 100 || no < 1) return moduleBadArgs();
         seedEarlierOrders(*ctx_.world, c.uid);
         std::vector<std::pair<std::string, Value>> rated;
-        for (const auto& [id, o] : ctx_.world->orders)
-            if (o.buyer == c.uid && o.guideUid != c.uid)
+        for (const auto* bought : ctx_.world->ordersBoughtBy(c.uid))
+            if (const WorldOrder& o = bought->second; o.guideUid != c.uid)
                 for (const auto& cm : o.comments.items()) rated.push_back({cm["com_createDate"].stringValue(), cm});
         std::stable_sort(rated.begin(), rated.end(), [](const auto& a, const auto& b) {
             return Value(a.first).intValue() > Value(b.first).intValue();

@@ -418,8 +418,8 @@ private:
                     "?uid=" + plat::percentEncode(uid) + "&tabIndex=" + std::to_string(i) + "\">" + names[i] + "</a> ";
         body += "</p><ul class=\"list\">";
         int shown = 0;
-        for (const auto& [id, o] : orders_) {
-            if (asGuide ? o.guideUid != uid : o.buyer != uid) continue;
+        for (const auto* listed : asGuide ? world_.ordersServedBy(uid) : world_.ordersBoughtBy(uid)) {
+            const auto& [id, o] = *listed;
             const Value& r = o.record;
             const std::string status = r["status"].stringValue();
             if (tabOf(status) != tab) continue;
@@ -733,8 +733,8 @@ private:
     ModuleContext ctx_;
     std::unique_ptr<SampleWorld> own_;  // only when the server gives no world
     SampleWorld& world_;
-    std::map<std::string, SampleOrder>& orders_;
-    std::map<std::string, Value>& itineraries_;  // order id: its written days
+    RecordMap<SampleOrder>& orders_;
+    RecordMap<Value>& itineraries_;  // order id: its written days
 };
 
 }  // namespace

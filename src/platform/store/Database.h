@@ -31,6 +31,8 @@ public:
     bool step();
     // Runs to the end; false on error.
     bool run();
+    // A step failed (after step() gave false: an error, not the end).
+    bool failed() const { return error_; }
     void reset();
     int columnCount() const;
     bool isNull(int col) const;

@@ -1,0 +1,363 @@
+// The sample world's store: a change outlives a restart and a call that
+// changes nothing writes nothing; a change that cannot be written is answered
+// as a failure and leaves the world as it was; an earlier run's world is taken
+// in once and left as it was; the sequences never hand out a number a record
+// holds, nor overflow.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "SampleData.h"
+#include "SampleWorld.h"
+#include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/Value.h"
+#include "platform/store/Database.h"
+#include "support/SampleKeptWorld.h"
+#include "support/SampleWorldCalls.h"
+#include "support/TempDir.h"
+
+using plat::Value;
+
+namespace {
+
+class SampleStore : public testsupport::SampleWorldCalls {
+protected:
+    std::string dir() const { return folder.path() + "/world"; }
+    std::string storePath() const { return dir() + "/" + sample::SampleWorld::kStoreFile; }
+
+    // A connection of another process's to the store.
+    std::unique_ptr<plat::Database> outside() {
+        auto db = std::make_unique<plat::Database>();
+        EXPECT_TRUE(db->open(storePath()));
+        return db;
+    }
+    // Changes whenever another connection writes the store.
+    static int64_t dataVersion(plat::Database& db) {
+        auto st = db.prepare("PRAGMA data_version");
+        return st.step() ? st.integer(0) : -1;
+    }
+    static std::string day(int offset) {
+        return plat::formatDate(plat::addDays(plat::currentDate(), offset), "yyyyMMdd");
+    }
+    std::string session(const std::string& phone, const std::string& password = "123456") {
+        logIn(phone, password);
+        return lastCookie;
+    }
+    // The code sent and checked: the session that may set the password.
+    std::string checkedRegistration(const std::string& phone) {
+        EXPECT_EQ(post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}))["errCode"], "0000");
+        const std::string registering = lastCookie;
+        EXPECT_EQ(post("/regist/15/validCode",
+                       Value::object({{"phone", phone}, {"phoneType", "86"}, {"code", sample::kSmsCode}}), registering)
+                      ["errCode"],
+                  "0000");
+        return registering;
+    }
+    // A guide order of guide 1001; the whole answer.
+    Value book(const std::string& traveller, int inDays) {
+        const Value offer = post("/city/guide/lijiyuding?guide_id=1001", Value::object())["respBody"];
+        return post("/order15/add",
+                    Value::object({{"area_id", offer["guide"]["area_id"]},
+                                   {"serve_uid", "1001"},
+                                   {"game_num", "2"},
+                                   {"service_ids", Value::array({offer["services"][0]["ID"]})},
+                                   {"dates", Value::array({day(inDays)})}}),
+                    traveller);
+    }
+    // The rows of the traveller's unpaid order list.
+    size_t unpaidRows(const std::string& traveller) {
+        const std::string page =
+            fetch("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=0", traveller).body;
+        size_t rows = 0;
+        for (size_t at = page.find("订单 "); at != std::string::npos; at = page.find("订单 ", at + 1)) ++rows;
+        return rows;
+    }
+};
+
+TEST_F(SampleStore, AChangeOutlivesARestartAndACallThatChangesNothingWritesNothing) {
+    const std::string traveller = session(sample::kTravellerPhone);
+    // The sample orders an account finds are made at its first look.
+    ASSERT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), traveller)["errCode"], "0000");
+    auto db = outside();
+    const int64_t before = dataVersion(*db);
+    ASSERT_GE(before, 0);
+    struct Read {
+        const char* path;
+        Value args;
+        std::string session;
+    } reads[] = {
+        {"/guide/detail?guide_id=1001", Value::object({{"guide_id", "1001"}}), ""},
+        {"/city/guide/lijiyuding?guide_id=1001", Value::object(), ""},
+        {"/personal/disbookdate", Value::object({{"serve_uid", "1001"}}), ""},
+        {"/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), traveller},
+        {"/ticket/enable/count", Value::object(), traveller},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.path);
+        EXPECT_EQ(post(r.path, r.args, r.session)["errCode"], "0000");
+        EXPECT_EQ(dataVersion(*db), before) << "nothing written";
+    }
+    EXPECT_EQ(fetch("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=0", traveller).status,
+              200);
+    EXPECT_EQ(dataVersion(*db), before) << "nothing written for a page read";
+
+    ASSERT_EQ(post("/personal/userDataUpdate", Value::object({{"nickName", "新名字"}}), traveller)["errCode"], "0000");
+    EXPECT_NE(dataVersion(*db), before) << "a change is written before it is answered";
+    db.reset();
+    start();
+    EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "新名字");
+    EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), traveller)["errCode"], "0000")
+        << "the session outlived the restart";
+}
+
+// Another process holds the store: the change is answered as a failure the
+// person sees, and nothing of it stays, in memory or on disk. Once the store
+// is free, the same change is kept.
+TEST_F(SampleStore, AChangeThatCannotBeWrittenIsAnsweredAsAFailureAndUndone) {
+    const std::string traveller = session(sample::kTravellerPhone);
+    const std::string nickName = logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"].stringValue();
+    const std::string phone = "13712340000";
+    const std::string registering = checkedRegistration(phone);
+    const size_t rows = unpaidRows(traveller);
+    const size_t kept = testsupport::keptWorld(dir())["orders"].count();
+
+    auto db = outside();
+    ASSERT_TRUE(db->exec("BEGIN IMMEDIATE"));
+    struct Case {
+        const char* what;
+        std::function<Value()> change;
+    } cases[] = {
+        {"a profile change", [&] { return post("/personal/userDataUpdate", Value::object({{"nickName", "丢失"}}), traveller); }},
+        {"a registration", [&] { return post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), registering); }},
+        {"a booking", [&] { return book(traveller, 30); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Value answer = c.change();
+        EXPECT_EQ(answer["errCode"], "1200") << answer.toJson();
+        EXPECT_FALSE(answer["msg"].stringValue().empty());
+    }
+    ASSERT_TRUE(db->rollback());
+
+    // As before the calls, in what the server answers and in what it keeps.
+    EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], nickName);
+    EXPECT_EQ(post("/login?agent=ABC", Value::object({{"phoneType", "86"}, {"phone", phone}, {"pwd", "abc123"},
+                                                      {"type", "plain"}, {"jiguangCode", ""}}))["errCode"],
+              "0102");
+    EXPECT_EQ(unpaidRows(traveller), rows);
+    EXPECT_EQ(testsupport::keptWorld(dir())["orders"].count(), kept);
+
+    for (const auto& c : cases) EXPECT_EQ(c.change()["errCode"], "0000") << c.what;
+    EXPECT_EQ(unpaidRows(traveller), rows + 1);
+    start();
+    EXPECT_EQ(logIn(phone, "abc123")["respBody"]["user"]["user_id"], phone);
+    EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "丢失");
+}
+
+// A store that cannot be opened is left as it is; what the server answers
+// from memory it still answers, and every change is refused: signing in
+// hands out no session.
+TEST_F(SampleStore, AStoreThatCannotBeOpenedRefusesEveryChange) {
+    server->stop();
+    server.reset();
+    std::filesystem::remove_all(dir());
+    ASSERT_TRUE(plat::makeDirectories(dir()));
+    const std::string nowhere = folder.path() + "/missing/" + sample::SampleWorld::kStoreFile;
+    ASSERT_EQ(::symlink(nowhere.c_str(), storePath().c_str()), 0);
+    start();
+    EXPECT_EQ(post("/city/guide/lijiyuding?guide_id=1001", Value::object())["errCode"], "0000");
+    lastCookie = "kept";
+    const Value signIn = post("/login?agent=ABC", Value::object({{"phoneType", "86"}, {"phone", sample::kTravellerPhone},
+                                                                  {"pwd", "123456"}, {"type", "plain"}, {"jiguangCode", ""}}));
+    EXPECT_EQ(signIn["errCode"], "1200") << signIn.toJson();
+    EXPECT_EQ(lastCookie, "") << "no session handed out";
+    EXPECT_EQ(post("/regist/getCode", Value::object({{"phone", "13712340001"}, {"phoneType", "86"}}))["errCode"], "1200");
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::read_symlink(storePath(), ec).string(), nowhere);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/missing"));
+}
+
+// An earlier run's world (on another port) is taken in whole at the first
+// start, its addresses on this run's port, and the file is left byte for byte;
+// it is never read again once the store is made.
+TEST_F(SampleStore, AnEarlierRunsWorldIsTakenInOnceAndLeftAsItWas) {
+    std::string traveller = session(sample::kTravellerPhone);
+    ASSERT_EQ(post("/personal/userDataUpdate", Value::object({{"nickName", "旧名字"}}), traveller)["errCode"], "0000");
+    const Value booked = book(traveller, 20);
+    const std::string id = booked["respBody"]["order"]["id"].stringValue();
+    ASSERT_FALSE(id.empty()) << booked.toJson();
+    server->stop();
+    // Kept as a server of before kept it, on port 1.
+    std::string text = testsupport::keptWorld(dir()).toJson();
+    const std::string was = host + "/", other = "http://127.0.0.1:1/";
+    for (size_t at = text.find(was); at != std::string::npos; at = text.find(was, at + other.size()))
+        text.replace(at, was.size(), other);
+    Value earlier = Value::parse(text).value_or(Value());
+    earlier.set("host", "http://127.0.0.1:1");
+    ASSERT_TRUE(testsupport::keepAsEarlierRun(dir(), earlier));
+    std::string before;
+    ASSERT_TRUE(plat::readFile(dir() + "/world.json", before, size_t(1) << 30));
+
+    start();
+    EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "旧名字");
+    const Value detail = post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), traveller);
+    ASSERT_EQ(detail["errCode"], "0000") << "the session and the order were taken in";
+    EXPECT_EQ(detail["respBody"]["ls"]["icon"].stringValue().rfind(host + "/pic/", 0), 0u)
+        << detail["respBody"]["ls"]["icon"].stringValue();
+    std::string after;
+    ASSERT_TRUE(plat::readFile(dir() + "/world.json", after, size_t(1) << 30));
+    EXPECT_EQ(after, before);
+
+    // A change made now stays; the file, edited, is not read again.
+    traveller = lastCookie;
+    ASSERT_EQ(post("/personal/userDataUpdate", Value::object({{"nickName", "新名字"}}), traveller)["errCode"], "0000");
+    server->stop();
+    Value edited = earlier;
+    Value accounts = edited["accounts"];
+    for (auto& a : accounts.mutableItems()) {
+        Value user = a["user"];
+        user.set("nickName", "文件里的名字");
+        a.set("user", user);
+    }
+    edited.set("accounts", accounts);
+    ASSERT_TRUE(plat::writeFileAtomically(dir() + "/world.json", edited.toJson(), 0600));
+    start();
+    EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "新名字");
+}
+
+// A kept world whose counters are gone, behind what its records hold, or at
+// the largest numbers: a new account and a new order still take numbers no
+// record holds, and none overflows.
+TEST_F(SampleStore, TheSequencesNeverHandOutAHeldNumberNorOverflow) {
+    for (const char* phone : {"13712340010", "13712340011"})
+        ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), checkedRegistration(phone))["errCode"],
+                  "0000");
+    const std::string traveller = session(sample::kTravellerPhone);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(book(traveller, 20 + i)["errCode"], "0000");
+    server->stop();
+    const Value earlier = testsupport::keptWorld(dir());
+    std::set<std::string> uids, ids;
+    for (const auto& a : earlier["accounts"].items()) uids.insert(a["user"]["uid"].stringValue());
+    for (const auto& [id, o] : earlier["orders"].members()) ids.insert(id);
+    ASSERT_TRUE(uids.count("5003"));
+    ASSERT_TRUE(ids.count("880002"));
+
+    const long long intMax = INT_MAX, largest = INT64_MAX;
+    struct Case {
+        const char* what;
+        Value counters;  // null: none kept
+        std::string uid, order;  // what they give, when it is one number
+    } cases[] = {
+        {"without counters", Value(), "5004", "880003"},
+        {"behind the records", Value::object({{"uid", 5001}, {"order880000", 0}}), "5004", "880003"},
+        {"at the int maximum", Value::object({{"uid", intMax}, {"order880000", intMax}}), "2147483648", "2148363648"},
+        {"at the largest number", Value::object({{"uid", largest}, {"order880000", largest}}), "", ""},
+    };
+    int n = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value world = earlier;
+        if (c.counters.isNull())
+            world.remove("counters");
+        else
+            world.set("counters", c.counters);
+        ASSERT_TRUE(testsupport::keepAsEarlierRun(dir(), world));
+        start();
+        const std::string phone = "137123400" + std::to_string(++n);
+        ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), checkedRegistration(phone))["errCode"],
+                  "0000");
+        const std::string uid = logIn(phone, "abc123")["respBody"]["user"]["uid"].stringValue();
+        const std::string id = book(session(sample::kTravellerPhone), 40)["respBody"]["order"]["id"].stringValue();
+        server->stop();
+        for (const auto& number : {uid, id}) {
+            EXPECT_FALSE(number.empty());
+            EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
+            EXPECT_LE(number.size(), 16u) << number;
+        }
+        EXPECT_FALSE(uids.count(uid)) << uid;
+        EXPECT_FALSE(ids.count(id)) << id;
+        if (!c.uid.empty()) EXPECT_EQ(uid, c.uid);
+        if (!c.order.empty()) EXPECT_EQ(id, c.order);
+    }
+}
+
+// At the world itself: records of every kind changed, the write fails, and
+// the world is as it was (its indexes too); written, a world read afresh
+// from the folder is the same world. Reaching records without changing them
+// writes nothing.
+TEST(SampleStoreRecords, AFailedWriteLeavesEveryKindOfRecordAsItWasAndAWrittenOneIsReadBack) {
+    testsupport::TempDir folder;
+    const std::string host = "http://127.0.0.1:1";
+    const sample::SampleData data = sample::makeSampleData("127.0.0.1:1");
+    sample::SampleWorld world(data, folder.path(), host);
+    const Value was = world.toValue();
+    const uint64_t writes = world.writes();
+
+    EXPECT_TRUE(world.save());
+    ASSERT_TRUE(world.accountByUid(sample::kTravellerUid));
+    world.orders.find("770001");
+    (void)world.lines.mutableItems();
+    world.offers.find("1001");
+    EXPECT_TRUE(world.save());
+    EXPECT_EQ(world.writes(), writes) << "reached, not changed: nothing written";
+
+    auto change = [&] {
+        world.accountByUid(sample::kTravellerUid)->user.set("nickName", "改过");
+        sample::WorldAccount added;
+        added.phone = "13900000000";
+        added.user = Value::object({{"uid", "4999"}, {"hx_id", "yt4999"}});
+        world.accounts.push_back(added);
+        world.addSession("s1", sample::kTravellerUid);
+        sample::WorldOrder order;
+        order.buyer = sample::kTravellerUid;
+        order.guideUid = "1001";
+        order.record = Value::object({{"id", "880999"}, {"status", "0"}});
+        world.orders["880999"] = order;
+        world.usedCodes.insert("CODE");
+        world.seeded.insert(std::string(sample::kTravellerUid) + "/earlier");
+        world.lines.push(Value::object({{"id", "9999"}, {"userID", "1001"}}));
+        world.mutableLine("2001")->set("name", "改过的线路");
+        world.guides.push(Value::object({{"uid", "4999"}, {"icon", ""}, {"hx_id", "yt4999"}}));
+        world.busyDays["1001"] = Value::array({"2030-01-01"});
+        world.offers.erase(world.offers.begin()->first);
+        world.next("uid");
+        world.uploads["u5001_" + std::to_string(world.next("upload")) + ".jpg"] = {sample::kTravellerUid, 3, 1.0};
+    };
+    {
+        plat::Database other;
+        ASSERT_TRUE(other.open(folder.path() + "/" + sample::SampleWorld::kStoreFile));
+        ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
+        change();
+        EXPECT_FALSE(world.save());
+        other.rollback();
+    }
+    EXPECT_EQ(world.toValue(), was);
+    EXPECT_EQ(world.writes(), writes);
+    EXPECT_EQ(std::as_const(world).accountByPhone("13900000000"), nullptr);
+    EXPECT_EQ(std::as_const(world).accountByMessagingId("yt4999"), nullptr);
+    EXPECT_EQ(world.line("9999"), nullptr);
+    EXPECT_EQ(world.guide("4999"), nullptr);
+    for (const auto* o : world.ordersBoughtBy(sample::kTravellerUid)) EXPECT_NE(o->first, "880999");
+
+    change();
+    EXPECT_TRUE(world.save());
+    EXPECT_EQ(world.writes(), writes + 1);
+    EXPECT_NE(std::as_const(world).accountByPhone("13900000000"), nullptr);
+    EXPECT_NE(world.line("9999"), nullptr);
+    bool bought = false;
+    for (const auto* o : world.ordersBoughtBy(sample::kTravellerUid)) bought = bought || o->first == "880999";
+    EXPECT_TRUE(bought);
+    const sample::SampleWorld again(data, folder.path(), host);
+    EXPECT_EQ(again.toValue(), world.toValue());
+}
+
+}  // namespace

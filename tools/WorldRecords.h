@@ -1,0 +1,447 @@
+#pragma once
+// The sample world's collections, each record's changes tracked: what a
+// request may have changed is known without looking at the rest of the
+// world. Any access that can change a record (find, operator[], at, emplace,
+// erase, push, the mutable accessors) notes that record and keeps a copy of it
+// as it was; reading, a loop over the records included, notes nothing (a loop
+// cannot change records: its iterators are const). At the end of a request
+// the world compares each noted record with its copy, writes those that
+// differ, and then either settles (the copies go) or, when the write failed,
+// puts every noted record back as it was.
+//
+// A secondary index (buyer → orders, phone → account…) is brought up to date
+// when the records settle; until then a lookup also checks the noted records,
+// so it is right in the middle of a request too.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace sample {
+
+// One record to write, or to remove when it has no value.
+struct RecordChange {
+    std::string kind, key;
+    std::optional<plat::Value> value;
+};
+using RecordChanges = std::vector<RecordChange>;
+
+// Records by text key (sessions, orders, counters…).
+template <class T>
+class RecordMap {
+public:
+    using Map = std::map<std::string, T>;
+    using value_type = typename Map::value_type;
+    using iterator = typename Map::iterator;
+    using const_iterator = typename Map::const_iterator;
+    using ToValue = plat::Value (*)(const T&);
+    using Extract = std::string (*)(const T&);
+
+    RecordMap(const char* kind, ToValue toValue, std::vector<Extract> indexes = {}) : kind_(kind), toValue_(toValue) {
+        for (Extract e : indexes) indexes_.push_back({e, {}});
+    }
+    RecordMap(const RecordMap&) = delete;
+    RecordMap& operator=(const RecordMap&) = delete;
+
+    // Reading.
+    const_iterator begin() const { return map_.begin(); }
+    const_iterator end() const { return map_.end(); }
+    size_t size() const { return map_.size(); }
+    bool empty() const { return map_.empty(); }
+    size_t count(const std::string& key) const { return map_.count(key); }
+    bool contains(const std::string& key) const { return map_.count(key) > 0; }
+    const_iterator find(const std::string& key) const { return map_.find(key); }
+    const T* get(const std::string& key) const {
+        auto it = map_.find(key);
+        return it == map_.end() ? nullptr : &it->second;
+    }
+    // The records whose index `index` (by the order of the extractors given)
+    // reads `value`, in key order.
+    std::vector<const value_type*> where(size_t index, const std::string& value) const {
+        std::set<std::string> keys;
+        const Index& ix = indexes_.at(index);
+        if (auto f = ix.keys.find(value); f != ix.keys.end()) keys = f->second;
+        for (const auto& [k, before] : before_) keys.insert(k);
+        std::vector<const value_type*> out;
+        for (const auto& k : keys)
+            if (auto it = map_.find(k); it != map_.end() && ix.of(it->second) == value) out.push_back(&*it);
+        return out;
+    }
+
+    // Changing: each notes the record it reaches.
+    iterator find(const std::string& key) {
+        auto it = map_.find(key);
+        if (it != map_.end()) note(key);
+        return it;
+    }
+    T* edit(const std::string& key) {
+        auto it = find(key);
+        return it == map_.end() ? nullptr : &it->second;
+    }
+    T& operator[](const std::string& key) {
+        note(key);
+        return map_[key];
+    }
+    T& at(const std::string& key) {
+        T& v = map_.at(key);
+        note(key);
+        return v;
+    }
+    template <class... A>
+    std::pair<iterator, bool> emplace(const std::string& key, A&&... args) {
+        note(key);
+        return map_.try_emplace(key, std::forward<A>(args)...);
+    }
+    size_t erase(const std::string& key) {
+        if (!map_.count(key)) return 0;
+        note(key);
+        return map_.erase(key);
+    }
+    iterator erase(const_iterator it) {
+        note(it->first);
+        return map_.erase(it);
+    }
+    iterator erase(iterator it) { return erase(const_iterator(it)); }
+    void clear() {
+        for (const auto& [k, v] : map_) note(k);
+        map_.clear();
+    }
+
+    // Ending a request.
+    bool noted() const { return !before_.empty(); }
+    void collect(RecordChanges& out) const {
+        for (const auto& [k, before] : before_) {
+            auto it = map_.find(k);
+            if (it == map_.end()) {
+                if (before) out.push_back({kind_, k, std::nullopt});
+            } else if (!before || !(*before == it->second)) {
+                out.push_back({kind_, k, toValue_(it->second)});
+            }
+        }
+    }
+    void collectAll(RecordChanges& out) const {
+        for (const auto& [k, v] : map_) out.push_back({kind_, k, toValue_(v)});
+    }
+    void settle() {
+        for (auto& ix : indexes_)
+            for (const auto& [k, before] : before_) {
+                if (before) drop(ix, ix.of(*before), k);
+                if (auto it = map_.find(k); it != map_.end()) ix.keys[ix.of(it->second)].insert(k);
+            }
+        before_.clear();
+    }
+    void restore() {
+        for (auto& [k, before] : before_) {
+            if (before)
+                map_.insert_or_assign(k, std::move(*before));
+            else
+                map_.erase(k);
+        }
+        before_.clear();
+    }
+    // Taken as it is, nothing noted: after a load.
+    void settleAll() {
+        before_.clear();
+        for (auto& ix : indexes_) {
+            ix.keys.clear();
+            for (const auto& [k, v] : map_) ix.keys[ix.of(v)].insert(k);
+        }
+    }
+    const char* kind() const { return kind_; }
+
+private:
+    struct Index {
+        Extract of;
+        std::unordered_map<std::string, std::set<std::string>> keys;
+    };
+    static void drop(Index& ix, const std::string& value, const std::string& key) {
+        auto f = ix.keys.find(value);
+        if (f == ix.keys.end()) return;
+        f->second.erase(key);
+        if (f->second.empty()) ix.keys.erase(f);
+    }
+    void note(const std::string& key) {
+        if (before_.count(key)) return;
+        auto it = map_.find(key);
+        before_.emplace(key, it == map_.end() ? std::nullopt : std::optional<T>(it->second));
+    }
+
+    const char* kind_;
+    ToValue toValue_;
+    Map map_;
+    std::map<std::string, std::optional<T>> before_;
+    std::vector<Index> indexes_;
+};
+
+// Records by position, never removed one by one (the accounts): an added one
+// never moves the others. Kept under their position as a ten-digit key.
+template <class T>
+class RecordDeque {
+public:
+    using const_iterator = typename std::deque<T>::const_iterator;
+    using ToValue = plat::Value (*)(const T&);
+    using Extract = std::string (*)(const T&);
+
+    RecordDeque(const char* kind, ToValue toValue, std::vector<Extract> indexes = {}) : kind_(kind), toValue_(toValue) {
+        for (Extract e : indexes) indexes_.push_back({e, {}});
+    }
+    RecordDeque(const RecordDeque&) = delete;
+    RecordDeque& operator=(const RecordDeque&) = delete;
+
+    const_iterator begin() const { return list_.begin(); }
+    const_iterator end() const { return list_.end(); }
+    size_t size() const { return list_.size(); }
+    bool empty() const { return list_.empty(); }
+    const T& operator[](size_t i) const { return list_[i]; }
+    // The first record whose index `index` reads `value`.
+    const T* first(size_t index, const std::string& value) const {
+        const size_t at = position(index, value);
+        return at == npos ? nullptr : &list_[at];
+    }
+
+    T& operator[](size_t i) {
+        note(i);
+        return list_[i];
+    }
+    T* editFirst(size_t index, const std::string& value) {
+        const size_t at = position(index, value);
+        return at == npos ? nullptr : &(*this)[at];
+    }
+    void push_back(T v) {
+        note(list_.size());
+        list_.push_back(std::move(v));
+    }
+    void assign(std::deque<T> all) {
+        for (size_t i = 0; i < std::max(all.size(), list_.size()); ++i) note(i);
+        list_ = std::move(all);
+    }
+
+    bool noted() const { return !before_.empty(); }
+    static std::string keyOf(size_t i) {
+        std::string k = std::to_string(i);
+        return std::string(k.size() < 10 ? 10 - k.size() : 0, '0') + k;
+    }
+    void collect(RecordChanges& out) const {
+        for (const auto& [i, before] : before_) {
+            if (i >= list_.size()) {
+                if (before) out.push_back({kind_, keyOf(i), std::nullopt});
+            } else if (!before || !(*before == list_[i])) {
+                out.push_back({kind_, keyOf(i), toValue_(list_[i])});
+            }
+        }
+    }
+    void collectAll(RecordChanges& out) const {
+        for (size_t i = 0; i < list_.size(); ++i) out.push_back({kind_, keyOf(i), toValue_(list_[i])});
+    }
+    void settle() {
+        for (auto& ix : indexes_)
+            for (const auto& [i, before] : before_) {
+                if (before) drop(ix, ix.of(*before), i);
+                if (i < list_.size()) ix.at[ix.of(list_[i])].insert(i);
+            }
+        before_.clear();
+    }
+    void restore() {
+        // The length it had: up to the first position noted empty, else
+        // past the last noted one that held a record.
+        size_t length = list_.size();
+        bool absent = false;
+        for (const auto& [i, before] : before_)
+            if (!before && (!absent || i < length)) {
+                length = i;
+                absent = true;
+            }
+        if (!absent)
+            for (const auto& [i, before] : before_) length = std::max(length, i + 1);
+        list_.resize(length);
+        for (auto& [i, before] : before_)
+            if (before && i < length) list_[i] = std::move(*before);
+        before_.clear();
+    }
+    void settleAll() {
+        before_.clear();
+        for (auto& ix : indexes_) {
+            ix.at.clear();
+            for (size_t i = 0; i < list_.size(); ++i) ix.at[ix.of(list_[i])].insert(i);
+        }
+    }
+
+private:
+    static constexpr size_t npos = size_t(-1);
+    struct Index {
+        Extract of;
+        std::unordered_map<std::string, std::set<size_t>> at;
+    };
+    static void drop(Index& ix, const std::string& value, size_t i) {
+        auto f = ix.at.find(value);
+        if (f == ix.at.end()) return;
+        f->second.erase(i);
+        if (f->second.empty()) ix.at.erase(f);
+    }
+    size_t position(size_t index, const std::string& value) const {
+        if (value.empty()) return npos;
+        const Index& ix = indexes_.at(index);
+        size_t best = npos;
+        if (auto f = ix.at.find(value); f != ix.at.end())
+            for (size_t i : f->second)
+                if (i < list_.size() && ix.of(list_[i]) == value) {
+                    best = i;
+                    break;
+                }
+        for (const auto& [i, before] : before_)
+            if (i < best && i < list_.size() && ix.of(list_[i]) == value) best = i;
+        return best;
+    }
+    void note(size_t i) {
+        if (before_.count(i)) return;
+        before_.emplace(i, i < list_.size() ? std::optional<T>(list_[i]) : std::nullopt);
+    }
+
+    const char* kind_;
+    ToValue toValue_;
+    std::deque<T> list_;
+    std::map<size_t, std::optional<T>> before_;
+    std::vector<Index> indexes_;
+};
+
+// A set of texts (redeemed codes…), each its own record.
+class RecordSet {
+public:
+    using const_iterator = std::set<std::string>::const_iterator;
+    explicit RecordSet(const char* kind) : kind_(kind) {}
+    RecordSet(const RecordSet&) = delete;
+    RecordSet& operator=(const RecordSet&) = delete;
+
+    const_iterator begin() const { return set_.begin(); }
+    const_iterator end() const { return set_.end(); }
+    size_t size() const { return set_.size(); }
+    bool empty() const { return set_.empty(); }
+    size_t count(const std::string& s) const { return set_.count(s); }
+    bool contains(const std::string& s) const { return set_.count(s) > 0; }
+
+    std::pair<const_iterator, bool> insert(const std::string& s) {
+        note(s);
+        return set_.insert(s);
+    }
+    size_t erase(const std::string& s) {
+        note(s);
+        return set_.erase(s);
+    }
+
+    bool noted() const { return !before_.empty(); }
+    void collect(RecordChanges& out) const {
+        for (const auto& [s, was] : before_) {
+            const bool is = set_.count(s) > 0;
+            if (is != was) out.push_back({kind_, s, is ? std::optional<plat::Value>(plat::Value(true)) : std::nullopt});
+        }
+    }
+    void collectAll(RecordChanges& out) const {
+        for (const auto& s : set_) out.push_back({kind_, s, plat::Value(true)});
+    }
+    void settle() { before_.clear(); }
+    void settleAll() { before_.clear(); }
+    void restore() {
+        for (const auto& [s, was] : before_) {
+            if (was)
+                set_.insert(s);
+            else
+                set_.erase(s);
+        }
+        before_.clear();
+    }
+
+private:
+    void note(const std::string& s) { before_.try_emplace(s, set_.count(s) > 0); }
+    const char* kind_;
+    std::set<std::string> set_;
+    std::map<std::string, bool> before_;
+};
+
+// An ordered list of records kept as one JSON array (the featured lines, the
+// guides), each element its own record under the text of its id field, the
+// order a record of its own ("listOrder") written when it changes. Elements
+// `keep` refuses (the sample's own guides, made afresh each run) are not kept.
+class RecordList {
+public:
+    using Keep = bool (*)(const void* owner, const plat::Value&);
+    RecordList(const char* kind, const char* idField, bool numericIds) : kind_(kind), idField_(idField), numeric_(numericIds) {}
+    RecordList(const RecordList&) = delete;
+    RecordList& operator=(const RecordList&) = delete;
+
+    operator const plat::Value&() const { return v_; }
+    const plat::Value& value() const { return v_; }
+    const plat::Value::Array& items() const { return v_.items(); }
+    size_t count() const { return v_.count(); }
+    // The first element whose id field reads `id` (compared as numbers when
+    // the ids are numbers).
+    const plat::Value* find(const std::string& id) const;
+
+    plat::Value::Array& mutableItems() {
+        note();
+        return v_.mutableItems();
+    }
+    void push(plat::Value x) {
+        note();
+        v_.push(std::move(x));
+    }
+    RecordList& operator=(const plat::Value& x) {
+        note();
+        v_ = x;
+        return *this;
+    }
+
+    bool noted() const { return before_.has_value(); }
+    void setKeep(Keep keep, const void* owner) {
+        keep_ = keep;
+        owner_ = owner;
+    }
+    void collect(RecordChanges& out) const;
+    void collectAll(RecordChanges& out) const;
+    void settle() {
+        if (before_) indexStale_ = true;
+        before_.reset();
+    }
+    void settleAll() {
+        before_.reset();
+        indexStale_ = true;
+    }
+    void restore() {
+        if (before_) v_ = std::move(*before_);
+        before_.reset();
+        indexStale_ = true;
+    }
+    const char* kind() const { return kind_; }
+    // The kept element records and their order, as one array again; those
+    // the order does not name follow in key order.
+    static plat::Value assemble(const std::map<std::string, plat::Value>& elements, const plat::Value& order);
+
+private:
+    void note() {
+        if (!before_) before_ = v_;
+    }
+    std::string lookupKey(const plat::Value& element) const;
+    // Kept elements by their record key (the id, "#2"… after a repeat), in order.
+    std::vector<std::pair<std::string, const plat::Value*>> keyed(const plat::Value& list) const;
+
+    const char* kind_;
+    const char* idField_;
+    bool numeric_;
+    Keep keep_ = nullptr;
+    const void* owner_ = nullptr;
+    plat::Value v_ = plat::Value::array();
+    std::optional<plat::Value> before_;
+    mutable std::unordered_map<std::string, size_t> index_;
+    mutable bool indexStale_ = true;
+};
+
+}  // namespace sample
