@@ -25,6 +25,7 @@
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
+#include "platform/http/HttpClient.h"
 #include "support/SampleKeptWorld.h"
 #include "support/TempDir.h"
 

@@ -839,10 +839,19 @@ const char* const kReadAll = "SELECT kind, key, json FROM records ORDER BY kind,
 // of the run that reads it. A store moves with the port and is never rewritten.
 constexpr char kHostMark = '\x01';
 
+// In one pass: a whole world's text can hold many addresses.
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) return;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    size_t at = from.empty() ? std::string::npos : text.find(from);
+    if (at == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    size_t done = 0;
+    for (; at != std::string::npos; at = text.find(from, done)) {
+        out.append(text, done, at - done).append(to);
+        done = at + from.size();
+    }
+    out.append(text, done, std::string::npos);
+    text = std::move(out);
 }
 
 struct Row {
