@@ -67,6 +67,7 @@ PagedList::PagedList(int i, Rect frame) : index(i) {
 
 uint64_t PagedList::begin(int page) {
     pending = page;
+    asked = page;
     return ++generation_;
 }
 
@@ -149,7 +150,7 @@ void EarlierListScreen::viewDidLoad() {
             b->setTitleColor(Color::black(), StateSelected);
             b->setTag(int64_t(i));
             b->accessibilityIdentifier = "tab" + std::to_string(i);
-            b->addTarget(this, &EarlierListScreen::tabCilck, TouchUpInside);
+            wireTab(b, int(i));
             root->addSubview(b);
             tabButtons.push_back(b);
         }
@@ -195,12 +196,23 @@ void EarlierListScreen::viewDidLoad() {
         scrollView->addSubview(list->table);
         lists.push_back(std::move(list));
     }
-    for (size_t i = 0; i < n; ++i) {
-        if (!loadsAtStart(int(i))) continue;
-        if (startsWithHeader()) lists[i]->setHeaderLoading(true);
-        refreshList(int(i));
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (loadsAtStart(int(i))) listView(int(i));
 }
+
+void EarlierListScreen::startList(int list) {
+    if (list < 0 || size_t(list) >= lists.size()) return;
+    if (startsWithHeader()) lists[size_t(list)]->setHeaderLoading(true);
+    refreshList(list);
+}
+
+void EarlierListScreen::wireTab(const ButtonPtr& tab, int) {
+    tab->addTarget(this, &EarlierListScreen::tabCilck, TouchUpInside);
+}
+
+net::Handler EarlierListScreen::succeededFor(int) { return handler(&EarlierListScreen::listAnswered); }
+
+net::Handler EarlierListScreen::failedFor(int) { return handler(&EarlierListScreen::listFailed); }
 
 void EarlierListScreen::refreshList(int list) { requestPage(list, 1); }
 
@@ -213,10 +225,17 @@ void EarlierListScreen::loadMore(int list) {
 }
 
 void EarlierListScreen::requestPage(int list, int page) {
+    lists[size_t(list)]->asked = page;
+    loadList(list);
+}
+
+void EarlierListScreen::sendPage(int list) {
+    if (list < 0 || size_t(list) >= lists.size()) return;
     auto& l = *lists[size_t(list)];
+    const int page = std::max(1, l.asked);
     const uint64_t generation = l.begin(page);
-    auto succ = handler(&EarlierListScreen::listAnswered);
-    auto fail = handler(&EarlierListScreen::listFailed);
+    auto succ = succeededFor(list);
+    auto fail = failedFor(list);
     auto wrap = [list, page, generation](const net::Handler& h) {
         return [h, list, page, generation](const Value& v) {
             h(Value::object({{"list", list}, {"page", page}, {"gen", int64_t(generation)}, {"answer", v}}));
@@ -377,7 +396,11 @@ void EarlierListScreen::scrollViewDidEndDragging(ScrollView& sv, bool) {
 
 void EarlierListScreen::scrollViewDidEndDecelerating(ScrollView& sv) {
     if (&sv != scrollView.get() || sv.bounds().width() <= 0) return;
-    selectTab(int(std::floor(sv.contentOffset().x / sv.bounds().width())));
+    const int page = int(std::floor(sv.contentOffset().x / sv.bounds().width()));
+    // The page at rest acts as a tap on its tab.
+    if (page >= 0 && size_t(page) < tabButtons.size())
+        return tabButtons[size_t(page)]->sendActionsForControlEvents(TouchUpInside);
+    selectTab(page);
 }
 
 void EarlierListScreen::confirmRating(const Value& order) {

@@ -63,6 +63,8 @@ public:
     int pageNo = 0;
     // The page on its way (0: none).
     int pending = 0;
+    // The page last asked for; a failed request keeps it.
+    int asked = 0;
     bool lastPage = false;
     bool headerLoading = false;
     // The page whose request lapsed and waits for the re-login (0: none).
@@ -118,6 +120,16 @@ public:
     virtual bool logsInAgainOnLapse(int list) const { return true; }
     // Several tabs may show an empty view of their own; default the base one.
     virtual plat::ViewPtr makeEmptyView(int list);
+    // A list's own builder: starts its first page (its table is made with the
+    // screen). Screens that name their lists' builders call startList there.
+    virtual void listView(int list) { startList(list); }
+    // A list's load: sends its request for the page asked last (sendPage).
+    virtual void loadList(int list) { sendPage(list); }
+    // The answer handlers of a list's request, the screen's named ones where it has them.
+    virtual net::Handler succeededFor(int list);
+    virtual net::Handler failedFor(int list);
+    // Wires a tab button to its action; the pager's rest sends that action too.
+    virtual void wireTab(const plat::ButtonPtr& tab, int index);
 
     // ---- state ----
     std::vector<std::unique_ptr<PagedList>> lists;
@@ -131,6 +143,8 @@ public:
     // A re-login that failed repeats nothing, now or with a later one.
     void LoginFailure(const plat::Value& failure) override;
 
+    // The header in its loading state (where the screen starts it) and page 1 asked.
+    void startList(int list);
     // Pull-to-refresh of a list (also what the header starts at load).
     void refreshList(int list);
     void loadMore(int list);
@@ -157,7 +171,9 @@ public:
     void confirmRating(const plat::Value& order);
 
 protected:
+    // Notes the page as asked and sends it through the list's load.
     void requestPage(int list, int page);
+    void sendPage(int list);
     void listAnswered(const plat::Value& wrapped);
     void listFailed(const plat::Value& wrapped);
     void showEmpty(int list, bool show);
