@@ -210,10 +210,6 @@ void EarlierListScreen::wireTab(const ButtonPtr& tab, int) {
     tab->addTarget(this, &EarlierListScreen::tabCilck, TouchUpInside);
 }
 
-net::Handler EarlierListScreen::succeededFor(int) { return handler(&EarlierListScreen::listAnswered); }
-
-net::Handler EarlierListScreen::failedFor(int) { return handler(&EarlierListScreen::listFailed); }
-
 void EarlierListScreen::refreshList(int list) { requestPage(list, 1); }
 
 void EarlierListScreen::loadMore(int list) {
@@ -225,25 +221,26 @@ void EarlierListScreen::loadMore(int list) {
 }
 
 void EarlierListScreen::requestPage(int list, int page) {
-    lists[size_t(list)]->asked = page;
-    loadList(list);
+    lists[size_t(list)]->begin(page);
+    sendPage(list);
+    pageRequested(list);
 }
 
 void EarlierListScreen::sendPage(int list) {
-    if (list < 0 || size_t(list) >= lists.size()) return;
-    auto& l = *lists[size_t(list)];
-    const int page = std::max(1, l.asked);
-    const uint64_t generation = l.begin(page);
-    auto succ = succeededFor(list);
-    auto fail = failedFor(list);
+    send(list, handler(&EarlierListScreen::listAnswered), handler(&EarlierListScreen::listFailed));
+}
+
+void EarlierListScreen::send(int list, const net::Handler& success, const net::Handler& failure) {
+    const auto& l = *lists[size_t(list)];
+    const int page = l.pending;
+    const uint64_t generation = l.generation();
     auto wrap = [list, page, generation](const net::Handler& h) {
         return [h, list, page, generation](const Value& v) {
             h(Value::object({{"list", list}, {"page", page}, {"gen", int64_t(generation)}, {"answer", v}}));
         };
     };
     net::RQHttpKit::AsyncRequestApi(UrlphoneUUID(pathFor(list)), "POST", paramDic(argsFor(list, page)), self(),
-                                    wrap(succ), wrap(fail), overlayFor(list));
-    pageRequested(list);
+                                    wrap(success), wrap(failure), overlayFor(list));
 }
 
 void EarlierListScreen::listAnswered(const Value& wrapped) {

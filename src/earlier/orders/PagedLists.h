@@ -73,6 +73,7 @@ public:
     // A new request for the page: later answers to older requests are dropped.
     uint64_t begin(int page);
     bool isCurrent(uint64_t generation) const { return generation == generation_; }
+    uint64_t generation() const { return generation_; }
     // The answer's rows for the page; the mark and texts follow.
     void arrived(int page, const plat::Value& pageRows);
     void failed();
@@ -123,11 +124,6 @@ public:
     // A list's own builder: starts its first page (its table is made with the
     // screen). Screens that name their lists' builders call startList there.
     virtual void listView(int list) { startList(list); }
-    // A list's load: sends its request for the page asked last (sendPage).
-    virtual void loadList(int list) { sendPage(list); }
-    // The answer handlers of a list's request, the screen's named ones where it has them.
-    virtual net::Handler succeededFor(int list);
-    virtual net::Handler failedFor(int list);
     // Wires a tab button to its action; the pager's rest sends that action too.
     virtual void wireTab(const plat::ButtonPtr& tab, int index);
 
@@ -171,9 +167,14 @@ public:
     void confirmRating(const plat::Value& order);
 
 protected:
-    // Notes the page as asked and sends it through the list's load.
     void requestPage(int list, int page);
-    void sendPage(int list);
+    // Sends the page the list asks for (its pending one): by default the
+    // request of pathFor and argsFor. A screen that gives a list an exchange
+    // of its own sends it with send() and its own handlers.
+    virtual void sendPage(int list);
+    // The request of the list's pending page; the answer, tagged with its list
+    // and page, goes to the handlers, which hand it to listAnswered / listFailed.
+    void send(int list, const net::Handler& success, const net::Handler& failure);
     void listAnswered(const plat::Value& wrapped);
     void listFailed(const plat::Value& wrapped);
     void showEmpty(int list, bool show);

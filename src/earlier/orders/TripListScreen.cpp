@@ -110,21 +110,17 @@ void EarlierTripListScreen::PaymentView() { startList(0); }
 
 void EarlierTripListScreen::EvaluateOneView() { startList(1); }
 
-void EarlierTripListScreen::loadList(int list) {
+void EarlierTripListScreen::sendPage(int list) {
     if (list == 0) WillLoadDatas();
     else LoadDatas();
 }
 
-void EarlierTripListScreen::WillLoadDatas() { sendPage(0); }
-
-void EarlierTripListScreen::LoadDatas() { sendPage(1); }
-
-net::Handler EarlierTripListScreen::succeededFor(int list) {
-    return list == 0 ? handler(&EarlierTripListScreen::WillSuccessful) : handler(&EarlierTripListScreen::Successful);
+void EarlierTripListScreen::WillLoadDatas() {
+    send(0, handler(&EarlierTripListScreen::WillSuccessful), handler(&EarlierTripListScreen::WillFailure));
 }
 
-net::Handler EarlierTripListScreen::failedFor(int list) {
-    return list == 0 ? handler(&EarlierTripListScreen::WillFailure) : handler(&EarlierTripListScreen::Failure);
+void EarlierTripListScreen::LoadDatas() {
+    send(1, handler(&EarlierTripListScreen::Successful), handler(&EarlierTripListScreen::Failure));
 }
 
 void EarlierTripListScreen::WillSuccessful(const Value& answer) { listAnswered(answer); }

@@ -74,9 +74,7 @@ public:
 protected:
     plat::ViewPtr makeEmptyView(int list) override;
     void listView(int list) override;
-    void loadList(int list) override;
-    net::Handler succeededFor(int list) override;
-    net::Handler failedFor(int list) override;
+    void sendPage(int list) override;
     void wireTab(const plat::ButtonPtr& tab, int index) override;
 };
 

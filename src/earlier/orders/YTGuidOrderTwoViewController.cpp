@@ -59,23 +59,17 @@ void YTGuidOrderTwoViewController::jingXuanCilck(ViewPtr) { selectTab(0); }
 
 void YTGuidOrderTwoViewController::ziYouXingCilck(ViewPtr) { selectTab(1); }
 
-void YTGuidOrderTwoViewController::loadList(int list) {
+void YTGuidOrderTwoViewController::sendPage(int list) {
     if (list == 0) JXLoadDatas();
     else LoadDatas();
 }
 
-void YTGuidOrderTwoViewController::JXLoadDatas() { sendPage(0); }
-
-void YTGuidOrderTwoViewController::LoadDatas() { sendPage(1); }
-
-net::Handler YTGuidOrderTwoViewController::succeededFor(int list) {
-    return list == 0 ? handler(&YTGuidOrderTwoViewController::JXSuccessful)
-                     : handler(&YTGuidOrderTwoViewController::Successful);
+void YTGuidOrderTwoViewController::JXLoadDatas() {
+    send(0, handler(&YTGuidOrderTwoViewController::JXSuccessful), handler(&YTGuidOrderTwoViewController::JXFailure));
 }
 
-net::Handler YTGuidOrderTwoViewController::failedFor(int list) {
-    return list == 0 ? handler(&YTGuidOrderTwoViewController::JXFailure)
-                     : handler(&YTGuidOrderTwoViewController::Failure);
+void YTGuidOrderTwoViewController::LoadDatas() {
+    send(1, handler(&YTGuidOrderTwoViewController::Successful), handler(&YTGuidOrderTwoViewController::Failure));
 }
 
 void YTGuidOrderTwoViewController::JXSuccessful(const Value& answer) { listAnswered(answer); }

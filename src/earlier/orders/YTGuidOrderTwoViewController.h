@@ -64,9 +64,7 @@ public:
     void Failure(const plat::Value& failure);
 
 protected:
-    void loadList(int list) override;
-    net::Handler succeededFor(int list) override;
-    net::Handler failedFor(int list) override;
+    void sendPage(int list) override;
     void wireTab(const plat::ButtonPtr& tab, int index) override;
 };
 

@@ -140,16 +140,13 @@ void YTOrderViewController::OverdueView() {
     startList(3);
 }
 
-void YTOrderViewController::loadList(int list) { LoadDatas(stateCode(list)); }
+void YTOrderViewController::sendPage(int list) { LoadDatas(stateCode(list)); }
 
 void YTOrderViewController::LoadDatas(const std::string& type) {
     for (int list = 0; list < 4; ++list)
-        if (stateCode(list) == type) return sendPage(list);
+        if (stateCode(list) == type)
+            return send(list, handler(&YTOrderViewController::Successful), handler(&YTOrderViewController::Failure));
 }
-
-net::Handler YTOrderViewController::succeededFor(int) { return handler(&YTOrderViewController::Successful); }
-
-net::Handler YTOrderViewController::failedFor(int) { return handler(&YTOrderViewController::Failure); }
 
 void YTOrderViewController::Successful(const Value& answer) { listAnswered(answer); }
 

@@ -67,9 +67,7 @@ public:
 
 protected:
     void listView(int list) override;
-    void loadList(int list) override;
-    net::Handler succeededFor(int list) override;
-    net::Handler failedFor(int list) override;
+    void sendPage(int list) override;
     void wireTab(const plat::ButtonPtr& tab, int index) override;
 };
 
