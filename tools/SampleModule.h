@@ -8,8 +8,10 @@
 // std::nullopt for a path that is not its own.
 //
 // Modules are called one at a time under the server's lock, so their state
-// and the world need no lock of their own; the server keeps the world after
-// each call.
+// and the world need no lock of their own. After each call the server writes
+// the world's records the call reached for a change (find, operator[],
+// mutable accessors; a loop over a collection only reads), and when that
+// fails answers the call as a failure with those records as they were.
 
 #include <map>
 #include <memory>

@@ -10,6 +10,8 @@
 // (WorldRecords.h); save() writes those that changed, in one transaction,
 // and when that fails puts them back as they were. A "world.json" of an
 // earlier run is taken in once, when there is no store yet, and left as it is.
+// A collection added here is one of WorldRecords.h's kinds, named in
+// eachCollection, with its section in toValue and fromValue.
 //
 // Used under the server's lock only; it has no lock of its own.
 
