@@ -416,6 +416,9 @@ struct SampleServer::Impl {
     Reply guideDetail(Call&);
     Reply guidesOfCity(Call&);
     Reply commentQuery(Call&);
+    // The sample traveller's trips, made before a guide's comments or their
+    // count are answered: the rated ones are among them from the first look.
+    void seedSampleTraveller();
     std::string linePage(const Value& line);
     Reply collectGuide(Call&);
     Reply lineCollection(Call&);
@@ -506,10 +509,6 @@ void SampleServer::Impl::setUp() {
         {"/area/getWeather", {&Impl::weather, false}},
     };
     ModuleContext ctx{host(), &data, world.get()};
-    // The sample traveller's trips are in the world from the start, so the
-    // guides' comments hold the ratings of the rated ones wherever they show.
-    seedOrders(ctx, kTravellerUid);
-    seedEarlierOrders(*world, kTravellerUid);
     modules.push_back(makeBookingModule(ctx));
     modules.push_back(makeOrdersModule(ctx));
     modules.push_back(makeChatModule(ctx));
@@ -1077,6 +1076,7 @@ Reply SampleServer::Impl::guideDetail(Call& c) {
     const Value* g = guide(id);
     if (!g) return fail("0201", "向导不存在");
     const std::string uid = (*g)["uid"].stringValue();
+    seedSampleTraveller();
     const Value all = world->commentsAbout(uid);
     Value comments = Value::array();
     for (size_t i = 0; i < all.count() && i < 10; ++i) comments.push(all[i]);
@@ -1099,6 +1099,7 @@ Reply SampleServer::Impl::guideDetail(Call& c) {
 Reply SampleServer::Impl::guidesOfCity(Call& c) {
     std::string area = c.query.count("area_city") ? c.query["area_city"] : c.arg("area_city");
     if (area.empty()) return badArgs();
+    seedSampleTraveller();  // the rows count the guides' comments
     Value rows = Value::array();
     for (const auto& g : world->guides.items()) {
         if (g["areaCity"].stringValue() != area) continue;
@@ -1110,12 +1111,18 @@ Reply SampleServer::Impl::guidesOfCity(Call& c) {
     return ok(Value::object({{"grooms", places.isArray() ? places : Value::array()}, {"guides", rows}}));
 }
 
+void SampleServer::Impl::seedSampleTraveller() {
+    seedOrders(ModuleContext{host(), &data, world.get()}, kTravellerUid);
+    seedEarlierOrders(*world, kTravellerUid);
+}
+
 Reply SampleServer::Impl::commentQuery(Call& c) {
     std::string uid = c.arg("uid");
     if (uid.empty()) return badArgs();
     int64_t pageNo = c.hasArg("pageNo") ? c.args["pageNo"].intValue() : 1;
     int64_t pageSize = c.hasArg("pageSize") ? c.args["pageSize"].intValue() : 10;
     if (pageNo < 1 || pageSize < 1 || pageSize > 100) return badArgs();
+    seedSampleTraveller();
     const Value all = world->commentsAbout(uid);
     Value rows = Value::array();
     const auto [from, to] = pageRows(all.count(), pageNo, pageSize);
