@@ -262,11 +262,17 @@ Value SampleWorld::lineContent(const std::string& id) const {
         pictures += "," + more + "_2.jpg," + more + "_3.jpg";
     }
     Value spots = Value::array();
+    std::string spotNames;
     const Value pool = spotPool((*l)["userID"].stringValue());
     for (const auto& sp : pool.items())
-        if (spots.count() < 2) spots.push(sp);
+        if (spots.count() < 2) {
+            spots.push(sp);
+            spotNames += (spotNames.empty() ? "" : "、") + sp["scenicName"].stringValue();
+        }
+    Value highlights = Value::array({"本地向导全程陪同讲解"});
+    if (!spotNames.empty()) highlights.push("一次走遍" + spotNames);
     return Value::object({{"showIMG", edit("showIMG", pictures)},
-                          {"notice", edit("notice", Value::array({(*l)["content"].stringValue()}).toJson())},
+                          {"notice", edit("notice", highlights.toJson())},
                           {"contain", edit("contain", Value::array({"请穿舒适的鞋"}).toJson())},
                           {"scenics", edit("scenics", spots)}});
 }
