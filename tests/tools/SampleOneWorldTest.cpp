@@ -226,8 +226,10 @@ TEST_F(SampleOneWorld, TheLinePageShowsWhatTheLineEditorHolds) {
     const Value& e = info["gameInfo"][size_t(0)];
     const std::string other = get("/choice/homePage?gameID=2006&accID=1001");
     std::vector<std::string> expected;
-    for (const char* key : {"notice", "contain"})
-        for (const auto& t : Value::parse(e[key].stringValue()).value_or(Value()).items()) expected.push_back(t.stringValue());
+    for (const char* key : {"notice", "contain"}) {
+        const Value texts = Value::parse(e[key].stringValue()).value_or(Value());
+        for (const auto& t : texts.items()) expected.push_back(t.stringValue());
+    }
     ASSERT_GE(expected.size(), 2u);
     ASSERT_GT(info["scenicList"].count(), 0u);
     for (const auto& sp : info["scenicList"].items()) {
