@@ -63,6 +63,8 @@ public:
     int pageNo = 0;
     // The page on its way (0: none).
     int pending = 0;
+    // The page last asked for; a failed request keeps it.
+    int asked = 0;
     bool lastPage = false;
     bool headerLoading = false;
     // The page whose request lapsed and waits for the re-login (0: none).
@@ -71,6 +73,7 @@ public:
     // A new request for the page: later answers to older requests are dropped.
     uint64_t begin(int page);
     bool isCurrent(uint64_t generation) const { return generation == generation_; }
+    uint64_t generation() const { return generation_; }
     // The answer's rows for the page; the mark and texts follow.
     void arrived(int page, const plat::Value& pageRows);
     void failed();
@@ -118,6 +121,11 @@ public:
     virtual bool logsInAgainOnLapse(int list) const { return true; }
     // Several tabs may show an empty view of their own; default the base one.
     virtual plat::ViewPtr makeEmptyView(int list);
+    // A list's own builder: starts its first page (its table is made with the
+    // screen). Screens that name their lists' builders call startList there.
+    virtual void listView(int list) { startList(list); }
+    // Wires a tab button to its action; the pager's rest sends that action too.
+    virtual void wireTab(const plat::ButtonPtr& tab, int index);
 
     // ---- state ----
     std::vector<std::unique_ptr<PagedList>> lists;
@@ -131,6 +139,8 @@ public:
     // A re-login that failed repeats nothing, now or with a later one.
     void LoginFailure(const plat::Value& failure) override;
 
+    // The header in its loading state (where the screen starts it) and page 1 asked.
+    void startList(int list);
     // Pull-to-refresh of a list (also what the header starts at load).
     void refreshList(int list);
     void loadMore(int list);
@@ -158,6 +168,13 @@ public:
 
 protected:
     void requestPage(int list, int page);
+    // Sends the page the list asks for (its pending one): by default the
+    // request of pathFor and argsFor. A screen that gives a list an exchange
+    // of its own sends it with send() and its own handlers.
+    virtual void sendPage(int list);
+    // The request of the list's pending page; the answer, tagged with its list
+    // and page, goes to the handlers, which hand it to listAnswered / listFailed.
+    void send(int list, const net::Handler& success, const net::Handler& failure);
     void listAnswered(const plat::Value& wrapped);
     void listFailed(const plat::Value& wrapped);
     void showEmpty(int list, bool show);
