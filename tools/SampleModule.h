@@ -87,6 +87,10 @@ std::unique_ptr<SampleModule> makeOrdersModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeChatModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeGuideModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeOfferingsModule(const ModuleContext& ctx);
+// The current screens' sample orders of an account (one in each state, of
+// the first sample guide's services and of his first line), made once, at
+// their first need; the orders module makes them as its paths need them.
+void seedOrders(const ModuleContext& ctx, const std::string& buyerUid);
 // The first-generation screens' paths, one module per area.
 std::unique_ptr<SampleModule> makeEarlierBookingModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeEarlierOrdersModule(const ModuleContext& ctx);

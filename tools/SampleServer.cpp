@@ -161,6 +161,15 @@ std::string bridge(std::string_view command, std::string_view argument, std::str
 std::string para(std::string_view text) { return "<p>" + htmlEscape(text) + "</p>\n"; }
 std::string item(const std::string& html) { return "<li>" + html + "</li>\n"; }
 
+// The texts of a JSON text of a list, as the line editor keeps its highlights and notices.
+std::vector<std::string> textsOf(const Value& jsonText) {
+    std::vector<std::string> out;
+    const Value list = jsonText.isArray() ? jsonText : Value::parse(jsonText.stringValue()).value_or(Value());
+    for (const auto& t : list.items())
+        if (!t.stringValue().empty()) out.push_back(t.stringValue());
+    return out;
+}
+
 // ---- pictures -------------------------------------------------------------
 
 uint32_t fnv1a(std::string_view s) {
@@ -407,6 +416,10 @@ struct SampleServer::Impl {
     Reply guideDetail(Call&);
     Reply guidesOfCity(Call&);
     Reply commentQuery(Call&);
+    // The sample traveller's trips, made before a guide's comments or their
+    // count are answered: the rated ones are among them from the first look.
+    void seedSampleTraveller();
+    std::string linePage(const Value& line);
     Reply collectGuide(Call&);
     Reply lineCollection(Call&);
     Reply collectLine(Call&);
@@ -658,13 +671,27 @@ const Value* SampleServer::Impl::line(const std::string& id) const {
 std::optional<Reply> SampleServer::Impl::picture(const std::string& path) {
     std::string name = path.substr(5);
     if (name.rfind("upload/", 0) == 0) {
+        std::string stored = name.substr(7);
         std::optional<std::string> bytes;
+        bool thumbnail = false;
         {
             std::lock_guard<std::mutex> lock(mu);
-            bytes = world->upload(name.substr(7));
+            bytes = world->upload(stored);
+            // The smaller picture the lists ask for beside an uploaded one, as beside every picture here.
+            for (const char* variant : {"_300x200.", "_300x300."})
+                if (auto at = stored.rfind(variant); !bytes && at != std::string::npos) {
+                    stored.erase(at, 8);
+                    bytes = world->upload(stored);
+                    thumbnail = bytes.has_value();
+                }
         }
         if (!bytes) return std::nullopt;
         auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+        if (thumbnail && format != plat::ImageFormat::Unknown)
+            if (auto small = plat::decodeImage(*bytes, 1, 300)) {
+                auto encoded = format == plat::ImageFormat::Png ? plat::encodePng(*small) : plat::encodeJpeg(*small, 0.8);
+                if (encoded) bytes = std::string(encoded->begin(), encoded->end());
+            }
         const char* type = format == plat::ImageFormat::Png    ? "image/png"
                            : format == plat::ImageFormat::Jpeg ? "image/jpeg"
                                                                : "application/octet-stream";
@@ -1049,7 +1076,8 @@ Reply SampleServer::Impl::guideDetail(Call& c) {
     const Value* g = guide(id);
     if (!g) return fail("0201", "向导不存在");
     const std::string uid = (*g)["uid"].stringValue();
-    const Value& all = data.comments[uid];
+    seedSampleTraveller();
+    const Value all = world->commentsAbout(uid);
     Value comments = Value::array();
     for (size_t i = 0; i < all.count() && i < 10; ++i) comments.push(all[i]);
     Value photos = Value::array();
@@ -1071,6 +1099,7 @@ Reply SampleServer::Impl::guideDetail(Call& c) {
 Reply SampleServer::Impl::guidesOfCity(Call& c) {
     std::string area = c.query.count("area_city") ? c.query["area_city"] : c.arg("area_city");
     if (area.empty()) return badArgs();
+    seedSampleTraveller();  // the rows count the guides' comments
     Value rows = Value::array();
     for (const auto& g : world->guides.items()) {
         if (g["areaCity"].stringValue() != area) continue;
@@ -1082,13 +1111,19 @@ Reply SampleServer::Impl::guidesOfCity(Call& c) {
     return ok(Value::object({{"grooms", places.isArray() ? places : Value::array()}, {"guides", rows}}));
 }
 
+void SampleServer::Impl::seedSampleTraveller() {
+    seedOrders(ModuleContext{host(), &data, world.get()}, kTravellerUid);
+    seedEarlierOrders(*world, kTravellerUid);
+}
+
 Reply SampleServer::Impl::commentQuery(Call& c) {
     std::string uid = c.arg("uid");
     if (uid.empty()) return badArgs();
     int64_t pageNo = c.hasArg("pageNo") ? c.args["pageNo"].intValue() : 1;
     int64_t pageSize = c.hasArg("pageSize") ? c.args["pageSize"].intValue() : 10;
     if (pageNo < 1 || pageSize < 1 || pageSize > 100) return badArgs();
-    const Value& all = data.comments[uid];
+    seedSampleTraveller();
+    const Value all = world->commentsAbout(uid);
     Value rows = Value::array();
     const auto [from, to] = pageRows(all.count(), pageNo, pageSize);
     for (size_t i = from; i < to; ++i) rows.push(all[i]);
@@ -1255,16 +1290,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
     if (p == "/choice/homePage") {
         const Value* l = line(q("gameID"));
         if (!l) return page("活动详情", para("没有这条线路"));
-        Value photos = Value::array({(*l)["coverIMG"], (*l)["userIcon"]});
-        std::string body = pages::picture((*l)["coverIMG"].stringValue(), "hero") + para((*l)["content"].stringValue()) +
-                           para((*l)["day"].stringValue() + " · " + (*l)["conntry"].stringValue() + " " +
-                                (*l)["city"].stringValue() + " · 向导 " + (*l)["userName"].stringValue()) +
-                           "<ul class=\"list\">\n" +
-                           item(bridge("goToPhotoView", Value::object({{"photo", photos}, {"index", 0}}).toJson(),
-                                       "照片")) +
-                           item(bridge("goToChat", "xiaojiu", "联系小9")) + item(bridge("goToChat", "kefu", "联系客服")) +
-                           "</ul>\n";
-        return page((*l)["name"].stringValue(), body);
+        return page((*l)["name"].stringValue(), linePage(*l));
     }
     if (p == "/ticket/jsp/all" || p == "/ticket/jsp/enable") {
         bool choosing = p == "/ticket/jsp/enable";
@@ -1365,6 +1391,48 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         return pageUnderTitledBar("使用规则", para("每笔订单限用一张优惠券；优惠券不可兑换现金；过期自动失效。"));
     }
     return std::nullopt;
+}
+
+// The featured-line page: what its guide wrote on the line editor (pictures,
+// highlights, spots with their pictures, days, prices by party size and the
+// travel notices) under the line's record.
+std::string SampleServer::Impl::linePage(const Value& l) {
+    const Value kept = world->lineContent(l["id"].stringValue());
+    Value photos = Value::array();
+    for (const auto& url : splitComma(kept["showIMG"].stringValue())) photos.push(url);
+    if (photos.count() == 0) photos.push(l["coverIMG"]);
+    std::string body = pages::picture(l["coverIMG"].stringValue(), "hero") + para(l["content"].stringValue()) +
+                       para(l["day"].stringValue() + " · " + l["conntry"].stringValue() + " " + l["city"].stringValue() +
+                            " · 向导 " + l["userName"].stringValue());
+    std::string tags;
+    for (const auto& t : splitComma(l["tigs"].stringValue())) tags += "<span class=\"btn ghost\">" + htmlEscape(t) + "</span>";
+    if (!tags.empty()) body += "<div class=\"chips\">" + tags + "</div>\n";
+    auto section = [&](const char* title, const std::vector<std::string>& rows) {
+        if (rows.empty()) return;
+        body += "<h2>" + htmlEscape(title) + "</h2>\n<ul class=\"list\">\n";
+        for (const auto& r : rows) body += item("<span class=\"grow\">" + htmlEscape(r) + "</span>");
+        body += "</ul>\n";
+    };
+    section("线路亮点", textsOf(kept["notice"]));
+    if (kept["scenics"].count() > 0) {
+        body += "<h2>景点</h2>\n<ul class=\"list\">\n";
+        for (const auto& sp : kept["scenics"].items())
+            body += item(pages::picture(sp["scenicPics"].stringValue(), "thumb") + "<span class=\"grow name\">" +
+                         htmlEscape(sp["scenicName"].stringValue()) + "</span>");
+        body += "</ul>\n";
+    }
+    // The price of the whole line by the number of travellers, as booking charges it.
+    std::vector<std::string> prices;
+    const Value table = Value::parse(l["price"].stringValue()).value_or(Value());
+    for (size_t i = 0; i < table["price"].count(); ++i)
+        if (auto cents = plat::centsOf(table["price"][i]))
+            prices.push_back(std::to_string(i + 1) + "人出行 ￥" + plat::formatCents(*cents));
+    section("价格", prices);
+    section("出行须知", textsOf(kept["contain"]));
+    body += "<ul class=\"list\">\n" +
+            item(bridge("goToPhotoView", Value::object({{"photo", photos}, {"index", 0}}).toJson(), "照片")) +
+            item(bridge("goToChat", "xiaojiu", "联系小9")) + item(bridge("goToChat", "kefu", "联系客服")) + "</ul>\n";
+    return body;
 }
 
 // ---- the server object --------------------------------------------------------

@@ -69,7 +69,17 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string
     if (data.spots.isObject()) spots_ = data.spots;
     for (const auto& [uid, list] : data.offers.members()) offers[uid] = list;
     if (data.lines.isArray()) lines = data.lines;
+    if (data.comments.isObject()) sampleComments_ = data.comments;
     if (!folder_.empty()) load();
+}
+
+int64_t WorldOrder::secondsToPay() const {
+    if (!unpaid()) return 0;
+    const double now = plat::currentDate();
+    const std::string first = record["start_date"].stringValue();
+    if (first.size() == 8 && first < plat::formatDate(now, "yyyyMMdd")) return 0;
+    const int64_t made = record["createDate"].intValue() / 1000;
+    return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - made), 0, kPaymentWindow);
 }
 
 WorldSession& SampleWorld::addSession(const std::string& id, const std::string& uid) {
@@ -164,6 +174,107 @@ const Value* SampleWorld::line(const std::string& id) const {
 
 Value* SampleWorld::mutableLine(const std::string& id) {
     return const_cast<Value*>(static_cast<const SampleWorld*>(this)->line(id));
+}
+
+// ---- names and ratings -------------------------------------------------------------
+
+std::string SampleWorld::displayName(const Value& user) {
+    const std::string nick = user["nickName"].stringValue(), real = user["realName"].stringValue();
+    if (user["accType"].stringValue() == "1" && !real.empty()) return real;
+    if (!nick.empty()) return nick;
+    return real.empty() ? "游客" : real;
+}
+
+Value SampleWorld::ratingShown(const WorldOrder& order, const Value& rating) const {
+    Value shown = rating;
+    for (const auto& a : accounts)
+        if (a.user["uid"].stringValue() == order.buyer) {
+            shown.set("com_creatorName", displayName(a.user));
+            shown.set("com_creatorIcon", a.user["icon"].stringValue());
+            return shown;
+        }
+    // An account the world no longer holds: as it was given.
+    if (shown["com_creatorName"].stringValue().empty()) shown.set("com_creatorName", "游客");
+    return shown;
+}
+
+namespace {
+
+Value newestFirst(std::vector<Value> comments) {
+    std::stable_sort(comments.begin(), comments.end(), [](const Value& a, const Value& b) {
+        return a["com_createDate"].intValue() > b["com_createDate"].intValue();
+    });
+    Value out = Value::array();
+    for (auto& c : comments) out.push(std::move(c));
+    return out;
+}
+
+}  // namespace
+
+Value SampleWorld::commentsAbout(const std::string& guideUid) const {
+    std::vector<Value> all;
+    if (guideUid.empty()) return Value::array();
+    for (const auto& [id, o] : orders)
+        if (o.guideUid == guideUid && o.buyer != guideUid)
+            for (const auto& c : o.comments.items()) all.push_back(ratingShown(o, c));
+    for (const auto& c : sampleComments_[guideUid].items()) all.push_back(c);
+    return newestFirst(std::move(all));
+}
+
+size_t SampleWorld::commentCount(const std::string& guideUid) const {
+    if (guideUid.empty()) return 0;
+    size_t n = sampleComments_[guideUid].count();
+    for (const auto& [id, o] : orders)
+        if (o.guideUid == guideUid && o.buyer != guideUid) n += o.comments.count();
+    return n;
+}
+
+Value SampleWorld::ratingsBy(const std::string& uid) const {
+    std::vector<Value> all;
+    if (uid.empty()) return Value::array();
+    for (const auto& [id, o] : orders)
+        if (o.buyer == uid && o.guideUid != uid)
+            for (const auto& c : o.comments.items()) all.push_back(ratingShown(o, c));
+    return newestFirst(std::move(all));
+}
+
+// ---- what the line editor keeps ------------------------------------------------------
+
+Value SampleWorld::spotPool(const std::string& guideUid) const {
+    if (auto it = lineSpots.find(guideUid); it != lineSpots.end() && it->second.isArray()) return it->second;
+    const Value* g = guide(guideUid);
+    return citySpots(g ? (*g)["area_id"].stringValue() : std::string());
+}
+
+Value SampleWorld::lineContent(const std::string& id) const {
+    const Value* l = line(id);
+    if (!l) return Value();
+    const std::string key = (*l)["id"].stringValue();
+    auto e = lineEdits.find(key);
+    const Value edits = e != lineEdits.end() && e->second.isObject() ? e->second : Value::object();
+    auto edit = [&](const char* k, const Value& otherwise) { return edits.has(k) ? edits[k] : otherwise; };
+    // A line never edited opens whole, so it can be saved as it is: three
+    // pictures, a highlight, a notice and two of the guide's spots.
+    const std::string cover = (*l)["coverIMG"].stringValue();
+    std::string pictures = cover;
+    if (!host_.empty()) {
+        const std::string more = host_ + "/pic/line/" + key;
+        pictures += "," + more + "_2.jpg," + more + "_3.jpg";
+    }
+    Value spots = Value::array();
+    std::string spotNames;
+    const Value pool = spotPool((*l)["userID"].stringValue());
+    for (const auto& sp : pool.items())
+        if (spots.count() < 2) {
+            spots.push(sp);
+            spotNames += (spotNames.empty() ? "" : "、") + sp["scenicName"].stringValue();
+        }
+    Value highlights = Value::array({"本地向导全程陪同讲解"});
+    if (!spotNames.empty()) highlights.push("一次走遍" + spotNames);
+    return Value::object({{"showIMG", edit("showIMG", pictures)},
+                          {"notice", edit("notice", highlights.toJson())},
+                          {"contain", edit("contain", Value::array({"请穿舒适的鞋"}).toJson())},
+                          {"scenics", edit("scenics", spots)}});
 }
 
 // ---- the guides ------------------------------------------------------------------
@@ -457,8 +568,13 @@ Value SampleWorld::guideRecord(const Value& guide) const {
             if (auto cents = plat::centsOf(table["price"][size_t(0)])) g.set("price", plat::formatCents(*cents));
             break;
         }
-    for (const auto& a : accounts)
-        if (a.user["uid"].stringValue() == uid && a.services.isObject()) g.set("service", a.services);
+    for (const auto& a : accounts) {
+        if (a.user["uid"].stringValue() != uid) continue;
+        if (a.services.isObject()) g.set("service", a.services);
+        // The occupation is the one the guide's own account gives.
+        if (!a.user["major"].stringValue().empty()) g.set("major", a.user["major"].stringValue());
+    }
+    g.set("comNum", std::to_string(commentCount(uid)));
     return g;
 }
 

@@ -73,6 +73,15 @@ struct WorldOrder {
             if (p["answer"].stringValue() == "confirm") return true;
         return false;
     }
+
+    // The one rule every list, detail and payment reads: an unpaid order can
+    // be paid for kPaymentWindow seconds from its making, and not once its
+    // first day is behind today; after that it is expired.
+    static constexpr int64_t kPaymentWindow = 3600;
+    // Seconds left to pay now; 0 once paid or expired.
+    int64_t secondsToPay() const;
+    bool unpaid() const { return record["status"].stringValue() == "0"; }
+    bool expired() const { return unpaid() && secondsToPay() == 0; }
 };
 
 class SampleWorld {
@@ -198,6 +207,29 @@ public:
     // number an order holds, kept ones from an earlier run included.
     std::string newOrderId(int block);
 
+    // The name an account goes by where others see it: a guide's real name,
+    // anyone else's nickname.
+    static std::string displayName(const plat::Value& user);
+    // A rating as it is shown now: as it was given, under the current name
+    // and avatar of the order's traveller.
+    plat::Value ratingShown(const WorldOrder& order, const plat::Value& rating) const;
+    // What travellers said of a guide, newest first: the sample's own comments
+    // and every rating of the guide's orders.
+    plat::Value commentsAbout(const std::string& guideUid) const;
+    size_t commentCount(const std::string& guideUid) const;
+    // The ratings an account gave on its orders, newest first.
+    plat::Value ratingsBy(const std::string& uid) const;
+
+    // What the line editor keeps of a featured line beside its record, as the
+    // editor last saved it, else as a line never edited opens: "showIMG" (its
+    // pictures joined by ","), "notice" (the highlights) and "contain" (the
+    // travel notices), each the JSON text of a list of texts, and "scenics"
+    // ([{"scenicID", "scenicName", "scenicPics"}]). Null for no such line.
+    plat::Value lineContent(const std::string& id) const;
+    // The line editor's spot pool of a guide: as the guide changed it, else
+    // the recommended spots of the guide's city.
+    plat::Value spotPool(const std::string& guideUid) const;
+
     // The busy-day list of "/personal/disbookdate": the days of the guide's
     // live orders ("type" "0") and the days the guide set ("type" "1").
     plat::Value busyDayList(const std::string& guideUid);
@@ -238,6 +270,7 @@ private:
     std::string file() const { return folder_ + "/world.json"; }
 
     plat::Value sampleGuides_ = plat::Value::array();  // the sample's guide records, as they start
+    plat::Value sampleComments_ = plat::Value::object();  // the sample's own comments by guide uid, newest first
     plat::Value cities_ = plat::Value::array(), spots_ = plat::Value::object();
     // Accounts approved before guides were kept, and picture names kept before
     // they were answered as addresses, brought up to date after a load.

@@ -38,6 +38,10 @@ protected:
     // Registers the phone, applies for the city with two uploaded photos and
     // signs in again, which approves the application; the guide's session.
     std::string becomeGuide(const std::string& phone, const std::string& areaId) {
+        return applyAndSignIn(phone, registerAndSignIn(phone), areaId);
+    }
+    // A new account; its session.
+    std::string registerAndSignIn(const std::string& phone) {
         post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}));
         const std::string session = lastCookie;
         EXPECT_EQ(post("/regist/15/validCode",
@@ -46,6 +50,10 @@ protected:
         EXPECT_EQ(post("/regist/registpwd", Value::object({{"pwd", "123456"}}), session)["errCode"], "0000");
         const std::string mine = signIn(phone);
         uid = signedIn["uid"].stringValue();
+        return mine;
+    }
+    // The account applies for the city and signs in again, which approves it; the guide's session.
+    std::string applyAndSignIn(const std::string& phone, const std::string& mine, const std::string& areaId) {
         ownPhoto = upload(mine, "own photo");
         documentPhoto = upload(mine, "document photo");
         const Value form = Value::object({{"realPic", ownPhoto}, {"idcard", documentPhoto}, {"area_city", areaId},
@@ -195,6 +203,30 @@ TEST_F(SampleNewGuide, TravellersFindBookAndPayANewGuideWhoSeesTheOrders) {
 
     start();
     check("after a restart");
+}
+
+// The ratings an account gave as a traveller are signed with the name it
+// goes by now: its nickname, then the real name it was approved as a guide
+// under, in its own "我的评论" and among the rated guides' comments.
+TEST_F(SampleNewGuide, ANewGuidesRatingsFollowTheNameItWasApprovedUnder) {
+    const std::string traveller = registerAndSignIn(kNewPhone);
+    const Value args = Value::object({{"pageNo", "1"}, {"pageSize", "100"}});
+    auto signedAs = [&](const std::string& session, const std::string& name) {
+        SCOPED_TRACE(name);
+        const Value mine = post("/comment/mycom?agent=ABC", args, session)["respBody"];
+        ASSERT_GE(mine.count(), 2u);
+        for (const auto& r : mine.items()) EXPECT_EQ(r["com_creatorName"], name);
+        size_t aboutGuides = 0;
+        for (const char* g : {"1001", "1002", "1003", "1004", "1005"}) {
+            const Value about =
+                post("/comment/query?agent=ABC", Value::object({{"uid", g}, {"pageNo", "1"}, {"pageSize", "100"}}))["respBody"];
+            for (const auto& r : about.items())
+                for (const auto& m : mine.items()) aboutGuides += r == m ? 1 : 0;
+        }
+        EXPECT_EQ(aboutGuides, mine.count());
+    };
+    signedAs(traveller, "用户0001");
+    signedAs(applyAndSignIn(kNewPhone, traveller, kKyoto), "京小新");
 }
 
 TEST_F(SampleNewGuide, ANewGuideStartsWithOnlyItsOwnAndItsPicturesShowWhereverTheyAreShown) {

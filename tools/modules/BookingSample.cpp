@@ -234,6 +234,7 @@ private:
         WorldOrder* o = ownOrder(c, c.arg("orderid"));
         if (!o) return moduleFail("0301", "订单不存在");
         if (o->record["status"].stringValue() != "0") return moduleFail("0302", "订单已支付");
+        if (o->expired()) return moduleFail("0304", "订单已过期");
         const std::string id = o->record["id"].stringValue();
         const unsigned seq = static_cast<unsigned>(world_.next("payment"));
         // Each hand-off is its own payment at the service: the person's answer

@@ -128,11 +128,8 @@ private:
         return s == "1" || s == "2" || s == "3";
     }
     static bool rated(const WorldOrder& o) { return o.record["status"].stringValue() == "3"; }
-    // Seconds left to pay an unpaid order: an hour from its making.
-    static int64_t secondsLeft(const WorldOrder& o) {
-        const int64_t made = o.record["createDate"].intValue() / 1000;
-        return std::clamp<int64_t>(3600 - (int64_t(plat::currentDate()) - made), 0, 3600);
-    }
+    // Seconds left to pay an unpaid order, by the rule every list and detail reads.
+    static int64_t secondsLeft(const WorldOrder& o) { return o.secondsToPay(); }
     // The trip's last day is behind today.
     static bool over(const WorldOrder& o) {
         const auto days = SampleWorld::daysOf(o);

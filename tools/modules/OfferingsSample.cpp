@@ -299,37 +299,31 @@ private:
     // The editor's pools and fields live in the world with the lines, so a
     // line keeps its tags and spots across restarts.
     // A pool is kept once its guide changes it; reading one keeps nothing.
-    // A guide starts with the recommended spots of the guide's own city.
-    Value firstSpots(const std::string& uid) {
-        const Value* g = world().guide(uid);
-        return world().citySpots(g ? (*g)["area_id"].stringValue() : std::string());
-    }
     static Value firstTags() {
         Value pool = Value::array();
         const char* names[] = {"美食", "拍照", "亲子", "购物", "历史", "夜景"};
         for (int i = 0; i < 6; ++i) pool.push(Value::object({{"tigID", std::to_string(i + 1)}, {"tigContent", names[i]}}));
         return pool;
     }
-    Value spotsOf(const std::string& uid) {
-        auto it = world().lineSpots.find(uid);
-        return it != world().lineSpots.end() ? it->second : firstSpots(uid);
-    }
+    // A guide starts with the recommended spots of the guide's own city.
+    Value spotsOf(const std::string& uid) { return world().spotPool(uid); }
     Value tagsOf(const std::string& uid) {
         auto it = world().lineTags.find(uid);
         return it != world().lineTags.end() ? it->second : firstTags();
     }
     Value& spots(const std::string& uid) {
-        Value& list = world().lineSpots[uid];
-        if (!list.isArray()) list = firstSpots(uid);
-        return list;
+        if (auto it = world().lineSpots.find(uid); it != world().lineSpots.end() && it->second.isArray()) return it->second;
+        const Value first = world().spotPool(uid);
+        return world().lineSpots[uid] = first;
     }
 
     // A line of the world as the line editor reads it: the record travellers
-    // see, with what only the editor keeps.
+    // see, with what only the editor keeps (the same the line's page shows).
     Value editorLine(const std::string& uid, const Value& l) {
         const std::string id = l["id"].stringValue();
         auto e = world().lineEdits.find(id);
         const Value edits = e != world().lineEdits.end() ? e->second : Value::object();
+        const Value kept = world().lineContent(id);
         std::string days;
         for (char ch : l["day"].stringValue())
             if (std::isdigit(static_cast<unsigned char>(ch))) days += ch;
@@ -338,27 +332,18 @@ private:
             tigs = edits["tigs"];
         else
             for (const auto& name : splitComma(l["tigs"].stringValue())) tigs.push(tagNamed(uid, name));
-        auto edit = [&](const char* key, const Value& otherwise) { return edits.has(key) ? edits[key] : otherwise; };
-        // A line never edited opens whole, so it can be saved as it is: three
-        // pictures, a highlight, a notice and two of the guide's spots.
-        const std::string cover = l["coverIMG"].stringValue();
-        const std::string more = ctx_.host + "/pic/line/" + id;
-        Value spots = Value::array();
-        const Value pool = spotsOf(uid);
-        for (const auto& sp : pool.items())
-            if (spots.count() < 2) spots.push(sp);
         return Value::object({{"id", id},
                               {"status", "1"},
                               {"name", l["name"].stringValue()},
                               {"content", l["content"].stringValue()},
-                              {"coverIMG", cover},
-                              {"showIMG", edit("showIMG", cover + "," + more + "_2.jpg," + more + "_3.jpg")},
-                              {"notice", edit("notice", Value::array({"请穿舒适的鞋"}).toJson())},
-                              {"contain", edit("contain", Value::array({l["content"].stringValue()}).toJson())},
+                              {"coverIMG", l["coverIMG"].stringValue()},
+                              {"showIMG", kept["showIMG"]},
+                              {"notice", kept["notice"]},
+                              {"contain", kept["contain"]},
                               {"day", days.empty() ? "1" : days},
                               {"priceRule", l["price"].stringValue()},
                               {"tigs", tigs},
-                              {"scenics", edit("scenics", spots)}});
+                              {"scenics", kept["scenics"]}});
     }
 
     // The guide's own lines among every guide's, in featured order.
