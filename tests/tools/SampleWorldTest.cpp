@@ -358,8 +358,8 @@ TEST_F(SampleWorld, SessionsAreBoundedAndTheNewestStay) {
     std::string text;
     ASSERT_TRUE(plat::readFile(folder.path() + "/world/world.json", text));
     size_t signedIn = 0;
-    for (const auto& [id, s] : Value::parse(text).value_or(Value())["sessions"].members())
-        signedIn += !s["uid"].stringValue().empty();
+    const Value kept = Value::parse(text).value_or(Value());
+    for (const auto& [id, s] : kept["sessions"].members()) signedIn += !s["uid"].stringValue().empty();
     EXPECT_EQ(signedIn, sample::SampleWorld::kMaxSessions);
 }
 
