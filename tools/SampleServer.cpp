@@ -334,7 +334,7 @@ struct SampleServer::Impl {
     std::map<std::string, Route> routes;
     std::vector<std::unique_ptr<SampleModule>> modules;  // feature areas, asked in turn
 
-    uint64_t uploadRoom = SampleServer::kUploadRoomPerAccount;  // bytes of uploads one account keeps
+    SampleServer::Settings settings;  // the upload rooms and names
 
     std::mutex mu;  // everything below
     std::string dataFolder;              // where the world is kept; empty: for this run only
@@ -353,7 +353,8 @@ struct SampleServer::Impl {
     void serve(const HttpServer::Request& req, HttpServer::Response& res);
     Reply dispatch(Call& call);
     std::optional<Reply> askModules(Call& call);
-    std::optional<Reply> picture(const std::string& path);
+    // A picture by its address; an upload's, to the sessions that may see it.
+    std::optional<Reply> picture(Call& call);
     std::optional<Reply> servePage(Call& call);
 
     std::string host() const { return "http://" + hostPort; }
@@ -473,6 +474,7 @@ std::optional<Reply> SampleServer::Impl::wechatOpenApi(Call& c) {
 void SampleServer::Impl::setUp() {
     data = makeSampleData(hostPort);
     world = std::make_unique<SampleWorld>(data, dataFolder, host());
+    world->uploadNoise = settings.uploadNoise;
     routes = {
         {"/properties/static", {&Impl::staticProperties, false}},
         {"/check/version", {&Impl::checkVersion, false}},
@@ -564,7 +566,7 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
 
     Reply reply;
     if (call.path.rfind("/pic/", 0) == 0) {
-        auto pic = picture(call.path);
+        auto pic = picture(call);
         reply = pic ? *pic : Reply{404, "text/plain; charset=utf-8", "no such picture\n"};
     } else if (call.path == "/fs/upload") {
         reply = upload(call);
@@ -668,20 +670,26 @@ const Value* SampleServer::Impl::line(const std::string& id) const {
     return world->line(id);
 }
 
-std::optional<Reply> SampleServer::Impl::picture(const std::string& path) {
-    std::string name = path.substr(5);
+std::optional<Reply> SampleServer::Impl::picture(Call& c) {
+    std::string name = c.path.substr(5);
     if (name.rfind("upload/", 0) == 0) {
         std::string stored = name.substr(7);
         std::optional<std::string> bytes;
         bool thumbnail = false;
         {
             std::lock_guard<std::mutex> lock(mu);
-            bytes = world->upload(stored);
+            attachSession(c);
+            const std::string uid = c.account ? c.account->user["uid"].stringValue() : std::string();
+            // An identity document is no picture at all to anyone but its owner.
+            auto shown = [&](const std::string& n) {
+                return world->mayShowUpload(n, uid) ? world->upload(n) : std::nullopt;
+            };
+            bytes = shown(stored);
             // The smaller picture the lists ask for beside an uploaded one, as beside every picture here.
             for (const char* variant : {"_300x200.", "_300x300."})
                 if (auto at = stored.rfind(variant); !bytes && at != std::string::npos) {
                     stored.erase(at, 8);
-                    bytes = world->upload(stored);
+                    bytes = shown(stored);
                     thumbnail = bytes.has_value();
                 }
         }
@@ -740,7 +748,14 @@ Reply SampleServer::Impl::login(Call& c) {
 // by signing out and in again.
 void SampleServer::Impl::approvePending(Account& a) {
     const std::string uid = a.user["uid"].stringValue();
-    const std::string status = a.user["guide_status"].stringValue();
+    std::string status = a.user["guide_status"].stringValue();
+    // Only the approval of an application makes a guide: an account that is
+    // none, whatever its record says, is under review when it applied and
+    // no guide otherwise.
+    if ((status == "11" || status == "21" || status == "22") && !world->guide(uid)) {
+        status = world->applications.count(uid) ? "12" : "10";
+        a.user.set("guide_status", status);
+    }
     if (status == "12") {
         auto it = world->applications.find(uid);
         if (it == world->applications.end()) return;
@@ -772,6 +787,8 @@ Reply SampleServer::Impl::logout(Call& c) {
 Reply SampleServer::Impl::sendCode(Call& c, const std::string& purpose) {
     std::string phone = c.arg("phone"), phoneType = c.arg("phoneType");
     if (phone.empty() || phoneType.empty()) return badArgs();
+    // Kept with the session and, registered, with the account: no longer than a number is.
+    if (phone.size() > 20 || phoneType.size() > 8) return fail("0001", "手机号码格式不正确");
     Account* a = accountByPhone(phone);
     if (purpose == "regist" && a) return fail("0104", "该手机号已注册");
     if (purpose == "retrieve" && (!a || a->phoneType != phoneType)) return fail("0102", "该手机号未注册");
@@ -813,6 +830,9 @@ Reply SampleServer::Impl::registPassword(Call& c) {
     if (!s || s->purpose != "regist" || !s->verified) return fail("0106", "请先验证手机号");
     if (!passwordAllowed(pwd)) return fail("0110", "密码格式不正确");
     if (accountByPhone(s->phone)) return fail("0104", "该手机号已注册");
+    // The first registration screen names the account, as long as its field lets it.
+    if (auto refused = refuseOverLong(c.args, {{"realName", 10, "昵称"}}))
+        return Reply{refused->status, refused->contentType, refused->body};
     Account a;
     a.phone = s->phone;
     a.phoneType = s->phoneType;
@@ -898,6 +918,13 @@ Reply SampleServer::Impl::userDataUpdate(Call& c) {
         any = true;
     }
     if (!any) return badArgs();
+    // As long as the profile's editors let each be.
+    if (auto refused = refuseOverLong(c.args, {{"nickName", 10, "昵称"},
+                                               {"realName", 10, "真实姓名"},
+                                               {"card_num", 30, "身份证号码"},
+                                               {"major", 50, "身份/职业"},
+                                               {"address", 100, "家庭住址"}}))
+        return Reply{refused->status, refused->contentType, refused->body};
     for (const char* key : {"nickName", "realName", "card_num", "birthDate", "sex", "major", "address"})
         if (c.hasArg(key)) c.account->user.set(key, c.arg(key));
     world->refreshGuide(c.account->user["uid"].stringValue());
@@ -926,7 +953,8 @@ Reply SampleServer::Impl::upload(Call& c) {
                     std::all_of(it->second.begin(), it->second.end(), [](unsigned char ch) { return std::isalnum(ch); }))
                     suffix = it->second;
             }
-            stored.push_back("u" + uid + "_" + std::to_string(world->next("upload")) + "." + suffix);
+            // Names nobody can guess: an upload is seen only by those told its address.
+            stored.push_back(world->newUploadName(uid, suffix));
             bytes += f.body.size();
             // A name the store cannot keep is refused, never answered as stored.
             if (!SampleWorld::canKeepUploadNamed(stored.back())) {
@@ -934,9 +962,10 @@ Reply SampleServer::Impl::upload(Call& c) {
                 return badArgs();
             }
         }
-        const bool room = world->reserveUploads(uid, bytes, uploadRoom);
+        const auto room = world->reserveUploads(uid, bytes, settings.uploadRoomPerAccount, settings.uploadRoomInAll);
         world->save();
-        if (!room) return fail("0111", "上传空间已满，请删除不用的图片后再试");
+        if (room == SampleWorld::UploadRoom::AccountFull) return fail("0111", "上传空间已满，请删除不用的图片后再试");
+        if (room == SampleWorld::UploadRoom::AllFull) return fail("0111", "服务器存储空间已满，请稍后再试");
         folder = world->uploadFolder();
     }
     std::vector<std::pair<std::string, uint64_t>> written;
@@ -1438,9 +1467,12 @@ std::string SampleServer::Impl::linePage(const Value& l) {
 // ---- the server object --------------------------------------------------------
 
 SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder, uint64_t uploadRoomPerAccount)
+    : SampleServer(port, policy, std::move(dataFolder), Settings{uploadRoomPerAccount, kUploadRoomInAll, {}}) {}
+
+SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder, Settings settings)
     : impl_(std::make_unique<Impl>()) {
     impl_->dataFolder = std::move(dataFolder);
-    impl_->uploadRoom = uploadRoomPerAccount;
+    impl_->settings = std::move(settings);
     // A client that hangs up mid-answer must not end the program; a handler
     // someone else installed is left alone.
     struct sigaction old {};

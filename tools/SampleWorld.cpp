@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,6 +85,18 @@ int64_t WorldOrder::secondsToPay() const {
 
 WorldSession& SampleWorld::addSession(const std::string& id, const std::string& uid) {
     const bool signedIn = !uid.empty();
+    // The account's own oldest first, before any bound reaches other accounts.
+    while (signedIn) {
+        size_t own = 0;
+        auto oldest = sessions.end();
+        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+            if (it->second.uid != uid) continue;
+            ++own;
+            if (oldest == sessions.end() || it->second.made < oldest->second.made) oldest = it;
+        }
+        if (own < kMaxSessionsPerAccount || oldest == sessions.end()) break;
+        sessions.erase(oldest);
+    }
     const size_t bound = signedIn ? kMaxSessions : kMaxCodeSessions;
     for (;;) {
         size_t ofKind = 0;
@@ -440,6 +453,7 @@ std::optional<std::string> SampleWorld::ownUpload(const std::string& nameOrAddre
 
 std::optional<std::string> SampleWorld::keptPicture(const std::string& nameOrAddress, const std::string& uid) const {
     if (nameOrAddress.empty()) return std::string();
+    if (nameOrAddress.size() > kMaxPictureAddress) return std::nullopt;
     if (const auto name = ownUpload(nameOrAddress, uid)) return pictureAddress(*name);
     // A picture this server makes: "/pic/" and plain names, ending as a picture does.
     const std::string prefix = host_ + "/pic/";
@@ -639,33 +653,43 @@ bool SampleWorld::writeUpload(const std::string& folder, const std::string& name
     return true;
 }
 
-bool SampleWorld::reserveUploads(const std::string& uid, uint64_t bytes, uint64_t room) {
-    if (bytes > room) return false;
-    uint64_t used = reserved_.count(uid) ? reserved_[uid] : 0;
-    for (const auto& [name, u] : uploads)
+SampleWorld::UploadRoom SampleWorld::reserveUploads(const std::string& uid, uint64_t bytes, uint64_t room,
+                                                    uint64_t roomInAll) {
+    if (bytes > room) return UploadRoom::AccountFull;
+    if (bytes > roomInAll) return UploadRoom::AllFull;
+    uint64_t used = reserved_.count(uid) ? reserved_[uid] : 0, usedInAll = 0;
+    for (const auto& [who, n] : reserved_) usedInAll += n;
+    for (const auto& [name, u] : uploads) {
+        usedInAll += u.size;
         if (u.owner == uid) used += u.size;
-    if (used + bytes > room) {
-        // As the messaging relay does with its files: the account's oldest
-        // uploads that nothing names any more (a picture replaced, or never
-        // used) make way, once they are old enough not to be on their way
-        // into a record. The world's text names every picture it keeps.
+    }
+    auto fits = [&] { return used + bytes <= room && usedInAll + bytes <= roomInAll; };
+    if (!fits()) {
+        // As the messaging relay does with its files: the oldest uploads that
+        // nothing names any more (a picture replaced, or never used) make way,
+        // once they are old enough not to be on their way into a record: the
+        // account's own first, then, for the room of all, any account's. The
+        // world's text names every picture it keeps.
         Value named = toValue();
         named.remove("uploads");
         const std::string text = named.toJson();
-        std::vector<std::pair<double, std::string>> own;
-        for (const auto& [name, u] : uploads)
-            if (u.owner == uid) own.emplace_back(u.at, name);
-        std::sort(own.begin(), own.end());
+        std::vector<std::tuple<bool, double, std::string>> unnamed;  // another's, when, name
         const double now = plat::currentDate();
+        for (const auto& [name, u] : uploads)
+            if (now - u.at >= kUnnamedUploadAge && text.find(name) == std::string::npos)
+                unnamed.emplace_back(u.owner != uid, u.at, name);
+        std::sort(unnamed.begin(), unnamed.end());
         std::vector<std::string> going;
-        for (const auto& [at, name] : own) {
-            if (used + bytes <= room) break;
-            if (now - at < kUnnamedUploadAge || text.find(name) != std::string::npos) continue;
-            used -= std::min(used, uploads[name].size);
+        for (const auto& [another, at, name] : unnamed) {
+            if (fits()) break;
+            if (another && usedInAll + bytes <= roomInAll) break;  // only the account's own room is short
+            const uint64_t size = uploads[name].size;
+            if (!another) used -= std::min(used, size);
+            usedInAll -= std::min(usedInAll, size);
             going.push_back(name);
         }
         // A refused upload changes nothing.
-        if (used + bytes > room) return false;
+        if (!fits()) return used + bytes > room ? UploadRoom::AccountFull : UploadRoom::AllFull;
         const std::string dir = keptUploads();
         for (const auto& name : going) {
             uploads.erase(name);
@@ -673,7 +697,25 @@ bool SampleWorld::reserveUploads(const std::string& uid, uint64_t bytes, uint64_
         }
     }
     reserved_[uid] += bytes;
-    return true;
+    return UploadRoom::Given;
+}
+
+std::string SampleWorld::newUploadName(const std::string& uid, const std::string& suffix) {
+    for (int tries = 0;; ++tries) {
+        // A noise given that keeps repeating itself gives way to the system's.
+        const std::string noise = uploadNoise && tries < 3 ? uploadNoise() : plat::randomDigits(20);
+        const std::string name = "u" + uid + "_" + noise + "." + suffix;
+        if (!uploads.count(name) && !hasUpload(name)) return name;
+    }
+}
+
+void SampleWorld::keepAsDocument(const std::string& name) {
+    if (auto it = uploads.find(name); it != uploads.end()) it->second.document = true;
+}
+
+bool SampleWorld::mayShowUpload(const std::string& name, const std::string& uid) const {
+    const auto it = uploads.find(name);
+    return it == uploads.end() || !it->second.document || (!uid.empty() && it->second.owner == uid);
 }
 
 void SampleWorld::endUploads(const std::string& uid, uint64_t reserved,
@@ -696,7 +738,7 @@ void SampleWorld::recordKeptUploads() {
         if (uploads.count(name) || !plainName(name) || plat::looksLikeTemporary(name) ||
             !it->is_regular_file(statError) || it->is_symlink(statError))
             continue;
-        // "/fs/upload" names each file "u<uid>_<n>.<suffix>".
+        // "/fs/upload" names each file "u<uid>_<noise>.<suffix>".
         const size_t underscore = name.find('_');
         if (name[0] != 'u' || underscore == std::string::npos || underscore < 2) continue;
         const std::string uid = name.substr(1, underscore - 1);
@@ -750,7 +792,10 @@ Value SampleWorld::toValue() const {
     for (const auto& [k, n] : counters) count.set(k, n);
     Value kept = Value::object();
     for (const auto& [name, u] : uploads)
-        kept.set(name, Value::object({{"owner", u.owner}, {"size", static_cast<long long>(u.size)}, {"at", u.at}}));
+        kept.set(name, Value::object({{"owner", u.owner},
+                                      {"size", static_cast<long long>(u.size)},
+                                      {"at", u.at},
+                                      {"document", u.document}}));
     // The sample's guides come from the sample each run; the guides approved here are kept.
     Value madeGuides = Value::array();
     for (const auto& g : guides.items())
@@ -829,7 +874,7 @@ void SampleWorld::fromValue(const Value& v) {
     for (const auto& [name, u] : v["uploads"].members())
         if (u.isObject() && !u["owner"].stringValue().empty() && plainName(name))
             uploads[name] = {u["owner"].stringValue(), uint64_t(std::max<int64_t>(0, u["size"].intValue())),
-                             u["at"].doubleValue()};
+                             u["at"].doubleValue(), u["document"].boolValue()};
     // A store from before the offerings were kept starts from the sample's.
     if (v["offers"].isObject()) {
         offers.clear();
@@ -876,7 +921,11 @@ void SampleWorld::repairLoaded() {
         address(a.user, "icon");
         const std::string status = a.user["guide_status"].stringValue();
         const std::string uid = a.user["uid"].stringValue();
-        if ((status == "11" || status == "21" || status == "22") && !guide(uid)) makeGuide(a);
+        // Only an application approved makes a guide; a status that says
+        // guide without one is no guide's.
+        const auto app = applications.find(uid);
+        const bool approved = app != applications.end() && app->second["status"].stringValue() == "11";
+        if ((status == "11" || status == "21" || status == "22") && approved && !guide(uid)) makeGuide(a);
     }
     for (const auto& g : Value(guides).items())
         if (!isSampleGuide(g["uid"].stringValue())) refreshGuide(g["uid"].stringValue());

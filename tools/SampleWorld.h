@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -35,11 +36,13 @@ struct WorldSession {
 };
 
 // A file "/fs/upload" stored: who sent it, its size and when (seconds, on
-// the program's clock).
+// the program's clock), and whether it is an identity document (a passport
+// or ID card a path was handed), shown to its owner's sessions alone.
 struct WorldUpload {
     std::string owner;
     uint64_t size = 0;
     double at = 0;
+    bool document = false;
 };
 
 struct WorldAccount {
@@ -155,9 +158,11 @@ public:
     // The address a path keeps for a picture an account handed it: one of
     // the account's own uploads (ownUpload), or a picture this server makes
     // ("/pic/…" outside the uploads, as the sample's records hold them);
-    // empty for empty; nothing for anything else, another host's address
-    // above all: every traveller's program would fetch it.
+    // empty for empty; nothing for anything else (an address longer than
+    // any of these among it), another host's address above all: every
+    // traveller's program would fetch it.
     std::optional<std::string> keptPicture(const std::string& nameOrAddress, const std::string& uid) const;
+    static constexpr size_t kMaxPictureAddress = 512;
 
     // What travellers see of a guide now, starting from the sample's record.
     plat::Value guideProfile(const std::string& uid) const;
@@ -192,10 +197,13 @@ public:
     // caller who is not signed in (an SMS check under way). Each kind is
     // bounded on its own, kMaxSessions and kMaxCodeSessions, the oldest of
     // that kind going first: callers who are not signed in never push out a
-    // signed-in session.
+    // signed-in session. An account's own sessions are bounded too
+    // (kMaxSessionsPerAccount, its own oldest going first), so one account
+    // signing in again and again never pushes out another's.
     WorldSession& addSession(const std::string& id, const std::string& uid = {});
     static constexpr size_t kMaxSessions = 500;
     static constexpr size_t kMaxCodeSessions = 200;
+    static constexpr size_t kMaxSessionsPerAccount = 20;
 
     WorldAccount* accountByUid(const std::string& uid);
     WorldAccount* accountByPhone(const std::string& phone);
@@ -243,15 +251,28 @@ public:
     static bool canKeepUploadNamed(const std::string& name);
     std::optional<std::string> upload(const std::string& name) const;
     bool hasUpload(const std::string& name) const;
+    // A new stored name for an upload of that account's: "u<uid>_<noise>.<suffix>",
+    // the noise unguessable (uploadNoise, else the system's randomness) and
+    // the name never one the world holds.
+    std::string newUploadName(const std::string& uid, const std::string& suffix);
+    std::function<std::string()> uploadNoise;
+    // A path keeps the upload as an identity document: from now on only its
+    // owner's sessions are shown it.
+    void keepAsDocument(const std::string& name);
+    // Whether the stored upload of that name may be shown to the session of
+    // that account (empty: no session): anyone's but a document, its owner's.
+    bool mayShowUpload(const std::string& name, const std::string& uid) const;
 
     // An upload in three steps, so its bytes are written outside the
-    // server's lock: reserveUploads sets room aside for the account (false
+    // server's lock: reserveUploads sets room aside for the account (refused
     // when its uploads, those being written included, would pass `room`
-    // bytes even once its oldest uploads nothing in the world names, older
-    // than kUnnamedUploadAge, are removed); writeUpload writes one file into
-    // uploadFolder(), needing no lock; endUploads gives the reserved room back
-    // and records the files written (none when the upload failed).
-    bool reserveUploads(const std::string& uid, uint64_t bytes, uint64_t room);
+    // bytes, or every account's together `roomInAll`, even once its oldest
+    // uploads nothing in the world names, older than kUnnamedUploadAge, are
+    // removed); writeUpload writes one file into uploadFolder(), needing no
+    // lock; endUploads gives the reserved room back and records the files
+    // written (none when the upload failed).
+    enum class UploadRoom { Given, AccountFull, AllFull };
+    UploadRoom reserveUploads(const std::string& uid, uint64_t bytes, uint64_t room, uint64_t roomInAll);
     // The folder uploads are written to; empty when none can be had.
     std::string uploadFolder();
     static bool writeUpload(const std::string& folder, const std::string& name, const std::string& bytes);

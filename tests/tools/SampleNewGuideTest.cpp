@@ -237,7 +237,7 @@ TEST_F(SampleNewGuide, ANewGuideStartsWithOnlyItsOwnAndItsPicturesShowWhereverTh
     EXPECT_EQ(ls["area_name"], "京都");
     EXPECT_EQ(ls["area_country_name"], "日本");
     EXPECT_EQ(ls["idcard"], documentPhoto);
-    EXPECT_EQ(get(documentPhoto), "document photo");
+    EXPECT_EQ(get(documentPhoto, guide), "document photo") << "its own document, to its own session";
     EXPECT_EQ(ls["fis_phote"], "");
     EXPECT_EQ(ls["present_photo"], "");
     EXPECT_EQ(data["lsImg"].count(), 0u);
@@ -335,9 +335,11 @@ TEST_F(SampleNewGuide, AWorldKeptFromBeforeIsBroughtUpToDate) {
     EXPECT_EQ(lines2[0]["userName"], "京小新");
     EXPECT_EQ(lines2[0]["city"], "京都");
     EXPECT_EQ(post("/city/guide/lijiyuding?guide_id=" + uid, Value::object())["errCode"], "0000");
-    const Value ls = post("/Guide15/Guide15UpdateList", Value::object(), signIn(kNewPhone))["respBody"]["ls"];
+    const std::string again = signIn(kNewPhone);
+    const Value ls = post("/Guide15/Guide15UpdateList", Value::object(), again)["respBody"]["ls"];
     EXPECT_EQ(ls["idcard"], host + "/pic/upload/" + documentName);
-    EXPECT_EQ(get(ls["idcard"].stringValue()), "document photo");
+    EXPECT_EQ(get(ls["idcard"].stringValue(), again), "document photo");
+    EXPECT_EQ(fetch(ls["idcard"].stringValue()).status, 404) << "still its owner's alone";
 }
 
 }  // namespace

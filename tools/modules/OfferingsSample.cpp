@@ -114,7 +114,9 @@ private:
     ModuleReply setBusyDays(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         Value busy = Value::array();
-        for (const auto& key : splitComma(c.arg("dates"))) {
+        const auto keys = splitComma(c.arg("dates"));
+        if (keys.size() > kMaxBusyDays) return moduleFail("0001", "最多只能设置两年内的日期");
+        for (const auto& key : keys) {
             if (key.size() != 8 || !std::all_of(key.begin(), key.end(), [](unsigned char ch) { return std::isdigit(ch); }))
                 return moduleBadArgs();
             busy.push(key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2));
@@ -154,7 +156,9 @@ private:
     // is anything else (another host's address, another account's upload).
     std::optional<std::string> pictures(const std::string& uid, const std::string& commaList) {
         std::string out;
-        for (const auto& p : splitComma(commaList)) {
+        const auto sent = splitComma(commaList);
+        if (sent.size() > kMaxPictures) return std::nullopt;
+        for (const auto& p : sent) {
             const auto address = world().keptPicture(p, uid);
             if (!address) return std::nullopt;
             if (!address->empty()) out += (out.empty() ? "" : ",") + *address;
@@ -237,8 +241,16 @@ private:
     ModuleReply saveService(ModuleCall& c, bool add) {
         if (!c.signedIn()) return moduleNoSession();
         if (c.badPlainText) return moduleBadArgs();
+        // Travellers book the services of guides alone.
+        if (!world().guide(c.uid)) return moduleNotGuide();
         const std::string title = c.arg("serviceTitle"), type = c.arg("serviceType");
         if (title.empty() || type.empty()) return moduleBadArgs();
+        // The editor's own limits, with room for the services the server makes.
+        if (auto refused = refuseOverLong(c.args, {{"serviceTitle", 20, "服务名称"},
+                                                   {"serviceContent", 50, "服务描述"},
+                                                   {"serviceType", 10, "服务类型"},
+                                                   {"price", 200, "价格"}}))
+            return *refused;
         const auto imgs = pictures(c.uid, c.arg("serviceImg"));
         if (!imgs) return moduleBadArgs();
         Value* s = nullptr;
@@ -420,9 +432,31 @@ private:
                               {"hotNum", "0"}});
     }
 
+    // The texts of a line's lists ("notice" and "contain_pro"): as many and as
+    // long as the editor lets them be; the refusal, when one is not.
+    static std::optional<ModuleReply> refuseList(const Value& list, const char* name) {
+        if (list.isNull()) return std::nullopt;
+        if (!list.isArray()) return moduleBadArgs();
+        if (list.count() > 7) return moduleFail("0001", (std::string(name) + "最多只能添加7条").c_str());
+        for (const auto& item : list.items()) {
+            if (!item.isString()) return moduleBadArgs();
+            if (auto refused = refuseOverLong(item.stringValue(), {"", 50, name})) return refused;
+        }
+        return std::nullopt;
+    }
+
     ModuleReply saveLine(ModuleCall& c, bool add) {
         if (!c.signedIn()) return moduleNoSession();
         if (c.badPlainText || c.arg("game_title").empty()) return moduleBadArgs();
+        // Only a guide's lines are featured to every traveller.
+        if (!world().guide(c.uid)) return moduleNotGuide();
+        // The editor's own limits, with room for the sample's lines as they open in it.
+        if (auto refused = refuseOverLong(c.args, {{"game_title", 20, "线路名称"},
+                                                   {"game_content", 50, "线路简介"},
+                                                   {"game_prices", 200, "价格"}}))
+            return *refused;
+        if (auto refused = refuseList(c.args["notice"], "线路亮点")) return *refused;
+        if (auto refused = refuseList(c.args["contain_pro"], "旅行需知")) return *refused;
         const int64_t days = Value(c.arg("game_day")).intValue();
         if (days < 1 || days > 60) return moduleBadArgs();
         const Value table = Value::parse(c.arg("game_prices")).value_or(Value());
@@ -478,6 +512,7 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         const std::string text = c.arg("content");
         if (text.empty()) return moduleBadArgs();
+        if (auto refused = refuseOverLong(text, {"content", 20, "标签"})) return *refused;
         Value t = Value::object({{"tigID", std::to_string(100 + world().next("offering"))}, {"tigContent", text}});
         tagPoolOf(c.uid).push(t);
         return moduleOk(t);
@@ -488,6 +523,7 @@ private:
     ModuleReply addSpot(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         if (c.arg("scenic_title").empty() || c.arg("scenic_img").empty()) return moduleBadArgs();
+        if (auto refused = refuseOverLong(c.args, {{"scenic_title", 8, "景点名称"}})) return *refused;
         const auto pic = picture(c.uid, c.arg("scenic_img"));
         if (!pic) return moduleBadArgs();
         Value sp = Value::object({{"scenicID", "s" + std::to_string(100 + world().next("offering"))},
@@ -497,6 +533,8 @@ private:
         return moduleOk(sp);
     }
 
+    static constexpr size_t kMaxBusyDays = 731;  // two years of days, more than the calendar shows
+    static constexpr size_t kMaxPictures = 12;  // of one service or line, more than any editor lets it have
     ModuleContext ctx_;
     std::unique_ptr<SampleWorld> own_;  // only when the server gives no world
 };

@@ -583,10 +583,11 @@ private:
         SampleOrder* o = find(c, c.arg("orderid"), false);
         if (!o) return moduleFail("0001", "订单不存在");
         const Value& fligt = c.args["fligt"];
-        if (!fligt.isArray()) return moduleBadArgs();
+        if (!fligt.isArray() || fligt.count() > 10) return moduleBadArgs();
         Value kept = Value::array();
         for (const auto& f : fligt.items()) {
             if (!f.isString()) return moduleBadArgs();
+            if (auto refused = refuseOverLong(f.stringValue(), {"fligt", 100, "航班信息"})) return *refused;
             kept.push(f);
         }
         o->record.set("fligt", kept.toJson());
@@ -668,12 +669,16 @@ private:
         return true;
     }
 
+    // A day of at most kMaxItemsPerDay items of at most 70 units each.
     static bool itemsValid(const Value& day) {
         if (day["travel_type"].intValue() == 0) return true;
-        for (const auto& item : plat::componentsSeparatedBy(day["travel_content"].stringValue(), "☠"))
+        const auto items = plat::componentsSeparatedBy(day["travel_content"].stringValue(), "☠");
+        if (items.size() > kMaxItemsPerDay) return false;
+        for (const auto& item : items)
             if (item.empty() || plat::utf16Length(item) > 70) return false;
         return true;
     }
+    static constexpr size_t kMaxItemsPerDay = 20;
 
     ModuleReply writeItinerary(ModuleCall& c, bool first) {
         if (!c.signedIn()) return moduleNoSession();
