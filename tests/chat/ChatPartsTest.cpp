@@ -41,7 +41,11 @@ TEST(ChatRows, HeightsFollowTheBubbleAndTheAvatar) {
         {"location", model(4, false), 144},
         {"no bubble", model(0, true), 73},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(IMChatViewCell::tableViewHeightForRowWithObject(c.m), c.height) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(IMChatViewCell::tableViewHeightForRowWithObject(c.m), c.height) << c.name;
+        // The base row answers its own height, whatever the message.
+        EXPECT_DOUBLE_EQ(IMChatViewBaseCell::tableViewHeightForRowWithObject(c.m), 48) << c.name;
+    }
 }
 
 TEST(ChatRows, IdentifiersNameSideAndKind) {
