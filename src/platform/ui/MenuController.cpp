@@ -27,7 +27,7 @@ bool MenuController::isMenuVisible() const {
     return v && v->superview();
 }
 
-void MenuController::setMenuVisible(bool visible, bool animated) {
+void MenuController::setMenuVisible(bool visible, bool) {
     if (auto old = view_.lock()) old->removeFromSuperview();
     view_.reset();
     auto target = targetView_.lock();
@@ -66,12 +66,9 @@ void MenuController::setMenuVisible(bool visible, bool animated) {
         bar->addSubview(b);
         bx += kItemWidth;
     }
+    // Shown at once, animated or not: a bar still fading in would not take a tap.
     host->addSubview(bar);
     view_ = bar;
-    if (animated) {
-        bar->setAlpha(0);
-        View::animate(0.15, [bar] { bar->setAlpha(1); });
-    }
 }
 
 void MenuController::resetForTests() {
