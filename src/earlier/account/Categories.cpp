@@ -14,12 +14,14 @@ using namespace plat;
 
 namespace earlier {
 
+namespace DismissKeyboard {
+
 void setupForDismissKeyboard(const ViewControllerPtr& screen) {
     if (!screen) return;
     // Each call adds a recogniser and a pair of observations of its own.
     std::weak_ptr<ViewController> weak = screen;
     auto tap = std::make_shared<TapGestureRecognizer>([weak](const GestureRecognizerPtr&) {
-        if (auto s = weak.lock()) s->view()->endEditing(true);
+        if (auto s = weak.lock()) tapAnywhereToDismissKeyboard(*s);
     });
     auto& center = NotificationCenter::defaultCenter();
     // The screen owns the observations, so they end with it.
@@ -33,6 +35,10 @@ void setupForDismissKeyboard(const ViewControllerPtr& screen) {
         if (auto s = weak.lock()) s->view()->removeGestureRecognizer(tap);
     });
 }
+
+void tapAnywhereToDismissKeyboard(ViewController& screen) { screen.view()->endEditing(true); }
+
+}  // namespace DismissKeyboard
 
 bool isChinese(std::string_view text) { return matchesWhole("(^[\\u4e00-\\u9fa5]+$)", text); }
 

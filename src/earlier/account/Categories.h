@@ -13,10 +13,19 @@
 
 namespace earlier {
 
+// What every screen may do to close the keyboard with a tap anywhere on it.
+namespace DismissKeyboard {
+
 // While the keyboard shows, a tap anywhere on the screen's view ends editing;
 // while it is down, taps reach the view's controls as usual. Each call adds
 // another recogniser and pair of observations; the observations go with the screen.
 void setupForDismissKeyboard(const plat::ViewControllerPtr& screen);
+
+// The recogniser's action: the screen's view ends editing, forced, so the
+// field that has the keyboard gives it up.
+void tapAnywhereToDismissKeyboard(plat::ViewController& screen);
+
+}  // namespace DismissKeyboard
 
 // One or more characters, each U+4E00 to U+9FA5, and nothing else.
 bool isChinese(std::string_view text);

@@ -44,12 +44,25 @@ bool YTCommentViewController::logsInAgainOnLapse(int list) const { return list =
 
 void YTCommentViewController::viewDidLoad() {
     EarlierListScreen::viewDidLoad();
+    if (tabButtons.size() > size_t(kAboutMe)) {
+        myChoiceBtn = tabButtons[kMine];
+        ChoiceBtn = tabButtons[kAboutMe];
+        myChoiceBtn->removeTargets(TouchUpInside);
+        myChoiceBtn->addTarget(this, &YTCommentViewController::MyChoiceCilck, TouchUpInside);
+        ChoiceBtn->removeTargets(TouchUpInside);
+        ChoiceBtn->addTarget(this, &YTCommentViewController::ChoiceCilck, TouchUpInside);
+    }
     for (auto& b : tabButtons) {
         b->setTitleColor(Color::rgb(199, 190, 190));
         b->setTitleColor(Color::rgb(0, 156, 255), StateSelected);
     }
-    for (auto& l : lists) l->table->accessibilityIdentifier = l->index == kMine ? "myComments" : "aboutMe";
-    if (lists.size() > 1) lists[kAboutMe]->table->setSeparatorStyle(TableViewCellSeparatorStyle::SingleLine);
+    tableView = lists[kMine]->table;
+    tableView->accessibilityIdentifier = "myComments";
+    if (lists.size() > size_t(kAboutMe)) {
+        choicetableView = lists[kAboutMe]->table;
+        choicetableView->accessibilityIdentifier = "aboutMe";
+        choicetableView->setSeparatorStyle(TableViewCellSeparatorStyle::SingleLine);
+    }
     // One page until the comments about the user are first asked for: no swipe reaches them before.
     scrollView->setContentSize({scrollView->bounds().width(), scrollView->bounds().height()});
 }
@@ -58,17 +71,51 @@ void YTCommentViewController::pageRequested(int list) {
     if (list >= 0 && size_t(list) < lists.size()) lists[size_t(list)]->setHeaderLoading(false);
 }
 
+// A tab tapped and a swipe come to rest both choose a list.
 void YTCommentViewController::selectTab(int tab) {
-    if (tab < 0 || size_t(tab) >= lists.size()) return;
-    if (tab == kAboutMe) {
-        const Rect aboutMe = lists[kAboutMe]->table->frame();
-        scrollView->setContentSize({aboutMe.maxX(), scrollView->bounds().height()});
-    }
-    EarlierListScreen::selectTab(tab);
-    // Choosing a list starts it again from its first page; its rows stay until that answer.
-    lists[size_t(tab)]->setHeaderLoading(true);
-    refreshList(tab);
+    if (tab == kAboutMe) return ChoiceCilck(ChoiceBtn);
+    if (tab == kMine) MyChoiceCilck(myChoiceBtn);
 }
+
+void YTCommentViewController::MyChoiceCilck(ViewPtr) {
+    EarlierListScreen::selectTab(kMine);
+    myCommentTbleView();
+}
+
+void YTCommentViewController::ChoiceCilck(ViewPtr) {
+    if (!choicetableView) return;
+    // The pager reaches the second page only once it is two pages wide.
+    commentTbleView();
+    EarlierListScreen::selectTab(kAboutMe);
+}
+
+// Choosing a list starts it again from its first page; its rows stay until that answer.
+void YTCommentViewController::myCommentTbleView() {
+    lists[kMine]->setHeaderLoading(true);
+    refreshList(kMine);
+}
+
+void YTCommentViewController::commentTbleView() {
+    if (!choicetableView) return;
+    scrollView->setContentSize({choicetableView->frame().maxX(), scrollView->bounds().height()});
+    lists[kAboutMe]->setHeaderLoading(true);
+    refreshList(kAboutMe);
+}
+
+void YTCommentViewController::sendPage(int list) {
+    if (list == kMine) return MyCommentLoadDatas();
+    EarlierListScreen::sendPage(list);
+}
+
+void YTCommentViewController::MyCommentLoadDatas() {
+    send(kMine, handler(&YTCommentViewController::MyCommentSuccessful),
+         handler(&YTCommentViewController::MyCommentFailure));
+}
+
+void YTCommentViewController::MyCommentSuccessful(const Value& answer) { listAnswered(answer); }
+
+// A lapsed session logs in again and asks for the same page.
+void YTCommentViewController::MyCommentFailure(const Value& failure) { listFailed(failure); }
 
 TableViewCellPtr YTCommentViewController::cellFor(int list, size_t i) {
     auto cell = YTCommentTableViewCell::loadFromNib();

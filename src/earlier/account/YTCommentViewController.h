@@ -5,6 +5,7 @@
 
 #include "earlier/orders/PagedLists.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 
@@ -30,6 +31,26 @@ public:
     void pageRequested(int list) override;
 
     void CanKanCilck(plat::ViewPtr sender);
+
+    // The tabs "我的评论" and "评论我的" (none for an account that is no guide).
+    plat::ButtonPtr myChoiceBtn, ChoiceBtn;
+    // The tables of "我的评论" and "评论我的" (the second only with the tabs).
+    plat::TableViewPtr tableView, choicetableView;
+    // Whether "我的评论" is the list shown.
+    bool isMyComment() const { return currentTab == kMine; }
+
+    void MyChoiceCilck(plat::ViewPtr sender);
+    void ChoiceCilck(plat::ViewPtr sender);
+    // Shows the list and starts it again from its first page.
+    void myCommentTbleView();
+    void commentTbleView();
+    // The exchange of "我的评论": its page goes out with these handlers.
+    void MyCommentLoadDatas();
+    void MyCommentSuccessful(const plat::Value& answer);
+    void MyCommentFailure(const plat::Value& failure);
+
+protected:
+    void sendPage(int list) override;
     // Whether the stored user may see the comments about them.
     static bool isGuideAccount();
 };

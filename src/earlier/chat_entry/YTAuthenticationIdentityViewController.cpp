@@ -237,26 +237,32 @@ void YTAuthenticationIdentityViewController::LoginSuccessful(const Value& answer
     imgLoadData();
 }
 
-void YTAuthenticationIdentityViewController::listen(const char* name) {
+void YTAuthenticationIdentityViewController::listen(
+    const char* name, void (YTAuthenticationIdentityViewController::*handler)(const Notification&)) {
     auto& nc = NotificationCenter::defaultCenter();
     // One registration per page at a time, however often the row is tapped.
     nc.removeObserver(this, name);
     std::weak_ptr<YTAuthenticationIdentityViewController> weak =
         std::static_pointer_cast<YTAuthenticationIdentityViewController>(shared_from_this());
-    const std::string key = name;
-    nc.addObserver(self(), name, [weak, key](const Notification& n) {
-        auto me = weak.lock();
-        if (!me) return;
-        if (key == kNameAnswer) {
-            me->nameLab->setText(text(n.userInfo["name"]));
-        } else if (key == kPhotoAnswer) {
-            me->portraitImg = answeredPicture(n, "photo");
-            me->portraitImgView->setImage(me->portraitImg);
-        } else {
-            me->idNumberImg = answeredPicture(n, "idNumber");
-        }
-        NotificationCenter::defaultCenter().removeObserver(me.get(), key);
+    nc.addObserver(self(), name, [weak, handler](const Notification& n) {
+        if (auto me = weak.lock()) ((*me).*handler)(n);
     });
+}
+
+void YTAuthenticationIdentityViewController::NameNotif(const Notification& answer) {
+    nameLab->setText(text(answer.userInfo["name"]));
+    NotificationCenter::defaultCenter().removeObserver(this, kNameAnswer);
+}
+
+void YTAuthenticationIdentityViewController::PhotoNotif(const Notification& answer) {
+    portraitImg = answeredPicture(answer, "photo");
+    portraitImgView->setImage(portraitImg);
+    NotificationCenter::defaultCenter().removeObserver(this, kPhotoAnswer);
+}
+
+void YTAuthenticationIdentityViewController::CertificatePhotosNotif(const Notification& answer) {
+    idNumberImg = answeredPicture(answer, "idNumber");
+    NotificationCenter::defaultCenter().removeObserver(this, kCertificateAnswer);
 }
 
 void YTAuthenticationIdentityViewController::manyCilck(ViewPtr sender) {
@@ -265,20 +271,20 @@ void YTAuthenticationIdentityViewController::manyCilck(ViewPtr sender) {
     switch (sender->tag()) {
         case 300:
             nav->pushViewController(std::make_shared<YTAuthent_NameViewController>(), true);
-            listen(kNameAnswer);
+            listen(kNameAnswer, &YTAuthenticationIdentityViewController::NameNotif);
             break;
         case 301: {
             auto page = std::make_shared<YTAuthent_PhotoViewController>();
             page->handedIn = portraitImg;
             nav->pushViewController(page, true);
-            listen(kPhotoAnswer);
+            listen(kPhotoAnswer, &YTAuthenticationIdentityViewController::PhotoNotif);
             break;
         }
         case 302: {
             auto page = std::make_shared<YTAuthent_CertificatePhotosViewController>();
             page->handedIn = idNumberImg;
             nav->pushViewController(page, true);
-            listen(kCertificateAnswer);
+            listen(kCertificateAnswer, &YTAuthenticationIdentityViewController::CertificatePhotosNotif);
             break;
         }
         default:

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/media/Image.h"
@@ -30,6 +31,11 @@ public:
     void Successful(const plat::Value& answer);
     void Failure(const plat::Value& failure);
     void LoginSuccessful(const plat::Value& answer) override;
+    // The sub-pages' answers: each applies its value and ends the screen's
+    // registration for that page's answer.
+    void NameNotif(const plat::Notification& answer);
+    void PhotoNotif(const plat::Notification& answer);
+    void CertificatePhotosNotif(const plat::Notification& answer);
 
     // The card's portrait holds a picture a person gave (not the placeholder).
     bool hasPortrait() const;
@@ -48,7 +54,7 @@ public:
     std::vector<plat::ButtonPtr> rows;
 
 private:
-    void listen(const char* name);
+    void listen(const char* name, void (YTAuthenticationIdentityViewController::*handler)(const plat::Notification&));
     std::vector<std::shared_ptr<plat::Timer>> timers_;  // the picture copies, stopped with the screen
     void loadDocument(const std::string& address);
 };

@@ -42,6 +42,14 @@ constexpr int64_t YTRegisteredIndigeneFourViewController::kSlotTags[7];
 
 constexpr const char* YTRegisteredIndigeneFourViewController::kSlotKeys[7];
 
+ImagePtr& YTRegisteredIndigeneFourViewController::photoImg(int slot) {
+    using Four = YTRegisteredIndigeneFourViewController;
+    static constexpr ImagePtr Four::*kPictures[7] = {&Four::photoImg1, &Four::photoImg2, &Four::photoImg3,
+                                                     &Four::photoImg4, &Four::photoImg5, &Four::photoImg6,
+                                                     &Four::photoImg7};
+    return this->*kPictures[slot - 1];
+}
+
 int YTRegisteredIndigeneFourViewController::slotOfTag(int64_t tag) {
     for (int i = 0; i < 7; ++i)
         if (kSlotTags[i] == tag) return i + 1;
@@ -197,7 +205,7 @@ void YTRegisteredIndigeneFourViewController::imagePickerDidFinishPicking(ImagePi
                                                                         const PickedMedia& media) {
     if (media.originalImage && photoIndex >= 1 && photoIndex <= 7) {
         auto upright = ImageHelpers::fixOrientation(media.originalImage);
-        photoImg[photoIndex - 1] = upright;
+        photoImg(photoIndex) = upright;
         pending[photoIndex - 1] = true;
         if (photoIndex == 1) {
             photoImgView->setAlpha(1);
@@ -220,7 +228,7 @@ void YTRegisteredIndigeneFourViewController::imagePickerDidCancel(ImagePickerCon
 void YTRegisteredIndigeneFourViewController::NextCilck(ViewPtr) {
     const Value draft = ApplicationDraft::loadCurrent();
     for (int slot = 1; slot <= 7; ++slot) {
-        const bool satisfied = draft[kSlotKeys[slot - 1]].isString() || photoImg[slot - 1] != nullptr;
+        const bool satisfied = draft[kSlotKeys[slot - 1]].isString() || photoImg(slot) != nullptr;
         if (satisfied) continue;
         ViewPtr button = slot == 1 ? ViewPtr(photoBtn) : pictureView->viewWithTag(kSlotTags[slot - 1]);
         const double offset = slot == 1 ? 300 : slot <= 4 ? 800 : bottomOffset();
@@ -237,9 +245,10 @@ void YTRegisteredIndigeneFourViewController::LoadDatas() {
     sending_.clear();
     std::vector<std::string> data;
     for (size_t slot = 1; slot <= 7; ++slot) {
-        if (!pending[slot - 1] || !photoImg[slot - 1]) continue;
-        const float quality = compressImage(photoImg[slot - 1], 1024);
-        auto jpeg = encodeJpeg(*photoImg[slot - 1], quality);
+        const ImagePtr& picture = photoImg(int(slot));
+        if (!pending[slot - 1] || !picture) continue;
+        const float quality = compressImage(picture, 1024);
+        auto jpeg = encodeJpeg(*picture, quality);
         if (!jpeg) continue;
         data.emplace_back(jpeg->begin(), jpeg->end());
         sending_.push_back(slot);

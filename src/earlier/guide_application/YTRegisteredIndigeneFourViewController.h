@@ -26,7 +26,10 @@ public:
     // Slot 1..7 of a button tag; 0 for none.
     static int slotOfTag(int64_t tag);
 
-    std::array<plat::ImagePtr, 7> photoImg;  // new pictures of slots 1..7
+    // The new pictures of slots 1 to 7, upright, not uploaded yet.
+    plat::ImagePtr photoImg1, photoImg2, photoImg3, photoImg4, photoImg5, photoImg6, photoImg7;
+    // The new picture of a slot (1 to 7).
+    plat::ImagePtr& photoImg(int slot);
     // A new picture not uploaded yet; one already uploaded is not sent again
     // after going back from the submission and on again.
     std::array<bool, 7> pending{};

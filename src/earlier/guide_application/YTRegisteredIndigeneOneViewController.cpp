@@ -113,14 +113,14 @@ void YTRegisteredIndigeneOneViewController::viewDidLoad() {
 
     identity = optionGroup(y, "目前身份", {"留学生", "华侨", "外国人", "其他"}, kIdentityTag);
     for (auto& r : identity.radios) r->addTarget(this, &YTRegisteredIndigeneOneViewController::IdentityCilck, TouchUpInside);
-    schoolImgView = fieldBox(identity.box->endY() + 10);
+    schoolImgView = fieldBox(identityImgView->endY() + 10);
     schoolTxt = boxField(schoolImgView, "当前职业");
     schoolImgView->setAlpha(0);
-    education = optionGroup(identity.box->endY() + 10, "最高学历",
+    education = optionGroup(identityImgView->endY() + 10, "最高学历",
                             {"本科或等同学历", "研究生或等同学历", "博士或等同学历", "其他"}, kDegreeTag);
     for (auto& r : education.radios)
         r->addTarget(this, &YTRegisteredIndigeneOneViewController::EducationlCilck, TouchUpInside);
-    nextBtn = nextButton(education.box->endY() + 10);
+    nextBtn = nextButton(educationImgView->endY() + 10);
     nextBtn->addTarget(this, &YTRegisteredIndigeneOneViewController::NextCilck, TouchUpInside);
 
     dataDic = ApplicationDraft::loadCurrent();
@@ -236,12 +236,12 @@ void YTRegisteredIndigeneOneViewController::showSchoolBox() {
 }
 
 void YTRegisteredIndigeneOneViewController::layoutBelowIdentity() {
-    const double top = schoolImgView->alpha() > 0 ? schoolImgView->endY() + 10 : identity.box->endY() + 10;
-    Rect e = education.box->frame();
+    const double top = schoolImgView->alpha() > 0 ? schoolImgView->endY() + 10 : identityImgView->endY() + 10;
+    Rect e = educationImgView->frame();
     e.origin.y = top;
-    education.box->setFrame(e);
+    educationImgView->setFrame(e);
     Rect n = nextBtn->frame();
-    n.origin.y = education.box->endY() + 10;
+    n.origin.y = educationImgView->endY() + 10;
     nextBtn->setFrame(n);
     fitCard(nextBtn);
 }
@@ -306,9 +306,9 @@ void YTRegisteredIndigeneOneViewController::NextCilck(ViewPtr) {
     if (originStr.empty()) return invalidField(originBtn, 0, true);
     if (!areaDic.isObject()) return invalidField(areaBtn, 0, true);
     if (lifeTxt->text().empty()) return invalidField(lifeImgView, 80, true);
-    if (identity.index < 1 || identity.index > 4) return invalidField(identity.box, bottomOffset(), true);
+    if (identityIndex < 1 || identityIndex > 4) return invalidField(identityImgView, bottomOffset(), true);
     if (schoolTxt->text().empty()) return invalidField(schoolImgView, bottomOffset(), true);
-    if (education.index < 1 || education.index > 4) return invalidField(education.box, bottomOffset(), true);
+    if (educationlIndex < 1 || educationlIndex > 4) return invalidField(educationImgView, bottomOffset(), true);
     if (needsAccount()) return;
     Value fields = Value::object();
     fields.set("sex", std::to_string(sexIndex));
@@ -316,9 +316,9 @@ void YTRegisteredIndigeneOneViewController::NextCilck(ViewPtr) {
     fields.set("birthAddress", originStr);
     fields.set("area_zou", areaDic);
     fields.set("area_year", lifeTxt->text());
-    fields.set("area_identity", std::to_string(identity.index));
+    fields.set("area_identity", std::to_string(identityIndex));
     fields.set("major", schoolTxt->text());
-    fields.set("degress", std::to_string(education.index));
+    fields.set("degress", std::to_string(educationlIndex));
     if (!ApplicationDraft::merge(fields)) return alertShowWithMsg("保存失败");
     pushBare(*this, std::make_shared<YTRegisteredIndigeneTwoViewController>());
 }

@@ -27,6 +27,12 @@ public:
     plat::Value areaDic;
     int sexIndex = 0;
     OptionGroup identity, education;
+    // The two option groups as the page names them: the box shown and the
+    // value chosen (0 none, 1 to 4).
+    std::shared_ptr<plat::ImageView>& identityImgView = identity.box;
+    int& identityIndex = identity.index;
+    std::shared_ptr<plat::ImageView>& educationImgView = education.box;
+    int& educationlIndex = education.index;
 
     plat::TextFieldPtr nameTxt, lifeTxt, schoolTxt;
     plat::ButtonPtr sexBtn, birthBtn, originBtn, areaBtn, nextBtn;

@@ -101,7 +101,7 @@ void YTRegisteredIndigeneTwoViewController::viewDidLoad() {
     seats = optionGroup(modelsImgView->endY() + 10, "几座汽车", {"五座", "七座", "八座至十二座", "十二座至十八座", "十八座以上"},
                         kSeatTag);
     for (auto& r : seats.radios) r->addTarget(this, &YTRegisteredIndigeneTwoViewController::SeatCilck, TouchUpInside);
-    seats.box->setAlpha(0);
+    seatImgView->setAlpha(0);
     nextBtn = nextButton(modelsImgView->Y());
     nextBtn->addTarget(this, &YTRegisteredIndigeneTwoViewController::NextCilck, TouchUpInside);
 
@@ -125,8 +125,8 @@ void YTRegisteredIndigeneTwoViewController::viewDidLoad() {
 void YTRegisteredIndigeneTwoViewController::placeNext() {
     const bool on = carIndex == 1;
     modelsImgView->setAlpha(on ? 1 : 0);
-    seats.box->setAlpha(on ? 1 : 0);
-    moveTo(nextBtn, on ? seats.box->endY() + 10 : modelsImgView->Y());
+    seatImgView->setAlpha(on ? 1 : 0);
+    moveTo(nextBtn, on ? seatImgView->endY() + 10 : modelsImgView->Y());
     fitCard(nextBtn);
 }
 
@@ -151,7 +151,7 @@ void YTRegisteredIndigeneTwoViewController::NextCilck(ViewPtr) {
     if (weixinTxt->text().empty()) return invalidField(weixinImgView, 0, false);
     if (carIndex == 1) {
         if (modelsTxt->text().empty()) return invalidField(modelsImgView, bottomOffset(), false);
-        if (seats.index < 1 || seats.index > 5) return invalidField(seats.box, bottomOffset(), false);
+        if (seatIndex < 1 || seatIndex > 5) return invalidField(seatImgView, bottomOffset(), false);
     }
     if (needsAccount()) return;
     Value fields = Value::object({{"email", emailTxt->text()},
@@ -160,7 +160,7 @@ void YTRegisteredIndigeneTwoViewController::NextCilck(ViewPtr) {
                                   {"carIndex", std::to_string(carIndex)}});
     if (carIndex == 1) {
         fields.set("carType", modelsTxt->text());
-        fields.set("carzNum", std::to_string(seats.index));
+        fields.set("carzNum", std::to_string(seatIndex));
     }
     if (!ApplicationDraft::merge(fields)) return alertShowWithMsg("保存失败");
     pushBare(*this, std::make_shared<YTRegisteredIndigeneThreeViewController>());

@@ -19,6 +19,10 @@ public:
     int carIndex = 0;
     int textIndex = 0;
     OptionGroup seats;
+    // The seat group as the page names it: the box shown and the value chosen
+    // (0 none, 1 to 5).
+    std::shared_ptr<plat::ImageView>& seatImgView = seats.box;
+    int& seatIndex = seats.index;
     std::shared_ptr<plat::ImageView> emailImgView, qqImgView, weixinImgView, carImgView, modelsImgView;
     plat::TextFieldPtr emailTxt, qqTxt, weixinTxt, modelsTxt;
     plat::ButtonPtr carBtn, nextBtn;

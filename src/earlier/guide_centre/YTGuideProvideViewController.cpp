@@ -55,6 +55,16 @@ const std::array<const char*, 14>& YTGuideProvideViewController::keys() {
     return all;
 }
 
+int64_t& YTGuideProvideViewController::state(int row) {
+    using Provide = YTGuideProvideViewController;
+    static constexpr int64_t Provide::*kStates[14] = {
+        &Provide::tubuindex,     &Provide::daicheindex,   &Provide::jiejiindex,    &Provide::jieji_daicheIndex,
+        &Provide::fangyuanindex, &Provide::jiudianindex,  &Provide::fangyuanindex2, &Provide::qitaindex,
+        &Provide::jingdianindex, &Provide::pengrenindex,  &Provide::teseindex,     &Provide::waibiindex,
+        &Provide::xiyifuindex,   &Provide::shangpingindex};
+    return this->*kStates[row];
+}
+
 void YTGuideProvideViewController::viewDidLoad() {
     YTBaseViewController::viewDidLoad();
     auto root = view();
@@ -75,7 +85,7 @@ void YTGuideProvideViewController::viewDidLoad() {
     scrollView->addSubview(caption);
 
     const Value services = UserDefaults::standard().objectForKey(net::kDefaultsServices);
-    for (size_t i = 0; i < keys().size(); ++i) states[i] = services[keys()[i]].intValue();
+    for (int r = 0; r < 14; ++r) state(r) = services[keys()[size_t(r)]].intValue();
 
     if (!NibParts::has("MyXIB", kServiceRowTag)) NibParts::add("MyXIB", kServiceRowTag, buildServiceRow);
     double y = caption->endY() + 10;
@@ -113,7 +123,7 @@ ButtonPtr YTGuideProvideViewController::switchButton(int row) const {
 void YTGuideProvideViewController::showSwitch(int row) {
     auto sw = switchButton(row);
     if (!sw) return;
-    const bool on = states[static_cast<size_t>(row)] != 0;
+    const bool on = state(row) != 0;
     sw->setBackgroundImage(imageNamed(on ? "x9_icon1" : "x9_icon2"));
     sw->setSelected(on);
     sw->setTitle(on ? "开" : "关");
@@ -126,14 +136,14 @@ void YTGuideProvideViewController::ProvideCilck(ViewPtr sender) {
     if (!sender) return;
     const int64_t row = sender->tag() - kFirstSwitchTag;
     if (row < 0 || row >= 14) return;
-    auto& state = states[static_cast<size_t>(row)];
-    if (row < 4 && state != 0) {
+    int64_t& tapped = state(int(row));
+    if (row < 4 && tapped != 0) {
         bool otherOn = false;
         for (int i = 0; i < 4; ++i)
-            if (i != row && states[static_cast<size_t>(i)] != 0) otherOn = true;
+            if (i != row && state(i) != 0) otherOn = true;
         if (!otherOn) return alertShowWithMsg("前面四种服务必须选择一种");
     }
-    state = state != 0 ? 0 : 1;
+    tapped = tapped != 0 ? 0 : 1;
     showSwitch(static_cast<int>(row));
 }
 
@@ -141,7 +151,7 @@ void YTGuideProvideViewController::PreservationClick(ViewPtr) { ProvideLoadDatas
 
 void YTGuideProvideViewController::ProvideLoadDatas() {
     Value args = Value::object();
-    for (size_t i = 0; i < keys().size(); ++i) args.set(keys()[i], std::to_string(states[i]));
+    for (int r = 0; r < 14; ++r) args.set(keys()[size_t(r)], std::to_string(state(r)));
     net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/personal/setservices"), "POST", paramDic(args), self(),
                                     handler(&YTGuideProvideViewController::ProvideSuccessful),
                                     handler(&YTGuideProvideViewController::ProvideFailure), view());

@@ -16,7 +16,12 @@ public:
     PLAT_CLASS_NAME(YTGuideProvideViewController)
     static constexpr int64_t kFirstSwitchTag = 300;
     static const std::array<const char*, 14>& keys();
-    std::array<int64_t, 14> states{};
+    // One state per service, on when not 0, in the rows' order.
+    int64_t tubuindex = 0, daicheindex = 0, jiejiindex = 0, jieji_daicheIndex = 0, fangyuanindex = 0,
+            jiudianindex = 0, fangyuanindex2 = 0, qitaindex = 0, jingdianindex = 0, pengrenindex = 0, teseindex = 0,
+            waibiindex = 0, xiyifuindex = 0, shangpingindex = 0;
+    // The state of row 0..13.
+    int64_t& state(int row);
     bool isSucc = false;
     std::shared_ptr<plat::ScrollView> scrollView;
     void viewDidLoad() override;

@@ -16,36 +16,37 @@ public:
     std::string baseUrl() const { return HttpExecute::fetchBaseeUrl(); }
     void setBaseUrl(const std::string& url) { HttpExecute::updateBaseUrl(url); }
 
-    static void getUrl(const std::string& url, const plat::Value& params, SuccessBlock success, FailureBlock failure,
-                       const UrlSessionManagerPtr& client = nullptr);
-    static void postUrl(const std::string& url, const plat::Value& params, SuccessBlock success, FailureBlock failure,
-                        const UrlSessionManagerPtr& client = nullptr);
-    static void putUrl(const std::string& url, const plat::Value& params, SuccessBlock success, FailureBlock failure,
-                       const UrlSessionManagerPtr& client = nullptr);
-    static void deleteUrl(const std::string& url, const plat::Value& params, SuccessBlock success,
-                          FailureBlock failure, const UrlSessionManagerPtr& client = nullptr);
-    static void downLoadUrl(const std::string& url, const plat::Value& params, ProgressBlock progress,
-                            DownloadBlock success, FailureBlock failure, const UrlSessionManagerPtr& client = nullptr);
+    static void getUrl(const std::string& url, const plat::Value& parametersDic, SuccessBlock success,
+                       FailureBlock failure, const UrlSessionManagerPtr& sessionManager = nullptr);
+    static void postUrl(const std::string& url, const plat::Value& parametersDic, SuccessBlock success,
+                        FailureBlock failure, const UrlSessionManagerPtr& sessionManager = nullptr);
+    static void putUrl(const std::string& url, const plat::Value& parametersDic, SuccessBlock success,
+                       FailureBlock failure, const UrlSessionManagerPtr& sessionManager = nullptr);
+    static void deleteUrl(const std::string& url, const plat::Value& parametersDic, SuccessBlock success,
+                          FailureBlock failure, const UrlSessionManagerPtr& sessionManager = nullptr);
+    static void downLoadUrl(const std::string& url, const plat::Value& parametersDic, ProgressBlock downLoadProgress,
+                            DownloadBlock success, FailureBlock failure,
+                            const UrlSessionManagerPtr& sessionManager = nullptr);
     // "image/jpeg" parts named "<time><i>.jpg".
-    static void postImagesData(const std::vector<std::string>& images, const std::string& url,
-                               const std::string& name, const plat::Value& params, ProgressBlock progress,
+    static void postImagesData(const std::vector<std::string>& images, const std::string& uploadUrl,
+                               const std::string& name, const plat::Value& parametersDic, ProgressBlock uploadProgress,
                                SuccessBlock success, FailureBlock failure,
-                               const UrlSessionManagerPtr& client = nullptr);
+                               const UrlSessionManagerPtr& sessionManager = nullptr);
     // "application/octet-stream" parts with the suffix as given.
-    static void postFilesData(const std::vector<std::string>& datas, const std::string& url, const std::string& name,
-                              const std::string& suffix, const plat::Value& params, ProgressBlock progress,
-                              SuccessBlock success, FailureBlock failure,
-                              const UrlSessionManagerPtr& client = nullptr);
+    static void postFilesData(const std::vector<std::string>& datas, const std::string& uploadUrl,
+                              const std::string& name, const std::string& suffix, const plat::Value& parametersDic,
+                              ProgressBlock uploadProgress, SuccessBlock success, FailureBlock failure,
+                              const UrlSessionManagerPtr& sessionManager = nullptr);
     // The MIME type, or "audio/ogg"; the suffix, or "spx" (blank counts as none).
-    static void postVoiceData(const std::vector<std::string>& datas, const std::string& url, const std::string& name,
-                              const std::string& mimeType, const std::string& suffix, const plat::Value& params,
-                              ProgressBlock progress, SuccessBlock success, FailureBlock failure,
-                              const UrlSessionManagerPtr& client = nullptr);
+    static void postVoiceData(const std::vector<std::string>& datas, const std::string& uploadUrl,
+                              const std::string& name, const std::string& mimeType, const std::string& suffix,
+                              const plat::Value& parametersDic, ProgressBlock uploadProgress, SuccessBlock success,
+                              FailureBlock failure, const UrlSessionManagerPtr& sessionManager = nullptr);
     // The files at those paths, as postFilesData.
-    static void postWithFilesPaths(const std::vector<std::string>& paths, const std::string& url,
-                                   const std::string& name, const std::string& suffix, const plat::Value& params,
-                                   ProgressBlock progress, SuccessBlock success, FailureBlock failure,
-                                   const UrlSessionManagerPtr& client = nullptr);
+    static void postWithFilesPaths(const std::vector<std::string>& paths, const std::string& uploadUrl,
+                                   const std::string& name, const std::string& suffix, const plat::Value& parametersDic,
+                                   ProgressBlock uploadProgress, SuccessBlock success, FailureBlock failure,
+                                   const UrlSessionManagerPtr& sessionManager = nullptr);
     static void networkType(NetworkTypeBlock block);
 };
 

@@ -619,6 +619,40 @@ HttpRequest baseRequest(const std::string& method, const std::string& url) {
     return req;
 }
 
+enum Direction { kUpload, kDownload };
+
+// The last count a progress block was told.
+struct Told {
+    int64_t completed = -1, total = -1;
+};
+
+// Hands the client's progress of one direction to the block, each change once.
+std::shared_ptr<Told> relayProgress(HttpRequest& req, const ProgressBlock& block, Direction direction) {
+    auto told = std::make_shared<Told>();
+    if (!block) return told;
+    req.progress = [block, told, direction](const HttpProgress& p) {
+        const int64_t completed = direction == kUpload ? p.sent : p.received;
+        int64_t total = direction == kUpload ? p.toSend : p.toReceive;
+        // An upload is counted once its body is on its way; a download once
+        // its answer says anything of itself.
+        if (direction == kUpload && total <= 0) return;
+        if (direction == kDownload && completed <= 0 && total <= 0) return;
+        if (direction == kDownload && total <= 0) total = -1;
+        if (completed == told->completed && total == told->total) return;
+        told->completed = completed;
+        told->total = total;
+        block(completed, total);
+    };
+    return told;
+}
+
+// An exchange that succeeded ends with its whole count, unless that was told last.
+void tellWhole(const ProgressBlock& block, const Told& told, int64_t size) {
+    if (!block || (told.completed >= 0 && told.completed == told.total)) return;
+    const int64_t whole = told.completed > 0 ? told.completed : size;
+    block(whole, whole);
+}
+
 void addCookies(HttpRequest& req, const UrlSessionManagerPtr& client) {
     std::string header = client ? client->cookieHeader : std::string();
     if (header.empty()) header = CookieStore::shared().headerFor(req.url);
@@ -627,18 +661,19 @@ void addCookies(HttpRequest& req, const UrlSessionManagerPtr& client) {
 
 }  // namespace
 
-void HttpExecute::requestWithUrl(const std::string& url, const Value& params, int requestType,
-                                 const UrlSessionManagerPtr& client, SuccessBlock success, FailureBlock failure) {
+void HttpExecute::requestWithUrl(const std::string& url, const Value& withDic, int requestType,
+                                 const UrlSessionManagerPtr& sessionManager, SuccessBlock success,
+                                 FailureBlock failure) {
     if (url.empty()) return;
     // The shared client is fetched (and the base address reset) whichever client runs it.
     auto shared = UrlSessionManager::sharedManager();
-    auto session = client ? client : shared;
+    auto session = sessionManager ? sessionManager : shared;
     const std::string prepared = prepareUrlWithoutQueryRequestWithUrlStr(url);
     static const char* methods[] = {"GET", "POST", "PUT", "DELETE"};
     if (requestType < kGet || requestType > kDelete) return;
     sendCookie();
     HttpRequest req = baseRequest(methods[requestType], prepared);
-    const std::string form = formUrlEncode(fieldsOf(params));
+    const std::string form = formUrlEncode(fieldsOf(withDic));
     if (requestType == kGet || requestType == kDelete) {
         if (!form.empty()) req.url += (req.url.find('?') == std::string::npos ? "?" : "&") + form;
     } else {
@@ -668,9 +703,9 @@ void HttpExecute::requestWithUrl(const std::string& url, const Value& params, in
 
 void HttpExecute::uploadMutipleWithUrl(const std::string& url, const std::vector<std::string>* fileDatas,
                                        const std::vector<std::string>* filePaths, const std::string& name,
-                                       const std::string& mimeType, const std::string& suffix, const Value& params,
-                                       const UrlSessionManagerPtr& client, ProgressBlock progress,
-                                       SuccessBlock success, FailureBlock failure) {
+                                       const std::string& mimeType, const std::string& suffix,
+                                       const Value& parametersDic, const UrlSessionManagerPtr& sessionManager,
+                                       ProgressBlock uploadProgress, SuccessBlock success, FailureBlock failure) {
     if (url.empty()) return;
     std::vector<std::string> datas;
     if (fileDatas) {
@@ -690,13 +725,13 @@ void HttpExecute::uploadMutipleWithUrl(const std::string& url, const std::vector
         }
     }
     auto shared = UrlSessionManager::sharedManager();
-    auto session = client ? client : shared;
+    auto session = sessionManager ? sessionManager : shared;
     if (datas.empty()) return;
     const std::string prepared = prepareUrlWithoutQueryRequestWithUrlStr(url);
     sendCookie();
 
     std::vector<MultipartPart> parts;
-    for (const auto& [k, v] : fieldsOf(params)) parts.push_back({k, v, {}, {}, false});
+    for (const auto& [k, v] : fieldsOf(parametersDic)) parts.push_back({k, v, {}, {}, false});
     const std::string stamp = formatDate(currentDate(), "yyyyMMddHHmmss");
     const std::string type = trim(mimeType).empty() ? "image/png" : mimeType;
     for (size_t i = 0; i < datas.size(); ++i) {
@@ -710,17 +745,18 @@ void HttpExecute::uploadMutipleWithUrl(const std::string& url, const std::vector
     req.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
     addCookies(req, session);
     const auto total = static_cast<int64_t>(req.body.size());
+    auto told = relayProgress(req, uploadProgress, kUpload);
     auto self = shared_from_this();
     const std::string sent = req.url;
-    HttpClient::send(std::move(req), [self, sent, total, progress, success, failure](HttpResponse r) {
+    HttpClient::send(std::move(req), [self, sent, total, told, uploadProgress, success, failure](HttpResponse r) {
         CookieStore::shared().takeFrom(sent, r.headers);
-        if (progress && !r.transportError) progress(total, total);
         self->stopActivityIndicator();
         Value answer;
         if (auto error = readAnswer(r, answer)) {
             if (failure) failure(*error);
             return;
         }
+        tellWhole(uploadProgress, *told, total);
         if (success) {
             self->getAndSaveCookie();
             success(answer);
@@ -748,22 +784,22 @@ std::string HttpExecute::safeDownloadName(const std::string& suggested, const st
     return name;
 }
 
-void HttpExecute::downLoadUrl(const std::string& url, const Value& params, const UrlSessionManagerPtr& client,
-                              ProgressBlock progress, DownloadBlock success, FailureBlock failure) {
+void HttpExecute::downLoadUrl(const std::string& url, const Value& parametersDic,
+                              const UrlSessionManagerPtr& sessionManager, ProgressBlock downLoadProgress,
+                              DownloadBlock success, FailureBlock failure) {
     if (url.empty()) return;
-    const std::string address = generateUrlWithUrlStr(prepareUrlWithoutQueryRequestWithUrlStr(url), params);
+    const std::string address = generateUrlWithUrlStr(prepareUrlWithoutQueryRequestWithUrlStr(url), parametersDic);
     // Fetched after the address is made; the download's request does not go
     // through a serialiser, so which client runs it changes nothing.
     UrlSessionManager::sharedManager();
-    (void)client;
+    (void)sessionManager;
     sendCookie();
     HttpRequest req = baseRequest("GET", address);
     addCookies(req, nullptr);
+    auto told = relayProgress(req, downLoadProgress, kDownload);
     auto self = shared_from_this();
-    HttpClient::send(std::move(req), [self, address, progress, success, failure](HttpResponse r) {
+    HttpClient::send(std::move(req), [self, address, told, downLoadProgress, success, failure](HttpResponse r) {
         CookieStore::shared().takeFrom(address, r.headers);
-        if (progress && !r.transportError)
-            progress(static_cast<int64_t>(r.body.size()), static_cast<int64_t>(r.body.size()));
         self->stopActivityIndicator();
         if (r.transportError || r.status < 200 || r.status > 299) {
             if (failure)
@@ -789,6 +825,7 @@ void HttpExecute::downLoadUrl(const std::string& url, const Value& params, const
             if (failure) failure(HttpError{r.status, "cannot store the download"});
             return;
         }
+        tellWhole(downLoadProgress, *told, static_cast<int64_t>(r.body.size()));
         if (success) {
             self->getAndSaveCookie();
             success(file, r);

@@ -29,6 +29,9 @@ struct HttpError {
 
 using SuccessBlock = std::function<void(const plat::Value& answer)>;
 using FailureBlock = std::function<void(const HttpError& error)>;
+// Bytes done of the total, as the client counts them on the wire (a
+// download's total is -1 while its answer announces none); each change once,
+// and the whole at the end of an exchange that succeeded.
 using ProgressBlock = std::function<void(int64_t completed, int64_t total)>;
 using DownloadBlock = std::function<void(const std::string& filePath, const plat::HttpResponse& answer)>;
 using NetworkTypeBlock = std::function<void(int status)>;
@@ -134,15 +137,18 @@ public:
     // The server this stack talks to: the configured "baseUrl".
     static std::string testServerAddress();
 
-    void requestWithUrl(const std::string& url, const plat::Value& params, int requestType,
-                        const UrlSessionManagerPtr& client, SuccessBlock success, FailureBlock failure);
+    // The caller's client (sessionManager) runs the exchange when given,
+    // else the shared one.
+    void requestWithUrl(const std::string& url, const plat::Value& withDic, int requestType,
+                        const UrlSessionManagerPtr& sessionManager, SuccessBlock success, FailureBlock failure);
     void uploadMutipleWithUrl(const std::string& url, const std::vector<std::string>* fileDatas,
                               const std::vector<std::string>* filePaths, const std::string& name,
-                              const std::string& mimeType, const std::string& suffix, const plat::Value& params,
-                              const UrlSessionManagerPtr& client, ProgressBlock progress, SuccessBlock success,
-                              FailureBlock failure);
-    void downLoadUrl(const std::string& url, const plat::Value& params, const UrlSessionManagerPtr& client,
-                     ProgressBlock progress, DownloadBlock success, FailureBlock failure);
+                              const std::string& mimeType, const std::string& suffix, const plat::Value& parametersDic,
+                              const UrlSessionManagerPtr& sessionManager, ProgressBlock uploadProgress,
+                              SuccessBlock success, FailureBlock failure);
+    void downLoadUrl(const std::string& url, const plat::Value& parametersDic,
+                     const UrlSessionManagerPtr& sessionManager, ProgressBlock downLoadProgress,
+                     DownloadBlock success, FailureBlock failure);
 
     std::string prepareUrlWithoutQueryRequestWithUrlStr(const std::string& url);
     std::string urlWithoutQuery(const std::string& url) const;

@@ -213,18 +213,26 @@ void EarlierListScreen::loadMore(int list) {
 }
 
 void EarlierListScreen::requestPage(int list, int page) {
-    auto& l = *lists[size_t(list)];
-    const uint64_t generation = l.begin(page);
-    auto succ = handler(&EarlierListScreen::listAnswered);
-    auto fail = handler(&EarlierListScreen::listFailed);
+    lists[size_t(list)]->begin(page);
+    sendPage(list);
+    pageRequested(list);
+}
+
+void EarlierListScreen::sendPage(int list) {
+    send(list, handler(&EarlierListScreen::listAnswered), handler(&EarlierListScreen::listFailed));
+}
+
+void EarlierListScreen::send(int list, const net::Handler& success, const net::Handler& failure) {
+    const auto& l = *lists[size_t(list)];
+    const int page = l.pending;
+    const uint64_t generation = l.generation();
     auto wrap = [list, page, generation](const net::Handler& h) {
         return [h, list, page, generation](const Value& v) {
             h(Value::object({{"list", list}, {"page", page}, {"gen", int64_t(generation)}, {"answer", v}}));
         };
     };
     net::RQHttpKit::AsyncRequestApi(UrlphoneUUID(pathFor(list)), "POST", paramDic(argsFor(list, page)), self(),
-                                    wrap(succ), wrap(fail), overlayFor(list));
-    pageRequested(list);
+                                    wrap(success), wrap(failure), overlayFor(list));
 }
 
 void EarlierListScreen::listAnswered(const Value& wrapped) {

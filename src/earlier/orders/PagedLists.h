@@ -71,6 +71,7 @@ public:
     // A new request for the page: later answers to older requests are dropped.
     uint64_t begin(int page);
     bool isCurrent(uint64_t generation) const { return generation == generation_; }
+    uint64_t generation() const { return generation_; }
     // The answer's rows for the page; the mark and texts follow.
     void arrived(int page, const plat::Value& pageRows);
     void failed();
@@ -158,6 +159,13 @@ public:
 
 protected:
     void requestPage(int list, int page);
+    // Sends the page the list asks for (its pending one): by default the
+    // request of pathFor and argsFor. A screen that gives a list an exchange
+    // of its own sends it with send() and its own handlers.
+    virtual void sendPage(int list);
+    // The request of the list's pending page; the answer, tagged with its list
+    // and page, goes to the handlers, which hand it to listAnswered / listFailed.
+    void send(int list, const net::Handler& success, const net::Handler& failure);
     void listAnswered(const plat::Value& wrapped);
     void listFailed(const plat::Value& wrapped);
     void showEmpty(int list, bool show);

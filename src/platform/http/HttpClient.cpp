@@ -277,6 +277,9 @@ struct Transfer {
     int sends = 0;
     bool heardSinceSend = false;  // any answer line since the last send
     bool repeatRefused = false;
+    // Run on a thread of its own, where nothing else aborts it at exit.
+    bool watchStopping = false;
+    HttpProgress told;  // the progress last told
 };
 
 // Hands the answer to whoever asked.
@@ -347,7 +350,22 @@ size_t onHeader(char* data, size_t size, size_t count, void* userData) {
     return size * count;
 }
 
-int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return stopping.load() ? 1 : 0; }
+int onProgress(void* userData, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+    if (stopping.load()) return 1;
+    auto* t = static_cast<Transfer*>(userData);
+    if (!t || !t->request.progress) return 0;
+    const HttpProgress now{ulnow, ultotal, dlnow, dltotal};
+    // libcurl calls while nothing moves too; only a change is told.
+    if (now == t->told) return 0;
+    t->told = now;
+    if (!t->toMainLoop) {
+        t->request.progress(now);
+        return 0;
+    }
+    // Posted before the completion is, so it runs before it.
+    RunLoop::main().post([progress = t->request.progress, now] { progress(now); });
+    return 0;
+}
 
 bool idempotent(const std::string& method) { return method == "GET" || method == "HEAD"; }
 
@@ -451,6 +469,11 @@ bool configure(const Curl& lib, CURL* h, Transfer& t, SharedHeaderList headers) 
     lib.easy_setopt(h, CURLOPT_PREREQDATA, &t);
     lib.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.request.maxBodyBytes));
     lib.easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    // Progress is watched only where someone listens or a transfer has to
+    // notice the exit by itself.
+    lib.easy_setopt(h, CURLOPT_NOPROGRESS, t.watchStopping || t.request.progress ? 0L : 1L);
+    lib.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    lib.easy_setopt(h, CURLOPT_XFERINFODATA, &t);
 
     // Trusted roots as OpenSSL's own defaults name them: SSL_CERT_FILE and
     // SSL_CERT_DIR when set, read again for every request.
@@ -949,8 +972,7 @@ HttpResponse performHere(Transfer& t) {
         return std::move(t.response);
     }
     // Nothing else stops this transfer at exit.
-    lib->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    lib->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    t.watchStopping = true;
     HeaderListCache lists;
     if (begin(t)) {
         while (configure(*lib, h, t, lists.get(*lib, t.request.headers, !t.stripCredentials))) {

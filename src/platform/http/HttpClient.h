@@ -10,6 +10,7 @@
 // always reached directly; compressed answers are decoded; HTTP/2 is spoken
 // where a TLS server offers it.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,14 @@
 namespace plat {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// How far a transfer is: bytes of the request body sent of those to send,
+// and bytes of the answer received (as they come over the wire) of those it
+// announced (0 while none is announced).
+struct HttpProgress {
+    int64_t sent = 0, toSend = 0, received = 0, toReceive = 0;
+    bool operator==(const HttpProgress&) const = default;
+};
 
 struct HttpRequest {
     std::string method = "POST";
@@ -31,6 +40,10 @@ struct HttpRequest {
     // An answer body longer than this (decoded) is a transport failure (tooLarge); 0: no limit.
     size_t maxBodyBytes = kDefaultMaxBodyBytes;
     static constexpr size_t kDefaultMaxBodyBytes = 16u << 20;
+    // Told each change of the transfer's progress while it runs: for send(),
+    // on the main run loop, before the completion; for sendSync(), on the
+    // thread that moves the transfer. Empty: nothing is told.
+    std::function<void(const HttpProgress&)> progress;
 };
 
 struct HttpResponse {

@@ -52,8 +52,8 @@ TEST_F(Categories, ATapAnywhereClosesTheKeyboardAndOtherwiseTapsReachTheControls
     button->addTarget([&](const ViewPtr&) { ++taps; }, TouchUpInside);
     screen->view()->addSubview(button);
 
-    setupForDismissKeyboard(screen);
-    setupForDismissKeyboard(screen);  // a second call adds a second recogniser
+    DismissKeyboard::setupForDismissKeyboard(screen);
+    DismissKeyboard::setupForDismissKeyboard(screen);  // a second call adds a second recogniser
     Driver driver(window);
     ASSERT_TRUE(driver.tap(ViewQuery::text("按钮")).ok);
     EXPECT_EQ(taps, 1);
@@ -69,13 +69,19 @@ TEST_F(Categories, ATapAnywhereClosesTheKeyboardAndOtherwiseTapsReachTheControls
     }
     ASSERT_TRUE(driver.tap(ViewQuery::text("按钮")).ok);
     EXPECT_EQ(taps, 2);
+
+    // The recogniser's action, called by itself, takes the keyboard from whichever field has it.
+    ASSERT_TRUE(driver.tap(ViewQuery::placeholder("名字")).ok);
+    ASSERT_EQ(window->firstResponder(), field);
+    DismissKeyboard::tapAnywhereToDismissKeyboard(*screen);
+    EXPECT_NE(window->firstResponder(), field);
 }
 
 TEST_F(Categories, TheObservationsGoWithTheScreen) {
     std::weak_ptr<ViewController> gone;
     {
         auto screen = std::make_shared<ViewController>();
-        setupForDismissKeyboard(screen);
+        DismissKeyboard::setupForDismissKeyboard(screen);
         gone = screen;
     }
     EXPECT_TRUE(gone.expired());

@@ -42,6 +42,14 @@ TEST_F(MyComments, OnlyGuideAccountsSeeTheCommentsAboutThem) {
         const bool guide = kind == "1";
         EXPECT_EQ(s->lists.size(), guide ? 2u : 1u);
         EXPECT_EQ(bool(byText("评论我的")), guide);
+        // The tabs and tables under their names are the ones on the screen.
+        EXPECT_EQ(s->myChoiceBtn, guide ? byId("tab0") : nullptr);
+        EXPECT_EQ(s->ChoiceBtn, guide ? byText("评论我的") : nullptr);
+        if (guide) EXPECT_EQ(s->myChoiceBtn->titleForState(StateNormal), "我的评论");
+        EXPECT_EQ(bool(s->choicetableView), guide);
+        ASSERT_TRUE(s->tableView);
+        EXPECT_EQ(s->tableView->numberOfRowsInSection(0), 2);
+        EXPECT_TRUE(s->isMyComment());
         // One page until the second list is asked for.
         EXPECT_EQ(s->scrollView->contentSize().width, s->scrollView->bounds().width());
         EXPECT_EQ(s->lists[0]->rows.count(), 2u);
@@ -49,19 +57,25 @@ TEST_F(MyComments, OnlyGuideAccountsSeeTheCommentsAboutThem) {
         EXPECT_EQ(server->requestsTo("/comment/query").size(), 0u);
         if (guide) {
             shot("comments-mine");
-            tapOn(byId("tab1"));
+            tapOn(s->ChoiceBtn);
             idle();
             auto asked = server->requestsTo("/comment/query");
             ASSERT_EQ(asked.size(), 1u);
             EXPECT_EQ(argsOf(asked[0]), Value::object({{"uid", "1"}, {"pageNo", "1"}, {"pageSize", "10"}}));
             EXPECT_EQ(s->lists[1]->rows.count(), 3u);
+            EXPECT_FALSE(s->isMyComment());
+            EXPECT_EQ(s->choicetableView->numberOfRowsInSection(0), 3);
+            EXPECT_TRUE(s->ChoiceBtn->isSelected());
+            EXPECT_FALSE(s->myChoiceBtn->isSelected());
             EXPECT_EQ(s->scrollView->contentSize().width, s->scrollView->bounds().width() * 2);
             EXPECT_EQ(s->scrollView->contentOffset().x, s->scrollView->bounds().width());
             shot("comments-about-me");
             // Choosing the first tab again starts it again from page 1.
-            tapOn(byId("tab0"));
+            tapOn(s->myChoiceBtn);
             idle();
             EXPECT_EQ(pagesAsked("/comment/mycom"), (std::vector<std::string>{"1", "1"}));
+            EXPECT_TRUE(s->isMyComment());
+            EXPECT_EQ(s->scrollView->contentOffset().x, 0);
         }
         nav->popToRootViewControllerAnimated(false);
         settle();

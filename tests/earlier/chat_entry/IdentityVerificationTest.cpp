@@ -9,6 +9,7 @@
 #include "earlier/chat_entry/YTAuthent_PhotoViewController.h"
 #include "earlier/chat_entry/YTAuthenticationIdentityViewController.h"
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/http/ImageLoader.h"
 
 using namespace plat;
@@ -279,6 +280,56 @@ TEST_F(IdentityVerification, TheNamePageCapsTypingButNotDeleting) {
     tapOn(name->nav_leftBtn);
     settle();
     EXPECT_EQ(s->nameLab->text(), "ABCDEFGHIJKLMNOP");
+}
+
+// Each page answers under its own name; the screen hears that name only from
+// the moment it opened the page until the answer came, and takes it once.
+TEST_F(IdentityVerification, EachPagesAnswerComesUnderItsNameAndIsTakenOnce) {
+    passport("0");
+    auto s = openIdentity();
+    auto& nc = NotificationCenter::defaultCenter();
+    auto listener = std::make_shared<int>(0);
+    std::vector<std::string> heard;
+    const char* names[] = {"NameViewController", "PhotoViewController", "CertificatePhotosViewController"};
+    for (const char* n : names)
+        nc.addObserver(listener, n, [&heard](const Notification& note) { heard.push_back(note.name); });
+    const ImagePtr late = Image::solid(12, 12, 9, 9, 9);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(nc.observerCount(names[i]), 1u);  // ours only: the screen listens for no page yet
+        tapOn(s->rows.at(i));
+        settle();
+        auto page = std::dynamic_pointer_cast<YTBaseViewController>(nav->topViewController());
+        ASSERT_TRUE(page && page != s);
+        EXPECT_EQ(nc.observerCount(names[i]), 2u);
+        ImagePtr picked;
+        if (auto name = std::dynamic_pointer_cast<earlier::YTAuthent_NameViewController>(page)) {
+            name->nameTxt->setText("王五");
+        } else if (auto pictures = std::dynamic_pointer_cast<earlier::AuthentPicturePage>(page)) {
+            pickPicture(*pictures, Image::solid(24 + int(i), 24 + int(i), 0, 120, 0));
+            picked = pictures->photoImage;
+            ASSERT_TRUE(picked);
+        }
+        heard.clear();
+        save(*page);
+        EXPECT_EQ(heard, std::vector<std::string>{names[i]});
+        EXPECT_EQ(nc.observerCount(names[i]), 1u);
+        // Taken: the name line, the card's portrait, or the document kept for the upload.
+        switch (i) {
+            case 0: EXPECT_EQ(s->nameLab->text(), "王五"); break;
+            case 1:
+                EXPECT_EQ(s->portraitImg, picked);
+                EXPECT_EQ(s->portraitImgView->image(), picked);
+                break;
+            default: EXPECT_EQ(s->idNumberImg, picked); break;
+        }
+        // A later answer under the same name changes nothing.
+        nc.post(names[i], Value::object({{"name", "迟到"}, {"photo", true}, {"idNumber", true}}), Value(),
+                std::const_pointer_cast<Image>(late));
+        EXPECT_EQ(s->nameLab->text(), "王五");
+        if (i == 1) EXPECT_EQ(s->portraitImgView->image(), picked);
+        if (i == 2) EXPECT_EQ(s->idNumberImg, picked);
+    }
 }
 
 TEST_F(IdentityVerification, PicturePagesHandBackOnlyWhatWasGivenOrPicked) {

@@ -138,6 +138,55 @@ TEST_F(FirstGuideCentre, TheFirstFourServicesKeepOneOn) {
     EXPECT_EQ(sent("/personal/setservices").size(), 2u);
 }
 
+TEST_F(FirstGuideCentre, EachSwitchTurnsItsOwnServiceAndTheSaveSendsEachUnderItsKey) {
+    using Provide = earlier::YTGuideProvideViewController;
+    struct Row {
+        int64_t Provide::*state;
+        const char* key;
+    };
+    const Row rows[14] = {{&Provide::tubuindex, "tp_run"},         {&Provide::daicheindex, "tp_car"},
+                          {&Provide::jiejiindex, "pp_run"},        {&Provide::jieji_daicheIndex, "pp_car"},
+                          {&Provide::fangyuanindex, "perroom"},    {&Provide::jiudianindex, "hotelroom"},
+                          {&Provide::fangyuanindex2, "localroom"}, {&Provide::qitaindex, "arder"},
+                          {&Provide::jingdianindex, "perarea"},    {&Provide::pengrenindex, "perfood"},
+                          {&Provide::teseindex, "localarea"},      {&Provide::waibiindex, "money"},
+                          {&Provide::xiyifuindex, "wash"},         {&Provide::shangpingindex, "proshop"}};
+    storeServices({"1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "3"});
+    auto page = open<Provide>("YTGuideProvideViewController");
+    ASSERT_TRUE(page);
+    auto states = [&] {
+        std::vector<int64_t> out;
+        for (const auto& r : rows) out.push_back((*page).*(r.state));
+        return out;
+    };
+    EXPECT_EQ(states(), (std::vector<int64_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3}));
+    // A tap on a switch turns its own service and no other.
+    for (int r = 1; r < 13; ++r) {
+        SCOPED_TRACE(rows[r].key);
+        auto expected = states();
+        expected[size_t(r)] = 1;
+        ASSERT_TRUE(press(page->switchButton(r)));
+        EXPECT_EQ(states(), expected);
+        EXPECT_TRUE(page->switchButton(r)->isSelected());
+    }
+    // With another of the first four on, the first may go off.
+    ASSERT_TRUE(press(page->switchButton(0)));
+    EXPECT_EQ(page->tubuindex, 0);
+    EXPECT_FALSE(page->switchButton(0)->isSelected());
+
+    server->scriptJson("/personal/setservices", ok(Value("")));
+    server->scriptJson("/login", loginAnswer());
+    ASSERT_TRUE(driver.tap(page->nav_rightBtn).ok);
+    idle();
+    auto saves = sent("/personal/setservices");
+    ASSERT_EQ(saves.size(), 1u);
+    const Value args = plainText(saves[0]);
+    for (const auto& r : rows) EXPECT_EQ(args[r.key].stringValue(), std::to_string((*page).*(r.state))) << r.key;
+    EXPECT_EQ(args["tp_run"].stringValue(), "0");
+    EXPECT_EQ(args["wash"].stringValue(), "1");
+    EXPECT_EQ(args["proshop"].stringValue(), "3");  // untouched: sent as it was read
+}
+
 TEST_F(FirstGuideCentre, NoStoredServicesOpenAllOff) {
     auto page = open<earlier::YTGuideProvideViewController>("YTGuideProvideViewController");
     ASSERT_TRUE(page);

@@ -47,14 +47,26 @@ protected:
             if (p.name == name && p.fileName.empty()) return p.body;
         return "(none)";
     }
-    void pickPhoto(const std::shared_ptr<earlier::YTRegisteredIndigeneFourViewController>& page, const ViewPtr& slot) {
+    void pickPhoto(const std::shared_ptr<earlier::YTRegisteredIndigeneFourViewController>& page, const ViewPtr& slot,
+                   ImagePtr picture = Image::solid(60, 80, 30, 90, 200)) {
         ASSERT_TRUE(press(slot));
         ASSERT_TRUE(driver.pressAlertButton("从相册中选择").ok);
         advance(1);
         auto picker = std::dynamic_pointer_cast<ImagePickerController>(page->presentedViewController());
         ASSERT_TRUE(picker);
-        ASSERT_TRUE(picker->pick(Image::solid(60, 80, 30, 90, 200)));
+        ASSERT_TRUE(picker->pick(picture));
         advance(1);
+    }
+    // The box holding the caption a person finds scrolling down the page; the
+    // page is left at the top again.
+    ViewPtr groupCaptioned(const std::shared_ptr<ScrollView>& page, const std::string& caption) {
+        ViewPtr found;
+        for (double y = 0; !found && y <= page->contentSize().height; y += page->H() / 2) {
+            driver.scroll(page, {0, std::min(y, std::max(0.0, page->contentSize().height - page->H()))});
+            if (auto label = driver.find(ViewQuery::text(caption))) found = label->superview();
+        }
+        driver.scroll(page, {0, 0});
+        return found;
     }
 };
 
@@ -64,7 +76,9 @@ TEST_F(FirstApplicationSteps, BasicDataChecksRunInOrderAndStoreEightKeys) {
     // No draft: female, no identity or degree, school box hidden, degree group under the identity group.
     EXPECT_FALSE(one->sexBtn->isSelected());
     EXPECT_EQ(one->schoolImgView->alpha(), 0);
-    EXPECT_DOUBLE_EQ(one->education.box->Y(), one->identity.box->endY() + 10);
+    EXPECT_EQ(one->identityImgView, groupCaptioned(one->scrollView, "目前身份"));
+    EXPECT_EQ(one->educationImgView, groupCaptioned(one->scrollView, "最高学历"));
+    EXPECT_DOUBLE_EQ(one->educationImgView->Y(), one->identityImgView->endY() + 10);
 
     expectRefused(one, one->birthBtn, 0);
     ASSERT_TRUE(press(one->birthBtn));
@@ -99,21 +113,23 @@ TEST_F(FirstApplicationSteps, BasicDataChecksRunInOrderAndStoreEightKeys) {
     EXPECT_EQ(window->topAlert()->alertMessage(), "请输入数字");
     driver.pressAlertButton("确定");
 
-    expectRefused(one, one->identity.box, one->bottomOffset());
+    expectRefused(one, one->identityImgView, one->bottomOffset());
     ASSERT_TRUE(press(one->identity.radios[0]));
     EXPECT_EQ(one->schoolTxt->placeholder, "所在学校");
     EXPECT_EQ(one->schoolImgView->alpha(), 1);
     ASSERT_TRUE(press(one->identity.radios[1]));
     EXPECT_EQ(one->schoolTxt->placeholder, "当前职业");
     EXPECT_FALSE(one->identity.radios[0]->isSelected());
-    EXPECT_EQ(one->identity.index, 2);
+    EXPECT_EQ(one->identityIndex, 2);
+    // Shown, the school box pushes the degree group below it.
+    EXPECT_DOUBLE_EQ(one->educationImgView->Y(), one->schoolImgView->endY() + 10);
 
     expectRefused(one, one->schoolImgView, one->bottomOffset());
     driver.type("导游", one->schoolTxt);
-    expectRefused(one, one->education.box, one->bottomOffset());
+    expectRefused(one, one->educationImgView, one->bottomOffset());
     ASSERT_TRUE(press(one->education.radios[2]));
     ASSERT_TRUE(press(one->education.radios[2]));
-    EXPECT_EQ(one->education.index, 0);
+    EXPECT_EQ(one->educationlIndex, 0);
     ASSERT_TRUE(press(one->education.radios[2]));
     ASSERT_TRUE(press(one->sexBtn));
 
@@ -138,6 +154,8 @@ TEST_F(FirstApplicationSteps, BasicDataChecksRunInOrderAndStoreEightKeys) {
     EXPECT_EQ(again->originLab->text(), "北京-Beijing");
     EXPECT_TRUE(again->sexBtn->isSelected());
     EXPECT_TRUE(again->identity.radios[1]->isSelected());
+    EXPECT_EQ(again->identityIndex, 2);
+    EXPECT_EQ(again->educationlIndex, 3);
     EXPECT_EQ(again->schoolImgView->alpha(), 1);
     EXPECT_EQ(again->schoolTxt->text(), "导游");
 }
@@ -148,13 +166,13 @@ TEST_F(FirstApplicationSteps, OnlyTheRadioButtonsChooseAnOption) {
     auto words = driver.find(ViewQuery::text("华侨"));
     ASSERT_TRUE(words);
     ASSERT_TRUE(press(words));
-    EXPECT_EQ(one->identity.index, 0);
+    EXPECT_EQ(one->identityIndex, 0);
     for (const auto& r : one->identity.radios) EXPECT_FALSE(r->isSelected());
     ASSERT_TRUE(press(one->identity.radios[1]));
-    EXPECT_EQ(one->identity.index, 2);
+    EXPECT_EQ(one->identityIndex, 2);
     // The words of another option leave the choice as it is.
     ASSERT_TRUE(press(driver.find(ViewQuery::text("外国人"))));
-    EXPECT_EQ(one->identity.index, 2);
+    EXPECT_EQ(one->identityIndex, 2);
     EXPECT_TRUE(one->identity.radios[1]->isSelected());
     shot("option_words");
 }
@@ -206,14 +224,17 @@ TEST_F(FirstApplicationSteps, ContactChecksRunInOrderAndTheCarSwitchKeepsHiddenV
 
     ASSERT_TRUE(press(two->carBtn));
     EXPECT_EQ(two->modelsImgView->alpha(), 1);
-    EXPECT_DOUBLE_EQ(two->nextBtn->Y(), two->seats.box->endY() + 10);
+    EXPECT_EQ(two->seatImgView, groupCaptioned(two->scrollView, "几座汽车"));
+    EXPECT_DOUBLE_EQ(two->nextBtn->Y(), two->seatImgView->endY() + 10);
     expectRefused(two, two->modelsImgView, two->bottomOffset());
     driver.type("丰田", two->modelsTxt);
-    expectRefused(two, two->seats.box, two->bottomOffset());
+    expectRefused(two, two->seatImgView, two->bottomOffset());
     ASSERT_TRUE(press(two->seats.radios[1]));
+    EXPECT_EQ(two->seatIndex, 2);
     // Off again: hidden, values kept, next under the car box.
     ASSERT_TRUE(press(two->carBtn));
-    EXPECT_EQ(two->seats.box->alpha(), 0);
+    EXPECT_EQ(two->seatImgView->alpha(), 0);
+    EXPECT_EQ(two->seatIndex, 2);
     EXPECT_EQ(two->modelsTxt->text(), "丰田");
     EXPECT_DOUBLE_EQ(two->nextBtn->Y(), two->carImgView->endY() + 10);
 
@@ -239,6 +260,7 @@ TEST_F(FirstApplicationSteps, ContactChecksRunInOrderAndTheCarSwitchKeepsHiddenV
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->carBtn->isSelected());
     EXPECT_TRUE(again->seats.radios[1]->isSelected());
+    EXPECT_EQ(again->seatIndex, 2);
     EXPECT_EQ(again->qqTxt->text(), "123");
 }
 
@@ -392,6 +414,64 @@ TEST_F(FirstApplicationSteps, PhotosCheckSlotsInOrderAndUploadTheNewPicturesOnEv
     for (auto& p : again[0].parts)
         if (!p.fileName.empty()) parts.push_back(p.name);
     EXPECT_EQ(parts, (std::vector<std::string>{"file1", "file4", "file5", "file6", "file7"}));
+    EXPECT_EQ(top()->className(), "YTRegisteredIndigeneSubmitViewController");
+}
+
+TEST_F(FirstApplicationSteps, EachSlotsPictureIsKeptUnderItsNameShownInItsSlotAndSentAsItsPart) {
+    using Four = earlier::YTRegisteredIndigeneFourViewController;
+    struct Slot {
+        int64_t tag;
+        ImagePtr Four::*picture;
+        const char* part;
+        const char* key;
+    };
+    const Slot slots[] = {{450, &Four::photoImg1, "file1", "present_photo"}, {400, &Four::photoImg2, "file2", "photo_1_1"},
+                          {401, &Four::photoImg3, "file3", "photo_1_2"},     {402, &Four::photoImg4, "file4", "photo_1_3"},
+                          {500, &Four::photoImg5, "file5", "photo_2_1"},     {501, &Four::photoImg6, "file6", "photo_2_2"},
+                          {502, &Four::photoImg7, "file7", "photo_2_3"}};
+    auto four = open<Four>("YTRegisteredIndigeneFourViewController");
+    ASSERT_TRUE(four);
+    // Each slot gets a picture of a width of its own, picked in reverse order.
+    auto widthOf = [](size_t i) { return 40 + 4 * int(i); };
+    for (size_t i = 7; i-- > 0;) {
+        SCOPED_TRACE(slots[i].part);
+        ViewPtr button = slots[i].tag == 450 ? ViewPtr(four->photoBtn) : four->pictureView->viewWithTag(slots[i].tag);
+        pickPhoto(four, button, Image::solid(widthOf(i), 50, 20 * int(i), 90, 200));
+    }
+    Value answer = Value::object();
+    for (size_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(slots[i].part);
+        const ImagePtr& picked = (*four).*(slots[i].picture);
+        ASSERT_TRUE(picked);
+        EXPECT_EQ(picked->size().width, widthOf(i));
+        // What the slot shows is that picture.
+        if (slots[i].tag == 450) {
+            EXPECT_EQ(four->photoImgView1->image(), picked);
+        } else {
+            auto button = std::dynamic_pointer_cast<Button>(four->pictureView->viewWithTag(slots[i].tag));
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->imageForState(StateNormal), picked);
+        }
+        answer.set(slots[i].part, std::string("stored-") + slots[i].part);
+    }
+    server->scriptJson("/fs/upload", ok(answer));
+    ASSERT_TRUE(press(four->nextBtn));
+    idle();
+    settle();
+    auto uploads = sent("/fs/upload");
+    ASSERT_EQ(uploads.size(), 1u);
+    const Value stored = draft();
+    for (size_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(slots[i].part);
+        const testsupport::RecordedRequest::Part* file = nullptr;
+        for (auto& p : uploads[0].parts)
+            if (p.name == slots[i].part && !p.fileName.empty()) file = &p;
+        ASSERT_TRUE(file);
+        auto sentPicture = decodeImage(file->body);
+        ASSERT_TRUE(sentPicture);
+        EXPECT_EQ(sentPicture->size().width, widthOf(i));
+        EXPECT_EQ(stored[slots[i].key].stringValue(), std::string("stored-") + slots[i].part);
+    }
     EXPECT_EQ(top()->className(), "YTRegisteredIndigeneSubmitViewController");
 }
 

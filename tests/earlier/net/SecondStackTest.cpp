@@ -310,9 +310,11 @@ TEST_F(SecondStack, MultipartBodiesArriveWholeWithTheFacadesTypesAndNames) {
     Http::postImagesData({}, "/up", "pic", Value::object(), nullptr, onSuccess, nullptr);
     idle();
     EXPECT_EQ(successes, 5);
-    ASSERT_EQ(progress.size(), 1u);
-    EXPECT_EQ(progress[0].first, progress[0].second);
-    EXPECT_GT(progress[0].second, 0);
+    // The one upload that asked for it heard its body go out, to the whole of it.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_GT(progress.back().second, 0);
+    for (const auto& p : progress) EXPECT_EQ(p.second, progress.back().second);
 
     // They may arrive in any order: each is known by its part name and content.
     auto got = server->requestsTo("/up");
@@ -379,8 +381,13 @@ TEST_F(SecondStack, DownloadsKeepASafeNameInsideDocumentsAndNeverOverwrite) {
         names.insert(std::filesystem::path(f).filename().string());
     }
     EXPECT_EQ(names, (std::set<std::string>{"evil.sh", "evil-1.sh"}));
-    ASSERT_EQ(progress.size(), 2u);
-    EXPECT_EQ(progress[0], (std::pair<int64_t, int64_t>{3, 3}));
+    // Each download ends whole (counted on the wire: the server may have
+    // compressed the three bytes); nothing counts past its total.
+    EXPECT_EQ(std::count_if(progress.begin(), progress.end(), [](const auto& p) { return p.first == p.second; }), 2);
+    for (const auto& p : progress) {
+        EXPECT_GT(p.second, 0);
+        EXPECT_LE(p.first, p.second);
+    }
     auto got = server->requestsTo("/dl");
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].query, "x=1&a=b");
@@ -401,6 +408,55 @@ TEST_F(SecondStack, DownloadsKeepASafeNameInsideDocumentsAndNeverOverwrite) {
                       });
     idle();
     EXPECT_EQ(failures, 1);
+}
+
+// The client's own count of the bytes on the wire reaches the blocks as the
+// exchange runs: never backwards, against the whole body, ending at it before
+// the success block runs.
+TEST_F(SecondStack, UploadsAndDownloadsReportTheirProgressAsTheBytesGo) {
+    const std::string big(3 << 20, 'x');
+    server->scriptJson("/up", Value::object({{"errCode", "0000"}}));
+    server->script("/dl/big.bin", {200, {}, big, "application/octet-stream"});
+    std::vector<std::pair<int64_t, int64_t>> up, down;
+    bool upDone = false, downDone = false;
+    Http::postFilesData(
+        {big}, "/up", "doc", "bin", Value::object({{"uid", "7"}}),
+        [&](int64_t done, int64_t total) {
+            EXPECT_FALSE(upDone);
+            up.emplace_back(done, total);
+        },
+        [&](const Value&) { upDone = true; }, nullptr);
+    Http::downLoadUrl(
+        "/dl/big.bin", Value::object(),
+        [&](int64_t done, int64_t total) {
+            EXPECT_FALSE(downDone);
+            down.emplace_back(done, total);
+        },
+        [&](const std::string&, const HttpResponse&) { downDone = true; }, nullptr);
+    idle();
+    ASSERT_TRUE(upDone);
+    ASSERT_TRUE(downDone);
+
+    auto got = server->requestsTo("/up");
+    ASSERT_EQ(got.size(), 1u);
+    struct Case {
+        const char* what;
+        const std::vector<std::pair<int64_t, int64_t>>& told;
+        int64_t whole;
+    } cases[] = {{"upload", up, std::stoll(got[0].header("Content-Length"))},
+                 {"download", down, static_cast<int64_t>(big.size())}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.told.empty());
+        EXPECT_EQ(c.told.back(), (std::pair<int64_t, int64_t>{c.whole, c.whole}));
+        for (size_t i = 0; i < c.told.size(); ++i) {
+            EXPECT_EQ(c.told[i].second, c.whole);
+            EXPECT_LE(c.told[i].first, c.whole);
+            if (i > 0) EXPECT_GE(c.told[i].first, c.told[i - 1].first);
+        }
+    }
+    ASSERT_TRUE(got[0].part("doc"));
+    EXPECT_EQ(got[0].part("doc")->body.size(), big.size());
 }
 
 TEST_F(SecondStack, TheCallersNetworkBlockHearsChangesUntilTheNextExchange) {
