@@ -382,6 +382,18 @@ void AppDelegate::deleteCoreData(const net::DataInfoPtr& record) {
     if (store_) store_->deleteCoreData(record);
 }
 
+std::shared_ptr<const plat::ManagedObjectModel> AppDelegate::managedObjectModel() const {
+    return store_ ? store_->managedObjectModel() : nullptr;
+}
+
+std::shared_ptr<plat::PersistentStoreCoordinator> AppDelegate::persistentStoreCoordinator() const {
+    return store_ ? store_->persistentStoreCoordinator() : nullptr;
+}
+
+std::shared_ptr<plat::ManagedObjectContext> AppDelegate::managedObjectContext() const {
+    return store_ ? store_->managedObjectContext() : nullptr;
+}
+
 void AppDelegate::modifyCoreData(const net::DataInfoPtr& record, std::string_view value) {
     if (store_) store_->modifyCoreData(record, value);
 }

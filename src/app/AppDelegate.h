@@ -14,6 +14,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/WeChatClient.h"
+#include "platform/store/ManagedStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -89,6 +90,12 @@ public:
     void saveContext();
     std::string applicationDocumentsDirectory() const;
     std::shared_ptr<net::AnswerCacheStore> answerCache() const { return store_; }
+    // The answer cache's store, read-only, made on first use: the model
+    // "xinlu", the coordinator over Documents/"testCoreData.sqlite" and the
+    // main-queue context (both null when the store could not be opened).
+    std::shared_ptr<const plat::ManagedObjectModel> managedObjectModel() const;
+    std::shared_ptr<plat::PersistentStoreCoordinator> persistentStoreCoordinator() const;
+    std::shared_ptr<plat::ManagedObjectContext> managedObjectContext() const;
 
     std::shared_ptr<plat::Window> window;
     plat::NavigationControllerPtr navCtr;

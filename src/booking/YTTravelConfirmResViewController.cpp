@@ -6,20 +6,25 @@
 using namespace plat;
 using namespace booking;
 
+void YTTravelConfirmResViewController::viewDidLoad() {
+    dateAry = dataDic["date"].isArray() ? dataDic["date"] : Value::array();
+    BookingConfirmScreen::viewDidLoad();
+}
+
 ViewPtr YTTravelConfirmResViewController::makeCard(double W) { return guideCard(dataDic, W, 14); }
 
 std::string YTTravelConfirmResViewController::tripSecondRow() const {
-    return format("%lu天", static_cast<unsigned long>(dataDic["date"].count()));
+    return format("%lu天", static_cast<unsigned long>(dateAry.count()));
 }
 
 std::optional<SplitAmount> YTTravelConfirmResViewController::servicePrice(const Value& s) const {
     if (rules::isPickUp(s)) return rules::sentPriceEntry(s["PRICE"], renshu_index);
-    return splitOf(rules::guideServiceCents(s, renshu_index, rules::pricedDays(dataDic["date"])));
+    return splitOf(rules::guideServiceCents(s, renshu_index, rules::pricedDays(dateAry)));
 }
 
 std::vector<BookingConfirmScreen::PriceRow> YTTravelConfirmResViewController::priceRows() const {
     std::vector<PriceRow> rows;
-    const int days = rules::pricedDays(dataDic["date"]);
+    const int days = rules::pricedDays(dateAry);
     for (const auto& s : serviceAry.items()) {
         PriceRow row{s["SERVICE_TITLE"].stringValue(), rules::guideServiceCents(s, renshu_index, days).value_or(0)};
         if (rules::isPickUp(s)) row.shown = rules::sentPriceEntry(s["PRICE"], renshu_index);
@@ -33,6 +38,6 @@ Value YTTravelConfirmResViewController::orderRequest() const {
     if (dataDic.has("area_id")) r.set("area_id", dataDic["area_id"].stringValue());
     if (dataDic.has("uid")) r.set("serve_uid", dataDic["uid"].stringValue());
     addCommonOrderFields(r);
-    r.set("dates", dataDic["date"].isArray() ? dataDic["date"] : Value::array());
+    r.set("dates", dateAry);
     return r;
 }

@@ -8,6 +8,10 @@ class YTTravelConfirmResViewController : public BookingConfirmScreen {
 public:
     PLAT_CLASS_NAME(YTTravelConfirmResViewController)
 
+    // The booked days ("yyyyMMdd"), copied from the booking as the screen loads.
+    plat::Value dateAry = plat::Value::array();
+
+    void viewDidLoad() override;
     plat::Value orderRequest() const override;
 
 protected:

@@ -90,9 +90,23 @@ WebViewPtr makePageWebView(const Rect& frame, const std::shared_ptr<WebViewDeleg
     return webView;
 }
 
+ShareParams pageShareParams(const std::string& text, const std::string& picture, const std::string& link,
+                            const std::string& title) {
+    ShareParams params;
+    params.all = {text, picture, link, title};
+    params.setContent(SharePlatform::SinaWeibo, {link + " " + text, picture, link, title});
+    return params;
+}
+
 void shareOnSheet(const std::string& text, const std::string& picture, const std::string& link,
                   const std::string& title, std::weak_ptr<ShareOutcome> outcome) {
-    ShareClient::shared().share(SharePlatform::Sheet, text, picture, link, title,
+    ShareParams params;
+    params.all = {text, picture, link, title};
+    shareOnSheet(params, std::move(outcome));
+}
+
+void shareOnSheet(const ShareParams& params, std::weak_ptr<ShareOutcome> outcome) {
+    ShareClient::shared().share(SharePlatform::Sheet, params,
                                 [outcome](ShareState state, SharePlatform, const Value&) {
                                     auto o = outcome.lock();
                                     if (!o) return;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
+#include "platform/services/ShareClient.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -59,8 +60,13 @@ public:
     virtual ~ShareOutcome() = default;
     virtual void shareFinished(bool ok) = 0;
 };
+void shareOnSheet(const plat::ShareParams& params, std::weak_ptr<ShareOutcome> outcome);
 void shareOnSheet(const std::string& text, const std::string& picture, const std::string& link,
                   const std::string& title, std::weak_ptr<ShareOutcome> outcome);
+// The city and guide pages' share: one content for every platform, and Sina
+// Weibo's own, whose text is the link, a blank and the text.
+plat::ShareParams pageShareParams(const std::string& text, const std::string& picture, const std::string& link,
+                                  const std::string& title);
 
 // Presents the picture viewer over the screen (over-current-context) on the
 // pictures of a goToPhotoView argument ({"photo": [...], "index": n}); an

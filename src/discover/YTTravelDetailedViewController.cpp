@@ -384,9 +384,10 @@ ViewPtr YTTravelDetailedViewController::viewForFooterInSection(TableView& tv, in
 // ---- share ----
 
 void YTTravelDetailedViewController::PreservationClick(ViewPtr) {
-    discover::shareOnSheet(discover::shareText(cityDic["area_content"].stringValue()),
-                           discover::sharedPictureAddress(cityDic["area_img"].stringValue()), pageAddress(cityDic),
-                           cityDic["area_name"].stringValue(), sharedAs<discover::ShareOutcome>(this));
+    discover::shareOnSheet(discover::pageShareParams(discover::shareText(cityDic["area_content"].stringValue()),
+                                                     discover::sharedPictureAddress(cityDic["area_img"].stringValue()),
+                                                     pageAddress(cityDic), cityDic["area_name"].stringValue()),
+                           sharedAs<discover::ShareOutcome>(this));
 }
 
 void YTTravelDetailedViewController::shareFinished(bool ok) { alertString(ok ? "分享成功" : "分享失败"); }

@@ -201,9 +201,10 @@ void YTTravelGuideDetailViewController::PreservationClick(ViewPtr) {
         return;
     }
     const Value& g = guide();
-    discover::shareOnSheet(discover::shareText(g["present_content"].stringValue()),
-                           discover::sharedPictureAddress(g["present_photo"].stringValue()), pageAddress(guideId()),
-                           g["present_title"].stringValue(), sharedAs<discover::ShareOutcome>(this));
+    discover::shareOnSheet(discover::pageShareParams(discover::shareText(g["present_content"].stringValue()),
+                                                     discover::sharedPictureAddress(g["present_photo"].stringValue()),
+                                                     pageAddress(guideId()), g["present_title"].stringValue()),
+                           sharedAs<discover::ShareOutcome>(this));
 }
 
 void YTTravelGuideDetailViewController::shareFinished(bool ok) { alertString(ok ? "分享成功" : "分享失败"); }

@@ -389,12 +389,7 @@ void YTGuide_DataViewController::myGuideCilck(ViewPtr sender) {
             nav->pushViewController(editor, true);
             center.removeObserver(static_cast<const ViewController*>(this), kEditorNotification);
             center.addObserver(self(), kEditorNotification, [weak](const Notification& n) {
-                auto me = weak.lock();
-                if (!me) return;
-                me->dataDic.set("present_content", n.userInfo["jianjie"].stringValue());
-                NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(me.get()),
-                                                                   kEditorNotification);
-                me->GuideProfileView();
+                if (auto me = weak.lock()) me->sexNotif(n);
             });
             return;
         }
@@ -406,11 +401,7 @@ void YTGuide_DataViewController::myGuideCilck(ViewPtr sender) {
             observingTags_ = true;
             center.addObserver(self(), YTGuideBiaoQianViewController::kChangedNotification,
                                [weak](const Notification& n) {
-                                   auto me = weak.lock();
-                                   if (!me) return;
-                                   me->biaoQianArray = Value::array();
-                                   for (const auto& t : n.userInfo["biaoQian"].items()) me->biaoQianArray.push(t);
-                                   me->GuideProfileView();
+                                   if (auto me = weak.lock()) me->biaoqianNotif(n);
                                });
             return;
         }
@@ -424,13 +415,7 @@ void YTGuide_DataViewController::myGuideCilck(ViewPtr sender) {
             observingPictures_ = true;
             center.addObserver(self(), YTGuide_PhotoGalleryViewController::kChangedNotification,
                                [weak](const Notification& n) {
-                                   auto me = weak.lock();
-                                   if (!me) return;
-                                   me->fis_photeUrl = n.userInfo["fis_photeUrl"].stringValue();
-                                   me->present_photoUrl = n.userInfo["present_photoUrl"].stringValue();
-                                   me->pictureIMGAry = Value::array();
-                                   for (const auto& p : n.userInfo["pictureIMGAry"].items()) me->pictureIMGAry.push(p);
-                                   me->GuideProfileView();
+                                   if (auto me = weak.lock()) me->photGalleryNotif(n);
                                });
             return;
         }
@@ -485,6 +470,26 @@ void YTGuide_DataViewController::manyCilck(ViewPtr sender) {
 }
 
 // ---- WeChat binding ----
+
+void YTGuide_DataViewController::sexNotif(const Notification& n) {
+    dataDic.set("present_content", n.userInfo["jianjie"].stringValue());
+    NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this), kEditorNotification);
+    GuideProfileView();
+}
+
+void YTGuide_DataViewController::biaoqianNotif(const Notification& n) {
+    biaoQianArray = Value::array();
+    for (const auto& t : n.userInfo["biaoQian"].items()) biaoQianArray.push(t);
+    GuideProfileView();
+}
+
+void YTGuide_DataViewController::photGalleryNotif(const Notification& n) {
+    fis_photeUrl = n.userInfo["fis_photeUrl"].stringValue();
+    present_photoUrl = n.userInfo["present_photoUrl"].stringValue();
+    pictureIMGAry = Value::array();
+    for (const auto& p : n.userInfo["pictureIMGAry"].items()) pictureIMGAry.push(p);
+    GuideProfileView();
+}
 
 void YTGuide_DataViewController::WeiXinNotif(const Notification& n) {
     std::string code;

@@ -69,6 +69,12 @@ public:
     void imgFailure(const plat::Value& failure);
     void LoginSuccessful(const plat::Value& answer) override;
 
+    // The children's answers: the introduction editor's, the tag picker's and
+    // the album's.
+    void sexNotif(const plat::Notification& n);
+    void biaoqianNotif(const plat::Notification& n);
+    void photGalleryNotif(const plat::Notification& n);
+
     // WeChat binding.
     void WeiXinNotif(const plat::Notification& n);
     void getAccessTokenWithCode(const std::string& code);

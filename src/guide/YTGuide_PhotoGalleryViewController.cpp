@@ -11,11 +11,6 @@
 
 using namespace plat;
 
-namespace {
-const char* const kTitles[] = {"首页图片", "封面图片", "个人相册"};
-const char* const kNotes[] = {" (1张)", " (1张)", " (3-12张)"};
-}  // namespace
-
 bool YTGuide_PhotoGalleryViewController::editing() const { return nav_rightBtn && nav_rightBtn->isSelected(); }
 
 Value YTGuide_PhotoGalleryViewController::record() const {
@@ -104,14 +99,24 @@ CollectionViewCellPtr YTGuide_PhotoGalleryViewController::cellForItemAtIndexPath
     return cell;
 }
 
+const Value& YTGuide_PhotoGalleryViewController::biaotiAry() {
+    if (biaotiAry_.isNull()) biaotiAry_ = Value::array({"首页图片", "封面图片", "个人相册"});
+    return biaotiAry_;
+}
+
+const Value& YTGuide_PhotoGalleryViewController::biaotiAry2() {
+    if (biaotiAry2_.isNull()) biaotiAry2_ = Value::array({" (1张)", " (1张)", " (3-12张)"});
+    return biaotiAry2_;
+}
+
 CollectionReusableViewPtr YTGuide_PhotoGalleryViewController::viewForSupplementaryElementOfKind(
     CollectionView& cv, const std::string& kind, const IndexPath& ip) {
     auto header = cv.dequeueReusableSupplementaryView(kind, "HeaderView", ip);
     if (!header) return nullptr;
     for (auto& sub : header->subviews()) sub->removeFromSuperview();
     auto label = std::make_shared<Label>(Rect{15, 10, header->W() - 15, header->H() - 10});
-    const int s = std::clamp(ip.section, 0, 2);
-    const std::string title = kTitles[s], note = kNotes[s];
+    const size_t s = size_t(std::clamp(ip.section, 0, 2));
+    const std::string title = biaotiAry()[s].stringValue(), note = biaotiAry2()[s].stringValue();
     AttributedString text(title + note);
     const size_t titleLen = utf16Length(title), noteLen = utf16Length(note);
     text.addFont(0, titleLen, Font::system(14)).addColor(0, titleLen, Color::black());

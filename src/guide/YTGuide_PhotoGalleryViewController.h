@@ -26,6 +26,9 @@ public:
     plat::Value pictureIMGAry = plat::Value::array();
 
     std::shared_ptr<plat::CollectionView> collectionView;
+    // The sections' titles and the notes after them, made on first use.
+    const plat::Value& biaotiAry();
+    const plat::Value& biaotiAry2();
     int zhaoIndex = 0;
     std::string ImgData;
     bool editing() const;
@@ -55,4 +58,5 @@ private:
     void post();
     void cropped(const plat::ImagePtr& image);
     std::shared_ptr<PhotoPickFlow> photoFlow_;
+    plat::Value biaotiAry_, biaotiAry2_;
 };

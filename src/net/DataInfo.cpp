@@ -16,7 +16,9 @@
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 #include "platform/store/Database.h"
+#include "platform/store/ManagedStore.h"
 
 namespace net {
 
@@ -25,6 +27,15 @@ std::shared_ptr<AnswerCacheStore>& sharedStore() {
     static std::shared_ptr<AnswerCacheStore> s;
     return s;
 }
+
+// The cache's model: DataInfo (key, value) as one table. The index keeps a
+// lookup by key cheap however many keys there are; the newest record of a
+// key is the one with the highest id.
+[[maybe_unused]] const bool kModelKnown = plat::ManagedObjectModel::registerModel(std::make_shared<plat::ManagedObjectModel>(
+    AnswerCacheStore::kModelName,
+    "CREATE TABLE IF NOT EXISTS ZDATAINFO (Z_PK INTEGER PRIMARY KEY AUTOINCREMENT, ZKEY TEXT, ZVALUE TEXT);"
+    "CREATE INDEX IF NOT EXISTS ZDATAINFO_ZKEY ON ZDATAINFO (ZKEY, Z_PK);",
+    std::vector<std::string>{"SELECT Z_PK, ZKEY, ZVALUE FROM ZDATAINFO"}));
 }  // namespace
 
 std::string cacheKeyGuideDetails(std::string_view guideUid) { return "FigureDetails" + std::string(guideUid); }
@@ -125,8 +136,8 @@ void lowerThisThreadsPriority() { setpriority(PRIO_PROCESS, static_cast<id_t>(sy
 
 }  // namespace
 
-AnswerCacheStore::AnswerCacheStore(std::string documentsDirectory)
-    : documents_(std::move(documentsDirectory)), queue_(std::make_shared<Queue>()) {}
+AnswerCacheStore::AnswerCacheStore(std::string documentsDirectory, std::string modelName)
+    : documents_(std::move(documentsDirectory)), modelName_(std::move(modelName)), queue_(std::make_shared<Queue>()) {}
 
 AnswerCacheStore::~AnswerCacheStore() {
     {
@@ -265,24 +276,47 @@ void AnswerCacheStore::forget(const std::string& key) {
 }
 
 bool AnswerCacheStore::open() {
-    if (db_) return true;
+    if (coordinator_) return true;
     if (triedOpen_) return false;  // a store that failed stays off for the run
     triedOpen_ = true;
-    auto db = std::make_unique<plat::Database>();
-    std::string path = documents_ + "/" + kFileName;
-    // The index keeps a lookup by key cheap however many keys there are; the
-    // newest record of a key is the one with the highest id.
-    // A damaged file is kept aside and a fresh store made in its place.
-    if (!db->openStore(path,
-                       "CREATE TABLE IF NOT EXISTS ZDATAINFO (Z_PK INTEGER PRIMARY KEY AUTOINCREMENT, ZKEY TEXT, ZVALUE TEXT);"
-                       "CREATE INDEX IF NOT EXISTS ZDATAINFO_ZKEY ON ZDATAINFO (ZKEY, Z_PK);",
-                       {"SELECT Z_PK, ZKEY, ZVALUE FROM ZDATAINFO"})) {
-        std::fprintf(stderr, "Unresolved error %s, %s\n", "Failed to initialize the application's saved data",
-                     "There was an error creating or loading the application's saved data.");
-        return false;
+    std::string cause;
+    if (!managedObjectModel()) {
+        cause = "no model named \"" + modelName_ + "\" among the application's resources";
+    } else {
+        auto coordinator = std::make_shared<plat::PersistentStoreCoordinator>(model_);
+        // A damaged file is kept aside and a fresh store made in its place.
+        if (coordinator->addSQLiteStore(documents_ + "/" + kFileName, &cause)) {
+            coordinator_ = std::move(coordinator);
+            context_ = std::make_shared<plat::ManagedObjectContext>(coordinator_);
+            return true;
+        }
     }
-    db_ = std::move(db);
-    return true;
+    const plat::Value details = plat::Value::object(
+        {{"description", "Failed to initialize the application's saved data"},
+         {"reason", "There was an error creating or loading the application's saved data."},
+         {"underlyingError", cause}});
+    std::fprintf(stderr, "Unresolved error %s, %s\n", details["description"].stringValue().c_str(),
+                 details.toJson().c_str());
+    return false;
+}
+
+plat::Database& AnswerCacheStore::db() { return coordinator_->database(); }
+
+std::shared_ptr<const plat::ManagedObjectModel> AnswerCacheStore::managedObjectModel() {
+    if (!model_) model_ = plat::ManagedObjectModel::named(modelName_);
+    return model_;
+}
+
+std::shared_ptr<plat::PersistentStoreCoordinator> AnswerCacheStore::persistentStoreCoordinator() {
+    flush();
+    open();
+    return coordinator_;
+}
+
+std::shared_ptr<plat::ManagedObjectContext> AnswerCacheStore::managedObjectContext() {
+    flush();
+    open();
+    return context_;
 }
 
 bool AnswerCacheStore::isAvailable() {
@@ -298,7 +332,7 @@ DataInfoPtr AnswerCacheStore::queryCoreData(std::string_view key) {
         std::lock_guard lock(queue_->mu);
         seen = queue_->changes;
     }
-    auto st = db_->prepare("SELECT Z_PK, ZKEY, ZVALUE FROM ZDATAINFO WHERE ZKEY = ? ORDER BY Z_PK DESC LIMIT 1");
+    auto st = db().prepare("SELECT Z_PK, ZKEY, ZVALUE FROM ZDATAINFO WHERE ZKEY = ? ORDER BY Z_PK DESC LIMIT 1");
     st.bind(1, std::string(key));
     if (!st.step()) return nullptr;
     auto rec = std::make_shared<DataInfo>();
@@ -320,7 +354,7 @@ void AnswerCacheStore::addCoreData(std::string_view key, std::string_view value)
     flush();
     forget(std::string(key));
     if (!open()) return;
-    db_->run("INSERT INTO ZDATAINFO (ZKEY, ZVALUE) VALUES (?, ?)", {std::string(key), std::string(value)});
+    db().run("INSERT INTO ZDATAINFO (ZKEY, ZVALUE) VALUES (?, ?)", {std::string(key), std::string(value)});
     saveContext();
 }
 
@@ -329,7 +363,7 @@ void AnswerCacheStore::deleteCoreData(const DataInfoPtr& record) {
     if (!record) return;
     forget(record->key);
     if (!open()) return;
-    db_->run("DELETE FROM ZDATAINFO WHERE Z_PK = ?", {int64_t(record->id)});
+    db().run("DELETE FROM ZDATAINFO WHERE Z_PK = ?", {int64_t(record->id)});
     saveContext();
 }
 
@@ -339,12 +373,13 @@ void AnswerCacheStore::modifyCoreData(const DataInfoPtr& record, std::string_vie
     forget(record->key);
     if (!open()) return;
     record->value = std::string(value);
-    db_->run("UPDATE ZDATAINFO SET ZVALUE = ? WHERE Z_PK = ?", {std::string(value), int64_t(record->id)});
+    db().run("UPDATE ZDATAINFO SET ZVALUE = ? WHERE Z_PK = ?", {std::string(value), int64_t(record->id)});
     saveContext();
 }
 
 void AnswerCacheStore::saveContext() {
-    // Every statement commits on its own; nothing is held back.
+    // Every statement commits on its own, so the context never holds changes.
+    if (context_ && context_->hasChanges()) context_->save();
 }
 
 void AnswerCacheStore::storeAnswer(std::string_view key, std::string_view answerText) {
@@ -363,17 +398,17 @@ bool AnswerCacheStore::writeAnswers(const std::deque<QueuedAnswer>& items) {
     // One transaction, so a crash between the steps never loses an old answer.
     // Called by whoever holds the connection (busy), so nothing here waits on the queue.
     if (items.empty() || !open()) return false;
-    if (!db_->begin()) return false;
+    if (!db().begin()) return false;
     bool ok = true;
     for (const auto& item : items) {
         // The key's newest record goes, as a lookup would find it, and the answer takes its place.
         ok = ok &&
-             db_->run("DELETE FROM ZDATAINFO WHERE Z_PK = (SELECT Z_PK FROM ZDATAINFO WHERE ZKEY = ? ORDER BY Z_PK DESC LIMIT 1)",
+             db().run("DELETE FROM ZDATAINFO WHERE Z_PK = (SELECT Z_PK FROM ZDATAINFO WHERE ZKEY = ? ORDER BY Z_PK DESC LIMIT 1)",
                       {item.key}) &&
-             db_->run("INSERT INTO ZDATAINFO (ZKEY, ZVALUE) VALUES (?, ?)", {item.key, item.text});
+             db().run("INSERT INTO ZDATAINFO (ZKEY, ZVALUE) VALUES (?, ?)", {item.key, item.text});
     }
-    if (ok && db_->commit()) return true;
-    db_->rollback();
+    if (ok && db().commit()) return true;
+    db().rollback();
     return false;
 }
 
@@ -386,7 +421,7 @@ std::optional<plat::Value> AnswerCacheStore::cachedAnswer(std::string_view key) 
 size_t AnswerCacheStore::recordCount() {
     flush();
     if (!open()) return 0;
-    auto st = db_->prepare("SELECT count(*) FROM ZDATAINFO");
+    auto st = db().prepare("SELECT count(*) FROM ZDATAINFO");
     return st.step() ? size_t(st.integer(0)) : 0;
 }
 

@@ -14,6 +14,9 @@
 
 namespace plat {
 class Database;
+class ManagedObjectModel;
+class ManagedObjectContext;
+class PersistentStoreCoordinator;
 }
 
 namespace net {
@@ -41,9 +44,18 @@ public:
     static std::shared_ptr<AnswerCacheStore> shared();
     static void setShared(std::shared_ptr<AnswerCacheStore> store);
     static constexpr const char* kFileName = "testCoreData.sqlite";
+    // The model of the cache's one entity, DataInfo (key, value).
+    static constexpr const char* kModelName = "xinlu";
 
-    explicit AnswerCacheStore(std::string documentsDirectory);
+    explicit AnswerCacheStore(std::string documentsDirectory, std::string modelName = kModelName);
     ~AnswerCacheStore();
+
+    // The store's parts, made on first use; the coordinator and the context
+    // are null when the store could not be opened (the cache is then off for
+    // the run, and "Unresolved error" with the cause was written to stderr).
+    std::shared_ptr<const plat::ManagedObjectModel> managedObjectModel();
+    std::shared_ptr<plat::PersistentStoreCoordinator> persistentStoreCoordinator();
+    std::shared_ptr<plat::ManagedObjectContext> managedObjectContext();
 
     // The newest record of the key, or nothing (also when the store cannot open).
     DataInfoPtr queryCoreData(std::string_view key);
@@ -81,8 +93,11 @@ private:
     // Writes what was taken, remembers it, and frees the connection.
     void writeTaken(std::deque<QueuedAnswer>& batch);
     bool writeAnswers(const std::deque<QueuedAnswer>& items);
-    std::string documents_;
-    std::unique_ptr<plat::Database> db_;
+    plat::Database& db();
+    std::string documents_, modelName_;
+    std::shared_ptr<const plat::ManagedObjectModel> model_;
+    std::shared_ptr<plat::PersistentStoreCoordinator> coordinator_;
+    std::shared_ptr<plat::ManagedObjectContext> context_;
     bool triedOpen_ = false;
     std::shared_ptr<Queue> queue_;
 };

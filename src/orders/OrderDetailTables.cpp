@@ -318,7 +318,7 @@ std::shared_ptr<YTComment15TableViewCell> YTOrderDetails15ViewController::commen
     if (cell->iconImgView) {
         cell->iconImgView->setContentMode(ContentMode::ScaleAspectFill);
         if (icon.empty()) cell->iconImgView->setImage(imageNamed("me_pass_img1"));
-        else setImageWithURL(cell->iconImgView, icon, nullptr, imageNamed("me_pass_img1"));
+        else setImageWithURL(cell->iconImgView, icon);
     }
     if (cell->nameLab) {
         cell->nameLab->setText(CommentDic["com_creatorName"].stringValue());

@@ -242,6 +242,15 @@ TEST_F(AppTest, StaticPropertiesAreCachedAndTheirAdvertIsPresented) {
     EXPECT_EQ(*cached, answer);
     ASSERT_TRUE(app->queryCoreData("guanjianzi"));
     EXPECT_EQ(app->answerCache(), net::AnswerCacheStore::shared());
+    // The cache's store as the application object offers it.
+    ASSERT_TRUE(app->managedObjectModel());
+    EXPECT_EQ(app->managedObjectModel()->name(), "xinlu");
+    ASSERT_TRUE(app->persistentStoreCoordinator());
+    EXPECT_EQ(app->persistentStoreCoordinator()->managedObjectModel(), app->managedObjectModel());
+    EXPECT_EQ(app->persistentStoreCoordinator()->storePath(),
+              app->applicationDocumentsDirectory() + "/testCoreData.sqlite");
+    ASSERT_TRUE(app->managedObjectContext());
+    EXPECT_EQ(app->managedObjectContext()->persistentStoreCoordinator(), app->persistentStoreCoordinator());
 
     auto advert = std::dynamic_pointer_cast<YTWebAdvertisementViewController>(app->navCtr->presentedViewController());
     ASSERT_TRUE(advert);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/ShareClient.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
@@ -53,6 +55,31 @@ TEST_F(JsonProtocolTest, ServicesAnswerThroughTheirHandlers) {
     EXPECT_EQ(bad["error"].stringValue(), "unknown event");
     EXPECT_NE(ask(R"({"cmd":"service","name":"wechat"})")["error"].stringValue().find("unknown service"),
               std::string::npos);
+}
+
+// A share chosen on the sheet answers with what its target received; a
+// cancelled one with nothing.
+TEST_F(JsonProtocolTest, ShareAnswersWithWhatTheChosenTargetReceived) {
+    auto& client = ShareClient::shared();
+    client.resetForTests();
+    client.registerApp("key", {SharePlatform::SinaWeibo, SharePlatform::WechatSession});
+    ShareParams params;
+    params.all = {"text", "http://img/a.jpg", "http://page", "title"};
+    params.setContent(SharePlatform::SinaWeibo, {"http://page text", "http://img/a.jpg", "http://page", "title"});
+    client.share(SharePlatform::Sheet, params);
+    Value a = ask(R"({"cmd":"share","target":"新浪微博"})");
+    EXPECT_TRUE(a["ok"].boolValue()) << a.toJson();
+    EXPECT_EQ(a["received"], Value::object({{"platform", "sinaweibo"},
+                                            {"text", "http://page text"},
+                                            {"image", "http://img/a.jpg"},
+                                            {"url", "http://page"},
+                                            {"title", "title"}}));
+    client.share(SharePlatform::Sheet, params);
+    a = ask(R"({"cmd":"share","target":"取消"})");
+    EXPECT_TRUE(a["ok"].boolValue());
+    EXPECT_FALSE(a.has("received"));
+    RunLoop::main().runOnce();
+    client.resetForTests();
 }
 
 TEST_F(JsonProtocolTest, PostHandsItsObjectAndUserInfoToTheObservers) {

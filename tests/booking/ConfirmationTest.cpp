@@ -217,6 +217,27 @@ TEST_F(Confirmation, NoCouponNoInsuranceAndEmptyDays) {
     EXPECT_EQ(args["fligt"], Value::array());
 }
 
+// The days are the booking's as the screen loaded: what the trip row counts,
+// the prices multiply and the order sends, whatever the booking holds later.
+TEST_F(Confirmation, TheDaysAreKeptFromTheBookingAsTheScreenLoads) {
+    auto c = open<YTTravelConfirmResViewController>(guideBooking());
+    const Value days = Value::array({"20260514", "20260515", "20260516"});
+    EXPECT_EQ(c->dateAry, days);
+    EXPECT_TRUE(shows("3天"));
+    c->dataDic.set("date", Value::array({"20260601"}));
+    tapText("提交订单");
+    idle();
+    EXPECT_EQ(argsOf(server->requestsTo("/order15/add").at(0))["dates"], days);
+    nav->popViewControllerAnimated(false);
+    settle();
+
+    Value b = guideBooking();
+    b.set("date", "20260514");  // not a list: no days
+    auto d = open<YTTravelConfirmResViewController>(b);
+    EXPECT_EQ(d->dateAry, Value::array());
+    EXPECT_TRUE(shows("0天"));
+}
+
 TEST_F(Confirmation, FailuresLeaveTheScreenUsable) {
     server->scriptJson("/ticket/enable/count", fail("9999", "系统繁忙"));
     auto c = open<YTTravelConfirmResViewController>(guideBooking());

@@ -268,6 +268,14 @@ TEST_F(CityPage, ShareRecordsTheCityAndReportsTheOutcome) {
     EXPECT_EQ(toasts(), std::vector<std::string>{"分享成功"});
 }
 
+TEST_F(CityPage, SinaWeiboReceivesTheLinkBeforeTheTextAndTheOtherTargetsTheCommonContent) {
+    auto s = open();
+    expectEachTargetReceivesItsContent([&] { tapOn(s->nav_rightBtn); },
+                                       {std::string(47, 'c') + "...", "http://img/ny.jpg/city_300x300.jpg",
+                                        s->webView->currentURL(), "纽约"},
+                                       "city");
+}
+
 TEST_F(CityPage, TheShareSheetOffersTargetsAndAChoiceCopiesTheLinkAndSaysSo) {
     ShareClient::shared().registerApp("key", {SharePlatform::WechatSession, SharePlatform::WechatTimeline});
     ShareClient::shared().setShowsSheet(true);

@@ -338,6 +338,15 @@ TEST_F(GuideProfile, ShareSendsTheVariantPictureAndCutText) {
     EXPECT_EQ(toasts(), std::vector<std::string>{"分享失败"});
 }
 
+TEST_F(GuideProfile, SinaWeiboReceivesTheLinkBeforeTheTextAndTheOtherTargetsTheCommonContent) {
+    server->scriptJson("/city/guide/lijiyuding", ok(offer()));
+    auto s = open();
+    expectEachTargetReceivesItsContent([&] { tapOn(s->nav_rightBtn); },
+                                       {std::string(47, 'a') + "...", "http://img/cover_300x300.jpg",
+                                        YTTravelGuideDetailViewController::pageAddress("7"), "带你游巴黎"},
+                                       "guide-profile");
+}
+
 // ---- shared helpers ----
 
 TEST(GuidePageSupport, SharedPictureChangesOnlyTheExtensionAtTheEnd) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "account/RootScreenAccountFixture.h"
 #include "discover/YTPhotoScrollViewController.h"
 #include "guide/YTAttractionsCollectionViewCell.h"
@@ -12,6 +14,8 @@
 #include "platform/media/ImageCropper.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImagePicker.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/Label.h"
 #include "support/CropperSteps.h"
 #include "support/TempDir.h"
 
@@ -85,6 +89,31 @@ protected:
     std::shared_ptr<int> observer;
     std::vector<Value> posted;
 };
+
+// Each section's header reads its title in black and its note after it in grey.
+TEST_F(GuideAlbum, SectionHeadersReadTheTitleAndTheNoteOfTheirSection) {
+    auto a = open("", "", pictures(2));
+    EXPECT_EQ(a->biaotiAry(), Value::array({"首页图片", "封面图片", "个人相册"}));
+    EXPECT_EQ(a->biaotiAry2(), Value::array({" (1张)", " (1张)", " (3-12张)"}));
+    const char* const expected[] = {"首页图片 (1张)", "封面图片 (1张)", "个人相册 (3-12张)"};
+    for (int section = 0; section < 3; ++section) {
+        SCOPED_TRACE(section);
+        cell(a, section, 0);
+        auto header = a->collectionView->supplementaryViewForElementKind(CollectionView::kSectionHeader, section);
+        ASSERT_TRUE(header);
+        ASSERT_EQ(header->subviews().size(), 1u);
+        auto label = std::dynamic_pointer_cast<Label>(header->subviews()[0]);
+        ASSERT_TRUE(label && label->attributedText());
+        const auto& text = *label->attributedText();
+        EXPECT_EQ(text.text, expected[section]);
+        EXPECT_EQ(text.fontAt(0)->size, 14);
+        EXPECT_EQ(text.colorAt(0), Color::black());
+        const size_t note = utf16Length(a->biaotiAry()[size_t(section)].stringValue());
+        EXPECT_EQ(text.fontAt(note)->size, 12);
+        EXPECT_EQ(text.colorAt(note), Color::white(150 / 255.0));
+    }
+    if (const char* dir = std::getenv("GUIDE_ALBUM_SHOTS")) driver().screenshot(std::string(dir) + "/album-headers.png");
+}
 
 TEST_F(GuideAlbum, AnEmptyAlbumShowsTwoSlotsAndTheAddItemAndAnUploadFillsTheSlot) {
     auto a = open("", "", Value::array());

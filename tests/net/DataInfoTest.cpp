@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "net/DataInfo.h"
+#include "platform/store/ManagedStore.h"
 #include "platform/foundation/AppDirs.h"
 #include "support/TempDir.h"
 
@@ -58,6 +59,59 @@ TEST(DataInfoTest, UnreadableStoreIsKeptAsideAndTheCacheStartsAfresh) {
     auto rec = store.queryCoreData("MyChoiceView");
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->value, "one");
+}
+
+// The store's parts are made once, on first use, the model named "xinlu".
+TEST(DataInfoTest, TheStoreIsTheModelXinluOverTheDocumentsFileWithOneContext) {
+    testsupport::TempDir dir;
+    plat::AppDirs::setDataDirectory(dir.path());
+    AnswerCacheStore store(plat::AppDirs::documents());
+    auto model = store.managedObjectModel();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->name(), "xinlu");
+    EXPECT_EQ(store.managedObjectModel(), model);
+    auto coordinator = store.persistentStoreCoordinator();
+    ASSERT_TRUE(coordinator);
+    EXPECT_TRUE(coordinator->hasStore());
+    EXPECT_EQ(coordinator->managedObjectModel(), model);
+    EXPECT_EQ(coordinator->storePath(), plat::AppDirs::documents() + "/testCoreData.sqlite");
+    auto context = store.managedObjectContext();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->persistentStoreCoordinator(), coordinator);
+    EXPECT_EQ(store.managedObjectContext(), context);
+    store.storeAnswer("k", "v");
+    EXPECT_FALSE(context->hasChanges()) << "each write is saved at once";
+    EXPECT_EQ(store.queryCoreData("k")->value, "v");
+}
+
+// A store that cannot be opened says so once with its cause, and the cache
+// is off for the run: nothing is found and nothing is kept.
+TEST(DataInfoTest, AStoreThatCannotOpenSaysWhyOnceAndTheCacheIsOff) {
+    testsupport::TempDir dir;
+    plat::AppDirs::setDataDirectory(dir.path());
+    ASSERT_TRUE(plat::writeFileAtomically(dir.path() + "/plain-file", "x"));
+    struct Case {
+        std::string documents, model, cause;
+    } cases[] = {
+        {plat::AppDirs::documents(), "no-such-model", "no model named"},
+        // Documents under a plain file: the store file cannot be made at all.
+        {dir.path() + "/plain-file/Documents", "xinlu", "unable to open database file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model + " in " + c.documents);
+        AnswerCacheStore store(c.documents, c.model);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(store.persistentStoreCoordinator());
+        store.storeAnswer("k", "v");
+        EXPECT_FALSE(store.queryCoreData("k"));
+        EXPECT_FALSE(store.managedObjectContext());
+        const std::string said = testing::internal::GetCapturedStderr();
+        const auto line = said.find("Unresolved error Failed to initialize the application's saved data, ");
+        ASSERT_NE(line, std::string::npos) << said;
+        EXPECT_EQ(said.find("Unresolved error", line + 1), std::string::npos) << "said once";
+        EXPECT_NE(said.find("There was an error creating or loading the application's saved data."), std::string::npos);
+        EXPECT_NE(said.find(c.cause), std::string::npos) << said;
+    }
 }
 
 // Answers handed to the store's writer are found by the very next read, in

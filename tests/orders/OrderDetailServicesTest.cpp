@@ -476,6 +476,35 @@ TEST_F(OrderServicesScreen, TheCommentRowAndItsHeight) {
     }
 }
 
+// The author's avatar shows nothing until its picture arrives and nothing in
+// place of one that failed; the row built next asks the address again.
+TEST_F(OrderServicesScreen, TheCommentAvatarHasNoStandInAndAFailedAddressIsAskedAgain) {
+    server->script("/pic/face.png", {404, {}, "no", "text/plain"});
+    auto s = open(body(order("3"), comment("", pic("face.png"))));
+    ASSERT_TRUE(s->CommentTableView);
+    auto row = [&] {
+        return std::dynamic_pointer_cast<YTComment15TableViewCell>(
+            s->CommentTableView->cellForRowAtIndexPath({0, 0}));
+    };
+    auto first = row();
+    ASSERT_TRUE(first);
+    idle();
+    advance(0);
+    EXPECT_FALSE(first->iconImgView->image()) << "no stand-in after a failed load";
+
+    auto png = encodePng(*Image::solid(40, 40, 200, 60, 60));
+    ASSERT_TRUE(png);
+    server->script("/pic/face.png", {200, {}, std::string(png->begin(), png->end()), "image/png"});
+    s->CommentTableView->reloadData();
+    auto second = row();
+    ASSERT_TRUE(second);
+    idle();
+    advance(0);
+    EXPECT_GE(server->requestsTo("/pic/face.png").size(), 1u);
+    ASSERT_TRUE(second->iconImgView->image());
+    EXPECT_EQ(second->iconImgView->image()->pixelWidth(), 40);
+}
+
 TEST_F(OrderServicesScreen, WithoutACommentTheSheetEndsWithThePrice) {
     auto s = open(body(order("3")));
     EXPECT_FALSE(s->CommentTableView);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "platform/foundation/AppDirs.h"
 #include "platform/media/Location.h"
 #include "platform/services/AlipayClient.h"
@@ -184,6 +187,41 @@ TEST_F(ServiceClientsTest, ShareRegistersPlatformsInOrderAndWaitsForTheOtherSide
     EXPECT_EQ(ends[0].second, SharePlatform::SinaWeibo);
     EXPECT_EQ(ends[1].first, ShareState::Cancel);
     EXPECT_EQ(ends[1].second, SharePlatform::WechatTimeline);
+}
+
+// A platform with its own content receives it; the others, and a share that
+// does not succeed, get none of it.
+TEST_F(ServiceClientsTest, ShareDeliversThePlatformsOwnContentOnlyToThatPlatform) {
+    auto& share = ShareClient::shared();
+    share.registerApp("1a2b3c4d5e6f", {SharePlatform::SinaWeibo, SharePlatform::WechatSession});
+    ShareParams params;
+    params.all = {"text", "http://img/1.jpg", "http://page", "title"};
+    params.setContent(SharePlatform::SinaWeibo, {"weibo", "http://img/w.jpg", "http://w", "wt"});
+    params.setContent(SharePlatform::SinaWeibo, {"weibo2", "http://img/w.jpg", "http://w", "wt"});
+    ASSERT_EQ(params.own.size(), 1u) << "a platform's content is set once, the last one kept";
+    EXPECT_EQ(params.contentFor(SharePlatform::WechatTimeline), params.all);
+
+    struct Case {
+        std::function<bool()> end;
+        SharePlatform target;
+        std::optional<ShareContent> received;
+    };
+    const Case cases[] = {
+        // The other side ends a sheet's share on the first registered platform.
+        {[&] { return share.completeShare(true); }, SharePlatform::SinaWeibo, params.own[0].second},
+        {[&] { return share.choose("微信好友"); }, SharePlatform::WechatSession, params.all},
+        {[&] { return share.failShare("x"); }, SharePlatform::SinaWeibo, std::nullopt},
+        {[&] { return share.choose("取消"); }, SharePlatform::SinaWeibo, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        share.share(SharePlatform::Sheet, params);
+        ASSERT_TRUE(c.end());
+        const auto& s = share.shares().back();
+        EXPECT_EQ(s.target, c.target);
+        EXPECT_EQ(s.received, c.received);
+        EXPECT_EQ(s.contentFor(SharePlatform::SinaWeibo).text, "weibo2");
+    }
+    drain();
 }
 
 TEST_F(ServiceClientsTest, TelephonyCountryIsLowerCaseAndEmptyWithoutSim) {

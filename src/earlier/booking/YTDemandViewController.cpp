@@ -130,7 +130,8 @@ void YTDemandViewController::viewDidLoad() {
     destinationLab = form->viewWithTagAs<Label>(4013);
     destinationLab->setText("选择旅行目的地");
     destinationLab->setUserInteractionEnabled(false);
-    if (auto frame = form->viewWithTag(4014)) {
+    txtbgView = form->viewWithTag(4014);
+    if (auto frame = txtbgView) {
         frame->setBorderColor(Color::lightGray());
         frame->setBorderWidth(1.5);
         frame->setCornerRadius(15);

@@ -46,6 +46,7 @@ public:
     std::shared_ptr<plat::ScrollView> scrollView;
     plat::LabelPtr startLab, endLab, adultNumberLab, childrenNumberLab, destinationLab, PlaceholderLab;
     plat::TextViewPtr txtView;
+    plat::ViewPtr txtbgView;  // the remark's frame, holding its hint
     plat::ViewPtr bgPickerView;
     std::shared_ptr<plat::DatePicker> datePicker;
 

@@ -166,8 +166,8 @@ ViewPtr YTSelectPaymentViewController::tableFooter(double width) {
 
 void YTSelectPaymentViewController::showTotal() {
     if (!nomeyLab) return;
-    if (!totalCents) return nomeyLab->setText("");
-    int64_t cents = *totalCents;
+    if (!totalmoney) return nomeyLab->setText("");
+    int64_t cents = *totalmoney;
     if (CouponDic.isObject()) cents = std::max<int64_t>(0, cents - centsOf(CouponDic["money"]).value_or(0));
     nomeyLab->setAttributedText(amountText("￥", formatCents(cents)));
 }
@@ -258,7 +258,7 @@ void YTSelectPaymentViewController::ServiceNotif(const Notification& n) {
             total += std::max<int64_t>(0, centsOf((*choice)["nomey"]).value_or(0));
             totalDic.set(key, *choice);
         }
-    totalCents = total;
+    totalmoney = total;
     tableView->reloadData();
     showTotal();
     stopObserving(this, YTServiceViewController::kAnswer);
@@ -277,7 +277,7 @@ void YTSelectPaymentViewController::chooseCoupon() {
     if (!dated(tubuDic) && !dated(daicheDic) && !dated(jiejiDic)) return alertShowWithMsg("请至少选择一种服务");
     const bool walkingTransfer = jiejiDic["iswalk"].stringValue() == "徒步接机";
     const Value query = Value::object({{"area_id", cityDic["area_id"].stringValue()},
-                                       {"money", formatCents(totalCents.value_or(0))},
+                                       {"money", formatCents(totalmoney.value_or(0))},
                                        {"payUid", net::SignedInState::userField("uid")},
                                        {"tp_run", dated(tubuDic) ? "1" : "0"},
                                        {"tp_car", dated(daicheDic) ? "1" : "0"},

@@ -48,7 +48,8 @@ public:
     plat::Value fuWuAry = plat::Value::array();
     plat::Value tubuDic, daicheDic, jiejiDic;  // null until answered
     plat::Value totalDic = plat::Value::object();
-    std::optional<int64_t> totalCents;  // none until the services page answers
+    // The total in cents; none until the services page answers.
+    std::optional<int64_t> totalmoney;
     plat::Value lianxiDic, CouponDic, orderDic, weixinorderDic;
 
     // Payment panel state: 1 order creation (and panel hidden), 2 WeChat

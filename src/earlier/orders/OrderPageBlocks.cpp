@@ -34,63 +34,161 @@ using namespace plat;
 
 namespace earlier::orders::pageblocks {
 
-// The service blocks of a guest card or the order-placed page: icon, count and
-// the days month by month; returns the bottom.
-double serviceBlocks(const ViewPtr& in, double y, double w, const Value& order, const char* const icons[3],
-                     double dayWidth) {
+namespace {
+
+const Color kDayBlue = Color::rgb(31, 132, 223);
+
+}  // namespace
+
+std::shared_ptr<ServiceDays> ServiceDays::build(YTBaseViewController& screen, const ViewPtr& block, double y, double w,
+                                                const Value& order, const Look& look, const std::string& remarkText) {
+    auto days = std::make_shared<ServiceDays>();
+    days->top_ = y;
     struct Kind {
-        const char *dates, *num, *unit;
+        const char *dates, *num, *unit, *name;
     };
-    const Kind kinds[] = {{"tp_run_date", "tp_run_num", "人"}, {"tp_car_date", "tp_car_num", "人"},
-                          {"serve_pp_date", "pp_num", "次"}};
+    static const Kind kinds[] = {{"tp_run_date", "tp_run_num", "人", "徒步"},
+                                 {"tp_car_date", "tp_car_num", "人", "带车"},
+                                 {"serve_pp_date", "pp_num", "次", "接机"}};
+    static const char* ids[] = {"tubuView", "daicheView", "jiejiView"};
+    static const char* tableIds[] = {"tubuTableView", "daicheTableView", "jiejiTableView"};
     for (size_t k = 0; k < 3; ++k) {
-        auto days = fieldDays(order, kinds[k].dates);
-        if (days.empty()) continue;
-        auto block = std::make_shared<View>(Rect{0, y, w, 100});
-        block->setClipsToBounds(true);
-        in->addSubview(block);
-        static const char* names[] = {"徒步", "带车", "接机"};
-        block->addSubview(pictureOr(icons[k], {22, 12, 40, 40}, names[k], Color::rgb(31, 132, 223)));
-        makeLabel(block, {20, 54, 80, 20}, Font::system(14), Color::rgb(31, 132, 223),
-                  std::string("共") + order[kinds[k].num].stringValue() + kinds[k].unit);
-        double by = 10;
-        for (const auto& group : YTBaseViewController::GroupingDate(days)) {
-            makeLabel(block, {w - dayWidth - 20, by, dayWidth, 15}, Font::system(12), Color::gray(), monthHeading(group));
-            by += 15;
-            std::string text;
-            for (const auto& d : group) text += (text.empty() ? "" : " ") + utf16SubstringFrom(d, 6);
-            auto cell = YTOrederDetailsTableViewCell::loadFromNib();
-            auto l = makeLabel(block, {w - dayWidth - 20 + cell->dateLab->frame().minX(), by, dayWidth, 24},
-                               Font::system(20), Color::rgb(31, 132, 223), text);
-            l->numberOfLines = 0;
-            l->accessibilityIdentifier = "dayRow";
-            const Size fit = YTBaseViewController::labelAutoCalculateRectWith(text, l->font, {dayWidth, 5000});
-            l->setFrame({l->frame().minX(), by, dayWidth, std::max(24.0, fit.height)});
-            by = l->frame().maxY() + 5;
+        auto section = std::make_shared<View>(Rect{0, y, w, 100});
+        section->setClipsToBounds(true);
+        section->accessibilityIdentifier = ids[k];
+        block->addSubview(section);
+        days->sections[k] = section;
+        const auto dates = fieldDays(order, kinds[k].dates);
+        if (dates.empty()) {
+            // No day of this service: the section takes no room and shows nothing.
+            section->setFrame({0, y, 0, 0});
+            continue;
         }
-        block->setFrame({0, y, w, std::max(by, 80.0)});
-        y = block->frame().maxY();
+        section->addSubview(pictureOr(look.icons[k], {22, 12, 40, 40}, kinds[k].name, kDayBlue));
+        makeLabel(section, {20, 54, 80, 20}, Font::system(14), kDayBlue,
+                  std::string("共") + order[kinds[k].num].stringValue() + kinds[k].unit);
+        days->months[k] = YTBaseViewController::GroupingDate(dates);
+        auto table = std::make_shared<TableView>(Rect{w - 20 - look.dayWidth, 10, look.dayWidth, 80},
+                                                 TableViewStyle::Grouped);
+        table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+        table->setBackgroundColor(Color::clear());
+        table->scrollEnabled = false;
+        table->showsVerticalScrollIndicator = false;
+        table->setUserInteractionEnabled(look.tablesTakeTouches);
+        table->accessibilityIdentifier = tableIds[k];
+        table->setDataSource(days);
+        table->setDelegate(days);
+        section->addSubview(table);
+        days->tables[k] = table;
+        y += 100;
+    }
+
+
+    auto note = std::make_shared<View>(Rect{0, y, w, 60});
+    note->setClipsToBounds(true);
+    note->accessibilityIdentifier = "beizhuView";
+    block->addSubview(note);
+    note->addSubview(pictureOr("pay_icon5", {22, 10, 40, 40}, "备注", Color::rgb(253, 163, 43)));
+    const double tw = look.dayWidth;
+    auto l = makeLabel(note, {w - tw - 20, 20, tw, 20}, Font::system(11), Color::gray(), remarkText);
+    l->numberOfLines = 0;
+    const Size fit = YTBaseViewController::labelAutoCalculateRectWith(remarkText, l->font, {tw, 3000});
+    l->setFrame({w - tw - 20, 20, tw, std::max(fit.height, 14.0)});
+    note->setFrame({0, y, w, fit.height < 40 ? 60 : l->frame().maxY()});
+    auto dash = screen.huaxuxianView();
+    dash->setFrame({10, note->bounds().height() - 3, w - 20, 3});
+    note->addSubview(dash);
+    days->remark = note;
+
+    for (auto& t : days->tables)
+        if (t) t->reloadData();
+    days->restack();
+    return days;
+}
+
+double ServiceDays::restack() {
+    double y = top_;
+    for (size_t k = 0; k < 3; ++k) {
+        auto& section = sections[k];
+        if (!section) continue;
+        const Rect f = section->frame();
+        if (!tables[k]) {
+            section->setFrame({f.minX(), y, 0, 0});
+            continue;
+        }
+        const Rect tf = tables[k]->frame();
+        tables[k]->setFrame({tf.minX(), tf.minY(), tf.width(), tables[k]->contentSize().height});
+        section->setFrame({f.minX(), y, f.width(), std::max(80.0, tables[k]->frame().maxY())});
+        y = section->frame().maxY();
+    }
+    if (remark) {
+        const Rect f = remark->frame();
+        remark->setFrame({f.minX(), y, f.width(), f.height()});
+        y = remark->frame().maxY();
     }
     return y;
 }
 
-// The remark block; returns the bottom.
-double remarkBlock(YTBaseViewController& screen, const ViewPtr& in, double y, double w, const std::string& remark,
-                   double textWidth) {
-    auto block = std::make_shared<View>(Rect{0, y, w, 60});
-    block->setClipsToBounds(true);
-    in->addSubview(block);
-    block->addSubview(pictureOr("pay_icon5", {22, 10, 40, 40}, "备注", Color::rgb(253, 163, 43)));
-    const std::string text = remark.empty() ? "暂无消息" : remark;
-    auto l = makeLabel(block, {w - textWidth - 20, 20, textWidth, 20}, Font::system(11), Color::gray(), text);
+const std::vector<std::string>* ServiceDays::monthOf(const TableView& tv, int section) const {
+    for (size_t k = 0; k < 3; ++k)
+        if (tables[k].get() == &tv)
+            return section >= 0 && size_t(section) < months[k].size() ? &months[k][size_t(section)] : nullptr;
+    return nullptr;
+}
+
+int ServiceDays::numberOfSectionsInTableView(TableView& tv) {
+    for (size_t k = 0; k < 3; ++k)
+        if (tables[k].get() == &tv) return int(months[k].size());
+    return 0;
+}
+
+LabelPtr ServiceDays::dayLabel(const TableView& tv, const std::vector<std::string>& month) const {
+    std::string text;
+    for (const auto& d : month) text += (text.empty() ? "" : " ") + utf16SubstringFrom(d, 6);
+    const Rect df = YTOrederDetailsTableViewCell::loadFromNib()->dateLab->frame();
+    const double width = tv.bounds().width();
+    auto l = std::make_shared<Label>(Rect{df.minX(), df.minY(), width, df.height()});
+    l->font = Font::system(20);
+    l->textColor = kDayBlue;
     l->numberOfLines = 0;
-    const Size fit = YTBaseViewController::labelAutoCalculateRectWith(text, l->font, {textWidth, 3000});
-    l->setFrame({w - textWidth - 20, 20, textWidth, std::max(fit.height, 14.0)});
-    block->setFrame({0, y, w, fit.height < 40 ? 60 : l->frame().maxY()});
-    auto dash = screen.huaxuxianView();
-    dash->setFrame({10, block->bounds().height() - 3, w - 20, 3});
-    block->addSubview(dash);
-    return block->frame().maxY();
+    l->setText(text);
+    l->accessibilityIdentifier = "dayRow";
+    const Size fit = YTBaseViewController::labelAutoCalculateRectWith(text, l->font, {width, 5000});
+    l->setFrame({df.minX(), df.minY(), width, fit.height});
+    return l;
+}
+
+TableViewCellPtr ServiceDays::cellForRowAtIndexPath(TableView& tv, const IndexPath& indexPath) {
+    auto cell = tv.dequeueReusableCell<YTOrederDetailsTableViewCell>(YTOrederDetailsTableViewCell::kNibName);
+    if (!cell) cell = YTOrederDetailsTableViewCell::loadFromNib();
+    cell->setBackgroundColor(Color::clear());
+    cell->selectionStyle = TableViewCellSelectionStyle::None;
+    for (auto& v : cell->contentView()->subviews())
+        if (v->accessibilityIdentifier == "dayRow") v->removeFromSuperview();
+    const auto* month = monthOf(tv, indexPath.section);
+    if (!month) return cell;
+    auto l = dayLabel(tv, *month);
+    cell->contentView()->addSubview(l);
+    return cell;
+}
+
+std::optional<double> ServiceDays::heightForRowAtIndexPath(TableView& tv, const IndexPath& indexPath) {
+    const auto* month = monthOf(tv, indexPath.section);
+    if (!month) return 0.0;
+    return dayLabel(tv, *month)->frame().maxY();
+}
+
+ViewPtr ServiceDays::viewForHeaderInSection(TableView& tv, int section) {
+    const auto* month = monthOf(tv, section);
+    const double width = tv.bounds().width();
+    auto header = std::make_shared<View>(Rect{0, 0, width, 15});
+    auto l = makeLabel(header, {0, 0, width, 15}, Font::system(12), Color::gray(), month ? monthHeading(*month) : "");
+    l->accessibilityIdentifier = "monthLab";
+    return header;
+}
+
+void ServiceDays::didSelectRowAtIndexPath(TableView& tv, const IndexPath& indexPath) {
+    tv.deselectRowAtIndexPath(indexPath, true);
 }
 
 void dialNumber(YTBaseViewController& screen, const std::string& number) {

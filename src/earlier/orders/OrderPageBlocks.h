@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/automation/ScreenDirectory.h"
 #include "platform/foundation/Dates.h"
@@ -27,14 +31,49 @@
 
 namespace earlier::orders::pageblocks {
 
-// The service blocks of a guest card or the order-placed page: icon, count and
-// the days month by month; returns the bottom.
-double serviceBlocks(const plat::ViewPtr& in, double y, double w, const plat::Value& order, const char* const icons[3],
-                     double dayWidth);
+// The order's booked services day by day and its remark, as the first order
+// detail, the order-placed page and the guest card show them: a section per
+// service (on foot, with a car, pick-up; icon, count and a grouped day table
+// of one section per month) and the remark section under them. A service with
+// no day keeps its section at zero size and has no table.
+class ServiceDays : public plat::TableViewDataSource, public plat::TableViewDelegate {
+public:
+    struct Look {
+        std::array<const char*, 3> icons;
+        // The day tables' and the remark text's width; both end 20 from the right.
+        double dayWidth = 160;
+        // Whether the day tables take touches (a tap on a row only deselects it).
+        bool tablesTakeTouches = true;
+    };
+    // Builds the sections into `block` from y, `w` wide, and stacks them.
+    static std::shared_ptr<ServiceDays> build(YTBaseViewController& screen, const plat::ViewPtr& block, double y,
+                                              double w, const plat::Value& order, const Look& look,
+                                              const std::string& remarkText);
 
-// The remark block; returns the bottom.
-double remarkBlock(YTBaseViewController& screen, const plat::ViewPtr& in, double y, double w, const std::string& remark,
-                   double textWidth);
+    std::array<plat::ViewPtr, 3> sections;
+    std::array<plat::TableViewPtr, 3> tables;
+    std::array<std::vector<std::vector<std::string>>, 3> months;
+    plat::ViewPtr remark;
+
+    // Each table as tall as its rows, each section down to its table, the next
+    // section at its bottom, the remark last; returns the remark's bottom.
+    double restack();
+
+    int numberOfSectionsInTableView(plat::TableView& tv) override;
+    int numberOfRowsInSection(plat::TableView& tv, int section) override { return 1; }
+    plat::TableViewCellPtr cellForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& indexPath) override;
+    std::optional<double> heightForHeaderInSection(plat::TableView& tv, int section) override { return 15; }
+    std::optional<double> heightForFooterInSection(plat::TableView& tv, int section) override { return 5; }
+    plat::ViewPtr viewForHeaderInSection(plat::TableView& tv, int section) override;
+    void didSelectRowAtIndexPath(plat::TableView& tv, const plat::IndexPath& indexPath) override;
+
+private:
+    const std::vector<std::string>* monthOf(const plat::TableView& tv, int section) const;
+    // The days of a month ("03 01") in the row's label, sized to its text.
+    plat::LabelPtr dayLabel(const plat::TableView& tv, const std::vector<std::string>& month) const;
+    double top_ = 0;
+};
 
 void dialNumber(YTBaseViewController& screen, const std::string& number);
 

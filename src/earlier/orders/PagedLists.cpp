@@ -67,6 +67,7 @@ PagedList::PagedList(int i, Rect frame) : index(i) {
 
 uint64_t PagedList::begin(int page) {
     pending = page;
+    asked = page;
     return ++generation_;
 }
 
@@ -149,7 +150,7 @@ void EarlierListScreen::viewDidLoad() {
             b->setTitleColor(Color::black(), StateSelected);
             b->setTag(int64_t(i));
             b->accessibilityIdentifier = "tab" + std::to_string(i);
-            b->addTarget(this, &EarlierListScreen::tabCilck, TouchUpInside);
+            wireTab(b, int(i));
             root->addSubview(b);
             tabButtons.push_back(b);
         }
@@ -195,11 +196,18 @@ void EarlierListScreen::viewDidLoad() {
         scrollView->addSubview(list->table);
         lists.push_back(std::move(list));
     }
-    for (size_t i = 0; i < n; ++i) {
-        if (!loadsAtStart(int(i))) continue;
-        if (startsWithHeader()) lists[i]->setHeaderLoading(true);
-        refreshList(int(i));
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (loadsAtStart(int(i))) listView(int(i));
+}
+
+void EarlierListScreen::startList(int list) {
+    if (list < 0 || size_t(list) >= lists.size()) return;
+    if (startsWithHeader()) lists[size_t(list)]->setHeaderLoading(true);
+    refreshList(list);
+}
+
+void EarlierListScreen::wireTab(const ButtonPtr& tab, int) {
+    tab->addTarget(this, &EarlierListScreen::tabCilck, TouchUpInside);
 }
 
 void EarlierListScreen::refreshList(int list) { requestPage(list, 1); }
@@ -385,7 +393,11 @@ void EarlierListScreen::scrollViewDidEndDragging(ScrollView& sv, bool) {
 
 void EarlierListScreen::scrollViewDidEndDecelerating(ScrollView& sv) {
     if (&sv != scrollView.get() || sv.bounds().width() <= 0) return;
-    selectTab(int(std::floor(sv.contentOffset().x / sv.bounds().width())));
+    const int page = int(std::floor(sv.contentOffset().x / sv.bounds().width()));
+    // The page at rest acts as a tap on its tab.
+    if (page >= 0 && size_t(page) < tabButtons.size())
+        return tabButtons[size_t(page)]->sendActionsForControlEvents(TouchUpInside);
+    selectTab(page);
 }
 
 void EarlierListScreen::confirmRating(const Value& order) {

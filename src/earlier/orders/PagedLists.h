@@ -63,6 +63,8 @@ public:
     int pageNo = 0;
     // The page on its way (0: none).
     int pending = 0;
+    // The page last asked for; a failed request keeps it.
+    int asked = 0;
     bool lastPage = false;
     bool headerLoading = false;
     // The page whose request lapsed and waits for the re-login (0: none).
@@ -119,6 +121,11 @@ public:
     virtual bool logsInAgainOnLapse(int list) const { return true; }
     // Several tabs may show an empty view of their own; default the base one.
     virtual plat::ViewPtr makeEmptyView(int list);
+    // A list's own builder: starts its first page (its table is made with the
+    // screen). Screens that name their lists' builders call startList there.
+    virtual void listView(int list) { startList(list); }
+    // Wires a tab button to its action; the pager's rest sends that action too.
+    virtual void wireTab(const plat::ButtonPtr& tab, int index);
 
     // ---- state ----
     std::vector<std::unique_ptr<PagedList>> lists;
@@ -132,6 +139,8 @@ public:
     // A re-login that failed repeats nothing, now or with a later one.
     void LoginFailure(const plat::Value& failure) override;
 
+    // The header in its loading state (where the screen starts it) and page 1 asked.
+    void startList(int list);
     // Pull-to-refresh of a list (also what the header starts at load).
     void refreshList(int list);
     void loadMore(int list);

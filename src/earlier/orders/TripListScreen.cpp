@@ -86,7 +86,66 @@ void EarlierTripListScreen::viewDidLoad() {
     });
     timer->setFireDate(kDistantFuture);
     EarlierListScreen::viewDidLoad();
+    tableView = lists[0]->table;
+    tableView1 = lists[1]->table;
+    paymentBtn = tabButtons[0];
+    evaluateBtn = tabButtons[1];
 }
+
+void EarlierTripListScreen::wireTab(const ButtonPtr& tab, int index) {
+    if (index == 0) tab->addTarget(this, &EarlierTripListScreen::PaymentCilck, TouchUpInside);
+    else tab->addTarget(this, &EarlierTripListScreen::EvaluateOneCilck, TouchUpInside);
+}
+
+void EarlierTripListScreen::PaymentCilck(ViewPtr) { selectTab(0); }
+
+void EarlierTripListScreen::EvaluateOneCilck(ViewPtr) { selectTab(1); }
+
+void EarlierTripListScreen::listView(int list) {
+    if (list == 0) PaymentView();
+    else EvaluateOneView();
+}
+
+void EarlierTripListScreen::PaymentView() { startList(0); }
+
+void EarlierTripListScreen::EvaluateOneView() { startList(1); }
+
+void EarlierTripListScreen::sendPage(int list) {
+    if (list == 0) WillLoadDatas();
+    else LoadDatas();
+}
+
+void EarlierTripListScreen::WillLoadDatas() {
+    send(0, handler(&EarlierTripListScreen::WillSuccessful), handler(&EarlierTripListScreen::WillFailure));
+}
+
+void EarlierTripListScreen::LoadDatas() {
+    send(1, handler(&EarlierTripListScreen::Successful), handler(&EarlierTripListScreen::Failure));
+}
+
+void EarlierTripListScreen::WillSuccessful(const Value& answer) { listAnswered(answer); }
+
+void EarlierTripListScreen::WillFailure(const Value& failure) { listFailed(failure); }
+
+void EarlierTripListScreen::Successful(const Value& answer) { listAnswered(answer); }
+
+void EarlierTripListScreen::Failure(const Value& failure) { listFailed(failure); }
+
+ViewPtr EarlierTripListScreen::makeEmptyView(int list) { return list == 0 ? travelView() : travelTwoView(); }
+
+ViewPtr EarlierTripListScreen::travelView() {
+    return trips::tripsEmptyView(*this, 0, tabTitles()[0], [](EarlierListScreen& s, const ButtonPtr& b) {
+        b->addTarget(static_cast<EarlierTripListScreen*>(&s), &EarlierTripListScreen::travelClick, TouchUpInside);
+    });
+}
+
+ViewPtr EarlierTripListScreen::travelTwoView() {
+    return trips::tripsEmptyView(*this, 1, tabTitles()[1], [](EarlierListScreen& s, const ButtonPtr& b) {
+        b->addTarget(static_cast<EarlierTripListScreen*>(&s), &EarlierTripListScreen::travelClick, TouchUpInside);
+    });
+}
+
+void EarlierTripListScreen::travelClick(ViewPtr) { trips::leaveWithOrder(*this); }
 
 void EarlierTripListScreen::pageRequested(int list) {
     if (list == 0 && timer) timer->setFireDate(kDistantFuture);

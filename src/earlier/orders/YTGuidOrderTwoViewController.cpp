@@ -44,7 +44,41 @@ Value YTGuidOrderTwoViewController::rowsOf(int list, const Value& answer) const 
 void YTGuidOrderTwoViewController::viewDidLoad() {
     EarlierListScreen::viewDidLoad();
     for (auto& b : tabButtons) b->setTitleColor(Color::rgb(0, 156, 255), StateSelected);
+    JXTableView = lists[0]->table;
+    ZYXTableView = lists[1]->table;
+    jingXuanBtn = tabButtons[0];
+    ziYouXingBtn = tabButtons[1];
 }
+
+void YTGuidOrderTwoViewController::wireTab(const ButtonPtr& tab, int index) {
+    if (index == 0) tab->addTarget(this, &YTGuidOrderTwoViewController::jingXuanCilck, TouchUpInside);
+    else tab->addTarget(this, &YTGuidOrderTwoViewController::ziYouXingCilck, TouchUpInside);
+}
+
+void YTGuidOrderTwoViewController::jingXuanCilck(ViewPtr) { selectTab(0); }
+
+void YTGuidOrderTwoViewController::ziYouXingCilck(ViewPtr) { selectTab(1); }
+
+void YTGuidOrderTwoViewController::sendPage(int list) {
+    if (list == 0) JXLoadDatas();
+    else LoadDatas();
+}
+
+void YTGuidOrderTwoViewController::JXLoadDatas() {
+    send(0, handler(&YTGuidOrderTwoViewController::JXSuccessful), handler(&YTGuidOrderTwoViewController::JXFailure));
+}
+
+void YTGuidOrderTwoViewController::LoadDatas() {
+    send(1, handler(&YTGuidOrderTwoViewController::Successful), handler(&YTGuidOrderTwoViewController::Failure));
+}
+
+void YTGuidOrderTwoViewController::JXSuccessful(const Value& answer) { listAnswered(answer); }
+
+void YTGuidOrderTwoViewController::JXFailure(const Value& failure) { listFailed(failure); }
+
+void YTGuidOrderTwoViewController::Successful(const Value& answer) { listAnswered(answer); }
+
+void YTGuidOrderTwoViewController::Failure(const Value& failure) { listFailed(failure); }
 
 TableViewCellPtr YTGuidOrderTwoViewController::cellFor(int list, size_t i) {
     const Value& order = row(list, i);

@@ -44,6 +44,28 @@ public:
     void rowTapped(int list, size_t row) override;
     void orederCilck(plat::ViewPtr sender);
     void chatCilck(plat::ViewPtr sender);
+
+    // "精选" (featured-line orders) and "自由行" (guide-service orders): lists, tabs, rows.
+    plat::TableViewPtr JXTableView, ZYXTableView;
+    plat::ButtonPtr jingXuanBtn, ziYouXingBtn;
+    const plat::Value& JXDataArray() const { return lists[0]->rows; }
+    const plat::Value& ZYXDataArray() const { return lists[1]->rows; }
+    // The page last asked of "自由行" and of "精选" (0 before the first).
+    int pageNo() const { return lists[1]->asked; }
+    int pageNoTwo() const { return lists[0]->asked; }
+    void jingXuanCilck(plat::ViewPtr sender);
+    void ziYouXingCilck(plat::ViewPtr sender);
+    // "/seline/guide/list" at "精选"'s page and its answers; "/order/guide/list" for "自由行".
+    void JXLoadDatas();
+    void JXSuccessful(const plat::Value& answer);
+    void JXFailure(const plat::Value& failure);
+    void LoadDatas();
+    void Successful(const plat::Value& answer);
+    void Failure(const plat::Value& failure);
+
+protected:
+    void sendPage(int list) override;
+    void wireTab(const plat::ButtonPtr& tab, int index) override;
 };
 
 }  // namespace earlier::orders

@@ -190,10 +190,12 @@ void YTGuideGuestViewController::DetailedView(const Value& guest) {
     makeLabel(panel, {0, 40, pw, 20}, Font::boldSystem(16), Color::black(), guest["realName"].stringValue(),
               TextAlignment::Center);
     const bool over = ended(guest);
-    auto area = std::make_shared<ScrollView>(Rect{0, 60, pw, over ? 260.0 : 210.0});
-    area->bounces = false;
-    area->showsVerticalScrollIndicator = false;
-    panel->addSubview(area);
+    scrollView = std::make_shared<ScrollView>(Rect{0, 60, pw, over ? 260.0 : 210.0});
+    scrollView->bounces = false;
+    scrollView->showsVerticalScrollIndicator = false;
+    scrollView->accessibilityIdentifier = "scrollView";
+    panel->addSubview(scrollView);
+    auto area = scrollView;
     auto tag = makeLabel(area, {20, 10, 60, 15}, Font::system(12), Color::white(), "订单详情", TextAlignment::Center);
     tag->setBackgroundColor(Color::rgb(253, 163, 43));
     tag->setCornerRadius(8);
@@ -213,17 +215,26 @@ void YTGuideGuestViewController::DetailedView(const Value& guest) {
         v->setFrame({pw - 140, y, 120, std::max(20.0, fit.height)});
         y = v->frame().maxY() + 2;
     }
-    auto booking = std::make_shared<View>(Rect{0, y, pw, 300});
-    area->addSubview(booking);
-    auto tag2 = makeLabel(booking, {20, 10, 60, 15}, Font::system(12), Color::white(), "预定详情", TextAlignment::Center);
+    orderDetailsView = std::make_shared<View>(Rect{0, y, pw, 300});
+    orderDetailsView->accessibilityIdentifier = "orderDetailsView";
+    area->addSubview(orderDetailsView);
+    auto tag2 = makeLabel(orderDetailsView, {20, 10, 60, 15}, Font::system(12), Color::white(), "预定详情",
+                          TextAlignment::Center);
     tag2->setBackgroundColor(Color::rgb(253, 163, 43));
     tag2->setCornerRadius(8);
     tag2->setClipsToBounds(true);
-    static const char* const icons[3] = {"x9_icon11", "x9_icon12", "x9_icon13"};
-    double by = serviceBlocks(booking, 30, pw, guest, icons, 120);
-    by = remarkBlock(*this, booking, by, pw, guest["remark"].stringValue(), 120);
-    booking->setFrame({0, y, pw, by});
-    area->setContentSize({pw, booking->frame().maxY()});
+    const std::string remark = guest["remark"].stringValue();
+    days_ = ServiceDays::build(*this, orderDetailsView, 30, pw, guest,
+                               {{"x9_icon11", "x9_icon12", "x9_icon13"}, 120, true}, remark.empty() ? "暂无消息" : remark);
+    tubuView = days_->sections[0];
+    daicheView = days_->sections[1];
+    jiejiView = days_->sections[2];
+    tubuTableView = days_->tables[0];
+    daicheTableView = days_->tables[1];
+    jiejiTableView = days_->tables[2];
+    beizhuView = days_->remark;
+    orderDetailsView->setFrame({0, y, pw, beizhuView->frame().maxY()});
+    area->setContentSize({pw, orderDetailsView->frame().maxY()});
 
     const double callY = 60 + 260 + 10;
     auto call = makeButton(panel, {20, callY, pw - 40, 40}, "联系游客", Color::rgb(177, 176, 176));

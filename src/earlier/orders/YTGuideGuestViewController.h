@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "earlier/orders/OrderPageBlocks.h"
 #include "platform/automation/ScreenDirectory.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -38,6 +39,13 @@ public:
     plat::Value indexDic = plat::Value::object();
     plat::ViewPtr detailedView;
     std::string user_id;
+    // The open card's scroll area and its booking block: the three services with
+    // their day tables, then the remark.
+    std::shared_ptr<plat::ScrollView> scrollView;
+    plat::ViewPtr orderDetailsView;
+    plat::ViewPtr tubuView, daicheView, jiejiView;
+    plat::TableViewPtr tubuTableView, daicheTableView, jiejiTableView;
+    plat::ViewPtr beizhuView;
 
     void viewDidLoad() override;
     void LoadData();
@@ -60,6 +68,7 @@ private:
     void closeCard();
     bool lapsed_ = false;
     plat::ViewPtr emptyView_;
+    std::shared_ptr<pageblocks::ServiceDays> days_;
 };
 
 }  // namespace earlier::orders

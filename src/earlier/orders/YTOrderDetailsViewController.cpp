@@ -9,6 +9,7 @@
 #include "earlier/booking/PaymentPanel.h"
 #include "earlier/orders/DetailScreen.h"
 #include "earlier/orders/OrderCells.h"
+#include "earlier/orders/OrderPageBlocks.h"
 #include "earlier/orders/OrderRecords.h"
 #include "earlier/orders/OrderViews.h"
 #include "net/SignedInState.h"
@@ -46,53 +47,6 @@ namespace earlier::orders {
 namespace {
 
 const Color kOrange = Color::rgb(251, 163, 43);
-
-// Month groups of one service as day rows: the month over its days ("03 01").
-double addDayRows(const ViewPtr& in, double x, double y, double width, const std::vector<std::string>& days) {
-    for (const auto& group : YTBaseViewController::GroupingDate(days)) {
-        makeLabel(in, {x, y, width, 15}, Font::system(12), Color::gray(), monthHeading(group));
-        y += 15;
-        auto cell = YTOrederDetailsTableViewCell::loadFromNib();
-        std::string text;
-        for (const auto& d : group) text += (text.empty() ? "" : " ") + utf16SubstringFrom(d, 6);
-        const Rect df = cell->dateLab->frame();
-        auto label = makeLabel(in, {x + df.minX(), y + df.minY(), width, df.height()}, Font::system(20),
-                               Color::rgb(31, 132, 223), text);
-        label->numberOfLines = 0;
-        label->accessibilityIdentifier = "dayRow";
-        const Size fit = YTBaseViewController::labelAutoCalculateRectWith(text, label->font, {width, 5000});
-        label->setFrame({label->frame().minX(), label->frame().minY(), width, std::max(fit.height, 24.0)});
-        y = label->frame().maxY() + 5;
-    }
-    return y;
-}
-
-// The three services with their icons, counts and day rows; returns the bottom.
-double addServiceSections(const ViewPtr& in, double y, double w, const Value& order,
-                          const std::array<const char*, 3>& icons) {
-    struct Kind {
-        const char* dates;
-        const char* num;
-        const char* unit;
-    };
-    const Kind kinds[] = {{"tp_run_date", "tp_run_num", "人"}, {"tp_car_date", "tp_car_num", "人"},
-                          {"serve_pp_date", "pp_num", "次"}};
-    for (size_t k = 0; k < 3; ++k) {
-        auto days = fieldDays(order, kinds[k].dates);
-        if (days.empty()) continue;
-        auto section = std::make_shared<View>(Rect{0, y, w, 100});
-        section->setClipsToBounds(true);
-        in->addSubview(section);
-        static const char* names[] = {"徒步", "带车", "接机"};
-        section->addSubview(pictureOr(icons[k], {25, 10, 40, 40}, names[k], Color::rgb(31, 132, 223)));
-        makeLabel(section, {20, 54, 90, 20}, Font::system(14), Color::rgb(31, 132, 223),
-                  std::string("共") + order[kinds[k].num].stringValue() + kinds[k].unit);
-        const double bottom = addDayRows(section, w - 180, 10, 160, days);
-        section->setFrame({0, y, w, std::max(bottom, 80.0)});
-        y = section->frame().maxY();
-    }
-    return y;
-}
 
 }  // namespace
 
@@ -144,33 +98,40 @@ void YTOrderDetailsViewController::viewDidLoad() {
     dash->setFrame({10, 118, dash->frame().width(), 3});
     page->addSubview(dash);
 
-    double y = 130;
-    auto tag = makeLabel(page, {20, y + 10, 60, 15}, Font::system(12), Color::white(), "订单详情", TextAlignment::Center);
+    orderDetailsView = std::make_shared<View>(Rect{0, 130, w, 300});
+    orderDetailsView->accessibilityIdentifier = "orderDetailsView";
+    page->addSubview(orderDetailsView);
+    auto tag = makeLabel(orderDetailsView, {20, 10, 60, 15}, Font::system(12), Color::white(), "订单详情",
+                         TextAlignment::Center);
     tag->setBackgroundColor(Color::rgb(253, 163, 43));
     tag->setCornerRadius(8);
     tag->setClipsToBounds(true);
-    y = addServiceSections(page, y + 30, w, guideDic, {"x9_icon11", "x9_icon12", "x9_icon13"});
-
-    // The note.
-    auto note = std::make_shared<View>(Rect{0, y, w, 60});
-    page->addSubview(note);
-    note->addSubview(pictureOr("pay_icon5", {25, 10, 40, 40}, "备注", Color::rgb(253, 163, 43)));
+    // An empty note reads "暂无消息"; an order without one shows nothing there.
     const Value& remark = guideDic["remark"];
     const std::string remarkText = remark.isNull() ? "" : (remark.stringValue().empty() ? "暂无消息" : remark.stringValue());
-    auto remarkLab = makeLabel(note, {w - 180, 20, 160, 20}, Font::system(11), Color::gray(), remarkText);
-    remarkLab->numberOfLines = 0;
-    const Size rs = labelAutoCalculateRectWith(remarkText, remarkLab->font, {160, 3000});
-    remarkLab->setFrame({w - 180, 20, 160, std::max(rs.height, 14.0)});
-    note->setFrame({0, y, w, rs.height < 40 ? 60 : remarkLab->frame().maxY() + 3});
-    y = note->frame().maxY() + 20;
+    days_ = pageblocks::ServiceDays::build(*this, orderDetailsView, 30, w, guideDic,
+                                           {{"x9_icon11", "x9_icon12", "x9_icon13"}, 160, true}, remarkText);
+    tubuView = days_->sections[0];
+    daicheView = days_->sections[1];
+    jiejiView = days_->sections[2];
+    tubuTableView = days_->tables[0];
+    daicheTableView = days_->tables[1];
+    jiejiTableView = days_->tables[2];
+    beizhuView = days_->remark;
+    orderDetailsView->setFrame({0, 130, w, beizhuView->frame().maxY()});
+    double y = orderDetailsView->frame().maxY() + 20;
 
     // The four actions.
+    queryView = std::make_shared<View>(Rect{10, y, w - 20, 70});
+    queryView->setTag(72000);
+    queryView->accessibilityIdentifier = "queryView";
+    page->addSubview(queryView);
     static const char* icons[] = {"lianxi1", "x9_i4", "", "lianxi2"};
     static const char* names[] = {"联系小9", "退订政策", "", "客服帮助"};
     const double cw = (w - 20) / 4;
     for (int i = 0; i < 4; ++i) {
-        auto cell = std::make_shared<View>(Rect{10 + cw * i, y, cw, 70});
-        page->addSubview(cell);
+        auto cell = std::make_shared<View>(Rect{cw * i, 0, cw, 70});
+        queryView->addSubview(cell);
         std::string icon = icons[i];
         if (i == 1 && !policyPicture(guideDic).empty()) icon = policyPicture(guideDic);
         static const char* marks[] = {"聊", "退", "", "客"};
@@ -186,7 +147,7 @@ void YTOrderDetailsViewController::viewDidLoad() {
         b->addTarget(this, &YTOrderDetailsViewController::queryCilck, TouchUpInside);
         cell->addSubview(b);
     }
-    y += 90;
+    y = queryView->frame().maxY() + 20;
 
     paymentView = std::make_shared<View>(Rect{0, y, w, 50});
     page->addSubview(paymentView);

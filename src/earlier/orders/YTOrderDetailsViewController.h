@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "earlier/orders/DetailScreen.h"
+#include "earlier/orders/OrderPageBlocks.h"
 #include "platform/automation/ScreenDirectory.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -37,6 +38,12 @@ public:
     plat::LabelPtr shijianLab, stateLab;
     plat::ViewPtr paymentView;
     std::shared_ptr<plat::ScrollView> totalscrollView;
+    // The services with their day tables and the note, then the four actions.
+    plat::ViewPtr orderDetailsView;
+    plat::ViewPtr tubuView, daicheView, jiejiView;
+    plat::TableViewPtr tubuTableView, daicheTableView, jiejiTableView;
+    plat::ViewPtr beizhuView;
+    plat::ViewPtr queryView;
 
     void viewDidLoad() override;
     void backClick(plat::ViewPtr sender) override;
@@ -52,6 +59,7 @@ private:
     void rowFailed(const plat::Value& failure);
     void showPayPart(int seconds);
     bool lapsed_ = false;
+    std::shared_ptr<pageblocks::ServiceDays> days_;
 };
 
 }  // namespace earlier::orders

@@ -107,20 +107,31 @@ void YTOrderSuccessViewController::viewDidLoad() {
     bubble->setFrame({80, y + 5, w - 100, hello->frame().maxY() + 5});
     y = std::max(bubble->frame().maxY(), avatar->frame().maxY()) + 10;
 
-    auto details = std::make_shared<View>(Rect{0, y, w, 300});
-    page->addSubview(details);
-    auto tag = makeLabel(details, {20, 10, 60, 15}, Font::system(12), Color::white(), "订单详情", TextAlignment::Center);
+    orderDetailsView = std::make_shared<View>(Rect{0, y, w, 300});
+    orderDetailsView->accessibilityIdentifier = "orderDetailsView";
+    page->addSubview(orderDetailsView);
+    auto tag = makeLabel(orderDetailsView, {20, 10, 60, 15}, Font::system(12), Color::white(), "订单详情",
+                         TextAlignment::Center);
     tag->setBackgroundColor(Color::rgb(253, 163, 43));
     tag->setCornerRadius(8);
     tag->setClipsToBounds(true);
-    static const char* const icons[3] = {"f1", "f2", "x9_icon_feiji"};
-    double dy = serviceBlocks(details, 30, w, guideDic, icons, 160);
-    dy = remarkBlock(*this, details, dy, w, guideDic["remark"].stringValue(), 160);
-    details->setFrame({0, y, w, dy});
-    y = details->frame().maxY();
+    const std::string remark = guideDic["remark"].stringValue();
+    days_ = ServiceDays::build(*this, orderDetailsView, 30, w, guideDic, {{"f1", "f2", "x9_icon_feiji"}, 160, false},
+                               remark.empty() ? "暂无消息" : remark);
+    tubuView = days_->sections[0];
+    daicheView = days_->sections[1];
+    jiejiView = days_->sections[2];
+    tubuTableView = days_->tables[0];
+    daicheTableView = days_->tables[1];
+    jiejiTableView = days_->tables[2];
+    beizhuView = days_->remark;
+    orderDetailsView->setFrame({0, y, w, beizhuView->frame().maxY()});
+    y = orderDetailsView->frame().maxY();
 
-    auto check = std::make_shared<View>(Rect{0, y, w, 70});
-    page->addSubview(check);
+    checkView = std::make_shared<View>(Rect{0, y, w, 70});
+    checkView->accessibilityIdentifier = "checkView";
+    page->addSubview(checkView);
+    auto check = checkView;
     auto contact = makeButton(check, {20, 10, 135, 40}, "小9联系方式", Color::rgb(253, 156, 40));
     contact->setCornerRadius(15);
     contact->titleLabel()->font = Font::boldSystem(14);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "earlier/orders/OrderPageBlocks.h"
 #include "platform/automation/ScreenDirectory.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -36,6 +37,13 @@ public:
     bool isVerification = true;
     std::shared_ptr<plat::ScrollView> scrollView;
     plat::ViewPtr contactView;
+    // The block "订单详情": the three services with their day tables, the remark;
+    // then the row of the two buttons.
+    plat::ViewPtr orderDetailsView;
+    plat::ViewPtr tubuView, daicheView, jiejiView;
+    plat::TableViewPtr tubuTableView, daicheTableView, jiejiTableView;
+    plat::ViewPtr beizhuView;
+    plat::ViewPtr checkView;
 
     void viewDidLoad() override;
     void backClick(plat::ViewPtr sender) override;
@@ -46,6 +54,9 @@ public:
     void OutCilck(plat::ViewPtr sender);
     // phoneType then user_id, when it is a number that can be dialled.
     std::optional<std::string> guidePhone() const;
+
+private:
+    std::shared_ptr<pageblocks::ServiceDays> days_;
 };
 
 }  // namespace earlier::orders

@@ -54,27 +54,22 @@ Value YTOrderThreeViewController::rowsOf(int, const Value& answer) const {
     return out;
 }
 
-ViewPtr YTOrderThreeViewController::makeEmptyView(int list) {
-    return tripsEmptyView(*this, list, list == 0 ? "我的预约" : "我的旅程", [](EarlierListScreen& s, const ButtonPtr& b) {
-        b->addTarget(static_cast<YTOrderThreeViewController*>(&s), &YTOrderThreeViewController::travelClick,
-                     TouchUpInside);
-    });
-}
 
-void YTOrderThreeViewController::travelClick(ViewPtr) { leaveWithOrder(*this); }
+AttributedString YTOrderThreeViewController::sumAttributedColorStr(const std::string& str1, const std::string& str2) {
+    AttributedString a(str1 + str2);
+    const size_t n = AttributedString(str1).length();
+    a.addFont(0, n, Font::system(14));
+    a.addColor(0, n, Color::rgb(180, 180, 180));
+    a.addFont(n, a.length() - n, Font::system(17));
+    a.addColor(n, a.length() - n, Color::rgb(250, 90, 93));
+    return a;
+}
 
 TableViewCellPtr YTOrderThreeViewController::cellFor(int list, size_t i) {
     const Value& order = row(list, i);
     auto cell = YTOrederThreeTableViewCell::loadFromNib();
     cell->numberLab->setText("订单编号：" + order["id"].stringValue());
-    {
-        AttributedString a("合计：" + order["cny_money"].stringValue());
-        a.addFont(0, 3, Font::system(14));
-        a.addColor(0, 3, Color::rgb(180, 180, 180));
-        a.addFont(3, a.length() - 3, Font::system(17));
-        a.addColor(3, a.length() - 3, Color::rgb(250, 90, 93));
-        cell->moneyLab->setAttributedText(a);
-    }
+    cell->moneyLab->setAttributedText(sumAttributedColorStr("合计：", order["cny_money"].stringValue()));
     const std::string type = order["order_type"].stringValue();
     const bool service = type == "0";
     std::string title;

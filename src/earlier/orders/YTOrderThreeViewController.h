@@ -34,21 +34,21 @@ public:
     std::string title() const override { return "我的旅程"; }
     std::vector<std::string> tabTitles() const override { return {"我的预约", "我的旅程"}; }
     bool dividesTabs() const override { return true; }
-    double indicatorSlideSeconds() const override { return 0.2; }
     bool indicatorFillsTab() const override { return true; }
     std::string pathFor(int) const override { return "/seline/list"; }
     plat::Value argsFor(int list, int page) const override;
     plat::Value rowsOf(int list, const plat::Value& answer) const override;
     plat::TableViewCellPtr cellFor(int list, size_t row) override;
     void rowTapped(int list, size_t row) override;
-    plat::ViewPtr makeEmptyView(int list) override;
+
+    // A row's total: the first text grey at 14 points, the amount red at 17.
+    static plat::AttributedString sumAttributedColorStr(const std::string& str1, const std::string& str2);
 
     void chatCilck(plat::ViewPtr sender);
     void zhifuCilck(plat::ViewPtr sender);
     void chatTwoCilck(plat::ViewPtr sender);
     void commentCilck(plat::ViewPtr sender);
     void tripClick(plat::ViewPtr sender);
-    void travelClick(plat::ViewPtr sender);
 };
 
 }  // namespace earlier::orders

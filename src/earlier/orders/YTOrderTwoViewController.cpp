@@ -58,15 +58,6 @@ Value YTOrderTwoViewController::argsFor(int list, int page) const {
     return args;
 }
 
-ViewPtr YTOrderTwoViewController::makeEmptyView(int list) {
-    return tripsEmptyView(*this, list, list == 0 ? "即将开始的旅程" : "过去的旅程",
-                          [](EarlierListScreen& s, const ButtonPtr& b) {
-                              b->addTarget(static_cast<YTOrderTwoViewController*>(&s),
-                                           &YTOrderTwoViewController::travelClick, TouchUpInside);
-                          });
-}
-
-void YTOrderTwoViewController::travelClick(ViewPtr) { leaveWithOrder(*this); }
 
 TableViewCellPtr YTOrderTwoViewController::cellFor(int list, size_t i) {
     const Value& order = row(list, i);

@@ -37,12 +37,9 @@ public:
     plat::Value argsFor(int list, int page) const override;
     plat::TableViewCellPtr cellFor(int list, size_t row) override;
     void rowTapped(int list, size_t row) override;
-    plat::ViewPtr makeEmptyView(int list) override;
-    double indicatorSlideSeconds() const override { return 0.2; }
 
     void orederCilck(plat::ViewPtr sender);
     void seeCilck(plat::ViewPtr sender);
-    void travelClick(plat::ViewPtr sender);
 };
 
 }  // namespace earlier::orders

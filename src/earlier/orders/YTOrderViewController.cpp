@@ -64,6 +64,14 @@ Value YTOrderViewController::argsFor(int list, int page) const {
 
 void YTOrderViewController::viewDidLoad() {
     EarlierListScreen::viewDidLoad();
+    tableView = lists[0]->table;
+    tableView1 = lists[1]->table;
+    tableView2 = lists[2]->table;
+    tableView3 = lists[3]->table;
+    paymentBtn = tabButtons[0];
+    evaluateBtn1 = tabButtons[1];
+    evaluateBtn2 = tabButtons[2];
+    overdueBtn = tabButtons[3];
     for (int i = 0; i < 2; ++i) {
         auto& b = tabButtons[size_t(i)];
         auto badge = std::make_shared<Label>(Rect{b->frame().maxX() - 20, b->frame().minY() + 5, 12, 12});
@@ -84,21 +92,72 @@ void YTOrderViewController::viewDidLoad() {
     }
 }
 
+void YTOrderViewController::wireTab(const ButtonPtr& tab, int index) {
+    using Action = void (YTOrderViewController::*)(ViewPtr);
+    static const Action actions[] = {&YTOrderViewController::PaymentCilck, &YTOrderViewController::EvaluateOneCilck,
+                                     &YTOrderViewController::EvaluateTwoCilck, &YTOrderViewController::OverdueCilck};
+    if (index >= 0 && index < 4) tab->addTarget(this, actions[index], TouchUpInside);
+}
+
+void YTOrderViewController::PaymentCilck(ViewPtr) { selectTab(0); }
+void YTOrderViewController::EvaluateOneCilck(ViewPtr) { selectTab(1); }
+void YTOrderViewController::EvaluateTwoCilck(ViewPtr) { selectTab(2); }
+void YTOrderViewController::OverdueCilck(ViewPtr) { selectTab(3); }
+
 void YTOrderViewController::selectTab(int tab) {
     EarlierListScreen::selectTab(tab);
     // Choosing a tab shows it afresh from its first page.
-    if (tab >= 0 && size_t(tab) < lists.size()) {
-        lists[size_t(tab)]->setHeaderLoading(true);
-        refreshList(tab);
+    listView(tab);
+}
+
+void YTOrderViewController::listView(int list) {
+    switch (list) {
+        case 0: PaymentView(); break;
+        case 1: EvaluateOneView(); break;
+        case 2: EvaluateTwoView(); break;
+        case 3: OverdueView(); break;
+        default: break;
     }
 }
+
+void YTOrderViewController::PaymentView() {
+    currentTab = 0;
+    startList(0);
+}
+
+void YTOrderViewController::EvaluateOneView() {
+    currentTab = 1;
+    startList(1);
+}
+
+void YTOrderViewController::EvaluateTwoView() {
+    currentTab = 2;
+    startList(2);
+}
+
+void YTOrderViewController::OverdueView() {
+    currentTab = 3;
+    startList(3);
+}
+
+void YTOrderViewController::sendPage(int list) { LoadDatas(stateCode(list)); }
+
+void YTOrderViewController::LoadDatas(const std::string& type) {
+    for (int list = 0; list < 4; ++list)
+        if (stateCode(list) == type)
+            return send(list, handler(&YTOrderViewController::Successful), handler(&YTOrderViewController::Failure));
+}
+
+void YTOrderViewController::Successful(const Value& answer) { listAnswered(answer); }
+
+void YTOrderViewController::Failure(const Value& failure) { listFailed(failure); }
 
 void YTOrderViewController::pageArrived(int list) {
     const size_t n = lists[size_t(list)]->rows.count();
     if (list == 0) {
         net::RQHttpKit::AsyncRequestApi(UrlphoneUUID("/order/listcount"), "POST", paramDic(Value()), self(),
-                                        handler(&YTOrderViewController::countAnswered),
-                                        handler(&YTOrderViewController::countFailed), nullptr);
+                                        handler(&YTOrderViewController::NumberSuccessful),
+                                        handler(&YTOrderViewController::NumberFailure), nullptr);
     }
     if (list <= 1) {
         auto& badge = list == 0 ? pinjiaLab0 : pinjiaLab;
@@ -107,7 +166,7 @@ void YTOrderViewController::pageArrived(int list) {
     }
 }
 
-void YTOrderViewController::countAnswered(const Value& answer) {
+void YTOrderViewController::NumberSuccessful(const Value& answer) {
     const Value& rows1 = answer["respBody"]["rows1"];
     if (rows1.intValue() != 0) {
         showBadge(pinjiaLab, rows1.stringValue());
@@ -117,7 +176,7 @@ void YTOrderViewController::countAnswered(const Value& answer) {
     }
 }
 
-void YTOrderViewController::countFailed(const Value& failure) { alertShowWithMsg(failure["msg"].description()); }
+void YTOrderViewController::NumberFailure(const Value& failure) { alertShowWithMsg(failure["msg"].description()); }
 
 TableViewCellPtr YTOrderViewController::cellFor(int list, size_t i) {
     const Value& order = row(list, i);

@@ -43,11 +43,32 @@ public:
     void selectTab(int tab) override;
 
     static std::string stateCode(int list);
-    plat::LabelPtr pinjiaLab0, pinjiaLab;
 
-private:
-    void countAnswered(const plat::Value& answer);
-    void countFailed(const plat::Value& failure);
+    // The four tabs' lists, buttons and builders (each starts its tab afresh from page 1).
+    plat::TableViewPtr tableView, tableView1, tableView2, tableView3;
+    plat::ButtonPtr paymentBtn, evaluateBtn1, evaluateBtn2, overdueBtn;
+    plat::LabelPtr pinjiaLab0, pinjiaLab;
+    void PaymentView();
+    void EvaluateOneView();
+    void EvaluateTwoView();
+    void OverdueView();
+    void PaymentCilck(plat::ViewPtr sender);
+    void EvaluateOneCilck(plat::ViewPtr sender);
+    void EvaluateTwoCilck(plat::ViewPtr sender);
+    void OverdueCilck(plat::ViewPtr sender);
+
+    // "/order/list" for the tab of the state code, at its page asked last.
+    void LoadDatas(const std::string& type);
+    void Successful(const plat::Value& answer);
+    void Failure(const plat::Value& failure);
+    // "/order/listcount": the count of orders waiting for a rating.
+    void NumberSuccessful(const plat::Value& answer);
+    void NumberFailure(const plat::Value& failure);
+
+protected:
+    void listView(int list) override;
+    void sendPage(int list) override;
+    void wireTab(const plat::ButtonPtr& tab, int index) override;
 };
 
 }  // namespace earlier::orders

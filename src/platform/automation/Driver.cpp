@@ -725,12 +725,29 @@ DriverResult Driver::pick(const std::string& file) {
     return DriverResult::success();
 }
 
-DriverResult Driver::share(const std::string& target) {
+ShareResult Driver::share(const std::string& target) {
+    ShareResult r;
     auto& client = ShareClient::shared();
-    bool open = std::any_of(client.shares().begin(), client.shares().end(), [](const auto& s) { return !s.completed; });
-    if (!open) return DriverResult::failure("no share is open");
-    if (!client.choose(target)) return DriverResult::failure("the share sheet has no target \"" + target + "\"");
-    return DriverResult::success();
+    const auto& shares = client.shares();
+    auto open = std::find_if(shares.begin(), shares.end(), [](const auto& s) { return !s.completed; });
+    if (open == shares.end()) {
+        r.error = "no share is open";
+        return r;
+    }
+    const size_t index = size_t(open - shares.begin());
+    if (!client.choose(target)) {
+        r.error = "the share sheet has no target \"" + target + "\"";
+        return r;
+    }
+    r.ok = true;
+    const auto& done = client.shares()[index];
+    if (done.received && done.target)
+        r.received = Value::object({{"platform", sharePlatformName(*done.target)},
+                                    {"text", done.received->text},
+                                    {"image", done.received->imageUrl},
+                                    {"url", done.received->url},
+                                    {"title", done.received->title}});
+    return r;
 }
 
 DriverResult Driver::scroll(const ViewPtr& target, Point offset) {

@@ -57,6 +57,12 @@ struct TypeResult : DriverResult {
     std::string text;     // the field's text afterwards
 };
 
+struct ShareResult : DriverResult {
+    // What the chosen target received ({"platform", "text", "image", "url",
+    // "title"}); null when the share was cancelled.
+    Value received;
+};
+
 class Driver {
 public:
     // With no window, every call works on the key window of the moment.
@@ -109,7 +115,7 @@ public:
     // The photo library in front: choose this picture file, or (empty) cancel.
     DriverResult pick(const std::string& file);
     // The open share's sheet: choose a target by title ("取消" cancels).
-    DriverResult share(const std::string& target);
+    ShareResult share(const std::string& target);
     // Lets time pass as a person waits: the manual clock is advanced, the
     // steady one waited for while the run loop works.
     static void letTimePass(double seconds);

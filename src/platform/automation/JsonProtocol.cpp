@@ -124,7 +124,8 @@ std::string JsonProtocol::commandHelp() {
            "                                  takes the editing keys and arrows itself; + and - scale the\n"
            "                                  cropper's picture\n"
            "  pick file | cancel: true        in the photo library: choose a picture file, or cancel\n"
-           "  share target                    on the share sheet: choose a target by title, or \"取消\"\n"
+           "  share target                    on the share sheet: choose a target by title, or \"取消\";\n"
+           "                                  answers with what the target received\n"
            "  alert button | index            press a button of the alert or sheet in front\n"
            "  advance seconds                 move the manual clock (--clock manual)\n"
            "  idle [timeout]                  wait until no work is pending (default 30 s)\n"
@@ -380,7 +381,10 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
         if (!c["target"].isString() || c["target"].stringValue().empty())
             return fail("share needs \"target\" (a title on the share sheet, or \"取消\")");
         auto r = driver_.share(c["target"].stringValue());
-        return r.ok ? okAnswer() : fail(r.error);
+        if (!r.ok) return fail(r.error);
+        Value a = okAnswer();
+        if (!r.received.isNull()) a.set("received", r.received);
+        return a;
     }
 
     if (cmd == "launch") {

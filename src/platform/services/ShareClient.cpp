@@ -20,6 +20,31 @@ std::string sharePlatformName(SharePlatform p) {
 
 namespace {
 
+const ShareContent& contentIn(const std::vector<std::pair<SharePlatform, ShareContent>>& own, SharePlatform p,
+                              const ShareContent& all) {
+    for (const auto& [platform, content] : own)
+        if (platform == p) return content;
+    return all;
+}
+
+}  // namespace
+
+ShareParams& ShareParams::setContent(SharePlatform p, ShareContent c) {
+    for (auto& [platform, content] : own)
+        if (platform == p) {
+            content = std::move(c);
+            return *this;
+        }
+    own.emplace_back(p, std::move(c));
+    return *this;
+}
+
+const ShareContent& ShareParams::contentFor(SharePlatform p) const { return contentIn(own, p, all); }
+
+const ShareContent& ShareClient::Share::contentFor(SharePlatform p) const { return contentIn(own, p, *this); }
+
+namespace {
+
 constexpr const char* kCopyLink = "复制链接";
 constexpr const char* kCancel = "取消";
 
@@ -73,13 +98,14 @@ bool ShareClient::choose(const std::string& target) {
     }
     auto targets = sheetTargets();
     if (std::find(targets.begin(), targets.end(), target) == targets.end()) return false;
-    std::optional<SharePlatform> chosen;
+    // "复制链接" is the sheet's own: it takes the content for every platform.
+    SharePlatform chosen = SharePlatform::Sheet;
     for (auto p : platforms_)
         if (p != SharePlatform::Sheet && targetTitle(p) == target) chosen = p;
     if (sheet_ && sheet_->isShown()) sheet_->dismissWithClickedButtonIndex(sheet_->cancelButtonIndex, false);
     sheet_.reset();
-    const auto& s = shares_[open];
-    Pasteboard::general().setString(s.url.empty() ? s.text : s.url);
+    const auto& content = shares_[open].contentFor(chosen);
+    Pasteboard::general().setString(content.url.empty() ? content.text : content.url);
     return finish(ShareState::Success, Value(), chosen);
 }
 
@@ -112,12 +138,16 @@ Value ShareClient::configuration(SharePlatform p) const {
 
 void ShareClient::share(SharePlatform platform, const std::string& text, const std::string& imageUrl,
                         const std::string& url, const std::string& title, Completion completion) {
+    ShareParams params;
+    params.all = {text, imageUrl, url, title};
+    share(platform, params, std::move(completion));
+}
+
+void ShareClient::share(SharePlatform platform, const ShareParams& params, Completion completion) {
     Share s;
+    static_cast<ShareContent&>(s) = params.all;
     s.platform = platform;
-    s.text = text;
-    s.imageUrl = imageUrl;
-    s.url = url;
-    s.title = title;
+    s.own = params.own;
     shares_.push_back(std::move(s));
     completions_.push_back(std::move(completion));
     if (showsSheet_ && platform == SharePlatform::Sheet) showSheet();
@@ -130,11 +160,14 @@ bool ShareClient::finish(ShareState state, const Value& error, std::optional<Sha
     sheet_.reset();
     for (size_t i = 0; i < shares_.size(); ++i) {
         if (shares_[i].completed) continue;
-        shares_[i].completed = true;
-        shares_[i].state = state;
-        SharePlatform platform = shares_[i].platform;
+        auto& share = shares_[i];
+        share.completed = true;
+        share.state = state;
+        SharePlatform platform = share.platform;
         if (chosen) platform = *chosen;
         else if (platform == SharePlatform::Sheet && !platforms_.empty()) platform = platforms_.front();
+        share.target = platform;
+        if (state == ShareState::Success) share.received = share.contentFor(platform);
         auto completion = std::move(completions_[i]);
         completions_[i] = nullptr;
         if (completion)

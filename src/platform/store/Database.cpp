@@ -215,27 +215,31 @@ Database::Opened Database::tryOpenStore(const std::string& path, std::string_vie
     return Opened::Ok;
 }
 
-bool Database::openStore(const std::string& path, std::string_view schema, const std::vector<std::string>& probes) {
-    if (notAFile(path)) return replaceBroken(path, schema, probes, "not a regular file");
+bool Database::openStore(const std::string& path, std::string_view schema, const std::vector<std::string>& probes,
+                         std::string* error) {
+    if (notAFile(path)) return replaceBroken(path, schema, probes, "not a regular file", error);
     prepareStoreFile(path);
     std::string why;
     switch (tryOpenStore(path, schema, probes, why)) {
         case Opened::Ok: return true;
         case Opened::Unreachable:
             std::fprintf(stderr, "store %s cannot be opened (%s); left as it is\n", path.c_str(), why.c_str());
+            if (error) *error = why;
             return false;
         case Opened::Broken: break;
     }
-    return replaceBroken(path, schema, probes, why);
+    return replaceBroken(path, schema, probes, why, error);
 }
 
 bool Database::replaceBroken(const std::string& path, std::string_view schema, const std::vector<std::string>& probes,
-                             const std::string& why) {
+                             const std::string& why, std::string* error) {
     close();
     std::string kept = moveAside(path);
     if (kept.empty()) {
+        const std::string cause = std::strerror(errno);
         std::fprintf(stderr, "store %s cannot be used (%s) nor moved aside (%s)\n", path.c_str(), why.c_str(),
-                     std::strerror(errno));
+                     cause.c_str());
+        if (error) *error = why + "; it cannot be moved aside: " + cause;
         return false;
     }
     for (const char* c : kCompanions)
@@ -246,6 +250,7 @@ bool Database::replaceBroken(const std::string& path, std::string_view schema, c
     std::string again;
     if (tryOpenStore(path, schema, probes, again) == Opened::Ok) return true;
     std::fprintf(stderr, "store %s: a fresh one cannot be made either (%s)\n", path.c_str(), again.c_str());
+    if (error) *error = why + "; a fresh one cannot be made: " + again;
     return false;
 }
 

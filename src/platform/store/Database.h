@@ -63,8 +63,10 @@ public:
     // store runs) preparing. A file that is not a usable store of that shape
     // is moved aside, kept under a new name, and a fresh one is made; that is
     // said once on stderr. A file that cannot be reached at all (permissions,
-    // locked, disk) is left alone and the store stays closed.
-    bool openStore(const std::string& path, std::string_view schema, const std::vector<std::string>& probes = {});
+    // locked, disk) is left alone and the store stays closed. When it stays
+    // closed, error (if given) says why.
+    bool openStore(const std::string& path, std::string_view schema, const std::vector<std::string>& probes = {},
+                   std::string* error = nullptr);
     // As openStore, but the page-by-page check of a store that is already
     // there (which reads the whole file) runs afterwards on a connection of
     // its own off this thread, so opening a large store costs no more than a
@@ -76,7 +78,7 @@ public:
     // Closes, keeps the file aside under a new name (said on stderr) and
     // opens a fresh store of the shape given.
     bool replaceBroken(const std::string& path, std::string_view schema, const std::vector<std::string>& probes,
-                       const std::string& why);
+                       const std::string& why, std::string* error = nullptr);
     bool isOpen() const { return db_ != nullptr; }
     void close();
     // SQL without outside values (schema, pragmas).

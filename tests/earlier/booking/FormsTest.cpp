@@ -225,6 +225,27 @@ TEST_F(EarlierDemandForm, CountsCityAndRemarkGoToTheServer) {
     EXPECT_NE(top<YTDemandViewController>(), f);
 }
 
+// The remark's rounded frame holds the hint, which shows while the remark is empty.
+TEST_F(EarlierDemandForm, TheRemarkFrameHoldsTheHintWhileTheRemarkIsEmpty) {
+    const std::string hint = "你可以注明一些出行的需求，比如明确出行的目的安排行程，是否接机，是否需要包车等等";
+    auto f = openForm();
+    ASSERT_TRUE(f->txtbgView);
+    EXPECT_EQ(f->txtbgView->tag(), 4014);
+    EXPECT_DOUBLE_EQ(f->txtbgView->borderWidth(), 1.5);
+    EXPECT_DOUBLE_EQ(f->txtbgView->cornerRadius(), 15);
+    ASSERT_TRUE(f->PlaceholderLab);
+    EXPECT_EQ(f->PlaceholderLab->superview(), f->txtbgView);
+    EXPECT_EQ(textOf(f->PlaceholderLab), hint);
+    driver().type("带孩子", f->txtView);
+    EXPECT_EQ(textOf(f->PlaceholderLab), "");
+    shot("demand_remark");
+    driver().key("Backspace");
+    driver().key("Backspace");
+    driver().key("Backspace");
+    EXPECT_EQ(f->txtView->text(), "");
+    EXPECT_EQ(textOf(f->PlaceholderLab), hint);
+}
+
 TEST_F(EarlierDemandForm, LeavingThePickerKeepsTheCity) {
     auto f = openForm();
     tapOn(f->view()->viewWithTag(4012));

@@ -198,6 +198,7 @@ TEST_F(EarlierServicePrices, BookingPageTotalsInCentsAndNeedsAChosenService) {
     auto page = top<YTSelectPaymentViewController>();
     ASSERT_TRUE(page);
     EXPECT_EQ(textOf(page->nomeyLab), "");  // blank until the services page answers
+    EXPECT_FALSE(page->totalmoney);
     tapText("去付款");
     EXPECT_TRUE(toastShows("请选择至少一种向导服务"));
     // A walking choice with no day counts as a choice; it adds nothing to the total.
@@ -212,6 +213,7 @@ TEST_F(EarlierServicePrices, BookingPageTotalsInCentsAndNeedsAChosenService) {
     EXPECT_TRUE(toastShows("请填写联系方式"));
     EXPECT_FALSE(toastShows("请选择至少一种向导服务"));
     EXPECT_EQ(textOf(page->nomeyLab), "￥0.00");
+    EXPECT_EQ(page->totalmoney, 0);
     tapText("我需要带车向导服务");
     NotificationCenter::defaultCenter().post(
         "ServiceViewController",
@@ -221,6 +223,7 @@ TEST_F(EarlierServicePrices, BookingPageTotalsInCentsAndNeedsAChosenService) {
     nav->popToViewController(page, false);
     settle();
     EXPECT_EQ(textOf(page->nomeyLab), "￥1500.50");
+    EXPECT_EQ(page->totalmoney, 150050) << "in cents";
     tapText("去付款");
     EXPECT_TRUE(toastShows("请填写联系方式"));
     EXPECT_TRUE(server->requestsTo("/order/add").empty());

@@ -2,12 +2,15 @@
 // found by its number, the states' bottom parts, the policy overlay, the
 // guide's itinerary buttons and the order-placed page.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "chat/ChatViewController.h"
 #include "earlier/orders/EarlierOrdersFixture.h"
 #include "earlier/orders/OrderRecords.h"
 #include "earlier/orders/YTGuidOrderDetailsViewController.h"
+#include "earlier/orders/YTGuideGuestViewController.h"
 #include "earlier/orders/YTOrderDetailsTwoViewController.h"
 #include "earlier/orders/YTOrderDetailsViewController.h"
 #include "earlier/orders/YTOrderSuccessViewController.h"
@@ -213,6 +216,111 @@ TEST_F(EarlierOrderDetails, TheFirstDetailsBottomFollowsTheTabState) {
             ASSERT_TRUE(driver().pressAlertButton("确定").ok);
             settle();
             EXPECT_EQ(top(), "YTOrderEvaluationViewController");
+        }
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+// The first detail, the order-placed page and the guest card show the booked
+// services month by month, each in a day table of its own section, stacked
+// with the note under them and the rest of the page under the block.
+TEST_F(EarlierOrderDetails, EachServiceShowsItsMonthsInItsOwnTableAndThePageStacksUnderThem) {
+    const Value o = order("D", Value::object({{"tp_run_date", "20260503,20260430,20260501"},
+                                              {"tp_car_date", ""},
+                                              {"serve_pp_date", "20260610,20260611"},
+                                              {"pp_num", "2"},
+                                              {"remark", ""},
+                                              {"SYS_TIME", "1778637600000"},
+                                              {"comNum", "0"},
+                                              {"user_id", "13800000001"}}));
+    struct Named {
+        ViewPtr block, tubu, daiche, jieji, beizhu;
+        TableViewPtr tubuTable, daicheTable, jiejiTable;
+        ViewPtr next;  // what stands under the block, and how far below
+        double gap = 0;
+    };
+    struct Case {
+        std::string name;
+        std::function<Named()> open;
+        bool rowsTakeTaps;
+    };
+    const std::vector<Case> cases = {
+        {"first detail",
+         [&] {
+             auto d = open<YTOrderDetailsViewController>("YTOrderDetailsViewController",
+                                                         Value::object({{"guideDic", o}, {"stasindxe", 3}}));
+             return Named{d->orderDetailsView, d->tubuView, d->daicheView, d->jiejiView, d->beizhuView,
+                          d->tubuTableView, d->daicheTableView, d->jiejiTableView, d->queryView, 20};
+         },
+         true},
+        {"order placed",
+         [&] {
+             auto p = open<YTOrderSuccessViewController>("YTOrderSuccessViewController",
+                                                         Value::object({{"guideDic", o}}));
+             return Named{p->orderDetailsView, p->tubuView, p->daicheView, p->jiejiView, p->beizhuView,
+                          p->tubuTableView, p->daicheTableView, p->jiejiTableView, p->checkView, 0};
+         },
+         false},
+        {"guest card",
+         [&] {
+             server->scriptJson("/personal/getguests", ok(Value::array({o})));
+             auto g = open<YTGuideGuestViewController>("YTGuideGuestViewController");
+             idle();
+             g->didSelectItemAtIndexPath(*g->collectionView, IndexPath{0, 0});
+             advance(1);
+             EXPECT_EQ(g->scrollView->contentSize().height, g->orderDetailsView->frame().maxY());
+             return Named{g->orderDetailsView, g->tubuView, g->daicheView, g->jiejiView, g->beizhuView,
+                          g->tubuTableView, g->daicheTableView, g->jiejiTableView, nullptr, 0};
+         },
+         true},
+    };
+    auto heading = [&](const TableViewPtr& t, int section) {
+        return textOf(findId(t->headerViewForSection(section), "monthLab"));
+    };
+    auto days = [&](const TableViewPtr& t, int section) {
+        return textOf(findId(t->cellForRowAtIndexPath({section, 0}), "dayRow"));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Named n = c.open();
+        ASSERT_TRUE(n.block && n.tubu && n.daiche && n.jieji && n.beizhu);
+        settle();
+        shot("earlier_days_" + c.name);
+        // On foot: May first with its days in field order, then April.
+        ASSERT_TRUE(n.tubuTable);
+        ASSERT_EQ(n.tubuTable->numberOfSections(), 2);
+        EXPECT_EQ(heading(n.tubuTable, 0), "2026年05月");
+        EXPECT_EQ(days(n.tubuTable, 0), "03 01");
+        EXPECT_EQ(heading(n.tubuTable, 1), "2026年04月");
+        EXPECT_EQ(days(n.tubuTable, 1), "30");
+        // No car day: that section takes no room and has no table.
+        EXPECT_EQ(n.daiche->frame().size, (Size{0, 0}));
+        EXPECT_FALSE(n.daicheTable);
+        // The pick-ups follow the walks directly.
+        EXPECT_EQ(n.jieji->frame().minY(), n.tubu->frame().maxY());
+        ASSERT_TRUE(n.jiejiTable);
+        ASSERT_EQ(n.jiejiTable->numberOfSections(), 1);
+        EXPECT_EQ(heading(n.jiejiTable, 0), "2026年06月");
+        EXPECT_EQ(days(n.jiejiTable, 0), "10 11");
+        EXPECT_TRUE(findText(n.jieji, "共2次"));
+        // Each table is as tall as its rows and its section holds all of it.
+        for (const auto& [section, table] : {std::pair{n.tubu, n.tubuTable}, std::pair{n.jieji, n.jiejiTable}}) {
+            EXPECT_EQ(table->frame().height(), table->contentSize().height);
+            EXPECT_GE(section->frame().height(), table->frame().maxY());
+        }
+        // The note under the last service, "暂无消息" for an empty one, and the block ends with it.
+        EXPECT_EQ(n.beizhu->frame().minY(), n.jieji->frame().maxY());
+        EXPECT_TRUE(findText(n.beizhu, "暂无消息"));
+        EXPECT_EQ(n.block->frame().height(), n.beizhu->frame().maxY());
+        if (n.next) EXPECT_EQ(n.next->frame().minY(), n.block->frame().maxY() + n.gap);
+        // A tap on a day selects nothing; on the order-placed page the days take no touch.
+        EXPECT_EQ(n.tubuTable->isUserInteractionEnabled(), c.rowsTakeTaps);
+        if (c.rowsTakeTaps) {
+            const std::string screen = top();
+            tapOn(n.tubuTable->cellForRowAtIndexPath({0, 0}));
+            EXPECT_FALSE(n.tubuTable->indexPathForSelectedRow());
+            EXPECT_EQ(top(), screen);
         }
         nav->popToRootViewControllerAnimated(false);
         settle();

@@ -2,6 +2,7 @@
 // tabs that keep their own rows, and the repeat after a silent re-login.
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,51 @@ TEST_F(EarlierOrderLists, TabTitlesAreBlueWhenChosenAndWarmGreyOtherwiseAndRowsE
     tapOn(byText("已评价"));
     idle();
     checkTitles(2);
+}
+
+// Each tab button brings its own table to the pager and fills it with its
+// state's orders; a count that fails is told and leaves the badge alone.
+TEST_F(EarlierOrderLists, EachTabButtonShowsItsOwnTableAndAFailedCountIsTold) {
+    server->scriptHandler("/order/list", [](const testsupport::RecordedRequest& r) {
+        const std::string type = argsOf(r)["type"].stringValue();
+        return answer(Value::array({order("T" + type, Value::object({{"area_name", "城" + type}}))}));
+    });
+    server->scriptSequence("/order/listcount",
+                           {failure("0001", "统计失败"), answer(Value::object({{"rows1", "5"}}))});
+    auto s = open<YTOrderViewController>("YTOrderViewController");
+    idle();
+    advance(0.5);
+    EXPECT_TRUE(toastShows("统计失败"));
+    EXPECT_EQ(s->pinjiaLab->alpha(), 0);
+    advance(2);
+    struct Case {
+        ButtonPtr button;
+        TableViewPtr table;
+        std::string type, state;
+    };
+    const std::vector<Case> cases = {{s->overdueBtn, s->tableView3, "3", "已过期"},
+                                     {s->evaluateBtn2, s->tableView2, "2", "已评价"},
+                                     {s->evaluateBtn1, s->tableView1, "1", "待评价"},
+                                     {s->paymentBtn, s->tableView, "4", "待付款"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        ASSERT_TRUE(c.button && c.table);
+        EXPECT_EQ(c.button->currentTitle(), c.state);
+        tapOn(c.button);
+        idle();
+        settle();
+        EXPECT_EQ(s->scrollView->contentOffset().x, c.table->frame().minX());
+        EXPECT_EQ(c.button->currentTitleColor(), Color::rgb(0, 156, 255));
+        ASSERT_EQ(c.table->numberOfRowsInSection(0), 1);
+        auto cell = std::dynamic_pointer_cast<YTOrderTableViewCell>(c.table->cellForRowAtIndexPath({0, 0}));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->surplusLab->text(), c.state);
+        EXPECT_EQ(cell->cityLab->text(), "城" + c.type);
+    }
+    // Back on the first tab the count is asked again, and now it answers.
+    EXPECT_EQ(server->requestsTo("/order/listcount").size(), 2u);
+    EXPECT_EQ(s->pinjiaLab->text(), "5");
+    EXPECT_EQ(s->pinjiaLab->alpha(), 1);
 }
 
 TEST_F(EarlierOrderLists, OnlyTheListThatLapsedIsAskedAgainAfterTheReLogin) {
@@ -406,25 +452,55 @@ namespace {
 class EveryPagedList : public earliertest::EarlierOrdersTest {};
 
 TEST_F(EveryPagedList, FollowsTheSameAnswerSequence) {
+    // The screen's own names for a list: its table, its tab and the page it asked last.
+    struct Named {
+        TableViewPtr table;
+        ButtonPtr tab;
+        std::function<int()> page;
+    };
+    using NameOf = std::function<Named(const std::shared_ptr<EarlierListScreen>&)>;
+    auto orders = [](int i) -> NameOf {
+        return [i](const std::shared_ptr<EarlierListScreen>& screen) {
+            auto s = std::dynamic_pointer_cast<YTOrderViewController>(screen);
+            const TableViewPtr tables[] = {s->tableView, s->tableView1, s->tableView2, s->tableView3};
+            const ButtonPtr tabs[] = {s->paymentBtn, s->evaluateBtn1, s->evaluateBtn2, s->overdueBtn};
+            return Named{tables[i], tabs[i], nullptr};
+        };
+    };
+    auto trips = [](int i) -> NameOf {
+        return [i](const std::shared_ptr<EarlierListScreen>& screen) {
+            auto s = std::dynamic_pointer_cast<EarlierTripListScreen>(screen);
+            if (i == 0) return Named{s->tableView, s->paymentBtn, [s] { return s->pageNo(); }};
+            return Named{s->tableView1, s->evaluateBtn, [s] { return s->pageNoTwo(); }};
+        };
+    };
+    auto guides = [](int i) -> NameOf {
+        return [i](const std::shared_ptr<EarlierListScreen>& screen) {
+            auto s = std::dynamic_pointer_cast<YTGuidOrderTwoViewController>(screen);
+            if (i == 0) return Named{s->JXTableView, s->jingXuanBtn, [s] { return s->pageNoTwo(); }};
+            return Named{s->ZYXTableView, s->ziYouXingBtn, [s] { return s->pageNo(); }};
+        };
+    };
     struct ListCase {
         std::string cls;
         Value inputs;
         int list;
         std::string path, type;
+        NameOf named;
     };
     const std::vector<ListCase> cases = {
-        {"YTOrderViewController", Value::object(), 0, "/order/list", "4"},
-        {"YTOrderViewController", Value::object(), 1, "/order/list", "1"},
-        {"YTOrderViewController", Value::object(), 2, "/order/list", "2"},
-        {"YTOrderViewController", Value::object(), 3, "/order/list", "3"},
-        {"YTOrderTwoViewController", Value::object(), 0, "/order/willgo/list", ""},
-        {"YTOrderTwoViewController", Value::object(), 1, "/order/list", "2"},
-        {"YTOrderThreeViewController", Value::object(), 0, "/seline/list", "0"},
-        {"YTOrderThreeViewController", Value::object(), 1, "/seline/list", "4"},
-        {"YTGuidOrderViewController", Value::object(), 0, "/order/guide/list", ""},
-        {"YTGuidOrderViewController", Value::object({{"isTrip", true}}), 0, "/order/guide/travel/list", ""},
-        {"YTGuidOrderTwoViewController", Value::object(), 0, "/seline/guide/list", ""},
-        {"YTGuidOrderTwoViewController", Value::object(), 1, "/order/guide/list", ""},
+        {"YTOrderViewController", Value::object(), 0, "/order/list", "4", orders(0)},
+        {"YTOrderViewController", Value::object(), 1, "/order/list", "1", orders(1)},
+        {"YTOrderViewController", Value::object(), 2, "/order/list", "2", orders(2)},
+        {"YTOrderViewController", Value::object(), 3, "/order/list", "3", orders(3)},
+        {"YTOrderTwoViewController", Value::object(), 0, "/order/willgo/list", "", trips(0)},
+        {"YTOrderTwoViewController", Value::object(), 1, "/order/list", "2", trips(1)},
+        {"YTOrderThreeViewController", Value::object(), 0, "/seline/list", "0", trips(0)},
+        {"YTOrderThreeViewController", Value::object(), 1, "/seline/list", "4", trips(1)},
+        {"YTGuidOrderViewController", Value::object(), 0, "/order/guide/list", "", nullptr},
+        {"YTGuidOrderViewController", Value::object({{"isTrip", true}}), 0, "/order/guide/travel/list", "", nullptr},
+        {"YTGuidOrderTwoViewController", Value::object(), 0, "/seline/guide/list", "", guides(0)},
+        {"YTGuidOrderTwoViewController", Value::object(), 1, "/order/guide/list", "", guides(1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cls + " list " + std::to_string(c.list));
@@ -452,11 +528,16 @@ TEST_F(EveryPagedList, FollowsTheSameAnswerSequence) {
         auto s = open<EarlierListScreen>(c.cls, c.inputs);
         ASSERT_TRUE(s);
         idle();
+        const Named n = c.named ? c.named(s) : Named{s->lists[size_t(c.list)]->table, nullptr, nullptr};
+        ASSERT_TRUE(n.table);
         if (c.list > 0) {
-            tapOn(s->tabButtons[size_t(c.list)]);
+            tapOn(n.tab ? n.tab : s->tabButtons[size_t(c.list)]);
             idle();
         }
+        // The named table is the one the pager shows for the tab.
+        EXPECT_EQ(s->scrollView->contentOffset().x, n.table->frame().minX());
         auto& l = *s->lists[size_t(c.list)];
+        EXPECT_EQ(n.table, l.table);
         EXPECT_EQ(l.rows.count(), 10u);
         EXPECT_EQ(l.footerLab->text(), "加载更多数据");
         pullUp(l);
@@ -474,6 +555,8 @@ TEST_F(EveryPagedList, FollowsTheSameAnswerSequence) {
         idle();
         EXPECT_EQ(l.rows.count(), 10u);
         EXPECT_EQ(l.pageNo, 1);
+        // The page number keeps the page the failed request asked for.
+        if (n.page) EXPECT_EQ(n.page(), 2);
         advance(0.5);
         EXPECT_TRUE(toastShows("服务繁忙"));
         if (c.list == 0 && c.cls == "YTOrderThreeViewController") shot("earlier_three_failed");
@@ -483,6 +566,7 @@ TEST_F(EveryPagedList, FollowsTheSameAnswerSequence) {
         idle();
         settle();
         EXPECT_EQ(l.rows.count(), 14u);
+        EXPECT_EQ(n.table->numberOfRowsInSection(0), 14);
         EXPECT_EQ(l.rows[size_t(13)]["id"].stringValue(), "34");
         std::vector<std::string> asked;
         for (const auto& r : server->requestsTo(c.path))
@@ -619,6 +703,13 @@ TEST_F(BookingsAndTrips, RowsMixServiceAndLineOrdersAndOpenTheirOwnScreens) {
             s->lists[size_t(list)]->table->cellForRowAtIndexPath(IndexPath{0, row}));
     };
     EXPECT_EQ(cell(0, 0)->numberLab->text(), "订单编号：S1");
+    // The total: "合计：" small and grey, the amount larger and red.
+    const AttributedString total = cell(0, 0)->moneyLab->attributedText().value_or(AttributedString());
+    EXPECT_EQ(total.text, "合计：800.00");
+    EXPECT_EQ(total.fontAt(0)->size, 14);
+    EXPECT_EQ(total.colorAt(2), Color::rgb(180, 180, 180));
+    EXPECT_EQ(total.fontAt(3)->size, 17);
+    EXPECT_EQ(total.colorAt(8), Color::rgb(250, 90, 93));
     EXPECT_EQ(cell(0, 0)->timeLab->text(), "2天");
     EXPECT_EQ(cell(0, 1)->timeLab->text(), "1天");
     EXPECT_EQ(cell(0, 1)->orederStatusLab->text(), "待支付");
