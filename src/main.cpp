@@ -356,9 +356,12 @@ int main(int argc, char** argv) {
                          dataDir.c_str());
             return 1;
         case plat::DirectoryLock::Failed:
-            std::fprintf(stderr, "guideapp: cannot lock the data directory %s (%s); another guideapp on it would not be noticed\n",
+            // Without the lock another program on the directory would go unnoticed: stop as for one in use.
+            std::fprintf(stderr,
+                         "guideapp: cannot lock the data directory %s: %s; another guideapp on it could not be "
+                         "noticed, so this one stops; mend that, or give it another directory with --data-dir DIR\n",
                          dataDir.c_str(), lockError.c_str());
-            break;
+            return 1;
     }
 
     const char* envBase = std::getenv("GUIDEAPP_BASE_URL");

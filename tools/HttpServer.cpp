@@ -227,16 +227,43 @@ std::string oneLine(std::string s) {
 
 }  // namespace
 
+// The bytes of bodies held by every request at once, against their bound.
+struct BodyRoom {
+    std::atomic<size_t> used{0};
+    size_t most = 0;
+
+    bool take(size_t n) {
+        size_t now = used.load();
+        do {
+            if (n > most || now > most - n) return false;
+        } while (!used.compare_exchange_weak(now, now + n));
+        return true;
+    }
+    void give(size_t n) { used.fetch_sub(n); }
+};
+
 // One request, from its first line to its answer: held by the library's
 // connection (as its context), by the pool while a handler runs and by a
 // responder a handler keeps.
 struct Exchange {
     enum class State { Reading, Waiting, Answered, Delivered };
 
+    ~Exchange() { dropBody(); }
+
+    // Done with the body (handled, or refused): its bytes and its room go.
+    void dropBody() {
+        std::string().swap(request.body);
+        if (room && counted) room->give(counted);
+        counted = 0;
+    }
+
     MHD_Connection* connection = nullptr;
     HttpServer::Request request;
+    std::shared_ptr<BodyRoom> room;  // where the body's bytes are counted
+    size_t counted = 0;
     bool started = false;  // the head was checked
     bool tooBig = false;   // the body passed its bound
+    bool noRoom = false;   // the bodies held at once would pass theirs
     size_t dropped = 0;
     State state = State::Reading;  // the server's lock guards it and what follows
     HttpServer::Response response;
@@ -247,6 +274,7 @@ struct Exchange {
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     Handler handler;
     Limits limits;
+    std::shared_ptr<BodyRoom> bodies = std::make_shared<BodyRoom>();
     std::function<bool(const Request&)> answersLater;
     LaterHandler later;
 
@@ -276,9 +304,10 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 };
 
 // The target as sent, before the library decodes it: the first thing known of a request.
-void* HttpServer::Impl::begin(void*, const char* uri, MHD_Connection*) {
+void* HttpServer::Impl::begin(void* cls, const char* uri, MHD_Connection*) {
     auto* holder = new std::shared_ptr<Exchange>(std::make_shared<Exchange>());
     (*holder)->request.target = uri ? uri : "";
+    (*holder)->room = static_cast<Impl*>(cls)->bodies;
     return holder;
 }
 
@@ -333,10 +362,14 @@ int HttpServer::Impl::checkHead(MHD_Connection* c, const char* method, const cha
     req.path = plat::percentDecode(std::string_view(req.target).substr(0, q), false);
     if (q != std::string::npos) req.query = req.target.substr(q + 1);
 
-    // The body's framing: both at once is how requests are smuggled past a
+    // The body's framing: both at once, or two codings that a proxy may read
+    // one way and this server another, is how requests are smuggled past a
     // proxy, and lengths that disagree are no length at all.
     if (req.hasHeader("Transfer-Encoding")) {
-        if (req.hasHeader("Content-Length")) return 400;
+        const auto codings = std::count_if(req.headers.begin(), req.headers.end(), [](const auto& h) {
+            return equalsNoCase(h.first, "Transfer-Encoding");
+        });
+        if (codings > 1 || req.hasHeader("Content-Length")) return 400;
         if (!equalsNoCase(trimSpace(req.header("Transfer-Encoding")), "chunked")) return 501;
     } else {
         std::string length;
@@ -401,14 +434,20 @@ MHD_Result HttpServer::Impl::access(void* cls, MHD_Connection* c, const char*, c
     if (*uploadSize) {
         const size_t n = *uploadSize;
         *uploadSize = 0;
-        if (!ex->tooBig && ex->request.body.size() + n <= m.limits.maxBody) {
-            ex->request.body.append(upload, n);
-        } else {
-            ex->tooBig = true;
-            ex->request.body.clear();
-            ex->dropped += n;
-            if (ex->dropped > kMaxDropped) return MHD_NO;
+        if (!ex->tooBig && !ex->noRoom) {
+            if (ex->request.body.size() + n > m.limits.maxBody)
+                ex->tooBig = true;
+            else if (!ex->room->take(n))
+                ex->noRoom = true;
+            if (!ex->tooBig && !ex->noRoom) {
+                ex->counted += n;
+                ex->request.body.append(upload, n);
+                return MHD_YES;
+            }
+            ex->dropBody();
         }
+        ex->dropped += n;
+        if (ex->dropped > kMaxDropped) return MHD_NO;
         return MHD_YES;
     }
 
@@ -422,9 +461,9 @@ MHD_Result HttpServer::Impl::access(void* cls, MHD_Connection* c, const char*, c
         return m.queue(c, std::move(res), close);
     }
     if (ex->state != Exchange::State::Reading) return MHD_YES;  // still waiting for its answer
-    if (ex->tooBig) {
+    if (ex->tooBig || ex->noRoom) {
         lock.unlock();
-        return m.fail(c, 413);
+        return m.fail(c, ex->tooBig ? 413 : 503);
     }
     if (m.stopping) {
         lock.unlock();
@@ -495,6 +534,8 @@ void HttpServer::Impl::workLoop() {
             std::fprintf(stderr, "sample server: %s %s failed (%s)\n", req.method.c_str(), req.path.c_str(), e.what());
             respond(ex, Response{500, "text/plain; charset=utf-8", "Internal Server Error\n", {}});
         }
+        // Handled: the body is no one's any more, even while the answer waits.
+        ex->dropBody();
         lock.lock();
         ++idleWorkers;
     }
@@ -539,7 +580,10 @@ HttpServer::HttpServer(Handler handler) : HttpServer(std::move(handler), Limits{
 HttpServer::HttpServer(Handler handler, Limits limits) : impl_(std::make_shared<Impl>()) {
     impl_->handler = std::move(handler);
     impl_->limits = limits;
+    impl_->bodies->most = limits.maxBufferedBodies;
 }
+
+size_t HttpServer::bufferedBodyBytes() const { return impl_->bodies->used.load(); }
 
 HttpServer::~HttpServer() {
     stop();

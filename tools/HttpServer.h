@@ -8,8 +8,9 @@
 // server is told are answered later (long polls) get a responder instead: the
 // connection waits for it holding no thread at all.
 // Input is untrusted: the request head, the header count and the body are
-// bounded, and whatever cannot be read is answered 400 (or the library closes
-// the connection) and never reaches a handler.
+// bounded, and so are the bodies held at once, all requests together (a body
+// past that room is answered 503); whatever cannot be read is answered 400
+// (or the library closes the connection) and never reaches a handler.
 
 #include <chrono>
 #include <cstddef>
@@ -54,6 +55,9 @@ public:
 
     struct Limits {
         size_t maxBody = 32 * 1024 * 1024;
+        // The bodies of every request being read, waiting or handled, together:
+        // many slow uploads at once cannot hold more memory than this.
+        size_t maxBufferedBodies = size_t(256) * 1024 * 1024;
         size_t maxHead = 64 * 1024;  // request line and headers together
         size_t maxHeaders = 100;
         int threads = 8;             // the handlers' pool
@@ -92,6 +96,8 @@ public:
     // For the thread that would have called run(): closes the listening
     // socket now, so clients waiting in its queue are refused.
     void closeListener();
+    // Bytes of request bodies held now (Limits::maxBufferedBodies bounds them).
+    size_t bufferedBodyBytes() const;
 
     // multipart/form-data parts of a body, by the boundary of its Content-Type;
     // nullopt when the type has no boundary or the body is broken.

@@ -340,7 +340,7 @@ SampleData makeSampleData(const std::string& hostPort) {
                                      {"card_num", ""},
                                      {"birthDate", "1988-03-02"},
                                      {"sex", "1"},
-                                     {"major", "导游"},
+                                     {"major", kGuides[0].major},
                                      {"address", ""},
                                      {"pasp_stat", "1"},
                                      {"pasp_time", "2024-01-10"},

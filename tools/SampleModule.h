@@ -13,6 +13,7 @@
 // mutable accessors; a loop over a collection only reads), and when that
 // fails answers the call as a failure with those records as they were.
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +65,21 @@ inline ModuleReply moduleOk(const plat::Value& body = plat::Value("")) { return 
 inline ModuleReply moduleFail(const char* code, const char* msg) { return moduleEnvelope(code, msg, nullptr); }
 inline ModuleReply moduleBadArgs() { return moduleFail("0001", "参数错误"); }
 inline ModuleReply moduleNoSession() { return moduleFail("0107", "登录已失效，请重新登录"); }
+// A guide's own call from an account that is no approved guide (SampleWorld::guide).
+inline ModuleReply moduleNotGuide() { return moduleFail("0001", "你还不是向导"); }
+
+// The longest text a path keeps under an argument, in UTF-16 units as the
+// screens count them, and the field's name for the refusal.
+struct TextLimit {
+    const char* key;
+    size_t most;
+    const char* name;
+};
+// The refusal of the first argument longer than its limit ("昵称不能超过10个字"),
+// before anything is kept; nothing when every one fits.
+std::optional<ModuleReply> refuseOverLong(const plat::Value& args, std::initializer_list<TextLimit> limits);
+// The same for one text, under the field's name.
+std::optional<ModuleReply> refuseOverLong(const std::string& text, const TextLimit& limit);
 // A small phone-sized HTML page.
 ModuleReply moduleHtml(const std::string& html);
 // Text made safe to put into a page or an attribute.
@@ -73,6 +89,9 @@ class SampleModule {
 public:
     virtual ~SampleModule() = default;
     virtual std::optional<ModuleReply> handle(ModuleCall& call) = 0;
+    // The entries the module holds in memory for the account, in the lists
+    // only it keeps (each bounded per account); none by default.
+    virtual size_t keptFor(const std::string& uid) const { return 0; }
 };
 
 // What a module may use of the server: its address, the shared sample and the
@@ -89,6 +108,10 @@ std::unique_ptr<SampleModule> makeOrdersModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeChatModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeGuideModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeOfferingsModule(const ModuleContext& ctx);
+// The current screens' sample orders of an account (one in each state, of
+// the first sample guide's services and of his first line), made once, at
+// their first need; the orders module makes them as its paths need them.
+void seedOrders(const ModuleContext& ctx, const std::string& buyerUid);
 // The first-generation screens' paths, one module per area.
 std::unique_ptr<SampleModule> makeEarlierBookingModule(const ModuleContext& ctx);
 std::unique_ptr<SampleModule> makeEarlierOrdersModule(const ModuleContext& ctx);

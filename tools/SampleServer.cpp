@@ -165,6 +165,15 @@ std::string bridge(std::string_view command, std::string_view argument, std::str
 std::string para(std::string_view text) { return "<p>" + htmlEscape(text) + "</p>\n"; }
 std::string item(const std::string& html) { return "<li>" + html + "</li>\n"; }
 
+// The texts of a JSON text of a list, as the line editor keeps its highlights and notices.
+std::vector<std::string> textsOf(const Value& jsonText) {
+    std::vector<std::string> out;
+    const Value list = jsonText.isArray() ? jsonText : Value::parse(jsonText.stringValue()).value_or(Value());
+    for (const auto& t : list.items())
+        if (!t.stringValue().empty()) out.push_back(t.stringValue());
+    return out;
+}
+
 // ---- pictures -------------------------------------------------------------
 
 uint32_t fnv1a(std::string_view s) {
@@ -329,7 +338,7 @@ struct SampleServer::Impl {
     std::map<std::string, Route> routes;
     std::vector<std::unique_ptr<SampleModule>> modules;  // feature areas, asked in turn
 
-    uint64_t uploadRoom = SampleServer::kUploadRoomPerAccount;  // bytes of uploads one account keeps
+    SampleServer::Settings settings;  // the upload rooms and names
 
     std::mutex mu;  // everything below
     std::string dataFolder;              // where the world is kept; empty: for this run only
@@ -350,7 +359,8 @@ struct SampleServer::Impl {
     // What a call whose changes could not be written is answered instead.
     static Reply notKept(const Reply& answer);
     std::optional<Reply> askModules(Call& call);
-    std::optional<Reply> picture(const std::string& path);
+    // A picture by its address; an upload's, to the sessions that may see it.
+    std::optional<Reply> picture(Call& call);
     std::optional<Reply> servePage(Call& call);
 
     std::string host() const { return "http://" + hostPort; }
@@ -413,6 +423,10 @@ struct SampleServer::Impl {
     Reply guideDetail(Call&);
     Reply guidesOfCity(Call&);
     Reply commentQuery(Call&);
+    // The sample traveller's trips, made before a guide's comments or their
+    // count are answered: the rated ones are among them from the first look.
+    void seedSampleTraveller();
+    std::string linePage(const Value& line);
     Reply collectGuide(Call&);
     Reply lineCollection(Call&);
     Reply collectLine(Call&);
@@ -466,6 +480,7 @@ std::optional<Reply> SampleServer::Impl::wechatOpenApi(Call& c) {
 void SampleServer::Impl::setUp() {
     data = makeSampleData(hostPort);
     world = std::make_unique<SampleWorld>(data, dataFolder, host());
+    world->uploadNoise = settings.uploadNoise;
     routes = {
         {"/properties/static", {&Impl::staticProperties, false}},
         {"/check/version", {&Impl::checkVersion, false}},
@@ -557,7 +572,7 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
 
     Reply reply;
     if (call.path.rfind("/pic/", 0) == 0) {
-        auto pic = picture(call.path);
+        auto pic = picture(call);
         reply = pic ? *pic : Reply{404, "text/plain; charset=utf-8", "no such picture\n"};
     } else if (call.path == "/fs/upload") {
         reply = upload(call);
@@ -667,16 +682,36 @@ const Value* SampleServer::Impl::line(const std::string& id) const {
     return world->line(id);
 }
 
-std::optional<Reply> SampleServer::Impl::picture(const std::string& path) {
-    std::string name = path.substr(5);
+std::optional<Reply> SampleServer::Impl::picture(Call& c) {
+    std::string name = c.path.substr(5);
     if (name.rfind("upload/", 0) == 0) {
+        std::string stored = name.substr(7);
         std::optional<std::string> bytes;
+        bool thumbnail = false;
         {
             std::lock_guard<std::mutex> lock(mu);
-            bytes = world->upload(name.substr(7));
+            attachSession(c);
+            const std::string uid = c.account ? c.account->user["uid"].stringValue() : std::string();
+            // An identity document is no picture at all to anyone but its owner.
+            auto shown = [&](const std::string& n) {
+                return world->mayShowUpload(n, uid) ? world->upload(n) : std::nullopt;
+            };
+            bytes = shown(stored);
+            // The smaller picture the lists ask for beside an uploaded one, as beside every picture here.
+            for (const char* variant : {"_300x200.", "_300x300."})
+                if (auto at = stored.rfind(variant); !bytes && at != std::string::npos) {
+                    stored.erase(at, 8);
+                    bytes = shown(stored);
+                    thumbnail = bytes.has_value();
+                }
         }
         if (!bytes) return std::nullopt;
         auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+        if (thumbnail && format != plat::ImageFormat::Unknown)
+            if (auto small = plat::decodeImage(*bytes, 1, 300)) {
+                auto encoded = format == plat::ImageFormat::Png ? plat::encodePng(*small) : plat::encodeJpeg(*small, 0.8);
+                if (encoded) bytes = std::string(encoded->begin(), encoded->end());
+            }
         const char* type = format == plat::ImageFormat::Png    ? "image/png"
                            : format == plat::ImageFormat::Jpeg ? "image/jpeg"
                                                                : "application/octet-stream";
@@ -725,7 +760,14 @@ Reply SampleServer::Impl::login(Call& c) {
 // by signing out and in again.
 void SampleServer::Impl::approvePending(Account& a) {
     const std::string uid = a.user["uid"].stringValue();
-    const std::string status = a.user["guide_status"].stringValue();
+    std::string status = a.user["guide_status"].stringValue();
+    // Only the approval of an application makes a guide: an account that is
+    // none, whatever its record says, is under review when it applied and
+    // no guide otherwise.
+    if ((status == "11" || status == "21" || status == "22") && !world->guide(uid)) {
+        status = world->applications.count(uid) ? "12" : "10";
+        a.user.set("guide_status", status);
+    }
     if (status == "12") {
         auto it = world->applications.find(uid);
         if (it == world->applications.end()) return;
@@ -757,6 +799,8 @@ Reply SampleServer::Impl::logout(Call& c) {
 Reply SampleServer::Impl::sendCode(Call& c, const std::string& purpose) {
     std::string phone = c.arg("phone"), phoneType = c.arg("phoneType");
     if (phone.empty() || phoneType.empty()) return badArgs();
+    // Kept with the session and, registered, with the account: no longer than a number is.
+    if (phone.size() > 20 || phoneType.size() > 8) return fail("0001", "手机号码格式不正确");
     Account* a = accountByPhone(phone);
     if (purpose == "regist" && a) return fail("0104", "该手机号已注册");
     if (purpose == "retrieve" && (!a || a->phoneType != phoneType)) return fail("0102", "该手机号未注册");
@@ -798,6 +842,9 @@ Reply SampleServer::Impl::registPassword(Call& c) {
     if (!s || s->purpose != "regist" || !s->verified) return fail("0106", "请先验证手机号");
     if (!passwordAllowed(pwd)) return fail("0110", "密码格式不正确");
     if (accountByPhone(s->phone)) return fail("0104", "该手机号已注册");
+    // The first registration screen names the account, as long as its field lets it.
+    if (auto refused = refuseOverLong(c.args, {{"realName", 10, "昵称"}}))
+        return Reply{refused->status, refused->contentType, refused->body};
     Account a;
     a.phone = s->phone;
     a.phoneType = s->phoneType;
@@ -883,6 +930,13 @@ Reply SampleServer::Impl::userDataUpdate(Call& c) {
         any = true;
     }
     if (!any) return badArgs();
+    // As long as the profile's editors let each be.
+    if (auto refused = refuseOverLong(c.args, {{"nickName", 10, "昵称"},
+                                               {"realName", 10, "真实姓名"},
+                                               {"card_num", 30, "身份证号码"},
+                                               {"major", 50, "身份/职业"},
+                                               {"address", 100, "家庭住址"}}))
+        return Reply{refused->status, refused->contentType, refused->body};
     for (const char* key : {"nickName", "realName", "card_num", "birthDate", "sex", "major", "address"})
         if (c.hasArg(key)) c.account->user.set(key, c.arg(key));
     world->refreshGuide(c.account->user["uid"].stringValue());
@@ -911,7 +965,8 @@ Reply SampleServer::Impl::upload(Call& c) {
                     std::all_of(it->second.begin(), it->second.end(), [](unsigned char ch) { return std::isalnum(ch); }))
                     suffix = it->second;
             }
-            stored.push_back("u" + uid + "_" + std::to_string(world->next("upload")) + "." + suffix);
+            // Names nobody can guess: an upload is seen only by those told its address.
+            stored.push_back(world->newUploadName(uid, suffix));
             bytes += f.body.size();
             // A name the store cannot keep is refused, never answered as stored.
             if (!SampleWorld::canKeepUploadNamed(stored.back())) {
@@ -919,9 +974,13 @@ Reply SampleServer::Impl::upload(Call& c) {
                 return badArgs();
             }
         }
-        const bool room = world->reserveUploads(uid, bytes, uploadRoom);
-        if (!world->save()) return notKept(badArgs());
-        if (!room) return fail("0111", "上传空间已满，请删除不用的图片后再试");
+        const auto room = world->reserveUploads(uid, bytes, settings.uploadRoomPerAccount, settings.uploadRoomInAll);
+        if (!world->save()) {
+            if (room == SampleWorld::UploadRoom::Given) world->endUploads(uid, bytes, {});
+            return notKept(badArgs());
+        }
+        if (room == SampleWorld::UploadRoom::AccountFull) return fail("0111", "上传空间已满，请删除不用的图片后再试");
+        if (room == SampleWorld::UploadRoom::AllFull) return fail("0111", "服务器存储空间已满，请稍后再试");
         folder = world->uploadFolder();
     }
     std::vector<std::pair<std::string, uint64_t>> written;
@@ -1064,7 +1123,8 @@ Reply SampleServer::Impl::guideDetail(Call& c) {
     const Value* g = guide(id);
     if (!g) return fail("0201", "向导不存在");
     const std::string uid = (*g)["uid"].stringValue();
-    const Value& all = data.comments[uid];
+    seedSampleTraveller();
+    const Value all = world->commentsAbout(uid);
     Value comments = Value::array();
     for (size_t i = 0; i < all.count() && i < 10; ++i) comments.push(all[i]);
     Value photos = Value::array();
@@ -1086,6 +1146,7 @@ Reply SampleServer::Impl::guideDetail(Call& c) {
 Reply SampleServer::Impl::guidesOfCity(Call& c) {
     std::string area = c.query.count("area_city") ? c.query["area_city"] : c.arg("area_city");
     if (area.empty()) return badArgs();
+    seedSampleTraveller();  // the rows count the guides' comments
     Value rows = Value::array();
     for (const auto& g : world->guides.items()) {
         if (g["areaCity"].stringValue() != area) continue;
@@ -1097,13 +1158,19 @@ Reply SampleServer::Impl::guidesOfCity(Call& c) {
     return ok(Value::object({{"grooms", places.isArray() ? places : Value::array()}, {"guides", rows}}));
 }
 
+void SampleServer::Impl::seedSampleTraveller() {
+    seedOrders(ModuleContext{host(), &data, world.get()}, kTravellerUid);
+    seedEarlierOrders(*world, kTravellerUid);
+}
+
 Reply SampleServer::Impl::commentQuery(Call& c) {
     std::string uid = c.arg("uid");
     if (uid.empty()) return badArgs();
     int64_t pageNo = c.hasArg("pageNo") ? c.args["pageNo"].intValue() : 1;
     int64_t pageSize = c.hasArg("pageSize") ? c.args["pageSize"].intValue() : 10;
     if (pageNo < 1 || pageSize < 1 || pageSize > 100) return badArgs();
-    const Value& all = data.comments[uid];
+    seedSampleTraveller();
+    const Value all = world->commentsAbout(uid);
     Value rows = Value::array();
     const auto [from, to] = pageRows(all.count(), pageNo, pageSize);
     for (size_t i = from; i < to; ++i) rows.push(all[i]);
@@ -1270,16 +1337,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
     if (p == "/choice/homePage") {
         const Value* l = line(q("gameID"));
         if (!l) return page("活动详情", para("没有这条线路"));
-        Value photos = Value::array({(*l)["coverIMG"], (*l)["userIcon"]});
-        std::string body = pages::picture((*l)["coverIMG"].stringValue(), "hero") + para((*l)["content"].stringValue()) +
-                           para((*l)["day"].stringValue() + " · " + (*l)["conntry"].stringValue() + " " +
-                                (*l)["city"].stringValue() + " · 向导 " + (*l)["userName"].stringValue()) +
-                           "<ul class=\"list\">\n" +
-                           item(bridge("goToPhotoView", Value::object({{"photo", photos}, {"index", 0}}).toJson(),
-                                       "照片")) +
-                           item(bridge("goToChat", "xiaojiu", "联系小9")) + item(bridge("goToChat", "kefu", "联系客服")) +
-                           "</ul>\n";
-        return page((*l)["name"].stringValue(), body);
+        return page((*l)["name"].stringValue(), linePage(*l));
     }
     if (p == "/ticket/jsp/all" || p == "/ticket/jsp/enable") {
         bool choosing = p == "/ticket/jsp/enable";
@@ -1382,12 +1440,57 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
     return std::nullopt;
 }
 
+// The featured-line page: what its guide wrote on the line editor (pictures,
+// highlights, spots with their pictures, days, prices by party size and the
+// travel notices) under the line's record.
+std::string SampleServer::Impl::linePage(const Value& l) {
+    const Value kept = world->lineContent(l["id"].stringValue());
+    Value photos = Value::array();
+    for (const auto& url : splitComma(kept["showIMG"].stringValue())) photos.push(url);
+    if (photos.count() == 0) photos.push(l["coverIMG"]);
+    std::string body = pages::picture(l["coverIMG"].stringValue(), "hero") + para(l["content"].stringValue()) +
+                       para(l["day"].stringValue() + " · " + l["conntry"].stringValue() + " " + l["city"].stringValue() +
+                            " · 向导 " + l["userName"].stringValue());
+    std::string tags;
+    for (const auto& t : splitComma(l["tigs"].stringValue())) tags += "<span class=\"btn ghost\">" + htmlEscape(t) + "</span>";
+    if (!tags.empty()) body += "<div class=\"chips\">" + tags + "</div>\n";
+    auto section = [&](const char* title, const std::vector<std::string>& rows) {
+        if (rows.empty()) return;
+        body += "<h2>" + htmlEscape(title) + "</h2>\n<ul class=\"list\">\n";
+        for (const auto& r : rows) body += item("<span class=\"grow\">" + htmlEscape(r) + "</span>");
+        body += "</ul>\n";
+    };
+    section("线路亮点", textsOf(kept["notice"]));
+    if (kept["scenics"].count() > 0) {
+        body += "<h2>景点</h2>\n<ul class=\"list\">\n";
+        for (const auto& sp : kept["scenics"].items())
+            body += item(pages::picture(sp["scenicPics"].stringValue(), "thumb") + "<span class=\"grow name\">" +
+                         htmlEscape(sp["scenicName"].stringValue()) + "</span>");
+        body += "</ul>\n";
+    }
+    // The price of the whole line by the number of travellers, as booking charges it.
+    std::vector<std::string> prices;
+    const Value table = Value::parse(l["price"].stringValue()).value_or(Value());
+    for (size_t i = 0; i < table["price"].count(); ++i)
+        if (auto cents = plat::centsOf(table["price"][i]))
+            prices.push_back(std::to_string(i + 1) + "人出行 ￥" + plat::formatCents(*cents));
+    section("价格", prices);
+    section("出行须知", textsOf(kept["contain"]));
+    body += "<ul class=\"list\">\n" +
+            item(bridge("goToPhotoView", Value::object({{"photo", photos}, {"index", 0}}).toJson(), "照片")) +
+            item(bridge("goToChat", "xiaojiu", "联系小9")) + item(bridge("goToChat", "kefu", "联系客服")) + "</ul>\n";
+    return body;
+}
+
 // ---- the server object --------------------------------------------------------
 
 SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder, uint64_t uploadRoomPerAccount)
+    : SampleServer(port, policy, std::move(dataFolder), Settings{uploadRoomPerAccount, kUploadRoomInAll, {}}) {}
+
+SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder, Settings settings)
     : impl_(std::make_unique<Impl>()) {
     impl_->dataFolder = std::move(dataFolder);
-    impl_->uploadRoom = uploadRoomPerAccount;
+    impl_->settings = std::move(settings);
     // A client that hangs up mid-answer must not end the program; a handler
     // someone else installed is left alone.
     struct sigaction old {};

@@ -13,13 +13,16 @@
 // log-in, and guide data sent for review likewise.
 //
 // Answers are the usual envelope {"errCode", "msg", "respBody"}: "0000"
-// success, "0001" wrong or missing arguments, "0107" a call that needs a
-// log-in came without a live session, "0111" an account's uploads fill its
-// room, "0404" an unknown path. "/login" hands
-// out the session as a "SESSIONID" cookie. Pictures under "/pic/" are made on
-// the fly; the server pages are plain HTML whose links are the bridge calls.
+// success, "0001" wrong or missing arguments (a text longer than its screen
+// lets it be among them, said in the message), "0107" a call that needs a
+// log-in came without a live session, "0111" the uploads fill their room,
+// "0404" an unknown path. "/login" hands out the session as a "SESSIONID"
+// cookie. Pictures under "/pic/" are made on the fly, but for uploads; an
+// identity document uploaded is shown to its owner's session alone. The
+// server pages are plain HTML whose links are the bridge calls.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +36,16 @@ public:
     // oldest uploads no record names any more make way, and when they cannot,
     // the upload is refused ("0111").
     static constexpr uint64_t kUploadRoomPerAccount = uint64_t(100) << 20;
+    // And what it keeps of every account's together.
+    static constexpr uint64_t kUploadRoomInAll = uint64_t(256) << 20;
+
+    struct Settings {
+        uint64_t uploadRoomPerAccount = kUploadRoomPerAccount;
+        uint64_t uploadRoomInAll = kUploadRoomInAll;
+        // The unguessable part of each stored upload's name; empty: the
+        // system's randomness. A test sets it to know a name beforehand.
+        std::function<std::string()> uploadNoise;
+    };
 
     // port 0 takes an ephemeral one. Throws std::runtime_error when no port
     // can be had (with Exact: when that port cannot). With a data folder, the
@@ -40,6 +53,7 @@ public:
     // without one they last for this server only.
     explicit SampleServer(int port = 0, PortPolicy policy = PortPolicy::Exact, std::string dataFolder = {},
                           uint64_t uploadRoomPerAccount = kUploadRoomPerAccount);
+    SampleServer(int port, PortPolicy policy, std::string dataFolder, Settings settings);
     ~SampleServer();
     SampleServer(const SampleServer&) = delete;
     SampleServer& operator=(const SampleServer&) = delete;

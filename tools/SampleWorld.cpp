@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <climits>
 #include <filesystem>
+#include <tuple>
 #include <utility>
 
 #include <fcntl.h>
@@ -81,12 +82,34 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string
     if (data.spots.isObject()) spots_ = data.spots;
     for (const auto& [uid, list] : data.offers.members()) offers[uid] = list;
     if (data.lines.isArray()) lines = data.lines;
+    if (data.comments.isObject()) sampleComments_ = data.comments;
     settleAll();
     if (!folder_.empty()) load();
 }
 
+int64_t WorldOrder::secondsToPay() const {
+    if (!unpaid()) return 0;
+    const double now = plat::currentDate();
+    const std::string first = record["start_date"].stringValue();
+    if (first.size() == 8 && first < plat::formatDate(now, "yyyyMMdd")) return 0;
+    const int64_t made = record["createDate"].intValue() / 1000;
+    return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - made), 0, kPaymentWindow);
+}
+
 WorldSession& SampleWorld::addSession(const std::string& id, const std::string& uid) {
     const bool signedIn = !uid.empty();
+    // The account's own oldest first, before any bound reaches other accounts.
+    while (signedIn) {
+        size_t own = 0;
+        auto oldest = sessions.end();
+        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+            if (it->second.uid != uid) continue;
+            ++own;
+            if (oldest == sessions.end() || it->second.made < oldest->second.made) oldest = it;
+        }
+        if (own < kMaxSessionsPerAccount || oldest == sessions.end()) break;
+        sessions.erase(oldest);
+    }
     const size_t bound = signedIn ? kMaxSessions : kMaxCodeSessions;
     for (;;) {
         size_t ofKind = 0;
@@ -185,6 +208,106 @@ Value* SampleWorld::mutableLine(const std::string& id) {
     if (!l) return nullptr;
     const size_t at = size_t(l - lines.items().data());
     return &lines.mutableItems()[at];
+}
+
+// ---- names and ratings -------------------------------------------------------------
+
+std::string SampleWorld::displayName(const Value& user) {
+    const std::string nick = user["nickName"].stringValue(), real = user["realName"].stringValue();
+    if (user["accType"].stringValue() == "1" && !real.empty()) return real;
+    if (!nick.empty()) return nick;
+    return real.empty() ? "游客" : real;
+}
+
+Value SampleWorld::ratingShown(const WorldOrder& order, const Value& rating) const {
+    Value shown = rating;
+    if (const WorldAccount* a = accountByUid(order.buyer)) {
+        shown.set("com_creatorName", displayName(a->user));
+        shown.set("com_creatorIcon", a->user["icon"].stringValue());
+        return shown;
+    }
+    // An account the world no longer holds: as it was given.
+    if (shown["com_creatorName"].stringValue().empty()) shown.set("com_creatorName", "游客");
+    return shown;
+}
+
+namespace {
+
+Value newestFirst(std::vector<Value> comments) {
+    std::stable_sort(comments.begin(), comments.end(), [](const Value& a, const Value& b) {
+        return a["com_createDate"].intValue() > b["com_createDate"].intValue();
+    });
+    Value out = Value::array();
+    for (auto& c : comments) out.push(std::move(c));
+    return out;
+}
+
+}  // namespace
+
+Value SampleWorld::commentsAbout(const std::string& guideUid) const {
+    std::vector<Value> all;
+    if (guideUid.empty()) return Value::array();
+    for (const auto* rated : orders.where(2, guideUid))
+        if (const WorldOrder& o = rated->second; o.buyer != guideUid)
+            for (const auto& c : o.comments.items()) all.push_back(ratingShown(o, c));
+    for (const auto& c : sampleComments_[guideUid].items()) all.push_back(c);
+    return newestFirst(std::move(all));
+}
+
+size_t SampleWorld::commentCount(const std::string& guideUid) const {
+    if (guideUid.empty()) return 0;
+    size_t n = sampleComments_[guideUid].count();
+    for (const auto* rated : orders.where(2, guideUid))
+        if (const WorldOrder& o = rated->second; o.buyer != guideUid) n += o.comments.count();
+    return n;
+}
+
+Value SampleWorld::ratingsBy(const std::string& uid) const {
+    std::vector<Value> all;
+    if (uid.empty()) return Value::array();
+    for (const auto* rated : orders.where(3, uid))
+        if (const WorldOrder& o = rated->second; o.guideUid != uid)
+            for (const auto& c : o.comments.items()) all.push_back(ratingShown(o, c));
+    return newestFirst(std::move(all));
+}
+
+// ---- what the line editor keeps ------------------------------------------------------
+
+Value SampleWorld::spotPool(const std::string& guideUid) const {
+    if (auto it = lineSpots.find(guideUid); it != lineSpots.end() && it->second.isArray()) return it->second;
+    const Value* g = guide(guideUid);
+    return citySpots(g ? (*g)["area_id"].stringValue() : std::string());
+}
+
+Value SampleWorld::lineContent(const std::string& id) const {
+    const Value* l = line(id);
+    if (!l) return Value();
+    const std::string key = (*l)["id"].stringValue();
+    auto e = lineEdits.find(key);
+    const Value edits = e != lineEdits.end() && e->second.isObject() ? e->second : Value::object();
+    auto edit = [&](const char* k, const Value& otherwise) { return edits.has(k) ? edits[k] : otherwise; };
+    // A line never edited opens whole, so it can be saved as it is: three
+    // pictures, a highlight, a notice and two of the guide's spots.
+    const std::string cover = (*l)["coverIMG"].stringValue();
+    std::string pictures = cover;
+    if (!host_.empty()) {
+        const std::string more = host_ + "/pic/line/" + key;
+        pictures += "," + more + "_2.jpg," + more + "_3.jpg";
+    }
+    Value spots = Value::array();
+    std::string spotNames;
+    const Value pool = spotPool((*l)["userID"].stringValue());
+    for (const auto& sp : pool.items())
+        if (spots.count() < 2) {
+            spots.push(sp);
+            spotNames += (spotNames.empty() ? "" : "、") + sp["scenicName"].stringValue();
+        }
+    Value highlights = Value::array({"本地向导全程陪同讲解"});
+    if (!spotNames.empty()) highlights.push("一次走遍" + spotNames);
+    return Value::object({{"showIMG", edit("showIMG", pictures)},
+                          {"notice", edit("notice", highlights.toJson())},
+                          {"contain", edit("contain", Value::array({"请穿舒适的鞋"}).toJson())},
+                          {"scenics", edit("scenics", spots)}});
 }
 
 // ---- the guides ------------------------------------------------------------------
@@ -351,6 +474,7 @@ std::optional<std::string> SampleWorld::ownUpload(const std::string& nameOrAddre
 
 std::optional<std::string> SampleWorld::keptPicture(const std::string& nameOrAddress, const std::string& uid) const {
     if (nameOrAddress.empty()) return std::string();
+    if (nameOrAddress.size() > kMaxPictureAddress) return std::nullopt;
     if (const auto name = ownUpload(nameOrAddress, uid)) return pictureAddress(*name);
     // A picture this server makes: "/pic/" and plain names, ending as a picture does.
     const std::string prefix = host_ + "/pic/";
@@ -478,7 +602,12 @@ Value SampleWorld::guideRecord(const Value& guide) const {
             if (auto cents = plat::centsOf(table["price"][size_t(0)])) g.set("price", plat::formatCents(*cents));
             break;
         }
-    if (const WorldAccount* a = accountByUid(uid); a && a->services.isObject()) g.set("service", a->services);
+    if (const WorldAccount* a = accountByUid(uid)) {
+        if (a->services.isObject()) g.set("service", a->services);
+        // The occupation is the one the guide's own account gives.
+        if (!a->user["major"].stringValue().empty()) g.set("major", a->user["major"].stringValue());
+    }
+    g.set("comNum", std::to_string(commentCount(uid)));
     return g;
 }
 
@@ -543,33 +672,43 @@ bool SampleWorld::writeUpload(const std::string& folder, const std::string& name
     return true;
 }
 
-bool SampleWorld::reserveUploads(const std::string& uid, uint64_t bytes, uint64_t room) {
-    if (bytes > room) return false;
-    uint64_t used = reserved_.count(uid) ? reserved_[uid] : 0;
-    for (const auto& [name, u] : uploads)
+SampleWorld::UploadRoom SampleWorld::reserveUploads(const std::string& uid, uint64_t bytes, uint64_t room,
+                                                    uint64_t roomInAll) {
+    if (bytes > room) return UploadRoom::AccountFull;
+    if (bytes > roomInAll) return UploadRoom::AllFull;
+    uint64_t used = reserved_.count(uid) ? reserved_[uid] : 0, usedInAll = 0;
+    for (const auto& [who, n] : reserved_) usedInAll += n;
+    for (const auto& [name, u] : uploads) {
+        usedInAll += u.size;
         if (u.owner == uid) used += u.size;
-    if (used + bytes > room) {
-        // As the messaging relay does with its files: the account's oldest
-        // uploads that nothing names any more (a picture replaced, or never
-        // used) make way, once they are old enough not to be on their way
-        // into a record. The world's text names every picture it keeps.
+    }
+    auto fits = [&] { return used + bytes <= room && usedInAll + bytes <= roomInAll; };
+    if (!fits()) {
+        // As the messaging relay does with its files: the oldest uploads that
+        // nothing names any more (a picture replaced, or never used) make way,
+        // once they are old enough not to be on their way into a record: the
+        // account's own first, then, for the room of all, any account's. The
+        // world's text names every picture it keeps.
         Value named = toValue();
         named.remove("uploads");
         const std::string text = named.toJson();
-        std::vector<std::pair<double, std::string>> own;
-        for (const auto& [name, u] : uploads)
-            if (u.owner == uid) own.emplace_back(u.at, name);
-        std::sort(own.begin(), own.end());
+        std::vector<std::tuple<bool, double, std::string>> unnamed;  // another's, when, name
         const double now = plat::currentDate();
+        for (const auto& [name, u] : uploads)
+            if (now - u.at >= kUnnamedUploadAge && text.find(name) == std::string::npos)
+                unnamed.emplace_back(u.owner != uid, u.at, name);
+        std::sort(unnamed.begin(), unnamed.end());
         std::vector<std::string> going;
-        for (const auto& [at, name] : own) {
-            if (used + bytes <= room) break;
-            if (now - at < kUnnamedUploadAge || text.find(name) != std::string::npos) continue;
-            used -= std::min(used, uploads.get(name)->size);
+        for (const auto& [another, at, name] : unnamed) {
+            if (fits()) break;
+            if (another && usedInAll + bytes <= roomInAll) break;  // only the account's own room is short
+            const uint64_t size = uploads.get(name)->size;
+            if (!another) used -= std::min(used, size);
+            usedInAll -= std::min(usedInAll, size);
             going.push_back(name);
         }
         // A refused upload changes nothing.
-        if (used + bytes > room) return false;
+        if (!fits()) return used + bytes > room ? UploadRoom::AccountFull : UploadRoom::AllFull;
         // Their files go once the records that drop them are written.
         const std::string dir = keptUploads();
         for (const auto& name : going) {
@@ -578,7 +717,25 @@ bool SampleWorld::reserveUploads(const std::string& uid, uint64_t bytes, uint64_
         }
     }
     reserved_[uid] += bytes;
-    return true;
+    return UploadRoom::Given;
+}
+
+std::string SampleWorld::newUploadName(const std::string& uid, const std::string& suffix) {
+    for (int tries = 0;; ++tries) {
+        // A noise given that keeps repeating itself gives way to the system's.
+        const std::string noise = uploadNoise && tries < 3 ? uploadNoise() : plat::randomDigits(20);
+        const std::string name = "u" + uid + "_" + noise + "." + suffix;
+        if (!uploads.count(name) && !hasUpload(name)) return name;
+    }
+}
+
+void SampleWorld::keepAsDocument(const std::string& name) {
+    if (auto it = uploads.find(name); it != uploads.end()) it->second.document = true;
+}
+
+bool SampleWorld::mayShowUpload(const std::string& name, const std::string& uid) const {
+    const auto it = uploads.find(name);
+    return it == uploads.end() || !it->second.document || (!uid.empty() && it->second.owner == uid);
 }
 
 void SampleWorld::endUploads(const std::string& uid, uint64_t reserved,
@@ -601,7 +758,7 @@ void SampleWorld::recordKeptUploads() {
         if (uploads.count(name) || !plainName(name) || plat::looksLikeTemporary(name) ||
             !it->is_regular_file(statError) || it->is_symlink(statError))
             continue;
-        // "/fs/upload" names each file "u<uid>_<n>.<suffix>".
+        // "/fs/upload" names each file "u<uid>_<noise>.<suffix>".
         const size_t underscore = name.find('_');
         if (name[0] != 'u' || underscore == std::string::npos || underscore < 2) continue;
         const std::string uid = name.substr(1, underscore - 1);
@@ -654,7 +811,8 @@ Value SampleWorld::orderValue(const WorldOrder& o) {
 }
 
 Value SampleWorld::uploadValue(const WorldUpload& u) {
-    return Value::object({{"owner", u.owner}, {"size", static_cast<long long>(u.size)}, {"at", u.at}});
+    return Value::object(
+        {{"owner", u.owner}, {"size", static_cast<long long>(u.size)}, {"at", u.at}, {"document", u.document}});
 }
 
 template <class F>
@@ -759,7 +917,7 @@ void SampleWorld::fromValue(const Value& v) {
     for (const auto& [name, u] : v["uploads"].members())
         if (u.isObject() && !u["owner"].stringValue().empty() && plainName(name))
             uploads[name] = {u["owner"].stringValue(), uint64_t(std::max<int64_t>(0, u["size"].intValue())),
-                             u["at"].doubleValue()};
+                             u["at"].doubleValue(), u["document"].boolValue()};
     // A store from before the offerings were kept starts from the sample's.
     if (v["offers"].isObject()) {
         offers.clear();
@@ -816,7 +974,11 @@ void SampleWorld::repairLoaded() {
         if (!(user == a.user)) accounts[i].user = user;
         const std::string status = a.user["guide_status"].stringValue();
         const std::string uid = a.user["uid"].stringValue();
-        if ((status == "11" || status == "21" || status == "22") && !guide(uid)) makeGuide(accounts[i]);
+        // Only an application approved makes a guide; a status that says
+        // guide without one is no guide's.
+        const Value* app = applications.get(uid);
+        const bool approved = app && (*app)["status"].stringValue() == "11";
+        if ((status == "11" || status == "21" || status == "22") && approved && !guide(uid)) makeGuide(accounts[i]);
     }
     const Value all = guides.value();
     for (const auto& g : all.items())

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,11 +49,13 @@ struct WorldSession {
 };
 
 // A file "/fs/upload" stored: who sent it, its size and when (seconds, on
-// the program's clock).
+// the program's clock), and whether it is an identity document (a passport
+// or ID card a path was handed), shown to its owner's sessions alone.
 struct WorldUpload {
     std::string owner;
     uint64_t size = 0;
     double at = 0;
+    bool document = false;
     bool operator==(const WorldUpload&) const = default;
 };
 
@@ -89,6 +92,15 @@ struct WorldOrder {
             if (p["answer"].stringValue() == "confirm") return true;
         return false;
     }
+
+    // The one rule every list, detail and payment reads: an unpaid order can
+    // be paid for kPaymentWindow seconds from its making, and not once its
+    // first day is behind today; after that it is expired.
+    static constexpr int64_t kPaymentWindow = 3600;
+    // Seconds left to pay now; 0 once paid or expired.
+    int64_t secondsToPay() const;
+    bool unpaid() const { return record["status"].stringValue() == "0"; }
+    bool expired() const { return unpaid() && secondsToPay() == 0; }
 };
 
 class SampleWorld {
@@ -104,7 +116,7 @@ public:
     // Accounts by position: an account added never moves the others.
     RecordDeque<WorldAccount> accounts{"accounts", &accountValue, {&uidOf, &phoneOf, &messagingIdOf}};
     RecordMap<WorldSession> sessions{"sessions", &sessionValue};
-    RecordMap<WorldOrder> orders{"orders", &orderValue, {&buyerOf, &guideOf}};
+    RecordMap<WorldOrder> orders{"orders", &orderValue, {&buyerOf, &guideOf, &ratedGuideOf, &raterOf}};
     RecordMap<plat::Value> itineraries{"itineraries", &same};  // order id -> its written days
     RecordMap<plat::Value> busyDays{"busyDays", &same};        // guide uid -> ["yyyy-MM-dd"] the guide set
     RecordMap<plat::Value> applications{"applications", &same};  // uid -> the guide application sent
@@ -164,9 +176,11 @@ public:
     // The address a path keeps for a picture an account handed it: one of
     // the account's own uploads (ownUpload), or a picture this server makes
     // ("/pic/…" outside the uploads, as the sample's records hold them);
-    // empty for empty; nothing for anything else, another host's address
-    // above all: every traveller's program would fetch it.
+    // empty for empty; nothing for anything else (an address longer than
+    // any of these among it), another host's address above all: every
+    // traveller's program would fetch it.
     std::optional<std::string> keptPicture(const std::string& nameOrAddress, const std::string& uid) const;
+    static constexpr size_t kMaxPictureAddress = 512;
 
     // What travellers see of a guide now, starting from the sample's record.
     plat::Value guideProfile(const std::string& uid) const;
@@ -201,10 +215,13 @@ public:
     // caller who is not signed in (an SMS check under way). Each kind is
     // bounded on its own, kMaxSessions and kMaxCodeSessions, the oldest of
     // that kind going first: callers who are not signed in never push out a
-    // signed-in session.
+    // signed-in session. An account's own sessions are bounded too
+    // (kMaxSessionsPerAccount, its own oldest going first), so one account
+    // signing in again and again never pushes out another's.
     WorldSession& addSession(const std::string& id, const std::string& uid = {});
     static constexpr size_t kMaxSessions = 500;
     static constexpr size_t kMaxCodeSessions = 200;
+    static constexpr size_t kMaxSessionsPerAccount = 20;
 
     // Found through an index, however many accounts there are. The mutable
     // forms note the account for a change.
@@ -233,6 +250,29 @@ public:
     // number an order holds, kept ones from an earlier run included.
     std::string newOrderId(int block);
 
+    // The name an account goes by where others see it: a guide's real name,
+    // anyone else's nickname.
+    static std::string displayName(const plat::Value& user);
+    // A rating as it is shown now: as it was given, under the current name
+    // and avatar of the order's traveller.
+    plat::Value ratingShown(const WorldOrder& order, const plat::Value& rating) const;
+    // What travellers said of a guide, newest first: the sample's own comments
+    // and every rating of the guide's orders.
+    plat::Value commentsAbout(const std::string& guideUid) const;
+    size_t commentCount(const std::string& guideUid) const;
+    // The ratings an account gave on its orders, newest first.
+    plat::Value ratingsBy(const std::string& uid) const;
+
+    // What the line editor keeps of a featured line beside its record, as the
+    // editor last saved it, else as a line never edited opens: "showIMG" (its
+    // pictures joined by ","), "notice" (the highlights) and "contain" (the
+    // travel notices), each the JSON text of a list of texts, and "scenics"
+    // ([{"scenicID", "scenicName", "scenicPics"}]). Null for no such line.
+    plat::Value lineContent(const std::string& id) const;
+    // The line editor's spot pool of a guide: as the guide changed it, else
+    // the recommended spots of the guide's city.
+    plat::Value spotPool(const std::string& guideUid) const;
+
     // The busy-day list of "/personal/disbookdate": the days of the guide's
     // live orders ("type" "0") and the days the guide set ("type" "1").
     plat::Value busyDayList(const std::string& guideUid) const;
@@ -246,15 +286,28 @@ public:
     static bool canKeepUploadNamed(const std::string& name);
     std::optional<std::string> upload(const std::string& name) const;
     bool hasUpload(const std::string& name) const;
+    // A new stored name for an upload of that account's: "u<uid>_<noise>.<suffix>",
+    // the noise unguessable (uploadNoise, else the system's randomness) and
+    // the name never one the world holds.
+    std::string newUploadName(const std::string& uid, const std::string& suffix);
+    std::function<std::string()> uploadNoise;
+    // A path keeps the upload as an identity document: from now on only its
+    // owner's sessions are shown it.
+    void keepAsDocument(const std::string& name);
+    // Whether the stored upload of that name may be shown to the session of
+    // that account (empty: no session): anyone's but a document, its owner's.
+    bool mayShowUpload(const std::string& name, const std::string& uid) const;
 
     // An upload in three steps, so its bytes are written outside the
-    // server's lock: reserveUploads sets room aside for the account (false
+    // server's lock: reserveUploads sets room aside for the account (refused
     // when its uploads, those being written included, would pass `room`
-    // bytes even once its oldest uploads nothing in the world names, older
-    // than kUnnamedUploadAge, are removed); writeUpload writes one file into
-    // uploadFolder(), needing no lock; endUploads gives the reserved room back
-    // and records the files written (none when the upload failed).
-    bool reserveUploads(const std::string& uid, uint64_t bytes, uint64_t room);
+    // bytes, or every account's together `roomInAll`, even once its oldest
+    // uploads nothing in the world names, older than kUnnamedUploadAge, are
+    // removed); writeUpload writes one file into uploadFolder(), needing no
+    // lock; endUploads gives the reserved room back and records the files
+    // written (none when the upload failed).
+    enum class UploadRoom { Given, AccountFull, AllFull };
+    UploadRoom reserveUploads(const std::string& uid, uint64_t bytes, uint64_t room, uint64_t roomInAll);
     // The folder uploads are written to; empty when none can be had.
     std::string uploadFolder();
     static bool writeUpload(const std::string& folder, const std::string& name, const std::string& bytes);
@@ -314,8 +367,12 @@ private:
     static std::string messagingIdOf(const WorldAccount& a) { return a.user["hx_id"].stringValue(); }
     static std::string buyerOf(const WorldOrder& o) { return o.buyer; }
     static std::string guideOf(const WorldOrder& o) { return o.guideUid; }
+    // Only the rated orders, so a guide's rating count costs its ratings, not its orders.
+    static std::string ratedGuideOf(const WorldOrder& o) { return o.comments.count() ? o.guideUid : std::string(); }
+    static std::string raterOf(const WorldOrder& o) { return o.comments.count() ? o.buyer : std::string(); }
 
     plat::Value sampleGuides_ = plat::Value::array();  // the sample's guide records, as they start
+    plat::Value sampleComments_ = plat::Value::object();  // the sample's own comments by guide uid, newest first
     plat::Value cities_ = plat::Value::array(), spots_ = plat::Value::object();
     // Accounts approved before guides were kept, and picture names kept before
     // they were answered as addresses, brought up to date after a load.

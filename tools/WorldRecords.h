@@ -66,8 +66,10 @@ public:
         return it == map_.end() ? nullptr : &it->second;
     }
     // The records whose index `index` (by the order of the extractors given)
-    // reads `value`, in key order.
+    // reads `value`, in key order. An index leaves out the records it reads
+    // as empty.
     std::vector<const value_type*> where(size_t index, const std::string& value) const {
+        if (value.empty()) return {};
         std::set<std::string> keys;
         const Index& ix = indexes_.at(index);
         if (auto f = ix.keys.find(value); f != ix.keys.end()) keys = f->second;
@@ -136,7 +138,7 @@ public:
         for (auto& ix : indexes_)
             for (const auto& [k, before] : before_) {
                 if (before) drop(ix, ix.of(*before), k);
-                if (auto it = map_.find(k); it != map_.end()) ix.keys[ix.of(it->second)].insert(k);
+                if (auto it = map_.find(k); it != map_.end()) add(ix, ix.of(it->second), k);
             }
         before_.clear();
     }
@@ -154,7 +156,7 @@ public:
         before_.clear();
         for (auto& ix : indexes_) {
             ix.keys.clear();
-            for (const auto& [k, v] : map_) ix.keys[ix.of(v)].insert(k);
+            for (const auto& [k, v] : map_) add(ix, ix.of(v), k);
         }
     }
     const char* kind() const { return kind_; }
@@ -164,6 +166,9 @@ private:
         Extract of;
         std::unordered_map<std::string, std::set<std::string>> keys;
     };
+    static void add(Index& ix, const std::string& value, const std::string& key) {
+        if (!value.empty()) ix.keys[value].insert(key);
+    }
     static void drop(Index& ix, const std::string& value, const std::string& key) {
         auto f = ix.keys.find(value);
         if (f == ix.keys.end()) return;
@@ -247,7 +252,7 @@ public:
         for (auto& ix : indexes_)
             for (const auto& [i, before] : before_) {
                 if (before) drop(ix, ix.of(*before), i);
-                if (i < list_.size()) ix.at[ix.of(list_[i])].insert(i);
+                if (i < list_.size()) add(ix, ix.of(list_[i]), i);
             }
         before_.clear();
     }
@@ -272,7 +277,7 @@ public:
         before_.clear();
         for (auto& ix : indexes_) {
             ix.at.clear();
-            for (size_t i = 0; i < list_.size(); ++i) ix.at[ix.of(list_[i])].insert(i);
+            for (size_t i = 0; i < list_.size(); ++i) add(ix, ix.of(list_[i]), i);
         }
     }
 
@@ -282,6 +287,9 @@ private:
         Extract of;
         std::unordered_map<std::string, std::set<size_t>> at;
     };
+    static void add(Index& ix, const std::string& value, size_t i) {
+        if (!value.empty()) ix.at[value].insert(i);
+    }
     static void drop(Index& ix, const std::string& value, size_t i) {
         auto f = ix.at.find(value);
         if (f == ix.at.end()) return;

@@ -44,6 +44,8 @@ struct Token {
     std::string image;  // the face picture's name when a face
     double width = 0;
     bool marked = false;  // in a link, a name or a topic
+    size_t index = 0;     // UTF-16 index of its first unit in the text
+    size_t units = 1;     // its UTF-16 length
 };
 
 // Byte offsets of the UTF-16 ranges' ends in text.
@@ -69,13 +71,15 @@ std::vector<Token> tokens(const std::string& text, const Font& font,
     auto faces = findFaceCodes(text);
     const auto& table = FaceTable::shared();
     double faceSide = font.size * 1.3;
-    size_t at = 0, f = 0;
+    size_t at = 0, f = 0, u16 = 0;
     while (at < text.size()) {
         if (f < faces.size() && faces[f].begin == at) {
             std::string name = table.imageNameForCode(faces[f].code);
             if (!name.empty()) {
-                out.push_back({faces[f].code, name, faceSide, isMarked(at)});
+                const size_t units = toUtf16(faces[f].code).size();
+                out.push_back({faces[f].code, name, faceSide, isMarked(at), u16, units});
                 at += faces[f].length;
+                u16 += units;
                 ++f;
                 continue;
             }
@@ -86,8 +90,9 @@ std::vector<Token> tokens(const std::string& text, const Font& font,
         unsigned char c = static_cast<unsigned char>(text[at]);
         size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         n = std::min(n, text.size() - at);
-        Token p{text.substr(at, n), {}, 0, isMarked(at)};
+        Token p{text.substr(at, n), {}, 0, isMarked(at), u16, n == 4 ? size_t(2) : size_t(1)};
         p.width = p.text == "\n" ? 0 : textMeasurer().measure(p.text, font, 0, 1, 0, false).width;
+        u16 += p.units;
         out.push_back(std::move(p));
         at += n;
     }
@@ -180,14 +185,26 @@ std::vector<Line> flow(const std::string& text, const Font& font, double maxWidt
 
 EmoticonLabel::EmoticonLabel() { setUserInteractionEnabled(false); }
 
-std::vector<EmoticonLabel::Mark> EmoticonLabel::marks(const std::string& text, bool atAndPound) {
-    // Web addresses as a link detector finds them, without a closing mark.
+std::vector<LinkDetector::Match> LinkDetector::matchesInString(const std::string& text) const {
+    // Web addresses without a closing mark; one without a scheme is a web one.
     static const Regex link("(?:(?:https?|ftp)://|www\\.)[-A-Za-z0-9+&@#/%?=~_|!:,.;()*$']*[-A-Za-z0-9+&@#/%=~_|$]",
                             true);
+    std::vector<Match> out;
+    const std::u16string u16 = toUtf16(text);
+    for (const Range& r : link.allMatches(text)) {
+        std::string url = fromUtf16(std::u16string_view(u16).substr(r.location, r.length));
+        if (url.find("://") == std::string::npos) url = "http://" + url;
+        out.push_back({r, url});
+    }
+    return out;
+}
+
+std::vector<EmoticonLabel::Mark> EmoticonLabel::marks(const std::string& text, bool atAndPound) {
     // A name stops at a blank or punctuation; an address's "@" starts none.
     static const Regex name("(?<![A-Za-z0-9_.])@[\\u4e00-\\u9fa5A-Za-z0-9_-]+");
     static const Regex topic("#[^#\\s]+#");
-    std::vector<Range> ranges = link.allMatches(text);
+    std::vector<Range> ranges;
+    for (const auto& m : LinkDetector().matchesInString(text)) ranges.push_back(m.range);
     if (atAndPound) {
         std::vector<Range> links = ranges;
         for (const Regex* r : {&name, &topic})
@@ -216,26 +233,64 @@ Size EmoticonLabel::measure(const std::string& text, const Font& font, double ma
     return {std::ceil(w), std::ceil(lines.size() * lh + (lines.size() - 1) * lineSpacing)};
 }
 
+void EmoticonLabel::setHighlights(std::vector<Highlight> highlights) {
+    highlights_ = std::move(highlights);
+    setNeedsLayout();
+    layoutSubviews();
+}
+
+std::optional<size_t> EmoticonLabel::characterIndexAt(Point p) const {
+    const double lh = textMeasurer().lineHeight(font);
+    double top = 0;
+    for (const auto& line : flow(text_, font, bounds().width(), lineBreakMode)) {
+        if (p.y >= top && p.y < top + lh) {
+            if (line.items.empty()) return std::nullopt;
+            double x = 0;
+            for (const auto& t : line.items) {
+                if (p.x < x + t.width) return t.index;
+                x += t.width;
+            }
+            return line.items.back().index + line.items.back().units;
+        }
+        top += lh + lineSpacing;
+    }
+    return std::nullopt;
+}
+
 void EmoticonLabel::layoutSubviews() {
     for (auto& v : std::vector<ViewPtr>(subviews())) v->removeFromSuperview();
     double lh = textMeasurer().lineHeight(font);
     double y = 0;
+    // A highlight over the token, when one covers it.
+    auto highlightOf = [&](const Token& t) -> const Highlight* {
+        for (const auto& h : highlights_)
+            if (t.index >= h.range.location && t.index < h.range.end()) return &h;
+        return nullptr;
+    };
     for (const auto& line : flow(text_, font, bounds().width(), lineBreakMode, marks(text_, isNeedAtAndPoundSign))) {
         double x = 0;
         std::string run;
         double runX = 0;
         bool runMarked = false;
+        const Highlight* runHighlight = nullptr;
         auto flush = [&] {
             if (run.empty()) return;
             auto l = std::make_shared<Label>(Rect{runX, y, x - runX + 1, lh});
             l->font = font;
-            l->textColor = runMarked ? linkColor : textColor;
+            l->textColor = runHighlight ? runHighlight->color : runMarked ? linkColor : textColor;
             l->setText(run);
             addSubview(l);
+            if (runHighlight && runHighlight->underline) {
+                auto under = std::make_shared<View>(Rect{runX, y + lh - 2, x - runX, 1});
+                under->setBackgroundColor(runHighlight->color);
+                under->setUserInteractionEnabled(false);
+                addSubview(under);
+            }
             run.clear();
         };
         for (const auto& p : line.items) {
-            if (p.image.empty() && !run.empty() && p.marked != runMarked) flush();
+            const Highlight* h = highlightOf(p);
+            if (p.image.empty() && !run.empty() && (p.marked != runMarked || h != runHighlight)) flush();
             if (!p.image.empty()) {
                 flush();
                 auto iv = std::make_shared<ImageView>(Rect{x, y + (lh - p.width) / 2, p.width, p.width});
@@ -248,6 +303,7 @@ void EmoticonLabel::layoutSubviews() {
                 if (run.empty()) {
                     runX = x;
                     runMarked = p.marked;
+                    runHighlight = h;
                 }
                 run += p.text;
                 x += p.width;
@@ -266,7 +322,7 @@ IMChatBaseBubbleView::IMChatBaseBubbleView() {
     addSubview(backImageView);
     setBackgroundColor(Color::clear());
     auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget([this](const GestureRecognizerPtr&) { bubbleViewPressed(); });
+    tap->addTarget([this](const GestureRecognizerPtr& g) { bubbleViewPressed(g); });
     addGestureRecognizer(tap);
 }
 
@@ -281,7 +337,7 @@ void IMChatBaseBubbleView::progress(double fraction) {
     if (progressView) progressView->setProgress(fraction, true);
 }
 
-void IMChatBaseBubbleView::bubbleViewPressed() {
+void IMChatBaseBubbleView::bubbleViewPressed(const GestureRecognizerPtr&) {
     routerEventWithName(this, kRouterEventChatCellBubbleTapEventName, {model, {}, {}, {}});
 }
 
@@ -309,7 +365,44 @@ double IMChatTextBubbleView::maxTextWidth() { return Screen::size().width - 120;
 
 void IMChatTextBubbleView::setModel(const MessageModelPtr& m) {
     IMChatBaseBubbleView::setModel(m);
+    // A reused bubble drops the colours of the text it showed before.
+    if (!textLabel->highlights().empty()) textLabel->setHighlights({});
     textLabel->setEmojiText(m ? m->content : std::string());
+}
+
+void IMChatTextBubbleView::bubbleViewPressed(const GestureRecognizerPtr& tap) {
+    if (!tap) return;
+    auto index = characterIndexAtPoint(tap->locationInView(this));
+    if (!index) return;
+    highlightLinksWithIndex(*index);
+    for (const auto& m : links) {
+        if (*index < m.range.location || *index >= m.range.end()) continue;
+        ChatEventInfo info{model, {}, {}, {}};
+        if (m.replacement) {
+            info.text = *m.replacement;
+            routerEventWithName(this, kRouterEventMenuTapEventName, info);
+        } else {
+            info.url = m.url;
+            routerEventWithName(this, kRouterEventTextURLTapEventName, info);
+        }
+        return;
+    }
+}
+
+std::optional<size_t> IMChatTextBubbleView::characterIndexAtPoint(Point p) const {
+    if (!bounds().contains(p)) return std::nullopt;
+    const Rect f = textLabel->frame();
+    if (!f.contains(p)) return std::nullopt;
+    return textLabel->characterIndexAt({p.x - f.x(), p.y - f.y()});
+}
+
+void IMChatTextBubbleView::highlightLinksWithIndex(size_t index) {
+    std::vector<EmoticonLabel::Highlight> marks;
+    for (const auto& m : links) {
+        const bool touched = index >= m.range.location && index < m.range.end();
+        marks.push_back({m.range, touched ? Color::gray() : Color::rgb(0, 0, 255), true});
+    }
+    textLabel->setHighlights(std::move(marks));
 }
 
 Size IMChatTextBubbleView::sizeThatFits(Size) const {
@@ -358,7 +451,7 @@ void IMChatImageBubbleView::setModel(const MessageModelPtr& m) {
     else imageView->setImage(imageNamed("imageDownloadFail.png"));
 }
 
-void IMChatImageBubbleView::bubbleViewPressed() {
+void IMChatImageBubbleView::bubbleViewPressed(const GestureRecognizerPtr&) {
     routerEventWithName(this, kRouterEventImageBubbleTapEventName, {model, {}, {}, {}});
 }
 
@@ -439,7 +532,7 @@ void IMChatAudioBubbleView::setModel(const MessageModelPtr& m) {
     else stopAudioAnimation();
 }
 
-void IMChatAudioBubbleView::bubbleViewPressed() {
+void IMChatAudioBubbleView::bubbleViewPressed(const GestureRecognizerPtr&) {
     routerEventWithName(this, kRouterEventAudioBubbleTapEventName, {model, {}, {}, {}});
 }
 
@@ -482,7 +575,7 @@ void IMChatLocationBubbleView::setModel(const MessageModelPtr& m) {
     addressLabel->setText(m ? m->address : std::string());
 }
 
-void IMChatLocationBubbleView::bubbleViewPressed() {
+void IMChatLocationBubbleView::bubbleViewPressed(const GestureRecognizerPtr&) {
     routerEventWithName(this, kRouterEventLocationBubbleTapEventName, {model, {}, {}, {}});
 }
 

@@ -3,10 +3,12 @@
 // chat screen, the emoticon label, and the bubbles of the five kinds.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chat/MessageModel.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -43,6 +45,16 @@ public:
 // owning the topmost view; dropped at the chain's end.
 void routerEventWithName(const plat::View* from, const std::string& name, const ChatEventInfo& info);
 
+// Web links in a text, as a data detector finds them.
+class LinkDetector {
+public:
+    struct Match {
+        plat::Range range;  // UTF-16 units
+        std::string url;
+    };
+    std::vector<Match> matchesInString(const std::string& text) const;
+};
+
 // A label that draws face codes as their pictures, marks links (and, when
 // switched on, names after "@" and topics between "#") in the link colour,
 // and wraps its lines in its line-break mode (by word, or by character).
@@ -70,10 +82,23 @@ public:
     // The size the text takes within maxWidth.
     static plat::Size measure(const std::string& text, const plat::Font& font, double maxWidth, double lineSpacing,
                               plat::LineBreakMode mode = plat::LineBreakMode::WordWrap);
+    // Ranges (UTF-16) drawn in their own colour, underlined or not; over the marks.
+    struct Highlight {
+        plat::Range range;
+        plat::Color color;
+        bool underline = false;
+    };
+    void setHighlights(std::vector<Highlight> highlights);
+    const std::vector<Highlight>& highlights() const { return highlights_; }
+    // The UTF-16 index of the character under a point of the label, as its
+    // lines lie from the top; past a line's end, the index after it; none
+    // between or below the lines.
+    std::optional<size_t> characterIndexAt(plat::Point p) const;
     void layoutSubviews() override;
 
 private:
     std::string text_;
+    std::vector<Highlight> highlights_;
 };
 
 class IMChatBaseBubbleView : public plat::View {
@@ -86,7 +111,8 @@ public:
     MessageModelPtr model;
     std::shared_ptr<plat::ImageView> backImageView;
     virtual void setModel(const MessageModelPtr& m);
-    virtual void bubbleViewPressed();
+    // The bubble's tap: sends the kind's event.
+    virtual void bubbleViewPressed(const plat::GestureRecognizerPtr& tap);
     static double heightForBubbleWithObject(const MessageModel&) { return 30; }
     // Moves the progress bar to the fraction, animated.
     void progress(double fraction);
@@ -105,8 +131,25 @@ public:
     static plat::LineBreakMode textLabelLineBreakModel() { return plat::LineBreakMode::WordWrap; }
     static double maxTextWidth();
     std::shared_ptr<EmoticonLabel> textLabel;
+    // A listed match: a web link, or a text that stands for what was tapped.
+    struct LinkMatch {
+        plat::Range range;  // UTF-16 units of the label's text
+        std::string url;
+        std::optional<std::string> replacement;
+    };
+    // Finds web links; the list of matches a tap is tested against, which
+    // nothing in the application fills.
+    LinkDetector detector;
+    std::vector<LinkMatch> links;
     void setModel(const MessageModelPtr& m) override;
-    void bubbleViewPressed() override {}
+    // The character under the touch, the listed matches re-coloured, then
+    // the link's or the replacement's event when the touch is in one.
+    void bubbleViewPressed(const plat::GestureRecognizerPtr& tap) override;
+    // The UTF-16 index of the label's character under a point of the bubble:
+    // only inside the bubble and the label, none off the lines.
+    std::optional<size_t> characterIndexAtPoint(plat::Point p) const;
+    // The listed matches underlined: the one holding the index gray, the others blue.
+    void highlightLinksWithIndex(size_t index);
     plat::Size sizeThatFits(plat::Size) const override;
     static double heightForBubbleWithObject(const MessageModel& m);
     void layoutSubviews() override;
@@ -118,7 +161,7 @@ public:
     PLAT_CLASS_NAME(IMChatImageBubbleView)
     std::shared_ptr<plat::ImageView> imageView;
     void setModel(const MessageModelPtr& m) override;
-    void bubbleViewPressed() override;
+    void bubbleViewPressed(const plat::GestureRecognizerPtr& tap) override;
     plat::Size sizeThatFits(plat::Size) const override;
     static double heightForBubbleWithObject(const MessageModel& m);
     void layoutSubviews() override;
@@ -141,7 +184,7 @@ public:
     std::shared_ptr<plat::Label> timeLabel;
     std::shared_ptr<plat::View> isReadView;  // the unplayed dot
     void setModel(const MessageModelPtr& m) override;
-    void bubbleViewPressed() override;
+    void bubbleViewPressed(const plat::GestureRecognizerPtr& tap) override;
     plat::Size sizeThatFits(plat::Size) const override { return {81, 41}; }
     static double heightForBubbleWithObject(const MessageModel&) { return 41; }
     void startAudioAnimation();
@@ -159,7 +202,7 @@ public:
     std::shared_ptr<plat::ImageView> locationImageView;
     std::shared_ptr<plat::Label> addressLabel;
     void setModel(const MessageModelPtr& m) override;
-    void bubbleViewPressed() override;
+    void bubbleViewPressed(const plat::GestureRecognizerPtr& tap) override;
     plat::Size sizeThatFits(plat::Size) const override;
     static double heightForBubbleWithObject(const MessageModel&) { return 111; }
     void layoutSubviews() override;

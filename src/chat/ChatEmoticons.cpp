@@ -8,15 +8,7 @@
 #include "platform/foundation/Regex.h"
 #include "platform/foundation/Text.h"
 
-namespace {
-
-struct Row {
-    const char* emoji;
-    const char* code;
-};
-
-// Rows 1 to 35 go both ways; row 36 only from code to emoji.
-const Row kRows[] = {
+const std::array<EmojiCode, 36> EmojiCodeTable = {{
     {"\U0001F60A", "[):]"},   {"\U0001F603", "[:D]"},   {"\U0001F609", "[;)]"},   {"\U0001F62E", "[:-o]"},
     {"\U0001F60B", "[:p]"},   {"\U0001F60E", "[(H)]"},  {"\U0001F621", "[:@]"},   {"\U0001F616", "[:s]"},
     {"\U0001F633", "[:$]"},   {"\U0001F61E", "[:(]"},   {"\U0001F62D", "[:'(]"},  {"\U0001F610", "[:|]"},
@@ -26,8 +18,9 @@ const Row kRows[] = {
     {"\U0001F494", "[(u)]"},  {"\U0001F319", "[(S)]"},  {"\U0001F31F", "[(*)]"},  {"\U0001F31E", "[(#)]"},
     {"\U0001F308", "[(R)]"},  {"\U0001F61A", "[(})]"},  {"\U0001F60D", "[({)]"},  {"\U0001F48B", "[(k)]"},
     {"\U0001F339", "[(F)]"},  {"\U0001F342", "[(W)]"},  {"\U0001F44D", "[(D)]"},  {"\U0001F47F", "[(恶魔)]"},
-};
-constexpr size_t kBothWays = 35;
+}};
+
+namespace {
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to) {
     if (from.empty()) return;
@@ -42,19 +35,19 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
 
 std::string ConvertToCommonEmoticonsHelper::convertToCommonEmoticons(const std::string& text) {
     std::string s = text;
-    for (size_t i = 0; i < kBothWays; ++i) replaceAll(s, kRows[i].emoji, kRows[i].code);
+    for (size_t i = 0; i < kEmojiCodesBothWays; ++i) replaceAll(s, EmojiCodeTable[i].emoji, EmojiCodeTable[i].code);
     return s;
 }
 
 std::string ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(const std::string& text) {
     std::string s = text;
-    for (const auto& r : kRows) replaceAll(s, r.code, r.emoji);
+    for (const auto& r : EmojiCodeTable) replaceAll(s, r.code, r.emoji);
     return s;
 }
 
 std::vector<std::string> commonEmoticonEmoji() {
     std::vector<std::string> out;
-    for (size_t i = 0; i < kBothWays; ++i) out.push_back(kRows[i].emoji);
+    for (size_t i = 0; i < kEmojiCodesBothWays; ++i) out.push_back(EmojiCodeTable[i].emoji);
     return out;
 }
 

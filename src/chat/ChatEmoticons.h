@@ -4,10 +4,21 @@
 // the face table "f_static.plist" ("[骷髅]" -> "f_static_78@2x.png") stay
 // codes and are drawn as pictures.
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Value.h"
+
+// One pair of the code table: an emoji and its common code.
+struct EmojiCode {
+    const char* emoji;
+    const char* code;
+};
+// The 36 pairs; rows 1 to 35 go both ways, row 36 only from code to emoji.
+extern const std::array<EmojiCode, 36> EmojiCodeTable;
+inline constexpr std::size_t kEmojiCodesBothWays = 35;
 
 class ConvertToCommonEmoticonsHelper {
 public:

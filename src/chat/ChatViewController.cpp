@@ -451,7 +451,7 @@ void ChatViewController::showRebuiltModel(const MessageModelPtr& model) {
     // The voice playing now stays the one playing, in the row and for the read manager.
     auto old = dataSource_[*row].model;
     model->isPlaying = old->isPlaying;
-    auto& reader = MessageReadManager::defaultManager();
+    auto& reader = messageReadManager();
     if (reader.audioMessageModel == old) reader.audioMessageModel = model;
     dataSource_[*row].model = model;
     tableView->beginUpdates();
@@ -545,40 +545,37 @@ void ChatViewController::handleLongPress(const GestureRecognizerPtr& recognizer)
 bool ChatViewController::showMenuForRow(size_t row) {
     if (row >= dataSource_.size() || dataSource_[row].isTime()) return false;
     hideMenu();
-    longPressIndexPath = row;
-    const auto& model = dataSource_[row].model;
     tableView->scrollToRowAtIndexPath({0, int(row)}, TableViewScrollPosition::None, false);
     auto cell = std::dynamic_pointer_cast<IMChatViewCell>(tableView->cellForRowAtIndexPath({0, int(row)}));
     if (cell) cell->becomeFirstResponder();
-    Rect target{view()->W() / 2 - 60, kBarHeight + 10, 120, 40};
-    if (cell && cell->bubbleView) target = cell->bubbleView->convertRect(cell->bubbleView->bounds(), view());
-    bool text = model->type == 1;
-    double w = text ? 120 : 60, h = 36;
-    double x = std::clamp(target.x() + target.width() / 2 - w / 2, 5.0, view()->W() - w - 5);
-    double y = std::max(kBarHeight + 2, target.y() - h - 4);
-    menuView = std::make_shared<View>(Rect{x, y, w, h});
-    menuView->setBackgroundColor(Color::white(0.1, 0.9));
-    menuView->setCornerRadius(6);
-    menuView->accessibilityIdentifier = "messageMenu";
-    double bx = 0;
-    auto add = [&](const std::string& title, void (ChatViewController::*action)()) {
-        auto b = std::make_shared<Button>(Rect{bx, 0, 60, h});
-        b->setTitle(title);
-        b->setTitleColor(Color::white());
-        b->titleLabel()->font = Font::system(15);
-        b->addTarget(this, action, TouchUpInside);
-        menuView->addSubview(b);
-        bx += 60;
-    };
-    if (text) add("复制", &ChatViewController::copyMenuAction);
-    add("删除", &ChatViewController::deleteMenuAction);
-    view()->addSubview(menuView);
+    longPressIndexPath = row;
+    showMenuViewController(cell ? cell->bubbleView : nullptr, row, dataSource_[row].model->type);
     return true;
 }
 
+void ChatViewController::showMenuViewController(const ViewPtr& showInView, size_t, int messageType) {
+    if (!menuController) menuController = &MenuController::sharedMenuController();
+    auto action = [weak = weak_from_this()](void (ChatViewController::*method)()) {
+        return [weak, method] {
+            if (auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock())) ((*self).*method)();
+        };
+    };
+    if (!copyMenuItem) copyMenuItem = std::make_shared<MenuItem>("复制", action(&ChatViewController::copyMenuAction));
+    if (!deleteMenuItem) deleteMenuItem = std::make_shared<MenuItem>("删除", action(&ChatViewController::deleteMenuAction));
+    if (messageType == 1) menuController->setMenuItems({copyMenuItem, deleteMenuItem});
+    else menuController->setMenuItems({deleteMenuItem});
+    if (showInView && showInView->superview()) menuController->setTargetRect(showInView->frame(), showInView->superview());
+    else menuController->setTargetRect({view()->W() / 2 - 60, kBarHeight + 10, 120, 40}, view());
+    menuController->setMenuVisible(true, true);
+}
+
 void ChatViewController::hideMenu() {
-    if (menuView) menuView->removeFromSuperview();
-    menuView.reset();
+    if (menuController) menuController->setMenuVisible(false, false);
+}
+
+MessageReadManager& ChatViewController::messageReadManager() {
+    if (!messageReadManager_) messageReadManager_ = &MessageReadManager::defaultManager();
+    return *messageReadManager_;
 }
 
 void ChatViewController::copyMenuAction() {
@@ -884,7 +881,7 @@ void ChatViewController::chatAudioCellBubblePressed(const MessageModelPtr& model
     if (model->type != 5) return;
     if (shouldAckMessage(model->message, true)) sendHasReadResponseForMessages({model->message});
     std::weak_ptr<ViewController> weak = weak_from_this();
-    bool play = MessageReadManager::defaultManager().prepareMessageAudioModel(
+    bool play = messageReadManager().prepareMessageAudioModel(
         model, [weak](MessageModelPtr previous, MessageModelPtr current) {
             auto self = std::dynamic_pointer_cast<ChatViewController>(weak.lock());
             if (self && (previous || current)) self->tableView->reloadData();
@@ -942,7 +939,7 @@ void ChatViewController::chatImageCellBubblePressed(const MessageModelPtr& model
             return true;
         }
         self->isScrollToBottom = false;
-        MessageReadManager::defaultManager().showBrowserWithImages({image});
+        self->messageReadManager().showBrowserWithImages({image});
         return true;
     };
     if (body.attachmentDownloadState == DownloadState::Succeeded && !body.localPath.empty() &&
@@ -1017,7 +1014,7 @@ void ChatViewController::stopAudioPlayingWithChangeCategory(bool) {
     device.stopPlaying();
     device.disableProximitySensor();
     device.setDelegate(nullptr);
-    auto stopped = MessageReadManager::defaultManager().stopMessageAudioModel();
+    auto stopped = messageReadManager().stopMessageAudioModel();
     if (!stopped) return;
     std::weak_ptr<ViewController> weak = weak_from_this();
     RunLoop::main().post([weak, stopped] {
@@ -1035,7 +1032,10 @@ void ChatViewController::stopAudioPlayingWithChangeCategory(bool) {
 
 // ---------------------------------------------------------------- bar
 
-void ChatViewController::inputTextViewWillBeginEditing(TextView&) { hideMenu(); }
+void ChatViewController::inputTextViewWillBeginEditing(TextView&) {
+    // No copy or delete menu while typing.
+    if (menuController) menuController->setMenuItems({});
+}
 
 void ChatViewController::didChangeFrameToHeight(double h) {
     View::animate(0.3, [this, h] {

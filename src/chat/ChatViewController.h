@@ -25,6 +25,7 @@
 #include "platform/media/ImagePicker.h"
 #include "platform/services/ChatClient.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/PullRefresh.h"
 #include "platform/ui/TableView.h"
 #include "screenkit/YTBaseViewController.h"
@@ -104,9 +105,13 @@ public:
     // The date of the last time row. Read and moved only on the message
     // queue, in the order of the work given to it.
     std::optional<plat::Date> chatTagDate;
+    // The long-press menu: the system's shared menu and its two items, made once.
+    plat::MenuController* menuController = nullptr;
+    plat::MenuItemPtr copyMenuItem, deleteMenuItem;
     std::optional<size_t> longPressIndexPath;
-    std::shared_ptr<plat::View> menuView;  // the copy/delete menu while shown
     std::shared_ptr<plat::View> bannerView;
+    // Voice play state and the picture browser: the shared read manager.
+    MessageReadManager& messageReadManager();
 
     // ---- life ----
     void viewDidLoad() override;
@@ -147,6 +152,9 @@ public:
     void handleLongPress(const plat::GestureRecognizerPtr& recognizer);
     // Opens the menu for a message row (what a long press on it does).
     bool showMenuForRow(size_t row);
+    // The menu over the view (a row's bubble): copy and delete for a text
+    // message, delete alone for any other kind.
+    void showMenuViewController(const std::shared_ptr<plat::View>& showInView, size_t indexPath, int messageType);
     void copyMenuAction();
     void deleteMenuAction();
 
@@ -183,8 +191,10 @@ public:
     void chatImageCellBubblePressed(const MessageModelPtr& model);
     void chatVideoCellPressed(const MessageModelPtr& model);
     void chatLocationCellBubblePressed(const MessageModelPtr& model);
-    void chatHeadImagePressed(const MessageModelPtr& model);
-    void chatTextCellUrlPressed(const std::string& url);
+    // An avatar tap: accepted, and nothing more.
+    virtual void chatHeadImagePressed(const MessageModelPtr& model);
+    // A link tap: the address opens outside the application.
+    virtual void chatTextCellUrlPressed(const std::string& url);
     void playVideoWithVideoPath(const std::string& videoPath);
     void proximitySensorChanged(bool isCloseToUser) override;
     void stopAudioPlayingWithChangeCategory(bool changeCategory);
@@ -276,5 +286,6 @@ private:
     std::vector<plat::MessagePtr> messages_;
     std::vector<Row> dataSource_;
     std::shared_ptr<plat::ImagePickerController> imagePicker_;
+    MessageReadManager* messageReadManager_ = nullptr;
     std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "chat/ChatEmoticons.h"
 #include "chat/IMCDDeviceManager.h"
@@ -150,10 +151,13 @@ void DXFaceView::sendFace() {
 // ---------------------------------------------------------------- more panel
 
 DXChatBarMoreView::DXChatBarMoreView(Rect frame, int type) : View(frame), type_(type) {
+    // Clear until whoever makes the panel colours it.
     setBackgroundColor(Color::clear());
 }
 
-void DXChatBarMoreView::didMoveToSuperview() {
+void DXChatBarMoreView::didMoveToSuperview() { setupSubviewsForType(type_); }
+
+void DXChatBarMoreView::setupSubviewsForType(int) {
     if (built_) return;
     built_ = true;
     const double W = bounds().width(), H = bounds().height();
@@ -283,8 +287,14 @@ AnimationCurve curveOf(const Value& v) {
 
 DXMessageToolBar::DXMessageToolBar(Rect frame)
     : View(Rect{frame.x(), frame.y(), frame.width(), std::max(frame.height(), defaultHeight())}) {
+    setupConfigure();
+}
+
+void DXMessageToolBar::setupConfigure() {
     version = systemVersion();
     setMaxTextInputViewHeight(100);
+    activityButtomView.reset();
+    isShowButtomView = false;
 }
 
 DXMessageToolBar::~DXMessageToolBar() { NotificationCenter::defaultCenter().removeObserver(observerToken_.get()); }
@@ -359,7 +369,7 @@ void DXMessageToolBar::setupSubviews() {
     inputTextView->returnKeyType = ReturnKeyType::Send;
     inputTextView->enablesReturnKeyAutomatically = true;
     inputTextView->setDelegate(sharedAs<TextViewDelegate>(this));
-    previousTextViewContentHeight_ = std::clamp(getTextViewContentH(), 36.0, maxTextInputViewHeight());
+    _previousTextViewContentHeight = std::clamp(getTextViewContentH(), 36.0, maxTextInputViewHeight());
 
     recordButton = std::make_shared<Button>(inputTextView->frame());
     recordButton->titleLabel()->font = Font::system(15);
@@ -513,8 +523,8 @@ double DXMessageToolBar::getTextViewContentH() const {
 
 void DXMessageToolBar::willShowInputTextViewToHeight(double h) {
     h = std::clamp(h, 36.0, std::max(36.0, maxTextInputViewHeight()));
-    if (h == previousTextViewContentHeight_) return;
-    double d = h - previousTextViewContentHeight_;
+    if (h == _previousTextViewContentHeight) return;
+    double d = h - _previousTextViewContentHeight;
     Rect f = frame();
     View::setFrame({f.x(), f.y() - d, f.width(), f.height() + d});
     Rect t = toolbarView->frame();
@@ -531,7 +541,7 @@ void DXMessageToolBar::willShowInputTextViewToHeight(double h) {
         activityButtomView->setFrame({r.x(), toolbarView->endY(), r.width(), r.height()});
     }
     if (backgroundImageView) backgroundImageView->setFrame(bounds());
-    previousTextViewContentHeight_ = h;
+    _previousTextViewContentHeight = h;
     if (auto d2 = del()) d2->didChangeFrameToHeight(frame().height());
 }
 
@@ -613,6 +623,7 @@ void DXMessageToolBar::recordButtonTouchDown() {
         if (!self) return;
         if (granted) {
             if (!self->pressing_) return;  // let go before the answer came
+            self->recordingStarted_ = true;
             if (auto rv = std::dynamic_pointer_cast<DXRecordView>(self->recordView)) rv->recordButtonTouchDown();
             if (auto d = self->del()) d->didStartRecordingVoiceAction(self->recordView);
         } else {
@@ -624,28 +635,32 @@ void DXMessageToolBar::recordButtonTouchDown() {
     });
 }
 
+// Without a granted start (refused, or let go before the answer) the
+// delegate hears nothing of the press.
 void DXMessageToolBar::recordButtonTouchUpOutside() {
     pressing_ = false;
-    if (auto d = del()) d->didCancelRecordingVoiceAction(recordView);
+    const bool started = std::exchange(recordingStarted_, false);
+    if (auto d = del(); d && started) d->didCancelRecordingVoiceAction(recordView);
     if (auto rv = std::dynamic_pointer_cast<DXRecordView>(recordView)) rv->recordButtonTouchUpOutside();
     if (recordView) recordView->removeFromSuperview();
 }
 
 void DXMessageToolBar::recordButtonTouchUpInside() {
     pressing_ = false;
+    const bool started = std::exchange(recordingStarted_, false);
     if (auto rv = std::dynamic_pointer_cast<DXRecordView>(recordView)) rv->recordButtonTouchUpInside();
-    if (auto d = del()) d->didFinishRecoingVoiceAction(recordView);
+    if (auto d = del(); d && started) d->didFinishRecoingVoiceAction(recordView);
     if (recordView) recordView->removeFromSuperview();
 }
 
 void DXMessageToolBar::recordDragOutside() {
     if (auto rv = std::dynamic_pointer_cast<DXRecordView>(recordView)) rv->recordButtonDragOutside();
-    if (auto d = del()) d->didDragOutsideAction(recordView);
+    if (auto d = del(); d && recordingStarted_) d->didDragOutsideAction(recordView);
 }
 
 void DXMessageToolBar::recordDragInside() {
     if (auto rv = std::dynamic_pointer_cast<DXRecordView>(recordView)) rv->recordButtonDragInside();
-    if (auto d = del()) d->didDragInsideAction(recordView);
+    if (auto d = del(); d && recordingStarted_) d->didDragInsideAction(recordView);
 }
 
 void DXMessageToolBar::alertViewClickedButtonAtIndex(AlertView& alert, int index) {

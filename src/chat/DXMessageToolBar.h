@@ -88,6 +88,11 @@ public:
     PLAT_CLASS_NAME(DXChatBarMoreView)
     std::weak_ptr<DXChatBarMoreViewDelegate> delegate;
     std::shared_ptr<plat::Button> photoButton, takePicButton;
+    // Offered by the class, never made: the panel shows the album and the camera only.
+    std::shared_ptr<plat::Button> locationButton, videoButton, audioCallButton, videoCallButton;
+    // The album and camera buttons, whatever the type; made once, when the
+    // panel is first placed (its buttons' targets need it owned).
+    void setupSubviewsForType(int type);
     void photoAction();
     void takePicAction();
     void locationAction();
@@ -152,6 +157,9 @@ class DXMessageToolBar : public plat::View,
 public:
     explicit DXMessageToolBar(plat::Rect frame);
     ~DXMessageToolBar() override;
+    // The values a bar starts with: the system version, the 100-point text
+    // limit, no bottom area. The controls come with setupSubviews.
+    void setupConfigure();
     PLAT_CLASS_NAME(DXMessageToolBar)
     static double defaultHeight() { return 46; }
     static constexpr size_t kMaxTextLength = 500;
@@ -208,10 +216,12 @@ private:
     void keyboardWillChangeFrame(const plat::Value& info);
     void textChanged();
     std::shared_ptr<DXMessageToolBarDelegate> del() const { return delegate.lock(); }
-    double previousTextViewContentHeight_ = 36;
+    // The text field's clamped content height at the last height change.
+    double _previousTextViewContentHeight = 36;
     double maxTextInputViewHeight_ = 100;
     plat::ImagePtr toolbarBackgroundImage_, backgroundImage_;
     bool built_ = false;
     bool pressing_ = false;
+    bool recordingStarted_ = false;  // the delegate was told this press started a recording
     std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 
 #include "chat/IMVoiceConverter.h"
 #include "platform/foundation/AppDirs.h"
@@ -62,41 +63,60 @@ IMError imerror::make(int code) {
 // ---------------------------------------------------------------- recorder util
 
 IMAudioRecorderUtil& IMAudioRecorderUtil::sharedInstance() {
-    static IMAudioRecorderUtil u;
-    return u;
+    // Owned by a shared pointer so the system recorder can hold it weakly as its delegate.
+    static std::shared_ptr<IMAudioRecorderUtil> u(new IMAudioRecorderUtil);
+    return *u;
+}
+
+const AudioRecordSettings& IMAudioRecorderUtil::recordSetting() {
+    if (!recordSetting_) {
+        AudioRecordSettings s;
+        s.formatID = AudioRecordSettings::kFormatLinearPCM;
+        s.sampleRate = 8000.0;
+        s.bitDepth = 16;
+        s.channels = 1;
+        recordSetting_ = s;
+    }
+    return *recordSetting_;
 }
 
 void IMAudioRecorderUtil::asyncStartRecordingWithPreparePath(const std::string& path,
                                                              const std::function<void(IMErrorOpt)>& completion) {
     std::string wav = withExtension(path, "wav");
-    recorder = AudioRecorder::make(wav, kSampleRate, 1);
+    recorder = AudioRecorder::make(wav, recordSetting());
     if (!recorder) {
         if (completion) completion(IMError{imerror::InitFail, "error.initRecorderFail"});
         return;
     }
     startDate = RunLoop::main().now();
     recorder->meteringEnabled = true;
+    recorder->delegate = weak_from_this();
     recorder->record();
     if (completion) completion(std::nullopt);
 }
 
 void IMAudioRecorderUtil::asyncStopRecordingWithCompletion(std::function<void(std::optional<std::string>)> completion) {
     recordFinish = std::move(completion);
-    auto r = recorder;
-    if (!r) return;
-    r->onFinish = [this, r](bool ok) {
-        if (recorder != r) return;  // cancelled or replaced meanwhile
-        auto finish = std::move(recordFinish);
-        recordFinish = nullptr;
-        recorder.reset();
-        if (finish) finish(ok ? std::optional<std::string>(r->path()) : std::nullopt);
-    };
-    r->stop();
+    if (recorder) recorder->stop();
+}
+
+void IMAudioRecorderUtil::audioRecorderDidFinishRecording(AudioRecorder& r, bool successfully) {
+    if (recorder.get() != &r) return;  // cancelled or replaced meanwhile
+    auto finish = std::move(recordFinish);
+    recordFinish = nullptr;
+    std::optional<std::string> path;
+    if (successfully) path = r.path();
+    recorder.reset();
+    if (finish) finish(path);
+}
+
+void IMAudioRecorderUtil::audioRecorderEncodeErrorDidOccur(AudioRecorder&, const std::string&) {
+    std::cerr << "audioRecorderEncodeErrorDidOccur" << std::endl;
 }
 
 void IMAudioRecorderUtil::cancelCurrentRecording() {
     if (recorder) {
-        recorder->onFinish = nullptr;
+        recorder->delegate.reset();
         recorder->stop();
     }
     recorder.reset();
@@ -106,44 +126,49 @@ void IMAudioRecorderUtil::cancelCurrentRecording() {
 // ---------------------------------------------------------------- player util
 
 IMAudioPlayerUtil& IMAudioPlayerUtil::sharedInstance() {
-    static IMAudioPlayerUtil u;
-    return u;
+    // Owned by a shared pointer so the system player can hold it weakly as its delegate.
+    static std::shared_ptr<IMAudioPlayerUtil> u(new IMAudioPlayerUtil);
+    return *u;
 }
 
 std::string IMAudioPlayerUtil::playingFilePath() const {
     return player && player->isPlaying() ? player->path() : std::string();
 }
 
+void IMAudioPlayerUtil::finish(IMErrorOpt error) {
+    player.reset();
+    auto done = std::move(playFinish);
+    playFinish = nullptr;
+    if (done) done(error);
+}
+
 void IMAudioPlayerUtil::asyncPlayingWithPath(const std::string& path, std::function<void(IMErrorOpt)> completion) {
     playFinish = std::move(completion);
     if (!exists(path)) {
-        auto finish = std::move(playFinish);
-        playFinish = nullptr;
-        if (finish) finish(imerror::make(imerror::NotFound));
+        finish(imerror::make(imerror::NotFound));
         return;
     }
     player = AudioPlayer::make(path);
     if (!player) {
-        auto finish = std::move(playFinish);
-        playFinish = nullptr;
-        if (finish) finish(IMError{imerror::InitFail, "error.initPlayerFail"});
+        finish(IMError{imerror::InitFail, "error.initPlayerFail"});
         return;
     }
-    auto p = player;
-    p->onFinish = [this, p](bool ok) {
-        if (player != p) return;
-        player.reset();
-        auto finish = std::move(playFinish);
-        playFinish = nullptr;
-        if (finish) finish(ok ? IMErrorOpt() : imerror::make(imerror::PlayFail));
-    };
-    p->prepareToPlay();
-    p->play();
+    player->delegate = weak_from_this();
+    player->prepareToPlay();
+    player->play();
+}
+
+void IMAudioPlayerUtil::audioPlayerDidFinishPlaying(AudioPlayer& p, bool) {
+    if (player.get() == &p) finish(std::nullopt);
+}
+
+void IMAudioPlayerUtil::audioPlayerDecodeErrorDidOccur(AudioPlayer& p, const std::string&) {
+    if (player.get() == &p) finish(imerror::make(imerror::PlayFail));
 }
 
 void IMAudioPlayerUtil::stopCurrentPlaying() {
     if (player) {
-        player->onFinish = nullptr;
+        player->delegate.reset();
         player->stop();
     }
     player.reset();
@@ -162,14 +187,14 @@ IMCDDeviceManager::IMCDDeviceManager() { resetForTests(); }
 void IMCDDeviceManager::_setupProximitySensor() {
     // Monitoring stays off on a device without a sensor.
     ProximitySensor::setMonitoringEnabled(true);
-    if (ProximitySensor::isMonitoringEnabled()) ProximitySensor::setMonitoringEnabled(false);
+    isSupportProximitySensor_ = ProximitySensor::isMonitoringEnabled();
+    if (isSupportProximitySensor_) ProximitySensor::setMonitoringEnabled(false);
     registerNotifications();
 }
 
 void IMCDDeviceManager::registerNotifications() {
     unregisterNotifications();
-    // The notification comes only while monitoring is on, so observing it
-    // costs nothing on a device that has no sensor yet.
+    if (!isSupportProximitySensor_) return;
     NotificationCenter::defaultCenter().addObserver(observerToken_, ProximitySensor::kStateDidChange,
                                                     [this](const Notification&) { sensorStateChanged(); });
 }
@@ -274,7 +299,7 @@ void IMCDDeviceManager::asyncStopRecordingWithCompletion(
             return;
         }
         std::string wav = *path, amr = withExtension(wav, "amr");
-        offMain<bool>([wav, amr] { return IMVoiceConverter::wavToAmr(wav, amr) == 0 && exists(amr); },
+        offMain<bool>([wav, amr] { return convertWAV(wav).toAMR(amr); },
                       [this, wav, amr, seconds, completion](bool ok) {
                           if (ok) {
                               std::error_code ec;
@@ -312,7 +337,7 @@ void IMCDDeviceManager::asyncPlayingWithPath(const std::string& path, std::funct
         play(false);
         return;
     }
-    offMain<bool>([path, wav] { return IMVoiceConverter::amrToWav(path, wav) == 0 && exists(wav); }, play);
+    offMain<bool>([path, wav] { return convertAMR(path).toWAV(wav); }, play);
 }
 
 void IMCDDeviceManager::stopPlaying() {
@@ -325,14 +350,14 @@ void IMCDDeviceManager::stopPlayingWithChangeCategory(bool change) {
     if (change) setupAudioSessionCategory(0, false);
 }
 
-bool IMCDDeviceManager::convertAMR(const std::string& amrPath, const std::string& wavPath) {
-    if (!exists(amrPath)) return false;
-    return IMVoiceConverter::amrToWav(amrPath, wavPath) == 0 && exists(wavPath);
+bool IMCDDeviceManager::AmrSource::toWAV(const std::string& wavPath) const {
+    if (!exists(path)) return false;
+    return IMVoiceConverter::amrToWav(path, wavPath) == 0 && exists(wavPath);
 }
 
-bool IMCDDeviceManager::convertWAV(const std::string& wavPath, const std::string& amrPath) {
-    if (!exists(wavPath)) return false;
-    return IMVoiceConverter::wavToAmr(wavPath, amrPath) == 0 && exists(amrPath);
+bool IMCDDeviceManager::WavSource::toAMR(const std::string& amrPath) const {
+    if (!exists(path)) return false;
+    return IMVoiceConverter::wavToAmr(path, amrPath) == 0 && exists(amrPath);
 }
 
 bool IMCDDeviceManager::askRecordPermission(bool answer) {

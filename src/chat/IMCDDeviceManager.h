@@ -36,7 +36,9 @@ public:
     virtual void proximitySensorChanged(bool isCloseToUser) {}
 };
 
-class IMAudioRecorderUtil {
+// Records one WAV file at a time; the system recorder's delegate.
+class IMAudioRecorderUtil : public plat::AudioRecorderDelegate,
+                            public std::enable_shared_from_this<IMAudioRecorderUtil> {
 public:
     static IMAudioRecorderUtil& sharedInstance();
     bool isRecording() const { return recorder != nullptr; }
@@ -45,21 +47,39 @@ public:
     // The recorded path, or nothing when the recording did not end well.
     void asyncStopRecordingWithCompletion(std::function<void(std::optional<std::string>)> completion);
     void cancelCurrentRecording();
+    // Linear PCM, 8000 Hz, 16 bits, one channel; made on first use and kept.
+    const plat::AudioRecordSettings& recordSetting();
+    // The system recorder's end: recordFinish hears the path, or nothing when
+    // it did not end well; then the recorder and recordFinish go.
+    void audioRecorderDidFinishRecording(plat::AudioRecorder& recorder, bool successfully) override;
+    void audioRecorderEncodeErrorDidOccur(plat::AudioRecorder& recorder, const std::string& error) override;
     std::shared_ptr<plat::AudioRecorder> recorder;
     std::function<void(std::optional<std::string>)> recordFinish;
     double startDate = 0;
-    static constexpr int kSampleRate = 8000;
+
+private:
+    IMAudioRecorderUtil() = default;
+    std::optional<plat::AudioRecordSettings> recordSetting_;
 };
 
-class IMAudioPlayerUtil {
+// Plays one file at a time; the system player's delegate.
+class IMAudioPlayerUtil : public plat::AudioPlayerDelegate, public std::enable_shared_from_this<IMAudioPlayerUtil> {
 public:
     static IMAudioPlayerUtil& sharedInstance();
     bool isPlaying() const { return player != nullptr; }
     std::string playingFilePath() const;
     void asyncPlayingWithPath(const std::string& path, std::function<void(IMErrorOpt)> completion);
     void stopCurrentPlaying();
+    // The end of the sound: playFinish hears nothing at a normal end, error
+    // 1037 on a decoding error; the player and playFinish go.
+    void audioPlayerDidFinishPlaying(plat::AudioPlayer& player, bool successfully) override;
+    void audioPlayerDecodeErrorDidOccur(plat::AudioPlayer& player, const std::string& error) override;
     std::shared_ptr<plat::AudioPlayer> player;
     std::function<void(IMErrorOpt)> playFinish;
+
+private:
+    IMAudioPlayerUtil() = default;
+    void finish(IMErrorOpt error);
 };
 
 class IMCDDeviceManager {
@@ -70,16 +90,15 @@ public:
     void setDelegate(const std::shared_ptr<IMCDDeviceManagerDelegate>& d) { delegate_ = d; }
     std::shared_ptr<IMCDDeviceManagerDelegate> delegate() const { return delegate_.lock(); }
 
-    // Steps of creation: the sensor looked for (monitoring switched on and
-    // off again), then the sensor's notification observed.
+    // Steps of creation: the sensor looked for once (monitoring switched on
+    // and off again), then, with a sensor, its notification observed.
     void _setupProximitySensor();
     void registerNotifications();
     void unregisterNotifications();
 
     // ---- proximity sensor ----
-    // Asked of the device each time: the stand-in device may be given a
-    // sensor later (the driver's audio proximity command).
-    bool isSupportProximitySensor() const { return plat::ProximitySensor::isSupported(); }
+    // Found when the manager is made: a sensor fitted later is not seen.
+    bool isSupportProximitySensor() const { return isSupportProximitySensor_; }
     bool isCloseToUser() const { return isCloseToUser_; }
     bool isProximitySensorEnabled() const;
     bool enableProximitySensor();
@@ -101,8 +120,19 @@ public:
     bool isPlaying() const { return IMAudioPlayerUtil::sharedInstance().isPlaying(); }
     // 0 idle (ambient), 1 playback, 2 record.
     IMErrorOpt setupAudioSessionCategory(int mode, bool isActive);
-    bool convertAMR(const std::string& amrPath, const std::string& wavPath);
-    bool convertWAV(const std::string& wavPath, const std::string& amrPath);
+    // convertAMR(amr).toWAV(wav) and convertWAV(wav).toAMR(amr): false when
+    // the source is missing, else whether a good target was written (a
+    // conversion that fails leaves none). Safe off the main thread.
+    struct AmrSource {
+        std::string path;
+        bool toWAV(const std::string& wavPath) const;
+    };
+    struct WavSource {
+        std::string path;
+        bool toAMR(const std::string& amrPath) const;
+    };
+    static AmrSource convertAMR(const std::string& amrPath) { return {amrPath}; }
+    static WavSource convertWAV(const std::string& wavPath) { return {wavPath}; }
 
     // ---- microphone ----
     double imPeekRecorderVoiceMeter() const;
@@ -124,6 +154,7 @@ public:
     const std::string& currCategory() const { return currCategory_; }
     bool currActive() const { return currActive_; }
 
+    // As if the manager were made anew (the sensor looked for again).
     void resetForTests();
 
 private:
@@ -133,5 +164,6 @@ private:
     std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
     std::string currCategory_;
     bool currActive_ = false;
+    bool isSupportProximitySensor_ = false;
     bool isCloseToUser_ = false;
 };

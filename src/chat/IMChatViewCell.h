@@ -18,6 +18,8 @@ public:
     std::shared_ptr<plat::Label> nameLabel;
     std::shared_ptr<IMChatBaseBubbleView> bubbleView;
     MessageModelPtr messageModel;
+    // The row height of a bare row; the table asks IMChatViewCell instead.
+    static double tableViewHeightForRowWithObject(const MessageModel&) { return 48; }
     virtual void setMessageModel(const MessageModelPtr& model);
     void headImagePressed();
     void layoutSubviews() override;

@@ -53,7 +53,8 @@ void removeQuietly(const std::string& path) {
     std::filesystem::remove(path, ec);
 }
 
-bool writeWavHeader(FILE* f, uint32_t frames) {
+// The 48-byte header of a WAV file of `frames` frames, at the current position.
+bool writeWavFileHeader(FILE* f, uint32_t frames) {
     unsigned char h[48] = {};
     uint32_t dataBytes = frames * kSamplesPerFrame * 2;
     std::memcpy(h, "RIFF", 4);
@@ -169,7 +170,7 @@ int amrFileToWavFile(const std::string& amrPath, const std::string& wavPath) {
     File out = openFile(wavPath, "wb");
     if (!out) return 0;
     Decoder dec;
-    bool ok = dec.state && writeWavHeader(out.get(), 0);
+    bool ok = dec.state && writeWavFileHeader(out.get(), 0);
     short pcm[kSamplesPerFrame];
     unsigned char raw[kSamplesPerFrame * 2];
     uint32_t frames = 0;
@@ -195,7 +196,7 @@ int amrFileToWavFile(const std::string& amrPath, const std::string& wavPath) {
         if (std::fread(frame + 1, 1, size_t(size - 1), in.get()) != size_t(size - 1)) break;  // cut short
         ok = emit();
     }
-    ok = ok && std::fseek(out.get(), 0, SEEK_SET) == 0 && writeWavHeader(out.get(), frames) &&
+    ok = ok && std::fseek(out.get(), 0, SEEK_SET) == 0 && writeWavFileHeader(out.get(), frames) &&
          std::fflush(out.get()) == 0;
     out.reset();
     if (!ok) {

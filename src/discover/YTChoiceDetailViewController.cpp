@@ -192,8 +192,9 @@ void YTChoiceDetailViewController::webViewDidFailLoadWithError(WebView&, const s
 // ---- share ----
 
 void YTChoiceDetailViewController::PreservationClick(ViewPtr) {
-    discover::shareOnSheet(discover::shareText(dataDic["content"].stringValue()), dataDic["coverIMG"].stringValue(),
-                           pageAddress(dataDic), dataDic["name"].stringValue(),
+    discover::shareOnSheet(discover::pageShareParams(discover::shareText(dataDic["content"].stringValue()),
+                                                     dataDic["coverIMG"].stringValue(), pageAddress(dataDic),
+                                                     dataDic["name"].stringValue()),
                            sharedAs<discover::ShareOutcome>(this));
 }
 

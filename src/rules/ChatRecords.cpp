@@ -18,7 +18,7 @@ std::vector<std::string> serviceChatAccounts() {
     return out;
 }
 
-std::string noticeChatAccount() {
+std::string NoticeChatAccount() {
     const auto& v = Bundle::main().infoValue("noticeChatAccount");
     return v.isString() ? v.stringValue() : std::string();
 }

@@ -14,7 +14,8 @@ namespace chatrecords {
 
 // The four customer-service accounts, in configured order.
 std::vector<std::string> serviceChatAccounts();
-std::string noticeChatAccount();
+// The account that sends system notices; its conversation is never a chat.
+std::string NoticeChatAccount();
 // Index in the service list (first match), or -1.
 int serviceAccountIndex(const std::string& account);
 inline bool isServiceAccount(const std::string& account) { return serviceAccountIndex(account) >= 0; }

@@ -36,7 +36,7 @@ const PaneLook kLooks[4] = {
 
 std::vector<std::string> YTTabBarViewController::serviceChatAccounts() { return chatrecords::serviceChatAccounts(); }
 
-std::string YTTabBarViewController::noticeChatAccount() { return chatrecords::noticeChatAccount(); }
+std::string YTTabBarViewController::noticeChatAccount() { return chatrecords::NoticeChatAccount(); }
 
 // ---- set-up ----
 

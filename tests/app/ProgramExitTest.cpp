@@ -2,6 +2,8 @@
 // hold notification registrations, and it refuses to guess a data directory.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,9 +33,10 @@ struct Exit {
 };
 
 // Runs the program with only the given environment, feeds it the lines on
-// standard input, then closes it and waits for the end.
+// standard input, then closes it and waits for the end. `inChild` runs in the
+// program's process before it starts.
 Exit runToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env,
-              const std::vector<std::string>& lines) {
+              const std::vector<std::string>& lines, const std::function<void()>& inChild = {}) {
     Exit r;
     testsupport::TempDir io;
     std::string inPath = io.path() + "/in", outPath = io.path() + "/out", errPath = io.path() + "/err";
@@ -47,6 +50,7 @@ Exit runToEnd(const std::vector<std::string>& args, const std::vector<std::strin
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0), dup2(out, 1), dup2(err, 2);
+        if (inChild) inChild();
         std::vector<char*> argv{const_cast<char*>(GUIDEAPP_BINARY)};
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -325,4 +329,68 @@ TEST(ProgramExitTest, ASecondProgramOnADataDirectoryInUseStopsBeforeChangingIt) 
                          {R"({"cmd":"launch"})", R"({"cmd":"idle"})"});
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(answers(next.out).size(), 2u) << next.out;
+}
+
+// A lock that cannot be taken at all stops the program as one in use does:
+// it names the directory and the reason and changes nothing, since another
+// program on the directory could not be noticed.
+TEST(ProgramExitTest, ADataDirectoryWhoseLockCannotBeTakenStopsTheProgram) {
+    testsupport::TempDir dir;
+    auto env = baseEnv();
+    env.push_back("HOME=" + dir.path());
+    ASSERT_TRUE(plat::writeFileAtomically(dir.path() + "/elsewhere", "kept"));
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& data)> prepare;
+        std::string reason;
+        bool readOnly = false;  // the directory cannot be written
+    };
+    const std::vector<Case> cases = {
+        {"a link to a file named guideapp.lock",
+         [&](const std::string& data) { return ::symlink((dir.path() + "/elsewhere").c_str(), (data + "/guideapp.lock").c_str()) == 0; },
+         "guideapp.lock is a symbolic link"},
+        {"a link to nothing", [](const std::string& data) { return ::symlink("nowhere", (data + "/guideapp.lock").c_str()) == 0; },
+         "guideapp.lock is a symbolic link"},
+        {"a folder named guideapp.lock", [](const std::string& data) { return plat::makeDirectories(data + "/guideapp.lock"); },
+         "guideapp.lock is a folder"},
+        {"a read-only directory", [](const std::string&) { return true; }, "guideapp.lock: ", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string data = dir.path() + "/data" + std::to_string(n++);
+        ASSERT_TRUE(plat::makeDirectories(data));
+        ASSERT_TRUE(plat::writeFileAtomically(data + "/note", "mine"));
+        ASSERT_TRUE(c.prepare(data));
+        std::function<void()> inChild;
+        if (c.readOnly) {
+            // Not written to by its owner; as root, whom modes do not stop, a
+            // read-only view of it in the program's own mount namespace.
+            if (::geteuid() != 0)
+                ASSERT_EQ(::chmod(data.c_str(), 0500), 0);
+            else
+                inChild = [data] {
+                    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        ::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                        ::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                        ::_exit(77);
+                };
+        }
+        const auto before = snapshot(data);
+        Exit r = runToEnd({"--automation", "--data-dir", data, "--clock", "manual"}, env, {R"({"cmd":"launch"})"}, inChild);
+        ::chmod(data.c_str(), 0700);
+        if (r.status == 77) {
+            std::fprintf(stderr, "no read-only directory can be had here; the case is left out\n");
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find("cannot lock the data directory " + data + ": " + c.reason), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--data-dir"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("sample server"), std::string::npos) << r.err;
+        EXPECT_EQ(snapshot(data), before) << "nothing in it changed";
+    }
+    std::string kept;
+    ASSERT_TRUE(plat::readFile(dir.path() + "/elsewhere", kept));
+    EXPECT_EQ(kept, "kept") << "the link's target is untouched";
 }

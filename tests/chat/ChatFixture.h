@@ -13,6 +13,7 @@
 #include "platform/automation/JsonProtocol.h"
 #include "platform/media/Audio.h"
 #include "platform/services/ServiceCommands.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextMeasure.h"
@@ -28,6 +29,7 @@ protected:
         RootScreenFixture::SetUp();
         IMCDDeviceManager::sharedInstance().resetForTests();
         MessageReadManager::defaultManager().resetForTests();
+        plat::MenuController::sharedMenuController().resetForTests();
         plat::Pasteboard::general().reset();
         server->scriptJson("/area/getArea", plat::Value::object({{"errCode", "0000"}, {"msg", ""},
                                                                   {"respBody", plat::Value::object({{"area_timezone", "8"},
@@ -44,6 +46,7 @@ protected:
         plat::setTextMeasurer(nullptr);
         IMCDDeviceManager::sharedInstance().resetForTests();
         MessageReadManager::defaultManager().resetForTests();
+        plat::MenuController::sharedMenuController().resetForTests();
         RootScreenFixture::TearDown();
     }
 
@@ -63,6 +66,13 @@ protected:
         advance(0);
         idle();
         advance(0);
+    }
+
+    // The phone has a proximity sensor. The voice device looks for one only
+    // when it is made, so it is made anew.
+    static void fitProximitySensor() {
+        plat::ProximitySensor::setSupported(true);
+        IMCDDeviceManager::sharedInstance().resetForTests();
     }
 
     // Posted work runs, and what the chat's message queue formats is shown.

@@ -194,6 +194,39 @@ TEST_F(ChatParts, TheBrowserTakesPicturesAndAddressesFullScreenWithArrowsAndActi
     EXPECT_EQ(window->topViewController(), browser);
 }
 
+// The read manager keeps the window it first took: pictures shown after
+// another window became key still open over the first one's screens.
+TEST_F(ChatParts, TheBrowserKeepsTheFirstKeyWindowWhenAnotherBecomesKey) {
+    signIn();
+    openChat();
+    auto& reader = MessageReadManager::defaultManager();
+    auto red = Image::solid(300, 200, 200, 40, 40);
+    reader.showBrowserWithImages({red});
+    advance(1);
+    EXPECT_EQ(reader.keyWindow(), window);
+    ASSERT_TRUE(tap(ViewQuery::id("photoBrowserDone")).ok);
+    advance(1);
+    ASSERT_EQ(topScreen(), "ChatViewController");
+
+    auto other = std::make_shared<Window>();
+    auto otherRoot = std::make_shared<ViewController>();
+    other->setRootViewController(otherRoot);
+    other->makeKeyAndVisible();
+    struct KeyAgain {
+        std::shared_ptr<Window> w;
+        ~KeyAgain() { w->makeKeyAndVisible(); }
+    } keyAgain{window};
+    ASSERT_EQ(Window::keyWindow(), other);
+    auto blue = Image::solid(300, 200, 40, 40, 200);
+    reader.showBrowserWithImages({blue});
+    advance(1);
+    EXPECT_EQ(reader.keyWindow(), window) << "kept from the first use";
+    auto browser = std::dynamic_pointer_cast<PhotoBrowser>(window->topViewController());
+    ASSERT_TRUE(browser) << "over the first window's screens";
+    EXPECT_EQ(browser->pageImageView(0)->image(), blue);
+    EXPECT_FALSE(otherRoot->presentedViewController()) << "nothing over the new key window";
+}
+
 class LocationPick : public ChatFixture {
 protected:
     struct Receiver : LocationViewDelegate {

@@ -41,7 +41,34 @@ TEST(ChatRows, HeightsFollowTheBubbleAndTheAvatar) {
         {"location", model(4, false), 144},
         {"no bubble", model(0, true), 73},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(IMChatViewCell::tableViewHeightForRowWithObject(c.m), c.height) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(IMChatViewCell::tableViewHeightForRowWithObject(c.m), c.height) << c.name;
+        // The base row answers its own height, whatever the message.
+        EXPECT_DOUBLE_EQ(IMChatViewBaseCell::tableViewHeightForRowWithObject(c.m), 48) << c.name;
+    }
+}
+
+// The more panel offers the album and the camera, whatever its type; its
+// location and call buttons are never made.
+TEST(ChatMorePanel, TwoButtonsWhateverTheTypeAndNoOthers) {
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        auto host = std::make_shared<View>(Rect{0, 0, 320, 200});
+        auto more = std::make_shared<DXChatBarMoreView>(Rect{0, 46, 320, 80}, type);
+        host->addSubview(more);
+        ASSERT_TRUE(more->photoButton);
+        ASSERT_TRUE(more->takePicButton);
+        EXPECT_EQ(more->photoButton->frame(), (Rect{90, 15, 50, 50}));
+        EXPECT_EQ(more->takePicButton->frame(), (Rect{180, 15, 50, 50}));
+        EXPECT_EQ(more->photoButton->currentImage()->name(), "chat_icon11");
+        EXPECT_EQ(more->takePicButton->currentImage()->name(), "chat_icon22");
+        EXPECT_EQ(more->subviews().size(), 2u);
+        EXPECT_FALSE(more->locationButton || more->videoButton || more->audioCallButton || more->videoCallButton);
+        more->setupSubviewsForType(type);
+        EXPECT_EQ(more->subviews().size(), 2u) << "built once";
+        // No delegate: a tap does nothing.
+        more->photoButton->sendActionsForControlEvents(TouchUpInside);
+    }
 }
 
 TEST(ChatRows, IdentifiersNameSideAndKind) {

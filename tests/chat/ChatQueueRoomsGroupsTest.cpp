@@ -244,7 +244,7 @@ TEST_F(ChatGroupsAndRooms, ARoomScreenThatEndsLeavesTheRoomAndDropsItsMessages) 
 
 TEST_F(ChatGroupsAndRooms, ACallStateChangeWithoutReasonStopsTheVoicePlaying) {
     signIn();
-    ProximitySensor::setSupported(true);
+    fitProximitySensor();
     openChat();
     ASSERT_NO_FATAL_FAILURE(playPartnersVoice());
     auto& device = IMCDDeviceManager::sharedInstance();

@@ -412,7 +412,7 @@ TEST_F(ChatEvents, RecordingAsksForThePermissionFirst) {
 
 TEST_F(ChatEvents, AnInterruptionEndsRecordingAndPlaybackAndMarksAllRead) {
     signIn();
-    ProximitySensor::setSupported(true);
+    fitProximitySensor();
     openChat();
     ASSERT_NO_FATAL_FAILURE(playPartnersVoice());
     auto& device = IMCDDeviceManager::sharedInstance();

@@ -297,7 +297,7 @@ TEST_F(ChatScreen, CopyAndDeleteFromTheLongPressMenu) {
     auto cell = cellOf(2);
     ASSERT_TRUE(window->longPress(centreInWindow(cell->bubbleView)));
     advance(0);
-    ASSERT_TRUE(screen->menuView);
+    ASSERT_TRUE(screen->menuController && screen->menuController->isMenuVisible());
     shot("chat-menu");
     ASSERT_TRUE(tap(ViewQuery::text("复制")).ok);
     EXPECT_EQ(Pasteboard::general().string().value_or(""), "第二条");

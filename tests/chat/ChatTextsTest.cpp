@@ -35,6 +35,26 @@ TEST(ChatEmoticons, CommonCodesTravelBothWays) {
     EXPECT_EQ(ConvertToCommonEmoticonsHelper::convertToCommonEmoticons("plain 文字"), "plain 文字");
 }
 
+// Every row of the code table goes there and back (row 36 only to its
+// emoji), and a text of all the emoji comes back unchanged: no code lies
+// inside another.
+TEST(ChatEmoticons, EveryRowOfTheCodeTableRoundTrips) {
+    ASSERT_EQ(EmojiCodeTable.size(), 36u);
+    std::string all;
+    for (size_t i = 0; i < EmojiCodeTable.size(); ++i) {
+        const std::string emoji = EmojiCodeTable[i].emoji, code = EmojiCodeTable[i].code;
+        SCOPED_TRACE(code);
+        EXPECT_EQ(code.front(), '[');
+        EXPECT_EQ(code.back(), ']');
+        EXPECT_EQ(ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(code), emoji);
+        EXPECT_EQ(ConvertToCommonEmoticonsHelper::convertToCommonEmoticons(emoji), i < kEmojiCodesBothWays ? code : emoji);
+        if (i < kEmojiCodesBothWays) all += emoji + " ";
+    }
+    EXPECT_EQ(ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(
+                  ConvertToCommonEmoticonsHelper::convertToCommonEmoticons(all)),
+              all);
+}
+
 TEST(ChatEmoticons, FaceTableHasEveryPictureAndTheSkull) {
     const auto& t = FaceTable::shared();
     EXPECT_EQ(t.faces().size(), 155u);

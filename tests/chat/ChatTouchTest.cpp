@@ -78,13 +78,13 @@ TEST_F(ChatTouch, ALongPressOnABubbleOffersCopyAndCopyFillsThePasteboard) {
     ASSERT_TRUE(cell);
     auto r = driver().hold(middleOf(cell->bubbleView), 0.8);
     ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_TRUE(driver().find(ViewQuery::id("messageMenu"))) << "the menu shows after the press";
+    ASSERT_TRUE(driver().find(ViewQuery::id("editMenu"))) << "the menu shows after the press";
     ASSERT_TRUE(tap(ViewQuery::text("复制")).ok);
     EXPECT_EQ(Pasteboard::general().string(), "明天九点在酒店门口见");
-    EXPECT_FALSE(driver().find(ViewQuery::id("messageMenu")));
+    EXPECT_FALSE(driver().find(ViewQuery::id("editMenu")));
     // A short press is no long press: no menu.
     ASSERT_TRUE(driver().hold(middleOf(cellOf(lastRow())->bubbleView), 0.2).ok);
-    EXPECT_FALSE(driver().find(ViewQuery::id("messageMenu")));
+    EXPECT_FALSE(driver().find(ViewQuery::id("editMenu")));
 }
 
 TEST_F(ChatTouch, ATapOnTheInputGivesItTheKeyboardAndTypingNeedsNoTarget) {

@@ -114,6 +114,50 @@ TEST_F(VoiceDevice, TooShortRecordingsFailAtOnceAndTheRecorderStopsASecondLater)
     EXPECT_TRUE(fs::exists(folder() + "/short.wav"));
     EXPECT_FALSE(fs::exists(folder() + "/short.amr"));
     EXPECT_EQ(AudioSession::shared().category(), AudioSession::kAmbient);
+    // Written as the recorder's settings say: 8000 Hz, 16-bit, one channel.
+    const auto& setting = IMAudioRecorderUtil::sharedInstance().recordSetting();
+    EXPECT_EQ(setting.formatID, AudioRecordSettings::kFormatLinearPCM);
+    EXPECT_EQ(setting.sampleRate, 8000.0);
+    EXPECT_EQ(setting.bitDepth, 16);
+    auto kept = readWavFile(folder() + "/short.wav");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->sampleRate, 8000);
+    EXPECT_EQ(kept->channels, 1);
+    EXPECT_NEAR(kept->seconds(), 1.5, 0.01) << "it ran on for a second";
+}
+
+// The system player's and recorder's ends reach the device through their
+// delegates: a WAV twin cut short breaks off with error 1037; a recording
+// that cannot be written ends with no voice and no completion.
+TEST_F(VoiceDevice, ADecodingErrorAndAnUnwritableRecordingEndAsFailures) {
+    const std::string amr = dataDir->path() + "/cut.amr", twin = dataDir->path() + "/cut.wav";
+    ASSERT_EQ(IMVoiceConverter::wavToAmr(toneFile(440, 2.0), amr), 0);
+    ASSERT_TRUE(IMCDDeviceManager::convertAMR(amr).toWAV(twin));
+    fs::resize_file(twin, fs::file_size(twin) - 8000);  // its last half second gone
+    std::vector<IMErrorOpt> ends;
+    device().asyncPlayingWithPath(amr, [&](IMErrorOpt e) { ends.push_back(e); });
+    idle();
+    advance(0);
+    ASSERT_EQ(AudioPlayer::history().size(), 1u);
+    EXPECT_NEAR(AudioPlayer::history()[0].audio.seconds(), 1.5, 0.01);
+    advance(1.6);
+    ASSERT_EQ(ends.size(), 1u);
+    ASSERT_TRUE(ends[0]);
+    EXPECT_EQ(ends[0]->code, 1037);
+    EXPECT_FALSE(device().isPlaying());
+    EXPECT_FALSE(AudioPlayer::history()[0].finished);
+    EXPECT_EQ(AudioSession::shared().category(), AudioSession::kAmbient);
+
+    EXPECT_FALSE(start("lost"));
+    const std::string wav = folder() + "/lost.wav";
+    fs::remove(wav);
+    fs::create_directory(wav);  // where the recording would be written
+    advance(2);
+    auto s = stop();
+    EXPECT_FALSE(s.called);
+    EXPECT_FALSE(device().isRecording());
+    EXPECT_EQ(AudioSession::shared().category(), AudioSession::kAmbient);
+    EXPECT_FALSE(fs::exists(folder() + "/lost.amr"));
 }
 
 TEST_F(VoiceDevice, StartAndStopRefuseWhatMakesNoSense) {
@@ -191,10 +235,22 @@ struct SensorDelegate : IMCDDeviceManagerDelegate {
 TEST_F(VoiceDevice, ProximitySensorOnlyWhereThereIsOne) {
     auto d = std::make_shared<SensorDelegate>();
     device().setDelegate(d);
+    EXPECT_FALSE(device().isSupportProximitySensor());
     EXPECT_FALSE(device().enableProximitySensor());
+    EXPECT_FALSE(device().disableProximitySensor());
     ProximitySensor::report(true);
     EXPECT_TRUE(d->reports.empty());
+    // The manager looks for the sensor once, when it is made: one fitted
+    // later is not seen, and monitoring stays off.
     ProximitySensor::setSupported(true);
+    EXPECT_FALSE(device().isSupportProximitySensor());
+    EXPECT_FALSE(device().enableProximitySensor());
+    EXPECT_FALSE(ProximitySensor::isMonitoringEnabled());
+    // A manager made with the sensor there finds it and leaves monitoring off.
+    device().resetForTests();
+    EXPECT_TRUE(device().isSupportProximitySensor());
+    EXPECT_FALSE(ProximitySensor::isMonitoringEnabled());
+    device().setDelegate(d);
     EXPECT_TRUE(device().enableProximitySensor());
     ProximitySensor::report(true);
     EXPECT_EQ(d->reports, std::vector<bool>{true});
@@ -246,7 +302,7 @@ protected:
 
 TEST_F(VoiceChat, RecordedSentReceivedConvertedBackAndPlayed) {
     signIn();
-    ProximitySensor::setSupported(true);
+    fitProximitySensor();
     std::string wav = dataDir->path() + "/speech.wav";
     ASSERT_TRUE(writeWavFile(wav, makeTone(440, 4.0, 8000, 0.6)));
     openChat();
@@ -386,7 +442,8 @@ TEST_F(VoiceChat, RecordingWaitsForThePermissionAnswer) {
     release();
     service("audio", "answerPermission", Value::object({{"granted", true}}));
     EXPECT_FALSE(IMCDDeviceManager::sharedInstance().isRecording());
-    advance(1.0);  // the button rests after the release that recorded nothing
+    EXPECT_FALSE(screen->HUD && screen->HUD->superview()) << "a press that started nothing ends in nothing";
+    EXPECT_TRUE(recordButton()->isEnabled());
 
     // Refused: the microphone alert.
     service("audio", "permission", Value::object({{"answer", "denied"}}));
@@ -398,9 +455,59 @@ TEST_F(VoiceChat, RecordingWaitsForThePermissionAnswer) {
     EXPECT_FALSE(IMCDDeviceManager::sharedInstance().isRecording());
 }
 
+// A machine without a microphone is a refused record permission: holding
+// the record button shows the refusal, records nothing and sends nothing.
+TEST_F(VoiceChat, WithoutAMicrophoneHoldingTheButtonShowsTheRefusalAndSendsNothing) {
+    signIn();
+    openChat();
+    toVoiceMode();
+    auto a = service("audio", "microphone", Value::object({{"present", false}}));
+    EXPECT_FALSE(a["present"].boolValue());
+    EXPECT_EQ(AudioSession::shared().recordPermission(), AudioSession::Permission::Denied) << "though it was granted";
+    ASSERT_TRUE(driver().hold(centreInWindow(recordButton()), 2.5).ok);
+    idle();
+    advance(0);
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, "麦克风不可用");
+    EXPECT_EQ(alert->message, "请在iPhone的“设置-隐私-麦克风”中，允许云途星球访问麦克风");
+    EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string>{"取消", "确定"}));
+    EXPECT_FALSE(IMCDDeviceManager::sharedInstance().isRecording());
+    EXPECT_FALSE(screen->chatToolBar->recordView->superview()) << "no recording indicator";
+    EXPECT_FALSE(screen->HUD && screen->HUD->superview()) << "no 'too short' either";
+    EXPECT_TRUE(recordButton()->isEnabled());
+    EXPECT_TRUE(chat().sentMessages().empty());
+    const std::string voices = IMCDDeviceManager::voiceFolder();
+    EXPECT_TRUE(!fs::exists(voices) || fs::is_empty(voices)) << "no file recorded";
+    shot("chat-microphone-missing");
+
+    // "确定" opens the application's settings page; "取消" only closes.
+    ASSERT_TRUE(command(Value::object({{"cmd", "alert"}, {"button", "确定"}}))["ok"].boolValue());
+    advance(0.5);
+    EXPECT_EQ(Application::shared().openedURLs().back(), "app-settings:");
+    const size_t opened = Application::shared().openedURLs().size();
+    ASSERT_TRUE(driver().hold(centreInWindow(recordButton()), 1.5).ok);
+    advance(0.5);
+    ASSERT_TRUE(shownAlert());
+    ASSERT_TRUE(command(Value::object({{"cmd", "alert"}, {"button", "取消"}}))["ok"].boolValue());
+    advance(0.5);
+    EXPECT_EQ(Application::shared().openedURLs().size(), opened);
+    EXPECT_FALSE(shownAlert());
+
+    // A microphone again: the same hold records and sends.
+    service("audio", "microphone", Value::object({{"present", true}}));
+    ASSERT_TRUE(driver().hold(centreInWindow(recordButton()), 2.5).ok);
+    idle();
+    advance(0);
+    EXPECT_FALSE(shownAlert());
+    ASSERT_EQ(chat().sentMessages().size(), 1u);
+    EXPECT_EQ(chat().sentMessages()[0]->firstBody()->duration, 2);
+}
+
 // A sound card whose layer's ups and downs and open devices are counted.
 struct CountingCard : SoundCard {
     int ups = 0, downs = 0;
+    int captures = 1;  // capture devices it reports; below 0: it cannot say
     std::vector<uint32_t> devices;
     uint32_t next = 1;
     bool up() const { return ups > downs; }
@@ -409,13 +516,16 @@ struct CountingCard : SoundCard {
         return true;
     }
     void takeDown() override { ++downs; }
+    bool opens = true;
     uint32_t open(bool, int, int) override {
+        if (!opens) return 0;
         devices.push_back(next);
         return next++;
     }
     void queue(uint32_t, const int16_t*, size_t) override {}
     size_t dequeue(uint32_t, int16_t*, size_t) override { return 0; }
     void close(uint32_t d) override { std::erase(devices, d); }
+    int captureDevices() override { return captures; }
 };
 
 // The sound card's layer keeps a thread of its own awake while it is up: an
@@ -464,7 +574,54 @@ TEST_F(VoiceChat, TheSoundCardIsUpOnlyWhileAVoiceRecordsOrPlays) {
         EXPECT_FALSE(card->up()) << "played: the layer is down";
         EXPECT_EQ(SoundCard::openDevices(), 0);
     }
-    EXPECT_EQ(card->ups, 3);
+    // Once more for the question, at the press, whether it can capture.
+    EXPECT_EQ(card->ups, 4);
+}
+
+// Where the sound card is used, its capture devices say whether there is a
+// microphone; a source the driver chose is one whatever the card says.
+TEST_F(VoiceChat, TheSoundCardsCaptureDevicesDecideWhetherThereIsAMicrophone) {
+    struct Case {
+        int captures;
+        bool opens;
+        bool chosenSource;
+        bool records;
+    };
+    const Case cases[] = {{1, true, false, true},  {2, true, false, true},  {0, true, false, false},
+                          {-1, true, false, true}, {-1, false, false, false}, {0, false, true, true}};
+    struct Unuse {
+        ~Unuse() { SoundCard::useForTests(nullptr); }
+    } unuse;
+    signIn();
+    openChat();
+    toVoiceMode();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("captures " + std::to_string(c.captures) + (c.opens ? "" : ", opens none") +
+                     (c.chosenSource ? ", a chosen source" : ""));
+        AudioInput::resetForTests();
+        auto card = std::make_shared<CountingCard>();
+        card->captures = c.captures;
+        card->opens = c.opens;
+        SoundCard::useForTests(card);
+        if (c.chosenSource) service("audio", "source", Value::object({{"frequency", 440}}));
+        const size_t sentBefore = chat().sentMessages().size();
+        press();
+        EXPECT_EQ(IMCDDeviceManager::sharedInstance().isRecording(), c.records);
+        EXPECT_EQ(bool(shownAlert()), !c.records);
+        advance(2.0);
+        release();
+        idle();
+        advance(1.0);
+        EXPECT_EQ(chat().sentMessages().size(), sentBefore + (c.records ? 1 : 0));
+        if (auto alert = shownAlert()) {
+            EXPECT_EQ(alert->title, "麦克风不可用");
+            alert->pressButton("取消");
+            advance(0.5);
+        }
+        EXPECT_FALSE(card->up()) << "asked and let down again";
+        EXPECT_TRUE(card->devices.empty());
+        SoundCard::useForTests(nullptr);
+    }
 }
 
 }  // namespace

@@ -147,6 +147,14 @@ TEST_F(FeaturedLinePage, ShareUsesTheCoverItself) {
     EXPECT_EQ(share.url, s->webView->currentURL());
 }
 
+TEST_F(FeaturedLinePage, SinaWeiboReceivesTheLinkBeforeTheTextAndTheOtherTargetsTheCommonContent) {
+    auto s = open();
+    expectEachTargetReceivesItsContent([&] { tapOn(s->nav_rightBtn); },
+                                       {std::string(47, 'z') + "...", "http://img/cover.jpg", s->webView->currentURL(),
+                                        "巴黎三日"},
+                                       "featured-line");
+}
+
 TEST_F(FeaturedLinePage, ShowToastAlsoHidesTheOverlay) {
     auto s = open();
     s->showLoadingOverlay();

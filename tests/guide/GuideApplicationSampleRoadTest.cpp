@@ -12,9 +12,14 @@
 #include "account/YTEditDetailsViewController.h"
 #include "guide/YTAreaViewController.h"
 #include "guide/YTGuideApplicationTwoViewController.h"
+#include "guide/YTGuide_DataViewController.h"
+#include "platform/http/HttpClient.h"
+#include "platform/ui/ImageView.h"
+#include "shell/YTTabBarViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Text.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/TextField.h"
@@ -174,6 +179,94 @@ TEST_F(GuideApplicationSampleRoad, PhotosCutInTheCropperReachTheApplicationAsCut
     EXPECT_NEAR(own.kept.height(), 1200 / (1.15 * 1.15), 2);
     EXPECT_LT(own.kept.midX(), 750);
     EXPECT_NEAR(double(card.kept.height()) / card.kept.width(), 7.0 / 6.0, 0.01);
+}
+
+// The document photo an application sent is its owner's alone on the sample
+// server, yet the owner's program still shows it on the guide data page: the
+// picture loader sends the session to the configured server.
+TEST_F(GuideApplicationSampleRoad, TheNewGuidesOwnDocumentPhotoShowsOnItsDataPage) {
+    // Applied from another device: signed in there, both photos uploaded, the form sent.
+    auto call = [&](const std::string& path, const std::string& contentType, const std::string& body,
+                    const std::string& session) {
+        HttpRequest req;
+        req.method = "POST";
+        req.url = "http://" + sample->hostPort() + path;
+        req.timeoutSeconds = 10;
+        req.headers = {{"Content-Type", contentType}, {"Cookie", session + ";device_id=1;clinetid=I;"}};
+        req.body = body;
+        return HttpClient::sendSync(req);
+    };
+    auto post = [&](const std::string& path, const Value& args, const std::string& session) {
+        return call(path, "application/x-www-form-urlencoded; charset=utf-8",
+                    formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}}), session);
+    };
+    const auto login = post("/login", Value::object({{"phoneType", sample::kTravellerDialCode}, {"phone", sample::kTravellerPhone},
+                                                     {"pwd", sample::kTravellerPassword}, {"type", "plain"}}), "");
+    const std::string elsewhere = login.header("Set-Cookie").substr(0, login.header("Set-Cookie").find(';'));
+    ASSERT_FALSE(elsewhere.empty());
+    auto jpeg = [](uint8_t r, uint8_t g, uint8_t b) {
+        auto bytes = encodeJpeg(*Image::solid(120, 140, r, g, b), 0.95);
+        return std::string(bytes->begin(), bytes->end());
+    };
+    auto upload = [&](const std::string& bytes) {
+        const std::string body = "--XYZ\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a\"\r\n\r\n" + bytes +
+                                 "\r\n--XYZ\r\nContent-Disposition: form-data; name=\"suffix1\"\r\n\r\njpg\r\n--XYZ--\r\n";
+        const auto answer = Value::parse(call("/fs/upload", "multipart/form-data; boundary=XYZ", body, elsewhere).body);
+        return answer ? (*answer)["respBody"]["file1"].stringValue() : std::string();
+    };
+    const std::string own = upload(jpeg(30, 160, 40)), document = upload(jpeg(20, 40, 200));
+    ASSERT_FALSE(document.empty());
+    const auto applied = Value::parse(post("/personal/savewapuser",
+                                           Value::object({{"realPic", own}, {"idcard", document}, {"area_city", "101"},
+                                                          {"realName", "云小途"}, {"card_num", "E98765432"},
+                                                          {"major", "摄影师"}, {"weixin", "yun_xiaotu"}}),
+                                           elsewhere)
+                                          .body);
+    ASSERT_TRUE(applied);
+    ASSERT_EQ((*applied)["errCode"], "0000") << applied->toJson();
+    HttpRequest anonymous;
+    anonymous.url = document;
+    anonymous.timeoutSeconds = 10;
+    EXPECT_EQ(HttpClient::sendSync(anonymous).status, 404) << "no one else is shown the document";
+
+    // On this device, told of the approval, the guide opens its data from the "my" pane.
+    Value me = Value::object({{"uid", sample::kTravellerUid},
+                              {"user_id", sample::kTravellerPhone},
+                              {"phoneType", sample::kTravellerDialCode},
+                              {"user_pw", md5Hex(sample::kTravellerPassword)},
+                              {"hx_id", kMe},
+                              {"guide_status", "11"},
+                              {"nickName", "旅行者小云"},
+                              {"realName", "云小途"},
+                              {"icon", ""}});
+    signInWith(me);
+    launch();
+    ASSERT_TRUE(driver().tap(ViewQuery::tagged(YTTabBarViewController::kMyTabTag)).ok);
+    advance(0);
+    ASSERT_TRUE(driver().tap(ViewQuery::tagged(YTTabBarViewController::kEditTag)).ok);
+    settleAll();
+    auto page = std::dynamic_pointer_cast<YTGuide_DataViewController>(window->topViewController());
+    ASSERT_TRUE(page) << topScreen();
+    EXPECT_EQ(page->dataDic["idcard"], document);
+    auto row = page->scrollView ? page->scrollView->viewWithTag(YTGuide_DataViewController::kPassportRow) : nullptr;
+    ASSERT_TRUE(row);
+    std::shared_ptr<ImageView> photo;
+    for (const auto& v : row->subviews())
+        if (auto iv = std::dynamic_pointer_cast<ImageView>(v)) photo = iv;
+    ASSERT_TRUE(photo);
+    // Scrolled to, as a person looks at it.
+    const double top = row->superview()->frame().y();
+    const double maxY = std::max(0.0, page->scrollView->contentSize().height - page->scrollView->bounds().height());
+    driver().scroll(page->scrollView, {0, std::clamp(top - 200, 0.0, maxY)});
+    settleAll();
+    ASSERT_TRUE(photo->image());
+    ASSERT_EQ(photo->image()->pixelWidth(), 120) << "the document photo, not the placeholder";
+    const auto& px = photo->image()->rgba();
+    const size_t mid = (size_t(70) * 120 + 60) * 4;
+    EXPECT_NEAR(px[mid], 20, 12);
+    EXPECT_NEAR(px[mid + 1], 40, 12);
+    EXPECT_NEAR(px[mid + 2], 200, 12);
+    if (const char* dir = std::getenv("GUIDE_SHOTS")) driver().screenshot(std::string(dir) + "/guide-data-document.png");
 }
 
 }  // namespace

@@ -93,20 +93,38 @@ TEST_F(ImageLoaderTest, APictureThatCannotBeHadLeavesTheFailureImageOrThePlaceho
     EXPECT_EQ(loaded->image()->rgba()[0], 40);
 }
 
-TEST_F(ImageLoaderTest, FollowsAPictureRedirectToAnotherHostWithoutTheSessionCookie) {
+// The configured server's pictures come with the session (a picture only its
+// owner may see needs it); a redirect to another host, or a picture there,
+// never gets it.
+TEST_F(ImageLoaderTest, OnlyTheConfiguredServerGetsTheSessionWithAPicture) {
     testsupport::TestServer cdn;
     cdn.script("/moved.png", {200, {}, pngBytes(77), "image/png"});
+    cdn.script("/own.png", {200, {}, pngBytes(78), "image/png"});
     server->script("/pic/r.png", {302, {{"Location", cdn.url("/moved.png")}}, ""});
-    UserDefaults::standard().setObject("Set-Cookie", "JSESSIONID=abc");
-    ImagePtr got;
-    ImageLoader::shared().load(server->url("/pic/r.png"), [&](ImagePtr img) { got = img; });
+    server->script("/pic/mine.png", {200, {}, pngBytes(79), "image/png"});
+    UserDefaults::standard().setObject("Set-Cookie", "JSESSIONID=abc; Path=/; HttpOnly");
+    std::vector<ImagePtr> got;
+    for (const std::string& url : {server->url("/pic/r.png"), server->url("/pic/mine.png"), cdn.url("/own.png")})
+        ImageLoader::shared().load(url, [&](ImagePtr img) { got.push_back(img); });
     idle();
-    ASSERT_TRUE(got);
-    EXPECT_EQ(got->rgba()[0], 77);
-    auto there = cdn.requestsTo("/moved.png");
-    ASSERT_EQ(there.size(), 1u);
-    EXPECT_EQ(there[0].header("Cookie"), "");
-    EXPECT_EQ(server->requestsTo("/pic/r.png")[0].header("Cookie"), "");
+    ASSERT_EQ(got.size(), 3u);
+    for (const auto& g : got) ASSERT_TRUE(g);
+    EXPECT_EQ(server->requestsTo("/pic/r.png")[0].header("Cookie"), "JSESSIONID=abc");
+    EXPECT_EQ(server->requestsTo("/pic/mine.png")[0].header("Cookie"), "JSESSIONID=abc");
+    for (const char* path : {"/moved.png", "/own.png"}) {
+        SCOPED_TRACE(path);
+        auto there = cdn.requestsTo(path);
+        ASSERT_EQ(there.size(), 1u);
+        EXPECT_EQ(there[0].header("Cookie"), "");
+    }
+
+    // Signed out: nothing to send.
+    UserDefaults::standard().removeObject("Set-Cookie");
+    server->script("/pic/after.png", {200, {}, pngBytes(80), "image/png"});
+    ImageLoader::shared().load(server->url("/pic/after.png"), [](ImagePtr) {});
+    idle();
+    ASSERT_EQ(server->requestsTo("/pic/after.png").size(), 1u);
+    EXPECT_EQ(server->requestsTo("/pic/after.png")[0].header("Cookie"), "");
 }
 
 TEST_F(ImageLoaderTest, AnOversizedPictureIsRefusedAndNotCached) {

@@ -26,10 +26,15 @@ protected:
 
     // (Re)starts the server on the same folder.
     void start(uint64_t room = sample::SampleServer::kUploadRoomPerAccount) {
+        sample::SampleServer::Settings settings;
+        settings.uploadRoomPerAccount = room;
+        start(settings);
+    }
+    void start(sample::SampleServer::Settings settings) {
         if (server) server->stop();
         server.reset();
         server = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact,
-                                                        folder.path() + "/world", room);
+                                                        folder.path() + "/world", std::move(settings));
         host = "http://" + server->hostPort();
     }
 

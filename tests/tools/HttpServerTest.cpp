@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -338,6 +339,10 @@ TEST_F(HttpServerTest, MalformedRequestsAreAnsweredAndClosedWithoutReachingTheHa
         {"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 413},  // past any bound
         {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", 400},
         {"POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        // Two codings, which a proxy in front may read otherwise than this server.
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\ntransfer-encoding: identity\r\n\r\n0\r\n\r\n", 400},
         {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 501},
         {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
         {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n", 400},
@@ -416,6 +421,55 @@ TEST_F(HttpServerTest, BodiesOverTheLimitAre413AndAWaitingClientIsToldBeforeItSe
     a = tooBig.read();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->status, 413);
+}
+
+// The bodies held at once share one room, whatever connections they come on:
+// a body that would pass it is answered 503 (its bytes read and dropped, none
+// of them held), and the room comes back as each request is handled.
+TEST_F(HttpServerTest, BodiesHeldAtOnceShareOneRoom) {
+    HttpServer::Limits limits;
+    limits.maxBody = 80000;
+    limits.maxBufferedBodies = 100000;
+    start(limits);
+    auto heldNow = [&](size_t bytes) {
+        // A guard against a hang, not a measure: the server reads what was sent.
+        for (int i = 0; i < 1000 && server_->bufferedBodyBytes() != bytes; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return server_->bufferedBodyBytes() == bytes;
+    };
+    // An upload under way, most of it sent.
+    RawClient slow(port_);
+    slow.send("POST /slow HTTP/1.1\r\nContent-Length: 60000\r\n\r\n" + std::string(50000, 's'));
+    ASSERT_TRUE(heldNow(50000));
+
+    // Another whole body that would not fit beside it.
+    RawClient other(port_);
+    other.send("POST /other HTTP/1.1\r\nContent-Length: 60000\r\n\r\n" + std::string(60000, 'o'));
+    auto a = other.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 503);
+    EXPECT_TRUE(other.endedByServer());
+    EXPECT_TRUE(heldNow(50000)) << "nothing of the refused body is held";
+    // One that fits goes through beside it.
+    RawClient small(port_);
+    small.send("POST /small HTTP/1.1\r\nContent-Length: 30000\r\n\r\n" + std::string(30000, 'm'));
+    a = small.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 200);
+
+    // The slow upload ends and is handled whole; its room comes back.
+    slow.send(std::string(10000, 's'));
+    a = slow.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 200);
+    EXPECT_EQ(a->body, "POST /slow  [] " + std::string(60000, 's'));
+    EXPECT_TRUE(heldNow(0));
+    RawClient again(port_);
+    again.send("POST /again HTTP/1.1\r\nContent-Length: 60000\r\n\r\n" + std::string(60000, 'g'));
+    a = again.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 200);
+    EXPECT_EQ(handled(), 3u) << "the refused body never reached the handler";
 }
 
 TEST_F(HttpServerTest, HeadAnswersTheLengthWithoutTheBody) {

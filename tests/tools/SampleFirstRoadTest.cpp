@@ -75,7 +75,8 @@ TEST_F(SampleFirstRoad, CityToPaidOrderOnTheSampleWorld) {
     settleAll();
     auto profile = top<YTFigureDetailsViewController>();
     ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->comNumStr, "12");
+    // The sample's twelve comments and the sample traveller's three rated trips with him.
+    EXPECT_EQ(profile->comNumStr, "15");
     EXPECT_EQ(profile->marvellousArray.count(), 4u);
     EXPECT_EQ(profile->cityDic["area_name"].stringValue(), "东京");
     // Prices of the services section come from the city's tables.

@@ -44,7 +44,8 @@ TEST_F(SampleFirstScreensTest, ProfileAnswerHoldsGuideCommentsPhotosAndServices)
     for (const char* key : {"realName", "icon", "accType", "back_order", "present_title", "area_city", "area_year",
                             "birthAddress", "school", "major", "sex", "degress", "carType", "carzNum"})
         EXPECT_FALSE(guide[key].stringValue().empty()) << key;
-    EXPECT_EQ(b["comNum"], Value("12"));
+    // The sample's twelve comments and the sample traveller's three rated trips with him.
+    EXPECT_EQ(b["comNum"], Value("15"));
     ASSERT_EQ(b["comments"].count(), 10u);
     EXPECT_FALSE(b["comments"][0]["com_content"].stringValue().empty());
     EXPECT_FALSE(b["comments"][0]["com_createDate"].stringValue().empty());

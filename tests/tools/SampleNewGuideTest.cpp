@@ -39,6 +39,10 @@ protected:
     // Registers the phone, applies for the city with two uploaded photos and
     // signs in again, which approves the application; the guide's session.
     std::string becomeGuide(const std::string& phone, const std::string& areaId) {
+        return applyAndSignIn(phone, registerAndSignIn(phone), areaId);
+    }
+    // A new account; its session.
+    std::string registerAndSignIn(const std::string& phone) {
         post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}));
         const std::string session = lastCookie;
         EXPECT_EQ(post("/regist/15/validCode",
@@ -47,6 +51,10 @@ protected:
         EXPECT_EQ(post("/regist/registpwd", Value::object({{"pwd", "123456"}}), session)["errCode"], "0000");
         const std::string mine = signIn(phone);
         uid = signedIn["uid"].stringValue();
+        return mine;
+    }
+    // The account applies for the city and signs in again, which approves it; the guide's session.
+    std::string applyAndSignIn(const std::string& phone, const std::string& mine, const std::string& areaId) {
         ownPhoto = upload(mine, "own photo");
         documentPhoto = upload(mine, "document photo");
         const Value form = Value::object({{"realPic", ownPhoto}, {"idcard", documentPhoto}, {"area_city", areaId},
@@ -198,6 +206,30 @@ TEST_F(SampleNewGuide, TravellersFindBookAndPayANewGuideWhoSeesTheOrders) {
     check("after a restart");
 }
 
+// The ratings an account gave as a traveller are signed with the name it
+// goes by now: its nickname, then the real name it was approved as a guide
+// under, in its own "我的评论" and among the rated guides' comments.
+TEST_F(SampleNewGuide, ANewGuidesRatingsFollowTheNameItWasApprovedUnder) {
+    const std::string traveller = registerAndSignIn(kNewPhone);
+    const Value args = Value::object({{"pageNo", "1"}, {"pageSize", "100"}});
+    auto signedAs = [&](const std::string& session, const std::string& name) {
+        SCOPED_TRACE(name);
+        const Value mine = post("/comment/mycom?agent=ABC", args, session)["respBody"];
+        ASSERT_GE(mine.count(), 2u);
+        for (const auto& r : mine.items()) EXPECT_EQ(r["com_creatorName"], name);
+        size_t aboutGuides = 0;
+        for (const char* g : {"1001", "1002", "1003", "1004", "1005"}) {
+            const Value about =
+                post("/comment/query?agent=ABC", Value::object({{"uid", g}, {"pageNo", "1"}, {"pageSize", "100"}}))["respBody"];
+            for (const auto& r : about.items())
+                for (const auto& m : mine.items()) aboutGuides += r == m ? 1 : 0;
+        }
+        EXPECT_EQ(aboutGuides, mine.count());
+    };
+    signedAs(traveller, "用户0001");
+    signedAs(applyAndSignIn(kNewPhone, traveller, kKyoto), "京小新");
+}
+
 TEST_F(SampleNewGuide, ANewGuideStartsWithOnlyItsOwnAndItsPicturesShowWhereverTheyAreShown) {
     const std::string guide = becomeGuide(kNewPhone, kKyoto);
     // The guide data page: what the application sent, no sample pictures, the default policy.
@@ -206,7 +238,7 @@ TEST_F(SampleNewGuide, ANewGuideStartsWithOnlyItsOwnAndItsPicturesShowWhereverTh
     EXPECT_EQ(ls["area_name"], "京都");
     EXPECT_EQ(ls["area_country_name"], "日本");
     EXPECT_EQ(ls["idcard"], documentPhoto);
-    EXPECT_EQ(get(documentPhoto), "document photo");
+    EXPECT_EQ(get(documentPhoto, guide), "document photo") << "its own document, to its own session";
     EXPECT_EQ(ls["fis_phote"], "");
     EXPECT_EQ(ls["present_photo"], "");
     EXPECT_EQ(data["lsImg"].count(), 0u);
@@ -302,9 +334,11 @@ TEST_F(SampleNewGuide, AWorldKeptFromBeforeIsBroughtUpToDate) {
     EXPECT_EQ(lines2[0]["userName"], "京小新");
     EXPECT_EQ(lines2[0]["city"], "京都");
     EXPECT_EQ(post("/city/guide/lijiyuding?guide_id=" + uid, Value::object())["errCode"], "0000");
-    const Value ls = post("/Guide15/Guide15UpdateList", Value::object(), signIn(kNewPhone))["respBody"]["ls"];
+    const std::string again = signIn(kNewPhone);
+    const Value ls = post("/Guide15/Guide15UpdateList", Value::object(), again)["respBody"]["ls"];
     EXPECT_EQ(ls["idcard"], host + "/pic/upload/" + documentName);
-    EXPECT_EQ(get(ls["idcard"].stringValue()), "document photo");
+    EXPECT_EQ(get(ls["idcard"].stringValue(), again), "document photo");
+    EXPECT_EQ(fetch(ls["idcard"].stringValue()).status, 404) << "still its owner's alone";
 }
 
 }  // namespace

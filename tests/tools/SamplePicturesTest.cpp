@@ -218,10 +218,17 @@ TEST_F(SamplePictures, EachAccountsUploadsHaveARoomOfTheirOwn) {
 // An upload's bytes are written outside the world's lock: while one is held
 // up writing (here into a FIFO nobody reads yet), every other call answers.
 TEST_F(SamplePictures, AnUploadBeingWrittenHoldsNoOtherCallUp) {
+    // The upload's name is known beforehand: "u5001_held.jpg", written through its temporary copy.
+    std::atomic<bool> named{false};
+    sample::SampleServer::Settings settings;
+    settings.uploadNoise = [&named] {
+        named = true;
+        return std::string("held");
+    };
+    start(settings);
     const std::string traveller = signIn(sample::kTravellerPhone);
     ASSERT_TRUE(plat::makeDirectories(uploads()));
-    // The first upload of a fresh world is "u5001_1.jpg", written through its temporary copy.
-    const std::string held = uploads() + "/u5001_1.jpg.tmp." + std::to_string(::getpid());
+    const std::string held = uploads() + "/u5001_held.jpg.tmp." + std::to_string(::getpid());
     ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
     std::atomic<bool> answered{false};
     Value answer;
@@ -229,10 +236,9 @@ TEST_F(SamplePictures, AnUploadBeingWrittenHoldsNoOtherCallUp) {
         answer = uploadAnswer(traveller, "held picture");
         answered = true;
     });
-    // Past its room and name: the world has counted it.
-    auto counted = [&] { return testsupport::keptWorld(folder.path() + "/world")["counters"]["upload"].intValue() == 1; };
-    for (int i = 0; i < 500 && !counted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(counted());  // and on: the upload must be let go below either way
+    // Named: the world has taken it.
+    for (int i = 0; i < 500 && !named; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(named);  // and on: the upload must be let go below either way
     EXPECT_EQ(post("/personal/updateIntegral", Value::object({{"uid", sample::kTravellerUid}, {"integralType", "1"}}),
                    traveller)["errCode"],
               "0000");

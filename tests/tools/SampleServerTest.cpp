@@ -299,8 +299,9 @@ TEST_F(SampleServerTest, APagePastTheEndIsEmptyHoweverLargeItsNumber) {
     } lists[] = {
         {"/choice/getGameList", "pageNO", Value::object(), [](const Value& body) -> const Value& { return body["gameInfo"]; },
          size_t(sample::kFeaturedLineCount)},
+        // The sample's twelve comments and the sample traveller's three rated trips.
         {"/comment/query", "pageNo", Value::object({{"uid", "1001"}}), [](const Value& body) -> const Value& { return body; },
-         12},
+         15},
     };
     struct Case {
         std::string page, size;

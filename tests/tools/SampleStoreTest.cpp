@@ -85,8 +85,10 @@ protected:
 
 TEST_F(SampleStore, AChangeOutlivesARestartAndACallThatChangesNothingWritesNothing) {
     const std::string traveller = session(sample::kTravellerPhone);
-    // The sample orders an account finds are made at its first look.
+    // The sample orders (and the ratings among them a guide's profile shows)
+    // are made at the first look: a change, once.
     ASSERT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), traveller)["errCode"], "0000");
+    ASSERT_EQ(post("/guide/detail?guide_id=1001", Value::object({{"guide_id", "1001"}}))["errCode"], "0000");
     auto db = outside();
     const int64_t before = dataVersion(*db);
     ASSERT_GE(before, 0);

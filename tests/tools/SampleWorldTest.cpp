@@ -335,17 +335,31 @@ TEST_F(SampleWorld, CopiesAKilledServerLeftAreRemovedAtStart) {
     for (const auto& c : cases) EXPECT_EQ(!plat::fileExists(c.file), c.removed) << c.file;
 }
 
-// Each log-in hands out a session; the store keeps the newest, not all.
+// Each log-in hands out a session; the store keeps the newest, not all. One
+// account keeps only its own newest, so passing the bound of all takes
+// accounts enough, each signed in as often as its own bound lets it stay.
 TEST_F(SampleWorld, SessionsAreBoundedAndTheNewestStay) {
     signIn(sample::kTravellerPhone);
     const std::string first = lastCookie;
-    for (size_t i = 0; i < sample::SampleWorld::kMaxSessions; ++i) signIn(sample::kTravellerPhone);
+    const size_t own = sample::SampleWorld::kMaxSessionsPerAccount;
+    for (size_t a = 0; a < sample::SampleWorld::kMaxSessions / own + 1; ++a) {
+        const std::string phone = "137200" + std::to_string(10000 + a);
+        post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}));
+        const std::string code = lastCookie;
+        ASSERT_EQ(post("/regist/15/validCode", Value::object({{"phone", phone}, {"phoneType", "86"}, {"code", sample::kSmsCode}}),
+                       code)["errCode"],
+                  "0000");
+        ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "123456"}}), code)["errCode"], "0000");
+        for (size_t i = 0; i < own; ++i) signIn(phone);
+    }
     const std::string newest = lastCookie;
     start();
-    const Value args = Value::object({{"order_id", "770001"}});
-    EXPECT_EQ(post("/personal/queryOrderdetail", args, first)["errCode"], "0107");
-    EXPECT_EQ(post("/personal/queryOrderdetail", args, newest)["errCode"], "0000");
-    EXPECT_EQ(testsupport::keptWorld(folder.path() + "/world")["sessions"].count(), sample::SampleWorld::kMaxSessions);
+    EXPECT_EQ(post("/hx/hisMessage", Value::object(), first)["errCode"], "0107");
+    EXPECT_EQ(post("/hx/hisMessage", Value::object(), newest)["errCode"], "0000");
+    size_t signedIn = 0;
+    const Value kept = testsupport::keptWorld(folder.path() + "/world");
+    for (const auto& [id, s] : kept["sessions"].members()) signedIn += !s["uid"].stringValue().empty();
+    EXPECT_EQ(signedIn, sample::SampleWorld::kMaxSessions);
 }
 
 // A code request of a caller who is not signed in makes a session of its

@@ -33,6 +33,8 @@ public:
         const std::string& p = c.path;
         if (p == "/choice/reserveOrder") return lineBooking(c);
         if (p == "/ticket/enable/count") return couponCount(c);
+        if ((p == "/order15/add" || p == "/choice/addOrder") && c.signedIn())
+            if (auto refused = refuseOrderTexts(c)) return *refused;
         if (p == "/order15/add") return addGuideOrder(c);
         if (p == "/choice/addOrder") return addLineOrder(c);
         if (p == "/pay/prepaywx" || p == "/pay/prepayali") return prepare(c, p == "/pay/prepaywx");
@@ -98,6 +100,18 @@ private:
             c.coupons->removeAt(i);
             return total;
         }
+        return std::nullopt;
+    }
+
+    // The texts an order keeps, each as long as a contact or a note can
+    // sensibly be, and a flight for each of its few services.
+    static std::optional<ModuleReply> refuseOrderTexts(const ModuleCall& c) {
+        if (auto refused = refuseOverLong(c.args, {{"phone", 20, "联系电话"}, {"weixin", 50, "微信号"}, {"remark", 200, "备注"}}))
+            return refused;
+        const Value& flights = c.args["fligt"];
+        if (flights.count() > 10) return moduleBadArgs();
+        for (const auto& f : flights.items())
+            if (auto refused = refuseOverLong(f.stringValue(), {"fligt", 100, "航班信息"})) return refused;
         return std::nullopt;
     }
 
@@ -234,6 +248,7 @@ private:
         WorldOrder* o = ownOrder(c, c.arg("orderid"));
         if (!o) return moduleFail("0301", "订单不存在");
         if (o->record["status"].stringValue() != "0") return moduleFail("0302", "订单已支付");
+        if (o->expired()) return moduleFail("0304", "订单已过期");
         const std::string id = o->record["id"].stringValue();
         const unsigned seq = static_cast<unsigned>(world_.next("payment"));
         // Each hand-off is its own payment at the service: the person's answer

@@ -1,4 +1,7 @@
-#include <set>
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <string>
 
 #include "SampleModule.h"
 
@@ -14,13 +17,26 @@ public:
         if (c.path != "/hx/upHxMessage") return std::nullopt;
         if (c.badPlainText || !c.hasArg("s_uid")) return moduleBadArgs();
         if (!c.signedIn()) return moduleNoSession();
-        reported_[c.uid].insert(c.arg("s_uid"));
+        const std::string guide = c.arg("s_uid");
+        if (guide.size() > kMaxUid) return moduleBadArgs();
+        // Kept in memory for the run: the latest guides of each account, a guide told again moving up.
+        auto& mine = reported_[c.uid];
+        mine.erase(std::remove(mine.begin(), mine.end(), guide), mine.end());
+        mine.push_back(guide);
+        while (mine.size() > kMaxPerAccount) mine.pop_front();
         return moduleOk();
     }
 
+    size_t keptFor(const std::string& uid) const override {
+        auto it = reported_.find(uid);
+        return it == reported_.end() ? 0 : it->second.size();
+    }
+
+    static constexpr size_t kMaxPerAccount = 200, kMaxUid = 32;
+
 private:
     ModuleContext ctx_;
-    std::map<std::string, std::set<std::string>> reported_;  // account -> guides talked with
+    std::map<std::string, std::deque<std::string>> reported_;  // account -> guides talked with
 };
 
 }  // namespace

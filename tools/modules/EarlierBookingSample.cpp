@@ -134,6 +134,19 @@ private:
             return moduleBadArgs();
         if (walkDays + carDays + trips == 0) return moduleFail("0401", "请选择服务日期");
         if (c.arg("passportNo").empty()) return moduleFail("0402", "请填写护照号码");
+        // What the order keeps, each as long as a contact, a note or two months of days can be.
+        if (auto refused = refuseOverLong(c.args, {{"remark", 200, "备注"},
+                                                   {"phone", 20, "联系电话"},
+                                                   {"weixin", 50, "微信号"},
+                                                   {"email", 100, "邮箱"},
+                                                   {"area_id", 20, "城市"},
+                                                   {"tp_run_date", 600, "陪游日期"},
+                                                   {"tp_car_date", 600, "包车日期"},
+                                                   {"serve_pp_date", 600, "接送日期"},
+                                                   {"tp_run_num", 10, "人数"},
+                                                   {"tp_car_num", 10, "人数"},
+                                                   {"pp_num", 10, "接送次数"}}))
+            return *refused;
         const Value money = Value::parse(area["area_money"].stringValue()).value_or(Value());
         auto perDay = [&](const char* table, const std::string& count) {
             const int64_t people = std::clamp<int64_t>(Value(count).intValue(), 1, 6);

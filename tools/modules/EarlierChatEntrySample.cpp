@@ -1,6 +1,7 @@
 // The chat road's one server call: a traveller hands in the legal name and
 // two uploaded pictures for identity verification; the account goes under
-// review until someone checks it.
+// review until someone checks it. The document's picture is shown to the
+// account's own sessions alone.
 
 #include <cctype>
 
@@ -30,9 +31,12 @@ private:
         const auto card = ctx_.world->ownUpload(c.arg("idcardurl"), c.uid);
         const auto icon = ctx_.world->ownUpload(c.arg("iconurl"), c.uid);
         if (name.empty()) return moduleFail("0001", "请填写真实姓名");
+        if (auto refused = refuseOverLong(name, {"realName", 10, "真实姓名"})) return *refused;
         if (!card || !icon) return moduleFail("0001", "图片不存在，请重新上传");
         const int state = int((*c.user)["pasp_stat"].intValue());
         if (state == 3) return moduleFail("0003", "护照已验证");
+        // The document is its owner's alone; the portrait is the account's avatar, seen by all.
+        ctx_.world->keepAsDocument(*card);
         const std::string cardAddress = ctx_.world->pictureAddress(*card);
         const std::string iconAddress = ctx_.world->pictureAddress(*icon);
         c.user->set("realName", name);

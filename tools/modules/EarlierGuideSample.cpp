@@ -50,6 +50,11 @@ public:
         return std::nullopt;
     }
 
+    size_t keptFor(const std::string& uid) const override {
+        auto it = lines_.find(uid);
+        return it == lines_.end() ? 0 : it->second.size();
+    }
+
 private:
     static Value line(const std::string& id, const std::string& title, const std::string& content, int days,
                       const std::vector<std::vector<std::string>>& plan) {
@@ -74,6 +79,27 @@ private:
                                 "present_photo"})
             if (c.arg(key).empty()) return moduleFail("0001", "申请资料不完整");
         if (c.arg("present_content").size() < 100) return moduleFail("0001", "个人介绍不能少于100字");
+        // As long as the application's pages let each be, or a sensible length where they set none.
+        if (auto refused = refuseOverLong(c.args, {{"present_title", 20, "标题"},
+                                                   {"present_content", 500, "个人介绍"},
+                                                   {"area_content", 500, "城市介绍"},
+                                                   {"feat_content", 500, "城市特色"},
+                                                   {"email", 100, "邮箱"},
+                                                   {"qq", 20, "QQ"},
+                                                   {"weixin", 50, "微信号"},
+                                                   {"sex", 10, "性别"},
+                                                   {"birthDate", 20, "出生日期"},
+                                                   {"birthAddress", 50, "籍贯"},
+                                                   {"area_country", 20, "国家"},
+                                                   {"area_city", 20, "城市"},
+                                                   {"area_year", 10, "居住年限"},
+                                                   {"area_identity", 10, "身份"},
+                                                   {"degress", 10, "学历"},
+                                                   {"school", 50, "所在学校"},
+                                                   {"major", 50, "当前职业"},
+                                                   {"carType", 50, "车型"},
+                                                   {"carzNum", 10, "座位数"}}))
+            return *refused;
         // What the application screen sends, no more: the photos among it are
         // the applicant's own uploads, kept by the address they are shown from.
         static const char* keys[] = {"email", "qq", "weixin", "sex", "birthDate", "birthAddress", "area_country",
@@ -111,6 +137,8 @@ private:
     ModuleReply setServices(ModuleCall& c) {
         if (c.badPlainText) return moduleBadArgs();
         if (!c.signedIn()) return moduleNoSession();
+        // What a guide offers travellers: an account that is none has nothing to offer.
+        if (!ctx_.world || !ctx_.world->guide(c.uid)) return moduleNotGuide();
         static const char* keys[] = {"tp_run", "tp_car",    "pp_run", "pp_car", "perroom", "hotelroom", "localroom",
                                      "arder",  "perarea",   "perfood", "localarea", "money", "wash",   "proshop"};
         Value services = Value::object();
@@ -144,6 +172,7 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         const std::string id = c.arg("wxopenid");
         if (id.empty()) return moduleBadArgs();
+        if (auto refused = refuseOverLong(id, {"wxopenid", 64, "微信"})) return *refused;
         c.user->set("wx_openid", id);
         return moduleOk(Value::object({{"wx_openid", id}}));
     }
@@ -153,6 +182,7 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         const std::string account = c.arg("aliacc");
         if (account.empty()) return moduleFail("0001", "请输入你的支付宝账号！");
+        if (auto refused = refuseOverLong(account, {"aliacc", 50, "支付宝账号"})) return *refused;
         int& changes = alipayChanges_[c.uid];
         if (changes >= 2) return moduleFail("0001", "一年只能修改两次支付宝账号");
         ++changes;
@@ -199,12 +229,27 @@ private:
     ModuleReply saveLine(ModuleCall& c) {
         if (c.badPlainText) return moduleBadArgs();
         if (!c.signedIn()) return moduleNoSession();
+        // A guide's lines: an account that is no guide publishes none.
+        if (!ctx_.world || !ctx_.world->guide(c.uid)) return moduleNotGuide();
         const Value detail = c.args["line_detail"];
         if (c.arg("line_title").empty() || c.arg("line_content").empty() || !detail.isArray() || detail.count() == 0 ||
             c.arg("price").empty())
             return moduleBadArgs();
-        for (size_t d = 0; d < detail.count(); ++d)
+        // As many days and items, each as long, as the line editor lets them be.
+        if (auto refused = refuseOverLong(c.args, {{"line_title", 15, "线路标题"},
+                                                   {"line_content", 500, "线路简介"},
+                                                   {"price", 200, "价格"},
+                                                   {"day", 10, "天数"}}))
+            return *refused;
+        if (detail.count() > kMaxDays) return moduleFail("0001", "自由行线路最多10天");
+        for (size_t d = 0; d < detail.count(); ++d) {
             if (!detail[d].isArray() || detail[d].count() == 0) return moduleBadArgs();
+            if (detail[d].count() > kItemsPerDay) return moduleFail("0001", "每天行程最多10条");
+            for (const auto& item : detail[d].items()) {
+                if (!item.isString()) return moduleBadArgs();
+                if (auto refused = refuseOverLong(item.stringValue(), {"", 70, "每条行程"})) return *refused;
+            }
+        }
         Value record = Value::object({{"line_title", c.arg("line_title")},
                                       {"line_content", c.arg("line_content")},
                                       {"day", c.arg("day")},
@@ -216,6 +261,9 @@ private:
             record.set("line_id", c.arg("line_id"));
             *l = record;
         } else {
+            // Kept in memory for the run: bounded for each guide.
+            if (lines_[c.uid].size() >= kMaxLinesPerGuide)
+                return moduleFail("0001", "自由行线路最多只能添加50条");
             record.set("line_id", std::to_string(next_++));
             lines_[c.uid].push_back(record);
         }
@@ -253,6 +301,7 @@ private:
         return moduleOk();
     }
 
+    static constexpr size_t kMaxDays = 10, kItemsPerDay = 10, kMaxLinesPerGuide = 50;
     ModuleContext ctx_;
     std::map<std::string, std::vector<Value>> lines_, moments_;
     std::map<std::string, int> alipayChanges_;

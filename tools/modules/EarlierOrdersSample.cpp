@@ -6,6 +6,7 @@
 // party is the guide for the traveller, the traveller for the guide.
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -87,11 +88,21 @@ public:
         if (p == "/personal/getguests") return moduleOk(s.guests);
         // "/hx/upTravel": a message to one of the caller's own guests.
         if (plat::utf16Length(c.arg("msg")) < 50 || c.arg("m_uid").empty()) return moduleBadArgs();
+        // As long as the message's editor lets it be.
+        if (auto refused = refuseOverLong(c.args, {{"msg", 1000, "消息"}})) return *refused;
         bool guest = false;
         for (const auto& g : s.guests.items()) guest = guest || g["uid"].stringValue() == c.arg("m_uid");
         if (!guest) return moduleFail("0001", "没有这位客人的订单");
-        messagesOf(c.uid).push(Value::object({{"m_uid", c.arg("m_uid")}, {"msg", c.arg("msg")}}));
+        // Kept in memory for the run: each guide's latest messages.
+        auto& sent = messagesOf(c.uid);
+        sent.push_back(Value::object({{"m_uid", c.arg("m_uid")}, {"msg", c.arg("msg")}}));
+        while (sent.size() > kMaxMessagesPerGuide) sent.pop_front();
         return moduleOk();
+    }
+
+    size_t keptFor(const std::string& uid) const override {
+        auto it = messages_.find(uid);
+        return it == messages_.end() ? 0 : it->second.size();
     }
 
 private:
@@ -128,11 +139,8 @@ private:
         return s == "1" || s == "2" || s == "3";
     }
     static bool rated(const WorldOrder& o) { return o.record["status"].stringValue() == "3"; }
-    // Seconds left to pay an unpaid order: an hour from its making.
-    static int64_t secondsLeft(const WorldOrder& o) {
-        const int64_t made = o.record["createDate"].intValue() / 1000;
-        return std::clamp<int64_t>(3600 - (int64_t(plat::currentDate()) - made), 0, 3600);
-    }
+    // Seconds left to pay an unpaid order, by the rule every list and detail reads.
+    static int64_t secondsLeft(const WorldOrder& o) { return o.secondsToPay(); }
     // The trip's last day is behind today.
     static bool over(const WorldOrder& o) {
         const auto days = SampleWorld::daysOf(o);
@@ -367,8 +375,9 @@ private:
 
     ModuleContext ctx_;
     SampleWorld& world_;
-    std::map<std::string, Value> messages_;  // guide uid -> what "/hx/upTravel" received
-    Value& messagesOf(const std::string& uid) { return messages_.try_emplace(uid, Value::array()).first->second; }
+    static constexpr size_t kMaxMessagesPerGuide = 100;
+    std::map<std::string, std::deque<Value>> messages_;  // guide uid -> what "/hx/upTravel" received, oldest first
+    std::deque<Value>& messagesOf(const std::string& uid) { return messages_[uid]; }
 };
 
 }  // namespace

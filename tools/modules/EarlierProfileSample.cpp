@@ -60,17 +60,12 @@ private:
         const int64_t no = Value(c.arg("pageNo")).intValue();
         if (size < 1 || size > 100 || no < 1) return moduleBadArgs();
         seedEarlierOrders(*ctx_.world, c.uid);
-        std::vector<std::pair<std::string, Value>> rated;
-        for (const auto* bought : ctx_.world->ordersBoughtBy(c.uid))
-            if (const WorldOrder& o = bought->second; o.guideUid != c.uid)
-                for (const auto& cm : o.comments.items()) rated.push_back({cm["com_createDate"].stringValue(), cm});
-        std::stable_sort(rated.begin(), rated.end(), [](const auto& a, const auto& b) {
-            return Value(a.first).intValue() > Value(b.first).intValue();
-        });
+        // Under the account's name of today, as the guides' lists show them.
+        const Value rated = ctx_.world->ratingsBy(c.uid);
         Value out = Value::array();
         // A page past the end is empty; pages are compared before they are multiplied.
-        if (no - 1 > int64_t(rated.size()) / size) return moduleOk(out);
-        for (int64_t i = (no - 1) * size; i < no * size && i < int64_t(rated.size()); ++i) out.push(rated[size_t(i)].second);
+        if (no - 1 > int64_t(rated.count()) / size) return moduleOk(out);
+        for (int64_t i = (no - 1) * size; i < no * size && i < int64_t(rated.count()); ++i) out.push(rated[size_t(i)]);
         return moduleOk(out);
     }
 

@@ -82,10 +82,6 @@ void setGuide(Value& record, const Value& g) {
 // The contact address the traveller gave with a sample order.
 std::string contactEmail(const std::string& uid) { return "traveller" + uid + "@example.com"; }
 
-std::string buyerName(const Value& user) {
-    return user["nickName"].str(user["realName"].str("游客"));
-}
-
 // The days of a written itinerary, in the form the itinerary paths keep:
 // the first one a transfer day when a pick-up was booked.
 Value itineraryDays(const SampleWorld& world, const std::string& id, const Plan& p, const std::string& areaId) {
@@ -168,9 +164,7 @@ std::optional<WorldOrder> serviceOrder(SampleWorld& world, const Plan& p, const 
     if (p.status == "3") {
         const auto last = plat::parseDate(p.days.back(), "yyyyMMdd");
         const int64_t when = last ? int64_t(plat::addDays(*last, 1)) * 1000 : p.createdMs;
-        o.comments.push(Value::object({{"com_creatorIcon", user["icon"].stringValue()},
-                                       {"com_creatorName", buyerName(user)},
-                                       {"com_createDate", std::to_string(when)},
+        o.comments.push(Value::object({{"com_createDate", std::to_string(when)},
                                        {"com_level", p.travellers > 1 ? "5" : "4.5"},
                                        {"com_content", "向导" + g["realName"].stringValue() +
                                                            "很热情，行程安排得很合理，带我们吃到了地道的本地菜。"},
@@ -229,9 +223,7 @@ std::optional<WorldOrder> lineOrder(SampleWorld& world, const std::string& buyer
     o.policy = world.currentPolicy(guideUid);
     o.record = record;
     if (status == "3")
-        o.comments.push(Value::object({{"com_creatorIcon", user["icon"].stringValue()},
-                                       {"com_creatorName", buyerName(user)},
-                                       {"com_createDate", std::to_string(createdMs + 30 * 86400000LL)},
+        o.comments.push(Value::object({{"com_createDate", std::to_string(createdMs + 30 * 86400000LL)},
                                        {"com_level", "5"},
                                        {"com_content", "线路安排紧凑又不累，" + (*line)["name"].stringValue() + "值得推荐。"},
                                        {"com_imgs", ""}}));

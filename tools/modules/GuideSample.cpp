@@ -1,5 +1,6 @@
 #include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SampleModule.h"
@@ -44,17 +45,28 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         for (const char* key : {"realPic", "idcard", "area_city", "realName", "card_num", "major", "weixin"})
             if (c.arg(key).empty()) return moduleBadArgs();
+        // As long as the application form's fields let each be.
+        if (auto refused = refuseOverLong(c.args, {{"realName", 50, "真实姓名"},
+                                                   {"card_num", 100, "证件号码"},
+                                                   {"major", 50, "职业"},
+                                                   {"weixin", 50, "微信号"},
+                                                   {"area_city", 20, "城市"}}))
+            return *refused;
         // Under review until the sample's review accepts it (at the applicant's next log-in).
         Value form = Value::object({{"status", "12"}});
         for (const char* key : {"realPic", "idcard", "area_city", "realName", "card_num", "major", "weixin"})
             form.set(key, c.arg(key));
         // The two photos are the applicant's own uploads, kept by the address
         // they are shown from.
+        std::string document;
         for (const char* key : {"realPic", "idcard"}) {
             const auto name = ctx_.world->ownUpload(c.arg(key), c.uid);
             if (!name) return moduleBadArgs();
             form.set(key, ctx_.world->pictureAddress(*name));
+            if (std::string_view(key) == "idcard") document = *name;
         }
+        // The document photo is shown to its owner alone; the own photo is the guide's public face.
+        ctx_.world->keepAsDocument(document);
         ctx_.world->applications[c.uid] = form;
         c.user->set("guide_status", "12");
         return moduleOk();
@@ -142,6 +154,14 @@ private:
         if (c.badPlainText) return moduleBadArgs();
         if (!c.signedIn()) return moduleNoSession();
         SampleWorld& w = *ctx_.world;
+        // Only a guide has guide data: an account that never was approved gets no review either.
+        if (!w.guide(c.uid)) return moduleNotGuide();
+        if (auto refused = refuseOverLong(c.args, {{"present_content", 80, "个人简介"},
+                                                   {"weixin_nickName", 50, "微信昵称"},
+                                                   {"wx_openid", 64, "微信"},
+                                                   {"aliacc", 50, "支付宝账号"},
+                                                   {"back_order", 20, "退订政策"}}))
+            return *refused;
         Value d = w.guideDataOf(c.uid);
         for (const char* key : {"icon", "present_content", "back_order", "present_photo", "fis_phote", "wx_openid",
                                 "weixin_nickName", "aliacc"})
@@ -159,7 +179,9 @@ private:
         d.set("back_name", chosen["name"].stringValue());
         if (c.hasArg("imgUrl")) {
             Value album = Value::array();
-            for (const auto& url : split(c.arg("imgUrl"))) {
+            const auto sent = split(c.arg("imgUrl"));
+            if (sent.size() > kMaxAlbum) return moduleFail("0001", "相册最多只能有12张照片");
+            for (const auto& url : sent) {
                 const auto address = w.keptPicture(url, c.uid);
                 if (!address) return moduleBadArgs();
                 album.push(*address);
@@ -201,6 +223,7 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         const std::string text = c.arg("content");
         if (text.empty()) return moduleBadArgs();
+        if (auto refused = refuseOverLong(text, {"content", 20, "标签"})) return *refused;
         const std::string id = std::to_string(100 + pool_.count());
         Value t = Value::object({{"ID", id}, {"content", text}});
         pool_.push(t);
@@ -276,6 +299,7 @@ private:
         return out;
     }
 
+    static constexpr size_t kMaxAlbum = 12;  // as the album's picker lets it be
     ModuleContext ctx_;
     Value cities_ = Value::array();
     Value pool_ = Value::array({Value::object({{"ID", "1"}, {"content", "美食"}}), Value::object({{"ID", "2"}, {"content", "摄影"}}),

@@ -114,7 +114,9 @@ private:
     ModuleReply setBusyDays(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         Value busy = Value::array();
-        for (const auto& key : splitComma(c.arg("dates"))) {
+        const auto keys = splitComma(c.arg("dates"));
+        if (keys.size() > kMaxBusyDays) return moduleFail("0001", "最多只能设置两年内的日期");
+        for (const auto& key : keys) {
             if (key.size() != 8 || !std::all_of(key.begin(), key.end(), [](unsigned char ch) { return std::isdigit(ch); }))
                 return moduleBadArgs();
             busy.push(key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2));
@@ -154,7 +156,9 @@ private:
     // is anything else (another host's address, another account's upload).
     std::optional<std::string> pictures(const std::string& uid, const std::string& commaList) {
         std::string out;
-        for (const auto& p : splitComma(commaList)) {
+        const auto sent = splitComma(commaList);
+        if (sent.size() > kMaxPictures) return std::nullopt;
+        for (const auto& p : sent) {
             const auto address = world().keptPicture(p, uid);
             if (!address) return std::nullopt;
             if (!address->empty()) out += (out.empty() ? "" : ",") + *address;
@@ -237,8 +241,16 @@ private:
     ModuleReply saveService(ModuleCall& c, bool add) {
         if (!c.signedIn()) return moduleNoSession();
         if (c.badPlainText) return moduleBadArgs();
+        // Travellers book the services of guides alone.
+        if (!world().guide(c.uid)) return moduleNotGuide();
         const std::string title = c.arg("serviceTitle"), type = c.arg("serviceType");
         if (title.empty() || type.empty()) return moduleBadArgs();
+        // The editor's own limits, with room for the services the server makes.
+        if (auto refused = refuseOverLong(c.args, {{"serviceTitle", 20, "服务名称"},
+                                                   {"serviceContent", 50, "服务描述"},
+                                                   {"serviceType", 10, "服务类型"},
+                                                   {"price", 200, "价格"}}))
+            return *refused;
         const auto imgs = pictures(c.uid, c.arg("serviceImg"));
         if (!imgs) return moduleBadArgs();
         Value* s = nullptr;
@@ -299,37 +311,31 @@ private:
     // The editor's pools and fields live in the world with the lines, so a
     // line keeps its tags and spots across restarts.
     // A pool is kept once its guide changes it; reading one keeps nothing.
-    // A guide starts with the recommended spots of the guide's own city.
-    Value firstSpots(const std::string& uid) {
-        const Value* g = world().guide(uid);
-        return world().citySpots(g ? (*g)["area_id"].stringValue() : std::string());
-    }
     static Value firstTags() {
         Value pool = Value::array();
         const char* names[] = {"美食", "拍照", "亲子", "购物", "历史", "夜景"};
         for (int i = 0; i < 6; ++i) pool.push(Value::object({{"tigID", std::to_string(i + 1)}, {"tigContent", names[i]}}));
         return pool;
     }
-    Value spotsOf(const std::string& uid) {
-        auto it = world().lineSpots.find(uid);
-        return it != world().lineSpots.end() ? it->second : firstSpots(uid);
-    }
+    // A guide starts with the recommended spots of the guide's own city.
+    Value spotsOf(const std::string& uid) { return world().spotPool(uid); }
     Value tagsOf(const std::string& uid) {
         auto it = world().lineTags.find(uid);
         return it != world().lineTags.end() ? it->second : firstTags();
     }
     Value& spots(const std::string& uid) {
-        Value& list = world().lineSpots[uid];
-        if (!list.isArray()) list = firstSpots(uid);
-        return list;
+        if (auto it = world().lineSpots.find(uid); it != world().lineSpots.end() && it->second.isArray()) return it->second;
+        const Value first = world().spotPool(uid);
+        return world().lineSpots[uid] = first;
     }
 
     // A line of the world as the line editor reads it: the record travellers
-    // see, with what only the editor keeps.
+    // see, with what only the editor keeps (the same the line's page shows).
     Value editorLine(const std::string& uid, const Value& l) {
         const std::string id = l["id"].stringValue();
         auto e = world().lineEdits.find(id);
         const Value edits = e != world().lineEdits.end() ? e->second : Value::object();
+        const Value kept = world().lineContent(id);
         std::string days;
         for (char ch : l["day"].stringValue())
             if (std::isdigit(static_cast<unsigned char>(ch))) days += ch;
@@ -338,27 +344,18 @@ private:
             tigs = edits["tigs"];
         else
             for (const auto& name : splitComma(l["tigs"].stringValue())) tigs.push(tagNamed(uid, name));
-        auto edit = [&](const char* key, const Value& otherwise) { return edits.has(key) ? edits[key] : otherwise; };
-        // A line never edited opens whole, so it can be saved as it is: three
-        // pictures, a highlight, a notice and two of the guide's spots.
-        const std::string cover = l["coverIMG"].stringValue();
-        const std::string more = ctx_.host + "/pic/line/" + id;
-        Value spots = Value::array();
-        const Value pool = spotsOf(uid);
-        for (const auto& sp : pool.items())
-            if (spots.count() < 2) spots.push(sp);
         return Value::object({{"id", id},
                               {"status", "1"},
                               {"name", l["name"].stringValue()},
                               {"content", l["content"].stringValue()},
-                              {"coverIMG", cover},
-                              {"showIMG", edit("showIMG", cover + "," + more + "_2.jpg," + more + "_3.jpg")},
-                              {"notice", edit("notice", Value::array({"请穿舒适的鞋"}).toJson())},
-                              {"contain", edit("contain", Value::array({l["content"].stringValue()}).toJson())},
+                              {"coverIMG", l["coverIMG"].stringValue()},
+                              {"showIMG", kept["showIMG"]},
+                              {"notice", kept["notice"]},
+                              {"contain", kept["contain"]},
                               {"day", days.empty() ? "1" : days},
                               {"priceRule", l["price"].stringValue()},
                               {"tigs", tigs},
-                              {"scenics", edit("scenics", spots)}});
+                              {"scenics", kept["scenics"]}});
     }
 
     // The guide's own lines among every guide's, in featured order.
@@ -435,9 +432,31 @@ private:
                               {"hotNum", "0"}});
     }
 
+    // The texts of a line's lists ("notice" and "contain_pro"): as many and as
+    // long as the editor lets them be; the refusal, when one is not.
+    static std::optional<ModuleReply> refuseList(const Value& list, const char* name) {
+        if (list.isNull()) return std::nullopt;
+        if (!list.isArray()) return moduleBadArgs();
+        if (list.count() > 7) return moduleFail("0001", (std::string(name) + "最多只能添加7条").c_str());
+        for (const auto& item : list.items()) {
+            if (!item.isString()) return moduleBadArgs();
+            if (auto refused = refuseOverLong(item.stringValue(), {"", 50, name})) return refused;
+        }
+        return std::nullopt;
+    }
+
     ModuleReply saveLine(ModuleCall& c, bool add) {
         if (!c.signedIn()) return moduleNoSession();
         if (c.badPlainText || c.arg("game_title").empty()) return moduleBadArgs();
+        // Only a guide's lines are featured to every traveller.
+        if (!world().guide(c.uid)) return moduleNotGuide();
+        // The editor's own limits, with room for the sample's lines as they open in it.
+        if (auto refused = refuseOverLong(c.args, {{"game_title", 20, "线路名称"},
+                                                   {"game_content", 50, "线路简介"},
+                                                   {"game_prices", 200, "价格"}}))
+            return *refused;
+        if (auto refused = refuseList(c.args["notice"], "线路亮点")) return *refused;
+        if (auto refused = refuseList(c.args["contain_pro"], "旅行需知")) return *refused;
         const int64_t days = Value(c.arg("game_day")).intValue();
         if (days < 1 || days > 60) return moduleBadArgs();
         const Value table = Value::parse(c.arg("game_prices")).value_or(Value());
@@ -493,6 +512,7 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         const std::string text = c.arg("content");
         if (text.empty()) return moduleBadArgs();
+        if (auto refused = refuseOverLong(text, {"content", 20, "标签"})) return *refused;
         Value t = Value::object({{"tigID", std::to_string(100 + world().next("offering"))}, {"tigContent", text}});
         tagPoolOf(c.uid).push(t);
         return moduleOk(t);
@@ -503,6 +523,7 @@ private:
     ModuleReply addSpot(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         if (c.arg("scenic_title").empty() || c.arg("scenic_img").empty()) return moduleBadArgs();
+        if (auto refused = refuseOverLong(c.args, {{"scenic_title", 8, "景点名称"}})) return *refused;
         const auto pic = picture(c.uid, c.arg("scenic_img"));
         if (!pic) return moduleBadArgs();
         Value sp = Value::object({{"scenicID", "s" + std::to_string(100 + world().next("offering"))},
@@ -512,6 +533,8 @@ private:
         return moduleOk(sp);
     }
 
+    static constexpr size_t kMaxBusyDays = 731;  // two years of days, more than the calendar shows
+    static constexpr size_t kMaxPictures = 12;  // of one service or line, more than any editor lets it have
     ModuleContext ctx_;
     std::unique_ptr<SampleWorld> own_;  // only when the server gives no world
 };

@@ -33,6 +33,16 @@ public:
           orders_(world_.orders),
           itineraries_(world_.itineraries) {}
 
+    // The account's sample orders, made at their first need.
+    void seedFor(const std::string& uid) {
+        Value user = accountUser(uid);
+        ModuleCall as;
+        as.uid = uid;
+        as.user = user.count() > 0 ? &user : nullptr;
+        ensureOrders(as);
+        ensureLineOrders(as);
+    }
+
     std::optional<ModuleReply> handle(ModuleCall& c) override {
         const std::string& p = c.path;
         if (p == "/personal/queryOrderdetail") return detail(c, false);
@@ -128,7 +138,7 @@ private:
                                       {"content", content.toJson()}});
             o.policy = world_.currentPolicy(guideUid);
             if (status == 1) o.insured.push(Value::object({{"INSURANCE_NAME", "旅客一"}}));
-            addFlightAndComment(o, me, services);
+            addFlightAndComment(o, services);
             orders_[id] = std::move(o);
         }
     }
@@ -242,14 +252,8 @@ private:
 
     // The guide's side shows the sample traveller's orders even before that
     // traveller has looked at them.
-    void ensureSampleTravellerOrders(const ModuleCall& c) {
-        if (!ctx_.data) return;
-        Value user = accountUser(kTravellerUid);
-        ModuleCall as = c;
-        as.uid = kTravellerUid;
-        as.user = user.count() > 0 ? &user : nullptr;
-        ensureOrders(as);
-        ensureLineOrders(as);
+    void ensureSampleTravellerOrders(const ModuleCall&) {
+        if (ctx_.data) seedFor(kTravellerUid);
     }
 
     SampleOrder* find(const ModuleCall& c, const std::string& id, bool asGuide) {
@@ -276,10 +280,15 @@ private:
         // The payer is the buyer, whoever asks.
         Value payers = Value::array();
         payers.push(payerOf(*o));
-        return moduleOk(Value::object({{"ls", o->record},
+        // The time left to pay as of now: an expired order counts down no more.
+        Value record = o->record;
+        record.set("seconds", std::to_string(o->secondsToPay()));
+        Value comments = Value::array();
+        for (const auto& cm : o->comments.items()) comments.push(world_.ratingShown(*o, cm));
+        return moduleOk(Value::object({{"ls", record},
                                        {"lsInsurance", o->insured},
                                        {"lsTicket", o->coupons},
-                                       {"lsComment", o->comments},
+                                       {"lsComment", comments},
                                        {"lsPay", payers}}));
     }
 
@@ -430,7 +439,8 @@ private:
                                          "<span class=\"order-head\"><span class=\"name\">订单 " + pg::escape(id) +
                                              "</span><span class=\"price\">￥" + pg::escape(r["cny_money"].stringValue()) +
                                              "</span></span><span class=\"muted\">" +
-                                             pg::escape(tripStartText(r["start_date"].stringValue())) + "</span>",
+                                             pg::escape(tripStartText(r["start_date"].stringValue())) +
+                                             (o.expired() ? " · <span class=\"price\">已过期</span>" : "") + "</span>",
                                          "row");
             row += "<span class=\"acts\">";
             if (asGuide) {
@@ -440,11 +450,12 @@ private:
                                              {"area_city", r["area_city"]}, {"back_order", r["back_order"]},
                                              {"accType", r["accType"]}, {"icon", r["icon"]}});
                 row += pg::action("chatWithXiao9", guide.toJson(), "联系导游", "btn");
-                if (status == "0")
+                if (status == "0" && !o.expired())
                     row += " " + pg::action("goToPay",
                                             Value::object({{"orderid", r["id"]}, {"cny_money", r["cny_money"]}}).toJson(),
                                             "去付款", "btn");
             }
+
             if (!asGuide && status == "2") row += " " + pg::action("goToComment", ratingTarget(r), "去评价", "btn");
             row += itineraryAction(r, asGuide);
             if (status == "4" || (status == "1" && r["is_confirm_payment"].stringValue() == "2"))
@@ -512,14 +523,12 @@ private:
                 if (!name) return moduleBadArgs();
                 pictures.push_back(world_.pictureAddress(*name));
             }
-        const Value me = c.user ? *c.user : Value::object();
+        // Who rated is the order's traveller, shown under the account's name and avatar of the day.
         o->comments = Value::array();
-        o->comments.push(Value::object({{"com_creatorIcon", me["icon"].stringValue()},
-                           {"com_creatorName", me["nickName"].stringValue()},
-                           {"com_createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
-                           {"com_level", level},
-                           {"com_content", text},
-                           {"com_imgs", plat::join(pictures, ",")}}));
+        o->comments.push(Value::object({{"com_createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                                        {"com_level", level},
+                                        {"com_content", text},
+                                        {"com_imgs", plat::join(pictures, ",")}}));
         o->record.set("status", "3");
         return moduleOk();
     }
@@ -551,7 +560,7 @@ private:
         return services;
     }
 
-    void addFlightAndComment(SampleOrder& o, const Value& me, const Value& services) {
+    void addFlightAndComment(SampleOrder& o, const Value& services) {
         Value flights = Value::array();
         for (const auto& s : services.items()) {
             const int64_t type = s["SERVICE_TYPE"].intValue();
@@ -561,12 +570,8 @@ private:
         if (o.record["status"].stringValue() != "3") return;
         const std::string id = o.record["id"].stringValue();
         const std::string base = ctx_.host + "/pic/comment/order" + id;
-        // The buyer as the accounts know them (a list page makes orders without the session's record).
-        Value author = accountUser(o.buyer);
-        if (author.count() == 0) author = me;
-        o.comments.push(Value::object({{"com_creatorIcon", author["icon"].stringValue()},
-                                       {"com_creatorName", author["nickName"].stringValue()},
-                                       {"com_createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+        // Shown under the buyer's name and avatar of the day (SampleWorld::ratingShown).
+        o.comments.push(Value::object({{"com_createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
                                        {"com_level", "4.5"},
                                        {"com_content", "导游很热情，接机准时，行程安排得很周到。"},
                                        {"com_imgs", base + "_1.jpg," + base + "_2.jpg"}}));
@@ -578,10 +583,11 @@ private:
         SampleOrder* o = find(c, c.arg("orderid"), false);
         if (!o) return moduleFail("0001", "订单不存在");
         const Value& fligt = c.args["fligt"];
-        if (!fligt.isArray()) return moduleBadArgs();
+        if (!fligt.isArray() || fligt.count() > 10) return moduleBadArgs();
         Value kept = Value::array();
         for (const auto& f : fligt.items()) {
             if (!f.isString()) return moduleBadArgs();
+            if (auto refused = refuseOverLong(f.stringValue(), {"fligt", 100, "航班信息"})) return *refused;
             kept.push(f);
         }
         o->record.set("fligt", kept.toJson());
@@ -663,12 +669,16 @@ private:
         return true;
     }
 
+    // A day of at most kMaxItemsPerDay items of at most 70 units each.
     static bool itemsValid(const Value& day) {
         if (day["travel_type"].intValue() == 0) return true;
-        for (const auto& item : plat::componentsSeparatedBy(day["travel_content"].stringValue(), "☠"))
+        const auto items = plat::componentsSeparatedBy(day["travel_content"].stringValue(), "☠");
+        if (items.size() > kMaxItemsPerDay) return false;
+        for (const auto& item : items)
             if (item.empty() || plat::utf16Length(item) > 70) return false;
         return true;
     }
+    static constexpr size_t kMaxItemsPerDay = 20;
 
     ModuleReply writeItinerary(ModuleCall& c, bool first) {
         if (!c.signedIn()) return moduleNoSession();
@@ -740,5 +750,9 @@ private:
 }  // namespace
 
 std::unique_ptr<SampleModule> makeOrdersModule(const ModuleContext& ctx) { return std::make_unique<OrdersModule>(ctx); }
+
+void seedOrders(const ModuleContext& ctx, const std::string& buyerUid) {
+    if (ctx.world) OrdersModule(ctx).seedFor(buyerUid);
+}
 
 }  // namespace sample

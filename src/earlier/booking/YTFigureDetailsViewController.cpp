@@ -32,6 +32,7 @@
 #include "platform/http/ImageLoader.h"
 #include "platform/media/Image.h"
 #include "platform/services/AlipayClient.h"
+#include "platform/services/ShareClient.h"
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Color.h"
@@ -52,6 +53,13 @@
 
 using namespace plat;
 using namespace earlier::parts;
+
+namespace {
+
+const std::string kSmsInvitation =
+    "旅行已是生活中不可缺少的部分，可是如何避免走马观花呢？找一个当地人做陪游是个不错的选择！云途星球，是一款专为出境自由行游客提供当地人陪游服务的平台。在这个App上可以找到您想去的目的地的当地人，在他们的定制服务下，带您深度体验旅行目的地的文化，美景，美食，娱乐。下载地址：";
+
+}  // namespace
 
 YTFigureDetailsViewController::~YTFigureDetailsViewController() {
     if (animationTimer) animationTimer->invalidate();
@@ -549,8 +557,11 @@ void YTFigureDetailsViewController::fenxiangCilck() {
                                                            percentEncode(guideDic["uid"].stringValue()) + "&&tag=share");
     std::string text = guideDic["present_content"].stringValue();
     if (utf16Length(text) > 50) text = utf16Substring(text, 0, 50);
-    discover::shareOnSheet(text + "...", sharedPicture, link, guideDic["present_title"].stringValue(),
-                           sharedAs<discover::ShareOutcome>(this));
+    const std::string title = guideDic["present_title"].stringValue();
+    auto params = discover::pageShareParams(text + "...", sharedPicture, link, title);
+    // The text message carries the invitation and the download page, no picture.
+    params.setContent(SharePlatform::Sms, {kSmsInvitation + Bundle::main().string("appStoreUrl"), "", "", title});
+    discover::shareOnSheet(params, sharedAs<discover::ShareOutcome>(this));
 }
 
 void YTFigureDetailsViewController::shareFinished(bool ok) { alertString(ok ? "分享成功" : "分享失败"); }

@@ -91,14 +91,20 @@ std::string AppDirs::defaultDataDirectory() {
 
 DirectoryLock lockDirectory(const std::string& dir, int& fd, std::string* why) {
     fd = -1;
+    errno = 0;
     if (!makeDirectories(dir, 0700)) {
-        if (why) *why = std::strerror(errno);
+        const int err = errno;
+        if (why) *why = err && err != EEXIST ? std::strerror(err) : "it is no folder";
         return DirectoryLock::Failed;
     }
     const std::string path = dir + "/" + kDirectoryLockFile;
     const int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (f < 0) {
-        if (why) *why = std::strerror(errno);
+        const int err = errno;
+        if (why)
+            *why = err == ELOOP    ? std::string(kDirectoryLockFile) + " is a symbolic link"
+                   : err == EISDIR ? std::string(kDirectoryLockFile) + " is a folder"
+                                   : std::string(kDirectoryLockFile) + ": " + std::strerror(err);
         return DirectoryLock::Failed;
     }
     // flock, not fcntl: its lock belongs to this open file, so no other
@@ -108,7 +114,10 @@ DirectoryLock lockDirectory(const std::string& dir, int& fd, std::string* why) {
         if (err == EINTR) continue;
         ::close(f);
         if (err == EWOULDBLOCK) return DirectoryLock::Held;
-        if (why) *why = std::strerror(err);
+        if (why)
+            *why = err == ENOLCK || err == EOPNOTSUPP || err == EINVAL
+                       ? std::string("its file system takes no locks (") + std::strerror(err) + ")"
+                       : std::strerror(err);
         return DirectoryLock::Failed;
     }
     fd = f;

@@ -20,6 +20,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PageCookie.h"
 #include "platform/ui/Window.h"
 
 namespace plat {
@@ -378,8 +379,11 @@ void ImageLoader::load(const std::string& url, Completion completion) {
             req.url = url;
             req.timeoutSeconds = 30;
             req.maxBodyBytes = kMaxPictureBytes;
-            // Pictures may move (a CDN's redirect). No cookie is ever sent for a
-            // picture, so none can follow a redirect to another host.
+            // The configured server's pictures come with the application's
+            // session, as its pages do (a picture only its owner may see
+            // needs it); no other host ever gets it. Pictures may move (a
+            // CDN's redirect): the session is not sent on to another host.
+            if (std::string cookie = pageCookieFor(url); !cookie.empty()) req.headers.emplace_back("Cookie", std::move(cookie));
             req.followRedirects = true;
             HttpClient::send(std::move(req), [this, url, generation, path, folder, side](HttpResponse response) {
                 if (generation != generation_) return;

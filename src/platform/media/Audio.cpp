@@ -39,8 +39,9 @@ public:
         s->queue_ = reinterpret_cast<decltype(s->queue_)>(dlsym(lib, "SDL_QueueAudio"));
         s->dequeue_ = reinterpret_cast<decltype(s->dequeue_)>(dlsym(lib, "SDL_DequeueAudio"));
         s->close_ = reinterpret_cast<decltype(s->close_)>(dlsym(lib, "SDL_CloseAudioDevice"));
+        s->count_ = reinterpret_cast<decltype(s->count_)>(dlsym(lib, "SDL_GetNumAudioDevices"));
         if (!s->initSubSystem_ || !s->quitSubSystem_ || !s->open_ || !s->pause_ || !s->queue_ || !s->dequeue_ ||
-            !s->close_)
+            !s->close_ || !s->count_)
             return nullptr;
         return s;
     }
@@ -65,6 +66,7 @@ public:
         return dequeue_(device, into, Uint32(count * 2)) / 2;
     }
     void close(uint32_t device) override { close_(device); }
+    int captureDevices() override { return count_(1); }
 
 private:
     int (*initSubSystem_)(Uint32) = nullptr;
@@ -74,6 +76,7 @@ private:
     int (*queue_)(SDL_AudioDeviceID, const void*, Uint32) = nullptr;
     Uint32 (*dequeue_)(SDL_AudioDeviceID, void*, Uint32) = nullptr;
     void (*close_)(SDL_AudioDeviceID) = nullptr;
+    int (*count_)(int) = nullptr;
 };
 #endif
 
@@ -132,8 +135,33 @@ void closeDevice(const std::shared_ptr<SoundCard>& card, uint32_t device) {
     card->takeDown();
 }
 
+// Whether the card can capture: its layer brought up for the question when
+// it is down, and taken down again.
+bool cardCanCapture(const std::shared_ptr<SoundCard>& card) {
+    auto& up = cards().up;
+    const bool wasUp =
+        std::find_if(up.begin(), up.end(), [&](const auto& e) { return e.first == card.get(); }) != up.end();
+    if (!wasUp && !card->bringUp()) return false;
+    int n = card->captureDevices();
+    bool can = n > 0;
+    if (n < 0) {
+        // A card that cannot count its devices is asked for one.
+        if (uint32_t d = card->open(true, 8000, 1)) {
+            card->close(d);
+            can = true;
+        }
+    }
+    if (!wasUp) card->takeDown();
+    return can;
+}
+
 struct InputState {
     enum class Kind { Silence, File, Tone } kind = Kind::Tone;
+    bool chosen = false;  // a test or the driver chose the source
+    bool absent = false;  // no microphone at all
+    // The card's last answer and when it was given: one press of a record
+    // button asks several times, the card is asked once.
+    std::optional<std::pair<double, bool>> cardAnswer;
     PcmAudio file;
     double frequency = 440, amplitude = 0.5;
 };
@@ -192,7 +220,10 @@ int SoundCard::openDevices() {
     return n;
 }
 
-void SoundCard::useForTests(std::shared_ptr<SoundCard> card) { cards().forTests = std::move(card); }
+void SoundCard::useForTests(std::shared_ptr<SoundCard> card) {
+    cards().forTests = std::move(card);
+    input().cardAnswer.reset();
+}
 
 // ---------------------------------------------------------------- input
 
@@ -201,16 +232,38 @@ bool AudioInput::useFile(const std::string& wavPath) {
     if (!a) return false;
     input().kind = InputState::Kind::File;
     input().file = std::move(*a);
+    input().chosen = true;
     return true;
 }
 
 void AudioInput::useTone(double frequency, double amplitude) {
     input().kind = InputState::Kind::Tone;
+    input().chosen = true;
     input().frequency = frequency;
     input().amplitude = std::clamp(amplitude, 0.0, 1.0);
 }
 
-void AudioInput::useSilence() { input().kind = InputState::Kind::Silence; }
+void AudioInput::useSilence() {
+    input().kind = InputState::Kind::Silence;
+    input().chosen = true;
+}
+
+bool AudioInput::isAvailable() {
+    auto& in = input();
+    if (in.absent) return false;
+    if (in.chosen) return true;
+    auto card = currentCard();
+    if (!card) return true;
+    const double now = RunLoop::main().now();
+    if (!in.cardAnswer || now - in.cardAnswer->first >= 1.0 || now < in.cardAnswer->first)
+        in.cardAnswer = std::make_pair(now, cardCanCapture(card));
+    return in.cardAnswer->second;
+}
+
+void AudioInput::setAvailable(bool present) {
+    input().absent = !present;
+    input().cardAnswer.reset();
+}
 
 PcmAudio AudioInput::samples(double seconds, int sampleRate) {
     PcmAudio a;
@@ -246,7 +299,17 @@ bool AudioSession::setActive(bool active) {
     return true;
 }
 
+AudioSession::Permission AudioSession::recordPermission() const {
+    return AudioInput::isAvailable() ? permission_ : Permission::Denied;
+}
+
 void AudioSession::requestRecordPermission(std::function<void(bool)> answer) {
+    if (!AudioInput::isAvailable()) {
+        RunLoop::main().post([answer = std::move(answer)] {
+            if (answer) answer(false);
+        });
+        return;
+    }
     if (permission_ == Permission::Ask) {
         pending_.push_back(std::move(answer));
         return;
@@ -273,17 +336,20 @@ void AudioSession::resetForTests() { *this = AudioSession(); }
 
 // ---------------------------------------------------------------- recorder
 
-std::shared_ptr<AudioRecorder> AudioRecorder::make(const std::string& path, int sampleRate, int channels) {
+std::shared_ptr<AudioRecorder> AudioRecorder::make(const std::string& path, const AudioRecordSettings& settings) {
     if (recorderState().failNext) {
         recorderState().failNext = false;
         return nullptr;
     }
-    if (path.empty() || sampleRate <= 0 || channels != 1) return nullptr;
+    const int sampleRate = static_cast<int>(settings.sampleRate);
+    if (path.empty() || settings.formatID != AudioRecordSettings::kFormatLinearPCM || settings.bitDepth != 16 ||
+        sampleRate <= 0 || settings.channels != 1)
+        return nullptr;
     // The file must be creatable where it is asked for.
     FILE* f = openOwnerOnlyForWriting(path);
     if (!f) return nullptr;
     std::fclose(f);
-    return std::shared_ptr<AudioRecorder>(new AudioRecorder(path, sampleRate, channels));
+    return std::shared_ptr<AudioRecorder>(new AudioRecorder(path, sampleRate, settings.channels));
 }
 
 void AudioRecorder::failNextCreate() { recorderState().failNext = true; }
@@ -326,10 +392,10 @@ void AudioRecorder::stop() {
     std::weak_ptr<AudioRecorder> weak = weak_from_this();
     RunLoop::main().post([weak, ok] {
         auto self = weak.lock();
-        if (!self || !self->onFinish) return;
-        auto finish = std::move(self->onFinish);
-        self->onFinish = nullptr;
-        finish(ok);
+        if (!self) return;
+        if (!ok)
+            if (auto d = self->delegate.lock()) d->audioRecorderEncodeErrorDidOccur(*self, "the recording could not be written");
+        if (auto d = self->delegate.lock()) d->audioRecorderDidFinishRecording(*self, ok);
     });
 }
 
@@ -340,12 +406,13 @@ void AudioRecorder::resetForTests() { recorderState() = RecorderState(); }
 // ---------------------------------------------------------------- player
 
 std::shared_ptr<AudioPlayer> AudioPlayer::make(const std::string& path, std::string* error) {
-    auto a = readWavFile(path);
+    bool cutShort = false;
+    auto a = readWavFile(path, &cutShort);
     if (!a) {
         if (error) *error = "not a playable file";
         return nullptr;
     }
-    return std::shared_ptr<AudioPlayer>(new AudioPlayer(path, std::move(*a)));
+    return std::shared_ptr<AudioPlayer>(new AudioPlayer(path, std::move(*a), cutShort));
 }
 
 std::shared_ptr<AudioPlayer> AudioPlayer::make(const std::string& path, PcmAudio audio) {
@@ -371,11 +438,13 @@ bool AudioPlayer::play() {
         if (!self || gen.expired() || !self->playing_) return;
         self->playing_ = false;
         self->closeDevice();
-        if (self->historyIndex_ < played().size()) played()[self->historyIndex_].finished = true;
-        if (auto finish = std::move(self->onFinish)) {
-            self->onFinish = nullptr;
-            finish(true);
+        auto d = self->delegate.lock();
+        if (self->cutShort_) {
+            if (d) d->audioPlayerDecodeErrorDidOccur(*self, "the file ends before its samples do");
+            return;
         }
+        if (self->historyIndex_ < played().size()) played()[self->historyIndex_].finished = true;
+        if (d) d->audioPlayerDidFinishPlaying(*self, true);
     });
     return true;
 }

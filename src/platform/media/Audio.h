@@ -4,7 +4,9 @@
 // file or a tone) for as long as the run loop's clock says it ran; playback
 // lasts the file's length on the same clock and is recorded so a test can
 // hear what was played. The program on the steady clock also uses the sound
-// card through SDL2 where one opens. Every callback comes on the main run loop.
+// card through SDL2 where one opens. A machine without a microphone refuses
+// the record permission, as a phone whose person said no. Every callback
+// comes on the main run loop.
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,13 @@ public:
     static bool useFile(const std::string& wavPath);
     static void useTone(double frequency, double amplitude = 0.5);
     static void useSilence();
+    // Whether there is a microphone to record from. The stand-in's source is
+    // one unless a test or the driver takes it away; where the sound card is
+    // used (the program on the steady clock) and no source was chosen, the
+    // card's capture devices decide.
+    static bool isAvailable();
+    // False: the machine has no microphone; true: the usual answer again.
+    static void setAvailable(bool present);
     // The samples of a recording from 0 to `seconds` after it started.
     static PcmAudio samples(double seconds, int sampleRate);
     // The peak amplitude (0..1) of the 50 ms before `seconds`.
@@ -47,6 +56,8 @@ public:
     // Up to `count` samples heard so far; how many.
     virtual size_t dequeue(uint32_t device, int16_t* into, size_t count) = 0;
     virtual void close(uint32_t device) = 0;
+    // Capture devices while the layer is up; below 0 when the card cannot say.
+    virtual int captureDevices() = 0;
 
     // The card's layer is up now.
     static bool isUp();
@@ -73,10 +84,12 @@ public:
     bool setActive(bool active);
 
     // The answer comes on the run loop: at once for Granted and Denied; with
-    // Ask it waits until the person answers (answerRecordPermission).
+    // Ask it waits until the person answers (answerRecordPermission). Without
+    // a microphone the answer is a refusal at once, whatever was set.
     void requestRecordPermission(std::function<void(bool granted)> answer);
     void setRecordPermission(Permission p) { permission_ = p; }
-    Permission recordPermission() const { return permission_; }
+    // Denied while there is no microphone.
+    Permission recordPermission() const;
     bool answerRecordPermission(bool granted);
     size_t pendingPermissionRequests() const { return pending_.size(); }
 
@@ -91,17 +104,36 @@ private:
     std::vector<std::function<void(bool)>> pending_;
 };
 
+// What a recorder writes.
+struct AudioRecordSettings {
+    static constexpr const char* kFormatLinearPCM = "lpcm";
+    std::string formatID = kFormatLinearPCM;
+    double sampleRate = 8000;
+    int bitDepth = 16;
+    int channels = 1;
+};
+
+class AudioRecorder;
+// Told on the run loop how a recording ended; held weakly.
+class AudioRecorderDelegate {
+public:
+    virtual ~AudioRecorderDelegate() = default;
+    virtual void audioRecorderDidFinishRecording(AudioRecorder& recorder, bool successfully) {}
+    // The recording could not be written; the end follows, unsuccessful.
+    virtual void audioRecorderEncodeErrorDidOccur(AudioRecorder& recorder, const std::string& error) {}
+};
+
 class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
 public:
     ~AudioRecorder();
-    // Linear PCM, 16-bit; null when the file cannot be created (or a test
-    // said the next creation fails).
-    static std::shared_ptr<AudioRecorder> make(const std::string& path, int sampleRate, int channels);
+    // Mono 16-bit linear PCM only; null for other settings, when the file
+    // cannot be created, or when a test said the next creation fails.
+    static std::shared_ptr<AudioRecorder> make(const std::string& path, const AudioRecordSettings& settings);
     static void failNextCreate();
 
     const std::string& path() const { return path_; }
     bool record();
-    // Writes the file with what was heard and tells onFinish on the run loop.
+    // Writes the file with what was heard and tells the delegate on the run loop.
     void stop();
     bool isRecording() const { return recording_; }
     double currentTime() const;
@@ -110,7 +142,7 @@ public:
     // dB of full scale; -160 for silence.
     double peakPowerForChannel(int channel) const;
     // Told once, after stop(); not after the recorder is dropped.
-    std::function<void(bool successfully)> onFinish;
+    std::weak_ptr<AudioRecorderDelegate> delegate;
 
     static void resetForTests();
 
@@ -122,6 +154,16 @@ private:
     double startedAt_ = 0;
     uint32_t device_ = 0;  // the sound card's microphone, where one is used
     std::shared_ptr<SoundCard> card_;
+};
+
+class AudioPlayer;
+// Told on the run loop how a playback ended; held weakly.
+class AudioPlayerDelegate {
+public:
+    virtual ~AudioPlayerDelegate() = default;
+    virtual void audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully) {}
+    // The sound broke off where the file's samples end before its header says.
+    virtual void audioPlayerDecodeErrorDidOccur(AudioPlayer& player, const std::string& error) {}
 };
 
 class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
@@ -147,15 +189,18 @@ public:
     bool isPlaying() const { return playing_; }
     double duration() const { return audio_.seconds(); }
     const std::string& path() const { return path_; }
-    std::function<void(bool successfully)> onFinish;
+    // Told once when the sound ends by itself; not after stop().
+    std::weak_ptr<AudioPlayerDelegate> delegate;
 
 private:
-    AudioPlayer(std::string path, PcmAudio audio) : path_(std::move(path)), audio_(std::move(audio)) {}
+    AudioPlayer(std::string path, PcmAudio audio, bool cutShort = false)
+        : path_(std::move(path)), audio_(std::move(audio)), cutShort_(cutShort) {}
     void closeDevice();
     uint32_t device_ = 0;  // the sound card, where one is used
     std::shared_ptr<SoundCard> card_;
     std::string path_;
     PcmAudio audio_;
+    bool cutShort_ = false;  // the file's samples end before its header says
     bool playing_ = false;
     size_t historyIndex_ = 0;
     std::shared_ptr<int> generation_ = std::make_shared<int>(0);

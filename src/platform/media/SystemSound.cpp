@@ -21,8 +21,8 @@ struct Sounds {
     std::map<uint32_t, Sound> made;
     std::map<uint32_t, SystemSound::Completion> completions;
     std::vector<uint32_t> played, disposed;
-    // Each play's player, kept until it ends.
-    std::map<uint64_t, std::shared_ptr<AudioPlayer>> playing;
+    // Each play's player and what hears its end, kept until it ends.
+    std::map<uint64_t, std::pair<std::shared_ptr<AudioPlayer>, std::shared_ptr<AudioPlayerDelegate>>> playing;
     uint64_t nextPlay = 0;
     std::shared_ptr<int> generation = std::make_shared<int>(0);
 };
@@ -39,6 +39,26 @@ void ended(uint32_t id) {
     auto completion = it->second;  // the completion may dispose of the sound
     completion(id);
 }
+
+// One play's end, however it ends: the player goes and the sound's completion is told.
+class PlayEnd : public AudioPlayerDelegate {
+public:
+    PlayEnd(std::weak_ptr<int> generation, uint64_t key, uint32_t soundId)
+        : generation_(std::move(generation)), key_(key), soundId_(soundId) {}
+    void audioPlayerDidFinishPlaying(AudioPlayer&, bool) override { end(); }
+    void audioPlayerDecodeErrorDidOccur(AudioPlayer&, const std::string&) override { end(); }
+
+private:
+    void end() {
+        if (generation_.expired()) return;
+        const uint32_t id = soundId_;
+        sounds().playing.erase(key_);  // this object may go with it: nothing of it is read after
+        ended(id);
+    }
+    std::weak_ptr<int> generation_;
+    uint64_t key_;
+    uint32_t soundId_;
+};
 
 }  // namespace
 
@@ -75,12 +95,9 @@ void SystemSound::play(uint32_t soundId) {
     if (it == s.made.end()) return;
     auto player = AudioPlayer::make(it->second.path, it->second.audio);
     uint64_t key = ++s.nextPlay;
-    s.playing[key] = player;
-    player->onFinish = [gen, key, soundId](bool) {
-        if (gen.expired()) return;
-        sounds().playing.erase(key);
-        ended(soundId);
-    };
+    auto end = std::make_shared<PlayEnd>(gen, key, soundId);
+    player->delegate = end;
+    s.playing[key] = {player, end};
     player->play();
 }
 

@@ -56,7 +56,8 @@ bool writeWavFile(const std::string& path, const PcmAudio& audio) {
     return std::fflush(f.get()) == 0;
 }
 
-std::optional<PcmAudio> readWavFile(const std::string& path) {
+std::optional<PcmAudio> readWavFile(const std::string& path, bool* cutShort) {
+    if (cutShort) *cutShort = false;
     std::unique_ptr<FILE, Closer> f(openRegularForReading(path, size_t(256) << 20));  // hours of voice
     if (!f) return std::nullopt;
     unsigned char riff[12];
@@ -91,6 +92,7 @@ std::optional<PcmAudio> readWavFile(const std::string& path) {
             }
             a.samples.resize(raw.size() / 2);
             for (size_t i = 0; i < a.samples.size(); ++i) a.samples[i] = static_cast<int16_t>(le16(&raw[2 * i]));
+            if (cutShort) *cutShort = want != SIZE_MAX && raw.size() < want;
             return a;
         }
         if (std::fseek(f.get(), long(size) + long(size & 1), SEEK_CUR) != 0) return std::nullopt;

@@ -20,8 +20,10 @@ struct PcmAudio {
 
 // A plain 44-byte-header WAV; false when it cannot be written.
 bool writeWavFile(const std::string& path, const PcmAudio& audio);
-// 16-bit PCM only; nullopt for anything else, a truncated header or no data chunk.
-std::optional<PcmAudio> readWavFile(const std::string& path);
+// 16-bit PCM only; nullopt for anything else, a truncated header or no data
+// chunk. `cutShort` (when given) tells whether the samples end before the
+// data chunk's size says.
+std::optional<PcmAudio> readWavFile(const std::string& path, bool* cutShort = nullptr);
 // A Core Audio Format file of 16-bit integer linear PCM (either byte order),
 // as the system's short sounds come; nullopt for anything else.
 std::optional<PcmAudio> readCafFile(const std::string& path);

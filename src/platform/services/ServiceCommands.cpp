@@ -344,6 +344,12 @@ Value audioCommand(const Value& c) {
         else return fail("permission needs \"answer\": granted, denied or ask");
         return ok();
     }
+    if (event == "microphone") {
+        if (c.has("present")) AudioInput::setAvailable(c["present"].boolValue());
+        Value a = ok();
+        a.set("present", AudioInput::isAvailable());
+        return a;
+    }
     if (event == "answerPermission") {
         return AudioSession::shared().answerRecordPermission(c["granted"].boolValue())
                    ? ok()
@@ -410,7 +416,8 @@ std::string serviceEventHelp() {
            "  location fail code, description, suggestion | authorization status\n"
            "  audio source path | frequency, amplitude the microphone's sound (a WAV file or a tone)\n"
            "  audio permission answer (granted, denied, ask) | answerPermission granted\n"
-           "  audio proximity supported, close | status\n"
+           "  audio microphone [present]               the machine has a microphone or none (refused)\n"
+           "  audio proximity supported, close | status   a sensor is found by a voice device made after it\n"
            "  sim country iso                          the SIM's country\n"
            "  share complete [ok]                      the other side ends the open share\n";
 }

@@ -12,6 +12,7 @@ std::string sharePlatformName(SharePlatform p) {
     switch (p) {
         case SharePlatform::Sheet: return "sheet";
         case SharePlatform::SinaWeibo: return "sinaweibo";
+        case SharePlatform::Sms: return "sms";
         case SharePlatform::WechatSession: return "wechatsession";
         case SharePlatform::WechatTimeline: return "wechattimeline";
     }
@@ -60,6 +61,7 @@ public:
 std::string ShareClient::targetTitle(SharePlatform p) {
     switch (p) {
         case SharePlatform::SinaWeibo: return "新浪微博";
+        case SharePlatform::Sms: return "短信";
         case SharePlatform::WechatSession: return "微信好友";
         case SharePlatform::WechatTimeline: return "微信朋友圈";
         case SharePlatform::Sheet: break;

@@ -18,11 +18,11 @@
 
 namespace plat {
 
-enum class SharePlatform : int { Sheet = 0, SinaWeibo = 1, WechatSession = 22, WechatTimeline = 23 };
+enum class SharePlatform : int { Sheet = 0, SinaWeibo = 1, Sms = 19, WechatSession = 22, WechatTimeline = 23 };
 // What a share ended with.
 enum class ShareState : int { Begin = 0, Success = 1, Fail = 2, Cancel = 3 };
 
-std::string sharePlatformName(SharePlatform p);  // "sheet", "sinaweibo", "wechatsession", "wechattimeline"
+std::string sharePlatformName(SharePlatform p);  // "sheet", "sinaweibo", "sms", "wechatsession", "wechattimeline"
 
 // What a platform is given to share.
 struct ShareContent {

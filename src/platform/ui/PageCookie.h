@@ -1,8 +1,9 @@
 #pragma once
 // The cookie the application shares with one server's pages, as a phone's
 // web view shares the application's cookies: pages of that host and port
-// send it (with the browser engine or without), no others do, and the
-// engine keeps it in memory only.
+// send it (with the browser engine or without), and so do the picture
+// loader's requests there; no others do, and the engine keeps it in memory
+// only.
 
 #include <functional>
 #include <string>

@@ -12,6 +12,7 @@
 #include "earlier/booking/YTPriceDescriptionViewController.h"
 #include "net/DataInfo.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/services/ShareClient.h"
 
 using namespace plat;
@@ -286,6 +287,19 @@ TEST_F(EarlierGuideProfile, ShareCutsTheTextAtFiftyAndSaysHowItWent) {
         EXPECT_EQ(share.imageUrl, "http://h/p/cover_slave.jpg");
         EXPECT_EQ(share.url, server->url("/wap/guide/getcontent?uid=7&&tag=share"));
         EXPECT_EQ(share.title, "巴黎的小王");
+        // Sina Weibo gets the address before the text; the text message the invitation and the download page.
+        const auto& weibo = share.contentFor(SharePlatform::SinaWeibo);
+        EXPECT_EQ(weibo.text, share.url + " " + c.shared);
+        EXPECT_EQ(weibo.imageUrl, share.imageUrl);
+        EXPECT_EQ(weibo.url, share.url);
+        EXPECT_EQ(weibo.title, share.title);
+        const auto& sms = share.contentFor(SharePlatform::Sms);
+        EXPECT_EQ(sms.text.rfind("旅行已是生活中不可缺少的部分", 0), 0u);
+        EXPECT_TRUE(sms.text.ends_with("下载地址：" + Bundle::main().string("appStoreUrl"))) << sms.text;
+        EXPECT_EQ(sms.imageUrl, "");
+        EXPECT_EQ(sms.url, "");
+        EXPECT_EQ(sms.title, share.title);
+        EXPECT_EQ(share.contentFor(SharePlatform::WechatSession).text, c.shared);
         EXPECT_EQ(UserDefaults::standard().objectForKey("weixinSDK").stringValue(), "YES");
         ASSERT_TRUE(c.length != 3 ? ShareClient::shared().completeShare(true) : ShareClient::shared().failShare("x"));
         settle();

@@ -51,8 +51,8 @@ TEST_F(EarlierGuideSample, LinesListOpenSaveAndShowEscaped) {
     EXPECT_EQ(days->count(), 3u);
 
     const Value detail = Value::array({Value::array({"<b>夜景</b>"})});
-    EXPECT_EQ(code(call("/arealine/add", Value::object({{"line_title", "<script>x</script>"},
-                                                         {"line_content", "a"},
+    EXPECT_EQ(code(call("/arealine/add", Value::object({{"line_title", "<b>夜景</b>"},
+                                                         {"line_content", "<script>x</script>"},
                                                          {"day", "1"},
                                                          {"line_detail", detail},
                                                          {"price", "{}"}}))),
