@@ -48,33 +48,6 @@ ImageViewPtr arrow(double rightEdge, double rowHeight) {
     return a;
 }
 
-// The birthday sheet of "CustomerService": a dimmed screen with a date
-// picker and its two buttons along the bottom.
-ViewPtr buildBirthdaySheet() {
-    auto sheet = std::make_shared<View>(Rect{0, 0, 320, 568});
-    sheet->setTag(YTEditDataViewController::kBirthdaySheetTag);
-    auto shade = std::make_shared<View>(Rect{0, 0, 320, 568});
-    shade->setBackgroundColor(Color::black().withAlpha(0.4));
-    sheet->addSubview(shade);
-    auto bar = std::make_shared<View>(Rect{0, 312, 320, 40});
-    bar->setBackgroundColor(Color::rgb(239, 239, 239));
-    auto cancel = std::make_shared<Button>(Rect{0, 0, 70, 40});
-    cancel->setTag(YTEditDataViewController::kBirthdayCancelTag);
-    cancel->setTitle("取消");
-    cancel->setTitleColor(Color::rgb(0, 156, 255));
-    bar->addSubview(cancel);
-    auto confirm = std::make_shared<Button>(Rect{250, 0, 70, 40});
-    confirm->setTag(YTEditDataViewController::kBirthdayConfirmTag);
-    confirm->setTitle("确定");
-    confirm->setTitleColor(Color::rgb(0, 156, 255));
-    bar->addSubview(confirm);
-    sheet->addSubview(bar);
-    auto picker = std::make_shared<DatePicker>(Rect{0, 352, 320, 216});
-    picker->setTag(YTEditDataViewController::kBirthdayPickerTag);
-    sheet->addSubview(picker);
-    return sheet;
-}
-
 }  // namespace
 
 std::string YTEditDataViewController::sexText(const std::string& sex) {
@@ -303,10 +276,9 @@ void YTEditDataViewController::LoginSuccessful(const Value& answer) {
 // ---- birthday ----
 
 void YTEditDataViewController::showBirthdaySheet() {
-    if (!NibParts::has("CustomerService", kBirthdaySheetTag))
-        NibParts::add("CustomerService", kBirthdaySheetTag, buildBirthdaySheet);
+    customerservice::registerDateSheet();
     bgPickerView = loadXIB("CustomerService", int32_t(kBirthdaySheetTag));
-    if (!bgPickerView) bgPickerView = buildBirthdaySheet();
+    if (!bgPickerView) bgPickerView = customerservice::buildDateSheet();
     auto root = view();
     bgPickerView->setFrame(Rect{0, 0, root->W(), root->H()});
     bgPickerView->setBackgroundColor(Color::clear());

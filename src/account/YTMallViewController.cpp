@@ -61,7 +61,7 @@ bool YTMallViewController::pageCommand(const std::string& command, const std::st
             alertShowLoginMsg();
             return true;
         }
-        const auto accounts = chatrecords::serviceChatAccounts();
+        const auto accounts = chatrecords::ServiceChatAccountList();
         if (accounts.empty())
             return true;
         if (auto nav = navigationController())

@@ -7,6 +7,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/services/ChatClient.h"
 #include "platform/ui/Color.h"
+#include "rules/ChatRecords.h"
 
 using namespace plat;
 
@@ -136,9 +137,9 @@ void YTChoiceDetailViewController::serviceChat() {
         alertShowLoginMsg();
         return;
     }
-    const Value& accounts = Bundle::main().infoValue("serviceChatAccounts");
-    const std::string account = accounts[0].stringValue();
-    if (account.empty()) return;
+    const auto accounts = chatrecords::ServiceChatAccountList();
+    if (accounts.empty() || accounts[0].empty()) return;
+    const std::string account = accounts[0];
     auto conversation = ChatClient::shared().conversationForChatter(account, false);
     auto chat = ChatViewController::initWithChatter(conversation ? conversation->chatter() : account, false);
     if (auto nav = navigationController()) nav->pushViewController(chat, true);

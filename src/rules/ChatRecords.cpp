@@ -11,7 +11,7 @@ using namespace plat;
 
 namespace chatrecords {
 
-std::vector<std::string> serviceChatAccounts() {
+std::vector<std::string> ServiceChatAccountList() {
     std::vector<std::string> out;
     for (const auto& v : Bundle::main().infoValue("serviceChatAccounts").items())
         if (v.isString() && !v.stringValue().empty()) out.push_back(v.stringValue());
@@ -24,7 +24,7 @@ std::string NoticeChatAccount() {
 }
 
 int serviceAccountIndex(const std::string& account) {
-    auto list = serviceChatAccounts();
+    auto list = ServiceChatAccountList();
     for (size_t i = 0; i < list.size() && i < 4; ++i)
         if (list[i] == account) return static_cast<int>(i);
     return -1;

@@ -13,7 +13,7 @@
 namespace chatrecords {
 
 // The four customer-service accounts, in configured order.
-std::vector<std::string> serviceChatAccounts();
+std::vector<std::string> ServiceChatAccountList();
 // The account that sends system notices; its conversation is never a chat.
 std::string NoticeChatAccount();
 // Index in the service list (first match), or -1.

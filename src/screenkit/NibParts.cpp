@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Nib.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -69,3 +71,40 @@ plat::ViewPtr loadPhotoSlot() {
 }
 
 }  // namespace myxib
+
+namespace customerservice {
+
+plat::ViewPtr buildDateSheet() {
+    using namespace plat;
+    const Size screen = Screen::size();
+    const double W = screen.width, H = screen.height;
+    auto sheet = std::make_shared<View>(Rect{0, 0, W, H});
+    sheet->setTag(kDateSheetTag);
+    auto shade = std::make_shared<View>(Rect{0, 0, W, H});
+    shade->setBackgroundColor(Color::black().withAlpha(0.4));
+    sheet->addSubview(shade);
+    auto bar = std::make_shared<View>(Rect{0, H - 256, W, 40});
+    bar->setBackgroundColor(Color::rgb(239, 239, 239));
+    sheet->addSubview(bar);
+    // The buttons are the sheet's own children, so a form may lay them out anew.
+    auto cancel = std::make_shared<Button>(Rect{0, H - 256, 70, 40});
+    cancel->setTag(kCancelTag);
+    cancel->setTitle("取消");
+    cancel->setTitleColor(Color::rgb(0, 156, 255));
+    sheet->addSubview(cancel);
+    auto confirm = std::make_shared<Button>(Rect{W - 70, H - 256, 70, 40});
+    confirm->setTag(kConfirmTag);
+    confirm->setTitle("确定");
+    confirm->setTitleColor(Color::rgb(0, 156, 255));
+    sheet->addSubview(confirm);
+    auto picker = std::make_shared<DatePicker>(Rect{0, H - 216, W, 216});
+    picker->setTag(kDatePickerTag);
+    sheet->addSubview(picker);
+    return sheet;
+}
+
+void registerDateSheet() {
+    if (!NibParts::has("CustomerService", kDateSheetTag)) NibParts::add("CustomerService", kDateSheetTag, buildDateSheet);
+}
+
+}  // namespace customerservice

@@ -25,3 +25,16 @@ constexpr int64_t kSlotDeleteButtonTag = 4701;
 // A fresh slot from the nib (registered there on first use).
 plat::ViewPtr loadPhotoSlot();
 }  // namespace myxib
+
+// The date sheet of "CustomerService" that several forms open: a shaded
+// screen with a bar holding the cancel and confirm buttons over a date
+// picker at the bottom. One layout for every form, whichever opens it first.
+namespace customerservice {
+constexpr int64_t kDateSheetTag = 45000;
+constexpr int64_t kDatePickerTag = 4500;
+constexpr int64_t kCancelTag = 4501;
+constexpr int64_t kConfirmTag = 4502;
+// Registers the sheet in the nib once.
+void registerDateSheet();
+plat::ViewPtr buildDateSheet();
+}  // namespace customerservice

@@ -150,7 +150,7 @@ TableViewCellPtr YTTabBarViewController::cellForRowAtIndexPath(TableView& tv, co
     auto badge = rowPart<ImageView>(content, kRowBadgeTag, {name->endX(), name->Y() + 3, 26, 13});
     badge->setImage(nullptr);
 
-    const auto services = serviceChatAccounts();
+    const auto services = ServiceChatAccountList();
     const auto service = std::find(services.begin(), services.end(), conversation->chatter());
     auto latest = conversation->latestMessage();
     if (service != services.end()) {

@@ -34,7 +34,7 @@ const PaneLook kLooks[4] = {
 
 }  // namespace
 
-std::vector<std::string> YTTabBarViewController::serviceChatAccounts() { return chatrecords::serviceChatAccounts(); }
+std::vector<std::string> YTTabBarViewController::ServiceChatAccountList() { return chatrecords::ServiceChatAccountList(); }
 
 std::string YTTabBarViewController::noticeChatAccount() { return chatrecords::NoticeChatAccount(); }
 
@@ -224,7 +224,7 @@ void YTTabBarViewController::PreservationClick(ViewPtr) {
             break;
         }
         case 2: {
-            auto accounts = serviceChatAccounts();
+            auto accounts = ServiceChatAccountList();
             if (accounts.empty()) break;
             auto conversation = ChatClient::shared().conversationForChatter(accounts.front(), false);
             const std::string chatter = conversation ? conversation->chatter() : accounts.front();

@@ -156,7 +156,7 @@ public:
     plat::ImageViewPtr noitImgView1;
 
     // Configuration: the service accounts and the notice account.
-    static std::vector<std::string> serviceChatAccounts();
+    static std::vector<std::string> ServiceChatAccountList();
     static std::string noticeChatAccount();
 
 private:

@@ -237,22 +237,6 @@ ViewPtr buildDemandForm() {
     return v;
 }
 
-ViewPtr buildDatePickerSheet() {
-    auto v = root(45000, 320, 568);
-    v->setBackgroundColor(Color::white(0, 0.4));
-    auto picker = add<DatePicker>(v, {0, 568 - 216, 320, 216}, 4500);
-    (void)picker;
-    auto cancel = add<Button>(v, {0, 568 - 260, 160, 44}, 4501);
-    cancel->setTitle("取消");
-    cancel->setBackgroundColor(Color::white());
-    cancel->setTitleColor(Color::gray());
-    auto ok = add<Button>(v, {160, 568 - 260, 160, 44}, 4502);
-    ok->setTitle("确定");
-    ok->setBackgroundColor(Color::white());
-    ok->setTitleColor(Color::rgb(0, 156, 255));
-    return v;
-}
-
 }  // namespace
 
 void registerHomeParts() {
@@ -273,7 +257,7 @@ void registerHomeParts() {
     if (!NibParts::has("MyXIB", 10000)) NibParts::add("MyXIB", 10000, buildPassportCard);
     if (!NibParts::has("ChoiceXIB", 10000)) NibParts::add("ChoiceXIB", 10000, buildPriceRow);
     if (!NibParts::has("CustomerService", 40000)) NibParts::add("CustomerService", 40000, buildDemandForm);
-    if (!NibParts::has("CustomerService", 45000)) NibParts::add("CustomerService", 45000, buildDatePickerSheet);
+    customerservice::registerDateSheet();
 }
 
 LabelPtr badgeLabel(Rect frame, const std::string& text) {

@@ -191,7 +191,7 @@ bool PaymentPanel::PaymentCilck(int64_t tag) {
 }
 
 void PaymentPanel::openHelpChat() {
-    const auto accounts = chatrecords::serviceChatAccounts();
+    const auto accounts = chatrecords::ServiceChatAccountList();
     if (accounts.size() < 2) return;
     auto conversation = ChatClient::shared().conversationForChatter(accounts[1]);
     if (auto nav = host_.navigationController())

@@ -40,35 +40,6 @@ constexpr const char* kProvinceKey = "chengshi";
 
 constexpr const char* kAreaKey = "Area";
 
-// The date sheet of "CustomerService": a dimmed screen with a date picker
-// and its cancel and confirm buttons.
-ViewPtr buildDateSheet() {
-    using One = YTRegisteredIndigeneOneViewController;
-    const Size screen = Screen::size();
-    auto sheet = std::make_shared<View>(Rect{0, 0, screen.width, screen.height});
-    sheet->setTag(One::kOverlayTag);
-    auto shade = std::make_shared<View>(Rect{0, 0, screen.width, screen.height});
-    shade->setBackgroundColor(Color::black().withAlpha(0.4));
-    sheet->addSubview(shade);
-    auto bar = std::make_shared<View>(Rect{0, screen.height - 256, screen.width, 40});
-    bar->setBackgroundColor(Color::rgb(239, 239, 239));
-    auto cancel = std::make_shared<Button>(Rect{0, 0, 70, 40});
-    cancel->setTag(One::kCancelTag);
-    cancel->setTitle("取消");
-    cancel->setTitleColor(Color::rgb(0, 156, 255));
-    bar->addSubview(cancel);
-    auto confirm = std::make_shared<Button>(Rect{screen.width - 70, 0, 70, 40});
-    confirm->setTag(One::kConfirmTag);
-    confirm->setTitle("确定");
-    confirm->setTitleColor(Color::rgb(0, 156, 255));
-    bar->addSubview(confirm);
-    sheet->addSubview(bar);
-    auto picker = std::make_shared<DatePicker>(Rect{0, screen.height - 216, screen.width, 216});
-    picker->setTag(One::kPickerTag);
-    sheet->addSubview(picker);
-    return sheet;
-}
-
 }  // namespace
 
 void YTRegisteredIndigeneOneViewController::viewDidLoad() {
@@ -188,7 +159,7 @@ void YTRegisteredIndigeneOneViewController::SexCilck(ViewPtr) {
 
 void YTRegisteredIndigeneOneViewController::BirthCilck(ViewPtr) {
     tap();
-    if (!NibParts::has("CustomerService", kOverlayTag)) NibParts::add("CustomerService", kOverlayTag, buildDateSheet);
+    customerservice::registerDateSheet();
     bgPickerView = loadXIB("CustomerService", static_cast<int32_t>(kOverlayTag));
     if (!bgPickerView) return;
     bgPickerView->setFrame(view()->bounds());

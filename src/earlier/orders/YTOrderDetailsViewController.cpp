@@ -261,7 +261,7 @@ void YTOrderDetailsViewController::queryCilck(ViewPtr sender) {
         case 900: openChat(*this, guideDic, "area_id"); break;
         case 901: tuidingCilck(sender); break;
         case 903: {
-            auto accounts = chatrecords::serviceChatAccounts();
+            auto accounts = chatrecords::ServiceChatAccountList();
             if (accounts.size() < 2) return;
             push(*this, ChatViewController::initWithChatter(accounts[1], false));
             break;

@@ -40,9 +40,9 @@ protected:
 };
 
 TEST_F(EarlierSampleAnswers, ServiceOrderPricedByTheServerAndPaid) {
-    const Value order = Value::object({{"serve_uid", "1001"}, {"area_id", "1"}, {"tp_run_date", "20260520,20260521"},
+    const Value order = Value::object({{"serve_uid", "1001"}, {"area_id", "1"}, {"tp_run_date", "20990520,20990521"},
                                        {"tp_run_num", "2"}, {"tp_car_date", ""}, {"tp_car_num", ""},
-                                       {"serve_pp_type", "pp_run"}, {"serve_pp_date", "20260522"}, {"pp_num", "1"},
+                                       {"serve_pp_type", "pp_run"}, {"serve_pp_date", "20990522"}, {"pp_num", "1"},
                                        {"passportNo", "E1"}, {"phone", "137"}, {"weixin", "w"}, {"email", "a@b.cn"},
                                        {"remark", ""}, {"saverTicketId", ""}});
     EXPECT_EQ(post("/order/add?agent=A", order)["errCode"].stringValue(), "0107");
@@ -52,7 +52,7 @@ TEST_F(EarlierSampleAnswers, ServiceOrderPricedByTheServerAndPaid) {
     const Value& record = made["respBody"]["order"];
     EXPECT_EQ(record["cny_money"].stringValue(), "1100.00");  // 2 x 450.00 + one walking transfer 200.00
     Value bad = order;
-    bad.set("tp_run_date", "2026-05-20");
+    bad.set("tp_run_date", "2099-05-20");
     EXPECT_EQ(post("/order/add?agent=A", bad, cookie)["errCode"].stringValue(), "0001");
     // The payment services of the sample find the order in the one store.
     const Value prepared = post("/pay/prepayali?agent=A", Value::object({{"orderid", record["id"]}}), cookie);

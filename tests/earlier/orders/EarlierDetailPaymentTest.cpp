@@ -263,7 +263,7 @@ TEST_F(EarlierDetailPayment, TheFirstDetailsBlankSlotHelpAndBackAfterAlipay) {
     tapOn(panelButton(d, 603));
     auto chat = std::dynamic_pointer_cast<ChatViewController>(nav->topViewController());
     ASSERT_TRUE(chat);
-    EXPECT_EQ(chat->chatter(), chatrecords::serviceChatAccounts().at(1));
+    EXPECT_EQ(chat->chatter(), chatrecords::ServiceChatAccountList().at(1));
     nav->popViewControllerAnimated(false);
     settle();
     // Back with the panel showing slides it out; after an Alipay attempt the
@@ -291,7 +291,7 @@ TEST_F(EarlierDetailPayment, TheSecondDetailOpenedToPayShowsThePanelAndItsHelpOp
     tapOn(panelButton(d, 602));
     auto chat = std::dynamic_pointer_cast<ChatViewController>(nav->topViewController());
     ASSERT_TRUE(chat);
-    EXPECT_EQ(chat->chatter(), chatrecords::serviceChatAccounts().at(1));
+    EXPECT_EQ(chat->chatter(), chatrecords::ServiceChatAccountList().at(1));
     nav->popViewControllerAnimated(false);
     settle();
     // Opened on the panel, back leaves the screen at once.

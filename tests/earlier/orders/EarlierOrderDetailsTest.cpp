@@ -208,7 +208,7 @@ TEST_F(EarlierOrderDetails, TheFirstDetailsBottomFollowsTheTabState) {
         tapOn(byId("query903"));
         auto chat = std::dynamic_pointer_cast<ChatViewController>(nav->topViewController());
         ASSERT_TRUE(chat);
-        EXPECT_EQ(chat->chatter(), chatrecords::serviceChatAccounts().at(1));
+        EXPECT_EQ(chat->chatter(), chatrecords::ServiceChatAccountList().at(1));
         nav->popViewControllerAnimated(false);
         settle();
         if (c.state == 2) {
