@@ -55,6 +55,19 @@ public:
     std::array<std::vector<std::vector<std::string>>, 3> months;
     plat::ViewPtr remark;
 
+    // Gives a page's named views their parts: the walking, car and airport
+    // sections with their day tables, and the note.
+    template <class Page>
+    void nameViewsOf(Page& page) const {
+        page.tubuView = sections[0];
+        page.daicheView = sections[1];
+        page.jiejiView = sections[2];
+        page.tubuTableView = tables[0];
+        page.daicheTableView = tables[1];
+        page.jiejiTableView = tables[2];
+        page.beizhuView = remark;
+    }
+
     // Each table as tall as its rows, each section down to its table, the next
     // section at its bottom, the remark last; returns the remark's bottom.
     double restack();

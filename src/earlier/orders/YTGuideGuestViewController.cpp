@@ -226,13 +226,7 @@ void YTGuideGuestViewController::DetailedView(const Value& guest) {
     const std::string remark = guest["remark"].stringValue();
     days_ = ServiceDays::build(*this, orderDetailsView, 30, pw, guest,
                                {{"x9_icon11", "x9_icon12", "x9_icon13"}, 120, true}, remark.empty() ? "暂无消息" : remark);
-    tubuView = days_->sections[0];
-    daicheView = days_->sections[1];
-    jiejiView = days_->sections[2];
-    tubuTableView = days_->tables[0];
-    daicheTableView = days_->tables[1];
-    jiejiTableView = days_->tables[2];
-    beizhuView = days_->remark;
+    days_->nameViewsOf(*this);
     orderDetailsView->setFrame({0, y, pw, beizhuView->frame().maxY()});
     area->setContentSize({pw, orderDetailsView->frame().maxY()});
 

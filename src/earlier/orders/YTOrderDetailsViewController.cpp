@@ -111,13 +111,7 @@ void YTOrderDetailsViewController::viewDidLoad() {
     const std::string remarkText = remark.isNull() ? "" : (remark.stringValue().empty() ? "暂无消息" : remark.stringValue());
     days_ = pageblocks::ServiceDays::build(*this, orderDetailsView, 30, w, guideDic,
                                            {{"x9_icon11", "x9_icon12", "x9_icon13"}, 160, true}, remarkText);
-    tubuView = days_->sections[0];
-    daicheView = days_->sections[1];
-    jiejiView = days_->sections[2];
-    tubuTableView = days_->tables[0];
-    daicheTableView = days_->tables[1];
-    jiejiTableView = days_->tables[2];
-    beizhuView = days_->remark;
+    days_->nameViewsOf(*this);
     orderDetailsView->setFrame({0, 130, w, beizhuView->frame().maxY()});
     double y = orderDetailsView->frame().maxY() + 20;
 

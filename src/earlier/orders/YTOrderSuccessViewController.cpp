@@ -118,13 +118,7 @@ void YTOrderSuccessViewController::viewDidLoad() {
     const std::string remark = guideDic["remark"].stringValue();
     days_ = ServiceDays::build(*this, orderDetailsView, 30, w, guideDic, {{"f1", "f2", "x9_icon_feiji"}, 160, false},
                                remark.empty() ? "暂无消息" : remark);
-    tubuView = days_->sections[0];
-    daicheView = days_->sections[1];
-    jiejiView = days_->sections[2];
-    tubuTableView = days_->tables[0];
-    daicheTableView = days_->tables[1];
-    jiejiTableView = days_->tables[2];
-    beizhuView = days_->remark;
+    days_->nameViewsOf(*this);
     orderDetailsView->setFrame({0, y, w, beizhuView->frame().maxY()});
     y = orderDetailsView->frame().maxY();
 
