@@ -398,8 +398,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (baseUrlGiven)
-            std::fprintf(stderr, "guideapp: GUIDEAPP_SAMPLE_TODAY is not used: no sample server is started with a "
-                                 "base URL, whose server keeps its own day\n");
+            std::fprintf(stderr, "guideapp: GUIDEAPP_SAMPLE_TODAY is not used: with a base URL no sample server is "
+                                 "started here, and the server given keeps its own day\n");
         sampleDayShift = *shift;
     }
 #endif
