@@ -145,8 +145,7 @@ TEST_F(SampleTripEnd, APaidTripWaitsForItsRatingOnceItsLastDayIsPastOnBothSides)
 // Every paid trip of both generations (the first screens' sample orders
 // among them) is waiting for its rating once the world's day is past them
 // all, and rated through "/comment/add"; rated, unpaid, refunded and
-// refunding orders keep their state. Before, the same orders are as they were
-// made.
+// refunding orders keep their state.
 TEST_F(SampleTripEnd, OnceTheDayIsPastEveryPaidTripOfBothGenerationsWaitsForItsRating) {
     startOn(0);
     // Both generations' sample orders, and a refund applied for on one paid order.
@@ -173,9 +172,9 @@ TEST_F(SampleTripEnd, OnceTheDayIsPastEveryPaidTripOfBothGenerationsWaitsForItsR
     for (const auto& [id, was] : bought) {
         SCOPED_TRACE(id + " kept as " + was);
         const std::string now = was == "1" && !refunding.count(id) ? "2" : was;
-        EXPECT_EQ(detail(id, false)["status"], now);
-        const Value d = detail(id, false);
-        if (d["uid"] == "1001") EXPECT_EQ(detail(id, true)["status"], now);
+        const Value ls = detail(id, false);
+        EXPECT_EQ(ls["status"], now);
+        if (ls["uid"] == "1001") EXPECT_EQ(detail(id, true)["status"], now);  // the guide who has an account
         if (now == "2") ++waiting;
     }
     EXPECT_GE(waiting, 4);
