@@ -410,9 +410,10 @@ TEST_F(SamplePagesEngineTest, ARefundedOrdersRefundPageReadsTheSameFromItsRowAnd
     show(list);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !list->webView->isLoading() && list->isLoadFinish; }, 20))
         << WebView::engineError();
-    ASSERT_TRUE(d.tapWebText("进行中").ok);
+    // Refunded orders are listed with the ended ones.
+    ASSERT_TRUE(d.tapWebText("已完成").ok);
     ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return !list->webView->isLoading() && list->webView->currentURL().find("tabIndex=1") != std::string::npos; },
+        [&] { return !list->webView->isLoading() && list->webView->currentURL().find("tabIndex=2") != std::string::npos; },
         20));
     RunLoop::main().waitIdle(10);
     // The refund page in front once the opener's push has run; its lines.
