@@ -87,10 +87,8 @@ void OrderListPage::openRefundInformation(const std::string& argument) {
     Value order = jsonObject(argument);
     if (!order.isObject() || order["orderid"].stringValue().empty()) return;
     auto info = std::make_shared<YTBackOrderDetailsViewController>();
-    // The guide's introduction too, so the page reads as it does from the order's detail.
-    info->guideDic = Value::object({{"id", order["orderid"].stringValue()},
-                                    {"status", order["status"].stringValue()},
-                                    {"present_content", order["present_content"].stringValue()}});
+    // Only the id and the state: the lists know no description.
+    info->guideDic = Value::object({{"id", order["orderid"].stringValue()}, {"status", order["status"].stringValue()}});
     info->isChoice = order["order_type"].intValue() == 3;
     if (auto nav = navigationController()) nav->pushViewController(info, true);
 }

@@ -31,7 +31,7 @@ protected:
     // argument's key that becomes the record's "realName".
     void openChat(const std::string& argument, const char* nameKey);
     void observeDaoJiShi();
-    // The refund information of {"orderid", "status", "order_type", "present_content"}.
+    // The refund information of {"orderid", "status", "order_type"}.
     void openRefundInformation(const std::string& argument);
     // The itinerary of the order of the argument, seen as the role names it.
     void openItinerary(const std::string& argument, const std::string& role);

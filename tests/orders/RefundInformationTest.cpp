@@ -6,9 +6,7 @@
 
 #include "orders/OrdersFixture.h"
 #include "orders/YTBackOrderDetailsViewController.h"
-#include "orders/YTGuideOrder15ViewController.h"
 #include "orders/YTOrder15ViewController.h"
-#include "orders/YTOrderDetails15ViewController.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Label.h"
 
@@ -138,7 +136,7 @@ TEST_F(RefundInformation, FailuresToastAndALapsedSessionAsksAgain) {
     EXPECT_EQ(textOf(byId("backOrderPolicy")), "中等");
 }
 
-TEST_F(RefundInformation, TheListHandsTheIdTheStateAndTheGuidesIntroduction) {
+TEST_F(RefundInformation, TheListHandsOnlyTheIdAndState) {
     server->script("/personal/queryOrderList", {200, {{"Content-Type", "text/html; charset=utf-8"}}, "<html></html>", "", 0});
     server->scriptJson(kQuote, ok(quote("0", threeRules())));
     auto list = std::make_shared<YTOrder15ViewController>();
@@ -151,95 +149,19 @@ TEST_F(RefundInformation, TheListHandsTheIdTheStateAndTheGuidesIntroduction) {
     } cases[] = {{"3", true}, {"1", false}, {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        Value arg = Value::object(
-            {{"orderid", "770005"}, {"status", "4"}, {"order_type", c.type}, {"present_content", "在东京生活十年"}});
+        Value arg = Value::object({{"orderid", "770005"}, {"status", "4"}, {"order_type", c.type}});
         EXPECT_FALSE(list->webView->navigate("objc://tuiKuanXinXi?/?" + percentEncode(arg.toJson())));
         idle();
         settle();
         auto info = std::dynamic_pointer_cast<YTBackOrderDetailsViewController>(nav->topViewController());
         ASSERT_TRUE(info);
-        EXPECT_EQ(info->guideDic,
-                  Value::object({{"id", "770005"}, {"status", "4"}, {"present_content", "在东京生活十年"}}));
+        EXPECT_EQ(info->guideDic, Value::object({{"id", "770005"}, {"status", "4"}}));
         EXPECT_EQ(info->isChoice, c.choice);
-        if (!c.choice) EXPECT_EQ(textOf(byId("backOrderAbout")), "在东京生活十年");
+        if (!c.choice) EXPECT_EQ(textOf(byId("backOrderAbout")), "");
         nav->popViewControllerAnimated(false);
         settle();
     }
     EXPECT_FALSE(list->observingDaoJiShi());
-}
-
-// One order, one refund page: opened from the order's detail or from its row
-// in the list (the traveller's and the guide's), the guide card and every
-// line read the same, and the same quote is asked for.
-TEST_F(RefundInformation, TheDetailAndTheListRowOpenTheSameRefundPage) {
-    const char* ids[] = {"backOrderTitle", "backOrderPlace", "backOrderAbout", "backOrderState",
-                         "backOrderMoney", "backOrderRefund", "backOrderPolicy"};
-    Value order = Value::object({{"id", "770005"},
-                                 {"status", "4"},
-                                 {"order_type", "1"},
-                                 {"seconds", "0"},
-                                 {"tp_run_num", "2"},
-                                 {"createDate", "1778637600999"},
-                                 {"start_date", "20260601"},
-                                 {"cny_money", "1280.5"},
-                                 {"realName", "王小九"},
-                                 {"present_content", "在东京生活十年"},
-                                 {"is_confirm_payment", "0"},
-                                 {"uid", "1001"},
-                                 {"content", quote("0", threeRules())["content"]}});
-    const Value detail = ok(Value::object({{"ls", order}, {"lsInsurance", Value::array()}}));
-    server->scriptJson("/personal/queryOrderdetail", detail);
-    server->scriptJson("/Guide15/queryServerOrderDetail", detail);
-    server->scriptJson(kQuote, ok(quote("1", threeRules())));
-    const auto html = testsupport::Scripted{200, {}, "<html></html>", "text/html; charset=utf-8", 0};
-    server->script("/personal/queryOrderList", html);
-    server->script("/Guide15/queryServerOrder", html);
-    // The refund page's lines and the quote it asked for.
-    auto seen = [&] {
-        std::vector<std::string> texts;
-        for (const char* id : ids) texts.push_back(textOf(byId(id)));
-        const auto asked = server->requestsTo(kQuote);
-        texts.push_back(asked.empty() ? "" : argsOf(asked.back()).toJson());
-        return texts;
-    };
-    for (bool guide : {false, true}) {
-        SCOPED_TRACE(guide);
-        auto d = std::make_shared<YTOrderDetails15ViewController>();
-        d->orderID = "770005";
-        d->isGuide = guide;
-        push(d);
-        idle();
-        settle();
-        tapOn(byText("退款信息"));
-        idle();
-        settle();
-        ASSERT_TRUE(std::dynamic_pointer_cast<YTBackOrderDetailsViewController>(nav->topViewController()));
-        const auto fromDetail = seen();
-        EXPECT_EQ(fromDetail[2], "在东京生活十年");
-        shot(guide ? "refund_from_guide_detail" : "refund_from_detail");
-        nav->popToRootViewControllerAnimated(false);
-        settle();
-        server->clear();
-
-        std::shared_ptr<OrderListPage> list;
-        if (guide) list = std::make_shared<YTGuideOrder15ViewController>();
-        else list = std::make_shared<YTOrder15ViewController>();
-        push(list);
-        idle();
-        settle();
-        // What the list's row hands over.
-        const Value arg = Value::object(
-            {{"orderid", "770005"}, {"status", "4"}, {"order_type", "1"}, {"present_content", "在东京生活十年"}});
-        EXPECT_FALSE(list->webView->navigate("objc://tuiKuanXinXi?/?" + percentEncode(arg.toJson())));
-        idle();
-        settle();
-        ASSERT_TRUE(std::dynamic_pointer_cast<YTBackOrderDetailsViewController>(nav->topViewController()));
-        EXPECT_EQ(seen(), fromDetail);
-        shot(guide ? "refund_from_guide_list" : "refund_from_list");
-        nav->popToRootViewControllerAnimated(false);
-        settle();
-        server->clear();
-    }
 }
 
 }  // namespace

@@ -28,7 +28,6 @@
 #include "net/SignedInState.h"
 #include "net/WebSession.h"
 #include "account/YTNewLogonViewController.h"
-#include "orders/YTBackOrderDetailsViewController.h"
 #include "orders/YTOrder15ViewController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/automation/Driver.h"
@@ -399,69 +398,6 @@ TEST_F(SamplePagesEngineTest, TheIntroductionsTextStartsBelowItsBarWithOrWithout
             EXPECT_GE(y, barBottom) << text;
         }
     }
-}
-
-// One refunded order, one refund page: from its row's "退款信息" in the order
-// list, or from the "退款信息" of its detail, the guide card and every line
-// read the same, the guide's introduction among them.
-TEST_F(SamplePagesEngineTest, ARefundedOrdersRefundPageReadsTheSameFromItsRowAndItsDetail) {
-    Driver d(window);
-    auto list = std::make_shared<YTOrder15ViewController>();
-    show(list);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !list->webView->isLoading() && list->isLoadFinish; }, 20))
-        << WebView::engineError();
-    // Refunded orders are listed with the ended ones.
-    ASSERT_TRUE(d.tapWebText("已完成").ok);
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return !list->webView->isLoading() && list->webView->currentURL().find("tabIndex=2") != std::string::npos; },
-        20));
-    RunLoop::main().waitIdle(10);
-    // The refund page in front once the opener's push has run; its lines.
-    auto refundPage = [&]() -> std::vector<std::string> {
-        std::shared_ptr<YTBackOrderDetailsViewController> info;
-        EXPECT_TRUE(RunLoop::main().runUntil(
-            [&] {
-                RunLoop::main().advance(0.5);
-                info = std::dynamic_pointer_cast<YTBackOrderDetailsViewController>(nav->topViewController());
-                return info && info->scrollView;
-            },
-            20));
-        if (!info) return {};
-        EXPECT_EQ(info->guideDic["id"], "770005");
-        std::vector<std::string> lines;
-        for (const char* id : {"backOrderTitle", "backOrderPlace", "backOrderAbout", "backOrderState", "backOrderMoney",
-                               "backOrderRefund", "backOrderPolicy"}) {
-            auto v = d.find(ViewQuery::id(id));
-            lines.push_back(v ? Driver::visibleText(*v).value_or("") : "(none)");
-        }
-        return lines;
-    };
-
-    // The row's button: 770005 is the first refunded order of the tab.
-    ASSERT_TRUE(d.tapWebText("退款信息").ok);
-    const auto fromRow = refundPage();
-    if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
-        d.screenshot(std::string(dir) + "/refund-from-row.png");
-    nav->popToViewController(list, false);
-    RunLoop::main().waitIdle(10);
-
-    ASSERT_TRUE(d.tapWebText("订单 770005").ok);
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] {
-            RunLoop::main().advance(0.5);
-            return d.find(ViewQuery::text("退款信息")) != nullptr;
-        },
-        20));
-    RunLoop::main().waitIdle(10);
-    ASSERT_TRUE(d.tap(ViewQuery::text("退款信息")).ok);
-    const auto fromDetail = refundPage();
-    if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
-        d.screenshot(std::string(dir) + "/refund-from-detail.png");
-
-    ASSERT_EQ(fromDetail.size(), 7u);
-    EXPECT_EQ(fromDetail[0], "王小九");
-    EXPECT_FALSE(fromDetail[2].empty()) << "the guide's introduction";
-    EXPECT_EQ(fromRow, fromDetail);
 }
 
 // A ￥100.00 coupon's amount fits its orange box, on one line, in both lists.

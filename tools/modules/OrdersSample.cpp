@@ -474,13 +474,9 @@ private:
 
             if (!asGuide && status == "2") row += " " + pg::action("goToComment", ratingTarget(r), "去评价", "btn");
             row += itineraryAction(r, asGuide);
-            // With the guide's introduction, as the detail hands the refund page the whole order.
             if (status == "4" || (status == "1" && r["is_confirm_payment"].stringValue() == "2"))
                 row += " " + pg::action("tuiKuanXinXi",
-                                        Value::object({{"orderid", r["id"]},
-                                                       {"status", status},
-                                                       {"order_type", r["order_type"]},
-                                                       {"present_content", r["present_content"].stringValue()}})
+                                        Value::object({{"orderid", r["id"]}, {"status", status}, {"order_type", r["order_type"]}})
                                             .toJson(),
                                         "退款信息", "btn");
             body += "<li class=\"order\">" + row + "</span></li>";
