@@ -530,3 +530,87 @@ TEST_F(SamplePagesEngineTest, TheOrderListShowsTheSignedInAccountsOrdersUntilThe
         Driver(window).screenshot(std::string(dir) + "/orders-signed-out.png");
 }
 
+
+// The insurance form filled and sent, then opened again to change it (as
+// "修改保单信息" does): a click right of the saved name and one between the
+// passport number's letters put the caret there, so typing adds to what was
+// saved, and the answer carries both changes.
+TEST_F(SamplePagesEngineTest, TheReopenedInsuranceFormTakesAClickAsACaretInItsSavedText) {
+    Value answer;
+    auto token = std::make_shared<int>(0);
+    NotificationCenter::defaultCenter().addObserver(token, YTChoice_InsuranceViewController::kAnswerNotification,
+                                                    [&](const Notification& n) { answer = n.userInfo; });
+    auto opener = std::make_shared<ViewController>();
+    show(opener);
+    Driver d(window);
+    // Opens the form over the opener and waits for its page.
+    auto open = [&](bool modify) {
+        auto form = std::make_shared<YTChoice_InsuranceViewController>();
+        form->renshu = 1;
+        form->ismodify = modify;
+        form->jsStr = modify ? answer["json"].stringValue() : "";
+        nav->pushViewController(form, false);
+        RunLoop::main().waitIdle(20);
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !form->webView->isLoading() && !form->webView->currentURL().empty(); }, 20))
+            << WebView::engineError();
+        RunLoop::main().waitIdle(10);
+        return form;
+    };
+    // A point of a field ('.name' or '.card') in the window: `chars`
+    // characters into its text and `past` points further right.
+    auto at = [&](const std::shared_ptr<WebView>& web, const char* cls, int chars, double past) {
+        Value r = Value::parse(web->stringByEvaluatingJavaScriptFromString(
+                                   std::string("(function(e){var b=e.getBoundingClientRect(),s=getComputedStyle(e),"
+                                               "c=document.createElement('canvas').getContext('2d');c.font=s.font;"
+                                               "return JSON.stringify([b.left+parseFloat(s.borderLeftWidth)+"
+                                               "parseFloat(s.paddingLeft)+c.measureText(e.value.substring(0,") +
+                                   std::to_string(chars) + ")).width,b.top+b.height/2]);})(document.querySelector('." +
+                                   cls + "'))"))
+                      .value_or(Value());
+        return web->convertPoint(Point{r[0].doubleValue() + past, r[1].doubleValue()}, nullptr);
+    };
+    auto field = [&](const std::shared_ptr<WebView>& web, const char* cls) {
+        return web->stringByEvaluatingJavaScriptFromString(std::string("document.querySelector('.") + cls + "').value");
+    };
+    auto shot = [&](const std::string& name) {
+        if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+            Driver(window).screenshot(std::string(dir) + "/" + name + ".png");
+    };
+
+    // First visit: empty fields, filled by clicks and typing, sent.
+    auto first = open(false);
+    ASSERT_TRUE(d.tapWebText("姓名").ok);
+    ASSERT_TRUE(d.type("张旅行行").ok);
+    ASSERT_TRUE(d.tapWebText("护照号").ok);
+    ASSERT_TRUE(d.type("XY").ok);
+    ASSERT_TRUE(d.tapWebText("提交").ok);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
+    EXPECT_EQ(answer["ls"][0]["INSURANCE_NAME"].stringValue(), "张旅行行");
+    EXPECT_EQ(answer["ls"][0]["INSURANCE_CARD"].stringValue(), "XY");
+    RunLoop::main().waitIdle(10);
+
+    // Reopened with the saved answer.
+    auto again = open(true);
+    auto web = again->webView;
+    ASSERT_EQ(field(web, "name"), "张旅行行");
+    ASSERT_EQ(field(web, "card"), "XY");
+    ASSERT_TRUE(d.tapAt(at(web, "name", 4, 30)).ok);
+    auto state = web->pageFieldState();
+    EXPECT_EQ(state.selectionStart, 4u);
+    EXPECT_EQ(state.selectionEnd, 4u) << "a caret after the name, nothing selected";
+    ASSERT_TRUE(web->redraw(10));
+    shot("insurance-reopened-caret");
+    ASSERT_TRUE(d.type("Z").ok);
+    EXPECT_EQ(field(web, "name"), "张旅行行Z");
+    RunLoop::main().advance(2);
+    ASSERT_TRUE(d.tapAt(at(web, "card", 1, 0)).ok);
+    ASSERT_TRUE(d.type("Q").ok);
+    EXPECT_EQ(field(web, "card"), "XQY");
+    shot("insurance-reopened-typed");
+    answer = Value();
+    ASSERT_TRUE(d.tapWebText("提交").ok);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
+    EXPECT_EQ(answer["ls"][0]["INSURANCE_NAME"].stringValue(), "张旅行行Z");
+    EXPECT_EQ(answer["ls"][0]["INSURANCE_CARD"].stringValue(), "XQY");
+    NotificationCenter::defaultCenter().removeObserver(token.get());
+}
