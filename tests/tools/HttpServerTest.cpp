@@ -769,14 +769,14 @@ TEST(HttpServerMultipart, PartsAreReadAndBrokenBodiesRefused) {
     }
 }
 
-// The sample server's own bounds: a chunked upload past 32 MB is answered
+// The sample server's own bounds: a chunked upload well past 32 MB is answered
 // 413, a status the client reads, and the server goes on serving.
 TEST(HttpServerSample, AChunkedUploadPastItsBoundIs413) {
     sample::SampleServer server;
     RawClient c(server.port());
     c.send("POST /fs/upload HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
            "Transfer-Encoding: chunked\r\n\r\n" +
-           chunked((size_t(33) << 20), 'u'));
+           chunked((size_t(40) << 20), 'u'));
     auto a = c.read();
     ASSERT_TRUE(a) << "answered, not cut off";
     EXPECT_EQ(a->status, 413);
