@@ -253,7 +253,8 @@ TEST_F(SamplePagesEngineTest, TheChooserMarksTheCurrentCouponAndATapAnswersWithT
 }
 
 TEST_F(SamplePagesEngineTest, GuideCentrePagesThatCallWhileTheyLoadDrawEveryRow) {
-    net::SignedInState::storeUser(Value::object({{"uid", "1001"}, {"phone", sample::kGuidePhone}}));
+    // The guide's own pages, under the guide's own session.
+    signIn(sample::kGuidePhone);
     {
         auto s = std::make_shared<YTServiceManagementViewController>();
         show(s);
@@ -339,7 +340,8 @@ TEST_F(SamplePagesEngineTest, ACouponsAmountFitsItsBox) {
 // The price page refuses what is not an amount under its field, in words,
 // and sends nothing; amounts go back to the opener.
 TEST_F(SamplePagesEngineTest, ThePricePageRefusesWhatIsNotAnAmountAtTheField) {
-    net::SignedInState::storeUser(Value::object({{"uid", "1001"}, {"phone", sample::kGuidePhone}}));
+    // The guide's own pages, under the guide's own session.
+    signIn(sample::kGuidePhone);
     auto s = std::make_shared<YTGuide_PriceViewController>();
     s->jiemianStr = "价格设置";
     show(s);
