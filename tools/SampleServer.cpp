@@ -649,7 +649,8 @@ Reply SampleServer::Impl::dispatch(Call& call) {
         if (call.account && !world->guide(call.account->user["uid"].stringValue()))
             for (const auto& g : kGuideCentrePaths) {
                 if (call.path != g.path) continue;
-                if (g.page) return page("你还不是向导", para("你还不是向导"));
+                // Each of these pages opens under its screen's own titled bar.
+                if (g.page) return pageUnderTitledBar("你还不是向导", para("你还不是向导"));
                 const ModuleReply r = moduleNotGuide();
                 return Reply{r.status, r.contentType, r.body};
             }
