@@ -1,6 +1,7 @@
 // The traveller's check-in on the sample world, as a person taps it, while
 // thirty new accounts sign in twenty times each: the traveller stays signed
-// in and the check-in goes through.
+// in and the check-in goes through. And a log-in while every session is in
+// use says so on the log-in screen.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,9 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "account/AccountFixture.h"
 #include "account/RootScreenAccountFixture.h"
+#include "account/YTNewLogonViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Text.h"
@@ -21,6 +24,35 @@
 using namespace plat;
 
 namespace {
+
+// A form post of the arguments as "plainText", from another program; its answer and session cookie.
+std::pair<Value, std::string> post(const std::string& hostPort, const std::string& path, const Value& args,
+                                   const std::string& session = {}) {
+    HttpRequest req;
+    req.method = "POST";
+    req.url = "http://" + hostPort + path;
+    req.timeoutSeconds = 10;
+    req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+    if (!session.empty()) req.headers.push_back({"Cookie", session});
+    req.body = formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
+    const auto http = HttpClient::sendSync(req);
+    const std::string set = http.header("Set-Cookie");
+    return {Value::parse(http.body).value_or(Value()), set.substr(0, set.find(';'))};
+}
+
+// Accounts registered and signed in from other programs, each as often as it may stay signed in.
+void signInFromElsewhere(const std::string& hostPort, int accounts, int logIns) {
+    for (int a = 0; a < accounts; ++a) {
+        const std::string phone = "137400" + std::to_string(10000 + a);
+        const Value number = Value::object({{"phone", phone}, {"phoneType", "86"}});
+        const std::string code = post(hostPort, "/regist/getCode", number).second;
+        post(hostPort, "/regist/15/validCode",
+             Value::object({{"phone", phone}, {"phoneType", "86"}, {"code", sample::kSmsCode}}), code);
+        ASSERT_EQ(post(hostPort, "/regist/registpwd", Value::object({{"pwd", "123456"}}), code).first["errCode"], "0000");
+        for (int i = 0; i < logIns; ++i)
+            post(hostPort, "/login", Value::object({{"phoneType", "86"}, {"phone", phone}, {"pwd", "123456"}, {"type", "plain"}}));
+    }
+}
 
 class SampleCheckInRoad : public accounttest::RootScreenAccountFixture {
 protected:
@@ -34,30 +66,7 @@ protected:
         RootScreenAccountFixture::TearDown();
         sample.reset();
     }
-    // A form post of the arguments as "plainText", from another program; its answer and session cookie.
-    std::pair<Value, std::string> post(const std::string& path, const Value& args, const std::string& session = {}) {
-        HttpRequest req;
-        req.method = "POST";
-        req.url = "http://" + sample->hostPort() + path;
-        req.timeoutSeconds = 10;
-        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
-        if (!session.empty()) req.headers.push_back({"Cookie", session});
-        req.body = formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
-        const auto http = HttpClient::sendSync(req);
-        const std::string set = http.header("Set-Cookie");
-        return {Value::parse(http.body).value_or(Value()), set.substr(0, set.find(';'))};
-    }
-    // Accounts registered and signed in, as often as each may stay signed in.
-    void flood(int accounts, int logIns) {
-        for (int a = 0; a < accounts; ++a) {
-            const std::string phone = "137400" + std::to_string(10000 + a);
-            const std::string code = post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}})).second;
-            post("/regist/15/validCode", Value::object({{"phone", phone}, {"phoneType", "86"}, {"code", sample::kSmsCode}}), code);
-            ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "123456"}}), code).first["errCode"], "0000");
-            for (int i = 0; i < logIns; ++i)
-                post("/login", Value::object({{"phoneType", "86"}, {"phone", phone}, {"pwd", "123456"}, {"type", "plain"}}));
-        }
-    }
+    void flood(int accounts, int logIns) { signInFromElsewhere(sample->hostPort(), accounts, logIns); }
     void openMyPane() {
         auto r = driver().tap(ViewQuery::tagged(YTTabBarViewController::kMyTabTag));
         ASSERT_TRUE(r.ok) << r.error;
@@ -106,6 +115,44 @@ TEST_F(SampleCheckInRoad, OtherAccountsLogInsLeaveTheTravellerSignedInAndItsChec
     EXPECT_TRUE(driver().find(ViewQuery::text(" 签到成功")));
     EXPECT_TRUE(driver().find(ViewQuery::text("获得+10积分")));
     for (const auto& t : toasts()) EXPECT_NE(t, "签到失败,请重新签到");
+}
+
+// Every session is in use by other accounts: the log-in screen says so,
+// and the device stays signed out.
+class SampleLogInRoad : public accounttest::AccountFixture {
+protected:
+    void SetUp() override {
+        AccountFixture::SetUp();
+        sample = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact, sampleFolder.path());
+        Bundle::main().set("baseUrl", sample->hostPort());
+    }
+    void TearDown() override {
+        RunLoop::main().waitIdle(30);
+        AccountFixture::TearDown();
+        sample.reset();
+    }
+    testsupport::TempDir sampleFolder;
+    std::unique_ptr<sample::SampleServer> sample;
+};
+
+TEST_F(SampleLogInRoad, ALogInWhileEverySessionIsInUseSaysSo) {
+    signInFromElsewhere(sample->hostPort(), 25, 20);
+    storeCountry(Value::object({{"shortCode", "CN"}, {"code", "86"}, {"chinese", "中国"}, {"english", "China"}}));
+    browsing->needLogin();
+    settle();
+    auto logon = top<YTNewLogonViewController>();
+    ASSERT_TRUE(logon);
+    typeInto(ViewQuery::tagged(3504), sample::kTravellerPhone);
+    typeInto(ViewQuery::tagged(3505), sample::kTravellerPassword);
+    tap(ViewQuery::tagged(3506));
+    idle();
+    advance(0.6);
+    if (const char* dir = std::getenv("SAMPLE_SHOTS")) driver.screenshot(std::string(dir) + "/sample-log-in-while-full.png");
+    const auto texts = toast::visibleTexts(window->self());
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "登录的人太多，请稍后再试");
+    EXPECT_FALSE(net::SignedInState::isSignedIn());
+    EXPECT_TRUE(top<YTNewLogonViewController>()) << "the log-in screen stays";
 }
 
 }  // namespace
