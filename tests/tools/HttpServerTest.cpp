@@ -474,15 +474,15 @@ TEST_F(HttpServerTest, BodiesHeldAtOnceShareOneRoom) {
     EXPECT_EQ(handled(), 3u) << "the refused body never reached the handler";
 }
 
-// A chunked body in pieces of 64 KB, with its last chunk.
+// A chunked body in chunks of 64 KB, with its last, empty chunk.
 std::string chunked(size_t bytes, char fill) {
     std::string out;
-    const std::string piece(65536, fill);
+    const std::string block(65536, fill);
     for (size_t left = bytes; left > 0;) {
-        const size_t n = std::min(left, piece.size());
+        const size_t n = std::min(left, block.size());
         char size[32];
         std::snprintf(size, sizeof size, "%zx\r\n", n);
-        out += size + piece.substr(0, n) + "\r\n";
+        out += size + block.substr(0, n) + "\r\n";
         left -= n;
     }
     return out + "0\r\n\r\n";
