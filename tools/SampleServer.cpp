@@ -579,7 +579,8 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
     } else {
         std::lock_guard<std::mutex> lock(mu);
         attachSession(call);
-        // What ends idle sessions to make room: written once an hour at most, with the call's changes.
+        // Its last use decides whether it may make way for a new log-in: noted
+        // at most once an hour, so most calls write nothing for it.
         if (call.account) world->noteUse(call.cookies["SESSIONID"]);
         reply = dispatch(call);
         if (!world->save()) {
