@@ -163,7 +163,7 @@ private:
                                       {"tp_run_num", std::to_string(travellers)},
                                       {"days", std::to_string(days)},
                                       {"area_name", city ? (*city)["area_name"].stringValue() : ""},
-                                      {"createDate", std::to_string(static_cast<int64_t>(plat::currentDate()) * 1000)},
+                                      {"createDate", std::to_string(static_cast<int64_t>(world_.now()) * 1000)},
                                       {"start_date", dayKeys.empty() ? "" : dayKeys.front()},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"phone", c.arg("phone")},
@@ -208,7 +208,7 @@ private:
         if (travellers < 1 || travellers > 15) return moduleBadArgs();
         const Value& dates = c.args["dates"];
         if (!dates.isArray() || dates.count() == 0) return moduleFail("0202", "请选择出行时间");
-        if (auto refused = refuseBookedDays(dates)) return *refused;
+        if (auto refused = refuseBookedDays(dates, world_.now())) return *refused;
         std::vector<Value> services;
         if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services) || services.empty())
             return moduleFail("0203", "服务不可预订");
@@ -247,7 +247,7 @@ private:
         auto linePrice = rules::priceCents((*l)["price"], travellers);
         if (!linePrice) return moduleFail("0203", "人数超过线路限制");
         if (!isDayKey(c.arg("start_date"))) return moduleFail("0202", "请选择出行时间");
-        if (auto refused = refuseBookedDays(std::vector<std::string>{c.arg("start_date")})) return *refused;
+        if (auto refused = refuseBookedDays(std::vector<std::string>{c.arg("start_date")}, world_.now())) return *refused;
         std::vector<Value> services;
         if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services))
             return moduleFail("0203", "服务不可预订");
@@ -280,7 +280,7 @@ private:
         WorldOrder* o = ownOrder(c, c.arg("orderid"));
         if (!o) return moduleFail("0301", "订单不存在");
         if (o->record["status"].stringValue() != "0") return moduleFail("0302", "订单已支付");
-        if (o->expired()) return moduleFail("0304", "订单已过期");
+        if (o->expired(world_.now())) return moduleFail("0304", "订单已过期");
         const std::string id = o->record["id"].stringValue();
         const unsigned seq = static_cast<unsigned>(world_.next("payment"));
         // Each hand-off is its own payment at the service: the person's answer

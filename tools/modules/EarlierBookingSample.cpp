@@ -155,7 +155,7 @@ private:
             return moduleBadArgs();
         // Each list as its calendar offers days: each day once, from today on.
         for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
-            if (auto refused = refuseBookedDays(listedDays(c.arg(key)))) return *refused;
+            if (auto refused = refuseBookedDays(listedDays(c.arg(key)), ctx_.world->now())) return *refused;
         if (walkDays + carDays + trips == 0) return moduleFail("0401", "请选择服务日期");
         if (c.arg("passportNo").empty()) return moduleFail("0402", "请填写护照号码");
         const Value money = Value::parse(area["area_money"].stringValue()).value_or(Value());
@@ -179,7 +179,7 @@ private:
         // the city, and the guide as the other party with the contact card.
         const std::string guideUid = (*g)["uid"].stringValue();
         Value record = Value::object({{"id", id},
-                                      {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                                      {"createDate", std::to_string(int64_t(ctx_.world->now()) * 1000)},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"status", "0"},
                                       {"pay_status", "0"},
@@ -338,7 +338,7 @@ private:
         const Value* l = line(c.arg("game_id"));
         const int64_t persons = Value(c.arg("game_num")).intValue();
         if (!l || persons < 1 || persons > 4 || !plat::parseDate(c.arg("start_date"), "yyyyMMdd")) return moduleBadArgs();
-        if (auto refused = refuseBookedDays(std::vector<std::string>{c.arg("start_date")})) return *refused;
+        if (auto refused = refuseBookedDays(std::vector<std::string>{c.arg("start_date")}, ctx_.world->now())) return *refused;
         const std::string guideUid = (*l)["userID"].stringValue();
         if (guideUid == c.uid) return moduleFail("0203", "不能预订自己的线路");
         if (!c.args["insurance_ids"].isArray() || int64_t(c.args["insurance_ids"].count()) != persons)
@@ -373,7 +373,7 @@ private:
                                       {"tp_run_num", std::to_string(persons)},
                                       {"days", std::to_string(std::max<int64_t>(1, (*l)["day"].intValue()))},
                                       {"area_name", (*l)["city"].stringValue()},
-                                      {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                                      {"createDate", std::to_string(int64_t(ctx_.world->now()) * 1000)},
                                       {"start_date", c.arg("start_date")},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"phone", buyer ? buyer->user["user_id"].stringValue() : ""},

@@ -28,9 +28,8 @@ std::optional<ModuleReply> refuseOverLong(const plat::Value& args, std::initiali
     return std::nullopt;
 }
 
-std::optional<ModuleReply> refuseBookedDays(const std::vector<std::string>& days) {
+std::optional<ModuleReply> refuseBookedDays(const std::vector<std::string>& days, double now) {
     if (days.size() > kBookingCalendarDays) return moduleFail("0001", "出行日期过多");
-    const plat::Date now = plat::currentDate();
     const std::string first = plat::formatDate(now, "yyyyMMdd");
     const std::string last = plat::formatDate(plat::addDays(now, int(kBookingCalendarDays) - 1), "yyyyMMdd");
     std::set<std::string> seen;
@@ -42,12 +41,12 @@ std::optional<ModuleReply> refuseBookedDays(const std::vector<std::string>& days
     return std::nullopt;
 }
 
-std::optional<ModuleReply> refuseBookedDays(const plat::Value& days) {
+std::optional<ModuleReply> refuseBookedDays(const plat::Value& days, double now) {
     if (!days.isArray()) return moduleBadArgs();
     if (days.count() > kBookingCalendarDays) return moduleFail("0001", "出行日期过多");
     std::vector<std::string> keys;
     for (const auto& d : days.items()) keys.push_back(d.stringValue());
-    return refuseBookedDays(keys);
+    return refuseBookedDays(keys, now);
 }
 
 std::string htmlEscape(std::string_view text) { return pages::escape(text); }
