@@ -215,9 +215,12 @@ std::optional<std::vector<HttpServer::Part>> HttpServer::parseMultipart(std::str
 
 namespace {
 
-// Past the body's bound the rest of it is read and dropped, so the 413 can
-// be sent; a client that goes on this much longer is cut off instead.
-constexpr size_t kMaxDropped = 1u << 20;
+// The library lets an answer go only before the body or after all of it
+// (its access handler may not queue one while upload data comes in), so a
+// body refused on the way (one that passes its bound in chunks, or finds no
+// room beside those held) is read to its end and dropped, and then answered
+// 413 or 503. A chunked one that goes on past this much more is cut off.
+constexpr size_t kMaxDropped = size_t(256) << 20;
 
 // A value never starts another header.
 std::string oneLine(std::string s) {
@@ -265,6 +268,7 @@ struct Exchange {
     bool tooBig = false;   // the body passed its bound
     bool noRoom = false;   // the bodies held at once would pass theirs
     size_t dropped = 0;
+    std::optional<size_t> length;  // Content-Length, when the head told it
     State state = State::Reading;  // the server's lock guards it and what follows
     HttpServer::Response response;
     bool close = false;              // the answer ends the connection
@@ -381,6 +385,7 @@ int HttpServer::Impl::checkHead(MHD_Connection* c, const char* method, const cha
         }
         if (!std::all_of(length.begin(), length.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) return 400;
         if (!length.empty() && (length.size() > 18 || std::stoull(length) > limits.maxBody)) return 413;
+        if (!length.empty()) ex.length = size_t(std::stoull(length));
     }
     return 0;
 }
@@ -429,6 +434,10 @@ MHD_Result HttpServer::Impl::access(void* cls, MHD_Connection* c, const char*, c
         ex->started = true;
         ex->connection = c;
         if (int failure = m.checkHead(c, method, version, *ex)) return m.fail(c, failure);
+        // A body of told length with no room beside those held now is refused
+        // before it comes (a client that waits for "100 Continue" sends none).
+        const size_t held = ex->room->used.load();
+        if (ex->length && (held > ex->room->most || *ex->length > ex->room->most - held)) return m.fail(c, 503);
         return MHD_YES;  // for the body; a client that asked is told to send it
     }
     if (*uploadSize) {
@@ -446,8 +455,9 @@ MHD_Result HttpServer::Impl::access(void* cls, MHD_Connection* c, const char*, c
             }
             ex->dropBody();
         }
+        // A told length ends the body in time; only a chunked one can go on for ever.
         ex->dropped += n;
-        if (ex->dropped > kMaxDropped) return MHD_NO;
+        if (!ex->length && ex->dropped > kMaxDropped) return MHD_NO;
         return MHD_YES;
     }
 

@@ -8,9 +8,11 @@
 // server is told are answered later (long polls) get a responder instead: the
 // connection waits for it holding no thread at all.
 // Input is untrusted: the request head, the header count and the body are
-// bounded, and so are the bodies held at once, all requests together (a body
-// past that room is answered 503); whatever cannot be read is answered 400
-// (or the library closes the connection) and never reaches a handler.
+// bounded, and so are the bodies held at once, all requests together. A body
+// past its bound is answered 413 and one past that room 503, as a status:
+// before it is sent when its length tells, else once the rest of it is read
+// and dropped. Whatever cannot be read is answered 400 (or the library closes
+// the connection) and never reaches a handler.
 
 #include <chrono>
 #include <cstddef>

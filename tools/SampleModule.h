@@ -82,6 +82,16 @@ std::optional<ModuleReply> refuseOverLong(const plat::Value& args, std::initiali
 std::optional<ModuleReply> refuseOverLong(const std::string& text, const TextLimit& limit);
 // A small phone-sized HTML page.
 ModuleReply moduleHtml(const std::string& html);
+
+// The days the booking calendars of both generations offer: none before
+// today, and (their months running on without end) none past a year ahead.
+inline constexpr size_t kBookingCalendarDays = 366;
+// The refusal ("0001" and why) of a list of booked days ("yyyyMMdd" each):
+// longer than the calendar, a day twice, or a day it does not offer, today
+// being the world's (SampleWorld::now). Told before a day is read, so a long
+// list costs nothing; none when all fit.
+std::optional<ModuleReply> refuseBookedDays(const std::vector<std::string>& days, double now);
+std::optional<ModuleReply> refuseBookedDays(const plat::Value& days, double now);
 // Text made safe to put into a page or an attribute.
 std::string htmlEscape(std::string_view text);
 

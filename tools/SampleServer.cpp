@@ -577,6 +577,9 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
     } else {
         std::lock_guard<std::mutex> lock(mu);
         attachSession(call);
+        // Its last use decides whether it may make way for a new log-in: noted
+        // at most once an hour, so most calls write nothing for it.
+        if (call.account) world->noteUse(call.cookies["SESSIONID"]);
         reply = dispatch(call);
         if (!world->save()) {
             reply = notKept(reply);
@@ -595,9 +598,61 @@ Reply SampleServer::Impl::notKept(const Reply& answer) {
     return fail(kNotKeptCode, kNotKeptMessage);
 }
 
+// The paths the guide centre's screens of both generations call, and whether
+// each answers a page. A signed-in account that is no approved guide is told
+// so on every one of them, whatever it sends; the application's own paths
+// stay open to applicants, and the busy days ("/personal/disbookdate") are
+// the travellers' calendars' too.
+struct GuideCentrePath {
+    const char* path;
+    bool page;
+};
+constexpr GuideCentrePath kGuideCentrePaths[] = {
+    {"/Guide15/Guide15Completed", false},
+    {"/Guide15/Guide15UpdateList", false},
+    {"/Guide15/Guide15UpdateSave", false},
+    {"/guidetig/list", false},
+    {"/guidetig/add", false},
+    {"/Guide15/queryBack", true},
+    {"/backorder/add", false},
+    {"/personal/setbookdate", false},
+    {"/service15/jsp/guide/list", true},
+    {"/service15/detail", false},
+    {"/service15/addService", false},
+    {"/service15/updateService", false},
+    {"/pages/wap/page/app/guide-rule-price.jsp", true},
+    {"/pages/wap/page/app/guide-manage-line.jsp", true},
+    {"/choiceManage/getLineInfo", false},
+    {"/choiceManage/addGame", false},
+    {"/choiceManage/updateGame", false},
+    {"/choiceManage/getTigs", false},
+    {"/choiceManage/addTig", false},
+    {"/choiceManage/getScenics", false},
+    {"/choiceManage/addScenic", false},
+    // The first generation's guide centre.
+    {"/personal/setservices", false},
+    {"/personal/setbackorder", false},
+    {"/personal/upWxOpenid", false},
+    {"/personal/upAliAcc", false},
+    {"/arealine/guide/all/list", true},
+    {"/arealine/detail", false},
+    {"/arealine/add", false},
+    {"/arealine/update", false},
+    {"/userphoto/query/type1", false},
+    {"/userphoto/set/type1", false},
+};
+
 Reply SampleServer::Impl::dispatch(Call& call) {
     auto it = routes.find(call.path);
     if (it == routes.end()) {
+        if (call.account && !world->guide(call.account->user["uid"].stringValue()))
+            for (const auto& g : kGuideCentrePaths) {
+                if (call.path != g.path) continue;
+                // Each of these pages opens under its screen's own titled bar.
+                if (g.page) return pageUnderTitledBar("你还不是向导", para("你还不是向导"));
+                const ModuleReply r = moduleNotGuide();
+                return Reply{r.status, r.contentType, r.body};
+            }
         if (auto w = wechatOpenApi(call)) return *w;
         if (auto m = askModules(call)) return *m;
         if (auto p = servePage(call)) return *p;
@@ -651,7 +706,8 @@ Session& SampleServer::Impl::ensureSession(Call& call) {
     if (call.session) return *call.session;
     std::string id = newSessionId();
     call.newSessionId = id;
-    call.session = &world->addSession(id);
+    // Sessions of callers not signed in always find room: their own oldest make way.
+    call.session = world->addSession(id);
     return *call.session;
 }
 
@@ -746,9 +802,10 @@ Reply SampleServer::Impl::login(Call& c) {
     if (type == "MD5")
         for (auto& ch : pwd) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (pwd != expected) return fail("0103", "密码错误");
-    approvePending(*a);
     std::string id = newSessionId();
-    world->addSession(id, a->user["uid"].stringValue());
+    // Every session is in use: this one waits rather than sign another account out.
+    if (!world->addSession(id, a->user["uid"].stringValue())) return fail("0112", "登录的人太多，请稍后再试");
+    approvePending(*a);
     c.newSessionId = id;
     return ok(Value::object({{"user", userRecord(*a)}, {"services", a->services}}));
 }

@@ -127,8 +127,9 @@ std::string WorldOrder::statusAt(double now) const {
     return tripOver(now) ? "2" : status;
 }
 
-WorldSession& SampleWorld::addSession(const std::string& id, const std::string& uid) {
+WorldSession* SampleWorld::addSession(const std::string& id, const std::string& uid) {
     const bool signedIn = !uid.empty();
+    const double now = plat::currentDate();
     // The account's own oldest first, before any bound reaches other accounts.
     while (signedIn) {
         size_t own = 0;
@@ -144,20 +145,39 @@ WorldSession& SampleWorld::addSession(const std::string& id, const std::string& 
     const size_t bound = signedIn ? kMaxSessions : kMaxCodeSessions;
     for (;;) {
         size_t ofKind = 0;
-        auto oldest = sessions.end();
+        auto gives = sessions.end();  // the one that makes way
         for (auto it = sessions.begin(); it != sessions.end(); ++it) {
             if (it->second.uid.empty() == signedIn) continue;
             ++ofKind;
-            if (oldest == sessions.end() || it->second.made < oldest->second.made) oldest = it;
+            const WorldSession& s = it->second;
+            if (!signedIn) {
+                if (gives == sessions.end() || s.made < gives->second.made) gives = it;
+            } else if (now - s.lastUsed >= kIdleSessionAge &&
+                       (gives == sessions.end() || s.lastUsed < gives->second.lastUsed ||
+                        (s.lastUsed == gives->second.lastUsed && s.made < gives->second.made))) {
+                gives = it;
+            }
         }
-        if (ofKind < bound || oldest == sessions.end()) break;
-        sessions.erase(oldest);
+        if (ofKind < bound) break;
+        // Full of sessions in use: another account's is never ended for this one.
+        if (gives == sessions.end()) return nullptr;
+        sessions.erase(gives);
     }
     WorldSession& s = sessions[id];
     s = WorldSession{};
     s.uid = uid;
     s.made = next("session");
-    return s;
+    s.lastUsed = now;
+    return &s;
+}
+
+void SampleWorld::noteUse(const std::string& id) {
+    const WorldSession* kept = sessions.get(id);
+    if (!kept) return;
+    const double now = plat::currentDate();
+    // Coarse on purpose: a session read all day is written once an hour at most.
+    if (now - kept->lastUsed < kSessionUseStep && now >= kept->lastUsed) return;
+    sessions.edit(id)->lastUsed = now;
 }
 
 int64_t SampleWorld::next(const std::string& counter) {
@@ -825,7 +845,8 @@ Value SampleWorld::sessionValue(const WorldSession& s) {
                           {"phone", s.phone},
                           {"phoneType", s.phoneType},
                           {"verified", s.verified},
-                          {"made", static_cast<long long>(s.made)}});
+                          {"made", static_cast<long long>(s.made)},
+                          {"lastUsed", s.lastUsed}});
 }
 
 Value SampleWorld::orderValue(const WorldOrder& o) {
@@ -924,6 +945,7 @@ void SampleWorld::fromValue(const Value& v) {
         w.phoneType = s["phoneType"].stringValue();
         w.verified = s["verified"].boolValue();
         w.made = s["made"].intValue();
+        w.lastUsed = s["lastUsed"].doubleValue();
     }
     for (const auto& [id, o] : v["orders"].members()) {
         if (!o.isObject() || !o["record"].isObject()) continue;

@@ -45,6 +45,10 @@ struct WorldSession {
     std::string purpose, phone, phoneType;
     bool verified = false;
     int64_t made = 0;  // order of making, so the oldest go first
+    // When it was last used (seconds, on the program's clock), to the hour:
+    // noted at most once an hour (SampleWorld::noteUse), so reading writes nothing
+    // more often. 0: not since it was kept by a version that did not note it.
+    double lastUsed = 0;
     bool operator==(const WorldSession&) const = default;
 };
 
@@ -231,15 +235,22 @@ public:
 
     // A new session under this id, signed in to uid, or with none for a
     // caller who is not signed in (an SMS check under way). Each kind is
-    // bounded on its own, kMaxSessions and kMaxCodeSessions, the oldest of
-    // that kind going first: callers who are not signed in never push out a
-    // signed-in session. An account's own sessions are bounded too
-    // (kMaxSessionsPerAccount, its own oldest going first), so one account
-    // signing in again and again never pushes out another's.
-    WorldSession& addSession(const std::string& id, const std::string& uid = {});
+    // bounded on its own, kMaxSessions and kMaxCodeSessions: callers who are
+    // not signed in never push out a signed-in session, their own oldest
+    // going first. An account's own sessions are bounded too
+    // (kMaxSessionsPerAccount, its own oldest going first). Past that, a
+    // signed-in session only takes the place of one no one has used for
+    // kIdleSessionAge, the longest unused first; when every one is in use the
+    // log-in is refused (null), so no number of accounts and log-ins signs
+    // out a session another account is using.
+    WorldSession* addSession(const std::string& id, const std::string& uid = {});
     static constexpr size_t kMaxSessions = 500;
     static constexpr size_t kMaxCodeSessions = 200;
     static constexpr size_t kMaxSessionsPerAccount = 20;
+    static constexpr double kIdleSessionAge = 7 * 86400.0;
+    // A session was used now: noted when its last use is an hour old or more.
+    static constexpr double kSessionUseStep = 3600;
+    void noteUse(const std::string& id);
 
     // Found through an index, however many accounts there are. The mutable
     // forms note the account for a change.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -472,6 +474,76 @@ TEST_F(HttpServerTest, BodiesHeldAtOnceShareOneRoom) {
     EXPECT_EQ(handled(), 3u) << "the refused body never reached the handler";
 }
 
+// A chunked body in chunks of 64 KB, with its last, empty chunk.
+std::string chunked(size_t bytes, char fill) {
+    std::string out;
+    const std::string block(65536, fill);
+    for (size_t left = bytes; left > 0;) {
+        const size_t n = std::min(left, block.size());
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", n);
+        out += size + block.substr(0, n) + "\r\n";
+        left -= n;
+    }
+    return out + "0\r\n\r\n";
+}
+
+// A body refused on its way, well past the first megabyte, is still answered
+// with its status, never by a closed connection: a chunked one past its
+// bound 413, and the ninth of nine bodies that only eight fit beside each
+// other 503, told length or chunked; the eight go through whole.
+TEST_F(HttpServerTest, BodiesRefusedOnTheirWayAreAnsweredWithTheirStatus) {
+    constexpr size_t kBody = 3u << 20;
+    HttpServer::Limits limits;
+    limits.maxBody = 2 * kBody;
+    limits.maxBufferedBodies = 8 * kBody;
+    start(limits);
+
+    RawClient over(port_);
+    over.send("POST /over HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(3 * kBody, 'c'));
+    auto a = over.read();
+    ASSERT_TRUE(a) << "answered, not cut off";
+    EXPECT_EQ(a->status, 413);
+
+    const std::string body(kBody, 'b');
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 8; ++i) {
+        held.push_back(std::make_unique<RawClient>(port_));
+        held.back()->send("POST /held HTTP/1.1\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n" +
+                          body.substr(1));
+    }
+    // A guard against a hang, not a measure: the server reads what was sent.
+    for (int i = 0; i < 2000 && server_->bufferedBodyBytes() != 8 * (kBody - 1); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(server_->bufferedBodyBytes(), 8 * (kBody - 1));
+
+    struct Ninth {
+        const char* what;
+        std::string request;
+    };
+    const std::vector<Ninth> ninths = {
+        {"told length", "POST /ninth HTTP/1.1\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n" + body},
+        {"chunked", "POST /ninth HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(kBody, 'n')},
+    };
+    for (const auto& n : ninths) {
+        SCOPED_TRACE(n.what);
+        RawClient ninth(port_);
+        ninth.send(n.request);
+        a = ninth.read();
+        ASSERT_TRUE(a) << "answered, not cut off";
+        EXPECT_EQ(a->status, 503);
+        EXPECT_EQ(server_->bufferedBodyBytes(), 8 * (kBody - 1)) << "nothing of it is held";
+    }
+    for (auto& c : held) {
+        c->send("b");
+        a = c->read();
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->status, 200);
+        EXPECT_EQ(a->body.size(), std::string("POST /held  [] ").size() + kBody);
+    }
+    EXPECT_EQ(handled(), 8u) << "the refused bodies never reached the handler";
+}
+
 TEST_F(HttpServerTest, HeadAnswersTheLengthWithoutTheBody) {
     start();
     RawClient c(port_);
@@ -695,6 +767,24 @@ TEST(HttpServerMultipart, PartsAreReadAndBrokenBodiesRefused) {
         SCOPED_TRACE(c.body.substr(0, 60));
         EXPECT_FALSE(HttpServer::parseMultipart(c.type, c.body));
     }
+}
+
+// The sample server's own bounds: a chunked upload well past 32 MB is answered
+// 413, a status the client reads, and the server goes on serving.
+TEST(HttpServerSample, AChunkedUploadPastItsBoundIs413) {
+    sample::SampleServer server;
+    RawClient c(server.port());
+    c.send("POST /fs/upload HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+           "Transfer-Encoding: chunked\r\n\r\n" +
+           chunked((size_t(40) << 20), 'u'));
+    auto a = c.read();
+    ASSERT_TRUE(a) << "answered, not cut off";
+    EXPECT_EQ(a->status, 413);
+    RawClient next(server.port());
+    next.send("GET /city/getAll HTTP/1.1\r\n\r\n");
+    a = next.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 200);
 }
 
 // The sample server answers a broken upload with 400 and goes on serving.

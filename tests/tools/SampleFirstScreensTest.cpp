@@ -11,6 +11,7 @@
 #include "support/SampleServerCalls.h"
 #include "support/SamplePayment.h"
 #include "platform/foundation/Cents.h"
+#include "platform/foundation/Dates.h"
 #include "platform/media/ImageCodec.h"
 
 using plat::Value;
@@ -120,6 +121,8 @@ TEST_F(SampleFirstScreensTest, ServiceOrderIsPricedFromTheCityTables) {
     const Value money = *Value::parse(tokyo["area_money"].stringValue());
     auto entry = [&](const char* table, size_t i) { return *plat::centsOf(money[table][i]); };
     const int64_t run = *plat::centsOf(tokyo["pp_run"]), car = *plat::centsOf(tokyo["pp_car"]);
+    // Days the booking calendars offer: from today on.
+    auto day = [](int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyyMMdd"); };
     struct Case {
         const char* name;
         Value args;
@@ -127,15 +130,15 @@ TEST_F(SampleFirstScreensTest, ServiceOrderIsPricedFromTheCityTables) {
     };
     const std::vector<Case> cases = {
         {"two walking days for three",
-         Value::object({{"tp_run_date", "20270105,20270106"}, {"tp_run_num", "3"}}), 2 * entry("tprun", 2)},
+         Value::object({{"tp_run_date", day(21) + "," + day(22)}, {"tp_run_num", "3"}}), 2 * entry("tprun", 2)},
         {"eight travellers pay the sixth entry",
-         Value::object({{"tp_run_date", "20270105"}, {"tp_run_num", "8"}}), entry("tprun", 5)},
-        {"one car day alone", Value::object({{"tp_car_date", "20270107"}, {"tp_car_num", "1"}}), entry("tpcar", 0)},
+         Value::object({{"tp_run_date", day(21)}, {"tp_run_num", "8"}}), entry("tprun", 5)},
+        {"one car day alone", Value::object({{"tp_car_date", day(23)}, {"tp_car_num", "1"}}), entry("tpcar", 0)},
         {"two transfers on foot",
-         Value::object({{"serve_pp_type", "pp_run"}, {"serve_pp_date", "20270108"}, {"pp_num", "2"}}), 2 * run},
+         Value::object({{"serve_pp_type", "pp_run"}, {"serve_pp_date", day(24)}, {"pp_num", "2"}}), 2 * run},
         {"everything together",
-         Value::object({{"tp_run_date", "20270105"}, {"tp_run_num", "1"}, {"tp_car_date", "20270106,20270107"},
-                        {"tp_car_num", "2"}, {"serve_pp_type", "pp_car"}, {"serve_pp_date", "20270108"},
+         Value::object({{"tp_run_date", day(21)}, {"tp_run_num", "1"}, {"tp_car_date", day(22) + "," + day(23)},
+                        {"tp_car_num", "2"}, {"serve_pp_type", "pp_car"}, {"serve_pp_date", day(24)},
                         {"pp_num", "1"}}),
          entry("tprun", 0) + 2 * entry("tpcar", 1) + car},
     };
@@ -163,7 +166,7 @@ TEST_F(SampleFirstScreensTest, BookedOrderMovesThroughTheOrderLists) {
     const std::string session = signIn(sample::kTravellerPhone, sample::kTravellerPassword);
     const Value order =
         body(post("/order/add",
-                  Value::object({{"serve_uid", "1002"}, {"area_id", "102"}, {"tp_run_date", "20270301"},
+                  Value::object({{"serve_uid", "1002"}, {"area_id", "102"}, {"tp_run_date", plat::formatDate(plat::addDays(plat::currentDate(), 60), "yyyyMMdd")},
                                  {"tp_run_num", "2"}, {"passportNo", "E1"}}),
                   session))["order"];
     const std::string id = order["id"].stringValue();

@@ -162,7 +162,7 @@ TEST_F(SampleGuards, TextsLongerThanTheirScreensAreRefusedByNameAndNothingIsKept
          Value::object({{"realName", repeat("李", 11)}, {"uid", sample::kTravellerUid}, {"idcardurl", card}, {"iconurl", face}}),
          "真实姓名不能超过10个字", repeat("李", 11)},
         {"/member2guide/save/wapuser", false, earlier, "个人介绍不能超过500个字", repeat("介", 501)},
-        {"/personal/upAliAcc", false, Value::object({{"aliacc", repeat("a", 51)}}), "支付宝账号不能超过50个字", repeat("a", 51)},
+        {"/personal/upAliAcc", true, Value::object({{"aliacc", repeat("a", 51)}}), "支付宝账号不能超过50个字", repeat("a", 51)},
         {"/Guide15/Guide15UpdateSave", true, guideData, "个人简介不能超过80个字", repeat("简", 81)},
         {"/service15/addService", true,
          Value::object({{"serviceTitle", repeat("服", 21)}, {"serviceType", "41"}, {"serviceContent", "c"}, {"serviceImg", ""}}),

@@ -253,7 +253,8 @@ TEST_F(SamplePagesEngineTest, TheChooserMarksTheCurrentCouponAndATapAnswersWithT
 }
 
 TEST_F(SamplePagesEngineTest, GuideCentrePagesThatCallWhileTheyLoadDrawEveryRow) {
-    net::SignedInState::storeUser(Value::object({{"uid", "1001"}, {"phone", sample::kGuidePhone}}));
+    // The guide's own pages, under the guide's own session.
+    signIn(sample::kGuidePhone);
     {
         auto s = std::make_shared<YTServiceManagementViewController>();
         show(s);
@@ -401,6 +402,23 @@ TEST_F(SamplePagesEngineTest, TheIntroductionsTextStartsBelowItsBarWithOrWithout
 }
 
 // A ￥100.00 coupon's amount fits its orange box, on one line, in both lists.
+// The guide centre's pages tell a signed-in account that is no guide so,
+// and list nothing of anyone's.
+TEST_F(SamplePagesEngineTest, AGuideCentrePageTellsATravellerItIsNoGuide) {
+    auto s = std::make_shared<YTServiceManagementViewController>();
+    show(s);
+    auto web = s->webView;
+    ASSERT_TRUE(web);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading() && !web->currentURL().empty(); }, 20))
+        << WebView::engineError();
+    RunLoop::main().waitIdle(10);
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("String(document.body.textContent.indexOf('你还不是向导') >= 0)"),
+              "true");
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("String(document.querySelectorAll('a.row').length)"), "0");
+    if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+        Driver(window).screenshot(std::string(dir) + "/services-to-a-traveller.png");
+}
+
 TEST_F(SamplePagesEngineTest, ACouponsAmountFitsItsBox) {
     std::string session;
     ASSERT_EQ(postToSample(*sample, "/login?agent=ABC",
@@ -437,7 +455,8 @@ TEST_F(SamplePagesEngineTest, ACouponsAmountFitsItsBox) {
 // The price page refuses what is not an amount under its field, in words,
 // and sends nothing; amounts go back to the opener.
 TEST_F(SamplePagesEngineTest, ThePricePageRefusesWhatIsNotAnAmountAtTheField) {
-    net::SignedInState::storeUser(Value::object({{"uid", "1001"}, {"phone", sample::kGuidePhone}}));
+    // The guide's own pages, under the guide's own session.
+    signIn(sample::kGuidePhone);
     auto s = std::make_shared<YTGuide_PriceViewController>();
     s->jiemianStr = "价格设置";
     show(s);

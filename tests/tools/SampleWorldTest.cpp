@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
@@ -337,12 +339,20 @@ TEST_F(SampleWorld, CopiesAKilledServerLeftAreRemovedAtStart) {
 
 // Each log-in hands out a session; the store keeps the newest, not all. One
 // account keeps only its own newest, so passing the bound of all takes
-// accounts enough, each signed in as often as its own bound lets it stay.
+// accounts enough, each signed in as often as its own bound lets it stay;
+// past it, sessions no one has used for a week make way.
 TEST_F(SampleWorld, SessionsAreBoundedAndTheNewestStay) {
+    auto clock = std::make_shared<plat::ManualClock>(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    plat::RunLoop::main().setClock(clock);
+    struct Reset {
+        ~Reset() { plat::RunLoop::main().setClock(nullptr); }
+    } reset;
     signIn(sample::kTravellerPhone);
     const std::string first = lastCookie;
     const size_t own = sample::SampleWorld::kMaxSessionsPerAccount;
     for (size_t a = 0; a < sample::SampleWorld::kMaxSessions / own + 1; ++a) {
+        clock->set(clock->now() + sample::SampleWorld::kIdleSessionAge + 1);
         const std::string phone = "137200" + std::to_string(10000 + a);
         post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}));
         const std::string code = lastCookie;

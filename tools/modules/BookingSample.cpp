@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 
 #include "SampleModule.h"
 #include "screenkit/BookingParts.h"
@@ -72,12 +73,37 @@ private:
         return moduleOk(Value::object({{"count", std::to_string(n)}}));
     }
 
+    // The refusal of a list of service ids that is not one of the guide's
+    // own services each once: longer than the guide's services, one twice,
+    // or one of another guide's. Told before any id is looked up.
+    std::optional<ModuleReply> refuseServiceIds(const ModuleCall& c, const std::string& guideUid) const {
+        const Value& ids = c.args["service_ids"];
+        if (ids.isNull()) return std::nullopt;
+        if (!ids.isArray()) return moduleBadArgs();
+        const Value* own = world_.offers.get(guideUid);
+        if (ids.count() > (own ? own->count() : 0)) return moduleFail("0001", "所选服务过多");
+        std::set<std::string> guides, seen;
+        if (own)
+            for (const auto& s : own->items()) guides.insert(s["ID"].stringValue());
+        for (const auto& id : ids.items()) {
+            const std::string key = id.stringValue();
+            if (!seen.insert(key).second) return moduleFail("0001", "服务不能重复选择");
+            if (guides.count(key)) continue;
+            for (const auto& [other, list] : world_.offers) {
+                if (other == guideUid) continue;
+                for (const auto& s : list.items())
+                    if (s["ID"].stringValue() == key) return moduleFail("0001", "所选服务不是这位向导的");
+            }
+        }
+        return std::nullopt;
+    }
+
     // The chosen services of an offer for `travellers`; false when one is unknown
     // or its table is too short.
     bool pickServices(const ModuleCall& c, const std::string& guideUid, int travellers, std::vector<Value>& out) {
+        const Value offered = world_.bookableOffers(guideUid);
         for (const auto& id : c.args["service_ids"].items()) {
             const Value* found = nullptr;
-            const Value offered = world_.bookableOffers(guideUid);
             for (const auto& s : offered.items())
                 if (s["ID"].stringValue() == id.stringValue()) found = &s;
             if (!found || !rules::tableCovers((*found)["PRICE"], travellers)) return false;
@@ -174,18 +200,22 @@ private:
         const Value* g = guide(c.arg("serve_uid"));
         if (!g) return moduleFail("0201", "向导不存在");
         if ((*g)["uid"].stringValue() == c.uid) return moduleFail("0203", "不能预订自己的服务");
+        // A guide with nothing open and priced has nothing to book: its form lists no service.
+        if (world_.bookableOffers((*g)["uid"].stringValue()).count() == 0)
+            return moduleFail("0203", "这位向导还没有可预订的服务");
+        if (auto refused = refuseServiceIds(c, (*g)["uid"].stringValue())) return *refused;
         const int travellers = static_cast<int>(c.args["game_num"].intValue());
         if (travellers < 1 || travellers > 15) return moduleBadArgs();
         const Value& dates = c.args["dates"];
         if (!dates.isArray() || dates.count() == 0) return moduleFail("0202", "请选择出行时间");
-        for (const auto& d : dates.items())
-            if (!isDayKey(d.stringValue())) return moduleBadArgs();
+        if (auto refused = refuseBookedDays(dates, world_.now())) return *refused;
         std::vector<Value> services;
         if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services) || services.empty())
             return moduleFail("0203", "服务不可预订");
         int64_t sum = 0;
         for (const auto& s : services)
             sum += rules::guideServiceCents(s, travellers, static_cast<int>(dates.count())).value_or(0);
+        if (sum <= 0) return moduleFail("0203", "订单中没有计价的服务");
         Value coupon;
         auto total = applyCoupon(c, sum, coupon);
         if (!total) return moduleFail("0204", "优惠券不可用");
@@ -212,10 +242,12 @@ private:
         const Value* g = guide((*l)["userID"].stringValue());
         if (!g) return moduleFail("0201", "向导不存在");
         if ((*g)["uid"].stringValue() == c.uid) return moduleFail("0203", "不能预订自己的服务");
+        if (auto refused = refuseServiceIds(c, (*g)["uid"].stringValue())) return *refused;
         const int travellers = static_cast<int>(c.args["game_num"].intValue());
         auto linePrice = rules::priceCents((*l)["price"], travellers);
         if (!linePrice) return moduleFail("0203", "人数超过线路限制");
         if (!isDayKey(c.arg("start_date"))) return moduleFail("0202", "请选择出行时间");
+        if (auto refused = refuseBookedDays(std::vector<std::string>{c.arg("start_date")}, world_.now())) return *refused;
         std::vector<Value> services;
         if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services))
             return moduleFail("0203", "服务不可预订");

@@ -32,6 +32,14 @@ bool daysValid(const std::string& joined, size_t& count) {
     return true;
 }
 
+// The days of one comma-joined list, as sent.
+std::vector<std::string> listedDays(const std::string& joined) {
+    std::vector<std::string> out;
+    for (const auto& d : plat::componentsSeparatedBy(joined, ","))
+        if (!d.empty()) out.push_back(d);
+    return out;
+}
+
 // The days of those lists, sorted, each once.
 std::vector<std::string> bookedDays(const ModuleCall& c, std::initializer_list<const char*> keys) {
     std::set<std::string> days;
@@ -128,12 +136,6 @@ private:
         if ((*g)["uid"].stringValue() == c.uid) return moduleFail("0203", "不能预订自己的服务");
         const Value* known = city(c.arg("area_id"));
         const Value& area = known ? *known : standardPrices();
-        size_t walkDays = 0, carDays = 0, trips = 0;
-        if (!daysValid(c.arg("tp_run_date"), walkDays) || !daysValid(c.arg("tp_car_date"), carDays) ||
-            !daysValid(c.arg("serve_pp_date"), trips))
-            return moduleBadArgs();
-        if (walkDays + carDays + trips == 0) return moduleFail("0401", "请选择服务日期");
-        if (c.arg("passportNo").empty()) return moduleFail("0402", "请填写护照号码");
         // What the order keeps, each as long as a contact, a note or two months of days can be.
         if (auto refused = refuseOverLong(c.args, {{"remark", 200, "备注"},
                                                    {"phone", 20, "联系电话"},
@@ -147,6 +149,15 @@ private:
                                                    {"tp_car_num", 10, "人数"},
                                                    {"pp_num", 10, "接送次数"}}))
             return *refused;
+        size_t walkDays = 0, carDays = 0, trips = 0;
+        if (!daysValid(c.arg("tp_run_date"), walkDays) || !daysValid(c.arg("tp_car_date"), carDays) ||
+            !daysValid(c.arg("serve_pp_date"), trips))
+            return moduleBadArgs();
+        // Each list as its calendar offers days: each day once, from today on.
+        for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
+            if (auto refused = refuseBookedDays(listedDays(c.arg(key)), ctx_.world->now())) return *refused;
+        if (walkDays + carDays + trips == 0) return moduleFail("0401", "请选择服务日期");
+        if (c.arg("passportNo").empty()) return moduleFail("0402", "请填写护照号码");
         const Value money = Value::parse(area["area_money"].stringValue()).value_or(Value());
         auto perDay = [&](const char* table, const std::string& count) {
             const int64_t people = std::clamp<int64_t>(Value(count).intValue(), 1, 6);
@@ -161,6 +172,8 @@ private:
             transferCents = tripCount * plat::centsOf(area[kind]).value_or(0);
             cents += transferCents;
         }
+        // An order is of something priced: a city whose tables name no price for it books nothing.
+        if (cents <= 0) return moduleFail("0203", "订单中没有计价的服务");
         const std::string id = nextId();
         // The whole order as the first order screens read it: the booked days,
         // the city, and the guide as the other party with the contact card.
@@ -325,6 +338,7 @@ private:
         const Value* l = line(c.arg("game_id"));
         const int64_t persons = Value(c.arg("game_num")).intValue();
         if (!l || persons < 1 || persons > 4 || !plat::parseDate(c.arg("start_date"), "yyyyMMdd")) return moduleBadArgs();
+        if (auto refused = refuseBookedDays(std::vector<std::string>{c.arg("start_date")}, ctx_.world->now())) return *refused;
         const std::string guideUid = (*l)["userID"].stringValue();
         if (guideUid == c.uid) return moduleFail("0203", "不能预订自己的线路");
         if (!c.args["insurance_ids"].isArray() || int64_t(c.args["insurance_ids"].count()) != persons)

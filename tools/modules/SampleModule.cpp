@@ -1,6 +1,9 @@
 #include "SampleModule.h"
 
+#include <set>
+
 #include "pages/PageKit.h"
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 
 namespace sample {
@@ -23,6 +26,27 @@ std::optional<ModuleReply> refuseOverLong(const plat::Value& args, std::initiali
     for (const auto& l : limits)
         if (auto refused = refuseOverLong(args[l.key].stringValue(), l)) return refused;
     return std::nullopt;
+}
+
+std::optional<ModuleReply> refuseBookedDays(const std::vector<std::string>& days, double now) {
+    if (days.size() > kBookingCalendarDays) return moduleFail("0001", "出行日期过多");
+    const std::string first = plat::formatDate(now, "yyyyMMdd");
+    const std::string last = plat::formatDate(plat::addDays(now, int(kBookingCalendarDays) - 1), "yyyyMMdd");
+    std::set<std::string> seen;
+    for (const auto& d : days) {
+        if (d.size() != 8 || !plat::parseDate(d, "yyyyMMdd")) return moduleBadArgs();
+        if (d < first || d > last) return moduleFail("0001", "出行日期不在可预订的日期内");
+        if (!seen.insert(d).second) return moduleFail("0001", "出行日期重复");
+    }
+    return std::nullopt;
+}
+
+std::optional<ModuleReply> refuseBookedDays(const plat::Value& days, double now) {
+    if (!days.isArray()) return moduleBadArgs();
+    if (days.count() > kBookingCalendarDays) return moduleFail("0001", "出行日期过多");
+    std::vector<std::string> keys;
+    for (const auto& d : days.items()) keys.push_back(d.stringValue());
+    return refuseBookedDays(keys, now);
 }
 
 std::string htmlEscape(std::string_view text) { return pages::escape(text); }

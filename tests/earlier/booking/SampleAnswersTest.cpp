@@ -4,6 +4,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/HttpClient.h"
 #include "support/SamplePayment.h"
@@ -40,9 +41,11 @@ protected:
 };
 
 TEST_F(EarlierSampleAnswers, ServiceOrderPricedByTheServerAndPaid) {
-    const Value order = Value::object({{"serve_uid", "1001"}, {"area_id", "1"}, {"tp_run_date", "20990520,20990521"},
+    // Days the service calendar offers: from today, within a year.
+    auto day = [](int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyyMMdd"); };
+    const Value order = Value::object({{"serve_uid", "1001"}, {"area_id", "1"}, {"tp_run_date", day(30) + "," + day(31)},
                                        {"tp_run_num", "2"}, {"tp_car_date", ""}, {"tp_car_num", ""},
-                                       {"serve_pp_type", "pp_run"}, {"serve_pp_date", "20990522"}, {"pp_num", "1"},
+                                       {"serve_pp_type", "pp_run"}, {"serve_pp_date", day(32)}, {"pp_num", "1"},
                                        {"passportNo", "E1"}, {"phone", "137"}, {"weixin", "w"}, {"email", "a@b.cn"},
                                        {"remark", ""}, {"saverTicketId", ""}});
     EXPECT_EQ(post("/order/add?agent=A", order)["errCode"].stringValue(), "0107");
@@ -72,13 +75,15 @@ TEST_F(EarlierSampleAnswers, LineDetailAndItsOrderDemandAndLike) {
     ASSERT_EQ(detail["errCode"].stringValue(), "0000");
     EXPECT_EQ(detail["respBody"]["detail"][size_t(0)]["id"].stringValue(), "2001");
     EXPECT_EQ(detail["respBody"]["servics"].count(), 3u);
-    const Value line = post("/seline/add", Value::object({{"game_num", "2"}, {"game_id", "2001"}, {"start_date", "20260601"},
+    // A day the line's calendar offers.
+    const std::string start = plat::formatDate(plat::addDays(plat::currentDate(), 60), "yyyyMMdd");
+    const Value line = post("/seline/add", Value::object({{"game_num", "2"}, {"game_id", "2001"}, {"start_date", start},
                                                           {"insurance_ids", Value::array({"a", "b"})},
                                                           {"service_ids", Value::array({"200101"})}}),
                             cookie);
     EXPECT_EQ(line["errCode"].stringValue(), "0000");
     EXPECT_FALSE(line["respBody"]["order"]["cny_money"].stringValue().empty());
-    EXPECT_EQ(post("/seline/add", Value::object({{"game_num", "2"}, {"game_id", "2001"}, {"start_date", "20260601"},
+    EXPECT_EQ(post("/seline/add", Value::object({{"game_num", "2"}, {"game_id", "2001"}, {"start_date", start},
                                                  {"insurance_ids", Value::array({"a"})}}),
                    cookie)["errCode"]
                   .stringValue(),
