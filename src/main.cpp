@@ -89,7 +89,8 @@ const char* kOptions =
     "  -h, --help               this text\n"
     "Environment: GUIDEAPP_BASE_URL (like --base-url), GUIDEAPP_RESOURCES (resources folder),\n"
     "GUIDEAPP_WECHAT_API_BASE_URL (the WeChat open API; with a sample server, the sample server),\n"
-    "GUIDEAPP_IM_SERVER_URL (HOST[:PORT]: the messaging service, in every mode).\n"
+    "GUIDEAPP_IM_SERVER_URL (HOST[:PORT]: the messaging service, in every mode),\n"
+    "GUIDEAPP_SAMPLE_TODAY (yyyy-MM-dd: the day it is in the sample server this program starts).\n"
     "Log lines go to standard error.\n"
     "\n";
 
@@ -385,6 +386,23 @@ int main(int argc, char** argv) {
         }
         imServer = "http://" + address.hostPort;
     }
+#ifdef GUIDEAPP_HAS_SAMPLE_SERVER
+    // The sample world's day, for trying a trip's end without waiting for it:
+    // the sample server's dates move by whole days, the program's clock not.
+    int sampleDayShift = 0;
+    if (const char* envToday = std::getenv("GUIDEAPP_SAMPLE_TODAY"); envToday && *envToday) {
+        auto shift = sample::SampleServer::dayShiftTo(envToday);
+        if (!shift) {
+            std::fprintf(stderr, "guideapp: GUIDEAPP_SAMPLE_TODAY: \"%s\" is not a day; give one as yyyy-MM-dd (2027-01-20)\n",
+                         envToday);
+            return 2;
+        }
+        if (baseUrlGiven)
+            std::fprintf(stderr, "guideapp: GUIDEAPP_SAMPLE_TODAY is not used: with a base URL no sample server is "
+                                 "started here, and the server given keeps its own day\n");
+        sampleDayShift = *shift;
+    }
+#endif
     const char* wechatEnv = std::getenv("GUIDEAPP_WECHAT_API_BASE_URL");
     const bool wechatNamed = wechatEnv && *wechatEnv;
     // Fontconfig reads the program's configuration before anything looks a font up.
@@ -418,8 +436,10 @@ int main(int argc, char** argv) {
         int port = sample::SampleServer::loopbackPort(configured);
         try {
             // The sample's world (accounts, sessions, orders) lasts across runs beside the program's data.
+            sample::SampleServer::Settings settings;
+            settings.dayShift = sampleDayShift;
             sampleServer = std::make_unique<sample::SampleServer>(port, sample::SampleServer::PortPolicy::ElseAny,
-                                                                  dataDir + "/sample-server");
+                                                                  dataDir + "/sample-server", std::move(settings));
             plat::Bundle::main().set("baseUrl", sampleServer->hostPort());
             // Talking to its own sample server, the program sends WeChat's code
             // exchange there too, however it was started (its codes come from

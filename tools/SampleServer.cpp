@@ -32,6 +32,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
 #include "platform/media/Image.h"
@@ -88,13 +89,9 @@ Fields parseCookies(std::string_view header) {
 
 
 
-std::string localDate(int daysFromToday = 0) {
-    std::time_t t = std::time(nullptr) + std::time_t(daysFromToday) * 86400;
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
+// A day counted from the world's today (SampleWorld::now), "yyyy-MM-dd".
+std::string localDate(double now, int daysFromToday = 0) {
+    return plat::formatDate(plat::addDays(plat::startOfDay(now) + 12 * 3600, daysFromToday), "yyyy-MM-dd");
 }
 
 // ---- requests and answers ---------------------------------------------
@@ -481,6 +478,7 @@ void SampleServer::Impl::setUp() {
     data = makeSampleData(hostPort);
     world = std::make_unique<SampleWorld>(data, dataFolder, host());
     world->uploadNoise = settings.uploadNoise;
+    world->setDayShift(settings.dayShift);
     routes = {
         {"/properties/static", {&Impl::staticProperties, false}},
         {"/check/version", {&Impl::checkVersion, false}},
@@ -898,7 +896,7 @@ Reply SampleServer::Impl::updateIntegral(Call& c) {
     std::string uid = c.arg("uid");
     if (uid.empty() || c.arg("integralType").empty()) return badArgs();
     if (uid != c.account->user["uid"].stringValue()) return badArgs();
-    std::string today = localDate();
+    std::string today = localDate(world->now());
     if (c.account->signedInDay == today) return failWithBody("0108", "今日已签到", Value("今天已经签过到了，明天再来吧"));
     c.account->signedInDay = today;
     c.account->points += 10;
@@ -1213,7 +1211,8 @@ Reply SampleServer::Impl::collectLine(Call& c) {
 // Not an envelope: the weather page reads the weather service's own answer.
 Reply SampleServer::Impl::weather(Call& c) {
     std::vector<std::string> dates;
-    for (int i = 0; i < 7; ++i) dates.push_back(localDate(i));
+    const double now = world->now();
+    for (int i = 0; i < 7; ++i) dates.push_back(localDate(now, i));
     return {200, "application/json; charset=utf-8", sampleWeather(data, c.query["area_en"], dates).toJson()};
 }
 
@@ -1539,6 +1538,18 @@ int SampleServer::port() const { return impl_->port; }
 std::string SampleServer::hostPort() const { return impl_->hostPort; }
 
 bool SampleServer::tookOtherPort() const { return impl_->tookOtherPort; }
+
+std::optional<int> SampleServer::dayShiftTo(const std::string& day) {
+    // Exactly "yyyy-MM-dd", a real day of years the calendar keeps.
+    if (day.size() != 10 || day[4] != '-' || day[7] != '-') return std::nullopt;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!std::isdigit(static_cast<unsigned char>(day[i]))) return std::nullopt;
+    if (day < "1970-01-01" || day > "9999-12-31") return std::nullopt;
+    const auto given = plat::parseDate(day, "yyyy-MM-dd");
+    if (!given) return std::nullopt;
+    // Both at noon, so a daylight-saving day still counts as one.
+    return plat::daysBetween(plat::startOfDay(plat::currentDate()) + 12 * 3600, plat::startOfDay(*given) + 12 * 3600);
+}
 
 int SampleServer::loopbackPort(const std::string& baseUrl) {
     std::string_view s = baseUrl;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace sample {
@@ -45,7 +46,15 @@ public:
         // The unguessable part of each stored upload's name; empty: the
         // system's randomness. A test sets it to know a name beforehand.
         std::function<std::string()> uploadNoise;
+        // Whole days the world's clock runs ahead of the program's (behind
+        // when negative): every date the server reads, stamps and compares.
+        int dayShift = 0;
     };
+
+    // The whole days from the clock's today to a day given as "yyyy-MM-dd"
+    // (the sample world's day of GUIDEAPP_SAMPLE_TODAY); nothing when the
+    // text is not such a day.
+    static std::optional<int> dayShiftTo(const std::string& day);
 
     // port 0 takes an ephemeral one. Throws std::runtime_error when no port
     // can be had (with Exact: when that port cannot). With a data folder, the

@@ -17,6 +17,7 @@
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/Text.h"
 #include "platform/store/Database.h"
 
 namespace sample {
@@ -25,9 +26,9 @@ using plat::Value;
 
 namespace {
 
-// On the program's clock, as the calendar that shows it.
-std::string dayFromToday(int offset) {
-    const double day = plat::addDays(plat::startOfDay(plat::currentDate()) + 12 * 3600, offset);
+// On the world's clock, as the calendar that shows it.
+std::string dayFromToday(double now, int offset) {
+    const double day = plat::addDays(plat::startOfDay(now) + 12 * 3600, offset);
     return plat::formatDate(day, "yyyy-MM-dd");
 }
 
@@ -87,13 +88,43 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string
     if (!folder_.empty()) load();
 }
 
-int64_t WorldOrder::secondsToPay() const {
+double SampleWorld::now() const {
+    const double clock = plat::currentDate();
+    return dayShift_ ? plat::addDays(clock, dayShift_) : clock;
+}
+
+int64_t WorldOrder::secondsToPay(double now) const {
     if (!unpaid()) return 0;
-    const double now = plat::currentDate();
     const std::string first = record["start_date"].stringValue();
     if (first.size() == 8 && first < plat::formatDate(now, "yyyyMMdd")) return 0;
     const int64_t made = record["createDate"].intValue() / 1000;
     return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - made), 0, kPaymentWindow);
+}
+
+std::string WorldOrder::lastDay() const {
+    std::string last;
+    for (const auto& d : SampleWorld::daysOf(*this)) {
+        std::string key;
+        for (char ch : d)
+            if (ch != '-') key += ch;
+        last = std::max(last, key);
+    }
+    // The first screens' orders name their days by service.
+    for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
+        for (const auto& d : plat::componentsSeparatedBy(record[key].stringValue(), ","))
+            if (d.size() == 8 && d.find_first_not_of("0123456789") == std::string::npos) last = std::max(last, d);
+    return last;
+}
+
+bool WorldOrder::tripOver(double now) const {
+    const std::string last = lastDay();
+    return !last.empty() && last < plat::formatDate(now, "yyyyMMdd");
+}
+
+std::string WorldOrder::statusAt(double now) const {
+    const std::string status = record["status"].stringValue();
+    if (status != "1" || record["is_confirm_payment"].stringValue() == "2") return status;
+    return tripOver(now) ? "2" : status;
 }
 
 WorldSession& SampleWorld::addSession(const std::string& id, const std::string& uid) {
@@ -194,7 +225,7 @@ Value SampleWorld::busyDayList(const std::string& guideUid) const {
     // A sample guide who never set the schedule has two busy days a little
     // ahead; a new guide starts free.
     const Value own = it != busyDays.end()      ? it->second
-                      : isSampleGuide(guideUid) ? Value::array({dayFromToday(3), dayFromToday(9)})
+                      : isSampleGuide(guideUid) ? Value::array({dayFromToday(now(), 3), dayFromToday(now(), 9)})
                                                 : Value::array();
     for (const auto& d : own.items())
         if (!booked.count(d.stringValue())) list.push(Value::object({{"user_date", d}, {"type", "1"}}));

@@ -99,12 +99,23 @@ struct WorldOrder {
 
     // The one rule every list, detail and payment reads: an unpaid order can
     // be paid for kPaymentWindow seconds from its making, and not once its
-    // first day is behind today; after that it is expired.
+    // first day is behind today; after that it is expired. `now` is the
+    // world's clock (SampleWorld::now).
     static constexpr int64_t kPaymentWindow = 3600;
     // Seconds left to pay now; 0 once paid or expired.
-    int64_t secondsToPay() const;
+    int64_t secondsToPay(double now) const;
     bool unpaid() const { return record["status"].stringValue() == "0"; }
-    bool expired() const { return unpaid() && secondsToPay() == 0; }
+    bool expired(double now) const { return unpaid() && secondsToPay(now) == 0; }
+
+    // The trip's last day ("yyyyMMdd"): of its booked days and the days of
+    // each service; empty when it names none.
+    std::string lastDay() const;
+    bool tripOver(double now) const;
+    // The one rule for a trip's end, read by both generations' lists and
+    // details, the rating, the refund and the itinerary: a paid order ("1")
+    // whose last day is behind today waits for its rating ("2"); one being
+    // refunded stays paid. Derived, not kept, so both sides read the same.
+    std::string statusAt(double now) const;
 };
 
 class SampleWorld {
@@ -116,6 +127,13 @@ public:
     ~SampleWorld();
     SampleWorld(const SampleWorld&) = delete;
     SampleWorld& operator=(const SampleWorld&) = delete;
+
+    // The world's clock: the program's, moved by whole days when the sample
+    // server was given a day of its own (SampleServer::Settings::dayShift).
+    // Every date the world and its paths read or stamp comes from here.
+    double now() const;
+    void setDayShift(int days) { dayShift_ = days; }
+    int dayShift() const { return dayShift_; }
 
     // Accounts by uid (push_back keeps a new one under its own).
     RecordMap<WorldAccount> accounts{"accounts", &accountValue, {&phoneOf, &messagingIdOf}, &uidOf};
@@ -392,6 +410,7 @@ private:
     // they were answered as addresses, brought up to date after a load.
     void repairLoaded();
     std::string folder_, host_;
+    int dayShift_ = 0;
     std::unique_ptr<plat::Database> db_;  // open while the store can be written
     bool loadFailed_ = false;  // a store that cannot be read is never written over, nor anything kept this run
     uint64_t storeDevice_ = 0, storeInode_ = 0;  // the file open, as it was at its opening

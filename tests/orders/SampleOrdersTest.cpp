@@ -90,8 +90,9 @@ TEST_F(SampleOrderLists, TabsListTheOrdersOfTheirStateWithTheirCalls) {
     } cases[] = {
         {"", {"770001", "data-cmd=\"goToPay\"", "data-cmd=\"chatWithXiao9\""}, {"770002"}},
         {"&tabIndex=0", {"770001"}, {"770003"}},
-        {"&tabIndex=1", {"770002", "770005", "data-cmd=\"tuiKuanXinXi\""}, {"770001", "data-cmd=\"goToPay\""}},
-        {"&tabIndex=2", {"770003", "770004", "data-cmd=\"orderDetail\""}, {"770002"}},
+        {"&tabIndex=1", {"770002"}, {"770001", "770005", "data-cmd=\"goToPay\""}},
+        // A refunded order is listed with the ended ones.
+        {"&tabIndex=2", {"770003", "770004", "770005", "data-cmd=\"orderDetail\"", "data-cmd=\"tuiKuanXinXi\""}, {"770002"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);
@@ -148,7 +149,8 @@ TEST_F(SampleOrderLists, FeaturedLineOrdersInEveryStateForBothRoles) {
     const std::string traveller =
         page(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=1", cookie);
     EXPECT_TRUE(has(traveller, "780002"));
-    EXPECT_TRUE(has(traveller, "780005"));
+    EXPECT_TRUE(has(page(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=2", cookie),
+                    "780005"));
     // The detail call names the featured-line kind.
     EXPECT_TRUE(has(traveller, plat::percentEncode(R"({"order_type":"3","id":"780002"})")));
     const std::string guide = page("/Guide15/queryServerOrder?uid=1001&tabIndex=0", signInGuide());

@@ -155,7 +155,7 @@ TEST_F(SampleFirstWorld, TheFirstListsOrdersAreWholeInTheCurrentDetailsAndLists)
         const size_t at = listed.find("订单 " + r["id"].stringValue());
         ASSERT_NE(at, std::string::npos);
         const std::string dashed = days.front().substr(0, 4) + "-" + days.front().substr(4, 2) + "-" + days.front().substr(6, 2);
-        EXPECT_EQ(listed.substr(at, listed.find("</li>", at) - at).find(dashed + "将开始的旅行") != std::string::npos, true);
+        EXPECT_NE(listed.substr(at, listed.find("</li>", at) - at).find("muted\">" + dashed), std::string::npos);
     }
     for (const auto& r : lines.items()) {
         SCOPED_TRACE(r.toJson());

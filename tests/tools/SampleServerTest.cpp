@@ -592,11 +592,12 @@ TEST_F(SampleServerTest, OrderRowsWriteTheTripsFirstDayAsADate) {
     EXPECT_TRUE(std::regex_search(list, std::regex("\\d{4}-\\d{2}-\\d{2}将开始的旅行")));
 }
 
-// Counted from the day the server runs: the finished tab's trips are over,
-// those to pay and under way still to come, for the traveller and the guide.
+// Counted from the day the server runs: the finished tab's trips are over
+// (gone, the refunded one aside), those to pay and under way still to come,
+// for the traveller and the guide.
 TEST_F(SampleServerTest, FinishedTripsLieInThePastAndTheOthersAhead) {
     const std::string today = plat::formatDate(plat::currentDate(), "yyyy-MM-dd");
-    const std::regex dated("(\\d{4}-\\d{2}-\\d{2})将开始的旅行");
+    const std::regex coming("(\\d{4}-\\d{2}-\\d{2})将开始的旅行"), gone("(\\d{4}-\\d{2}-\\d{2})去过的旅程");
     const std::string traveller = signIn(), guide = signIn(sample::kGuidePhone);
     for (const auto& [base, session] : {std::pair{std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid, traveller},
                                         std::pair{std::string("/Guide15/queryServerOrder?uid=1001"), guide}}) {
@@ -604,12 +605,13 @@ TEST_F(SampleServerTest, FinishedTripsLieInThePastAndTheOthersAhead) {
             SCOPED_TRACE(base + " tab " + std::to_string(tab));
             const std::string list = get(base + "&tabIndex=" + std::to_string(tab), session).body;
             int rows = 0;
-            for (std::sregex_iterator it(list.begin(), list.end(), dated), end; it != end; ++it, ++rows) {
-                const std::string day = (*it)[1].str();
-                if (tab == 2)
-                    EXPECT_LT(day, today);
-                else
-                    EXPECT_GT(day, today);
+            for (std::sregex_iterator it(list.begin(), list.end(), coming), end; it != end; ++it, ++rows) {
+                EXPECT_NE(tab, 2);
+                EXPECT_GT((*it)[1].str(), today);
+            }
+            for (std::sregex_iterator it(list.begin(), list.end(), gone), end; it != end; ++it, ++rows) {
+                EXPECT_EQ(tab, 2);
+                EXPECT_LT((*it)[1].str(), today);
             }
             EXPECT_GT(rows, 0);
         }

@@ -137,7 +137,7 @@ private:
                                       {"tp_run_num", std::to_string(travellers)},
                                       {"days", std::to_string(days)},
                                       {"area_name", city ? (*city)["area_name"].stringValue() : ""},
-                                      {"createDate", std::to_string(static_cast<int64_t>(plat::currentDate()) * 1000)},
+                                      {"createDate", std::to_string(static_cast<int64_t>(world_.now()) * 1000)},
                                       {"start_date", dayKeys.empty() ? "" : dayKeys.front()},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"phone", c.arg("phone")},
@@ -248,7 +248,7 @@ private:
         WorldOrder* o = ownOrder(c, c.arg("orderid"));
         if (!o) return moduleFail("0301", "订单不存在");
         if (o->record["status"].stringValue() != "0") return moduleFail("0302", "订单已支付");
-        if (o->expired()) return moduleFail("0304", "订单已过期");
+        if (o->expired(world_.now())) return moduleFail("0304", "订单已过期");
         const std::string id = o->record["id"].stringValue();
         const unsigned seq = static_cast<unsigned>(world_.next("payment"));
         // Each hand-off is its own payment at the service: the person's answer

@@ -166,7 +166,7 @@ private:
         // the city, and the guide as the other party with the contact card.
         const std::string guideUid = (*g)["uid"].stringValue();
         Value record = Value::object({{"id", id},
-                                      {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                                      {"createDate", std::to_string(int64_t(ctx_.world->now()) * 1000)},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"status", "0"},
                                       {"pay_status", "0"},
@@ -359,7 +359,7 @@ private:
                                       {"tp_run_num", std::to_string(persons)},
                                       {"days", std::to_string(std::max<int64_t>(1, (*l)["day"].intValue()))},
                                       {"area_name", (*l)["city"].stringValue()},
-                                      {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                                      {"createDate", std::to_string(int64_t(ctx_.world->now()) * 1000)},
                                       {"start_date", c.arg("start_date")},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"phone", buyer ? buyer->user["user_id"].stringValue() : ""},

@@ -44,6 +44,12 @@ std::string dayKeyOf(const std::string& dashed) {
 
 Value joined(const std::vector<std::string>& days) { return Value(plat::join(days, ",")); }
 
+// A day key ("yyyyMMdd") as every screen writes a day ("yyyy-MM-dd"); anything else as it is.
+std::string dashedDay(const std::string& key) {
+    if (key.size() != 8 || key.find_first_not_of("0123456789") != std::string::npos) return key;
+    return key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2);
+}
+
 class EarlierOrdersModule : public SampleModule {
 public:
     explicit EarlierOrdersModule(const ModuleContext& ctx) : ctx_(ctx), world_(*ctx.world) {}
@@ -140,16 +146,11 @@ private:
     }
     static bool rated(const WorldOrder& o) { return o.record["status"].stringValue() == "3"; }
     // Seconds left to pay an unpaid order, by the rule every list and detail reads.
-    static int64_t secondsLeft(const WorldOrder& o) { return o.secondsToPay(); }
+    int64_t secondsLeft(const WorldOrder& o) const { return o.secondsToPay(world_.now()); }
     // The trip's last day is behind today.
-    static bool over(const WorldOrder& o) {
-        const auto days = SampleWorld::daysOf(o);
-        std::string last;
-        for (const auto& d : days) last = std::max(last, dayKeyOf(d));
-        for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
-            for (const auto& d : plat::componentsSeparatedBy(o.record[key].stringValue(), ",")) last = std::max(last, d);
-        return !last.empty() && last < plat::formatDate(plat::currentDate(), "yyyyMMdd");
-    }
+    bool over(const WorldOrder& o) const { return o.tripOver(world_.now()); }
+    // Its state as of now, by the rule both generations read (WorldOrder::statusAt).
+    std::string statusOf(const WorldOrder& o) const { return o.statusAt(world_.now()); }
 
     // The orders matching, newest first.
     std::vector<const WorldOrder*> ordersWhere(bool asGuide, const std::string& uid) const {
@@ -197,7 +198,7 @@ private:
             if (kind != Kind::Service) continue;
             const Value r = serviceRow(*o, true);
             s.services.push(r);
-            if (o->record["status"].stringValue() == "1") s.toPlan.push(r);
+            if (statusOf(*o) == "1") s.toPlan.push(r);
             if (!r["tp_run_date"].stringValue().empty() || !r["tp_car_date"].stringValue().empty() ||
                 !r["serve_pp_date"].stringValue().empty())
                 s.guests.push(guestRow(*o, r));
@@ -294,8 +295,7 @@ private:
         row.set("seconds", isPaid ? "0" : std::to_string(secondsLeft(o)));
         // The traveller's lists count ratings; the guide's read the count as
         // "the trip is over" (a trip waiting for its rating is over too).
-        const std::string status = r["status"].stringValue();
-        row.set("com_Num", rated(o) || (guideSide && status == "2") ? "1" : "0");
+        row.set("com_Num", rated(o) || (guideSide && statusOf(o) == "2") ? "1" : "0");
         setParty(row, o, guideSide);
         return row;
     }
@@ -340,7 +340,7 @@ private:
         if (auto app = world_.applications.find(o.buyer); email.empty() && app != world_.applications.end())
             email = app->second["email"].stringValue();
         g.set("email", email);
-        g.set("SYS_TIME", std::to_string(int64_t(plat::currentDate()) * 1000));
+        g.set("SYS_TIME", std::to_string(int64_t(world_.now()) * 1000));
         g.set("comNum", rated(o) ? "1" : "0");
         return g;
     }
@@ -365,7 +365,7 @@ private:
         body += "<p>订单编号：" + pg::escape(r["id"].stringValue()) + "</p>";
         body += "<p>目的地：" + pg::escape(r["area_name"].stringValue()) + " · " +
                 pg::escape(r["GAME_DAY"].stringValue()) + "天</p>";
-        body += "<p>出发日期：" + pg::escape(r["start_date"].stringValue()) + "</p>";
+        body += "<p>出发日期：" + pg::escape(dashedDay(r["start_date"].stringValue())) + "</p>";
         body += "<p>订单金额：￥" + pg::escape(r["cny_money"].stringValue()) + "</p>";
         body += "<p class=\"price\">" + std::string(r["pay_status"].intValue() ? "已支付" : "待支付") + "</p>";
         body += "<div class=\"bar\">" + pg::action("goToNext", "", "查看线路详情", "btn") + "</div>";

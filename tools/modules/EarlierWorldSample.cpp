@@ -22,14 +22,14 @@ using plat::Value;
 // The numbers of the first generation's sample orders: services, then lines.
 constexpr int kServiceBlock = 790000, kLineBlock = 795000;
 
-// A day counted from today on the program's clock, as "yyyyMMdd".
-std::string dayKey(int offset) {
-    return plat::formatDate(plat::addDays(plat::startOfDay(plat::currentDate()) + 12 * 3600, offset), "yyyyMMdd");
+// A day counted from the world's today (SampleWorld::now), as "yyyyMMdd".
+std::string dayKey(double now, int offset) {
+    return plat::formatDate(plat::addDays(plat::startOfDay(now) + 12 * 3600, offset), "yyyyMMdd");
 }
 
 std::string dashed(const std::string& key) { return key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2); }
 
-int64_t millisAgo(double seconds) { return int64_t(plat::currentDate() - seconds) * 1000; }
+int64_t millisAgo(double now, double seconds) { return int64_t(now - seconds) * 1000; }
 
 // The entry of a price table ({"price": [...]}) for that many travellers.
 std::optional<int64_t> entryCents(const Value& priceText, int travellers) {
@@ -238,9 +238,9 @@ std::vector<std::string> sampleGuideUids(const SampleWorld& world) {
     return out;
 }
 
-std::vector<std::string> consecutiveDays(int start, int count) {
+std::vector<std::string> consecutiveDays(double now, int start, int count) {
     std::vector<std::string> out;
-    for (int k = 0; k < count; ++k) out.push_back(dayKey(start + k));
+    for (int k = 0; k < count; ++k) out.push_back(dayKey(now, start + k));
     return out;
 }
 
@@ -254,6 +254,7 @@ void seedEarlierOrders(SampleWorld& world, const std::string& buyerUid) {
     const std::vector<std::string> guides = sampleGuideUids(world);
     if (guides.empty()) return;
     auto guide = [&](size_t i) { return guides[i % guides.size()]; };
+    const double now = world.now();
     // One in each state of the first-generation lists: to pay (one still
     // payable, one whose hour ran out), paid trips to come (no itinerary yet,
     // one written, one the traveller sent back), a trip over to rate, and
@@ -282,12 +283,12 @@ void seedEarlierOrders(SampleWorld& world, const std::string& buyerUid) {
         p.buyer = buyerUid;
         p.guideUid = guide(s.guide);
         p.status = s.status;
-        p.days = consecutiveDays(s.start, s.days);
+        p.days = consecutiveDays(now, s.start, s.days);
         p.travellers = s.travellers;
         p.car = s.car;
         p.pickUp = s.pickUp;
         p.itinerary = s.itinerary;
-        p.createdMs = millisAgo(s.createdAgo);
+        p.createdMs = millisAgo(now, s.createdAgo);
         p.remark = s.remark;
         const std::string id = world.newOrderId(kServiceBlock);
         if (auto o = serviceOrder(world, p, id)) world.orders[id] = std::move(*o);
@@ -300,8 +301,8 @@ void seedEarlierOrders(SampleWorld& world, const std::string& buyerUid) {
     } lines[] = {{"0", 2, 35, 2, 10 * 60}, {"1", 0, 15, 2, 4 * 86400}, {"3", 0, -20, 2, 40 * 86400}};
     for (const auto& l : lines) {
         const std::string id = world.newOrderId(kLineBlock);
-        if (auto o = lineOrder(world, buyerUid, guide(l.guide), l.status, dayKey(l.start), l.travellers,
-                               millisAgo(l.createdAgo), id))
+        if (auto o = lineOrder(world, buyerUid, guide(l.guide), l.status, dayKey(now, l.start), l.travellers,
+                               millisAgo(now, l.createdAgo), id))
             world.orders[id] = std::move(*o);
     }
 }

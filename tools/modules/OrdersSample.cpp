@@ -82,10 +82,10 @@ private:
 
     // A sample order's first day, counted from today: a trip to rate or done
     // ("2", "3") is over, its days behind; any other lies daysAhead ahead.
-    static std::string sampleStart(int status, int days, int daysAhead) {
+    std::string sampleStart(int status, int days, int daysAhead) const {
         const bool over = status == 2 || status == 3;
         const int offset = over ? -(std::max(days, 1) + (status == 3 ? 30 : 7)) : daysAhead;
-        return plat::formatDate(plat::addDays(plat::currentDate(), offset), "yyyyMMdd");
+        return plat::formatDate(plat::addDays(world_.now(), offset), "yyyyMMdd");
     }
 
     void ensureOrders(const ModuleCall& c) {
@@ -117,7 +117,7 @@ private:
                                       {"seconds", status == 0 ? "3600" : "0"},
                                       {"tp_run_num", std::to_string(travellers)},
                                       {"days", std::to_string(days)},
-                                      {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                                      {"createDate", std::to_string(int64_t(world_.now()) * 1000)},
                                       {"start_date", start},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"icon", g["icon"]},
@@ -199,7 +199,7 @@ private:
                                       {"seconds", status == 0 ? "1800" : "0"},
                                       {"tp_run_num", std::to_string(travellers)},
                                       {"days", line["day"].intValue()},
-                                      {"createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+                                      {"createDate", std::to_string(int64_t(world_.now()) * 1000)},
                                       {"start_date", start},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"phone", me["user_id"].stringValue()},
@@ -280,9 +280,8 @@ private:
         // The payer is the buyer, whoever asks.
         Value payers = Value::array();
         payers.push(payerOf(*o));
-        // The time left to pay as of now: an expired order counts down no more.
-        Value record = o->record;
-        record.set("seconds", std::to_string(o->secondsToPay()));
+        // As of now: the state, and the time left to pay (an expired order counts down no more).
+        const Value record = recordNow(*o);
         Value comments = Value::array();
         for (const auto& cm : o->comments.items()) comments.push(world_.ratingShown(*o, cm));
         return moduleOk(Value::object({{"ls", record},
@@ -302,10 +301,19 @@ private:
         return moduleOk(Value::object({{"setPrice", 1}}));
     }
 
-    // The traveller's own order in the given state, or null.
+    // The record as the screens are answered it: its state and the time left to pay as of now.
+    Value recordNow(const SampleOrder& o) const {
+        const double now = world_.now();
+        Value r = o.record;
+        r.set("status", o.statusAt(now));
+        r.set("seconds", std::to_string(o.secondsToPay(now)));
+        return r;
+    }
+
+    // The traveller's own order in the given state as of now, or null.
     SampleOrder* ownInState(ModuleCall& c, const char* status) {
         SampleOrder* o = find(c, c.arg("order_id"), false);
-        return o && o->record["status"].stringValue() == status ? o : nullptr;
+        return o && o->statusAt(world_.now()) == status ? o : nullptr;
     }
 
     // The coupon an order was booked with goes back to its traveller, unused.
@@ -337,7 +345,7 @@ private:
         const Value policy = o.policy.isObject() ? o.policy : world_.currentPolicy(o.guideUid);
         const auto start = plat::parseDate(o.record["start_date"].stringValue(), "yyyyMMdd");
         const int64_t daysAhead =
-            start ? int64_t(std::floor((plat::startOfDay(*start) - plat::startOfDay(plat::currentDate())) / 86400 + 0.5)) : 0;
+            start ? int64_t(std::floor((plat::startOfDay(*start) - plat::startOfDay(world_.now())) / 86400 + 0.5)) : 0;
         const int64_t cents = plat::parseCents(o.record["cny_money"].stringValue()).value_or(0);
         const Value& tiers = policy["tiers"];
         size_t type = 3;
@@ -391,18 +399,25 @@ private:
         return moduleOk();
     }
 
-    // The tab an order is listed under: to pay, under way (paid or
-    // refunded), finished (to rate or done).
+    // The tab an order is listed under by its state as of now: to pay, under
+    // way (paid, a refund applied for among them), ended (to rate, done or
+    // refunded).
     static int tabOf(const std::string& status) {
         if (status == "0") return 0;
-        if (status == "1" || status == "4") return 1;
+        if (status == "1") return 1;
         return 2;
     }
 
-    // A day key ("yyyyMMdd") as the order rows write it.
-    static std::string tripStartText(const std::string& day) {
-        if (day.size() != 8 || day.find_first_not_of("0123456789") != std::string::npos) return day;
-        return day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2) + "将开始的旅行";
+    // What a row says of its trip, after its first day ("yyyyMMdd" written
+    // "yyyy-MM-dd"): a trip to come will start; one over is gone, as the first
+    // screens' lists say of their ended trips; a refunded one was refunded.
+    static std::string tripText(const SampleOrder& o, const std::string& status, double now) {
+        std::string day = o.record["start_date"].stringValue();
+        if (day.size() == 8 && day.find_first_not_of("0123456789") == std::string::npos)
+            day = day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2);
+        if (status == "4") return day + "的旅行已退款";
+        if (!o.tripOver(now)) return day + "将开始的旅行";
+        return status == "0" ? day : day + "去过的旅程";
     }
 
     // The order lists. The screens name the account in the address; the web
@@ -427,20 +442,21 @@ private:
                     "?uid=" + plat::percentEncode(uid) + "&tabIndex=" + std::to_string(i) + "\">" + names[i] + "</a> ";
         body += "</p><ul class=\"list\">";
         int shown = 0;
+        const double now = world_.now();
         for (const auto* listed : asGuide ? world_.ordersServedBy(uid) : world_.ordersBoughtBy(uid)) {
             const auto& [id, o] = *listed;
-            const Value& r = o.record;
-            const std::string status = r["status"].stringValue();
+            const std::string status = o.statusAt(now);
             if (tabOf(status) != tab) continue;
             ++shown;
+            const Value r = recordNow(o);
             const std::string detail =
                 Value::object({{"order_type", r["order_type"]}, {"id", r["id"]}}).toJson();
             std::string row = pg::action("orderDetail", detail,
                                          "<span class=\"order-head\"><span class=\"name\">订单 " + pg::escape(id) +
                                              "</span><span class=\"price\">￥" + pg::escape(r["cny_money"].stringValue()) +
                                              "</span></span><span class=\"muted\">" +
-                                             pg::escape(tripStartText(r["start_date"].stringValue())) +
-                                             (o.expired() ? " · <span class=\"price\">已过期</span>" : "") + "</span>",
+                                             pg::escape(tripText(o, status, now)) +
+                                             (o.expired(now) ? " · <span class=\"price\">已过期</span>" : "") + "</span>",
                                          "row");
             row += "<span class=\"acts\">";
             if (asGuide) {
@@ -450,7 +466,7 @@ private:
                                              {"area_city", r["area_city"]}, {"back_order", r["back_order"]},
                                              {"accType", r["accType"]}, {"icon", r["icon"]}});
                 row += pg::action("chatWithXiao9", guide.toJson(), "联系导游", "btn");
-                if (status == "0" && !o.expired())
+                if (status == "0" && !o.expired(now))
                     row += " " + pg::action("goToPay",
                                             Value::object({{"orderid", r["id"]}, {"cny_money", r["cny_money"]}}).toJson(),
                                             "去付款", "btn");
@@ -513,7 +529,7 @@ private:
             plat::utf16Length(text) > 500)
             return moduleBadArgs();
         SampleOrder* o = find(c, c.arg("com_type_id"), false);
-        if (!o || o->record["status"].stringValue() != "2" || c.arg("com_ow") != o->guideUid) return moduleFail("0001", "订单不能评价");
+        if (!o || o->statusAt(world_.now()) != "2" || c.arg("com_ow") != o->guideUid) return moduleFail("0001", "订单不能评价");
         std::vector<std::string> pictures;
         const std::string imgs = c.arg("com_imgs");
         if (!imgs.empty())
@@ -525,7 +541,7 @@ private:
             }
         // Who rated is the order's traveller, shown under the account's name and avatar of the day.
         o->comments = Value::array();
-        o->comments.push(Value::object({{"com_createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+        o->comments.push(Value::object({{"com_createDate", std::to_string(int64_t(world_.now()) * 1000)},
                                         {"com_level", level},
                                         {"com_content", text},
                                         {"com_imgs", plat::join(pictures, ",")}}));
@@ -571,7 +587,7 @@ private:
         const std::string id = o.record["id"].stringValue();
         const std::string base = ctx_.host + "/pic/comment/order" + id;
         // Shown under the buyer's name and avatar of the day (SampleWorld::ratingShown).
-        o.comments.push(Value::object({{"com_createDate", std::to_string(int64_t(plat::currentDate()) * 1000)},
+        o.comments.push(Value::object({{"com_createDate", std::to_string(int64_t(world_.now()) * 1000)},
                                        {"com_level", "4.5"},
                                        {"com_content", "导游很热情，接机准时，行程安排得很周到。"},
                                        {"com_imgs", base + "_1.jpg," + base + "_2.jpg"}}));
@@ -685,7 +701,7 @@ private:
         const Value& sent = c.args["respBody"];
         const std::string id = orderOfDays(sent);
         SampleOrder* o = id.empty() ? nullptr : find(c, id, true);  // only the order's guide
-        if (!o || o->record["status"].stringValue() != "1") return moduleFail("0001", "订单不存在");
+        if (!o || o->statusAt(world_.now()) != "1") return moduleFail("0001", "订单不存在");
         const std::string state = o->record["travel_status"].stringValue();
         if (first ? !o->record["itinerary_id"].stringValue().empty() : state != "2")
             return moduleFail("0001", first ? "行程已制定" : "行程不可修改");

@@ -1,0 +1,209 @@
+// The story's last step on the sample server, through the screens: a
+// traveller books the guide and pays; the sample server is started again on
+// the same folder on a day past the trip; the order list says the trip is
+// gone and offers its rating; the rating sent from the rating screen is the
+// guide's: the guide's list has the trip done and the guide's comments page
+// shows it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "app/AppDelegate.h"
+#include "booking/BookingFixture.h"
+#include "booking/YTChoicePaymentViewController.h"
+#include "booking/YTPaySuccessViewController.h"
+#include "booking/YTTravelConfirmResViewController.h"
+#include "booking/YTTravelDateViewController.h"
+#include "booking/YTTravelReserveViewController.h"
+#include "discover/YTTravelCommentViewController.h"
+#include "discover/YTTravelGuideDetailViewController.h"
+#include "orders/YTGuideOrder15ViewController.h"
+#include "orders/YTOrder15ViewController.h"
+#include "orders/YTOrderEvaluationViewController.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/services/WeChatClient.h"
+#include "screenkit/WebBridge.h"
+#include "support/TempDir.h"
+
+using namespace plat;
+using bookingtest::BookingTest;
+
+namespace {
+
+class SampleTripEndRoad : public BookingTest {
+protected:
+    void SetUp() override {
+        BookingTest::SetUp();
+        startSample(0);
+        app = std::make_shared<AppDelegate>();
+        Application::shared().setDelegate(app);
+        WeChatClient::shared().registerApp(Bundle::main().string("wechatAppId"), "demo 2.0");
+        Bundle::main().set("wechatPartnerId", "1234567890");
+        signInAs(sample::kTravellerUid, sample::kTravellerPhone);
+    }
+    void TearDown() override {
+        BookingTest::TearDown();
+        sample.reset();
+    }
+    // The sample server on the kept folder, its day that many days past the
+    // clock's; started again on the port it had, as a program's restart.
+    void startSample(int dayShift) {
+        const int port = sample ? sample->port() : 0;
+        if (sample) sample->stop();
+        sample.reset();
+        sample::SampleServer::Settings settings;
+        settings.dayShift = dayShift;
+        sample = std::make_unique<sample::SampleServer>(port, sample::SampleServer::PortPolicy::ElseAny,
+                                                        folder.path() + "/sample-server", std::move(settings));
+        Bundle::main().set("baseUrl", sample->hostPort());
+        Bundle::main().set("wechatApiBaseUrl", "http://" + sample->hostPort());
+    }
+    void signInAs(const std::string& uid, const std::string& phone) {
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        net::SignedInState::signOut();
+        net::SignedInState::storeUser(Value::object({{"uid", uid},
+                                                     {"user_id", phone},
+                                                     {"phone", phone},
+                                                     {"phoneType", "86"},
+                                                     {"user_pw", md5Hex("123456")}}));
+        ASSERT_TRUE(std::make_shared<YTBaseViewController>()->LoginLoadData());
+        settleAll();
+    }
+    void settleAll() {
+        for (int i = 0; i < 3; ++i) {
+            idle();
+            settle();
+        }
+    }
+    // A list page's tab as its tab link loads it.
+    std::string tab(const std::shared_ptr<OrderListPage>& list, const char* path, int index) {
+        list->webView->loadRequest(WebBridge::serverPageAddress(
+            std::string(path) + "?uid=" + percentEncode(net::SignedInState::userField("uid")) +
+            "&tabIndex=" + std::to_string(index)));
+        settleAll();
+        return list->webView->pageText();
+    }
+    static std::string argumentOf(const std::string& page, const std::string& command, const std::string& key,
+                                  const std::string& order) {
+        const std::string mark = "data-cmd=\"" + command + "\" data-arg=\"";
+        for (size_t at = page.find(mark); at != std::string::npos; at = page.find(mark, at + 1)) {
+            const size_t start = at + mark.size();
+            const std::string arg = page.substr(start, page.find('"', start) - start);
+            if (Value::parse(percentDecode(arg)).value_or(Value())[key].stringValue() == order) return arg;
+        }
+        return "";
+    }
+    // The traveller's own order list, its tab loaded.
+    std::shared_ptr<YTOrder15ViewController> openOrders() {
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        auto mine = std::make_shared<YTOrder15ViewController>();
+        push(mine);
+        settleAll();
+        return mine;
+    }
+
+    testsupport::TempDir folder;
+    std::unique_ptr<sample::SampleServer> sample;
+};
+
+TEST_F(SampleTripEndRoad, BookPayMoveTheWorldPastTheTripRateAndTheGuideSeesTheRating) {
+    // Booked for 20 and 21 May (the clock is on 13 May) and paid.
+    auto profile = std::make_shared<YTTravelGuideDetailViewController>();
+    profile->guideDic = Value::object({{"id", "1001"}});
+    push(profile);
+    settleAll();
+    tapOn(profile->bookingButton);
+    settleAll();
+    auto form = top<YTTravelReserveViewController>();
+    ASSERT_TRUE(form);
+    tapOn(form->serviceListView->viewWithTag(BookingFormScreen::kHeaderTag + 0));
+    tapText("出行时间");
+    settleAll();
+    auto calendar = top<YTTravelDateViewController>();
+    ASSERT_TRUE(calendar);
+    for (int d : {20, 21}) tapOn(calendar->cellButton(605 + d));
+    tapText("保存");
+    driver().type("yun_wx", form->weixinTxt);
+    form->tap();
+    tapText("确认订单");
+    settleAll();
+    ASSERT_TRUE(top<YTTravelConfirmResViewController>());
+    tapText("提交订单");
+    settleAll();
+    auto pay = top<YTChoicePaymentViewController>();
+    ASSERT_TRUE(pay) << topClass();
+    const std::string id = pay->guideDic["id"].stringValue();
+    ASSERT_FALSE(id.empty());
+    tapText("微信支付");
+    settleAll();
+    ASSERT_TRUE(WeChatClient::shared().answerPay(0));
+    settleAll();
+    advance(10);
+    settleAll();
+    ASSERT_TRUE(top<YTPaySuccessViewController>()) << topClass();
+
+    // Paid and to come: under way, no rating offered.
+    auto mine = openOrders();
+    std::string underWay = tab(mine, "/personal/queryOrderList", 1);
+    EXPECT_NE(underWay.find("订单 " + id), std::string::npos) << underWay;
+    EXPECT_NE(underWay.find("2026-05-20将开始的旅行"), std::string::npos) << underWay;
+    EXPECT_TRUE(argumentOf(underWay, "goToComment", "orderid", id).empty());
+    shot("trip_end_before");
+
+    // The sample server started again on the same folder, its day 22 May.
+    const auto shift = sample::SampleServer::dayShiftTo("2026-05-22");
+    ASSERT_EQ(shift, 9);
+    startSample(*shift);
+    mine = openOrders();
+    EXPECT_EQ(tab(mine, "/personal/queryOrderList", 1).find("订单 " + id), std::string::npos);
+    const std::string ended = tab(mine, "/personal/queryOrderList", 2);
+    EXPECT_NE(ended.find("订单 " + id), std::string::npos) << ended;
+    EXPECT_NE(ended.find("2026-05-20去过的旅程"), std::string::npos) << ended;
+    const std::string toRate = argumentOf(ended, "goToComment", "orderid", id);
+    ASSERT_FALSE(toRate.empty()) << ended;
+    shot("trip_end_after");
+
+    // "去评价" opens the rating screen; the rating is sent and kept.
+    EXPECT_FALSE(mine->webView->navigate("objc://goToComment?/?" + toRate));
+    settleAll();
+    auto rating = top<YTOrderEvaluationViewController>();
+    ASSERT_TRUE(rating) << topClass();
+    ASSERT_TRUE(driver().paste("接机准时，路线安排得很贴心。", rating->commTxtView));
+    auto sent = driver().tap(ViewQuery::text("发表"));
+    ASSERT_TRUE(sent.ok) << sent.error;
+    idle();
+    settle();
+    EXPECT_TRUE(toastShows("评论成功"));
+    shot("trip_end_rated");
+    mine = openOrders();
+    const std::string rated = tab(mine, "/personal/queryOrderList", 2);
+    EXPECT_NE(rated.find("订单 " + id), std::string::npos) << rated;
+    EXPECT_TRUE(argumentOf(rated, "goToComment", "orderid", id).empty()) << rated;
+
+    // The guide: the trip is over in his list, and his comments page has the rating.
+    signInAs("1001", sample::kGuidePhone);
+    auto served = std::make_shared<YTGuideOrder15ViewController>();
+    push(served);
+    settleAll();
+    const std::string guideEnded = tab(served, "/Guide15/queryServerOrder", 2);
+    EXPECT_NE(guideEnded.find("订单 " + id), std::string::npos) << guideEnded;
+    EXPECT_NE(guideEnded.find("2026-05-20去过的旅程"), std::string::npos) << guideEnded;
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    auto comments = std::make_shared<YTTravelCommentViewController>();
+    comments->uidStr = "1001";
+    push(comments);
+    settleAll();
+    bool shown = false;
+    for (const auto& c : comments->dateArray.items()) shown = shown || c["com_content"] == "接机准时，路线安排得很贴心。";
+    EXPECT_TRUE(shown) << comments->dateArray.toJson();
+    EXPECT_TRUE(driver().find(ViewQuery::text("接机准时，路线安排得很贴心。")));
+    shot("trip_end_rating_on_guide_page");
+}
+
+}  // namespace

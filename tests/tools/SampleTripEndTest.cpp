@@ -1,0 +1,292 @@
+// A trip's end in the sample world: a paid order whose last day is behind the
+// world's today waits for its rating ("2") for its traveller and its guide,
+// in both generations' lists and details, and "/comment/add" takes the
+// rating; one being refunded does not. The world's day is a setting of the
+// sample server (whole days from the clock's), kept for the server's run, so
+// a restart with it moves a kept world past its trips. The current order
+// lists say of each trip whether it will start, is gone or was refunded, and
+// the first screens' featured-line order page writes its day as a date.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+#include "support/SampleKeptWorld.h"
+#include "support/SampleWorldCalls.h"
+
+using plat::Value;
+
+namespace {
+
+class SampleTripEnd : public testsupport::SampleWorldCalls {
+protected:
+    // (Re)starts the server on the same folder, its day that many days past the clock's.
+    void startOn(int dayShift) {
+        sample::SampleServer::Settings settings;
+        settings.dayShift = dayShift;
+        start(std::move(settings));
+        traveller = (logIn(sample::kTravellerPhone), lastCookie);
+        guide = (logIn(sample::kGuidePhone), lastCookie);
+    }
+    Value detail(const std::string& id, bool asGuide) {
+        const Value a = post(asGuide ? "/Guide15/queryServerOrderDetail?agent=ABC" : "/personal/queryOrderdetail?agent=ABC",
+                             Value::object({{"order_id", id}}), asGuide ? guide : traveller);
+        EXPECT_EQ(a["errCode"], "0000") << id << " " << a.toJson();
+        return a["respBody"]["ls"];
+    }
+    std::string listPage(int tab, bool asGuide) {
+        const std::string path = asGuide ? "/Guide15/queryServerOrder?uid=1001"
+                                         : std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid;
+        return fetch(path + "&tabIndex=" + std::to_string(tab), asGuide ? guide : traveller).body;
+    }
+    // The tab of the list the order's row is in, -1 for none; its trip text in `text`.
+    int listedTab(const std::string& id, bool asGuide, std::string* text = nullptr) {
+        for (int tab = 0; tab < 3; ++tab) {
+            const std::string page = listPage(tab, asGuide);
+            const size_t at = page.find("订单 " + id + "<");
+            if (at == std::string::npos) continue;
+            const std::string mark = "<span class=\"muted\">";
+            const size_t from = page.find(mark, at) + mark.size();
+            if (text) *text = page.substr(from, page.find_first_of("<", from) - from);
+            return tab;
+        }
+        return -1;
+    }
+    Value rows(const std::string& path, const std::string& session, Value args = Value::object()) {
+        args.set("pageNo", "1");
+        args.set("pageSize", "100");
+        const Value a = post(path + "?agent=ABC", args, session);
+        EXPECT_EQ(a["errCode"], "0000") << path << " " << a.toJson();
+        return a["respBody"];
+    }
+    static bool has(const Value& list, const std::string& id) {
+        for (const auto& r : list.items())
+            if (r["id"].stringValue() == id) return true;
+        return false;
+    }
+    static const Value* rowOf(const Value& list, const std::string& id) {
+        for (const auto& r : list.items())
+            if (r["id"].stringValue() == id) return &r;
+        return nullptr;
+    }
+    Value rate(const std::string& id, const std::string& guideUid, const std::string& text = "向导很用心，下次还找他。") {
+        return post("/comment/add?agent=ABC",
+                    Value::object({{"com_type", "1"}, {"com_ow", guideUid}, {"com_type_id", id}, {"com_content", text},
+                                   {"com_level", "4.5"}, {"com_imgs", ""}}),
+                    traveller);
+    }
+    static std::string dashed(const std::string& key) {
+        return key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2);
+    }
+
+    std::string traveller, guide;
+};
+
+// The sample's paid order "770002" runs three days from twenty days after the
+// day it was made: paid through its last day, waiting for its rating the day
+// after, on both sides and in both generations; rated then, and done.
+TEST_F(SampleTripEnd, APaidTripWaitsForItsRatingOnceItsLastDayIsPastOnBothSides) {
+    const std::string id = "770002";
+    startOn(0);
+    ASSERT_EQ(detail(id, false)["status"], "1");  // the sample orders are made at this first look
+    struct Case {
+        int shift;
+        const char* status;
+        int tab;
+    } cases[] = {{0, "1", 1}, {21, "1", 1}, {22, "1", 1}, {23, "2", 2}, {400, "2", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("day shift " + std::to_string(c.shift));
+        startOn(c.shift);
+        const bool over = std::string(c.status) == "2";
+        for (bool asGuide : {false, true}) {
+            SCOPED_TRACE(asGuide ? "guide" : "traveller");
+            EXPECT_EQ(detail(id, asGuide)["status"], c.status);
+            EXPECT_EQ(listedTab(id, asGuide), c.tab);
+        }
+        // The first screens: the guide's row says the trip is over and it is
+        // no more an itinerary to write; the traveller's trips to come leave it.
+        const Value served = rows("/order/guide/list", guide);
+        ASSERT_TRUE(rowOf(served, id));
+        EXPECT_EQ((*rowOf(served, id))["com_Num"], over ? "1" : "0");
+        EXPECT_EQ(has(rows("/order/guide/travel/list", guide), id), !over);
+        EXPECT_EQ(has(rows("/order/willgo/list", traveller), id), !over);
+        // No rating while the trip is not over.
+        if (!over) {
+            const Value refused = rate(id, "1001");
+            EXPECT_EQ(refused["errCode"], "0001") << refused.toJson();
+            EXPECT_EQ(refused["msg"], "订单不能评价");
+        }
+    }
+    // Past it, the traveller rates it: stored with the order, which is done for both sides.
+    const Value rated = rate(id, "1001");
+    ASSERT_EQ(rated["errCode"], "0000") << rated.toJson();
+    for (bool asGuide : {false, true}) EXPECT_EQ(detail(id, asGuide)["status"], "3");
+    const Value comments = post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", id}}), traveller);
+    EXPECT_EQ(comments["respBody"]["lsComment"][size_t(0)]["com_content"], "向导很用心，下次还找他。");
+    // What travellers read of the guide holds it, and the kept world keeps it after a restart on the real day.
+    const Value about = post("/comment/query?agent=ABC", Value::object({{"uid", "1001"}, {"pageNo", "1"}, {"pageSize", "100"}}));
+    bool found = false;
+    for (const auto& c : about["respBody"].items()) found = found || c["com_content"] == "向导很用心，下次还找他。";
+    EXPECT_TRUE(found) << about.toJson();
+    startOn(0);
+    EXPECT_EQ(detail(id, true)["status"], "3");
+    EXPECT_EQ(rate(id, "1001")["errCode"], "0001");  // once only
+}
+
+// Every paid trip of both generations (the first screens' sample orders
+// among them) is waiting for its rating once the world's day is past them
+// all, and rated through "/comment/add"; rated, unpaid, refunded and
+// refunding orders keep their state.
+TEST_F(SampleTripEnd, OnceTheDayIsPastEveryPaidTripOfBothGenerationsWaitsForItsRating) {
+    startOn(0);
+    // Both generations' sample orders, and a refund applied for on one paid order.
+    listPage(0, false);
+    rows("/order/list", traveller, Value::object({{"type", "1"}}));
+    const Value refund = post("/personal/backMoenyDo?agent=ABC", Value::object({{"order_id", "770002"}}), traveller);
+    ASSERT_EQ(refund["errCode"], "0000") << refund.toJson();
+    server->stop();
+    const Value kept = testsupport::keptWorld(folder.path() + "/world");
+    std::vector<std::pair<std::string, std::string>> bought;  // id, status as kept
+    std::set<std::string> refunding;
+    for (const auto& [id, o] : kept["orders"].members()) {
+        if (o["buyer"].stringValue() != sample::kTravellerUid) continue;
+        bought.emplace_back(id, o["record"]["status"].stringValue());
+        if (o["record"]["is_confirm_payment"] == "2") refunding.insert(id);
+    }
+    std::set<std::string> kinds;
+    for (const auto& [id, status] : bought) kinds.insert(id.substr(0, 3));
+    // Current and first-generation orders, of services and of lines.
+    ASSERT_TRUE(kinds.count("770") && kinds.count("780") && kinds.count("790") && kinds.count("795")) << kept["orders"].toJson();
+
+    startOn(400);
+    int waiting = 0;
+    for (const auto& [id, was] : bought) {
+        SCOPED_TRACE(id + " kept as " + was);
+        const std::string now = was == "1" && !refunding.count(id) ? "2" : was;
+        const Value ls = detail(id, false);
+        EXPECT_EQ(ls["status"], now);
+        if (ls["uid"] == "1001") EXPECT_EQ(detail(id, true)["status"], now);  // the guide who has an account
+        if (now == "2") ++waiting;
+    }
+    EXPECT_GE(waiting, 4);
+    // The first screens: nothing left to come, nothing to plan, and every
+    // trip of the guide's lists is over.
+    EXPECT_EQ(rows("/order/willgo/list", traveller).count(), 0u);
+    EXPECT_EQ(rows("/order/guide/travel/list", guide).count(), 0u);
+    const Value served = rows("/order/guide/list", guide);
+    ASSERT_GT(served.count(), 0u);
+    for (const auto& r : served.items()) EXPECT_EQ(r["com_Num"], "1") << r["id"].stringValue();
+    // A first-generation trip that was paid and to come is rated as any other.
+    std::string firstPaid;
+    for (const auto& [id, was] : bought)
+        if (firstPaid.empty() && id.rfind("790", 0) == 0 && was == "1" && detail(id, false)["uid"] == "1001") firstPaid = id;
+    ASSERT_FALSE(firstPaid.empty());
+    const Value rated = rate(firstPaid, "1001");
+    EXPECT_EQ(rated["errCode"], "0000") << rated.toJson();
+    EXPECT_EQ(detail(firstPaid, true)["status"], "3");
+    // A refund applied for is no trip to rate.
+    EXPECT_EQ(rate("770002", "1001")["errCode"], "0001");
+}
+
+// What a row of the current lists says of its trip, for the traveller and the
+// guide alike: a trip to come will start, one over is gone, a refunded one
+// (listed with the ended ones) was refunded.
+TEST_F(SampleTripEnd, TheListsSayWhetherATripWillStartIsGoneOrWasRefunded) {
+    startOn(0);
+    listPage(0, false);  // the sample orders
+    struct Case {
+        const char* name;
+        int shift;
+        const char* id;
+        int tab;
+        const char* says;  // after the first day
+    } cases[] = {
+        {"unpaid, to come", 0, "770001", 0, "将开始的旅行"},
+        {"paid, to come", 0, "770002", 1, "将开始的旅行"},
+        {"to rate, gone", 0, "770003", 2, "去过的旅程"},
+        {"rated, gone", 0, "770004", 2, "去过的旅程"},
+        {"refunded", 0, "770005", 2, "的旅行已退款"},
+        {"featured line paid, to come", 0, "780002", 1, "将开始的旅行"},
+        {"featured line refunded", 0, "780005", 2, "的旅行已退款"},
+        {"paid, its days now past", 400, "770002", 2, "去过的旅程"},
+        {"refunded, its days now past", 400, "770005", 2, "的旅行已退款"},
+        {"featured line paid, its days now past", 400, "780002", 2, "去过的旅程"},
+    };
+    int shift = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.shift != shift) startOn(shift = c.shift);
+        const std::string start = dashed(detail(c.id, false)["start_date"].stringValue());
+        for (bool asGuide : {false, true}) {
+            SCOPED_TRACE(asGuide ? "guide" : "traveller");
+            std::string text;
+            EXPECT_EQ(listedTab(c.id, asGuide, &text), c.tab);
+            EXPECT_EQ(text, start + c.says);
+        }
+    }
+}
+
+// The first screens' featured-line order page writes its first day as every
+// other screen does.
+TEST_F(SampleTripEnd, TheFeaturedLineOrderPageWritesItsDayAsADate) {
+    startOn(0);
+    const Value lines = rows("/seline/list", traveller, Value::object({{"type", "1"}}))["selineOrders"];
+    ASSERT_GT(lines.count(), 0u);
+    for (const auto& l : lines.items()) {
+        const std::string id = l["id"].stringValue(), day = l["start_date"].stringValue();
+        SCOPED_TRACE(id);
+        ASSERT_EQ(day.size(), 8u);
+        for (const std::string& session : {traveller, guide}) {
+            const std::string page = fetch("/seline/detail?orderid=" + id, session).body;
+            if (session == guide && page.find("订单不存在") != std::string::npos) continue;  // another guide's
+            EXPECT_NE(page.find("出发日期：" + dashed(day) + "<"), std::string::npos) << page;
+            EXPECT_EQ(page.find("出发日期：" + day), std::string::npos);
+        }
+    }
+}
+
+// The world's day is given as "yyyy-MM-dd": the whole days from the clock's
+// today to it; anything else is no day.
+TEST(SampleDaySetting, ADayIsTheWholeDaysFromTodayAndAnythingElseIsRefused) {
+    const double now = plat::currentDate();
+    auto day = [&](int offset) { return plat::formatDate(plat::addDays(now, offset), "yyyy-MM-dd"); };
+    for (int offset : {0, 1, 9, 400, -3}) {
+        SCOPED_TRACE(day(offset));
+        EXPECT_EQ(sample::SampleServer::dayShiftTo(day(offset)), offset);
+    }
+    for (const char* bad : {"", "2027-1-20", "2027-01-2", "20270120", "2027/01/20", "2027-02-30", "2027-13-01",
+                            "2027-00-10", " 2027-01-20", "2027-01-20 ", "2027-01-20x", "tomorrow", "0000-01-01",
+                            "+027-01-20", "2027-01-20T00"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(sample::SampleServer::dayShiftTo(bad).has_value());
+    }
+}
+
+#ifdef GUIDEAPP_BINARY
+// The program refuses a malformed day in one line, before anything starts.
+TEST(SampleDaySetting, TheProgramRefusesAMalformedDayInOneLine) {
+    testsupport::TempDir dir;
+    const std::string command = "GUIDEAPP_SAMPLE_TODAY='2027-13-01' GUIDEAPP_BASE_URL= '" + std::string(GUIDEAPP_BINARY) +
+                                "' --automation --clock manual --data-dir '" + dir.path() + "' </dev/null 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string out;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(out, "guideapp: GUIDEAPP_SAMPLE_TODAY: \"2027-13-01\" is not a day; give one as yyyy-MM-dd (2027-01-20)\n");
+}
+#endif
+
+}  // namespace
