@@ -1388,7 +1388,8 @@ void SampleWorld::load() {
     // An earlier run's world, taken in whole and left as it is, at the first
     // start of a folder that never had a store only (a store the first start
     // made but could not write held no world).
-    const bool earlierWorld = plat::fileExists(file());
+    struct stat earlierFile {};
+    const bool earlierWorld = ::lstat(file().c_str(), &earlierFile) == 0;  // whatever it is: a file of no use is set aside
     if (!made && earlierWorld && (replaced || setAsideBefore)) {
         std::fprintf(stderr, "sample server: %s had a store; its world.json is not taken in again and the world starts "
                              "from the sample\n",
@@ -1399,7 +1400,7 @@ void SampleWorld::load() {
             // Neither read nor set aside: a store made now would hide it for good.
             db_.reset();
             loadFailed_ = true;
-        } else if (plat::fileExists(file())) {  // else it was set aside, and said so
+        } else if (::lstat(file().c_str(), &earlierFile) == 0) {  // else it was set aside, and said so
             std::fprintf(stderr, "sample server: the world of %s is taken in; the file is left as it is\n",
                          file().c_str());
         }
