@@ -1296,13 +1296,14 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         if (!tags.empty()) tags = "<p>" + tags + "</p>";
         // A new guide has no cover until the approved data give one.
         const std::string cover = (*g)["present_photo"].stringValue();
+        // The screen's clear bar lies over the cover, or over the band when there is none.
         if (p == "/city/jsp/guide/tadeziliao")
             return pageUnderTitledBar("TA的资料",
                         para((*g)["present_content"].stringValue()) + tags +
                             para("所在城市：" + (*g)["area_country"].stringValue() + " " +
                                  (*g)["area_city"].stringValue()) +
                             para("退订政策：" + (*g)["back_name"].stringValue()),
-                        cover.empty() ? std::string() : pages::picture(cover, "hero tall"));
+                        cover.empty() ? std::string("<div class=\"band\"></div>") : pages::picture(cover, "hero tall"));
         Value photos = Value::array();
         if (!cover.empty()) photos.push(cover);
         const Value album = world->guideProfile(now["uid"].stringValue())["album"];

@@ -1,5 +1,6 @@
 #include "chat/LocationViewController.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Alert.h"
 
@@ -16,7 +17,7 @@ std::shared_ptr<LocationViewController> LocationViewController::defaultLocation(
 
 void LocationViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    title = "location.messageType";
+    title = Bundle::main().localizedString("location.messageType");
     mapView_ = std::make_shared<MapView>(view()->bounds());
     mapView_->zoomEnabled = true;
     mapView_->setDelegate(sharedAs<MapViewDelegate>(this));
@@ -39,7 +40,7 @@ void LocationViewController::viewDidLoad() {
     }
     mapView_->setShowsUserLocation(true);
     sendButton_ = std::make_shared<Button>(Rect{view()->W() - 60, 20, 60, 44});
-    sendButton_->setTitle(std::string("send"));
+    sendButton_->setTitle(Bundle::main().localizedString("send"));
     // Drawn on the map itself: the system's tint, greyed while disabled.
     sendButton_->setTitleColor(Color::rgb(0, 122, 255));
     sendButton_->setTitleColor(Color::gray(), StateDisabled);
@@ -60,7 +61,7 @@ void LocationViewController::startLocation() {
         locationManager_->requestWhenInUseAuthorization();
     }
     if (sendButton_) sendButton_->setEnabled(false);
-    showHudInView(view(), "location.ongoning");
+    showHudInView(view(), Bundle::main().localizedString("location.ongoning"));
 }
 
 void LocationViewController::removeToLocation(Coordinate c) {
@@ -95,8 +96,8 @@ void LocationViewController::mapViewDidUpdateUserLocation(MapView&, const Locati
 void LocationViewController::mapViewDidFailToLocateUserWithError(MapView&, const LocationError& error) {
     hideHud();
     if (error.code != 0) return;
-    auto alert = std::make_shared<AlertView>("", error.recoverySuggestion, nullptr, std::string("ok"),
-                                             std::vector<std::string>{});
+    auto alert = std::make_shared<AlertView>("", error.recoverySuggestion, nullptr,
+                                             Bundle::main().localizedString("ok"), std::vector<std::string>{});
     alert->show();
 }
 

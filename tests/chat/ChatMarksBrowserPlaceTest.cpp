@@ -327,16 +327,42 @@ TEST_F(LocationPick, RefusalHidesTheHintAndAnUnknownPlaceShowsTheAlert) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->alertTitle(), "");
     EXPECT_EQ(alert->alertMessage(), "请到开阔处再试");
-    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"ok"});
+    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"确定"});
     shot("location-pick-alert");
-    ASSERT_TRUE(driver().pressAlertButton("ok").ok);
+    ASSERT_TRUE(driver().pressAlertButton("确定").ok);
+    advance(1);
+    EXPECT_FALSE(shownAlert());
+    EXPECT_EQ(topScreen(), "LocationViewController");
+}
+
+// The page reads as every other screen does, from the application's string
+// table: its title, its send button, the hint while it locates and the
+// button of the alert when it cannot.
+TEST_F(LocationPick, ItsTextsAreTheApplicationsChineseOnes) {
+    LocationManager::setAuthorizationStatus(AuthorizationStatus::AuthorizedWhenInUse);
+    auto page = openPick();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->title, "位置信息");
+    EXPECT_EQ(page->sendButton()->currentTitle(), "发送");
+    EXPECT_EQ(driver().find(ViewQuery::text("发送")), page->sendButton());
+    auto hud = ProgressIndicator::indicatorFor(page->view());
+    ASSERT_TRUE(hud && hud->isShowing());
+    EXPECT_EQ(hud->labelText, "正在定位...");
+    shot("location-pick-texts");
+    service("location", "fail", Value::object({{"code", 0}, {"suggestion", "请到开阔处再试"}}));
+    advance(0);
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"确定"});
+    shot("location-pick-texts-alert");
+    ASSERT_TRUE(driver().pressAlertButton("确定").ok);
     advance(1);
     EXPECT_FALSE(shownAlert());
     EXPECT_EQ(topScreen(), "LocationViewController");
 }
 
 // As the program runs here, with nothing that can find the device: the pick
-// mode's alert tells the person something, not an empty box with "ok".
+// mode's alert tells the person something, not an empty box with "确定".
 TEST_F(LocationPick, NothingToLocateTheDeviceShowsAnAlertWithAMessage) {
     LocationManager::setNoLocationSource(true);
     LocationManager::setAuthorizationStatus(AuthorizationStatus::AuthorizedWhenInUse);
@@ -348,9 +374,9 @@ TEST_F(LocationPick, NothingToLocateTheDeviceShowsAnAlertWithAMessage) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->alertTitle(), "");
     EXPECT_FALSE(alert->alertMessage().empty());
-    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"ok"});
+    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"确定"});
     shot("location-pick-no-source");
-    ASSERT_TRUE(driver().pressAlertButton("ok").ok);
+    ASSERT_TRUE(driver().pressAlertButton("确定").ok);
     advance(1);
     EXPECT_EQ(topScreen(), "LocationViewController");
 }

@@ -300,7 +300,105 @@ Value postToSample(const sample::SampleServer& server, const std::string& path, 
     return Value::parse(r.body).value_or(Value());
 }
 
+// An upload of the bytes as the screens send one; the address it is answered with.
+std::string uploadToSample(const sample::SampleServer& server, const std::string& session, const std::string& bytes) {
+    HttpRequest req;
+    req.method = "POST";
+    req.url = "http://" + server.hostPort() + "/fs/upload?agent=ABC";
+    req.timeoutSeconds = 10;
+    req.headers = {{"Content-Type", "multipart/form-data; boundary=XYZ"},
+                   {"Cookie", session + ";device_id=202406011200001234;clinetid=I;phone=;"}};
+    req.body = "--XYZ\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a\"\r\n\r\n" + bytes +
+               "\r\n--XYZ\r\nContent-Disposition: form-data; name=\"suffix1\"\r\n\r\njpg\r\n--XYZ--\r\n";
+    const Value answer = Value::parse(HttpClient::sendSync(req).body).value_or(Value());
+    EXPECT_EQ(answer["errCode"], "0000") << answer.toJson();
+    return answer["respBody"]["file1"].stringValue();
+}
+
+// A new account that applies to guide in Kyoto and signs in again, which
+// approves it: a guide with nothing of its own yet, no cover either. Its uid.
+std::string makeNewGuide(const sample::SampleServer& server, const std::string& phone) {
+    const Value number = Value::object({{"phone", phone}, {"phoneType", "86"}});
+    std::string registering;
+    postToSample(server, "/regist/getCode", number, &registering);
+    Value code = number;
+    code.set("code", sample::kSmsCode);
+    EXPECT_EQ(postToSample(server, "/regist/15/validCode", code, &registering)["errCode"], "0000");
+    EXPECT_EQ(postToSample(server, "/regist/registpwd", Value::object({{"pwd", "123456"}}), &registering)["errCode"],
+              "0000");
+    const Value logIn = Value::object(
+        {{"phoneType", "86"}, {"phone", phone}, {"pwd", "123456"}, {"type", "plain"}, {"jiguangCode", ""}});
+    std::string mine;
+    const std::string uid = postToSample(server, "/login?agent=ABC", logIn, &mine)["respBody"]["user"]["uid"].stringValue();
+    const Value form = Value::object({{"realPic", uploadToSample(server, mine, "own photo")},
+                                      {"idcard", uploadToSample(server, mine, "document photo")},
+                                      {"area_city", "103"},
+                                      {"realName", "京小新"},
+                                      {"card_num", "E7654321"},
+                                      {"major", "茶道老师"},
+                                      {"weixin", "kyoto_wx"}});
+    EXPECT_EQ(postToSample(server, "/personal/savewapuser", form, &mine)["errCode"], "0000");
+    std::string approved;
+    EXPECT_EQ(postToSample(server, "/login?agent=ABC", logIn, &approved)["respBody"]["user"]["guide_status"], "11");
+    return uid;
+}
+
 }  // namespace
+
+// "TA的资料" lies under a clear bar, as a person comes to it from the guide's
+// page: its text starts below the bar, under the cover, or for a new guide
+// without one under a band that keeps the bar's room.
+TEST_F(SamplePagesEngineTest, TheIntroductionsTextStartsBelowItsBarWithOrWithoutACover) {
+    const std::string fresh = makeNewGuide(*sample, "13712340001");
+    ASSERT_FALSE(fresh.empty());
+    struct Case {
+        std::string guide, name, city;
+    } cases[] = {{"1001", "introduction-cover", "东京"}, {fresh, "introduction-no-cover", "京都"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto profile = std::make_shared<YTTravelGuideDetailViewController>();
+        profile->guideDic = Value::object({{"id", c.guide}});
+        show(profile);
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return !profile->webView->isLoading() && !profile->webView->currentURL().empty(); }, 20));
+        RunLoop::main().waitIdle(10);
+        auto tap = Driver(window).tapWebText("TA的资料");
+        ASSERT_TRUE(tap.ok) << tap.error;
+        std::shared_ptr<TYTravelInformationViewController> info;
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                RunLoop::main().advance(0.5);
+                info = std::dynamic_pointer_cast<TYTravelInformationViewController>(nav->topViewController());
+                return info != nullptr;
+            },
+            10));
+        EXPECT_EQ(info->guideId, c.guide);
+        expectDrawn(info->webView, c.name, "TA的资料");
+        const auto bar = info->titleLab->superview();
+        ASSERT_TRUE(bar);
+        const double barBottom = bar->convertPoint(Point{0, bar->bounds().height()}, static_cast<View*>(nullptr)).y;
+        EXPECT_EQ(barBottom, 64);
+        // Where every paragraph's text starts (a new guide has no introduction yet: no text, no line).
+        const Value tops = Value::parse(info->webView->stringByEvaluatingJavaScriptFromString(
+                                            "JSON.stringify(Array.prototype.filter.call(document.querySelectorAll('body p'),"
+                                            "function(p){return p.textContent.trim()!=='';}).map("
+                                            "function(p){var r=document.createRange();r.selectNodeContents(p);"
+                                            "return r.getBoundingClientRect().top;}))"))
+                               .value_or(Value());
+        ASSERT_GE(tops.count(), 2u);
+        for (size_t i = 0; i < tops.count(); ++i) {
+            const double y =
+                info->webView->convertPoint(Point{0, tops[i].doubleValue()}, static_cast<View*>(nullptr)).y;
+            EXPECT_GE(y, barBottom) << "line " << i;
+        }
+        for (const std::string text : {"所在城市：日本 " + c.city, std::string("退订政策：")}) {
+            const auto rects = info->webView->rectsOfText(text, false);
+            ASSERT_EQ(rects.size(), 1u) << text;
+            const double y = info->webView->convertPoint(rects[0].origin, static_cast<View*>(nullptr)).y;
+            EXPECT_GE(y, barBottom) << text;
+        }
+    }
+}
 
 // A ￥100.00 coupon's amount fits its orange box, on one line, in both lists.
 TEST_F(SamplePagesEngineTest, ACouponsAmountFitsItsBox) {
@@ -432,3 +530,87 @@ TEST_F(SamplePagesEngineTest, TheOrderListShowsTheSignedInAccountsOrdersUntilThe
         Driver(window).screenshot(std::string(dir) + "/orders-signed-out.png");
 }
 
+
+// The insurance form filled and sent, then opened again to change it (as
+// "修改保单信息" does): a click right of the saved name and one between the
+// passport number's letters put the caret there, so typing adds to what was
+// saved, and the answer carries both changes.
+TEST_F(SamplePagesEngineTest, TheReopenedInsuranceFormTakesAClickAsACaretInItsSavedText) {
+    Value answer;
+    auto token = std::make_shared<int>(0);
+    NotificationCenter::defaultCenter().addObserver(token, YTChoice_InsuranceViewController::kAnswerNotification,
+                                                    [&](const Notification& n) { answer = n.userInfo; });
+    auto opener = std::make_shared<ViewController>();
+    show(opener);
+    Driver d(window);
+    // Opens the form over the opener and waits for its page.
+    auto open = [&](bool modify) {
+        auto form = std::make_shared<YTChoice_InsuranceViewController>();
+        form->renshu = 1;
+        form->ismodify = modify;
+        form->jsStr = modify ? answer["json"].stringValue() : "";
+        nav->pushViewController(form, false);
+        RunLoop::main().waitIdle(20);
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !form->webView->isLoading() && !form->webView->currentURL().empty(); }, 20))
+            << WebView::engineError();
+        RunLoop::main().waitIdle(10);
+        return form;
+    };
+    // A point of a field ('.name' or '.card') in the window: `chars`
+    // characters into its text and `past` points further right.
+    auto at = [&](const std::shared_ptr<WebView>& web, const char* cls, int chars, double past) {
+        Value r = Value::parse(web->stringByEvaluatingJavaScriptFromString(
+                                   std::string("(function(e){var b=e.getBoundingClientRect(),s=getComputedStyle(e),"
+                                               "c=document.createElement('canvas').getContext('2d');c.font=s.font;"
+                                               "return JSON.stringify([b.left+parseFloat(s.borderLeftWidth)+"
+                                               "parseFloat(s.paddingLeft)+c.measureText(e.value.substring(0,") +
+                                   std::to_string(chars) + ")).width,b.top+b.height/2]);})(document.querySelector('." +
+                                   cls + "'))"))
+                      .value_or(Value());
+        return web->convertPoint(Point{r[0].doubleValue() + past, r[1].doubleValue()}, nullptr);
+    };
+    auto field = [&](const std::shared_ptr<WebView>& web, const char* cls) {
+        return web->stringByEvaluatingJavaScriptFromString(std::string("document.querySelector('.") + cls + "').value");
+    };
+    auto shot = [&](const std::string& name) {
+        if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+            Driver(window).screenshot(std::string(dir) + "/" + name + ".png");
+    };
+
+    // First visit: empty fields, filled by clicks and typing, sent.
+    auto first = open(false);
+    ASSERT_TRUE(d.tapWebText("姓名").ok);
+    ASSERT_TRUE(d.type("张旅行行").ok);
+    ASSERT_TRUE(d.tapWebText("护照号").ok);
+    ASSERT_TRUE(d.type("XY").ok);
+    ASSERT_TRUE(d.tapWebText("提交").ok);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
+    EXPECT_EQ(answer["ls"][0]["INSURANCE_NAME"].stringValue(), "张旅行行");
+    EXPECT_EQ(answer["ls"][0]["INSURANCE_CARD"].stringValue(), "XY");
+    RunLoop::main().waitIdle(10);
+
+    // Reopened with the saved answer.
+    auto again = open(true);
+    auto web = again->webView;
+    ASSERT_EQ(field(web, "name"), "张旅行行");
+    ASSERT_EQ(field(web, "card"), "XY");
+    ASSERT_TRUE(d.tapAt(at(web, "name", 4, 30)).ok);
+    auto state = web->pageFieldState();
+    EXPECT_EQ(state.selectionStart, 4u);
+    EXPECT_EQ(state.selectionEnd, 4u) << "a caret after the name, nothing selected";
+    ASSERT_TRUE(web->redraw(10));
+    shot("insurance-reopened-caret");
+    ASSERT_TRUE(d.type("Z").ok);
+    EXPECT_EQ(field(web, "name"), "张旅行行Z");
+    RunLoop::main().advance(2);
+    ASSERT_TRUE(d.tapAt(at(web, "card", 1, 0)).ok);
+    ASSERT_TRUE(d.type("Q").ok);
+    EXPECT_EQ(field(web, "card"), "XQY");
+    shot("insurance-reopened-typed");
+    answer = Value();
+    ASSERT_TRUE(d.tapWebText("提交").ok);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
+    EXPECT_EQ(answer["ls"][0]["INSURANCE_NAME"].stringValue(), "张旅行行Z");
+    EXPECT_EQ(answer["ls"][0]["INSURANCE_CARD"].stringValue(), "XQY");
+    NotificationCenter::defaultCenter().removeObserver(token.get());
+}

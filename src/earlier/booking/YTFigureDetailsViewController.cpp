@@ -443,7 +443,10 @@ void YTFigureDetailsViewController::CommentView(const Value& c) {
         stars->setSelectable(false);
         stars->setScore(c["com_level"].doubleValue());
         auto top = youkeView->viewWithTag(7107);
-        stars->setFrame({youkeView->W() - 190 - holder->X(), top ? top->Y() - holder->Y() : 0, stars->W(), stars->H()});
+        // After the name's whole frame: even the longest name never runs under the stars.
+        auto name = youkeView->viewWithTag(7106);
+        const double x = name ? name->frame().maxX() + 5 : youkeView->W() - 190;
+        stars->setFrame({x - holder->X(), top ? top->Y() - holder->Y() : 0, stars->W(), stars->H()});
         holder->addSubview(stars);
     }
 }

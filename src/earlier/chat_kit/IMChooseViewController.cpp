@@ -5,6 +5,7 @@
 
 
 #include "earlier/chat_kit/ChatKitViews.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/IcuModule.h"
 #include "platform/media/ImageCodec.h"
@@ -55,14 +56,7 @@ int IndexCollation::compare(const std::string& a, const std::string& b) const {
     return ok ? order : a.compare(b);
 }
 
-std::string localized(const std::string& key) {
-    // The application's strings of these keys; any other key reads as itself.
-    static const std::pair<const char*, const char*> table[] = {
-        {"choose", "选择"}, {"down", "完成"}, {"loadData", "正在加载..."}, {"searchResults", "搜索结果"}};
-    for (const auto& [k, v] : table)
-        if (key == k) return v;
-    return key;
-}
+std::string localized(const std::string& key) { return Bundle::main().localizedString(key); }
 
 // ---- chooser ----
 

@@ -30,6 +30,7 @@ std::string Bundle::pathForResource(std::string_view name, std::string_view ext)
 
 void Bundle::reload() {
     ++generation_;
+    strings_.reset();
     info_ = Value::object();
     std::string text;
     if (readFile(resourcePath() + "/config.json", text)) {
@@ -49,6 +50,17 @@ double Bundle::number(std::string_view key, double fallback) const {
 void Bundle::set(std::string_view key, Value v) {
     ++generation_;
     info_.set(key, std::move(v));
+}
+
+std::string Bundle::localizedString(std::string_view key) const {
+    if (!strings_) {
+        strings_ = Value::object();
+        std::string text;
+        if (readFile(resourcePath() + "/Localizable.json", text))
+            if (auto v = Value::parse(text); v && v->isObject()) strings_ = *v;
+    }
+    const Value& text = (*strings_)[key];
+    return text.isString() ? text.stringValue() : std::string(key);
 }
 
 }  // namespace plat

@@ -291,7 +291,55 @@ bool engineLoads(const std::string& scheme) {
     return scheme == "http" || scheme == "https" || scheme == "about" || scheme == "data";
 }
 
+// Two taps make a double click when the second comes this soon, this close
+// (points), in the field the first one focused.
 constexpr double kDoubleClickSeconds = 0.5;
+constexpr double kDoubleClickDistance = 10;
+// How long a tap waits for the page to have taken it: keys and typing that
+// follow go to the field it focused.
+constexpr double kTapWaitSeconds = 2;
+
+// Puts the caret of field a where (x, y) lies in its text: right of the text
+// is its end, left of it its start. The engine's script focus() selects all
+// of a filled field and a script's click() moves no caret, so a click in one
+// would otherwise leave its whole text to be typed over. Inputs measure their
+// text (as the word selection does); text areas ask a copy of their text laid
+// out the same way; editable content asks the engine.
+constexpr const char* kPlaceCaretScript = R"JS(function(a,x,y){
+var put=function(t,i){if(i>0&&i<t.length){var c=t.charCodeAt(i);if(c>=0xDC00&&c<=0xDFFF)i--;}
+ try{a.setSelectionRange(i,i);}catch(e){}};
+if(a.matches('input')){var n;try{n=a.selectionStart;}catch(e){n=null;}if(n===null||n===undefined)return;
+ var st=getComputedStyle(a),r=a.getBoundingClientRect(),t=a.value,len=t.length;
+ var shown=a.type=='password'?'\u2022'.repeat(len):t;
+ var c=document.createElement('canvas').getContext('2d');c.font=st.font;
+ var w=function(k){return c.measureText(shown.substring(0,k)).width;};
+ var pl=parseFloat(st.paddingLeft)||0,pr=parseFloat(st.paddingRight)||0;
+ var inner=a.clientWidth-pl-pr,full=w(len),shift=0;
+ if(full<inner){if(st.textAlign=='center')shift=(inner-full)/2;else if(st.textAlign=='right'||st.textAlign=='end')shift=inner-full;}
+ var px=x-r.left-(parseFloat(st.borderLeftWidth)||0)-pl-shift+a.scrollLeft;
+ var lo=0,hi=len;while(lo<hi){var m=(lo+hi+1)>>1;if(w(m)<=px)lo=m;else hi=m-1;}
+ if(lo<len&&px-w(lo)>w(lo+1)-px)lo++;
+ put(t,lo);return;}
+if(a.matches('textarea')){var st=getComputedStyle(a),r=a.getBoundingClientRect(),t=a.value;
+ var d=document.createElement('div'),ds=d.style;
+ ['fontFamily','fontSize','fontWeight','fontStyle','fontVariant','fontStretch','letterSpacing','wordSpacing',
+  'lineHeight','textAlign','textIndent','textTransform','tabSize','direction','paddingTop','paddingRight',
+  'paddingBottom','paddingLeft','borderTopWidth','borderRightWidth','borderBottomWidth','borderLeftWidth',
+  'borderTopStyle','borderRightStyle','borderBottomStyle','borderLeftStyle','whiteSpace','wordBreak','overflowWrap'
+ ].forEach(function(k){ds[k]=st[k];});
+ ds.position='fixed';ds.left=r.left+'px';ds.top=r.top+'px';ds.margin='0';ds.boxSizing='border-box';
+ ds.width=(a.clientWidth+a.clientLeft*2)+'px';ds.height=r.height+'px';ds.overflow='hidden';
+ ds.opacity='0';ds.zIndex='2147483647';ds.pointerEvents='auto';ds.borderColor='transparent';
+ if(st.whiteSpace=='normal')ds.whiteSpace='pre-wrap';
+ var text=document.createTextNode(t),tail=document.createTextNode('\u200b');d.appendChild(text);d.appendChild(tail);
+ (document.body||document.documentElement).appendChild(d);d.scrollTop=a.scrollTop;d.scrollLeft=a.scrollLeft;
+ var g=document.caretRangeFromPoint&&document.caretRangeFromPoint(x,y),i=t.length;
+ if(g&&g.startContainer===text)i=g.startOffset;else if(g&&g.startContainer===d&&g.startOffset==0)i=0;
+ d.remove();put(t,i);return;}
+var g=document.caretRangeFromPoint&&document.caretRangeFromPoint(x,y);
+if(!g||!a.contains(g.startContainer)){g=document.createRange();g.selectNodeContents(a);
+ var b=a.getBoundingClientRect();g.collapse(y<b.top||(y<=b.bottom&&x<b.left));}
+var s=getSelection();s.removeAllRanges();s.addRange(g);})JS";
 
 // Selects the word of field a at (x, y) in the page: in a text input or
 // text area by measuring its text, in editable content by the engine's word
@@ -1120,6 +1168,8 @@ void WebView::readContentSize() {
 
 void WebView::pageScrolled() {
     if (syncingScroll_ || !engine_ || !scrollView_) return;
+    // The content moved under the finger: the next tap pairs with none.
+    lastTapTime_ = -1;
     Point o = scrollView_->contentOffset();
     auto weak = weakSelf();
     engine_->page->evaluate("window.scrollTo(" + std::to_string(o.x) + "," + std::to_string(o.y) + ");",
@@ -1170,40 +1220,76 @@ void WebView::touchesCancelled(Point p) {
 }
 
 void WebView::tapPage(Point p) {
-    // A second tap soon after the first and close to it is a double click:
-    // it clicks again and, in a text field, selects the word under it.
+    // A second tap soon after the first, close to it and in the field the
+    // first one focused is a double click: it clicks again and selects the
+    // word under it. Anything else is a click of its own.
     const double now = RunLoop::main().now();
     const double dx = p.x - lastTap_.x, dy = p.y - lastTap_.y;
-    const bool twice = lastTapTime_ >= 0 && now - lastTapTime_ <= kDoubleClickSeconds && dx * dx + dy * dy <= 100;
+    const bool twice = lastTapInField_ && lastTapTime_ >= 0 && now >= lastTapTime_ &&
+                       now - lastTapTime_ <= kDoubleClickSeconds &&
+                       dx * dx + dy * dy <= kDoubleClickDistance * kDoubleClickDistance;
     lastTap_ = p;
     lastTapTime_ = twice ? -1 : now;
-    // A click where the finger lands; a field it lands on takes the focus,
-    // and this view the keyboard.
+    lastTapInField_ = false;
+    const uint64_t tap = ++taps_;
+    // A click where the finger lands; a field it lands on takes the focus
+    // (and this view the keyboard) with its caret at that point.
     std::string script =
         "(function(x,y,twice){var e=document.elementFromPoint(x,y);if(!e)return '';"
-        "var f=e.closest('input,textarea,select,[contenteditable]');if(f)f.focus();"
+        "var f=e.closest('input,textarea,select,[contenteditable]');var was=document.activeElement;"
+        "if(f&&f!==was)f.focus();"
         "e.click();var a=document.activeElement;"
         "var field=a&&a.matches&&(a.matches('input,textarea')||a.isContentEditable);"
-        "if(twice&&field&&(a===f||a.contains(e)))(" +
-        std::string(kSelectWordScript) + ")(a,x,y);"
+        "if(field&&(a===f||a.contains(e))){if(twice&&a===was)(" +
+        std::string(kSelectWordScript) + ")(a,x,y);else(" + kPlaceCaretScript + ")(a,x,y);}"
         "return field?'field':'';})(" +
         std::to_string(p.x) + "," + std::to_string(p.y) + (twice ? ",true)" : ",false)");
+    // Waited for, a little: what is typed next goes to the field this tap
+    // focused, whenever the page answers.
+    struct Answer {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool done = false;
+        bool taken = false;  // main thread only
+        std::string result;
+    };
+    auto answer = std::make_shared<Answer>();
     auto weak = weakSelf();
-    engine_->page->evaluate(script, [weak](std::string result, std::string) {
-        RunLoop::main().post([weak, result] {
-            auto self = weak.lock();
-            if (!self) return;
-            if (result == "field") self->becomeFirstResponder();
-            self->requestDrawing();
-            // Again once the page painted the caret or a selected word.
-            if (result == "field" && self->engine_)
-                self->engine_->page->settle([weak] {
-                    RunLoop::main().post([weak] {
-                        if (auto again = weak.lock()) again->requestDrawing();
-                    });
-                });
-        });
+    auto take = [weak, answer, tap] {
+        if (answer->taken) return;
+        answer->taken = true;
+        if (auto self = weak.lock()) self->tapAnswered(tap, answer->result);
+    };
+    engine_->page->evaluate(script, [answer, take](std::string result, std::string) {
+        {
+            std::lock_guard lock(answer->mu);
+            answer->result = std::move(result);
+            answer->done = true;
+        }
+        answer->cv.notify_all();
+        RunLoop::main().post(take);
     });
+    std::unique_lock lock(answer->mu);
+    if (answer->cv.wait_for(lock, std::chrono::milliseconds(int(kTapWaitSeconds * 1000)), [&] { return answer->done; })) {
+        lock.unlock();
+        take();
+    }
+}
+
+void WebView::tapAnswered(uint64_t tap, const std::string& result) {
+    const bool field = result == "field";
+    if (tap == taps_) lastTapInField_ = field;
+    if (field) becomeFirstResponder();
+    requestDrawing();
+    // Again once the page painted the caret or a selected word.
+    if (field && engine_) {
+        auto weak = weakSelf();
+        engine_->page->settle([weak] {
+            RunLoop::main().post([weak] {
+                if (auto again = weak.lock()) again->requestDrawing();
+            });
+        });
+    }
 }
 
 std::vector<Rect> WebView::rectsOfText(const std::string& text, bool visibleOnly) {

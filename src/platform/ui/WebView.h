@@ -256,6 +256,8 @@ private:
     void readContentSize();
     void pageScrolled();
     void tapPage(Point p);
+    // The page's answer to tap number `tap` ("field": a field took it).
+    void tapAnswered(uint64_t tap, const std::string& result);
     friend class WebScrollView;
 
     std::weak_ptr<WebViewDelegate> delegate_;
@@ -277,9 +279,12 @@ private:
     std::optional<int> engineHistoryTarget_;
     uint64_t drawings_ = 0;  // snapshots taken
     Point touchStart_;
-    // The last tap on the page: a second one soon after, close by, is a double click.
+    // The last tap on the page: a second one soon after, close by, in the
+    // field it focused, is a double click.
     Point lastTap_;
     double lastTapTime_ = -1;
+    bool lastTapInField_ = false;
+    uint64_t taps_ = 0;
     Point touchOffset_;
     bool touchMoved_ = false;
     bool syncingScroll_ = false;

@@ -14,6 +14,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/services/ShareClient.h"
+#include "platform/ui/Label.h"
+#include "screenkit/StarsView.h"
 
 using namespace plat;
 using earliertest::EarlierBookingTest;
@@ -89,6 +91,43 @@ TEST_F(EarlierGuideProfile, NoCommentsAndNoPhotosCollapseTheirSections) {
     EXPECT_EQ(p->jingcaiLab->alpha(), 0);
     EXPECT_EQ(p->tigongView->Y(), p->shoucangView->endY() - 20);
     shot("profile_empty_sections");
+}
+
+// "游客评论": the commenter's name ends before the rating stars and shows
+// whole, from a short name to the longest nickname an account can take.
+TEST_F(EarlierGuideProfile, TheCommentersNameEndsBeforeTheStarsAndShowsWhole) {
+    for (const char* name : {"张先生", "旅行者小云", "一二三四五六七八九十"}) {
+        SCOPED_TRACE(name);
+        Value answer = detailAnswer();
+        Value body = answer["respBody"];
+        body.set("comments", Value::array({Value::object({{"com_creatorName", name},
+                                                          {"com_content", "带我们走了很多小巷子，推荐！"},
+                                                          {"com_level", "4.5"},
+                                                          {"com_createDate", "1778637659999"}})}));
+        answer.set("respBody", body);
+        server->scriptJson("/guide/detail", answer);
+        auto p = openProfile();
+        ASSERT_TRUE(p);
+        auto label = p->youkeView->viewWithTagAs<Label>(7106);
+        auto holder = p->youkeView->viewWithTag(7105);
+        ASSERT_TRUE(label && holder);
+        std::shared_ptr<StarsView> stars;
+        for (const auto& v : holder->subviews())
+            if (auto s = std::dynamic_pointer_cast<StarsView>(v)) stars = s;
+        ASSERT_TRUE(stars);
+        EXPECT_DOUBLE_EQ(stars->score(), 4.5);
+        const Rect nameFrame = label->convertRect(label->bounds(), p->youkeView.get());
+        const Rect starsFrame = stars->convertRect(stars->bounds(), p->youkeView.get());
+        EXPECT_LE(nameFrame.maxX(), starsFrame.minX());
+        EXPECT_EQ(label->text(), name);
+        EXPECT_LE(label->sizeThatFits({1e4, label->frame().height()}).width, label->frame().width()) << "cut short";
+        // Both within the comment's box.
+        EXPECT_LE(starsFrame.maxX(), p->youkeView->viewWithTag(7103)->frame().maxX());
+        EXPECT_TRUE(driver().find(ViewQuery::text(name))) << "on screen";
+        shot(std::string("profile_comment_name_") + std::to_string(std::string(name).size()));
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 TEST_F(EarlierGuideProfile, WithoutACityPricesAreNeutralAndThePricePageSaysNoNull) {
