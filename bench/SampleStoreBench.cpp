@@ -3,7 +3,8 @@
 // callers' accounts). In each, while 8 callers change records (their own
 // profile, new orders), one caller times an unrelated read (a guide's
 // profile, signed out) and a change (its own profile): the median and the
-// 99th percentile of each, in milliseconds. Also the start (from the
+// 99th percentile of each, in milliseconds. A change is answered once it is
+// on disk (the store syncs at each commit), so its figures hold that sync. Also the start (from the
 // server's making to its first answer) and, for the large one, the figures
 // over the sample world's ("_x"); the aim is no more than 1.5 for the medians.
 

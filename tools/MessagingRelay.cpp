@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <random>
 #include <set>
 #include <thread>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,6 +80,41 @@ Value refusal(int code, const std::string& description, bool kicked = false) {
 
 void refuse(HttpServer::Response& res, int code, const std::string& description, bool kicked = false) {
     answer(res, refusal(code, description, kicked));
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t off = 0;
+    while (off < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        off += size_t(n);
+    }
+    return true;
+}
+
+// A name made or renamed in the folder is on disk once the folder is synced.
+bool syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // a file system that cannot sync folders
+    ::close(fd);
+    return ok;
+}
+
+// Written whole through a rename, and on disk (synced, the folder too) before
+// it returns true: what the relay answers ok for survives a power cut.
+bool keepDurably(const std::string& folder, const std::string& path, const std::string& bytes) {
+    const std::string tmp = path + ".tmp." + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return syncFolder(folder);
 }
 
 // A call answered later gets its JSON through the server's responder.
@@ -184,12 +222,13 @@ struct MessagingRelay::Impl {
     }
 
     // Every event counts against the account's queue: false when it is full.
-    bool push(const std::string& account, Value event) {
+    // Waiting polls are told at once unless the event waits to be kept first (wakeNow).
+    bool push(const std::string& account, Value event, bool wakeNow = true) {
         auto& q = queues[account];
         if (q.size() >= kMaxQueue) return false;
         event.set("seq", static_cast<long long>(++seqs[account]));
         q.push_back(std::move(event));
-        wake(account);
+        if (wakeNow) wake(account);
         return true;
     }
 
@@ -382,22 +421,48 @@ struct MessagingRelay::Impl {
         if (start < text.size() || historyLines > 2 * kMaxHistory) rewriteHistory();
     }
 
-    void rewriteHistory() {
+    // The history file whole again, from what is held (and `extra` after it).
+    bool rewriteHistory(const Value* extra = nullptr) {
         std::string text;
         for (const auto& m : history) text += m.toJson() + "\n";
-        if (plat::writeFileAtomically(historyFile(), text, 0600)) historyLines = history.size();
+        if (extra) text += extra->toJson() + "\n";
+        if (!keepDurably(folder, historyFile(), text)) return false;
+        historyLines = history.size() + (extra ? 1 : 0);
+        return true;
     }
 
-    void record(const Value& message) {
-        history.push_back(message);
-        if (history.size() > kMaxHistory) history.pop_front();
-        if (folder.empty() || loadFailed || !plat::makeDirectories(folder, 0700)) return;
-        if (++historyLines > 2 * kMaxHistory) return rewriteHistory();
+    // The message added to the history file, on disk before it returns true;
+    // `undo` takes it out of the file again. Held in memory by keepInHistory,
+    // once the message is answered ok.
+    bool addToHistory(const Value& message, std::function<void()>& undo) {
+        undo = [] {};
+        if (!keepsFiles()) return true;
+        if (!plat::makeDirectories(folder, 0700)) return false;
+        if (historyLines + 1 > 2 * kMaxHistory) {
+            if (!rewriteHistory(&message)) return false;
+            undo = [this] { rewriteHistory(); };
+            return true;
+        }
         const std::string line = message.toJson() + "\n";
         const int fd = ::open(historyFile().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        bool ok = fd >= 0 && ::write(fd, line.data(), line.size()) == ssize_t(line.size());
-        if (fd >= 0) ::close(fd);
-        if (!ok) std::fprintf(stderr, "sample server: cannot add to %s\n", historyFile().c_str());
+        if (fd < 0) return false;
+        struct stat st {};
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        const off_t was = st.st_size;
+        ok = ok && writeAll(fd, line) && ::fsync(fd) == 0 && (was > 0 || syncFolder(folder));
+        if (!ok && S_ISREG(st.st_mode) && ::ftruncate(fd, was) == 0) ::fsync(fd);
+        ::close(fd);
+        if (!ok) return false;
+        ++historyLines;
+        undo = [this, was] {
+            if (::truncate(historyFile().c_str(), was) == 0) --historyLines;
+        };
+        return true;
+    }
+
+    void keepInHistory(Value message) {
+        history.push_back(std::move(message));
+        if (history.size() > kMaxHistory) history.pop_front();
     }
 
     // Removes the account's oldest files that are done with (every event naming
@@ -432,19 +497,20 @@ struct MessagingRelay::Impl {
         return used + more <= keptPerAccount;
     }
 
-    // Writes everything, and answers the receipts that waited for it.
-    void save() {
+    // Writes everything, on disk before it returns true, and answers the
+    // receipts that waited for it.
+    bool save() {
         dirty = false;
-        if (!keepsFiles()) return;
+        if (!keepsFiles()) return true;
         const uint64_t upTo = changes;
-        const bool saved = plat::makeDirectories(folder, 0700) &&
-                           plat::writeFileAtomically(stateFile(), toValue().toJson(), 0600);
+        const bool saved = plat::makeDirectories(folder, 0700) && keepDurably(folder, stateFile(), toValue().toJson());
         if (saved)
             savedChanges = upTo;
         else
-            std::fprintf(stderr, "sample server: cannot write %s\n", stateFile().c_str());
+            std::fprintf(stderr, "sample server: cannot write %s (%s)\n", stateFile().c_str(), std::strerror(errno));
         const Value v = saved ? Value::object({{"ok", true}}) : refusal(kSendFailed, "the receipt could not be kept; try again");
         for (auto& respond : std::exchange(receipts, {})) reply(respond, v);
+        return saved;
     }
 
     void saveSoon() {
@@ -634,12 +700,28 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
                                    {"timestamp", m["timestamp"].intValue()},
                                    {"bodies", m["bodies"]},
                                    {"ext", m["ext"].isObject() ? m["ext"] : Value()}});
-    if (!push(to, Value::object({{"type", "message"}, {"message", relayed}})))
+    if (!push(to, Value::object({{"type", "message"}, {"message", relayed}}), false))
         return refuse(res, kSendFailed, "the recipient has too many waiting messages");
+    std::map<std::string, bool> readerWas;
+    for (const auto& f : named) readerWas.emplace(f, files[f].readers.count(to) > 0);
     for (const auto& f : named) files[f].readers.insert(to);
     remember(id, from, to);
-    record(relayed);
-    save();
+    // Answered ok only once it is kept (history and queue) on disk; else as it was before.
+    std::function<void()> undoHistory;
+    const bool inHistory = addToHistory(relayed, undoHistory);
+    if (!inHistory || !save()) {
+        if (inHistory) undoHistory();
+        if (!inHistory) std::fprintf(stderr, "sample server: cannot add to %s (%s)\n", historyFile().c_str(), std::strerror(errno));
+        queues[to].pop_back();
+        --seqs[to];
+        for (const auto& [f, was] : readerWas)
+            if (!was) files[f].readers.erase(to);
+        sent.erase(id);
+        sentOrder.pop_back();
+        return refuse(res, kSendFailed, "the message could not be kept; try again");
+    }
+    keepInHistory(std::move(relayed));
+    wake(to);
     answer(res, Value::object({{"ok", true}}));
 }
 

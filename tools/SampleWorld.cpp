@@ -189,7 +189,7 @@ int64_t SampleWorld::next(const std::string& counter) {
 std::string SampleWorld::newUid() {
     for (;;) {
         std::string uid = std::to_string(next("uid"));
-        if (!std::as_const(*this).accountByUid(uid) && !guide(uid)) return uid;
+        if (!std::as_const(*this).accountByUid(uid) && !guide(uid) && !unreadable("accounts", uid)) return uid;
     }
 }
 
@@ -197,19 +197,28 @@ std::string SampleWorld::newOrderId(int block) {
     const std::string counter = "order" + std::to_string(block);
     for (;;) {
         std::string id = std::to_string(int64_t(block) + next(counter));
-        if (!orders.count(id)) return id;
+        if (!orders.count(id) && !unreadable("orders", id)) return id;
     }
 }
 
-WorldAccount* SampleWorld::accountByUid(const std::string& uid) { return accounts.editFirst(0, uid); }
+WorldAccount* SampleWorld::accountByUid(const std::string& uid) { return accounts.edit(uid); }
 
-WorldAccount* SampleWorld::accountByPhone(const std::string& phone) { return accounts.editFirst(1, phone); }
+WorldAccount* SampleWorld::accountByPhone(const std::string& phone) {
+    const auto found = accounts.where(0, phone);
+    return found.empty() ? nullptr : accounts.edit(found.front()->first);
+}
 
-const WorldAccount* SampleWorld::accountByUid(const std::string& uid) const { return accounts.first(0, uid); }
+const WorldAccount* SampleWorld::accountByUid(const std::string& uid) const { return accounts.get(uid); }
 
-const WorldAccount* SampleWorld::accountByPhone(const std::string& phone) const { return accounts.first(1, phone); }
+const WorldAccount* SampleWorld::accountByPhone(const std::string& phone) const {
+    const auto found = accounts.where(0, phone);
+    return found.empty() ? nullptr : &found.front()->second;
+}
 
-const WorldAccount* SampleWorld::accountByMessagingId(const std::string& hxId) const { return accounts.first(2, hxId); }
+const WorldAccount* SampleWorld::accountByMessagingId(const std::string& hxId) const {
+    const auto found = accounts.where(1, hxId);
+    return found.empty() ? nullptr : &found.front()->second;
+}
 
 std::vector<std::string> SampleWorld::daysOf(const WorldOrder& o) {
     std::vector<std::string> out;
@@ -881,7 +890,7 @@ void SampleWorld::eachCollection(F&& f) const {
 
 Value SampleWorld::toValue() const {
     Value acc = Value::array();
-    for (const auto& a : accounts) acc.push(accountValue(a));
+    for (const auto& [uid, a] : accounts) acc.push(accountValue(a));
     // Each section's keys are distinct: appended, not looked up one by one.
     auto section = [](const auto& records, auto toValue) {
         Value v = Value::object();
@@ -919,9 +928,17 @@ Value SampleWorld::toValue() const {
 }
 
 void SampleWorld::fromValue(const Value& v) {
-    std::deque<WorldAccount> kept;
+    std::vector<WorldAccount> kept;
+    std::set<std::string> uids;
     for (const auto& a : v["accounts"].items()) {
+        const std::string uid = a["user"]["uid"].stringValue();
         if (!a.isObject() || !a["user"].isObject()) continue;
+        // Each account is kept under its uid: one without, or a second of the same, cannot be.
+        if (uid.empty() || !uids.insert(uid).second) {
+            std::fprintf(stderr, "sample server: an earlier account with %s uid is left out\n",
+                         uid.empty() ? "no" : ("the repeated " + uid).c_str());
+            continue;
+        }
         WorldAccount acc;
         acc.phone = a["phone"].stringValue();
         acc.phoneType = a["phoneType"].stringValue();
@@ -935,7 +952,10 @@ void SampleWorld::fromValue(const Value& v) {
         kept.push_back(std::move(acc));
     }
     // A store without one readable account keeps the sample's own.
-    if (!kept.empty()) accounts.assign(std::move(kept));
+    if (!kept.empty()) {
+        accounts.clear();
+        for (auto& acc : kept) accounts.push_back(std::move(acc));
+    }
     for (const auto& [id, s] : v["sessions"].members()) {
         if (!s.isObject()) continue;
         WorldSession& w = sessions[id];
@@ -1020,18 +1040,19 @@ void SampleWorld::repairLoaded() {
         for (const char* k : {"realPic", "idcard"}) address(repaired, k);
         if (!(repaired == form)) applications.find(uid)->second = repaired;
     }
-    for (size_t i = 0; i < accounts.size(); ++i) {
-        const WorldAccount& a = std::as_const(accounts)[i];
+    std::vector<std::string> uids;
+    for (const auto& [uid, a] : accounts) uids.push_back(uid);
+    for (const auto& uid : uids) {
+        const WorldAccount& a = *accounts.get(uid);
         Value user = a.user;
         address(user, "icon");
-        if (!(user == a.user)) accounts[i].user = user;
+        if (!(user == a.user)) accounts.edit(uid)->user = user;
         const std::string status = a.user["guide_status"].stringValue();
-        const std::string uid = a.user["uid"].stringValue();
         // Only an application approved makes a guide; a status that says
         // guide without one is no guide's.
         const Value* app = applications.get(uid);
         const bool approved = app && (*app)["status"].stringValue() == "11";
-        if ((status == "11" || status == "21" || status == "22") && approved && !guide(uid)) makeGuide(accounts[i]);
+        if ((status == "11" || status == "21" || status == "22") && approved && !guide(uid)) makeGuide(*accounts.edit(uid));
     }
     const Value all = guides.value();
     for (const auto& g : all.items())
@@ -1041,7 +1062,8 @@ void SampleWorld::repairLoaded() {
 namespace {
 
 // The form of the records: a kind ("orders", "accounts"…, "meta" for the
-// store's own), a key within it, and the record as JSON.
+// store's own), a key within it (its own: an account's uid, an order's id…),
+// and the record as JSON.
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS records (kind TEXT NOT NULL, key TEXT NOT NULL, json TEXT NOT NULL, "
     "PRIMARY KEY (kind, key)) WITHOUT ROWID";
@@ -1050,9 +1072,13 @@ const char* const kDrop = "DELETE FROM records WHERE kind = ? AND key = ?";
 const char* const kReadAll = "SELECT kind, key, json FROM records ORDER BY kind, key";
 
 // The server's own address in a record stands for whatever port it runs on:
-// kept as this byte, which JSON text never holds raw, and made the address
-// of the run that reads it. A store moves with the port and is never rewritten.
-constexpr char kHostMark = '\x01';
+// kept as the escape of "$" before "{host}", which the JSON writer never
+// writes for a text (it writes "$" as it is), and made the address of the run
+// that reads it. Other readers see "${host}". A store moves with the port and
+// is never rewritten.
+constexpr std::string_view kHostMark = "\\u0024{host}";
+// The mark of stores before records were JSON throughout: a raw byte.
+constexpr char kEarlierHostMark = '\x01';
 
 // In one pass: a whole world's text can hold many addresses.
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -1064,6 +1090,26 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
     for (; at != std::string::npos; at = text.find(from, done)) {
         out.append(text, done, at - done).append(to);
         done = at + from.size();
+    }
+    out.append(text, done, std::string::npos);
+    text = std::move(out);
+}
+
+// The marks back to the address. A mark counts only where its backslash
+// starts an escape: after an even run of backslashes (escaped ones), so a
+// text that reads like the mark stays as it was.
+void restoreHost(std::string& text, const std::string& host) {
+    size_t at = text.find(kHostMark);
+    if (at == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    size_t done = 0;
+    for (; at != std::string::npos; at = text.find(kHostMark, at + 1)) {
+        size_t run = 0;
+        while (at - run > 0 && text[at - run - 1] == '\\') ++run;
+        if (run % 2) continue;
+        out.append(text, done, at - done).append(host);
+        done = at + kHostMark.size();
     }
     out.append(text, done, std::string::npos);
     text = std::move(out);
@@ -1081,8 +1127,29 @@ std::vector<Row> readRows(plat::Database& db, bool* ok) {
     return rows;
 }
 
+// Whether a record read has the shape its kind keeps.
+bool readableAs(const std::string& kind, const Value& v) {
+    if (kind == "accounts") return v.isObject() && v["user"].isObject() && !v["user"]["uid"].stringValue().empty();
+    if (kind == "orders") return v.isObject() && v["record"].isObject();
+    if (kind == "lines") return v.isObject() && !v["id"].stringValue().empty();
+    if (kind == "guides") return v.isObject() && !v["uid"].stringValue().empty();
+    if (kind == "sessions" || kind == "uploads" || kind == "guideProfiles" || kind == "guideSubmissions")
+        return v.isObject();
+    if (kind == "busyDays" || kind == "offers" || kind == "customPolicies" || kind == "listOrder") return v.isArray();
+    if (kind == "lineEdits" || kind == "lineTags" || kind == "lineSpots") return v.isObject() || v.isArray();
+    if (kind == "counters") return v.isNumber();
+    return true;
+}
+
+// What reading the records found besides the world.
+struct RowsRead {
+    std::set<std::pair<std::string, std::string>> unreadable;
+    std::vector<std::string> positionKeys;  // accounts kept by position, as before uids keyed them
+    bool earlierForm = false;               // rows of that form, or with the raw address mark
+};
+
 // The records as one world in the shape of an earlier run's "world.json".
-Value worldOf(std::vector<Row>& rows, std::string host) {
+Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullptr) {
     Value v = Value::object();
     if (host.empty())
         for (const auto& r : rows)
@@ -1091,22 +1158,34 @@ Value worldOf(std::vector<Row>& rows, std::string host) {
     std::map<std::string, Value> sections;
     std::map<std::string, std::map<std::string, Value>> listed;
     std::map<std::string, Value> orderOf;
+    std::set<std::string> uids;
     for (auto& r : rows) {
         if (r.kind == "meta") continue;
-        if (r.json.find(kHostMark) != std::string::npos) replaceAll(r.json, std::string(1, kHostMark), host);
+        const bool earlier = r.json.find(kEarlierHostMark) != std::string::npos;
+        if (earlier) replaceAll(r.json, std::string(1, kEarlierHostMark), host);
+        restoreHost(r.json, host);
         auto parsed = Value::parse(r.json);
         std::string().swap(r.json);
-        if (!parsed) {
-            std::fprintf(stderr, "sample server: a kept record (%s) cannot be read; it is left out\n", r.kind.c_str());
+        // An account is its uid's alone: a second row of it is not taken either.
+        const std::string uid = parsed && r.kind == "accounts" ? (*parsed)["user"]["uid"].stringValue() : std::string();
+        if (!parsed || !readableAs(r.kind, *parsed) || (r.kind == "accounts" && !uids.insert(uid).second)) {
+            std::fprintf(stderr, "sample server: the kept record %s/%s cannot be read; it is left as it is\n",
+                         r.kind.c_str(), r.key.c_str());
+            if (found) found->unreadable.insert({r.kind, r.key});
             continue;
         }
+        if (found && earlier) found->earlierForm = true;
         if (r.kind == "lines" || r.kind == "guides") {
             listed[r.kind].emplace(r.key, std::move(*parsed));
         } else if (r.kind == "listOrder") {
             orderOf[r.key] = std::move(*parsed);
         } else if (r.kind == "accounts") {
+            if (found && r.key != uid) {
+                found->positionKeys.push_back(r.key);
+                found->earlierForm = true;
+            }
             auto [it, fresh] = sections.try_emplace(r.kind, Value::array());
-            it->second.push(std::move(*parsed));  // in key order: by position
+            it->second.push(std::move(*parsed));
         } else if (r.kind == "usedCodes" || r.kind == "seeded") {
             auto [it, fresh] = sections.try_emplace(r.kind, Value::array());
             it->second.push(r.key);
@@ -1156,13 +1235,28 @@ void SampleWorld::settleAll() {
     eachCollection([](auto& c) { c.settleAll(); });
 }
 
-bool SampleWorld::write(const RecordChanges& changes, bool atStart) {
-    if (!db_) return false;
+bool SampleWorld::write(const RecordChanges& changes, bool whole, const std::vector<std::array<std::string, 3>>& carried) {
+    lastCause_.clear();
+    if (!db_) {
+        lastCause_ = "no store open";
+        return false;
+    }
+    auto fail = [&](std::string cause) {
+        lastCause_ = std::move(cause);
+        // SQLite ends the transaction itself on some failures (a full disk).
+        if (db_->inTransaction()) db_->rollback();
+        return false;
+    };
     // Taken at once: a store another process holds fails here, before anything is written.
-    if (!db_->exec("BEGIN IMMEDIATE")) return false;
-    const std::string mark(1, kHostMark);
-    bool ok = true;
+    if (!db_->exec("BEGIN IMMEDIATE")) return fail(db_->lastError());
+    const std::string mark(kHostMark);
     for (const auto& c : changes) {
+        // A record kept that cannot be read is never written over.
+        if (unreadable_.count({c.kind, c.key})) {
+            if (whole) continue;
+            return fail("the kept record " + c.kind + "/" + c.key + " cannot be read and is not written over");
+        }
+        bool ok;
         if (c.value) {
             std::string text = c.value->toJson();
             if (!host_.empty()) replaceAll(text, host_ + "/", mark + "/");
@@ -1170,15 +1264,58 @@ bool SampleWorld::write(const RecordChanges& changes, bool atStart) {
         } else {
             ok = db_->run(kDrop, {c.kind, c.key});
         }
-        if (!ok) break;
+        if (!ok) return fail(db_->lastError());
     }
+    for (const auto& [kind, key, json] : carried)
+        if (!db_->run(kPut, {kind, key, json})) return fail(db_->lastError());
     // The store is whole, and the address its records were last read with (readKept).
-    if (ok && atStart) ok = db_->run(kPut, {std::string("meta"), std::string("made"), std::string("true")});
-    if (ok && atStart && !host_.empty())
-        ok = db_->run(kPut, {std::string("meta"), std::string("host"), Value(host_).toJson()});
-    if (ok) ok = db_->commit();
-    if (!ok) db_->rollback();
-    return ok;
+    if (whole && !db_->run(kPut, {std::string("meta"), std::string("made"), std::string("true")}))
+        return fail(db_->lastError());
+    if (whole && !host_.empty() && !db_->run(kPut, {std::string("meta"), std::string("host"), Value(host_).toJson()}))
+        return fail(db_->lastError());
+    if (!db_->commit()) return fail(db_->lastError());
+    return true;
+}
+
+bool SampleWorld::openStore() {
+    auto db = std::make_unique<plat::Database>();
+    // A store that is no store of ours is kept aside by openStore, never
+    // written over; one that cannot be reached is left as it is.
+    if (!db->openStore(storeFile(), kSchema, {kPut, kDrop, kReadAll})) return false;
+    // A change answered ok outlives a power cut, not only a crash of the server.
+    db->exec("PRAGMA synchronous=FULL");
+    // Each failure is said once, with its cause, where it is met.
+    db->setQuiet(true);
+    struct stat st {};
+    if (::stat(storeFile().c_str(), &st) != 0) return false;
+    storeDevice_ = uint64_t(st.st_dev);
+    storeInode_ = uint64_t(st.st_ino);
+    db_ = std::move(db);
+    return true;
+}
+
+bool SampleWorld::storeInPlace() const {
+    struct stat st {};
+    return db_ && ::stat(storeFile().c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_dev) == storeDevice_ &&
+           uint64_t(st.st_ino) == storeInode_;
+}
+
+bool SampleWorld::rewriteStore() {
+    // The rows that cannot be read go along as they are, from the file still open.
+    std::vector<std::array<std::string, 3>> carried;
+    if (db_ && !unreadable_.empty()) {
+        bool ok = false;
+        for (auto& r : readRows(*db_, &ok))
+            if (unreadable_.count({r.kind, r.key})) carried.push_back({r.kind, r.key, std::move(r.json)});
+    }
+    db_.reset();
+    if (!plat::makeDirectories(folder_, 0700) || !openStore()) {
+        lastCause_ = "a new store cannot be made there";
+        return false;
+    }
+    partial_ = !write(everything(), true, carried);
+    if (!partial_) std::fprintf(stderr, "sample server: the world is written whole to a new store in %s\n", folder_.c_str());
+    return !partial_;
 }
 
 void SampleWorld::repairCounters() {
@@ -1198,7 +1335,7 @@ void SampleWorld::repairCounters() {
         return n - less;
     };
     int64_t uid = 0, session = 0, upload = 0, policy = 0, offering = 0;
-    for (const auto& a : accounts) uid = std::max(uid, numberIn(a.user["uid"].stringValue()));
+    for (const auto& [key, a] : accounts) uid = std::max(uid, numberIn(key));
     for (const auto& [id, s] : sessions) session = std::max(session, s.made);
     // "u<uid>_<n>.<suffix>"
     for (const auto& [name, u] : uploads) {
@@ -1238,41 +1375,56 @@ void SampleWorld::load() {
     // Copies a server killed while writing left behind: no run will finish them.
     plat::removeStaleTemporaries(file());
     plat::removeStaleTemporaries(folder_ + "/uploads", [](std::string_view name) { return plainName(std::string(name)); });
-    struct stat st {};
-    const bool hadStore = ::lstat(storeFile().c_str(), &st) == 0;
-    auto db = std::make_unique<plat::Database>();
-    // A store that is no store of ours is kept aside by openStore, never
-    // written over; one that cannot be reached is left as it is.
-    if (db->openStore(storeFile(), kSchema, {kPut, kDrop, kReadAll})) {
-        db_ = std::move(db);
-    } else {
+    struct stat before {};
+    const bool hadStore = ::stat(storeFile().c_str(), &before) == 0 || ::lstat(storeFile().c_str(), &before) == 0;
+    // A store set aside as damaged at an earlier start.
+    bool setAsideBefore = false;
+    std::error_code ec;
+    const std::string setAside = std::string(kStoreFile) + ".broken-";
+    for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end && !setAsideBefore; it.increment(ec))
+        setAsideBefore = it->path().filename().string().rfind(setAside, 0) == 0;
+    if (!openStore()) {
         std::fprintf(stderr, "sample server: its store in %s cannot be opened; changes are refused this run\n",
                      folder_.c_str());
         loadFailed_ = true;
     }
+    // Set aside as damaged just now: the world starts afresh from the sample.
+    const bool replaced = hadStore && db_ && (uint64_t(before.st_dev) != storeDevice_ || uint64_t(before.st_ino) != storeInode_);
     Value stored;
     bool made = false;
+    RowsRead found;
     if (db_) {
         bool ok = false;
         std::vector<Row> rows = readRows(*db_, &ok);
         for (const auto& r : rows) made = made || (r.kind == "meta" && r.key == "made");
         if (!ok) {
-            std::fprintf(stderr, "sample server: its store in %s cannot be read; changes are refused this run\n",
-                         folder_.c_str());
+            std::fprintf(stderr, "sample server: its store in %s cannot be read (%s); changes are refused this run\n",
+                         folder_.c_str(), db_->lastError().c_str());
             db_.reset();
             loadFailed_ = true;
         } else if (made) {
-            stored = worldOf(rows, host_);
+            stored = worldOf(rows, host_, &found);
+            unreadable_ = found.unreadable;
         }
     }
-    // No store made yet (its first start, or one that cannot be made here):
-    // an earlier run's world, taken in whole and left as it is.
-    if (!made && (db_ || !hadStore)) {
+    // An earlier run's world, taken in whole and left as it is, at the first
+    // start of a folder that never had a store only (a store the first start
+    // made but could not write held no world).
+    struct stat earlierFile {};
+    const bool earlierWorld = ::lstat(file().c_str(), &earlierFile) == 0;  // whatever it is: a file of no use is set aside
+    if (!made && earlierWorld && (replaced || setAsideBefore)) {
+        std::fprintf(stderr, "sample server: %s had a store; its world.json is not taken in again and the world starts "
+                             "from the sample\n",
+                     folder_.c_str());
+    } else if (!made && earlierWorld && (db_ || !hadStore)) {
         plat::JsonFileLoad loaded = plat::loadJsonObjectFile(file(), "the sample server's earlier store", SIZE_MAX);
         if (!loaded.writable) {
             // Neither read nor set aside: a store made now would hide it for good.
             db_.reset();
             loadFailed_ = true;
+        } else if (::lstat(file().c_str(), &earlierFile) == 0) {  // else it was set aside, and said so
+            std::fprintf(stderr, "sample server: the world of %s is taken in; the file is left as it is\n",
+                         file().c_str());
         }
         stored = loaded.object;
         // Pictures and pages kept from a run on another port point at this one.
@@ -1291,9 +1443,14 @@ void SampleWorld::load() {
     repairEarlierOrders(*this);
     repairCounters();
     if (db_) {
-        const bool written = write(made ? changes() : everything(), true);
-        if (!written) {
-            std::fprintf(stderr, "sample server: cannot write its store in %s\n", folder_.c_str());
+        // A store of the earlier form is written again whole, each account under its uid.
+        RecordChanges list;
+        if (made && found.earlierForm)
+            for (const auto& key : found.positionKeys) list.push_back({"accounts", key, std::nullopt});
+        for (auto& c : made && !found.earlierForm ? changes() : everything()) list.push_back(std::move(c));
+        if (!write(list, true)) {
+            std::fprintf(stderr, "sample server: cannot write its store in %s (%s)\n", folder_.c_str(),
+                         lastCause_.c_str());
             if (!made) {
                 // Half a store would be taken for the whole: none is used this run.
                 db_.reset();
@@ -1311,12 +1468,24 @@ bool SampleWorld::save() {
     if (noted && !folder_.empty()) {
         const RecordChanges list = changes();
         if (!list.empty()) {
-            ok = !loadFailed_ && write(list, false);
+            if (loadFailed_) {
+                ok = false;
+                lastCause_ = "its store could not be used at the start";
+            } else if (!storeInPlace() || partial_) {
+                // Removed, or something else put in its place, since it was opened:
+                // what is written into the file still open would be lost.
+                if (db_ && !partial_)
+                    std::fprintf(stderr, "sample server: its store in %s is no longer the file it opened\n",
+                                 folder_.c_str());
+                ok = rewriteStore();
+            } else {
+                ok = write(list, false);
+            }
             if (ok)
                 ++writes_;
             else
-                std::fprintf(stderr, "sample server: cannot write its store in %s; the change is refused\n",
-                             folder_.c_str());
+                std::fprintf(stderr, "sample server: cannot write its store in %s (%s); the change is refused\n",
+                             folder_.c_str(), lastCause_.c_str());
         }
     }
     if (!ok) {

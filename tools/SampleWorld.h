@@ -8,13 +8,17 @@
 // (kind, key, JSON) and the uploaded files beside it, owner-only. Each
 // collection notes the records a request reaches for a change
 // (WorldRecords.h); save() writes those that changed, in one transaction,
-// and when that fails puts them back as they were. A "world.json" of an
-// earlier run is taken in once, when there is no store yet, and left as it is.
+// and when that fails puts them back as they were. Every record is kept under
+// a key of its own and as JSON any reader takes; one that cannot be read is
+// named on stderr and left as it is, never written over. A change answered
+// ok is on disk (synchronous=FULL). A "world.json" of an earlier run is taken
+// in at the first start of a folder that never had a store, and left as it is.
 // A collection added here is one of WorldRecords.h's kinds, named in
 // eachCollection, with its section in toValue and fromValue.
 //
 // Used under the server's lock only; it has no lock of its own.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -135,8 +139,8 @@ public:
     void setDayShift(int days) { dayShift_ = days; }
     int dayShift() const { return dayShift_; }
 
-    // Accounts by position: an account added never moves the others.
-    RecordDeque<WorldAccount> accounts{"accounts", &accountValue, {&uidOf, &phoneOf, &messagingIdOf}};
+    // Accounts by uid (push_back keeps a new one under its own).
+    RecordMap<WorldAccount> accounts{"accounts", &accountValue, {&phoneOf, &messagingIdOf}, &uidOf};
     RecordMap<WorldSession> sessions{"sessions", &sessionValue};
     RecordMap<WorldOrder> orders{"orders", &orderValue, {&buyerOf, &guideOf, &ratedGuideOf, &raterOf}};
     RecordMap<plat::Value> itineraries{"itineraries", &same};  // order id -> its written days
@@ -346,9 +350,11 @@ public:
 
     // The end of a request: writes the records it changed, in one
     // transaction, and nothing when it changed none. False when they could
-    // not be written (a full disk, a store that cannot be opened): every
-    // record the request reached is then as it was before the request. A
-    // world without a folder writes nothing and keeps everything.
+    // not be written (a full disk, a store that cannot be opened, a record
+    // kept there that cannot be read): every record the request reached is
+    // then as it was before the request. A store removed or replaced since it
+    // was opened gets the whole world written to a new one first. A world
+    // without a folder writes nothing and keeps everything.
     bool save();
     const std::string& folder() const { return folder_; }
     // Transactions written since the start (tests: a request that changes
@@ -378,8 +384,16 @@ private:
     void eachCollection(F&& f) const;
     RecordChanges changes() const;
     RecordChanges everything() const;
-    // One transaction; at the start it also marks the store whole and names this run's address.
-    bool write(const RecordChanges& changes, bool atStart);
+    // One transaction; `whole` (the start, a new store) also marks the store
+    // whole and names this run's address, and passes over the records that
+    // cannot be read rather than failing on them. `carried` rows go in as they are.
+    bool write(const RecordChanges& changes, bool whole, const std::vector<std::array<std::string, 3>>& carried = {});
+    // Opens the store at its path, durably, and notes which file it is.
+    bool openStore();
+    // The file at the store's path is still the one open.
+    bool storeInPlace() const;
+    // The store went from under the running server: the world, whole, to a new one there.
+    bool rewriteStore();
     void settle();
     void settleAll();
     // Sequences a kept world lost (or never had) start past the numbers its records hold.
@@ -410,6 +424,12 @@ private:
     int dayShift_ = 0;
     std::unique_ptr<plat::Database> db_;  // open while the store can be written
     bool loadFailed_ = false;  // a store that cannot be read is never written over, nor anything kept this run
+    uint64_t storeDevice_ = 0, storeInode_ = 0;  // the file open, as it was at its opening
+    std::string lastCause_;  // why the last write failed
+    bool partial_ = false;   // a new store that does not hold the whole world yet
+    // Kept records that cannot be read, by kind and key: left as they are.
+    std::set<std::pair<std::string, std::string>> unreadable_;
+    bool unreadable(const char* kind, const std::string& key) const { return unreadable_.count({kind, key}) > 0; }
     uint64_t writes_ = 0;
     std::vector<std::string> unlinkOnSave_;  // files that go once the change that dropped them is written
     std::string keptUploads() const;  // empty: none kept yet, and no store to keep them in

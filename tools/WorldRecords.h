@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -36,7 +35,8 @@ struct RecordChange {
 };
 using RecordChanges = std::vector<RecordChange>;
 
-// Records by text key (sessions, orders, counters…).
+// Records by a text key of their own (accounts by uid, sessions, orders,
+// counters…), never by position: one record missing moves no other.
 template <class T>
 class RecordMap {
 public:
@@ -47,7 +47,9 @@ public:
     using ToValue = plat::Value (*)(const T&);
     using Extract = std::string (*)(const T&);
 
-    RecordMap(const char* kind, ToValue toValue, std::vector<Extract> indexes = {}) : kind_(kind), toValue_(toValue) {
+    // ownKey: what a record added with push_back is kept under (the accounts: their uid).
+    RecordMap(const char* kind, ToValue toValue, std::vector<Extract> indexes = {}, Extract ownKey = nullptr)
+        : kind_(kind), toValue_(toValue), ownKey_(ownKey) {
         for (Extract e : indexes) indexes_.push_back({e, {}});
     }
     RecordMap(const RecordMap&) = delete;
@@ -103,6 +105,14 @@ public:
     std::pair<iterator, bool> emplace(const std::string& key, A&&... args) {
         note(key);
         return map_.try_emplace(key, std::forward<A>(args)...);
+    }
+    // Under its own key; false (nothing added) when that is empty or held.
+    bool push_back(T v) {
+        const std::string key = ownKey_ ? ownKey_(v) : std::string();
+        if (key.empty() || map_.count(key)) return false;
+        note(key);
+        map_.emplace(key, std::move(v));
+        return true;
     }
     size_t erase(const std::string& key) {
         if (!map_.count(key)) return 0;
@@ -183,142 +193,9 @@ private:
 
     const char* kind_;
     ToValue toValue_;
+    Extract ownKey_;
     Map map_;
     std::map<std::string, std::optional<T>> before_;
-    std::vector<Index> indexes_;
-};
-
-// Records by position, never removed one by one (the accounts): an added one
-// never moves the others. Kept under their position as a ten-digit key.
-template <class T>
-class RecordDeque {
-public:
-    using const_iterator = typename std::deque<T>::const_iterator;
-    using ToValue = plat::Value (*)(const T&);
-    using Extract = std::string (*)(const T&);
-
-    RecordDeque(const char* kind, ToValue toValue, std::vector<Extract> indexes = {}) : kind_(kind), toValue_(toValue) {
-        for (Extract e : indexes) indexes_.push_back({e, {}});
-    }
-    RecordDeque(const RecordDeque&) = delete;
-    RecordDeque& operator=(const RecordDeque&) = delete;
-
-    const_iterator begin() const { return list_.begin(); }
-    const_iterator end() const { return list_.end(); }
-    size_t size() const { return list_.size(); }
-    bool empty() const { return list_.empty(); }
-    const T& operator[](size_t i) const { return list_[i]; }
-    // The first record whose index `index` reads `value`.
-    const T* first(size_t index, const std::string& value) const {
-        const size_t at = position(index, value);
-        return at == npos ? nullptr : &list_[at];
-    }
-
-    T& operator[](size_t i) {
-        note(i);
-        return list_[i];
-    }
-    T* editFirst(size_t index, const std::string& value) {
-        const size_t at = position(index, value);
-        return at == npos ? nullptr : &(*this)[at];
-    }
-    void push_back(T v) {
-        note(list_.size());
-        list_.push_back(std::move(v));
-    }
-    void assign(std::deque<T> all) {
-        for (size_t i = 0; i < std::max(all.size(), list_.size()); ++i) note(i);
-        list_ = std::move(all);
-    }
-
-    bool noted() const { return !before_.empty(); }
-    static std::string keyOf(size_t i) {
-        std::string k = std::to_string(i);
-        return std::string(k.size() < 10 ? 10 - k.size() : 0, '0') + k;
-    }
-    void collect(RecordChanges& out) const {
-        for (const auto& [i, before] : before_) {
-            if (i >= list_.size()) {
-                if (before) out.push_back({kind_, keyOf(i), std::nullopt});
-            } else if (!before || !(*before == list_[i])) {
-                out.push_back({kind_, keyOf(i), toValue_(list_[i])});
-            }
-        }
-    }
-    void collectAll(RecordChanges& out) const {
-        for (size_t i = 0; i < list_.size(); ++i) out.push_back({kind_, keyOf(i), toValue_(list_[i])});
-    }
-    void settle() {
-        for (auto& ix : indexes_)
-            for (const auto& [i, before] : before_) {
-                if (before) drop(ix, ix.of(*before), i);
-                if (i < list_.size()) add(ix, ix.of(list_[i]), i);
-            }
-        before_.clear();
-    }
-    void restore() {
-        // The length it had: up to the first position noted empty, else
-        // past the last noted one that held a record.
-        size_t length = list_.size();
-        bool absent = false;
-        for (const auto& [i, before] : before_)
-            if (!before && (!absent || i < length)) {
-                length = i;
-                absent = true;
-            }
-        if (!absent)
-            for (const auto& [i, before] : before_) length = std::max(length, i + 1);
-        list_.resize(length);
-        for (auto& [i, before] : before_)
-            if (before && i < length) list_[i] = std::move(*before);
-        before_.clear();
-    }
-    void settleAll() {
-        before_.clear();
-        for (auto& ix : indexes_) {
-            ix.at.clear();
-            for (size_t i = 0; i < list_.size(); ++i) add(ix, ix.of(list_[i]), i);
-        }
-    }
-
-private:
-    static constexpr size_t npos = size_t(-1);
-    struct Index {
-        Extract of;
-        std::unordered_map<std::string, std::set<size_t>> at;
-    };
-    static void add(Index& ix, const std::string& value, size_t i) {
-        if (!value.empty()) ix.at[value].insert(i);
-    }
-    static void drop(Index& ix, const std::string& value, size_t i) {
-        auto f = ix.at.find(value);
-        if (f == ix.at.end()) return;
-        f->second.erase(i);
-        if (f->second.empty()) ix.at.erase(f);
-    }
-    size_t position(size_t index, const std::string& value) const {
-        if (value.empty()) return npos;
-        const Index& ix = indexes_.at(index);
-        size_t best = npos;
-        if (auto f = ix.at.find(value); f != ix.at.end())
-            for (size_t i : f->second)
-                if (i < list_.size() && ix.of(list_[i]) == value) {
-                    best = i;
-                    break;
-                }
-        for (const auto& [i, before] : before_)
-            if (i < best && i < list_.size() && ix.of(list_[i]) == value) best = i;
-        return best;
-    }
-    void note(size_t i) {
-        if (before_.count(i)) return;
-        before_.emplace(i, i < list_.size() ? std::optional<T>(list_[i]) : std::nullopt);
-    }
-
-    const char* kind_;
-    ToValue toValue_;
-    std::deque<T> list_;
-    std::map<size_t, std::optional<T>> before_;
     std::vector<Index> indexes_;
 };
 

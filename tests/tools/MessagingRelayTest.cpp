@@ -2,7 +2,8 @@
 // wait leave the sample server free, and one session holds few of them; a
 // receipt is taken once and queued within the limit, answered once it is
 // saved, a burst of them saved together; what a killed run left is swept at
-// the next start and an account's files stay within its room.
+// the next start and an account's files stay within its room; a message is
+// answered ok only once it is kept.
 
 #include "MessagingRelay.h"
 
@@ -555,6 +556,42 @@ TEST_F(RelayOnItsOwn, ReceiptsAnsweredOkAreKeptWithoutACleanShutdown) {
     otherServer.stop();
     running.join();
     HttpClient::closeIdleConnections();
+}
+
+// A message the relay cannot keep (its history, or its queues, cannot be
+// written) is refused as a failed send and reaches neither the recipient nor
+// the history; one answered ok is on disk at once: another relay opening the
+// folder while the first still runs (as after a kill) has it.
+TEST_F(RelayOnItsOwn, AMessageThatCannotBeKeptIsRefusedAndOneAnsweredOkIsKept) {
+    const char* files[] = {"history.jsonl", "relay.json"};
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        testsupport::TempDir folder;
+        start(folder.path());
+        const std::string a = login("alice"), b = login("bob");
+        ASSERT_TRUE(post("/im/send", a, text("m1", "bob"))["ok"].boolValue());
+
+        // A folder where the file must go: no write of it can succeed.
+        const std::string path = folder.path() + "/" + name;
+        ASSERT_EQ(::rename(path.c_str(), (path + ".kept").c_str()), 0);
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        const Value refused = post("/im/send", a, text("m2", "bob"));
+        EXPECT_FALSE(refused["ok"].boolValue()) << refused.toJson();
+        EXPECT_EQ(refused["code"].intValue(), 1200);
+        ASSERT_EQ(::rmdir(path.c_str()), 0);
+        ASSERT_EQ(::rename((path + ".kept").c_str(), path.c_str()), 0);
+        Value events = pollNow(b)["events"];
+        ASSERT_EQ(events.count(), 1u) << events.toJson();
+        EXPECT_EQ(events[0]["message"]["id"], "m1");
+
+        // Sent again once it can be kept: answered ok and kept.
+        ASSERT_TRUE(post("/im/send", a, text("m2", "bob"))["ok"].boolValue());
+        sample::MessagingRelay other(folder.path(), [](const std::string&, const std::string& pw) { return pw == "pw" ? 0 : 1005; });
+        std::vector<std::string> ids;
+        for (const auto& m : other.historyOf("alice")) ids.push_back(m["id"].stringValue());
+        EXPECT_EQ(ids, (std::vector<std::string>{"m1", "m2"}));
+        stop();
+    }
 }
 
 // A session keeps two polls waiting at most: a third ends the oldest, which

@@ -1,19 +1,27 @@
 // The sample world's store: a change outlives a restart and a call that
 // changes nothing writes nothing; a change that cannot be written is answered
-// as a failure and leaves the world as it was; an earlier run's world is taken
-// in once and left as it was; the sequences never hand out a number a record
-// holds, nor overflow.
+// as a failure and leaves the world as it was, said once; an earlier run's
+// world is taken in at the first start only and left as it was; the
+// sequences never hand out a number a record holds, nor overflow; a record
+// that cannot be read costs no other; every record is JSON; a store removed
+// under the running server loses nothing answered ok.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "SampleData.h"
 #include "SampleWorld.h"
@@ -73,6 +81,8 @@ protected:
                                    {"dates", Value::array({day(inDays)})}}),
                     traveller);
     }
+    // A restart, and what the server said on stderr until it answers.
+    std::string startSaying();
     // The rows of the traveller's unpaid order list.
     size_t unpaidRows(const std::string& traveller) {
         const std::string page =
@@ -234,6 +244,302 @@ TEST_F(SampleStore, AnEarlierRunsWorldIsTakenInOnceAndLeftAsItWas) {
     ASSERT_TRUE(plat::writeFileAtomically(dir() + "/world.json", edited.toJson(), 0600));
     start();
     EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "新名字");
+}
+
+// What the server says on stderr while a test runs, through a pipe (so also
+// while no file can grow).
+class StderrLines {
+public:
+    StderrLines() {
+        std::fflush(stderr);
+        if (::pipe(fds_) != 0) return;
+        saved_ = ::dup(2);
+        ::dup2(fds_[1], 2);
+        ::close(fds_[1]);
+        reader_ = std::thread([this] {
+            char buf[4096];
+            for (ssize_t n; (n = ::read(fds_[0], buf, sizeof buf)) > 0;) text_.append(buf, size_t(n));
+        });
+    }
+    ~StderrLines() { text(); }
+    // Everything said until now; the capture ends.
+    const std::string& text() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            saved_ = -1;
+            reader_.join();
+            ::close(fds_[0]);
+        }
+        return text_;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+    int saved_ = -1;
+    std::thread reader_;
+    std::string text_;
+};
+
+size_t linesWith(const std::string& text, const std::string& words) {
+    size_t n = 0;
+    for (size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) ++n;
+    return n;
+}
+
+// The kept rows of one kind: key -> JSON text, as the store holds them.
+std::map<std::string, std::string> rowsOf(plat::Database& db, const std::string& kind) {
+    std::map<std::string, std::string> rows;
+    auto st = db.prepare("SELECT key, json FROM records WHERE kind = ?");
+    st.bind(1, kind);
+    while (st.step()) rows[st.text(0)] = st.text(1);
+    return rows;
+}
+
+std::string SampleStore::startSaying() {
+    StderrLines log;
+    start();
+    post("/properties/static", Value::object());  // the world is set up on the server's thread
+    return log.text();
+}
+
+// Five accounts registered after the sample's; the record of the second is
+// damaged (not JSON, or JSON of another shape). It is named in the log and
+// left as it was; every other account keeps its own record through a
+// registration and two restarts.
+TEST_F(SampleStore, OneAccountThatCannotBeReadCostsNoOtherItsRecord) {
+    const std::string damages[] = {"{\"phone\":\"1371", "[]", "5"};
+    int round = 0;
+    for (const std::string& damage : damages) {
+        SCOPED_TRACE(damage);
+        std::vector<std::string> phones;
+        for (int i = 0; i < 5; ++i) {
+            phones.push_back("137123" + std::to_string(10 + round) + "0" + std::to_string(i) + "0");
+            ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), checkedRegistration(phones.back()))
+                          ["errCode"],
+                      "0000");
+        }
+        ++round;
+        std::map<std::string, std::string> uids;
+        for (const auto& phone : phones) uids[phone] = logIn(phone, "abc123")["respBody"]["user"]["uid"].stringValue();
+        server->stop();
+        std::string damagedKey;
+        {
+            auto db = outside();
+            for (const auto& [key, json] : rowsOf(*db, "accounts"))
+                if (json.find("\"" + phones[1] + "\"") != std::string::npos) damagedKey = key;
+            ASSERT_FALSE(damagedKey.empty());
+            ASSERT_TRUE(db->run("UPDATE records SET json = ? WHERE kind = 'accounts' AND key = ?", {damage, damagedKey}));
+        }
+        const std::string said = startSaying();
+        EXPECT_EQ(linesWith(said, "accounts/" + damagedKey + " cannot be read"), 1u) << said;
+
+        const std::string another = "137123" + std::to_string(10 + round) + "999";
+        ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), checkedRegistration(another))["errCode"],
+                  "0000");
+        start();
+        for (size_t i = 0; i < phones.size(); ++i) {
+            if (i == 1) continue;
+            const Value signIn = post("/login?agent=ABC", Value::object({{"phoneType", "86"}, {"phone", phones[i]},
+                                                                          {"pwd", "abc123"}, {"type", "plain"},
+                                                                          {"jiguangCode", ""}}));
+            EXPECT_EQ(signIn["errCode"], "0000") << phones[i] << " " << signIn.toJson();
+            EXPECT_EQ(signIn["respBody"]["user"]["uid"], uids[phones[i]]) << phones[i];
+            EXPECT_EQ(signIn["respBody"]["user"]["user_id"], phones[i]);
+        }
+        EXPECT_EQ(logIn(another, "abc123")["respBody"]["user"]["user_id"], another);
+        EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["uid"], sample::kTravellerUid);
+        server->stop();
+        auto db = outside();
+        EXPECT_EQ(rowsOf(*db, "accounts")[damagedKey], damage) << "left as it was";
+        db.reset();
+        start();
+    }
+}
+
+// A store of the earlier form (accounts kept by position, the address mark a
+// raw byte) loads with every account and is kept again under the accounts'
+// uids, as JSON throughout, nothing lost.
+TEST_F(SampleStore, AStoreOfTheEarlierFormLoadsWholeAndIsKeptUnderTheNewKeys) {
+    std::vector<std::string> phones = {"13712340101", "13712340102", "13712340103"};
+    for (const auto& phone : phones)
+        ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), checkedRegistration(phone))["errCode"],
+                  "0000");
+    const std::string traveller = session(sample::kTravellerPhone);
+    ASSERT_EQ(post("/personal/userDataUpdate", Value::object({{"nickName", "旧的样子"}}), traveller)["errCode"], "0000");
+    server->stop();
+    const Value was = testsupport::keptWorld(dir());
+    size_t marked = 0;
+    {
+        auto db = outside();
+        ASSERT_TRUE(db->exec("BEGIN"));
+        int position = 0;
+        for (const auto& [key, json] : rowsOf(*db, "accounts")) {
+            char earlier[11];
+            std::snprintf(earlier, sizeof earlier, "%010d", position++);
+            ASSERT_TRUE(db->run("DELETE FROM records WHERE kind = 'accounts' AND key = ?", {key}));
+            ASSERT_TRUE(db->run("INSERT INTO records (kind, key, json) VALUES ('accounts', ?, ?)", {std::string(earlier), json}));
+        }
+        ASSERT_TRUE(db->exec("UPDATE records SET json = replace(json, '\\u0024{host}', char(1))"));
+        ASSERT_TRUE(db->exec("COMMIT"));
+        auto st = db->prepare("SELECT count(*) FROM records WHERE instr(json, char(1)) > 0");
+        ASSERT_TRUE(st.step());
+        marked = size_t(st.integer(0));
+    }
+    ASSERT_GT(marked, 10u);
+
+    start();
+    for (const auto& phone : phones) EXPECT_EQ(logIn(phone, "abc123")["respBody"]["user"]["user_id"], phone);
+    const Value me = logIn(sample::kTravellerPhone)["respBody"]["user"];
+    EXPECT_EQ(me["nickName"], "旧的样子");
+    EXPECT_EQ(me["icon"].stringValue().rfind(host + "/pic/", 0), 0u) << me["icon"].stringValue();
+    server->stop();
+    const Value now = testsupport::keptWorld(dir());
+    ASSERT_EQ(now["accounts"].count(), was["accounts"].count());
+    for (size_t i = 0; i < was["accounts"].count(); ++i)
+        for (const char* key : {"phone", "passwordMd5", "favouriteLines", "coupons"})
+            EXPECT_EQ(now["accounts"][i][key], was["accounts"][i][key]) << key;
+    auto db = outside();
+    const auto accounts = rowsOf(*db, "accounts");
+    EXPECT_EQ(accounts.size(), was["accounts"].count());
+    for (const auto& [key, json] : accounts)
+        EXPECT_EQ(Value::parse(json).value_or(Value())["user"]["uid"].stringValue(), key) << json;
+    auto st = db->prepare("SELECT count(*) FROM records WHERE json_valid(json) = 0");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.integer(0), 0);
+}
+
+// Every record is JSON to any reader (SQLite's json_valid), in a fresh world
+// and in one used: an upload, a booking, a registration and a nickname that
+// holds a NUL character and a text that reads like the address mark, both
+// kept as they were sent.
+TEST_F(SampleStore, EveryKeptRecordIsJson) {
+    post("/properties/static", Value::object());  // the fresh world is set up and kept
+    auto notJson = [&] {
+        auto db = outside();
+        std::vector<std::string> bad;
+        auto st = db->prepare("SELECT kind || '/' || key FROM records WHERE json_valid(json) = 0");
+        while (st.step()) bad.push_back(st.text(0));
+        auto all = db->prepare("SELECT count(*) FROM records");
+        EXPECT_TRUE(all.step());
+        EXPECT_GT(all.integer(0), 50);
+        return bad;
+    };
+    EXPECT_EQ(notJson(), std::vector<std::string>()) << "a fresh world";
+
+    const std::string traveller = session(sample::kTravellerPhone);
+    EXPECT_FALSE(upload(traveller, "picture bytes").empty());
+    ASSERT_EQ(book(traveller, 25)["errCode"], "0000");
+    ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), checkedRegistration("13712340201"))["errCode"],
+              "0000");
+    const std::string nickName = std::string("小\0云", 7), address = "\\u0024{host}/pic 和 ";
+    ASSERT_EQ(post("/personal/userDataUpdate", Value::object({{"nickName", nickName}, {"address", address + host + "/pic"}}),
+                   traveller)
+                  ["errCode"],
+              "0000");
+    EXPECT_EQ(notJson(), std::vector<std::string>()) << "a used world";
+
+    start();
+    const Value me = logIn(sample::kTravellerPhone)["respBody"]["user"];
+    EXPECT_EQ(me["nickName"].stringValue(), nickName);
+    EXPECT_EQ(me["address"].stringValue(), address + host + "/pic") << "the address on this run's port";
+}
+
+// The store's file removed (with its journal) or a folder put in its place
+// while the server runs: a change after it is kept, or refused as the failure
+// 1200; what was answered ok is there after a restart.
+TEST_F(SampleStore, AStoreRemovedOrReplacedUnderTheRunningServerKeepsWhatWasAnsweredOk) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> replace;
+    } cases[] = {
+        {"removed", [](const std::string& path) { testsupport::removeStore(std::filesystem::path(path).parent_path()); }},
+        {"a folder in its place",
+         [](const std::string& path) {
+             testsupport::removeStore(std::filesystem::path(path).parent_path());
+             std::filesystem::create_directory(path);
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string traveller = session(sample::kTravellerPhone);
+        const std::string before = "改前" + std::to_string(++n), after = "改后" + std::to_string(n);
+        ASSERT_EQ(post("/personal/userDataUpdate", Value::object({{"nickName", before}}), traveller)["errCode"], "0000");
+        c.replace(storePath());
+        const Value changed = post("/personal/userDataUpdate", Value::object({{"nickName", after}}), traveller);
+        const std::string code = changed["errCode"].stringValue();
+        EXPECT_TRUE(code == "0000" || code == "1200") << changed.toJson();
+        const std::string phone = "1371234030" + std::to_string(n);
+        const Value registered =
+            post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), checkedRegistration(phone));
+        start();
+        EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], code == "0000" ? after : before);
+        if (registered["errCode"] == "0000") EXPECT_EQ(logIn(phone, "abc123")["respBody"]["user"]["user_id"], phone);
+        EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), traveller)["errCode"],
+                  code == "0000" ? "0000" : "0107")
+            << "the session kept with the world";
+    }
+}
+
+// A damaged store is set aside and the world starts from the sample: the
+// earlier run's world.json, taken in at the folder's first start, is not
+// taken in again, and the log says which happened.
+TEST_F(SampleStore, AnEarlierRunsWorldIsTakenInAtTheFirstStartOnly) {
+    server->stop();
+    Value earlier = testsupport::keptWorld(dir());
+    Value accounts = earlier["accounts"];
+    for (auto& a : accounts.mutableItems())
+        if (a["phone"] == sample::kTravellerPhone) {
+            Value user = a["user"];
+            user.set("nickName", "文件里的名字");
+            a.set("user", user);
+        }
+    earlier.set("accounts", accounts);
+    ASSERT_TRUE(testsupport::keepAsEarlierRun(dir(), earlier));
+    std::string said = startSaying();
+    EXPECT_EQ(linesWith(said, "world.json is taken in"), 1u) << said;
+    EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "文件里的名字");
+    server->stop();
+    server.reset();
+
+    ASSERT_TRUE(plat::writeFileAtomically(storePath(), std::string(8192, 'x'), 0600));
+    said = startSaying();
+    EXPECT_EQ(linesWith(said, "taken in"), 1u) << said;
+    EXPECT_EQ(linesWith(said, "is not taken in again"), 1u) << said;
+    EXPECT_NE(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "文件里的名字");
+}
+
+// The disk is full (no file may grow): the change is refused as 1200 and
+// said once on stderr, with its cause; then the same change is kept.
+TEST_F(SampleStore, AWriteOnAFullDiskIsRefusedAndSaidOnceWithItsCause) {
+    const std::string traveller = session(sample::kTravellerPhone);
+    const std::string was = logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"].stringValue();
+    const std::string cookie = lastCookie;
+    Value answer;
+    std::string said;
+    {
+        struct rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+        StderrLines log;
+        struct rlimit none = before;
+        none.rlim_cur = 0;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        answer = post("/personal/userDataUpdate", Value::object({{"nickName", "满了"}}), cookie);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, signal);
+        said = log.text();
+    }
+    EXPECT_EQ(answer["errCode"], "1200") << answer.toJson();
+    EXPECT_EQ(linesWith(said, "\n"), 1u) << said;
+    EXPECT_EQ(linesWith(said, "cannot write its store in " + dir() + " ("), 1u) << said;
+    EXPECT_EQ(said.find("rollback"), std::string::npos) << said;
+    EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], was);
+    ASSERT_EQ(post("/personal/userDataUpdate", Value::object({{"nickName", "不满了"}}), traveller)["errCode"], "0000");
+    start();
+    EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "不满了");
 }
 
 // A kept world whose counters are gone, behind what its records hold, or at

@@ -68,7 +68,7 @@ bool Statement::step() {
     if (rc == SQLITE_ROW) return true;
     if (rc != SQLITE_DONE) {
         error_ = true;
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db_));
+        if (!home_ || !home_->quiet_) std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db_));
     }
     return false;
 }
@@ -342,7 +342,7 @@ bool Database::exec(std::string_view sql) {
     char* err = nullptr;
     int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite: %s\n", err ? err : "error");
+        if (!quiet_) std::fprintf(stderr, "sqlite: %s\n", err ? err : "error");
         sqlite3_free(err);
         return false;
     }
@@ -358,7 +358,7 @@ Statement Database::prepare(std::string_view sql) {
     }
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v3(db_, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite prepare: %s\n", sqlite3_errmsg(db_));
+        if (!quiet_) std::fprintf(stderr, "sqlite prepare: %s\n", sqlite3_errmsg(db_));
         sqlite3_finalize(st);
         return Statement(nullptr, db_);
     }
@@ -383,6 +383,8 @@ bool Database::run(std::string_view sql, const std::vector<SqlValue>& params) {
     st.bindAll(params);
     return st.run();
 }
+
+bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
 int64_t Database::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }

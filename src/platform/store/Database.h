@@ -91,6 +91,10 @@ public:
     int64_t lastInsertRowId() const;
     int changes() const;
     std::string lastError() const;
+    // Errors are left to the caller to say (lastError) instead of each on stderr.
+    void setQuiet(bool quiet) { quiet_ = quiet; }
+    // A transaction is open (SQLite ends one itself on some failures).
+    bool inTransaction() const;
     bool begin() { return exec("BEGIN"); }
     bool commit() { return exec("COMMIT"); }
     bool rollback() { return exec("ROLLBACK"); }
@@ -108,6 +112,7 @@ private:
     std::map<std::string, sqlite3_stmt*, std::less<>> idle_;
     uint64_t opening_ = 0;  // grows at every close: statements of an earlier opening are not taken back
     sqlite3* db_ = nullptr;
+    bool quiet_ = false;
     std::unique_ptr<PageCheck> check_;
 };
 
