@@ -36,6 +36,7 @@
 #include "orders/YTGuideOrder15ViewController.h"
 #include "orders/YTOrder15ViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
+#include "support/OrderListPages.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/ScrollView.h"
@@ -94,21 +95,11 @@ protected:
     }
     // A list page's tab as its tab link loads it.
     std::string tab(const std::shared_ptr<OrderListPage>& list, const char* path, int index) {
-        list->webView->loadRequest(WebBridge::serverPageAddress(
-            std::string(path) + "?uid=" + percentEncode(net::SignedInState::userField("uid")) +
-            "&tabIndex=" + std::to_string(index)));
-        settleAll();
-        return list->webView->pageText();
+        return testsupport::loadOrderTab(list, path, index, net::SignedInState::userField("uid"), [this] { settleAll(); });
     }
     static std::string argumentOf(const std::string& page, const std::string& command, const std::string& key,
                                   const std::string& order) {
-        const std::string mark = "data-cmd=\"" + command + "\" data-arg=\"";
-        for (size_t at = page.find(mark); at != std::string::npos; at = page.find(mark, at + 1)) {
-            const size_t start = at + mark.size();
-            const std::string arg = page.substr(start, page.find('"', start) - start);
-            if (Value::parse(percentDecode(arg)).value_or(Value())[key].stringValue() == order) return arg;
-        }
-        return "";
+        return testsupport::commandArgument(page, command, key, order);
     }
     // Books guide 1001 from the profile on these days of May 2026; the order's screen stack ends on the payment.
     void bookGuideOn(std::initializer_list<int> days) {

@@ -12,6 +12,7 @@
 #include "orders/YTGuideOrder15ViewController.h"
 #include "orders/YTOrder15ViewController.h"
 #include "orders/YTSeeTripViewController.h"
+#include "support/OrderListPages.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Text.h"
@@ -62,13 +63,7 @@ protected:
     }
     // The argument of the row button with that command for the order, or "".
     static std::string argumentOf(const std::string& page, const std::string& command, const std::string& order) {
-        const std::string mark = "data-cmd=\"" + command + "\" data-arg=\"";
-        for (size_t at = page.find(mark); at != std::string::npos; at = page.find(mark, at + 1)) {
-            const size_t start = at + mark.size();
-            const std::string arg = page.substr(start, page.find('"', start) - start);
-            if (Value::parse(percentDecode(arg)).value_or(Value())["id"].stringValue() == order) return arg;
-        }
-        return "";
+        return testsupport::commandArgument(page, command, "id", order);
     }
     void runCommand(const std::shared_ptr<OrderListPage>& list, const std::string& command, const std::string& arg) {
         ASSERT_FALSE(arg.empty()) << command;

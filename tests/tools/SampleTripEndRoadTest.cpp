@@ -26,6 +26,7 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/services/WeChatClient.h"
 #include "screenkit/WebBridge.h"
+#include "support/OrderListPages.h"
 #include "support/TempDir.h"
 
 using namespace plat;
@@ -81,21 +82,11 @@ protected:
     }
     // A list page's tab as its tab link loads it.
     std::string tab(const std::shared_ptr<OrderListPage>& list, const char* path, int index) {
-        list->webView->loadRequest(WebBridge::serverPageAddress(
-            std::string(path) + "?uid=" + percentEncode(net::SignedInState::userField("uid")) +
-            "&tabIndex=" + std::to_string(index)));
-        settleAll();
-        return list->webView->pageText();
+        return testsupport::loadOrderTab(list, path, index, net::SignedInState::userField("uid"), [this] { settleAll(); });
     }
     static std::string argumentOf(const std::string& page, const std::string& command, const std::string& key,
                                   const std::string& order) {
-        const std::string mark = "data-cmd=\"" + command + "\" data-arg=\"";
-        for (size_t at = page.find(mark); at != std::string::npos; at = page.find(mark, at + 1)) {
-            const size_t start = at + mark.size();
-            const std::string arg = page.substr(start, page.find('"', start) - start);
-            if (Value::parse(percentDecode(arg)).value_or(Value())[key].stringValue() == order) return arg;
-        }
-        return "";
+        return testsupport::commandArgument(page, command, key, order);
     }
     // The traveller's own order list, its tab loaded.
     std::shared_ptr<YTOrder15ViewController> openOrders() {
