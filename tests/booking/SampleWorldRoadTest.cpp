@@ -37,6 +37,7 @@
 #include "orders/YTOrder15ViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
 #include "support/OrderListPages.h"
+#include "support/SamplePagesSignIn.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/ScrollView.h"
@@ -65,12 +66,7 @@ protected:
     void signInAs(const std::string& uid, const std::string& phone) {
         nav->popToRootViewControllerAnimated(false);
         settle();
-        net::SignedInState::signOut();
-        net::SignedInState::storeUser(Value::object({{"uid", uid},
-                                                     {"user_id", phone},
-                                                     {"phone", phone},
-                                                     {"phoneType", "86"},
-                                                     {"user_pw", md5Hex("123456")}}));
+        testsupport::storeSampleUser(uid, phone);
         // The server's session, as the silent re-login gets it: the pages carry it too.
         ASSERT_TRUE(std::make_shared<YTBaseViewController>()->LoginLoadData());
         settleAll();

@@ -11,7 +11,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
-#include "chat/ChatFixture.h"
+#include "chat/SampleChatFixture.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
@@ -21,47 +21,16 @@ using namespace plat;
 
 namespace {
 
-const std::string kTraveller = std::string("yt") + sample::kTravellerUid;
-const std::string kSampleGuide = "xiaojiu1001";
-
-class ChatRelayKept : public chattest::ChatFixture {
+class ChatRelayKept : public chattest::SampleChatFixture {
 protected:
     void SetUp() override {
-        ChatFixture::SetUp();
+        SampleChatFixture::SetUp();
         sample = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact, world.path());
         chat().setServiceUrl("http://" + sample->hostPort(), 0, 1);
     }
     void TearDown() override {
-        ChatFixture::TearDown();
+        SampleChatFixture::TearDown();
         sample.reset();
-    }
-    // Requests answered and the polls of a few seconds taken.
-    void exchange() {
-        for (int i = 0; i < 3; ++i) {
-            idle();
-            advance(1);
-        }
-        idle();
-        advance(0);
-    }
-    // As the log-in screen does: the sample server's record, then the messaging log-in.
-    void signInAsTraveller() {
-        const std::string pw = md5Hex(sample::kTravellerPassword);
-        net::SignedInState::storeUser(Value::object({{"uid", sample::kTravellerUid},
-                                                     {"user_id", sample::kTravellerPhone},
-                                                     {"phoneType", "86"},
-                                                     {"user_pw", pw},
-                                                     {"hx_id", kTraveller},
-                                                     {"guide_status", "10"},
-                                                     {"nickName", "旅行者小云"},
-                                                     {"realName", ""},
-                                                     {"icon", ""},
-                                                     {"pasp_stat", "0"}}));
-        std::optional<ChatError> error{ChatError{-1, ""}};
-        chat().login(kTraveller, pw, [&](const Value&, const std::optional<ChatError>& e) { error = e; });
-        idle();
-        advance(0);
-        ASSERT_FALSE(error) << error->code;
     }
     // The lines of the service's history holding the text.
     size_t keptLinesWith(const std::string& text) const {

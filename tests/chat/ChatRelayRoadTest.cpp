@@ -8,7 +8,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
-#include "chat/ChatFixture.h"
+#include "chat/SampleChatFixture.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
@@ -21,48 +21,17 @@ using namespace plat;
 
 namespace {
 
-const std::string kTraveller = std::string("yt") + sample::kTravellerUid;
-const std::string kSampleGuide = "xiaojiu1001";
-
-class ChatRelayRoad : public chattest::ChatFixture {
+class ChatRelayRoad : public chattest::SampleChatFixture {
 protected:
     void SetUp() override {
-        ChatFixture::SetUp();
+        SampleChatFixture::SetUp();
         url = "http://" + sample.hostPort();
         chat().setServiceUrl(url, 0, 1);
         guide.setServiceUrl(url, 0, 1);
     }
     void TearDown() override {
         guide.resetForTests();
-        ChatFixture::TearDown();
-    }
-    // Requests answered and the polls of a few seconds taken.
-    void exchange(int rounds = 3) {
-        for (int i = 0; i < rounds; ++i) {
-            idle();
-            advance(1);
-        }
-        idle();
-        advance(0);
-    }
-    // As the log-in screen does: the sample server's record, then the messaging log-in with its "hx_id" and "user_pw".
-    void signInAsTraveller() {
-        const std::string pw = md5Hex(sample::kTravellerPassword);
-        net::SignedInState::storeUser(Value::object({{"uid", sample::kTravellerUid},
-                                                     {"user_id", sample::kTravellerPhone},
-                                                     {"phoneType", "86"},
-                                                     {"user_pw", pw},
-                                                     {"hx_id", kTraveller},
-                                                     {"guide_status", "10"},
-                                                     {"nickName", "旅行者小云"},
-                                                     {"realName", ""},
-                                                     {"icon", ""},
-                                                     {"pasp_stat", "0"}}));
-        std::optional<ChatError> error{ChatError{-1, ""}};
-        chat().login(kTraveller, pw, [&](const Value&, const std::optional<ChatError>& e) { error = e; });
-        idle();
-        advance(0);
-        ASSERT_FALSE(error) << error->code;
+        SampleChatFixture::TearDown();
     }
     static Value sampleGuideRecord() {
         return Value::object({{"uid", "1001"}, {"realName", "王小九"}, {"area_city", "101"}, {"hx_id", kSampleGuide},

@@ -13,6 +13,7 @@
 #include "orders/YTOrder15ViewController.h"
 #include "orders/YTSeeTripViewController.h"
 #include "support/OrderListPages.h"
+#include "support/SamplePagesSignIn.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Text.h"
@@ -34,12 +35,7 @@ protected:
     void signInAs(const std::string& uid, const std::string& phone) {
         nav->popToRootViewControllerAnimated(false);
         settle();
-        net::SignedInState::signOut();
-        net::SignedInState::storeUser(Value::object({{"uid", uid},
-                                                     {"user_id", phone},
-                                                     {"phone", phone},
-                                                     {"phoneType", "86"},
-                                                     {"user_pw", md5Hex("123456")}}));
+        testsupport::storeSampleUser(uid, phone);
         // The server's session, as the silent re-login gets it: the list pages carry it.
         ASSERT_TRUE(std::make_shared<YTBaseViewController>()->LoginLoadData());
         idle();

@@ -8,6 +8,7 @@
 
 #include "net/SignedInState.h"
 #include "net/WebSession.h"
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
@@ -32,6 +33,17 @@ inline void signInForPages(const std::string& hostPort, const char* phone) {
     net::SignedInState::storeUser(answer["respBody"]["user"]);
     plat::UserDefaults::standard().setObject(net::kDefaultsSetCookie, r.header("Set-Cookie"));
     net::pagesSessionChanged();
+}
+
+// The record the log-in screen keeps for a sample account (password
+// "123456"), from which the silent re-login signs in.
+inline void storeSampleUser(const std::string& uid, const std::string& phone) {
+    net::SignedInState::signOut();
+    net::SignedInState::storeUser(plat::Value::object({{"uid", uid},
+                                                       {"user_id", phone},
+                                                       {"phone", phone},
+                                                       {"phoneType", "86"},
+                                                       {"user_pw", plat::md5Hex("123456")}}));
 }
 
 }  // namespace testsupport

@@ -27,6 +27,7 @@
 #include "platform/services/WeChatClient.h"
 #include "screenkit/WebBridge.h"
 #include "support/OrderListPages.h"
+#include "support/SamplePagesSignIn.h"
 #include "support/TempDir.h"
 
 using namespace plat;
@@ -65,12 +66,7 @@ protected:
     void signInAs(const std::string& uid, const std::string& phone) {
         nav->popToRootViewControllerAnimated(false);
         settle();
-        net::SignedInState::signOut();
-        net::SignedInState::storeUser(Value::object({{"uid", uid},
-                                                     {"user_id", phone},
-                                                     {"phone", phone},
-                                                     {"phoneType", "86"},
-                                                     {"user_pw", md5Hex("123456")}}));
+        testsupport::storeSampleUser(uid, phone);
         ASSERT_TRUE(std::make_shared<YTBaseViewController>()->LoginLoadData());
         settleAll();
     }
