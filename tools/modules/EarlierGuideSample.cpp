@@ -137,8 +137,6 @@ private:
     ModuleReply setServices(ModuleCall& c) {
         if (c.badPlainText) return moduleBadArgs();
         if (!c.signedIn()) return moduleNoSession();
-        // What a guide offers travellers: an account that is none has nothing to offer.
-        if (!ctx_.world || !ctx_.world->guide(c.uid)) return moduleNotGuide();
         static const char* keys[] = {"tp_run", "tp_car",    "pp_run", "pp_car", "perroom", "hotelroom", "localroom",
                                      "arder",  "perarea",   "perfood", "localarea", "money", "wash",   "proshop"};
         Value services = Value::object();
@@ -229,8 +227,6 @@ private:
     ModuleReply saveLine(ModuleCall& c) {
         if (c.badPlainText) return moduleBadArgs();
         if (!c.signedIn()) return moduleNoSession();
-        // A guide's lines: an account that is no guide publishes none.
-        if (!ctx_.world || !ctx_.world->guide(c.uid)) return moduleNotGuide();
         const Value detail = c.args["line_detail"];
         if (c.arg("line_title").empty() || c.arg("line_content").empty() || !detail.isArray() || detail.count() == 0 ||
             c.arg("price").empty())

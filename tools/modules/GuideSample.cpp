@@ -154,8 +154,6 @@ private:
         if (c.badPlainText) return moduleBadArgs();
         if (!c.signedIn()) return moduleNoSession();
         SampleWorld& w = *ctx_.world;
-        // Only a guide has guide data: an account that never was approved gets no review either.
-        if (!w.guide(c.uid)) return moduleNotGuide();
         if (auto refused = refuseOverLong(c.args, {{"present_content", 80, "个人简介"},
                                                    {"weixin_nickName", 50, "微信昵称"},
                                                    {"wx_openid", 64, "微信"},

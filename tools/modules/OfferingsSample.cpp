@@ -241,8 +241,6 @@ private:
     ModuleReply saveService(ModuleCall& c, bool add) {
         if (!c.signedIn()) return moduleNoSession();
         if (c.badPlainText) return moduleBadArgs();
-        // Travellers book the services of guides alone.
-        if (!world().guide(c.uid)) return moduleNotGuide();
         const std::string title = c.arg("serviceTitle"), type = c.arg("serviceType");
         if (title.empty() || type.empty()) return moduleBadArgs();
         // The editor's own limits, with room for the services the server makes.
@@ -448,8 +446,6 @@ private:
     ModuleReply saveLine(ModuleCall& c, bool add) {
         if (!c.signedIn()) return moduleNoSession();
         if (c.badPlainText || c.arg("game_title").empty()) return moduleBadArgs();
-        // Only a guide's lines are featured to every traveller.
-        if (!world().guide(c.uid)) return moduleNotGuide();
         // The editor's own limits, with room for the sample's lines as they open in it.
         if (auto refused = refuseOverLong(c.args, {{"game_title", 20, "线路名称"},
                                                    {"game_content", 50, "线路简介"},
