@@ -14,6 +14,7 @@
 #include "net/DataInfo.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
@@ -1207,7 +1208,7 @@ void ChatViewController::didReceiveMessage(const MessagePtr& message) {
 }
 
 void ChatViewController::didReceiveCmdMessage(const MessagePtr& message) {
-    if (message && message->conversationChatter == chatter_) chathint::showHint("receiveCmd");
+    if (message && message->conversationChatter == chatter_) chathint::showHint(Bundle::main().localizedString("receiveCmd"));
 }
 
 void ChatViewController::didReceiveOfflineMessages(const std::vector<MessagePtr>& list) {
@@ -1235,7 +1236,8 @@ void ChatViewController::didReceiveMessageRejected(const std::string& messageId,
         reloadTableViewDataWithMessage(msg);
     }
     if (error->code == chaterror::MessageForbiddenWords)
-        chathint::showHint("message.forbiddenWords", 50 - (chatToolBar ? chatToolBar->H() : 46));
+        chathint::showHint(Bundle::main().localizedString("message.forbiddenWords"),
+                           50 - (chatToolBar ? chatToolBar->H() : 46));
 }
 
 void ChatViewController::didMessageAttachmentsStatusChanged(const MessagePtr& message,
@@ -1279,30 +1281,19 @@ void ChatViewController::groupDidUpdateInfo(const Group& group, const std::optio
     if (!error && isChatGroup() && group.groupId == chatter_ && titleLab) titleLab->setText(group.groupSubject);
 }
 
-namespace {
-
-// The texts of the chat-room hints, each with the occupant (where one) and the room.
-std::string roomText(const char* key, const std::string& first, const std::string& second = {}) {
-    std::string k = key;
-    if (k == "chatroom.join") return "“" + first + "”加入了聊天室“" + second + "”";
-    if (k == "chatroom.leave") return "“" + first + "”离开了聊天室“" + second + "”";
-    return "你已被移出聊天室“" + first + "”";
-}
-
-}  // namespace
-
+// The chat-room hints are formats of the string table, filled with the occupant (where one) and the room.
 void ChatViewController::chatroomOccupantDidJoin(const Chatroom& chatroom, const std::string& username) {
-    chathint::showHint(roomText("chatroom.join", username, chatroom.chatroomId));
+    chathint::showHint(format(Bundle::main().localizedString("chatroom.join"), username, chatroom.chatroomId));
 }
 
 void ChatViewController::chatroomOccupantDidLeave(const Chatroom& chatroom, const std::string& username) {
-    chathint::showHint(roomText("chatroom.leave", username, chatroom.chatroomId));
+    chathint::showHint(format(Bundle::main().localizedString("chatroom.leave"), username, chatroom.chatroomId));
 }
 
 void ChatViewController::beKickedOutFromChatroom(const Chatroom& chatroom, int) {
     if (chatroom.chatroomId != chatter_) return;
     isKicked = true;
-    chathint::showHint(roomText("chatroom.remove", chatroom.chatroomId));
+    chathint::showHint(format(Bundle::main().localizedString("chatroom.remove"), chatroom.chatroomId));
     leaveScreen(true);
 }
 

@@ -281,9 +281,52 @@ TEST_F(ChatScreen, DeliveryReadAndFailureStates) {
     // Rejected for forbidden words: failed state and the hint.
     service("chat", "reject", Value::object({{"messageId", failed->messageId()}, {"code", 1014}}));
     EXPECT_EQ(lastModel()->status(), 3);
-    EXPECT_TRUE(hintShown("message.forbiddenWords"));
+    EXPECT_TRUE(hintShown("消息含有敏感词，未能发送"));
     advance(2.1);
-    EXPECT_FALSE(hintShown("message.forbiddenWords"));
+    EXPECT_FALSE(hintShown("消息含有敏感词，未能发送"));
+}
+
+// What the messaging service says of this conversation shows as the string
+// table's text, never its key: a message refused for its words (1014), a
+// command message from the partner. Another code or account shows nothing.
+TEST_F(ChatScreen, TheServicesHintsShowTheirTexts) {
+    signIn();
+    openChat();
+    auto hints = [&] {
+        std::vector<std::string> texts;
+        for (auto& v : window->subviews())
+            if (v->accessibilityIdentifier == "hint")
+                for (auto& l : v->descendantsOfType<Label>()) texts.push_back(l->text());
+        return texts;
+    };
+    struct Case {
+        const char* name;
+        bool reject;  // else a command message
+        int code;
+        const char* from;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"refused for its words", true, 1014, kGuide, {"消息含有敏感词，未能发送"}},
+        {"refused otherwise", true, 1, kGuide, {}},
+        {"a command from the partner", false, 0, kGuide, {"收到一条命令消息"}},
+        {"a command from another account", false, 0, "someone_else", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reject) {
+            typeAndSend("这句话发不出去");
+            auto sent = lastModel();
+            ASSERT_TRUE(sent);
+            service("chat", "reject", Value::object({{"messageId", sent->messageId()}, {"code", c.code}}));
+            EXPECT_EQ(lastModel()->status(), 3) << "the row fails whatever the code";
+        } else {
+            service("chat", "cmd", Value::object({{"from", c.from}, {"action", "refresh"}}));
+        }
+        EXPECT_EQ(hints(), c.shown);
+        if (!c.shown.empty()) shot(std::string("chat-hint-") + (c.reject ? "forbidden-words" : "command"));
+        advance(2.1);
+        EXPECT_TRUE(hints().empty());
+    }
 }
 
 TEST_F(ChatScreen, CopyAndDeleteFromTheLongPressMenu) {

@@ -106,7 +106,7 @@ std::optional<MessageBody> bodyFrom(const Value& c, std::string& error) {
 Value chatCommand(const Value& c) {
     auto& chat = ChatClient::shared();
     const std::string event = c["event"].stringValue();
-    if ((event == "deliver" || event == "offline") && !chat.isLoggedIn())
+    if ((event == "deliver" || event == "offline" || event == "cmd") && !chat.isLoggedIn())
         return fail("the messaging client is not logged in; messages would reach no account");
     if (event == "deliver") {
         if (c["from"].stringValue().empty()) return fail("deliver needs \"from\"");
@@ -133,6 +133,11 @@ Value chatCommand(const Value& c) {
         Value a = ok();
         a.set("count", static_cast<int>(list.size()));
         return a;
+    }
+    if (event == "cmd") {
+        if (c["from"].stringValue().empty()) return fail("cmd needs \"from\"");
+        chat.deliverCmdMessage(c["from"].stringValue(), c["action"].stringValue());
+        return ok();
     }
     if (event == "loginFails") {
         if (!c["code"].isNumber() && !c["code"].isString()) return fail("loginFails needs \"code\"");
@@ -393,6 +398,7 @@ std::string serviceEventHelp() {
     return "Service events ({\"cmd\":\"service\",\"name\":NAME,\"event\":EVENT, fields}):\n"
            "  chat deliver from, kind, text|path|url|lat,lng,address|duration, ext   a message arrives\n"
            "  chat offline messages                    messages kept while offline arrive\n"
+           "  chat cmd from, action                    a command message arrives\n"
            "  chat loginFails code, description        the next log-in fails\n"
            "  chat autoLogin ok, code, description     the automatic log-in ends\n"
            "  chat reconnect [error]                   the connection comes back (or fails)\n"

@@ -8,7 +8,7 @@
 //   chat     deliver {from, body (text) | kind 2..5 with path/url/duration/
 //            lat/lng/address, ext}, loginFails {code, description},
 //            autoLogin {ok | code}, reconnect {error?}, otherDevice, removed,
-//            sendsFail {on}, offline {messages: [{from, body}]},
+//            sendsFail {on}, offline {messages: [{from, body}]}, cmd {from, action},
 //            receipt {messageId}, reject {messageId, code},
 //            groupLeft {group, reason?}, groupChanged {group, subject},
 //            roomJoined|roomLeft {room, occupant}, roomKicked {room},
