@@ -1,8 +1,11 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,13 +62,26 @@ protected:
 
     static int fontCount(FcConfig* config, const char* family) {
         FcPattern* p = family ? FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, nullptr) : FcPatternCreate();
-        FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
-        FcFontSet* set = FcFontList(config, p, os);
-        const int n = set ? set->nfont : -1;
-        if (set) FcFontSetDestroy(set);
-        FcObjectSetDestroy(os);
+        const int n = static_cast<int>(faces(config, p).size());
         FcPatternDestroy(p);
         return n;
+    }
+
+    // The faces a configuration lists for a pattern, as file and index.
+    static std::set<std::string> faces(FcConfig* config, FcPattern* p) {
+        std::set<std::string> out;
+        FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+        FcFontSet* set = FcFontList(config, p, os);
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FcChar8* file = nullptr;
+            int index = 0;
+            FcPatternGetString(set->fonts[i], FC_FILE, 0, &file);
+            FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+            out.insert(std::string(file ? reinterpret_cast<const char*>(file) : "") + ":" + std::to_string(index));
+        }
+        if (set) FcFontSetDestroy(set);
+        FcObjectSetDestroy(os);
+        return out;
     }
 
     // The font the current configuration chooses for name (FcNameParse form).
@@ -84,14 +100,28 @@ protected:
     testsupport::EnvVar file_{"FONTCONFIG_FILE"}, path_{"FONTCONFIG_PATH"}, configHome_{"XDG_CONFIG_HOME"};
 };
 
+// The system's faces that draw text at any size: a desktop with X11's bitmap
+// fonts has faces that do not, which its rules reject (Debian's do) or keep.
 TEST_F(FontConfigurationTest, KeepsTheSystemsFontsWithoutTheDesktopsRules) {
     FcConfig* system = FcInitLoadConfigAndFonts();
     ASSERT_NE(system, nullptr);
-    const int systemFonts = fontCount(system, nullptr);
+    FcPattern* scalable = FcPatternBuild(nullptr, FC_SCALABLE, FcTypeBool, FcTrue, nullptr);
+    const auto systemFaces = faces(system, scalable);
+    FcPatternDestroy(scalable);
     FcConfigDestroy(system);
 
     ASSERT_TRUE(pangotext::useOwnFontConfiguration());
-    EXPECT_EQ(fontCount(nullptr, nullptr), systemFonts);
+    FcPattern* all = FcPatternCreate();
+    const auto ownFaces = faces(nullptr, all);
+    FcPatternDestroy(all);
+    std::vector<std::string> more, fewer;
+    std::set_difference(ownFaces.begin(), ownFaces.end(), systemFaces.begin(), systemFaces.end(),
+                        std::back_inserter(more));
+    std::set_difference(systemFaces.begin(), systemFaces.end(), ownFaces.begin(), ownFaces.end(),
+                        std::back_inserter(fewer));
+    EXPECT_TRUE(more.empty()) << more.size() << " faces more, the first " << more.front();
+    EXPECT_TRUE(fewer.empty()) << fewer.size() << " faces fewer, the first " << fewer.front();
+    EXPECT_GT(ownFaces.size(), 0u);
     EXPECT_GT(fontCount(nullptr, pangotext::kSystemFamily), 0);
 
     FcStrList* files = FcConfigGetConfigFiles(nullptr);

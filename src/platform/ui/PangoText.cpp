@@ -93,9 +93,11 @@ bool useOwnFontConfiguration() {
         if (v && *v) return false;
     }
     // The system configuration's folders and caches, the administrator's and
-    // the user's own files, the colour emoji font for emoji (Pango asks for
-    // the family "emoji") with its bitmap strikes scaled to the size asked,
-    // then the system's synthetic oblique and bold.
+    // the user's own files, no bitmap faces (as the desktop: they cannot draw
+    // text at the sizes asked; the colour emoji font counts as scalable), the
+    // colour emoji font for emoji (Pango asks for the family "emoji") with its
+    // bitmap strikes scaled to the size asked, then the system's synthetic
+    // oblique and bold.
     static const char kConfiguration[] = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
@@ -108,6 +110,9 @@ bool useOwnFontConfiguration() {
   <cachedir>~/.fontconfig</cachedir>
   <include ignore_missing="yes">/etc/fonts/local.conf</include>
   <include ignore_missing="yes" prefix="xdg">fontconfig/fonts.conf</include>
+  <selectfont>
+    <rejectfont><pattern><patelt name="scalable"><bool>false</bool></patelt></pattern></rejectfont>
+  </selectfont>
   <match target="font">
     <test name="slant"><const>roman</const></test>
     <test target="pattern" name="slant" compare="not_eq"><const>roman</const></test>

@@ -29,7 +29,8 @@ std::recursive_mutex& mutex();
 
 // Makes fontconfig use the program's own configuration: the system's and the
 // user's font folders and caches, the administrator's and the user's own
-// settings, and synthetic oblique and bold; not the desktop's default rules
+// settings, no bitmap faces (as the desktop rejects them), and synthetic
+// oblique and bold; not the desktop's default rules
 // (generic families, hinting, sub-pixel order), which the program does not
 // use: it names its faces and sets its own rendering. Reading those rules is
 // most of what starting fontconfig costs. Call it before any font is looked
