@@ -3,8 +3,10 @@
 // in, the screen pushed on the root screen's stack; the other side is played
 // through the automation layer's service commands.
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chat/ChatViewController.h"
 #include "chat/IMCDDeviceManager.h"
@@ -153,12 +155,17 @@ protected:
         auto r = command(plat::Value::object({{"cmd", "screenshot"}, {"path", std::string(dir) + "/" + name + ".png"}}));
         EXPECT_TRUE(r["ok"].boolValue()) << r.toJson();
     }
-    bool hintShown(const std::string& text) {
+    // The texts of the hints showing.
+    std::vector<std::string> hintTexts() {
+        std::vector<std::string> texts;
         for (auto& v : window->subviews())
             if (v->accessibilityIdentifier == "hint")
-                for (auto& l : v->descendantsOfType<plat::Label>())
-                    if (l->text() == text) return true;
-        return false;
+                for (auto& l : v->descendantsOfType<plat::Label>()) texts.push_back(l->text());
+        return texts;
+    }
+    bool hintShown(const std::string& text) {
+        auto texts = hintTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
 
     std::unique_ptr<plat::JsonProtocol> protocol;

@@ -292,13 +292,6 @@ TEST_F(ChatScreen, DeliveryReadAndFailureStates) {
 TEST_F(ChatScreen, TheServicesHintsShowTheirTexts) {
     signIn();
     openChat();
-    auto hints = [&] {
-        std::vector<std::string> texts;
-        for (auto& v : window->subviews())
-            if (v->accessibilityIdentifier == "hint")
-                for (auto& l : v->descendantsOfType<Label>()) texts.push_back(l->text());
-        return texts;
-    };
     struct Case {
         const char* name;
         bool reject;  // else a command message
@@ -322,10 +315,10 @@ TEST_F(ChatScreen, TheServicesHintsShowTheirTexts) {
         } else {
             service("chat", "cmd", Value::object({{"from", c.from}, {"action", "refresh"}}));
         }
-        EXPECT_EQ(hints(), c.shown);
+        EXPECT_EQ(hintTexts(), c.shown);
         if (!c.shown.empty()) shot(std::string("chat-hint-") + (c.reject ? "forbidden-words" : "command"));
         advance(2.1);
-        EXPECT_TRUE(hints().empty());
+        EXPECT_TRUE(hintTexts().empty());
     }
 }
 
