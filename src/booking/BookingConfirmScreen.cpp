@@ -279,12 +279,14 @@ void BookingConfirmScreen::couponCilk() {
 void BookingConfirmScreen::CouponNotif(const Notification& n) {
     NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this),
                                                        YTWebCouponViewController::kChosenNotification);
-    // A coupon without an id or amount cannot be applied.
-    if (!n.userInfo.isObject() || n.userInfo["qid"].stringValue().empty() || !centsOf(n.userInfo["qmoney"])) return;
-    CouponDic = n.userInfo;
+    // The answer replaces the coupon held before; one without an id or an
+    // amount holds none, so nothing is deducted and nothing is sent.
+    const bool usable =
+        n.userInfo.isObject() && !n.userInfo["qid"].stringValue().empty() && centsOf(n.userInfo["qmoney"]);
+    CouponDic = usable ? n.userInfo : Value::object();
     if (couponLab) {
-        couponLab->setText(CouponDic["name"].stringValue());
-        couponLab->textColor = textDark();
+        couponLab->setText(usable ? CouponDic["name"].stringValue() : "请选择优惠券");
+        couponLab->textColor = usable ? textDark() : Color::gray();
     }
     if (badgeLab) badgeLab->setAlpha(0);
     detailedJiaGaView();

@@ -43,7 +43,9 @@ IMAlertView::IMAlertView(std::string title, std::string message, Completion comp
                          std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
     : AlertView(std::move(title), std::move(message), nullptr, std::move(cancelButtonTitle),
                 std::move(otherButtonTitles)),
-      completion_(std::move(completion)) {}
+      completion_(std::move(completion)) {
+    delegateToSelf(this);
+}
 
 std::shared_ptr<IMAlertView> IMAlertView::showAlertWithTitle(std::string title, std::string message,
                                                              Completion completion,
@@ -52,7 +54,6 @@ std::shared_ptr<IMAlertView> IMAlertView::showAlertWithTitle(std::string title, 
     if (!cancelButtonTitle && otherButtonTitles.empty()) return nullptr;
     auto a = std::make_shared<IMAlertView>(std::move(title), std::move(message), std::move(completion),
                                            std::move(cancelButtonTitle), std::move(otherButtonTitles));
-    a->setDelegate(sharedAs<AlertViewDelegate>(a.get()));
     a->show();
     return a;
 }

@@ -13,6 +13,8 @@ YTCancellationViewController::YTCancellationViewController() {
     pageOptions.loadsHideOverlay = false;
     pageOptions.failurePlaceholder = PageScreenOptions::FailurePlaceholder::Never;
     pageOptions.placeholderOnDecision = false;
+    // A command's argument ends at its first "://".
+    pageOptions.rejoin = false;
 }
 
 std::string YTCancellationViewController::pagePath() const {

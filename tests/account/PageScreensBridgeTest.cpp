@@ -133,7 +133,7 @@ TEST_F(PageScreensBridge, CommandsOnlyFromAPageOfTheConfiguredServer) {
              s->back_order = "1";
              return open(s);
          },
-         true, "setSession"},
+         false, "setSession"},
     };
     struct Where {
         std::string name;

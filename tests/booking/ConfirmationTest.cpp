@@ -70,11 +70,13 @@ protected:
         settle();
         return c;
     }
-    void chooseCoupon(const Value& coupon) {
+    void chooseCoupon(const Value& coupon) { answerChooser(coupon.toJson()); }
+    // The chooser opened from the coupon row, then its page answering.
+    void answerChooser(const std::string& argument) {
         tapText("选择优惠券");
         idle();
         ASSERT_TRUE(top<YTWebCouponViewController>());
-        ASSERT_TRUE(driver().navigateWeb(bridge("sendDataFromClient", coupon.toJson())));
+        ASSERT_TRUE(driver().navigateWeb(bridge("sendDataFromClient", argument)));
         settle();
     }
     std::string totalText(const std::shared_ptr<BookingConfirmScreen>& c) { return textOf(c->sumLab); }
@@ -215,6 +217,61 @@ TEST_F(Confirmation, NoCouponNoInsuranceAndEmptyDays) {
     EXPECT_FALSE(args.has("saverTicketId"));
     EXPECT_EQ(args["insurance_ids"], Value::array());
     EXPECT_EQ(args["fligt"], Value::array());
+}
+
+// An answer of the chooser that holds no coupon leaves the screen holding
+// none: nothing deducted, the row's own text again, no coupon in the order.
+TEST_F(Confirmation, AnAnswerWithoutACouponDropsTheOneChosenBefore) {
+    struct Screen {
+        const char* name;
+        std::function<std::shared_ptr<BookingConfirmScreen>()> open;
+        const char* orderPath;
+        const char* fullTotal;
+    };
+    const Screen screens[] = {
+        {"guide", [this] { return open<YTTravelConfirmResViewController>(guideBooking()); }, "/order15/add",
+         "合计:￥590.00"},
+        {"line", [this] { return open<YTChoiceConfirmResViewController>(lineBooking()); }, "/choice/addOrder",
+         "合计:￥1950.00"},
+    };
+    // An object without a coupon's id, one with an id but no amount, and a
+    // text that is no JSON object at all (no user information).
+    const char* answers[] = {"{}", R"({"qid":"q9","name":"坏券"})", "不使用优惠券"};
+    for (const auto& screen : screens) {
+        for (const char* answer : answers) {
+            SCOPED_TRACE(std::string(screen.name) + ": " + answer);
+            auto c = screen.open();
+            chooseCoupon(coupon("q1", "101", "50.00"));
+            ASSERT_EQ(textOf(c->couponLab), "券q1");
+            ASSERT_NE(totalText(c), screen.fullTotal);
+
+            answerChooser(answer);
+            EXPECT_EQ(topClass(), c->className());
+            EXPECT_EQ(c->CouponDic.count(), 0u);
+            EXPECT_EQ(textOf(c->couponLab), "请选择优惠券");
+            EXPECT_FALSE(shows("优惠抵扣券"));
+            EXPECT_FALSE(shows("-￥50.00"));
+            EXPECT_EQ(totalText(c), screen.fullTotal);
+            shot(std::string("confirm_coupon_dropped_") + screen.name);
+            // The chooser opened again is told of no coupon.
+            tapText("选择优惠券");
+            idle();
+            ASSERT_TRUE(top<YTWebCouponViewController>());
+            EXPECT_EQ(top<YTWebCouponViewController>()->CouponID, "");
+            nav->popViewControllerAnimated(false);
+            settle();
+
+            const size_t before = server->requestsTo(screen.orderPath).size();
+            tapText("提交订单");
+            idle();
+            settle();
+            const auto orders = server->requestsTo(screen.orderPath);
+            ASSERT_EQ(orders.size(), before + 1);
+            EXPECT_FALSE(argsOf(orders.back()).has("saverTicketId")) << argsOf(orders.back()).toJson();
+            nav->popToRootViewControllerAnimated(false);
+            settle();
+        }
+    }
 }
 
 // The days are the booking's as the screen loaded: what the trip row counts,

@@ -1,13 +1,16 @@
 // The chat's parts on their own: row heights and bubble sizes, the input
-// bar's growth, limit and delete key, and the read manager's play state.
+// bar's growth, limit and delete key, the read manager's play state and the
+// alert with a completion.
 
 #include <gtest/gtest.h>
 
 #include "chat/ChatEmoticons.h"
 #include "chat/ChatFixture.h"
+#include "chat/ChatHelpers.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
+#include "ui/UiFixture.h"
 
 using namespace plat;
 using chattest::ChatFixture;
@@ -362,6 +365,48 @@ TEST(ReadManager, OneVoicePlaysAtATimeAndThePlayedMarkIsKept) {
     EXPECT_FALSE(rm.prepareMessageAudioModel(text, record));
     EXPECT_EQ(calls.size(), 3u);
     rm.resetForTests();
+}
+
+class CompletionAlert : public uitest::UiFixture {};
+
+// Built and shown by hand or by the class operation, the alert reports the
+// pressed button's index (cancel 0, the others from 1) and itself.
+TEST_F(CompletionAlert, EveryButtonReachesTheCompletionWhoeverShowsIt) {
+    struct Case {
+        std::optional<std::string> cancel;
+        std::vector<std::string> others;
+        std::string press;
+        int index;
+    };
+    const Case cases[] = {
+        {"取消", {"确定"}, "取消", 0},
+        {"取消", {"确定"}, "确定", 1},
+        {"取消", {"确定", "稍后"}, "稍后", 2},
+        {std::nullopt, {"好的", "再看看"}, "再看看", 1},
+    };
+    for (bool byHand : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE((byHand ? "built, then shown: " : "class operation: ") + c.press);
+            std::vector<std::pair<int, IMAlertView*>> calls;
+            auto completion = [&](int index, IMAlertView& alert) { calls.emplace_back(index, &alert); };
+            std::shared_ptr<IMAlertView> alert;
+            if (byHand) {
+                alert = std::make_shared<IMAlertView>("提示", "请确定删除", completion, c.cancel, c.others);
+                EXPECT_FALSE(alert->isVisible()) << "not shown before show()";
+                alert->show();
+            } else {
+                alert = IMAlertView::showAlertWithTitle("提示", "请确定删除", completion, c.cancel, c.others);
+            }
+            ASSERT_TRUE(alert);
+            ASSERT_EQ(window->topAlert().get(), static_cast<AlertBase*>(alert.get()));
+            EXPECT_EQ(alert->delegate().get(), static_cast<AlertViewDelegate*>(alert.get()));
+            EXPECT_TRUE(window->topAlert()->pressButton(c.press));
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].first, c.index);
+            EXPECT_EQ(calls[0].second, alert.get());
+            EXPECT_FALSE(alert->isVisible());
+        }
+    }
 }
 
 }  // namespace

@@ -72,10 +72,17 @@ TEST_F(GuideCancellation, ThePageChoosesAPolicyAndOpensTheEditor) {
     // No separator: nothing happens, and the page stays.
     EXPECT_FALSE(page->webView->navigate("objc://choose"));
     EXPECT_EQ(calls, 0);
-    ASSERT_FALSE(page->webView->navigate("objc://choose?/?" + percentEncode(R"({"id":9,"name":"我的://政策"})")));
+    // This page's arguments end at their first "://": a policy's JSON holding
+    // one arrives cut and chooses nothing; a toast shows the text before it.
+    EXPECT_FALSE(page->webView->navigate("objc://choose?/?" + percentEncode(R"({"id":9,"name":"我的://政策"})")));
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(page->webView->navigate("objc://showToast?/?" + percentEncode("详见 http://a.b/c")));
+    EXPECT_EQ(toastNow(), "详见 http");
+    EXPECT_EQ(topScreen(), "YTCancellationViewController");
+    ASSERT_FALSE(page->webView->navigate("objc://choose?/?" + percentEncode(R"({"id":9,"name":"我的政策"})")));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(chosen["id"], Value("9")) << "the id is kept as text";
-    EXPECT_EQ(chosen["name"].stringValue(), "我的://政策") << "an argument with :// is kept whole";
+    EXPECT_EQ(chosen["name"].stringValue(), "我的政策");
     advance(1);
     EXPECT_EQ(topScreen(), "YTTabBarViewController");
 }

@@ -5,6 +5,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
 
 using namespace plat;
@@ -163,33 +164,21 @@ void XLabel::attachTapHandler() {
     addGestureRecognizer(tap);
 }
 
-void XLabel::copy() {
-    Pasteboard::general().setString(text());
-    if (auto m = menu_.lock()) m->removeFromSuperview();
-}
+bool XLabel::canPerformAction(std::string_view action, const ViewPtr&) const { return action == "copy:"; }
+
+void XLabel::copy() { Pasteboard::general().setString(text()); }
 
 void XLabel::handleTap() {
     becomeFirstResponder();
     auto parent = superview();
     if (!parent) return;
-    if (auto old = menu_.lock()) old->removeFromSuperview();
-    // The edit menu with its one item, above the label (below it when there is no room).
-    const double w = 60, h = 36;
-    const Rect f = frame();
-    double y = f.y() - h - 4;
-    if (y < 0) y = f.maxY() + 4;
-    auto menu = std::make_shared<View>(Rect{f.x() + f.width() / 2 - w / 2, y, w, h});
-    menu->setBackgroundColor(Color::white(0.1, 0.9));
-    menu->setCornerRadius(6);
-    menu->accessibilityIdentifier = "editMenu";
-    auto item = std::make_shared<Button>(Rect{0, 0, w, h});
-    item->setTitle("复制");
-    item->setTitleColor(Color::white());
-    item->titleLabel()->font = Font::system(15);
-    item->addTarget(this, &XLabel::copy, TouchUpInside);
-    menu->addSubview(item);
-    parent->addSubview(menu);
-    menu_ = menu;
+    std::weak_ptr<XLabel> weak = std::static_pointer_cast<XLabel>(shared_from_this());
+    auto& menu = MenuController::sharedMenuController();
+    menu.setMenuItems({std::make_shared<MenuItem>("复制", [weak] {
+        if (auto self = weak.lock()) self->copy();
+    })});
+    menu.setTargetRect(frame(), parent);
+    menu.setMenuVisible(true, true);
 }
 
 // ---- BaseViewController ----

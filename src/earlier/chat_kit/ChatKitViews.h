@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/Dates.h"
 #include "platform/ui/Color.h"
@@ -122,17 +123,14 @@ public:
     PLAT_CLASS_NAME(XLabel)
 
     bool canBecomeFirstResponder() const override { return true; }
+    // Only copying: the action named by its selector, "copy:".
+    bool canPerformAction(std::string_view action, const plat::ViewPtr& sender = nullptr) const;
     void copy();
+    // Shows the shared edit menu with its one item, "复制", at the label.
     void handleTap();
-    // The edit menu showing now, if any.
-    plat::ViewPtr menu() const {
-        auto m = menu_.lock();
-        return m && m->superview() ? m : nullptr;
-    }
 
 private:
     void attachTapHandler();
-    std::weak_ptr<plat::View> menu_;
 };
 
 class IMNavigationController : public plat::NavigationController {

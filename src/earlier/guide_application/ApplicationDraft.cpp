@@ -48,17 +48,27 @@ void ApplicationDraft::remove(const std::string& uid) {
     if (!uid.empty()) plat::removeFile(path(uid));
 }
 
-bool ApplicationDraft::merge(const Value& fields) {
-    const std::string uid = currentUid();
+namespace {
+
+bool setKeys(const Value& fields, bool begins) {
+    const std::string uid = ApplicationDraft::currentUid();
     if (uid.empty()) return false;
+    const std::string file = ApplicationDraft::path(uid);
     // A draft that cannot be read is never written over; one that is no JSON
-    // object is moved aside and a new one begins.
-    auto loaded = plat::loadJsonObjectFile(path(uid), "guide application draft");
+    // object is moved aside and counts as none.
+    auto loaded = plat::loadJsonObjectFile(file, "guide application draft");
     if (!loaded.writable) return false;
+    if (!begins && !plat::fileExists(file)) return true;
     Value draft = loaded.object;
     for (const auto& key : fields.keys()) draft.set(key, fields[key]);
-    return save(uid, draft);
+    return ApplicationDraft::save(uid, draft);
 }
+
+}  // namespace
+
+bool ApplicationDraft::start(const Value& fields) { return setKeys(fields, true); }
+
+bool ApplicationDraft::merge(const Value& fields) { return setKeys(fields, false); }
 
 Value ApplicationDraft::submission(const Value& draft) {
     const Value area = draft["area_zou"];

@@ -20,8 +20,11 @@ struct ApplicationDraft {
     // Replaces the whole draft; false without an account or when it cannot be written.
     static bool save(const std::string& uid, const plat::Value& draft);
     static void remove(const std::string& uid);
-    // Sets the keys of `fields` in the signed-in account's draft (created when
-    // missing), every other key kept.
+    // Sets the keys of `fields` in the signed-in account's draft, every other
+    // key kept. Only the first step begins a draft (`start`); a later step
+    // finding none stores nothing, and nothing failed. False without an
+    // account or when the draft cannot be written.
+    static bool start(const plat::Value& fields);
     static bool merge(const plat::Value& fields);
     static std::string path(const std::string& uid);
 

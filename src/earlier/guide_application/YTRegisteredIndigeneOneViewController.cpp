@@ -290,7 +290,7 @@ void YTRegisteredIndigeneOneViewController::NextCilck(ViewPtr) {
     fields.set("area_identity", std::to_string(identityIndex));
     fields.set("major", schoolTxt->text());
     fields.set("degress", std::to_string(educationlIndex));
-    if (!ApplicationDraft::merge(fields)) return alertShowWithMsg("保存失败");
+    if (!ApplicationDraft::start(fields)) return alertShowWithMsg("保存失败");
     pushBare(*this, std::make_shared<YTRegisteredIndigeneTwoViewController>());
 }
 

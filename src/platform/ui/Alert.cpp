@@ -46,6 +46,12 @@ AlertView::AlertView(std::string title_, std::string message_, const std::shared
     for (auto& t : otherButtonTitles) addButtonWithTitle(std::move(t));
 }
 
+std::shared_ptr<AlertViewDelegate> AlertView::delegate() const {
+    if (!selfDelegate_) return delegate_.lock();
+    auto owner = weak_from_this().lock();
+    return owner ? std::shared_ptr<AlertViewDelegate>(owner, selfDelegate_) : nullptr;
+}
+
 int AlertView::addButtonWithTitle(std::string t) {
     buttons_.push_back(std::move(t));
     return static_cast<int>(buttons_.size()) - 1;

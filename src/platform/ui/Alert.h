@@ -78,8 +78,11 @@ public:
     // The input fields of the style (login: 0 login, 1 password); null otherwise.
     TextFieldPtr textFieldAtIndex(int i) const;
 
-    void setDelegate(const std::shared_ptr<AlertViewDelegate>& d) { delegate_ = d; }
-    std::shared_ptr<AlertViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<AlertViewDelegate>& d) {
+        delegate_ = d;
+        selfDelegate_ = nullptr;
+    }
+    std::shared_ptr<AlertViewDelegate> delegate() const;
 
     // Shows on the key window.
     void show();
@@ -95,11 +98,20 @@ public:
     int cancelIndex() const override { return cancelButtonIndex; }
     bool pressButtonAtIndex(int index) override;
 
+protected:
+    // A kind that is its own delegate says so in its constructor, before any
+    // owner exists to point at; setDelegate replaces it as any delegate.
+    void delegateToSelf(AlertViewDelegate* self) {
+        delegate_.reset();
+        selfDelegate_ = self;
+    }
+
 private:
     std::vector<std::string> buttons_;
     std::vector<TextFieldPtr> fields_;
     AlertViewStyle style_ = AlertViewStyle::Default;
     std::weak_ptr<AlertViewDelegate> delegate_;
+    AlertViewDelegate* selfDelegate_ = nullptr;
 };
 
 // ---- delegate style action sheet ----

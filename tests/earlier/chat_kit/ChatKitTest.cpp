@@ -4,6 +4,7 @@
 #include "earlier/chat_kit/IMChooseViewController.h"
 #include "platform/automation/Driver.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
 #include "shell/ShellFixture.h"
 
@@ -23,6 +24,7 @@ protected:
         window->setRootViewController(nav);
     }
     void TearDown() override {
+        MenuController::sharedMenuController().resetForTests();
         setDeviceLocale("");
         ShellFixture::TearDown();
     }
@@ -301,15 +303,35 @@ TEST_F(ChatKit, ALongPressOnACellIsHeardOnceWhenItBeginsAndOnlyWithItsRow) {
 TEST_F(ChatKit, TappingACopyableLabelOffersOnlyCopyAndCopiesTheWholeText) {
     auto label = std::make_shared<XLabel>(Rect{20, 200, 280, 30});
     label->setText("订单号 2026121400001");
+    root->view()->setBackgroundColor(Color::white());
     root->view()->addSubview(label);
+    struct Case {
+        const char* action;
+        bool can;
+    } cases[] = {{"copy:", true}, {"paste:", false}, {"cut:", false}, {"select:", false}, {"delete:", false}};
+    for (const auto& c : cases) EXPECT_EQ(label->canPerformAction(c.action, label), c.can) << c.action;
+
     Driver driver(window);
     ASSERT_TRUE(driver.tap(label).ok);
-    auto menu = label->menu();
+    EXPECT_TRUE(label->isFirstResponder());
+    // The platform's one edit menu, the chat's, pointing at the label.
+    auto& shared = MenuController::sharedMenuController();
+    ASSERT_TRUE(shared.isMenuVisible());
+    auto menu = driver.find(ViewQuery::id("editMenu"));
     ASSERT_TRUE(menu);
+    EXPECT_EQ(menu, shared.menuView());
+    ASSERT_EQ(shared.menuItems().size(), 1u);
+    EXPECT_EQ(shared.menuItems()[0]->title, "复制");
     ASSERT_EQ(menu->subviews().size(), 1u);
+    const Rect at = menu->convertRect(menu->bounds(), label->superview());
+    EXPECT_DOUBLE_EQ(at.x() + at.width() / 2, label->frame().x() + label->frame().width() / 2);
+    EXPECT_DOUBLE_EQ(at.maxY() + 4, label->frame().y());
+    if (const char* dir = std::getenv("CHAT_KIT_SHOTS")) driver.screenshot(std::string(dir) + "/xlabel_menu.png");
+
     ASSERT_TRUE(driver.tap(ViewQuery::text("复制")).ok);
     EXPECT_EQ(Pasteboard::general().string(), "订单号 2026121400001");
-    EXPECT_FALSE(label->menu());
+    EXPECT_FALSE(shared.isMenuVisible());
+    EXPECT_FALSE(driver.find(ViewQuery::id("editMenu")));
 }
 
 TEST_F(ChatKit, DateFormattersUseTheirPatterns) {

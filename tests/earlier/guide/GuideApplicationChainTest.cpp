@@ -98,10 +98,15 @@ TEST_F(FirstGuideApplication, DraftLivesInAnOwnerOnlyAccountFileAndGoesAtSignOut
 }
 
 TEST_F(FirstGuideApplication, AnUnreadableDraftIsKeptAside) {
+    // A later step counts it as none: nothing is stored in its place.
     ASSERT_TRUE(plat::writeFileAtomically(ApplicationDraft::path("42"), "{not json", 0600));
     EXPECT_TRUE(draft().isNull());
     ASSERT_TRUE(ApplicationDraft::merge(Value::object({{"email", "a@b.com"}})));
-    EXPECT_EQ(draft()["email"].stringValue(), "a@b.com");
+    EXPECT_FALSE(plat::fileExists(ApplicationDraft::path("42")));
+    // Step 1 begins a new draft in its place.
+    ASSERT_TRUE(plat::writeFileAtomically(ApplicationDraft::path("42"), "{not json", 0600));
+    ASSERT_TRUE(ApplicationDraft::start(Value::object({{"sex", "1"}})));
+    EXPECT_EQ(draft()["sex"].stringValue(), "1");
     // The broken file was moved beside it, not lost.
     bool keptAside = false;
     const std::string dir = ApplicationDraft::path("42").substr(0, ApplicationDraft::path("42").rfind('/'));

@@ -11,6 +11,7 @@
 #include "earlier/guide_application/YTRegisteredIndigeneThreeViewController.h"
 #include "earlier/guide_application/YTRegisteredIndigeneTwoViewController.h"
 #include "earlier/guide_application/YTRegisteredIndigeneViewController.h"
+#include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageCodec.h"
@@ -25,6 +26,8 @@ namespace {
 
 class FirstApplicationSteps : public earliertest::EarlierGuideTest {
 protected:
+    // The draft step 1 begins; the later steps find it.
+    void stepOneDone() { ASSERT_TRUE(ApplicationDraft::save("42", Value::object({{"sex", "0"}}))); }
     // Taps next and answers what reacted: the shaken view's name, or "next".
     template <class Page>
     void expectRefused(const std::shared_ptr<Page>& page, const ViewPtr& shaken, double offset,
@@ -265,6 +268,7 @@ TEST_F(FirstApplicationSteps, ContactChecksRunInOrderAndTheCarSwitchKeepsHiddenV
 }
 
 TEST_F(FirstApplicationSteps, TextsHaveTheirLimitsChecksAndAreKeptWhenLeavingBackwards) {
+    stepOneDone();
     auto three = open<earlier::YTRegisteredIndigeneThreeViewController>("YTRegisteredIndigeneThreeViewController");
     ASSERT_TRUE(three);
     // Empty title and short texts: only the title shakes, without a message.
@@ -309,17 +313,78 @@ TEST_F(FirstApplicationSteps, TextsHaveTheirLimitsChecksAndAreKeptWhenLeavingBac
 }
 
 TEST_F(FirstApplicationSteps, ASwipeBackKeepsTheTextsToo) {
+    stepOneDone();
     auto three = open<earlier::YTRegisteredIndigeneThreeViewController>("YTRegisteredIndigeneThreeViewController");
     ASSERT_TRUE(three);
     driver.type("标题", three->biaotiTxt);
     driver.paste("短", three->cityTxtView);
     nav->performSwipeBack(false);  // an abandoned swipe keeps nothing
-    EXPECT_TRUE(draft().isNull());
+    EXPECT_FALSE(draft().has("present_title"));
     ASSERT_TRUE(nav->performSwipeBack(true));
     settle();
     EXPECT_EQ(top(), root);
     EXPECT_EQ(draft()["present_title"].stringValue(), "标题");
     EXPECT_EQ(draft()["area_content"].stringValue(), "短");
+}
+
+// Only step 1 begins the draft. Opened without one, each later step starts
+// empty and goes on as usual, and none of its stores (next, back, a swipe
+// back, an upload) leaves a draft behind.
+TEST_F(FirstApplicationSteps, WithoutADraftTheLaterStepsStartEmptyAndKeepNothing) {
+    const std::string file = ApplicationDraft::path("42");
+    auto two = open<earlier::YTRegisteredIndigeneTwoViewController>("YTRegisteredIndigeneTwoViewController");
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->emailTxt->text(), "");
+    driver.type("me@host.com", two->emailTxt);
+    driver.type("123", two->qqTxt);
+    driver.type("wx1", two->weixinTxt);
+    ASSERT_TRUE(press(two->nextBtn));
+    settle();
+    auto three = std::dynamic_pointer_cast<earlier::YTRegisteredIndigeneThreeViewController>(top());
+    ASSERT_TRUE(three) << top()->className();
+    EXPECT_FALSE(fileExists(file)) << "step 2";
+    EXPECT_EQ(three->biaotiTxt->text(), "");
+    EXPECT_EQ(three->introdLab2->text(), "0/500");
+
+    driver.type("标题", three->biaotiTxt);
+    for (const auto& text : {three->introductionTxtView, three->cityTxtView, three->characteristicTxtView})
+        driver.paste(std::string(100, 'x'), text);
+    ASSERT_TRUE(press(three->nextBtn));
+    settle();
+    auto four = std::dynamic_pointer_cast<earlier::YTRegisteredIndigeneFourViewController>(top());
+    ASSERT_TRUE(four) << top()->className();
+    EXPECT_FALSE(fileExists(file)) << "step 3, next";
+
+    Value answer = Value::object();
+    for (int64_t tag : {450, 400, 401, 402, 500, 501, 502}) {
+        pickPhoto(four, tag == 450 ? ViewPtr(four->photoBtn) : four->pictureView->viewWithTag(tag));
+        answer.set("file" + std::to_string(answer.count() + 1), "stored-" + std::to_string(tag));
+    }
+    server->scriptJson("/fs/upload", ok(answer));
+    ASSERT_TRUE(press(four->nextBtn));
+    idle();
+    settle();
+    ASSERT_EQ(sent("/fs/upload").size(), 1u);
+    EXPECT_EQ(top()->className(), "YTRegisteredIndigeneSubmitViewController");
+    EXPECT_FALSE(fileExists(file)) << "step 4, upload";
+
+    // Back down to step 3 and out of it, by its back button and by a swipe.
+    nav->popToViewController(three, false);
+    settle();
+    ASSERT_EQ(top(), three);
+    ASSERT_TRUE(driver.scroll(three->scrollView, {0, 0}).ok);
+    advance(1);
+    ASSERT_TRUE(driver.tap(ViewQuery::id("back")).ok);
+    settle();
+    EXPECT_FALSE(fileExists(file)) << "step 3, back";
+    auto again = open<earlier::YTRegisteredIndigeneThreeViewController>("YTRegisteredIndigeneThreeViewController");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->biaotiTxt->text(), "");
+    driver.type("标题", again->biaotiTxt);
+    ASSERT_TRUE(nav->performSwipeBack(true));
+    settle();
+    EXPECT_FALSE(fileExists(file)) << "step 3, swipe back";
+    EXPECT_TRUE(draft().isNull());
 }
 
 TEST_F(FirstApplicationSteps, WithoutAnAccountNothingIsKeptAndALogInIsAskedFor) {
@@ -429,6 +494,7 @@ TEST_F(FirstApplicationSteps, EachSlotsPictureIsKeptUnderItsNameShownInItsSlotAn
                           {401, &Four::photoImg3, "file3", "photo_1_2"},     {402, &Four::photoImg4, "file4", "photo_1_3"},
                           {500, &Four::photoImg5, "file5", "photo_2_1"},     {501, &Four::photoImg6, "file6", "photo_2_2"},
                           {502, &Four::photoImg7, "file7", "photo_2_3"}};
+    stepOneDone();
     auto four = open<Four>("YTRegisteredIndigeneFourViewController");
     ASSERT_TRUE(four);
     // Each slot gets a picture of a width of its own, picked in reverse order.
