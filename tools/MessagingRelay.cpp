@@ -363,13 +363,15 @@ struct MessagingRelay::Impl {
     // An earlier run's relay kept its state in files of its own: taken into
     // the store once and set aside, so nothing a person had is lost and
     // nothing is taken in twice. Left where they are when the store cannot
-    // take them, for the next start.
-    void takeInEarlier() {
-        if (folder.empty()) return;
+    // take them, for the next start. False when the files' records are not
+    // known (not taken in, or damaged): no file is then taken for unrecorded.
+    bool takeInEarlier() {
+        if (folder.empty()) return true;
         struct stat st {};
         const bool hasState = ::lstat(earlierStateFile().c_str(), &st) == 0;
         const bool hasHistory = ::lstat(earlierHistoryFile().c_str(), &st) == 0;
-        if (!hasState && !hasHistory) return;
+        if (!hasState && !hasHistory) return true;
+        bool known = true;
         if (hasState) {
             std::string text, why;
             auto r = plat::readFileChecked(earlierStateFile(), text, &why, kMaxEarlierState);
@@ -378,11 +380,12 @@ struct MessagingRelay::Impl {
             if (r == plat::ReadResult::Failed) {
                 std::fprintf(stderr, "sample server: cannot read %s (%s); it is taken in at a later start\n",
                              earlierStateFile().c_str(), why.c_str());
-                return;
+                return false;
             }
             if (v && v->isObject()) {
                 takeInState(*v);
             } else {
+                known = false;
                 const std::string aside = plat::moveAside(earlierStateFile());
                 std::fprintf(stderr, "sample server: %s is damaged; kept aside as %s\n", earlierStateFile().c_str(),
                              aside.c_str());
@@ -408,13 +411,14 @@ struct MessagingRelay::Impl {
         if (!writeUnsaved(history)) {
             std::fprintf(stderr, "sample server: the messaging state in %s cannot be taken in now; it is at the next start\n",
                          folder.c_str());
-            return;
+            return false;
         }
         for (const std::string& file : {earlierStateFile(), earlierHistoryFile()})
             if (::lstat(file.c_str(), &st) == 0) ::rename(file.c_str(), (file + ".taken-in").c_str());
         syncFolder(folder);
         std::fprintf(stderr, "sample server: the messaging state in %s is taken in; its files are set aside as *.taken-in\n",
                      folder.c_str());
+        return known;
     }
 
     // The sessions, queues, files and messages sent of an earlier run's "relay.json".
@@ -641,8 +645,8 @@ void MessagingRelay::keepIn(SampleWorld& world, std::mutex& worldLock) {
         keeps = world.keepsRelay();
         if (keeps) impl_->loadFrom(world);
     }
-    if (!keeps) impl_->takeInEarlier();
-    if (!impl_->folder.empty()) impl_->removeUnrecordedFiles();
+    const bool filesKnown = keeps || impl_->takeInEarlier();
+    if (!impl_->folder.empty() && filesKnown) impl_->removeUnrecordedFiles();
 }
 
 std::vector<Value> MessagingRelay::historyOf(const std::string& account) const {
