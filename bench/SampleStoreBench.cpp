@@ -7,6 +7,13 @@
 // on disk (the store syncs at each commit), so its figures hold that sync. Also the start (from the
 // server's making to its first answer) and, for the large one, the figures
 // over the sample world's ("_x"); the aim is no more than 1.5 for the medians.
+//
+// The messaging relay: a message sent (answered once it is on disk) to an
+// account that is not polling, with nothing else waiting, and with 10,000
+// messages waiting for two other accounts that are away and a full history
+// (an earlier run's relay state, taken in at the start): the median and the
+// 99th percentile of each and the ratio of the medians ("send_p50_x"); the
+// aim is no more than 1.2.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -27,6 +34,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
+#include "support/RelayCalls.h"
 #include "support/SampleKeptWorld.h"
 #include "support/TempDir.h"
 
@@ -259,5 +267,91 @@ void BM_SampleStoreLargeWorld(benchmark::State& state) {
     state.counters["start_x"] = over(f.startMs, base.startMs);
 }
 BENCHMARK(BM_SampleStoreLargeWorld)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A text message as the chat sends it, with the sender's record.
+Value chatMessage(const std::string& id, const std::string& from, const std::string& to, int n) {
+    return Value::object({{"id", id},
+                          {"from", from},
+                          {"to", to},
+                          {"timestamp", 1717200000000LL + n},
+                          {"bodies", Value::array({Value::object({{"kind", 1}, {"text", "你好，我下周到东京，第" + std::to_string(n) + "句"}})})},
+                          {"ext", Value::object({{"user", Value::object({{"uid", from.substr(2)}, {"realName", "旅人"},
+                                                                         {"hx_id", from}, {"accType", "0"}, {"icon", ""}})},
+                                                 {"time", std::to_string(1717200000000LL + n)}})}});
+}
+
+// An earlier run's relay state in the folder: `waiting` messages from the
+// first caller's account to the second's and third's (half each), none
+// passed, all in the history.
+void keepWaitingMessages(const std::string& folder, int waiting) {
+    const std::string dir = folder + "/messaging";
+    plat::makeDirectories(dir, 0700);
+    Value queues = Value::object(), sent = Value::array();
+    std::string history;
+    std::map<std::string, Value> events;
+    const std::string from = "yt" + std::to_string(90001);
+    for (int i = 0; i < waiting; ++i) {
+        const std::string to = "yt" + std::to_string(90002 + i % 2), id = "w" + std::to_string(i);
+        const Value m = chatMessage(id, from, to, i);
+        auto [it, fresh] = events.try_emplace(to, Value::array());
+        it->second.push(Value::object({{"type", "message"}, {"message", m}, {"seq", static_cast<long long>(it->second.count() + 1)}}));
+        sent.push(Value::array({id, from, to, false}));
+        history += m.toJson() + "\n";
+    }
+    for (auto& [to, list] : events)
+        queues.set(to, Value::object({{"seq", static_cast<long long>(list.count())}, {"events", list}}));
+    plat::writeFileAtomically(dir + "/relay.json", Value::object({{"queues", queues}, {"sent", sent}}).toJson(), 0600);
+    plat::writeFileAtomically(dir + "/history.jsonl", history, 0600);
+}
+
+// The medians and 99th percentiles of kSamples sends from the first caller's
+// account to the fourth's, which is not polling.
+std::pair<double, double> measureSends(benchmark::State& state, const std::string& folder, const char* name) {
+    sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder);
+    const std::string base = "http://" + server.hostPort();
+    const std::string me = "yt" + std::to_string(90001), to = "yt" + std::to_string(90004);
+    const Value login = Value::parse(testsupport::relayCall(base, "/im/login", {},
+                                                            Value::object({{"account", me},
+                                                                           {"password", plat::md5Hex("123456")},
+                                                                           {"device", "bench"}})
+                                                                .toJson())
+                                         .body)
+                            .value_or(Value());
+    const std::string token = login["token"].stringValue();
+    if (token.empty()) state.SkipWithError("cannot log in to the relay");
+    std::vector<double> sends;
+    int failures = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        const std::string body = Value::object({{"message", chatMessage(std::string(name) + std::to_string(i), me, to, i)}}).toJson();
+        const auto t = Clock::now();
+        const Value answer = Value::parse(testsupport::relayCall(base, "/im/send", token, body).body).value_or(Value());
+        sends.push_back(msSince(t));
+        if (!answer["ok"].boolValue()) ++failures;
+    }
+    server.stop();
+    const std::string prefix = name;
+    state.counters[prefix + "_p50_ms"] = percentile(sends, 0.5);
+    state.counters[prefix + "_p99_ms"] = percentile(sends, 0.99);
+    state.counters[prefix + "_failures"] = failures;
+    return {percentile(sends, 0.5), percentile(sends, 0.99)};
+}
+
+void BM_SampleStoreRelaySend(benchmark::State& state) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    constexpr int kWaiting = 10000;
+    testsupport::TempDir none, waiting;
+    makeWorld(none.path(), 0, 0);
+    makeWorld(waiting.path(), 0, 0);
+    keepWaitingMessages(waiting.path(), kWaiting);
+    std::pair<double, double> base, loaded;
+    for (auto _ : state) {
+        base = measureSends(state, none.path(), "none");
+        loaded = measureSends(state, waiting.path(), "waiting");
+    }
+    state.counters["waiting_messages"] = kWaiting;
+    state.counters["send_p50_x"] = base.first > 0 ? loaded.first / base.first : 0;
+    state.counters["send_p99_x"] = base.second > 0 ? loaded.second / base.second : 0;
+}
+BENCHMARK(BM_SampleStoreRelaySend)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

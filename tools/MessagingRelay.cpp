@@ -27,6 +27,8 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Value.h"
 
+#include "SampleWorld.h"
+
 namespace sample {
 
 using plat::Value;
@@ -46,6 +48,7 @@ constexpr size_t kMaxRemembered = 20000;   // messages a read receipt can still 
 constexpr size_t kMaxKicked = 1000;
 constexpr size_t kEventsPerPoll = 200;
 constexpr size_t kMaxHistory = 10000;      // messages the history keeps, all accounts together
+constexpr size_t kMaxEarlierState = size_t(512) << 20;  // an earlier run's state file taken in
 constexpr auto kSaveDelay = std::chrono::milliseconds(300);  // passed events saved together
 constexpr size_t kWaitsPerSession = 2;     // polls one session may hold open
 constexpr int64_t kUnsentFileAge = 600;    // seconds an upload may wait for its message
@@ -82,17 +85,6 @@ void refuse(HttpServer::Response& res, int code, const std::string& description,
     answer(res, refusal(code, description, kicked));
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    size_t off = 0;
-    while (off < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        off += size_t(n);
-    }
-    return true;
-}
-
 // A name made or renamed in the folder is on disk once the folder is synced.
 bool syncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -100,21 +92,6 @@ bool syncFolder(const std::string& folder) {
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // a file system that cannot sync folders
     ::close(fd);
     return ok;
-}
-
-// Written whole through a rename, and on disk (synced, the folder too) before
-// it returns true: what the relay answers ok for survives a power cut.
-bool keepDurably(const std::string& folder, const std::string& path, const std::string& bytes) {
-    const std::string tmp = path + ".tmp." + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return syncFolder(folder);
 }
 
 // A call answered later gets its JSON through the server's responder.
@@ -140,6 +117,7 @@ struct MessagingRelay::Impl {
         std::string from, to;
         bool read = false;  // its receipt went out already
         uint64_t readAt = 0;  // the change that marked it read (0: saved before this run)
+        int64_t n = 0;        // order of sending
     };
     // A poll with nothing to take yet: answered when an event comes for its
     // account, its session ends, its time is up or the relay stops.
@@ -150,8 +128,12 @@ struct MessagingRelay::Impl {
         HttpServer::Responder respond;
     };
 
-    std::string folder;  // empty: nothing kept beyond this run
+    std::string folder;  // the files' bytes; empty: in memory
     CheckLogin check;
+    Known known;
+    // Where everything is kept (keepIn): null, nothing outlives the run.
+    SampleWorld* world = nullptr;
+    std::mutex* worldLock = nullptr;
 
     std::mutex mu;  // everything below
     bool stopped = false;
@@ -160,18 +142,22 @@ struct MessagingRelay::Impl {
     std::thread sweeper;
     std::map<std::string, Session> sessions;      // hash of the token -> session
     std::map<std::string, std::string> current;   // account -> hash of its live token
-    std::deque<std::string> kicked;               // hashes of tokens ended by a log-in elsewhere
+    std::deque<std::string> kicked;               // hashes of tokens ended by a log-in elsewhere, oldest first
+    std::map<std::string, int64_t> kickedAt;      // their order
+    int64_t kickedCount = 0;
     std::map<std::string, std::deque<Value>> queues;  // account -> events not yet passed
     std::map<std::string, int64_t> seqs;              // account -> last sequence number given
     std::map<std::string, File> files;
     std::map<std::string, std::string> memoryFiles;   // without a folder: the bytes, by id
     std::map<std::string, Sent> sent;  // message id -> who sent it to whom
     std::deque<std::string> sentOrder;
-    std::deque<Value> history;         // the messages relayed, oldest first
-    size_t historyLines = 0;           // lines in the history file, kept ones and dropped
+    int64_t sentCount = 0;
+    int64_t historyCount = 0;          // the key of the newest history record
     std::mt19937_64 rng{std::random_device{}()};
-    bool loadFailed = false;
     uint64_t keptPerAccount = 0;
+    // Records changed in memory and not yet written, by key: each is written
+    // as it is held when the write comes (gone: removed).
+    std::set<std::string> unsavedSessions, unsavedEvents, unsavedSeqs, unsavedFiles, unsavedSent;
 
     // A save that may wait a moment, so a burst of changes is written once.
     std::condition_variable saveWanted;
@@ -182,11 +168,9 @@ struct MessagingRelay::Impl {
     std::vector<HttpServer::Responder> receipts;
     uint64_t changes = 0, savedChanges = 0;
 
-    bool keepsFiles() const { return !folder.empty() && !loadFailed; }
+    bool keepsFiles() const { return !folder.empty() && world; }
 
-    std::string stateFile() const { return folder + "/relay.json"; }
     std::string fileFolder() const { return folder + "/files"; }
-    std::string historyFile() const { return folder + "/history.jsonl"; }
 
     std::string randomHex() {
         static const char* hex = "0123456789abcdef";
@@ -212,13 +196,32 @@ struct MessagingRelay::Impl {
         return nullptr;
     }
 
-    void remember(const std::string& id, const std::string& from, const std::string& to, bool read = false) {
-        sent[id] = {from, to, read, 0};
+    // A message sent; forget() drops the oldest past the limit once it is kept.
+    void remember(const std::string& id, const std::string& from, const std::string& to, bool read = false, int64_t n = 0) {
+        sent[id] = {from, to, read, 0, n ? n : ++sentCount};
         sentOrder.push_back(id);
+        unsavedSent.insert(id);
+    }
+    void forget() {
         while (sentOrder.size() > kMaxRemembered) {
             sent.erase(sentOrder.front());
+            unsavedSent.insert(sentOrder.front());
             sentOrder.pop_front();
         }
+    }
+
+    static std::string eventKey(const std::string& account, int64_t seq) {
+        return account + "/" + SampleWorld::relayKey(seq);
+    }
+    // The event an eventKey names, while it waits; null once passed.
+    const Value* eventAt(const std::string& key) const {
+        const size_t slash = key.rfind('/');
+        auto q = queues.find(key.substr(0, slash));
+        if (slash == std::string::npos || q == queues.end()) return nullptr;
+        const int64_t seq = std::strtoll(key.c_str() + slash + 1, nullptr, 10);
+        auto it = std::lower_bound(q->second.begin(), q->second.end(), seq,
+                                   [](const Value& e, int64_t s) { return e["seq"].intValue() < s; });
+        return it != q->second.end() && (*it)["seq"].intValue() == seq ? &*it : nullptr;
     }
 
     // Every event counts against the account's queue: false when it is full.
@@ -226,8 +229,11 @@ struct MessagingRelay::Impl {
     bool push(const std::string& account, Value event, bool wakeNow = true) {
         auto& q = queues[account];
         if (q.size() >= kMaxQueue) return false;
-        event.set("seq", static_cast<long long>(++seqs[account]));
+        const int64_t seq = ++seqs[account];
+        event.set("seq", static_cast<long long>(seq));
         q.push_back(std::move(event));
+        unsavedEvents.insert(eventKey(account, seq));
+        unsavedSeqs.insert(account);
         if (wakeNow) wake(account);
         return true;
     }
@@ -293,101 +299,154 @@ struct MessagingRelay::Impl {
         }
     }
 
-    Value toValue() const {
-        Value v = Value::object();
-        Value s = Value::object();
-        for (const auto& [hash, session] : sessions)
-            s.set(hash, Value::object({{"account", session.account}, {"device", session.device}}));
-        v.set("sessions", s);
-        Value cur = Value::object();
-        for (const auto& [account, hash] : current) cur.set(account, hash);
-        v.set("current", cur);
-        Value k = Value::array();
-        for (const auto& hash : kicked) k.push(hash);
-        v.set("kicked", k);
-        Value q = Value::object();
-        for (const auto& [account, events] : queues) {
-            Value list = Value::array();
-            for (const auto& e : events) list.push(e);
-            q.set(account, Value::object({{"seq", static_cast<long long>(seqs.count(account) ? seqs.at(account) : 0)},
-                                          {"events", list}}));
+    static Value fileRecord(const File& file) {
+        Value readers = Value::array();
+        for (const auto& r : file.readers) readers.push(r);
+        return Value::object({{"owner", file.owner},
+                              {"readers", readers},
+                              {"size", static_cast<long long>(file.size)},
+                              {"at", static_cast<long long>(file.at)}});
+    }
+    File fileOf(const std::string& id, const Value& f) const {
+        File file{f["owner"].stringValue(), {}, uint64_t(std::max<int64_t>(0, f["size"].intValue())), f["at"].intValue()};
+        for (const auto& r : f["readers"].items()) file.readers.insert(r.stringValue());
+        if (!f.has("size") && !folder.empty()) {  // kept before sizes were
+            struct stat st {};
+            if (::lstat((fileFolder() + "/" + id).c_str(), &st) == 0) file.size = uint64_t(st.st_size);
         }
-        for (const auto& [account, seq] : seqs)
-            if (!queues.count(account)) q.set(account, Value::object({{"seq", static_cast<long long>(seq)}, {"events", Value::array()}}));
-        v.set("queues", q);
-        Value f = Value::object();
-        for (const auto& [id, file] : files) {
-            Value readers = Value::array();
-            for (const auto& r : file.readers) readers.push(r);
-            f.set(id, Value::object({{"owner", file.owner},
-                                     {"readers", readers},
-                                     {"size", static_cast<long long>(file.size)},
-                                     {"at", static_cast<long long>(file.at)}}));
-        }
-        v.set("files", f);
-        Value m = Value::array();
-        for (const auto& id : sentOrder)
-            if (auto it = sent.find(id); it != sent.end())
-                m.push(Value::array({id, it->second.from, it->second.to, it->second.read}));
-        v.set("sent", m);
-        return v;
+        return file;
     }
 
-    void load() {
-        if (folder.empty()) return;
-        // Copies a run killed while writing left behind: no run will finish them.
-        plat::removeStaleTemporaries(stateFile());
-        plat::removeStaleTemporaries(historyFile());
-        plat::removeStaleTemporaries(fileFolder(), [](std::string_view name) { return fileId(std::string(name)); });
-        std::string text, why;
-        auto r = plat::readFileChecked(stateFile(), text, &why);
-        if (r == plat::ReadResult::Missing) {
-            removeUnrecordedFiles();
-            loadHistory();
-            return;
-        }
-        std::optional<Value> v;
-        if (r == plat::ReadResult::Ok) v = Value::parse(text);
-        if (r != plat::ReadResult::Ok) {
-            // Never written over: the relay runs from memory this time.
-            std::fprintf(stderr, "sample server: cannot read %s (%s); messaging keeps nothing this run\n",
-                         stateFile().c_str(), why.c_str());
-            loadFailed = true;
-            return;
-        }
-        if (!v || !v->isObject()) {
-            const std::string aside = plat::moveAside(stateFile());
-            std::fprintf(stderr, "sample server: %s is damaged; kept aside as %s\n", stateFile().c_str(), aside.c_str());
-            if (aside.empty()) loadFailed = true;
-            loadHistory();  // the files stay: without the records nobody is known to be done with them
-            return;
-        }
-        for (const auto& [hash, s] : (*v)["sessions"].members())
-            if (plainName(s["account"].stringValue(), 64))
+    // What the world's store holds of the relay's; under the world's lock.
+    void loadFrom(const SampleWorld& w) {
+        std::vector<std::pair<int64_t, std::string>> kickedOrder;
+        for (const auto& [hash, s] : w.relaySessions) {
+            if (s.has("kicked")) {
+                kickedOrder.emplace_back(s["kicked"].intValue(), hash);
+            } else if (plainName(s["account"].stringValue(), 64)) {
                 sessions[hash] = {s["account"].stringValue(), s["device"].stringValue()};
-        for (const auto& [account, hash] : (*v)["current"].members())
-            if (sessions.count(hash.stringValue())) current[account] = hash.stringValue();
-        for (const auto& hash : (*v)["kicked"].items()) kicked.push_back(hash.stringValue());
-        for (const auto& [account, q] : (*v)["queues"].members()) {
-            if (!plainName(account, 64)) continue;
-            seqs[account] = q["seq"].intValue();
-            for (const auto& e : q["events"].items())
-                if (e.isObject()) queues[account].push_back(e);
-        }
-        for (const auto& [id, f] : (*v)["files"].members()) {
-            if (!fileId(id)) continue;
-            File file{f["owner"].stringValue(), {}, uint64_t(std::max<int64_t>(0, f["size"].intValue())), f["at"].intValue()};
-            for (const auto& r : f["readers"].items()) file.readers.insert(r.stringValue());
-            if (!f.has("size")) {  // kept before sizes were
-                struct stat st{};
-                if (::lstat((fileFolder() + "/" + id).c_str(), &st) == 0) file.size = uint64_t(st.st_size);
+                current[s["account"].stringValue()] = hash;
             }
-            files[id] = std::move(file);
         }
-        for (const auto& m : (*v)["sent"].items())
-            remember(m[0].stringValue(), m[1].stringValue(), m[2].stringValue(), m[3].boolValue());
-        removeUnrecordedFiles();
-        loadHistory();
+        std::sort(kickedOrder.begin(), kickedOrder.end());
+        for (const auto& [n, hash] : kickedOrder) {
+            kicked.push_back(hash);
+            kickedAt[hash] = n;
+            kickedCount = std::max(kickedCount, n);
+        }
+        for (const auto& [account, seq] : w.relaySeqs) seqs[account] = seq;
+        // Keys hold the account, then its sequence numbers in order.
+        for (const auto& [key, e] : w.relayEvents) {
+            const std::string account = key.substr(0, key.rfind('/'));
+            if (!plainName(account, 64) || key.size() == account.size()) continue;
+            queues[account].push_back(e);
+            seqs[account] = std::max(seqs[account], e["seq"].intValue());
+        }
+        for (const auto& [id, f] : w.relayFiles)
+            if (fileId(id)) files[id] = fileOf(id, f);
+        std::vector<std::pair<int64_t, std::string>> sentOrdered;
+        for (const auto& [id, m] : w.relaySent) sentOrdered.emplace_back(m["n"].intValue(), id);
+        std::sort(sentOrdered.begin(), sentOrdered.end());
+        for (const auto& [n, id] : sentOrdered) {
+            const Value& m = *w.relaySent.get(id);
+            remember(id, m["from"].stringValue(), m["to"].stringValue(), m["read"].boolValue(), n);
+            sentCount = std::max(sentCount, n);
+        }
+        if (!w.relayHistory.empty())
+            historyCount = std::strtoll(std::prev(w.relayHistory.end())->first.c_str(), nullptr, 10);
+        unsavedSessions.clear(), unsavedEvents.clear(), unsavedSeqs.clear(), unsavedFiles.clear(), unsavedSent.clear();
+    }
+
+    std::string earlierStateFile() const { return folder + "/relay.json"; }
+    std::string earlierHistoryFile() const { return folder + "/history.jsonl"; }
+
+    // An earlier run's relay kept its state in files of its own: taken into
+    // the store once and set aside, so nothing a person had is lost and
+    // nothing is taken in twice. Left where they are when the store cannot
+    // take them, for the next start. False when the files' records are not
+    // known (not taken in, or damaged): no file is then taken for unrecorded.
+    bool takeInEarlier() {
+        if (folder.empty()) return true;
+        struct stat st {};
+        const bool hasState = ::lstat(earlierStateFile().c_str(), &st) == 0;
+        const bool hasHistory = ::lstat(earlierHistoryFile().c_str(), &st) == 0;
+        if (!hasState && !hasHistory) return true;
+        bool known = true;
+        if (hasState) {
+            std::string text, why;
+            auto r = plat::readFileChecked(earlierStateFile(), text, &why, kMaxEarlierState);
+            std::optional<Value> v;
+            if (r == plat::ReadResult::Ok) v = Value::parse(text);
+            if (r == plat::ReadResult::Failed) {
+                std::fprintf(stderr, "sample server: cannot read %s (%s); it is taken in at a later start\n",
+                             earlierStateFile().c_str(), why.c_str());
+                return false;
+            }
+            if (v && v->isObject()) {
+                takeInState(*v);
+            } else {
+                known = false;
+                const std::string aside = plat::moveAside(earlierStateFile());
+                std::fprintf(stderr, "sample server: %s is damaged; kept aside as %s\n", earlierStateFile().c_str(),
+                             aside.c_str());
+            }
+        }
+        std::vector<Value> history;
+        std::string text;
+        if (hasHistory && plat::readFile(earlierHistoryFile(), text, kMaxEarlierState)) {
+            // A line cut short by a kill is passed over.
+            for (size_t start = 0, end; start < text.size() && (end = text.find('\n', start)) != std::string::npos;
+                 start = end + 1)
+                if (auto m = Value::parse(std::string_view(text).substr(start, end - start)); m && m->isObject())
+                    history.push_back(std::move(*m));
+            if (history.size() > kMaxHistory) history.erase(history.begin(), history.end() - kMaxHistory);
+        }
+        for (const auto& [hash, s] : sessions) unsavedSessions.insert(hash);
+        for (const auto& hash : kicked) unsavedSessions.insert(hash);
+        for (const auto& [account, seq] : seqs) unsavedSeqs.insert(account);
+        for (const auto& [account, q] : queues)
+            for (const auto& e : q) unsavedEvents.insert(eventKey(account, e["seq"].intValue()));
+        for (const auto& [id, f] : files) unsavedFiles.insert(id);
+        forget();
+        if (!writeUnsaved(history)) {
+            std::fprintf(stderr, "sample server: the messaging state in %s cannot be taken in now; it is at the next start\n",
+                         folder.c_str());
+            return false;
+        }
+        for (const std::string& file : {earlierStateFile(), earlierHistoryFile()})
+            if (::lstat(file.c_str(), &st) == 0) ::rename(file.c_str(), (file + ".taken-in").c_str());
+        syncFolder(folder);
+        std::fprintf(stderr, "sample server: the messaging state in %s is taken in; its files are set aside as *.taken-in\n",
+                     folder.c_str());
+        return known;
+    }
+
+    // The sessions, queues, files and messages sent of an earlier run's "relay.json".
+    void takeInState(const Value& v) {
+        for (const auto& [hash, s] : v["sessions"].members())
+            if (plainName(s["account"].stringValue(), 64)) sessions[hash] = {s["account"].stringValue(), s["device"].stringValue()};
+        for (const auto& [account, hash] : v["current"].members())
+            if (sessions.count(hash.stringValue())) current[account] = hash.stringValue();
+        for (const auto& hash : v["kicked"].items())
+            if (!hash.stringValue().empty() && !sessions.count(hash.stringValue()) && !kickedAt.count(hash.stringValue())) {
+                kicked.push_back(hash.stringValue());
+                kickedAt[hash.stringValue()] = ++kickedCount;
+            }
+        for (const auto& [account, q] : v["queues"].members()) {
+            if (!plainName(account, 64)) continue;
+            int64_t seq = q["seq"].intValue();
+            for (const auto& e : q["events"].items())
+                if (e.isObject() && e["seq"].intValue() > 0) {
+                    queues[account].push_back(e);
+                    seq = std::max(seq, e["seq"].intValue());
+                }
+            seqs[account] = seq;
+        }
+        for (const auto& [id, f] : v["files"].members())
+            if (fileId(id)) files[id] = fileOf(id, f);
+        for (const auto& m : v["sent"].items())
+            if (!m[0].stringValue().empty() && !sent.count(m[0].stringValue()))
+                remember(m[0].stringValue(), m[1].stringValue(), m[2].stringValue(), m[3].boolValue());
     }
 
     // An upload killed between keeping its bytes and recording them leaves a
@@ -400,69 +459,6 @@ struct MessagingRelay::Impl {
             const std::string name = e.path().filename().string();
             if (fileId(name) && !files.count(name) && !e.is_symlink(ec) && e.is_regular_file(ec)) fs::remove(e.path(), ec);
         }
-    }
-
-    // The history is a file of one message a line, added to as messages go;
-    // a line cut short by a kill is dropped and the file written whole again.
-    void loadHistory() {
-        std::string text;
-        if (loadFailed || !plat::readFile(historyFile(), text, size_t(512) << 20)) return;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos) break;
-            ++historyLines;
-            if (auto m = Value::parse(std::string_view(text).substr(start, end - start)); m && m->isObject()) {
-                history.push_back(std::move(*m));
-                if (history.size() > kMaxHistory) history.pop_front();
-            }
-            start = end + 1;
-        }
-        if (start < text.size() || historyLines > 2 * kMaxHistory) rewriteHistory();
-    }
-
-    // The history file whole again, from what is held (and `extra` after it).
-    bool rewriteHistory(const Value* extra = nullptr) {
-        std::string text;
-        for (const auto& m : history) text += m.toJson() + "\n";
-        if (extra) text += extra->toJson() + "\n";
-        if (!keepDurably(folder, historyFile(), text)) return false;
-        historyLines = history.size() + (extra ? 1 : 0);
-        return true;
-    }
-
-    // The message added to the history file, on disk before it returns true;
-    // `undo` takes it out of the file again. Held in memory by keepInHistory,
-    // once the message is answered ok.
-    bool addToHistory(const Value& message, std::function<void()>& undo) {
-        undo = [] {};
-        if (!keepsFiles()) return true;
-        if (!plat::makeDirectories(folder, 0700)) return false;
-        if (historyLines + 1 > 2 * kMaxHistory) {
-            if (!rewriteHistory(&message)) return false;
-            undo = [this] { rewriteHistory(); };
-            return true;
-        }
-        const std::string line = message.toJson() + "\n";
-        const int fd = ::open(historyFile().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-        struct stat st {};
-        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        const off_t was = st.st_size;
-        ok = ok && writeAll(fd, line) && ::fsync(fd) == 0 && (was > 0 || syncFolder(folder));
-        if (!ok && S_ISREG(st.st_mode) && ::ftruncate(fd, was) == 0) ::fsync(fd);
-        ::close(fd);
-        if (!ok) return false;
-        ++historyLines;
-        undo = [this, was] {
-            if (::truncate(historyFile().c_str(), was) == 0) --historyLines;
-        };
-        return true;
-    }
-
-    void keepInHistory(Value message) {
-        history.push_back(std::move(message));
-        if (history.size() > kMaxHistory) history.pop_front();
     }
 
     // Removes the account's oldest files that are done with (every event naming
@@ -493,21 +489,73 @@ struct MessagingRelay::Impl {
             memoryFiles.erase(id);
             if (!folder.empty()) ::unlink((fileFolder() + "/" + id).c_str());
             files.erase(id);
+            unsavedFiles.insert(id);
         }
         return used + more <= keptPerAccount;
     }
 
-    // Writes everything, on disk before it returns true, and answers the
+    // Each record changed, as it is held now, and the messages relayed
+    // (added to the history) into the world's store, under its lock: on disk
+    // before it returns true. When they cannot be, the store is as it was
+    // and the records wait for the next write. Without a world, nothing is kept.
+    bool writeUnsaved(const std::vector<Value>& relayed = {}) {
+        if (!world) {
+            unsavedSessions.clear(), unsavedEvents.clear(), unsavedSeqs.clear(), unsavedFiles.clear(), unsavedSent.clear();
+            return true;
+        }
+        std::lock_guard<std::mutex> lock(*worldLock);
+        SampleWorld& w = *world;
+        for (const auto& hash : unsavedSessions) {
+            if (auto s = sessions.find(hash); s != sessions.end())
+                w.relaySessions[hash] = Value::object({{"account", s->second.account}, {"device", s->second.device}});
+            else if (auto k = kickedAt.find(hash); k != kickedAt.end())
+                w.relaySessions[hash] = Value::object({{"kicked", static_cast<long long>(k->second)}});
+            else
+                w.relaySessions.erase(hash);
+        }
+        for (const auto& key : unsavedEvents) {
+            if (const Value* e = eventAt(key))
+                w.relayEvents[key] = *e;
+            else
+                w.relayEvents.erase(key);
+        }
+        for (const auto& account : unsavedSeqs) {
+            if (auto it = seqs.find(account); it != seqs.end())
+                w.relaySeqs[account] = it->second;
+            else
+                w.relaySeqs.erase(account);
+        }
+        for (const auto& id : unsavedFiles) {
+            if (auto it = files.find(id); it != files.end())
+                w.relayFiles[id] = fileRecord(it->second);
+            else
+                w.relayFiles.erase(id);
+        }
+        for (const auto& id : unsavedSent) {
+            if (auto it = sent.find(id); it != sent.end())
+                w.relaySent[id] = Value::object({{"from", it->second.from},
+                                                 {"to", it->second.to},
+                                                 {"read", it->second.read},
+                                                 {"n", static_cast<long long>(it->second.n)}});
+            else
+                w.relaySent.erase(id);
+        }
+        int64_t n = historyCount;
+        for (const auto& m : relayed) w.relayHistory[SampleWorld::relayKey(++n)] = m;
+        while (w.relayHistory.size() > kMaxHistory) w.relayHistory.erase(std::string(w.relayHistory.begin()->first));
+        if (!w.save()) return false;
+        historyCount = n;
+        unsavedSessions.clear(), unsavedEvents.clear(), unsavedSeqs.clear(), unsavedFiles.clear(), unsavedSent.clear();
+        return true;
+    }
+
+    // Writes what changed (and the messages relayed) and answers the
     // receipts that waited for it.
-    bool save() {
+    bool save(const std::vector<Value>& relayed = {}) {
         dirty = false;
-        if (!keepsFiles()) return true;
         const uint64_t upTo = changes;
-        const bool saved = plat::makeDirectories(folder, 0700) && keepDurably(folder, stateFile(), toValue().toJson());
-        if (saved)
-            savedChanges = upTo;
-        else
-            std::fprintf(stderr, "sample server: cannot write %s (%s)\n", stateFile().c_str(), std::strerror(errno));
+        const bool saved = writeUnsaved(relayed);
+        if (saved) savedChanges = upTo;
         const Value v = saved ? Value::object({{"ok", true}}) : refusal(kSendFailed, "the receipt could not be kept; try again");
         for (auto& respond : std::exchange(receipts, {})) reply(respond, v);
         return saved;
@@ -532,7 +580,7 @@ struct MessagingRelay::Impl {
     }
 
     bool putFile(const std::string& id, const std::string& bytes) {
-        if (folder.empty() || loadFailed) {
+        if (!keepsFiles()) {
             memoryFiles[id] = bytes;
             return true;
         }
@@ -557,12 +605,18 @@ struct MessagingRelay::Impl {
     void poll(const HttpServer::Request& req, HttpServer::Responder respond);
 };
 
-MessagingRelay::MessagingRelay(std::string folder, CheckLogin check, uint64_t keptPerAccount)
+MessagingRelay::MessagingRelay(std::string folder, CheckLogin check, Known known, uint64_t keptPerAccount)
     : impl_(std::make_unique<Impl>()) {
     impl_->folder = std::move(folder);
     impl_->check = std::move(check);
+    impl_->known = std::move(known);
     impl_->keptPerAccount = keptPerAccount;
-    impl_->load();
+    if (!impl_->folder.empty()) {
+        // Copies a run killed while writing left behind: no run will finish them.
+        plat::removeStaleTemporaries(impl_->earlierStateFile());
+        plat::removeStaleTemporaries(impl_->earlierHistoryFile());
+        plat::removeStaleTemporaries(impl_->fileFolder(), [](std::string_view name) { return fileId(std::string(name)); });
+    }
     impl_->saver = std::thread([impl = impl_.get()] { impl->saveLoop(); });
     impl_->sweeper = std::thread([impl = impl_.get()] { impl->sweepLoop(); });
 }
@@ -581,12 +635,31 @@ MessagingRelay::~MessagingRelay() {
     if (impl_->dirty) impl_->save();
 }
 
-std::vector<Value> MessagingRelay::historyOf(const std::string& account) const {
+void MessagingRelay::keepIn(SampleWorld& world, std::mutex& worldLock) {
     std::lock_guard<std::mutex> lock(impl_->mu);
-    std::vector<Value> out;
-    for (const auto& m : impl_->history)
-        if (m["from"].stringValue() == account || m["to"].stringValue() == account) out.push_back(m);
-    return out;
+    impl_->world = &world;
+    impl_->worldLock = &worldLock;
+    bool keeps = false;
+    {
+        std::lock_guard<std::mutex> worldLocked(worldLock);
+        keeps = world.keepsRelay();
+        if (keeps) impl_->loadFrom(world);
+    }
+    const bool filesKnown = keeps || impl_->takeInEarlier();
+    if (!impl_->folder.empty() && filesKnown) impl_->removeUnrecordedFiles();
+}
+
+std::vector<Value> MessagingRelay::historyOf(const std::string& account) const {
+    SampleWorld* world;
+    std::mutex* worldLock;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mu);
+        world = impl_->world;
+        worldLock = impl_->worldLock;
+    }
+    if (!world) return {};
+    std::lock_guard<std::mutex> lock(*worldLock);
+    return world->relayHistoryOf(account);
 }
 
 void MessagingRelay::stop() {
@@ -643,13 +716,20 @@ void MessagingRelay::Impl::login(const HttpServer::Request& req, HttpServer::Res
         // The same device logging in again takes over quietly; another one ends it.
         if (old != sessions.end() && old->second.device != device) {
             kicked.push_back(it->second);
-            while (kicked.size() > kMaxKicked) kicked.pop_front();
+            kickedAt[it->second] = ++kickedCount;
+            while (kicked.size() > kMaxKicked) {
+                kickedAt.erase(kicked.front());
+                unsavedSessions.insert(kicked.front());
+                kicked.pop_front();
+            }
         }
         sessions.erase(it->second);
+        unsavedSessions.insert(it->second);
         endWaits(it->second);
     }
     sessions[hash] = {account, device};
     current[account] = hash;
+    unsavedSessions.insert(hash);
     save();
     answer(res, Value::object({{"ok", true}, {"token", token}, {"account", account}}));
 }
@@ -661,6 +741,7 @@ void MessagingRelay::Impl::logout(const HttpServer::Request& req, HttpServer::Re
     if (!s) return refuse(res, kNotLoggedIn, "not logged in");
     if (auto it = current.find(s->account); it != current.end() && it->second == hash) current.erase(it);
     sessions.erase(hash);
+    unsavedSessions.insert(hash);
     endWaits(hash);
     save();
     answer(res, Value::object({{"ok", true}}));
@@ -678,11 +759,13 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
     if (!plainName(id, 64)) return refuse(res, kSendFailed, "bad message id");
     if (!plainName(to, 64)) return refuse(res, kNotFound, "User does not exist");
     if (!m["bodies"].isArray() || m["bodies"].count() == 0) return refuse(res, kSendFailed, "no body");
-    if (auto known = sent.find(id); known != sent.end()) {
+    if (auto was = sent.find(id); was != sent.end()) {
         // Sent again after an answer that got lost: delivered once.
-        if (known->second.from != from) return refuse(res, kSendFailed, "bad message id");
+        if (was->second.from != from) return refuse(res, kSendFailed, "bad message id");
         return answer(res, Value::object({{"ok", true}}));
     }
+    // Nobody would ever take it: refused, as the messaging service does.
+    if (known && !known(to)) return refuse(res, kNotFound, "User does not exist");
     // Files named must be this sender's own uploads.
     std::vector<std::string> named;
     for (const auto& b : m["bodies"].items())
@@ -704,23 +787,24 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
         return refuse(res, kSendFailed, "the recipient has too many waiting messages");
     std::map<std::string, bool> readerWas;
     for (const auto& f : named) readerWas.emplace(f, files[f].readers.count(to) > 0);
-    for (const auto& f : named) files[f].readers.insert(to);
+    for (const auto& [f, was] : readerWas)
+        if (!was) {
+            files[f].readers.insert(to);
+            unsavedFiles.insert(f);
+        }
     remember(id, from, to);
     // Answered ok only once it is kept (history and queue) on disk; else as it was before.
-    std::function<void()> undoHistory;
-    const bool inHistory = addToHistory(relayed, undoHistory);
-    if (!inHistory || !save()) {
-        if (inHistory) undoHistory();
-        if (!inHistory) std::fprintf(stderr, "sample server: cannot add to %s (%s)\n", historyFile().c_str(), std::strerror(errno));
+    if (!save({relayed})) {
         queues[to].pop_back();
         --seqs[to];
         for (const auto& [f, was] : readerWas)
             if (!was) files[f].readers.erase(to);
         sent.erase(id);
         sentOrder.pop_back();
+        --sentCount;
         return refuse(res, kSendFailed, "the message could not be kept; try again");
     }
-    keepInHistory(std::move(relayed));
+    forget();
     wake(to);
     answer(res, Value::object({{"ok", true}}));
 }
@@ -739,7 +823,14 @@ void MessagingRelay::Impl::upload(const HttpServer::Request& req, HttpServer::Re
     const std::string id = randomHex();
     if (!putFile(id, req.body)) return refuse(res, kSendFailed, "cannot keep the file");
     files[id] = {account, {}, uint64_t(req.body.size()), int64_t(std::time(nullptr))};
-    save();
+    unsavedFiles.insert(id);
+    if (!save()) {
+        // Not recorded: nobody could ever name it.
+        files.erase(id);
+        memoryFiles.erase(id);
+        if (keepsFiles()) ::unlink((fileFolder() + "/" + id).c_str());
+        return refuse(res, kSendFailed, "cannot keep the file");
+    }
     answer(res, Value::object({{"ok", true}, {"file", id}, {"url", "/im/file/" + id}}));
 }
 
@@ -782,11 +873,12 @@ void MessagingRelay::Impl::read(const HttpServer::Request& req, HttpServer::Resp
             return reply(respond, refusal(kSendFailed, "the sender has too many waiting events"));
         it->second.read = true;
         it->second.readAt = ++changes;
+        unsavedSent.insert(id);
         dirty = true;
     }
     // Read once: saying so again changes nothing, and is answered as the
     // first was, once the receipt is kept.
-    if (!keepsFiles() || it->second.readAt <= savedChanges) return reply(respond, Value::object({{"ok", true}}));
+    if (!world || it->second.readAt <= savedChanges) return reply(respond, Value::object({{"ok", true}}));
     dirty = true;
     receipts.push_back(std::move(respond));
     saveWanted.notify_all();
@@ -808,6 +900,7 @@ void MessagingRelay::Impl::poll(const HttpServer::Request& req, HttpServer::Resp
     auto& q = queues[account];
     bool dropped = false;
     while (!q.empty() && q.front()["seq"].intValue() <= since) {
+        unsavedEvents.insert(eventKey(account, q.front()["seq"].intValue()));
         q.pop_front();
         dropped = true;
     }

@@ -32,17 +32,24 @@
 //
 // Calls other than log-in carry "Authorization: Bearer TOKEN". Every event
 // (message or receipt) counts against the queue limit of the account it waits
-// for. With a folder, the sessions, queues, files and the history of messages
-// are kept there (owner-only, written whole through a rename, the history
-// added to line by line), so they outlive a restart; passed events are saved
-// a moment later, a burst of them together, and read receipts at once, those
-// that come while a write goes on in the next one together. At start, what a
-// killed run left (temporary copies, a file whose upload was never recorded)
-// is removed.
+// for; a message goes only to an account that exists (else 404). Kept in a
+// sample world (keepIn), the sessions, queues, files' records, messages sent
+// and the history of messages are records of the world's store, each its own
+// (SampleWorld's relay section), so a change costs the same however much the
+// relay holds and outlives a restart; a message is answered ok once it is on
+// disk, and one that cannot be kept is refused (1200) and undone. Passed
+// events are written a moment later, a burst of them together, and read
+// receipts at once, those that come while a write goes on in the next one
+// together. The files' bytes stay in the folder. The state files of an
+// earlier run's relay ("relay.json", "history.jsonl") are taken in once, at
+// the first start of a store that holds nothing of the relay's, and then set
+// aside ("….taken-in"). At start, what a killed run left (temporary copies,
+// a file whose upload was never recorded) is removed.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,6 +59,8 @@
 
 namespace sample {
 
+class SampleWorld;
+
 class MessagingRelay {
 public:
     // Answers 0 when the account's password is right, else the messaging
@@ -59,9 +68,15 @@ public:
     // none of the relay's locks held.
     using CheckLogin = std::function<int(const std::string& account, const std::string& password)>;
 
+    // Whether the account exists: a message to any other is refused. Called
+    // with the relay's lock held (which is always taken before the world's).
+    using Known = std::function<bool(const std::string& account)>;
+
     static constexpr uint64_t kKeptPerAccount = uint64_t(200) << 20;
 
-    MessagingRelay(std::string folder, CheckLogin check, uint64_t keptPerAccount = kKeptPerAccount);
+    // The folder holds the files' bytes (and an earlier run's state files);
+    // empty: files in memory. Without `known`, every account is known.
+    MessagingRelay(std::string folder, CheckLogin check, Known known = {}, uint64_t keptPerAccount = kKeptPerAccount);
     ~MessagingRelay();
     MessagingRelay(const MessagingRelay&) = delete;
     MessagingRelay& operator=(const MessagingRelay&) = delete;
@@ -75,10 +90,16 @@ public:
     void serveLater(const HttpServer::Request& req, HttpServer::Responder respond);
     // On any of the server's threads; a poll or a receipt waits here for its answer.
     void serve(const HttpServer::Request& req, HttpServer::Response& res);
+    // From now on everything is kept in the world's store, used under
+    // worldLock; what it holds of the relay's is taken in first (or, once,
+    // an earlier run's state files). Called once, before the relay serves.
+    // Until then nothing outlives the run.
+    void keepIn(SampleWorld& world, std::mutex& worldLock);
     // Ends every poll that waits, now and later.
     void stop();
     // The messages the account sent or received, oldest first, as relayed:
-    // {"id", "from", "to", "timestamp", "bodies", "ext"}.
+    // {"id", "from", "to", "timestamp", "bodies", "ext"} (SampleWorld::relayHistoryOf,
+    // under the world's lock). Empty when kept nowhere.
     std::vector<plat::Value> historyOf(const std::string& account) const;
 
 private:

@@ -347,7 +347,9 @@ struct SampleServer::Impl {
     std::map<std::string, std::pair<std::string, std::string>> pictures;  // made once, by name
 
     // The messaging service of the sample world ("/im/"): its polls wait, so
-    // it keeps its own lock and asks the world's only to check a log-in.
+    // it keeps its own lock, and takes the world's (after its own) to keep
+    // its changes in the world's store and to check accounts; nothing here
+    // calls it with the world's lock held.
     std::unique_ptr<MessagingRelay> relay;
 
     void setUp();
@@ -377,6 +379,7 @@ struct SampleServer::Impl {
     Value userRecord(const Account& a) const;
     // The messaging log-in: the account's "hx_id" with the "user_pw" the log-in handed out.
     int checkMessagingLogin(const std::string& account, const std::string& password);
+    bool hasMessagingAccount(const std::string& account);
     // Every guide, those approved at run time among them.
     const Value* guide(const std::string& uid) const { return world->guide(uid); }
     const Value* city(const std::string& id) const { return findBy(data.cities, "area_id", id); }
@@ -526,6 +529,8 @@ void SampleServer::Impl::setUp() {
     modules.push_back(makeEarlierAccountModule(ctx));
     modules.push_back(makeEarlierProfileModule(ctx));
     modules.push_back(makeEarlierChatEntryModule(ctx));
+    // The relay keeps its state in the world's store, under the world's lock.
+    relay->keepIn(*world, mu);
 }
 
 // ---- plumbing -------------------------------------------------------------
@@ -730,6 +735,11 @@ int SampleServer::Impl::checkMessagingLogin(const std::string& account, const st
     std::string given = password;
     for (auto& ch : given) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return !a->passwordMd5.empty() && given == a->passwordMd5 ? 0 : 1005;
+}
+
+bool SampleServer::Impl::hasMessagingAccount(const std::string& account) {
+    std::lock_guard<std::mutex> lock(mu);
+    return world && std::as_const(*world).accountByMessagingId(account);
 }
 
 const Value* SampleServer::Impl::line(const std::string& id) const {
@@ -1083,8 +1093,8 @@ Reply SampleServer::Impl::chatHistory(Call& c) {
         return p;
     };
     Value accept = Value::array(), sent = Value::array();
-    if (relay && !me.empty())
-        for (const Value& m : relay->historyOf(me)) {
+    if (!me.empty())
+        for (const Value& m : world->relayHistoryOf(me)) {
             auto item = exportedMessage(m, host());
             if (!item) continue;
             const bool mine = m["from"].stringValue() == me;
@@ -1567,7 +1577,8 @@ SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder, 
     impl->appVersion = plat::Bundle::main().string("CFBundleShortVersionString");
     impl->relay = std::make_unique<MessagingRelay>(
         impl->dataFolder.empty() ? std::string() : impl->dataFolder + "/messaging",
-        [impl](const std::string& account, const std::string& password) { return impl->checkMessagingLogin(account, password); });
+        [impl](const std::string& account, const std::string& password) { return impl->checkMessagingLogin(account, password); },
+        [impl](const std::string& account) { return impl->hasMessagingAccount(account); });
     // A poll that waits holds no thread, never one the screens' calls need.
     s.serveLater([](const HttpServer::Request& req) { return MessagingRelay::answersLater(req); },
                  [impl](const HttpServer::Request& req, HttpServer::Responder respond) {

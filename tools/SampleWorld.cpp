@@ -834,6 +834,30 @@ SampleWorld::~SampleWorld() {
     std::filesystem::remove_all(uploadFolder_, ec);
 }
 
+// ---- the messaging relay's ----------------------------------------------------
+
+std::vector<Value> SampleWorld::relayHistoryOf(const std::string& account) const {
+    std::vector<const std::pair<const std::string, Value>*> found = relayHistory.where(0, account);
+    for (auto* m : relayHistory.where(1, account))
+        if ((*m).second["from"].stringValue() != account) found.push_back(m);  // to oneself: once
+    std::sort(found.begin(), found.end(), [](auto* x, auto* y) { return x->first < y->first; });
+    std::vector<Value> out;
+    out.reserve(found.size());
+    for (auto* m : found) out.push_back(m->second);
+    return out;
+}
+
+std::string SampleWorld::relayKey(int64_t n) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%016lld", static_cast<long long>(std::max<int64_t>(0, n)));
+    return buf;
+}
+
+bool SampleWorld::keepsRelay() const {
+    return !relaySessions.empty() || !relayEvents.empty() || !relaySeqs.empty() || !relayFiles.empty() ||
+           !relaySent.empty() || !relayHistory.empty();
+}
+
 // ---- keeping it -------------------------------------------------------------
 
 Value SampleWorld::accountValue(const WorldAccount& a) {
@@ -881,6 +905,7 @@ void SampleWorld::eachCollection(F&& f) {
     f(accounts), f(sessions), f(orders), f(itineraries), f(busyDays), f(applications), f(usedCodes), f(seeded);
     f(counters), f(uploads), f(offers), f(lines), f(lineEdits), f(lineTags), f(lineSpots), f(guideProfiles);
     f(guideSubmissions), f(customPolicies), f(guides);
+    f(relaySessions), f(relayEvents), f(relaySeqs), f(relayFiles), f(relaySent), f(relayHistory);
 }
 
 template <class F>
@@ -900,6 +925,8 @@ Value SampleWorld::toValue() const {
     };
     Value count = Value::object();
     for (const auto& [k, n] : counters) count.mutableMembers().emplace_back(k, static_cast<long long>(n));
+    Value relaySeqsValue = Value::object();
+    for (const auto& [k, n] : relaySeqs) relaySeqsValue.mutableMembers().emplace_back(k, static_cast<long long>(n));
     // The sample's guides come from the sample each run; the guides approved here are kept.
     Value madeGuides = Value::array();
     for (const auto& g : guides.items())
@@ -924,7 +951,13 @@ Value SampleWorld::toValue() const {
                           {"guideProfiles", mapValue(guideProfiles)},
                           {"guideSubmissions", mapValue(guideSubmissions)},
                           {"customPolicies", mapValue(customPolicies)},
-                          {"guides", madeGuides}});
+                          {"guides", madeGuides},
+                          {"relaySessions", mapValue(relaySessions)},
+                          {"relayEvents", mapValue(relayEvents)},
+                          {"relaySeqs", relaySeqsValue},
+                          {"relayFiles", mapValue(relayFiles)},
+                          {"relaySent", mapValue(relaySent)},
+                          {"relayHistory", mapValue(relayHistory)}});
 }
 
 void SampleWorld::fromValue(const Value& v) {
@@ -1015,6 +1048,13 @@ void SampleWorld::fromValue(const Value& v) {
         const std::string uid = g["uid"].stringValue();
         if (g.isObject() && !uid.empty() && !isSampleGuide(uid) && !guide(uid)) guides.push(g);
     }
+    // The messaging relay's.
+    for (auto [key, field] : {std::pair{"relaySessions", &relaySessions}, {"relayEvents", &relayEvents},
+                              {"relayFiles", &relayFiles}, {"relaySent", &relaySent}, {"relayHistory", &relayHistory}})
+        for (const auto& [k, x] : v[key].members())
+            if (x.isObject()) (*field)[k] = x;
+    for (const auto& [k, n] : v["relaySeqs"].members())
+        if (n.isNumber()) relaySeqs[k] = n.intValue();
 }
 
 void SampleWorld::repairLoaded() {
@@ -1138,6 +1178,8 @@ bool readableAs(const std::string& kind, const Value& v) {
     if (kind == "busyDays" || kind == "offers" || kind == "customPolicies" || kind == "listOrder") return v.isArray();
     if (kind == "lineEdits" || kind == "lineTags" || kind == "lineSpots") return v.isObject() || v.isArray();
     if (kind == "counters") return v.isNumber();
+    if (kind == "relaySeqs") return v.isNumber();
+    if (kind.rfind("relay", 0) == 0) return v.isObject();
     return true;
 }
 

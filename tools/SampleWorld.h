@@ -237,6 +237,23 @@ public:
     // account set, where the guide has them.
     plat::Value guideRecord(const plat::Value& guide) const;
 
+    // ---- the messaging relay's (MessagingRelay.cpp) ----
+    // What the relay holds, each thing its own record, so a change costs the
+    // same however much it holds. Keys that count are relayKey(n).
+    RecordMap<plat::Value> relaySessions{"relaySessions", &same};  // hash of a token -> {"account", "device"} or {"kicked": n}
+    RecordMap<plat::Value> relayEvents{"relayEvents", &same};      // "account/" + relayKey(seq) -> an event not yet passed
+    RecordMap<int64_t> relaySeqs{"relaySeqs", &number};            // account -> the last sequence number it was given
+    RecordMap<plat::Value> relayFiles{"relayFiles", &same};        // file id -> {"owner", "readers", "size", "at"}
+    RecordMap<plat::Value> relaySent{"relaySent", &same};          // message id -> {"from", "to", "read", "n"}
+    // relayKey(n) -> a message relayed, {"id", "from", "to", "timestamp", "bodies", "ext"}
+    RecordMap<plat::Value> relayHistory{"relayHistory", &same, {&relayFromOf, &relayToOf}};
+    // The messages the account sent or received, oldest first.
+    std::vector<plat::Value> relayHistoryOf(const std::string& account) const;
+    // A number as a key that sorts as the number does.
+    static std::string relayKey(int64_t n);
+    bool keepsRelay() const;  // whether it holds any of the relay's records
+    // ---- end of the messaging relay's ----
+
     // A new session under this id, signed in to uid, or with none for a
     // caller who is not signed in (an SMS check under way). Each kind is
     // bounded on its own, kMaxSessions and kMaxCodeSessions: callers who are
@@ -413,6 +430,8 @@ private:
     // Only the rated orders, so a guide's rating count costs its ratings, not its orders.
     static std::string ratedGuideOf(const WorldOrder& o) { return o.comments.count() ? o.guideUid : std::string(); }
     static std::string raterOf(const WorldOrder& o) { return o.comments.count() ? o.buyer : std::string(); }
+    static std::string relayFromOf(const plat::Value& m) { return m["from"].stringValue(); }
+    static std::string relayToOf(const plat::Value& m) { return m["to"].stringValue(); }
 
     plat::Value sampleGuides_ = plat::Value::array();  // the sample's guide records, as they start
     plat::Value sampleComments_ = plat::Value::object();  // the sample's own comments by guide uid, newest first

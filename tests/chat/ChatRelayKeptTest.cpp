@@ -1,20 +1,22 @@
 // The chat screen of a traveller signed in to the sample world whose
 // messaging service cannot keep a message: the row shows the failed send
 // with its retry button, and the retry, once the service can keep it again,
-// delivers the message, kept once.
+// delivers the message, kept once. A message to a name no account has fails
+// the same way.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "SampleWorld.h"
 #include "chat/SampleChatFixture.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/store/Database.h"
 #include "support/TempDir.h"
 
 using namespace plat;
@@ -32,15 +34,14 @@ protected:
         SampleChatFixture::TearDown();
         sample.reset();
     }
-    // The lines of the service's history holding the text.
+    // The messages of the service's history holding the text.
     size_t keptLinesWith(const std::string& text) const {
-        std::string history;
-        readFile(historyFile(), history);
         size_t n = 0;
-        for (size_t at = history.find(text); at != std::string::npos; at = history.find(text, at + 1)) ++n;
+        if (auto kept = sample::SampleWorld::readKept(world.path()))
+            for (const auto& [key, m] : (*kept)["relayHistory"].members()) n += m.toJson().find(text) != std::string::npos;
         return n;
     }
-    std::string historyFile() const { return world.path() + "/messaging/history.jsonl"; }
+    std::string storeFile() const { return world.path() + "/" + sample::SampleWorld::kStoreFile; }
 
     testsupport::TempDir world;
     std::unique_ptr<sample::SampleServer> sample;
@@ -55,9 +56,10 @@ TEST_F(ChatRelayKept, AMessageTheServiceCannotKeepShowsAsFailedAndTheRetryDelive
     ASSERT_EQ(lastModel()->status(), 2) << "delivered";
     ASSERT_EQ(keptLinesWith("第一句话"), 1u);
 
-    // The service's history cannot be written: a folder where its file goes.
-    ASSERT_EQ(std::rename(historyFile().c_str(), (historyFile() + ".kept").c_str()), 0);
-    ASSERT_EQ(::mkdir(historyFile().c_str(), 0700), 0);
+    // The service's store cannot be written: another writer holds it.
+    auto holder = std::make_unique<Database>();
+    ASSERT_TRUE(holder->open(storeFile()));
+    ASSERT_TRUE(holder->exec("BEGIN IMMEDIATE"));
     typeAndSend("第二句话");
     exchange();
     auto failed = lastModel();
@@ -67,8 +69,8 @@ TEST_F(ChatRelayKept, AMessageTheServiceCannotKeepShowsAsFailedAndTheRetryDelive
     EXPECT_FALSE(cell->retryButton->isHidden());
     shot("chat-relay-not-kept");
 
-    ASSERT_EQ(::rmdir(historyFile().c_str()), 0);
-    ASSERT_EQ(std::rename((historyFile() + ".kept").c_str(), historyFile().c_str()), 0);
+    holder->rollback();
+    holder.reset();
     EXPECT_EQ(keptLinesWith("第二句话"), 0u);
     ASSERT_TRUE(tapOn(cell->retryButton));
     exchange();
@@ -78,6 +80,23 @@ TEST_F(ChatRelayKept, AMessageTheServiceCannotKeepShowsAsFailedAndTheRetryDelive
     shot("chat-relay-retried");
     EXPECT_EQ(keptLinesWith("第二句话"), 1u);
     EXPECT_EQ(keptLinesWith("第一句话"), 1u);
+}
+
+// A chat with a name no account of the sample world has: the service
+// refuses the message, the row shows the failed send with its retry button,
+// and nothing of it is kept.
+TEST_F(ChatRelayKept, AMessageToNoAccountShowsAsFailedAndIsNotKept) {
+    signInAsTraveller();
+    openChat("yt424242", Value::object({{"uid", "424242"}, {"realName", "无此人"}, {"hx_id", "yt424242"},
+                                       {"accType", "0"}, {"icon", ""}}));
+    typeAndSend("有人吗");
+    exchange();
+    EXPECT_EQ(lastModel()->status(), 3) << "failed";
+    auto cell = cellOf(lastRow());
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->retryButton->isHidden());
+    shot("chat-relay-no-account");
+    EXPECT_EQ(keptLinesWith("有人吗"), 0u);
 }
 
 }  // namespace

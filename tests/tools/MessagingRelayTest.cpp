@@ -10,7 +10,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -34,10 +35,12 @@
 #include "HttpServer.h"
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "SampleWorld.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
+#include "platform/store/Database.h"
 #include "support/RelayCalls.h"
 #include "support/TempDir.h"
 
@@ -70,14 +73,29 @@ std::string withFile(const std::string& id, const std::string& to, const std::st
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+int anyAccount(const std::string&, const std::string& pw) { return pw == "pw" ? 0 : 1005; }
+
+// A relay kept in a sample world of its own in the folder (none: in memory),
+// as the sample server keeps it, beside its files.
+struct KeptRelay {
+    explicit KeptRelay(const std::string& folder, uint64_t kept = sample::MessagingRelay::kKeptPerAccount)
+        : data(sample::makeSampleData("127.0.0.1:1")), world(data, folder), relay(folder, &anyAccount, {}, kept) {
+        relay.keepIn(world, worldLock);
+    }
+    sample::SampleData data;
+    sample::SampleWorld world;
+    std::mutex worldLock;
+    sample::MessagingRelay relay;
+};
+
 // The relay on a server of its own, accounts of any plain name with the password "pw".
 class RelayOnItsOwn : public ::testing::Test {
 protected:
     void TearDown() override { stop(); }
 
     void start(const std::string& folder = {}, uint64_t kept = sample::MessagingRelay::kKeptPerAccount) {
-        relay_ = std::make_unique<sample::MessagingRelay>(
-            folder, [](const std::string&, const std::string& pw) { return pw == "pw" ? 0 : 1005; }, kept);
+        kept_ = std::make_unique<KeptRelay>(folder, kept);
+        relay_ = &kept_->relay;
         server_ = std::make_unique<sample::HttpServer>(
             [this](const sample::HttpServer::Request& req, sample::HttpServer::Response& res) { relay_->serve(req, res); });
         server_->serveLater([](const sample::HttpServer::Request& req) { return sample::MessagingRelay::answersLater(req); },
@@ -96,7 +114,8 @@ protected:
         if (thread_.joinable()) thread_.join();
         HttpClient::closeIdleConnections();
         server_.reset();
-        relay_.reset();
+        relay_ = nullptr;
+        kept_.reset();
     }
 
     std::string login(const std::string& account, const std::string& device = "d") {
@@ -111,7 +130,8 @@ protected:
         return post("/im/poll", token, Value::object({{"since", since}, {"wait", 0}}).toJson());
     }
 
-    std::unique_ptr<sample::MessagingRelay> relay_;
+    std::unique_ptr<KeptRelay> kept_;
+    sample::MessagingRelay* relay_ = nullptr;
     std::unique_ptr<sample::HttpServer> server_;
     std::thread thread_;
     std::string base_;
@@ -156,22 +176,15 @@ TEST_F(RelayOnItsOwn, AMessageIsReadOnceAndEveryEventCountsAgainstTheQueue) {
     EXPECT_TRUE(post("/im/send", b, text("after", "alice"))["ok"].boolValue());
 }
 
-// How many times the relay's store was written over while `during` ran.
-int storeWritesDuring(const std::string& folder, const std::function<void()>& during) {
-    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    EXPECT_GE(::inotify_add_watch(fd, folder.c_str(), IN_MOVED_TO), 0);
+// How many times the relay's store was written while `during` ran.
+int storeWritesDuring(KeptRelay& kept, const std::function<void()>& during) {
+    auto writes = [&] {
+        std::lock_guard<std::mutex> lock(kept.worldLock);
+        return kept.world.writes();
+    };
+    const uint64_t before = writes();
     during();
-    int writes = 0;
-    alignas(inotify_event) char buf[65536];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-        for (char* p = buf; p < buf + n;) {
-            auto* e = reinterpret_cast<inotify_event*>(p);
-            if (e->len && std::string(e->name) == "relay.json") ++writes;
-            p += sizeof(inotify_event) + e->len;
-        }
-    ::close(fd);
-    return writes;
+    return int(writes() - before);
 }
 
 // The messages the receipts among the events name (a burst's come in any order).
@@ -203,7 +216,7 @@ TEST_F(RelayOnItsOwn, ABurstOfReceiptsIsSavedTogetherAndOutlivesARestart) {
     for (int i = 0; i < kMessages; ++i) ASSERT_TRUE(post("/im/send", a, text("m" + std::to_string(i), "bob"))["ok"].boolValue());
 
     auto read = [&](const std::string& id) { return post("/im/read", b, Value::object({{"id", id}}).toJson()); };
-    const int writes = storeWritesDuring(folder.path(), [&] {
+    const int writes = storeWritesDuring(*kept_, [&] {
         readAllAtOnce(read, kMessages);
         // Said again, one after another: kept already, nothing to write.
         for (int round = 0; round < 2; ++round)
@@ -298,6 +311,7 @@ TEST(MessagingRelayLeftovers, WhatAKilledRunLeftIsRemovedAtStart) {
     for (const auto& c : cases) ASSERT_TRUE(plat::writeFileAtomically(c.file, "half a file"));
 
     sample::SampleServer again(0, sample::SampleServer::PortPolicy::Exact, folder.path());
+    relayCall("http://" + again.hostPort(), "/im/login", {}, "{}");  // answered once the relay has its records
     for (const auto& c : cases) EXPECT_EQ(!plat::fileExists(c.file), c.removed) << c.file;
     EXPECT_TRUE(plat::fileExists(dir + "/files/" + kept));
     EXPECT_TRUE(std::filesystem::is_symlink(dir + "/files/" + linked));
@@ -536,8 +550,8 @@ TEST_F(RelayOnItsOwn, ReceiptsAnsweredOkAreKeptWithoutACleanShutdown) {
     for (int i = kMessages / 2; i < kMessages; ++i) ASSERT_TRUE(read("m" + std::to_string(i))["ok"].boolValue());
 
     // The first relay is neither stopped nor destroyed: nothing more is saved for it.
-    sample::MessagingRelay other(folder.path(), [](const std::string&, const std::string& pw) { return pw == "pw" ? 0 : 1005; });
-    sample::HttpServer otherServer([&](const sample::HttpServer::Request& req, sample::HttpServer::Response& res) { other.serve(req, res); });
+    KeptRelay other(folder.path());
+    sample::HttpServer otherServer([&](const sample::HttpServer::Request& req, sample::HttpServer::Response& res) { other.relay.serve(req, res); });
     const int port = otherServer.bind("127.0.0.1", 0);
     ASSERT_GT(port, 0);
     std::thread running([&] { otherServer.run(); });
@@ -558,39 +572,238 @@ TEST_F(RelayOnItsOwn, ReceiptsAnsweredOkAreKeptWithoutACleanShutdown) {
     HttpClient::closeIdleConnections();
 }
 
-// A message the relay cannot keep (its history, or its queues, cannot be
-// written) is refused as a failed send and reaches neither the recipient nor
-// the history; one answered ok is on disk at once: another relay opening the
-// folder while the first still runs (as after a kill) has it.
+// No file may grow while it lives, as on a full disk.
+class FullDisk {
+public:
+    FullDisk() : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        struct rlimit none = before_;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    struct rlimit before_ {};
+    void (*signal_)(int);
+};
+
+// The world's store in the folder held by another writer while it lives: a
+// write waits its time and fails.
+class StoreHeld {
+public:
+    explicit StoreHeld(const std::string& folder) {
+        EXPECT_TRUE(db_.open(folder + "/" + sample::SampleWorld::kStoreFile));
+        EXPECT_TRUE(db_.exec("BEGIN IMMEDIATE"));
+    }
+    ~StoreHeld() { db_.rollback(); }
+
+private:
+    plat::Database db_;
+};
+
+std::vector<std::string> idsOf(const std::vector<Value>& messages) {
+    std::vector<std::string> ids;
+    for (const auto& m : messages) ids.push_back(m["id"].stringValue());
+    return ids;
+}
+
+// A message the relay cannot keep (the disk is full, or the store is held
+// by another writer) is refused as a failed send and reaches neither the
+// recipient nor the history; one answered ok is on disk at once: another
+// relay opening the folder while the first still runs (as after a kill) has
+// it, in the history and waiting for its recipient.
 TEST_F(RelayOnItsOwn, AMessageThatCannotBeKeptIsRefusedAndOneAnsweredOkIsKept) {
-    const char* files[] = {"history.jsonl", "relay.json"};
-    for (const char* name : files) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<void>(const std::string& folder)> failing;
+    } cases[] = {
+        {"a full disk", [](const std::string&) { return std::make_shared<FullDisk>(); }},
+        {"the store held by another", [](const std::string& folder) { return std::make_shared<StoreHeld>(folder); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         testsupport::TempDir folder;
         start(folder.path());
         const std::string a = login("alice"), b = login("bob");
         ASSERT_TRUE(post("/im/send", a, text("m1", "bob"))["ok"].boolValue());
 
-        // A folder where the file must go: no write of it can succeed.
-        const std::string path = folder.path() + "/" + name;
-        ASSERT_EQ(::rename(path.c_str(), (path + ".kept").c_str()), 0);
-        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-        const Value refused = post("/im/send", a, text("m2", "bob"));
+        Value refused;
+        {
+            auto failing = c.failing(folder.path());
+            refused = post("/im/send", a, text("m2", "bob"));
+        }
         EXPECT_FALSE(refused["ok"].boolValue()) << refused.toJson();
         EXPECT_EQ(refused["code"].intValue(), 1200);
-        ASSERT_EQ(::rmdir(path.c_str()), 0);
-        ASSERT_EQ(::rename((path + ".kept").c_str(), path.c_str()), 0);
         Value events = pollNow(b)["events"];
         ASSERT_EQ(events.count(), 1u) << events.toJson();
         EXPECT_EQ(events[0]["message"]["id"], "m1");
+        EXPECT_EQ(idsOf(relay_->historyOf("alice")), std::vector<std::string>{"m1"});
 
-        // Sent again once it can be kept: answered ok and kept.
+        // Sent again once it can be kept: answered ok, delivered and kept.
         ASSERT_TRUE(post("/im/send", a, text("m2", "bob"))["ok"].boolValue());
-        sample::MessagingRelay other(folder.path(), [](const std::string&, const std::string& pw) { return pw == "pw" ? 0 : 1005; });
-        std::vector<std::string> ids;
-        for (const auto& m : other.historyOf("alice")) ids.push_back(m["id"].stringValue());
-        EXPECT_EQ(ids, (std::vector<std::string>{"m1", "m2"}));
+        events = pollNow(b)["events"];
+        ASSERT_EQ(events.count(), 2u) << events.toJson();
+        EXPECT_EQ(events[1]["message"]["id"], "m2");
+        KeptRelay other(folder.path());
+        EXPECT_EQ(idsOf(other.relay.historyOf("alice")), (std::vector<std::string>{"m1", "m2"}));
+        std::vector<std::string> waiting;
+        for (const auto& [key, e] : other.world.relayEvents) waiting.push_back(e["message"]["id"].stringValue());
+        EXPECT_EQ(waiting, (std::vector<std::string>{"m1", "m2"}));
         stop();
+    }
+}
+
+// The sample server in a process of its own on the folder, until killed.
+class ServerProcess {
+public:
+    explicit ServerProcess(const std::string& folder) {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder);
+            const int port = server.port();
+            if (::write(fds[1], &port, sizeof port) != sizeof port) ::_exit(1);
+            for (;;) ::pause();
+        }
+        ::close(fds[1]);
+        EXPECT_EQ(::read(fds[0], &port_, sizeof port_), ssize_t(sizeof port_));
+        ::close(fds[0]);
+    }
+    ~ServerProcess() { kill(); }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        HttpClient::closeIdleConnections();
+    }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+std::string sampleToken(const std::string& base, const std::string& account, const char* password) {
+    return json(relayCall(base, "/im/login", {},
+                          Value::object({{"account", account}, {"password", plat::md5Hex(password)}, {"device", "d" + account}})
+                              .toJson()))["token"]
+        .stringValue();
+}
+
+// The ids of the messages in a kept world's section, in key order.
+std::vector<std::string> keptIds(const Value& section, const char* path) {
+    std::vector<std::string> ids;
+    for (const auto& [key, v] : section.members()) ids.push_back((*path ? v[path] : v)["id"].stringValue());
+    return ids;
+}
+
+// Every message answered ok is in the store when the server is killed (no
+// clean stop): after the restart the guide takes each, in order, and the
+// history has each. One to a name no account has is refused as a failed
+// send, and nothing of it is kept.
+TEST(MessagingRelayKept, EveryMessageAnsweredOkOutlivesAKillAndOneToNoAccountIsRefused) {
+    testsupport::TempDir folder;
+    const std::string traveller = std::string("yt") + sample::kTravellerUid, guide = "xiaojiu1001";
+    std::vector<std::string> sent;
+    {
+        ServerProcess first(folder.path());
+        const std::string t = sampleToken(first.base(), traveller, sample::kTravellerPassword);
+        ASSERT_FALSE(t.empty());
+        for (const char* nobody : {"yt424242", "nobody"}) {
+            const Value refused = json(relayCall(first.base(), "/im/send", t, text(std::string("to-") + nobody, nobody)));
+            EXPECT_FALSE(refused["ok"].boolValue()) << refused.toJson();
+            EXPECT_EQ(refused["code"].intValue(), 404) << refused.toJson();
+        }
+        for (int i = 0; i < 30; ++i) {
+            sent.push_back("k" + std::to_string(i));
+            ASSERT_TRUE(json(relayCall(first.base(), "/im/send", t, text(sent.back(), guide)))["ok"].boolValue()) << i;
+        }
+        first.kill();
+    }
+    sample::SampleServer again(0, sample::SampleServer::PortPolicy::Exact, folder.path());
+    const std::string base = "http://" + again.hostPort();
+    const std::string g = sampleToken(base, guide, sample::kGuidePassword);
+    const Value events = json(relayCall(base, "/im/poll", g, R"({"since":0,"wait":0})"))["events"];
+    std::vector<std::string> taken;
+    for (const auto& e : events.items()) taken.push_back(e["message"]["id"].stringValue());
+    EXPECT_EQ(taken, sent);
+    const Value kept = *sample::SampleWorld::readKept(folder.path());
+    EXPECT_EQ(keptIds(kept["relayHistory"], ""), sent);
+    const std::string all = kept.toJson();
+    EXPECT_EQ(all.find("to-yt424242"), std::string::npos);
+    EXPECT_EQ(all.find("to-nobody"), std::string::npos);
+}
+
+// The state files of an earlier run's relay: what waited, the sessions, the
+// files and the history are taken into the store at the first start and the
+// files set aside; a later start (even with the files put back) does not
+// take them in again, so what was passed since stays passed.
+TEST(MessagingRelayKept, AnEarlierRunsStateFilesAreTakenInOnce) {
+    testsupport::TempDir folder;
+    const std::string dir = folder.path() + "/messaging", guide = "xiaojiu1001";
+    const std::string traveller = std::string("yt") + sample::kTravellerUid;
+    const std::string token = "0123456789abcdef0123456789abcdef", fileId(32, 'e');
+    auto message = [&](const std::string& id) {
+        return Value::object({{"id", id}, {"from", traveller}, {"to", guide}, {"timestamp", 7},
+                              {"bodies", Value::array({Value::object({{"kind", 2}, {"file", fileId}})})}, {"ext", Value()}});
+    };
+    const Value state = Value::object({
+        {"sessions", Value::object({{plat::md5Hex(token), Value::object({{"account", guide}, {"device", "g"}})}})},
+        {"current", Value::object({{guide, plat::md5Hex(token)}})},
+        {"kicked", Value::array()},
+        {"queues", Value::object({{guide, Value::object({{"seq", 5},
+                                                         {"events", Value::array({Value::object({{"type", "message"},
+                                                                                                  {"message", message("e2")},
+                                                                                                  {"seq", 5}})})}})}})},
+        {"files", Value::object({{fileId, Value::object({{"owner", traveller}, {"readers", Value::array({guide})},
+                                                         {"size", 5}, {"at", 1}})}})},
+        {"sent", Value::array({Value::array({"e1", traveller, guide, true}), Value::array({"e2", traveller, guide, false})})},
+    });
+    ASSERT_TRUE(plat::makeDirectories(dir + "/files"));
+    ASSERT_TRUE(plat::writeFileAtomically(dir + "/files/" + fileId, "bytes"));
+    ASSERT_TRUE(plat::writeFileAtomically(dir + "/relay.json", state.toJson()));
+    ASSERT_TRUE(plat::writeFileAtomically(dir + "/history.jsonl",
+                                          message("e1").toJson() + "\n" + message("e2").toJson() + "\n{\"cut sh"));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder.path());
+        const std::string base = "http://" + server.hostPort();
+        Value events = json(relayCall(base, "/im/poll", token, R"({"since":0,"wait":0})"))["events"];
+        if (run == 0) {
+            ASSERT_EQ(events.count(), 1u) << events.toJson();
+            EXPECT_EQ(events[0]["seq"].intValue(), 5);
+            EXPECT_EQ(events[0]["message"]["id"], "e2");
+            EXPECT_EQ(relayCall(base, "/im/file/" + fileId, token, "", "GET").body, "bytes");
+            // Passed, and the files put back as they were.
+            json(relayCall(base, "/im/poll", token, R"({"since":5,"wait":0})"));
+            server.stop();
+            EXPECT_FALSE(plat::fileExists(dir + "/relay.json"));
+            EXPECT_FALSE(plat::fileExists(dir + "/history.jsonl"));
+            ASSERT_EQ(::rename((dir + "/relay.json.taken-in").c_str(), (dir + "/relay.json").c_str()), 0);
+            ASSERT_EQ(::rename((dir + "/history.jsonl.taken-in").c_str(), (dir + "/history.jsonl").c_str()), 0);
+        } else {
+            EXPECT_EQ(events.count(), 0u) << events.toJson();
+            EXPECT_EQ(relayCall(base, "/im/file/" + fileId, token, "", "GET").body, "bytes");
+            // A message the earlier run sent is known: sent again, it is delivered once.
+            const std::string t = sampleToken(base, traveller, sample::kTravellerPassword);
+            EXPECT_TRUE(json(relayCall(base, "/im/send", t, text("e2", guide)))["ok"].boolValue());
+            EXPECT_EQ(json(relayCall(base, "/im/poll", token, R"({"since":5,"wait":0})"))["events"].count(), 0u);
+            server.stop();
+        }
+        const Value kept = *sample::SampleWorld::readKept(folder.path());
+        EXPECT_EQ(keptIds(kept["relayHistory"], ""), (std::vector<std::string>{"e1", "e2"}));
     }
 }
 
