@@ -738,6 +738,10 @@ int SampleServer::Impl::checkMessagingLogin(const std::string& account, const st
 }
 
 bool SampleServer::Impl::hasMessagingAccount(const std::string& account) {
+    // The service desk's accounts the program chats with ("联系客服") are the
+    // world's too, though no one signs in as them.
+    for (const auto& desk : plat::Bundle::main().infoValue("serviceChatAccounts").items())
+        if (desk.stringValue() == account) return true;
     std::lock_guard<std::mutex> lock(mu);
     return world && std::as_const(*world).accountByMessagingId(account);
 }

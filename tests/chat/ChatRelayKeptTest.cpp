@@ -99,4 +99,15 @@ TEST_F(ChatRelayKept, AMessageToNoAccountShowsAsFailedAndIsNotKept) {
     EXPECT_EQ(keptLinesWith("有人吗"), 0u);
 }
 
+// The service desk's accounts have no sign-in of the sample world, yet the
+// chat with "联系客服" reaches them.
+TEST_F(ChatRelayKept, AMessageToTheServiceDeskIsDeliveredAndKept) {
+    signInAsTraveller();
+    openChat("kefu01", Value::object({{"hx_id", "kefu01"}, {"realName", "客服"}, {"accType", "0"}, {"icon", ""}}));
+    typeAndSend("请问怎么退款");
+    exchange();
+    EXPECT_EQ(lastModel()->status(), 2) << "delivered";
+    EXPECT_EQ(keptLinesWith("请问怎么退款"), 1u);
+}
+
 }  // namespace
