@@ -193,6 +193,24 @@ std::string SampleWorld::newUid() {
     }
 }
 
+std::vector<const Value*> SampleWorld::ownedBy(const RecordMap<Value>& kept, const std::string& uid) const {
+    std::vector<const std::pair<const std::string, Value>*> found = kept.where(0, uid);
+    // Numbered ids, in the order they were made.
+    std::sort(found.begin(), found.end(), [](const auto* a, const auto* b) {
+        return a->first.size() != b->first.size() ? a->first.size() < b->first.size() : a->first < b->first;
+    });
+    std::vector<const Value*> out;
+    for (const auto* f : found) out.push_back(&f->second);
+    return out;
+}
+
+std::string SampleWorld::newOwnedId(const RecordMap<Value>& kept, const std::string& counter, int block) {
+    for (;;) {
+        std::string id = std::to_string(int64_t(block) + next(counter));
+        if (!kept.count(id) && !unreadable(kept.kind(), id)) return id;
+    }
+}
+
 std::string SampleWorld::newOrderId(int block) {
     const std::string counter = "order" + std::to_string(block);
     for (;;) {
@@ -881,6 +899,7 @@ void SampleWorld::eachCollection(F&& f) {
     f(accounts), f(sessions), f(orders), f(itineraries), f(busyDays), f(applications), f(usedCodes), f(seeded);
     f(counters), f(uploads), f(offers), f(lines), f(lineEdits), f(lineTags), f(lineSpots), f(guideProfiles);
     f(guideSubmissions), f(customPolicies), f(guides);
+    f(insuredPersons), f(guideTags);
 }
 
 template <class F>
@@ -924,7 +943,9 @@ Value SampleWorld::toValue() const {
                           {"guideProfiles", mapValue(guideProfiles)},
                           {"guideSubmissions", mapValue(guideSubmissions)},
                           {"customPolicies", mapValue(customPolicies)},
-                          {"guides", madeGuides}});
+                          {"guides", madeGuides},
+                          {"insuredPersons", mapValue(insuredPersons)},
+                          {"guideTags", mapValue(guideTags)}});
 }
 
 void SampleWorld::fromValue(const Value& v) {
@@ -1015,6 +1036,9 @@ void SampleWorld::fromValue(const Value& v) {
         const std::string uid = g["uid"].stringValue();
         if (g.isObject() && !uid.empty() && !isSampleGuide(uid) && !guide(uid)) guides.push(g);
     }
+    for (auto [key, field] : {std::pair{"insuredPersons", &insuredPersons}, {"guideTags", &guideTags}})
+        for (const auto& [k, x] : v[key].members())
+            if (x.isObject() && !x["owner"].stringValue().empty()) (*field)[k] = x;
 }
 
 void SampleWorld::repairLoaded() {
@@ -1138,6 +1162,7 @@ bool readableAs(const std::string& kind, const Value& v) {
     if (kind == "busyDays" || kind == "offers" || kind == "customPolicies" || kind == "listOrder") return v.isArray();
     if (kind == "lineEdits" || kind == "lineTags" || kind == "lineSpots") return v.isObject() || v.isArray();
     if (kind == "counters") return v.isNumber();
+    if (kind == "insuredPersons" || kind == "guideTags") return v.isObject() && !v["owner"].stringValue().empty();
     return true;
 }
 
@@ -1362,6 +1387,16 @@ void SampleWorld::repairCounters() {
     atLeast("upload", upload);
     atLeast("policy", policy);
     atLeast("offering", offering);
+    // Guides' own tags "100 + n", also as chosen on a profile before they were kept;
+    // insured persons "700000 + n".
+    int64_t tag = 0, insured = 0;
+    for (const auto& [id, t] : guideTags) tag = std::max(tag, numberIn(id, 0, 100));
+    for (const auto* kept : {&guideProfiles, &guideSubmissions})
+        for (const auto& [uid, d] : *kept)
+            for (const auto& t : d["tags"].items()) tag = std::max(tag, numberIn(t["ID"].stringValue(), 0, 100));
+    for (const auto& [id, p] : insuredPersons) insured = std::max(insured, numberIn(id, 0, 700000));
+    atLeast("guideTag", tag);
+    atLeast("insured", insured);
 }
 
 void SampleWorld::load() {
