@@ -12,36 +12,64 @@
 #include <vector>
 
 #include "SampleData.h"
+#include "SampleServer.h"
+#include "app/AppDelegate.h"
+#include "booking/BookingFixture.h"
+#include "booking/YTChoicePaymentViewController.h"
+#include "booking/YTChoice_InsuranceViewController.h"
+#include "booking/YTPaySuccessViewController.h"
+#include "booking/YTTravelConfirmResViewController.h"
+#include "booking/YTTravelDateViewController.h"
+#include "booking/YTTravelReserveViewController.h"
+#include "discover/YTTravelGuideDetailViewController.h"
+#include "guide/YTGuideAddBiaoQianViewController.h"
+#include "guide/YTGuideBiaoQianViewController.h"
+#include "orders/YTOrderDetails15ViewController.h"
 #include "platform/foundation/Dates.h"
+#include "platform/services/WeChatClient.h"
+#include "platform/ui/WebView.h"
 #include "support/SampleKeptWorld.h"
+#include "support/SamplePagesSignIn.h"
 #include "support/SampleWorldCalls.h"
+#include "support/TempDir.h"
 
 using plat::Value;
 
 namespace {
 
+// A new account of that number, approved as a guide, through calls as the
+// screens make them (`calls` posts, uploads and logs in, keeping the last
+// session cookie); its uid.
+template <class Calls>
+std::string approvedNewGuide(Calls& calls, const std::string& phone) {
+    calls.post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}), "");
+    const std::string code = calls.lastCookie;
+    EXPECT_EQ(calls.post("/regist/15/validCode",
+                         Value::object({{"phone", phone}, {"phoneType", "86"}, {"code", sample::kSmsCode}}), code)["errCode"],
+              "0000");
+    EXPECT_EQ(calls.post("/regist/registpwd", Value::object({{"pwd", "123456"}}), code)["errCode"], "0000");
+    calls.logIn(phone);
+    const std::string mine = calls.lastCookie;
+    const Value form = Value::object({{"realPic", calls.upload(mine, "own photo")}, {"idcard", calls.upload(mine, "document")},
+                                      {"area_city", "103"}, {"realName", "京小新"}, {"card_num", "E7654321"},
+                                      {"major", "茶道老师"}, {"weixin", "kyoto_wx"}});
+    EXPECT_EQ(calls.post("/personal/savewapuser", form, mine)["errCode"], "0000");
+    const Value approved = calls.logIn(phone);
+    EXPECT_EQ(approved["respBody"]["user"]["guide_status"], "11");
+    return approved["respBody"]["user"]["uid"].stringValue();
+}
+
 class SampleTypedKept : public testsupport::SampleWorldCalls {
 protected:
+    template <class Calls>
+    friend std::string approvedNewGuide(Calls& calls, const std::string& phone);
     std::string signIn(const std::string& phone) {
         logIn(phone);
         return lastCookie;
     }
     // A new account of that number, approved as a guide; its session.
     std::string newGuide(const std::string& phone) {
-        post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}));
-        const std::string code = lastCookie;
-        EXPECT_EQ(post("/regist/15/validCode",
-                       Value::object({{"phone", phone}, {"phoneType", "86"}, {"code", sample::kSmsCode}}), code)["errCode"],
-                  "0000");
-        EXPECT_EQ(post("/regist/registpwd", Value::object({{"pwd", "123456"}}), code)["errCode"], "0000");
-        const std::string mine = signIn(phone);
-        const Value form = Value::object({{"realPic", upload(mine, "own photo")}, {"idcard", upload(mine, "document")},
-                                          {"area_city", "103"}, {"realName", "京小新"}, {"card_num", "E7654321"},
-                                          {"major", "茶道老师"}, {"weixin", "kyoto_wx"}});
-        EXPECT_EQ(post("/personal/savewapuser", form, mine)["errCode"], "0000");
-        const Value approved = logIn(phone);
-        EXPECT_EQ(approved["respBody"]["user"]["guide_status"], "11");
-        newGuideUid = approved["respBody"]["user"]["uid"].stringValue();
+        newGuideUid = approvedNewGuide(*this, phone);
         return lastCookie;
     }
     static Value persons(std::initializer_list<std::pair<const char*, const char*>> typed) {
@@ -305,6 +333,243 @@ TEST_F(SampleTypedKept, AGuidesOwnTagsAreHisAloneUnderIdsNeverReused) {
         ASSERT_EQ(post("/choiceManage/addTig", Value::object({{"content", "线" + std::to_string(i)}}), a2)["errCode"], "0000") << i;
     EXPECT_EQ(post("/choiceManage/addTig", Value::object({{"content", "再多一个"}}), a2)["msg"], "自定义标签最多只能添加50个");
     EXPECT_EQ(post("/guidetig/add", Value::object({{"content", "她的"}}), b)["errCode"], "0000") << "another guide's room is her own";
+}
+
+// The insurance page through the screens, in the real engine: a traveller
+// books the guide for two, types the two persons on the page, confirms and
+// pays; the order's detail lists them, for the traveller and for the guide,
+// and still does after the sample server is started again.
+class SampleKeptRoad : public bookingtest::BookingTest {
+protected:
+    void SetUp() override {
+        BookingTest::SetUp();
+        startSample();
+        app = std::make_shared<AppDelegate>();
+        plat::Application::shared().setDelegate(app);
+        plat::WeChatClient::shared().registerApp(plat::Bundle::main().string("wechatAppId"), "demo 2.0");
+        plat::Bundle::main().set("wechatPartnerId", "1234567890");
+    }
+    void TearDown() override {
+        BookingTest::TearDown();
+        sample.reset();
+    }
+    // Signed in as the log-in screen signs in, for the request kit and the pages.
+    void signIn(const char* phone) {
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        testsupport::signInForPages(sample->hostPort(), phone);
+    }
+    // On the kept folder, again on the port it had, as a program's restart.
+    void startSample() {
+        const int port = sample ? sample->port() : 0;
+        if (sample) sample->stop();
+        sample.reset();
+        sample = std::make_unique<sample::SampleServer>(port, sample::SampleServer::PortPolicy::ElseAny,
+                                                        folder.path() + "/sample-server");
+        plat::Bundle::main().set("baseUrl", sample->hostPort());
+        plat::Bundle::main().set("wechatApiBaseUrl", "http://" + sample->hostPort());
+    }
+    void settleAll() {
+        for (int i = 0; i < 3; ++i) {
+            idle();
+            settle();
+        }
+    }
+    // The page of the screen in front, loaded and drawn.
+    void waitForPage(const std::shared_ptr<plat::WebView>& web) {
+        ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return !web->isLoading() && !web->currentURL().empty(); }, 20))
+            << plat::WebView::engineError();
+        plat::RunLoop::main().waitIdle(10);
+        ASSERT_TRUE(web->redraw(10));
+    }
+    // The order's detail as its traveller (or its guide) opens it.
+    std::shared_ptr<YTOrderDetails15ViewController> openDetail(const std::string& id, bool asGuide) {
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        auto detail = std::make_shared<YTOrderDetails15ViewController>();
+        detail->orderID = id;
+        detail->isGuide = asGuide;
+        push(detail);
+        settleAll();
+        return detail;
+    }
+    Value kept() { return testsupport::keptWorld(folder.path() + "/sample-server"); }
+
+    testsupport::TempDir folder;
+    std::unique_ptr<sample::SampleServer> sample;
+};
+
+class SampleInsuranceRoad : public SampleKeptRoad {
+protected:
+    void SetUp() override {
+        plat::WebView::setUsesBrowserEngine(true);
+        SampleKeptRoad::SetUp();
+        signIn(sample::kTravellerPhone);
+    }
+    void TearDown() override {
+        SampleKeptRoad::TearDown();
+        plat::WebView::setUsesBrowserEngine(false);
+    }
+    void expectInsuredShown(const char* trace) {
+        SCOPED_TRACE(trace);
+        EXPECT_TRUE(shows("被投保人1"));
+        EXPECT_TRUE(shows("张旅行"));
+        EXPECT_TRUE(shows("被投保人2"));
+        EXPECT_TRUE(shows("李同行"));
+        EXPECT_FALSE(driver().find(plat::ViewQuery::text("暂未填写保单信息")));
+    }
+};
+
+TEST_F(SampleInsuranceRoad, ThePersonsTypedOnThePageShowOnThePaidOrdersDetailAfterARestart) {
+    auto profile = std::make_shared<YTTravelGuideDetailViewController>();
+    profile->guideDic = Value::object({{"id", "1001"}});
+    push(profile);
+    settleAll();
+    tapOn(profile->bookingButton);
+    settleAll();
+    auto form = top<YTTravelReserveViewController>();
+    ASSERT_TRUE(form) << topClass();
+    tapOn(form->addBtn);
+    tapOn(form->serviceListView->viewWithTag(BookingFormScreen::kHeaderTag + 0));
+    tapText("出行时间");
+    settleAll();
+    auto calendar = top<YTTravelDateViewController>();
+    ASSERT_TRUE(calendar);
+    for (int d : {20, 21}) tapOn(calendar->cellButton(605 + d));
+    tapText("保存");
+
+    // The two persons typed on the server's page, field after field.
+    tapText("保单信息");
+    auto insurance = top<YTChoice_InsuranceViewController>();
+    ASSERT_TRUE(insurance) << topClass();
+    waitForPage(insurance->webView);
+    ASSERT_TRUE(driver().tapWebText("姓名").ok);
+    for (const char* typed : {"张旅行", "E1234567", "李同行", "E7654321"}) {
+        ASSERT_TRUE(driver().type(typed).ok) << typed;
+        if (std::string(typed) != "E7654321") ASSERT_TRUE(driver().key("Tab").ok);
+    }
+    ASSERT_TRUE(insurance->webView->redraw(10));
+    shot("insurance_page_filled");
+    ASSERT_TRUE(driver().tapWebText("提交").ok);
+    ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return nav->topViewController() == form; }, 10)) << topClass();
+    settleAll();
+    EXPECT_TRUE(shows("李同行"));
+
+    driver().type("yun_wx", form->weixinTxt);
+    form->tap();
+    tapText("确认订单");
+    settleAll();
+    ASSERT_TRUE(top<YTTravelConfirmResViewController>()) << topClass();
+    tapText("提交订单");
+    settleAll();
+    auto pay = top<YTChoicePaymentViewController>();
+    ASSERT_TRUE(pay) << topClass();
+    const std::string id = pay->guideDic["id"].stringValue();
+    ASSERT_FALSE(id.empty());
+    tapText("微信支付");
+    settleAll();
+    ASSERT_TRUE(plat::WeChatClient::shared().answerPay(0));
+    settleAll();
+    advance(10);
+    settleAll();
+    ASSERT_TRUE(top<YTPaySuccessViewController>()) << topClass();
+
+    // The order keeps them, passports and all; its detail names them.
+    const Value insured = kept()["orders"][id]["insured"];
+    ASSERT_EQ(insured.count(), 2u) << insured.toJson();
+    EXPECT_EQ(insured[size_t(0)]["INSURANCE_NAME"], "张旅行");
+    EXPECT_EQ(insured[size_t(0)]["INSURANCE_CARD"], "E1234567");
+    EXPECT_EQ(insured[size_t(1)]["INSURANCE_NAME"], "李同行");
+    openDetail(id, false);
+    expectInsuredShown("the traveller's detail");
+    shot("order_detail_insured");
+
+    startSample();
+    openDetail(id, false);
+    expectInsuredShown("after a restart");
+    signIn(sample::kGuidePhone);
+    openDetail(id, true);
+    expectInsuredShown("the guide's detail");
+    shot("order_detail_insured_guide");
+}
+
+// The sample server called as the screens call it, at a server a road test started.
+struct CallsTo : testsupport::SampleWorldCalls {
+    explicit CallsTo(const std::string& hostPort) { host = "http://" + hostPort; }
+    void TestBody() override {}
+    using SampleWorldCalls::lastCookie;
+    using SampleWorldCalls::logIn;
+    using SampleWorldCalls::post;
+    using SampleWorldCalls::upload;
+};
+
+// A guide's own tag through the tag picker: guide A adds one on the
+// custom-tag screen; guide B's picker never offers it; after a restart A's
+// picker still does and A's next tag takes a new id.
+class SampleGuideTagsRoad : public SampleKeptRoad {
+protected:
+    std::shared_ptr<YTGuideBiaoQianViewController> openPicker() {
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        auto picker = std::make_shared<YTGuideBiaoQianViewController>();
+        picker->addArray = Value::array();
+        push(picker);
+        settleAll();
+        return picker;
+    }
+    // Typed on the custom-tag screen and saved; back on the picker.
+    void addOwnTag(const std::string& text) {
+        tapText("+自定义标签");
+        advance(0.5);
+        auto form = top<YTGuideAddBiaoQianViewController>();
+        ASSERT_TRUE(form) << topClass();
+        tapOn(form->desTitetxt);
+        ASSERT_TRUE(driver().type(text, form->desTitetxt).ok);
+        tapOn(form->nav_rightBtn);
+        idle();
+        EXPECT_TRUE(toastShows("添加标签成功")) << testing::PrintToString(toasts());
+        advance(1.5);
+        ASSERT_TRUE(top<YTGuideBiaoQianViewController>()) << topClass();
+    }
+    // The kept tags of that owner: content -> id.
+    std::map<std::string, std::string> keptTagsOf(const std::string& owner) {
+        std::map<std::string, std::string> out;
+        const Value all = kept();
+        for (const auto& [id, t] : all["guideTags"].members())
+            if (t["owner"] == owner) out[t["content"].stringValue()] = id;
+        return out;
+    }
+};
+
+TEST_F(SampleGuideTagsRoad, AGuidesOwnTagIsOfferedToHimAloneAndKeepsItsIdAcrossARestart) {
+    CallsTo calls(sample->hostPort());
+    const std::string b = approvedNewGuide(calls, "13712340052");
+
+    signIn(sample::kGuidePhone);
+    openPicker();
+    addOwnTag("茶道");
+    EXPECT_TRUE(driver().find(plat::ViewQuery::text("茶道")));
+    shot("guide_tags_own_added");
+    const std::string teaId = keptTagsOf("1001")["茶道"];
+    ASSERT_FALSE(teaId.empty());
+
+    signIn("13712340052");
+    openPicker();
+    EXPECT_TRUE(driver().find(plat::ViewQuery::text("美食"))) << "the common tags are every guide's";
+    EXPECT_FALSE(driver().find(plat::ViewQuery::text("茶道")));
+    shot("guide_tags_another_guide");
+
+    startSample();
+    signIn(sample::kGuidePhone);
+    openPicker();
+    EXPECT_TRUE(driver().find(plat::ViewQuery::text("茶道")));
+    addOwnTag("书法");
+    const auto mine = keptTagsOf("1001");
+    EXPECT_EQ(mine.at("茶道"), teaId);
+    ASSERT_TRUE(mine.count("书法"));
+    EXPECT_NE(mine.at("书法"), teaId);
+    EXPECT_TRUE(keptTagsOf(b).empty());
+    shot("guide_tags_after_restart");
 }
 
 }  // namespace
