@@ -149,7 +149,7 @@ TEST_F(SampleTypedKept, ThePersonsTypedReachTheOrderOnEveryBookingPathAndOnlyThe
     const std::vector<std::string> others = idsOf(savePersons(guide, persons({{"别人甲", "G1"}, {"别人乙", "G2"}})));
     const std::string traveller = signIn(sample::kTravellerPhone);
     const std::vector<std::string> mine = idsOf(savePersons(traveller, persons({{"张三", "E1234567"}, {"李四", "E7654321"}})));
-    ASSERT_EQ(mine.size(), 2u);
+    ASSERT_EQ(mine.size() + others.size(), 4u);
     EXPECT_NE(mine[0], mine[1]);
 
     struct Refused {
@@ -237,6 +237,7 @@ TEST_F(SampleTypedKept, ThePagesPersonsAreBoundedAndARowKeepsItsOwnersIdOnly) {
     const std::string guide = signIn(sample::kGuidePhone);
     const std::vector<std::string> others = idsOf(savePersons(guide, persons({{"别人", "G1"}})));
     const std::vector<std::string> first = idsOf(savePersons(traveller, persons({{"张三", "E1"}})));
+    ASSERT_EQ(others.size() + first.size(), 2u);
     const Value reopened = savePersons(
         traveller, Value::array({Value::object({{"id", first[0]}, {"INSURANCE_NAME", "张三丰"}, {"INSURANCE_CARD", "E1"}}),
                                  Value::object({{"id", others[0]}, {"INSURANCE_NAME", "李四"}})}));
@@ -264,6 +265,7 @@ TEST_F(SampleTypedKept, ThePagesPersonsAreBoundedAndARowKeepsItsOwnersIdOnly) {
         Value ls = Value::array();
         for (int i = 0; i < 15; ++i) ls.push(Value::object({{"INSURANCE_NAME", "旅客" + std::to_string(f * 15 + i)}}));
         forms.push_back(idsOf(savePersons(traveller, ls)));
+        ASSERT_EQ(forms.back().size(), 15u);
     }
     size_t own = 0;
     const Value all = testsupport::keptWorld(folder.path() + "/world");
