@@ -15,15 +15,22 @@
 #include "SampleServer.h"
 #include "app/AppDelegate.h"
 #include "booking/BookingFixture.h"
+#include "booking/YTChoiceConfirmResViewController.h"
+#include "booking/YTChoiceDateViewController.h"
 #include "booking/YTChoicePaymentViewController.h"
+#include "booking/YTChoiceReserve15ViewController.h"
 #include "booking/YTChoice_InsuranceViewController.h"
 #include "booking/YTPaySuccessViewController.h"
 #include "booking/YTTravelConfirmResViewController.h"
 #include "booking/YTTravelDateViewController.h"
 #include "booking/YTTravelReserveViewController.h"
+#include "discover/YTChoiceDetailViewController.h"
+#include "earlier/booking/BookingRegistry.h"
+#include "earlier/orders/OrderRegistry.h"
 #include "discover/YTTravelGuideDetailViewController.h"
 #include "guide/YTGuideAddBiaoQianViewController.h"
 #include "guide/YTGuideBiaoQianViewController.h"
+#include "orders/YTChoiceOrderDetailsViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
 #include "platform/foundation/Dates.h"
 #include "platform/services/WeChatClient.h"
@@ -412,6 +419,28 @@ protected:
         SampleKeptRoad::TearDown();
         plat::WebView::setUsesBrowserEngine(false);
     }
+    // The persons typed on the insurance page in front, field after field,
+    // and sent; back on the form that opened it.
+    void fillInsurance(const std::vector<std::pair<std::string, std::string>>& persons, const std::string& shotName) {
+        auto insurance = top<YTChoice_InsuranceViewController>();
+        ASSERT_TRUE(insurance) << topClass();
+        const auto stack = nav->viewControllers();
+        ASSERT_GE(stack.size(), 2u);
+        const auto opener = stack[stack.size() - 2];
+        waitForPage(insurance->webView);
+        ASSERT_TRUE(driver().tapWebText("姓名").ok);
+        for (size_t i = 0; i < persons.size(); ++i) {
+            if (i) ASSERT_TRUE(driver().key("Tab").ok);
+            ASSERT_TRUE(driver().type(persons[i].first).ok);
+            ASSERT_TRUE(driver().key("Tab").ok);
+            ASSERT_TRUE(driver().type(persons[i].second).ok);
+        }
+        ASSERT_TRUE(insurance->webView->redraw(10));
+        shot(shotName);
+        ASSERT_TRUE(driver().tapWebText("提交").ok);
+        ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return nav->topViewController() == opener; }, 10)) << topClass();
+        settleAll();
+    }
     void expectInsuredShown(const char* trace) {
         SCOPED_TRACE(trace);
         EXPECT_TRUE(shows("被投保人1"));
@@ -442,19 +471,7 @@ TEST_F(SampleInsuranceRoad, ThePersonsTypedOnThePageShowOnThePaidOrdersDetailAft
 
     // The two persons typed on the server's page, field after field.
     tapText("保单信息");
-    auto insurance = top<YTChoice_InsuranceViewController>();
-    ASSERT_TRUE(insurance) << topClass();
-    waitForPage(insurance->webView);
-    ASSERT_TRUE(driver().tapWebText("姓名").ok);
-    for (const char* typed : {"张旅行", "E1234567", "李同行", "E7654321"}) {
-        ASSERT_TRUE(driver().type(typed).ok) << typed;
-        if (std::string(typed) != "E7654321") ASSERT_TRUE(driver().key("Tab").ok);
-    }
-    ASSERT_TRUE(insurance->webView->redraw(10));
-    shot("insurance_page_filled");
-    ASSERT_TRUE(driver().tapWebText("提交").ok);
-    ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return nav->topViewController() == form; }, 10)) << topClass();
-    settleAll();
+    fillInsurance({{"张旅行", "E1234567"}, {"李同行", "E7654321"}}, "insurance_page_filled");
     EXPECT_TRUE(shows("李同行"));
 
     driver().type("yun_wx", form->weixinTxt);
@@ -493,6 +510,85 @@ TEST_F(SampleInsuranceRoad, ThePersonsTypedOnThePageShowOnThePaidOrdersDetailAft
     openDetail(id, true);
     expectInsuredShown("the guide's detail");
     shot("order_detail_insured_guide");
+}
+
+// A featured line booked on its current form: its detail names the person.
+TEST_F(SampleInsuranceRoad, AFeaturedLinesDetailNamesThePersonTyped) {
+    auto page = std::make_shared<YTChoiceDetailViewController>();
+    page->dataDic = Value::object({{"id", "2001"}, {"userID", "1001"}});
+    push(page);
+    settleAll();
+    tapOn(page->bookingButton);
+    settleAll();
+    ASSERT_TRUE(top<YTChoiceReserve15ViewController>()) << topClass();
+    tapText("出行时间");
+    settleAll();
+    auto calendar = top<YTChoiceDateViewController>();
+    ASSERT_TRUE(calendar) << topClass();
+    tapOn(calendar->cellButton(605 + 27));
+    settleAll();
+    tapText("保单信息");
+    fillInsurance({{"王独行", "G7000001"}}, "line_insurance_page");
+    tapText("确认订单");
+    settleAll();
+    ASSERT_TRUE(top<YTChoiceConfirmResViewController>()) << topClass();
+    EXPECT_TRUE(shows("王独行"));
+    tapText("提交订单");
+    settleAll();
+    auto pay = top<YTChoicePaymentViewController>();
+    ASSERT_TRUE(pay) << topClass();
+    const std::string id = pay->guideDic["id"].stringValue();
+    EXPECT_EQ(kept()["orders"][id]["insured"][size_t(0)]["INSURANCE_NAME"], "王独行");
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    auto detail = std::make_shared<YTChoiceOrderDetailsViewController>();
+    detail->orderID = id;
+    push(detail);
+    settleAll();
+    EXPECT_TRUE(shows("被投保人1"));
+    EXPECT_TRUE(shows("王独行"));
+    shot("line_order_detail_insured");
+}
+
+// The first generation's line form takes the same page; its order's page names the persons.
+TEST_F(SampleInsuranceRoad, TheFirstLineFormsOrderPageNamesThePersonsTyped) {
+    earlier::registerBookingScreens();
+    earlier::registerOrderScreens();
+    auto opened = driver().open("YTChoiceReserveViewController",
+                                Value::object({{"dataDic", Value::object({{"id", "2001"}, {"areaCity", "101"},
+                                                                          {"userID", "1001"}, {"day", "1天"}})}}));
+    ASSERT_TRUE(opened.ok) << opened.error;
+    settleAll();
+    ASSERT_TRUE(reveal(plat::ViewQuery::id("more")));
+    tapOn(reveal(plat::ViewQuery::id("more")));
+    tapOn(reveal(plat::ViewQuery::id("dateRow")));
+    settleAll();
+    auto calendar = top<YTChoiceDateViewController>();
+    ASSERT_TRUE(calendar) << topClass();
+    tapOn(calendar->cellButton(605 + 28));
+    settleAll();
+    tapOn(reveal(plat::ViewQuery::id("insuranceRow")));
+    fillInsurance({{"赵一", "H1000001"}, {"钱二", "H1000002"}}, "first_line_insurance_page");
+    EXPECT_TRUE(shows("钱二"));
+    tapText("立即支付");
+    settleAll();
+    auto pay = top<YTChoicePaymentViewController>();
+    ASSERT_TRUE(pay) << topClass();
+    const std::string id = pay->guideDic["id"].stringValue();
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(kept()["orders"][id]["insured"].count(), 2u);
+
+    opened = driver().open("YTOrderDetailsThreeViewController",
+                           Value::object({{"dataDic", Value::object({{"id", id}})}, {"stactStr", "1"}}));
+    ASSERT_TRUE(opened.ok) << opened.error;
+    settleAll();
+    auto web = std::dynamic_pointer_cast<plat::WebView>(driver().find(plat::ViewQuery::cls("WebView")));
+    ASSERT_TRUE(web);
+    waitForPage(web);
+    const std::string text = web->stringByEvaluatingJavaScriptFromString("document.body.innerText");
+    EXPECT_NE(text.find("被投保人1：赵一"), std::string::npos) << text;
+    EXPECT_NE(text.find("被投保人2：钱二"), std::string::npos) << text;
+    shot("first_line_order_page_insured");
 }
 
 // The sample server called as the screens call it, at a server a road test started.
