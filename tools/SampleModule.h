@@ -97,7 +97,7 @@ std::optional<ModuleReply> refuseBookedDays(const plat::Value& days, double now)
 // for the account (SampleWorld::insuredPersons), named by id, in the list's
 // order. No list, or an empty one, is none. Refused ("0001" and why) when
 // it is not as long as the travellers, names a person twice, or names one
-// that is not the account's own, before any is looked up past the first fault.
+// that is not the account's own (another account's is told as unknown).
 std::optional<ModuleReply> refuseInsured(const SampleWorld& world, const std::string& uid, const plat::Value& ids,
                                          int64_t travellers, plat::Value& persons);
 inline constexpr size_t kMaxInsuredPerBooking = 15;  // the booking forms' most travellers

@@ -429,7 +429,7 @@ x.send('plainText='+encodeURIComponent(JSON.stringify({ls:ls})));}
             saved.push(Value::object({{"id", id}, {"INSURANCE_NAME", name}, {"INSURANCE_CARD", card}}));
         }
         const auto mine = world_.ownedBy(world_.insuredPersons, c.uid);
-        size_t over = mine.size() > kMaxInsuredPersons ? mine.size() - kMaxInsuredPersons : 0;
+        const size_t over = mine.size() > kMaxInsuredPersons ? mine.size() - kMaxInsuredPersons : 0;
         std::vector<std::string> gone;
         for (const Value* p : mine) {
             if (gone.size() == over) break;
