@@ -92,6 +92,15 @@ inline constexpr size_t kBookingCalendarDays = 366;
 // list costs nothing; none when all fit.
 std::optional<ModuleReply> refuseBookedDays(const std::vector<std::string>& days, double now);
 std::optional<ModuleReply> refuseBookedDays(const plat::Value& days, double now);
+// The insured persons an order is booked with, as the order keeps them
+// ({"id", "INSURANCE_NAME", "INSURANCE_CARD"}): those the insurance page kept
+// for the account (SampleWorld::insuredPersons), named by id, in the list's
+// order. No list, or an empty one, is none. Refused ("0001" and why) when
+// it is not as long as the travellers, names a person twice, or names one
+// that is not the account's own (another account's is told as unknown).
+std::optional<ModuleReply> refuseInsured(const SampleWorld& world, const std::string& uid, const plat::Value& ids,
+                                         int64_t travellers, plat::Value& persons);
+inline constexpr size_t kMaxInsuredPerBooking = 15;  // the booking forms' most travellers
 // Text made safe to put into a page or an attribute.
 std::string htmlEscape(std::string_view text);
 

@@ -193,6 +193,24 @@ std::string SampleWorld::newUid() {
     }
 }
 
+std::vector<const Value*> SampleWorld::ownedBy(const RecordMap<Value>& kept, const std::string& uid) const {
+    std::vector<const std::pair<const std::string, Value>*> found = kept.where(0, uid);
+    // Numbered ids, in the order they were made.
+    std::sort(found.begin(), found.end(), [](const auto* a, const auto* b) {
+        return a->first.size() != b->first.size() ? a->first.size() < b->first.size() : a->first < b->first;
+    });
+    std::vector<const Value*> out;
+    for (const auto* f : found) out.push_back(&f->second);
+    return out;
+}
+
+std::string SampleWorld::newOwnedId(const RecordMap<Value>& kept, const std::string& counter, int block) {
+    for (;;) {
+        std::string id = std::to_string(int64_t(block) + next(counter));
+        if (!kept.count(id) && !unreadable(kept.kind(), id)) return id;
+    }
+}
+
 std::string SampleWorld::newOrderId(int block) {
     const std::string counter = "order" + std::to_string(block);
     for (;;) {
@@ -906,6 +924,7 @@ void SampleWorld::eachCollection(F&& f) {
     f(counters), f(uploads), f(offers), f(lines), f(lineEdits), f(lineTags), f(lineSpots), f(guideProfiles);
     f(guideSubmissions), f(customPolicies), f(guides);
     f(relaySessions), f(relayEvents), f(relaySeqs), f(relayFiles), f(relaySent), f(relayHistory);
+    f(insuredPersons), f(guideTags);
 }
 
 template <class F>
@@ -957,7 +976,9 @@ Value SampleWorld::toValue() const {
                           {"relaySeqs", relaySeqsValue},
                           {"relayFiles", mapValue(relayFiles)},
                           {"relaySent", mapValue(relaySent)},
-                          {"relayHistory", mapValue(relayHistory)}});
+                          {"relayHistory", mapValue(relayHistory)},
+                          {"insuredPersons", mapValue(insuredPersons)},
+                          {"guideTags", mapValue(guideTags)}});
 }
 
 void SampleWorld::fromValue(const Value& v) {
@@ -1055,6 +1076,9 @@ void SampleWorld::fromValue(const Value& v) {
             if (x.isObject()) (*field)[k] = x;
     for (const auto& [k, n] : v["relaySeqs"].members())
         if (n.isNumber()) relaySeqs[k] = n.intValue();
+    for (auto [key, field] : {std::pair{"insuredPersons", &insuredPersons}, {"guideTags", &guideTags}})
+        for (const auto& [k, x] : v[key].members())
+            if (x.isObject() && !x["owner"].stringValue().empty()) (*field)[k] = x;
 }
 
 void SampleWorld::repairLoaded() {
@@ -1180,6 +1204,7 @@ bool readableAs(const std::string& kind, const Value& v) {
     if (kind == "counters") return v.isNumber();
     if (kind == "relaySeqs") return v.isNumber();
     if (kind.rfind("relay", 0) == 0) return v.isObject();
+    if (kind == "insuredPersons" || kind == "guideTags") return v.isObject() && !v["owner"].stringValue().empty();
     return true;
 }
 
@@ -1404,6 +1429,16 @@ void SampleWorld::repairCounters() {
     atLeast("upload", upload);
     atLeast("policy", policy);
     atLeast("offering", offering);
+    // Guides' own tags "100 + n", also as chosen on a profile before they were kept;
+    // insured persons "700000 + n".
+    int64_t tag = 0, insured = 0;
+    for (const auto& [id, t] : guideTags) tag = std::max(tag, numberIn(id, 0, 100));
+    for (const auto* kept : {&guideProfiles, &guideSubmissions})
+        for (const auto& [uid, d] : *kept)
+            for (const auto& t : d["tags"].items()) tag = std::max(tag, numberIn(t["ID"].stringValue(), 0, 100));
+    for (const auto& [id, p] : insuredPersons) insured = std::max(insured, numberIn(id, 0, 700000));
+    atLeast("guideTag", tag);
+    atLeast("insured", insured);
 }
 
 void SampleWorld::load() {

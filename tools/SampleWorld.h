@@ -169,6 +169,18 @@ public:
     RecordMap<plat::Value> guideProfiles{"guideProfiles", &same}, guideSubmissions{"guideSubmissions", &same};
     RecordMap<plat::Value> customPolicies{"customPolicies", &same};  // guide uid -> [policy] the guide wrote
 
+    // What people typed, each under an id of its own and owned by the account
+    // that typed it: the persons of the insurance page ({"id", "owner",
+    // "INSURANCE_NAME", "INSURANCE_CARD"}; an order keeps a copy of those it
+    // was booked with), and the guides' own tags ({"ID", "content", "owner"}).
+    RecordMap<plat::Value> insuredPersons{"insuredPersons", &same, {&ownerOf}};
+    RecordMap<plat::Value> guideTags{"guideTags", &same, {&ownerOf}};
+    // Those of one account, in the order they were made.
+    std::vector<const plat::Value*> ownedBy(const RecordMap<plat::Value>& kept, const std::string& uid) const;
+    // A new id of a record of those kinds: counted up from `block` through
+    // its own sequence, never one held, kept or not readable.
+    std::string newOwnedId(const RecordMap<plat::Value>& kept, const std::string& counter, int block);
+
     // Every guide, the one list each path looks guides up in: the sample's
     // and each account whose application was approved, with the name, city
     // and messaging account of that account. Only the latter are kept.
@@ -423,6 +435,7 @@ private:
     static plat::Value same(const plat::Value& v) { return v; }
     static plat::Value number(const int64_t& n) { return plat::Value(static_cast<long long>(n)); }
     static std::string uidOf(const WorldAccount& a) { return a.user["uid"].stringValue(); }
+    static std::string ownerOf(const plat::Value& v) { return v["owner"].stringValue(); }
     static std::string phoneOf(const WorldAccount& a) { return a.phone; }
     static std::string messagingIdOf(const WorldAccount& a) { return a.user["hx_id"].stringValue(); }
     static std::string buyerOf(const WorldOrder& o) { return o.buyer; }

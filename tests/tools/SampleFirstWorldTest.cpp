@@ -230,10 +230,18 @@ TEST_F(SampleFirstWorld, OrdersBookedOnTheFirstScreensAreWholeInTheCurrentListsA
             EXPECT_EQ(plat::formatCents(price.sumCents), amount);
         }
     }
-    // A featured line booked on the first line form.
+    // A featured line booked on the first line form, its travellers insured on the insurance page.
+    const Value insured = post("/orderInsurance/save",
+                               Value::object({{"ls", Value::array({Value::object({{"INSURANCE_NAME", "甲"}}),
+                                                                   Value::object({{"INSURANCE_NAME", "乙"}}),
+                                                                   Value::object({{"INSURANCE_NAME", "丙"}})})}}),
+                               traveller);
+    ASSERT_EQ(insured["errCode"], "0000") << insured.toJson();
+    Value ids = Value::array();
+    for (const auto& p : insured["respBody"]["ls"].items()) ids.push(p["id"]);
     const Value line = post("/seline/add?agent=ABC",
                             Value::object({{"game_num", "3"}, {"game_id", "2001"}, {"start_date", day(60)},
-                                           {"insurance_ids", Value::array({"a", "b", "c"})}}),
+                                           {"insurance_ids", ids}}),
                             traveller);
     ASSERT_EQ(line["errCode"], "0000") << line.toJson();
     const std::string lineId = line["respBody"]["order"]["id"].stringValue();
@@ -245,6 +253,8 @@ TEST_F(SampleFirstWorld, OrdersBookedOnTheFirstScreensAreWholeInTheCurrentListsA
         EXPECT_EQ(ls["order_type"], "3");
         EXPECT_EQ(ls["uid"], "1001");
         EXPECT_EQ(ls["start_date"].stringValue(), day(60));
+        ASSERT_EQ(d["respBody"]["lsInsurance"].count(), 3u);
+        EXPECT_EQ(d["respBody"]["lsInsurance"][2]["INSURANCE_NAME"], "丙");
         const Value content = Value::parse(ls["content"].stringValue()).value_or(Value());
         const Value& shown = content["gameInfo"][size_t(0)];
         EXPECT_FALSE(shown["name"].stringValue().empty());

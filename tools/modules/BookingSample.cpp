@@ -42,6 +42,7 @@ public:
         if (p == "/order15/getPayResult") return payResult(c);
         if (p == "/pay/notify") return paymentNotice(c);
         if (p == "/pages/wap/page/app/insure-detail.jsp") return insurancePage(c, Value());
+        if (p == "/orderInsurance/save") return saveInsured(c);
         if (p == "/orderInsurance/orderInsuranceQuery") {
             auto earlier = Value::parse(c.query["insurance"]);
             return insurancePage(c, earlier ? *earlier : Value());
@@ -151,7 +152,8 @@ private:
     // A new unpaid order in the world, as the order screens read it; the
     // creation answer gives its id, amount and state.
     Value makeOrder(ModuleCall& c, const Value& g, const std::string& area, const std::vector<std::string>& dayKeys,
-                    int days, int travellers, int64_t cents, int type, const Value& content, const Value& coupon) {
+                    int days, int travellers, int64_t cents, int type, const Value& content, const Value& coupon,
+                    const Value& insured) {
         const std::string id = world_.newOrderId(880000);
         const Value* city = areaOf(area);
         Value flights = Value::array();
@@ -183,6 +185,7 @@ private:
         // Booked under the guide's policy of today, whatever the guide chooses later.
         o.policy = world_.currentPolicy(o.guideUid);
         if (coupon.isObject()) o.coupons.push(coupon);
+        o.insured = insured;
         if (type == 1)
             for (const auto& k : dayKeys) o.dates.push(k.substr(0, 4) + "-" + k.substr(4, 2) + "-" + k.substr(6, 2));
         world_.orders[id] = std::move(o);
@@ -216,6 +219,8 @@ private:
         for (const auto& s : services)
             sum += rules::guideServiceCents(s, travellers, static_cast<int>(dates.count())).value_or(0);
         if (sum <= 0) return moduleFail("0203", "订单中没有计价的服务");
+        Value insured;
+        if (auto refused = refuseInsured(world_, c.uid, c.args["insurance_ids"], travellers, insured)) return *refused;
         Value coupon;
         auto total = applyCoupon(c, sum, coupon);
         if (!total) return moduleFail("0204", "优惠券不可用");
@@ -231,7 +236,7 @@ private:
                                       {"accType", now["accType"]}, {"icon", now["icon"]}})},
              {"serviceList", servicesValue(services)}});
         Value order = makeOrder(c, *g, (*g)["area_id"].stringValue(), keys, static_cast<int>(dates.count()), travellers,
-                                *total, 1, content, coupon);
+                                *total, 1, content, coupon, insured);
         return moduleOk(Value::object({{"order", order}}));
     }
 
@@ -253,6 +258,8 @@ private:
             return moduleFail("0203", "服务不可预订");
         int64_t sum = *linePrice;
         for (const auto& s : services) sum += rules::priceCents(s["PRICE"], travellers).value_or(0);
+        Value insured;
+        if (auto refused = refuseInsured(world_, c.uid, c.args["insurance_ids"], travellers, insured)) return *refused;
         Value coupon;
         auto total = applyCoupon(c, sum, coupon);
         if (!total) return moduleFail("0204", "优惠券不可用");
@@ -265,7 +272,7 @@ private:
                                                    {"price", (*l)["price"]}})});
         const Value content = Value::object({{"gameInfo", lines}, {"serviceList", servicesValue(services)}});
         Value order = makeOrder(c, *g, (*l)["areaCity"].stringValue(), {c.arg("start_date")}, days, travellers, *total,
-                                3, content, coupon);
+                                3, content, coupon, insured);
         return moduleOk(Value::object({{"orderInfo", order}}));
     }
 
@@ -333,20 +340,27 @@ private:
         return moduleOk(Value::object({{"PAY_RESULT", o->record}}));
     }
 
+    // The insurance page: a row per traveller, those of an earlier answer
+    // filled in as they were. "提交" has the server keep the persons
+    // ("/orderInsurance/save"; a row of the earlier answer stays the same
+    // person when that person is the caller's) and hands the program their
+    // ids, which the booking paths take.
     ModuleReply insurancePage(ModuleCall& c, const Value& earlier) {
         int n = static_cast<int>(Value(c.query["insurenum"]).intValue());
         if (n < 1) n = 1;
-        if (n > 15) n = 15;
+        if (n > int(kMaxInsuredPerBooking)) n = int(kMaxInsuredPerBooking);
         std::string rows;
         for (int i = 0; i < n; ++i) {
             const Value& person = earlier["ls"][i];
-            rows += "<div class=\"p\"><b>被投保人" + std::to_string(i + 1) + "</b>"
-                    "<input class=\"name\" placeholder=\"姓名\" value=\"" +
-                    htmlEscape(person["INSURANCE_NAME"].stringValue()) +
-                    "\"><input class=\"card\" placeholder=\"护照号\" value=\"" +
-                    htmlEscape(person["INSURANCE_CARD"].stringValue()) + "\"></div>\n";
+            const std::string id = person["id"].stringValue();
+            const Value* kept = world_.insuredPersons.get(id);
+            const bool own = kept && c.signedIn() && (*kept)["owner"].stringValue() == c.uid;
+            rows += "<div class=\"p\" data-id=\"" + htmlEscape(own ? id : "") + "\"><b>被投保人" + std::to_string(i + 1) +
+                    "</b><input class=\"name\" placeholder=\"姓名\" maxlength=\"" + std::to_string(kMaxInsuredName) +
+                    "\" value=\"" + htmlEscape(person["INSURANCE_NAME"].stringValue()) +
+                    "\"><input class=\"card\" placeholder=\"护照号\" maxlength=\"" + std::to_string(kMaxInsuredCard) +
+                    "\" value=\"" + htmlEscape(person["INSURANCE_CARD"].stringValue()) + "\"></div>\n";
         }
-        const std::string base = std::to_string(700000 + world_.next("insurance") * 20);
         const std::string html =
             "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
             "<meta name=\"viewport\" content=\"width=device-width\"><title>免费领取旅行意外险</title><style>"
@@ -359,18 +373,75 @@ private:
             "font-size:16px;border-radius:4px}"
             "</style></head><body>"
             "<div class=\"t\">每位出行人均可免费获得一份旅行意外险，请填写被保险人信息。</div>\n" +
-            rows +
-            "<button id=\"ok\" onclick=\"send()\">提交</button>\n"
-            "<script>\n"
-            "function send(){var ls=[];var names=document.querySelectorAll('.name');"
-            "var cards=document.querySelectorAll('.card');"
-            "for(var i=0;i<names.length;i++){var n=names[i].value.trim();"
-            "if(!n){location.href='objc://showToast?/?'+encodeURIComponent('请填写被投保人'+(i+1)+'的姓名');return;}"
-            "ls.push({id:String(" + base + "+i),INSURANCE_NAME:n,INSURANCE_CARD:cards[i].value.trim()});}"
-            "location.href='objc://sendDataFromClient?/?'+encodeURIComponent(JSON.stringify({ls:ls}));}\n"
-            "</script></body></html>";
+            rows + "<button id=\"ok\" onclick=\"send()\">提交</button>\n<script>\n" +
+            R"JS(var sending=false;
+function toast(t){location.href='objc://showToast?/?'+encodeURIComponent(t);}
+function send(){if(sending)return;var ls=[],rows=document.querySelectorAll('.p');
+for(var i=0;i<rows.length;i++){var n=rows[i].querySelector('.name').value.trim();
+if(!n){toast('请填写被投保人'+(i+1)+'的姓名');return;}
+var p={INSURANCE_NAME:n,INSURANCE_CARD:rows[i].querySelector('.card').value.trim()};
+var id=rows[i].getAttribute('data-id');if(id)p.id=id;ls.push(p);}
+sending=true;var x=new XMLHttpRequest();x.open('POST','/orderInsurance/save');
+x.setRequestHeader('Content-Type','application/x-www-form-urlencoded; charset=utf-8');
+x.onload=function(){sending=false;var a=null;try{a=JSON.parse(x.responseText);}catch(e){}
+if(!a||a.errCode!=='0000'||!a.respBody){toast(a&&a.msg?a.msg:'提交失败，请稍后再试');return;}
+location.href='objc://sendDataFromClient?/?'+encodeURIComponent(JSON.stringify({ls:a.respBody.ls}));};
+x.onerror=function(){sending=false;toast('网络不给力，请稍后再试');};
+x.send('plainText='+encodeURIComponent(JSON.stringify({ls:ls})));}
+)JS" + "</script></body></html>";
         return moduleHtml(html);
     }
+
+    // The persons the insurance page sends, kept for the signed-in account:
+    // a row naming a person of the account's is that person, changed; any
+    // other row is a new person. An account keeps kMaxInsuredPersons: past
+    // that, its oldest other than these make way (an order keeps its own copy).
+    ModuleReply saveInsured(ModuleCall& c) {
+        if (c.badPlainText) return moduleBadArgs();
+        if (!c.signedIn()) return moduleNoSession();
+        const Value& ls = c.args["ls"];
+        if (!ls.isArray() || ls.count() == 0) return moduleBadArgs();
+        if (ls.count() > kMaxInsuredPerBooking) return moduleFail("0001", "被投保人过多");
+        for (size_t i = 0; i < ls.count(); ++i) {
+            const Value& p = ls[i];
+            if (!p.isObject() || !p["INSURANCE_NAME"].isString() ||
+                !(p["INSURANCE_CARD"].isNull() || p["INSURANCE_CARD"].isString()))
+                return moduleBadArgs();
+            if (plat::isBlank(p["INSURANCE_NAME"].stringValue()))
+                return moduleFail("0001", ("请填写被投保人" + std::to_string(i + 1) + "的姓名").c_str());
+            if (auto refused = refuseOverLong(p, {{"INSURANCE_NAME", kMaxInsuredName, "姓名"},
+                                                  {"INSURANCE_CARD", kMaxInsuredCard, "护照号"}}))
+                return *refused;
+        }
+        std::set<std::string> these;
+        Value saved = Value::array();
+        for (const auto& p : ls.items()) {
+            std::string id = p["id"].stringValue();
+            const Value* kept = world_.insuredPersons.get(id);
+            if (!kept || (*kept)["owner"].stringValue() != c.uid || !these.insert(id).second) {
+                id = world_.newOwnedId(world_.insuredPersons, "insured", 700000);
+                these.insert(id);
+            }
+            const std::string name = plat::trim(p["INSURANCE_NAME"].stringValue());
+            const std::string card = plat::trim(p["INSURANCE_CARD"].stringValue());
+            world_.insuredPersons[id] =
+                Value::object({{"id", id}, {"owner", c.uid}, {"INSURANCE_NAME", name}, {"INSURANCE_CARD", card}});
+            saved.push(Value::object({{"id", id}, {"INSURANCE_NAME", name}, {"INSURANCE_CARD", card}}));
+        }
+        const auto mine = world_.ownedBy(world_.insuredPersons, c.uid);
+        const size_t over = mine.size() > kMaxInsuredPersons ? mine.size() - kMaxInsuredPersons : 0;
+        std::vector<std::string> gone;
+        for (const Value* p : mine) {
+            if (gone.size() == over) break;
+            if (!these.count((*p)["id"].stringValue())) gone.push_back((*p)["id"].stringValue());
+        }
+        for (const auto& id : gone) world_.insuredPersons.erase(id);
+        return moduleOk(Value::object({{"ls", saved}}));
+    }
+
+    // As long as the page's fields let them be.
+    static constexpr size_t kMaxInsuredName = 30, kMaxInsuredCard = 20;
+    static constexpr size_t kMaxInsuredPersons = 60;  // of one account: four full forms
 
     ModuleContext ctx_;
     std::unique_ptr<SampleWorld> own_;  // only when the server gives no world

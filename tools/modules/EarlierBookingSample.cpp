@@ -343,6 +343,8 @@ private:
         if (guideUid == c.uid) return moduleFail("0203", "不能预订自己的线路");
         if (!c.args["insurance_ids"].isArray() || int64_t(c.args["insurance_ids"].count()) != persons)
             return moduleFail("0502", "保险信息必须与人数一样多");
+        Value insured;
+        if (auto refused = refuseInsured(*ctx_.world, c.uid, c.args["insurance_ids"], persons, insured)) return *refused;
         const Value prices = plat::Value::parse((*l)["price"].stringValue()).value_or(Value())["price"];
         int64_t cents = plat::centsOf(prices[size_t(persons - 1)]).value_or(0);
         // The included tickets, from the form's table.
@@ -393,6 +395,7 @@ private:
         o.guideUid = guideUid;
         o.policy = ctx_.world->currentPolicy(guideUid);
         o.record = record;
+        o.insured = insured;
         ctx_.world->orders[id] = std::move(o);
         return moduleOk(Value::object({{"order", record}}));
     }

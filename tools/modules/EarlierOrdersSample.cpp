@@ -367,6 +367,11 @@ private:
                 pg::escape(r["GAME_DAY"].stringValue()) + "天</p>";
         body += "<p>出发日期：" + pg::escape(dashedDay(r["start_date"].stringValue())) + "</p>";
         body += "<p>订单金额：￥" + pg::escape(r["cny_money"].stringValue()) + "</p>";
+        // Whom the free insurance covers, by name.
+        for (size_t i = 0; i < o->insured.count(); ++i)
+            body += "<p>被投保人" + std::to_string(i + 1) + "：" + pg::escape(o->insured[i]["INSURANCE_NAME"].stringValue()) +
+                    "</p>";
+        if (o->insured.count() == 0) body += "<p class=\"muted\">暂未填写保单信息</p>";
         body += "<p class=\"price\">" + std::string(r["pay_status"].intValue() ? "已支付" : "待支付") + "</p>";
         body += "<div class=\"bar\">" + pg::action("goToNext", "", "查看线路详情", "btn") + "</div>";
         // The screen's bar already says "订单详情": the page is headed by its line.

@@ -187,14 +187,16 @@ private:
             d.set("album", album);
         }
         if (c.hasArg("tig_ids")) {
+            // Each one the guide can see: chosen before, common or the guide's own.
             Value tags = Value::array();
-            const Value before = d["tags"];
+            const Value before = d["tags"], seen = tagsSeenBy(c.uid);
             for (const auto& id : split(c.arg("tig_ids"))) {
                 const Value* found = nullptr;
-                for (const Value* list : {&before, static_cast<const Value*>(&pool_)})
+                for (const Value* list : {&before, &seen})
                     for (const auto& t : list->items())
                         if (!found && t["ID"].stringValue() == id) found = &t;
-                if (found) tags.push(*found);
+                if (!found) return moduleFail("0001", "标签不存在");
+                tags.push(*found);
             }
             d.set("tags", tags);
         }
@@ -203,12 +205,22 @@ private:
         return moduleOk();
     }
 
+    // The tags a guide can choose from: the common ones, then the guide's own
+    // in the order they were added; never another guide's.
+    Value tagsSeenBy(const std::string& uid) const {
+        Value seen = commonTags_;
+        for (const Value* t : ctx_.world->ownedBy(ctx_.world->guideTags, uid))
+            seen.push(Value::object({{"ID", (*t)["ID"].stringValue()}, {"content", (*t)["content"].stringValue()}}));
+        return seen;
+    }
+
     ModuleReply tagList(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         const Value d = ctx_.world->guideDataOf(c.uid);
         const Value chosen = d["tags"].isArray() ? d["tags"] : Value::array();
         Value pool = Value::array();
-        for (const auto& t : pool_.items()) {
+        const Value seen = tagsSeenBy(c.uid);
+        for (const auto& t : seen.items()) {
             bool taken = false;
             for (const auto& x : chosen.items()) taken = taken || x == t;
             if (!taken) pool.push(t);
@@ -222,9 +234,11 @@ private:
         const std::string text = c.arg("content");
         if (text.empty()) return moduleBadArgs();
         if (auto refused = refuseOverLong(text, {"content", 20, "标签"})) return *refused;
-        const std::string id = std::to_string(100 + pool_.count());
-        Value t = Value::object({{"ID", id}, {"content", text}});
-        pool_.push(t);
+        // The guide's own, under an id no tag ever had.
+        SampleWorld& w = *ctx_.world;
+        if (w.ownedBy(w.guideTags, c.uid).size() >= kMaxOwnTags) return moduleFail("0001", "自定义标签最多只能添加50个");
+        const std::string id = w.newOwnedId(w.guideTags, "guideTag", 100);
+        w.guideTags[id] = Value::object({{"ID", id}, {"content", text}, {"owner", c.uid}});
         return moduleOk(Value::object({{"tigId", id}, {"content", text}}));
     }
 
@@ -298,9 +312,10 @@ private:
     }
 
     static constexpr size_t kMaxAlbum = 12;  // as the album's picker lets it be
+    static constexpr size_t kMaxOwnTags = 50;  // of one guide: seven are chosen at most
     ModuleContext ctx_;
     Value cities_ = Value::array();
-    Value pool_ = Value::array({Value::object({{"ID", "1"}, {"content", "美食"}}), Value::object({{"ID", "2"}, {"content", "摄影"}}),
+    const Value commonTags_ = Value::array({Value::object({{"ID", "1"}, {"content", "美食"}}), Value::object({{"ID", "2"}, {"content", "摄影"}}),
                                 Value::object({{"ID", "3"}, {"content", "购物"}}), Value::object({{"ID", "4"}, {"content", "历史"}}),
                                 Value::object({{"ID", "5"}, {"content", "日语"}}), Value::object({{"ID", "6"}, {"content", "亲子"}}),
                                 Value::object({{"ID", "7"}, {"content", "徒步"}}), Value::object({{"ID", "8"}, {"content", "温泉"}})});

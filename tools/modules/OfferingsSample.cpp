@@ -502,13 +502,20 @@ private:
         return pool;
     }
 
-    ModuleReply tagPool(ModuleCall& c) { return moduleOk(tagsOf(c.arg("accID"))); }
+    // The caller's own pool, whichever account the call names: a guide sees
+    // no other guide's tags.
+    ModuleReply tagPool(ModuleCall& c) {
+        if (!c.signedIn()) return moduleNoSession();
+        return moduleOk(tagsOf(c.uid));
+    }
 
     ModuleReply addTag(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         const std::string text = c.arg("content");
         if (text.empty()) return moduleBadArgs();
         if (auto refused = refuseOverLong(text, {"content", 20, "标签"})) return *refused;
+        if (tagsOf(c.uid).count() >= firstTags().count() + kMaxOwnTags)
+            return moduleFail("0001", "自定义标签最多只能添加50个");
         Value t = Value::object({{"tigID", std::to_string(100 + world().next("offering"))}, {"tigContent", text}});
         tagPoolOf(c.uid).push(t);
         return moduleOk(t);
@@ -531,6 +538,7 @@ private:
 
     static constexpr size_t kMaxBusyDays = 731;  // two years of days, more than the calendar shows
     static constexpr size_t kMaxPictures = 12;  // of one service or line, more than any editor lets it have
+    static constexpr size_t kMaxOwnTags = 50;   // a guide adds to the line editor's pool
     ModuleContext ctx_;
     std::unique_ptr<SampleWorld> own_;  // only when the server gives no world
 };

@@ -284,8 +284,12 @@ private:
         const Value record = recordNow(*o);
         Value comments = Value::array();
         for (const auto& cm : o->comments.items()) comments.push(world_.ratingShown(*o, cm));
+        // Who is insured, by name: the passport numbers stay with the order.
+        Value insured = Value::array();
+        for (const auto& p : o->insured.items())
+            insured.push(Value::object({{"id", p["id"].stringValue()}, {"INSURANCE_NAME", p["INSURANCE_NAME"].stringValue()}}));
         return moduleOk(Value::object({{"ls", record},
-                                       {"lsInsurance", o->insured},
+                                       {"lsInsurance", insured},
                                        {"lsTicket", o->coupons},
                                        {"lsComment", comments},
                                        {"lsPay", payers}}));

@@ -49,6 +49,27 @@ std::optional<ModuleReply> refuseBookedDays(const plat::Value& days, double now)
     return refuseBookedDays(keys, now);
 }
 
+std::optional<ModuleReply> refuseInsured(const SampleWorld& world, const std::string& uid, const plat::Value& ids,
+                                         int64_t travellers, plat::Value& persons) {
+    persons = plat::Value::array();
+    if (ids.isNull()) return std::nullopt;
+    if (!ids.isArray()) return moduleBadArgs();
+    if (ids.count() == 0) return std::nullopt;
+    if (int64_t(ids.count()) != travellers || ids.count() > kMaxInsuredPerBooking)
+        return moduleFail("0001", "保险信息必须与人数一样多");
+    std::set<std::string> seen;
+    for (const auto& id : ids.items()) {
+        const std::string key = id.stringValue();
+        const plat::Value* p = world.insuredPersons.get(key);
+        if (!p || (*p)["owner"].stringValue() != uid) return moduleFail("0001", "被投保人不存在，请重新填写保单信息");
+        if (!seen.insert(key).second) return moduleFail("0001", "被投保人不能重复");
+        persons.push(plat::Value::object({{"id", key},
+                                          {"INSURANCE_NAME", (*p)["INSURANCE_NAME"].stringValue()},
+                                          {"INSURANCE_CARD", (*p)["INSURANCE_CARD"].stringValue()}}));
+    }
+    return std::nullopt;
+}
+
 std::string htmlEscape(std::string_view text) { return pages::escape(text); }
 
 }  // namespace sample

@@ -77,8 +77,15 @@ TEST_F(EarlierSampleAnswers, LineDetailAndItsOrderDemandAndLike) {
     EXPECT_EQ(detail["respBody"]["servics"].count(), 3u);
     // A day the line's calendar offers.
     const std::string start = plat::formatDate(plat::addDays(plat::currentDate(), 60), "yyyyMMdd");
+    // Its two travellers as the insurance page keeps them.
+    const Value insured = post("/orderInsurance/save",
+                               Value::object({{"ls", Value::array({Value::object({{"INSURANCE_NAME", "甲"}}),
+                                                                   Value::object({{"INSURANCE_NAME", "乙"}})})}}),
+                               cookie);
+    ASSERT_EQ(insured["errCode"].stringValue(), "0000");
     const Value line = post("/seline/add", Value::object({{"game_num", "2"}, {"game_id", "2001"}, {"start_date", start},
-                                                          {"insurance_ids", Value::array({"a", "b"})},
+                                                          {"insurance_ids", Value::array({insured["respBody"]["ls"][size_t(0)]["id"],
+                                                                                          insured["respBody"]["ls"][size_t(1)]["id"]})},
                                                           {"service_ids", Value::array({"200101"})}}),
                             cookie);
     EXPECT_EQ(line["errCode"].stringValue(), "0000");
