@@ -144,8 +144,8 @@ TEST_F(SampleTripEnd, APaidTripWaitsForItsRatingOnceItsLastDayIsPastOnBothSides)
 
 // Every paid trip of both generations (the first screens' sample orders
 // among them) is waiting for its rating once the world's day is past them
-// all, and rated through "/comment/add"; rated, unpaid, refunded and
-// refunding orders keep their state.
+// all, and rated through "/comment/add"; rated, unpaid and refunded orders
+// keep their state, and a refund applied for is settled: refunded.
 TEST_F(SampleTripEnd, OnceTheDayIsPastEveryPaidTripOfBothGenerationsWaitsForItsRating) {
     startOn(0);
     // Both generations' sample orders, and a refund applied for on one paid order.
@@ -171,7 +171,7 @@ TEST_F(SampleTripEnd, OnceTheDayIsPastEveryPaidTripOfBothGenerationsWaitsForItsR
     int waiting = 0;
     for (const auto& [id, was] : bought) {
         SCOPED_TRACE(id + " kept as " + was);
-        const std::string now = was == "1" && !refunding.count(id) ? "2" : was;
+        const std::string now = refunding.count(id) ? "4" : was == "1" ? "2" : was;
         const Value ls = detail(id, false);
         EXPECT_EQ(ls["status"], now);
         if (ls["uid"] == "1001") EXPECT_EQ(detail(id, true)["status"], now);  // the guide who has an account
