@@ -53,7 +53,8 @@ protected:
     }
     size_t ordersOfTraveller() {
         size_t n = 0;
-        for (const auto& [id, o] : world()["orders"].members()) n += o["buyer"] == sample::kTravellerUid;
+        const Value kept = world();
+        for (const auto& [id, o] : kept["orders"].members()) n += o["buyer"] == sample::kTravellerUid;
         return n;
     }
 
@@ -187,6 +188,7 @@ TEST_F(SamplePrices, EveryBookingPathRefusesMoreTravellersThanItsLineIsPricedFor
     EXPECT_EQ(first["respBody"]["order"]["cny_money"], "620.00") << first.toJson();
     const Value walk = post("/order15/add?agent=ABC", serviceOrder(1), traveller);
     EXPECT_EQ(walk["respBody"]["order"]["cny_money"], "300.00") << walk.toJson();
+    EXPECT_EQ(ordersOfTraveller(), before + 3);
 }
 
 }  // namespace

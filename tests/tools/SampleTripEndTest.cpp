@@ -19,6 +19,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "SampleWorld.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
@@ -325,6 +326,32 @@ TEST_F(SampleTripEnd, ARefundAppliedForIsSettledOnceTheWorldsDayIsPastTheDayItWa
         for (const auto& list : firstLists)
             for (const auto& id : ids) EXPECT_FALSE(has(list, id)) << id << " " << list.toJson();
     }
+}
+
+// A refund settled gives the guide's days back to his calendar, as a
+// refunded order does; one under way still holds them.
+TEST(SampleRefundDays, ASettledRefundGivesTheGuidesDaysBack) {
+    const sample::SampleData data = sample::makeSampleData("127.0.0.1:1");
+    sample::SampleWorld world(data, "");
+    auto day = [&](int ahead) { return plat::formatDate(plat::addDays(world.now(), ahead), "yyyy-MM-dd"); };
+    sample::WorldOrder o;
+    o.buyer = sample::kTravellerUid;
+    o.guideUid = "1002";
+    o.record = Value::object({{"id", "880001"}, {"status", "1"}, {"is_confirm_payment", "2"}});
+    o.dates = Value::array({day(30), day(31)});
+    o.refundDay = plat::formatDate(world.now(), "yyyyMMdd");
+    world.orders["880001"] = o;
+    ASSERT_TRUE(world.save());  // the end of the request that made it
+    auto held = [&] {
+        std::set<std::string> out;
+        const Value list = world.busyDayList("1002");
+        for (const auto& d : list.items())
+            if (d["type"] == "0") out.insert(d["user_date"].stringValue());
+        return out;
+    };
+    EXPECT_EQ(held(), (std::set<std::string>{day(30), day(31)}));
+    world.setDayShift(1);
+    EXPECT_TRUE(held().empty());
 }
 
 // The guide writes an itinerary for a paid trip to come, and for no order

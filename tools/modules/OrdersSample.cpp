@@ -386,7 +386,7 @@ private:
     ModuleReply refund(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         SampleOrder* o = ownInState(c, "1");
-        if (!o || o->record["is_confirm_payment"].stringValue() == "2") return moduleFail("0001", "订单不能退款");
+        if (!o || o->refundApplied()) return moduleFail("0001", "订单不能退款");
         const Value quote = quoteOf(*o);
         if (quote["type"].stringValue() == "3") return moduleFail("0001", "根据退订政策不能退款");
         // The refund is the quoted amount, kept with the order as it was
