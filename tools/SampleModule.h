@@ -101,6 +101,18 @@ std::optional<ModuleReply> refuseBookedDays(const plat::Value& days, double now)
 std::optional<ModuleReply> refuseInsured(const SampleWorld& world, const std::string& uid, const plat::Value& ids,
                                          int64_t travellers, plat::Value& persons);
 inline constexpr size_t kMaxInsuredPerBooking = 15;  // the booking forms' most travellers
+// Nothing is priced at 0. A price a guide keeps is a table {"price": [...]}
+// whose entry k is the whole price for k + 1 travellers (as the price page
+// sends it), each entry a plain amount above 0; an amount a path sets on an
+// order is one too. The cents of such an amount; nothing for anything else.
+std::optional<int64_t> chargeableCents(const plat::Value& amount);
+// The refusal of a price table a path would keep; none when it is one.
+std::optional<ModuleReply> refusePriceTable(const std::string& priceText);
+// What a booking charges for that many travellers: the table's entry for
+// them, when it has one above 0; nothing when it names no price for them.
+std::optional<int64_t> priceForTravellers(const plat::Value& priceText, int64_t travellers);
+// A booking of more travellers than the line is priced for.
+inline ModuleReply moduleTooManyTravellers() { return moduleFail("0203", "人数超过线路限制"); }
 // Text made safe to put into a page or an attribute.
 std::string htmlEscape(std::string_view text);
 

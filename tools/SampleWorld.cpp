@@ -121,9 +121,14 @@ bool WorldOrder::tripOver(double now) const {
     return !last.empty() && last < plat::formatDate(now, "yyyyMMdd");
 }
 
+bool WorldOrder::refundSettled(double now) const {
+    return refundApplied() && refundDay < plat::formatDate(now, "yyyyMMdd");
+}
+
 std::string WorldOrder::statusAt(double now) const {
     const std::string status = record["status"].stringValue();
-    if (status != "1" || record["is_confirm_payment"].stringValue() == "2") return status;
+    if (status != "1") return status;
+    if (refundApplied()) return refundSettled(now) ? "4" : status;
     return tripOver(now) ? "2" : status;
 }
 
@@ -251,10 +256,11 @@ std::vector<std::string> SampleWorld::daysOf(const WorldOrder& o) {
 
 Value SampleWorld::busyDayList(const std::string& guideUid) const {
     std::set<std::string> booked;
+    const double today = now();
     for (const auto* served : ordersServedBy(guideUid)) {
         const WorldOrder& o = served->second;
         // A refunded order gives its days back.
-        if (o.guideUid != guideUid || o.record["status"].stringValue() == "4") continue;
+        if (o.guideUid != guideUid || o.statusAt(today) == "4") continue;
         for (const auto& d : daysOf(o)) booked.insert(d);
     }
     Value list = Value::array();
@@ -910,7 +916,8 @@ Value SampleWorld::orderValue(const WorldOrder& o) {
                           {"dates", o.dates},
                           {"payments", o.payments},
                           {"policy", o.policy},
-                          {"refundQuote", o.refundQuote}});
+                          {"refundQuote", o.refundQuote},
+                          {"refundDay", o.refundDay}});
 }
 
 Value SampleWorld::uploadValue(const WorldUpload& u) {
@@ -1033,6 +1040,7 @@ void SampleWorld::fromValue(const Value& v) {
         if (o["payments"].isArray()) w.payments = o["payments"];
         if (o["policy"].isObject()) w.policy = o["policy"];
         if (o["refundQuote"].isObject()) w.refundQuote = o["refundQuote"];
+        w.refundDay = o["refundDay"].stringValue();
     }
     for (const auto& [k, x] : v["itineraries"].members()) itineraries[k] = x;
     for (const auto& [k, x] : v["busyDays"].members())

@@ -92,6 +92,7 @@ struct WorldOrder {
     plat::Value payments = plat::Value::array();
     plat::Value policy;       // the cancellation policy it was booked under (SampleWorld::policy); null: the guide's
     plat::Value refundQuote;  // the quote it was refunded by, once refunded
+    std::string refundDay;    // "yyyyMMdd": the world's day its refund was applied for; empty: none kept
     bool operator==(const WorldOrder&) const = default;
 
     // The person confirmed one of its hand-offs on the payment service's page.
@@ -117,9 +118,19 @@ struct WorldOrder {
     bool tripOver(double now) const;
     // The one rule for a trip's end, read by both generations' lists and
     // details, the rating, the refund and the itinerary: a paid order ("1")
-    // whose last day is behind today waits for its rating ("2"); one being
-    // refunded stays paid. Derived, not kept, so both sides read the same.
+    // whose last day is behind today waits for its rating ("2"); one whose
+    // refund was applied for stays paid until the world settles it, on the
+    // first day after the day it was applied for, and is refunded ("4") from
+    // then on. Derived, not kept, so both sides read the same.
     std::string statusAt(double now) const;
+    // The traveller applied for its refund ("is_confirm_payment" "2").
+    bool refundApplied() const { return record["is_confirm_payment"].stringValue() == "2"; }
+    // Its refund is settled: today is past the day it was applied for (one
+    // kept without that day was applied for on an earlier day).
+    bool refundSettled(double now) const;
+    // Its guide can write or change its itinerary: paid, the trip still to
+    // come, and no refund applied for.
+    bool itineraryOpen(double now) const { return statusAt(now) == "1" && !refundApplied(); }
 };
 
 class SampleWorld {

@@ -178,11 +178,11 @@ TEST_F(SampleGuards, TextsLongerThanTheirScreensAreRefusedByNameAndNothingIsKept
         {"/choiceManage/addTig", true, Value::object({{"content", repeat("标", 21)}}), "标签不能超过20个字", repeat("标", 21)},
         {"/arealine/add", true,
          Value::object({{"line_title", repeat("自", 16)}, {"line_content", "c"}, {"day", "1"},
-                        {"line_detail", Value::array({Value::array({"a"})})}, {"price", "{}"}}),
+                        {"line_detail", Value::array({Value::array({"a"})})}, {"price", R"({"price":["800.00"]})"}}),
          "线路标题不能超过15个字", repeat("自", 16)},
         {"/arealine/add", true,
          Value::object({{"line_title", "t"}, {"line_content", "c"}, {"day", "1"},
-                        {"line_detail", Value::array({Value::array({repeat("程", 71)})})}, {"price", "{}"}}),
+                        {"line_detail", Value::array({Value::array({repeat("程", 71)})})}, {"price", R"({"price":["800.00"]})"}}),
          "每条行程不能超过70个字", repeat("程", 71)},
     };
     for (const auto& c : cases) {
@@ -460,7 +460,7 @@ TEST(SampleModuleLists, EachAccountsListsAreBounded) {
     // A guide's free-travel lines: refused past the bound, said so.
     auto lines = sample::makeEarlierGuideModule(ctx);
     const Value line = Value::object({{"line_title", "一日漫步"}, {"line_content", "老城区"}, {"day", "1"},
-                                      {"line_detail", Value::array({Value::array({"浅草寺"})})}, {"price", "{}"}});
+                                      {"line_detail", Value::array({Value::array({"浅草寺"})})}, {"price", R"({"price":["800.00"]})"}});
     const size_t before = lines->keptFor("1001");
     for (size_t i = before; i < 50; ++i) {
         auto c = as("1001", "/arealine/add", line);

@@ -28,6 +28,7 @@
 #include "net/SignedInState.h"
 #include "net/WebSession.h"
 #include "account/YTNewLogonViewController.h"
+#include "orders/YTGuideOrder15ViewController.h"
 #include "orders/YTOrder15ViewController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/automation/Driver.h"
@@ -41,6 +42,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "shell/ShellFixture.h"
+#include "support/TempDir.h"
 
 using namespace plat;
 
@@ -547,6 +549,73 @@ TEST_F(SamplePagesEngineTest, TheOrderListShowsTheSignedInAccountsOrdersUntilThe
     EXPECT_NE(text.find("0107"), std::string::npos) << text;
     if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
         Driver(window).screenshot(std::string(dir) + "/orders-signed-out.png");
+}
+
+// A refund applied for: under way ("进行中", with its "退款信息") on both
+// sides' lists, the guide offered no itinerary to write for it; on the
+// sample world's next day refunded, listed with the ended ones.
+TEST_F(SamplePagesEngineTest, TheListsShowARefundUnderWayThenRefunded) {
+    testsupport::TempDir dir;
+    auto startOn = [&](int dayShift) {
+        sample.reset();
+        sample::SampleServer::Settings settings;
+        settings.dayShift = dayShift;
+        sample = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact, dir.path(),
+                                                        std::move(settings));
+        Bundle::main().set("baseUrl", sample->hostPort());
+    };
+    startOn(0);
+    signIn(sample::kTravellerPhone);
+    // The traveller's sample orders are made at the first look, then the refund is applied for.
+    for (const char* path : {"/personal/queryOrderdetail", "/personal/backMoenyDo"}) {
+        HttpRequest req;
+        req.method = "POST";
+        req.url = "http://" + sample->hostPort() + path + "?agent=ABC";
+        const std::string cookie = UserDefaults::standard().stringForKey(net::kDefaultsSetCookie);
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
+                       {"Cookie", cookie.substr(0, cookie.find(';'))}};
+        req.body = formUrlEncode({{"id", "I"}, {"plainText", Value::object({{"order_id", "770002"}}).toJson()}});
+        ASSERT_EQ(Value::parse(HttpClient::sendSync(req).body).value_or(Value())["errCode"], "0000") << path;
+    }
+    // The row of order 770002 on the tab, as the page shows it; "" when it has none.
+    auto rowOnTab = [&](const std::shared_ptr<WebView>& web, const std::string& tab, const std::string& shot) {
+        Driver d(window);
+        EXPECT_TRUE(d.tapWebText(tab).ok) << tab;
+        const std::string index = tab == "进行中" ? "tabIndex=1" : "tabIndex=2";
+        EXPECT_TRUE(RunLoop::main().runUntil(
+            [&] { return !web->isLoading() && web->currentURL().find(index) != std::string::npos; }, 20));
+        RunLoop::main().waitIdle(10);
+        EXPECT_TRUE(web->redraw(10));
+        if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+            Driver(window).screenshot(std::string(dir) + "/" + shot + ".png");
+        return web->stringByEvaluatingJavaScriptFromString(
+            "(function(){var l=document.querySelectorAll('li.order');for(var i=0;i<l.length;i++)"
+            "if(l[i].textContent.indexOf('订单 770002')>=0)return l[i].textContent;return '';})()");
+    };
+    auto traveller = std::make_shared<YTOrder15ViewController>();
+    show(traveller);
+    std::string row = rowOnTab(traveller->webView, "进行中", "orders-refund-applied");
+    EXPECT_NE(row.find("退款信息"), std::string::npos) << row;
+    signIn(sample::kGuidePhone);
+    auto guide = std::make_shared<YTGuideOrder15ViewController>();
+    show(guide);
+    row = rowOnTab(guide->webView, "进行中", "guide-orders-refund-applied");
+    EXPECT_NE(row.find("退款信息"), std::string::npos) << row;
+    EXPECT_EQ(row.find("制定行程"), std::string::npos) << row;
+
+    startOn(1);
+    signIn(sample::kGuidePhone);
+    guide = std::make_shared<YTGuideOrder15ViewController>();
+    show(guide);
+    EXPECT_EQ(rowOnTab(guide->webView, "进行中", "guide-orders-refunded-under-way"), "");
+    row = rowOnTab(guide->webView, "已完成", "guide-orders-refunded");
+    EXPECT_NE(row.find("的旅行已退款"), std::string::npos) << row;
+    signIn(sample::kTravellerPhone);
+    traveller = std::make_shared<YTOrder15ViewController>();
+    show(traveller);
+    row = rowOnTab(traveller->webView, "已完成", "orders-refunded");
+    EXPECT_NE(row.find("的旅行已退款"), std::string::npos) << row;
+    EXPECT_NE(row.find("退款信息"), std::string::npos) << row;
 }
 
 

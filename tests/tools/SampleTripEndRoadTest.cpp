@@ -3,7 +3,8 @@
 // the same folder on a day past the trip; the order list says the trip is
 // gone and offers its rating; the rating sent from the rating screen is the
 // guide's: the guide's list has the trip done and the guide's comments page
-// shows it.
+// shows it. A refund applied for on the order detail is settled once the
+// world's day is past the day it was applied for: both sides see it refunded.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "discover/YTTravelCommentViewController.h"
 #include "discover/YTTravelGuideDetailViewController.h"
 #include "orders/YTGuideOrder15ViewController.h"
+#include "orders/YTOrderDetails15ViewController.h"
 #include "orders/YTOrder15ViewController.h"
 #include "orders/YTOrderEvaluationViewController.h"
 #include "platform/foundation/Crypto.h"
@@ -92,6 +94,24 @@ protected:
         push(mine);
         settleAll();
         return mine;
+    }
+    // The guide's own order list.
+    std::shared_ptr<YTGuideOrder15ViewController> openServed() {
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        auto served = std::make_shared<YTGuideOrder15ViewController>();
+        push(served);
+        settleAll();
+        return served;
+    }
+    // The order's detail, opened from its row on the list's page.
+    template <class List>
+    void openDetail(const std::shared_ptr<List>& list, const std::string& page, const std::string& id) {
+        const std::string arg = argumentOf(page, "orderDetail", "id", id);
+        ASSERT_FALSE(arg.empty()) << page;
+        EXPECT_FALSE(list->webView->navigate("objc://orderDetail?/?" + arg));
+        settleAll();
+        ASSERT_TRUE(top<YTOrderDetails15ViewController>()) << topClass();
     }
 
     testsupport::TempDir folder;
@@ -174,9 +194,7 @@ TEST_F(SampleTripEndRoad, BookPayMoveTheWorldPastTheTripRateAndTheGuideSeesTheRa
 
     // The guide: the trip is over in his list, and his comments page has the rating.
     signInAs("1001", sample::kGuidePhone);
-    auto served = std::make_shared<YTGuideOrder15ViewController>();
-    push(served);
-    settleAll();
+    auto served = openServed();
     const std::string guideEnded = tab(served, "/Guide15/queryServerOrder", 2);
     EXPECT_NE(guideEnded.find("订单 " + id), std::string::npos) << guideEnded;
     EXPECT_NE(guideEnded.find("2026-05-20去过的旅程"), std::string::npos) << guideEnded;
@@ -191,6 +209,58 @@ TEST_F(SampleTripEndRoad, BookPayMoveTheWorldPastTheTripRateAndTheGuideSeesTheRa
     EXPECT_TRUE(shown) << comments->dateArray.toJson();
     EXPECT_TRUE(driver().find(ViewQuery::text("接机准时，路线安排得很贴心。")));
     shot("trip_end_rating_on_guide_page");
+}
+
+// The sample's paid order "770002" (three days from twenty days after the
+// clock's 13 May): the traveller applies for its refund on its detail; it is
+// under way ("退款中") for both sides that day, the guide offered no
+// itinerary to write; from the next day of the sample world on it is
+// refunded, listed with the ended ones, for the traveller and the guide.
+TEST_F(SampleTripEndRoad, ApplyForARefundMoveTheWorldsDayAndBothSidesSeeItRefunded) {
+    const std::string id = "770002";
+    auto mine = openOrders();
+    const std::string underWay = tab(mine, "/personal/queryOrderList", 1);
+    openDetail(mine, underWay, id);
+    tapText("申请退款");
+    settleAll();
+    tapText("继续退款");
+    idle();
+    settle();
+    EXPECT_TRUE(toastShows("退款成功"));
+    settleAll();
+    mine = openOrders();
+    const std::string applied = tab(mine, "/personal/queryOrderList", 1);
+    EXPECT_FALSE(argumentOf(applied, "tuiKuanXinXi", "orderid", id).empty()) << applied;
+    shot("refund_applied_traveller");
+
+    signInAs("1001", sample::kGuidePhone);
+    auto served = openServed();
+    const std::string guideUnderWay = tab(served, "/Guide15/queryServerOrder", 1);
+    EXPECT_FALSE(argumentOf(guideUnderWay, "tuiKuanXinXi", "orderid", id).empty()) << guideUnderWay;
+    EXPECT_TRUE(argumentOf(guideUnderWay, "zhiDingXingCheng", "id", id).empty()) << guideUnderWay;
+    shot("refund_applied_guide");
+
+    // The next day of the sample world: refunded, for the guide first.
+    startSample(1);
+    served = openServed();
+    EXPECT_EQ(tab(served, "/Guide15/queryServerOrder", 1).find("订单 " + id), std::string::npos);
+    const std::string guideEnded = tab(served, "/Guide15/queryServerOrder", 2);
+    EXPECT_NE(guideEnded.find("2026-06-02的旅行已退款"), std::string::npos) << guideEnded;
+    shot("refund_settled_guide_list");
+    openDetail(served, guideEnded, id);
+    EXPECT_TRUE(shows("已退款"));
+    shot("refund_settled_guide_detail");
+
+    signInAs(sample::kTravellerUid, sample::kTravellerPhone);
+    mine = openOrders();
+    EXPECT_EQ(tab(mine, "/personal/queryOrderList", 1).find("订单 " + id), std::string::npos);
+    const std::string ended = tab(mine, "/personal/queryOrderList", 2);
+    EXPECT_NE(ended.find("2026-06-02的旅行已退款"), std::string::npos) << ended;
+    EXPECT_FALSE(argumentOf(ended, "tuiKuanXinXi", "orderid", id).empty()) << ended;
+    shot("refund_settled_traveller_list");
+    openDetail(mine, ended, id);
+    EXPECT_TRUE(shows("已退款"));
+    shot("refund_settled_traveller_detail");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A trip's end in the sample world: a paid order whose last day is behind the
 // world's today waits for its rating ("2") for its traveller and its guide,
 // in both generations' lists and details, and "/comment/add" takes the
-// rating; one being refunded does not. The world's day is a setting of the
+// rating; one being refunded does not. A refund applied for is settled once
+// the world's day is past the day it was applied for; no itinerary is
+// written for an order under refund, refunded or ended. The world's day is a setting of the
 // sample server (whole days from the clock's), kept for the server's run, so
 // a restart with it moves a kept world past its trips. The current order
 // lists say of each trip whether it will start, is gone or was refunded, and
@@ -17,9 +19,11 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "SampleWorld.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
+#include "support/OrderListPages.h"
 #include "support/SampleKeptWorld.h"
 #include "support/SampleWorldCalls.h"
 
@@ -87,6 +91,39 @@ protected:
     static std::string dashed(const std::string& key) {
         return key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2);
     }
+    Value applyRefund(const std::string& id) {
+        return post("/personal/backMoenyDo?agent=ABC", Value::object({{"order_id", id}}), traveller);
+    }
+    // A paid trip to come of the traveller's with guide 1001, of the orders
+    // whose ids start so, its itinerary in that state ("0": none written).
+    std::string paidToCome(const std::string& prefix, const std::string& travelStatus = "0") {
+        const Value kept = testsupport::keptWorld(folder.path() + "/world");
+        for (const auto& [id, o] : kept["orders"].members())
+            if (id.rfind(prefix, 0) == 0 && o["buyer"] == sample::kTravellerUid && o["guideUid"] == "1001" &&
+                o["record"]["travel_status"].str("0") == travelStatus && detail(id, false)["status"] == "1")
+                return id;
+        return {};
+    }
+    // The guide writes the order's days (or changes them), as the itinerary editor sends them.
+    Value writeItinerary(const std::string& id, bool first = true) {
+        Value days = post("/travel/getItinerarys?agent=ABC", Value::object({{"order_id", id}}), guide)["respBody"];
+        if (!days.isArray() || days.count() == 0)  // an order that has none to read: one day as the editor would send it
+            days = Value::array({Value::object({{"id", id + "100"}, {"order_id", id}, {"travel_type", 1},
+                                                {"travel_date", detail(id, true)["start_date"]}})});
+        for (auto& d : days.mutableItems())
+            if (d["travel_type"].intValue() != 0) d.set("travel_content", "早上在酒店会合☠步行去市场");
+        return post(first ? "/travel/addItinerary?agent=ABC" : "/travel/updateItineraryByGuide?agent=ABC",
+                    Value::object({{"respBody", days}}), guide);
+    }
+    // Whether any tab of the guide's list offers to write or change the order's itinerary.
+    bool offersItinerary(const std::string& id) {
+        for (int tab = 0; tab < 3; ++tab) {
+            const std::string page = listPage(tab, true);
+            for (const char* command : {"zhiDingXingCheng", "xiuGaiXingCheng"})
+                if (!testsupport::commandArgument(page, command, "id", id).empty()) return true;
+        }
+        return false;
+    }
 
     std::string traveller, guide;
 };
@@ -144,8 +181,8 @@ TEST_F(SampleTripEnd, APaidTripWaitsForItsRatingOnceItsLastDayIsPastOnBothSides)
 
 // Every paid trip of both generations (the first screens' sample orders
 // among them) is waiting for its rating once the world's day is past them
-// all, and rated through "/comment/add"; rated, unpaid, refunded and
-// refunding orders keep their state.
+// all, and rated through "/comment/add"; rated, unpaid and refunded orders
+// keep their state, and a refund applied for is settled: refunded.
 TEST_F(SampleTripEnd, OnceTheDayIsPastEveryPaidTripOfBothGenerationsWaitsForItsRating) {
     startOn(0);
     // Both generations' sample orders, and a refund applied for on one paid order.
@@ -171,7 +208,7 @@ TEST_F(SampleTripEnd, OnceTheDayIsPastEveryPaidTripOfBothGenerationsWaitsForItsR
     int waiting = 0;
     for (const auto& [id, was] : bought) {
         SCOPED_TRACE(id + " kept as " + was);
-        const std::string now = was == "1" && !refunding.count(id) ? "2" : was;
+        const std::string now = refunding.count(id) ? "4" : was == "1" ? "2" : was;
         const Value ls = detail(id, false);
         EXPECT_EQ(ls["status"], now);
         if (ls["uid"] == "1001") EXPECT_EQ(detail(id, true)["status"], now);  // the guide who has an account
@@ -233,6 +270,131 @@ TEST_F(SampleTripEnd, TheListsSayWhetherATripWillStartIsGoneOrWasRefunded) {
             EXPECT_EQ(text, start + c.says);
         }
     }
+}
+
+// A refund applied for stays under way ("1", "进行中") while the world's day is
+// the day it was applied for, and is settled from the day after: refunded
+// ("4") for the traveller and the guide, listed with the ended ones, for the
+// orders of both generations, of services and of lines. The first screens'
+// lists hold no order under refund, nor a refunded one; a settled refund is
+// no trip to rate nor to refund again.
+TEST_F(SampleTripEnd, ARefundAppliedForIsSettledOnceTheWorldsDayIsPastTheDayItWasAppliedFor) {
+    startOn(0);
+    listPage(0, false);
+    rows("/order/list", traveller, Value::object({{"type", "1"}}));  // both generations' sample orders
+    const std::vector<std::string> ids = {"770002", "780002", paidToCome("790"), paidToCome("795")};
+    for (const auto& id : ids) {
+        ASSERT_FALSE(id.empty());
+        const Value applied = applyRefund(id);
+        ASSERT_EQ(applied["errCode"], "0000") << id << " " << applied.toJson();
+    }
+    struct Case {
+        int shift;
+        const char* status;
+        int tab;
+    } cases[] = {{0, "1", 1}, {-3, "1", 1}, {1, "4", 2}, {2, "4", 2}, {400, "4", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("day shift " + std::to_string(c.shift));
+        startOn(c.shift);
+        const bool settled = std::string(c.status) == "4";
+        for (const auto& id : ids) {
+            SCOPED_TRACE(id);
+            const std::string start = dashed(detail(id, false)["start_date"].stringValue());
+            for (bool asGuide : {false, true}) {
+                SCOPED_TRACE(asGuide ? "guide" : "traveller");
+                EXPECT_EQ(detail(id, asGuide)["status"], c.status);
+                std::string text;
+                EXPECT_EQ(listedTab(id, asGuide, &text), c.tab);
+                if (settled) EXPECT_EQ(text, start + "的旅行已退款");
+            }
+            EXPECT_EQ(rate(id, "1001")["errCode"], "0001");
+            EXPECT_EQ(applyRefund(id)["errCode"], "0001");
+        }
+        // The first screens' lists, of either side.
+        std::vector<Value> firstLists;
+        for (const char* type : {"1", "2", "3", "4"})
+            firstLists.push_back(rows("/order/list", traveller, Value::object({{"type", type}})));
+        for (const char* type : {"0", "1"}) {
+            const Value both = rows("/seline/list", traveller, Value::object({{"type", type}}));
+            firstLists.push_back(both["areaOrders"]);
+            firstLists.push_back(both["selineOrders"]);
+        }
+        firstLists.push_back(rows("/order/willgo/list", traveller));
+        firstLists.push_back(rows("/order/guide/list", guide));
+        firstLists.push_back(rows("/order/guide/travel/list", guide));
+        firstLists.push_back(rows("/seline/guide/list", guide)["selineOrders"]);
+        for (const auto& list : firstLists)
+            for (const auto& id : ids) EXPECT_FALSE(has(list, id)) << id << " " << list.toJson();
+    }
+}
+
+// A refund settled gives the guide's days back to his calendar, as a
+// refunded order does; one under way still holds them.
+TEST(SampleRefundDays, ASettledRefundGivesTheGuidesDaysBack) {
+    const sample::SampleData data = sample::makeSampleData("127.0.0.1:1");
+    sample::SampleWorld world(data, "");
+    auto day = [&](int ahead) { return plat::formatDate(plat::addDays(world.now(), ahead), "yyyy-MM-dd"); };
+    sample::WorldOrder o;
+    o.buyer = sample::kTravellerUid;
+    o.guideUid = "1002";
+    o.record = Value::object({{"id", "880001"}, {"status", "1"}, {"is_confirm_payment", "2"}});
+    o.dates = Value::array({day(30), day(31)});
+    o.refundDay = plat::formatDate(world.now(), "yyyyMMdd");
+    world.orders["880001"] = o;
+    ASSERT_TRUE(world.save());  // the end of the request that made it
+    auto held = [&] {
+        std::set<std::string> out;
+        const Value list = world.busyDayList("1002");
+        for (const auto& d : list.items())
+            if (d["type"] == "0") out.insert(d["user_date"].stringValue());
+        return out;
+    };
+    EXPECT_EQ(held(), (std::set<std::string>{day(30), day(31)}));
+    world.setDayShift(1);
+    EXPECT_TRUE(held().empty());
+}
+
+// The guide writes an itinerary for a paid trip to come, and for no order
+// under refund, refunded or ended, whatever the world's day; the guide's
+// list offers "制定行程" (or "修改行程") only where it can be written.
+TEST_F(SampleTripEnd, NoItineraryIsWrittenForAnOrderUnderRefundRefundedOrEndedNorOfferedOnTheGuidesList) {
+    startOn(0);
+    listPage(0, false);
+    rows("/order/list", traveller, Value::object({{"type", "1"}}));
+    const std::string open = "780002", sentBack = paidToCome("790", "2");
+    ASSERT_FALSE(sentBack.empty());
+    ASSERT_TRUE(offersItinerary("770002"));
+    ASSERT_TRUE(offersItinerary(sentBack));
+    for (const std::string& id : {std::string("770002"), sentBack}) ASSERT_EQ(applyRefund(id)["errCode"], "0000");
+    struct Case {
+        const char* name;
+        std::string id;
+        bool first;  // writing one, else changing the one sent back
+    } cases[] = {{"under refund, then refunded", "770002", true},
+                 {"itinerary sent back, under refund, then refunded", sentBack, false},
+                 {"refunded", "770005", true},
+                 {"trip over, to rate", "770003", true},
+                 {"trip over, rated", "770004", true}};
+    for (int shift : {0, 1, 400}) {
+        SCOPED_TRACE("day shift " + std::to_string(shift));
+        startOn(shift);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Value before = detail(c.id, true);
+            const Value refused = writeItinerary(c.id, c.first);
+            EXPECT_EQ(refused["errCode"], "0001") << refused.toJson();
+            const Value after = detail(c.id, true);
+            EXPECT_EQ(after["itinerary_id"], before["itinerary_id"]);
+            EXPECT_EQ(after["travel_status"], before["travel_status"]);
+            EXPECT_FALSE(offersItinerary(c.id));
+        }
+    }
+    // A paid trip to come without a refund: offered and written.
+    startOn(0);
+    EXPECT_TRUE(offersItinerary(open));
+    const Value written = writeItinerary(open);
+    EXPECT_EQ(written["errCode"], "0000") << written.toJson();
+    EXPECT_FALSE(detail(open, true)["itinerary_id"].stringValue().empty());
 }
 
 // The first screens' featured-line order page writes its first day as every

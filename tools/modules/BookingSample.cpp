@@ -100,14 +100,14 @@ private:
     }
 
     // The chosen services of an offer for `travellers`; false when one is unknown
-    // or its table is too short.
+    // or names no price for them.
     bool pickServices(const ModuleCall& c, const std::string& guideUid, int travellers, std::vector<Value>& out) {
         const Value offered = world_.bookableOffers(guideUid);
         for (const auto& id : c.args["service_ids"].items()) {
             const Value* found = nullptr;
             for (const auto& s : offered.items())
                 if (s["ID"].stringValue() == id.stringValue()) found = &s;
-            if (!found || !rules::tableCovers((*found)["PRICE"], travellers)) return false;
+            if (!found || !priceForTravellers((*found)["PRICE"], travellers)) return false;
             out.push_back(*found);
         }
         return true;
@@ -249,8 +249,8 @@ private:
         if ((*g)["uid"].stringValue() == c.uid) return moduleFail("0203", "不能预订自己的服务");
         if (auto refused = refuseServiceIds(c, (*g)["uid"].stringValue())) return *refused;
         const int travellers = static_cast<int>(c.args["game_num"].intValue());
-        auto linePrice = rules::priceCents((*l)["price"], travellers);
-        if (!linePrice) return moduleFail("0203", "人数超过线路限制");
+        const auto linePrice = priceForTravellers((*l)["price"], travellers);
+        if (!linePrice) return moduleTooManyTravellers();
         if (!isDayKey(c.arg("start_date"))) return moduleFail("0202", "请选择出行时间");
         if (auto refused = refuseBookedDays(std::vector<std::string>{c.arg("start_date")}, world_.now())) return *refused;
         std::vector<Value> services;

@@ -341,16 +341,15 @@ private:
         if (auto refused = refuseBookedDays(std::vector<std::string>{c.arg("start_date")}, ctx_.world->now())) return *refused;
         const std::string guideUid = (*l)["userID"].stringValue();
         if (guideUid == c.uid) return moduleFail("0203", "不能预订自己的线路");
+        const auto linePrice = priceForTravellers((*l)["price"], persons);
+        if (!linePrice) return moduleTooManyTravellers();
         if (!c.args["insurance_ids"].isArray() || int64_t(c.args["insurance_ids"].count()) != persons)
             return moduleFail("0502", "保险信息必须与人数一样多");
         Value insured;
         if (auto refused = refuseInsured(*ctx_.world, c.uid, c.args["insurance_ids"], persons, insured)) return *refused;
-        const Value prices = plat::Value::parse((*l)["price"].stringValue()).value_or(Value())["price"];
-        int64_t cents = plat::centsOf(prices[size_t(persons - 1)]).value_or(0);
-        // The included tickets, from the form's table.
+        // The line for its travellers and the tickets it includes, from the form's table.
         const Value tickets = lineServices((*l)["id"].stringValue())[size_t(0)];
-        const Value ticketPrices = Value::parse(tickets["price"].stringValue()).value_or(Value())["price"];
-        cents += plat::centsOf(ticketPrices[size_t(persons - 1)]).value_or(0);
+        const int64_t cents = *linePrice + priceForTravellers(tickets["price"], persons).value_or(0);
         const std::string id = nextId();
         // A whole featured-line order as both generations' screens read it:
         // the line as booked, the tickets its amount includes, the guide.

@@ -246,6 +246,7 @@ private:
                 if (auto refused = refuseOverLong(item.stringValue(), {"", 70, "每条行程"})) return *refused;
             }
         }
+        if (auto refused = refusePriceTable(c.arg("price"))) return *refused;
         Value record = Value::object({{"line_title", c.arg("line_title")},
                                       {"line_content", c.arg("line_content")},
                                       {"day", c.arg("day")},

@@ -138,7 +138,7 @@ private:
         return Kind::Other;
     }
     static bool refunded(const WorldOrder& o) {
-        return o.record["status"].stringValue() == "4" || o.record["is_confirm_payment"].stringValue() == "2";
+        return o.record["status"].stringValue() == "4" || o.refundApplied();
     }
     static bool paid(const WorldOrder& o) {
         const std::string s = o.record["status"].stringValue();
@@ -198,7 +198,7 @@ private:
             if (kind != Kind::Service) continue;
             const Value r = serviceRow(*o, true);
             s.services.push(r);
-            if (statusOf(*o) == "1") s.toPlan.push(r);
+            if (o->itineraryOpen(world_.now())) s.toPlan.push(r);
             if (!r["tp_run_date"].stringValue().empty() || !r["tp_car_date"].stringValue().empty() ||
                 !r["serve_pp_date"].stringValue().empty())
                 s.guests.push(guestRow(*o, r));

@@ -10,7 +10,6 @@
 
 #include "SampleModule.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Cents.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Text.h"
 
@@ -249,6 +248,9 @@ private:
                                                    {"serviceType", 10, "服务类型"},
                                                    {"price", 200, "价格"}}))
             return *refused;
+        // Kept only as a table travellers can be priced from; "" leaves it unpriced.
+        if (!c.arg("price").empty())
+            if (auto refused = refusePriceTable(c.arg("price"))) return *refused;
         const auto imgs = pictures(c.uid, c.arg("serviceImg"));
         if (!imgs) return moduleBadArgs();
         Value* s = nullptr;
@@ -264,16 +266,7 @@ private:
         s->set("SERVICE_TITLE", title);
         s->set("SERVICE_CONTENT", c.arg("serviceContent"));
         s->set("SERVICE_IMG", *imgs);
-        if (c.hasArg("price") && c.arg("price").empty()) {
-            s->set("PRICE", "");
-        } else if (c.hasArg("price")) {
-            // Kept only as a table travellers can be priced from.
-            const Value table = Value::parse(c.arg("price")).value_or(Value());
-            if (!table["price"].isArray() || table["price"].count() == 0) return moduleBadArgs();
-            for (const auto& e : table["price"].items())
-                if (!plat::plainAmountCents(e)) return moduleBadArgs();
-            s->set("PRICE", c.arg("price"));
-        }
+        if (c.hasArg("price")) s->set("PRICE", c.arg("price"));
         return moduleOk();
     }
 
@@ -455,10 +448,7 @@ private:
         if (auto refused = refuseList(c.args["contain_pro"], "旅行需知")) return *refused;
         const int64_t days = Value(c.arg("game_day")).intValue();
         if (days < 1 || days > 60) return moduleBadArgs();
-        const Value table = Value::parse(c.arg("game_prices")).value_or(Value());
-        if (!table["price"].isArray() || table["price"].count() == 0) return moduleBadArgs();
-        for (const auto& e : table["price"].items())
-            if (!plat::plainAmountCents(e)) return moduleBadArgs();
+        if (auto refused = refusePriceTable(c.arg("game_prices"))) return *refused;
         const auto imgs = pictures(c.uid, c.arg("game_img"));
         const auto cover = picture(c.uid, c.arg("cover_img"));
         if (!imgs || !cover) return moduleBadArgs();

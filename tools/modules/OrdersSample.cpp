@@ -297,9 +297,10 @@ private:
 
     ModuleReply setPrice(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        auto cents = plat::parseCents(c.arg("price"));
+        // An amount above 0, as every price is.
+        const auto cents = chargeableCents(c.args["price"]);
         SampleOrder* o = find(c, c.arg("orderid"), true);
-        if (!o || !cents || *cents < 0 || o->record["status"].stringValue() != "0")
+        if (!o || !cents || o->record["status"].stringValue() != "0")
             return moduleOk(Value::object({{"setPrice", 0}}));
         o->record.set("cny_money", plat::formatCents(*cents));
         return moduleOk(Value::object({{"setPrice", 1}}));
@@ -381,9 +382,7 @@ private:
     SampleOrder* refundOnRecord(ModuleCall& c) {
         for (bool asGuide : {false, true}) {
             SampleOrder* o = find(c, c.arg("order_id"), asGuide);
-            if (o && (o->record["status"].stringValue() == "4" ||
-                      o->record["is_confirm_payment"].stringValue() == "2"))
-                return o;
+            if (o && (o->record["status"].stringValue() == "4" || o->refundApplied())) return o;
         }
         return nullptr;
     }
@@ -391,11 +390,13 @@ private:
     ModuleReply refund(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         SampleOrder* o = ownInState(c, "1");
-        if (!o || o->record["is_confirm_payment"].stringValue() == "2") return moduleFail("0001", "订单不能退款");
+        if (!o || o->refundApplied()) return moduleFail("0001", "订单不能退款");
         const Value quote = quoteOf(*o);
         if (quote["type"].stringValue() == "3") return moduleFail("0001", "根据退订政策不能退款");
-        // The refund is the quoted amount, kept with the order as it was quoted.
+        // The refund is the quoted amount, kept with the order as it was
+        // quoted; the world settles it after the day it was applied for.
         o->refundQuote = quote;
+        o->refundDay = plat::formatDate(world_.now(), "yyyyMMdd");
         o->record.set("is_confirm_payment", "2");
         o->record.set("back_money", quote["moeny"]);
         if (plat::parseCents(quote["moeny"].stringValue()) == plat::parseCents(o->record["cny_money"].stringValue()))
@@ -477,7 +478,7 @@ private:
             }
 
             if (!asGuide && status == "2") row += " " + pg::action("goToComment", ratingTarget(r), "去评价", "btn");
-            row += itineraryAction(r, asGuide);
+            row += itineraryAction(o, r, asGuide, now);
             if (status == "4" || (status == "1" && r["is_confirm_payment"].stringValue() == "2"))
                 row += " " + pg::action("tuiKuanXinXi",
                                         Value::object({{"orderid", r["id"]}, {"status", status}, {"order_type", r["order_type"]}})
@@ -705,7 +706,9 @@ private:
         const Value& sent = c.args["respBody"];
         const std::string id = orderOfDays(sent);
         SampleOrder* o = id.empty() ? nullptr : find(c, id, true);  // only the order's guide
-        if (!o || o->statusAt(world_.now()) != "1") return moduleFail("0001", "订单不存在");
+        if (!o) return moduleFail("0001", "订单不存在");
+        // Not for an order under refund, refunded or whose trip is over.
+        if (!o->itineraryOpen(world_.now())) return moduleFail("0001", "订单不能制定行程");
         const std::string state = o->record["travel_status"].stringValue();
         if (first ? !o->record["itinerary_id"].stringValue().empty() : state != "2")
             return moduleFail("0001", first ? "行程已制定" : "行程不可修改");
@@ -742,8 +745,9 @@ private:
         return moduleOk();
     }
 
-    // The list row's itinerary button, if the order has one for this side.
-    static std::string itineraryAction(const Value& r, bool asGuide) {
+    // The list row's itinerary button, if the order has one for this side:
+    // the guide's "制定行程" and "修改行程" only where the itinerary can be written.
+    static std::string itineraryAction(const SampleOrder& o, const Value& r, bool asGuide, double now) {
         namespace pg = sample::pages;
         if (!plannable(r)) return "";
         const bool written = !r["itinerary_id"].stringValue().empty();
@@ -754,8 +758,8 @@ private:
                                                  {"travel_status", r["travel_status"]}})
                                       .toJson();
         if (!asGuide) return written ? " " + pg::action("chaKanXingCheng", order, "查看行程", "btn") : "";
-        if (!written) return r["status"].stringValue() == "1" ? " " + pg::action("zhiDingXingCheng", order, "制定行程", "btn") : "";
-        if (r["travel_status"].stringValue() == "2" && r["status"].stringValue() == "1")
+        if (!written) return o.itineraryOpen(now) ? " " + pg::action("zhiDingXingCheng", order, "制定行程", "btn") : "";
+        if (r["travel_status"].stringValue() == "2" && o.itineraryOpen(now))
             return " " + pg::action("xiuGaiXingCheng", order, "修改行程", "btn");
         return " " + pg::action("chaKanXingCheng", order, "查看行程", "btn");
     }

@@ -3,10 +3,14 @@
 #include <set>
 
 #include "pages/PageKit.h"
+#include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
+#include "rules/Prices.h"
 
 namespace sample {
+
+using plat::Value;
 
 ModuleReply moduleEnvelope(const char* code, const char* msg, const plat::Value* body) {
     plat::Value v = plat::Value::object({{"errCode", code}, {"msg", msg}});
@@ -68,6 +72,28 @@ std::optional<ModuleReply> refuseInsured(const SampleWorld& world, const std::st
                                           {"INSURANCE_CARD", (*p)["INSURANCE_CARD"].stringValue()}}));
     }
     return std::nullopt;
+}
+
+std::optional<int64_t> chargeableCents(const plat::Value& amount) {
+    const auto cents = plat::plainAmountCents(amount);
+    if (!cents || *cents <= 0) return std::nullopt;
+    return cents;
+}
+
+std::optional<ModuleReply> refusePriceTable(const std::string& priceText) {
+    const Value table = Value::parse(priceText).value_or(Value());
+    if (!table["price"].isArray() || table["price"].count() == 0) return moduleBadArgs();
+    for (const auto& e : table["price"].items()) {
+        if (!plat::plainAmountCents(e)) return moduleBadArgs();
+        if (!chargeableCents(e)) return moduleFail("0001", "价格须大于0");
+    }
+    return std::nullopt;
+}
+
+std::optional<int64_t> priceForTravellers(const plat::Value& priceText, int64_t travellers) {
+    const auto entries = rules::priceEntries(priceText);
+    if (travellers < 1 || size_t(travellers) > entries.size()) return std::nullopt;
+    return chargeableCents(entries[size_t(travellers - 1)]);
 }
 
 std::string htmlEscape(std::string_view text) { return pages::escape(text); }

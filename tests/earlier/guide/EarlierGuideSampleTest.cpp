@@ -55,13 +55,13 @@ TEST_F(EarlierGuideSample, LinesListOpenSaveAndShowEscaped) {
                                                          {"line_content", "<script>x</script>"},
                                                          {"day", "1"},
                                                          {"line_detail", detail},
-                                                         {"price", "{}"}}))),
+                                                         {"price", R"({"price":["800.00"]})"}}))),
               "0000");
     const std::string after = page("/arealine/guide/all/list?guide_uid=1001");
     EXPECT_EQ(after.find("<script>x</script>"), std::string::npos);
     EXPECT_NE(after.find("&lt;script&gt;"), std::string::npos);
     EXPECT_EQ(code(call("/arealine/update", Value::object({{"line_id", "5002"}, {"line_title", "t"}, {"line_content", "c"},
-                                                            {"day", "1"}, {"line_detail", Value::array()}, {"price", "{}"}}))),
+                                                            {"day", "1"}, {"line_detail", Value::array()}, {"price", R"({"price":["800.00"]})"}}))),
               "0001");
     EXPECT_EQ(code(call("/arealine/detail?line_id=404", Value())), "0001");
 }
