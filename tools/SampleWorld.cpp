@@ -128,47 +128,60 @@ std::string WorldOrder::statusAt(double now) const {
 }
 
 WorldSession* SampleWorld::addSession(const std::string& id, const std::string& uid) {
-    const bool signedIn = !uid.empty();
     const double now = plat::currentDate();
-    // The account's own oldest first, before any bound reaches other accounts.
-    while (signedIn) {
-        size_t own = 0;
-        auto oldest = sessions.end();
-        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
-            if (it->second.uid != uid) continue;
-            ++own;
-            if (oldest == sessions.end() || it->second.made < oldest->second.made) oldest = it;
-        }
-        if (own < kMaxSessionsPerAccount || oldest == sessions.end()) break;
-        sessions.erase(oldest);
+    // Only the account's own oldest make way: the bound is the account's, never all of them.
+    if (!uid.empty()) {
+        auto own = sessions.where(0, uid);
+        std::sort(own.begin(), own.end(), [](const auto* a, const auto* b) { return a->second.made < b->second.made; });
+        std::vector<std::string> going;
+        for (size_t i = 0; i + kMaxSessionsPerAccount <= own.size(); ++i) going.push_back(own[i]->first);
+        for (const auto& key : going) sessions.erase(key);
     }
-    const size_t bound = signedIn ? kMaxSessions : kMaxCodeSessions;
-    for (;;) {
-        size_t ofKind = 0;
-        auto gives = sessions.end();  // the one that makes way
-        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
-            if (it->second.uid.empty() == signedIn) continue;
-            ++ofKind;
-            const WorldSession& s = it->second;
-            if (!signedIn) {
-                if (gives == sessions.end() || s.made < gives->second.made) gives = it;
-            } else if (now - s.lastUsed >= kIdleSessionAge &&
-                       (gives == sessions.end() || s.lastUsed < gives->second.lastUsed ||
-                        (s.lastUsed == gives->second.lastUsed && s.made < gives->second.made))) {
-                gives = it;
-            }
-        }
-        if (ofKind < bound) break;
-        // Full of sessions in use: another account's is never ended for this one.
-        if (gives == sessions.end()) return nullptr;
-        sessions.erase(gives);
-    }
+    // A few a time, so a log-in costs the same in a world of many.
+    endSessions(4);
     WorldSession& s = sessions[id];
     s = WorldSession{};
     s.uid = uid;
     s.made = next("session");
     s.lastUsed = now;
     return &s;
+}
+
+bool SampleWorld::ended(const WorldSession& s, double now) {
+    if (!s.uid.empty()) return now - s.lastUsed >= kSessionLifetime;
+    return now - std::max(s.lastUsed, s.codeSent) >= kCodeLifetime;
+}
+
+bool SampleWorld::codeWaiting(const WorldSession& s, double now) {
+    return !s.purpose.empty() && now - s.codeSent < kCodeLifetime;
+}
+
+WorldSession* SampleWorld::liveSession(const std::string& id) {
+    const WorldSession* kept = sessions.get(id);
+    if (!kept || ended(*kept, plat::currentDate())) return nullptr;
+    return sessions.edit(id);
+}
+
+bool SampleWorld::roomForCode(const std::string& phone, const WorldSession* own) const {
+    const double now = plat::currentDate();
+    size_t waiting = 0;
+    for (const auto* s : sessions.where(1, phone))
+        if (&s->second != own && codeWaiting(s->second, now)) ++waiting;
+    return waiting < kMaxCodesPerPhone;
+}
+
+void SampleWorld::endSessions(size_t n) {
+    const double now = plat::currentDate();
+    n = std::min(n, sessions.size());
+    auto it = sessions.upperBound(sessionsSweptTo_);
+    for (size_t i = 0; i < n; ++i) {
+        if (it == sessions.end()) it = sessions.begin();
+        const std::string id = it->first;
+        const bool gone = ended(it->second, now);
+        ++it;
+        if (gone) sessions.erase(id);
+        sessionsSweptTo_ = id;
+    }
 }
 
 void SampleWorld::noteUse(const std::string& id) {
@@ -855,7 +868,8 @@ Value SampleWorld::sessionValue(const WorldSession& s) {
                           {"phoneType", s.phoneType},
                           {"verified", s.verified},
                           {"made", static_cast<long long>(s.made)},
-                          {"lastUsed", s.lastUsed}});
+                          {"lastUsed", s.lastUsed},
+                          {"codeSent", s.codeSent}});
 }
 
 Value SampleWorld::orderValue(const WorldOrder& o) {
@@ -966,6 +980,7 @@ void SampleWorld::fromValue(const Value& v) {
         w.verified = s["verified"].boolValue();
         w.made = s["made"].intValue();
         w.lastUsed = s["lastUsed"].doubleValue();
+        w.codeSent = s["codeSent"].doubleValue();
     }
     for (const auto& [id, o] : v["orders"].members()) {
         if (!o.isObject() || !o["record"].isObject()) continue;
@@ -1442,6 +1457,12 @@ void SampleWorld::load() {
     repairLoaded();
     repairEarlierOrders(*this);
     repairCounters();
+    // Sessions kept before their use was noted count from this start; those that ended go.
+    std::vector<std::string> unnoted;
+    for (const auto& [id, s] : sessions)
+        if (!s.uid.empty() && s.lastUsed == 0) unnoted.push_back(id);
+    for (const auto& id : unnoted) sessions.edit(id)->lastUsed = plat::currentDate();
+    endSessions(sessions.size());
     if (db_) {
         // A store of the earlier form is written again whole, each account under its uid.
         RecordChanges list;

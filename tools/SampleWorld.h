@@ -53,6 +53,7 @@ struct WorldSession {
     // noted at most once an hour (SampleWorld::noteUse), so reading writes nothing
     // more often. 0: not since it was kept by a version that did not note it.
     double lastUsed = 0;
+    double codeSent = 0;  // when its SMS code was sent (the program's clock)
     bool operator==(const WorldSession&) const = default;
 };
 
@@ -141,7 +142,7 @@ public:
 
     // Accounts by uid (push_back keeps a new one under its own).
     RecordMap<WorldAccount> accounts{"accounts", &accountValue, {&phoneOf, &messagingIdOf}, &uidOf};
-    RecordMap<WorldSession> sessions{"sessions", &sessionValue};
+    RecordMap<WorldSession> sessions{"sessions", &sessionValue, {&sessionUidOf, &codePhoneOf}};
     RecordMap<WorldOrder> orders{"orders", &orderValue, {&buyerOf, &guideOf, &ratedGuideOf, &raterOf}};
     RecordMap<plat::Value> itineraries{"itineraries", &same};  // order id -> its written days
     RecordMap<plat::Value> busyDays{"busyDays", &same};        // guide uid -> ["yyyy-MM-dd"] the guide set
@@ -238,20 +239,30 @@ public:
     plat::Value guideRecord(const plat::Value& guide) const;
 
     // A new session under this id, signed in to uid, or with none for a
-    // caller who is not signed in (an SMS check under way). Each kind is
-    // bounded on its own, kMaxSessions and kMaxCodeSessions: callers who are
-    // not signed in never push out a signed-in session, their own oldest
-    // going first. An account's own sessions are bounded too
-    // (kMaxSessionsPerAccount, its own oldest going first). Past that, a
-    // signed-in session only takes the place of one no one has used for
-    // kIdleSessionAge, the longest unused first; when every one is in use the
-    // log-in is refused (null), so no number of accounts and log-ins signs
-    // out a session another account is using.
+    // caller who is not signed in (an SMS code under way). There is no room
+    // of all to fill: an account keeps its own newest kMaxSessionsPerAccount
+    // (its own oldest making way), so sessions cost what accounts cost, and
+    // no number of accounts and log-ins keeps another person from signing in
+    // or signs them out. A session ends unused, on the program's clock (a
+    // test's clock in tests): signed in, kSessionLifetime after its last use;
+    // not signed in, kCodeLifetime after its code was sent. Each new session
+    // removes a few that ended on its way round the store (so those no one
+    // comes back for do not pile up); a start removes them all.
     WorldSession* addSession(const std::string& id, const std::string& uid = {});
-    static constexpr size_t kMaxSessions = 500;
-    static constexpr size_t kMaxCodeSessions = 200;
     static constexpr size_t kMaxSessionsPerAccount = 20;
-    static constexpr double kIdleSessionAge = 7 * 86400.0;
+    static constexpr double kSessionLifetime = 30 * 86400.0;
+    static constexpr double kCodeLifetime = 10 * 60.0;
+    // The session of that id while it lasts, noted for a change; null when
+    // there is none or it ended.
+    WorldSession* liveSession(const std::string& id);
+    static bool ended(const WorldSession& s, double now);
+    // Its SMS code was sent less than kCodeLifetime ago.
+    static bool codeWaiting(const WorldSession& s, double now);
+    // Codes wait for one phone in as many sessions as kMaxCodesPerPhone, and
+    // none ends another's: one more may wait when fewer do in sessions other
+    // than `own` (the caller's, whose code a new one replaces).
+    static constexpr size_t kMaxCodesPerPhone = 5;
+    bool roomForCode(const std::string& phone, const WorldSession* own) const;
     // A session was used now: noted when its last use is an hour old or more.
     static constexpr double kSessionUseStep = 3600;
     void noteUse(const std::string& id);
@@ -408,6 +419,11 @@ private:
     static std::string uidOf(const WorldAccount& a) { return a.user["uid"].stringValue(); }
     static std::string phoneOf(const WorldAccount& a) { return a.phone; }
     static std::string messagingIdOf(const WorldAccount& a) { return a.user["hx_id"].stringValue(); }
+    static std::string sessionUidOf(const WorldSession& s) { return s.uid; }
+    static std::string codePhoneOf(const WorldSession& s) { return s.purpose.empty() ? std::string() : s.phone; }
+    // Removes up to n ended sessions, going on round the store from where the last call stopped.
+    void endSessions(size_t n);
+    std::string sessionsSweptTo_;
     static std::string buyerOf(const WorldOrder& o) { return o.buyer; }
     static std::string guideOf(const WorldOrder& o) { return o.guideUid; }
     // Only the rated orders, so a guide's rating count costs its ratings, not its orders.

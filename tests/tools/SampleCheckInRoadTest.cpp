@@ -1,7 +1,7 @@
 // The traveller's check-in on the sample world, as a person taps it, while
 // thirty new accounts sign in twenty times each: the traveller stays signed
-// in and the check-in goes through. And a log-in while every session is in
-// use says so on the log-in screen.
+// in and the check-in goes through. And a log-in after others have signed
+// in as often as they may signs the person in.
 
 #include <gtest/gtest.h>
 
@@ -117,8 +117,8 @@ TEST_F(SampleCheckInRoad, OtherAccountsLogInsLeaveTheTravellerSignedInAndItsChec
     for (const auto& t : toasts()) EXPECT_NE(t, "签到失败,请重新签到");
 }
 
-// Every session is in use by other accounts: the log-in screen says so,
-// and the device stays signed out.
+// However many other accounts signed in however often, a person's log-in on
+// the log-in screen signs the device in.
 class SampleLogInRoad : public accounttest::AccountFixture {
 protected:
     void SetUp() override {
@@ -135,8 +135,8 @@ protected:
     std::unique_ptr<sample::SampleServer> sample;
 };
 
-TEST_F(SampleLogInRoad, ALogInWhileEverySessionIsInUseSaysSo) {
-    signInFromElsewhere(sample->hostPort(), 25, 20);
+TEST_F(SampleLogInRoad, ALogInAfterManyOthersSignsIn) {
+    signInFromElsewhere(sample->hostPort(), 30, 20);
     storeCountry(Value::object({{"shortCode", "CN"}, {"code", "86"}, {"chinese", "中国"}, {"english", "China"}}));
     browsing->needLogin();
     settle();
@@ -147,12 +147,10 @@ TEST_F(SampleLogInRoad, ALogInWhileEverySessionIsInUseSaysSo) {
     tap(ViewQuery::tagged(3506));
     idle();
     advance(0.6);
-    if (const char* dir = std::getenv("SAMPLE_SHOTS")) driver.screenshot(std::string(dir) + "/sample-log-in-while-full.png");
-    const auto texts = toast::visibleTexts(window->self());
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back(), "登录的人太多，请稍后再试");
-    EXPECT_FALSE(net::SignedInState::isSignedIn());
-    EXPECT_TRUE(top<YTNewLogonViewController>()) << "the log-in screen stays";
+    if (const char* dir = std::getenv("SAMPLE_SHOTS")) driver.screenshot(std::string(dir) + "/sample-log-in-after-many.png");
+    for (const auto& t : toast::visibleTexts(window->self())) EXPECT_EQ(t.find("太多"), std::string::npos) << t;
+    EXPECT_TRUE(net::SignedInState::isSignedIn());
+    EXPECT_EQ(net::SignedInState::userField("uid"), sample::kTravellerUid);
 }
 
 }  // namespace
