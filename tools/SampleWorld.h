@@ -12,7 +12,8 @@
 // a key of its own and as JSON any reader takes; one that cannot be read is
 // named on stderr and left as it is, never written over. A change answered
 // ok is on disk (synchronous=FULL). A "world.json" of an earlier run is taken
-// in at the first start of a folder that never had a store, and left as it is.
+// in at the first start of a folder that never had a store, and once the
+// store holds it, set aside byte for byte as "world.json.taken-in".
 // A collection added here is one of WorldRecords.h's kinds, named in
 // eachCollection, with its section in toValue and fromValue.
 //
@@ -375,6 +376,8 @@ public:
     // The store's file in the folder, and the file of an earlier run's world.
     static constexpr const char* kStoreFile = "world.sqlite";
     static constexpr const char* kEarlierFile = "world.json";
+    // What kEarlierFile is renamed to once taken in ("-1", "-2"… after it when that is held).
+    static constexpr const char* kTakenInSuffix = ".taken-in";
     // What a folder keeps, in the shape of an earlier run's "world.json"
     // (which a start with no store takes in); nothing when it keeps no store.
     static std::optional<plat::Value> readKept(const std::string& folder);
@@ -398,13 +401,19 @@ private:
     // One transaction; `whole` (the start, a new store) also marks the store
     // whole and names this run's address, and passes over the records that
     // cannot be read rather than failing on them. `carried` rows go in as they are.
-    bool write(const RecordChanges& changes, bool whole, const std::vector<std::array<std::string, 3>>& carried = {});
+    // `onlyThese`: every other row the store held goes.
+    bool write(const RecordChanges& changes, bool whole, const std::vector<std::array<std::string, 3>>& carried = {},
+               bool onlyThese = false);
     // Opens the store at its path, durably, and notes which file it is.
     bool openStore();
     // The file at the store's path is still the one open.
     bool storeInPlace() const;
-    // The store went from under the running server: the world, whole, to a new one there.
+    // The store went from under the running server: the world, whole, to a
+    // new one there, or over what was put in its place (an older copy), so
+    // it holds what the world holds and nothing else.
     bool rewriteStore();
+    // The earlier run's world, now kept in the store, renamed so no start takes it in again.
+    void setEarlierWorldAside();
     void settle();
     void settleAll();
     // Sequences a kept world lost (or never had) start past the numbers its records hold.

@@ -246,6 +246,7 @@ public:
         }
         before_.clear();
     }
+    const char* kind() const { return kind_; }
 
 private:
     void note(const std::string& s) { before_.try_emplace(s, set_.count(s) > 0); }
