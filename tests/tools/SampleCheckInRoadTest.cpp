@@ -11,9 +11,11 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "SampleWorld.h"
 #include "account/AccountFixture.h"
 #include "account/RootScreenAccountFixture.h"
 #include "account/YTNewLogonViewController.h"
+#include "account/YTNewRegisterViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Text.h"
@@ -144,13 +146,48 @@ TEST_F(SampleLogInRoad, ALogInAfterManyOthersSignsIn) {
     ASSERT_TRUE(logon);
     typeInto(ViewQuery::tagged(3504), sample::kTravellerPhone);
     typeInto(ViewQuery::tagged(3505), sample::kTravellerPassword);
+    if (const char* dir = std::getenv("SAMPLE_SHOTS")) driver.screenshot(std::string(dir) + "/sample-log-in-after-many.png");
     tap(ViewQuery::tagged(3506));
     idle();
     advance(0.6);
-    if (const char* dir = std::getenv("SAMPLE_SHOTS")) driver.screenshot(std::string(dir) + "/sample-log-in-after-many.png");
     for (const auto& t : toast::visibleTexts(window->self())) EXPECT_EQ(t.find("太多"), std::string::npos) << t;
     EXPECT_TRUE(net::SignedInState::isSignedIn());
     EXPECT_EQ(net::SignedInState::userField("uid"), sample::kTravellerUid);
+    EXPECT_FALSE(top<YTNewLogonViewController>()) << "the log-in screen closes";
+}
+
+// Other callers asked for codes for the number a person registers with, as
+// many as may wait for it: the registration screen says why the person's
+// request waits; once those codes' minutes are over, the person's is sent.
+TEST_F(SampleLogInRoad, ACodeRequestWhileOthersCodesWaitForTheNumberSaysWhy) {
+    const std::string phone = "13740020000";
+    for (size_t i = 0; i < sample::SampleWorld::kMaxCodesPerPhone; ++i)
+        ASSERT_EQ(post(sample->hostPort(), "/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}))
+                      .first["errCode"],
+                  "0000");
+    storeCountry(Value::object({{"shortCode", "CN"}, {"code", "86"}, {"chinese", "中国"}, {"english", "China"}}));
+    browsing->needLogin();
+    settle();
+    tap(ViewQuery::tagged(3507));
+    settle();
+    auto step1 = top<YTNewRegisterViewController>();
+    ASSERT_TRUE(step1);
+    typeInto(ViewQuery::tagged(3603), phone);
+    tap(ViewQuery::tagged(3604));
+    idle();
+    advance(0.6);
+    if (const char* dir = std::getenv("SAMPLE_SHOTS")) driver.screenshot(std::string(dir) + "/sample-code-request-waits.png");
+    const auto texts = toast::visibleTexts(window->self());
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "验证码已发送多次，请稍后再试");
+    EXPECT_TRUE(step1->VerificationBtn->isUserInteractionEnabled()) << "no countdown";
+
+    advance(sample::SampleWorld::kCodeLifetime);
+    tap(ViewQuery::tagged(3604));
+    idle();
+    advance(0.6);
+    EXPECT_FALSE(step1->VerificationBtn->isUserInteractionEnabled()) << "sent: the countdown runs";
+    for (const auto& t : toast::visibleTexts(window->self())) EXPECT_NE(t, "验证码已发送多次，请稍后再试");
 }
 
 }  // namespace
