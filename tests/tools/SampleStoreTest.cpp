@@ -683,14 +683,7 @@ TEST_F(SampleStore, AnApplicationOrItineraryOfAnotherShapeIsNeverWrittenOver) {
 
     auto apply = [&] {
         const std::string signedIn = session(phone, "abc123");
-        const Value form = Value::object({{"realPic", upload(signedIn, "own photo")},
-                                          {"idcard", upload(signedIn, "document photo")},
-                                          {"area_city", "101"},
-                                          {"realName", "云小途"},
-                                          {"card_num", "E98765432"},
-                                          {"major", "摄影师"},
-                                          {"weixin", "yun_xiaotu"}});
-        return post("/personal/savewapuser", form, signedIn)["errCode"].stringValue();
+        return post("/personal/savewapuser", application(signedIn), signedIn)["errCode"].stringValue();
     };
     auto writeDays = [&] {
         const std::string guide = session(sample::kGuidePhone);
