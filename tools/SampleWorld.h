@@ -143,6 +143,7 @@ public:
 
     // Accounts by uid (push_back keeps a new one under its own).
     RecordMap<WorldAccount> accounts{"accounts", &accountValue, {&phoneOf, &messagingIdOf}, &uidOf};
+    // Sessions by id, found by their account and by the number their code waits for.
     RecordMap<WorldSession> sessions{"sessions", &sessionValue, {&sessionUidOf, &codePhoneOf}};
     RecordMap<WorldOrder> orders{"orders", &orderValue, {&buyerOf, &guideOf, &ratedGuideOf, &raterOf}};
     RecordMap<plat::Value> itineraries{"itineraries", &same};  // order id -> its written days
@@ -430,9 +431,10 @@ private:
     static std::string messagingIdOf(const WorldAccount& a) { return a.user["hx_id"].stringValue(); }
     static std::string sessionUidOf(const WorldSession& s) { return s.uid; }
     static std::string codePhoneOf(const WorldSession& s) { return s.purpose.empty() ? std::string() : s.phone; }
-    // Removes up to n ended sessions, going on round the store from where the last call stopped.
+    // Looks at n sessions, going on round them from where the last look
+    // stopped, and removes those that ended.
     void endSessions(size_t n);
-    std::string sessionsSweptTo_;
+    std::string sessionsSweptTo_;  // the last session looked at
     static std::string buyerOf(const WorldOrder& o) { return o.buyer; }
     static std::string guideOf(const WorldOrder& o) { return o.guideUid; }
     // Only the rated orders, so a guide's rating count costs its ratings, not its orders.
