@@ -366,8 +366,7 @@ struct SampleServer::Impl {
     std::string newSessionId();
     // The live session of the call's cookie and its account, if any; under mu.
     void attachSession(Call& call);
-    // A caller who is not signed in gets a session of the kind bounded apart
-    // from the signed-in ones (SampleWorld::addSession).
+    // The caller's session, or a new one for a caller who has none (SampleWorld::addSession).
     Session& ensureSession(Call& call);
     Account* accountByPhone(const std::string& phone);
     Account* accountByUid(const std::string& uid);
@@ -700,9 +699,10 @@ std::string SampleServer::Impl::newSessionId() {
 
 void SampleServer::Impl::attachSession(Call& call) {
     if (auto sid = call.cookies.find("SESSIONID"); sid != call.cookies.end()) {
-        if (auto s = world->sessions.find(sid->second); s != world->sessions.end()) {
-            call.session = &s->second;
-            if (!s->second.uid.empty()) call.account = accountByUid(s->second.uid);
+        // One that ended unused is none.
+        if (Session* s = world->liveSession(sid->second)) {
+            call.session = s;
+            if (!s->uid.empty()) call.account = accountByUid(s->uid);
         }
     }
 }
@@ -711,7 +711,6 @@ Session& SampleServer::Impl::ensureSession(Call& call) {
     if (call.session) return *call.session;
     std::string id = newSessionId();
     call.newSessionId = id;
-    // Sessions of callers not signed in always find room: their own oldest make way.
     call.session = world->addSession(id);
     return *call.session;
 }
@@ -817,8 +816,7 @@ Reply SampleServer::Impl::login(Call& c) {
         for (auto& ch : pwd) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (pwd != expected) return fail("0103", "密码错误");
     std::string id = newSessionId();
-    // Every session is in use: this one waits rather than sign another account out.
-    if (!world->addSession(id, a->user["uid"].stringValue())) return fail("0112", "登录的人太多，请稍后再试");
+    world->addSession(id, a->user["uid"].stringValue());
     approvePending(*a);
     c.newSessionId = id;
     return ok(Value::object({{"user", userRecord(*a)}, {"services", a->services}}));
@@ -873,11 +871,14 @@ Reply SampleServer::Impl::sendCode(Call& c, const std::string& purpose) {
     Account* a = accountByPhone(phone);
     if (purpose == "regist" && a) return fail("0104", "该手机号已注册");
     if (purpose == "retrieve" && (!a || a->phoneType != phoneType)) return fail("0102", "该手机号未注册");
+    // Others' requests for the number never end the codes waiting for it: past the bound, this one waits.
+    if (!world->roomForCode(phone, c.session)) return fail("0113", "验证码已发送多次，请稍后再试");
     Session& s = ensureSession(c);
     s.purpose = purpose;
     s.phone = phone;
     s.phoneType = phoneType;
     s.verified = false;
+    s.codeSent = plat::currentDate();
     // Standing in for the SMS gateway: the code goes to standard error, never to the screen.
     std::fprintf(stderr, "sample server: SMS code %s sent to +%s %s\n", kSmsCode, phoneType.c_str(), phone.c_str());
     return ok(Value::object({{"code", kSmsCode}}));
@@ -887,7 +888,8 @@ Reply SampleServer::Impl::checkCode(Call& c, const std::string& purpose) {
     std::string code = c.arg("code"), phone = c.arg("phone"), phoneType = c.arg("phoneType");
     if (code.empty() || phone.empty() || phoneType.empty()) return badArgs();
     Session* s = c.session;
-    if (!s || s->purpose != purpose || s->phone != phone || s->phoneType != phoneType)
+    if (!s || s->purpose != purpose || s->phone != phone || s->phoneType != phoneType ||
+        !SampleWorld::codeWaiting(*s, plat::currentDate()))
         return fail("0106", "请先获取验证码");
     if (code != kSmsCode) return fail("0105", "验证码错误");
     s->verified = true;
@@ -898,7 +900,8 @@ Reply SampleServer::Impl::checkSessionCode(Call& c, const std::string& purpose) 
     std::string code = c.arg("code");
     if (code.empty()) return badArgs();
     Session* s = c.session;
-    if (!s || s->purpose != purpose || s->phone.empty()) return fail("0106", "请先获取验证码");
+    if (!s || s->purpose != purpose || s->phone.empty() || !SampleWorld::codeWaiting(*s, plat::currentDate()))
+        return fail("0106", "请先获取验证码");
     if (code != kSmsCode) return fail("0105", "验证码错误");
     s->verified = true;
     return ok();
@@ -908,7 +911,8 @@ Reply SampleServer::Impl::registPassword(Call& c) {
     std::string pwd = c.arg("pwd");
     if (pwd.empty()) return badArgs();
     Session* s = c.session;
-    if (!s || s->purpose != "regist" || !s->verified) return fail("0106", "请先验证手机号");
+    if (!s || s->purpose != "regist" || !s->verified || !SampleWorld::codeWaiting(*s, plat::currentDate()))
+        return fail("0106", "请先验证手机号");
     if (!passwordAllowed(pwd)) return fail("0110", "密码格式不正确");
     if (accountByPhone(s->phone)) return fail("0104", "该手机号已注册");
     // The first registration screen names the account, as long as its field lets it.
@@ -939,7 +943,8 @@ Reply SampleServer::Impl::retrievePassword(Call& c) {
     std::string pwd = c.arg("pwd");
     if (pwd.empty()) return badArgs();
     Session* s = c.session;
-    if (!s || s->purpose != "retrieve" || !s->verified) return fail("0106", "请先验证手机号");
+    if (!s || s->purpose != "retrieve" || !s->verified || !SampleWorld::codeWaiting(*s, plat::currentDate()))
+        return fail("0106", "请先验证手机号");
     if (!passwordAllowed(pwd)) return fail("0110", "密码格式不正确");
     Account* a = accountByPhone(s->phone);
     if (!a) return fail("0102", "该手机号未注册");

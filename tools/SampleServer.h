@@ -16,8 +16,8 @@
 // success, "0001" wrong or missing arguments (a text longer than its screen
 // lets it be among them, said in the message), "0107" a call that needs a
 // log-in came without a live session, "0111" the uploads fill their room,
-// "0112" a log-in refused while every session is in use,
-// "0404" an unknown path. "/login" hands out the session as a "SESSIONID"
+// "0113" a code request for a number that has as many codes waiting as it
+// may (SampleWorld::kMaxCodesPerPhone), "0404" an unknown path. "/login" hands out the session as a "SESSIONID"
 // cookie. Pictures under "/pic/" are made on the fly, but for uploads; an
 // identity document uploaded is shown to its owner's session alone. The
 // server pages are plain HTML whose links are the bridge calls.

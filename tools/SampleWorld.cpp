@@ -133,47 +133,60 @@ std::string WorldOrder::statusAt(double now) const {
 }
 
 WorldSession* SampleWorld::addSession(const std::string& id, const std::string& uid) {
-    const bool signedIn = !uid.empty();
     const double now = plat::currentDate();
-    // The account's own oldest first, before any bound reaches other accounts.
-    while (signedIn) {
-        size_t own = 0;
-        auto oldest = sessions.end();
-        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
-            if (it->second.uid != uid) continue;
-            ++own;
-            if (oldest == sessions.end() || it->second.made < oldest->second.made) oldest = it;
-        }
-        if (own < kMaxSessionsPerAccount || oldest == sessions.end()) break;
-        sessions.erase(oldest);
+    // Only the account's own oldest make way: the bound is the account's, never all of them.
+    if (!uid.empty()) {
+        auto own = sessions.where(0, uid);
+        std::sort(own.begin(), own.end(), [](const auto* a, const auto* b) { return a->second.made < b->second.made; });
+        std::vector<std::string> going;
+        for (size_t i = 0; i + kMaxSessionsPerAccount <= own.size(); ++i) going.push_back(own[i]->first);
+        for (const auto& key : going) sessions.erase(key);
     }
-    const size_t bound = signedIn ? kMaxSessions : kMaxCodeSessions;
-    for (;;) {
-        size_t ofKind = 0;
-        auto gives = sessions.end();  // the one that makes way
-        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
-            if (it->second.uid.empty() == signedIn) continue;
-            ++ofKind;
-            const WorldSession& s = it->second;
-            if (!signedIn) {
-                if (gives == sessions.end() || s.made < gives->second.made) gives = it;
-            } else if (now - s.lastUsed >= kIdleSessionAge &&
-                       (gives == sessions.end() || s.lastUsed < gives->second.lastUsed ||
-                        (s.lastUsed == gives->second.lastUsed && s.made < gives->second.made))) {
-                gives = it;
-            }
-        }
-        if (ofKind < bound) break;
-        // Full of sessions in use: another account's is never ended for this one.
-        if (gives == sessions.end()) return nullptr;
-        sessions.erase(gives);
-    }
+    // A few a time, so a log-in costs the same in a world of many.
+    endSessions(4);
     WorldSession& s = sessions[id];
     s = WorldSession{};
     s.uid = uid;
     s.made = next("session");
     s.lastUsed = now;
     return &s;
+}
+
+bool SampleWorld::ended(const WorldSession& s, double now) {
+    if (!s.uid.empty()) return now - s.lastUsed >= kSessionLifetime;
+    return now - std::max(s.lastUsed, s.codeSent) >= kCodeLifetime;
+}
+
+bool SampleWorld::codeWaiting(const WorldSession& s, double now) {
+    return !s.purpose.empty() && now - s.codeSent < kCodeLifetime;
+}
+
+WorldSession* SampleWorld::liveSession(const std::string& id) {
+    const WorldSession* kept = sessions.get(id);
+    if (!kept || ended(*kept, plat::currentDate())) return nullptr;
+    return sessions.edit(id);
+}
+
+bool SampleWorld::roomForCode(const std::string& phone, const WorldSession* own) const {
+    const double now = plat::currentDate();
+    size_t waiting = 0;
+    for (const auto* s : sessions.where(1, phone))
+        if (&s->second != own && codeWaiting(s->second, now)) ++waiting;
+    return waiting < kMaxCodesPerPhone;
+}
+
+void SampleWorld::endSessions(size_t n) {
+    const double now = plat::currentDate();
+    n = std::min(n, sessions.size());
+    auto it = sessions.upperBound(sessionsSweptTo_);
+    for (size_t i = 0; i < n; ++i) {
+        if (it == sessions.end()) it = sessions.begin();
+        const std::string id = it->first;
+        const bool gone = ended(it->second, now);
+        ++it;
+        if (gone) sessions.erase(id);
+        sessionsSweptTo_ = id;
+    }
 }
 
 void SampleWorld::noteUse(const std::string& id) {
@@ -194,7 +207,11 @@ int64_t SampleWorld::next(const std::string& counter) {
 std::string SampleWorld::newUid() {
     for (;;) {
         std::string uid = std::to_string(next("uid"));
-        if (!std::as_const(*this).accountByUid(uid) && !guide(uid) && !unreadable("accounts", uid)) return uid;
+        if (std::as_const(*this).accountByUid(uid) || guide(uid)) continue;
+        // Nor one a record that cannot be read is kept under: the account would be refused its every change.
+        bool held = false;
+        eachCollection([&](const auto& c) { held = held || unreadable(c.kind(), uid); });
+        if (!held) return uid;
     }
 }
 
@@ -220,7 +237,7 @@ std::string SampleWorld::newOrderId(int block) {
     const std::string counter = "order" + std::to_string(block);
     for (;;) {
         std::string id = std::to_string(int64_t(block) + next(counter));
-        if (!orders.count(id) && !unreadable("orders", id)) return id;
+        if (!orders.count(id) && !unreadable("orders", id) && !unreadable("itineraries", id)) return id;
     }
 }
 
@@ -809,7 +826,7 @@ std::string SampleWorld::newUploadName(const std::string& uid, const std::string
         // A noise given that keeps repeating itself gives way to the system's.
         const std::string noise = uploadNoise && tries < 3 ? uploadNoise() : plat::randomDigits(20);
         const std::string name = "u" + uid + "_" + noise + "." + suffix;
-        if (!uploads.count(name) && !hasUpload(name)) return name;
+        if (!uploads.count(name) && !hasUpload(name) && !unreadable("uploads", name)) return name;
     }
 }
 
@@ -903,7 +920,8 @@ Value SampleWorld::sessionValue(const WorldSession& s) {
                           {"phoneType", s.phoneType},
                           {"verified", s.verified},
                           {"made", static_cast<long long>(s.made)},
-                          {"lastUsed", s.lastUsed}});
+                          {"lastUsed", s.lastUsed},
+                          {"codeSent", s.codeSent}});
 }
 
 Value SampleWorld::orderValue(const WorldOrder& o) {
@@ -1027,6 +1045,7 @@ void SampleWorld::fromValue(const Value& v) {
         w.verified = s["verified"].boolValue();
         w.made = s["made"].intValue();
         w.lastUsed = s["lastUsed"].doubleValue();
+        w.codeSent = s["codeSent"].doubleValue();
     }
     for (const auto& [id, o] : v["orders"].members()) {
         if (!o.isObject() || !o["record"].isObject()) continue;
@@ -1199,16 +1218,26 @@ std::vector<Row> readRows(plat::Database& db, bool* ok) {
     return rows;
 }
 
-// Whether a record read has the shape its kind keeps.
-bool readableAs(const std::string& kind, const Value& v) {
+// Whether a record read has the shape its kind keeps: one of another shape
+// is never taken for it, nor written over. A kind added names its shape here.
+bool readableAs(const std::string& kind, const std::string& key, const Value& v) {
+    auto objects = [](const Value& list) {
+        return std::all_of(list.items().begin(), list.items().end(), [](const Value& x) { return x.isObject(); });
+    };
     if (kind == "accounts") return v.isObject() && v["user"].isObject() && !v["user"]["uid"].stringValue().empty();
     if (kind == "orders") return v.isObject() && v["record"].isObject();
     if (kind == "lines") return v.isObject() && !v["id"].stringValue().empty();
     if (kind == "guides") return v.isObject() && !v["uid"].stringValue().empty();
-    if (kind == "sessions" || kind == "uploads" || kind == "guideProfiles" || kind == "guideSubmissions")
+    if (kind == "uploads") return v.isObject() && !v["owner"].stringValue().empty() && plainName(key);
+    // An order's written days: one at least, each a day's record.
+    if (kind == "itineraries") return v.isArray() && v.count() > 0 && objects(v);
+    if (kind == "sessions" || kind == "applications" || kind == "guideProfiles" || kind == "guideSubmissions" ||
+        kind == "lineEdits")
         return v.isObject();
-    if (kind == "busyDays" || kind == "offers" || kind == "customPolicies" || kind == "listOrder") return v.isArray();
-    if (kind == "lineEdits" || kind == "lineTags" || kind == "lineSpots") return v.isObject() || v.isArray();
+    if (kind == "busyDays" || kind == "offers" || kind == "customPolicies" || kind == "listOrder" || kind == "lineTags" ||
+        kind == "lineSpots")
+        return v.isArray();
+    if (kind == "usedCodes" || kind == "seeded") return v.isBool() && v.boolValue();
     if (kind == "counters") return v.isNumber();
     if (kind == "relaySeqs") return v.isNumber();
     if (kind.rfind("relay", 0) == 0) return v.isObject();
@@ -1233,7 +1262,20 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
     std::map<std::string, Value> sections;
     std::map<std::string, std::map<std::string, Value>> listed;
     std::map<std::string, Value> orderOf;
-    std::set<std::string> uids;
+    // Accounts are taken once every row is read: the one kept under its own
+    // uid is the account, whatever copy another key holds.
+    struct AccountRow {
+        const std::string* key;
+        std::string uid;
+        Value account;
+        bool earlier;
+    };
+    std::vector<AccountRow> accountRows;
+    auto unreadable = [&](const std::string& kind, const std::string& key) {
+        std::fprintf(stderr, "sample server: the kept record %s/%s cannot be read; it is left as it is\n", kind.c_str(),
+                     key.c_str());
+        if (found) found->unreadable.insert({kind, key});
+    };
     for (auto& r : rows) {
         if (r.kind == "meta") continue;
         const bool earlier = r.json.find(kEarlierHostMark) != std::string::npos;
@@ -1241,12 +1283,13 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
         restoreHost(r.json, host);
         auto parsed = Value::parse(r.json);
         std::string().swap(r.json);
-        // An account is its uid's alone: a second row of it is not taken either.
-        const std::string uid = parsed && r.kind == "accounts" ? (*parsed)["user"]["uid"].stringValue() : std::string();
-        if (!parsed || !readableAs(r.kind, *parsed) || (r.kind == "accounts" && !uids.insert(uid).second)) {
-            std::fprintf(stderr, "sample server: the kept record %s/%s cannot be read; it is left as it is\n",
-                         r.kind.c_str(), r.key.c_str());
-            if (found) found->unreadable.insert({r.kind, r.key});
+        if (!parsed || !readableAs(r.kind, r.key, *parsed)) {
+            unreadable(r.kind, r.key);
+            continue;
+        }
+        if (r.kind == "accounts") {
+            std::string uid = (*parsed)["user"]["uid"].stringValue();
+            accountRows.push_back({&r.key, std::move(uid), std::move(*parsed), earlier});
             continue;
         }
         if (found && earlier) found->earlierForm = true;
@@ -1254,13 +1297,6 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
             listed[r.kind].emplace(r.key, std::move(*parsed));
         } else if (r.kind == "listOrder") {
             orderOf[r.key] = std::move(*parsed);
-        } else if (r.kind == "accounts") {
-            if (found && r.key != uid) {
-                found->positionKeys.push_back(r.key);
-                found->earlierForm = true;
-            }
-            auto [it, fresh] = sections.try_emplace(r.kind, Value::array());
-            it->second.push(std::move(*parsed));
         } else if (r.kind == "usedCodes" || r.kind == "seeded") {
             auto [it, fresh] = sections.try_emplace(r.kind, Value::array());
             it->second.push(r.key);
@@ -1268,6 +1304,22 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
             auto [it, fresh] = sections.try_emplace(r.kind, Value::object());
             it->second.mutableMembers().emplace_back(r.key, std::move(*parsed));
         }
+    }
+    // A uid is one account's alone: a row under another key is taken (the
+    // earlier form kept accounts by position) only while no row holds it
+    // under its own, and a second such row is not taken either.
+    std::set<std::string> uids;
+    for (const auto& a : accountRows)
+        if (*a.key == a.uid) uids.insert(a.uid);
+    for (auto& a : accountRows) {
+        if (*a.key != a.uid && !uids.insert(a.uid).second) {
+            unreadable("accounts", *a.key);
+            continue;
+        }
+        if (found && (a.earlier || *a.key != a.uid)) found->earlierForm = true;
+        if (found && *a.key != a.uid) found->positionKeys.push_back(*a.key);
+        auto [it, fresh] = sections.try_emplace("accounts", Value::array());
+        it->second.push(std::move(a.account));
     }
     for (const char* kind : {"lines", "guides"})
         if (listed.count(kind) || orderOf.count(kind)) sections[kind] = RecordList::assemble(listed[kind], orderOf[kind]);
@@ -1310,7 +1362,8 @@ void SampleWorld::settleAll() {
     eachCollection([](auto& c) { c.settleAll(); });
 }
 
-bool SampleWorld::write(const RecordChanges& changes, bool whole, const std::vector<std::array<std::string, 3>>& carried) {
+bool SampleWorld::write(const RecordChanges& changes, bool whole, const std::vector<std::array<std::string, 3>>& carried,
+                        bool onlyThese) {
     lastCause_.clear();
     if (!db_) {
         lastCause_ = "no store open";
@@ -1324,6 +1377,7 @@ bool SampleWorld::write(const RecordChanges& changes, bool whole, const std::vec
     };
     // Taken at once: a store another process holds fails here, before anything is written.
     if (!db_->exec("BEGIN IMMEDIATE")) return fail(db_->lastError());
+    if (onlyThese && !db_->exec("DELETE FROM records")) return fail(db_->lastError());
     const std::string mark(kHostMark);
     for (const auto& c : changes) {
         // A record kept that cannot be read is never written over.
@@ -1388,7 +1442,7 @@ bool SampleWorld::rewriteStore() {
         lastCause_ = "a new store cannot be made there";
         return false;
     }
-    partial_ = !write(everything(), true, carried);
+    partial_ = !write(everything(), true, carried, true);
     if (!partial_) std::fprintf(stderr, "sample server: the world is written whole to a new store in %s\n", folder_.c_str());
     return !partial_;
 }
@@ -1432,6 +1486,9 @@ void SampleWorld::repairCounters() {
         for (const auto& t : pool.items()) offering = std::max(offering, numberIn(t["tigID"].stringValue(), 0, 100));
     for (const auto& [guideUid, pool] : lineSpots)
         for (const auto& sp : pool.items()) offering = std::max(offering, numberIn(sp["scenicID"].stringValue(), 1, 100));
+    // Nor a line whose record cannot be read.
+    for (const auto& [kind, key] : unreadable_)
+        if (kind == "lines" || kind == "lineEdits") offering = std::max(offering, numberIn(key, 0, 900));
     atLeast("uid", uid);
     atLeast("session", session);
     atLeast("upload", upload);
@@ -1492,9 +1549,11 @@ void SampleWorld::load() {
             unreadable_ = found.unreadable;
         }
     }
-    // An earlier run's world, taken in whole and left as it is, at the first
-    // start of a folder that never had a store only (a store the first start
-    // made but could not write held no world).
+    // An earlier run's world, taken in whole at the first start of a folder
+    // that never had a store only (a store the first start made but could not
+    // write held no world); once kept in the store it is set aside, so a
+    // store removed later never brings it back.
+    bool takenIn = false;
     struct stat earlierFile {};
     const bool earlierWorld = ::lstat(file().c_str(), &earlierFile) == 0;  // whatever it is: a file of no use is set aside
     if (!made && earlierWorld && (replaced || setAsideBefore)) {
@@ -1508,8 +1567,8 @@ void SampleWorld::load() {
             db_.reset();
             loadFailed_ = true;
         } else if (::lstat(file().c_str(), &earlierFile) == 0) {  // else it was set aside, and said so
-            std::fprintf(stderr, "sample server: the world of %s is taken in; the file is left as it is\n",
-                         file().c_str());
+            std::fprintf(stderr, "sample server: the world of %s is taken in\n", file().c_str());
+            takenIn = true;
         }
         stored = loaded.object;
         // Pictures and pages kept from a run on another port point at this one.
@@ -1527,6 +1586,12 @@ void SampleWorld::load() {
     repairLoaded();
     repairEarlierOrders(*this);
     repairCounters();
+    // Sessions kept before their use was noted count from this start; those that ended go.
+    std::vector<std::string> unnoted;
+    for (const auto& [id, s] : sessions)
+        if (!s.uid.empty() && s.lastUsed == 0) unnoted.push_back(id);
+    for (const auto& id : unnoted) sessions.edit(id)->lastUsed = plat::currentDate();
+    endSessions(sessions.size());
     if (db_) {
         // A store of the earlier form is written again whole, each account under its uid.
         RecordChanges list;
@@ -1541,9 +1606,29 @@ void SampleWorld::load() {
                 db_.reset();
                 loadFailed_ = true;
             }
+        } else if (takenIn) {
+            setEarlierWorldAside();
         }
     }
     settleAll();
+}
+
+void SampleWorld::setEarlierWorldAside() {
+    // Byte for byte, under a name no start reads; an earlier one set aside stays too.
+    const std::string base = file() + kTakenInSuffix;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string target = i == 0 ? base : base + "-" + std::to_string(i);
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0) continue;
+        if (::rename(file().c_str(), target.c_str()) == 0) {
+            std::fprintf(stderr, "sample server: %s is kept in the store now and set aside as %s\n", file().c_str(),
+                         target.c_str());
+            return;
+        }
+        break;
+    }
+    std::fprintf(stderr, "sample server: %s cannot be set aside; it is not taken in while the store is there\n",
+                 file().c_str());
 }
 
 bool SampleWorld::save() {

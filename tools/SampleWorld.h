@@ -12,7 +12,8 @@
 // a key of its own and as JSON any reader takes; one that cannot be read is
 // named on stderr and left as it is, never written over. A change answered
 // ok is on disk (synchronous=FULL). A "world.json" of an earlier run is taken
-// in at the first start of a folder that never had a store, and left as it is.
+// in at the first start of a folder that never had a store, and once the
+// store holds it, set aside byte for byte as "world.json.taken-in".
 // A collection added here is one of WorldRecords.h's kinds, named in
 // eachCollection, with its section in toValue and fromValue.
 //
@@ -53,6 +54,7 @@ struct WorldSession {
     // noted at most once an hour (SampleWorld::noteUse), so reading writes nothing
     // more often. 0: not since it was kept by a version that did not note it.
     double lastUsed = 0;
+    double codeSent = 0;  // when its SMS code was sent (the program's clock)
     bool operator==(const WorldSession&) const = default;
 };
 
@@ -152,7 +154,8 @@ public:
 
     // Accounts by uid (push_back keeps a new one under its own).
     RecordMap<WorldAccount> accounts{"accounts", &accountValue, {&phoneOf, &messagingIdOf}, &uidOf};
-    RecordMap<WorldSession> sessions{"sessions", &sessionValue};
+    // Sessions by id, found by their account and by the number their code waits for.
+    RecordMap<WorldSession> sessions{"sessions", &sessionValue, {&sessionUidOf, &codePhoneOf}};
     RecordMap<WorldOrder> orders{"orders", &orderValue, {&buyerOf, &guideOf, &ratedGuideOf, &raterOf}};
     RecordMap<plat::Value> itineraries{"itineraries", &same};  // order id -> its written days
     RecordMap<plat::Value> busyDays{"busyDays", &same};        // guide uid -> ["yyyy-MM-dd"] the guide set
@@ -278,20 +281,30 @@ public:
     // ---- end of the messaging relay's ----
 
     // A new session under this id, signed in to uid, or with none for a
-    // caller who is not signed in (an SMS check under way). Each kind is
-    // bounded on its own, kMaxSessions and kMaxCodeSessions: callers who are
-    // not signed in never push out a signed-in session, their own oldest
-    // going first. An account's own sessions are bounded too
-    // (kMaxSessionsPerAccount, its own oldest going first). Past that, a
-    // signed-in session only takes the place of one no one has used for
-    // kIdleSessionAge, the longest unused first; when every one is in use the
-    // log-in is refused (null), so no number of accounts and log-ins signs
-    // out a session another account is using.
+    // caller who is not signed in (an SMS code under way). There is no room
+    // of all to fill: an account keeps its own newest kMaxSessionsPerAccount
+    // (its own oldest making way), so sessions cost what accounts cost, and
+    // no number of accounts and log-ins keeps another person from signing in
+    // or signs them out. A session ends unused, on the program's clock (a
+    // test's clock in tests): signed in, kSessionLifetime after its last use;
+    // not signed in, kCodeLifetime after its code was sent. Each new session
+    // removes a few that ended on its way round the store (so those no one
+    // comes back for do not pile up); a start removes them all.
     WorldSession* addSession(const std::string& id, const std::string& uid = {});
-    static constexpr size_t kMaxSessions = 500;
-    static constexpr size_t kMaxCodeSessions = 200;
     static constexpr size_t kMaxSessionsPerAccount = 20;
-    static constexpr double kIdleSessionAge = 7 * 86400.0;
+    static constexpr double kSessionLifetime = 30 * 86400.0;
+    static constexpr double kCodeLifetime = 10 * 60.0;
+    // The session of that id while it lasts, noted for a change; null when
+    // there is none or it ended.
+    WorldSession* liveSession(const std::string& id);
+    static bool ended(const WorldSession& s, double now);
+    // Its SMS code was sent less than kCodeLifetime ago.
+    static bool codeWaiting(const WorldSession& s, double now);
+    // Codes wait for one phone in as many sessions as kMaxCodesPerPhone, and
+    // none ends another's: one more may wait when fewer do in sessions other
+    // than `own` (the caller's, whose code a new one replaces).
+    static constexpr size_t kMaxCodesPerPhone = 5;
+    bool roomForCode(const std::string& phone, const WorldSession* own) const;
     // A session was used now: noted when its last use is an hour old or more.
     static constexpr double kSessionUseStep = 3600;
     void noteUse(const std::string& id);
@@ -404,6 +417,8 @@ public:
     // The store's file in the folder, and the file of an earlier run's world.
     static constexpr const char* kStoreFile = "world.sqlite";
     static constexpr const char* kEarlierFile = "world.json";
+    // What kEarlierFile is renamed to once taken in ("-1", "-2"… after it when that is held).
+    static constexpr const char* kTakenInSuffix = ".taken-in";
     // What a folder keeps, in the shape of an earlier run's "world.json"
     // (which a start with no store takes in); nothing when it keeps no store.
     static std::optional<plat::Value> readKept(const std::string& folder);
@@ -427,13 +442,19 @@ private:
     // One transaction; `whole` (the start, a new store) also marks the store
     // whole and names this run's address, and passes over the records that
     // cannot be read rather than failing on them. `carried` rows go in as they are.
-    bool write(const RecordChanges& changes, bool whole, const std::vector<std::array<std::string, 3>>& carried = {});
+    // `onlyThese`: every other row the store held goes.
+    bool write(const RecordChanges& changes, bool whole, const std::vector<std::array<std::string, 3>>& carried = {},
+               bool onlyThese = false);
     // Opens the store at its path, durably, and notes which file it is.
     bool openStore();
     // The file at the store's path is still the one open.
     bool storeInPlace() const;
-    // The store went from under the running server: the world, whole, to a new one there.
+    // The store went from under the running server: the world, whole, to a
+    // new one there, or over what was put in its place (an older copy), so
+    // it holds what the world holds and nothing else.
     bool rewriteStore();
+    // The earlier run's world, now kept in the store, renamed so no start takes it in again.
+    void setEarlierWorldAside();
     void settle();
     void settleAll();
     // Sequences a kept world lost (or never had) start past the numbers its records hold.
@@ -449,6 +470,12 @@ private:
     static std::string ownerOf(const plat::Value& v) { return v["owner"].stringValue(); }
     static std::string phoneOf(const WorldAccount& a) { return a.phone; }
     static std::string messagingIdOf(const WorldAccount& a) { return a.user["hx_id"].stringValue(); }
+    static std::string sessionUidOf(const WorldSession& s) { return s.uid; }
+    static std::string codePhoneOf(const WorldSession& s) { return s.purpose.empty() ? std::string() : s.phone; }
+    // Looks at n sessions, going on round them from where the last look
+    // stopped, and removes those that ended.
+    void endSessions(size_t n);
+    std::string sessionsSweptTo_;  // the last session looked at
     static std::string buyerOf(const WorldOrder& o) { return o.buyer; }
     static std::string guideOf(const WorldOrder& o) { return o.guideUid; }
     // Only the rated orders, so a guide's rating count costs its ratings, not its orders.

@@ -63,6 +63,8 @@ public:
     size_t count(const std::string& key) const { return map_.count(key); }
     bool contains(const std::string& key) const { return map_.count(key) > 0; }
     const_iterator find(const std::string& key) const { return map_.find(key); }
+    // The first record after that key: a walk round the records a few at a time.
+    const_iterator upperBound(const std::string& key) const { return map_.upper_bound(key); }
     const T* get(const std::string& key) const {
         auto it = map_.find(key);
         return it == map_.end() ? nullptr : &it->second;
@@ -244,6 +246,7 @@ public:
         }
         before_.clear();
     }
+    const char* kind() const { return kind_; }
 
 private:
     void note(const std::string& s) { before_.try_emplace(s, set_.count(s) > 0); }

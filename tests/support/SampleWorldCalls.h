@@ -93,6 +93,17 @@ protected:
         return answer["respBody"]["file1"].stringValue();
     }
 
+    // What the new-generation guide application sends, with the applicant's two uploads.
+    plat::Value application(const std::string& session) {
+        return plat::Value::object({{"realPic", upload(session, "own photo")},
+                                    {"idcard", upload(session, "document photo")},
+                                    {"area_city", "101"},
+                                    {"realName", "云小途"},
+                                    {"card_num", "E98765432"},
+                                    {"major", "摄影师"},
+                                    {"weixin", "yun_xiaotu"}});
+    }
+
     TempDir folder;
     std::unique_ptr<sample::SampleServer> server;
     std::string host, lastCookie;

@@ -1,7 +1,7 @@
 // No caller holds up or signs out the others on the sample server: the lists
 // a booking sends are bounded by what the booking screens offer, refused
-// before any work and with nothing kept; no number of accounts and log-ins
-// ends a session another account is using; the guide centre's paths of both
+// before any work and with nothing kept; no number of accounts, log-ins or
+// code requests keeps another person from signing in or ends their session; the guide centre's paths of both
 // generations are a guide's alone; an order of nothing priced is refused.
 
 #include <gtest/gtest.h>
@@ -176,49 +176,44 @@ TEST_F(SampleCallers, AnOrderOfNothingPricedIsRefused) {
     EXPECT_EQ(world()["orders"], before);
 }
 
-// Thirty new accounts signing in twenty times each fill the room of all
-// sessions: past it their log-ins are refused with a message, and the
-// accounts signed in before stay so (the traveller's check-in goes
-// through). A session no one has used for a week makes way for a new one;
-// a session's last use is written once an hour at most.
+// Thirty new accounts signing in twenty times each fill no room of all:
+// every log-in is answered, then the sample guide and an account new now
+// sign in as ever, and no one was signed out. An account's own twenty-first
+// log-in ends its own oldest session only. A session unused for its
+// lifetime ends, and the next start keeps none that ended; its last use is
+// written once an hour at most.
 TEST_F(SampleCallers, NoNumberOfAccountsAndLogInsSignsAnotherAccountOut) {
+    const double began = plat::currentDate(), t0 = clock->now();
     const std::string traveller = signIn(sample::kTravellerPhone);
     const std::string guide = signIn(sample::kGuidePhone);
     const size_t own = sample::SampleWorld::kMaxSessionsPerAccount;
-    size_t refused = 0;
-    std::string lastMsg, newest;
+    std::vector<std::string> handedOut;
     for (int a = 0; a < 30; ++a) {
         const std::string phone = "137300" + std::to_string(10000 + a);
         registerAccount(phone);
         for (size_t i = 0; i < own; ++i) {
             const Value answer = post("/login?agent=ABC", Value::object({{"phoneType", "86"}, {"phone", phone},
                                                                           {"pwd", "123456"}, {"type", "plain"}}));
-            if (answer["errCode"] == "0000") {
-                newest = lastCookie;
-                continue;
-            }
-            EXPECT_EQ(answer["errCode"], "0112") << answer.toJson();
-            lastMsg = answer["msg"].stringValue();
-            EXPECT_TRUE(lastCookie.empty()) << "a refused log-in hands out no session";
-            ++refused;
+            ASSERT_EQ(answer["errCode"], "0000") << answer.toJson();
+            handedOut.push_back(lastCookie);
         }
     }
-    EXPECT_EQ(refused, 30 * own + 2 - sample::SampleWorld::kMaxSessions);
-    EXPECT_EQ(lastMsg, "登录的人太多，请稍后再试");
+    const std::string guideAgain = signIn(sample::kGuidePhone);
+    registerAccount("13730019999");
+    const std::string newcomer = signIn("13730019999");
+    for (const auto& session : {traveller, guide, guideAgain, newcomer})
+        EXPECT_EQ(post("/hx/hisMessage", Value::object(), session)["errCode"], "0000") << session;
+    size_t signedOut = 0;
+    for (const auto& session : handedOut) signedOut += post("/hx/hisMessage", Value::object(), session)["errCode"] != "0000";
+    EXPECT_EQ(signedOut, 0u);
     const Value checkIn = post("/personal/updateIntegral",
                                Value::object({{"uid", sample::kTravellerUid}, {"integralType", "1"}}), traveller);
     EXPECT_EQ(checkIn["errCode"], "0000") << checkIn.toJson();
-    EXPECT_EQ(post("/Guide15/Guide15Completed", Value::object(), guide)["errCode"], "0000") << "the guide too";
-    EXPECT_EQ(post("/hx/hisMessage", Value::object(), newest)["errCode"], "0000");
 
-    // A week on, only the traveller used its session again: a new log-in
-    // takes the place of the longest unused one, never the traveller's.
-    clock->set(clock->now() + 8 * 86400);
-    EXPECT_EQ(post("/hx/hisMessage", Value::object(), traveller)["errCode"], "0000");
-    const std::string again = signIn("13730010029");
-    EXPECT_EQ(post("/hx/hisMessage", Value::object(), again)["errCode"], "0000");
-    EXPECT_EQ(post("/hx/hisMessage", Value::object(), traveller)["errCode"], "0000") << "in use: kept";
-    EXPECT_EQ(post("/Guide15/Guide15Completed", Value::object(), guide)["errCode"], "0107") << "a week unused: made way";
+    signIn("13730010000");
+    EXPECT_EQ(post("/hx/hisMessage", Value::object(), handedOut[0])["errCode"], "0107") << "the account's own oldest";
+    EXPECT_EQ(post("/hx/hisMessage", Value::object(), handedOut[1])["errCode"], "0000");
+    EXPECT_EQ(post("/hx/hisMessage", Value::object(), handedOut[own])["errCode"], "0000") << "another account's";
 
     // Its last use is noted coarsely: within the hour, reading writes nothing.
     auto lastUsed = [&] {
@@ -226,13 +221,74 @@ TEST_F(SampleCallers, NoNumberOfAccountsAndLogInsSignsAnotherAccountOut) {
         return world()["sessions"][id]["lastUsed"].doubleValue();
     };
     const double noted = lastUsed();
-    EXPECT_DOUBLE_EQ(noted, plat::currentDate());
-    clock->set(clock->now() + 30 * 60);
+    EXPECT_DOUBLE_EQ(noted, began);
+    clock->set(t0 + 30 * 60);
     EXPECT_EQ(post("/hx/hisMessage", Value::object(), traveller)["errCode"], "0000");
     EXPECT_DOUBLE_EQ(lastUsed(), noted);
-    clock->set(clock->now() + 31 * 60);
+    clock->set(t0 + 61 * 60);
     EXPECT_EQ(post("/hx/hisMessage", Value::object(), traveller)["errCode"], "0000");
     EXPECT_DOUBLE_EQ(lastUsed(), plat::currentDate());
+
+    // Used within its lifetime, the traveller's stays; every other one ends.
+    const double lifetime = sample::SampleWorld::kSessionLifetime;
+    clock->set(t0 + lifetime - 3600);
+    EXPECT_EQ(post("/hx/hisMessage", Value::object(), traveller)["errCode"], "0000");
+    clock->set(t0 + lifetime + 1);
+    EXPECT_EQ(post("/hx/hisMessage", Value::object(), traveller)["errCode"], "0000");
+    EXPECT_EQ(post("/hx/hisMessage", Value::object(), guide)["errCode"], "0107") << "unused for its lifetime";
+    EXPECT_EQ(post("/hx/hisMessage", Value::object(), handedOut.back())["errCode"], "0107");
+    start();
+    post("/properties/static", Value::object());  // the world is set up on the server's thread
+    std::vector<std::string> kept;
+    const Value after = world();
+    for (const auto& [id, s] : after["sessions"].members()) kept.push_back(id);
+    EXPECT_EQ(kept, std::vector<std::string>{traveller.substr(traveller.find('=') + 1)});
+}
+
+// A registration in progress outlives any number of other callers' code
+// requests. A number has kMaxCodesPerPhone codes waiting at most: past that
+// another caller's request for it is refused, and its own caller's asks
+// again in place of its own; a code ends with its minutes, and the number
+// takes requests again.
+TEST_F(SampleCallers, NoOtherCallersCodeRequestsEndARegistrationInProgress) {
+    const double t0 = clock->now();
+    const std::string phone = "13730020000";
+    auto codeFor = [&](const std::string& number, const std::string& session = {}) {
+        return post("/regist/getCode", Value::object({{"phone", number}, {"phoneType", "86"}}), session);
+    };
+    auto check = [&](const std::string& number, const std::string& session) {
+        return post("/regist/15/validCode",
+                    Value::object({{"phone", number}, {"phoneType", "86"}, {"code", sample::kSmsCode}}), session)
+            ["errCode"].stringValue();
+    };
+    ASSERT_EQ(codeFor(phone)["errCode"], "0000");
+    const std::string registering = lastCookie;
+    std::vector<std::string> others;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(codeFor("137300" + std::to_string(30000 + i))["errCode"], "0000") << i;
+        others.push_back(lastCookie);
+    }
+    for (size_t i = 1; i < sample::SampleWorld::kMaxCodesPerPhone; ++i) EXPECT_EQ(codeFor(phone)["errCode"], "0000");
+    const Value refused = codeFor(phone);
+    EXPECT_EQ(refused["errCode"], "0113") << refused.toJson();
+    EXPECT_EQ(refused["msg"], "验证码已发送多次，请稍后再试");
+    EXPECT_TRUE(lastCookie.empty()) << "a refused request hands out no session";
+    EXPECT_EQ(codeFor(phone, registering)["errCode"], "0000") << "asked again in place of its own";
+    EXPECT_EQ(check(phone, registering), "0000");
+    EXPECT_EQ(post("/regist/registpwd", Value::object({{"pwd", "123456"}}), registering)["errCode"], "0000");
+    EXPECT_FALSE(signIn(phone).empty());
+
+    EXPECT_EQ(check("13730030000", others[0]), "0000");
+    clock->set(t0 + sample::SampleWorld::kCodeLifetime);
+    EXPECT_EQ(check("13730030001", others[1]), "0106") << "its minutes are over";
+    for (size_t i = 0; i < sample::SampleWorld::kMaxCodesPerPhone; ++i)
+        EXPECT_EQ(codeFor("13730030001")["errCode"], "0000") << "the number takes requests again";
+    start();
+    post("/properties/static", Value::object());
+    size_t notSignedIn = 0;
+    const Value after = world();
+    for (const auto& [id, s] : after["sessions"].members()) notSignedIn += s["uid"].stringValue().empty();
+    EXPECT_EQ(notSignedIn, sample::SampleWorld::kMaxCodesPerPhone) << "the ended ones are not kept";
 }
 
 // Every path a guide-centre screen of either generation calls answers an

@@ -1,7 +1,7 @@
 // The traveller's check-in on the sample world, as a person taps it, while
 // thirty new accounts sign in twenty times each: the traveller stays signed
-// in and the check-in goes through. And a log-in while every session is in
-// use says so on the log-in screen.
+// in and the check-in goes through. And a log-in after others have signed
+// in as often as they may signs the person in.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,11 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "SampleWorld.h"
 #include "account/AccountFixture.h"
 #include "account/RootScreenAccountFixture.h"
 #include "account/YTNewLogonViewController.h"
+#include "account/YTNewRegisterViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Text.h"
@@ -117,8 +119,8 @@ TEST_F(SampleCheckInRoad, OtherAccountsLogInsLeaveTheTravellerSignedInAndItsChec
     for (const auto& t : toasts()) EXPECT_NE(t, "签到失败,请重新签到");
 }
 
-// Every session is in use by other accounts: the log-in screen says so,
-// and the device stays signed out.
+// However many other accounts signed in however often, a person's log-in on
+// the log-in screen signs the device in.
 class SampleLogInRoad : public accounttest::AccountFixture {
 protected:
     void SetUp() override {
@@ -135,8 +137,8 @@ protected:
     std::unique_ptr<sample::SampleServer> sample;
 };
 
-TEST_F(SampleLogInRoad, ALogInWhileEverySessionIsInUseSaysSo) {
-    signInFromElsewhere(sample->hostPort(), 25, 20);
+TEST_F(SampleLogInRoad, ALogInAfterManyOthersSignsIn) {
+    signInFromElsewhere(sample->hostPort(), 30, 20);
     storeCountry(Value::object({{"shortCode", "CN"}, {"code", "86"}, {"chinese", "中国"}, {"english", "China"}}));
     browsing->needLogin();
     settle();
@@ -144,15 +146,48 @@ TEST_F(SampleLogInRoad, ALogInWhileEverySessionIsInUseSaysSo) {
     ASSERT_TRUE(logon);
     typeInto(ViewQuery::tagged(3504), sample::kTravellerPhone);
     typeInto(ViewQuery::tagged(3505), sample::kTravellerPassword);
+    if (const char* dir = std::getenv("SAMPLE_SHOTS")) driver.screenshot(std::string(dir) + "/sample-log-in-after-many.png");
     tap(ViewQuery::tagged(3506));
     idle();
     advance(0.6);
-    if (const char* dir = std::getenv("SAMPLE_SHOTS")) driver.screenshot(std::string(dir) + "/sample-log-in-while-full.png");
+    for (const auto& t : toast::visibleTexts(window->self())) EXPECT_EQ(t.find("太多"), std::string::npos) << t;
+    EXPECT_TRUE(net::SignedInState::isSignedIn());
+    EXPECT_EQ(net::SignedInState::userField("uid"), sample::kTravellerUid);
+    EXPECT_FALSE(top<YTNewLogonViewController>()) << "the log-in screen closes";
+}
+
+// Other callers asked for codes for the number a person registers with, as
+// many as may wait for it: the registration screen says why the person's
+// request waits; once those codes' minutes are over, the person's is sent.
+TEST_F(SampleLogInRoad, ACodeRequestWhileOthersCodesWaitForTheNumberSaysWhy) {
+    const std::string phone = "13740020000";
+    for (size_t i = 0; i < sample::SampleWorld::kMaxCodesPerPhone; ++i)
+        ASSERT_EQ(post(sample->hostPort(), "/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}))
+                      .first["errCode"],
+                  "0000");
+    storeCountry(Value::object({{"shortCode", "CN"}, {"code", "86"}, {"chinese", "中国"}, {"english", "China"}}));
+    browsing->needLogin();
+    settle();
+    tap(ViewQuery::tagged(3507));
+    settle();
+    auto step1 = top<YTNewRegisterViewController>();
+    ASSERT_TRUE(step1);
+    typeInto(ViewQuery::tagged(3603), phone);
+    tap(ViewQuery::tagged(3604));
+    idle();
+    advance(0.6);
+    if (const char* dir = std::getenv("SAMPLE_SHOTS")) driver.screenshot(std::string(dir) + "/sample-code-request-waits.png");
     const auto texts = toast::visibleTexts(window->self());
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back(), "登录的人太多，请稍后再试");
-    EXPECT_FALSE(net::SignedInState::isSignedIn());
-    EXPECT_TRUE(top<YTNewLogonViewController>()) << "the log-in screen stays";
+    EXPECT_EQ(texts.back(), "验证码已发送多次，请稍后再试");
+    EXPECT_TRUE(step1->VerificationBtn->isUserInteractionEnabled()) << "no countdown";
+
+    advance(sample::SampleWorld::kCodeLifetime);
+    tap(ViewQuery::tagged(3604));
+    idle();
+    advance(0.6);
+    EXPECT_FALSE(step1->VerificationBtn->isUserInteractionEnabled()) << "sent: the countdown runs";
+    for (const auto& t : toast::visibleTexts(window->self())) EXPECT_NE(t, "验证码已发送多次，请稍后再试");
 }
 
 }  // namespace

@@ -66,16 +66,6 @@ protected:
         for (const auto& l : page["respBody"]["gameInfo"].items()) out.push_back(l["userID"].stringValue());
         return out;
     }
-    // What the new-generation application sends, with the applicant's two uploads.
-    Value application(const std::string& session) {
-        return Value::object({{"realPic", upload(session, "own photo")},
-                              {"idcard", upload(session, "document photo")},
-                              {"area_city", "101"},
-                              {"realName", "云小途"},
-                              {"card_num", "E98765432"},
-                              {"major", "摄影师"},
-                              {"weixin", "yun_xiaotu"}});
-    }
 
     Value signedIn;
 };

@@ -1,10 +1,11 @@
 // The sample world's store: a change outlives a restart and a call that
 // changes nothing writes nothing; a change that cannot be written is answered
 // as a failure and leaves the world as it was, said once; an earlier run's
-// world is taken in at the first start only and left as it was; the
-// sequences never hand out a number a record holds, nor overflow; a record
-// that cannot be read costs no other; every record is JSON; a store removed
-// under the running server loses nothing answered ok.
+// world is taken in at the first start only and then set aside as it was;
+// the sequences never hand out a number a record holds, nor overflow; a
+// record of any kind that cannot be read costs no other and is never written
+// over; every record is JSON; a store removed or replaced under the running
+// server loses nothing answered ok and keeps nothing the world dropped.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -92,6 +93,64 @@ protected:
         return rows;
     }
 };
+
+// What the server says on stderr while a test runs, through a pipe (so also
+// while no file can grow).
+class StderrLines {
+public:
+    StderrLines() {
+        std::fflush(stderr);
+        if (::pipe(fds_) != 0) return;
+        saved_ = ::dup(2);
+        ::dup2(fds_[1], 2);
+        ::close(fds_[1]);
+        reader_ = std::thread([this] {
+            char buf[4096];
+            for (ssize_t n; (n = ::read(fds_[0], buf, sizeof buf)) > 0;) text_.append(buf, size_t(n));
+        });
+    }
+    ~StderrLines() { text(); }
+    // Everything said until now; the capture ends.
+    const std::string& text() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            saved_ = -1;
+            reader_.join();
+            ::close(fds_[0]);
+        }
+        return text_;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+    int saved_ = -1;
+    std::thread reader_;
+    std::string text_;
+};
+
+size_t linesWith(const std::string& text, const std::string& words) {
+    size_t n = 0;
+    for (size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) ++n;
+    return n;
+}
+
+// The kept rows of one kind: key -> JSON text, as the store holds them.
+std::map<std::string, std::string> rowsOf(plat::Database& db, const std::string& kind) {
+    std::map<std::string, std::string> rows;
+    auto st = db.prepare("SELECT key, json FROM records WHERE kind = ?");
+    st.bind(1, kind);
+    while (st.step()) rows[st.text(0)] = st.text(1);
+    return rows;
+}
+
+std::string SampleStore::startSaying() {
+    StderrLines log;
+    start();
+    post("/properties/static", Value::object());  // the world is set up on the server's thread
+    return log.text();
+}
 
 TEST_F(SampleStore, AChangeOutlivesARestartAndACallThatChangesNothingWritesNothing) {
     const std::string traveller = session(sample::kTravellerPhone);
@@ -199,9 +258,10 @@ TEST_F(SampleStore, AStoreThatCannotBeOpenedRefusesEveryChange) {
 }
 
 // An earlier run's world (on another port) is taken in whole at the first
-// start, its addresses on this run's port, and the file is left byte for byte;
-// it is never read again once the store is made.
-TEST_F(SampleStore, AnEarlierRunsWorldIsTakenInOnceAndLeftAsItWas) {
+// start, its addresses on this run's port, and the file is then set aside
+// byte for byte; it is never read again, neither once the store is made nor
+// when the store is removed while the server is stopped.
+TEST_F(SampleStore, AnEarlierRunsWorldIsTakenInOnceAndSetAsideAsItWas) {
     std::string traveller = session(sample::kTravellerPhone);
     ASSERT_EQ(post("/personal/userDataUpdate", Value::object({{"nickName", "旧名字"}}), traveller)["errCode"], "0000");
     const Value booked = book(traveller, 20);
@@ -226,7 +286,8 @@ TEST_F(SampleStore, AnEarlierRunsWorldIsTakenInOnceAndLeftAsItWas) {
     EXPECT_EQ(detail["respBody"]["ls"]["icon"].stringValue().rfind(host + "/pic/", 0), 0u)
         << detail["respBody"]["ls"]["icon"].stringValue();
     std::string after;
-    ASSERT_TRUE(plat::readFile(dir() + "/world.json", after, size_t(1) << 30));
+    EXPECT_FALSE(plat::fileExists(dir() + "/world.json"));
+    ASSERT_TRUE(plat::readFile(dir() + "/world.json" + sample::SampleWorld::kTakenInSuffix, after, size_t(1) << 30));
     EXPECT_EQ(after, before);
 
     // A change made now stays; the file, edited, is not read again.
@@ -244,64 +305,16 @@ TEST_F(SampleStore, AnEarlierRunsWorldIsTakenInOnceAndLeftAsItWas) {
     ASSERT_TRUE(plat::writeFileAtomically(dir() + "/world.json", edited.toJson(), 0600));
     start();
     EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "新名字");
-}
+    server->stop();
+    plat::removeFile(dir() + "/world.json");
 
-// What the server says on stderr while a test runs, through a pipe (so also
-// while no file can grow).
-class StderrLines {
-public:
-    StderrLines() {
-        std::fflush(stderr);
-        if (::pipe(fds_) != 0) return;
-        saved_ = ::dup(2);
-        ::dup2(fds_[1], 2);
-        ::close(fds_[1]);
-        reader_ = std::thread([this] {
-            char buf[4096];
-            for (ssize_t n; (n = ::read(fds_[0], buf, sizeof buf)) > 0;) text_.append(buf, size_t(n));
-        });
-    }
-    ~StderrLines() { text(); }
-    // Everything said until now; the capture ends.
-    const std::string& text() {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved_, 2);
-            ::close(saved_);
-            saved_ = -1;
-            reader_.join();
-            ::close(fds_[0]);
-        }
-        return text_;
-    }
-
-private:
-    int fds_[2] = {-1, -1};
-    int saved_ = -1;
-    std::thread reader_;
-    std::string text_;
-};
-
-size_t linesWith(const std::string& text, const std::string& words) {
-    size_t n = 0;
-    for (size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) ++n;
-    return n;
-}
-
-// The kept rows of one kind: key -> JSON text, as the store holds them.
-std::map<std::string, std::string> rowsOf(plat::Database& db, const std::string& kind) {
-    std::map<std::string, std::string> rows;
-    auto st = db.prepare("SELECT key, json FROM records WHERE kind = ?");
-    st.bind(1, kind);
-    while (st.step()) rows[st.text(0)] = st.text(1);
-    return rows;
-}
-
-std::string SampleStore::startSaying() {
-    StderrLines log;
-    start();
-    post("/properties/static", Value::object());  // the world is set up on the server's thread
-    return log.text();
+    // The store removed while the server is stopped: the world starts from
+    // the sample, and the world taken in before stays set aside.
+    testsupport::removeStore(dir());
+    const std::string said = startSaying();
+    EXPECT_EQ(linesWith(said, "taken in"), 0u) << said;
+    EXPECT_NE(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "旧名字");
+    EXPECT_TRUE(plat::fileExists(dir() + "/world.json" + sample::SampleWorld::kTakenInSuffix));
 }
 
 // Five accounts registered after the sample's; the record of the second is
@@ -500,10 +513,13 @@ TEST_F(SampleStore, AnEarlierRunsWorldIsTakenInAtTheFirstStartOnly) {
     ASSERT_TRUE(testsupport::keepAsEarlierRun(dir(), earlier));
     std::string said = startSaying();
     EXPECT_EQ(linesWith(said, "world.json is taken in"), 1u) << said;
+    EXPECT_EQ(linesWith(said, "set aside as"), 1u) << said;
     EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "文件里的名字");
     server->stop();
     server.reset();
 
+    // Put back by hand beside a store that is then damaged.
+    ASSERT_TRUE(plat::writeFileAtomically(dir() + "/world.json", earlier.toJson(), 0600));
     ASSERT_TRUE(plat::writeFileAtomically(storePath(), std::string(8192, 'x'), 0600));
     said = startSaying();
     EXPECT_EQ(linesWith(said, "taken in"), 1u) << said;
@@ -595,6 +611,170 @@ TEST_F(SampleStore, TheSequencesNeverHandOutAHeldNumberNorOverflow) {
         EXPECT_FALSE(ids.count(id)) << id;
         if (!c.uid.empty()) EXPECT_EQ(uid, c.uid);
         if (!c.order.empty()) EXPECT_EQ(id, c.order);
+    }
+}
+
+// Replaced under the running server by an older copy of itself: the next
+// change writes the world whole over it, and what the world no longer holds
+// goes with it: a session signed out since the copy stays signed out after
+// a restart.
+TEST_F(SampleStore, AStoreReplacedByAnOlderCopyHoldsOnlyWhatTheWorldHolds) {
+    const std::string signedOut = session(sample::kTravellerPhone), staying = session(sample::kTravellerPhone);
+    const std::string copy = folder.path() + "/older.sqlite";
+    {
+        auto db = outside();
+        ASSERT_TRUE(db->run("VACUUM INTO ?", {copy}));
+    }
+    ASSERT_EQ(post("/logout", Value::object(), signedOut)["errCode"], "0000");
+    testsupport::removeStore(dir());
+    ASSERT_EQ(::rename(copy.c_str(), storePath().c_str()), 0);
+    ASSERT_EQ(post("/personal/userDataUpdate", Value::object({{"nickName", "换过以后"}}), staying)["errCode"], "0000");
+
+    start();
+    EXPECT_EQ(post("/hx/hisMessage", Value::object(), signedOut)["errCode"], "0107") << "signed out stays so";
+    EXPECT_EQ(post("/hx/hisMessage", Value::object(), staying)["errCode"], "0000");
+    EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "换过以后");
+    server->stop();
+    const Value kept = testsupport::keptWorld(dir());
+    EXPECT_FALSE(kept["sessions"].has(signedOut.substr(signedOut.find('=') + 1)));
+}
+
+// A record of another shape than its kind keeps, of any kind, is named once
+// in the log, left byte for byte through changes and restarts, and the
+// world starts without it.
+TEST_F(SampleStore, ARecordOfAnotherShapeOfEveryKindIsNamedOnceAndLeftAsItWas) {
+    server->stop();
+    const sample::SampleWorld fresh(sample::makeSampleData("127.0.0.1:1"), "", "http://127.0.0.1:1");
+    std::map<std::string, std::string> damaged;  // kind -> what its record holds
+    const Value kinds = fresh.toValue();
+    for (const auto& [kind, section] : kinds.members())
+        if (kind != "version" && kind != "host") damaged[kind] = kind == "counters" ? "[]" : "5";
+    damaged["listOrder"] = "{}";
+    {
+        auto db = outside();
+        for (const auto& [kind, json] : damaged)
+            ASSERT_TRUE(db->run("INSERT INTO records (kind, key, json) VALUES (?, '9000001', ?)", {kind, json}));
+    }
+    const std::string said = startSaying();
+    for (const auto& [kind, json] : damaged) EXPECT_EQ(linesWith(said, kind + "/9000001 cannot be read"), 1u) << kind;
+    const std::string traveller = session(sample::kTravellerPhone);
+    ASSERT_EQ(post("/personal/userDataUpdate", Value::object({{"nickName", "改过"}}), traveller)["errCode"], "0000");
+    ASSERT_EQ(book(traveller, 30)["errCode"], "0000");
+    start();
+    EXPECT_EQ(logIn(sample::kTravellerPhone)["respBody"]["user"]["nickName"], "改过");
+    server->stop();
+    auto db = outside();
+    for (const auto& [kind, json] : damaged) EXPECT_EQ(rowsOf(*db, kind)["9000001"], json) << kind;
+}
+
+// An application or an order's written days of another shape: a change
+// that would write over it is refused as 1200 and leaves it as it was, and
+// a new account or order never takes its key.
+TEST_F(SampleStore, AnApplicationOrItineraryOfAnotherShapeIsNeverWrittenOver) {
+    const std::string traveller = session(sample::kTravellerPhone);
+    ASSERT_EQ(post("/travel/getItinerarys", Value::object({{"order_id", "770002"}}), traveller)["errCode"], "0000");
+    const std::string phone = "13712340501";
+    ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), checkedRegistration(phone))["errCode"], "0000");
+    const std::string applicant = logIn(phone, "abc123")["respBody"]["user"]["uid"].stringValue();
+    const std::string nextUid = std::to_string(std::stoll(applicant) + 1);
+    const std::string order = book(traveller, 30)["respBody"]["order"]["id"].stringValue();
+    ASSERT_FALSE(order.empty());
+    const std::string nextOrder = std::to_string(std::stoll(order) + 1);
+
+    auto apply = [&] {
+        const std::string signedIn = session(phone, "abc123");
+        return post("/personal/savewapuser", application(signedIn), signedIn)["errCode"].stringValue();
+    };
+    auto writeDays = [&] {
+        const std::string guide = session(sample::kGuidePhone);
+        Value days = post("/travel/getItinerarys", Value::object({{"order_id", "770002"}}), guide)["respBody"];
+        for (auto& d : days.mutableItems()) d.set("travel_content", "甲");
+        return post("/travel/addItinerary", Value::object({{"respBody", days}}), guide)["errCode"].stringValue();
+    };
+    int n = 0;
+    auto registerOne = [&] {
+        const std::string another = "137123406" + std::to_string(10 + ++n);
+        post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), checkedRegistration(another));
+        const Value me = logIn(another, "abc123");
+        EXPECT_NE(me["respBody"]["user"]["uid"], nextUid);
+        return me["errCode"].stringValue();
+    };
+    auto bookOne = [&] {
+        const Value booked = book(session(sample::kTravellerPhone), 31 + n++);
+        EXPECT_NE(booked["respBody"]["order"]["id"], nextOrder);
+        return booked["errCode"].stringValue();
+    };
+    struct Case {
+        const char* kind;
+        std::string key;
+        std::function<std::string()> change;
+        const char* answer;
+    } cases[] = {
+        {"applications", applicant, apply, "1200"},
+        {"itineraries", "770002", writeDays, "1200"},
+        {"applications", nextUid, registerOne, "0000"},
+        {"itineraries", nextOrder, bookOne, "0000"},
+    };
+    for (const auto& c : cases)
+        for (const std::string damage : {"5", "[]"}) {
+            SCOPED_TRACE(std::string(c.kind) + "/" + c.key + " " + damage);
+            server->stop();
+            {
+                auto db = outside();
+                ASSERT_TRUE(db->run("INSERT OR REPLACE INTO records (kind, key, json) VALUES (?, ?, ?)",
+                                    {std::string(c.kind), c.key, damage}));
+            }
+            const std::string said = startSaying();
+            EXPECT_EQ(linesWith(said, std::string(c.kind) + "/" + c.key + " cannot be read"), 1u) << said;
+            EXPECT_EQ(c.change(), c.answer);
+            start();
+            server->stop();
+            auto db = outside();
+            EXPECT_EQ(rowsOf(*db, c.kind)[c.key], damage) << "left as it was";
+            ASSERT_TRUE(db->run("DELETE FROM records WHERE kind = ? AND key = ?", {std::string(c.kind), c.key}));
+            db.reset();
+            start();
+        }
+}
+
+// Two accounts of one uid: the one kept under its own uid is the account,
+// the copy under another key is named and left as it is, before or after
+// it in the store's order.
+TEST_F(SampleStore, TheAccountIsTheOneKeptUnderItsOwnUid) {
+    const std::string phone = "13712340701";
+    ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "abc123"}}), checkedRegistration(phone))["errCode"], "0000");
+    const std::string uid = logIn(phone, "abc123")["respBody"]["user"]["uid"].stringValue();
+    ASSERT_EQ(post("/personal/userDataUpdate", Value::object({{"nickName", "真的"}}), lastCookie)["errCode"], "0000");
+    for (const std::string copyKey : {"0000000001", "9999999"}) {
+        SCOPED_TRACE(copyKey);
+        server->stop();
+        std::string copy;
+        {
+            auto db = outside();
+            Value other = Value::parse(rowsOf(*db, "accounts")[uid]).value_or(Value());
+            Value user = other["user"];
+            user.set("nickName", "副本");
+            other.set("user", user);
+            other.set("passwordMd5", "00000000000000000000000000000000");
+            copy = other.toJson();
+            ASSERT_TRUE(db->run("INSERT INTO records (kind, key, json) VALUES ('accounts', ?, ?)", {copyKey, copy}));
+        }
+        const std::string said = startSaying();
+        EXPECT_EQ(linesWith(said, "accounts/" + copyKey + " cannot be read"), 1u) << said;
+        EXPECT_EQ(linesWith(said, "cannot be read"), 1u) << said;
+        const Value me = logIn(phone, "abc123");
+        EXPECT_EQ(me["respBody"]["user"]["nickName"], "真的");
+        EXPECT_EQ(post("/personal/userDataUpdate", Value::object({{"nickName", "还是真的"}}), lastCookie)["errCode"], "0000");
+        start();
+        EXPECT_EQ(logIn(phone, "abc123")["respBody"]["user"]["nickName"], "还是真的");
+        server->stop();
+        auto db = outside();
+        EXPECT_EQ(rowsOf(*db, "accounts")[copyKey], copy) << "left as it was";
+        ASSERT_TRUE(db->run("DELETE FROM records WHERE kind = 'accounts' AND key = ?", {copyKey}));
+        db.reset();
+        start();
+        ASSERT_EQ(post("/personal/userDataUpdate", Value::object({{"nickName", "真的"}}), session(phone, "abc123"))["errCode"],
+                  "0000");
     }
 }
 

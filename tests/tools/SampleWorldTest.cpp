@@ -337,22 +337,28 @@ TEST_F(SampleWorld, CopiesAKilledServerLeftAreRemovedAtStart) {
     for (const auto& c : cases) EXPECT_EQ(!plat::fileExists(c.file), c.removed) << c.file;
 }
 
-// Each log-in hands out a session; the store keeps the newest, not all. One
-// account keeps only its own newest, so passing the bound of all takes
-// accounts enough, each signed in as often as its own bound lets it stay;
-// past it, sessions no one has used for a week make way.
-TEST_F(SampleWorld, SessionsAreBoundedAndTheNewestStay) {
+// Each log-in hands out a session; an account keeps its own newest, so the
+// sessions kept are as many as the accounts allow. Once their lifetime is
+// over, the new sessions of the run remove the ended ones from the store on
+// their way, before any restart.
+TEST_F(SampleWorld, SessionsAreBoundedPerAccountAndTheEndedOnesGoWhileTheServerRuns) {
     auto clock = std::make_shared<plat::ManualClock>(
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     plat::RunLoop::main().setClock(clock);
     struct Reset {
         ~Reset() { plat::RunLoop::main().setClock(nullptr); }
     } reset;
+    auto signedIn = [&] {
+        std::map<std::string, size_t> byAccount;
+        const Value kept = testsupport::keptWorld(folder.path() + "/world");
+        for (const auto& [id, s] : kept["sessions"].members())
+            ++byAccount[s["uid"].stringValue()];
+        return byAccount;
+    };
+    const size_t own = sample::SampleWorld::kMaxSessionsPerAccount;
     signIn(sample::kTravellerPhone);
     const std::string first = lastCookie;
-    const size_t own = sample::SampleWorld::kMaxSessionsPerAccount;
-    for (size_t a = 0; a < sample::SampleWorld::kMaxSessions / own + 1; ++a) {
-        clock->set(clock->now() + sample::SampleWorld::kIdleSessionAge + 1);
+    for (size_t a = 0; a < 10; ++a) {
         const std::string phone = "137200" + std::to_string(10000 + a);
         post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}));
         const std::string code = lastCookie;
@@ -360,28 +366,31 @@ TEST_F(SampleWorld, SessionsAreBoundedAndTheNewestStay) {
                        code)["errCode"],
                   "0000");
         ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "123456"}}), code)["errCode"], "0000");
-        for (size_t i = 0; i < own; ++i) signIn(phone);
+        for (size_t i = 0; i < own + 5; ++i) signIn(phone);
     }
-    const std::string newest = lastCookie;
-    start();
+    auto kept = signedIn();
+    kept.erase("");
+    EXPECT_EQ(kept.size(), 11u);
+    for (const auto& [uid, n] : kept) EXPECT_EQ(n, uid == sample::kTravellerUid ? 1u : own) << uid;
+
+    clock->set(clock->now() + sample::SampleWorld::kSessionLifetime);
     EXPECT_EQ(post("/hx/hisMessage", Value::object(), first)["errCode"], "0107");
-    EXPECT_EQ(post("/hx/hisMessage", Value::object(), newest)["errCode"], "0000");
-    size_t signedIn = 0;
-    const Value kept = testsupport::keptWorld(folder.path() + "/world");
-    for (const auto& [id, s] : kept["sessions"].members()) signedIn += !s["uid"].stringValue().empty();
-    EXPECT_EQ(signedIn, sample::SampleWorld::kMaxSessions);
+    for (size_t i = 0; i < 10 * own; ++i) signIn(sample::kGuidePhone);
+    EXPECT_EQ(post("/hx/hisMessage", Value::object(), lastCookie)["errCode"], "0000");
+    kept = signedIn();
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept["1001"], own) << "the guide's own newest, nothing that ended";
 }
 
-// A code request of a caller who is not signed in makes a session of its
-// own kind: however many come, no signed-in session is pushed out, and those
-// sessions are bounded on their own, the newest staying.
-TEST_F(SampleWorld, CallersNotSignedInNeverPushOutASignedInSession) {
+// A code request of a caller who is not signed in makes a session: however
+// many come, none ends another session, signed in or waiting for its code.
+TEST_F(SampleWorld, CodeRequestsEndNoOtherSession) {
     signIn(sample::kGuidePhone);
     const std::string guide = lastCookie;
     std::string first, newest;
-    const size_t calls = sample::SampleWorld::kMaxSessions + sample::SampleWorld::kMaxCodeSessions + 100;
+    const size_t calls = 300;
     for (size_t i = 0; i < calls; ++i) {
-        const bool regist = i % 2 == 0;
+        const bool regist = i >= sample::SampleWorld::kMaxCodesPerPhone;
         const std::string phone = regist ? "1370000" + std::to_string(1000 + i) : sample::kTravellerPhone;
         plat::HttpRequest req;
         req.method = "POST";
@@ -399,18 +408,14 @@ TEST_F(SampleWorld, CallersNotSignedInNeverPushOutASignedInSession) {
     }
     EXPECT_EQ(post("/Guide15/Guide15Completed", Value::object(), guide)["errCode"], "0000") << "the guide is still signed in";
     const Value code = Value::object({{"code", sample::kSmsCode}});
-    EXPECT_EQ(post("/regist/validCode", code, first)["errCode"], "0106") << "the oldest check is gone";
-    EXPECT_EQ(post("/regist/validCode", code, newest)["errCode"], "0000") << "the newest stays";
+    EXPECT_EQ(post("/retrieve/validCode", code, first)["errCode"], "0000") << "the first check stays";
+    EXPECT_EQ(post("/regist/validCode", code, newest)["errCode"], "0000") << "the newest too";
     size_t signedIn = 0, checks = 0;
     const Value kept = testsupport::keptWorld(folder.path() + "/world");
     for (const auto& [id, s] : kept["sessions"].members())
         ++(s["uid"].stringValue().empty() ? checks : signedIn);
     EXPECT_EQ(signedIn, 1u);
-    EXPECT_EQ(checks, sample::SampleWorld::kMaxCodeSessions);
-    // Signed in later, the account's session is bounded with the signed-in ones only.
-    signIn(sample::kTravellerPhone);
-    EXPECT_EQ(post("/personal/queryOrderdetail", Value::object({{"order_id", "770001"}}), lastCookie)["errCode"], "0000");
-    EXPECT_EQ(post("/Guide15/Guide15Completed", Value::object(), guide)["errCode"], "0000");
+    EXPECT_EQ(checks, calls);
 }
 
 TEST_F(SampleWorld, AStoreThatCannotBeReadIsSetAsideNotWrittenOver) {
