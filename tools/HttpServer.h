@@ -57,6 +57,9 @@ public:
 
     struct Limits {
         size_t maxBody = 32 * 1024 * 1024;
+        // A path's own bound on its body, below maxBody (the path
+        // percent-decoded, without the query); none: maxBody for every path.
+        std::function<size_t(std::string_view path)> maxBodyOf;
         // The bodies of every request being read, waiting or handled, together:
         // many slow uploads at once cannot hold more memory than this.
         size_t maxBufferedBodies = size_t(256) * 1024 * 1024;
