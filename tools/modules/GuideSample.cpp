@@ -178,7 +178,6 @@ private:
         if (c.hasArg("imgUrl")) {
             Value album = Value::array();
             const auto sent = split(c.arg("imgUrl"));
-            if (sent.size() > kMaxAlbum) return moduleFail("0001", "相册最多只能有12张照片");
             for (const auto& url : sent) {
                 const auto address = w.keptPicture(url, c.uid);
                 if (!address) return moduleBadArgs();
@@ -297,7 +296,6 @@ private:
         return out;
     }
 
-    static constexpr size_t kMaxAlbum = 12;  // as the album's picker lets it be
     ModuleContext ctx_;
     Value cities_ = Value::array();
     Value pool_ = Value::array({Value::object({{"ID", "1"}, {"content", "美食"}}), Value::object({{"ID", "2"}, {"content", "摄影"}}),
