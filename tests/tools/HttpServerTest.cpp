@@ -425,6 +425,37 @@ TEST_F(HttpServerTest, BodiesOverTheLimitAre413AndAWaitingClientIsToldBeforeItSe
     EXPECT_EQ(a->status, 413);
 }
 
+// A path may bound its body below the server's bound, by the path as
+// decoded, told by its length or counted in chunks; the server's bound holds
+// for every path.
+TEST_F(HttpServerTest, APathsOwnBodyBoundHoldsBesideTheServers) {
+    HttpServer::Limits limits;
+    limits.maxBody = 1000;
+    limits.maxBodyOf = [](std::string_view path) { return path == "/small" ? size_t(10) : size_t(1) << 30; };
+    start(limits);
+    const std::string chunked11 = "POST /small HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n6\r\naaaaaa\r\n5\r\nbbbbb\r\n0\r\n\r\n";
+    struct Case {
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"POST /small HTTP/1.1\r\nContent-Length: 10\r\n\r\n" + std::string(10, 'a'), 200},
+        {"POST /small?q=1 HTTP/1.1\r\nContent-Length: 11\r\n\r\n", 413},
+        {"POST /sm%61ll HTTP/1.1\r\nContent-Length: 11\r\n\r\n", 413},
+        {chunked11, 413},
+        {"POST /large HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'a'), 200},
+        {"POST /large HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", 413},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 40));
+        RawClient client(port_);
+        client.send(c.request);
+        auto a = client.read();
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->status, c.status);
+    }
+}
+
 // The bodies held at once share one room, whatever connections they come on:
 // a body that would pass it is answered 503 (its bytes read and dropped, none
 // of them held), and the room comes back as each request is handled.
