@@ -203,6 +203,24 @@ TEST_F(SampleBounds, ListsAtTheirBoundsAreTaken) {
     EXPECT_EQ(data["lsTig"].count(), 7u);
     EXPECT_EQ(data["lsImg"].count(), 12u);
 
+    // A featured line with all the editor lets it have.
+    Value notices = Value::array(), tigs = Value::array(), spots = Value::array();
+    std::string pictures;
+    for (int i = 1; i <= 7; ++i) {
+        notices.push("亮点" + std::to_string(i));
+        tigs.push(std::to_string(i));
+    }
+    for (int i = 1; i <= 50; ++i) spots.push("s" + std::to_string(i));
+    for (int i = 1; i <= 12; ++i) pictures += (i > 1 ? "," : "") + host + "/pic/line/new_" + std::to_string(i) + ".jpg";
+    const Value line = post("/choiceManage/addGame",
+                            Value::object({{"game_title", "七条亮点"}, {"game_content", "简介"}, {"game_day", "2"},
+                                           {"game_prices", R"({"price":["100.00"]})"},
+                                           {"cover_img", host + "/pic/line/new_cover.jpg"}, {"game_img", pictures},
+                                           {"notice", notices}, {"contain_pro", notices}, {"game_tigs", tigs},
+                                           {"game_scenics", spots}}),
+                            guide);
+    EXPECT_EQ(line["errCode"], "0000") << line.toJson();
+
     for (int i = 0; i < 731; ++i) busy += (i ? "," : "") + day(i);
     EXPECT_EQ(post("/personal/setbookdate", Value::object({{"dates", busy}}), guide)["errCode"], "0000");
 
