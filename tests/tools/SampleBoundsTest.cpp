@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <set>
@@ -25,10 +20,12 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
+#include "support/RawHttpClient.h"
 #include "support/SampleKeptWorld.h"
 #include "support/SampleWorldCalls.h"
 
 using plat::Value;
+using testsupport::RawClient;
 
 namespace {
 
@@ -83,40 +80,6 @@ const std::vector<ListCase> kCases = {
     {"/userphoto/set/type1", "delids", Sent::FormComma, 12, "精彩瞬间不能超过12张，请删除一些在上传"},
     {"/userphoto/set/type1", "", Sent::Files, 12, "精彩瞬间不能超过12张，请删除一些在上传"},
     {"/fs/upload", "", Sent::Files, 7, "一次最多只能上传7张图片"},
-};
-
-// A connection of its own, spoken to in bytes: a body can come in parts.
-class RawConnection {
-public:
-    explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        timeval guard{10, 0};  // against a hang, not a measure
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    ~RawConnection() { ::close(fd_); }
-    bool send(std::string_view bytes) {
-        while (connected_ && !bytes.empty()) {
-            const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            bytes.remove_prefix(size_t(n));
-        }
-        return connected_;
-    }
-    // Everything the server says until it ends the connection.
-    std::string answer() {
-        std::string all;
-        char chunk[4096];
-        for (ssize_t n; (n = ::recv(fd_, chunk, sizeof chunk, 0)) > 0;) all.append(chunk, size_t(n));
-        return all;
-    }
-
-private:
-    int fd_;
-    bool connected_ = false;
 };
 
 class SampleBounds : public testsupport::SampleWorldCalls {
@@ -249,9 +212,11 @@ TEST_F(SampleBounds, AFormsBodyIsAsLargeAsItsScreensSend) {
     const Value before = world();
     const std::string head = "POST /Guide15/Guide15UpdateSave/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
                              "Content-Type: application/x-www-form-urlencoded\r\nCookie: " + guide + "\r\n";
-    RawConnection told(server->port());
+    RawClient told(server->port());
     ASSERT_TRUE(told.send(head + "Content-Length: " + std::to_string(sample::kMaxFormBody + 1) + "\r\n\r\n"));
-    EXPECT_EQ(told.answer().substr(0, 12), "HTTP/1.1 413") << "before the body is sent";
+    auto refused = told.read();
+    ASSERT_TRUE(refused) << "answered before the body is sent";
+    EXPECT_EQ(refused->status, 413);
 
     const std::string tags = "plainText=" + plat::formUrlEncodeComponent(Value::object({{"tig_ids", "1,2"}}).toJson()) + "&filler=";
     auto hex = [](size_t n) {
@@ -259,13 +224,15 @@ TEST_F(SampleBounds, AFormsBodyIsAsLargeAsItsScreensSend) {
         std::snprintf(line, sizeof line, "%zx\r\n", n);
         return std::string(line);
     };
-    RawConnection chunked(server->port());
+    RawClient chunked(server->port());
     std::string body = "Transfer-Encoding: chunked\r\n\r\n" + hex(tags.size()) + tags + "\r\n";
     const std::string filler(64 * 1024, 'a');
     for (size_t sent = 0; sent <= sample::kMaxFormBody; sent += filler.size())
         body += hex(filler.size()) + filler + "\r\n";
     ASSERT_TRUE(chunked.send(head + body + "0\r\n\r\n"));
-    EXPECT_EQ(chunked.answer().substr(0, 12), "HTTP/1.1 413");
+    refused = chunked.read();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 413);
     EXPECT_EQ(world(), before);
 
     Value itinerary = Value::array();
@@ -295,14 +262,16 @@ TEST_F(SampleBounds, ALongListHoldsNoOtherCallerUp) {
     ASSERT_LE(body.size(), sample::kMaxFormBody);
 
     // Half of the body on a connection of its own; the rest after another call.
-    RawConnection slow(server->port());
+    RawClient slow(server->port());
     ASSERT_TRUE(slow.send("POST /Guide15/Guide15UpdateSave HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
                           "Content-Type: application/x-www-form-urlencoded\r\nCookie: " +
                           guide + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
                           body.substr(0, body.size() / 2)));
     EXPECT_EQ(post("/Guide15/Guide15UpdateList", Value::object(), guide)["errCode"], "0000");
     ASSERT_TRUE(slow.send(body.substr(body.size() / 2)));
-    EXPECT_NE(slow.answer().find("标签最多只能选择7条"), std::string::npos);
+    const auto answer = slow.read();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(Value::parse(answer->body).value_or(Value())["msg"], "标签最多只能选择7条");
 
     // Long lists one after another from another thread while this one calls.
     std::atomic<int> refused{0};
