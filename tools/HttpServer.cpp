@@ -268,6 +268,7 @@ struct Exchange {
     bool tooBig = false;   // the body passed its bound
     bool noRoom = false;   // the bodies held at once would pass theirs
     size_t dropped = 0;
+    size_t maxBody = 0;            // this request's bound, known from its path
     std::optional<size_t> length;  // Content-Length, when the head told it
     State state = State::Reading;  // the server's lock guards it and what follows
     HttpServer::Response response;
@@ -365,6 +366,7 @@ int HttpServer::Impl::checkHead(MHD_Connection* c, const char* method, const cha
     auto q = req.target.find('?');
     req.path = plat::percentDecode(std::string_view(req.target).substr(0, q), false);
     if (q != std::string::npos) req.query = req.target.substr(q + 1);
+    ex.maxBody = limits.maxBodyOf ? std::min(limits.maxBody, limits.maxBodyOf(req.path)) : limits.maxBody;
 
     // The body's framing: both at once, or two codings that a proxy may read
     // one way and this server another, is how requests are smuggled past a
@@ -384,7 +386,7 @@ int HttpServer::Impl::checkHead(MHD_Connection* c, const char* method, const cha
             length = v;
         }
         if (!std::all_of(length.begin(), length.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) return 400;
-        if (!length.empty() && (length.size() > 18 || std::stoull(length) > limits.maxBody)) return 413;
+        if (!length.empty() && (length.size() > 18 || std::stoull(length) > ex.maxBody)) return 413;
         if (!length.empty()) ex.length = size_t(std::stoull(length));
     }
     return 0;
@@ -444,7 +446,7 @@ MHD_Result HttpServer::Impl::access(void* cls, MHD_Connection* c, const char*, c
         const size_t n = *uploadSize;
         *uploadSize = 0;
         if (!ex->tooBig && !ex->noRoom) {
-            if (ex->request.body.size() + n > m.limits.maxBody)
+            if (ex->request.body.size() + n > ex->maxBody)
                 ex->tooBig = true;
             else if (!ex->room->take(n))
                 ex->noRoom = true;

@@ -7,8 +7,8 @@
 // bounded pool of threads, its connection set aside meanwhile. Requests the
 // server is told are answered later (long polls) get a responder instead: the
 // connection waits for it holding no thread at all.
-// Input is untrusted: the request head, the header count and the body are
-// bounded, and so are the bodies held at once, all requests together. A body
+// Input is untrusted: the request head, the header count and the body (by
+// its path, when told) are bounded, and so are the bodies held at once, all requests together. A body
 // past its bound is answered 413 and one past that room 503, as a status:
 // before it is sent when its length tells, else once the rest of it is read
 // and dropped. Whatever cannot be read is answered 400 (or the library closes
@@ -57,6 +57,9 @@ public:
 
     struct Limits {
         size_t maxBody = 32 * 1024 * 1024;
+        // A path's own bound on its body, below maxBody (the path
+        // percent-decoded, without the query); none: maxBody for every path.
+        std::function<size_t(std::string_view path)> maxBodyOf;
         // The bodies of every request being read, waiting or handled, together:
         // many slow uploads at once cannot hold more memory than this.
         size_t maxBufferedBodies = size_t(256) * 1024 * 1024;

@@ -86,10 +86,10 @@ ModuleReply moduleHtml(const std::string& html);
 // The days the booking calendars of both generations offer: none before
 // today, and (their months running on without end) none past a year ahead.
 inline constexpr size_t kBookingCalendarDays = 366;
-// The refusal ("0001" and why) of a list of booked days ("yyyyMMdd" each):
-// longer than the calendar, a day twice, or a day it does not offer, today
-// being the world's (SampleWorld::now). Told before a day is read, so a long
-// list costs nothing; none when all fit.
+// The refusal ("0001" and why) of a list of booked days ("yyyyMMdd" each): a
+// day twice, or a day it does not offer, today being the world's
+// (SampleWorld::now); none when all fit. A list longer than the calendar
+// never gets here (DoorBounds.h).
 std::optional<ModuleReply> refuseBookedDays(const std::vector<std::string>& days, double now);
 std::optional<ModuleReply> refuseBookedDays(const plat::Value& days, double now);
 // The insured persons an order is booked with, as the order keeps them

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "DoorBounds.h"
 #include "HttpServer.h"
 #include "MessagingRelay.h"
 #include "SampleData.h"
@@ -315,6 +316,15 @@ std::string joinComma(const std::vector<std::string>& items) {
     return out;
 }
 
+// A body is bounded by its path while it comes: a form's by what the screens
+// send, an upload's by what they upload (DoorBounds.h).
+HttpServer::Limits doorLimits() {
+    HttpServer::Limits limits;
+    limits.maxBody = kMaxUploadBody;
+    limits.maxBodyOf = maxBodyOf;
+    return limits;
+}
+
 }  // namespace
 
 struct SampleServer::Impl {
@@ -325,7 +335,8 @@ struct SampleServer::Impl {
     };
 
     // Served by a pool of threads: the screens fetch many pictures at once.
-    HttpServer server{[this](const HttpServer::Request& req, HttpServer::Response& res) { serve(req, res); }};
+    HttpServer server{[this](const HttpServer::Request& req, HttpServer::Response& res) { serve(req, res); },
+                      doorLimits()};
     std::thread thread;
     int port = 0;
     bool tookOtherPort = false;
@@ -573,7 +584,11 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
     }
 
     Reply reply;
-    if (call.path.rfind("/pic/", 0) == 0) {
+    // A list past what its screens offer is refused here, before any handler
+    // and without the world's lock: nothing of it is kept, no one waits on it.
+    if (auto past = pastListBound(call.path, call.args, call.form, call.files.size())) {
+        reply = fail("0001", past->c_str());
+    } else if (call.path.rfind("/pic/", 0) == 0) {
         auto pic = picture(call);
         reply = pic ? *pic : Reply{404, "text/plain; charset=utf-8", "no such picture\n"};
     } else if (call.path == "/fs/upload") {

@@ -14,7 +14,8 @@
 //
 // Answers are the usual envelope {"errCode", "msg", "respBody"}: "0000"
 // success, "0001" wrong or missing arguments (a text longer than its screen
-// lets it be among them, said in the message), "0107" a call that needs a
+// lets it be, or a list longer than it offers (DoorBounds.h), among them,
+// said in the message), "0107" a call that needs a
 // log-in came without a live session, "0111" the uploads fill their room,
 // "0113" a code request for a number that has as many codes waiting as it
 // may (SampleWorld::kMaxCodesPerPhone), "0404" an unknown path. "/login" hands out the session as a "SESSIONID"

@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "SampleServer.h"
+#include "support/RawHttpClient.h"
 
 using sample::HttpServer;
+using testsupport::RawClient;
 
 namespace {
 
@@ -31,102 +33,6 @@ std::string lowered(std::string s) {
     for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
-
-// A client that speaks raw bytes, so malformed input and connection reuse can be seen.
-class RawClient {
-public:
-    struct Answer {
-        std::string statusLine;
-        int status = 0;
-        std::map<std::string, std::string> headers;  // names lower-cased
-        std::string body;
-    };
-
-    explicit RawClient(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        // A guard against a hang, not a measure: every read here expects an answer or an end.
-        timeval tv{10, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        int yes = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    ~RawClient() { ::close(fd_); }
-
-    bool connected() const { return connected_; }
-
-    bool send(std::string_view data) {
-        while (!data.empty()) {
-            ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            data.remove_prefix(size_t(n));
-        }
-        return true;
-    }
-
-    // One answer; nullopt when the connection ends first or the bytes are no
-    // answer's (stray body bytes ahead of a status line). A HEAD answer has no body.
-    std::optional<Answer> read(bool head = false) {
-        size_t end;
-        while ((end = buf_.find("\r\n\r\n")) == std::string::npos)
-            if (!more()) return std::nullopt;
-        Answer a;
-        std::string_view h(buf_.data(), end);
-        auto eol = h.find("\r\n");
-        a.statusLine = std::string(h.substr(0, eol));
-        if (a.statusLine.rfind("HTTP/1.1 ", 0) != 0 || a.statusLine.size() < 12) return std::nullopt;
-        a.status = std::atoi(a.statusLine.c_str() + 9);
-        while (eol != std::string_view::npos) {
-            h.remove_prefix(eol + 2);
-            eol = h.find("\r\n");
-            std::string_view line = h.substr(0, eol);
-            auto colon = line.find(':');
-            if (colon == std::string_view::npos) continue;
-            std::string name(line.substr(0, colon));
-            for (auto& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-            std::string_view value = line.substr(colon + 1);
-            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-            a.headers[name] = std::string(value);
-        }
-        buf_.erase(0, end + 4);
-        size_t length = head || a.status == 100 ? 0 : std::stoull(a.headers.count("content-length") ? a.headers["content-length"] : "0");
-        while (buf_.size() < length)
-            if (!more()) return std::nullopt;
-        a.body = buf_.substr(0, length);
-        buf_.erase(0, length);
-        return a;
-    }
-
-    // The server ended the connection: nothing more is left to read.
-    bool endedByServer() {
-        while (more()) {
-        }
-        return ended_;
-    }
-
-    const std::string& unread() const { return buf_; }
-
-private:
-    bool more() {
-        char chunk[65536];
-        ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-        if (n > 0) {
-            buf_.append(chunk, size_t(n));
-            return true;
-        }
-        ended_ = n == 0 || errno == ECONNRESET;
-        return false;
-    }
-
-    int fd_ = -1;
-    bool connected_ = false;
-    bool ended_ = false;
-    std::string buf_;
-};
 
 class HttpServerTest : public ::testing::Test {
 protected:
@@ -423,6 +329,37 @@ TEST_F(HttpServerTest, BodiesOverTheLimitAre413AndAWaitingClientIsToldBeforeItSe
     a = tooBig.read();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->status, 413);
+}
+
+// A path may bound its body below the server's bound, by the path as
+// decoded, told by its length or counted in chunks; the server's bound holds
+// for every path.
+TEST_F(HttpServerTest, APathsOwnBodyBoundHoldsBesideTheServers) {
+    HttpServer::Limits limits;
+    limits.maxBody = 1000;
+    limits.maxBodyOf = [](std::string_view path) { return path == "/small" ? size_t(10) : size_t(1) << 30; };
+    start(limits);
+    const std::string chunked11 = "POST /small HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n6\r\naaaaaa\r\n5\r\nbbbbb\r\n0\r\n\r\n";
+    struct Case {
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"POST /small HTTP/1.1\r\nContent-Length: 10\r\n\r\n" + std::string(10, 'a'), 200},
+        {"POST /small?q=1 HTTP/1.1\r\nContent-Length: 11\r\n\r\n", 413},
+        {"POST /sm%61ll HTTP/1.1\r\nContent-Length: 11\r\n\r\n", 413},
+        {chunked11, 413},
+        {"POST /large HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'a'), 200},
+        {"POST /large HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", 413},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 40));
+        RawClient client(port_);
+        client.send(c.request);
+        auto a = client.read();
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->status, c.status);
+    }
 }
 
 // The bodies held at once share one room, whatever connections they come on:

@@ -75,14 +75,13 @@ private:
     }
 
     // The refusal of a list of service ids that is not one of the guide's
-    // own services each once: longer than the guide's services, one twice,
-    // or one of another guide's. Told before any id is looked up.
+    // own services each once: one twice, or one of another guide's (how
+    // many the list holds is bounded at the door).
     std::optional<ModuleReply> refuseServiceIds(const ModuleCall& c, const std::string& guideUid) const {
         const Value& ids = c.args["service_ids"];
         if (ids.isNull()) return std::nullopt;
         if (!ids.isArray()) return moduleBadArgs();
         const Value* own = world_.offers.get(guideUid);
-        if (ids.count() > (own ? own->count() : 0)) return moduleFail("0001", "所选服务过多");
         std::set<std::string> guides, seen;
         if (own)
             for (const auto& s : own->items()) guides.insert(s["ID"].stringValue());
@@ -131,13 +130,11 @@ private:
     }
 
     // The texts an order keeps, each as long as a contact or a note can
-    // sensibly be, and a flight for each of its few services.
+    // sensibly be, and its flights.
     static std::optional<ModuleReply> refuseOrderTexts(const ModuleCall& c) {
         if (auto refused = refuseOverLong(c.args, {{"phone", 20, "联系电话"}, {"weixin", 50, "微信号"}, {"remark", 200, "备注"}}))
             return refused;
-        const Value& flights = c.args["fligt"];
-        if (flights.count() > 10) return moduleBadArgs();
-        for (const auto& f : flights.items())
+        for (const auto& f : c.args["fligt"].items())
             if (auto refused = refuseOverLong(f.stringValue(), {"fligt", 100, "航班信息"})) return refused;
         return std::nullopt;
     }
@@ -401,7 +398,6 @@ x.send('plainText='+encodeURIComponent(JSON.stringify({ls:ls})));}
         if (!c.signedIn()) return moduleNoSession();
         const Value& ls = c.args["ls"];
         if (!ls.isArray() || ls.count() == 0) return moduleBadArgs();
-        if (ls.count() > kMaxInsuredPerBooking) return moduleFail("0001", "被投保人过多");
         for (size_t i = 0; i < ls.count(); ++i) {
             const Value& p = ls[i];
             if (!p.isObject() || !p["INSURANCE_NAME"].isString() ||

@@ -231,13 +231,12 @@ private:
         if (c.arg("line_title").empty() || c.arg("line_content").empty() || !detail.isArray() || detail.count() == 0 ||
             c.arg("price").empty())
             return moduleBadArgs();
-        // As many days and items, each as long, as the line editor lets them be.
+        // As many items a day, each as long, as the line editor lets them be.
         if (auto refused = refuseOverLong(c.args, {{"line_title", 15, "线路标题"},
                                                    {"line_content", 500, "线路简介"},
                                                    {"price", 200, "价格"},
                                                    {"day", 10, "天数"}}))
             return *refused;
-        if (detail.count() > kMaxDays) return moduleFail("0001", "自由行线路最多10天");
         for (size_t d = 0; d < detail.count(); ++d) {
             if (!detail[d].isArray() || detail[d].count() == 0) return moduleBadArgs();
             if (detail[d].count() > kItemsPerDay) return moduleFail("0001", "每天行程最多10条");
@@ -298,7 +297,7 @@ private:
         return moduleOk();
     }
 
-    static constexpr size_t kMaxDays = 10, kItemsPerDay = 10, kMaxLinesPerGuide = 50;
+    static constexpr size_t kItemsPerDay = 10, kMaxLinesPerGuide = 50;
     ModuleContext ctx_;
     std::map<std::string, std::vector<Value>> lines_, moments_;
     std::map<std::string, int> alipayChanges_;

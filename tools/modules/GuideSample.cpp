@@ -178,7 +178,6 @@ private:
         if (c.hasArg("imgUrl")) {
             Value album = Value::array();
             const auto sent = split(c.arg("imgUrl"));
-            if (sent.size() > kMaxAlbum) return moduleFail("0001", "相册最多只能有12张照片");
             for (const auto& url : sent) {
                 const auto address = w.keptPicture(url, c.uid);
                 if (!address) return moduleBadArgs();
@@ -311,7 +310,6 @@ private:
         return out;
     }
 
-    static constexpr size_t kMaxAlbum = 12;  // as the album's picker lets it be
     static constexpr size_t kMaxOwnTags = 50;  // of one guide: seven are chosen at most
     ModuleContext ctx_;
     Value cities_ = Value::array();

@@ -114,7 +114,6 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         Value busy = Value::array();
         const auto keys = splitComma(c.arg("dates"));
-        if (keys.size() > kMaxBusyDays) return moduleFail("0001", "最多只能设置两年内的日期");
         for (const auto& key : keys) {
             if (key.size() != 8 || !std::all_of(key.begin(), key.end(), [](unsigned char ch) { return std::isdigit(ch); }))
                 return moduleBadArgs();
@@ -156,7 +155,6 @@ private:
     std::optional<std::string> pictures(const std::string& uid, const std::string& commaList) {
         std::string out;
         const auto sent = splitComma(commaList);
-        if (sent.size() > kMaxPictures) return std::nullopt;
         for (const auto& p : sent) {
             const auto address = world().keptPicture(p, uid);
             if (!address) return std::nullopt;
@@ -423,12 +421,11 @@ private:
                               {"hotNum", "0"}});
     }
 
-    // The texts of a line's lists ("notice" and "contain_pro"): as many and as
-    // long as the editor lets them be; the refusal, when one is not.
+    // The texts of a line's lists ("notice" and "contain_pro"): as long as the
+    // editor lets them be; the refusal, when one is not.
     static std::optional<ModuleReply> refuseList(const Value& list, const char* name) {
         if (list.isNull()) return std::nullopt;
         if (!list.isArray()) return moduleBadArgs();
-        if (list.count() > 7) return moduleFail("0001", (std::string(name) + "最多只能添加7条").c_str());
         for (const auto& item : list.items()) {
             if (!item.isString()) return moduleBadArgs();
             if (auto refused = refuseOverLong(item.stringValue(), {"", 50, name})) return refused;
@@ -526,8 +523,6 @@ private:
         return moduleOk(sp);
     }
 
-    static constexpr size_t kMaxBusyDays = 731;  // two years of days, more than the calendar shows
-    static constexpr size_t kMaxPictures = 12;  // of one service or line, more than any editor lets it have
     static constexpr size_t kMaxOwnTags = 50;   // a guide adds to the line editor's pool
     ModuleContext ctx_;
     std::unique_ptr<SampleWorld> own_;  // only when the server gives no world

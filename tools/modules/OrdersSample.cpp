@@ -604,7 +604,7 @@ private:
         SampleOrder* o = find(c, c.arg("orderid"), false);
         if (!o) return moduleFail("0001", "订单不存在");
         const Value& fligt = c.args["fligt"];
-        if (!fligt.isArray() || fligt.count() > 10) return moduleBadArgs();
+        if (!fligt.isArray()) return moduleBadArgs();
         Value kept = Value::array();
         for (const auto& f : fligt.items()) {
             if (!f.isString()) return moduleBadArgs();

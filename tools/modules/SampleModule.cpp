@@ -33,7 +33,6 @@ std::optional<ModuleReply> refuseOverLong(const plat::Value& args, std::initiali
 }
 
 std::optional<ModuleReply> refuseBookedDays(const std::vector<std::string>& days, double now) {
-    if (days.size() > kBookingCalendarDays) return moduleFail("0001", "出行日期过多");
     const std::string first = plat::formatDate(now, "yyyyMMdd");
     const std::string last = plat::formatDate(plat::addDays(now, int(kBookingCalendarDays) - 1), "yyyyMMdd");
     std::set<std::string> seen;
@@ -47,7 +46,6 @@ std::optional<ModuleReply> refuseBookedDays(const std::vector<std::string>& days
 
 std::optional<ModuleReply> refuseBookedDays(const plat::Value& days, double now) {
     if (!days.isArray()) return moduleBadArgs();
-    if (days.count() > kBookingCalendarDays) return moduleFail("0001", "出行日期过多");
     std::vector<std::string> keys;
     for (const auto& d : days.items()) keys.push_back(d.stringValue());
     return refuseBookedDays(keys, now);
