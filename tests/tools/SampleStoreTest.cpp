@@ -648,7 +648,7 @@ TEST_F(SampleStore, ARecordOfAnotherShapeOfEveryKindIsNamedOnceAndLeftAsItWas) {
     std::map<std::string, std::string> damaged;  // kind -> what its record holds
     const Value kinds = fresh.toValue();
     for (const auto& [kind, section] : kinds.members())
-        if (kind != "version" && kind != "host") damaged[kind] = kind == "counters" ? "[]" : "5";
+        if (kind != "version" && kind != "host") damaged[kind] = kind == "counters" || kind == "relaySeqs" ? "[]" : "5";
     damaged["listOrder"] = "{}";
     {
         auto db = outside();
