@@ -13,14 +13,10 @@
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "screenkit/WebBridge.h"
-#include "app/AppDelegate.h"
-#include "booking/BookingFixture.h"
-#include "booking/YTChoiceConfirmResViewController.h"
-#include "booking/YTChoiceDateViewController.h"
+#include "booking/SampleRoadFixture.h"
 #include "booking/YTChoicePaymentViewController.h"
 #include "booking/YTChoiceReserve15ViewController.h"
 #include "booking/YTPaySuccessViewController.h"
-#include "booking/YTTravelConfirmResViewController.h"
 #include "booking/YTTravelDateViewController.h"
 #include "booking/YTTravelReserveViewController.h"
 #include "discover/YTChoiceDetailViewController.h"
@@ -36,8 +32,6 @@
 #include "orders/YTGuideOrder15ViewController.h"
 #include "orders/YTOrder15ViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
-#include "support/OrderListPages.h"
-#include "support/SamplePagesSignIn.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/ScrollView.h"
@@ -46,82 +40,17 @@
 #include "platform/services/WeChatClient.h"
 
 using namespace plat;
-using bookingtest::BookingTest;
+using bookingtest::SampleRoadTest;
 
 namespace {
 
-class SampleWorldRoad : public BookingTest {
+class SampleWorldRoad : public SampleRoadTest {
 protected:
     void SetUp() override {
-        BookingTest::SetUp();
-        Bundle::main().set("baseUrl", sample.hostPort());
-        app = std::make_shared<AppDelegate>();
-        Application::shared().setDelegate(app);
-        WeChatClient::shared().registerApp(Bundle::main().string("wechatAppId"), "demo 2.0");
-        Bundle::main().set("wechatPartnerId", "1234567890");
-        // The sample server plays WeChat's servers too: WeChat tells it the person's answer.
-        Bundle::main().set("wechatApiBaseUrl", "http://" + sample.hostPort());
+        SampleRoadTest::SetUp();
+        useSample(sample.hostPort());
+        startApp();
         signInAs(sample::kTravellerUid, sample::kTravellerPhone);
-    }
-    void signInAs(const std::string& uid, const std::string& phone) {
-        nav->popToRootViewControllerAnimated(false);
-        settle();
-        testsupport::storeSampleUser(uid, phone);
-        // The server's session, as the silent re-login gets it: the pages carry it too.
-        ASSERT_TRUE(std::make_shared<YTBaseViewController>()->LoginLoadData());
-        settleAll();
-    }
-    void settleAll() {
-        for (int i = 0; i < 3; ++i) {
-            idle();
-            settle();
-        }
-    }
-    // Pays the payment screen on top with WeChat, through the countdown and the one query.
-    void payWithWeChat() {
-        auto pay = top<YTChoicePaymentViewController>();
-        ASSERT_TRUE(pay);
-        tapText("微信支付");
-        settleAll();
-        ASSERT_TRUE(WeChatClient::shared().answerPay(0));
-        settleAll();
-        ASSERT_TRUE(pay->paymentSuccView);
-        advance(10);
-        settleAll();
-    }
-    // A list page's tab as its tab link loads it.
-    std::string tab(const std::shared_ptr<OrderListPage>& list, const char* path, int index) {
-        return testsupport::loadOrderTab(list, path, index, net::SignedInState::userField("uid"), [this] { settleAll(); });
-    }
-    static std::string argumentOf(const std::string& page, const std::string& command, const std::string& key,
-                                  const std::string& order) {
-        return testsupport::commandArgument(page, command, key, order);
-    }
-    // Books guide 1001 from the profile on these days of May 2026; the order's screen stack ends on the payment.
-    void bookGuideOn(std::initializer_list<int> days) {
-        auto profile = std::make_shared<YTTravelGuideDetailViewController>();
-        profile->guideDic = Value::object({{"id", "1001"}});
-        push(profile);
-        settleAll();
-        tapOn(profile->bookingButton);
-        settleAll();
-        auto form = top<YTTravelReserveViewController>();
-        ASSERT_TRUE(form);
-        tapOn(form->serviceListView->viewWithTag(BookingFormScreen::kHeaderTag + 0));
-        tapText("出行时间");
-        settleAll();
-        auto calendar = top<YTTravelDateViewController>();
-        ASSERT_TRUE(calendar);
-        for (int d : days) tapOn(calendar->cellButton(605 + d));
-        ASSERT_EQ(calendar->dateArray.count(), days.size());
-        tapText("保存");
-        driver().type("yun_wx", form->weixinTxt);
-        form->tap();
-        tapText("确认订单");
-        settleAll();
-        ASSERT_TRUE(top<YTTravelConfirmResViewController>());
-        tapText("提交订单");
-        settleAll();
     }
 
     sample::SampleServer sample;
@@ -129,13 +58,10 @@ protected:
 
 TEST_F(SampleWorldRoad, BookPayFindListPayAnotherAndTheGuideSeesIt) {
     // Booked and paid through the booking screens.
-    bookGuideOn({20, 21});
-    auto pay = top<YTChoicePaymentViewController>();
-    ASSERT_TRUE(pay);
-    const std::string id = pay->guideDic["id"].stringValue();
+    ASSERT_NO_FATAL_FAILURE(bookGuideOn({20, 21}));
+    const std::string id = orderInPayment();
     ASSERT_FALSE(id.empty());
-    payWithWeChat();
-    ASSERT_TRUE(top<YTPaySuccessViewController>()) << topClass();
+    ASSERT_NO_FATAL_FAILURE(payWithWeChat());
     shot("sample_road_paid");
 
     // Its detail loads: the order as the server keeps it, paid.
@@ -160,8 +86,7 @@ TEST_F(SampleWorldRoad, BookPayFindListPayAnotherAndTheGuideSeesIt) {
     ASSERT_FALSE(goToPay.empty()) << unpaid;
     EXPECT_FALSE(mine->webView->navigate("objc://goToPay?/?" + goToPay));
     settleAll();
-    ASSERT_TRUE(top<YTChoicePaymentViewController>());
-    payWithWeChat();
+    ASSERT_NO_FATAL_FAILURE(payWithWeChat());
     auto success = top<YTPaySuccessViewController>();
     ASSERT_TRUE(success) << topClass();
     EXPECT_EQ(success->guideDic["id"], "770001");
@@ -184,12 +109,7 @@ TEST_F(SampleWorldRoad, BookPayFindListPayAnotherAndTheGuideSeesIt) {
 
     // The next traveller cannot take those days.
     signInAs(sample::kTravellerUid, sample::kTravellerPhone);
-    auto profile = std::make_shared<YTTravelGuideDetailViewController>();
-    profile->guideDic = Value::object({{"id", "1001"}});
-    push(profile);
-    settleAll();
-    tapOn(profile->bookingButton);
-    settleAll();
+    ASSERT_NO_FATAL_FAILURE(openGuideForm());
     tapText("出行时间");
     settleAll();
     auto calendar = top<YTTravelDateViewController>();
@@ -203,31 +123,12 @@ TEST_F(SampleWorldRoad, BookPayFindListPayAnotherAndTheGuideSeesIt) {
 // A featured line booked on the sample: its order detail loads, and its day
 // is an order day of the line's guide.
 TEST_F(SampleWorldRoad, AFeaturedLineOrderIsFoundAndHoldsItsGuidesDay) {
-    const Value line = Value::parse(R"({"id":"2001","userID":"1001"})").value_or(Value());
-    auto page = std::make_shared<YTChoiceDetailViewController>();
-    page->dataDic = line;
-    push(page);
-    settleAll();
-    tapOn(page->bookingButton);
-    settleAll();
-    ASSERT_TRUE(top<YTChoiceReserve15ViewController>()) << topClass();
-    tapText("出行时间");
-    settleAll();
-    auto calendar = top<YTChoiceDateViewController>();
-    ASSERT_TRUE(calendar);
-    tapOn(calendar->cellButton(605 + 27));
-    settleAll();
-    ASSERT_TRUE(top<YTChoiceReserve15ViewController>()) << topClass();
-    tapText("确认订单");
-    settleAll();
-    ASSERT_TRUE(top<YTChoiceConfirmResViewController>()) << topClass();
-    tapText("提交订单");
-    settleAll();
-    auto pay = top<YTChoicePaymentViewController>();
-    ASSERT_TRUE(pay) << topClass();
-    const std::string id = pay->guideDic["id"].stringValue();
-    payWithWeChat();
-    ASSERT_TRUE(top<YTPaySuccessViewController>()) << topClass();
+    ASSERT_NO_FATAL_FAILURE(chooseLineDay(27));
+    ASSERT_NO_FATAL_FAILURE(confirmLine());
+    ASSERT_NO_FATAL_FAILURE(submitOrder());
+    const std::string id = orderInPayment();
+    ASSERT_FALSE(id.empty());
+    ASSERT_NO_FATAL_FAILURE(payWithWeChat());
     tapText("查看订单详情");
     settleAll();
     auto detail = top<YTChoiceOrderDetailsViewController>();

@@ -35,9 +35,7 @@ protected:
     void signInAs(const std::string& uid, const std::string& phone) {
         nav->popToRootViewControllerAnimated(false);
         settle();
-        testsupport::storeSampleUser(uid, phone);
-        // The server's session, as the silent re-login gets it: the list pages carry it.
-        ASSERT_TRUE(std::make_shared<YTBaseViewController>()->LoginLoadData());
+        ASSERT_NO_FATAL_FAILURE(testsupport::signInByRelogin(uid, phone));
         idle();
         settle();
     }

@@ -5,11 +5,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cctype>
 #include <map>
@@ -42,6 +45,8 @@ public:
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     }
     ~RawClient() { ::close(fd_); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
 
     bool connected() const { return connected_; }
 
@@ -78,12 +83,21 @@ public:
             while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
             a.headers[name] = std::string(value);
         }
-        buf_.erase(0, end + 4);
+        // Kept whole in the buffer until the body is in too: a read that gives up leaves it for the next.
         size_t length = head || a.status == 100 ? 0 : std::stoull(a.headers.count("content-length") ? a.headers["content-length"] : "0");
-        while (buf_.size() < length)
+        while (buf_.size() < end + 4 + length)
             if (!more()) return std::nullopt;
-        a.body = buf_.substr(0, length);
-        buf_.erase(0, length);
+        a.body = buf_.substr(end + 4, length);
+        buf_.erase(0, end + 4 + length);
+        return a;
+    }
+
+    // As read(), waiting at most that long in all (a guard, not a measure):
+    // nullopt also when the answer is not whole by then.
+    std::optional<Answer> readWithin(std::chrono::milliseconds guard) {
+        deadline_ = std::chrono::steady_clock::now() + guard;
+        auto a = read();
+        deadline_.reset();
         return a;
     }
 
@@ -98,6 +112,12 @@ public:
 
 private:
     bool more() {
+        if (deadline_) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now()).count();
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, int(std::max<decltype(left)>(left, 0))) <= 0) return false;
+        }
         char chunk[65536];
         ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
         if (n > 0) {
@@ -112,6 +132,7 @@ private:
     bool connected_ = false;
     bool ended_ = false;
     std::string buf_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "net/SignedInState.h"
@@ -13,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
+#include "screenkit/YTBaseViewController.h"
 
 namespace testsupport {
 
@@ -44,6 +46,13 @@ inline void storeSampleUser(const std::string& uid, const std::string& phone) {
                                                        {"phone", phone},
                                                        {"phoneType", "86"},
                                                        {"user_pw", plat::md5Hex("123456")}}));
+}
+
+// Signed in from that record by the silent re-login, as a first request
+// starts it: the server's session, which the pages carry too.
+inline void signInByRelogin(const std::string& uid, const std::string& phone) {
+    storeSampleUser(uid, phone);
+    ASSERT_TRUE(std::make_shared<YTBaseViewController>()->LoginLoadData());
 }
 
 }  // namespace testsupport

@@ -104,6 +104,21 @@ protected:
                                     {"weixin", "yun_xiaotu"}});
     }
 
+    // A call the server is to refuse, and the message it is to say why with.
+    struct RefusedCall {
+        const char* what;
+        std::string path;
+        plat::Value args;
+        const char* msg;
+    };
+    // The call posted in that session, answered with that code and its message.
+    void expectRefused(const RefusedCall& call, const std::string& session, const char* errCode) {
+        SCOPED_TRACE(call.what);
+        const plat::Value answer = post(call.path, call.args, session);
+        EXPECT_EQ(answer["errCode"], errCode) << answer.toJson();
+        EXPECT_EQ(answer["msg"], call.msg);
+    }
+
     TempDir folder;
     std::unique_ptr<sample::SampleServer> server;
     std::string host, lastCookie;

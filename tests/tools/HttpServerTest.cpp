@@ -104,6 +104,24 @@ protected:
         return seen_.size();
     }
 
+    // A request alone on a connection of its own, and the status it is answered with.
+    struct StatusCase {
+        std::string request;
+        int status;
+    };
+    // Each case answered with its status; with `refusalEnds`, a 413 ends the connection too.
+    void expectStatuses(const std::vector<StatusCase>& cases, bool refusalEnds = false) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.request.substr(0, 60));
+            RawClient client(port_);
+            client.send(c.request);
+            auto a = client.read();
+            ASSERT_TRUE(a);
+            EXPECT_EQ(a->status, c.status);
+            if (refusalEnds && c.status == 413) EXPECT_TRUE(client.endedByServer());
+        }
+    }
+
     HttpServer::Request lastRequest() {
         std::lock_guard<std::mutex> lock(mu_);
         return seen_.empty() ? HttpServer::Request{} : seen_.back();
@@ -293,25 +311,12 @@ TEST_F(HttpServerTest, BodiesOverTheLimitAre413AndAWaitingClientIsToldBeforeItSe
     start(limits);
     const std::string chunkedOver = "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1f4\r\n" + std::string(500, 'a') +
                                     "\r\n1f5\r\n" + std::string(501, 'b') + "\r\n0\r\n\r\n";
-    struct Case {
-        std::string request;
-        int status;
-    };
-    const std::vector<Case> cases = {
-        {"POST / HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'a'), 200},
-        {"POST / HTTP/1.1\r\nContent-Length: 1001\r\n\r\n" + std::string(1001, 'a'), 413},
-        {"POST / HTTP/1.1\r\nContent-Length: 33554432\r\n\r\n", 413},
-        {chunkedOver, 413},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.request.substr(0, 60));
-        RawClient client(port_);
-        client.send(c.request);
-        auto a = client.read();
-        ASSERT_TRUE(a);
-        EXPECT_EQ(a->status, c.status);
-        if (c.status == 413) EXPECT_TRUE(client.endedByServer());
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        expectStatuses({{"POST / HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'a'), 200},
+                        {"POST / HTTP/1.1\r\nContent-Length: 1001\r\n\r\n" + std::string(1001, 'a'), 413},
+                        {"POST / HTTP/1.1\r\nContent-Length: 33554432\r\n\r\n", 413},
+                        {chunkedOver, 413}},
+                       /*refusalEnds=*/true));
 
     // "Expect: 100-continue": told to go on when the body fits, refused at once when not.
     RawClient fits(port_);
@@ -340,26 +345,14 @@ TEST_F(HttpServerTest, APathsOwnBodyBoundHoldsBesideTheServers) {
     limits.maxBodyOf = [](std::string_view path) { return path == "/small" ? size_t(10) : size_t(1) << 30; };
     start(limits);
     const std::string chunked11 = "POST /small HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n6\r\naaaaaa\r\n5\r\nbbbbb\r\n0\r\n\r\n";
-    struct Case {
-        std::string request;
-        int status;
-    };
-    const std::vector<Case> cases = {
+    ASSERT_NO_FATAL_FAILURE(expectStatuses({
         {"POST /small HTTP/1.1\r\nContent-Length: 10\r\n\r\n" + std::string(10, 'a'), 200},
         {"POST /small?q=1 HTTP/1.1\r\nContent-Length: 11\r\n\r\n", 413},
         {"POST /sm%61ll HTTP/1.1\r\nContent-Length: 11\r\n\r\n", 413},
         {chunked11, 413},
         {"POST /large HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'a'), 200},
         {"POST /large HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", 413},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.request.substr(0, 40));
-        RawClient client(port_);
-        client.send(c.request);
-        auto a = client.read();
-        ASSERT_TRUE(a);
-        EXPECT_EQ(a->status, c.status);
-    }
+    }));
 }
 
 // The bodies held at once share one room, whatever connections they come on:

@@ -7,11 +7,7 @@
 
 #include "MessagingRelay.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +37,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
 #include "platform/store/Database.h"
+#include "support/RawHttpClient.h"
 #include "support/RelayCalls.h"
 #include "support/TempDir.h"
 
@@ -52,6 +49,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using testsupport::RawClient;
 using testsupport::relayCall;
 
 Value json(const HttpResponse& r) { return Value::parse(r.body).value_or(Value()); }
@@ -335,65 +333,19 @@ TEST(MessagingRelayLeftovers, AFilesFolderThatIsALinkIsLeftAlone) {
     EXPECT_TRUE(plat::fileExists(copy));
 }
 
-// A connection the test holds open: a request sent whole, or part of one.
-class RawConnection {
-public:
-    explicit RawConnection(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    ~RawConnection() { ::close(fd_); }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
+// The body of the next answer on that connection, waiting at most that long
+// (a guard, not a measure); nullopt when none came.
+std::optional<std::string> answerWithin(RawClient& connection, std::chrono::milliseconds guard) {
+    auto a = connection.readWithin(guard);
+    if (!a) return std::nullopt;
+    return a->body;
+}
 
-    bool connected() const { return connected_; }
-    bool send(std::string_view data) {
-        while (!data.empty()) {
-            const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            data.remove_prefix(size_t(n));
-        }
-        return true;
-    }
-    // The body of the next answer, waiting at most that long (a guard, not a
-    // measure); nullopt when none came.
-    std::optional<std::string> answer(std::chrono::milliseconds guard) {
-        const auto until = Clock::now() + guard;
-        for (;;) {
-            const size_t end = buf_.find("\r\n\r\n");
-            if (end != std::string::npos) {
-                const auto at = buf_.find("Content-Length: ");
-                const size_t length = at < end ? std::stoul(buf_.substr(at + 16)) : 0;
-                if (buf_.size() >= end + 4 + length) {
-                    std::string body = buf_.substr(end + 4, length);
-                    buf_.erase(0, end + 4 + length);
-                    return body;
-                }
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-            pollfd p{fd_, POLLIN, 0};
-            if (left <= 0 || ::poll(&p, 1, int(left)) <= 0) return std::nullopt;
-            char chunk[4096];
-            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (n <= 0) return std::nullopt;
-            buf_.append(chunk, size_t(n));
-        }
-    }
-    static std::string poll(const std::string& token, int wait) {
-        const std::string body = "{\"since\":0,\"wait\":" + std::to_string(wait) + "}";
-        return "POST /im/poll HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
-               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-    std::string buf_;
-};
+std::string pollRequest(const std::string& token, int wait) {
+    const std::string body = "{\"since\":0,\"wait\":" + std::to_string(wait) + "}";
+    return "POST /im/poll HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
 
 // Clients that are slow on purpose, without an account: half send a request
 // head a byte a second, half stop in the middle of theirs.
@@ -401,7 +353,7 @@ class SlowClients {
 public:
     SlowClients(int port, int count) {
         for (int i = 0; i < count; ++i) {
-            clients_.push_back(std::make_unique<RawConnection>(port));
+            clients_.push_back(std::make_unique<RawClient>(port));
             EXPECT_TRUE(clients_.back()->connected());
             if (i % 2) clients_.back()->send("POST /properties/static HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-");
         }
@@ -424,7 +376,7 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<RawConnection>> clients_;
+    std::vector<std::unique_ptr<RawClient>> clients_;
     std::mutex mu_;
     std::condition_variable stop_;
     bool done_ = false;
@@ -450,15 +402,15 @@ TEST(MessagingRelayPolls, OneAccountsPollsAndSlowClientsLeaveEveryOtherPathFree)
 
     SlowClients slow(server.port(), 32);
     constexpr int kPolls = 300;
-    std::vector<std::unique_ptr<RawConnection>> polls;
+    std::vector<std::unique_ptr<RawClient>> polls;
     for (int i = 0; i < kPolls; ++i) {
-        polls.push_back(std::make_unique<RawConnection>(server.port()));
-        ASSERT_TRUE(polls.back()->send(RawConnection::poll(guide, 25))) << i;
+        polls.push_back(std::make_unique<RawClient>(server.port()));
+        ASSERT_TRUE(polls.back()->send(pollRequest(guide, 25))) << i;
     }
     // All but two are ended as later ones come, answered with nothing new.
     std::vector<size_t> waiting;
     for (size_t i = 0; i < polls.size(); ++i) {
-        auto body = polls[i]->answer(std::chrono::milliseconds(i + 2 >= polls.size() ? 300 : 10000));
+        auto body = answerWithin(*polls[i], std::chrono::milliseconds(i + 2 >= polls.size() ? 300 : 10000));
         if (!body) {
             waiting.push_back(i);
             continue;
@@ -493,7 +445,7 @@ TEST(MessagingRelayPolls, OneAccountsPollsAndSlowClientsLeaveEveryOtherPathFree)
 
     EXPECT_TRUE(json(relayCall(base, "/im/send", traveller, text("wake", "xiaojiu1001")))["ok"].boolValue());
     for (size_t i : waiting) {
-        auto body = polls[i]->answer(std::chrono::seconds(10));
+        auto body = answerWithin(*polls[i], std::chrono::seconds(10));
         ASSERT_TRUE(body) << i;
         const Value v = Value::parse(*body).value_or(Value());
         ASSERT_EQ(v["events"].count(), 1u) << *body;
@@ -508,17 +460,17 @@ TEST_F(RelayOnItsOwn, ThreeHundredWaitingPollsAndSlowClientsLeaveOrdinaryCallsQu
     const int port = std::stoi(base_.substr(base_.rfind(':') + 1));
     SlowClients slow(port, 32);
     constexpr int kAccounts = 150;
-    std::vector<std::unique_ptr<RawConnection>> polls;
+    std::vector<std::unique_ptr<RawClient>> polls;
     for (int i = 0; i < kAccounts; ++i) {
         const std::string t = login("u" + std::to_string(i));
         ASSERT_FALSE(t.empty());
         for (int k = 0; k < 2; ++k) {
-            polls.push_back(std::make_unique<RawConnection>(port));
-            ASSERT_TRUE(polls.back()->send(RawConnection::poll(t, 25)));
+            polls.push_back(std::make_unique<RawClient>(port));
+            ASSERT_TRUE(polls.back()->send(pollRequest(t, 25)));
         }
     }
     // Time for the last of them to reach the relay (not a measure): none has an answer.
-    for (auto& p : polls) ASSERT_FALSE(p->answer(std::chrono::milliseconds(2)));
+    for (auto& p : polls) ASSERT_FALSE(answerWithin(*p, std::chrono::milliseconds(2)));
 
     auto t0 = Clock::now();
     const std::string a = login("alice");
@@ -528,10 +480,10 @@ TEST_F(RelayOnItsOwn, ThreeHundredWaitingPollsAndSlowClientsLeaveOrdinaryCallsQu
     std::printf("with %zu polls waiting and 32 slow clients: a log-in and a message %.1f ms\n", polls.size(), seconds * 1000);
     EXPECT_LT(seconds, 3);  // a generous bound
 
-    for (auto& p : polls) ASSERT_FALSE(p->answer(std::chrono::milliseconds(0)));  // still waiting
+    for (auto& p : polls) ASSERT_FALSE(answerWithin(*p, std::chrono::milliseconds(0)));  // still waiting
     relay_->stop();
     for (size_t i = 0; i < polls.size(); ++i) {
-        auto body = polls[i]->answer(std::chrono::seconds(10));
+        auto body = answerWithin(*polls[i], std::chrono::seconds(10));
         ASSERT_TRUE(body) << i;
         EXPECT_TRUE(Value::parse(*body).value_or(Value())["ok"].boolValue()) << *body;
     }

@@ -92,13 +92,7 @@ TEST_F(SampleCallers, BookingListsBeyondWhatTheScreensOfferAreRefusedAndNothingI
         args.set(key, days);
         return args;
     };
-    struct Case {
-        const char* what;
-        std::string path;
-        Value args;
-        const char* msg;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<RefusedCall> cases = {
         {"one service 50,000 times", "/order15/add", guideOrder(manyCopies, Value::array({day(20)})), "所选服务过多"},
         {"one service twice", "/order15/add", guideOrder(Value::array({own, own}), Value::array({day(20)})), "服务不能重复选择"},
         {"another guide's service", "/order15/add", guideOrder(Value::array({foreign}), Value::array({day(20)})),
@@ -124,12 +118,7 @@ TEST_F(SampleCallers, BookingListsBeyondWhatTheScreensOfferAreRefusedAndNothingI
          "出行日期不在可预订的日期内"},
     };
     const Value before = world();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Value answer = post(c.path, c.args, traveller);
-        EXPECT_EQ(answer["errCode"], "0001") << answer.toJson();
-        EXPECT_EQ(answer["msg"], c.msg);
-    }
+    for (const auto& c : cases) expectRefused(c, traveller, "0001");
     const Value after = world();
     EXPECT_EQ(after["orders"], before["orders"]) << "no order kept";
     EXPECT_EQ(after["accounts"], before["accounts"]) << "no coupon used";
@@ -147,14 +136,7 @@ TEST_F(SampleCallers, AnOrderOfNothingPricedIsRefused) {
     const std::string phone = "13755500001";
     registerAccount(phone);
     std::string applicant = signIn(phone);
-    const Value app = Value::object({{"realPic", upload(applicant, "own photo")},
-                                     {"idcard", upload(applicant, "document photo")},
-                                     {"area_city", "101"},
-                                     {"realName", "云小途"},
-                                     {"card_num", "E98765432"},
-                                     {"major", "摄影师"},
-                                     {"weixin", "yun_xiaotu"}});
-    ASSERT_EQ(post("/personal/savewapuser", app, applicant)["errCode"], "0000");
+    ASSERT_EQ(post("/personal/savewapuser", application(applicant), applicant)["errCode"], "0000");
     const std::string uid = logIn(phone)["respBody"]["user"]["uid"].stringValue();
     ASSERT_EQ(post("/guide/detail?guide_id=" + uid, Value::object())["errCode"], "0000") << "approved";
     const Value offer = post("/city/guide/lijiyuding?guide_id=" + uid, Value::object())["respBody"];

@@ -163,28 +163,19 @@ TEST_F(SamplePrices, EveryBookingPathRefusesMoreTravellersThanItsLineIsPricedFor
                               {"service_ids", Value::array({serviceForOne})}, {"dates", Value::array({day(25)})},
                               {"phone", sample::kTravellerPhone}, {"fligt", Value::array()}});
     };
-    struct Case {
-        const char* what;
-        std::string path;
-        Value args;
-        const char* msg;
-    };
-    const std::vector<Case> cases = {
-        {"a line priced for 1, booked for 2", "/choice/addOrder", lineOrder(forOne, 2), "人数超过线路限制"},
-        {"a line priced for 4, booked for 5", "/choice/addOrder", lineOrder("2001", 5), "人数超过线路限制"},
-        {"a line priced for 1, booked for 4 on the first screens", "/seline/add", firstLineOrder(forOne, 4),
+    const std::vector<RefusedCall> cases = {
+        {"a line priced for 1, booked for 2", "/choice/addOrder?agent=ABC", lineOrder(forOne, 2), "人数超过线路限制"},
+        {"a line priced for 4, booked for 5", "/choice/addOrder?agent=ABC", lineOrder("2001", 5), "人数超过线路限制"},
+        {"a line priced for 1, booked for 4 on the first screens", "/seline/add?agent=ABC", firstLineOrder(forOne, 4),
          "人数超过线路限制"},
-        {"a line priced for 1, booked for 2 on the first screens", "/seline/add", firstLineOrder(forOne, 2),
+        {"a line priced for 1, booked for 2 on the first screens", "/seline/add?agent=ABC", firstLineOrder(forOne, 2),
          "人数超过线路限制"},
-        {"a service priced for 1, booked for 2", "/order15/add", serviceOrder(2), "服务不可预订"},
+        {"a service priced for 1, booked for 2", "/order15/add?agent=ABC", serviceOrder(2), "服务不可预订"},
     };
     const size_t before = ordersOfTraveller();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Value answer = post(c.path + "?agent=ABC", c.args, traveller);
-        EXPECT_EQ(answer["errCode"], "0203") << answer.toJson();
-        EXPECT_EQ(answer["msg"], c.msg);
-        EXPECT_EQ(ordersOfTraveller(), before) << "nothing is booked";
+        expectRefused(c, traveller, "0203");
+        EXPECT_EQ(ordersOfTraveller(), before) << c.what << ": nothing is booked";
     }
     // One traveller: the line's price (with the tickets the first screens' form includes).
     const Value line = post("/choice/addOrder?agent=ABC", lineOrder(forOne, 1), traveller);

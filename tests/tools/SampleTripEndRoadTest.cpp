@@ -12,98 +12,40 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
-#include "app/AppDelegate.h"
-#include "booking/BookingFixture.h"
-#include "booking/YTChoicePaymentViewController.h"
-#include "booking/YTPaySuccessViewController.h"
-#include "booking/YTTravelConfirmResViewController.h"
-#include "booking/YTTravelDateViewController.h"
-#include "booking/YTTravelReserveViewController.h"
+#include "booking/SampleRoadFixture.h"
 #include "discover/YTTravelCommentViewController.h"
-#include "discover/YTTravelGuideDetailViewController.h"
 #include "orders/YTGuideOrder15ViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
 #include "orders/YTOrder15ViewController.h"
 #include "orders/YTOrderEvaluationViewController.h"
 #include "platform/foundation/Crypto.h"
-#include "platform/services/WeChatClient.h"
 #include "screenkit/WebBridge.h"
-#include "support/OrderListPages.h"
-#include "support/SamplePagesSignIn.h"
-#include "support/TempDir.h"
 
 using namespace plat;
-using bookingtest::BookingTest;
+using bookingtest::KeptSampleRoadTest;
 
 namespace {
 
-class SampleTripEndRoad : public BookingTest {
+class SampleTripEndRoad : public KeptSampleRoadTest {
 protected:
     void SetUp() override {
-        BookingTest::SetUp();
-        startSample(0);
-        app = std::make_shared<AppDelegate>();
-        Application::shared().setDelegate(app);
-        WeChatClient::shared().registerApp(Bundle::main().string("wechatAppId"), "demo 2.0");
-        Bundle::main().set("wechatPartnerId", "1234567890");
+        KeptSampleRoadTest::SetUp();
+        startSample();
+        startApp();
         signInAs(sample::kTravellerUid, sample::kTravellerPhone);
     }
-    void TearDown() override {
-        BookingTest::TearDown();
-        sample.reset();
-    }
-    // The sample server on the kept folder, its day that many days past the
-    // clock's; started again on the port it had, as a program's restart.
-    void startSample(int dayShift) {
-        const int port = sample ? sample->port() : 0;
-        if (sample) sample->stop();
-        sample.reset();
-        sample::SampleServer::Settings settings;
-        settings.dayShift = dayShift;
-        sample = std::make_unique<sample::SampleServer>(port, sample::SampleServer::PortPolicy::ElseAny,
-                                                        folder.path() + "/sample-server", std::move(settings));
-        Bundle::main().set("baseUrl", sample->hostPort());
-        Bundle::main().set("wechatApiBaseUrl", "http://" + sample->hostPort());
-    }
-    void signInAs(const std::string& uid, const std::string& phone) {
+    // One's own order list, the traveller's or the guide's, alone on the stack.
+    template <class List>
+    std::shared_ptr<List> openList() {
         nav->popToRootViewControllerAnimated(false);
         settle();
-        testsupport::storeSampleUser(uid, phone);
-        ASSERT_TRUE(std::make_shared<YTBaseViewController>()->LoginLoadData());
+        auto list = std::make_shared<List>();
+        push(list);
         settleAll();
+        return list;
     }
-    void settleAll() {
-        for (int i = 0; i < 3; ++i) {
-            idle();
-            settle();
-        }
-    }
-    // A list page's tab as its tab link loads it.
-    std::string tab(const std::shared_ptr<OrderListPage>& list, const char* path, int index) {
-        return testsupport::loadOrderTab(list, path, index, net::SignedInState::userField("uid"), [this] { settleAll(); });
-    }
-    static std::string argumentOf(const std::string& page, const std::string& command, const std::string& key,
-                                  const std::string& order) {
-        return testsupport::commandArgument(page, command, key, order);
-    }
-    // The traveller's own order list, its tab loaded.
-    std::shared_ptr<YTOrder15ViewController> openOrders() {
-        nav->popToRootViewControllerAnimated(false);
-        settle();
-        auto mine = std::make_shared<YTOrder15ViewController>();
-        push(mine);
-        settleAll();
-        return mine;
-    }
-    // The guide's own order list.
-    std::shared_ptr<YTGuideOrder15ViewController> openServed() {
-        nav->popToRootViewControllerAnimated(false);
-        settle();
-        auto served = std::make_shared<YTGuideOrder15ViewController>();
-        push(served);
-        settleAll();
-        return served;
-    }
+    std::shared_ptr<YTOrder15ViewController> openOrders() { return openList<YTOrder15ViewController>(); }
+    std::shared_ptr<YTGuideOrder15ViewController> openServed() { return openList<YTGuideOrder15ViewController>(); }
     // The order's detail, opened from its row on the list's page.
     template <class List>
     void openDetail(const std::shared_ptr<List>& list, const std::string& page, const std::string& id) {
@@ -113,46 +55,14 @@ protected:
         settleAll();
         ASSERT_TRUE(top<YTOrderDetails15ViewController>()) << topClass();
     }
-
-    testsupport::TempDir folder;
-    std::unique_ptr<sample::SampleServer> sample;
 };
 
 TEST_F(SampleTripEndRoad, BookPayMoveTheWorldPastTheTripRateAndTheGuideSeesTheRating) {
     // Booked for 20 and 21 May (the clock is on 13 May) and paid.
-    auto profile = std::make_shared<YTTravelGuideDetailViewController>();
-    profile->guideDic = Value::object({{"id", "1001"}});
-    push(profile);
-    settleAll();
-    tapOn(profile->bookingButton);
-    settleAll();
-    auto form = top<YTTravelReserveViewController>();
-    ASSERT_TRUE(form);
-    tapOn(form->serviceListView->viewWithTag(BookingFormScreen::kHeaderTag + 0));
-    tapText("出行时间");
-    settleAll();
-    auto calendar = top<YTTravelDateViewController>();
-    ASSERT_TRUE(calendar);
-    for (int d : {20, 21}) tapOn(calendar->cellButton(605 + d));
-    tapText("保存");
-    driver().type("yun_wx", form->weixinTxt);
-    form->tap();
-    tapText("确认订单");
-    settleAll();
-    ASSERT_TRUE(top<YTTravelConfirmResViewController>());
-    tapText("提交订单");
-    settleAll();
-    auto pay = top<YTChoicePaymentViewController>();
-    ASSERT_TRUE(pay) << topClass();
-    const std::string id = pay->guideDic["id"].stringValue();
-    ASSERT_FALSE(id.empty());
-    tapText("微信支付");
-    settleAll();
-    ASSERT_TRUE(WeChatClient::shared().answerPay(0));
-    settleAll();
-    advance(10);
-    settleAll();
-    ASSERT_TRUE(top<YTPaySuccessViewController>()) << topClass();
+    ASSERT_NO_FATAL_FAILURE(bookGuideOn({20, 21}));
+    const std::string id = orderInPayment();
+    ASSERT_FALSE(id.empty()) << topClass();
+    ASSERT_NO_FATAL_FAILURE(payWithWeChat());
 
     // Paid and to come: under way, no rating offered.
     auto mine = openOrders();

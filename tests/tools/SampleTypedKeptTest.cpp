@@ -13,27 +13,16 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
-#include "app/AppDelegate.h"
-#include "booking/BookingFixture.h"
-#include "booking/YTChoiceConfirmResViewController.h"
+#include "booking/SampleRoadFixture.h"
 #include "booking/YTChoiceDateViewController.h"
-#include "booking/YTChoicePaymentViewController.h"
-#include "booking/YTChoiceReserve15ViewController.h"
 #include "booking/YTChoice_InsuranceViewController.h"
-#include "booking/YTPaySuccessViewController.h"
-#include "booking/YTTravelConfirmResViewController.h"
-#include "booking/YTTravelDateViewController.h"
-#include "booking/YTTravelReserveViewController.h"
-#include "discover/YTChoiceDetailViewController.h"
 #include "earlier/booking/BookingRegistry.h"
 #include "earlier/orders/OrderRegistry.h"
-#include "discover/YTTravelGuideDetailViewController.h"
 #include "guide/YTGuideAddBiaoQianViewController.h"
 #include "guide/YTGuideBiaoQianViewController.h"
 #include "orders/YTChoiceOrderDetailsViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
 #include "platform/foundation/Dates.h"
-#include "platform/services/WeChatClient.h"
 #include "platform/ui/WebView.h"
 #include "support/SampleKeptWorld.h"
 #include "support/SamplePagesSignIn.h"
@@ -348,41 +337,18 @@ TEST_F(SampleTypedKept, AGuidesOwnTagsAreHisAloneUnderIdsNeverReused) {
 // books the guide for two, types the two persons on the page, confirms and
 // pays; the order's detail lists them, for the traveller and for the guide,
 // and still does after the sample server is started again.
-class SampleKeptRoad : public bookingtest::BookingTest {
+class SampleKeptRoad : public bookingtest::KeptSampleRoadTest {
 protected:
     void SetUp() override {
-        BookingTest::SetUp();
+        KeptSampleRoadTest::SetUp();
         startSample();
-        app = std::make_shared<AppDelegate>();
-        plat::Application::shared().setDelegate(app);
-        plat::WeChatClient::shared().registerApp(plat::Bundle::main().string("wechatAppId"), "demo 2.0");
-        plat::Bundle::main().set("wechatPartnerId", "1234567890");
-    }
-    void TearDown() override {
-        BookingTest::TearDown();
-        sample.reset();
+        startApp();
     }
     // Signed in as the log-in screen signs in, for the request kit and the pages.
     void signIn(const char* phone) {
         nav->popToRootViewControllerAnimated(false);
         settle();
         testsupport::signInForPages(sample->hostPort(), phone);
-    }
-    // On the kept folder, again on the port it had, as a program's restart.
-    void startSample() {
-        const int port = sample ? sample->port() : 0;
-        if (sample) sample->stop();
-        sample.reset();
-        sample = std::make_unique<sample::SampleServer>(port, sample::SampleServer::PortPolicy::ElseAny,
-                                                        folder.path() + "/sample-server");
-        plat::Bundle::main().set("baseUrl", sample->hostPort());
-        plat::Bundle::main().set("wechatApiBaseUrl", "http://" + sample->hostPort());
-    }
-    void settleAll() {
-        for (int i = 0; i < 3; ++i) {
-            idle();
-            settle();
-        }
     }
     // The page of the screen in front, loaded and drawn.
     void waitForPage(const std::shared_ptr<plat::WebView>& web) {
@@ -403,9 +369,6 @@ protected:
         return detail;
     }
     Value kept() { return testsupport::keptWorld(folder.path() + "/sample-server"); }
-
-    testsupport::TempDir folder;
-    std::unique_ptr<sample::SampleServer> sample;
 };
 
 class SampleInsuranceRoad : public SampleKeptRoad {
@@ -452,46 +415,17 @@ protected:
 };
 
 TEST_F(SampleInsuranceRoad, ThePersonsTypedOnThePageShowOnThePaidOrdersDetailAfterARestart) {
-    auto profile = std::make_shared<YTTravelGuideDetailViewController>();
-    profile->guideDic = Value::object({{"id", "1001"}});
-    push(profile);
-    settleAll();
-    tapOn(profile->bookingButton);
-    settleAll();
-    auto form = top<YTTravelReserveViewController>();
-    ASSERT_TRUE(form) << topClass();
-    tapOn(form->addBtn);
-    tapOn(form->serviceListView->viewWithTag(BookingFormScreen::kHeaderTag + 0));
-    tapText("出行时间");
-    settleAll();
-    auto calendar = top<YTTravelDateViewController>();
-    ASSERT_TRUE(calendar);
-    for (int d : {20, 21}) tapOn(calendar->cellButton(605 + d));
-    tapText("保存");
+    ASSERT_NO_FATAL_FAILURE(chooseGuideDays({20, 21}, 2));
 
     // The two persons typed on the server's page, field after field.
     tapText("保单信息");
     fillInsurance({{"张旅行", "E1234567"}, {"李同行", "E7654321"}}, "insurance_page_filled");
     EXPECT_TRUE(shows("李同行"));
 
-    driver().type("yun_wx", form->weixinTxt);
-    form->tap();
-    tapText("确认订单");
-    settleAll();
-    ASSERT_TRUE(top<YTTravelConfirmResViewController>()) << topClass();
-    tapText("提交订单");
-    settleAll();
-    auto pay = top<YTChoicePaymentViewController>();
-    ASSERT_TRUE(pay) << topClass();
-    const std::string id = pay->guideDic["id"].stringValue();
-    ASSERT_FALSE(id.empty());
-    tapText("微信支付");
-    settleAll();
-    ASSERT_TRUE(plat::WeChatClient::shared().answerPay(0));
-    settleAll();
-    advance(10);
-    settleAll();
-    ASSERT_TRUE(top<YTPaySuccessViewController>()) << topClass();
+    ASSERT_NO_FATAL_FAILURE(submitGuideForm());
+    const std::string id = orderInPayment();
+    ASSERT_FALSE(id.empty()) << topClass();
+    ASSERT_NO_FATAL_FAILURE(payWithWeChat());
 
     // The order keeps them, passports and all; its detail names them.
     const Value insured = kept()["orders"][id]["insured"];
@@ -514,30 +448,14 @@ TEST_F(SampleInsuranceRoad, ThePersonsTypedOnThePageShowOnThePaidOrdersDetailAft
 
 // A featured line booked on its current form: its detail names the person.
 TEST_F(SampleInsuranceRoad, AFeaturedLinesDetailNamesThePersonTyped) {
-    auto page = std::make_shared<YTChoiceDetailViewController>();
-    page->dataDic = Value::object({{"id", "2001"}, {"userID", "1001"}});
-    push(page);
-    settleAll();
-    tapOn(page->bookingButton);
-    settleAll();
-    ASSERT_TRUE(top<YTChoiceReserve15ViewController>()) << topClass();
-    tapText("出行时间");
-    settleAll();
-    auto calendar = top<YTChoiceDateViewController>();
-    ASSERT_TRUE(calendar) << topClass();
-    tapOn(calendar->cellButton(605 + 27));
-    settleAll();
+    ASSERT_NO_FATAL_FAILURE(chooseLineDay(27));
     tapText("保单信息");
     fillInsurance({{"王独行", "G7000001"}}, "line_insurance_page");
-    tapText("确认订单");
-    settleAll();
-    ASSERT_TRUE(top<YTChoiceConfirmResViewController>()) << topClass();
+    ASSERT_NO_FATAL_FAILURE(confirmLine());
     EXPECT_TRUE(shows("王独行"));
-    tapText("提交订单");
-    settleAll();
-    auto pay = top<YTChoicePaymentViewController>();
-    ASSERT_TRUE(pay) << topClass();
-    const std::string id = pay->guideDic["id"].stringValue();
+    ASSERT_NO_FATAL_FAILURE(submitOrder());
+    const std::string id = orderInPayment();
+    ASSERT_FALSE(id.empty()) << topClass();
     EXPECT_EQ(kept()["orders"][id]["insured"][size_t(0)]["INSURANCE_NAME"], "王独行");
     nav->popToRootViewControllerAnimated(false);
     settle();
@@ -572,10 +490,8 @@ TEST_F(SampleInsuranceRoad, TheFirstLineFormsOrderPageNamesThePersonsTyped) {
     EXPECT_TRUE(shows("钱二"));
     tapText("立即支付");
     settleAll();
-    auto pay = top<YTChoicePaymentViewController>();
-    ASSERT_TRUE(pay) << topClass();
-    const std::string id = pay->guideDic["id"].stringValue();
-    ASSERT_FALSE(id.empty());
+    const std::string id = orderInPayment();
+    ASSERT_FALSE(id.empty()) << topClass();
     EXPECT_EQ(kept()["orders"][id]["insured"].count(), 2u);
 
     opened = driver().open("YTOrderDetailsThreeViewController",
