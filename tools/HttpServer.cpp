@@ -286,6 +286,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     std::mutex mu;  // everything below
     std::condition_variable changed;
     int listenFd = -1;
+    int quiescedFd = -1;  // the listening socket the library gave back, until it stops
     MHD_Daemon* daemon = nullptr;
     bool stopping = false;
     std::deque<std::shared_ptr<Exchange>> work;         // read whole, for the pool
@@ -560,9 +561,12 @@ void HttpServer::Impl::shutDown() {
     std::vector<std::thread> pool;
     {
         std::lock_guard<std::mutex> lock(mu);
-        // The listening socket comes back to us: closed, so queued clients are refused.
-        const int fd = MHD_quiesce_daemon(daemon);
-        if (fd >= 0) ::close(fd);
+        // The listening socket comes back to us: shut, so queued clients are
+        // refused. It is closed only once the library has stopped: its polling
+        // thread may still take it out of its epoll set, and a closed one there
+        // is a panic.
+        quiescedFd = MHD_quiesce_daemon(daemon);
+        if (quiescedFd >= 0) ::shutdown(quiescedFd, SHUT_RDWR);
         listenFd = -1;
         pool.swap(workers);
     }
@@ -583,7 +587,9 @@ void HttpServer::Impl::shutDown() {
     daemon = nullptr;
     lock.unlock();
     MHD_stop_daemon(d);
+    if (quiescedFd >= 0) ::close(quiescedFd);
     lock.lock();
+    quiescedFd = -1;
     answered.clear();
 }
 
