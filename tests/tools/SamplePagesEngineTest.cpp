@@ -580,6 +580,14 @@ TEST_F(SamplePagesEngineTest, TheListsShowARefundUnderWayThenRefunded) {
     // The row of order 770002 on the tab, as the page shows it; "" when it has none.
     auto rowOnTab = [&](const std::shared_ptr<WebView>& web, const std::string& tab, const std::string& shot) {
         Driver d(window);
+        // The list's own first load ends before its tab is tapped, or it would replace the tab's.
+        EXPECT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                return !web->isLoading() &&
+                       web->stringByEvaluatingJavaScriptFromString("document.body.innerText").find(tab) != std::string::npos;
+            },
+            20));
+        RunLoop::main().waitIdle(10);
         EXPECT_TRUE(d.tapWebText(tab).ok) << tab;
         const std::string index = tab == "进行中" ? "tabIndex=1" : "tabIndex=2";
         EXPECT_TRUE(RunLoop::main().runUntil(
