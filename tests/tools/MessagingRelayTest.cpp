@@ -221,7 +221,9 @@ TEST_F(RelayOnItsOwn, ABurstOfReceiptsIsSavedTogetherAndOutlivesARestart) {
             for (int i = 0; i < kMessages; ++i) EXPECT_TRUE(read("m" + std::to_string(i))["ok"].boolValue());
     });
     std::printf("relay store written %d times for %d receipts\n", writes, 3 * kMessages);
-    EXPECT_LT(writes, 20) << "not once per receipt";
+    // Receipts that come while one is being written go out together; how many
+    // come meanwhile depends on the machine's speed, never one a write each.
+    EXPECT_LT(writes, kMessages / 2) << "not once per receipt";
 
     stop();
     start(folder.path());
