@@ -28,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/ui/WebViewEngine.h"
 
@@ -161,6 +162,14 @@ struct PageState {
     bool countedBusy = false;
     double scale = 1;
     guint timeoutSource = 0;
+    // The request of the load let go ahead, until it commits; and one the
+    // page's own navigation stopped before it committed, with the first
+    // decision asked after that stop.
+    WebKitURIRequest* going = nullptr;
+    bool goingMain = false;     // the main frame's for sure
+    bool goingStarted = false;  // the engine said it started
+    WebKitURIRequest* stopped = nullptr;
+    uint64_t stoppedFrom = 0;
     // Every resource the page shown has started, its own document and its
     // frames' among them; a resource's address follows its redirects.
     std::vector<WebKitWebResource*> resources;
@@ -169,6 +178,36 @@ struct PageState {
 void dropResources(PageState& p) {
     for (auto* r : p.resources) g_object_unref(r);
     p.resources.clear();
+}
+
+void keepRequest(WebKitURIRequest*& slot, WebKitURIRequest* r) {
+    if (r) g_object_ref(r);
+    if (slot) g_object_unref(slot);
+    slot = r;
+}
+
+// The program's own call replaces whatever was going or stopped.
+void forgetLoads(PageState& p) {
+    keepRequest(p.going, nullptr);
+    keepRequest(p.stopped, nullptr);
+}
+
+// The request of a load that may be started again as it was (a plain GET,
+// not a move in the history), else null.
+WebKitURIRequest* requestAgain(WebKitNavigationAction* action) {
+    WebKitURIRequest* r = webkit_navigation_action_get_request(action);
+    const char* method = webkit_uri_request_get_http_method(r);
+    const auto t = webkit_navigation_action_get_navigation_type(action);
+    const bool again = (!method || g_ascii_strcasecmp(method, "GET") == 0) && t != WEBKIT_NAVIGATION_TYPE_BACK_FORWARD &&
+                       t != WEBKIT_NAVIGATION_TYPE_RELOAD && t != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+    return again ? r : nullptr;
+}
+
+void noteGoing(PageState& p, WebKitNavigationAction* action, bool mainFrame) {
+    keepRequest(p.going, requestAgain(action));
+    p.goingMain = mainFrame;
+    p.goingStarted = false;
+    keepRequest(p.stopped, nullptr);
 }
 
 bool isDocumentType(const char* mime) {
@@ -314,10 +353,13 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         auto* r = WEBKIT_RESPONSE_POLICY_DECISION(decision);
         // Nothing is downloaded: what the engine cannot show is dropped.
-        if (webkit_response_policy_decision_is_mime_type_supported(r))
+        if (webkit_response_policy_decision_is_mime_type_supported(r)) {
             webkit_policy_decision_use(decision);
-        else
+        } else {
+            // Ended here: nothing to go on with.
+            keepRequest(p->going, nullptr);
             webkit_policy_decision_ignore(decision);
+        }
         return TRUE;
     }
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -337,6 +379,7 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
     // other scheme racing with it is still asked.
     if (p->approvedNext && !redirect && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && engineLoads(url)) {
         p->approvedNext = false;
+        noteGoing(*p, action, true);
         webkit_policy_decision_use(decision);
         return TRUE;
     }
@@ -345,13 +388,34 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
         return TRUE;
     }
     uint64_t id = p->nextDecision++;
+    std::vector<std::string> documents = documentAddresses(*p);
+    // With no frame in the page, every navigation is its main frame's, and a
+    // later one has stopped the engine asking about an earlier one: that
+    // one's answer goes nowhere, whatever it is.
+    const bool mainFrame = documents.size() == 1 && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION;
+    if (mainFrame) {
+        for (auto& [earlier, d] : p->decisions)
+            if (g_object_get_data(G_OBJECT(d), "guideweb-main-frame"))
+                g_object_set_data(G_OBJECT(d), "guideweb-stopped-by", reinterpret_cast<gpointer>(uintptr_t(id)));
+        // The same when the answer was on its way: the load never started.
+        if (p->going && p->goingMain && !p->goingStarted) {
+            std::swap(p->stopped, p->going);
+            keepRequest(p->going, nullptr);
+            p->stoppedFrom = id;
+        }
+    }
+    // A clicked link or a sent form with no frame about is the main frame's.
+    const auto navType = webkit_navigation_action_get_navigation_type(action);
+    const char* target = webkit_navigation_action_get_frame_name(action);
+    if (mainFrame && (!target || !*target) &&
+        (navType == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || navType == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED))
+        g_object_set_data(G_OBJECT(decision), "guideweb-main-frame", GINT_TO_POINTER(1));
     g_object_ref(decision);
     // A new window's page opens in this one.
     g_object_set_data(G_OBJECT(decision), "guideweb-new-window",
                       GINT_TO_POINTER(type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION));
     p->decisions[id] = decision;
-    p->events.decide(id, url, kindOf(webkit_navigation_action_get_navigation_type(action)), redirect,
-                     documentAddresses(*p));
+    p->events.decide(id, url, kindOf(navType), redirect, std::move(documents));
     return TRUE;
 }
 
@@ -363,11 +427,14 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
             p->failedThisLoad = false;
             p->loadPending = false;
             p->loadActive = true;
+            p->goingStarted = true;
+            keepRequest(p->stopped, nullptr);
             if (p->events.started) p->events.started();
             break;
         case WEBKIT_LOAD_COMMITTED: {
             // The documents of the page before are gone.
             dropResources(*p);
+            forgetLoads(*p);
             const char* uri = webkit_web_view_get_uri(view);
             if (p->events.committed) p->events.committed(uri ? uri : "");
             break;
@@ -390,6 +457,14 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error
     bool quiet = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                  g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
     if (!quiet && p->events.failed) p->events.failed(error && error->message ? error->message : "the load failed");
+    // A page that sets its location (a bridge call) while a load it did not
+    // start is on its way stops that load before it commits, whether or not
+    // its own navigation goes ahead: kept, to go on if it does not.
+    if (quiet && p->going && uri && g_strcmp0(webkit_uri_request_get_uri(p->going), uri) == 0) {
+        std::swap(p->stopped, p->going);
+        keepRequest(p->going, nullptr);
+        p->stoppedFrom = p->nextDecision;
+    }
     return TRUE;
 }
 
@@ -415,6 +490,7 @@ void onCrashed(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointe
     }
     p->decisions.clear();
     dropResources(*p);
+    forgetLoads(*p);
     p->approvedNext = false;
     p->failedThisLoad = true;
     p->loadActive = false;
@@ -435,6 +511,7 @@ public:
     void loadURL(const std::string& url, bool approved, double timeout) override {
         auto weak = std::weak_ptr<PageState>(s_);
         run([url, approved, timeout, weak](PageState& p) {
+            forgetLoads(p);
             p.approvedNext = approved;
             p.loadPending = true;
             webkit_web_view_load_uri(p.view, url.c_str());
@@ -451,6 +528,7 @@ public:
                     if (!state->loadPending && !state->loadActive) return G_SOURCE_REMOVE;
                     state->failedThisLoad = true;
                     state->loadPending = false;
+                    forgetLoads(*state);
                     webkit_web_view_stop_loading(state->view);
                     if (state->events.failed) state->events.failed("the request timed out");
                     g_engine->updateBusy(*state);
@@ -461,6 +539,7 @@ public:
     }
     void loadHTML(const std::string& html, const std::string& baseURL) override {
         run([html, baseURL](PageState& p) {
+            forgetLoads(p);
             p.approvedNext = true;
             p.loadPending = true;
             webkit_web_view_load_html(p.view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
@@ -468,12 +547,14 @@ public:
     }
     void reload() override {
         run([](PageState& p) {
+            forgetLoads(p);
             p.approvedNext = true;
             webkit_web_view_reload(p.view);
         });
     }
     void stop() override {
         run([](PageState& p) {
+            forgetLoads(p);
             p.approvedNext = false;
             p.loadPending = false;
             webkit_web_view_stop_loading(p.view);
@@ -482,6 +563,7 @@ public:
     void goBack() override {
         run([](PageState& p) {
             if (!webkit_web_view_can_go_back(p.view)) return;
+            forgetLoads(p);
             p.approvedNext = true;
             webkit_web_view_go_back(p.view);
         });
@@ -489,6 +571,7 @@ public:
     void goForward() override {
         run([](PageState& p) {
             if (!webkit_web_view_can_go_forward(p.view)) return;
+            forgetLoads(p);
             p.approvedNext = true;
             webkit_web_view_go_forward(p.view);
         });
@@ -505,14 +588,33 @@ public:
                 if (const char* u = webkit_uri_request_get_uri(webkit_navigation_action_get_request(a))) url = u;
             }
             bool newWindow = g_object_get_data(G_OBJECT(d), "guideweb-new-window") != nullptr;
-            if (allow && engineLoads(url) && !newWindow) {
+            const auto stoppedBy = uint64_t(reinterpret_cast<uintptr_t>(g_object_get_data(G_OBJECT(d), "guideweb-stopped-by")));
+            if (allow && engineLoads(url) && !newWindow && stoppedBy) {
+                // Kept, to go on if the navigation that stopped it does not.
+                webkit_policy_decision_ignore(d);
+                keepRequest(p.going, nullptr);
+                keepRequest(p.stopped, requestAgain(webkit_navigation_policy_decision_get_navigation_action(
+                                           WEBKIT_NAVIGATION_POLICY_DECISION(d))));
+                p.stoppedFrom = stoppedBy;
+            } else if (allow && engineLoads(url) && !newWindow) {
+                if (WEBKIT_IS_NAVIGATION_POLICY_DECISION(d))
+                    noteGoing(p, webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d)),
+                              g_object_get_data(G_OBJECT(d), "guideweb-main-frame") != nullptr);
                 webkit_policy_decision_use(d);
             } else {
                 webkit_policy_decision_ignore(d);
                 if (allow && newWindow && engineLoads(url)) {
+                    forgetLoads(p);
                     p.approvedNext = true;
                     p.loadPending = true;
                     webkit_web_view_load_uri(p.view, url.c_str());
+                } else if (p.stopped && id >= p.stoppedFrom) {
+                    // The navigation that stopped the load goes nowhere: the load goes on.
+                    WebKitURIRequest* again = std::exchange(p.stopped, nullptr);
+                    p.approvedNext = true;
+                    p.loadPending = true;
+                    webkit_web_view_load_request(p.view, again);
+                    g_object_unref(again);
                 }
             }
             g_object_unref(d);
@@ -675,6 +777,7 @@ public:
             }
             state->decisions.clear();
             dropResources(*state);
+            forgetLoads(*state);
             cancelTimeout(*state);
             if (state->countedBusy && state->events.endWork) state->events.endWork();
             state->countedBusy = false;

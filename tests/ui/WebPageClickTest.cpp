@@ -36,12 +36,22 @@ second line</textarea>
 <input id="empty" placeholder="空">
 </body></html>)HTML";
 
+// A link whose click also has the page call the application (setting its
+// location, as the pages' bridge calls do) right after.
+const char* kLinkPage = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="margin:0">
+<a id="go" href="/next" style="display:block;padding:20px;font:20px monospace">下一页</a>
+<script>document.getElementById('go').addEventListener('click',function(){
+setTimeout(function(){location.href='objc://loadCompleted?/?';},0);});</script>
+</body></html>)HTML";
+
 class WebPageClickTest : public shelltest::ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
         WebView::setUsesBrowserEngine(true);
         server->script("/fields", {200, {{"Connection", "close"}}, kFieldsPage, "text/html; charset=utf-8"});
+        server->script("/link", {200, {{"Connection", "close"}}, kLinkPage, "text/html; charset=utf-8"});
+        server->script("/next", {200, {{"Connection", "close"}}, "<p>第二页</p>", "text/html; charset=utf-8"});
     }
     void TearDown() override {
         screen.reset();
@@ -51,12 +61,12 @@ protected:
     }
 
     // A screen showing the page below a 64-point bar, loaded and drawn.
-    void show() {
+    void show(const std::string& path = "/fields") {
         screen = std::make_shared<ViewController>();
         window->setRootViewController(screen);
         web = std::make_shared<WebView>(Rect{0, 64, 320, 504});
         screen->view()->addSubview(web);
-        web->loadRequest(server->url("/fields"));
+        web->loadRequest(server->url(path));
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading() && !web->currentURL().empty(); }, 20))
             << WebView::engineError();
         ASSERT_TRUE(web->lastError().empty()) << web->lastError();
@@ -210,4 +220,18 @@ TEST_F(WebPageClickTest, NoTypedCharacterIsLostWhenAClickMovesTheFocus) {
     RunLoop::main().waitIdle(10);
     EXPECT_EQ(valueOf("name"), "张旅行行abc");
     EXPECT_EQ(valueOf("card"), "XY123de");
+}
+
+// The page's own call right after a tapped link stops the link's load in the
+// engine, before or after the application let it go: it goes nowhere, so the
+// link is followed all the same.
+TEST_F(WebPageClickTest, ALinkTappedIsFollowedThoughThePageCallsTheApplicationRightAfter) {
+    show("/link");
+    ASSERT_TRUE(Driver(window).tapWebText("下一页").ok);
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] { return !web->isLoading() && web->currentURL() == server->url("/next"); }, 20))
+        << web->currentURL();
+    RunLoop::main().waitIdle(10);
+    EXPECT_EQ(js("document.body.innerText"), "第二页");
+    EXPECT_EQ(server->requestsTo("/next").size(), 1u);
 }
