@@ -590,12 +590,15 @@ public:
             bool newWindow = g_object_get_data(G_OBJECT(d), "guideweb-new-window") != nullptr;
             const auto stoppedBy = uint64_t(reinterpret_cast<uintptr_t>(g_object_get_data(G_OBJECT(d), "guideweb-stopped-by")));
             if (allow && engineLoads(url) && !newWindow && stoppedBy) {
-                // Kept, to go on if the navigation that stopped it does not.
+                // Kept, to go on if the navigation that stopped it does not,
+                // unless the program has started a load of its own since.
                 webkit_policy_decision_ignore(d);
-                keepRequest(p.going, nullptr);
-                keepRequest(p.stopped, requestAgain(webkit_navigation_policy_decision_get_navigation_action(
-                                           WEBKIT_NAVIGATION_POLICY_DECISION(d))));
-                p.stoppedFrom = stoppedBy;
+                if (!p.loadPending) {
+                    keepRequest(p.going, nullptr);
+                    keepRequest(p.stopped, requestAgain(webkit_navigation_policy_decision_get_navigation_action(
+                                               WEBKIT_NAVIGATION_POLICY_DECISION(d))));
+                    p.stoppedFrom = stoppedBy;
+                }
             } else if (allow && engineLoads(url) && !newWindow) {
                 if (WEBKIT_IS_NAVIGATION_POLICY_DECISION(d))
                     noteGoing(p, webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d)),
