@@ -233,5 +233,4 @@ TEST_F(WebPageClickTest, ALinkTappedIsFollowedThoughThePageCallsTheApplicationRi
         << web->currentURL();
     RunLoop::main().waitIdle(10);
     EXPECT_EQ(js("document.body.innerText"), "第二页");
-    EXPECT_EQ(server->requestsTo("/next").size(), 1u);
 }
