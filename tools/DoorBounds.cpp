@@ -36,9 +36,8 @@ constexpr size_t kLineSpots = 50;
 constexpr size_t kBookedServices = 50;
 // A flight for each of an order's few pick-up and drop-off services.
 constexpr size_t kFlights = 10;
-// The insurance page takes a person for each traveller: fifteen at most,
+// The insurance page takes a person for each traveller (kMaxInsuredPerBooking),
 // four on the first screens' featured lines.
-constexpr size_t kInsured = 15;
 constexpr size_t kInsuredOnFirstLines = 4;
 // The guide's schedule moves month by month without end: two years of days.
 constexpr size_t kBusyDays = 731;
@@ -77,11 +76,11 @@ const std::vector<ListBound> kListBounds = {
     {"/order15/add", "service_ids", K::JsonArray, kBookedServices, "所选服务过多"},
     {"/order15/add", "dates", K::JsonArray, kBookingCalendarDays, "出行日期过多"},
     {"/order15/add", "fligt", K::JsonArray, kFlights, "航班信息过多"},
-    {"/order15/add", "insurance_ids", K::JsonArray, kInsured, "被投保人过多"},
+    {"/order15/add", "insurance_ids", K::JsonArray, kMaxInsuredPerBooking, "被投保人过多"},
     {"/choice/addOrder", "service_ids", K::JsonArray, kBookedServices, "所选服务过多"},
     {"/choice/addOrder", "fligt", K::JsonArray, kFlights, "航班信息过多"},
-    {"/choice/addOrder", "insurance_ids", K::JsonArray, kInsured, "被投保人过多"},
-    {"/orderInsurance/save", "ls", K::JsonArray, kInsured, "被投保人过多"},
+    {"/choice/addOrder", "insurance_ids", K::JsonArray, kMaxInsuredPerBooking, "被投保人过多"},
+    {"/orderInsurance/save", "ls", K::JsonArray, kMaxInsuredPerBooking, "被投保人过多"},
     {"/order15/setFligt", "fligt", K::JsonArray, kFlights, "航班信息过多"},
     {"/comment/add", "com_imgs", K::CommaText, kRatingPictures, "最多只能选择3张照片"},
     {"/travel/addItinerary", "respBody", K::JsonArray, kItineraryDays, "行程天数过多"},

@@ -57,8 +57,7 @@ std::optional<ModuleReply> refuseInsured(const SampleWorld& world, const std::st
     if (ids.isNull()) return std::nullopt;
     if (!ids.isArray()) return moduleBadArgs();
     if (ids.count() == 0) return std::nullopt;
-    if (int64_t(ids.count()) != travellers || ids.count() > kMaxInsuredPerBooking)
-        return moduleFail("0001", "保险信息必须与人数一样多");
+    if (int64_t(ids.count()) != travellers) return moduleFail("0001", "保险信息必须与人数一样多");
     std::set<std::string> seen;
     for (const auto& id : ids.items()) {
         const std::string key = id.stringValue();
