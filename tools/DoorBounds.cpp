@@ -6,6 +6,21 @@ namespace sample {
 
 namespace {
 
+// The service, line and policy lists are web pages that scroll without a
+// count: fifty of each is more than any of their screens is used with.
+constexpr size_t kOwnServices = 50;
+constexpr size_t kOwnFeaturedLines = 50;
+// The policy page lists them all beside the three standard ones.
+constexpr size_t kOwnPolicies = 20;
+// The spot picker offers every spot of the pool at once, and the door takes
+// as many chosen (kLineSpots below).
+constexpr size_t kOwnSpots = 50;
+// Seven tags are chosen at most; fifty a guide adds is room to choose from.
+constexpr size_t kOwnTags = 50;
+constexpr size_t kOwnFreeTravelLines = 50;
+// The moments screen's twelve places.
+constexpr size_t kOwnMoments = 12;
+
 std::string_view withoutTrailingSlash(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     return path;
@@ -31,9 +46,9 @@ constexpr size_t kLinePictures = 12;
 // A line's highlights and its travel notices: seven each.
 constexpr size_t kLineTexts = 7;
 // The spot picker and the booking form offer all of the guide's spots and
-// services, which have no count of their own: more than a guide keeps.
-constexpr size_t kLineSpots = 50;
-constexpr size_t kBookedServices = 50;
+// services: as many as a guide keeps.
+constexpr size_t kLineSpots = kOwnSpots;
+constexpr size_t kBookedServices = kOwnServices;
 // A flight for each of an order's few pick-up and drop-off services.
 constexpr size_t kFlights = 10;
 // The insurance page takes a person for each traveller (kMaxInsuredPerBooking),
@@ -50,7 +65,7 @@ constexpr size_t kApplicationPlaces = 3;
 // The first screens' free-travel line: ten days.
 constexpr size_t kFreeLineDays = 10;
 // The first screens' moments: twelve pictures.
-constexpr size_t kMoments = 12;
+constexpr size_t kMoments = kOwnMoments;
 // The most pictures a screen uploads at once: the first application's seven slots.
 constexpr size_t kUploadedAtOnce = 7;
 
@@ -101,6 +116,29 @@ const std::vector<ListBound> kListBounds = {
 };
 
 }  // namespace
+
+const std::array<OwnerBound, size_t(Owned::Count)> kOwnerBounds = {{
+    {Owned::Services, kOwnServices, "服务最多只能添加50个"},
+    {Owned::FeaturedLines, kOwnFeaturedLines, "精选线路最多只能添加50条"},
+    {Owned::CustomPolicies, kOwnPolicies, "自定义退订政策最多只能添加20个"},
+    {Owned::LineSpots, kOwnSpots, "景点最多只能添加50个"},
+    {Owned::OwnTags, kOwnTags, "自定义标签最多只能添加50个"},
+    {Owned::LineTags, kOwnTags, "自定义标签最多只能添加50个"},
+    {Owned::FreeTravelLines, kOwnFreeTravelLines, "自由行线路最多只能添加50条"},
+    {Owned::Moments, kOwnMoments, "精彩瞬间不能超过12张，请删除一些在上传"},
+}};
+
+const OwnerBound& ownerBound(Owned kind) {
+    for (const auto& b : kOwnerBounds)
+        if (b.kind == kind) return b;
+    return kOwnerBounds.front();  // every kind has its entry (the door's test walks them)
+}
+
+std::optional<std::string> pastOwnerBound(Owned kind, size_t held, size_t adding) {
+    const OwnerBound& b = ownerBound(kind);
+    if (held <= b.most && adding <= b.most - held) return std::nullopt;
+    return b.msg;
+}
 
 size_t maxBodyOf(std::string_view path) {
     path = withoutTrailingSlash(path);

@@ -5,6 +5,7 @@
 // is refused there, nothing of it kept and the world's lock never taken, so a
 // caller sending too much holds no one else up.
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -52,5 +53,33 @@ const std::vector<ListBound>& listBounds();
 // a field of another kind than its entry's is left to the path to refuse.
 std::optional<std::string> pastListBound(std::string_view path, const plat::Value& args,
                                          const std::map<std::string, std::string>& form, size_t files);
+
+// What one owner keeps of each kind it adds to, as many as its screens
+// offer: a list one owner grows has a most, so an addition rewrites no more
+// than that however long the guide has been adding.
+enum class Owned {
+    Services,         // a guide's services (both generations' booking forms offer them all)
+    FeaturedLines,    // a guide's featured lines
+    CustomPolicies,   // the cancellation policies a guide wrote
+    LineSpots,        // the line editor's spot pool of a guide, its city's spots included
+    OwnTags,          // the tags a guide added on the tag picker
+    LineTags,         // the tags a guide added to the line editor's pool
+    FreeTravelLines,  // the first screens' free-travel lines of a guide
+    Moments,          // the first screens' wonderful-moment pictures of a guide
+    Count
+};
+
+struct OwnerBound {
+    Owned kind;
+    size_t most;
+    const char* msg;  // the refusal's message
+};
+
+extern const std::array<OwnerBound, size_t(Owned::Count)> kOwnerBounds;
+const OwnerBound& ownerBound(Owned kind);
+
+// The refusal's message when an owner holding `held` of that kind adds
+// `adding` more past its bound; nothing when they fit.
+std::optional<std::string> pastOwnerBound(Owned kind, size_t held, size_t adding = 1);
 
 }  // namespace sample

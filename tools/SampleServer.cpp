@@ -29,6 +29,7 @@
 #include "SampleModule.h"
 #include "SampleWorld.h"
 #include "pages/PageKit.h"
+#include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Cents.h"
@@ -356,6 +357,7 @@ struct SampleServer::Impl {
 
     std::mutex picMu;
     std::map<std::string, std::pair<std::string, std::string>> pictures;  // made once, by name
+    std::set<std::string> variantsBeingMade;  // kept variants on their way to disk (under picMu)
 
     // The messaging service of the sample world ("/im/"): its polls wait, so
     // it keeps its own lock, and takes the world's (after its own) to keep
@@ -767,37 +769,68 @@ const Value* SampleServer::Impl::line(const std::string& id) const {
 std::optional<Reply> SampleServer::Impl::picture(Call& c) {
     std::string name = c.path.substr(5);
     if (name.rfind("upload/", 0) == 0) {
-        std::string stored = name.substr(7);
-        std::optional<std::string> bytes;
-        bool thumbnail = false;
+        const std::string stored = name.substr(7);
+        // Only who may see it and where it is are asked under the world's
+        // lock; its bytes are read, and a smaller picture made, outside it.
+        std::string path, original, variant;
         {
             std::lock_guard<std::mutex> lock(mu);
             attachSession(c);
             const std::string uid = c.account ? c.account->user["uid"].stringValue() : std::string();
             // An identity document is no picture at all to anyone but its owner.
             auto shown = [&](const std::string& n) {
-                return world->mayShowUpload(n, uid) ? world->upload(n) : std::nullopt;
+                return world->mayShowUpload(n, uid) ? world->uploadPath(n) : std::string();
             };
-            bytes = shown(stored);
+            path = shown(stored);
             // The smaller picture the lists ask for beside an uploaded one, as beside every picture here.
-            for (const char* variant : {"_300x200.", "_300x300."})
-                if (auto at = stored.rfind(variant); !bytes && at != std::string::npos) {
-                    stored.erase(at, 8);
-                    bytes = shown(stored);
-                    thumbnail = bytes.has_value();
+            for (const char* size : SampleWorld::kVariantSizes) {
+                const std::string marker = std::string("_") + size + ".";
+                if (auto at = stored.rfind(marker); path.empty() && at != std::string::npos) {
+                    original = stored;
+                    original.erase(at, marker.size() - 1);
+                    path = shown(original);
+                    if (!path.empty())
+                        variant = path.substr(0, path.size() - original.size()) + SampleWorld::variantName(original, size);
                 }
-        }
-        if (!bytes) return std::nullopt;
-        auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-        if (thumbnail && format != plat::ImageFormat::Unknown)
-            if (auto small = plat::decodeImage(*bytes, 1, 300)) {
-                auto encoded = format == plat::ImageFormat::Png ? plat::encodePng(*small) : plat::encodeJpeg(*small, 0.8);
-                if (encoded) bytes = std::string(encoded->begin(), encoded->end());
             }
-        const char* type = format == plat::ImageFormat::Png    ? "image/png"
-                           : format == plat::ImageFormat::Jpeg ? "image/jpeg"
-                                                               : "application/octet-stream";
-        return Reply{200, type, *bytes};
+        }
+        if (path.empty()) return std::nullopt;
+        auto typeOf = [](const std::string& bytes) {
+            const auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            return format == plat::ImageFormat::Png    ? "image/png"
+                   : format == plat::ImageFormat::Jpeg ? "image/jpeg"
+                                                       : "application/octet-stream";
+        };
+        // A variant made before is served as it was kept; one kept empty
+        // could not be made smaller, and the original is served.
+        if (!variant.empty())
+            if (auto kept = SampleWorld::readStored(variant); kept && !kept->empty()) return Reply{200, typeOf(*kept), *kept};
+        auto bytes = SampleWorld::readStored(path);
+        if (!bytes) return std::nullopt;
+        const auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+        if (variant.empty() || format == plat::ImageFormat::Unknown) return Reply{200, typeOf(*bytes), *bytes};
+        std::optional<std::string> smaller;
+        if (auto small = plat::decodeImage(*bytes, 1, 300)) {
+            auto encoded = format == plat::ImageFormat::Png ? plat::encodePng(*small) : plat::encodeJpeg(*small, 0.8);
+            if (encoded) smaller = std::string(encoded->begin(), encoded->end());
+        }
+        // Kept once, by the one fetch making it; kept while its upload is.
+        bool making = false;
+        {
+            std::lock_guard<std::mutex> lock(picMu);
+            making = variantsBeingMade.insert(variant).second;
+        }
+        if (making) {
+            plat::writeFileAtomically(variant, smaller.value_or(std::string()), 0600);
+            {
+                std::lock_guard<std::mutex> lock(mu);
+                if (!world->hasUpload(original)) ::unlink(variant.c_str());
+            }
+            std::lock_guard<std::mutex> lock(picMu);
+            variantsBeingMade.erase(variant);
+        }
+        if (smaller) bytes = std::move(smaller);
+        return Reply{200, typeOf(*bytes), *bytes};
     }
     {
         std::lock_guard<std::mutex> lock(picMu);

@@ -307,8 +307,7 @@ const Value* SampleWorld::line(const std::string& id) const { return lines.find(
 Value* SampleWorld::mutableLine(const std::string& id) {
     const Value* l = lines.find(id);
     if (!l) return nullptr;
-    const size_t at = size_t(l - lines.items().data());
-    return &lines.mutableItems()[at];
+    return lines.mutableAt(size_t(l - lines.items().data()));
 }
 
 // ---- names and ratings -------------------------------------------------------------
@@ -530,13 +529,11 @@ void SampleWorld::refreshGuide(const std::string& uid) {
         g.set("hx_id", a->user["hx_id"].stringValue());
     }
     if (!(g == *kept)) {
-        const size_t at = size_t(kept - guides.items().data());
-        guides.mutableItems()[at] = g;
+        *guides.mutableAt(size_t(kept - guides.items().data())) = g;
     }
     const Value now = guideRecord(g);
     const Value* c = city(now["area_id"].stringValue());
-    for (size_t i = 0; i < lines.count(); ++i) {
-        if (lines.items()[i]["userID"].stringValue() != uid) continue;
+    for (size_t i : lines.positionsOf(uid)) {
         Value l = lines.items()[i];
         l.set("userName", now["realName"].stringValue());
         l.set("userIcon", now["icon"].stringValue());
@@ -546,7 +543,7 @@ void SampleWorld::refreshGuide(const std::string& uid) {
         l.set("countryID", c ? (*c)["country_id"].stringValue() : "");
         l.set("conntry", now["area_country"].stringValue());
         l.set("city", now["area_city"].stringValue());
-        if (!(l == lines.items()[i])) lines.mutableItems()[i] = l;
+        if (!(l == lines.items()[i])) *lines.mutableAt(i) = l;
     }
 }
 
@@ -722,9 +719,17 @@ std::string SampleWorld::keptUploads() const {
 std::optional<std::string> SampleWorld::upload(const std::string& name) const {
     const std::string dir = keptUploads();
     if (!plainName(name) || dir.empty()) return std::nullopt;
+    return readStored(dir + "/" + name);
+}
+
+std::string SampleWorld::uploadPath(const std::string& name) const {
+    return hasUpload(name) ? keptUploads() + "/" + name : std::string();
+}
+
+std::optional<std::string> SampleWorld::readStored(const std::string& path) {
     // A link put in the folder is never followed, nor anything but a file
     // read (a FIFO would hold the server up): it is not an upload.
-    const int fd = ::open((dir + "/" + name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::string bytes;
@@ -814,7 +819,9 @@ SampleWorld::UploadRoom SampleWorld::reserveUploads(const std::string& uid, uint
         const std::string dir = keptUploads();
         for (const auto& name : going) {
             uploads.erase(name);
-            if (!dir.empty()) unlinkOnSave_.push_back(dir + "/" + name);
+            if (dir.empty()) continue;
+            unlinkOnSave_.push_back(dir + "/" + name);
+            for (const char* size : kVariantSizes) unlinkOnSave_.push_back(dir + "/" + variantName(name, size));
         }
     }
     reserved_[uid] += bytes;

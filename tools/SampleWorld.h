@@ -168,7 +168,7 @@ public:
     // The guides' offerings as each guide last set them on the management
     // pages, starting from the sample's: what travellers see and book.
     RecordMap<plat::Value> offers{"offers", &same};  // guide uid -> [BookableServiceRecord], "PRICE" "" until priced
-    RecordList lines{"lines", "id", true};           // [FeaturedLineRecord] of every guide, in featured order
+    RecordList lines{"lines", "id", true, "userID"};  // [FeaturedLineRecord] of every guide, in featured order
     // What only the line editor reads, by line id: "showIMG", "notice",
     // "contain", "tigs" and "scenics" as the editor last saved them.
     RecordMap<plat::Value> lineEdits{"lineEdits", &same};
@@ -372,6 +372,15 @@ public:
     static bool canKeepUploadNamed(const std::string& name);
     std::optional<std::string> upload(const std::string& name) const;
     bool hasUpload(const std::string& name) const;
+    // The path of the stored upload of that name, so its bytes are read
+    // outside the server's lock (readStored); empty when none is kept.
+    std::string uploadPath(const std::string& name) const;
+    static std::optional<std::string> readStored(const std::string& path);
+    // A smaller picture made once from a stored upload (a size of
+    // kVariantSizes), kept beside it under this name and removed with it; the
+    // name is never an upload's nor served as one (it starts with a dot).
+    static constexpr const char* kVariantSizes[] = {"300x300", "300x200"};
+    static std::string variantName(const std::string& name, const std::string& size) { return "." + size + "." + name; }
     // A new stored name for an upload of that account's: "u<uid>_<noise>.<suffix>",
     // the noise unguessable (uploadNoise, else the system's randomness) and
     // the name never one the world holds.

@@ -259,10 +259,20 @@ private:
 // guides), each element its own record under the text of its id field, the
 // order a record of its own ("listOrder") written when it changes. Elements
 // `keep` refuses (the sample's own guides, made afresh each run) are not kept.
+//
+// An element appended (append) or changed in place (mutableAt) is noted
+// alone: the request writes that element's record and nothing else, so it
+// costs the same however many elements the list holds. The order record is
+// not written for an append: an element the order does not name follows
+// those it names, by its id as a number where ids are numbers, which is the
+// order of appending. Anything else that reaches the list (mutableItems,
+// push, assignment) notes it whole.
 class RecordList {
 public:
     using Keep = bool (*)(const void* owner, const plat::Value&);
-    RecordList(const char* kind, const char* idField, bool numericIds) : kind_(kind), idField_(idField), numeric_(numericIds) {}
+    // ownerField: the field the elements are found by with positionsOf.
+    RecordList(const char* kind, const char* idField, bool numericIds, const char* ownerField = nullptr)
+        : kind_(kind), idField_(idField), numeric_(numericIds), ownerField_(ownerField) {}
     RecordList(const RecordList&) = delete;
     RecordList& operator=(const RecordList&) = delete;
 
@@ -273,6 +283,9 @@ public:
     // The first element whose id field reads `id` (compared as numbers when
     // the ids are numbers).
     const plat::Value* find(const std::string& id) const;
+    // The positions of the elements whose owner field reads `owner`, in
+    // order: found through an index, however many others the list holds.
+    std::vector<size_t> positionsOf(const std::string& owner) const;
 
     plat::Value::Array& mutableItems() {
         note();
@@ -287,8 +300,13 @@ public:
         v_ = x;
         return *this;
     }
+    // At the end, noted alone; its id and owner fields stay as they are given.
+    void append(plat::Value x);
+    // The element at that position, noted alone; its id and owner fields stay
+    // as they are. Null past the end.
+    plat::Value* mutableAt(size_t at);
 
-    bool noted() const { return before_.has_value(); }
+    bool noted() const { return before_.has_value() || !edited_.empty() || appendedFrom_.has_value(); }
     void setKeep(Keep keep, const void* owner) {
         keep_ = keep;
         owner_ = owner;
@@ -298,25 +316,41 @@ public:
     void settle() {
         if (before_) indexStale_ = true;
         before_.reset();
+        edited_.clear();
+        appendedFrom_.reset();
     }
     void settleAll() {
-        before_.reset();
+        settle();
         indexStale_ = true;
     }
     void restore() {
-        if (before_) v_ = std::move(*before_);
+        if (before_) {
+            v_ = std::move(*before_);
+        } else if (noted()) {
+            v_ = wholeBefore();
+        }
         before_.reset();
+        edited_.clear();
+        appendedFrom_.reset();
         indexStale_ = true;
     }
     const char* kind() const { return kind_; }
     // The kept element records and their order, as one array again; those
-    // the order does not name follow in key order.
+    // the order does not name follow by their keys, numbers as numbers.
     static plat::Value assemble(const std::map<std::string, plat::Value>& elements, const plat::Value& order);
 
 private:
     void note() {
-        if (!before_) before_ = v_;
+        if (before_) return;
+        before_ = wholeBefore();
+        edited_.clear();
+        appendedFrom_.reset();
     }
+    // The list as it was before this request, from the elements noted alone.
+    plat::Value wholeBefore() const;
+    // The diff of the whole list against `before`.
+    void collectWhole(const plat::Value& before, RecordChanges& out) const;
+    void buildIndex() const;
     std::string lookupKey(const plat::Value& element) const;
     // Kept elements by their record key (the id, "#2"… after a repeat), in order.
     std::vector<std::pair<std::string, const plat::Value*>> keyed(const plat::Value& list) const;
@@ -324,11 +358,15 @@ private:
     const char* kind_;
     const char* idField_;
     bool numeric_;
+    const char* ownerField_;
     Keep keep_ = nullptr;
     const void* owner_ = nullptr;
     plat::Value v_ = plat::Value::array();
     std::optional<plat::Value> before_;
+    std::map<size_t, plat::Value> edited_;  // position -> the element as it was
+    std::optional<size_t> appendedFrom_;    // the count before this request's first append
     mutable std::unordered_map<std::string, size_t> index_;
+    mutable std::unordered_map<std::string, std::vector<size_t>> byOwner_;
     mutable bool indexStale_ = true;
 };
 

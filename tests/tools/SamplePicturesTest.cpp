@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
+#include "platform/media/Image.h"
+#include "platform/media/ImageCodec.h"
 #include "support/SampleKeptWorld.h"
 #include "support/SampleWorldCalls.h"
 
@@ -51,6 +54,16 @@ protected:
         return kept.toJson();
     }
     std::string uploads() const { return folder.path() + "/world/uploads"; }
+    // A PNG of that size in one colour.
+    static std::string png(int w, int h, uint8_t shade) {
+        const auto bytes = plat::encodePng(plat::Image(w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 4, shade)));
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    }
+    // The address of an upload's smaller picture, as the lists ask for it.
+    static std::string variantOf(const std::string& address, const std::string& size) {
+        const size_t dot = address.rfind('.');
+        return address.substr(0, dot) + "_" + size + address.substr(dot);
+    }
 };
 
 TEST_F(SamplePictures, EveryPathThatKeepsAPictureTakesOnlyTheCallersUploadsOrTheServersOwn) {
@@ -277,6 +290,95 @@ TEST_F(SamplePictures, StoredFilesAreServedWithoutFollowingLinks) {
     EXPECT_EQ(get("/pic/upload/u5001_90.jpg").status, 404);
     EXPECT_EQ(post("/personal/upicon", Value::object({{"icon_url", "u5001_90.jpg"}}), traveller)["errCode"], "0001");
     EXPECT_EQ(get("/pic/upload/" + nameOf(real)).body, "real picture");
+}
+
+// A smaller picture of an upload is made at its first fetch and kept beside
+// it; later fetches are served the kept file without decoding the upload
+// again, and it goes with its upload.
+TEST_F(SamplePictures, AnUploadsSmallerPictureIsMadeOnceKeptAndGoesWithIt) {
+    auto clock = std::make_shared<plat::ManualClock>(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    plat::RunLoop::main().setClock(clock);
+    const std::string big = png(900, 600, 0x80);
+    ASSERT_FALSE(big.empty());
+    start(2 * big.size() - 1);  // room for one such upload, not two
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    const std::string address = upload(traveller, big);
+    const std::string name = nameOf(address);
+    for (const char* size : {"300x300", "300x200"}) {
+        SCOPED_TRACE(size);
+        const auto first = get(variantOf(address, size));
+        ASSERT_EQ(first.status, 200);
+        EXPECT_EQ(first.header("Content-Type"), "image/png");
+        const auto small = plat::decodeImage(first.body);
+        ASSERT_TRUE(small);
+        EXPECT_EQ(small->pixelWidth(), 300);
+        const std::string kept = uploads() + "/." + size + "." + name;
+        std::string keptBytes;
+        ASSERT_TRUE(plat::readFile(kept, keptBytes));
+        EXPECT_EQ(keptBytes, first.body) << "kept beside the upload";
+        // Whatever the kept file holds is what the next fetch is served: the upload is not read again.
+        const std::string marked = png(7, 7, 0x10);
+        ASSERT_TRUE(plat::writeFileAtomically(kept, marked, 0600));
+        EXPECT_EQ(get(variantOf(address, size)).body, marked);
+        // A kept variant is never an upload of its own.
+        EXPECT_EQ(get("/pic/upload/." + std::string(size) + "." + name).status, 404);
+    }
+    EXPECT_EQ(get(address).body, big);
+    // The upload makes way for a later one once no record names it, and its variants go with it.
+    clock->set(clock->now() + 11 * 60);
+    upload(traveller, png(900, 600, 0x90));
+    EXPECT_EQ(get(address).status, 404);
+    for (const char* size : {"300x300", "300x200"}) {
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(std::filesystem::exists(uploads() + "/." + size + "." + name));
+        EXPECT_EQ(get(variantOf(address, size)).status, 404);
+    }
+}
+
+// A smaller picture is made and written outside the world's lock: while its
+// writing is held up (into a FIFO read no further yet), every other call answers.
+TEST_F(SamplePictures, ASmallerPictureBeingMadeHoldsNoOtherCallUp) {
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    // Noise, so its smaller picture is more than a FIFO holds and its writing waits for the reader.
+    std::mt19937 noise(7);
+    std::vector<uint8_t> rgba(600 * 600 * 4);
+    for (auto& b : rgba) b = uint8_t(noise());
+    const auto bytes = plat::encodePng(plat::Image(600, 600, std::move(rgba)));
+    ASSERT_TRUE(bytes);
+    const std::string address = upload(traveller, std::string(bytes->begin(), bytes->end()));
+    const std::string held = uploads() + "/.300x300." + nameOf(address) + ".tmp." + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+    const int fd = ::open(held.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> answered{false};
+    plat::HttpResponse answer;
+    std::thread fetching([&] {
+        answer = get(variantOf(address, "300x300"));
+        answered = true;
+    });
+    // Writing: its first byte can be read (the rest waits in the FIFO).
+    char buf[65536];
+    bool writing = false;
+    for (int i = 0; i < 500 && !writing; ++i) {
+        writing = ::read(fd, buf, 1) == 1;
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(writing);  // and on: the fetch must be let go below either way
+    EXPECT_EQ(post("/personal/updateIntegral", Value::object({{"uid", sample::kTravellerUid}, {"integralType", "1"}}),
+                   traveller)["errCode"],
+              "0000");
+    EXPECT_EQ(get(address).status, 200);
+    EXPECT_FALSE(answered) << "the smaller picture was not held up after all";
+    ::fcntl(fd, F_SETFL, 0);
+    while (::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::close(fd);
+    fetching.join();
+    EXPECT_EQ(answer.status, 200);
+    const auto small = plat::decodeImage(answer.body);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->pixelWidth(), 300);
 }
 
 }  // namespace

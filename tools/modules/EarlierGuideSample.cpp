@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DoorBounds.h"
 #include "SampleModule.h"
 #include "pages/PageKit.h"
 #include "platform/foundation/Text.h"
@@ -258,8 +259,8 @@ private:
             *l = record;
         } else {
             // Kept in memory for the run: bounded for each guide.
-            if (lines_[c.uid].size() >= kMaxLinesPerGuide)
-                return moduleFail("0001", "自由行线路最多只能添加50条");
+            if (auto past = pastOwnerBound(Owned::FreeTravelLines, lines_[c.uid].size()))
+                return moduleFail("0001", past->c_str());
             record.set("line_id", std::to_string(next_++));
             lines_[c.uid].push_back(record);
         }
@@ -275,7 +276,8 @@ private:
 
     ModuleReply setMoments(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        auto& mine = moments_[c.uid];
+        // Taken on a copy: a refused call removes nothing either.
+        std::vector<Value> mine = moments_[c.uid];
         const std::string del = c.form.count("delids") ? c.form.at("delids") : "";
         size_t start = 0;
         while (start <= del.size() && !del.empty()) {
@@ -289,15 +291,16 @@ private:
             if (comma == std::string::npos) break;
             start = comma + 1;
         }
-        if (mine.size() + c.files.size() > 12) return moduleFail("0001", "精彩瞬间不能超过12张，请删除一些在上传");
+        if (auto past = pastOwnerBound(Owned::Moments, mine.size(), c.files.size())) return moduleFail("0001", past->c_str());
         for (size_t i = 0; i < c.files.size(); ++i) {
             const std::string id = std::to_string(nextMoment_++);
             mine.push_back(Value::object({{"id", id}, {"img", ctx_.host + "/pic/moment/" + c.uid + "-" + id + ".jpg"}}));
         }
+        moments_[c.uid] = std::move(mine);
         return moduleOk();
     }
 
-    static constexpr size_t kItemsPerDay = 10, kMaxLinesPerGuide = 50;
+    static constexpr size_t kItemsPerDay = 10;
     ModuleContext ctx_;
     std::map<std::string, std::vector<Value>> lines_, moments_;
     std::map<std::string, int> alipayChanges_;

@@ -1,8 +1,10 @@
 #include <cctype>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "DoorBounds.h"
 #include "SampleModule.h"
 #include "pages/PageKit.h"
 #include "platform/foundation/Text.h"
@@ -235,7 +237,8 @@ private:
         if (auto refused = refuseOverLong(text, {"content", 20, "标签"})) return *refused;
         // The guide's own, under an id no tag ever had.
         SampleWorld& w = *ctx_.world;
-        if (w.ownedBy(w.guideTags, c.uid).size() >= kMaxOwnTags) return moduleFail("0001", "自定义标签最多只能添加50个");
+        if (auto past = pastOwnerBound(Owned::OwnTags, w.ownedBy(w.guideTags, c.uid).size()))
+            return moduleFail("0001", past->c_str());
         const std::string id = w.newOwnedId(w.guideTags, "guideTag", 100);
         w.guideTags[id] = Value::object({{"ID", id}, {"content", text}, {"owner", c.uid}});
         return moduleOk(Value::object({{"tigId", id}, {"content", text}}));
@@ -287,6 +290,9 @@ private:
             lastPercent = percent;
             tiers.push(Value::array({Value(days), Value(percent)}));
         }
+        const Value* kept = std::as_const(ctx_.world->customPolicies).get(c.uid);
+        const size_t held = kept ? kept->count() : 0;
+        if (auto past = pastOwnerBound(Owned::CustomPolicies, held)) return moduleFail("0001", past->c_str());
         const std::string id = std::to_string(100 + ctx_.world->next("policy"));
         Value& mine = ctx_.world->customPolicies[c.uid];
         if (!mine.isArray()) mine = Value::array();
@@ -310,7 +316,6 @@ private:
         return out;
     }
 
-    static constexpr size_t kMaxOwnTags = 50;  // of one guide: seven are chosen at most
     ModuleContext ctx_;
     Value cities_ = Value::array();
     const Value commonTags_ = Value::array({Value::object({{"ID", "1"}, {"content", "美食"}}), Value::object({{"ID", "2"}, {"content", "摄影"}}),

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <map>
 
+#include "DoorBounds.h"
 #include "SampleModule.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
@@ -253,6 +254,7 @@ private:
         if (!imgs) return moduleBadArgs();
         Value* s = nullptr;
         if (add) {
+            if (auto past = pastOwnerBound(Owned::Services, offers(c.uid).count())) return moduleFail("0001", past->c_str());
             // Unpriced until the guide sets its price: travellers cannot book it before.
             offers(c.uid).push(Value::object({{"ID", std::to_string(400 + world().next("offering"))}, {"PRICE", ""}}));
             s = &offers(c.uid).mutableItems().back();
@@ -347,18 +349,26 @@ private:
                               {"scenics", kept["scenics"]}});
     }
 
-    // The guide's own lines among every guide's, in featured order.
-    std::vector<Value*> linesOf(const std::string& uid) {
-        std::vector<Value*> out;
-        if (uid.empty()) return out;
-        for (auto& l : world().lines.mutableItems())
-            if (l["userID"].stringValue() == uid) out.push_back(&l);
+    // The guide's own lines among every guide's, in featured order, found
+    // without looking at any other guide's.
+    std::vector<const Value*> linesOf(const std::string& uid) {
+        std::vector<const Value*> out;
+        const auto& all = world().lines.items();
+        for (size_t at : world().lines.positionsOf(uid)) out.push_back(&all[at]);
         return out;
     }
 
-    Value* line(const std::string& uid, const std::string& id) {
-        for (Value* l : linesOf(uid))
+    const Value* ownLine(const std::string& uid, const std::string& id) {
+        for (const Value* l : linesOf(uid))
             if ((*l)["id"].stringValue() == id) return l;
+        return nullptr;
+    }
+
+    // The guide's line of that id, noted for a change alone.
+    Value* line(const std::string& uid, const std::string& id) {
+        if (id.empty()) return nullptr;
+        for (size_t at : world().lines.positionsOf(uid))
+            if (world().lines.items()[at]["id"].stringValue() == id) return world().lines.mutableAt(at);
         return nullptr;
     }
 
@@ -378,7 +388,7 @@ private:
         std::string html = kPageHead;
         html += "<script>var WAP={guideManageLineLoad:function(){location.reload();}};call('loadCompleted','');</script>";
         if (const auto id = removal(c, uid)) {
-            if (Value* l = line(uid, *id)) {
+            if (const Value* l = ownLine(uid, *id)) {
                 const std::string lineId = (*l)["id"].stringValue();
                 auto& items = world().lines.mutableItems();
                 items.erase(std::remove_if(items.begin(), items.end(),
@@ -405,7 +415,7 @@ private:
 
     ModuleReply lineInfo(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        Value* l = line(c.uid, c.arg("gameID"));
+        const Value* l = ownLine(c.uid, c.arg("gameID"));
         if (!l) return moduleFail("0002", "线路不存在");
         const Value e = editorLine(c.uid, *l);
         return moduleOk(
@@ -451,8 +461,10 @@ private:
         if (!imgs || !cover) return moduleBadArgs();
         Value* l = nullptr;
         if (add) {
-            world().lines.push(newLine(c.uid));
-            l = &world().lines.mutableItems().back();
+            if (auto past = pastOwnerBound(Owned::FeaturedLines, world().lines.positionsOf(c.uid).size()))
+                return moduleFail("0001", past->c_str());
+            world().lines.append(newLine(c.uid));
+            l = world().lines.mutableAt(world().lines.count() - 1);
         } else {
             l = line(c.uid, c.arg("game_id"));
             if (!l) return moduleFail("0002", "线路不存在");
@@ -501,8 +513,9 @@ private:
         const std::string text = c.arg("content");
         if (text.empty()) return moduleBadArgs();
         if (auto refused = refuseOverLong(text, {"content", 20, "标签"})) return *refused;
-        if (tagsOf(c.uid).count() >= firstTags().count() + kMaxOwnTags)
-            return moduleFail("0001", "自定义标签最多只能添加50个");
+        const size_t pool = tagsOf(c.uid).count(), first = firstTags().count();
+        if (auto past = pastOwnerBound(Owned::LineTags, pool > first ? pool - first : 0))
+            return moduleFail("0001", past->c_str());
         Value t = Value::object({{"tigID", std::to_string(100 + world().next("offering"))}, {"tigContent", text}});
         tagPoolOf(c.uid).push(t);
         return moduleOk(t);
@@ -516,6 +529,7 @@ private:
         if (auto refused = refuseOverLong(c.args, {{"scenic_title", 8, "景点名称"}})) return *refused;
         const auto pic = picture(c.uid, c.arg("scenic_img"));
         if (!pic) return moduleBadArgs();
+        if (auto past = pastOwnerBound(Owned::LineSpots, spotsOf(c.uid).count())) return moduleFail("0001", past->c_str());
         Value sp = Value::object({{"scenicID", "s" + std::to_string(100 + world().next("offering"))},
                                   {"scenicName", c.arg("scenic_title")},
                                   {"scenicPics", *pic}});
@@ -523,7 +537,6 @@ private:
         return moduleOk(sp);
     }
 
-    static constexpr size_t kMaxOwnTags = 50;   // a guide adds to the line editor's pool
     ModuleContext ctx_;
     std::unique_ptr<SampleWorld> own_;  // only when the server gives no world
 };

@@ -1,0 +1,241 @@
+// What one owner keeps, at size. A guide adds services and featured lines
+// from the few it starts with up to its bound (kOwnerBounds): the median of
+// its first five additions of each beside that of its last five, at the
+// bound ("_x": the aim is about 1). Each runs in the sample's own world and
+// in one that holds 10,000 featured lines of other guides besides; the
+// large world's line additions over the sample world's ("line_large_x")
+// show an addition costs what its own guide keeps, not what others keep.
+// Every addition is answered once it is on disk, so the figures hold that sync.
+//
+// A picture's smaller variant: the first fetch of a 4000×4000 upload's
+// "_300x300" (decoded, made smaller and kept) beside later fetches of it
+// (the kept file), with a fetch of the upload itself as the baseline.
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "DoorBounds.h"
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+#include "platform/http/HttpClient.h"
+#include "platform/media/Image.h"
+#include "platform/media/ImageCodec.h"
+#include "support/SampleKeptWorld.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using plat::Value;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+class Calls {
+public:
+    explicit Calls(std::string host) : host_(std::move(host)) {}
+    plat::HttpResponse send(plat::HttpRequest req) {
+        req.timeoutSeconds = 120;
+        const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
+        req.headers.push_back({"Cookie", session_.empty() ? cookie : session_ + ";" + cookie});
+        return plat::HttpClient::sendSync(req);
+    }
+    Value post(const std::string& path, const Value& args) {
+        plat::HttpRequest req;
+        req.method = "POST";
+        req.url = host_ + path;
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+        req.body = plat::formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
+        auto http = send(req);
+        if (path.rfind("/login", 0) == 0) {
+            const std::string set = http.header("Set-Cookie");
+            session_ = set.substr(0, set.find(';'));
+        }
+        return Value::parse(http.body).value_or(Value());
+    }
+    bool ok(const std::string& path, const Value& args) { return post(path, args)["errCode"].stringValue() == "0000"; }
+    bool signIn(const std::string& phone) {
+        return ok("/login?agent=ABC", Value::object({{"phoneType", "86"}, {"phone", phone}, {"pwd", "123456"},
+                                                     {"type", "plain"}, {"jiguangCode", ""}}));
+    }
+    plat::HttpResponse get(const std::string& address) {
+        plat::HttpRequest req;
+        req.url = address;
+        return send(req);
+    }
+    std::string upload(const std::string& bytes) {
+        plat::HttpRequest up;
+        up.method = "POST";
+        up.url = host_ + "/fs/upload?agent=ABC";
+        up.headers = {{"Content-Type", "multipart/form-data; boundary=XYZ"}};
+        up.body = "--XYZ\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a\"\r\n\r\n" + bytes +
+                  "\r\n--XYZ\r\nContent-Disposition: form-data; name=\"suffix1\"\r\n\r\njpg\r\n--XYZ--\r\n";
+        return Value::parse(send(up).body).value_or(Value())["respBody"]["file1"].stringValue();
+    }
+
+private:
+    std::string host_, session_;
+};
+
+struct Additions {
+    double serviceFirst = 0, serviceLast = 0, lineFirst = 0, lineLast = 0;
+    int failures = 0;
+};
+
+// The sample guide adds services and lines up to their bounds, each timed.
+Additions addToTheBound(const std::string& folder) {
+    Additions a;
+    sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder);
+    Calls guide("http://" + server.hostPort());
+    if (!guide.signIn(sample::kGuidePhone)) ++a.failures;
+    auto fill = [&](const char* path, sample::Owned kind, auto args, double& first, double& last) {
+        std::vector<double> times;
+        for (int i = 0;; ++i) {
+            const auto t = Clock::now();
+            const Value answer = guide.post(path, args(i));
+            const double took = msSince(t);
+            if (answer["errCode"].stringValue() != "0000") {
+                if (answer["msg"].stringValue() != sample::ownerBound(kind).msg) ++a.failures;
+                break;
+            }
+            times.push_back(took);
+        }
+        if (times.size() < 10) ++a.failures;
+        first = median(std::vector<double>(times.begin(), times.begin() + std::min<size_t>(5, times.size())));
+        last = median(std::vector<double>(times.end() - std::min<size_t>(5, times.size()), times.end()));
+    };
+    fill(
+        "/service15/addService", sample::Owned::Services,
+        [](int i) {
+            return Value::object({{"serviceType", "51"}, {"serviceTitle", "陪游" + std::to_string(i)},
+                                  {"serviceContent", "一天"}, {"status", "1"}});
+        },
+        a.serviceFirst, a.serviceLast);
+    fill(
+        "/choiceManage/addGame", sample::Owned::FeaturedLines,
+        [](int i) {
+            return Value::object({{"game_title", "线路" + std::to_string(i)}, {"game_content", "老街"}, {"cover_img", ""},
+                                  {"game_img", ""}, {"game_day", "1"}, {"game_prices", R"({"price":["666"]})"}});
+        },
+        a.lineFirst, a.lineLast);
+    server.stop();
+    return a;
+}
+
+// The sample's world, kept as it starts; with `otherLines` lines of other guides besides.
+void makeWorld(const std::string& folder, int otherLines) {
+    {
+        sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder);
+        Calls("http://" + server.hostPort()).post("/properties/static", Value::object());
+        server.stop();
+    }
+    if (otherLines == 0) return;
+    Value world = testsupport::keptWorld(folder);
+    Value lines = world["lines"];
+    Value model;
+    for (const auto& l : lines.items())
+        if (l["userID"].stringValue() != "1001") model = l;
+    for (int i = 0; i < otherLines; ++i) {
+        Value l = model;
+        l.set("id", std::to_string(100000 + i));
+        l.set("name", "线路" + std::to_string(i));
+        lines.push(l);
+    }
+    world.set("lines", lines);
+    testsupport::keepAsEarlierRun(folder, world);
+}
+
+Additions sampleWorldAdditions;
+
+void report(benchmark::State& state, const Additions& a) {
+    auto over = [](double x, double y) { return y > 0 ? x / y : 0; };
+    state.counters["service_first_ms"] = a.serviceFirst;
+    state.counters["service_at_bound_ms"] = a.serviceLast;
+    state.counters["service_x"] = over(a.serviceLast, a.serviceFirst);
+    state.counters["line_first_ms"] = a.lineFirst;
+    state.counters["line_at_bound_ms"] = a.lineLast;
+    state.counters["line_x"] = over(a.lineLast, a.lineFirst);
+    state.counters["failures"] = a.failures;
+}
+
+void BM_SampleOwnerAdditionsSampleWorld(benchmark::State& state) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    for (auto _ : state) {
+        testsupport::TempDir folder;
+        makeWorld(folder.path(), 0);
+        sampleWorldAdditions = addToTheBound(folder.path());
+    }
+    report(state, sampleWorldAdditions);
+}
+BENCHMARK(BM_SampleOwnerAdditionsSampleWorld)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SampleOwnerAdditionsAmongOtherGuidesLines(benchmark::State& state) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    Additions a;
+    for (auto _ : state) {
+        testsupport::TempDir folder;
+        makeWorld(folder.path(), 10000);
+        a = addToTheBound(folder.path());
+    }
+    report(state, a);
+    const Additions& base = sampleWorldAdditions;
+    state.counters["line_large_x"] =
+        base.lineFirst > 0 ? median({a.lineFirst, a.lineLast}) / median({base.lineFirst, base.lineLast}) : 0;
+}
+BENCHMARK(BM_SampleOwnerAdditionsAmongOtherGuidesLines)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SamplePictureVariant(benchmark::State& state) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    constexpr int kSide = 4000, kKept = 20;
+    std::vector<uint8_t> rgba(size_t(kSide) * kSide * 4);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            uint8_t* p = &rgba[(size_t(y) * kSide + size_t(x)) * 4];
+            p[0] = uint8_t(x * 255 / kSide), p[1] = uint8_t(y * 255 / kSide), p[2] = uint8_t((x ^ y) & 0xff), p[3] = 255;
+        }
+    const auto jpeg = plat::encodeJpeg(plat::Image(kSide, kSide, std::move(rgba)), 0.8);
+    double first = 0;
+    std::vector<double> kept, original;
+    int failures = 0;
+    for (auto _ : state) {
+        testsupport::TempDir folder;
+        sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder.path());
+        Calls me("http://" + server.hostPort());
+        if (!jpeg || !me.signIn(sample::kTravellerPhone)) ++failures;
+        const std::string address = me.upload(jpeg ? std::string(jpeg->begin(), jpeg->end()) : std::string());
+        const size_t dot = address.rfind('.');
+        const std::string smaller = address.substr(0, dot) + "_300x300" + address.substr(dot);
+        auto t = Clock::now();
+        if (me.get(smaller).status != 200) ++failures;
+        first = msSince(t);
+        for (int i = 0; i < kKept; ++i) {
+            t = Clock::now();
+            if (me.get(smaller).status != 200) ++failures;
+            kept.push_back(msSince(t));
+            t = Clock::now();
+            if (me.get(address).status != 200) ++failures;
+            original.push_back(msSince(t));
+        }
+        server.stop();
+    }
+    state.counters["first_ms"] = first;
+    state.counters["kept_ms"] = median(kept);
+    state.counters["upload_itself_ms"] = median(original);
+    state.counters["first_over_kept_x"] = median(kept) > 0 ? first / median(kept) : 0;
+    state.counters["failures"] = failures;
+}
+BENCHMARK(BM_SamplePictureVariant)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
