@@ -1,7 +1,8 @@
-// What one owner keeps, at size. A guide adds services and featured lines
-// from the few it starts with up to its bound (kOwnerBounds): the median of
-// its first five additions of each beside that of its last five, at the
-// bound ("_x": the aim is about 1). Each runs in the sample's own world and
+// What one owner keeps, at size. Two guides add services and featured lines
+// in turn, ten of each: a new one (its first lines, its first services
+// beside those every guide starts with) and one whose ten reach the bound
+// (kOwnerBounds): the median of each's ten ("_x", at the bound over the new
+// guide's: the aim is about 1). Each runs in the sample's own world and
 // in one that holds 10,000 featured lines of other guides besides; the
 // large world's line additions over the sample world's ("line_large_x")
 // show an addition costs what its own guide keeps, not what others keep.
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "DoorBounds.h"
@@ -94,42 +97,64 @@ struct Additions {
     int failures = 0;
 };
 
-// The sample guide adds services and lines up to their bounds, each timed.
-Additions addToTheBound(const std::string& folder) {
+Value serviceArgs(int i) {
+    return Value::object(
+        {{"serviceType", "51"}, {"serviceTitle", "陪游" + std::to_string(i)}, {"serviceContent", "一天"}, {"status", "1"}});
+}
+Value lineArgs(int i) {
+    return Value::object({{"game_title", "线路" + std::to_string(i)}, {"game_content", "老街"}, {"cover_img", ""},
+                          {"game_img", ""}, {"game_day", "1"}, {"game_prices", R"({"price":["666"]})"}});
+}
+
+// Two guides side by side, so both meet the same load: one new (from its
+// first line, and the services every guide starts with), one filled to ten
+// short of each bound beforehand. They add in turn, ten each, timed.
+Additions addNearTheBound(const std::string& folder) {
     Additions a;
     sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder);
-    Calls guide("http://" + server.hostPort());
-    if (!guide.signIn(sample::kGuidePhone)) ++a.failures;
-    auto fill = [&](const char* path, sample::Owned kind, auto args, double& first, double& last) {
-        std::vector<double> times;
-        for (int i = 0;; ++i) {
-            const auto t = Clock::now();
-            const Value answer = guide.post(path, args(i));
-            const double took = msSince(t);
-            if (answer["errCode"].stringValue() != "0000") {
-                if (answer["msg"].stringValue() != sample::ownerBound(kind).msg) ++a.failures;
+    const std::string host = "http://" + server.hostPort();
+    Calls full(host), fresh(host);
+    if (!full.signIn(sample::kGuidePhone) || !fresh.signIn(sample::kTravellerPhone)) ++a.failures;
+    const Value application = Value::object({{"realPic", fresh.upload("own photo")},
+                                             {"idcard", fresh.upload("document photo")},
+                                             {"area_city", "101"},
+                                             {"realName", "云小途"},
+                                             {"card_num", "E98765432"},
+                                             {"major", "摄影师"},
+                                             {"weixin", "yun_xiaotu"}});
+    if (!fresh.ok("/personal/savewapuser", application) || !fresh.signIn(sample::kTravellerPhone)) ++a.failures;
+    // What the full guide holds now, as kept.
+    auto held = [&](sample::Owned kind) {
+        const Value world = testsupport::keptWorld(folder);
+        if (kind == sample::Owned::Services) return world["offers"]["1001"].count();
+        const Value lines = world["lines"];
+        size_t n = 0;
+        for (const auto& l : lines.items()) n += l["userID"].stringValue() == "1001";
+        return n;
+    };
+    constexpr int kRounds = 10;
+    for (auto [path, kind, args, first, last] :
+         {std::tuple{"/service15/addService", sample::Owned::Services, &serviceArgs, &a.serviceFirst, &a.serviceLast},
+          std::tuple{"/choiceManage/addGame", sample::Owned::FeaturedLines, &lineArgs, &a.lineFirst, &a.lineLast}}) {
+        const size_t most = sample::ownerBound(kind).most;
+        for (size_t n = held(kind), i = 0; n + kRounds < most; ++n, ++i)
+            if (!full.ok(path, args(int(1000 + i)))) {
+                ++a.failures;
                 break;
             }
-            times.push_back(took);
+        std::vector<double> low, high;
+        for (int r = 0; r < kRounds; ++r) {
+            for (auto [who, times] : {std::pair{&fresh, &low}, std::pair{&full, &high}}) {
+                const auto t = Clock::now();
+                if (!who->ok(path, args(3000 + r))) ++a.failures;
+                times->push_back(msSince(t));
+            }
         }
-        if (times.size() < 10) ++a.failures;
-        first = median(std::vector<double>(times.begin(), times.begin() + std::min<size_t>(5, times.size())));
-        last = median(std::vector<double>(times.end() - std::min<size_t>(5, times.size()), times.end()));
-    };
-    fill(
-        "/service15/addService", sample::Owned::Services,
-        [](int i) {
-            return Value::object({{"serviceType", "51"}, {"serviceTitle", "陪游" + std::to_string(i)},
-                                  {"serviceContent", "一天"}, {"status", "1"}});
-        },
-        a.serviceFirst, a.serviceLast);
-    fill(
-        "/choiceManage/addGame", sample::Owned::FeaturedLines,
-        [](int i) {
-            return Value::object({{"game_title", "线路" + std::to_string(i)}, {"game_content", "老街"}, {"cover_img", ""},
-                                  {"game_img", ""}, {"game_day", "1"}, {"game_prices", R"({"price":["666"]})"}});
-        },
-        a.lineFirst, a.lineLast);
+        // At the bound now: one more is refused with the kind's message.
+        if (full.post(path, args(4000))["msg"].stringValue() != sample::ownerBound(kind).msg) ++a.failures;
+        *first = median(low);
+        *last = median(high);
+    }
     server.stop();
     return a;
 }
@@ -161,10 +186,10 @@ Additions sampleWorldAdditions;
 
 void report(benchmark::State& state, const Additions& a) {
     auto over = [](double x, double y) { return y > 0 ? x / y : 0; };
-    state.counters["service_first_ms"] = a.serviceFirst;
+    state.counters["service_new_ms"] = a.serviceFirst;
     state.counters["service_at_bound_ms"] = a.serviceLast;
     state.counters["service_x"] = over(a.serviceLast, a.serviceFirst);
-    state.counters["line_first_ms"] = a.lineFirst;
+    state.counters["line_new_ms"] = a.lineFirst;
     state.counters["line_at_bound_ms"] = a.lineLast;
     state.counters["line_x"] = over(a.lineLast, a.lineFirst);
     state.counters["failures"] = a.failures;
@@ -175,7 +200,7 @@ void BM_SampleOwnerAdditionsSampleWorld(benchmark::State& state) {
     for (auto _ : state) {
         testsupport::TempDir folder;
         makeWorld(folder.path(), 0);
-        sampleWorldAdditions = addToTheBound(folder.path());
+        sampleWorldAdditions = addNearTheBound(folder.path());
     }
     report(state, sampleWorldAdditions);
 }
@@ -187,7 +212,7 @@ void BM_SampleOwnerAdditionsAmongOtherGuidesLines(benchmark::State& state) {
     for (auto _ : state) {
         testsupport::TempDir folder;
         makeWorld(folder.path(), 10000);
-        a = addToTheBound(folder.path());
+        a = addNearTheBound(folder.path());
     }
     report(state, a);
     const Additions& base = sampleWorldAdditions;
