@@ -16,9 +16,11 @@
 
 #include "DoorBounds.h"
 #include "SampleData.h"
+#include "SampleWorld.h"
 #include "WorldRecords.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
+#include "platform/store/Database.h"
 #include "support/SampleKeptWorld.h"
 #include "support/SampleWorldCalls.h"
 
@@ -215,9 +217,10 @@ TEST_F(SampleOwnerBounds, ARefusedMomentsCallRemovesNothing) {
     EXPECT_EQ(post("/userphoto/query/type1", Value::object(), guide)["respBody"], mine);
 }
 
-// Lines appended by a guide keep their place in the featured order across a
-// restart, after every guide's lines the order names.
-TEST_F(SampleOwnerBounds, AddedLinesKeepTheirPlaceAcrossARestart) {
+// A line a guide adds is written as its own record alone: no other line's
+// record nor the featured order is written again. Added lines keep their
+// place in the featured order across a restart, after every line the order names.
+TEST_F(SampleOwnerBounds, AnAddedLineIsWrittenAloneAndKeepsItsPlaceAcrossARestart) {
     const std::string guide = signIn(sample::kGuidePhone);
     auto ids = [&] {
         std::vector<std::string> out;
@@ -225,7 +228,19 @@ TEST_F(SampleOwnerBounds, AddedLinesKeepTheirPlaceAcrossARestart) {
         for (const auto& l : lines.items()) out.push_back(l["id"].stringValue());
         return out;
     };
+    // The store's rows of a kind, key -> JSON text, read by a connection of its own.
+    auto rows = [&](const char* kind) {
+        plat::Database db;
+        EXPECT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
+        std::map<std::string, std::string> out;
+        auto st = db.prepare("SELECT key, json FROM records WHERE kind = ?");
+        st.bind(1, kind);
+        while (st.step()) out[st.text(0)] = st.text(1);
+        return out;
+    };
     const auto first = ids();
+    const auto linesBefore = rows("lines"), orderBefore = rows("listOrder");
+    ASSERT_FALSE(orderBefore.empty());
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(post("/choiceManage/addGame",
                        Value::object({{"game_title", "新线路" + std::to_string(i)}, {"game_content", "老街"},
@@ -236,6 +251,11 @@ TEST_F(SampleOwnerBounds, AddedLinesKeepTheirPlaceAcrossARestart) {
     const auto added = ids();
     ASSERT_EQ(added.size(), first.size() + 3);
     EXPECT_TRUE(std::equal(first.begin(), first.end(), added.begin())) << "the earlier lines keep their order";
+    EXPECT_EQ(rows("listOrder"), orderBefore);
+    auto linesAfter = rows("lines");
+    EXPECT_EQ(linesAfter.size(), linesBefore.size() + 3);
+    for (const auto& [key, json] : linesBefore) EXPECT_EQ(linesAfter[key], json) << key;
+
     start();
     EXPECT_EQ(ids(), added);
     const Value lines = post("/choiceManage/getLineInfo", Value::object({{"gameID", added.back()}}), signIn(sample::kGuidePhone));
