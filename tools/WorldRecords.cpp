@@ -168,9 +168,11 @@ Value RecordList::assemble(const std::map<std::string, Value>& elements, const V
     auto number = [](const std::string& k) {
         return !k.empty() && std::all_of(k.begin(), k.end(), [](unsigned char c) { return std::isdigit(c); });
     };
+    // Numbers first, as numbers; then the rest (a repeat's "#2"…) as texts.
     std::stable_sort(rest.begin(), rest.end(), [&](const auto* a, const auto* b) {
         const bool na = number(a->first), nb = number(b->first);
-        if (na && nb && a->first.size() != b->first.size()) return a->first.size() < b->first.size();
+        if (na != nb) return na;
+        if (na && a->first.size() != b->first.size()) return a->first.size() < b->first.size();
         return a->first < b->first;
     });
     for (const auto* kv : rest) list.push(kv->second);

@@ -344,11 +344,11 @@ TEST_F(WorldRecordList, AFailedWriteRestoresAppendsAndEdits) {
 // follow it in the order of their ids, numbers as numbers.
 TEST_F(WorldRecordList, AssembledElementsTheOrderDoesNotNameFollowByTheirIds) {
     std::map<std::string, Value> elements;
-    for (const char* id : {"901", "900", "1000", "999", "10000"}) elements[id] = Value::object({{"id", id}});
+    for (const char* id : {"901", "900", "1000", "999", "5x", "10000", "900#2"}) elements[id] = Value::object({{"id", id}});
     const Value list = sample::RecordList::assemble(elements, Value::array({"901", "900"}));
     std::vector<std::string> ids;
     for (const auto& e : list.items()) ids.push_back(e["id"].stringValue());
-    EXPECT_EQ(ids, (std::vector<std::string>{"901", "900", "999", "1000", "10000"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"901", "900", "999", "1000", "10000", "5x", "900#2"}));
 }
 
 }  // namespace
