@@ -37,10 +37,11 @@
 // (message or receipt) counts against the queue limit of the account it waits
 // for (5,000), and against its sender's share of that queue (a tenth): one
 // account past its share is refused (1200) while others still reach the
-// account. A message goes only to an account that exists (else 404). Every
-// call reads its body before it takes the relay's lock and holds the lock
-// only for the change. Kept in a
-// sample world (keepIn), the sessions, queues, files' records, messages sent
+// account; the shares are counted again from the queues at start. A message
+// goes only to an account that exists (else 404). Every call reads its body
+// (parses it, writes a file's bytes) before it takes the relay's lock, and
+// holds the lock only for the change; polls are answered outside it. Kept in
+// a sample world (keepIn), the sessions, queues, files' records, messages sent
 // and the history of messages are records of the world's store, each its own
 // (SampleWorld's relay section), so a change costs the same however much the
 // relay holds and outlives a restart; a message is answered ok once it is on
