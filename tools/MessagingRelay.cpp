@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Value.h"
 
@@ -42,8 +43,18 @@ constexpr int kAttachmentNotFound = 1300;
 
 constexpr double kLongestWait = 25;
 constexpr size_t kMaxQueue = 5000;         // events waiting for one account
+// What one account may hold of another's waiting events: however much one
+// sends to an account that is away, nine others' still reach it.
+constexpr size_t kMaxShare = kMaxQueue / 10;
 constexpr size_t kMaxFile = 10u << 20;     // one upload
-constexpr size_t kMaxMessageJson = 64u << 10;
+// A message's JSON as the chat sends it. Its longest is a text of 500 UTF-16
+// units (the tool bar's bound), at most 3,000 bytes once written (a control
+// character escapes to six, any other unit takes three or fewer), beside its
+// id, recipient, time and the sender's record (seven short fields of the
+// account's own) in "ext": under 4 KB. A location (its address) or a file's
+// message (names, sizes, two file ids) is smaller. 16 KB leaves room for a
+// long record and refuses what no chat makes.
+constexpr size_t kMaxMessageJson = 16u << 10;
 constexpr size_t kMaxRemembered = 20000;   // messages a read receipt can still name
 constexpr size_t kMaxKicked = 1000;
 constexpr size_t kEventsPerPoll = 200;
@@ -135,7 +146,15 @@ struct MessagingRelay::Impl {
     SampleWorld* world = nullptr;
     std::mutex* worldLock = nullptr;
 
+    // The service desk's accounts (the configuration's "serviceChatAccounts"):
+    // nobody signs in as them, so what is sent to them is kept in the history
+    // only and never queued, and no one's messages can close the desk.
+    std::set<std::string> desk;
+
     std::mutex mu;  // everything below
+    // Answers made under the lock: written and sent once it is released, so
+    // no caller waits on another's answer being written.
+    std::vector<std::pair<HttpServer::Responder, Value>> outbox;
     bool stopped = false;
     std::list<Waiter> waiters;  // oldest first
     std::condition_variable sweepWanted;
@@ -146,9 +165,11 @@ struct MessagingRelay::Impl {
     std::map<std::string, int64_t> kickedAt;      // their order
     int64_t kickedCount = 0;
     std::map<std::string, std::deque<Value>> queues;  // account -> events not yet passed
+    // (account, whose events) -> how many of them wait in the account's queue.
+    std::map<std::pair<std::string, std::string>, size_t> waitingFrom;
     std::map<std::string, int64_t> seqs;              // account -> last sequence number given
     std::map<std::string, File> files;
-    std::map<std::string, std::string> memoryFiles;   // without a folder: the bytes, by id
+    std::map<std::string, std::shared_ptr<const std::string>> memoryFiles;  // without a folder: the bytes, by id
     std::map<std::string, Sent> sent;  // message id -> who sent it to whom
     std::deque<std::string> sentOrder;
     int64_t sentCount = 0;
@@ -170,6 +191,23 @@ struct MessagingRelay::Impl {
 
     bool keepsFiles() const { return !folder.empty() && world; }
 
+    // Holds the relay's lock; the answers made meanwhile go out once it is released.
+    struct Locked {
+        explicit Locked(Impl& i) : impl(i), lock(i.mu) {}
+        ~Locked() { impl.sendOutbox(lock, false); }
+        Impl& impl;
+        std::unique_lock<std::mutex> lock;
+    };
+    void later(HttpServer::Responder respond, Value v) { outbox.emplace_back(std::move(respond), std::move(v)); }
+    // With the lock held: sends what waits in the outbox outside it.
+    void sendOutbox(std::unique_lock<std::mutex>& lock, bool relock) {
+        auto out = std::exchange(outbox, {});
+        if (out.empty()) return;
+        lock.unlock();
+        for (auto& [respond, v] : out) reply(respond, v);
+        if (relock) lock.lock();
+    }
+
     std::string fileFolder() const { return folder + "/files"; }
 
     std::string randomHex() {
@@ -182,14 +220,17 @@ struct MessagingRelay::Impl {
         return id;
     }
 
-    // The session of the request's bearer token; nullptr when none (kicked
-    // says whether a log-in elsewhere ended it).
-    Session* sessionOf(const HttpServer::Request& req, std::string* hashOut, bool* kickedOut) {
-        std::string auth = req.header("Authorization");
+    // The hash of the request's bearer token, worked out before any lock is
+    // taken; empty when it carries none.
+    static std::string bearerHash(const HttpServer::Request& req) {
+        const std::string auth = req.header("Authorization");
         const std::string prefix = "Bearer ";
-        if (auth.rfind(prefix, 0) != 0) return nullptr;
-        std::string hash = plat::md5Hex(auth.substr(prefix.size()));
-        if (hashOut) *hashOut = hash;
+        return auth.rfind(prefix, 0) == 0 ? plat::md5Hex(auth.substr(prefix.size())) : std::string();
+    }
+    // The session of a token's hash; nullptr when none (kicked says whether a
+    // log-in elsewhere ended it).
+    Session* sessionOf(const std::string& hash, bool* kickedOut) {
+        if (hash.empty()) return nullptr;
         auto it = sessions.find(hash);
         if (it != sessions.end()) return &it->second;
         if (kickedOut) *kickedOut = std::find(kicked.begin(), kicked.end(), hash) != kicked.end();
@@ -224,18 +265,39 @@ struct MessagingRelay::Impl {
         return it != q->second.end() && (*it)["seq"].intValue() == seq ? &*it : nullptr;
     }
 
-    // Every event counts against the account's queue: false when it is full.
-    // Waiting polls are told at once unless the event waits to be kept first (wakeNow).
-    bool push(const std::string& account, Value event, bool wakeNow = true) {
+    // Whose an event is: a message's sender's, a receipt's reader's.
+    static std::string originOf(const Value& event) {
+        return event["type"].stringValue() == "read" ? event["by"].stringValue() : event["message"]["from"].stringValue();
+    }
+    // The event no longer waits for the account (passed, or undone).
+    void unwait(const std::string& account, const Value& event) {
+        auto it = waitingFrom.find({account, originOf(event)});
+        if (it != waitingFrom.end() && --it->second == 0) waitingFrom.erase(it);
+    }
+    // The counts from the queues as they are (after they are taken in).
+    void recount() {
+        waitingFrom.clear();
+        for (const auto& [account, q] : queues)
+            for (const auto& e : q) ++waitingFrom[{account, originOf(e)}];
+    }
+
+    enum class Room { Taken, Full, ShareFull };
+    // Every event counts against the account's queue and against its
+    // sender's share of it. Waiting polls are told at once unless the event
+    // waits to be kept first (wakeNow).
+    Room push(const std::string& account, Value event, bool wakeNow = true) {
         auto& q = queues[account];
-        if (q.size() >= kMaxQueue) return false;
+        if (q.size() >= kMaxQueue) return Room::Full;
+        const std::pair<std::string, std::string> whose{account, originOf(event)};
+        if (auto w = waitingFrom.find(whose); w != waitingFrom.end() && w->second >= kMaxShare) return Room::ShareFull;
+        ++waitingFrom[whose];
         const int64_t seq = ++seqs[account];
         event.set("seq", static_cast<long long>(seq));
         q.push_back(std::move(event));
         unsavedEvents.insert(eventKey(account, seq));
         unsavedSeqs.insert(account);
         if (wakeNow) wake(account);
-        return true;
+        return Room::Taken;
     }
 
     // What a poll of the account after `since` takes now.
@@ -258,7 +320,7 @@ struct MessagingRelay::Impl {
                 ++w;
                 continue;
             }
-            reply(w->respond, v);
+            later(std::move(w->respond), std::move(v));
             w = waiters.erase(w);
         }
     }
@@ -271,7 +333,7 @@ struct MessagingRelay::Impl {
                 ++w;
                 continue;
             }
-            reply(w->respond, refusal(kNotLoggedIn, k ? "logged in on another device" : "not logged in", k));
+            later(std::move(w->respond), refusal(kNotLoggedIn, k ? "logged in on another device" : "not logged in", k));
             w = waiters.erase(w);
         }
     }
@@ -293,9 +355,10 @@ struct MessagingRelay::Impl {
                     ++w;
                     continue;
                 }
-                reply(w->respond, pollAnswer(w->account, w->since));
+                later(std::move(w->respond), pollAnswer(w->account, w->since));
                 w = waiters.erase(w);
             }
+            sendOutbox(lock, true);
         }
     }
 
@@ -336,12 +399,19 @@ struct MessagingRelay::Impl {
         }
         for (const auto& [account, seq] : w.relaySeqs) seqs[account] = seq;
         // Keys hold the account, then its sequence numbers in order.
+        std::vector<std::string> deskEvents;
         for (const auto& [key, e] : w.relayEvents) {
             const std::string account = key.substr(0, key.rfind('/'));
             if (!plainName(account, 64) || key.size() == account.size()) continue;
+            // Queued for the desk by an earlier run: the history has them, nobody takes them.
+            if (desk.count(account)) {
+                deskEvents.push_back(key);
+                continue;
+            }
             queues[account].push_back(e);
             seqs[account] = std::max(seqs[account], e["seq"].intValue());
         }
+        recount();
         for (const auto& [id, f] : w.relayFiles)
             if (fileId(id)) files[id] = fileOf(id, f);
         std::vector<std::pair<int64_t, std::string>> sentOrdered;
@@ -355,6 +425,10 @@ struct MessagingRelay::Impl {
         if (!w.relayHistory.empty())
             historyCount = std::strtoll(std::prev(w.relayHistory.end())->first.c_str(), nullptr, 10);
         unsavedSessions.clear(), unsavedEvents.clear(), unsavedSeqs.clear(), unsavedFiles.clear(), unsavedSent.clear();
+        if (!deskEvents.empty()) {
+            unsavedEvents.insert(deskEvents.begin(), deskEvents.end());
+            saveSoon();
+        }
     }
 
     std::string earlierStateFile() const { return folder + "/relay.json"; }
@@ -433,7 +507,7 @@ struct MessagingRelay::Impl {
                 kickedAt[hash.stringValue()] = ++kickedCount;
             }
         for (const auto& [account, q] : v["queues"].members()) {
-            if (!plainName(account, 64)) continue;
+            if (!plainName(account, 64) || desk.count(account)) continue;
             int64_t seq = q["seq"].intValue();
             for (const auto& e : q["events"].items())
                 if (e.isObject() && e["seq"].intValue() > 0) {
@@ -447,6 +521,7 @@ struct MessagingRelay::Impl {
         for (const auto& m : v["sent"].items())
             if (!m[0].stringValue().empty() && !sent.count(m[0].stringValue()))
                 remember(m[0].stringValue(), m[1].stringValue(), m[2].stringValue(), m[3].boolValue());
+        recount();
     }
 
     // An upload killed between keeping its bytes and recording them leaves a
@@ -557,7 +632,7 @@ struct MessagingRelay::Impl {
         const bool saved = writeUnsaved(relayed);
         if (saved) savedChanges = upTo;
         const Value v = saved ? Value::object({{"ok", true}}) : refusal(kSendFailed, "the receipt could not be kept; try again");
-        for (auto& respond : std::exchange(receipts, {})) reply(respond, v);
+        for (auto& respond : std::exchange(receipts, {})) later(std::move(respond), v);
         return saved;
     }
 
@@ -576,24 +651,15 @@ struct MessagingRelay::Impl {
             saveWanted.wait(lock, [this] { return quitting || dirty; });
             saveWanted.wait_for(lock, kSaveDelay, [this] { return quitting || !dirty || !receipts.empty(); });
             if (dirty) save();
+            sendOutbox(lock, true);
         }
     }
 
-    bool putFile(const std::string& id, const std::string& bytes) {
-        if (!keepsFiles()) {
-            memoryFiles[id] = bytes;
-            return true;
-        }
+    // A file's bytes into the folder (when keepsFiles(); else they stay in
+    // memory), written with none of the relay's locks held.
+    bool putFile(const std::string& id, const std::string& bytes) const {
         return plat::makeDirectories(fileFolder(), 0700) &&
                plat::writeFileAtomically(fileFolder() + "/" + id, bytes, 0600);
-    }
-
-    std::optional<std::string> getFile(const std::string& id) const {
-        if (auto it = memoryFiles.find(id); it != memoryFiles.end()) return it->second;
-        if (folder.empty()) return std::nullopt;
-        std::string bytes;
-        if (!plat::readFile(fileFolder() + "/" + id, bytes)) return std::nullopt;
-        return bytes;
     }
 
     void login(const HttpServer::Request& req, HttpServer::Response& res);
@@ -611,6 +677,8 @@ MessagingRelay::MessagingRelay(std::string folder, CheckLogin check, Known known
     impl_->check = std::move(check);
     impl_->known = std::move(known);
     impl_->keptPerAccount = keptPerAccount;
+    for (const auto& d : plat::Bundle::main().infoValue("serviceChatAccounts").items())
+        if (plainName(d.stringValue(), 64)) impl_->desk.insert(d.stringValue());
     if (!impl_->folder.empty()) {
         // Copies a run killed while writing left behind: no run will finish them.
         plat::removeStaleTemporaries(impl_->earlierStateFile());
@@ -631,12 +699,12 @@ MessagingRelay::~MessagingRelay() {
     }
     impl_->saver.join();
     impl_->sweeper.join();
-    std::lock_guard<std::mutex> lock(impl_->mu);
+    Impl::Locked lock(*impl_);
     if (impl_->dirty) impl_->save();
 }
 
 void MessagingRelay::keepIn(SampleWorld& world, std::mutex& worldLock) {
-    std::lock_guard<std::mutex> lock(impl_->mu);
+    Impl::Locked lock(*impl_);
     impl_->world = &world;
     impl_->worldLock = &worldLock;
     bool keeps = false;
@@ -663,9 +731,9 @@ std::vector<Value> MessagingRelay::historyOf(const std::string& account) const {
 }
 
 void MessagingRelay::stop() {
-    std::lock_guard<std::mutex> lock(impl_->mu);
+    Impl::Locked lock(*impl_);
     impl_->stopped = true;
-    for (auto& w : std::exchange(impl_->waiters, {})) reply(w.respond, impl_->pollAnswer(w.account, w.since));
+    for (auto& w : std::exchange(impl_->waiters, {})) impl_->later(std::move(w.respond), impl_->pollAnswer(w.account, w.since));
     // Receipts that wait are saved now, so they are answered before the server goes.
     if (!impl_->receipts.empty()) impl_->save();
 }
@@ -698,6 +766,9 @@ void MessagingRelay::serve(const HttpServer::Request& req, HttpServer::Response&
     refuse(res, kNotFound, "unknown call");
 }
 
+// Every call below reads its body (parses, copies, writes a file's bytes)
+// before it takes the relay's lock, and holds it only for the change.
+
 void MessagingRelay::Impl::login(const HttpServer::Request& req, HttpServer::Response& res) {
     Value args = Value::parse(req.body).value_or(Value());
     const std::string account = args["account"].stringValue(), password = args["password"].stringValue();
@@ -708,7 +779,7 @@ void MessagingRelay::Impl::login(const HttpServer::Request& req, HttpServer::Res
     const int verdict = check ? check(account, password) : kNotFound;
     if (verdict == kNotFound) return refuse(res, kNotFound, "User does not exist");
     if (verdict != 0) return refuse(res, verdict, "Invalid password");
-    std::lock_guard<std::mutex> lock(mu);
+    Locked lock(*this);
     const std::string token = randomHex();
     const std::string hash = plat::md5Hex(token);
     if (auto it = current.find(account); it != current.end()) {
@@ -735,9 +806,9 @@ void MessagingRelay::Impl::login(const HttpServer::Request& req, HttpServer::Res
 }
 
 void MessagingRelay::Impl::logout(const HttpServer::Request& req, HttpServer::Response& res) {
-    std::lock_guard<std::mutex> lock(mu);
-    std::string hash;
-    Session* s = sessionOf(req, &hash, nullptr);
+    const std::string hash = bearerHash(req);
+    Locked lock(*this);
+    Session* s = sessionOf(hash, nullptr);
     if (!s) return refuse(res, kNotLoggedIn, "not logged in");
     if (auto it = current.find(s->account); it != current.end() && it->second == hash) current.erase(it);
     sessions.erase(hash);
@@ -748,43 +819,61 @@ void MessagingRelay::Impl::logout(const HttpServer::Request& req, HttpServer::Re
 }
 
 void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Response& res) {
-    std::lock_guard<std::mutex> lock(mu);
-    bool wasKicked = false;
-    Session* s = sessionOf(req, nullptr, &wasKicked);
-    if (!s) return refuse(res, kNotLoggedIn, "not logged in", wasKicked);
+    const std::string hash = bearerHash(req);
+    // Longer than any the chat makes: refused before it is read at all.
     if (req.body.size() > kMaxMessageJson) return refuse(res, kSendFailed, "message too long");
     const Value m = Value::parse(req.body).value_or(Value())["message"];
     const std::string id = m["id"].stringValue(), to = m["to"].stringValue();
-    const std::string& from = s->account;
-    if (!plainName(id, 64)) return refuse(res, kSendFailed, "bad message id");
-    if (!plainName(to, 64)) return refuse(res, kNotFound, "User does not exist");
-    if (!m["bodies"].isArray() || m["bodies"].count() == 0) return refuse(res, kSendFailed, "no body");
+    // What is wrong with the message itself, told once the sender is known.
+    std::optional<std::pair<int, std::string>> wrong;
+    if (!plainName(id, 64))
+        wrong = {kSendFailed, "bad message id"};
+    else if (!plainName(to, 64))
+        wrong = {kNotFound, "User does not exist"};
+    else if (!m["bodies"].isArray() || m["bodies"].count() == 0)
+        wrong = {kSendFailed, "no body"};
+    std::vector<std::string> named;  // the files it names
+    bool namesBadFile = false;
+    for (const auto& b : m["bodies"].items())
+        for (const char* key : {"file", "thumbFile"})
+            if (b.has(key)) {
+                named.push_back(b[key].stringValue());
+                namesBadFile = namesBadFile || !fileId(named.back());
+            }
+    // Nobody would ever take it: refused, as the messaging service does. Asked with no lock of ours held.
+    const bool toKnown = wrong || !known || known(to);
+    Value relayed = Value::object({{"id", id},
+                                   {"from", ""},
+                                   {"to", to},
+                                   {"timestamp", m["timestamp"].intValue()},
+                                   {"bodies", m["bodies"]},
+                                   {"ext", m["ext"].isObject() ? m["ext"] : Value()}});
+    const bool toDesk = desk.count(to) > 0;
+
+    Locked lock(*this);
+    bool wasKicked = false;
+    Session* s = sessionOf(hash, &wasKicked);
+    if (!s) return refuse(res, kNotLoggedIn, "not logged in", wasKicked);
+    if (wrong) return refuse(res, wrong->first, wrong->second);
+    const std::string from = s->account;
     if (auto was = sent.find(id); was != sent.end()) {
         // Sent again after an answer that got lost: delivered once.
         if (was->second.from != from) return refuse(res, kSendFailed, "bad message id");
         return answer(res, Value::object({{"ok", true}}));
     }
-    // Nobody would ever take it: refused, as the messaging service does.
-    if (known && !known(to)) return refuse(res, kNotFound, "User does not exist");
+    if (!toKnown) return refuse(res, kNotFound, "User does not exist");
     // Files named must be this sender's own uploads.
-    std::vector<std::string> named;
-    for (const auto& b : m["bodies"].items())
-        for (const char* key : {"file", "thumbFile"})
-            if (b.has(key)) {
-                const std::string f = b[key].stringValue();
-                auto it = files.find(f);
-                if (!fileId(f) || it == files.end() || it->second.owner != from)
-                    return refuse(res, kAttachmentNotFound, "attachment not found");
-                named.push_back(f);
-            }
-    Value relayed = Value::object({{"id", id},
-                                   {"from", from},
-                                   {"to", to},
-                                   {"timestamp", m["timestamp"].intValue()},
-                                   {"bodies", m["bodies"]},
-                                   {"ext", m["ext"].isObject() ? m["ext"] : Value()}});
-    if (!push(to, Value::object({{"type", "message"}, {"message", relayed}}), false))
-        return refuse(res, kSendFailed, "the recipient has too many waiting messages");
+    for (const auto& f : named)
+        if (auto it = files.find(f); namesBadFile || it == files.end() || it->second.owner != from)
+            return refuse(res, kAttachmentNotFound, "attachment not found");
+    relayed.set("from", from);
+    // The desk's messages are kept in the history only: nothing waits for it.
+    if (!toDesk) {
+        const Room room = push(to, Value::object({{"type", "message"}, {"message", relayed}}), false);
+        if (room == Room::Full) return refuse(res, kSendFailed, "the recipient has too many waiting messages");
+        if (room == Room::ShareFull)
+            return refuse(res, kSendFailed, "too many of your messages wait for the recipient; send again once they are taken");
+    }
     std::map<std::string, bool> readerWas;
     for (const auto& f : named) readerWas.emplace(f, files[f].readers.count(to) > 0);
     for (const auto& [f, was] : readerWas)
@@ -795,8 +884,11 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
     remember(id, from, to);
     // Answered ok only once it is kept (history and queue) on disk; else as it was before.
     if (!save({relayed})) {
-        queues[to].pop_back();
-        --seqs[to];
+        if (!toDesk) {
+            unwait(to, queues[to].back());
+            queues[to].pop_back();
+            --seqs[to];
+        }
         for (const auto& [f, was] : readerWas)
             if (!was) files[f].readers.erase(to);
         sent.erase(id);
@@ -805,72 +897,104 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
         return refuse(res, kSendFailed, "the message could not be kept; try again");
     }
     forget();
-    wake(to);
+    if (!toDesk) wake(to);
     answer(res, Value::object({{"ok", true}}));
 }
 
 void MessagingRelay::Impl::upload(const HttpServer::Request& req, HttpServer::Response& res) {
-    std::lock_guard<std::mutex> lock(mu);
-    bool wasKicked = false;
-    Session* s = sessionOf(req, nullptr, &wasKicked);
-    if (!s) return refuse(res, kNotLoggedIn, "not logged in", wasKicked);
-    if (req.body.empty() || req.body.size() > kMaxFile) return refuse(res, kSendFailed, "no file, or one too large");
-    const std::string account = s->account;
-    if (!makeRoom(account, req.body.size())) {
+    const std::string hash = bearerHash(req);
+    const uint64_t size = req.body.size();
+    std::string account, id;
+    {
+        Locked lock(*this);
+        bool wasKicked = false;
+        Session* s = sessionOf(hash, &wasKicked);
+        if (!s) return refuse(res, kNotLoggedIn, "not logged in", wasKicked);
+        if (req.body.empty() || size > kMaxFile) return refuse(res, kSendFailed, "no file, or one too large");
+        account = s->account;
+        if (!makeRoom(account, size)) {
+            save();
+            return refuse(res, kSendFailed, "the account's files waiting for delivery fill its room; try again once they are delivered");
+        }
+        id = randomHex();
+    }
+    // The bytes are kept with no lock held; an upload killed before it is
+    // recorded below leaves a file the next start removes.
+    const bool onDisk = keepsFiles();
+    std::shared_ptr<const std::string> inMemory;
+    if (!onDisk)
+        inMemory = std::make_shared<const std::string>(req.body);
+    else if (!putFile(id, req.body))
+        return refuse(res, kSendFailed, "cannot keep the file");
+    auto drop = [&] {
+        if (onDisk) ::unlink((fileFolder() + "/" + id).c_str());
+    };
+    Locked lock(*this);
+    // Another upload of the account's may have taken the room meanwhile.
+    if (!makeRoom(account, size)) {
+        drop();
         save();
         return refuse(res, kSendFailed, "the account's files waiting for delivery fill its room; try again once they are delivered");
     }
-    const std::string id = randomHex();
-    if (!putFile(id, req.body)) return refuse(res, kSendFailed, "cannot keep the file");
-    files[id] = {account, {}, uint64_t(req.body.size()), int64_t(std::time(nullptr))};
+    files[id] = {account, {}, size, int64_t(std::time(nullptr))};
+    if (inMemory) memoryFiles[id] = inMemory;
     unsavedFiles.insert(id);
     if (!save()) {
         // Not recorded: nobody could ever name it.
         files.erase(id);
         memoryFiles.erase(id);
-        if (keepsFiles()) ::unlink((fileFolder() + "/" + id).c_str());
+        drop();
         return refuse(res, kSendFailed, "cannot keep the file");
     }
     answer(res, Value::object({{"ok", true}, {"file", id}, {"url", "/im/file/" + id}}));
 }
 
 void MessagingRelay::Impl::download(const HttpServer::Request& req, HttpServer::Response& res, const std::string& id) {
-    std::lock_guard<std::mutex> lock(mu);
-    bool wasKicked = false;
-    Session* s = sessionOf(req, nullptr, &wasKicked);
-    if (!s) return refuse(res, kNotLoggedIn, "not logged in", wasKicked);
-    auto it = fileId(id) ? files.find(id) : files.end();
-    // Only the uploader and those it was sent to: anyone else learns nothing of it.
-    if (it == files.end() || (it->second.owner != s->account && !it->second.readers.count(s->account))) {
+    const std::string hash = bearerHash(req);
+    auto notFound = [&] {
         res.status = 404;
         res.contentType = "application/json; charset=utf-8";
         res.body = Value::object({{"ok", false}, {"code", kAttachmentNotFound}, {"description", "attachment not found"}}).toJson();
-        return;
+    };
+    std::shared_ptr<const std::string> inMemory;
+    {
+        Locked lock(*this);
+        bool wasKicked = false;
+        Session* s = sessionOf(hash, &wasKicked);
+        if (!s) return refuse(res, kNotLoggedIn, "not logged in", wasKicked);
+        auto it = fileId(id) ? files.find(id) : files.end();
+        // Only the uploader and those it was sent to: anyone else learns nothing of it.
+        if (it == files.end() || (it->second.owner != s->account && !it->second.readers.count(s->account)))
+            return notFound();
+        if (auto m = memoryFiles.find(id); m != memoryFiles.end()) inMemory = m->second;
     }
-    auto bytes = getFile(id);
-    if (!bytes) {
-        res.status = 404;
-        res.contentType = "application/json; charset=utf-8";
-        res.body = Value::object({{"ok", false}, {"code", kAttachmentNotFound}, {"description", "attachment not found"}}).toJson();
-        return;
-    }
+    // Read and copied with no lock held.
+    std::string bytes;
+    if (inMemory)
+        bytes = *inMemory;
+    else if (folder.empty() || !plat::readFile(fileFolder() + "/" + id, bytes))
+        return notFound();
     res.status = 200;
     res.contentType = "application/octet-stream";
-    res.body = std::move(*bytes);
+    res.body = std::move(bytes);
 }
 
 void MessagingRelay::Impl::read(const HttpServer::Request& req, HttpServer::Responder respond) {
-    std::lock_guard<std::mutex> lock(mu);
-    bool wasKicked = false;
-    Session* s = sessionOf(req, nullptr, &wasKicked);
-    if (!s) return reply(respond, refusal(kNotLoggedIn, "not logged in", wasKicked));
+    const std::string hash = bearerHash(req);
     const std::string id = Value::parse(req.body).value_or(Value())["id"].stringValue();
+    Locked lock(*this);
+    bool wasKicked = false;
+    Session* s = sessionOf(hash, &wasKicked);
+    if (!s) return later(std::move(respond), refusal(kNotLoggedIn, "not logged in", wasKicked));
     auto it = sent.find(id);
     // Only the one a message went to can say it was read.
-    if (it == sent.end() || it->second.to != s->account) return reply(respond, refusal(kNotFound, "no such message"));
+    if (it == sent.end() || it->second.to != s->account) return later(std::move(respond), refusal(kNotFound, "no such message"));
     if (!it->second.read) {
-        if (!push(it->second.from, Value::object({{"type", "read"}, {"id", id}, {"by", s->account}})))
-            return reply(respond, refusal(kSendFailed, "the sender has too many waiting events"));
+        const Room room = push(it->second.from, Value::object({{"type", "read"}, {"id", id}, {"by", s->account}}));
+        if (room == Room::Full) return later(std::move(respond), refusal(kSendFailed, "the sender has too many waiting events"));
+        if (room == Room::ShareFull)
+            return later(std::move(respond),
+                         refusal(kSendFailed, "too many of your receipts wait for the sender; say it again once they are taken"));
         it->second.read = true;
         it->second.readAt = ++changes;
         unsavedSent.insert(id);
@@ -878,35 +1002,36 @@ void MessagingRelay::Impl::read(const HttpServer::Request& req, HttpServer::Resp
     }
     // Read once: saying so again changes nothing, and is answered as the
     // first was, once the receipt is kept.
-    if (!world || it->second.readAt <= savedChanges) return reply(respond, Value::object({{"ok", true}}));
+    if (!world || it->second.readAt <= savedChanges) return later(std::move(respond), Value::object({{"ok", true}}));
     dirty = true;
     receipts.push_back(std::move(respond));
     saveWanted.notify_all();
 }
 
 void MessagingRelay::Impl::poll(const HttpServer::Request& req, HttpServer::Responder respond) {
+    const std::string hash = bearerHash(req);
     const Value args = Value::parse(req.body).value_or(Value());
     const int64_t since = args["since"].intValue();
     double wait = args["wait"].doubleValue();
     if (!(wait > 0)) wait = 0;
     if (wait > kLongestWait) wait = kLongestWait;
-    std::lock_guard<std::mutex> lock(mu);
-    std::string hash;
+    Locked lock(*this);
     bool wasKicked = false;
-    Session* s = sessionOf(req, &hash, &wasKicked);
-    if (!s) return reply(respond, refusal(kNotLoggedIn, "not logged in", wasKicked));
+    Session* s = sessionOf(hash, &wasKicked);
+    if (!s) return later(std::move(respond), refusal(kNotLoggedIn, "not logged in", wasKicked));
     const std::string account = s->account;
     // What the client has seen is passed: it is not sent again.
     auto& q = queues[account];
     bool dropped = false;
     while (!q.empty() && q.front()["seq"].intValue() <= since) {
         unsavedEvents.insert(eventKey(account, q.front()["seq"].intValue()));
+        unwait(account, q.front());
         q.pop_front();
         dropped = true;
     }
     if (dropped) saveSoon();
     Value now = pollAnswer(account, since);
-    if (stopped || wait == 0 || now["events"].count() > 0) return reply(respond, now);
+    if (stopped || wait == 0 || now["events"].count() > 0) return later(std::move(respond), std::move(now));
     // A session holds a few waiting polls at most: a later one ends the oldest,
     // so one account cannot fill the server with them.
     size_t held = 0;
@@ -916,7 +1041,7 @@ void MessagingRelay::Impl::poll(const HttpServer::Request& req, HttpServer::Resp
             ++w;
             continue;
         }
-        reply(w->respond, pollAnswer(w->account, w->since));
+        later(std::move(w->respond), pollAnswer(w->account, w->since));
         w = waiters.erase(w);
         --held;
     }

@@ -12,7 +12,10 @@
 //   /im/logout  ends the session of the token.
 //   /im/send    {"message": {"id", "to", "timestamp", "bodies", "ext"}}: the
 //               sender is always the token's account; files named by a body
-//               must be the sender's own uploads.
+//               must be the sender's own uploads. A body longer than any the
+//               chat makes (16 KB) is refused unread (1200). A message to the
+//               service desk (the configuration's "serviceChatAccounts", whom
+//               nobody signs in as) is kept in the history and queued for no one.
 //   /im/upload  the bytes of one file -> {"file": id, "url": "/im/file/ID"}. An
 //               account keeps at most keptPerAccount bytes of files: its oldest
 //               files done with (every message naming them delivered, or never
@@ -32,8 +35,13 @@
 //
 // Calls other than log-in carry "Authorization: Bearer TOKEN". Every event
 // (message or receipt) counts against the queue limit of the account it waits
-// for; a message goes only to an account that exists (else 404). Kept in a
-// sample world (keepIn), the sessions, queues, files' records, messages sent
+// for (5,000), and against its sender's share of that queue (a tenth): one
+// account past its share is refused (1200) while others still reach the
+// account; the shares are counted again from the queues at start. A message
+// goes only to an account that exists (else 404). Every call reads its body
+// (parses it, writes a file's bytes) before it takes the relay's lock, and
+// holds the lock only for the change; polls are answered outside it. Kept in
+// a sample world (keepIn), the sessions, queues, files' records, messages sent
 // and the history of messages are records of the world's store, each its own
 // (SampleWorld's relay section), so a change costs the same however much the
 // relay holds and outlives a restart; a message is answered ok once it is on
@@ -69,7 +77,7 @@ public:
     using CheckLogin = std::function<int(const std::string& account, const std::string& password)>;
 
     // Whether the account exists: a message to any other is refused. Called
-    // with the relay's lock held (which is always taken before the world's).
+    // with none of the relay's locks held.
     using Known = std::function<bool(const std::string& account)>;
 
     static constexpr uint64_t kKeptPerAccount = uint64_t(200) << 20;

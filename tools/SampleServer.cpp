@@ -361,8 +361,8 @@ struct SampleServer::Impl {
 
     // The messaging service of the sample world ("/im/"): its polls wait, so
     // it keeps its own lock, and takes the world's (after its own) to keep
-    // its changes in the world's store and to check accounts; nothing here
-    // calls it with the world's lock held.
+    // its changes in the world's store, and without its own to check
+    // accounts; nothing here calls it with the world's lock held.
     std::unique_ptr<MessagingRelay> relay;
 
     void setUp();

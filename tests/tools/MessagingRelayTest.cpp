@@ -3,7 +3,9 @@
 // receipt is taken once and queued within the limit, answered once it is
 // saved, a burst of them saved together; what a killed run left is swept at
 // the next start and an account's files stay within its room; a message is
-// answered ok only once it is kept.
+// answered ok only once it is kept. One sender holds a share of an account's
+// queue at most, the service desk never closes, and a message is no longer
+// than the chat makes.
 
 #include "MessagingRelay.h"
 
@@ -33,6 +35,7 @@
 #include "SampleServer.h"
 #include "SampleWorld.h"
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
@@ -150,11 +153,16 @@ TEST_F(RelayOnItsOwn, AMessageIsReadOnceAndEveryEventCountsAgainstTheQueue) {
     EXPECT_EQ(events[0]["type"].stringValue(), "read");
     EXPECT_EQ(events[0]["id"].stringValue(), "m0");
 
-    // Alice's queue fills with Bob's messages up to the limit…
+    // Alice's queue fills with many senders' messages up to the limit, none
+    // past its share…
     size_t taken = 0;
-    for (int i = 0; i < 5100; ++i) {
-        if (!post("/im/send", b, text("b" + std::to_string(i), "alice"))["ok"].boolValue()) break;
-        ++taken;
+    for (int k = 0; k < 11; ++k) {
+        const std::string sender = login("s" + std::to_string(k));
+        for (int i = 0; i < 600; ++i) {
+            if (!post("/im/send", sender, text("s" + std::to_string(k) + "-" + std::to_string(i), "alice"))["ok"].boolValue())
+                break;
+            ++taken;
+        }
     }
     EXPECT_EQ(taken, 4999u) << "with the receipt that waits, 5000 events";
     // …and a receipt for her finds no room either: refused, not taken as said.
@@ -172,6 +180,206 @@ TEST_F(RelayOnItsOwn, AMessageIsReadOnceAndEveryEventCountsAgainstTheQueue) {
     ASSERT_EQ(events.count(), 1u);
     EXPECT_EQ(events[0]["id"].stringValue(), "m1");
     EXPECT_TRUE(post("/im/send", b, text("after", "alice"))["ok"].boolValue());
+}
+
+// Messages sent, each its own id, until one is refused (or `most` are
+// taken): how many were taken, and the refusal.
+size_t sendUntilRefused(const std::function<Value(const std::string&)>& send, const std::string& prefix, int most,
+                        Value* refusal = nullptr) {
+    size_t taken = 0;
+    for (int i = 0; i < most; ++i) {
+        Value answer = send(prefix + std::to_string(i));
+        if (!answer["ok"].boolValue()) {
+            if (refusal) *refusal = std::move(answer);
+            break;
+        }
+        ++taken;
+    }
+    return taken;
+}
+
+std::string deskAccount() { return plat::Bundle::main().infoValue("serviceChatAccounts")[0].stringValue(); }
+
+// Every event waiting for the account, polled page by page (each passing the last).
+std::vector<Value> drain(const std::function<Value(long long)>& poll) {
+    std::vector<Value> all;
+    long long last = 0;
+    for (Value page = poll(0); page["events"].count() > 0; page = poll(last))
+        for (const auto& e : page["events"].items()) {
+            all.push_back(e);
+            last = e["seq"].intValue();
+        }
+    return all;
+}
+
+// Mallory fills her share of Bob's queue (a tenth of it) while Bob is away:
+// her next message is refused as a failed send, yet Carol still reaches Bob,
+// and the desk takes Mallory's and Carol's alike. Bob's receipts to Mallory
+// count against his share of hers the same way. Once Bob has taken hers,
+// Mallory reaches him again.
+TEST_F(RelayOnItsOwn, ASenderPastItsShareIsRefusedWhileOthersStillReachTheRecipientAndTheDesk) {
+    start();
+    const std::string desk = deskAccount();
+    ASSERT_FALSE(desk.empty());
+    const std::string m = login("mallory"), b = login("bob"), c = login("carol");
+    Value refused;
+    EXPECT_EQ(sendUntilRefused([&](const std::string& id) { return post("/im/send", m, text(id, "bob")); }, "m", 600, &refused),
+              500u);
+    EXPECT_EQ(refused["code"].intValue(), 1200) << refused.toJson();
+    EXPECT_FALSE(refused["description"].stringValue().empty());
+
+    EXPECT_TRUE(post("/im/send", c, text("c0", "bob"))["ok"].boolValue());
+    EXPECT_TRUE(post("/im/send", m, text("m-desk", desk))["ok"].boolValue());
+    EXPECT_TRUE(post("/im/send", c, text("c-desk", desk))["ok"].boolValue());
+    // A message sent again after a lost answer is still answered as delivered.
+    EXPECT_TRUE(post("/im/send", m, text("m7", "bob"))["ok"].boolValue());
+
+    const std::vector<Value> events = drain([&](long long since) { return pollNow(b, since); });
+    ASSERT_EQ(events.size(), 501u);
+    EXPECT_EQ(events.back()["message"]["id"].stringValue(), "c0");
+    EXPECT_TRUE(post("/im/send", m, text("m-after", "bob"))["ok"].boolValue());
+
+    // Mallory is away in turn: Bob's receipts fill his share of her queue, Carol's message still reaches her.
+    size_t receipts = 0;
+    for (int i = 0; i < 500; ++i) receipts += post("/im/read", b, Value::object({{"id", "m" + std::to_string(i)}}).toJson())["ok"].boolValue();
+    EXPECT_EQ(receipts, 500u);
+    refused = post("/im/read", b, R"({"id":"m-after"})");
+    EXPECT_FALSE(refused["ok"].boolValue());
+    EXPECT_EQ(refused["code"].intValue(), 1200);
+    EXPECT_TRUE(post("/im/send", c, text("c-mallory", "mallory"))["ok"].boolValue());
+}
+
+// The desk's accounts are never signed in to take what waits: more messages
+// than a queue holds, from many senders, all go to the history, and nothing
+// waits for the desk.
+TEST_F(RelayOnItsOwn, TheDeskTakesMoreThanAQueuesWorthFromManySenders) {
+    start();
+    const std::string desk = deskAccount();
+    ASSERT_FALSE(desk.empty());
+    int taken = 0;
+    for (int k = 0; k < 60; ++k) {
+        const std::string sender = login("t" + std::to_string(k));
+        for (int i = 0; i < 90; ++i)
+            taken += post("/im/send", sender, text("t" + std::to_string(k) + "-" + std::to_string(i), desk))["ok"].boolValue();
+    }
+    EXPECT_EQ(taken, 5400);
+    EXPECT_EQ(relay_->historyOf(desk).size(), 5400u);
+    EXPECT_EQ(pollNow(login(desk))["events"].count(), 0u) << "nothing queued for the desk";
+}
+
+// A text message as the chat sends it: the text in its envelope, with the
+// sender's record in "ext".
+std::string chatBody(const std::string& id, const std::string& to, const std::string& words) {
+    const Value user = Value::object({{"uid", "1000042"},
+                                      {"realName", "一位名字很长的旅行者一位名字很长的旅行者"},
+                                      {"area_city", "东京"},
+                                      {"hx_id", "mallory"},
+                                      {"back_order", "0"},
+                                      {"accType", "0"},
+                                      {"icon", "http://127.0.0.1:8080/img/upload/" + std::string(40, 'a') + ".jpg"}});
+    return Value::object({{"message", Value::object({{"id", id},
+                                                     {"to", to},
+                                                     {"timestamp", 1717200000000LL},
+                                                     {"bodies", Value::array({Value::object({{"kind", 1}, {"text", words}})})},
+                                                     {"ext", Value::object({{"user", user}, {"time", "1717200000000"}})}})}})
+        .toJson();
+}
+std::string repeated(const std::string& unit, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += unit;
+    return s;
+}
+
+// The longest messages the chat makes are taken (500 UTF-16 units of the
+// text that is longest once written); a body longer than 16 KB is refused as
+// a failed send, and nothing of it is queued or kept.
+TEST_F(RelayOnItsOwn, AMessageLongerThanTheChatMakesIsRefusedAndNothingOfItKept) {
+    testsupport::TempDir folder;
+    start(folder.path());
+    const std::string m = login("mallory"), b = login("bob");
+    // A text message whose body is `bytes` long.
+    auto sized = [](const char* id, size_t bytes) { return text(id, "bob", std::string(bytes - text(id, "bob", "").size(), 'x')); };
+    struct Case {
+        const char* id;
+        std::string body;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"controls", chatBody("controls", "bob", std::string(500, '\x01')), true},
+        {"han", chatBody("han", "bob", repeated("界", 500)), true},
+        {"emoji", chatBody("emoji", "bob", repeated("😀", 250)), true},
+        {"atbound", sized("atbound", 16 << 10), true},
+        {"pastbound", sized("pastbound", (16 << 10) + 1), false},
+        {"large", chatBody("large", "bob", std::string(60 << 10, 'x')), false},
+    };
+    std::vector<std::string> kept;
+    for (const auto& c : cases) {
+        const Value answer = post("/im/send", m, c.body);
+        EXPECT_EQ(answer["ok"].boolValue(), c.taken) << c.id << " " << c.body.size() << " " << answer.toJson();
+        if (!c.taken) EXPECT_EQ(answer["code"].intValue(), 1200) << c.id;
+        if (c.taken) kept.push_back(c.id);
+    }
+    std::vector<std::string> polled;
+    for (const auto& e : drain([&](long long since) { return pollNow(b, since); })) polled.push_back(e["message"]["id"].stringValue());
+    EXPECT_EQ(polled, kept);
+    stop();
+    const Value store = *sample::SampleWorld::readKept(folder.path());
+    std::vector<std::string> history;
+    for (const auto& [key, v] : store["relayHistory"].members()) history.push_back(v["id"].stringValue());
+    EXPECT_EQ(history, kept);
+    EXPECT_EQ(store.toJson().find("pastbound"), std::string::npos);
+}
+
+// What a sender holds of a queue is counted from what the store keeps: after
+// a restart Mallory, still past her share, is refused while Carol reaches Bob;
+// once Bob has taken hers (and the relay restarted again) she reaches him.
+TEST_F(RelayOnItsOwn, ASendersShareOutlivesARestart) {
+    testsupport::TempDir folder;
+    start(folder.path());
+    std::string m = login("mallory");
+    EXPECT_EQ(sendUntilRefused([&](const std::string& id) { return post("/im/send", m, text(id, "bob")); }, "m", 600), 500u);
+
+    stop();
+    start(folder.path());
+    m = login("mallory");
+    const std::string b = login("bob"), c = login("carol");
+    Value refused = post("/im/send", m, text("again", "bob"));
+    EXPECT_FALSE(refused["ok"].boolValue());
+    EXPECT_EQ(refused["code"].intValue(), 1200);
+    EXPECT_TRUE(post("/im/send", c, text("c0", "bob"))["ok"].boolValue());
+    EXPECT_EQ(drain([&](long long since) { return pollNow(b, since); }).size(), 501u);
+
+    stop();
+    start(folder.path());
+    m = login("mallory");
+    EXPECT_TRUE(post("/im/send", m, text("again", "bob"))["ok"].boolValue());
+    EXPECT_EQ(sendUntilRefused([&](const std::string& id) { return post("/im/send", m, text(id, "bob")); }, "n", 600), 499u)
+        << "her share, less the one that waits";
+}
+
+// What an earlier run queued for the desk, closing it then, is in the
+// history already: the next start lets the queue go, and the store keeps none of it.
+TEST(MessagingRelayKept, WhatAnEarlierRunQueuedForTheDeskIsLetGo) {
+    testsupport::TempDir folder;
+    const std::string desk = deskAccount();
+    ASSERT_FALSE(desk.empty());
+    {
+        KeptRelay earlier(folder.path());
+        std::lock_guard<std::mutex> lock(earlier.worldLock);
+        for (int i = 1; i <= 3; ++i)
+            earlier.world.relayEvents[desk + "/" + sample::SampleWorld::relayKey(i)] = Value::object(
+                {{"type", "message"}, {"seq", i}, {"message", Value::object({{"id", "d" + std::to_string(i)}, {"from", "bob"}, {"to", desk}})}});
+        earlier.world.relayEvents["bob/" + sample::SampleWorld::relayKey(1)] = Value::object(
+            {{"type", "message"}, {"seq", 1}, {"message", Value::object({{"id", "b1"}, {"from", "carol"}, {"to", "bob"}})}});
+        earlier.world.relaySeqs[desk] = 3;
+        earlier.world.relaySeqs["bob"] = 1;
+        ASSERT_TRUE(earlier.world.save());
+    }
+    { KeptRelay again(folder.path()); }
+    const Value kept = *sample::SampleWorld::readKept(folder.path());
+    std::vector<std::string> keys;
+    for (const auto& [key, e] : kept["relayEvents"].members()) keys.push_back(key);
+    EXPECT_EQ(keys, std::vector<std::string>{"bob/" + sample::SampleWorld::relayKey(1)});
 }
 
 // How many times the relay's store was written while `during` ran.
