@@ -116,7 +116,8 @@ TEST_F(SampleWorldRoad, BookPayFindListPayAnotherAndTheGuideSeesIt) {
     ASSERT_TRUE(calendar);
     driver().tap(calendar->cellButton(605 + 20));
     EXPECT_EQ(calendar->dateArray.count(), 0u);
-    tapOn(calendar->cellButton(605 + 25));
+    // A day no sample order of the guide holds can be taken.
+    tapOn(calendar->cellButton(605 + 30));
     EXPECT_EQ(calendar->dateArray.count(), 1u);
 }
 

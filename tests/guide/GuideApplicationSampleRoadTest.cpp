@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "SampleWorld.h"
 #include "SampleData.h"
 #include "SampleServer.h"
@@ -179,6 +183,38 @@ TEST_F(GuideApplicationSampleRoad, PhotosCutInTheCropperReachTheApplicationAsCut
     EXPECT_NEAR(own.kept.height(), 1200 / (1.15 * 1.15), 2);
     EXPECT_LT(own.kept.midX(), 750);
     EXPECT_NEAR(double(card.kept.height()) / card.kept.width(), 7.0 / 6.0, 0.01);
+}
+
+// The picker lists the sample's cities under the pinyin initials of their
+// names, where a Chinese reader looks for them: 大阪 under D, 京都 under J.
+TEST_F(GuideApplicationSampleRoad, TheCityPickerListsTheSampleCitiesUnderTheirPinyinInitials) {
+    signInAsTheSampleTraveller();
+    launch();
+    ASSERT_TRUE(driver().tap(ViewQuery::tagged(YTTabBarViewController::kMyTabTag)).ok);
+    advance(0);
+    ASSERT_TRUE(driver().tap(root->nav_rightBtn).ok);
+    settleAll();
+    ASSERT_TRUE(driver().tap(ViewQuery::id("guideApply")).ok);
+    settleAll();
+    ASSERT_TRUE(driver().tap(ViewQuery::id("cityRow")).ok);
+    settleAll();
+    auto area = std::dynamic_pointer_cast<YTAreaViewController>(window->topViewController());
+    ASSERT_TRUE(area);
+    auto& table = *area->tableView;
+    std::map<std::string, std::vector<std::string>> shown;
+    for (int section = 0; section < area->numberOfSectionsInTableView(table); ++section)
+        for (int row = 0; row < area->numberOfRowsInSection(table, section); ++row)
+            shown[area->titleForHeaderInSection(table, section)].push_back(
+                area->cellForRowAtIndexPath(table, {section, row})->textLabel()->text());
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"B", {"巴黎"}}, {"D", {"东京", "大阪"}}, {"J", {"京都"}}, {"M", {"曼谷"}},
+        {"N", {"尼斯"}}, {"Q", {"清迈"}},         {"X", {"悉尼"}}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(area->sectionIndexTitlesForTableView(table), (std::vector<std::string>{"B", "D", "J", "M", "N", "Q", "X"}));
+    // Near the top now, 大阪 is picked at once and handed back.
+    tapText("大阪");
+    EXPECT_EQ(topScreen(), "YTGuideApplicationTwoViewController");
+    EXPECT_NE(driver().find(ViewQuery::text("大阪")), nullptr);
 }
 
 // The document photo an application sent is its owner's alone on the sample

@@ -32,11 +32,17 @@ protected:
         return Value::object({{"respBody", list}});
     }
     // The lists as each account's web view asks for them, with its session.
-    std::string travellerPage(const std::string& tab = "1") {
-        return page("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=" + tab,
-                    signIn(sample::kTravellerPhone));
+    // The row of order 770002 in a list page (its buttons included): the
+    // other sample orders on the page have itineraries of their own.
+    static std::string rowOf(const std::string& page) {
+        const size_t at = page.find("订单 770002");
+        return at == std::string::npos ? std::string() : page.substr(at, page.find("</li>", at) - at);
     }
-    std::string guidePage() { return page("/Guide15/queryServerOrder?uid=1001&tabIndex=1", signInGuide()); }
+    std::string travellerPage(const std::string& tab = "1") {
+        return rowOf(page("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=" + tab,
+                          signIn(sample::kTravellerPhone)));
+    }
+    std::string guidePage() { return rowOf(page("/Guide15/queryServerOrder?uid=1001&tabIndex=1", signInGuide())); }
 
 };
 

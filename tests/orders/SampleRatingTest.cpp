@@ -137,27 +137,31 @@ TEST_F(SampleRating, TheListOffersTheRatingForAnOrderWaitingForIt) {
         return found;
     };
     auto offered = targets();
-    // The guide's services order and the featured line waiting for their rating.
-    ASSERT_EQ(offered.size(), 2u);
+    // The guide's services order and the featured line waiting for their
+    // rating, and the first generation's services order over its days.
+    ASSERT_EQ(offered.size(), 3u);
     ASSERT_TRUE(offered.count("770003"));
-    const Value& service = offered["770003"];
-    EXPECT_EQ(service["tag"].stringValue(), "1");
-    EXPECT_EQ(service["uid"].stringValue(), "1001");
-    for (const char* key : {"icon", "realName", "country", "area_name", "present_content"})
-        EXPECT_FALSE(service[key].stringValue().empty()) << key;
+    EXPECT_EQ(offered["770003"]["uid"].stringValue(), "1001");
+    int services = 0;
     for (const auto& [id, target] : offered) {
-        if (id == "770003") continue;
         SCOPED_TRACE(id);
-        EXPECT_NE(target["tag"].stringValue(), "1");
+        if (target["tag"].stringValue() == "1") {
+            ++services;
+            EXPECT_FALSE(target["uid"].stringValue().empty());
+            for (const char* key : {"icon", "realName", "country", "area_name", "present_content"})
+                EXPECT_FALSE(target[key].stringValue().empty()) << key;
+            continue;
+        }
         EXPECT_EQ(target["id"].stringValue(), "1001") << "a line's guide comes as \"id\"";
         for (const char* key : {"coverIMG", "name", "country", "area_name", "day"})
             EXPECT_FALSE(target[key].stringValue().empty()) << key;
     }
+    EXPECT_EQ(services, 2);
 
     // Rated, the order no longer offers it.
     ASSERT_EQ(post("/comment/add", rating("770003", ""), cookie)["errCode"].stringValue(), "0000");
     EXPECT_EQ(targets().count("770003"), 0u);
-    EXPECT_EQ(targets().size(), 1u);
+    EXPECT_EQ(targets().size(), 2u);
 }
 
 }  // namespace

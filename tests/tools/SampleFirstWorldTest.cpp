@@ -103,6 +103,31 @@ protected:
         }
         return all;
     }
+    // The order numbers of the current list's three tabs, as a page shows them.
+    std::vector<std::string> currentListIds(const std::string& path, const std::string& uid, const std::string& session) {
+        std::vector<std::string> ids;
+        for (const char* tab : {"0", "1", "2"}) {
+            const std::string page = get(path + "?uid=" + uid + "&tabIndex=" + tab, session);
+            for (size_t at = page.find("订单 "); at != std::string::npos; at = page.find("订单 ", at + 1)) {
+                const size_t from = at + std::string("订单 ").size();
+                const size_t end = page.find_first_not_of("0123456789", from);
+                if (end > from) ids.push_back(page.substr(from, end - from));
+            }
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    // Every row of the traveller's first-generation lists, both kinds.
+    std::vector<Value> firstListRows(const std::string& session) {
+        std::vector<Value> out;
+        const Value services = travellerServiceRows(session);
+        for (const auto& r : services.items()) out.push_back(r);
+        for (const char* type : {"0", "4"}) {
+            const Value lines = rows("/seline/list", session, Value::object({{"type", type}}))["selineOrders"];
+            for (const auto& r : lines.items()) out.push_back(r);
+        }
+        return out;
+    }
     static std::vector<std::string> daysOf(const Value& row) {
         std::vector<std::string> out;
         for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
@@ -171,6 +196,45 @@ TEST_F(SampleFirstWorld, TheFirstListsOrdersAreWholeInTheCurrentDetailsAndLists)
                                            ls["cny_money"])
                          .differs);
     }
+}
+
+// A fresh account's first look at the current order list already holds the
+// first generation's sample orders; reading the first lists afterwards, or a
+// restart, makes none of them again.
+TEST_F(SampleFirstWorld, AFreshAccountsFirstCurrentListHoldsTheFirstGenerationsOrdersOnce) {
+    const std::string traveller = newAccount("13712340078");
+    const std::string uid = signedInUid;
+    const auto first = currentListIds("/personal/queryOrderList", uid, traveller);
+    const auto earlier = firstListRows(traveller);
+    ASSERT_GE(earlier.size(), 8u);
+    for (const auto& r : earlier)
+        EXPECT_TRUE(std::binary_search(first.begin(), first.end(), r["id"].stringValue())) << r.toJson();
+    EXPECT_EQ(std::adjacent_find(first.begin(), first.end()), first.end()) << "an order listed twice";
+    EXPECT_EQ(currentListIds("/personal/queryOrderList", uid, traveller), first);
+    EXPECT_EQ(firstListRows(traveller).size(), earlier.size());
+
+    start();
+    const std::string again = signIn("13712340078", "abc123");
+    EXPECT_EQ(currentListIds("/personal/queryOrderList", uid, again), first);
+    EXPECT_EQ(firstListRows(again).size(), earlier.size());
+}
+
+// The sample guide's first look at his current list holds the first
+// generation's sample orders the sample traveller bought from him, before
+// that traveller looked at any list.
+TEST_F(SampleFirstWorld, TheSampleGuidesFirstCurrentListHoldsTheFirstGenerationsOrdersBoughtFromHim) {
+    const std::string guide = signIn(sample::kGuidePhone);
+    const std::string guideUid = signedInUid;
+    const auto first = currentListIds("/Guide15/queryServerOrder", guideUid, guide);
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    size_t his = 0;
+    for (const auto& r : firstListRows(traveller)) {
+        if (r["uid"].stringValue() != guideUid) continue;
+        ++his;
+        EXPECT_TRUE(std::binary_search(first.begin(), first.end(), r["id"].stringValue())) << r.toJson();
+    }
+    EXPECT_GE(his, 4u);
+    EXPECT_EQ(currentListIds("/Guide15/queryServerOrder", guideUid, guide), first);
 }
 
 // An order booked on the first booking screens (priced there from the city's
@@ -416,8 +480,19 @@ TEST_F(SampleFirstWorld, PartialOrdersOfAnEarlierRunAreRepairedAtStart) {
     start();
 
     const std::string again = signIn(sample::kTravellerPhone);
+    // The unpaid partial order is gone: its number is unknown, or names a
+    // whole order the sample made afresh since.
     const Value gone = post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "790001"}}), again);
-    EXPECT_EQ(gone["errCode"], "0001");
+    if (gone["errCode"] == Value("0000")) {
+        const Value& made = gone["respBody"]["ls"];
+        const Value madeContent = Value::parse(made["content"].stringValue()).value_or(Value());
+        EXPECT_FALSE(madeContent["city"]["area_name"].stringValue().empty()) << made.toJson();
+        EXPECT_FALSE(rules::guideOrderPrice(madeContent["serviceList"], made["tp_run_num"].intValue(),
+                                            made["days"].intValue(), Value(), made["cny_money"])
+                         .differs);
+    } else {
+        EXPECT_EQ(gone["errCode"], "0001");
+    }
     const Value kept = post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "790002"}}), again);
     ASSERT_EQ(kept["errCode"], "0000");
     const Value& ls = kept["respBody"]["ls"];

@@ -208,8 +208,9 @@ TEST_F(SampleWorldAgrees, EveryOrderKeepsItsOwnNumberAcrossKindsAndRestarts) {
     EXPECT_EQ(detail(traveller, early)["ls"]["cny_money"], money);
     server->stop();
     const Value orders = testsupport::keptWorld(dir)["orders"];
-    // The first-generation ones and the ten seeded ones, none lost.
-    EXPECT_EQ(orders.count(), 3u + 10u);
+    // The three booked on the first screens, the ten seeded ones and the
+    // first generation's eleven sample orders the list made too, none lost.
+    EXPECT_EQ(orders.count(), 3u + 10u + 11u);
     EXPECT_EQ(orders[early]["record"]["cny_money"], money);
 }
 

@@ -204,11 +204,12 @@ TEST_F(SampleWorld, AnOrderBookedIsTheOrderEveryAreaSees) {
         if (type == "1") own.insert(d);
     EXPECT_EQ(own, (std::set<std::string>{busyKey(day(30)), busyKey(day(31))}));
     EXPECT_EQ(busyDays()[busyKey(day(21))], "0");
-    // A refund gives the days back... a cancelled unpaid order as well.
-    const std::string second = bookGuide(traveller, {day(40)});
-    EXPECT_EQ(busyDays()[busyKey(day(40))], "0");
+    // A refund gives the days back... a cancelled unpaid order as well (on
+    // a day no sample order holds).
+    const std::string second = bookGuide(traveller, {day(52)});
+    EXPECT_EQ(busyDays()[busyKey(day(52))], "0");
     EXPECT_EQ(post("/personal/cancelOrder", Value::object({{"order_id", second}}), traveller)["errCode"], "0000");
-    EXPECT_FALSE(busyDays().count(busyKey(day(40))));
+    EXPECT_FALSE(busyDays().count(busyKey(day(52))));
 }
 
 TEST_F(SampleWorld, SessionsOrdersAndUploadsOutliveARestart) {

@@ -1,4 +1,3 @@
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,18 +17,11 @@ using plat::Value;
 // The guide's own paths: applying, the service cities, the data's completeness.
 class GuideModule : public SampleModule {
 public:
-    explicit GuideModule(const ModuleContext& ctx) : ctx_(ctx) {
-        // The picker lists cities under the initial of their English name.
-        for (const auto& city : ctx_.data->cities.items()) {
-            Value row = city;
-            const std::string en = city["area_en"].stringValue();
-            row.set("area_index", std::string(1, en.empty() ? '#' : char(std::toupper(static_cast<unsigned char>(en[0])))));
-            cities_.push(row);
-        }
-    }
+    explicit GuideModule(const ModuleContext& ctx) : ctx_(ctx) {}
 
     std::optional<ModuleReply> handle(ModuleCall& c) override {
-        if (c.path == "/area/getCitys") return moduleOk(cities_);
+        // Each city under its "area_index", the pinyin initial of its name.
+        if (c.path == "/area/getCitys") return moduleOk(ctx_.data->cities);
         if (c.path == "/personal/savewapuser") return apply(c);
         if (c.path == "/Guide15/Guide15Completed") return completeness(c);
         if (c.path == "/Guide15/Guide15UpdateList") return guideData(c);
@@ -317,7 +309,6 @@ private:
     }
 
     ModuleContext ctx_;
-    Value cities_ = Value::array();
     const Value commonTags_ = Value::array({Value::object({{"ID", "1"}, {"content", "美食"}}), Value::object({{"ID", "2"}, {"content", "摄影"}}),
                                 Value::object({{"ID", "3"}, {"content", "购物"}}), Value::object({{"ID", "4"}, {"content", "历史"}}),
                                 Value::object({{"ID", "5"}, {"content", "日语"}}), Value::object({{"ID", "6"}, {"content", "亲子"}}),

@@ -39,8 +39,7 @@ public:
         ModuleCall as;
         as.uid = uid;
         as.user = user.count() > 0 ? &user : nullptr;
-        ensureOrders(as);
-        ensureLineOrders(as);
+        ensureOwnOrders(as);
     }
 
     std::optional<ModuleReply> handle(ModuleCall& c) override {
@@ -147,6 +146,14 @@ private:
 
     // The first guide's first featured line, booked for three travellers with
     // the guide's first pick-up service, once in each state (ids from 780001).
+    // Every sample order the caller buys, the first generation's included:
+    // the current lists and details show them all at the first look.
+    void ensureOwnOrders(const ModuleCall& c) {
+        ensureOrders(c);
+        ensureLineOrders(c);
+        seedEarlierOrders(world_, c.uid);
+    }
+
     void ensureLineOrders(const ModuleCall& c) {
         if (!world_.accountByUid(c.uid) || !ctx_.data || ctx_.data->guides.count() == 0) return;
         const Value g = world_.guideRecord(ctx_.data->guides[size_t(0)]);
@@ -272,8 +279,7 @@ private:
         if (asGuide) {
             ensureSampleTravellerOrders(c);
         } else {
-            ensureOrders(c);
-            ensureLineOrders(c);
+            ensureOwnOrders(c);
         }
         SampleOrder* o = find(c, c.arg("order_id"), asGuide);
         if (!o) return moduleFail("0001", "订单不存在");
@@ -434,10 +440,7 @@ private:
         if (!c.isOwnAccount(uid)) return moduleNoSession();
         const std::string tabText = c.query.count("tabIndex") ? c.query.at("tabIndex") : "0";
         const int tab = (tabText == "1" || tabText == "2") ? tabText[0] - '0' : 0;
-        if (!asGuide) {
-            ensureOrders(c);
-            ensureLineOrders(c);
-        }
+        if (!asGuide) ensureOwnOrders(c);
         if (asGuide) ensureSampleTravellerOrders(c);
         const char* names[] = {"待付款", "进行中", "已完成"};
         const std::string base = asGuide ? "/Guide15/queryServerOrder" : "/personal/queryOrderList";
@@ -524,7 +527,7 @@ private:
     // is then done ("3") and its detail shows the comment.
     ModuleReply addComment(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        ensureOrders(c);
+        ensureOwnOrders(c);
         const std::string kind = c.arg("com_type");
         const std::string level = c.arg("com_level");
         const std::string text = c.arg("com_content");
@@ -664,7 +667,7 @@ private:
     ModuleReply itinerary(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         if (!c.hasArg("order_id")) return moduleBadArgs();
-        ensureOrders(c);
+        ensureOwnOrders(c);
         SampleOrder* o = readable(c, c.arg("order_id"));
         if (!o || !plannable(o->record)) return moduleFail("0001", "订单不存在");
         return moduleOk(daysOf(*o));
