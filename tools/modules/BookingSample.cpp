@@ -209,6 +209,9 @@ private:
         const Value& dates = c.args["dates"];
         if (!dates.isArray() || dates.count() == 0) return moduleFail("0202", "请选择出行时间");
         if (auto refused = refuseBookedDays(dates, world_.now())) return *refused;
+        std::vector<std::string> keys;
+        for (const auto& d : dates.items()) keys.push_back(d.stringValue());
+        if (world_.anyDayHeld((*g)["uid"].stringValue(), keys)) return moduleFail("0001", SampleWorld::kDayHeldMessage);
         std::vector<Value> services;
         if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services) || services.empty())
             return moduleFail("0203", "服务不可预订");
@@ -221,8 +224,6 @@ private:
         Value coupon;
         auto total = applyCoupon(c, sum, coupon);
         if (!total) return moduleFail("0204", "优惠券不可用");
-        std::vector<std::string> keys;
-        for (const auto& d : dates.items()) keys.push_back(d.stringValue());
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         const Value now = world_.guideRecord(*g);
@@ -250,6 +251,10 @@ private:
         if (!linePrice) return moduleTooManyTravellers();
         if (!isDayKey(c.arg("start_date"))) return moduleFail("0202", "请选择出行时间");
         if (auto refused = refuseBookedDays(std::vector<std::string>{c.arg("start_date")}, world_.now())) return *refused;
+        // The days the order will hold: from its first day, as many as the line's.
+        const int days = static_cast<int>((*l)["day"].intValue());
+        if (world_.anyDayHeld((*g)["uid"].stringValue(), SampleWorld::daysFrom(c.arg("start_date"), days)))
+            return moduleFail("0001", SampleWorld::kDayHeldMessage);
         std::vector<Value> services;
         if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services))
             return moduleFail("0203", "服务不可预订");
@@ -260,7 +265,6 @@ private:
         Value coupon;
         auto total = applyCoupon(c, sum, coupon);
         if (!total) return moduleFail("0204", "优惠券不可用");
-        const int days = static_cast<int>((*l)["day"].intValue());
         Value lines = Value::array({Value::object({{"coverIMG", (*l)["coverIMG"]},
                                                    {"name", (*l)["name"]},
                                                    {"conntry", (*l)["conntry"]},
@@ -332,7 +336,10 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         WorldOrder* o = ownOrder(c, c.arg("order_id"));
         if (!o) return moduleFail("0301", "订单不存在");
-        if (o->paymentConfirmed() && o->record["status"].stringValue() == "0") o->record.set("status", "1");
+        if (o->paymentConfirmed() && o->record["status"].stringValue() == "0") {
+            if (o->expired(world_.now()) && world_.daysTakenFrom(c.arg("order_id"))) return moduleFail("0304", SampleWorld::kDayHeldMessage);
+            o->record.set("status", "1");
+        }
         if (o->record["status"].stringValue() == "0") return moduleFail("0303", "订单尚未支付");
         return moduleOk(Value::object({{"PAY_RESULT", o->record}}));
     }

@@ -157,6 +157,8 @@ private:
         for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
             if (auto refused = refuseBookedDays(listedDays(c.arg(key)), ctx_.world->now())) return *refused;
         if (walkDays + carDays + trips == 0) return moduleFail("0401", "请选择服务日期");
+        if (ctx_.world->anyDayHeld((*g)["uid"].stringValue(), bookedDays(c, {"tp_run_date", "tp_car_date", "serve_pp_date"})))
+            return moduleFail("0001", SampleWorld::kDayHeldMessage);
         if (c.arg("passportNo").empty()) return moduleFail("0402", "请填写护照号码");
         const Value money = Value::parse(area["area_money"].stringValue()).value_or(Value());
         auto perDay = [&](const char* table, const std::string& count) {
@@ -287,6 +289,7 @@ private:
         if (it == ctx_.world->orders.end() || it->second.buyer != c.uid) return moduleFail("0301", "订单不存在");
         // Paid once the person confirmed a hand-off on the payment service's page.
         if (it->second.paymentConfirmed() && it->second.record["status"].stringValue() == "0") {
+            if (it->second.expired(ctx_.world->now()) && ctx_.world->daysTakenFrom(it->first)) return moduleFail("0304", SampleWorld::kDayHeldMessage);
             it->second.record.set("status", "1");
             it->second.record.set("pay_status", "1");
             it->second.record.set("seconds", "0");
@@ -343,6 +346,8 @@ private:
         if (guideUid == c.uid) return moduleFail("0203", "不能预订自己的线路");
         const auto linePrice = priceForTravellers((*l)["price"], persons);
         if (!linePrice) return moduleTooManyTravellers();
+        if (ctx_.world->anyDayHeld(guideUid, SampleWorld::daysFrom(c.arg("start_date"), std::max<int64_t>(1, (*l)["day"].intValue()))))
+            return moduleFail("0001", SampleWorld::kDayHeldMessage);
         if (!c.args["insurance_ids"].isArray() || int64_t(c.args["insurance_ids"].count()) != persons)
             return moduleFail("0502", "保险信息必须与人数一样多");
         Value insured;
