@@ -360,10 +360,14 @@ void SampleWorld::holdDaysOf(const std::string& orderId) {
             wanted.emplace(key, std::move(entry));
         }
     }
-    std::vector<std::string> released;
-    for (const auto* held : guideDays.where(1, orderId))
-        if (!wanted.count(held->first)) released.push_back(held->first);
-    for (const auto& key : released) guideDays.erase(key);
+    // What it may hold now: the days it had before this request and those it has (never a walk of every hold).
+    std::set<std::string> had;
+    for (const WorldOrder* version : {orders.was(orderId), o})
+        if (version)
+            for (const auto& d : daysOf(*version)) had.insert(version->guideUid + "/" + d);
+    for (const auto& key : had)
+        if (const Value* e = guideDays.get(key); e && (*e)["order"].stringValue() == orderId && !wanted.count(key))
+            guideDays.erase(key);
     for (auto& [key, entry] : wanted)
         if (const Value* kept = guideDays.get(key); !kept || !(*kept == entry)) guideDays[key] = std::move(entry);
 }

@@ -173,10 +173,10 @@ public:
     // The ledger of the guides' days held by orders, one record a guide's day
     // ("uid/yyyy-MM-dd" -> {"guide", "day", "order", "until"}: the order that
     // holds it, and for an unpaid one the end of its hour to pay, on the
-    // world's clock), found by guide and by order. Every booking path checks
+    // world's clock), found by guide. Every booking path checks
     // it and every change of an order brings its holds up to date (save), so
     // a check and its hold cost the same however many orders there are.
-    RecordMap<plat::Value> guideDays{"guideDays", &same, {&heldGuideOf, &heldOrderOf}};
+    RecordMap<plat::Value> guideDays{"guideDays", &same, {&heldGuideOf}};
     RecordMap<plat::Value> applications{"applications", &same};  // uid -> the guide application sent
     RecordSet usedCodes{"usedCodes"};                           // redeemed coupon codes
     RecordSet seeded{"seeded"};                                 // "uid/kind": sample orders made for an account
@@ -522,7 +522,6 @@ private:
     static std::string dueDayOf(const WorldOrder& o);
     static constexpr size_t kDueIndex = 4;
     static std::string heldGuideOf(const plat::Value& e) { return e["guide"].stringValue(); }
-    static std::string heldOrderOf(const plat::Value& e) { return e["order"].stringValue(); }
     // The ledger record names a live hold of its order now.
     bool holdLive(const plat::Value& entry, double now) const;
     // The ledger brought up to that order's days as it is now: held while it

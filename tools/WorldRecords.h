@@ -98,6 +98,12 @@ public:
             }
         return out;
     }
+    // The record as it was before this request reached it: null when the
+    // request added it (or there is none).
+    const T* was(const std::string& key) const {
+        if (auto b = before_.find(key); b != before_.end()) return b->second ? &*b->second : nullptr;
+        return get(key);
+    }
     // The keys of the records this request reached for a change, in key order.
     std::vector<std::string> notedKeys() const {
         std::vector<std::string> out;

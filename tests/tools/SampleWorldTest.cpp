@@ -761,7 +761,7 @@ TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARest
                    Value::object({{"area_id", "101"}, {"serve_uid", "1001"}, {"game_num", "1"},
                                   {"phone", sample::kTravellerPhone}, {"service_ids", Value::array({"10015"})},
                                   {"insurance_ids", Value::array()}, {"fligt", Value::array()},
-                                  {"dates", Value::array({day(52)})}}),
+                                  {"dates", Value::array({day(22)})}}),
                    traveller)["errCode"],
               "0203");
     const Value lineOrder = post("/choice/addOrder",

@@ -209,9 +209,6 @@ private:
         const Value& dates = c.args["dates"];
         if (!dates.isArray() || dates.count() == 0) return moduleFail("0202", "请选择出行时间");
         if (auto refused = refuseBookedDays(dates, world_.now())) return *refused;
-        std::vector<std::string> keys;
-        for (const auto& d : dates.items()) keys.push_back(d.stringValue());
-        if (world_.anyDayHeld((*g)["uid"].stringValue(), keys)) return moduleFail("0001", SampleWorld::kDayHeldMessage);
         std::vector<Value> services;
         if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services) || services.empty())
             return moduleFail("0203", "服务不可预订");
@@ -221,6 +218,10 @@ private:
         if (sum <= 0) return moduleFail("0203", "订单中没有计价的服务");
         Value insured;
         if (auto refused = refuseInsured(world_, c.uid, c.args["insurance_ids"], travellers, insured)) return *refused;
+        std::vector<std::string> keys;
+        for (const auto& d : dates.items()) keys.push_back(d.stringValue());
+        // Every day free of the guide's own and of other orders', before the coupon is spent.
+        if (world_.anyDayHeld((*g)["uid"].stringValue(), keys)) return moduleFail("0001", SampleWorld::kDayHeldMessage);
         Value coupon;
         auto total = applyCoupon(c, sum, coupon);
         if (!total) return moduleFail("0204", "优惠券不可用");
@@ -251,10 +252,6 @@ private:
         if (!linePrice) return moduleTooManyTravellers();
         if (!isDayKey(c.arg("start_date"))) return moduleFail("0202", "请选择出行时间");
         if (auto refused = refuseBookedDays(std::vector<std::string>{c.arg("start_date")}, world_.now())) return *refused;
-        // The days the order will hold: from its first day, as many as the line's.
-        const int days = static_cast<int>((*l)["day"].intValue());
-        if (world_.anyDayHeld((*g)["uid"].stringValue(), SampleWorld::daysFrom(c.arg("start_date"), days)))
-            return moduleFail("0001", SampleWorld::kDayHeldMessage);
         std::vector<Value> services;
         if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services))
             return moduleFail("0203", "服务不可预订");
@@ -262,6 +259,10 @@ private:
         for (const auto& s : services) sum += rules::priceCents(s["PRICE"], travellers).value_or(0);
         Value insured;
         if (auto refused = refuseInsured(world_, c.uid, c.args["insurance_ids"], travellers, insured)) return *refused;
+        // The days the order will hold, from its first day as many as the line's: none held already.
+        const int days = static_cast<int>((*l)["day"].intValue());
+        if (world_.anyDayHeld((*g)["uid"].stringValue(), SampleWorld::daysFrom(c.arg("start_date"), days)))
+            return moduleFail("0001", SampleWorld::kDayHeldMessage);
         Value coupon;
         auto total = applyCoupon(c, sum, coupon);
         if (!total) return moduleFail("0204", "优惠券不可用");

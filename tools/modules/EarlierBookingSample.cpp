@@ -157,8 +157,6 @@ private:
         for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
             if (auto refused = refuseBookedDays(listedDays(c.arg(key)), ctx_.world->now())) return *refused;
         if (walkDays + carDays + trips == 0) return moduleFail("0401", "请选择服务日期");
-        if (ctx_.world->anyDayHeld((*g)["uid"].stringValue(), bookedDays(c, {"tp_run_date", "tp_car_date", "serve_pp_date"})))
-            return moduleFail("0001", SampleWorld::kDayHeldMessage);
         if (c.arg("passportNo").empty()) return moduleFail("0402", "请填写护照号码");
         const Value money = Value::parse(area["area_money"].stringValue()).value_or(Value());
         auto perDay = [&](const char* table, const std::string& count) {
@@ -176,6 +174,9 @@ private:
         }
         // An order is of something priced: a city whose tables name no price for it books nothing.
         if (cents <= 0) return moduleFail("0203", "订单中没有计价的服务");
+        // Every day it books free of the guide's own and of other orders', before anything is kept.
+        if (ctx_.world->anyDayHeld((*g)["uid"].stringValue(), bookedDays(c, {"tp_run_date", "tp_car_date", "serve_pp_date"})))
+            return moduleFail("0001", SampleWorld::kDayHeldMessage);
         const std::string id = nextId();
         // The whole order as the first order screens read it: the booked days,
         // the city, and the guide as the other party with the contact card.
@@ -346,12 +347,13 @@ private:
         if (guideUid == c.uid) return moduleFail("0203", "不能预订自己的线路");
         const auto linePrice = priceForTravellers((*l)["price"], persons);
         if (!linePrice) return moduleTooManyTravellers();
-        if (ctx_.world->anyDayHeld(guideUid, SampleWorld::daysFrom(c.arg("start_date"), std::max<int64_t>(1, (*l)["day"].intValue()))))
-            return moduleFail("0001", SampleWorld::kDayHeldMessage);
         if (!c.args["insurance_ids"].isArray() || int64_t(c.args["insurance_ids"].count()) != persons)
             return moduleFail("0502", "保险信息必须与人数一样多");
         Value insured;
         if (auto refused = refuseInsured(*ctx_.world, c.uid, c.args["insurance_ids"], persons, insured)) return *refused;
+        // The days the order will hold, from its first day as many as the line's: none held already.
+        if (ctx_.world->anyDayHeld(guideUid, SampleWorld::daysFrom(c.arg("start_date"), std::max<int64_t>(1, (*l)["day"].intValue()))))
+            return moduleFail("0001", SampleWorld::kDayHeldMessage);
         // The line for its travellers and the tickets it includes, from the form's table.
         const Value tickets = lineServices((*l)["id"].stringValue())[size_t(0)];
         const int64_t cents = *linePrice + priceForTravellers(tickets["price"], persons).value_or(0);
