@@ -601,6 +601,8 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
         // Its last use decides whether it may make way for a new log-in: noted
         // at most once an hour, so most calls write nothing for it.
         if (call.account) world->noteUse(call.cookies["SESSIONID"]);
+        // The states the world's day brought orders to, recorded before any path reads them.
+        world->settleReached();
         reply = dispatch(call);
         if (!world->save()) {
             reply = notKept(reply);

@@ -117,19 +117,28 @@ std::string WorldOrder::lastDay() const {
 }
 
 bool WorldOrder::tripOver(double now) const {
+    const std::string status = record["status"].stringValue();
+    if (status == "2" || status == "3" || (status == "1" && settled == "2")) return true;
     const std::string last = lastDay();
     return !last.empty() && last < plat::formatDate(now, "yyyyMMdd");
 }
 
 bool WorldOrder::refundSettled(double now) const {
-    return refundApplied() && refundDay < plat::formatDate(now, "yyyyMMdd");
+    return refundApplied() && (settled == "4" || refundDay < plat::formatDate(now, "yyyyMMdd"));
 }
 
 std::string WorldOrder::statusAt(double now) const {
     const std::string status = record["status"].stringValue();
     if (status != "1") return status;
+    if (settled == "2" || settled == "4") return settled;
     if (refundApplied()) return refundSettled(now) ? "4" : status;
     return tripOver(now) ? "2" : status;
+}
+
+bool WorldOrder::holdsDays(double now) const {
+    const std::string status = statusAt(now);
+    if (status == "0") return !expired(now);
+    return status == "1" || status == "2" || status == "3";
 }
 
 WorldSession* SampleWorld::addSession(const std::string& id, const std::string& uid) {
@@ -264,33 +273,128 @@ std::vector<std::string> SampleWorld::daysOf(const WorldOrder& o) {
     std::vector<std::string> out;
     for (const auto& d : o.dates.items()) out.push_back(d.stringValue());
     if (!out.empty()) return out;
-    const auto start = plat::parseDate(o.record["start_date"].stringValue(), "yyyyMMdd");
+    return daysFrom(o.record["start_date"].stringValue(), o.record["days"].intValue());
+}
+
+std::vector<std::string> SampleWorld::daysFrom(const std::string& startKey, int64_t days) {
+    std::vector<std::string> out;
+    const auto start = plat::parseDate(startKey, "yyyyMMdd");
     if (!start) return out;
-    const int64_t n = std::clamp<int64_t>(o.record["days"].intValue(), 1, 60);
+    const int64_t n = std::clamp<int64_t>(days, 1, 60);
     for (int64_t k = 0; k < n; ++k) out.push_back(plat::formatDate(plat::addDays(*start + 12 * 3600, int(k)), "yyyy-MM-dd"));
     return out;
 }
 
-Value SampleWorld::busyDayList(const std::string& guideUid) const {
-    std::set<std::string> booked;
-    const double today = now();
-    for (const auto* served : ordersServedBy(guideUid)) {
-        const WorldOrder& o = served->second;
-        // A refunded order gives its days back.
-        if (o.guideUid != guideUid || o.statusAt(today) == "4") continue;
-        for (const auto& d : daysOf(o)) booked.insert(d);
-    }
-    Value list = Value::array();
-    for (const auto& d : booked) list.push(Value::object({{"user_date", d}, {"type", "0"}}));
+Value SampleWorld::ownBusyDays(const std::string& guideUid) const {
     auto it = busyDays.find(guideUid);
     // A sample guide who never set the schedule has two busy days a little
     // ahead; a new guide starts free.
-    const Value own = it != busyDays.end()      ? it->second
-                      : isSampleGuide(guideUid) ? Value::array({dayFromToday(now(), 3), dayFromToday(now(), 9)})
-                                                : Value::array();
+    return it != busyDays.end()      ? it->second
+           : isSampleGuide(guideUid) ? Value::array({dayFromToday(now(), 3), dayFromToday(now(), 9)})
+                                     : Value::array();
+}
+
+bool SampleWorld::holdLive(const Value& entry, double now) const {
+    const WorldOrder* o = orders.get(entry["order"].stringValue());
+    if (!o || o->guideUid != entry["guide"].stringValue() || !o->holdsDays(now)) return false;
+    // An unpaid order's hold ends with its hour to pay.
+    return !o->unpaid() || !entry["until"].isNumber() || entry["until"].doubleValue() > now;
+}
+
+bool SampleWorld::anyDayHeld(const std::string& guideUid, const std::vector<std::string>& days) const {
+    std::set<std::string> own;
+    const Value set = ownBusyDays(guideUid);
+    for (const auto& d : set.items()) own.insert(d.stringValue());
+    const double at = now();
+    for (std::string d : days) {
+        if (d.size() == 8 && d.find('-') == std::string::npos) d = d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
+        if (own.count(d)) return true;
+        // A kept record of that day that cannot be read may be a hold: never taken over.
+        if (unreadable("guideDays", guideUid + "/" + d)) return true;
+        if (const Value* e = guideDays.get(guideUid + "/" + d); e && holdLive(*e, at)) return true;
+    }
+    return false;
+}
+
+bool SampleWorld::daysTakenFrom(const std::string& orderId) const {
+    const WorldOrder* o = orders.get(orderId);
+    if (!o) return false;
+    const double at = now();
+    for (const auto& d : daysOf(*o))
+        if (const Value* e = guideDays.get(o->guideUid + "/" + d); e && (*e)["order"].stringValue() != orderId && holdLive(*e, at))
+            return true;
+    return false;
+}
+
+Value SampleWorld::busyDayList(const std::string& guideUid) const {
+    std::set<std::string> booked;
+    const double at = now();
+    for (const auto* held : guideDays.where(0, guideUid))
+        if (holdLive(held->second, at)) booked.insert(held->second["day"].stringValue());
+    Value list = Value::array();
+    for (const auto& d : booked) list.push(Value::object({{"user_date", d}, {"type", "0"}}));
+    const Value own = ownBusyDays(guideUid);
     for (const auto& d : own.items())
         if (!booked.count(d.stringValue())) list.push(Value::object({{"user_date", d}, {"type", "1"}}));
     return list;
+}
+
+void SampleWorld::holdDaysOf(const std::string& orderId) {
+    const double at = now();
+    std::map<std::string, Value> wanted;
+    const WorldOrder* o = orders.get(orderId);
+    if (o && !o->guideUid.empty() && o->holdsDays(at)) {
+        for (const auto& d : daysOf(*o)) {
+            const std::string key = o->guideUid + "/" + d;
+            if (unreadable("guideDays", key)) continue;  // never written over
+            // A day another live order holds stays its own (a kept world, or
+            // the sample's orders, may have one booked twice), unless that one
+            // is unpaid and this one paid.
+            if (const Value* e = guideDays.get(key); e && (*e)["order"].stringValue() != orderId && holdLive(*e, at)) {
+                const WorldOrder* other = orders.get((*e)["order"].stringValue());
+                if (o->unpaid() || !other || !other->unpaid()) continue;
+            }
+            Value entry = Value::object({{"guide", o->guideUid}, {"day", d}, {"order", orderId}});
+            if (o->unpaid())
+                entry.set("until", static_cast<long long>(o->record["createDate"].intValue() / 1000 + WorldOrder::kPaymentWindow));
+            wanted.emplace(key, std::move(entry));
+        }
+    }
+    // What it may hold now: the days it had before this request and those it has (never a walk of every hold).
+    std::set<std::string> had;
+    for (const WorldOrder* version : {orders.was(orderId), o})
+        if (version)
+            for (const auto& d : daysOf(*version)) had.insert(version->guideUid + "/" + d);
+    for (const auto& key : had)
+        if (const Value* e = guideDays.get(key); e && (*e)["order"].stringValue() == orderId && !wanted.count(key))
+            guideDays.erase(key);
+    for (auto& [key, entry] : wanted)
+        if (const Value* kept = guideDays.get(key); !kept || !(*kept == entry)) guideDays[key] = std::move(entry);
+}
+
+void SampleWorld::holdNotedOrders() {
+    for (const auto& id : orders.notedKeys()) holdDaysOf(id);
+}
+
+void SampleWorld::buildLedger() {
+    if (!guideDays.empty()) return holdNotedOrders();  // those the repairs at the start changed
+    for (const auto& [id, o] : orders) holdDaysOf(id);
+}
+
+std::string SampleWorld::dueDayOf(const WorldOrder& o) {
+    if (o.record["status"].stringValue() != "1" || !o.settled.empty()) return {};
+    if (o.refundApplied()) return o.refundDay.empty() ? "0" : o.refundDay;
+    return o.lastDay();
+}
+
+void SampleWorld::settleReached() {
+    const std::string today = plat::formatDate(now(), "yyyyMMdd");
+    std::vector<std::string> due;
+    for (const auto* o : orders.whereBelow(kDueIndex, today)) due.push_back(o->first);
+    for (const auto& id : due) {
+        WorldOrder* o = orders.edit(id);
+        o->settled = o->refundApplied() ? "4" : "2";
+    }
 }
 
 Value SampleWorld::bookableOffers(const std::string& guideUid) const {
@@ -942,7 +1046,8 @@ Value SampleWorld::orderValue(const WorldOrder& o) {
                           {"payments", o.payments},
                           {"policy", o.policy},
                           {"refundQuote", o.refundQuote},
-                          {"refundDay", o.refundDay}});
+                          {"refundDay", o.refundDay},
+                          {"settled", o.settled}});
 }
 
 Value SampleWorld::uploadValue(const WorldUpload& u) {
@@ -956,7 +1061,7 @@ void SampleWorld::eachCollection(F&& f) {
     f(counters), f(uploads), f(offers), f(lines), f(lineEdits), f(lineTags), f(lineSpots), f(guideProfiles);
     f(guideSubmissions), f(customPolicies), f(guides);
     f(relaySessions), f(relayEvents), f(relaySeqs), f(relayFiles), f(relaySent), f(relayHistory);
-    f(insuredPersons), f(guideTags);
+    f(insuredPersons), f(guideTags), f(guideDays);
 }
 
 template <class F>
@@ -1010,7 +1115,8 @@ Value SampleWorld::toValue() const {
                           {"relaySent", mapValue(relaySent)},
                           {"relayHistory", mapValue(relayHistory)},
                           {"insuredPersons", mapValue(insuredPersons)},
-                          {"guideTags", mapValue(guideTags)}});
+                          {"guideTags", mapValue(guideTags)},
+                          {"guideDays", mapValue(guideDays)}});
 }
 
 void SampleWorld::fromValue(const Value& v) {
@@ -1067,6 +1173,8 @@ void SampleWorld::fromValue(const Value& v) {
         if (o["policy"].isObject()) w.policy = o["policy"];
         if (o["refundQuote"].isObject()) w.refundQuote = o["refundQuote"];
         w.refundDay = o["refundDay"].stringValue();
+        // Only a state the world records: anything else is none.
+        if (const std::string settled = o["settled"].stringValue(); settled == "2" || settled == "4") w.settled = settled;
     }
     for (const auto& [k, x] : v["itineraries"].members()) itineraries[k] = x;
     for (const auto& [k, x] : v["busyDays"].members())
@@ -1113,6 +1221,8 @@ void SampleWorld::fromValue(const Value& v) {
     for (auto [key, field] : {std::pair{"insuredPersons", &insuredPersons}, {"guideTags", &guideTags}})
         for (const auto& [k, x] : v[key].members())
             if (x.isObject() && !x["owner"].stringValue().empty()) (*field)[k] = x;
+    for (const auto& [k, x] : v["guideDays"].members())
+        if (x.isObject() && !x["order"].stringValue().empty()) guideDays[k] = x;
 }
 
 void SampleWorld::repairLoaded() {
@@ -1249,6 +1359,7 @@ bool readableAs(const std::string& kind, const std::string& key, const Value& v)
     if (kind == "relaySeqs") return v.isNumber();
     if (kind.rfind("relay", 0) == 0) return v.isObject();
     if (kind == "insuredPersons" || kind == "guideTags") return v.isObject() && !v["owner"].stringValue().empty();
+    if (kind == "guideDays") return v.isObject() && !v["order"].stringValue().empty() && !v["guide"].stringValue().empty();
     return true;
 }
 
@@ -1593,6 +1704,7 @@ void SampleWorld::load() {
     repairLoaded();
     repairEarlierOrders(*this);
     repairCounters();
+    buildLedger();
     // Sessions kept before their use was noted count from this start; those that ended go.
     std::vector<std::string> unnoted;
     for (const auto& [id, s] : sessions)
@@ -1639,6 +1751,8 @@ void SampleWorld::setEarlierWorldAside() {
 }
 
 bool SampleWorld::save() {
+    // Every change of an order, whatever path made it, brings its days in the ledger with it.
+    holdNotedOrders();
     bool noted = false;
     eachCollection([&](const auto& c) { noted = noted || c.noted(); });
     bool ok = true;

@@ -95,6 +95,11 @@ struct WorldOrder {
     plat::Value policy;       // the cancellation policy it was booked under (SampleWorld::policy); null: the guide's
     plat::Value refundQuote;  // the quote it was refunded by, once refunded
     std::string refundDay;    // "yyyyMMdd": the world's day its refund was applied for; empty: none kept
+    // The state the world's day brought a paid order to, recorded the first
+    // time the world saw it reached (SampleWorld::settleReached): "2" its trip
+    // ended, "4" its refund settled; empty while none was. Moving the world's
+    // day back later changes neither.
+    std::string settled;
     bool operator==(const WorldOrder&) const = default;
 
     // The person confirmed one of its hand-offs on the payment service's page.
@@ -117,18 +122,24 @@ struct WorldOrder {
     // The trip's last day ("yyyyMMdd"): of its booked days and the days of
     // each service; empty when it names none.
     std::string lastDay() const;
+    // Its trip ended: recorded so (rated, waiting for its rating, settled
+    // "2"), else its last day is behind today.
     bool tripOver(double now) const;
     // The one rule for a trip's end, read by both generations' lists and
     // details, the rating, the refund and the itinerary: a paid order ("1")
     // whose last day is behind today waits for its rating ("2"); one whose
     // refund was applied for stays paid until the world settles it, on the
     // first day after the day it was applied for, and is refunded ("4") from
-    // then on. Derived, not kept, so both sides read the same.
+    // then on. A state recorded (`settled`) stands first; until the world
+    // records it, it is read from the clock, so both sides read the same.
     std::string statusAt(double now) const;
+    // Whether it holds its guide's days now: unpaid within its hour to pay,
+    // or paid and not refunded.
+    bool holdsDays(double now) const;
     // The traveller applied for its refund ("is_confirm_payment" "2").
     bool refundApplied() const { return record["is_confirm_payment"].stringValue() == "2"; }
-    // Its refund is settled: today is past the day it was applied for (one
-    // kept without that day was applied for on an earlier day).
+    // Its refund is settled: recorded so, or today is past the day it was
+    // applied for (one kept without that day was applied for on an earlier day).
     bool refundSettled(double now) const;
     // Its guide can write or change its itinerary: paid, the trip still to
     // come, and no refund applied for.
@@ -156,9 +167,16 @@ public:
     RecordMap<WorldAccount> accounts{"accounts", &accountValue, {&phoneOf, &messagingIdOf}, &uidOf};
     // Sessions by id, found by their account and by the number their code waits for.
     RecordMap<WorldSession> sessions{"sessions", &sessionValue, {&sessionUidOf, &codePhoneOf}};
-    RecordMap<WorldOrder> orders{"orders", &orderValue, {&buyerOf, &guideOf, &ratedGuideOf, &raterOf}};
+    RecordMap<WorldOrder> orders{"orders", &orderValue, {&buyerOf, &guideOf, &ratedGuideOf, &raterOf, &dueDayOf}};
     RecordMap<plat::Value> itineraries{"itineraries", &same};  // order id -> its written days
     RecordMap<plat::Value> busyDays{"busyDays", &same};        // guide uid -> ["yyyy-MM-dd"] the guide set
+    // The ledger of the guides' days held by orders, one record a guide's day
+    // ("uid/yyyy-MM-dd" -> {"guide", "day", "order", "until"}: the order that
+    // holds it, and for an unpaid one the end of its hour to pay, on the
+    // world's clock), found by guide. Every booking path checks
+    // it and every change of an order brings its holds up to date (save), so
+    // a check and its hold cost the same however many orders there are.
+    RecordMap<plat::Value> guideDays{"guideDays", &same, {&heldGuideOf}};
     RecordMap<plat::Value> applications{"applications", &same};  // uid -> the guide application sent
     RecordSet usedCodes{"usedCodes"};                           // redeemed coupon codes
     RecordSet seeded{"seeded"};                                 // "uid/kind": sample orders made for an account
@@ -359,11 +377,29 @@ public:
     // the recommended spots of the guide's city.
     plat::Value spotPool(const std::string& guideUid) const;
 
-    // The busy-day list of "/personal/disbookdate": the days of the guide's
-    // live orders ("type" "0") and the days the guide set ("type" "1").
+    // The busy-day list of "/personal/disbookdate": the days the ledger holds
+    // for the guide's live orders ("type" "0") and the days the guide set ("type" "1").
     plat::Value busyDayList(const std::string& guideUid) const;
     // The "yyyy-MM-dd" days an order holds its guide.
     static std::vector<std::string> daysOf(const WorldOrder& order);
+    // The "yyyy-MM-dd" days of a trip of `days` days (1 to 60) from a "yyyyMMdd" day, as an order keeps them.
+    static std::vector<std::string> daysFrom(const std::string& startKey, int64_t days);
+    // The days the guide set busy (a sample guide who never set them has two a little ahead).
+    plat::Value ownBusyDays(const std::string& guideUid) const;
+    // Whether any of those days ("yyyy-MM-dd" or "yyyyMMdd") is held now: by
+    // the guide's own busy setting, or by a live order of the ledger.
+    bool anyDayHeld(const std::string& guideUid, const std::vector<std::string>& days) const;
+    // Some day of that order's is held now by another live order: one taken
+    // while its own hour to pay had run out, which a late payment (of a
+    // hand-off made within the hour) cannot take back.
+    bool daysTakenFrom(const std::string& orderId) const;
+    // What every booking path answers for a day already held.
+    static constexpr const char* kDayHeldMessage = "该日期向导已被预订，请选择其他日期";
+    // Records the states the world's day brought orders to since it last
+    // looked (a trip ended, a refund settled), found through the orders'
+    // index of the day each falls due, so a call where none falls due costs
+    // nothing more. Called at the start of every call, under the server's lock.
+    void settleReached();
 
     // Uploaded files by stored name, on disk only: in the folder's "uploads",
     // or without a folder in a private one of this run's, removed with the
@@ -490,6 +526,21 @@ private:
     // Only the rated orders, so a guide's rating count costs its ratings, not its orders.
     static std::string ratedGuideOf(const WorldOrder& o) { return o.comments.count() ? o.guideUid : std::string(); }
     static std::string raterOf(const WorldOrder& o) { return o.comments.count() ? o.buyer : std::string(); }
+    // The day after which a paid order's state moves on with the world's day
+    // (its refund's day, else its last day); empty once recorded or for none.
+    static std::string dueDayOf(const WorldOrder& o);
+    static constexpr size_t kDueIndex = 4;
+    static std::string heldGuideOf(const plat::Value& e) { return e["guide"].stringValue(); }
+    // The ledger record names a live hold of its order now.
+    bool holdLive(const plat::Value& entry, double now) const;
+    // The ledger brought up to that order's days as it is now: held while it
+    // holds them (a day another live order holds stays that order's), released otherwise.
+    void holdDaysOf(const std::string& orderId);
+    // Each order a request reached, its holds brought up to date (save).
+    void holdNotedOrders();
+    // A kept world from before the ledger: built once from its live orders
+    // (else the orders the start's repairs changed are brought up to date).
+    void buildLedger();
     static std::string relayFromOf(const plat::Value& m) { return m["from"].stringValue(); }
     static std::string relayToOf(const plat::Value& m) { return m["to"].stringValue(); }
 

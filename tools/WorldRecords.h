@@ -83,6 +83,33 @@ public:
             if (auto it = map_.find(k); it != map_.end() && ix.of(it->second) == value) out.push_back(&*it);
         return out;
     }
+    // The records whose index reads a value below `bound` (an empty one never
+    // does), in key order: what falls due by a day, at the cost of those due.
+    std::vector<const value_type*> whereBelow(size_t index, const std::string& bound) const {
+        std::set<std::string> keys;
+        const Index& ix = indexes_.at(index);
+        for (auto f = ix.keys.begin(); f != ix.keys.end() && f->first < bound; ++f) keys.insert(f->second.begin(), f->second.end());
+        for (const auto& [k, before] : before_) keys.insert(k);
+        std::vector<const value_type*> out;
+        for (const auto& k : keys)
+            if (auto it = map_.find(k); it != map_.end()) {
+                const std::string v = ix.of(it->second);
+                if (!v.empty() && v < bound) out.push_back(&*it);
+            }
+        return out;
+    }
+    // The record as it was before this request reached it: null when the
+    // request added it (or there is none).
+    const T* was(const std::string& key) const {
+        if (auto b = before_.find(key); b != before_.end()) return b->second ? &*b->second : nullptr;
+        return get(key);
+    }
+    // The keys of the records this request reached for a change, in key order.
+    std::vector<std::string> notedKeys() const {
+        std::vector<std::string> out;
+        for (const auto& [k, before] : before_) out.push_back(k);
+        return out;
+    }
 
     // Changing: each notes the record it reaches.
     iterator find(const std::string& key) {
@@ -176,7 +203,7 @@ public:
 private:
     struct Index {
         Extract of;
-        std::unordered_map<std::string, std::set<std::string>> keys;
+        std::map<std::string, std::set<std::string>> keys;  // ordered: whereBelow reads a range
     };
     static void add(Index& ix, const std::string& value, const std::string& key) {
         if (!value.empty()) ix.keys[value].insert(key);

@@ -90,7 +90,9 @@ TEST_F(SampleBookingFlow, AGuideOrderIsPricedByTheServerWithItsCouponAndPaidOnce
     EXPECT_EQ(made.body()["order"]["cny_money"], plat::formatCents(2 * walk + pick - 5000));
     // The coupon is used up, and the days are busy now.
     EXPECT_EQ(post("/ticket/enable/count", Value::object(), cookie).body()["count"].intValue(), coupons - 1);
-    EXPECT_EQ(post("/order15/add", order, cookie).errCode(), "0204");
+    Value again = order;  // on days still free: the days booked are held now
+    again.set("dates", Value::array({day(7), day(8)}));
+    EXPECT_EQ(post("/order15/add", again, cookie).errCode(), "0204");
     EXPECT_EQ(post("/personal/disbookdate?agent=ABC", Value::object({{"serve_uid", "1001"}})).body().count(), 4u);
 
     // Not paid until a payment was handed to a client.

@@ -188,15 +188,16 @@ TEST_F(SampleBounds, ListsAtTheirBoundsAreTaken) {
     for (int i = 0; i < 731; ++i) busy += (i ? "," : "") + day(i);
     EXPECT_EQ(post("/personal/setbookdate", Value::object({{"dates", busy}}), guide)["errCode"], "0000");
 
-    // A guide's booking of every day the calendar offers.
+    // A guide's booking of every day the calendar offers, once the guide has none busy.
+    ASSERT_EQ(post("/personal/setbookdate", Value::object({{"dates", ""}}), guide)["errCode"], "0000");
     const std::string traveller = signIn(sample::kTravellerPhone);
-    const Value offer = post("/city/guide/lijiyuding?guide_id=1002", Value::object())["respBody"];
+    const Value offer = post("/city/guide/lijiyuding?guide_id=1001", Value::object())["respBody"];
     const std::string service = offer["services"][0]["ID"].stringValue();
     ASSERT_FALSE(service.empty());
     Value days = Value::array();
     for (int i = 0; i < int(sample::kBookingCalendarDays); ++i) days.push(day(i));
     const Value booked = post("/order15/add",
-                              Value::object({{"area_id", "101"}, {"serve_uid", "1002"}, {"game_num", "1"},
+                              Value::object({{"area_id", "101"}, {"serve_uid", "1001"}, {"game_num", "1"},
                                              {"phone", sample::kTravellerPhone}, {"service_ids", Value::array({service})},
                                              {"insurance_ids", Value::array()}, {"fligt", Value::array()},
                                              {"dates", days}}),

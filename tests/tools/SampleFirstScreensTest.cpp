@@ -121,7 +121,7 @@ TEST_F(SampleFirstScreensTest, ServiceOrderIsPricedFromTheCityTables) {
     const Value money = *Value::parse(tokyo["area_money"].stringValue());
     auto entry = [&](const char* table, size_t i) { return *plat::centsOf(money[table][i]); };
     const int64_t run = *plat::centsOf(tokyo["pp_run"]), car = *plat::centsOf(tokyo["pp_car"]);
-    // Days the booking calendars offer: from today on.
+    // Days the booking calendars offer: from today on, each case its own (a day booked is held).
     auto day = [](int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyyMMdd"); };
     struct Case {
         const char* name;
@@ -132,13 +132,13 @@ TEST_F(SampleFirstScreensTest, ServiceOrderIsPricedFromTheCityTables) {
         {"two walking days for three",
          Value::object({{"tp_run_date", day(21) + "," + day(22)}, {"tp_run_num", "3"}}), 2 * entry("tprun", 2)},
         {"eight travellers pay the sixth entry",
-         Value::object({{"tp_run_date", day(21)}, {"tp_run_num", "8"}}), entry("tprun", 5)},
-        {"one car day alone", Value::object({{"tp_car_date", day(23)}, {"tp_car_num", "1"}}), entry("tpcar", 0)},
+         Value::object({{"tp_run_date", day(31)}, {"tp_run_num", "8"}}), entry("tprun", 5)},
+        {"one car day alone", Value::object({{"tp_car_date", day(33)}, {"tp_car_num", "1"}}), entry("tpcar", 0)},
         {"two transfers on foot",
-         Value::object({{"serve_pp_type", "pp_run"}, {"serve_pp_date", day(24)}, {"pp_num", "2"}}), 2 * run},
+         Value::object({{"serve_pp_type", "pp_run"}, {"serve_pp_date", day(34)}, {"pp_num", "2"}}), 2 * run},
         {"everything together",
-         Value::object({{"tp_run_date", day(21)}, {"tp_run_num", "1"}, {"tp_car_date", day(22) + "," + day(23)},
-                        {"tp_car_num", "2"}, {"serve_pp_type", "pp_car"}, {"serve_pp_date", day(24)},
+         Value::object({{"tp_run_date", day(41)}, {"tp_run_num", "1"}, {"tp_car_date", day(42) + "," + day(43)},
+                        {"tp_car_num", "2"}, {"serve_pp_type", "pp_car"}, {"serve_pp_date", day(44)},
                         {"pp_num", "1"}}),
          entry("tprun", 0) + 2 * entry("tpcar", 1) + car},
     };

@@ -143,24 +143,25 @@ TEST_F(SamplePrices, EveryBookingPathRefusesMoreTravellersThanItsLineIsPricedFor
     const std::string forOne = lineOf1001("一人小径"), serviceForOne = serviceTitled("一人陪游");
     ASSERT_FALSE(forOne.empty());
     ASSERT_FALSE(serviceForOne.empty());
-    auto lineOrder = [&](const std::string& line, int travellers) {
-        return Value::object({{"areaLine_id", line}, {"game_num", std::to_string(travellers)}, {"start_date", day(25)},
+    // Each booking taken on a day of its own: a day booked is held.
+    auto lineOrder = [&](const std::string& line, int travellers, int ahead = 25) {
+        return Value::object({{"areaLine_id", line}, {"game_num", std::to_string(travellers)}, {"start_date", day(ahead)},
                               {"service_ids", Value::array()}, {"phone", sample::kTravellerPhone}});
     };
     // The first screens' form names its travellers as the insurance page kept them.
-    auto firstLineOrder = [&](const std::string& line, int travellers) {
+    auto firstLineOrder = [&](const std::string& line, int travellers, int ahead = 25) {
         Value persons = Value::array();
         for (int i = 0; i < travellers; ++i) persons.push(Value::object({{"INSURANCE_NAME", "游客" + std::to_string(i)}}));
         const Value kept = post("/orderInsurance/save", Value::object({{"ls", persons}}), traveller);
         EXPECT_EQ(kept["errCode"], "0000") << kept.toJson();
         Value insured = Value::array();
         for (const auto& p : kept["respBody"]["ls"].items()) insured.push(p["id"]);
-        return Value::object({{"game_id", line}, {"game_num", std::to_string(travellers)}, {"start_date", day(25)},
+        return Value::object({{"game_id", line}, {"game_num", std::to_string(travellers)}, {"start_date", day(ahead)},
                               {"insurance_ids", insured}});
     };
-    auto serviceOrder = [&](int travellers) {
+    auto serviceOrder = [&](int travellers, int ahead = 25) {
         return Value::object({{"serve_uid", "1001"}, {"game_num", std::to_string(travellers)},
-                              {"service_ids", Value::array({serviceForOne})}, {"dates", Value::array({day(25)})},
+                              {"service_ids", Value::array({serviceForOne})}, {"dates", Value::array({day(ahead)})},
                               {"phone", sample::kTravellerPhone}, {"fligt", Value::array()}});
     };
     const std::vector<RefusedCall> cases = {
@@ -180,9 +181,9 @@ TEST_F(SamplePrices, EveryBookingPathRefusesMoreTravellersThanItsLineIsPricedFor
     // One traveller: the line's price (with the tickets the first screens' form includes).
     const Value line = post("/choice/addOrder?agent=ABC", lineOrder(forOne, 1), traveller);
     EXPECT_EQ(line["respBody"]["orderInfo"]["cny_money"], "500.00") << line.toJson();
-    const Value first = post("/seline/add?agent=ABC", firstLineOrder(forOne, 1), traveller);
+    const Value first = post("/seline/add?agent=ABC", firstLineOrder(forOne, 1, 35), traveller);
     EXPECT_EQ(first["respBody"]["order"]["cny_money"], "620.00") << first.toJson();
-    const Value walk = post("/order15/add?agent=ABC", serviceOrder(1), traveller);
+    const Value walk = post("/order15/add?agent=ABC", serviceOrder(1, 45), traveller);
     EXPECT_EQ(walk["respBody"]["order"]["cny_money"], "300.00") << walk.toJson();
     EXPECT_EQ(ordersOfTraveller(), before + 3);
 }

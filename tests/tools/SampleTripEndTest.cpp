@@ -125,6 +125,30 @@ protected:
         return false;
     }
 
+    // Each order reads that state on both sides, its current list row (of
+    // the current generation's orders) under the ended ones saying so; none
+    // is refunded again, planned, or to come in the first screens' lists.
+    void expectSettled(const std::vector<std::string>& ids, const char* status, const char* says) {
+        const Value toCome = rows("/order/willgo/list", traveller), toPlan = rows("/order/guide/travel/list", guide);
+        for (const auto& id : ids) {
+            SCOPED_TRACE(id);
+            const std::string start = dashed(detail(id, false)["start_date"].stringValue());
+            for (bool asGuide : {false, true}) {
+                SCOPED_TRACE(asGuide ? "guide" : "traveller");
+                EXPECT_EQ(detail(id, asGuide)["status"], status);
+                if (id.rfind("77", 0) == 0 || id.rfind("78", 0) == 0) {
+                    std::string text;
+                    EXPECT_EQ(listedTab(id, asGuide, &text), 2);
+                    EXPECT_EQ(text, start + says);
+                }
+            }
+            EXPECT_EQ(applyRefund(id)["errCode"], "0001");
+            EXPECT_FALSE(offersItinerary(id));
+            EXPECT_FALSE(has(toCome, id));
+            EXPECT_FALSE(has(toPlan, id));
+        }
+    }
+
     std::string traveller, guide;
 };
 
@@ -365,6 +389,12 @@ TEST_F(SampleTripEnd, NoItineraryIsWrittenForAnOrderUnderRefundRefundedOrEndedNo
     ASSERT_FALSE(sentBack.empty());
     ASSERT_TRUE(offersItinerary("770002"));
     ASSERT_TRUE(offersItinerary(sentBack));
+    // A paid trip to come without a refund: offered and written (before the
+    // world's day passes it, which ends it for good).
+    EXPECT_TRUE(offersItinerary(open));
+    const Value written = writeItinerary(open);
+    EXPECT_EQ(written["errCode"], "0000") << written.toJson();
+    EXPECT_FALSE(detail(open, true)["itinerary_id"].stringValue().empty());
     for (const std::string& id : {std::string("770002"), sentBack}) ASSERT_EQ(applyRefund(id)["errCode"], "0000");
     struct Case {
         const char* name;
@@ -389,12 +419,47 @@ TEST_F(SampleTripEnd, NoItineraryIsWrittenForAnOrderUnderRefundRefundedOrEndedNo
             EXPECT_FALSE(offersItinerary(c.id));
         }
     }
-    // A paid trip to come without a refund: offered and written.
+}
+
+// What the world saw settled stays: a refund settled, seen at a later
+// world's day, reads the same once the day moves back (a restart without it),
+// on both sides and in both generations, and its order holds none of the
+// guide's days.
+TEST_F(SampleTripEnd, ARefundSeenSettledStaysSettledWhenTheWorldsDayMovesBack) {
     startOn(0);
-    EXPECT_TRUE(offersItinerary(open));
-    const Value written = writeItinerary(open);
-    EXPECT_EQ(written["errCode"], "0000") << written.toJson();
-    EXPECT_FALSE(detail(open, true)["itinerary_id"].stringValue().empty());
+    listPage(0, false);
+    rows("/order/list", traveller, Value::object({{"type", "1"}}));  // both generations' sample orders
+    const std::vector<std::string> ids = {"770002", "780002", paidToCome("790"), paidToCome("795")};
+    for (const auto& id : ids) {
+        ASSERT_FALSE(id.empty());
+        ASSERT_EQ(applyRefund(id)["errCode"], "0000") << id;
+    }
+    startOn(1);
+    for (const auto& id : ids) EXPECT_EQ(detail(id, false)["status"], "4") << id;
+    startOn(0);
+    expectSettled(ids, "4", "的旅行已退款");
+    const Value held = testsupport::keptWorld(folder.path() + "/world")["guideDays"];
+    for (const auto& [key, e] : held.members())
+        for (const auto& id : ids) EXPECT_NE(e["order"], id) << key;
+}
+
+// A trip the world saw ended, at a later world's day, stays ended once the
+// day moves back, on both sides and in both generations: rated then, it is
+// rated, and stays so.
+TEST_F(SampleTripEnd, ATripSeenEndedStaysEndedWhenTheWorldsDayMovesBack) {
+    startOn(0);
+    listPage(0, false);
+    rows("/order/list", traveller, Value::object({{"type", "1"}}));
+    const std::vector<std::string> ids = {"770002", "780002", paidToCome("790"), paidToCome("795")};
+    for (const auto& id : ids) ASSERT_FALSE(id.empty());
+    startOn(400);
+    for (const auto& id : ids) EXPECT_EQ(detail(id, false)["status"], "2") << id;
+    startOn(0);
+    expectSettled(ids, "2", "去过的旅程");
+    ASSERT_EQ(rate("770002", "1001")["errCode"], "0000");
+    startOn(0);
+    for (bool asGuide : {false, true}) EXPECT_EQ(detail("770002", asGuide)["status"], "3");
+    expectSettled({"780002", ids[2], ids[3]}, "2", "去过的旅程");
 }
 
 // The first screens' featured-line order page writes its first day as every

@@ -201,7 +201,9 @@ TEST_F(SampleWorldAgrees, EveryOrderKeepsItsOwnNumberAcrossKindsAndRestarts) {
     // A later booking of either kind takes a number no order holds.
     std::set<std::string> ids = {early};
     for (int i = 0; i < 2; ++i) {
-        const Value more = post("/order/add?agent=A", order, traveller);
+        Value another = order;  // each on a day of its own: a day booked is held
+        another.set("tp_run_date", day(31 + i));
+        const Value more = post("/order/add?agent=A", another, traveller);
         ASSERT_EQ(more["errCode"], "0000");
         EXPECT_TRUE(ids.insert(more["respBody"]["order"]["id"].stringValue()).second);
     }
@@ -272,7 +274,7 @@ TEST_F(SampleWorldAgrees, TheRefundFollowsThePolicyTheOrderWasBookedUnder) {
     approveGuideData(Value::object({{"back_order", "3"}}));
     traveller = signIn(sample::kTravellerPhone);
     EXPECT_EQ(quote(traveller, booked[1])["respBody"]["back_name"], "宽松");
-    const std::string strict = book(traveller, 20);
+    const std::string strict = book(traveller, 24);  // a day of its own: 20 is held
     pay(traveller, strict);
     const Value s = quote(traveller, strict)["respBody"];
     EXPECT_EQ(s["back_name"], "严格");
@@ -393,7 +395,7 @@ TEST_F(SampleWorldAgrees, AnOrderKeepsItsCouponAndGivesItBackWhenItGoesWhole) {
     ASSERT_EQ(post("/personal/backMoenyDo", Value::object({{"order_id", whole}}), traveller)["errCode"], "0000");
     EXPECT_EQ(couponCount(traveller), 2) << "a full refund gives the coupon back";
 
-    const std::string half = book(traveller, 20, "7001");
+    const std::string half = book(traveller, 25, "7001");  // the sample's paid trip holds 20 to 22
     pay(traveller, half);
     ASSERT_EQ(post("/personal/backMoenyDo", Value::object({{"order_id", half}}), traveller)["errCode"], "0000");
     EXPECT_EQ(couponCount(traveller), 1) << "a part refund keeps the coupon spent";

@@ -241,8 +241,9 @@ TEST_F(SampleWorld, SessionsOrdersAndUploadsOutliveARestart) {
               "0000");
     EXPECT_EQ(get("/pic/upload/" + stored), bytes);
     EXPECT_EQ(busyDays()[busyKey(day(20))], "0");
-    // A new order does not take an id given before.
-    EXPECT_NE(bookGuide(session, {day(22)}), id);
+    // A new order does not take an id given before (on a day still free: the
+    // sample's orders the detail made hold 20 to 22).
+    EXPECT_NE(bookGuide(session, {day(24)}), id);
 
     // Owner-only.
     const std::string dir = folder.path() + "/world";
@@ -745,7 +746,7 @@ TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARest
     };
     check("as changed");
 
-    // Booked by the traveller: priced as the guide set it.
+    // Booked by the traveller: priced as the guide set it, on days still free.
     signIn(sample::kTravellerPhone);
     const std::string traveller = lastCookie;
     const Value booked = post("/order15/add",
@@ -753,7 +754,7 @@ TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARest
                                              {"phone", sample::kTravellerPhone},
                                              {"service_ids", Value::array({"10011"})},
                                              {"insurance_ids", Value::array()}, {"fligt", Value::array()},
-                                             {"dates", Value::array({day(20), day(21)})}}),
+                                             {"dates", Value::array({day(50), day(51)})}}),
                               traveller);
     ASSERT_EQ(booked["errCode"], "0000") << booked.toJson();
     EXPECT_EQ(booked["respBody"]["order"]["cny_money"].stringValue(), "1176.00");
@@ -765,7 +766,7 @@ TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARest
                    traveller)["errCode"],
               "0203");
     const Value lineOrder = post("/choice/addOrder",
-                                 Value::object({{"areaLine_id", "2001"}, {"game_num", "2"}, {"start_date", day(25)},
+                                 Value::object({{"areaLine_id", "2001"}, {"game_num", "2"}, {"start_date", day(60)},
                                                 {"service_ids", Value::array()}, {"phone", sample::kTravellerPhone}}),
                                  traveller);
     ASSERT_EQ(lineOrder["errCode"], "0000") << lineOrder.toJson();

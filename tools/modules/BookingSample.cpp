@@ -218,11 +218,13 @@ private:
         if (sum <= 0) return moduleFail("0203", "订单中没有计价的服务");
         Value insured;
         if (auto refused = refuseInsured(world_, c.uid, c.args["insurance_ids"], travellers, insured)) return *refused;
+        std::vector<std::string> keys;
+        for (const auto& d : dates.items()) keys.push_back(d.stringValue());
+        // Every day free of the guide's own and of other orders', before the coupon is spent.
+        if (world_.anyDayHeld((*g)["uid"].stringValue(), keys)) return moduleFail("0001", SampleWorld::kDayHeldMessage);
         Value coupon;
         auto total = applyCoupon(c, sum, coupon);
         if (!total) return moduleFail("0204", "优惠券不可用");
-        std::vector<std::string> keys;
-        for (const auto& d : dates.items()) keys.push_back(d.stringValue());
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         const Value now = world_.guideRecord(*g);
@@ -257,10 +259,13 @@ private:
         for (const auto& s : services) sum += rules::priceCents(s["PRICE"], travellers).value_or(0);
         Value insured;
         if (auto refused = refuseInsured(world_, c.uid, c.args["insurance_ids"], travellers, insured)) return *refused;
+        // The days the order will hold, from its first day as many as the line's: none held already.
+        const int days = static_cast<int>((*l)["day"].intValue());
+        if (world_.anyDayHeld((*g)["uid"].stringValue(), SampleWorld::daysFrom(c.arg("start_date"), days)))
+            return moduleFail("0001", SampleWorld::kDayHeldMessage);
         Value coupon;
         auto total = applyCoupon(c, sum, coupon);
         if (!total) return moduleFail("0204", "优惠券不可用");
-        const int days = static_cast<int>((*l)["day"].intValue());
         Value lines = Value::array({Value::object({{"coverIMG", (*l)["coverIMG"]},
                                                    {"name", (*l)["name"]},
                                                    {"conntry", (*l)["conntry"]},
@@ -332,7 +337,10 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         WorldOrder* o = ownOrder(c, c.arg("order_id"));
         if (!o) return moduleFail("0301", "订单不存在");
-        if (o->paymentConfirmed() && o->record["status"].stringValue() == "0") o->record.set("status", "1");
+        if (o->paymentConfirmed() && o->record["status"].stringValue() == "0") {
+            if (o->expired(world_.now()) && world_.daysTakenFrom(c.arg("order_id"))) return moduleFail("0304", SampleWorld::kDayHeldMessage);
+            o->record.set("status", "1");
+        }
         if (o->record["status"].stringValue() == "0") return moduleFail("0303", "订单尚未支付");
         return moduleOk(Value::object({{"PAY_RESULT", o->record}}));
     }

@@ -174,6 +174,9 @@ private:
         }
         // An order is of something priced: a city whose tables name no price for it books nothing.
         if (cents <= 0) return moduleFail("0203", "订单中没有计价的服务");
+        // Every day it books free of the guide's own and of other orders', before anything is kept.
+        if (ctx_.world->anyDayHeld((*g)["uid"].stringValue(), bookedDays(c, {"tp_run_date", "tp_car_date", "serve_pp_date"})))
+            return moduleFail("0001", SampleWorld::kDayHeldMessage);
         const std::string id = nextId();
         // The whole order as the first order screens read it: the booked days,
         // the city, and the guide as the other party with the contact card.
@@ -287,6 +290,7 @@ private:
         if (it == ctx_.world->orders.end() || it->second.buyer != c.uid) return moduleFail("0301", "订单不存在");
         // Paid once the person confirmed a hand-off on the payment service's page.
         if (it->second.paymentConfirmed() && it->second.record["status"].stringValue() == "0") {
+            if (it->second.expired(ctx_.world->now()) && ctx_.world->daysTakenFrom(it->first)) return moduleFail("0304", SampleWorld::kDayHeldMessage);
             it->second.record.set("status", "1");
             it->second.record.set("pay_status", "1");
             it->second.record.set("seconds", "0");
@@ -347,6 +351,9 @@ private:
             return moduleFail("0502", "保险信息必须与人数一样多");
         Value insured;
         if (auto refused = refuseInsured(*ctx_.world, c.uid, c.args["insurance_ids"], persons, insured)) return *refused;
+        // The days the order will hold, from its first day as many as the line's: none held already.
+        if (ctx_.world->anyDayHeld(guideUid, SampleWorld::daysFrom(c.arg("start_date"), std::max<int64_t>(1, (*l)["day"].intValue()))))
+            return moduleFail("0001", SampleWorld::kDayHeldMessage);
         // The line for its travellers and the tickets it includes, from the form's table.
         const Value tickets = lineServices((*l)["id"].stringValue())[size_t(0)];
         const int64_t cents = *linePrice + priceForTravellers(tickets["price"], persons).value_or(0);
