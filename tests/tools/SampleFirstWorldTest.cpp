@@ -257,8 +257,8 @@ TEST_F(SampleFirstWorld, OrdersBookedOnTheFirstScreensAreWholeInTheCurrentListsA
          Value::object({{"tp_run_date", day(31) + "," + day(32)}, {"tp_run_num", "3"}, {"serve_pp_type", "pp_run"},
                         {"serve_pp_date", day(30)}, {"pp_num", "1"}}),
          day(30), 2, {"51", "41"}},
-        {"two car days apart for eight", Value::object({{"tp_car_date", day(43) + "," + day(40)}, {"tp_car_num", "8"}}),
-         day(40), 2, {"52"}},
+        {"two car days apart for eight", Value::object({{"tp_car_date", day(123) + "," + day(120)}, {"tp_car_num", "8"}}),
+         day(120), 2, {"52"}},
         {"two transfers by car alone",
          Value::object({{"serve_pp_type", "pp_car"}, {"serve_pp_date", day(50)}, {"pp_num", "2"}}), day(50), 1, {"43"}},
     };

@@ -160,7 +160,7 @@ TEST_F(SampleTypedKept, ThePersonsTypedReachTheOrderOnEveryBookingPathAndOnlyThe
         {"one person twice", list({mine[0], mine[0]}), "被投保人不能重复"},
     };
     std::vector<std::string> booked;
-    int at = 20;
+    int at = 120;  // past the days the sample's orders hold
     for (const auto& b : bookingPaths()) {
         SCOPED_TRACE(b.path);
         const size_t ordersBefore = testsupport::keptWorld(folder.path() + "/world")["orders"].members().size();

@@ -378,7 +378,7 @@ TEST_F(SampleWorldAgrees, ApprovedGuideDataAreWhatTravellersSee) {
 TEST_F(SampleWorldAgrees, AnOrderKeepsItsCouponAndGivesItBackWhenItGoesWhole) {
     const std::string traveller = signIn(sample::kTravellerPhone);
     ASSERT_EQ(couponCount(traveller), 2);
-    const std::string first = book(traveller, 40, "7001");
+    const std::string first = book(traveller, 140, "7001");
     EXPECT_EQ(couponCount(traveller), 1);
     const Value d = detail(traveller, first);
     ASSERT_EQ(d["lsTicket"].count(), 1u) << d.toJson();
@@ -390,12 +390,12 @@ TEST_F(SampleWorldAgrees, AnOrderKeepsItsCouponAndGivesItBackWhenItGoesWhole) {
     EXPECT_NE(get("/ticket/jsp/all?uid=" + std::string(sample::kTravellerUid), traveller).find("新人立减50元"),
               std::string::npos);
 
-    const std::string whole = book(traveller, 40, "7001");
+    const std::string whole = book(traveller, 140, "7001");
     pay(traveller, whole);
     ASSERT_EQ(post("/personal/backMoenyDo", Value::object({{"order_id", whole}}), traveller)["errCode"], "0000");
     EXPECT_EQ(couponCount(traveller), 2) << "a full refund gives the coupon back";
 
-    const std::string half = book(traveller, 25, "7001");  // the sample's paid trip holds 20 to 22
+    const std::string half = book(traveller, 27, "7001");  // the sample's paid trips hold 20 to 22 and 24 to 25
     pay(traveller, half);
     ASSERT_EQ(post("/personal/backMoenyDo", Value::object({{"order_id", half}}), traveller)["errCode"], "0000");
     EXPECT_EQ(couponCount(traveller), 1) << "a part refund keeps the coupon spent";

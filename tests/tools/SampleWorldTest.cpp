@@ -242,8 +242,8 @@ TEST_F(SampleWorld, SessionsOrdersAndUploadsOutliveARestart) {
     EXPECT_EQ(get("/pic/upload/" + stored), bytes);
     EXPECT_EQ(busyDays()[busyKey(day(20))], "0");
     // A new order does not take an id given before (on a day still free: the
-    // sample's orders the detail made hold 20 to 22).
-    EXPECT_NE(bookGuide(session, {day(24)}), id);
+    // sample's orders the detail made hold 20 to 22, 24 and 25).
+    EXPECT_NE(bookGuide(session, {day(27)}), id);
 
     // Owner-only.
     const std::string dir = folder.path() + "/world";
