@@ -8,6 +8,7 @@
 #include "net/RQHttpKit.h"
 #include "net/SignedInState.h"
 #include "platform/foundation/Text.h"
+#include "rules/Money.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/Image.h"
 #include "platform/ui/ImageView.h"
@@ -137,7 +138,9 @@ ViewPtr BookingConfirmScreen::makeServiceList(double W) {
 
 void BookingConfirmScreen::choiceReserveView() {
     sheetBuilt_ = true;
-    renshu_index = static_cast<int>(dataDic["renshu"].intValue());
+    // The form's count; any other is no count of travellers.
+    const int64_t travellers = dataDic["renshu"].intValue();
+    renshu_index = travellers >= 1 && travellers <= rules::kMaxTravellers ? int(travellers) : 0;
     auto root = view();
     const double W = root->bounds().width(), H = root->bounds().height();
     scrollView = std::make_shared<ScrollView>(Rect{0, kBarHeight, W, H - kBarHeight - kBottomBar});
@@ -231,7 +234,7 @@ void BookingConfirmScreen::detailedJiaGaView() {
     const double W = scrollView->bounds().width();
     jiageView = whiteBlock({0, couponBottom_ + 20, W, 0});
     double y = 0;
-    sumMoney_cents = 0;
+    rules::CentsSum sum;
     auto amountRow = [&](const std::string& title, AttributedString amount, Color titleColor) {
         jiageView->addSubview(makeLabel({15, y, W / 2, 40}, title, 14, titleColor));
         auto value = std::make_shared<Label>(Rect{W / 2, y, W / 2 - 15, 40});
@@ -242,16 +245,25 @@ void BookingConfirmScreen::detailedJiaGaView() {
     };
     for (const auto& row : priceRows()) {
         amountRow(row.title, amountText(row.shown ? *row.shown : splitCents(row.cents), 14, 11, textDark()), textDark());
-        sumMoney_cents += row.cents;
+        sum.add(row.cents);
     }
+    sumUnusable = !sum.value();
+    sumMoney_cents = sum.value().value_or(0);
     const rules::CouponOutcome outcome = rules::applyCoupon(sumMoney_cents, CouponDic);
-    if (CouponDic.count() > 0) amountRow("优惠抵扣券", deductionText(rules::deductionShown(outcome, CouponDic), priceRed()), textDark());
+    if (CouponDic.count() > 0 && !sumUnusable)
+        amountRow("优惠抵扣券", deductionText(rules::deductionShown(outcome, CouponDic), priceRed()), textDark());
     jiageView->addSubview(hairline({15, y, W - 15, 0.5}));
-    amountRow("合计金额", amountText(splitCents(outcome.total), 16, 12, priceRed()), Color::black());
+    // A sum past the order ceiling has no amount to show.
+    const AttributedString shownTotal = sumUnusable ? AttributedString(std::string(kUnreadableAmount))
+                                                    : amountText(splitCents(outcome.total), 16, 12, priceRed());
+    amountRow("合计金额", shownTotal, Color::black());
     jiageView->setFrame({0, couponBottom_ + 20, W, y});
     scrollView->addSubview(jiageView);
     scrollView->setContentSize({W, jiageView->endY() + 40});
-    if (sumLab) sumLab->setAttributedText(totalText(splitCents(outcome.total)));
+    if (sumLab && sumUnusable)
+        sumLab->setText(kUnreadableAmount);
+    else if (sumLab)
+        sumLab->setAttributedText(totalText(splitCents(outcome.total)));
 }
 
 void BookingConfirmScreen::couponCilk() {
@@ -282,7 +294,7 @@ void BookingConfirmScreen::CouponNotif(const Notification& n) {
     // The answer replaces the coupon held before; one without an id or an
     // amount holds none, so nothing is deducted and nothing is sent.
     const bool usable =
-        n.userInfo.isObject() && !n.userInfo["qid"].stringValue().empty() && centsOf(n.userInfo["qmoney"]);
+        n.userInfo.isObject() && !n.userInfo["qid"].stringValue().empty() && rules::orderAmount(n.userInfo["qmoney"]);
     CouponDic = usable ? n.userInfo : Value::object();
     if (couponLab) {
         couponLab->setText(usable ? CouponDic["name"].stringValue() : "请选择优惠券");
@@ -327,7 +339,11 @@ void BookingConfirmScreen::addCommonOrderFields(Value& r) const {
     r.set("fligt", flights());
 }
 
-void BookingConfirmScreen::reservationsCilck() { OrderLoadData(); }
+void BookingConfirmScreen::reservationsCilck() {
+    // What the server answers for a booking it cannot price.
+    if (sumUnusable) return alertShowWithMsg("服务不可预订");
+    OrderLoadData();
+}
 
 void BookingConfirmScreen::OrderLoadData() {
     statcIndex = 1;

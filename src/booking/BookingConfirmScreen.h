@@ -30,8 +30,10 @@ public:
     std::vector<int> isExpland;
     int renshu_index = 1;
     int64_t ticketNum = 0;
-    // The sum before the coupon, in cents.
+    // The sum before the coupon, in cents; 0 while sumUnusable.
     int64_t sumMoney_cents = 0;
+    // The rows add up past the order ceiling: no total to book.
+    bool sumUnusable = false;
     int statcIndex = 0;
     plat::Value CouponDic = plat::Value::object();
 

@@ -300,8 +300,14 @@ void BookingFormScreen::relayout() {
 // ---- prices ----
 
 void BookingFormScreen::sumMoney() {
-    sumMoney_cents = computeTotal();
-    if (sumLab) sumLab->setAttributedText(totalText(splitCents(sumMoney_cents)));
+    const auto total = computeTotal();
+    sumUnusable = !total;
+    sumMoney_cents = total.value_or(0);
+    if (!sumLab) return;
+    if (sumUnusable)
+        sumLab->setText(kUnreadableAmount);
+    else
+        sumLab->setAttributedText(totalText(splitCents(sumMoney_cents)));
 }
 
 void BookingFormScreen::sumMoneyAdd(bool growth) {
@@ -466,6 +472,8 @@ void BookingFormScreen::insuranceNotif(const Notification& n) {
 void BookingFormScreen::reservationsCilck() {
     if (dateArray.count() == 0) return alertShowWithMsg("请选择出行时间");
     if (needsService() && serviceArray.count() == 0) return alertShowWithMsg("请选择你需要的服务");
+    // What the server answers for a booking it cannot price.
+    if (sumUnusable) return alertShowWithMsg("服务不可预订");
     if (insuranceDic.isObject() && insuranceDic.count() > 0 &&
         insuranceDic["ls"].count() != static_cast<size_t>(renshu_index))
         return alertShowWithMsg("保险信息必须以人数一样多");

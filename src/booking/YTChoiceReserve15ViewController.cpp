@@ -1,5 +1,7 @@
 #include "booking/YTChoiceReserve15ViewController.h"
 
+#include <algorithm>
+
 #include "screenkit/BookingParts.h"
 #include "booking/YTChoiceConfirmResViewController.h"
 #include "booking/YTChoiceDateViewController.h"
@@ -9,6 +11,7 @@
 #include "platform/media/Image.h"
 #include "platform/ui/ImageView.h"
 #include "screenkit/AccountForms.h"
+#include "rules/Money.h"
 
 using namespace plat;
 using namespace booking;
@@ -31,7 +34,8 @@ void YTChoiceReserve15ViewController::Successful(const Value& answer) {
     if (gameInfoDic.count() == 0) return;
     detailPriceArray = Value::array();
     for (const auto& p : rules::priceEntries(gameInfoDic["price"])) detailPriceArray.push(p);
-    mixPersonNum = std::max<int>(1, static_cast<int>(detailPriceArray.count()));
+    // No more travellers than the list prices, nor than any form offers.
+    mixPersonNum = int(std::clamp<size_t>(detailPriceArray.count(), 1, size_t(rules::kMaxTravellers)));
     if (renshu_index > mixPersonNum) renshu_index = mixPersonNum;
     isExpland.clear();
     hangBanArray = Value();
@@ -94,10 +98,11 @@ std::optional<SplitAmount> YTChoiceReserve15ViewController::servicePrice(const V
     return rules::sentPriceEntry(s["PRICE"], renshu_index);
 }
 
-int64_t YTChoiceReserve15ViewController::computeTotal() const {
-    int64_t total = rules::priceCents(Value::object({{"price", detailPriceArray}}), renshu_index).value_or(0);
-    for (const auto& s : serviceArray.items()) total += rules::priceCents(s["PRICE"], renshu_index).value_or(0);
-    return total;
+std::optional<int64_t> YTChoiceReserve15ViewController::computeTotal() const {
+    rules::CentsSum total;
+    total.add(rules::priceCents(Value::object({{"price", detailPriceArray}}), renshu_index).value_or(0));
+    for (const auto& s : serviceArray.items()) total.add(rules::priceCents(s["PRICE"], renshu_index).value_or(0));
+    return total.value();
 }
 
 std::shared_ptr<YTBaseViewController> YTChoiceReserve15ViewController::makeCalendar() {

@@ -5,6 +5,7 @@
 #include "booking/YTTravelDateViewController.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Text.h"
+#include "rules/Money.h"
 
 using namespace plat;
 using namespace booking;
@@ -33,11 +34,12 @@ std::optional<SplitAmount> YTTravelReserveViewController::servicePrice(const Val
     return splitOf(rules::guideServiceCents(s, renshu_index, rules::pricedDays(dateArray)));
 }
 
-int64_t YTTravelReserveViewController::computeTotal() const {
-    int64_t total = 0;
+std::optional<int64_t> YTTravelReserveViewController::computeTotal() const {
+    rules::CentsSum total;
     const int days = rules::pricedDays(dateArray);
-    for (const auto& s : serviceArray.items()) total += rules::guideServiceCents(s, renshu_index, days).value_or(0);
-    return total;
+    // A service without a usable price adds nothing, as its empty label says.
+    for (const auto& s : serviceArray.items()) total.add(rules::guideServiceCents(s, renshu_index, days).value_or(0));
+    return total.value();
 }
 
 std::shared_ptr<YTBaseViewController> YTTravelReserveViewController::makeCalendar() {

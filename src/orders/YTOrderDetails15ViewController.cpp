@@ -677,7 +677,7 @@ void YTOrderDetails15ViewController::detailedJiaGaView() {
         total->setAttributedText(cityAttributedColorStr("￥" + price.total.whole, "." + price.total.fraction));
     total->accessibilityIdentifier = "priceTotal";
     jiageView->addSubview(total);
-    if (price.differs) {
+    if (price.differs && !price.sumUnusable) {
         // The computed sum beside the held amount, struck out.
         auto text = cityAttributedColorStr("￥" + price.computed.whole, "." + price.computed.fraction);
         const double width = std::ceil(labelAutoCalculateRectWith(text.text, Font::system(14), {200, 40}).width) + 2;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "rules/Money.h"
 #include "rules/Prices.h"
 
 namespace rules {
@@ -11,7 +12,19 @@ namespace {
 
 // The coupon's row (the same rule the booking applied when the order was
 // made), the sum, and the held amount set against it.
-PriceBreakdown finish(PriceBreakdown out, int64_t sum, const plat::Value& coupon, const plat::Value& cnyMoney) {
+PriceBreakdown finish(PriceBreakdown out, std::optional<int64_t> computedSum, const plat::Value& coupon,
+                      const plat::Value& cnyMoney) {
+    // A sum past the order ceiling is no amount: the held one shows alone.
+    if (!computedSum) {
+        out.sumUnusable = true;
+        out.differs = true;
+        if (auto held = plat::plainAmountCents(cnyMoney))
+            out.total = rules::sentAmount(cnyMoney).value_or(plat::splitCents(*held));
+        else
+            out.totalUnreadable = true;
+        return out;
+    }
+    int64_t sum = *computedSum;
     if (coupon.isObject() && coupon.count() > 0) {
         rules::CouponOutcome c = rules::applyCoupon(sum, coupon);
         out.rows.push_back({"优惠抵扣券", rules::deductionShown(c, coupon), true});
@@ -37,44 +50,50 @@ PriceBreakdown finish(PriceBreakdown out, int64_t sum, const plat::Value& coupon
 PriceBreakdown guideOrderPrice(const plat::Value& services, int64_t travellers, int64_t days, const plat::Value& coupon,
                                const plat::Value& cnyMoney) {
     PriceBreakdown out;
-    int64_t sum = 0;
+    CentsSum sum;
     const int64_t dayCount = days < 0 ? 0 : days;
+    const bool fits = travellers >= 1 && travellers <= INT32_MAX;
+    const int party = fits ? static_cast<int>(travellers) : 0;
     const size_t n = services.isArray() ? services.count() : 0;
     for (size_t i = 0; i < n; ++i) {
         const plat::Value& s = services[i];
         // A table too short for the travellers, or an unreadable entry, adds nothing.
-        auto entry = rules::priceCents(s["PRICE"], static_cast<int>(travellers));
-        int64_t cents = entry.value_or(0);
-        if (!rules::isPickUp(s)) cents *= dayCount;
-        sum += cents;
+        auto entry = rules::priceCents(s["PRICE"], party);
+        std::optional<int64_t> cents = entry;
+        if (entry && !rules::isPickUp(s)) cents = timesCount(*entry, dayCount);
+        // An amount past the ceilings is no price: unpriced, not a wrapped number.
+        const bool usable = cents || !plat::parseCents(rules::priceEntryText(s["PRICE"], party));
+        sum.add(cents.value_or(0));
         // A pick-up is priced once: its entry shows as the server wrote it.
         std::optional<plat::SplitAmount> sent;
-        if (entry && rules::isPickUp(s)) sent = rules::sentPriceEntry(s["PRICE"], static_cast<int>(travellers));
-        out.rows.push_back({s["SERVICE_TITLE"].stringValue(), sent.value_or(plat::splitCents(cents)), false});
+        if (entry && rules::isPickUp(s)) sent = rules::sentPriceEntry(s["PRICE"], party);
+        out.rows.push_back(
+            {s["SERVICE_TITLE"].stringValue(), sent.value_or(plat::splitCents(cents.value_or(0))), false, false, usable});
     }
-    return finish(std::move(out), sum, coupon, cnyMoney);
+    return finish(std::move(out), sum.value(), coupon, cnyMoney);
 }
 
 std::optional<int64_t> listEntryCents(const plat::Value& prices, int64_t travellers) {
     if (!prices.isArray() || travellers < 1 || size_t(travellers) > prices.count()) return std::nullopt;
-    return plat::centsOf(prices[size_t(travellers - 1)]);
+    return priceAmount(prices[size_t(travellers - 1)]);
 }
 
 PriceBreakdown lineOrderPrice(const plat::Value& packagePrices, const plat::Value& services, int64_t travellers,
                               const plat::Value& coupon, const plat::Value& cnyMoney) {
     PriceBreakdown out;
-    int64_t sum = 0;
+    CentsSum sum;
     // Every entry of a line shows as the server wrote it.
     auto priced = [&](std::string title, std::optional<int64_t> cents, bool package,
                       std::optional<plat::SplitAmount> sent) {
         PriceRow row{std::move(title), sent.value_or(plat::splitCents(cents.value_or(0))), false, package,
                      cents.has_value()};
-        sum += cents.value_or(0);
+        sum.add(cents.value_or(0));
         out.rows.push_back(std::move(row));
     };
     const bool inList = packagePrices.isArray() && travellers >= 1 && size_t(travellers) <= packagePrices.count();
-    priced("套餐价格", listEntryCents(packagePrices, travellers), true,
-           inList ? rules::sentAmount(packagePrices[size_t(travellers - 1)]) : std::nullopt);
+    const auto package = listEntryCents(packagePrices, travellers);
+    priced("套餐价格", package, true,
+           inList && package ? rules::sentAmount(packagePrices[size_t(travellers - 1)]) : std::nullopt);
     const size_t n = services.isArray() ? services.count() : 0;
     for (size_t i = 0; i < n; ++i) {
         const plat::Value& s = services[i];
@@ -83,7 +102,7 @@ PriceBreakdown lineOrderPrice(const plat::Value& packagePrices, const plat::Valu
                fits ? rules::priceCents(s["PRICE"], static_cast<int>(travellers)) : std::nullopt, false,
                fits ? rules::sentPriceEntry(s["PRICE"], static_cast<int>(travellers)) : std::nullopt);
     }
-    return finish(std::move(out), sum, coupon, cnyMoney);
+    return finish(std::move(out), sum.value(), coupon, cnyMoney);
 }
 
 std::optional<std::string> typedPrice(const std::string& text) {

@@ -38,6 +38,8 @@ struct PriceBreakdown {
     bool totalUnreadable = false;
     bool differs = false;
     plat::SplitAmount computed;
+    // The rows add up past the order ceiling: no computed sum to show.
+    bool sumUnusable = false;
 };
 
 PriceBreakdown guideOrderPrice(const plat::Value& services, int64_t travellers, int64_t days, const plat::Value& coupon,
@@ -51,7 +53,7 @@ PriceBreakdown lineOrderPrice(const plat::Value& packagePrices, const plat::Valu
                               const plat::Value& coupon, const plat::Value& cnyMoney);
 
 // Entry travellers-1 of a price list in cents; nullopt when the list has no
-// such entry or it is not an amount.
+// such entry, it is not an amount, or it passes the price ceiling.
 std::optional<int64_t> listEntryCents(const plat::Value& prices, int64_t travellers);
 
 // The typed new price as the "%.2f" text the server takes: empty is "0.00";

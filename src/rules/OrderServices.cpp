@@ -1,6 +1,7 @@
 #include "rules/OrderServices.h"
 
 #include "platform/foundation/Text.h"
+#include "rules/Money.h"
 #include "rules/Prices.h"
 
 using namespace plat;
@@ -99,20 +100,20 @@ std::optional<SplitAmount> serviceHeaderPrice(const Value& service, int64_t trav
     if (travellers <= 0 || travellers > 10000) return std::nullopt;
     const std::string entry = rules::priceEntryText(service["PRICE"], int(travellers));
     if (entry.empty()) return std::nullopt;
-    if (kind == DetailKind::FeaturedLine || hasFlight(service)) return splitAsSent(entry);
-    auto cents = parseCents(entry);
+    // Past the price ceiling: no amount, as for one that is none.
+    const auto cents = rules::priceAmount(Value(entry));
+    if (kind == DetailKind::FeaturedLine || hasFlight(service)) return cents ? splitAsSent(entry) : std::nullopt;
     if (!cents) return std::nullopt;
-    const int64_t factor = days < 0 ? 0 : days;
-    // Far beyond any real price: no overflow, no amount.
-    if (factor > 0 && (*cents > INT64_MAX / factor || *cents < INT64_MIN / factor)) return std::nullopt;
-    return splitCents(*cents * factor);
+    const auto total = rules::timesCount(*cents, days < 0 ? 0 : days);
+    if (!total) return std::nullopt;
+    return splitCents(*total);
 }
 
 std::optional<SplitAmount> packagePrice(const Value& prices, int64_t travellers) {
     if (!prices.isArray() || travellers <= 0 || size_t(travellers) > prices.count()) return std::nullopt;
     const Value& entry = prices[size_t(travellers - 1)];
     const std::string text = entry.stringValue();
-    if (text.empty() || !(entry.isString() || entry.isNumber())) return std::nullopt;
+    if (text.empty() || !(entry.isString() || entry.isNumber()) || !rules::priceAmount(entry)) return std::nullopt;
     return splitAsSent(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Text.h"
+#include "rules/Money.h"
 
 using namespace plat;
 
@@ -33,7 +34,7 @@ std::string priceEntryText(const Value& priceText, int travellers) {
 std::optional<int64_t> priceCents(const Value& priceText, int travellers) {
     auto entries = priceEntries(priceText);
     if (travellers < 1 || entries.size() < static_cast<size_t>(travellers)) return std::nullopt;
-    return centsOf(entries[travellers - 1]);
+    return priceAmount(entries[travellers - 1]);
 }
 
 std::optional<SplitAmount> sentAmount(const Value& amount) {
@@ -48,6 +49,7 @@ std::optional<SplitAmount> sentAmount(const Value& amount) {
 std::optional<SplitAmount> sentPriceEntry(const Value& priceText, int travellers) {
     auto entries = priceEntries(priceText);
     if (travellers < 1 || entries.size() < static_cast<size_t>(travellers)) return std::nullopt;
+    if (!priceAmount(entries[travellers - 1])) return std::nullopt;
     return sentAmount(entries[travellers - 1]);
 }
 
@@ -64,12 +66,13 @@ int pricedDays(const Value& dates) {
 std::optional<int64_t> guideServiceCents(const Value& service, int travellers, int days) {
     auto entry = priceCents(service["PRICE"], travellers);
     if (!entry) return std::nullopt;
-    return isPickUp(service) ? *entry : *entry * days;
+    return isPickUp(service) ? *entry : timesCount(*entry, days);
 }
 
 CouponOutcome applyCoupon(int64_t sum, const Value& coupon) {
-    if (!coupon.isObject() || coupon.count() == 0) return {0, sum};
-    const int64_t money = centsOf(coupon["qmoney"]).value_or(0);
+    if (!coupon.isObject() || coupon.count() == 0 || !boundedCents(sum)) return {0, sum};
+    // A coupon worth more than any order is worth nothing.
+    const int64_t money = orderAmount(coupon["qmoney"]).value_or(0);
     // A "201" coupon sets the price, even above the sum: that is what the server charges.
     int64_t total = coupon["qtype"].stringValue() == "201" ? money : sum - money;
     if (total < 0) total = 0;

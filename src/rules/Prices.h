@@ -21,14 +21,15 @@ std::vector<plat::Value> priceEntries(const plat::Value& priceText);
 bool tableCovers(const plat::Value& priceText, int travellers);
 // Entry travellers-1 as sent ("" when the table is too short).
 std::string priceEntryText(const plat::Value& priceText, int travellers);
-// Entry travellers-1 in cents; nullopt when too short or not an amount.
+// Entry travellers-1 in cents; nullopt when too short, not an amount, or
+// past the price ceiling (rules/Money.h).
 std::optional<int64_t> priceCents(const plat::Value& priceText, int travellers);
 
 // An amount shown as the server wrote it, split at its point ("300.5" is
 // "300" and "5"; without a point the fraction is "00"); nullopt when the
 // text is no amount. Sums still go through cents.
 std::optional<plat::SplitAmount> sentAmount(const plat::Value& amount);
-// Entry travellers-1 of a price table as sent; nullopt when too short or no amount.
+// Entry travellers-1 of a price table as sent; nullopt when priceCents has none.
 std::optional<plat::SplitAmount> sentPriceEntry(const plat::Value& priceText, int travellers);
 
 // SERVICE_TYPE 41 to 44: pick-up and drop-off, priced once, with a flight.
@@ -36,12 +37,14 @@ bool isPickUp(const plat::Value& service);
 // Entries of a date list, or 1 when there are none.
 int pricedDays(const plat::Value& dates);
 // A guide service for travellers and days: a pick-up once, any other service
-// per day; nullopt when its table is too short (or unreadable) for them.
+// per day; nullopt when its table is too short (or unreadable) for them, or
+// the days' product passes the order ceiling.
 std::optional<int64_t> guideServiceCents(const plat::Value& service, int travellers, int days);
 
 // A chosen coupon applied to a sum. Kind "201" sets the amount to pay to its
 // qmoney (above the sum too, where the deduction is negative), any other kind
-// takes qmoney off; the amount to pay never goes below nothing.
+// takes qmoney off; the amount to pay never goes below nothing. A qmoney
+// past the order ceiling counts as none; a sum past it is left as it is.
 struct CouponOutcome {
     int64_t deduction = 0;
     int64_t total = 0;

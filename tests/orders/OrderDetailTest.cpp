@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Pasteboard.h"
+#include "rules/Money.h"
 
 using namespace plat;
 
@@ -411,6 +412,57 @@ TEST_F(OrderPriceView, AHeldAmountThatIsNoPlainAmountShowsDashesBesideTheSum) {
         if (std::string(held) == "NaN") shot("order_detail_price_unreadable");
         EXPECT_EQ(textOf(byId("priceTotal")), "--");
         EXPECT_EQ(textOf(byId("priceComputed")), "￥320.00");
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+// A hostile record: days or travellers that would wrap, an entry past the
+// price ceiling, rows adding up past the order ceiling. No row shows a
+// wrapped amount: past a ceiling a row is unpriced, and a sum past the order
+// ceiling is not set beside the held amount.
+TEST_F(OrderPriceView, HostileRecordsShowNoPriceNeverAWrappedOne) {
+    struct Case {
+        const char* what;
+        std::string days, travellers, walk, pickUp;
+        std::string row0, row1;
+        const char* computed;  // nullptr when none shows
+    };
+    const std::string wraps = std::to_string((int64_t(1) << 32) + 2);  // 2 through a narrowing cast
+    const std::string ceilingDays = std::to_string(rules::kMaxOrderCents / rules::kMaxPriceCents);
+    const std::vector<Case> cases = {
+        {"days past int64's half", "9223372036854775807", "2", "100.00", "50.00", "暂无", "￥50.00", "￥20.00"},
+        {"travellers that wrap to 2", "3", wraps, "100.00", "50.00", "￥0.00", "￥0.00", "￥0.00"},
+        {"a pick-up past the price ceiling", "3", "2", "100.00", "5764607523034234.89", "￥300.00", "暂无", "￥270.00"},
+        {"rows past the order ceiling", ceilingDays, "2", "1000000.00", "50.00",
+         "￥" + plat::formatCents(rules::kMaxOrderCents), "￥50.00", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value order = pricedOrder("320.00");
+        Value content = Value::parse(order["content"].stringValue()).value_or(Value::object());
+        Value services = content["serviceList"];
+        for (size_t i = 0; i < services.count(); ++i) {
+            Value s = services[i];
+            s.set("PRICE", Value::object({{"price", Value::array({"0.01", i == 0 ? c.walk : c.pickUp})}}).toJson());
+            services.at(i) = s;
+        }
+        content.set("serviceList", services);
+        order.set("content", content.toJson());
+        order.set("days", c.days);
+        order.set("tp_run_num", c.travellers);
+        Value body = detailBody(order, false);
+        body.set("lsTicket", moneyOff("30.00"));
+        server->scriptJson(kTravellerPath, ok(body));
+        open(false);
+        idle();
+        EXPECT_EQ(textOf(byId("priceRow0")), c.row0);
+        EXPECT_EQ(textOf(byId("priceRow1")), c.row1);
+        EXPECT_EQ(textOf(byId("priceTotal")), "￥320.00");
+        if (c.computed)
+            EXPECT_EQ(textOf(byId("priceComputed")), c.computed);
+        else
+            EXPECT_FALSE(byId("priceComputed"));
         nav->popToRootViewControllerAnimated(false);
         settle();
     }

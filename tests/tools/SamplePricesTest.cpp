@@ -12,8 +12,10 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Value.h"
+#include "rules/Money.h"
 #include "support/SampleKeptWorld.h"
 #include "support/SampleWorldCalls.h"
 
@@ -58,6 +60,46 @@ protected:
         return n;
     }
 
+    // Every path that keeps a price, or sets an order's amount, with the
+    // arguments that send one.
+    struct PricePath {
+        std::string path;
+        std::function<Value(const std::string&)> args;
+        bool amount;  // an amount, else a price table
+    };
+    static std::vector<PricePath> pricePaths(const std::string& line) {
+        auto service = [](const std::string& price) {
+            return Value::object({{"serviceTitle", "徒步陪游"}, {"serviceType", "51"}, {"serviceContent", "一天"},
+                                  {"serviceImg", ""}, {"price", price}});
+        };
+        auto featured = [](const std::string& price) {
+            return Value::object({{"game_title", "老街散步"}, {"game_content", "一个下午"}, {"cover_img", ""},
+                                  {"game_img", ""}, {"game_day", "1"}, {"game_prices", price}});
+        };
+        auto freeTravel = [](const std::string& price) {
+            return Value::object({{"line_title", "一日漫步"}, {"line_content", "老城区"}, {"day", "1"},
+                                  {"line_detail", Value::array({Value::array({"浅草寺"})})}, {"price", price}});
+        };
+        auto with = [](Value args, const char* key, const std::string& value) {
+            args.set(key, value);
+            return args;
+        };
+        return {
+            {"/service15/addService", service, false},
+            {"/service15/updateService", [=](const std::string& p) { return with(service(p), "serviceId", "10013"); }, false},
+            {"/choiceManage/addGame", featured, false},
+            {"/choiceManage/updateGame", [=](const std::string& p) { return with(featured(p), "game_id", line); }, false},
+            {"/arealine/add", freeTravel, false},
+            {"/arealine/update", [=](const std::string& p) { return with(freeTravel(p), "line_id", "5001"); }, false},
+            {"/order15/setPrice",
+             [](const std::string& p) { return Value::object({{"orderid", "770001"}, {"price", p}}); }, true},
+        };
+    }
+    // The answer of "/order15/setPrice" says whether it set the price.
+    static bool accepted(const PricePath& p, const Value& a) {
+        return a["errCode"] == "0000" && (!p.amount || a["respBody"]["setPrice"].intValue() == 1);
+    }
+
     std::string traveller, guide;
 };
 
@@ -68,47 +110,13 @@ TEST_F(SamplePrices, EveryPathThatKeepsAPriceOrSetsAnAmountRefusesOneThatIsNotAb
     post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "770001"}}), traveller);  // the sample orders
     const std::string line = lineOf1001();
     ASSERT_FALSE(line.empty());
-    auto service = [](const std::string& price) {
-        return Value::object({{"serviceTitle", "徒步陪游"}, {"serviceType", "51"}, {"serviceContent", "一天"},
-                              {"serviceImg", ""}, {"price", price}});
-    };
-    auto featured = [](const std::string& price) {
-        return Value::object({{"game_title", "老街散步"}, {"game_content", "一个下午"}, {"cover_img", ""},
-                              {"game_img", ""}, {"game_day", "1"}, {"game_prices", price}});
-    };
-    auto freeTravel = [](const std::string& price) {
-        return Value::object({{"line_title", "一日漫步"}, {"line_content", "老城区"}, {"day", "1"},
-                              {"line_detail", Value::array({Value::array({"浅草寺"})})}, {"price", price}});
-    };
-    auto with = [](Value args, const char* key, const std::string& value) {
-        args.set(key, value);
-        return args;
-    };
-    struct Path {
-        std::string path;
-        std::function<Value(const std::string&)> args;
-        bool amount;  // an amount, else a price table
-    };
-    const std::vector<Path> paths = {
-        {"/service15/addService", service, false},
-        {"/service15/updateService", [&](const std::string& p) { return with(service(p), "serviceId", "10013"); }, false},
-        {"/choiceManage/addGame", featured, false},
-        {"/choiceManage/updateGame", [&](const std::string& p) { return with(featured(p), "game_id", line); }, false},
-        {"/arealine/add", freeTravel, false},
-        {"/arealine/update", [&](const std::string& p) { return with(freeTravel(p), "line_id", "5001"); }, false},
-        {"/order15/setPrice",
-         [](const std::string& p) { return Value::object({{"orderid", "770001"}, {"price", p}}); }, true},
-    };
+    const std::vector<PricePath> paths = pricePaths(line);
     const std::vector<std::string> tables = {
         R"({"price":["0"]})",        R"({"price":["0.00"]})",     R"({"price":["300","0","500"]})",
         R"({"price":["-5"]})",       R"({"price":["-0.01"]})",    R"({"price":[""]})",
         R"({"price":["300",""]})",   R"({"price":[]})",           "0",
     };
     const std::vector<std::string> amounts = {"0", "0.00", "0.001", "-5", "-0.01", "", " "};
-    // The answer of "/order15/setPrice" says whether it set the price.
-    auto accepted = [](const Path& p, const Value& a) {
-        return a["errCode"] == "0000" && (!p.amount || a["respBody"]["setPrice"].intValue() == 1);
-    };
     for (const auto& p : paths) {
         SCOPED_TRACE(p.path);
         const Value kept = post(p.path + "?agent=ABC", p.args(p.amount ? "450" : R"({"price":["300","500","700"]})"), guide);
@@ -186,6 +194,180 @@ TEST_F(SamplePrices, EveryBookingPathRefusesMoreTravellersThanItsLineIsPricedFor
     const Value walk = post("/order15/add?agent=ABC", serviceOrder(1, 45), traveller);
     EXPECT_EQ(walk["respBody"]["order"]["cny_money"], "300.00") << walk.toJson();
     EXPECT_EQ(ordersOfTraveller(), before + 3);
+}
+
+// Past the price ceiling (￥1,000,000.00 an entry) or the order ceiling (an
+// order's amount) every path that keeps a price refuses it, in words where
+// the amount is one, and keeps nothing of the call; the ceilings themselves
+// are kept.
+TEST_F(SamplePrices, EveryPathThatKeepsAPriceOrSetsAnAmountRefusesOnePastItsCeiling) {
+    post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "770001"}}), traveller);  // the sample orders
+    const std::string line = lineOf1001();
+    ASSERT_FALSE(line.empty());
+    const std::string orderCeiling = plat::formatCents(rules::kMaxOrderCents);
+    struct Past {
+        std::string sent;
+        const char* msg;
+    };
+    const std::vector<Past> tables = {
+        {R"({"price":["1000000.01"]})", "价格不能超过100万元"},
+        {R"({"price":["300","5764607523034234.89"]})", "价格不能超过100万元"},
+        {R"({"price":["99999999999999999999"]})", "参数错误"},
+    };
+    const std::vector<Past> amounts = {
+        {plat::formatCents(rules::kMaxOrderCents + 1), nullptr},
+        {"3999999999600.00", nullptr},
+        {"5764607523034234.89", nullptr},
+        {"99999999999999999999", nullptr},
+    };
+    for (const auto& p : pricePaths(line)) {
+        SCOPED_TRACE(p.path);
+        const Value kept =
+            post(p.path + "?agent=ABC", p.args(p.amount ? orderCeiling : R"({"price":["1000000.00","1000000"]})"), guide);
+        EXPECT_TRUE(accepted(p, kept)) << kept.toJson();
+        for (const auto& bad : p.amount ? amounts : tables) {
+            SCOPED_TRACE(bad.sent);
+            const std::string before = everythingKept();
+            const Value answer = post(p.path + "?agent=ABC", p.args(bad.sent), guide);
+            EXPECT_FALSE(accepted(p, answer)) << answer.toJson();
+            if (bad.msg) EXPECT_EQ(answer["msg"], bad.msg);
+            EXPECT_EQ(everythingKept(), before) << "nothing of it is kept";
+        }
+    }
+    EXPECT_EQ(post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", "770001"}}), traveller)["respBody"]
+                  ["ls"]["cny_money"],
+              orderCeiling);
+}
+
+// Counts past what the booking forms offer (travellers, trips) are refused on
+// every booking path of both generations, however large, and book nothing:
+// none wraps into a small count or a small amount.
+TEST_F(SamplePrices, EveryBookingPathRefusesCountsPastWhatItsFormOffers) {
+    ASSERT_EQ(post("/choiceManage/addGame?agent=ABC",
+                   Value::object({{"game_title", "一人小径"}, {"game_content", "只为一人"}, {"cover_img", ""},
+                                  {"game_img", ""}, {"game_day", "1"}, {"game_prices", R"({"price":["500"]})"}}),
+                   guide)["errCode"],
+              "0000");
+    ASSERT_EQ(post("/service15/addService?agent=ABC",
+                   Value::object({{"serviceTitle", "一人陪游"}, {"serviceType", "51"}, {"serviceContent", "只为一人"},
+                                  {"serviceImg", ""}, {"price", R"({"price":["300"]})"}}),
+                   guide)["errCode"],
+              "0000");
+    const std::string forOne = lineOf1001("一人小径"), serviceForOne = serviceTitled("一人陪游");
+    ASSERT_FALSE(forOne.empty());
+    ASSERT_FALSE(serviceForOne.empty());
+    // 2^32 + 1 reads as 1 through a narrowing cast.
+    const std::string wraps = std::to_string((int64_t(1) << 32) + 1);
+    const Value lineOrder = Value::object({{"areaLine_id", forOne}, {"game_num", wraps}, {"start_date", day(25)},
+                                           {"service_ids", Value::array()}, {"phone", sample::kTravellerPhone}});
+    auto serviceOrder = [&](const std::string& travellers) {
+        return Value::object({{"serve_uid", "1001"}, {"game_num", travellers},
+                              {"service_ids", Value::array({serviceForOne})}, {"dates", Value::array({day(25)})},
+                              {"phone", sample::kTravellerPhone}, {"fligt", Value::array()}});
+    };
+    auto firstOrder = [&](std::initializer_list<std::pair<const char*, std::string>> fields) {
+        Value args = Value::object({{"serve_uid", "1001"}, {"area_id", "101"}, {"tp_run_date", ""}, {"tp_run_num", ""},
+                                    {"tp_car_date", ""}, {"tp_car_num", ""}, {"serve_pp_date", ""}, {"pp_num", ""},
+                                    {"serve_pp_type", "pp_run"}, {"passportNo", "E12345678"}});
+        for (const auto& [k, v] : fields) args.set(k, v);
+        return args;
+    };
+    const Value firstLine = Value::object(
+        {{"game_id", forOne}, {"game_num", wraps}, {"start_date", day(25)}, {"insurance_ids", Value::array()}});
+    struct Case {
+        RefusedCall call;
+        const char* code;
+    };
+    const std::vector<Case> cases = {
+        {{"a service for 2^32 + 1", "/order15/add?agent=ABC", serviceOrder(wraps), "参数错误"}, "0001"},
+        {{"a service for 16", "/order15/add?agent=ABC", serviceOrder("16"), "参数错误"}, "0001"},
+        {{"a line for 2^32 + 1", "/choice/addOrder?agent=ABC", lineOrder, "人数超过线路限制"}, "0203"},
+        {{"a first line for 2^32 + 1", "/seline/add?agent=ABC", firstLine, "参数错误"}, "0001"},
+        {{"9999999999 transfers", "/order/add?agent=ABC",
+          firstOrder({{"serve_pp_date", day(24)}, {"pp_num", "9999999999"}}), "参数错误"},
+         "0001"},
+        {{"one transfer past a pick-up and a drop-off a day", "/order/add?agent=ABC",
+          firstOrder({{"serve_pp_date", day(24)}, {"pp_num", std::to_string(rules::kMaxTransferTrips + 1)}}), "参数错误"},
+         "0001"},
+        {{"nine walking travellers", "/order/add?agent=ABC", firstOrder({{"tp_run_date", day(21)}, {"tp_run_num", "9"}}),
+          "参数错误"},
+         "0001"},
+        {{"2^32 + 1 travellers by car", "/order/add?agent=ABC",
+          firstOrder({{"tp_car_date", day(21)}, {"tp_car_num", wraps}}), "参数错误"},
+         "0001"},
+    };
+    const size_t before = ordersOfTraveller();
+    for (const auto& c : cases) {
+        expectRefused(c.call, traveller, c.code);
+        EXPECT_EQ(ordersOfTraveller(), before) << c.call.what << ": nothing is booked";
+    }
+    // The most trips the page offers are booked at the price of one times their number.
+    const Value one = post("/order/add?agent=ABC", firstOrder({{"serve_pp_date", day(24)}, {"pp_num", "1"}}), traveller);
+    const Value most = post("/order/add?agent=ABC",
+                            firstOrder({{"serve_pp_date", day(26)}, {"pp_num", std::to_string(rules::kMaxTransferTrips)}}),
+                            traveller);
+    ASSERT_EQ(one["errCode"], "0000") << one.toJson();
+    ASSERT_EQ(most["errCode"], "0000") << most.toJson();
+    const int64_t trip = *plat::parseCents(one["respBody"]["order"]["cny_money"].stringValue());
+    EXPECT_EQ(most["respBody"]["order"]["cny_money"], plat::formatCents(trip * rules::kMaxTransferTrips));
+}
+
+// A world kept before prices had a ceiling may hold one past it: no booking
+// path charges it, on either generation's screens, and nothing is booked.
+TEST_F(SamplePrices, APriceKeptPastTheCeilingIsBookedByNoPath) {
+    ASSERT_EQ(post("/choiceManage/addGame?agent=ABC",
+                   Value::object({{"game_title", "一人小径"}, {"game_content", "只为一人"}, {"cover_img", ""},
+                                  {"game_img", ""}, {"game_day", "1"}, {"game_prices", R"({"price":["500"]})"}}),
+                   guide)["errCode"],
+              "0000");
+    ASSERT_EQ(post("/service15/addService?agent=ABC",
+                   Value::object({{"serviceTitle", "一人陪游"}, {"serviceType", "51"}, {"serviceContent", "只为一人"},
+                                  {"serviceImg", ""}, {"price", R"({"price":["300"]})"}}),
+                   guide)["errCode"],
+              "0000");
+    const std::string forOne = lineOf1001("一人小径"), serviceForOne = serviceTitled("一人陪游");
+    ASSERT_FALSE(forOne.empty());
+    ASSERT_FALSE(serviceForOne.empty());
+    const std::string huge = R"({"price":["5764607523034234.89"]})";
+    server->stop();
+    Value kept = world();
+    Value lines = kept["lines"];
+    for (auto& l : lines.mutableItems())
+        if (l["id"] == forOne) l.set("price", huge);
+    kept.set("lines", lines);
+    Value offers = kept["offers"];
+    Value mine = offers["1001"];
+    for (auto& o : mine.mutableItems())
+        if (o["ID"] == serviceForOne) o.set("PRICE", huge);
+    offers.set("1001", mine);
+    kept.set("offers", offers);
+    ASSERT_TRUE(testsupport::keepAsEarlierRun(folder.path() + "/world", kept));
+    start();
+    traveller = (logIn(sample::kTravellerPhone), lastCookie);
+
+    Value persons = Value::array({Value::object({{"INSURANCE_NAME", "游客"}})});
+    const Value saved = post("/orderInsurance/save", Value::object({{"ls", persons}}), traveller);
+    Value insured = Value::array();
+    for (const auto& p : saved["respBody"]["ls"].items()) insured.push(p["id"]);
+    const std::vector<RefusedCall> cases = {
+        {"the service", "/order15/add?agent=ABC",
+         Value::object({{"serve_uid", "1001"}, {"game_num", "1"}, {"service_ids", Value::array({serviceForOne})},
+                        {"dates", Value::array({day(25)})}, {"phone", sample::kTravellerPhone},
+                        {"fligt", Value::array()}}),
+         "服务不可预订"},
+        {"the line", "/choice/addOrder?agent=ABC",
+         Value::object({{"areaLine_id", forOne}, {"game_num", "1"}, {"start_date", day(25)},
+                        {"service_ids", Value::array()}, {"phone", sample::kTravellerPhone}}),
+         "人数超过线路限制"},
+        {"the line on the first screens", "/seline/add?agent=ABC",
+         Value::object({{"game_id", forOne}, {"game_num", "1"}, {"start_date", day(25)}, {"insurance_ids", insured}}),
+         "人数超过线路限制"},
+    };
+    const size_t before = ordersOfTraveller();
+    for (const auto& c : cases) {
+        expectRefused(c, traveller, "0203");
+        EXPECT_EQ(ordersOfTraveller(), before) << c.what << ": nothing is booked";
+    }
 }
 
 }  // namespace

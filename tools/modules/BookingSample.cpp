@@ -204,17 +204,22 @@ private:
         if (world_.bookableOffers((*g)["uid"].stringValue()).count() == 0)
             return moduleFail("0203", "这位向导还没有可预订的服务");
         if (auto refused = refuseServiceIds(c, (*g)["uid"].stringValue())) return *refused;
-        const int travellers = static_cast<int>(c.args["game_num"].intValue());
-        if (travellers < 1 || travellers > 15) return moduleBadArgs();
+        // As many travellers as the form offers, read before any narrowing.
+        const int64_t party = c.args["game_num"].intValue();
+        if (party < 1 || party > rules::kMaxTravellers) return moduleBadArgs();
+        const int travellers = static_cast<int>(party);
         const Value& dates = c.args["dates"];
         if (!dates.isArray() || dates.count() == 0) return moduleFail("0202", "请选择出行时间");
         if (auto refused = refuseBookedDays(dates, world_.now())) return *refused;
         std::vector<Value> services;
         if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services) || services.empty())
             return moduleFail("0203", "服务不可预订");
-        int64_t sum = 0;
+        rules::CentsSum priced;
         for (const auto& s : services)
-            sum += rules::guideServiceCents(s, travellers, static_cast<int>(dates.count())).value_or(0);
+            priced.add(rules::guideServiceCents(s, travellers, static_cast<int>(dates.count())));
+        // Past the order ceiling there is no amount to charge.
+        if (!priced.value()) return moduleBadArgs();
+        const int64_t sum = *priced.value();
         if (sum <= 0) return moduleFail("0203", "订单中没有计价的服务");
         Value insured;
         if (auto refused = refuseInsured(world_, c.uid, c.args["insurance_ids"], travellers, insured)) return *refused;
@@ -247,7 +252,10 @@ private:
         if (!g) return moduleFail("0201", "向导不存在");
         if ((*g)["uid"].stringValue() == c.uid) return moduleFail("0203", "不能预订自己的服务");
         if (auto refused = refuseServiceIds(c, (*g)["uid"].stringValue())) return *refused;
-        const int travellers = static_cast<int>(c.args["game_num"].intValue());
+        // Read before any narrowing: more than the form offers is more than the line is priced for.
+        const int64_t party = c.args["game_num"].intValue();
+        if (party < 1 || party > rules::kMaxTravellers) return moduleTooManyTravellers();
+        const int travellers = static_cast<int>(party);
         const auto linePrice = priceForTravellers((*l)["price"], travellers);
         if (!linePrice) return moduleTooManyTravellers();
         if (!isDayKey(c.arg("start_date"))) return moduleFail("0202", "请选择出行时间");
@@ -255,8 +263,11 @@ private:
         std::vector<Value> services;
         if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services))
             return moduleFail("0203", "服务不可预订");
-        int64_t sum = *linePrice;
-        for (const auto& s : services) sum += rules::priceCents(s["PRICE"], travellers).value_or(0);
+        rules::CentsSum priced;
+        priced.add(*linePrice);
+        for (const auto& s : services) priced.add(rules::priceCents(s["PRICE"], travellers));
+        if (!priced.value()) return moduleBadArgs();
+        const int64_t sum = *priced.value();
         Value insured;
         if (auto refused = refuseInsured(world_, c.uid, c.args["insurance_ids"], travellers, insured)) return *refused;
         // The days the order will hold, from its first day as many as the line's: none held already.

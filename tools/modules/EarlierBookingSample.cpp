@@ -158,20 +158,33 @@ private:
             if (auto refused = refuseBookedDays(listedDays(c.arg(key)), ctx_.world->now())) return *refused;
         if (walkDays + carDays + trips == 0) return moduleFail("0401", "请选择服务日期");
         if (c.arg("passportNo").empty()) return moduleFail("0402", "请填写护照号码");
+        // Each booked kind's count as its page offers it: travellers 1 to 8,
+        // trips from 1 to a pick-up and a drop-off on each day offered.
+        auto counted = [&](const char* key, size_t days, int64_t most) {
+            const int64_t n = Value(c.arg(key)).intValue();
+            return days == 0 || (n >= 1 && n <= most);
+        };
+        if (!counted("tp_run_num", walkDays, rules::kMaxServiceTravellers) ||
+            !counted("tp_car_num", carDays, rules::kMaxServiceTravellers) ||
+            !counted("pp_num", trips, rules::kMaxTransferTrips))
+            return moduleBadArgs();
         const Value money = Value::parse(area["area_money"].stringValue()).value_or(Value());
         auto perDay = [&](const char* table, const std::string& count) {
             const int64_t people = std::clamp<int64_t>(Value(count).intValue(), 1, 6);
-            return plat::centsOf(money[table][size_t(people - 1)]).value_or(0);
+            return rules::priceAmount(money[table][size_t(people - 1)]).value_or(0);
         };
-        int64_t cents = int64_t(walkDays) * perDay("tprun", c.arg("tp_run_num")) +
-                        int64_t(carDays) * perDay("tpcar", c.arg("tp_car_num"));
-        int64_t transferCents = 0;
+        rules::CentsSum sum;
+        sum.add(rules::timesCount(perDay("tprun", c.arg("tp_run_num")), int64_t(walkDays)));
+        sum.add(rules::timesCount(perDay("tpcar", c.arg("tp_car_num")), int64_t(carDays)));
+        std::optional<int64_t> transfer = 0;
         if (trips > 0) {
-            const int64_t tripCount = std::max<int64_t>(1, Value(c.arg("pp_num")).intValue());
+            const int64_t tripCount = Value(c.arg("pp_num")).intValue();
             const char* kind = c.arg("serve_pp_type") == "pp_run" ? "pp_run" : "pp_car";
-            transferCents = tripCount * plat::centsOf(area[kind]).value_or(0);
-            cents += transferCents;
+            transfer = rules::timesCount(rules::priceAmount(area[kind]).value_or(0), tripCount);
+            sum.add(transfer);
         }
+        if (!sum.value()) return moduleBadArgs();
+        const int64_t cents = *sum.value(), transferCents = transfer.value_or(0);
         // An order is of something priced: a city whose tables name no price for it books nothing.
         if (cents <= 0) return moduleFail("0203", "订单中没有计价的服务");
         // Every day it books free of the guide's own and of other orders', before anything is kept.
@@ -356,7 +369,10 @@ private:
             return moduleFail("0001", SampleWorld::kDayHeldMessage);
         // The line for its travellers and the tickets it includes, from the form's table.
         const Value tickets = lineServices((*l)["id"].stringValue())[size_t(0)];
-        const int64_t cents = *linePrice + priceForTravellers(tickets["price"], persons).value_or(0);
+        rules::CentsSum priced;
+        priced.add(*linePrice).add(priceForTravellers(tickets["price"], persons).value_or(0));
+        if (!priced.value()) return moduleBadArgs();
+        const int64_t cents = *priced.value();
         const std::string id = nextId();
         // A whole featured-line order as both generations' screens read it:
         // the line as booked, the tickets its amount includes, the guide.

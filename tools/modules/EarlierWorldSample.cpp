@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "SampleWorld.h"
+#include "rules/Money.h"
+#include "rules/Prices.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
@@ -35,7 +37,7 @@ int64_t millisAgo(double now, double seconds) { return int64_t(now - seconds) * 
 std::optional<int64_t> entryCents(const Value& priceText, int travellers) {
     const Value table = Value::parse(priceText.stringValue()).value_or(Value());
     if (travellers < 1) return std::nullopt;
-    return plat::centsOf(table["price"][size_t(travellers - 1)]);
+    return rules::priceAmount(table["price"][size_t(travellers - 1)]);
 }
 
 bool isPickUp(const Value& service) {
@@ -115,13 +117,14 @@ std::optional<WorldOrder> serviceOrder(SampleWorld& world, const Plan& p, const 
     const WorldAccount* buyer = world.accountByUid(p.buyer);
     const Value user = buyer ? buyer->user : Value::object();
     const int days = int(p.days.size());
-    int64_t cents = 0;
+    rules::CentsSum sum;
     Value flights = Value::array();
     for (const auto& s : services->items()) {
         const int64_t entry = entryCents(s["PRICE"], p.travellers).value_or(0);
-        cents += isPickUp(s) ? entry : entry * days;
+        sum.add(isPickUp(s) ? entry : rules::timesCount(entry, days).value_or(0));
         if (isPickUp(s)) flights.push(s["ID"].stringValue() + ",东方航空MU5101");
     }
+    const int64_t cents = sum.value().value_or(0);
     const Value content = Value::object(
         {{"city", Value::object({{"country", g["area_country"]}, {"area_name", g["area_city"]}})},
          {"guide", Value::object({{"uid", g["uid"]}, {"realName", g["realName"]}, {"area_city", g["area_id"]},

@@ -271,7 +271,8 @@ private:
     }
 
     // ---- price rule page ----
-    // Each price is an amount in yuan (at most two decimals, more than 0);
+    // Each price is an amount in yuan (at most two decimals, more than 0, at
+    // most the price ceiling, rules::kMaxPriceCents);
     // anything else is refused under its field, in words, and nothing is sent.
     ModuleReply pricePage() {
         std::string html = kPageHead;
@@ -283,7 +284,8 @@ private:
             "<label for='p3'>3人价格（元）</label><input id='p3' inputmode='decimal'><p class='err' id='e3'></p>"
             "<script>function priceError(v,n){if(!v)return '请填写'+n+'人价格';"
             "if(!/^[0-9]{1,7}(\\.[0-9]{1,2})?$/.test(v))return n+'人价格须是金额，如 300 或 299.50';"
-            "if(!(parseFloat(v)>0))return n+'人价格须大于 0';return '';}"
+            "if(!(parseFloat(v)>0))return n+'人价格须大于 0';"
+            "if(parseFloat(v)>1000000)return n+'人价格不能超过100万元';return '';}"
             "function showError(i,t){var f=document.getElementById('p'+i);document.getElementById('e'+i).textContent=t;"
             "f.className=t?'bad':'';}"
             "for(var k=1;k<=3;k++)(function(i){document.getElementById('p'+i).addEventListener('input',"

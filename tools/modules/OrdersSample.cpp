@@ -12,6 +12,7 @@
 
 #include "SampleModule.h"
 #include "pages/PageKit.h"
+#include "rules/Prices.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
@@ -68,15 +69,10 @@ public:
 private:
     // The sum of the order's services for its travellers and days, in cents.
     static int64_t servicesCents(const Value& services, int travellers, int days) {
-        int64_t sum = 0;
-        for (const auto& s : services.items()) {
-            auto table = Value::parse(s["PRICE"].stringValue()).value_or(Value());
-            const Value& entry = table["price"][size_t(travellers - 1)];
-            const int64_t cents = plat::centsOf(entry).value_or(0);
-            const int64_t type = s["SERVICE_TYPE"].intValue();
-            sum += (type >= 41 && type <= 44) ? cents : cents * days;
-        }
-        return sum;
+        rules::CentsSum sum;
+        for (const auto& s : services.items())
+            sum.add(rules::guideServiceCents(s, travellers, days).value_or(0));
+        return sum.value().value_or(0);
     }
 
     // A sample order's first day, counted from today: a trip to rate or done
@@ -181,10 +177,12 @@ private:
         const int travellers = 3;
         auto entry = [&](const Value& priceText) {
             auto table = Value::parse(priceText.stringValue()).value_or(Value());
-            return plat::centsOf(table["price"][size_t(travellers - 1)]).value_or(0);
+            return rules::priceAmount(table["price"][size_t(travellers - 1)]).value_or(0);
         };
-        int64_t cents = entry(line["price"]);
-        for (const auto& s : services.items()) cents += entry(s["PRICE"]);  // no day factor on a line
+        rules::CentsSum sum;
+        sum.add(entry(line["price"]));
+        for (const auto& s : services.items()) sum.add(entry(s["PRICE"]));  // no day factor on a line
+        const int64_t cents = sum.value().value_or(0);
         Value lines = Value::array();
         lines.push(Value::object({{"coverIMG", line["coverIMG"]},
                                   {"name", line["name"]},
@@ -303,8 +301,8 @@ private:
 
     ModuleReply setPrice(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        // An amount above 0, as every price is.
-        const auto cents = chargeableCents(c.args["price"]);
+        // An amount above 0, as every price is, and no more than an order may come to.
+        const auto cents = chargeableCents(c.args["price"], rules::kMaxOrderCents);
         SampleOrder* o = find(c, c.arg("orderid"), true);
         if (!o || !cents || o->record["status"].stringValue() != "0")
             return moduleOk(Value::object({{"setPrice", 0}}));
@@ -368,7 +366,7 @@ private:
                 break;
             }
         return Value::object({{"cny_money", o.record["cny_money"]},
-                              {"moeny", plat::formatCents(cents * percent / 100)},
+                              {"moeny", plat::formatCents(rules::timesCount(cents, percent).value_or(0) / 100)},
                               {"back_name", policy["name"].stringValue()},
                               {"datas", SampleWorld::policyLines(policy)},
                               {"type", std::to_string(type)},

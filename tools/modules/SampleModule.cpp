@@ -71,9 +71,9 @@ std::optional<ModuleReply> refuseInsured(const SampleWorld& world, const std::st
     return std::nullopt;
 }
 
-std::optional<int64_t> chargeableCents(const plat::Value& amount) {
+std::optional<int64_t> chargeableCents(const plat::Value& amount, int64_t most) {
     const auto cents = plat::plainAmountCents(amount);
-    if (!cents || *cents <= 0) return std::nullopt;
+    if (!cents || *cents <= 0 || *cents > most) return std::nullopt;
     return cents;
 }
 
@@ -81,8 +81,10 @@ std::optional<ModuleReply> refusePriceTable(const std::string& priceText) {
     const Value table = Value::parse(priceText).value_or(Value());
     if (!table["price"].isArray() || table["price"].count() == 0) return moduleBadArgs();
     for (const auto& e : table["price"].items()) {
-        if (!plat::plainAmountCents(e)) return moduleBadArgs();
-        if (!chargeableCents(e)) return moduleFail("0001", "价格须大于0");
+        const auto cents = plat::plainAmountCents(e);
+        if (!cents) return moduleBadArgs();
+        if (*cents <= 0) return moduleFail("0001", "价格须大于0");
+        if (*cents > rules::kMaxPriceCents) return moduleFail("0001", "价格不能超过100万元");
     }
     return std::nullopt;
 }

@@ -37,6 +37,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/WebView.h"
+#include "rules/Money.h"
 
 using namespace plat;
 
@@ -54,9 +55,9 @@ std::optional<int64_t> servicePriceCents(const Value& table, int travellers, int
     if (!table.isArray() || travellers < 1) return std::nullopt;
     const size_t k = size_t(std::min(travellers, 6) - 1);
     if (k >= table.count()) return std::nullopt;
-    auto cents = centsOf(table[k]);
+    auto cents = rules::priceAmount(table[k]);
     if (!cents) return std::nullopt;
-    return *cents * std::max(days, 1);
+    return rules::timesCount(*cents, std::max(days, 1));
 }
 
 }  // namespace earlier

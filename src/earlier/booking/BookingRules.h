@@ -40,7 +40,8 @@ namespace earlier {
 std::string favouritesAfter(const std::string& list, const std::string& uid, bool add);
 
 // Price of a walking or car page: days x the table entry for the travellers
-// (the sixth entry beyond six), in cents; nullopt when the table lacks it.
+// (the sixth entry beyond six), in cents; nullopt when the table lacks it or
+// the price or the product passes its ceiling (rules/Money.h).
 std::optional<int64_t> servicePriceCents(const plat::Value& table, int travellers, int days);
 
 }  // namespace earlier

@@ -44,6 +44,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/WebView.h"
+#include "rules/Money.h"
 #include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
@@ -132,8 +133,8 @@ void YTChoiceReserveViewController::choiceReserveView() {
     auto root = view();
     const double W = root->W(), H = root->H();
     detailPriceArray = priceList(detailDic["price"]);
-    mixPersonNum = std::max(1, int(detailDic["mixPersonNum"].intValue()));
-    renshu_index = std::clamp(int(detailDic["basicPersen"].intValue()), 1, mixPersonNum);
+    mixPersonNum = int(std::clamp<int64_t>(detailDic["mixPersonNum"].intValue(), 1, rules::kMaxTravellers));
+    renshu_index = int(std::clamp<int64_t>(detailDic["basicPersen"].intValue(), 1, mixPersonNum));
     sumCents = 0;
 
     scrollView = std::make_shared<ScrollView>(Rect{0, 64, W, H - 124});
@@ -156,7 +157,7 @@ void YTChoiceReserveViewController::choiceReserveView() {
                           format("地点:%@ %@   时间:%@", detailDic["conntry"], detailDic["city"], detailDic["day"]), 14,
                           Color::rgb(150, 150, 150)));
     auto perPerson = std::make_shared<Label>(Rect{100, 70, W - 110, 20});
-    if (auto total = centsOf(detailPriceArray[size_t(renshu_index - 1)])) {
+    if (auto total = rules::priceAmount(detailPriceArray[size_t(renshu_index - 1)])) {
         // The share per person rounds to the cent as "%.2lf" prints it.
         const auto split = splitCents(std::llround(double(*total) / renshu_index));
         AttributedString a;
@@ -354,9 +355,16 @@ void YTChoiceReserveViewController::dataFault() {
 }
 
 bool YTChoiceReserveViewController::sumMoney() {
-    const auto package = centsOf(detailPriceArray[size_t(renshu_index - 1)]);
-    int64_t total = package.value_or(0);
-    if (auto l = jiageView->viewWithTagAs<Label>(800)) l->setText("￥" + formatCents(total));
+    const Value& packageEntry = detailPriceArray[size_t(renshu_index - 1)];
+    const auto package = rules::priceAmount(packageEntry);
+    // A price past the ceiling is bad data, as a table too short is.
+    if (!package && centsOf(packageEntry)) {
+        dataFault();
+        return false;
+    }
+    rules::CentsSum total;
+    total.add(package.value_or(0));
+    if (auto l = jiageView->viewWithTagAs<Label>(800)) l->setText("￥" + formatCents(package.value_or(0)));
     for (size_t k = 0; k < serviceArray.count(); ++k) {
         const Value table = priceList(serviceArray[k]["price"]);
         if (int(table.count()) < renshu_index) {
@@ -365,9 +373,18 @@ bool YTChoiceReserveViewController::sumMoney() {
         }
         if (auto l = jiageView->viewWithTagAs<Label>(801 + int64_t(k)))
             l->setText("￥" + table[size_t(renshu_index - 1)].stringValue());
-        total += centsOf(table[size_t(renshu_index - 1)]).value_or(0);
+        const auto entry = rules::priceAmount(table[size_t(renshu_index - 1)]);
+        if (!entry && centsOf(table[size_t(renshu_index - 1)])) {
+            dataFault();
+            return false;
+        }
+        total.add(entry.value_or(0));
     }
-    sumCents = total;
+    if (!total.value()) {
+        dataFault();
+        return false;
+    }
+    sumCents = *total.value();
     showTotal();
     return true;
 }
@@ -375,7 +392,7 @@ bool YTChoiceReserveViewController::sumMoney() {
 void YTChoiceReserveViewController::showTotal() {
     int64_t amount = sumCents;
     if (CouponDic.isObject() && CouponDic.count() > 0) {
-        const int64_t coupon = centsOf(CouponDic["qmoney"]).value_or(0);
+        const int64_t coupon = rules::orderAmount(CouponDic["qmoney"]).value_or(0);
         if (CouponDic["qline"].stringValue() == "1" && CouponDic["qtype"].stringValue() == "201")
             amount = coupon;
         else

@@ -45,6 +45,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/WebView.h"
+#include "rules/Money.h"
 #include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
@@ -168,7 +169,7 @@ void YTSelectPaymentViewController::showTotal() {
     if (!nomeyLab) return;
     if (!totalmoney) return nomeyLab->setText("");
     int64_t cents = *totalmoney;
-    if (CouponDic.isObject()) cents = std::max<int64_t>(0, cents - centsOf(CouponDic["money"]).value_or(0));
+    if (CouponDic.isObject()) cents = std::max<int64_t>(0, cents - rules::orderAmount(CouponDic["money"]).value_or(0));
     nomeyLab->setAttributedText(amountText("￥", formatCents(cents)));
 }
 
@@ -251,14 +252,15 @@ void YTSelectPaymentViewController::ServiceNotif(const Notification& n) {
     if (a.has("tubu")) tubuDic = a["tubu"];
     if (a.has("daiche")) daicheDic = a["daiche"];
     if (a.has("jieji")) jiejiDic = a["jieji"];
-    int64_t total = 0;
+    rules::CentsSum total;
     totalDic = Value::object();
     for (auto [key, choice] : {std::pair{"tubu", &tubuDic}, std::pair{"daiche", &daicheDic}, std::pair{"jieji", &jiejiDic}})
         if (choice->isObject() && (*choice)["date"].count() > 0) {
-            total += std::max<int64_t>(0, centsOf((*choice)["nomey"]).value_or(0));
+            total.add(rules::orderAmount((*choice)["nomey"]).value_or(0));
             totalDic.set(key, *choice);
         }
-    totalmoney = total;
+    // Past the order ceiling there is no total: the amount shows empty.
+    totalmoney = total.value();
     tableView->reloadData();
     showTotal();
     stopObserving(this, YTServiceViewController::kAnswer);

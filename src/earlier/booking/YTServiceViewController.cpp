@@ -42,6 +42,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/WebView.h"
+#include "rules/Money.h"
 #include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
@@ -233,18 +234,18 @@ void YTServiceViewController::viewDidLoad() {
     iswalk = guideDic["service"]["pp_run"].intValue() == 1;
     if (totalDic["tubu"].isObject()) {
         dateArray = textList(totalDic["tubu"]["date"]);
-        renshuNumber = std::clamp(int(totalDic["tubu"]["renshu"].intValue()), 1, 8);
-        tubumoney = centsOf(totalDic["tubu"]["nomey"]).value_or(tubumoney);
+        renshuNumber = int(std::clamp<int64_t>(totalDic["tubu"]["renshu"].intValue(), 1, rules::kMaxServiceTravellers));
+        tubumoney = rules::orderAmount(totalDic["tubu"]["nomey"]).value_or(tubumoney);
     }
     if (totalDic["daiche"].isObject()) {
         dateArray1 = textList(totalDic["daiche"]["date"]);
-        renshuNumber1 = std::clamp(int(totalDic["daiche"]["renshu"].intValue()), 1, 8);
-        daichemoney = centsOf(totalDic["daiche"]["nomey"]).value_or(daichemoney);
+        renshuNumber1 = int(std::clamp<int64_t>(totalDic["daiche"]["renshu"].intValue(), 1, rules::kMaxServiceTravellers));
+        daichemoney = rules::orderAmount(totalDic["daiche"]["nomey"]).value_or(daichemoney);
     }
     if (totalDic["jieji"].isObject()) {
         dateArray2 = textList(totalDic["jieji"]["date"]);
-        renshuNumber2 = std::max(1, int(totalDic["jieji"]["renshu"].intValue()));
-        jiejimoney = centsOf(totalDic["jieji"]["nomey"]).value_or(0);
+        renshuNumber2 = int(std::clamp<int64_t>(totalDic["jieji"]["renshu"].intValue(), 1, rules::kMaxTransferTrips));
+        jiejimoney = rules::orderAmount(totalDic["jieji"]["nomey"]).value_or(0);
         iswalk = totalDic["jieji"]["iswalk"].stringValue() == "徒步接机";
     }
     imgScrollView->setContentOffset({serviceIndex * W, 0});
@@ -304,8 +305,9 @@ void YTServiceViewController::showPrice(int64_t cents) {
 void YTServiceViewController::recompute() {
     const std::string kind = currentKind();
     if (kind == "pay2_iocn3") {
-        auto perTrip = centsOf(cityDic[iswalk ? "pp_run" : "pp_car"]).value_or(0);
-        jiejimoney = perTrip * renshuNumber2;
+        // A per-trip price past the ceiling is none, as one that is no amount.
+        auto perTrip = rules::priceAmount(cityDic[iswalk ? "pp_run" : "pp_car"]).value_or(0);
+        jiejimoney = rules::timesCount(perTrip, renshuNumber2).value_or(0);
         return showPrice(jiejimoney);
     }
     const bool walk = kind != "pay2_iocn2";
@@ -381,14 +383,15 @@ void YTServiceViewController::JianCilck() {
 void YTServiceViewController::JiaCilck() {
     const std::string kind = currentKind();
     if (kind == "pay2_iocn3") {
+        if (renshuNumber2 >= rules::kMaxTransferTrips) return;
         ++renshuNumber2;
         renshuLab->setAttributedText(ColorAttributedString(std::to_string(renshuNumber2), "次"));
         return recompute();
     }
     int& n = kind == "pay2_iocn2" ? renshuNumber1 : renshuNumber;
-    if (n >= 8) {
+    if (n >= rules::kMaxServiceTravellers) {
         alertShowWithMsg("超过8人请联系客服");
-        n = 8;
+        n = rules::kMaxServiceTravellers;
     } else {
         ++n;
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "account/YTWebCouponViewController.h"
 #include "booking/YTChoicePaymentViewController.h"
 #include "earlier/booking/EarlierBookingFixture.h"
@@ -106,6 +108,47 @@ TEST_F(EarlierLineForm, StartingPersonsGiveThePricePerPerson) {
         EXPECT_EQ(f->renshu_index, c.persons);
         EXPECT_TRUE(driver().find(ViewQuery::text(c.perPerson))) << c.perPerson;
         EXPECT_EQ(total(f), c.total);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+// A price past the ceiling, for the persons at the start, reached by adding
+// persons, or of a chosen service, is bad data as a short table is: the
+// form says so and closes, never totalling a wrapped amount.
+TEST_F(EarlierLineForm, APricePastTheCeilingIsBadDataNeverAWrappedTotal) {
+    Value pricedService = detail();
+    Value services = pricedService["servics"];
+    Value lunch = services[size_t(1)];
+    lunch.set("price", prices({"5764607523034234.89"}));
+    services.at(1) = lunch;
+    pricedService.set("servics", services);
+    struct Case {
+        const char* what;
+        Value answer;
+        std::function<void(const std::shared_ptr<YTChoiceReserveViewController>&)> steps;
+    };
+    const std::vector<Case> cases = {
+        {"at the start", detail(3, 4, "5764607523034234.89"), [](const auto&) {}},
+        {"by adding persons", detail(1, 4, "1000000.01"),
+         [&](const auto& f) {
+             EXPECT_EQ(total(f), "合计：￥1100.00");
+             ASSERT_TRUE(tapId("more"));
+             EXPECT_EQ(total(f), "合计：￥2000.00");
+             ASSERT_TRUE(tapId("more"));
+         }},
+        {"a chosen service", pricedService, [&](const auto& f) { tapOn(service(f, 1)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->scriptJson("/enjoy/getGameDetail", ok(c.answer));
+        auto f = openForm();
+        ASSERT_TRUE(f);
+        c.steps(f);
+        EXPECT_TRUE(toastShows("数据异常"));
+        advance(1);
+        settle();
+        EXPECT_NE(top<YTChoiceReserveViewController>(), f) << "the form closes";
         nav->popToRootViewControllerAnimated(false);
         settle();
     }

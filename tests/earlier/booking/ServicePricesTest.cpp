@@ -10,6 +10,7 @@
 #include "earlier/booking/YTCalendarViewController.h"
 #include "earlier/booking/YTSelectPaymentViewController.h"
 #include "earlier/booking/YTServiceViewController.h"
+#include "rules/Money.h"
 
 using namespace plat;
 using earliertest::EarlierBookingTest;
@@ -158,6 +159,47 @@ TEST_F(EarlierServicePrices, TransferTripsFollowTheDatesAndTheKind) {
     ASSERT_TRUE(tapId("left"));
     EXPECT_EQ(p->pickView->H(), 0);
     EXPECT_EQ(textOf(p->renLab), "选择人数");
+}
+
+// Trips stop at a pick-up and a drop-off on each day the calendar offers,
+// an earlier choice past that included; a per-trip price past the ceiling
+// prices no trip, never a wrapped amount.
+TEST_F(EarlierServicePrices, TripsStopAtTheMostOfferedAndAPerTripPricePastTheCeilingIsNone) {
+    auto earlier = [](const char* trips) {
+        return Value::object({{"jieji", Value::object({{"renshu", trips},
+                                                       {"date", Value::array({"20260521"})},
+                                                       {"nomey", "200.00"},
+                                                       {"iswalk", "徒步接机"}})}});
+    };
+    const std::string most = "￥" + formatCents(int64_t(20000) * rules::kMaxTransferTrips);
+    auto p = openPage(rows({"pp_run_car"}), 0, earlier("731"));
+    ASSERT_TRUE(tapId("plus"));
+    EXPECT_EQ(p->renshuNumber2, rules::kMaxTransferTrips);
+    EXPECT_EQ(price(p), most);
+    ASSERT_TRUE(tapId("plus"));
+    EXPECT_EQ(p->renshuNumber2, rules::kMaxTransferTrips);
+    EXPECT_EQ(price(p), most);
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+
+    // 2^32 + 1 would read as one trip through a narrowing cast.
+    auto q = openPage(rows({"pp_run_car"}), 0, earlier("4294967297"));
+    EXPECT_EQ(q->renshuNumber2, rules::kMaxTransferTrips);
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+
+    Value city = earliertest::city();
+    city.set("pp_run", "5764607523034234.89");
+    open("YTServiceViewController", Value::object({{"fuwuArray", rows({"pp_run_car"})},
+                                                   {"serviceIndex", 0},
+                                                   {"guideDic", earliertest::guide()},
+                                                   {"cityDic", city},
+                                                   {"totalDic", Value::object()}}));
+    auto r = top<YTServiceViewController>();
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(tapId("plus"));
+    EXPECT_EQ(r->renshuNumber2, 2);
+    EXPECT_EQ(price(r), "￥0.00");
 }
 
 TEST_F(EarlierServicePrices, AKindTheGuideDoesNotOfferIsRefused) {
