@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/StackFixture.h"
+#include "booking/BookingFormScreen.h"
+#include "booking/YTTravelReserveViewController.h"
 #include "net/SignedInState.h"
 #include "platform/automation/Driver.h"
 #include "platform/foundation/Dates.h"
@@ -115,6 +117,25 @@ protected:
     }
     void shot(const std::string& name) {
         if (const char* dir = std::getenv("BOOKING_SHOTS")) driver().screenshot(std::string(dir) + "/" + name + ".png");
+    }
+};
+
+// The guide booking form opened for guide 7, its rows read and tapped as a person would.
+class GuideFormTest : public BookingTest {
+protected:
+    std::shared_ptr<YTTravelReserveViewController> open() {
+        auto f = std::make_shared<YTTravelReserveViewController>();
+        f->dataDic = plat::Value::object({{"guide", plat::Value::object({{"uid", "7"}})}, {"services", plat::Value::array()}});
+        push(f);
+        idle();
+        settle();
+        return f;
+    }
+    std::string priceLabel(const std::shared_ptr<YTTravelReserveViewController>& f, int i) {
+        return textOf(f->serviceListView->viewWithTag(BookingFormScreen::kPriceTag + i));
+    }
+    void toggle(const std::shared_ptr<YTTravelReserveViewController>& f, int i) {
+        tapOn(f->serviceListView->viewWithTag(BookingFormScreen::kHeaderTag + i));
     }
 };
 

@@ -20,27 +20,13 @@ Value offerServices() {
                                  "http://127.0.0.1:9/a.jpg,http://127.0.0.1:9/b.jpg,http://127.0.0.1:9/c.jpg,http://127.0.0.1:9/d.jpg")});
 }
 
-class GuideForm : public BookingTest {
+class GuideForm : public bookingtest::GuideFormTest {
 protected:
     void SetUp() override {
         BookingTest::SetUp();
         server->scriptJson("/city/guide/lijiyuding",
                            ok(Value::object({{"guide", bookingtest::guideRecord()}, {"services", offerServices()}})));
         server->scriptJson("/personal/disbookdate", ok(Value::array()));
-    }
-    std::shared_ptr<YTTravelReserveViewController> open() {
-        auto f = std::make_shared<YTTravelReserveViewController>();
-        f->dataDic = Value::object({{"guide", Value::object({{"uid", "7"}})}, {"services", Value::array()}});
-        push(f);
-        idle();
-        settle();
-        return f;
-    }
-    std::string priceLabel(const std::shared_ptr<YTTravelReserveViewController>& f, int i) {
-        return textOf(f->serviceListView->viewWithTag(BookingFormScreen::kPriceTag + i));
-    }
-    void toggle(const std::shared_ptr<YTTravelReserveViewController>& f, int i) {
-        tapOn(f->serviceListView->viewWithTag(BookingFormScreen::kHeaderTag + i));
     }
     // Days through the calendar, as a person picks them (May 2026: day d is tag 605 + d).
     void pickDays(const std::shared_ptr<YTTravelReserveViewController>& f, std::initializer_list<int> days) {

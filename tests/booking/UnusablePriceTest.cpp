@@ -18,26 +18,12 @@ using bookingtest::service;
 
 namespace {
 
-class UnusablePrice : public BookingTest {
+class UnusablePrice : public bookingtest::GuideFormTest {
 protected:
     void offer(const Value& services) {
         server->scriptJson("/city/guide/lijiyuding",
                            ok(Value::object({{"guide", bookingtest::guideRecord()}, {"services", services}})));
         server->scriptJson("/personal/disbookdate", ok(Value::array()));
-    }
-    std::shared_ptr<YTTravelReserveViewController> open() {
-        auto f = std::make_shared<YTTravelReserveViewController>();
-        f->dataDic = Value::object({{"guide", Value::object({{"uid", "7"}})}, {"services", Value::array()}});
-        push(f);
-        idle();
-        settle();
-        return f;
-    }
-    std::string priceLabel(const std::shared_ptr<YTTravelReserveViewController>& f, int i) {
-        return textOf(f->serviceListView->viewWithTag(BookingFormScreen::kPriceTag + i));
-    }
-    void toggle(const std::shared_ptr<YTTravelReserveViewController>& f, int i) {
-        tapOn(f->serviceListView->viewWithTag(BookingFormScreen::kHeaderTag + i));
     }
     // Plays the calendar: every day it offers, from today on.
     void answerEveryDay(const std::shared_ptr<YTTravelReserveViewController>& f) {

@@ -53,6 +53,24 @@ protected:
             if (s["SERVICE_TITLE"] == title) return s["ID"].stringValue();
         return {};
     }
+    // A featured line and a service of guide 1001's priced for one traveller
+    // alone, as travellers are offered them.
+    void addOffersForOne(std::string& line, std::string& service) {
+        ASSERT_EQ(post("/choiceManage/addGame?agent=ABC",
+                       Value::object({{"game_title", "一人小径"}, {"game_content", "只为一人"}, {"cover_img", ""},
+                                      {"game_img", ""}, {"game_day", "1"}, {"game_prices", R"({"price":["500"]})"}}),
+                       guide)["errCode"],
+                  "0000");
+        ASSERT_EQ(post("/service15/addService?agent=ABC",
+                       Value::object({{"serviceTitle", "一人陪游"}, {"serviceType", "51"}, {"serviceContent", "只为一人"},
+                                      {"serviceImg", ""}, {"price", R"({"price":["300"]})"}}),
+                       guide)["errCode"],
+                  "0000");
+        line = lineOf1001("一人小径");
+        service = serviceTitled("一人陪游");
+        ASSERT_FALSE(line.empty());
+        ASSERT_FALSE(service.empty());
+    }
     size_t ordersOfTraveller() {
         size_t n = 0;
         const Value kept = world();
@@ -138,19 +156,8 @@ TEST_F(SamplePrices, EveryPathThatKeepsAPriceOrSetsAnAmountRefusesOneThatIsNotAb
 // is refused on every booking path, and books nothing; as many as it is
 // priced for are booked at the line's price.
 TEST_F(SamplePrices, EveryBookingPathRefusesMoreTravellersThanItsLineIsPricedFor) {
-    ASSERT_EQ(post("/choiceManage/addGame?agent=ABC",
-                   Value::object({{"game_title", "一人小径"}, {"game_content", "只为一人"}, {"cover_img", ""},
-                                  {"game_img", ""}, {"game_day", "1"}, {"game_prices", R"({"price":["500"]})"}}),
-                   guide)["errCode"],
-              "0000");
-    ASSERT_EQ(post("/service15/addService?agent=ABC",
-                   Value::object({{"serviceTitle", "一人陪游"}, {"serviceType", "51"}, {"serviceContent", "只为一人"},
-                                  {"serviceImg", ""}, {"price", R"({"price":["300"]})"}}),
-                   guide)["errCode"],
-              "0000");
-    const std::string forOne = lineOf1001("一人小径"), serviceForOne = serviceTitled("一人陪游");
-    ASSERT_FALSE(forOne.empty());
-    ASSERT_FALSE(serviceForOne.empty());
+    std::string forOne, serviceForOne;
+    ASSERT_NO_FATAL_FAILURE(addOffersForOne(forOne, serviceForOne));
     // Each booking taken on a day of its own: a day booked is held.
     auto lineOrder = [&](const std::string& line, int travellers, int ahead = 25) {
         return Value::object({{"areaLine_id", line}, {"game_num", std::to_string(travellers)}, {"start_date", day(ahead)},
@@ -243,19 +250,8 @@ TEST_F(SamplePrices, EveryPathThatKeepsAPriceOrSetsAnAmountRefusesOnePastItsCeil
 // every booking path of both generations, however large, and book nothing:
 // none wraps into a small count or a small amount.
 TEST_F(SamplePrices, EveryBookingPathRefusesCountsPastWhatItsFormOffers) {
-    ASSERT_EQ(post("/choiceManage/addGame?agent=ABC",
-                   Value::object({{"game_title", "一人小径"}, {"game_content", "只为一人"}, {"cover_img", ""},
-                                  {"game_img", ""}, {"game_day", "1"}, {"game_prices", R"({"price":["500"]})"}}),
-                   guide)["errCode"],
-              "0000");
-    ASSERT_EQ(post("/service15/addService?agent=ABC",
-                   Value::object({{"serviceTitle", "一人陪游"}, {"serviceType", "51"}, {"serviceContent", "只为一人"},
-                                  {"serviceImg", ""}, {"price", R"({"price":["300"]})"}}),
-                   guide)["errCode"],
-              "0000");
-    const std::string forOne = lineOf1001("一人小径"), serviceForOne = serviceTitled("一人陪游");
-    ASSERT_FALSE(forOne.empty());
-    ASSERT_FALSE(serviceForOne.empty());
+    std::string forOne, serviceForOne;
+    ASSERT_NO_FATAL_FAILURE(addOffersForOne(forOne, serviceForOne));
     // 2^32 + 1 reads as 1 through a narrowing cast.
     const std::string wraps = std::to_string((int64_t(1) << 32) + 1);
     const Value lineOrder = Value::object({{"areaLine_id", forOne}, {"game_num", wraps}, {"start_date", day(25)},
@@ -315,19 +311,8 @@ TEST_F(SamplePrices, EveryBookingPathRefusesCountsPastWhatItsFormOffers) {
 // A world kept before prices had a ceiling may hold one past it: no booking
 // path charges it, on either generation's screens, and nothing is booked.
 TEST_F(SamplePrices, APriceKeptPastTheCeilingIsBookedByNoPath) {
-    ASSERT_EQ(post("/choiceManage/addGame?agent=ABC",
-                   Value::object({{"game_title", "一人小径"}, {"game_content", "只为一人"}, {"cover_img", ""},
-                                  {"game_img", ""}, {"game_day", "1"}, {"game_prices", R"({"price":["500"]})"}}),
-                   guide)["errCode"],
-              "0000");
-    ASSERT_EQ(post("/service15/addService?agent=ABC",
-                   Value::object({{"serviceTitle", "一人陪游"}, {"serviceType", "51"}, {"serviceContent", "只为一人"},
-                                  {"serviceImg", ""}, {"price", R"({"price":["300"]})"}}),
-                   guide)["errCode"],
-              "0000");
-    const std::string forOne = lineOf1001("一人小径"), serviceForOne = serviceTitled("一人陪游");
-    ASSERT_FALSE(forOne.empty());
-    ASSERT_FALSE(serviceForOne.empty());
+    std::string forOne, serviceForOne;
+    ASSERT_NO_FATAL_FAILURE(addOffersForOne(forOne, serviceForOne));
     const std::string huge = R"({"price":["5764607523034234.89"]})";
     server->stop();
     Value kept = world();
