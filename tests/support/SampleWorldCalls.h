@@ -76,6 +76,15 @@ protected:
         EXPECT_EQ(a["errCode"].stringValue(), "0000") << a.toJson();
         return a;
     }
+    // A new account of that number, registered as the screens register one.
+    void registerAccount(const std::string& phone) {
+        post("/regist/getCode", plat::Value::object({{"phone", phone}, {"phoneType", "86"}}));
+        const std::string code = lastCookie;
+        ASSERT_EQ(post("/regist/15/validCode",
+                       plat::Value::object({{"phone", phone}, {"phoneType", "86"}, {"code", sample::kSmsCode}}), code)["errCode"],
+                  "0000");
+        ASSERT_EQ(post("/regist/registpwd", plat::Value::object({{"pwd", "123456"}}), code)["errCode"], "0000");
+    }
     // The whole answer of an upload of the bytes as part "file1".
     plat::Value uploadAnswer(const std::string& session, const std::string& bytes) {
         plat::HttpRequest up;

@@ -45,15 +45,6 @@ protected:
     static std::string day(int ahead) {
         return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyyMMdd");
     }
-    // A new account of that number, registered as the screens register one.
-    void registerAccount(const std::string& phone) {
-        post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}));
-        const std::string code = lastCookie;
-        ASSERT_EQ(post("/regist/15/validCode", Value::object({{"phone", phone}, {"phoneType", "86"}, {"code", sample::kSmsCode}}),
-                       code)["errCode"],
-                  "0000");
-        ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "123456"}}), code)["errCode"], "0000");
-    }
     // The first service id a guide's booking offers.
     std::string offeredService(const std::string& guideUid) {
         const Value offer = post("/city/guide/lijiyuding?guide_id=" + guideUid, Value::object())["respBody"];

@@ -47,14 +47,6 @@ protected:
     Value world() { return testsupport::keptWorld(folder.path() + "/world"); }
     static std::string day(int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyyMMdd"); }
     static std::string dashed(int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyy-MM-dd"); }
-    void registerAccount(const std::string& phone) {
-        post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}));
-        const std::string code = lastCookie;
-        ASSERT_EQ(post("/regist/15/validCode", Value::object({{"phone", phone}, {"phoneType", "86"}, {"code", sample::kSmsCode}}),
-                       code)["errCode"],
-                  "0000");
-        ASSERT_EQ(post("/regist/registpwd", Value::object({{"pwd", "123456"}}), code)["errCode"], "0000");
-    }
 
     // The booking paths, each booking guide 1001 (line 2001 is his) from that day.
     enum class Path { GuideService, Line, FirstService, FirstLine };
