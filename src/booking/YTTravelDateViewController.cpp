@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "booking/YTTravelDateViewController.h"
 
 #include "screenkit/BookingParts.h"
@@ -115,6 +116,17 @@ void YTTravelDateViewController::Successful(const Value& answer) {
         if (!day.empty()) busy.push_back(day);
     }
     dataArray = std::move(busy);
+    // A day chosen on an earlier visit that is busy now (another booking took
+    // it since) is chosen no more: a grey cell could never be tapped off again.
+    Value kept = Value::array();
+    for (const auto& d : dateArray.items()) {
+        const std::string key = d.stringValue();
+        const bool nowBusy = key.size() == 8 &&
+                             std::find(dataArray->begin(), dataArray->end(),
+                                       key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2)) != dataArray->end();
+        if (!nowBusy) kept.push(d);
+    }
+    dateArray = kept;
     initContentonth();
 }
 

@@ -153,6 +153,22 @@ TEST_F(TravelCalendar, ChoosingInOrderUnchoosingAndSaving) {
     EXPECT_EQ(topClass(), "YTBaseViewController");
 }
 
+// A day chosen on an earlier visit that another booking took since is no
+// longer chosen when the calendar opens again: it shows grey and unchosen, and
+// saving hands back only the days still free.
+TEST_F(TravelCalendar, AChosenDayThatIsBusyNowIsChosenNoMore) {
+    server->scriptJson("/personal/disbookdate", busy({"2026-05-20"}));
+    auto c = open(Value::array({"20260520", "20260522"}));
+    apptest::Observed answers("dateCilck");
+    EXPECT_FALSE(c->cellButton(mayTag(20))->isSelected());
+    EXPECT_FALSE(c->cellButton(mayTag(20))->isEnabled());
+    EXPECT_TRUE(c->cellButton(mayTag(22))->isSelected());
+    EXPECT_EQ(c->dateArray, Value::array({"20260522"}));
+    tapOn(c->nav_rightBtn);
+    ASSERT_EQ(answers.infos.size(), 1u);
+    EXPECT_EQ(answers.infos[0], Value::object({{"date", Value::array({"20260522"})}}));
+}
+
 TEST_F(TravelCalendar, TheLastCellChoosesItsDayAndTurnsTheMonth) {
     server->scriptJson("/personal/disbookdate", busy({}));
     auto c = open();
