@@ -136,6 +136,7 @@ std::string WorldOrder::statusAt(double now) const {
 }
 
 bool WorldOrder::holdsDays(double now) const {
+    if (sample) return false;
     const std::string status = statusAt(now);
     if (status == "0") return !expired(now);
     return status == "1" || status == "2" || status == "3";
@@ -1047,7 +1048,8 @@ Value SampleWorld::orderValue(const WorldOrder& o) {
                           {"policy", o.policy},
                           {"refundQuote", o.refundQuote},
                           {"refundDay", o.refundDay},
-                          {"settled", o.settled}});
+                          {"settled", o.settled},
+                          {"sample", o.sample}});
 }
 
 Value SampleWorld::uploadValue(const WorldUpload& u) {
@@ -1175,6 +1177,7 @@ void SampleWorld::fromValue(const Value& v) {
         w.refundDay = o["refundDay"].stringValue();
         // Only a state the world records: anything else is none.
         if (const std::string settled = o["settled"].stringValue(); settled == "2" || settled == "4") w.settled = settled;
+        w.sample = o["sample"].boolValue();
     }
     for (const auto& [k, x] : v["itineraries"].members()) itineraries[k] = x;
     for (const auto& [k, x] : v["busyDays"].members())

@@ -100,6 +100,11 @@ struct WorldOrder {
     // ended, "4" its refund settled; empty while none was. Moving the world's
     // day back later changes neither.
     std::string settled;
+    // Made by the sample world to show an account an order in each state
+    // (every account gets its own on the same days): it holds none of its
+    // guide's days, so no account's samples take a day from a real booking
+    // or fill a guide's calendar.
+    bool sample = false;
     bool operator==(const WorldOrder&) const = default;
 
     // The person confirmed one of its hand-offs on the payment service's page.
@@ -134,7 +139,7 @@ struct WorldOrder {
     // records it, it is read from the clock, so both sides read the same.
     std::string statusAt(double now) const;
     // Whether it holds its guide's days now: unpaid within its hour to pay,
-    // or paid and not refunded.
+    // or paid and not refunded; a sample order never.
     bool holdsDays(double now) const;
     // The traveller applied for its refund ("is_confirm_payment" "2").
     bool refundApplied() const { return record["is_confirm_payment"].stringValue() == "2"; }

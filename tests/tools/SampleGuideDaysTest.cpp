@@ -154,6 +154,35 @@ TEST_F(SampleGuideDays, EveryBookingPathRefusesADayAnotherOrderOrTheGuideHolds) 
     EXPECT_EQ(free["errCode"], "0000") << free.toJson();
 }
 
+// The orders the sample world makes to show an account one in each state
+// hold none of the guide's days: made at an account's first look at its
+// lists, they never take a day a real booking holds, and no number of
+// accounts fills a guide's calendar with them.
+TEST_F(SampleGuideDays, SampleOrdersHoldNoDayAndTakeNoneFromARealBooking) {
+    // The sample's orders of guide 1001 fall on these days ahead.
+    const std::vector<int> sampleDays = {12, 13, 14, 20, 21, 22, 24, 25, 40, 41};
+    const Value booked = book(Path::GuideService, second, {day(40)});
+    ASSERT_EQ(booked["errCode"], "0000") << booked.toJson();
+    // Each account's first look at its list makes its sample orders.
+    for (const char* phone : {"13755500011", sample::kTravellerPhone}) {
+        const std::string uid = logIn(phone)["respBody"]["user"]["uid"].stringValue();
+        ASSERT_NE(fetch("/personal/queryOrderList?uid=" + uid + "&tabIndex=0", lastCookie).body.find("订单 "), std::string::npos);
+    }
+    size_t samples = 0;
+    const Value kept = world();
+    for (const auto& [id, o] : kept["orders"].members()) samples += o["sample"].boolValue() && o["guideUid"] == "1001";
+    EXPECT_GT(samples, 10u);
+    const auto list = busy();
+    EXPECT_EQ(list.count(dashed(40)) ? list.at(dashed(40)) : "", "0");
+    EXPECT_EQ(ordersHeld(list), 1u) << "only the real booking holds a day";
+    EXPECT_EQ(book(Path::GuideService, first, {day(40)})["errCode"], "0001");
+    for (int d : sampleDays) {
+        if (d == 40) continue;
+        const Value taken = book(Path::GuideService, first, {day(d)});
+        EXPECT_EQ(taken["errCode"], "0000") << d << " " << taken.toJson();
+    }
+}
+
 // A new account books the guide's whole year and never pays: every day is
 // his order's for its hour to pay, and free again once that hour is past, for
 // the calendars and for every booking; the order itself stays listed as it was.

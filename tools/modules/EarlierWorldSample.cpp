@@ -153,6 +153,7 @@ std::optional<WorldOrder> serviceOrder(SampleWorld& world, const Plan& p, const 
                                   {"content", content.toJson()}});
     setGuide(record, g);
     WorldOrder o;
+    o.sample = true;
     o.buyer = p.buyer;
     o.guideUid = p.guideUid;
     o.policy = world.currentPolicy(p.guideUid);
@@ -221,6 +222,7 @@ std::optional<WorldOrder> lineOrder(SampleWorld& world, const std::string& buyer
                                   {"content", content.toJson()}});
     setGuide(record, g);
     WorldOrder o;
+    o.sample = true;
     o.buyer = buyerUid;
     o.guideUid = guideUid;
     o.policy = world.currentPolicy(guideUid);

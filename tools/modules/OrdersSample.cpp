@@ -105,6 +105,7 @@ private:
             const std::string start = sampleStart(status, days, 20);
             const std::string id = world_.newOrderId(770000);
             SampleOrder o;
+            o.sample = true;
             o.buyer = c.uid;
             o.guideUid = guideUid;
             o.record = Value::object({{"id", id},
@@ -197,6 +198,7 @@ private:
             const std::string start = sampleStart(status, int(line["day"].intValue()), 10);
             const std::string id = world_.newOrderId(780000);
             SampleOrder o;
+            o.sample = true;
             o.buyer = buyer;
             o.guideUid = guideUid;
             o.record = Value::object({{"id", id},
