@@ -895,7 +895,8 @@ SampleWorld::UploadRoom SampleWorld::reserveUploads(const std::string& uid, uint
     }
     auto take = [&](uint64_t& from, uint64_t n) { from -= std::min(from, n); };
     // The books are as last settled: what this request changed of the uploads so far counts as it is now.
-    for (const auto& name : uploads.notedKeys()) {
+    const std::vector<std::string> changed = uploads.notedKeys();
+    for (const auto& name : changed) {
         if (const WorldUpload* was = uploads.was(name)) {
             take(usedInAll, was->size);
             if (was->owner == uid) take(used, was->size);
@@ -910,29 +911,44 @@ SampleWorld::UploadRoom SampleWorld::reserveUploads(const std::string& uid, uint
         // As the messaging relay does with its files: the oldest uploads that
         // nothing names any more (a picture replaced, or never used) make way,
         // once they are old enough not to be on their way into a record: the
-        // account's own first, then, for the room of all, any account's.
+        // account's own first, then, for the room of all, any account's. What
+        // names them is read as last written (the upload path changes no
+        // record before it asks).
         const double now = plat::currentDate();
-        std::vector<std::pair<double, std::string>> own;
-        for (const auto* kv : uploads.where(0, uid))
-            if (now - kv->second.at >= kUnnamedUploadAge && !named(kv->first)) own.emplace_back(kv->second.at, kv->first);
-        std::sort(own.begin(), own.end());
+        auto oldEnough = [&](double at) { return now - at >= kUnnamedUploadAge; };
         std::vector<std::string> going;
-        for (const auto& [at, name] : own) {
-            if (fits()) break;
-            const uint64_t size = uploads.get(name)->size;
-            take(used, size);
-            take(usedInAll, size);
-            going.push_back(name);
-        }
-        // Only the room of all is short: any account's, oldest first.
-        if (!fits() && used + bytes <= room)
-            for (const auto& [at, name] : unnamedByAge_) {
-                if (fits() || now - at < kUnnamedUploadAge) break;
-                const WorldUpload* u = uploads.get(name);
-                if (!u || u->at != at || u->owner == uid) continue;  // gone or changed since, or already looked at
-                take(usedInAll, u->size);
+        // Oldest first: those of `index` old enough, merged with those this
+        // request changed (as they are now) that `mine` takes, while `short_`.
+        auto makeWay = [&](const std::set<std::pair<double, std::string>>* index, bool mine, auto short_) {
+            std::vector<std::pair<double, std::string>> extra;
+            for (const auto& name : changed)
+                if (const WorldUpload* u = uploads.get(name);
+                    u && (u->owner == uid) == mine && oldEnough(u->at) && !named(name))
+                    extra.emplace_back(u->at, name);
+            std::sort(extra.begin(), extra.end());
+            auto it = index ? index->begin() : decltype(index->begin())();
+            size_t e = 0;
+            // Those this request changed are taken as they are now, from `extra`.
+            auto skip = [&](const std::string& name) {
+                return std::binary_search(changed.begin(), changed.end(), name) ||
+                       (uploads.get(name)->owner == uid) != mine;
+            };
+            while (short_()) {
+                while (index && it != index->end() && skip(it->second)) ++it;
+                const bool fromIndex = index && it != index->end() && oldEnough(it->first) &&
+                                       (e == extra.size() || *it < extra[e]);
+                if (!fromIndex && e == extra.size()) return;
+                const std::string& name = fromIndex ? (it++)->second : extra[e++].second;
+                const uint64_t size = uploads.get(name)->size;
+                if (mine) take(used, size);
+                take(usedInAll, size);
                 going.push_back(name);
             }
+        };
+        const auto own = unnamedOf_.find(uid);
+        makeWay(own == unnamedOf_.end() ? nullptr : &own->second, true, [&] { return !fits(); });
+        // Only the room of all is short: any account's, oldest first.
+        if (used + bytes <= room) makeWay(&unnamedByAge_, false, [&] { return !fits(); });
         // A refused upload changes nothing.
         if (!fits()) return used + bytes > room ? UploadRoom::AccountFull : UploadRoom::AllFull;
         // Their files go once the records that drop them are written.
@@ -1008,12 +1024,26 @@ void SampleWorld::bookUpload(const std::string& name, const WorldUpload* was, co
             if (k->second == 0) keptBy_.erase(k);
         }
         keptInAll_ -= std::min(keptInAll_, was->size);
-        unnamedByAge_.erase({was->at, name});
+        bookNaming(name, *was, true);
     }
     if (now) {
         if (now->size) keptBy_[now->owner] += now->size;
         keptInAll_ += now->size;
-        if (!named(name)) unnamedByAge_.insert({now->at, name});
+        bookNaming(name, *now, named(name));
+    }
+}
+
+void SampleWorld::bookNaming(const std::string& name, const WorldUpload& u, bool isNamed) {
+    const std::pair<double, std::string> entry{u.at, name};
+    if (!isNamed) {
+        unnamedByAge_.insert(entry);
+        unnamedOf_[u.owner].insert(entry);
+        return;
+    }
+    unnamedByAge_.erase(entry);
+    if (auto own = unnamedOf_.find(u.owner); own != unnamedOf_.end()) {
+        own->second.erase(entry);
+        if (own->second.empty()) unnamedOf_.erase(own);
     }
 }
 
@@ -1029,6 +1059,7 @@ void SampleWorld::bookChanges(const RecordChanges& list) {
             namesIn(*c.value, now);
         }
         auto held = namesInRecord_.find(id);
+        if (held == namesInRecord_.end() ? now.empty() : held->second == now) continue;  // names the same
         if (held != namesInRecord_.end()) {
             for (const auto& t : held->second) {
                 auto r = nameRefs_.find(t);
@@ -1052,12 +1083,7 @@ void SampleWorld::bookChanges(const RecordChanges& list) {
     for (const auto& t : turned)
         for (size_t n = uploadStemAt(t, 0) + 1; n <= t.size(); ++n) {
             const std::string name = t.substr(0, n);
-            const WorldUpload* u = uploads.get(name);
-            if (!u) continue;
-            if (named(name))
-                unnamedByAge_.erase({u->at, name});
-            else
-                unnamedByAge_.insert({u->at, name});
+            if (const WorldUpload* u = uploads.get(name)) bookNaming(name, *u, named(name));
         }
 }
 
@@ -1067,6 +1093,7 @@ void SampleWorld::bookAll() {
     nameRefs_.clear();
     namesInRecord_.clear();
     unnamedByAge_.clear();
+    unnamedOf_.clear();
     for (const auto& c : everything()) {
         if (c.kind == "uploads" || c.kind == "listOrder" || !c.value) continue;
         std::vector<std::string> texts;

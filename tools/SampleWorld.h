@@ -182,7 +182,7 @@ public:
     RecordSet usedCodes{"usedCodes"};                           // redeemed coupon codes
     RecordSet seeded{"seeded"};                                 // "uid/kind": sample orders made for an account
     RecordMap<int64_t> counters{"counters", &number};           // id sequences by name
-    RecordMap<WorldUpload> uploads{"uploads", &uploadValue, {&uploadOwnerOf}};  // stored name -> who sent it, found by its sender
+    RecordMap<WorldUpload> uploads{"uploads", &uploadValue};    // stored name -> who sent it
 
     // The guides' offerings as each guide last set them on the management
     // pages, starting from the sample's: what travellers see and book.
@@ -566,18 +566,18 @@ private:
     std::string keptUploads() const;  // empty: none kept yet, and no store to keep them in
     std::string uploadFolder_;        // the private folder of a run without a store
     std::map<std::string, uint64_t> reserved_;  // uid -> bytes of its uploads being written
-    static std::string uploadOwnerOf(const WorldUpload& u) { return u.owner; }
-    // What the room check reads, as the records last settled, so it never
-    // looks past the account's own uploads: the bytes kept by each sender and
+    // What the room check reads, as the records last settled, so it looks at
+    // no upload but those that make way: the bytes kept by each sender and
     // in all; every text in a record (the uploads' own aside) that may name an
     // upload (from each "u<digits>_" on, at most 100 plain characters, the
     // longest a stored name is), with how often it occurs and which each
-    // record holds; and the uploads none of them names, by age.
+    // record holds; and the uploads none of them names, by age, in all and by sender.
     std::unordered_map<std::string, uint64_t> keptBy_;
     uint64_t keptInAll_ = 0;
     std::map<std::string, uint64_t> nameRefs_;
     std::unordered_map<std::string, std::vector<std::string>> namesInRecord_;  // kind '\n' key -> its texts
     std::set<std::pair<double, std::string>> unnamedByAge_;
+    std::unordered_map<std::string, std::set<std::pair<double, std::string>>> unnamedOf_;  // by sender
     // Some record names the upload: a text of theirs starts with its name.
     // One named otherwise than "u<digits>_…" cannot be found in them, so it is
     // taken as named and never made way for.
@@ -587,6 +587,7 @@ private:
     void bookChanges(const RecordChanges& list);
     void bookAll();
     void bookUpload(const std::string& name, const WorldUpload* was, const WorldUpload* now);
+    void bookNaming(const std::string& name, const WorldUpload& u, bool isNamed);
     // Uploads kept before their senders were recorded: the sender their name tells.
     void recordKeptUploads();
 };

@@ -261,4 +261,26 @@ TEST_F(SampleUploadRoom, ARequestsOwnChangesCountBeforeTheyAreWritten) {
     ASSERT_TRUE(world->save());
 }
 
+// An old upload this request reached (kept as a document since) makes way as
+// it is now, and counts once: the room needs both the account's and, then,
+// both of another's.
+TEST_F(SampleUploadRoom, AnUploadThisRequestReachedMakesWayOnce) {
+    const std::string mine = sample::kTravellerUid, theirs = "5002";
+    keep(mine, "u5001_1.jpg", 100);
+    later(1);
+    keep(mine, "u5001_2.jpg", 100);
+    later(1);
+    keep(theirs, "u5002_3.jpg", 100);
+    later(1);
+    keep(theirs, "u5002_4.jpg", 100);
+    later(11 * 60);
+    world->keepAsDocument("u5001_1.jpg");
+    world->keepAsDocument("u5002_3.jpg");
+    EXPECT_EQ(world->reserveUploads(mine, 200, 250, 250), Room::Given);
+    EXPECT_EQ(world->uploads.size(), 0u);
+    ASSERT_TRUE(world->save());
+    world->endUploads(mine, 200, {});
+    expectKept(mine, 0, 0);
+}
+
 }  // namespace
