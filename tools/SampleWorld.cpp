@@ -86,6 +86,7 @@ SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string
     if (data.comments.isObject()) sampleComments_ = data.comments;
     settleAll();
     if (!folder_.empty()) load();
+    bookAll();
 }
 
 double SampleWorld::now() const {
@@ -887,37 +888,68 @@ SampleWorld::UploadRoom SampleWorld::reserveUploads(const std::string& uid, uint
                                                     uint64_t roomInAll) {
     if (bytes > room) return UploadRoom::AccountFull;
     if (bytes > roomInAll) return UploadRoom::AllFull;
-    uint64_t used = reserved_.count(uid) ? reserved_[uid] : 0, usedInAll = 0;
-    for (const auto& [who, n] : reserved_) usedInAll += n;
-    for (const auto& [name, u] : uploads) {
-        usedInAll += u.size;
-        if (u.owner == uid) used += u.size;
+    uint64_t used = 0, usedInAll = keptInAll_;
+    if (auto k = keptBy_.find(uid); k != keptBy_.end()) used = k->second;
+    for (const auto& [who, n] : reserved_) {
+        usedInAll += n;
+        if (who == uid) used += n;
+    }
+    auto take = [&](uint64_t& from, uint64_t n) { from -= std::min(from, n); };
+    // The books are as last settled: what this request changed of the uploads so far counts as it is now.
+    const std::vector<std::string> changed = uploads.notedKeys();
+    for (const auto& name : changed) {
+        if (const WorldUpload* was = uploads.was(name)) {
+            take(usedInAll, was->size);
+            if (was->owner == uid) take(used, was->size);
+        }
+        if (const WorldUpload* u = uploads.get(name)) {
+            usedInAll += u->size;
+            if (u->owner == uid) used += u->size;
+        }
     }
     auto fits = [&] { return used + bytes <= room && usedInAll + bytes <= roomInAll; };
     if (!fits()) {
         // As the messaging relay does with its files: the oldest uploads that
         // nothing names any more (a picture replaced, or never used) make way,
         // once they are old enough not to be on their way into a record: the
-        // account's own first, then, for the room of all, any account's. The
-        // world's text names every picture it keeps.
-        Value named = toValue();
-        named.remove("uploads");
-        const std::string text = named.toJson();
-        std::vector<std::tuple<bool, double, std::string>> unnamed;  // another's, when, name
+        // account's own first, then, for the room of all, any account's. What
+        // names them is read as last written (the upload path changes no
+        // record before it asks).
         const double now = plat::currentDate();
-        for (const auto& [name, u] : uploads)
-            if (now - u.at >= kUnnamedUploadAge && text.find(name) == std::string::npos)
-                unnamed.emplace_back(u.owner != uid, u.at, name);
-        std::sort(unnamed.begin(), unnamed.end());
+        auto oldEnough = [&](double at) { return now - at >= kUnnamedUploadAge; };
         std::vector<std::string> going;
-        for (const auto& [another, at, name] : unnamed) {
-            if (fits()) break;
-            if (another && usedInAll + bytes <= roomInAll) break;  // only the account's own room is short
-            const uint64_t size = uploads.get(name)->size;
-            if (!another) used -= std::min(used, size);
-            usedInAll -= std::min(usedInAll, size);
-            going.push_back(name);
-        }
+        // Oldest first: those of `index` old enough, merged with those this
+        // request changed (as they are now) that `mine` takes, while `short_`.
+        auto makeWay = [&](const std::set<std::pair<double, std::string>>* index, bool mine, auto short_) {
+            std::vector<std::pair<double, std::string>> extra;
+            for (const auto& name : changed)
+                if (const WorldUpload* u = uploads.get(name);
+                    u && (u->owner == uid) == mine && oldEnough(u->at) && !named(name))
+                    extra.emplace_back(u->at, name);
+            std::sort(extra.begin(), extra.end());
+            auto it = index ? index->begin() : decltype(index->begin())();
+            size_t e = 0;
+            // Those this request changed are taken as they are now, from `extra`.
+            auto skip = [&](const std::string& name) {
+                return std::binary_search(changed.begin(), changed.end(), name) ||
+                       (uploads.get(name)->owner == uid) != mine;
+            };
+            while (short_()) {
+                while (index && it != index->end() && skip(it->second)) ++it;
+                const bool fromIndex = index && it != index->end() && oldEnough(it->first) &&
+                                       (e == extra.size() || *it < extra[e]);
+                if (!fromIndex && e == extra.size()) return;
+                const std::string& name = fromIndex ? (it++)->second : extra[e++].second;
+                const uint64_t size = uploads.get(name)->size;
+                if (mine) take(used, size);
+                take(usedInAll, size);
+                going.push_back(name);
+            }
+        };
+        const auto own = unnamedOf_.find(uid);
+        makeWay(own == unnamedOf_.end() ? nullptr : &own->second, true, [&] { return !fits(); });
+        // Only the room of all is short: any account's, oldest first.
+        if (used + bytes <= room) makeWay(&unnamedByAge_, false, [&] { return !fits(); });
         // A refused upload changes nothing.
         if (!fits()) return used + bytes > room ? UploadRoom::AccountFull : UploadRoom::AllFull;
         // Their files go once the records that drop them are written.
@@ -931,6 +963,148 @@ SampleWorld::UploadRoom SampleWorld::reserveUploads(const std::string& uid, uint
     }
     reserved_[uid] += bytes;
     return UploadRoom::Given;
+}
+
+namespace {
+
+bool plainChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '.' || c == '-'; }
+
+// The length of the "u<digits>_" at `at`, or 0 when none starts there.
+size_t uploadStemAt(const std::string& s, size_t at) {
+    if (at + 2 >= s.size() || s[at] != 'u' || !std::isdigit(static_cast<unsigned char>(s[at + 1]))) return 0;
+    size_t i = at + 1;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    return i < s.size() && s[i] == '_' ? i + 1 - at : 0;
+}
+
+constexpr size_t kLongestUploadName = 100;
+
+// Every text in s that may name an upload: from each "u<digits>_" on, as far
+// as plain characters go (at most the longest name).
+void namesInText(const std::string& s, std::vector<std::string>& out) {
+    for (size_t at = s.find('u'); at != std::string::npos; at = s.find('u', at + 1)) {
+        if (!uploadStemAt(s, at)) continue;
+        size_t end = at;
+        while (end < s.size() && end - at < kLongestUploadName && plainChar(static_cast<unsigned char>(s[end]))) ++end;
+        out.push_back(s.substr(at, end - at));
+    }
+}
+
+// Of every text and member name in v, without recursion: a record may nest deep.
+void namesIn(const Value& v, std::vector<std::string>& out) {
+    std::vector<const Value*> left{&v};
+    while (!left.empty()) {
+        const Value* x = left.back();
+        left.pop_back();
+        if (x->isString()) {
+            namesInText(x->stringValue(), out);
+        } else if (x->isArray()) {
+            for (const auto& e : x->items()) left.push_back(&e);
+        } else if (x->isObject()) {
+            for (const auto& [k, e] : x->members()) {
+                namesInText(k, out);
+                left.push_back(&e);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool SampleWorld::named(const std::string& name) const {
+    if (!uploadStemAt(name, 0) || name.size() > kLongestUploadName) return true;
+    auto it = nameRefs_.lower_bound(name);
+    return it != nameRefs_.end() && it->first.compare(0, name.size(), name) == 0;
+}
+
+void SampleWorld::bookUpload(const std::string& name, const WorldUpload* was, const WorldUpload* now) {
+    if (was) {
+        auto k = keptBy_.find(was->owner);
+        if (k != keptBy_.end()) {
+            k->second -= std::min(k->second, was->size);
+            if (k->second == 0) keptBy_.erase(k);
+        }
+        keptInAll_ -= std::min(keptInAll_, was->size);
+        bookNaming(name, *was, true);
+    }
+    if (now) {
+        if (now->size) keptBy_[now->owner] += now->size;
+        keptInAll_ += now->size;
+        bookNaming(name, *now, named(name));
+    }
+}
+
+void SampleWorld::bookNaming(const std::string& name, const WorldUpload& u, bool isNamed) {
+    const std::pair<double, std::string> entry{u.at, name};
+    if (!isNamed) {
+        unnamedByAge_.insert(entry);
+        unnamedOf_[u.owner].insert(entry);
+        return;
+    }
+    unnamedByAge_.erase(entry);
+    if (auto own = unnamedOf_.find(u.owner); own != unnamedOf_.end()) {
+        own->second.erase(entry);
+        if (own->second.empty()) unnamedOf_.erase(own);
+    }
+}
+
+void SampleWorld::bookChanges(const RecordChanges& list) {
+    // The texts whose naming came or went: the uploads they may name are looked at again.
+    std::set<std::string> turned;
+    for (const auto& c : list) {
+        if (c.kind == "uploads" || c.kind == "listOrder") continue;
+        const std::string id = c.kind + "\n" + c.key;
+        std::vector<std::string> now;
+        if (c.value) {
+            namesInText(c.key, now);
+            namesIn(*c.value, now);
+        }
+        auto held = namesInRecord_.find(id);
+        if (held == namesInRecord_.end() ? now.empty() : held->second == now) continue;  // names the same
+        if (held != namesInRecord_.end()) {
+            for (const auto& t : held->second) {
+                auto r = nameRefs_.find(t);
+                if (r == nameRefs_.end()) continue;
+                if (--r->second == 0) {
+                    nameRefs_.erase(r);
+                    turned.insert(t);
+                }
+            }
+        }
+        for (const auto& t : now)
+            if (++nameRefs_[t] == 1) turned.insert(t);
+        if (now.empty()) {
+            if (held != namesInRecord_.end()) namesInRecord_.erase(held);
+        } else {
+            namesInRecord_[id] = std::move(now);
+        }
+    }
+    for (const auto& name : uploads.notedKeys()) bookUpload(name, uploads.was(name), uploads.get(name));
+    // An upload a turned text may name is one of its beginnings.
+    for (const auto& t : turned)
+        for (size_t n = uploadStemAt(t, 0) + 1; n <= t.size(); ++n) {
+            const std::string name = t.substr(0, n);
+            if (const WorldUpload* u = uploads.get(name)) bookNaming(name, *u, named(name));
+        }
+}
+
+void SampleWorld::bookAll() {
+    keptBy_.clear();
+    keptInAll_ = 0;
+    nameRefs_.clear();
+    namesInRecord_.clear();
+    unnamedByAge_.clear();
+    unnamedOf_.clear();
+    for (const auto& c : everything()) {
+        if (c.kind == "uploads" || c.kind == "listOrder" || !c.value) continue;
+        std::vector<std::string> texts;
+        namesInText(c.key, texts);
+        namesIn(*c.value, texts);
+        if (texts.empty()) continue;
+        for (const auto& t : texts) ++nameRefs_[t];
+        namesInRecord_[c.kind + "\n" + c.key] = std::move(texts);
+    }
+    for (const auto& [name, u] : uploads) bookUpload(name, nullptr, &u);
 }
 
 std::string SampleWorld::newUploadName(const std::string& uid, const std::string& suffix) {
@@ -1759,8 +1933,8 @@ bool SampleWorld::save() {
     bool noted = false;
     eachCollection([&](const auto& c) { noted = noted || c.noted(); });
     bool ok = true;
+    const RecordChanges list = noted ? changes() : RecordChanges();
     if (noted && !folder_.empty()) {
-        const RecordChanges list = changes();
         if (!list.empty()) {
             if (loadFailed_) {
                 ok = false;
@@ -1787,7 +1961,10 @@ bool SampleWorld::save() {
         unlinkOnSave_.clear();
         return false;
     }
-    if (noted) settle();
+    if (noted) {
+        bookChanges(list);
+        settle();
+    }
     for (const auto& path : unlinkOnSave_) ::unlink(path.c_str());
     unlinkOnSave_.clear();
     return true;

@@ -28,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -473,7 +474,7 @@ public:
     // (which a start with no store takes in); nothing when it keeps no store.
     static std::optional<plat::Value> readKept(const std::string& folder);
 
-    // The whole world in that shape (what names an upload; tests compare it).
+    // The whole world in that shape (tests compare it).
     plat::Value toValue() const;
 
 private:
@@ -570,6 +571,28 @@ private:
     std::string keptUploads() const;  // empty: none kept yet, and no store to keep them in
     std::string uploadFolder_;        // the private folder of a run without a store
     std::map<std::string, uint64_t> reserved_;  // uid -> bytes of its uploads being written
+    // What the room check reads, as the records last settled, so it looks at
+    // no upload but those that make way: the bytes kept by each sender and
+    // in all; every text in a record (the uploads' own aside) that may name an
+    // upload (from each "u<digits>_" on, at most 100 plain characters, the
+    // longest a stored name is), with how often it occurs and which each
+    // record holds; and the uploads none of them names, by age, in all and by sender.
+    std::unordered_map<std::string, uint64_t> keptBy_;
+    uint64_t keptInAll_ = 0;
+    std::map<std::string, uint64_t> nameRefs_;
+    std::unordered_map<std::string, std::vector<std::string>> namesInRecord_;  // kind '\n' key -> its texts
+    std::set<std::pair<double, std::string>> unnamedByAge_;
+    std::unordered_map<std::string, std::set<std::pair<double, std::string>>> unnamedOf_;  // by sender
+    // Some record names the upload: a text of theirs starts with its name.
+    // One named otherwise than "u<digits>_…" cannot be found in them, so it is
+    // taken as named and never made way for.
+    bool named(const std::string& name) const;
+    // The records' changes (before they settle) brought into the books, and
+    // the books made from the whole world (at the start).
+    void bookChanges(const RecordChanges& list);
+    void bookAll();
+    void bookUpload(const std::string& name, const WorldUpload* was, const WorldUpload* now);
+    void bookNaming(const std::string& name, const WorldUpload& u, bool isNamed);
     // Uploads kept before their senders were recorded: the sender their name tells.
     void recordKeptUploads();
 };
