@@ -66,6 +66,17 @@ protected:
                                   {"realName", "旅行者小云"},
                                   {"icon", ""}}));
     }
+    // Signed in as the sample traveller: "我的", its top-right button, then the application.
+    void openTheApplication() {
+    signInAsTheSampleTraveller();
+    launch();
+    ASSERT_TRUE(driver().tap(ViewQuery::tagged(YTTabBarViewController::kMyTabTag)).ok);
+    advance(0);
+    ASSERT_TRUE(driver().tap(root->nav_rightBtn).ok);
+    settleAll();
+    ASSERT_TRUE(driver().tap(ViewQuery::id("guideApply")).ok);
+    settleAll();
+    }
     void settleAll() {
         for (int i = 0; i < 3; ++i) {
             idle();
@@ -104,14 +115,7 @@ protected:
 };
 
 TEST_F(GuideApplicationSampleRoad, PhotosCutInTheCropperReachTheApplicationAsCut) {
-    signInAsTheSampleTraveller();
-    launch();
-    ASSERT_TRUE(driver().tap(ViewQuery::tagged(YTTabBarViewController::kMyTabTag)).ok);
-    advance(0);
-    ASSERT_TRUE(driver().tap(root->nav_rightBtn).ok);
-    settleAll();
-    ASSERT_TRUE(driver().tap(ViewQuery::id("guideApply")).ok);
-    settleAll();
+    ASSERT_NO_FATAL_FAILURE(openTheApplication());
     auto form = std::dynamic_pointer_cast<Form>(window->topViewController());
     ASSERT_TRUE(form);
 
@@ -188,14 +192,7 @@ TEST_F(GuideApplicationSampleRoad, PhotosCutInTheCropperReachTheApplicationAsCut
 // The picker lists the sample's cities under the pinyin initials of their
 // names, where a Chinese reader looks for them: 大阪 under D, 京都 under J.
 TEST_F(GuideApplicationSampleRoad, TheCityPickerListsTheSampleCitiesUnderTheirPinyinInitials) {
-    signInAsTheSampleTraveller();
-    launch();
-    ASSERT_TRUE(driver().tap(ViewQuery::tagged(YTTabBarViewController::kMyTabTag)).ok);
-    advance(0);
-    ASSERT_TRUE(driver().tap(root->nav_rightBtn).ok);
-    settleAll();
-    ASSERT_TRUE(driver().tap(ViewQuery::id("guideApply")).ok);
-    settleAll();
+    ASSERT_NO_FATAL_FAILURE(openTheApplication());
     ASSERT_TRUE(driver().tap(ViewQuery::id("cityRow")).ok);
     settleAll();
     auto area = std::dynamic_pointer_cast<YTAreaViewController>(window->topViewController());
