@@ -95,7 +95,7 @@ double SampleWorld::now() const {
 }
 
 int64_t WorldOrder::secondsToPay(double now) const {
-    if (!unpaid()) return 0;
+    if (!unpaid() || lapsed) return 0;
     const std::string first = record["start_date"].stringValue();
     if (first.size() == 8 && first < plat::formatDate(now, "yyyyMMdd")) return 0;
     const int64_t made = record["createDate"].intValue() / 1000;
@@ -389,6 +389,13 @@ std::string SampleWorld::dueDayOf(const WorldOrder& o) {
     return o.lastDay();
 }
 
+std::string SampleWorld::lapseKey(int64_t seconds) { return plat::format("%014lld", static_cast<long long>(std::max<int64_t>(0, seconds))); }
+
+std::string SampleWorld::lapseOf(const WorldOrder& o) {
+    if (!o.unpaid() || o.lapsed) return {};
+    return lapseKey(o.record["createDate"].intValue() / 1000 + WorldOrder::kPaymentWindow);
+}
+
 void SampleWorld::settleReached() {
     const std::string today = plat::formatDate(now(), "yyyyMMdd");
     std::vector<std::string> due;
@@ -397,6 +404,9 @@ void SampleWorld::settleReached() {
         WorldOrder* o = orders.edit(id);
         o->settled = o->refundApplied() ? "4" : "2";
     }
+    std::vector<std::string> lapsing;
+    for (const auto* o : orders.whereBelow(kLapseIndex, lapseKey(int64_t(now()) + 1))) lapsing.push_back(o->first);
+    for (const auto& id : lapsing) orders.edit(id)->lapsed = true;
 }
 
 Value SampleWorld::bookableOffers(const std::string& guideUid) const {
@@ -1223,7 +1233,8 @@ Value SampleWorld::orderValue(const WorldOrder& o) {
                           {"refundQuote", o.refundQuote},
                           {"refundDay", o.refundDay},
                           {"settled", o.settled},
-                          {"sample", o.sample}});
+                          {"sample", o.sample},
+                          {"lapsed", o.lapsed}});
 }
 
 Value SampleWorld::uploadValue(const WorldUpload& u) {
@@ -1352,6 +1363,7 @@ void SampleWorld::fromValue(const Value& v) {
         // Only a state the world records: anything else is none.
         if (const std::string settled = o["settled"].stringValue(); settled == "2" || settled == "4") w.settled = settled;
         w.sample = o["sample"].boolValue();
+        w.lapsed = o["lapsed"].boolValue();
     }
     for (const auto& [k, x] : v["itineraries"].members()) itineraries[k] = x;
     for (const auto& [k, x] : v["busyDays"].members())

@@ -106,6 +106,9 @@ struct WorldOrder {
     // guide's days, so no account's samples take a day from a real booking
     // or fill a guide's calendar.
     bool sample = false;
+    // Unpaid, its hour to pay ran out while the world looked: recorded, so a
+    // world's day moved back later never makes it payable, nor its days held, again.
+    bool lapsed = false;
     bool operator==(const WorldOrder&) const = default;
 
     // The person confirmed one of its hand-offs on the payment service's page.
@@ -173,7 +176,7 @@ public:
     RecordMap<WorldAccount> accounts{"accounts", &accountValue, {&phoneOf, &messagingIdOf}, &uidOf};
     // Sessions by id, found by their account and by the number their code waits for.
     RecordMap<WorldSession> sessions{"sessions", &sessionValue, {&sessionUidOf, &codePhoneOf}};
-    RecordMap<WorldOrder> orders{"orders", &orderValue, {&buyerOf, &guideOf, &ratedGuideOf, &raterOf, &dueDayOf}};
+    RecordMap<WorldOrder> orders{"orders", &orderValue, {&buyerOf, &guideOf, &ratedGuideOf, &raterOf, &dueDayOf, &lapseOf}};
     RecordMap<plat::Value> itineraries{"itineraries", &same};  // order id -> its written days
     RecordMap<plat::Value> busyDays{"busyDays", &same};        // guide uid -> ["yyyy-MM-dd"] the guide set
     // The ledger of the guides' days held by orders, one record a guide's day
@@ -536,6 +539,11 @@ private:
     // (its refund's day, else its last day); empty once recorded or for none.
     static std::string dueDayOf(const WorldOrder& o);
     static constexpr size_t kDueIndex = 4;
+    // When an unpaid order's hour to pay runs out, as a key that sorts as the
+    // time does; empty once recorded lapsed or for one that is no longer unpaid.
+    static std::string lapseOf(const WorldOrder& o);
+    static std::string lapseKey(int64_t seconds);
+    static constexpr size_t kLapseIndex = 5;
     static std::string heldGuideOf(const plat::Value& e) { return e["guide"].stringValue(); }
     // The ledger record names a live hold of its order now.
     bool holdLive(const plat::Value& entry, double now) const;

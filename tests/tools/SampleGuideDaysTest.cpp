@@ -214,6 +214,14 @@ TEST_F(SampleGuideDays, AnUnpaidYearLongOrderFreesItsDaysWhenItsHourToPayPasses)
     const Value detail = post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", id}}), second);
     EXPECT_EQ(detail["respBody"]["ls"]["status"], "0") << detail.toJson();
     EXPECT_EQ(detail["respBody"]["ls"]["seconds"], "0");
+
+    // The world saw its hour run out: the clock moved back makes it neither
+    // payable nor a holder of days again.
+    EXPECT_TRUE(world()["orders"][id]["lapsed"].boolValue());
+    clock->set(clock->now() - sample::WorldOrder::kPaymentWindow);
+    const Value again = post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", id}}), second);
+    EXPECT_EQ(again["respBody"]["ls"]["seconds"], "0") << again.toJson();
+    EXPECT_EQ(busy().count(dashed(300)), 0u);
 }
 
 // Two travellers book the guide's same day at the same moment, again and
