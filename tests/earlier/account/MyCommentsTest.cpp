@@ -256,6 +256,8 @@ TEST_F(MyComments, ARowShowsItsCommentAndOpensItsPictures) {
     EXPECT_EQ(plain->textLab->frame().width(), w - 40);
     EXPECT_EQ(plain->pictureBtns.size(), 0u);
     EXPECT_EQ(plain->nameLab->text(), "游客1");
+    EXPECT_EQ(plain->nameLab->textColor, Color::lightGray());
+    EXPECT_EQ(plain->dateLab->textColor, Color::lightGray());
     EXPECT_FALSE(isPlaceholderImage(plain->biaoqianImgView->image()));
     EXPECT_FALSE(plain->biaoqianImgView->isHidden());
     EXPECT_EQ(plain->biaoqianImgView->superview(), plain->contentView());
