@@ -121,6 +121,10 @@ public:
     static std::string imageNameForLevel(double level);
     std::shared_ptr<plat::ImageView> recordAnimationView;
     std::shared_ptr<plat::Label> textLabel;
+    // Declared for a time line beside the hint; the indicator shows no time
+    // and counts nothing, so neither is ever made, set or read.
+    std::shared_ptr<plat::Label> timeLab;
+    int CountdownTime = 0;
     bool isTimerRunning() const { return timer_ && timer_->isValid(); }
     void didMoveToSuperview() override;
 

@@ -58,7 +58,8 @@ ViewPtr PhotoRatingForm::targetBox(double top, double width, const std::string& 
     icon->setContentMode(ContentMode::ScaleAspectFill);
     icon->setClipsToBounds(true);
     icon->setBackgroundColor(Color::rgb(239, 239, 239));
-    setImageWithURL(icon, iconURL, nullptr, imageNamed("moRenTouXiang"));
+    // Grey until the picture comes; a failed one is fetched again the next time it is asked for.
+    setImageWithURL(icon, iconURL);
     box->addSubview(icon);
     return box;
 }

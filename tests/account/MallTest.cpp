@@ -8,6 +8,8 @@
 #include "account/YTMallViewController.h"
 #include "chat/ChatViewController.h"
 #include "platform/foundation/Text.h"
+#include "platform/http/ImageLoader.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/media/ImageCropper.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/Keyboard.h"
@@ -134,6 +136,45 @@ TEST_F(Mall, ALoadFailureCoversThePageEveryTime) {
     EXPECT_FALSE(overlayShown(mall));
     driver.navigateWeb("objc://closeLoading?/?");
     EXPECT_EQ(mall->view()->viewWithTag(YTBaseViewController::kLoadFailedTag), nullptr);
+}
+
+// The goods picture: grey while it has none, never a stand-in portrait, and a
+// picture that failed is fetched again when a form asks for it later.
+TEST_F(Mall, TheGoodsPictureIsGreyUntilItComesAndIsFetchedAgainAfterAFailure) {
+    ImageLoader::shared().reset();
+    auto mall = openMall();
+    const std::string icon = server->url("/pic/goods.png");
+    const std::string target = R"({"icon":")" + icon + R"(","name":"保温杯","content":"不锈钢","orderId":"M-77"})";
+    auto openForm = [&] {
+        driver.navigateWeb("objc://addComment?/?" + percentEncode(target));
+        idle();
+        settle();
+        idle();
+        settle();
+        auto form = std::dynamic_pointer_cast<YTMallEvaluationViewController>(top());
+        EXPECT_TRUE(form);
+        std::shared_ptr<ImageView> picture;
+        if (form)
+            for (auto& v : driver.findAll(ViewQuery::cls("ImageView")))
+                if (v->frame() == Rect{15, 10, 80, 80} && v->isDescendantOf(form->scrollView.get()))
+                    picture = std::dynamic_pointer_cast<ImageView>(v);
+        return picture;
+    };
+    auto picture = openForm();  // the address answers 404
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->backgroundColor(), Color::rgb(239, 239, 239));
+    EXPECT_EQ(picture->image(), nullptr);
+    EXPECT_EQ(server->requestsTo("/pic/goods.png").size(), 1u);
+
+    auto png = encodePng(*Image::solid(8, 8, 200, 40, 40));
+    server->script("/pic/goods.png", {200, {}, std::string(png->begin(), png->end()), "image/png"});
+    nav->popViewControllerAnimated(false);
+    settle();
+    picture = openForm();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(server->requestsTo("/pic/goods.png").size(), 2u);
+    ASSERT_TRUE(picture->image());
+    EXPECT_EQ(picture->image()->pixelWidth(), 8);
 }
 
 // ---- the review form ----

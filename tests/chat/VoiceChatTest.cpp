@@ -314,6 +314,10 @@ TEST_F(VoiceChat, RecordedSentReceivedConvertedBackAndPlayed) {
     EXPECT_TRUE(indicator->isTimerRunning());
     advance(1.0);
     EXPECT_NE(indicator->recordAnimationView->accessibilityIdentifier, "VoiceSearchFeedback001") << "the level moves";
+    // Grey ground, level picture and hint: no time line, no count.
+    EXPECT_EQ(indicator->subviews().size(), 3u);
+    EXPECT_EQ(indicator->timeLab, nullptr);
+    EXPECT_EQ(indicator->CountdownTime, 0);
     shot("chat-recording");
     recordButton()->sendActionsForControlEvents(TouchDragExit);
     EXPECT_EQ(indicator->textLabel->text(), "松开手指,取消发送");

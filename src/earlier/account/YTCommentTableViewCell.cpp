@@ -26,7 +26,7 @@ namespace earlier {
 
 namespace {
 
-const Color kLightGrey = Color::rgb(160, 160, 160);
+const Color kLightGrey = Color::lightGray();
 
 std::vector<ViewPtr> buildCommentCellNib() {
     using C = YTCommentTableViewCell;

@@ -56,12 +56,15 @@ void YTCommentViewController::viewDidLoad() {
         b->setTitleColor(Color::rgb(199, 190, 190));
         b->setTitleColor(Color::rgb(0, 156, 255), StateSelected);
     }
+    // Plain tables keep their row lines; the comments about the user draw them grey.
     tableView = lists[kMine]->table;
     tableView->accessibilityIdentifier = "myComments";
+    tableView->setSeparatorStyle(TableViewCellSeparatorStyle::SingleLine);
     if (lists.size() > size_t(kAboutMe)) {
         choicetableView = lists[kAboutMe]->table;
         choicetableView->accessibilityIdentifier = "aboutMe";
         choicetableView->setSeparatorStyle(TableViewCellSeparatorStyle::SingleLine);
+        choicetableView->setSeparatorColor(Color::gray());
     }
     // One page until the comments about the user are first asked for: no swipe reaches them before.
     scrollView->setContentSize({scrollView->bounds().width(), scrollView->bounds().height()});

@@ -77,8 +77,6 @@ void YTRegisterViewController::viewDidLoad() {
         auto back = std::make_shared<Button>(Rect{0, 20, 44, 44});
         back->titleLabel()->font = Font::system(14);
         back->setTitleColor(Color::lightGray());
-        // The bare button of the design is invisible; a person needs to see it.
-        back->setImage(imageNamed("icon_fhano"));
         back->accessibilityIdentifier = "pageBack";
         back->addTarget(this, &YTRegisterViewController::backLeftCilck, TouchUpInside);
         h->addSubview(back);

@@ -41,7 +41,6 @@ double addGuideHead(ScrollView& scroll, const Value& guide, double W) {
     avatar->setBorderColor(Color::white());
     avatar->setCornerRadius(40);
     avatar->setClipsToBounds(true);
-    avatar->setBackgroundColor(Color::white(1, 0.15));  // an empty slot until the picture comes
     const std::string icon = text(guide["icon"]);
     if (!icon.empty()) setImageWithURL(avatar, icon);
     scroll.addSubview(avatar);

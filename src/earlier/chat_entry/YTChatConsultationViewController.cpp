@@ -74,7 +74,7 @@ void YTChatConsultationViewController::viewDidLoad() {
     scrollView->addSubview(dateBtn);
     dateLab = std::make_shared<Label>(Rect{20, 15, 160, 20});
     dateLab->textAlignment = TextAlignment::Right;
-    dateLab->textColor = Color::gray();
+    dateLab->textColor = Color::lightGray();
     dateLab->setText("选择行程时间");
     dateLab->setUserInteractionEnabled(false);
     dateBtn->addSubview(dateLab);

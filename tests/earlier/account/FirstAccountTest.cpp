@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "account/AccountFixture.h"
 #include "earlier/account/AccountRegistry.h"
 #include "earlier/account/EntryParts.h"
@@ -241,6 +243,45 @@ TEST_F(FirstAccount, CappedFieldsRefuseMoreButAlwaysLetAPersonDelete) {
     EXPECT_EQ(reg->pwdTxt->text().size(), 18u);
     driver.type("ab", reg->pwdTxt);
     EXPECT_EQ(reg->pwdTxt->text().size(), 20u);
+}
+
+TEST_F(FirstAccount, TheHeadersOfPagesTwoAndThreeHaveATitleAndABareBackButton) {
+    auto reg = push<YTRegisterViewController>();
+    // Pages 2 and 3 lie off the screen: their headers are looked for in the tree.
+    std::vector<ViewPtr> backs;
+    std::function<void(const ViewPtr&)> walk = [&](const ViewPtr& v) {
+        if (v->accessibilityIdentifier == "pageBack") backs.push_back(v);
+        for (auto& sub : v->subviews()) walk(sub);
+    };
+    walk(reg->view());
+    ASSERT_EQ(backs.size(), 2u);
+    for (auto& v : backs) {
+        auto b = std::dynamic_pointer_cast<Button>(v);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->frame(), (Rect{0, 20, 44, 44}));
+        EXPECT_EQ(b->currentTitle(), "");
+        EXPECT_EQ(b->currentImage(), nullptr);
+        EXPECT_EQ(b->titleColorForState(StateNormal), Color::lightGray());
+        auto header = b->superview();
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->frame(), (Rect{0, 0, 320, 64}));
+        EXPECT_EQ(header->backgroundColor(), Color::clear());
+        auto title = std::dynamic_pointer_cast<Label>(header->subviews().at(0));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->text(), "注册");
+        EXPECT_EQ(title->frame(), (Rect{60, 20, 200, 40}));
+    }
+    // On page 2 the bare button still takes a tap and goes one page back.
+    storeCountry(japan());
+    reg->viewWillAppear(false);
+    answer("/regist/getCode", "0000");
+    typeTag(1001, "0812345678");
+    tap(ViewQuery::tagged(1002));
+    settle();
+    EXPECT_EQ(reg->pageControl->currentPage(), 1);
+    keepFixtureShot();
+    tap(ViewQuery::id("pageBack"));
+    EXPECT_EQ(reg->pageControl->currentPage(), 0);
 }
 
 TEST_F(FirstAccount, GoingBackShrinksThePagesAndACodeRequestDuringTheCountIsRefused) {

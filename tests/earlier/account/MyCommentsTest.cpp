@@ -48,6 +48,12 @@ TEST_F(MyComments, OnlyGuideAccountsSeeTheCommentsAboutThem) {
         if (guide) EXPECT_EQ(s->myChoiceBtn->titleForState(StateNormal), "我的评论");
         EXPECT_EQ(bool(s->choicetableView), guide);
         ASSERT_TRUE(s->tableView);
+        // Plain tables with their row lines; those about the user in grey.
+        EXPECT_EQ(s->tableView->separatorStyle(), TableViewCellSeparatorStyle::SingleLine);
+        if (guide) {
+            EXPECT_EQ(s->choicetableView->separatorStyle(), TableViewCellSeparatorStyle::SingleLine);
+            EXPECT_EQ(s->choicetableView->separatorColor(), Color::gray());
+        }
         EXPECT_EQ(s->tableView->numberOfRowsInSection(0), 2);
         EXPECT_TRUE(s->isMyComment());
         // One page until the second list is asked for.
@@ -250,6 +256,8 @@ TEST_F(MyComments, ARowShowsItsCommentAndOpensItsPictures) {
     EXPECT_EQ(plain->textLab->frame().width(), w - 40);
     EXPECT_EQ(plain->pictureBtns.size(), 0u);
     EXPECT_EQ(plain->nameLab->text(), "游客1");
+    EXPECT_EQ(plain->nameLab->textColor, Color::lightGray());
+    EXPECT_EQ(plain->dateLab->textColor, Color::lightGray());
     EXPECT_FALSE(isPlaceholderImage(plain->biaoqianImgView->image()));
     EXPECT_FALSE(plain->biaoqianImgView->isHidden());
     EXPECT_EQ(plain->biaoqianImgView->superview(), plain->contentView());

@@ -259,6 +259,50 @@ TEST_F(ChatRoad, TheComposerOpensTheChatWithTheComposedMessage) {
     EXPECT_EQ(chat->textMessage, "我计划 2026年05月、18、25 2026年06月、06到巴黎去玩。\n你好");
 }
 
+// The guide's head on the validation page and the composer: his own picture
+// in a white ring and nothing behind it, an address that fails leaving the
+// ring empty and one that answers showing the picture; the composer's date
+// line is light grey.
+TEST_F(ChatRoad, TheGuidesHeadShowsOnlyHisPictureAndTheDateLineIsLightGrey) {
+    const std::string good = servePicture("/pic/guide.jpg", 200);
+    struct Case {
+        const char* screen;
+        std::string icon;
+        bool pictured;
+    } cases[] = {{"YTChatValidationViewController", server->url("/pic/none.jpg"), false},
+                 {"YTChatValidationViewController", good, true},
+                 {"YTChatConsultationViewController", server->url("/pic/none.jpg"), false},
+                 {"YTChatConsultationViewController", good, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + " " + c.icon);
+        Value inputs = roadInputs();
+        Value g = guide();
+        g.set("icon", c.icon);
+        inputs.set("guideDic", g);
+        auto page = open<YTBaseViewController>(c.screen, inputs);
+        ASSERT_TRUE(page);
+        idle();
+        settle();
+        std::shared_ptr<ImageView> head;
+        for (auto& v : driver().findAll(ViewQuery::cls("ImageView")))
+            if (v->frame() == Rect{120, 54, 80, 80}) head = std::dynamic_pointer_cast<ImageView>(v);
+        ASSERT_TRUE(head);
+        EXPECT_FALSE(head->backgroundColor().has_value());
+        EXPECT_EQ(head->borderWidth(), 1.5);
+        EXPECT_EQ(head->borderColor(), Color::white());
+        EXPECT_EQ(head->cornerRadius(), 40);
+        EXPECT_EQ(head->image() != nullptr, c.pictured);
+        if (auto composer = std::dynamic_pointer_cast<YTChatConsultationViewController>(page)) {
+            EXPECT_EQ(composer->dateLab->textColor, Color::lightGray());
+            if (c.pictured) shot("road-composer-head");
+        } else if (c.pictured) {
+            shot("road-validation-head");
+        }
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
 TEST_F(ChatRoad, ACalendarLeftWithoutSavingKeepsTheDates) {
     server->scriptJson("/personal/disbookdate", ok(Value::array()));
     auto composer = open<YTChatConsultationViewController>("YTChatConsultationViewController", roadInputs());
