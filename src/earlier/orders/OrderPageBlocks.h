@@ -44,6 +44,15 @@ public:
         double dayWidth = 160;
         // Whether the day tables take touches (a tap on a row only deselects it).
         bool tablesTakeTouches = true;
+        // Each service's picture; its count stands under it, or 5 to its right
+        // at y 30 (60 x 20) when countBesideIcon.
+        std::array<plat::Rect, 3> iconFrames{{{22, 12, 40, 40}, {22, 12, 40, 40}, {22, 12, 40, 40}}};
+        bool countBesideIcon = false;
+        plat::Rect remarkIcon{22, 10, 40, 40};
+        // A dashed rule along the remark's bottom.
+        bool remarkRule = true;
+        // The least height of a service with days (its table's bottom otherwise).
+        double minSectionHeight = 80;
     };
     // Builds the sections into `block` from y, `w` wide, and stacks them.
     static std::shared_ptr<ServiceDays> build(YTBaseViewController& screen, const plat::ViewPtr& block, double y,
@@ -86,6 +95,7 @@ private:
     // The days of a month ("03 01") in the row's label, sized to its text.
     plat::LabelPtr dayLabel(const plat::TableView& tv, const std::vector<std::string>& month) const;
     double top_ = 0;
+    double minSectionHeight_ = 80;
 };
 
 void dialNumber(YTBaseViewController& screen, const std::string& number);

@@ -95,6 +95,71 @@ TEST_F(EarlierGuests, TilesTellComingTripsFromEndedOnesAndTheCardOffersAnItinera
     EXPECT_EQ(m->dataDic["email"].stringValue(), "a@example.com");
 }
 
+// Each service of the card: its picture at x 20, its count 5 to its right at
+// y 30, its days ending the block; the note's picture and text, no rule under it.
+TEST_F(EarlierGuests, TheCardsServicesStandWhereTheirPicturesAndCountsBelong) {
+    Value g = guest("庚", "20260601,20260602", "0", "20260603");
+    g.set("serve_pp_date", "20260604,20260710");
+    g.set("pp_num", "3");
+    server->scriptJson("/personal/getguests", ok(Value::array({g})));
+    auto s = open<YTGuideGuestViewController>("YTGuideGuestViewController");
+    idle();
+    s->didSelectItemAtIndexPath(*s->collectionView, IndexPath{0, 0});
+    advance(1);
+    settle();
+    shot("earlier_guest_card_services");
+    struct Case {
+        ViewPtr block;
+        TableViewPtr table;
+        std::string picture;
+        Rect pictureFrame;
+        std::string count;
+    };
+    const std::vector<Case> cases = {
+        {s->tubuView, s->tubuTableView, "x9_icon11", {20, 17, 45, 33}, "共2人"},
+        {s->daicheView, s->daicheTableView, "x9_icon12", {20, 18, 45, 32}, "共1人"},
+        {s->jiejiView, s->jiejiTableView, "x9_icon13", {20, 18, 56, 32}, "共3次"},
+    };
+    const double pw = s->orderDetailsView->W();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        ASSERT_TRUE(c.block && c.table);
+        auto picture = findId(c.block, c.picture);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->frame(), c.pictureFrame);
+        auto count = std::dynamic_pointer_cast<Label>(findText(c.block, c.count));
+        ASSERT_TRUE(count);
+        EXPECT_EQ(count->frame(), (Rect{c.pictureFrame.maxX() + 5, 30, 60, 20}));
+        EXPECT_EQ(count->font.size, 14);
+        EXPECT_EQ(count->textColor, Color::rgb(31, 132, 223));
+        EXPECT_EQ(c.table->frame().minX(), pw - 20 - 120);
+        EXPECT_EQ(c.table->frame().width(), 120);
+        EXPECT_EQ(c.table->frame().minY(), 10);
+        // The block ends where its days end, nothing under them.
+        EXPECT_EQ(c.block->frame().height(), c.table->frame().maxY());
+    }
+    EXPECT_EQ(s->daicheView->frame().minY(), s->tubuView->frame().maxY());
+    EXPECT_EQ(s->jiejiView->frame().minY(), s->daicheView->frame().maxY());
+    EXPECT_EQ(s->beizhuView->frame().minY(), s->jiejiView->frame().maxY());
+    auto note = findId(s->beizhuView, "pay_icon5");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->frame(), (Rect{20, 10, 46, 41}));
+    auto remark = findText(s->beizhuView, "暂无消息");
+    ASSERT_TRUE(remark);
+    EXPECT_EQ(remark->frame().minX(), pw - 20 - 120);
+    EXPECT_EQ(remark->frame().minY(), 20);
+    EXPECT_EQ(s->beizhuView->frame().height(), 60);
+    // Only the picture and the text: no rule the card does not draw.
+    EXPECT_EQ(s->beizhuView->subviews().size(), 2u);
+    // The order's rows: its number 25 high, the others 20, the booking block under the e-mail.
+    auto number = findText(s->scrollView, "G庚");
+    auto email = findText(s->scrollView, "a@example.com");
+    ASSERT_TRUE(number && email);
+    EXPECT_EQ(number->frame().height(), 25);
+    EXPECT_EQ(email->frame().minY(), number->frame().maxY() + 40);
+    EXPECT_EQ(s->orderDetailsView->frame().minY(), email->frame().maxY());
+}
+
 TEST_F(EarlierGuests, TheCardBreaksALongEmailWithoutAddingAHyphen) {
     installDefaultTextMeasurer();  // the card is laid out in the fonts it is drawn with
     const std::string email = "guest.traveller@example.com";
