@@ -64,10 +64,10 @@ std::shared_ptr<ServiceDays> ServiceDays::build(YTBaseViewController& screen, co
             section->setFrame({0, y, 0, 0});
             continue;
         }
-        const Rect icon = look.iconFrames[k];
-        section->addSubview(pictureOr(look.icons[k], icon, kinds[k].name, kDayBlue));
-        const Rect count = look.countBesideIcon ? Rect{icon.maxX() + 5, 30, 60, 20} : Rect{20, 54, 80, 20};
-        makeLabel(section, count, Font::system(14), kDayBlue,
+        auto picture = pictureOr(look.icons[k], look.iconFrames[k], kinds[k].name, kDayBlue);
+        if (look.iconsCentred) picture->setContentMode(ContentMode::Center);
+        section->addSubview(picture);
+        makeLabel(section, look.countFrames[k], Font::system(14), kDayBlue,
                   std::string("共") + order[kinds[k].num].stringValue() + kinds[k].unit)
             ->accessibilityIdentifier = "countLab";
         days->months[k] = YTBaseViewController::GroupingDate(dates);
@@ -91,7 +91,9 @@ std::shared_ptr<ServiceDays> ServiceDays::build(YTBaseViewController& screen, co
     note->setClipsToBounds(true);
     note->accessibilityIdentifier = "beizhuView";
     block->addSubview(note);
-    note->addSubview(pictureOr("pay_icon5", look.remarkIcon, "备注", Color::rgb(253, 163, 43)));
+    auto notePicture = pictureOr("pay_icon5", look.remarkIcon, "备注", Color::rgb(253, 163, 43));
+    if (look.iconsCentred) notePicture->setContentMode(ContentMode::Center);
+    note->addSubview(notePicture);
     const double tw = look.dayWidth;
     auto l = makeLabel(note, {w - tw - 20, 20, tw, 20}, Font::system(11), Color::gray(), remarkText);
     l->numberOfLines = 0;
@@ -104,7 +106,6 @@ std::shared_ptr<ServiceDays> ServiceDays::build(YTBaseViewController& screen, co
         note->addSubview(dash);
     }
     days->remark = note;
-    days->minSectionHeight_ = look.minSectionHeight;
 
     for (auto& t : days->tables)
         if (t) t->reloadData();
@@ -124,7 +125,7 @@ double ServiceDays::restack() {
         }
         const Rect tf = tables[k]->frame();
         tables[k]->setFrame({tf.minX(), tf.minY(), tf.width(), tables[k]->contentSize().height});
-        section->setFrame({f.minX(), y, f.width(), std::max(minSectionHeight_, tables[k]->frame().maxY())});
+        section->setFrame({f.minX(), y, f.width(), tables[k]->frame().maxY()});
         y = section->frame().maxY();
     }
     if (remark) {

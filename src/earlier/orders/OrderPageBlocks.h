@@ -36,6 +36,17 @@ namespace earlier::orders::pageblocks {
 // service (on foot, with a car, pick-up; icon, count and a grouped day table
 // of one section per month) and the remark section under them. A service with
 // no day keeps its section at zero size and has no table.
+// The services' pictures ("x9_icon11", "x9_icon12", "x9_icon13") at x 20, each at its own size.
+inline const std::array<plat::Rect, 3> kServiceIcons{
+    {plat::Rect{20, 17, 45, 33}, plat::Rect{20, 18, 45, 32}, plat::Rect{20, 18, 56, 32}}};
+
+// Each count 5 to the right of its picture, at y 30, 60 x 20.
+inline std::array<plat::Rect, 3> countsBeside(const std::array<plat::Rect, 3>& icons) {
+    std::array<plat::Rect, 3> out{};
+    for (size_t k = 0; k < 3; ++k) out[k] = plat::Rect{icons[k].maxX() + 5, 30, 60, 20};
+    return out;
+}
+
 class ServiceDays : public plat::TableViewDataSource, public plat::TableViewDelegate {
 public:
     struct Look {
@@ -44,15 +55,14 @@ public:
         double dayWidth = 160;
         // Whether the day tables take touches (a tap on a row only deselects it).
         bool tablesTakeTouches = true;
-        // Each service's picture; its count stands under it, or 5 to its right
-        // at y 30 (60 x 20) when countBesideIcon.
-        std::array<plat::Rect, 3> iconFrames{{{22, 12, 40, 40}, {22, 12, 40, 40}, {22, 12, 40, 40}}};
-        bool countBesideIcon = false;
-        plat::Rect remarkIcon{22, 10, 40, 40};
+        // Each service's picture and its count; the pictures drawn at their own
+        // size in the middle of their frames when iconsCentred.
+        std::array<plat::Rect, 3> iconFrames{};
+        std::array<plat::Rect, 3> countFrames{};
+        bool iconsCentred = false;
+        plat::Rect remarkIcon{};
         // A dashed rule along the remark's bottom.
         bool remarkRule = true;
-        // The least height of a service with days (its table's bottom otherwise).
-        double minSectionHeight = 80;
     };
     // Builds the sections into `block` from y, `w` wide, and stacks them.
     static std::shared_ptr<ServiceDays> build(YTBaseViewController& screen, const plat::ViewPtr& block, double y,
@@ -95,7 +105,6 @@ private:
     // The days of a month ("03 01") in the row's label, sized to its text.
     plat::LabelPtr dayLabel(const plat::TableView& tv, const std::vector<std::string>& month) const;
     double top_ = 0;
-    double minSectionHeight_ = 80;
 };
 
 void dialNumber(YTBaseViewController& screen, const std::string& number);

@@ -233,11 +233,10 @@ void YTGuideGuestViewController::DetailedView(const Value& guest) {
     tag2->setClipsToBounds(true);
     const std::string remark = guest["remark"].stringValue();
     ServiceDays::Look look{{"x9_icon11", "x9_icon12", "x9_icon13"}, 120, true};
-    look.iconFrames = {Rect{20, 17, 45, 33}, Rect{20, 18, 45, 32}, Rect{20, 18, 56, 32}};
-    look.countBesideIcon = true;
+    look.iconFrames = kServiceIcons;
+    look.countFrames = countsBeside(kServiceIcons);
     look.remarkIcon = {20, 10, 46, 41};
     look.remarkRule = false;
-    look.minSectionHeight = 0;
     days_ = ServiceDays::build(*this, orderDetailsView, 30, pw, guest, look, remark.empty() ? "暂无消息" : remark);
     days_->nameViewsOf(*this);
     orderDetailsView->setFrame({0, y, pw, beizhuView->frame().maxY()});

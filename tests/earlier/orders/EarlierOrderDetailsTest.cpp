@@ -307,7 +307,12 @@ TEST_F(EarlierOrderDetails, EachServiceShowsItsMonthsInItsOwnTableAndThePageStac
         // Each table is as tall as its rows and its section holds all of it.
         for (const auto& [section, table] : {std::pair{n.tubu, n.tubuTable}, std::pair{n.jieji, n.jiejiTable}}) {
             EXPECT_EQ(table->frame().height(), table->contentSize().height);
-            EXPECT_GE(section->frame().height(), table->frame().maxY());
+            EXPECT_EQ(section->frame().height(), table->frame().maxY());
+            // Its picture and count stand whole inside it.
+            auto count = findId(section, "countLab");
+            ASSERT_TRUE(count);
+            EXPECT_LE(count->frame().maxY(), section->frame().height());
+            EXPECT_LE(section->subviews().front()->frame().maxY(), section->frame().height());
         }
         // The note under the last service, "暂无消息" for an empty one, and the block ends with it.
         EXPECT_EQ(n.beizhu->frame().minY(), n.jieji->frame().maxY());
