@@ -128,6 +128,67 @@ TEST_F(EarlierOrderDetails, TheSecondDetailShowsServicesPolicyAndStateByItsOrder
     }
 }
 
+// The traveller's second detail and the guide's detail lay out their sections
+// alike: a line under the strip, each section's last row ruled across the whole
+// width and the others from 20 to 20 short, a card's text 10 below its top.
+TEST_F(EarlierOrderDetails, SectionRowsEndInTheirRulesAndCardsGrowUnderTheirText) {
+    Value o = order("65", Value::object({{"pay_status", "1"}, {"com_Num", "0"}}));
+    o.set("tp_run_date", "20260630,20260701");
+    o.set("tp_car_date", "");
+    o.set("serve_pp_date", "20260630");
+    o.set("pp_num", "1");
+    o.set("remark", "一行备注");
+    struct Case {
+        std::string cls;
+        std::vector<std::string> sectionEnds;  // titles of rows that close a section
+        std::vector<std::string> inner;        // titles of rows inside one
+    };
+    const std::vector<Case> cases = {
+        {"YTOrderDetailsTwoViewController", {"订单状态", "接机服务", "预定费用"}, {"订单编号", "创建时间", "徒步服务", "旅行备注", "退订政策"}},
+        {"YTGuidOrderDetailsViewController", {"订单状态", "接机服务", "预定费用"}, {"订单编号", "创建时间", "徒步服务", "旅行备注"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        auto screen = open<ViewController>(c.cls, Value::object({{"guideDic", o}}));
+        ASSERT_TRUE(screen);
+        shot("earlier_sections_" + c.cls);
+        const double w = screen->view()->W();
+        auto line = byId("stripLine");
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->frame(), (Rect{0, 59, w, 1}));
+        EXPECT_EQ(line->superview()->frame(), (Rect{0, 180, w, 60}));
+        auto rowOf = [&](const std::string& title) { return byText(title) ? byText(title)->superview() : nullptr; };
+        auto ruleOf = [&](const ViewPtr& row) { return findId(row, "rowLine"); };
+        for (const auto& t : c.sectionEnds) {
+            SCOPED_TRACE(t);
+            auto row = rowOf(t);
+            ASSERT_TRUE(row && ruleOf(row));
+            EXPECT_EQ(ruleOf(row)->frame(), (Rect{0, row->H() - 1, w, 1}));
+        }
+        for (const auto& t : c.inner) {
+            SCOPED_TRACE(t);
+            auto row = rowOf(t);
+            ASSERT_TRUE(row && ruleOf(row));
+            EXPECT_EQ(ruleOf(row)->frame(), (Rect{20, row->H() - 1, w - 40, 1}));
+        }
+        // A card's text stands 10 below its top and the card ends 10 under it.
+        for (const char* t : {"徒步服务", "接机服务"}) {
+            SCOPED_TRACE(t);
+            auto card = rowOf(t);
+            auto value = findId(card, "value");
+            ASSERT_TRUE(value);
+            EXPECT_EQ(value->frame().minY(), 10);
+            EXPECT_EQ(card->H(), value->frame().maxY() + 10);
+            EXPECT_GT(card->H(), 50);
+        }
+        // A remark of one line stays in its 50-high row.
+        EXPECT_EQ(rowOf("旅行备注")->H(), 50);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        advance(3);
+    }
+}
+
 TEST_F(EarlierOrderDetails, TheFirstDetailFindsItsOrderByNumberNotByPosition) {
     // Since the list was read, the rows before this one were paid: it is now first.
     server->scriptJson("/order/list", ok(Value::array({order("B", Value::object({{"seconds", "61"}})),
