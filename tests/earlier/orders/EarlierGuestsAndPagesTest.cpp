@@ -261,6 +261,30 @@ TEST_F(EarlierGuests, TheItineraryMessageIsSentBetween50And1000UnitsWithoutSplit
     EXPECT_EQ(m->txtLab->text(), YTGuideMakeTravelViewController::kSample);
 }
 
+// The message page: the picture frame alone around the text, the sample over
+// it, "提交" 40 under the frame.
+TEST_F(EarlierGuests, TheItineraryPageIsTheFramePictureTheTextAndTheButton) {
+    auto m = open<YTGuideMakeTravelViewController>("YTGuideMakeTravelViewController",
+                                                   Value::object({{"dataDic", guest("甲", "20260601", "0")}}));
+    ASSERT_TRUE(m);
+    shot("earlier_make_travel");
+    const double w = m->view()->W();
+    auto frame = std::dynamic_pointer_cast<ImageView>(findId(m->scrollView, "comp_3"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->frame(), (Rect{10, 10, w - 20, 300}));
+    EXPECT_TRUE(frame->image());
+    // The picture draws the frame: nothing is drawn over or under it.
+    EXPECT_EQ(frame->borderWidth(), 0);
+    EXPECT_EQ(frame->cornerRadius(), 0);
+    EXPECT_EQ(frame->backgroundColor(), std::nullopt);
+    EXPECT_EQ(m->txtView->frame(), (Rect{10, 10, w - 40, 280}));
+    EXPECT_EQ(m->txtLab->frame().origin, (Point{15, 5}));
+    auto submit = findText(m->scrollView, "提交");
+    ASSERT_TRUE(submit);
+    EXPECT_EQ(submit->frame(), (Rect{10, 350, w - 20, 50}));
+    EXPECT_EQ(m->scrollView->contentSize().height, 420);
+}
+
 TEST_F(EarlierGuests, TheScrollAreaEndsAtTheKeyboardWhileItIsUp) {
     auto m = open<YTGuideMakeTravelViewController>(
         "YTGuideMakeTravelViewController", Value::object({{"dataDic", Value::object({{"uid", "5001"}, {"email", "e"}})}}));
