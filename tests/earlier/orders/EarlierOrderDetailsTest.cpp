@@ -189,6 +189,29 @@ TEST_F(EarlierOrderDetails, SectionRowsEndInTheirRulesAndCardsGrowUnderTheirText
     }
 }
 
+// The first detail's head: the guide's name as wide as it needs, ending 10 left
+// of the avatar; the page ends with its bottom part.
+TEST_F(EarlierOrderDetails, TheFirstDetailsNameEndsBesideTheAvatarAndThePageAtItsBottomPart) {
+    for (const std::string name : {"王", "王小九", "一个名字很长很长很长很长很长很长的小九"}) {
+        SCOPED_TRACE(name);
+        auto d = open<YTOrderDetailsViewController>(
+            "YTOrderDetailsViewController",
+            Value::object({{"guideDic", order("N", Value::object({{"realName", name}}))}, {"stasindxe", 3}}));
+        ASSERT_TRUE(d);
+        const double w = d->view()->W();
+        auto label = byId("nameLab");
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->frame().maxX(), w - 100);
+        EXPECT_LE(label->frame().width(), 160);
+        EXPECT_GT(label->frame().width(), 0);
+        EXPECT_LE(label->frame().height(), 20);
+        EXPECT_EQ(label->frame().minY(), 180 - 30);
+        EXPECT_EQ(d->scrollView->contentSize().height, d->paymentView->frame().maxY());
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
 TEST_F(EarlierOrderDetails, TheFirstDetailFindsItsOrderByNumberNotByPosition) {
     // Since the list was read, the rows before this one were paid: it is now first.
     server->scriptJson("/order/list", ok(Value::array({order("B", Value::object({{"seconds", "61"}})),
