@@ -258,7 +258,6 @@ void EarlierDetailScreen::tuidingCilck(ViewPtr) {
     tuidingView->accessibilityIdentifier = "tuidingView";
     auto dim = std::make_shared<ImageView>(Rect{0, 0, w, h});
     dim->setImage(imageNamed("pub_bj11"));
-    dim->setBackgroundColor(Color::rgb(0, 0, 0, 0.5));
     tuidingView->addSubview(dim);
     auto panel = std::make_shared<View>(Rect{0, 0, w, 240});
     tuidingView->addSubview(panel);

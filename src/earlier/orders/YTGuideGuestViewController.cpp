@@ -170,7 +170,6 @@ void YTGuideGuestViewController::DetailedView(const Value& guest) {
     detailedView->accessibilityIdentifier = "detailedView";
     auto dim = std::make_shared<ImageView>(Rect{0, 0, w, h});
     dim->setImage(imageNamed("pub_bj11"));
-    dim->setBackgroundColor(Color::rgb(0, 0, 0, 0.5));
     detailedView->addSubview(dim);
     const double pw = w - 60;
     auto panel = std::make_shared<View>(Rect{30, 70, pw, 400});

@@ -177,7 +177,6 @@ void YTOrderSuccessViewController::CheckCilck(ViewPtr) {
     contactView->accessibilityIdentifier = "contactView";
     auto dim = std::make_shared<ImageView>(Rect{0, 0, w, h});
     dim->setImage(imageNamed("pub_bj11"));
-    dim->setBackgroundColor(Color::rgb(0, 0, 0, 0.5));
     contactView->addSubview(dim);
     auto card = std::make_shared<View>(Rect{(w - 280) / 2, (h - 360) / 2, 280, 360});
     card->setTag(36000);

@@ -108,6 +108,12 @@ TEST_F(EarlierGuests, TheCardsServicesStandWhereTheirPicturesAndCountsBelong) {
     advance(1);
     settle();
     shot("earlier_guest_card_services");
+    // The backdrop is its picture alone, dimming the screen once.
+    ASSERT_TRUE(s->detailedView);
+    auto backdrop = std::dynamic_pointer_cast<ImageView>(s->detailedView->subviews().front());
+    ASSERT_TRUE(backdrop && backdrop->image());
+    EXPECT_EQ(backdrop->frame(), s->view()->bounds());
+    EXPECT_EQ(backdrop->backgroundColor(), std::nullopt);
     struct Case {
         ViewPtr block;
         TableViewPtr table;
