@@ -383,8 +383,8 @@ void YTFree_IncreaseViewController::bianJiSuccessful(const Value& answer) {
     const Value body = answer["respBody"];
     if (!body.isObject() || body.count() == 0) return;
     // Every day the guide wrote is shown and saved again as written; a detail
-    // this editor cannot hold whole (a count outside its 1-10 days, days that
-    // are not lists of texts) is refused rather than cut or padded.
+    // this editor cannot hold whole (a count outside its 1-10 days, no days,
+    // days that are not lists of texts) is refused rather than cut or padded.
     const int64_t count = body["day"].intValue();
     std::vector<std::vector<std::string>> days;
     bool readable = count >= 1 && count <= kMaxDays;
@@ -408,6 +408,8 @@ void YTFree_IncreaseViewController::bianJiSuccessful(const Value& answer) {
         if (items.empty()) items.push_back("");
         days.push_back(std::move(items));
     }
+    // A line holds at least one day; one without any cannot be shown as written.
+    if (days.empty()) readable = false;
     if (!readable) return alertShowWithMsg("数据异常");
     dataDic = body;
     ZYXtitleTxt->setText(body["line_title"].stringValue());

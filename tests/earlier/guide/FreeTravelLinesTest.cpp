@@ -311,6 +311,29 @@ TEST_F(FreeTravelLines, AnEditedLineKeepsEveryDayItHoldsBesideItsOwnCount) {
     }
 }
 
+// A day the line holds without items is kept, with one row to write in.
+TEST_F(FreeTravelLines, AnEmptyDayOfALineIsKeptWithARowToWriteIn) {
+    server->scriptJson("/arealine/detail", ok(Value::object({{"line_title", "东京"},
+                                                              {"line_content", "浅草"},
+                                                              {"day", "2"},
+                                                              {"line_detail", R"([["a"],[]])"},
+                                                              {"setprice", "{}"}})));
+    auto e = open<Editor>("YTFree_IncreaseViewController", Value::object({{"freeID", "37"}}));
+    ASSERT_TRUE(e);
+    idle();
+    EXPECT_EQ(e->dataArray, (std::vector<std::vector<std::string>>{{"a"}, {""}}));
+    save(e);
+    EXPECT_EQ(lastToast(), "行程不能为空");
+    toastsGone();
+    typeItem(e, 1, 0, "b");
+    server->scriptJson("/arealine/update", ok(Value("")));
+    save(e);
+    ASSERT_TRUE(driver.pressAlertButton("确定").ok);
+    idle();
+    ASSERT_EQ(sent("/arealine/update").size(), 1u);
+    EXPECT_EQ(plainText(sent("/arealine/update")[0])["line_detail"].toJson(), R"([["a"],["b"]])");
+}
+
 // A detail the editor cannot hold whole is refused, never cut to fit: its
 // line cannot be saved over from here.
 TEST_F(FreeTravelLines, ADetailWithAnUnusableCountOrDaysIsRefusedAndNeverSavedOver) {
@@ -322,6 +345,7 @@ TEST_F(FreeTravelLines, ADetailWithAnUnusableCountOrDaysIsRefusedAndNeverSavedOv
         {Value(), Value(R"([["a"]])")},
         {Value(int64_t(1) << 40 | 2), Value(R"([["a"],["b"]])")},
         {Value("2"), Value("not json")},
+        {Value("2"), Value("[]")},
         {Value("2"), Value(R"({"a":1})")},
         {Value("2"), Value(R"([["a"],"b"])")},
         {Value("2"), Value(R"([["a"],[{"x":1}]])")},
