@@ -31,11 +31,6 @@
 
 namespace earlier::orders::pageblocks {
 
-// The order's booked services day by day and its remark, as the first order
-// detail, the order-placed page and the guest card show them: a section per
-// service (on foot, with a car, pick-up; icon, count and a grouped day table
-// of one section per month) and the remark section under them. A service with
-// no day keeps its section at zero size and has no table.
 // The services' pictures ("x9_icon11", "x9_icon12", "x9_icon13") at x 20, each at its own size.
 inline const std::array<plat::Rect, 3> kServiceIcons{
     {plat::Rect{20, 17, 45, 33}, plat::Rect{20, 18, 45, 32}, plat::Rect{20, 18, 56, 32}}};
@@ -47,6 +42,11 @@ inline std::array<plat::Rect, 3> countsBeside(const std::array<plat::Rect, 3>& i
     return out;
 }
 
+// The order's booked services day by day and its remark, as the first order
+// detail, the order-placed page and the guest card show them: a section per
+// service (on foot, with a car, pick-up; icon, count and a grouped day table
+// of one section per month) and the remark section under them. A service with
+// no day keeps its section at zero size and has no table.
 class ServiceDays : public plat::TableViewDataSource, public plat::TableViewDelegate {
 public:
     struct Look {
