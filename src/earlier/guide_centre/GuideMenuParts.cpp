@@ -16,7 +16,7 @@ using namespace plat;
 namespace earlier::guidemenu {
 
 // The header of the menu and the policy page: greeting band over a strip.
-double addHeader(YTBaseViewController& screen, const std::string& text, int lines) {
+double addHeader(YTBaseViewController& screen, const std::string& text, int lines, double bandLeft) {
     auto root = screen.view();
     const double W = root->W();
     auto strip = std::make_shared<ImageView>(Rect{0, 64 + 10 + 80, W, 40});
@@ -29,8 +29,11 @@ double addHeader(YTBaseViewController& screen, const std::string& text, int line
     header->setCornerRadius(10);
     root->addSubview(header);
     // The band leaves the picture's right part free; without the picture the words take the width.
-    const double band = isPlaceholderImage(imageNamed("x9_t1")) ? header->W() - 20 : header->W() - 102;
-    auto label = std::make_shared<Label>(Rect{10, 10, band, 60});
+    const bool pictured = !isPlaceholderImage(imageNamed("x9_t1"));
+    const double left = pictured ? bandLeft : 10.0;
+    const double band = pictured ? header->W() - 102 - bandLeft : header->W() - 20;
+    auto label = std::make_shared<Label>(Rect{left, 10, band, 60});
+    label->accessibilityIdentifier = "headerBand";
     label->font = Font::system(14);
     label->textColor = Color::white();
     label->textAlignment = TextAlignment::Center;

@@ -7,6 +7,7 @@
 namespace earlier::guidemenu {
 
 // The header of the menu and the policy page: greeting band over a strip.
-double addHeader(YTBaseViewController& screen, const std::string& text, int lines);
+// The words' band starts `bandLeft` in from the header's left edge and ends 102 short of its right.
+double addHeader(YTBaseViewController& screen, const std::string& text, int lines, double bandLeft);
 
 }  // namespace earlier::guidemenu

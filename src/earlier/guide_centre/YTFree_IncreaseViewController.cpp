@@ -382,27 +382,41 @@ void YTFree_IncreaseViewController::bianJiLoadDatas() {
 void YTFree_IncreaseViewController::bianJiSuccessful(const Value& answer) {
     const Value body = answer["respBody"];
     if (!body.isObject() || body.count() == 0) return;
+    // Every day the guide wrote is shown and saved again as written; a detail
+    // this editor cannot hold whole (a count outside its 1-10 days, no days,
+    // days that are not lists of texts) is refused rather than cut or padded.
+    const int64_t count = body["day"].intValue();
+    std::vector<std::vector<std::string>> days;
+    bool readable = count >= 1 && count <= kMaxDays;
+    auto parsed = Value::parse(body["line_detail"].stringValue());
+    if (!parsed || !parsed->isArray()) readable = false;
+    for (size_t i = 0; readable && i < parsed->count(); ++i) {
+        const Value& day = (*parsed)[i];
+        if (!day.isArray()) {
+            readable = false;
+            break;
+        }
+        std::vector<std::string> items;
+        for (const auto& item : day.items()) {
+            if (!item.isString() && !item.isNumber()) {
+                readable = false;
+                break;
+            }
+            items.push_back(item.stringValue());
+        }
+        // A day without items keeps one empty row, so it can be written.
+        if (items.empty()) items.push_back("");
+        days.push_back(std::move(items));
+    }
+    // A line holds at least one day; one without any cannot be shown as written.
+    if (days.empty()) readable = false;
+    if (!readable) return alertShowWithMsg("数据异常");
     dataDic = body;
     ZYXtitleTxt->setText(body["line_title"].stringValue());
     jieShaoTxtView->setText(body["line_content"].stringValue());
     jieShaoLab->setText("");
-    std::vector<std::vector<std::string>> days;
-    if (auto parsed = Value::parse(body["line_detail"].stringValue()); parsed && parsed->isArray()) {
-        for (size_t i = 0; i < parsed->count(); ++i) {
-            std::vector<std::string> items;
-            const Value day = (*parsed)[i];
-            for (size_t j = 0; j < day.count(); ++j) items.push_back(day[j].stringValue());
-            if (items.empty()) items.push_back("");
-            days.push_back(std::move(items));
-        }
-    }
-    // The count and the days shown agree, within the editor's limits.
-    int count = static_cast<int>(body["day"].intValue());
-    if (count < 1) count = static_cast<int>(days.size());
-    count = std::clamp(count, 1, kMaxDays);
-    days.resize(static_cast<size_t>(count), std::vector<std::string>{""});
-    dataArray = std::move(days);
-    indexDay = count;
+    indexDay = static_cast<int>(count);
+    for (auto& day : days) dataArray.push_back(std::move(day));
     showDayCount();
     tableView->reloadData();
     if (body["setprice"].isString()) {

@@ -52,7 +52,7 @@ void YTGuideUnsubscribeuideViewController::viewDidLoad() {
     auto root = view();
     const double W = root->W();
     root->addSubview(addNav("选择退订政策", kLeftBack, kNone));
-    const double top = addHeader(*this, "一些客人因为突发情况而放弃了订单,所以我们需要确认你的赔偿幅度。", 0);
+    const double top = addHeader(*this, "一些客人因为突发情况而放弃了订单,所以我们需要确认你的赔偿幅度。", 0, 10);
     scrollView = std::make_shared<ScrollView>(Rect{0, top, W, root->H() - top});
     scrollView->setBackgroundColor(Color::white());
     scrollView->bounces = false;

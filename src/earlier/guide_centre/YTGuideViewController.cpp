@@ -75,7 +75,7 @@ void YTGuideViewController::viewDidLoad() {
     auto root = view();
     const double W = root->W();
     root->addSubview(addNav("我的小9", kLeftBack, kNone));
-    const double top = addHeader(*this, "欢迎回来,尊敬的小9", 1);
+    const double top = addHeader(*this, "欢迎回来,尊敬的小9", 1, 0);
     scrollView = std::make_shared<ScrollView>(Rect{0, top, W, root->H() - top});
     scrollView->setBackgroundColor(Color::white());
     scrollView->bounces = false;

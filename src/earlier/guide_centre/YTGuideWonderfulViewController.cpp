@@ -124,20 +124,12 @@ void YTGuideWonderfulViewController::ScrollImgView() {
     addBtn = std::make_shared<Button>(Rect{10, scrollView->endY() + 20, 300, 330});
     addBtn->setImage(imageNamed("me_box1"));
     addBtn->setImage(imageNamed("me_box1"), StateHighlighted);
-    addBtn->setBorderWidth(1);
-    addBtn->setBorderColor(Color::rgb(200, 200, 200));
-    addBtn->setCornerRadius(8);
+    // The box picture draws its own dashed frame; the camera picture says what it does.
     auto plus = std::make_shared<ImageView>(Rect{107, 127, 85, 75});
     plus->setImage(imageNamed("me_top3-1"));
+    plus->accessibilityIdentifier = "me_top3-1";
     plus->setUserInteractionEnabled(false);
     addBtn->addSubview(plus);
-    auto hint = std::make_shared<Label>(Rect{0, 210, 300, 30});
-    hint->textAlignment = TextAlignment::Center;
-    hint->textColor = Color::rgb(150, 150, 150);
-    hint->font = Font::system(14);
-    hint->setText("+ 添加精彩瞬间");
-    hint->setUserInteractionEnabled(false);
-    addBtn->addSubview(hint);
     addBtn->addTarget(this, &YTGuideWonderfulViewController::PhotoCilck, TouchUpInside);
     toalScrollView->addSubview(addBtn);
     uploadBtn = std::make_shared<Button>(Rect{10, addBtn->endY() + 10, scrollView->W() - 20, 50});

@@ -99,6 +99,10 @@ ButtonPtr EarlierDetailScreen::buildPeerStrip(bool headWhenNoIcon) {
     const double w = root->bounds().width();
     auto strip = std::make_shared<View>(Rect{0, 180, w, 60});
     strip->setBackgroundColor(Color::white());
+    auto stripLine = std::make_shared<View>(Rect{0, 59, w, 1});
+    stripLine->setBackgroundColor(kLine);
+    stripLine->accessibilityIdentifier = "stripLine";
+    strip->addSubview(stripLine);
     root->addSubview(strip);
     auto chat = std::make_shared<Button>(Rect{w - 90, 15, 80, 30});
     chat->setTitle("聊一聊");
@@ -177,20 +181,29 @@ double EarlierDetailScreen::detailAndRemarkRows(const ViewPtr& page, double y) {
                           {"带车服务", "tp_car_date", "tp_car_num", false},
                           {"接机服务", "serve_pp_date", "pp_num", true}};
     bool first = true;
+    ViewPtr last;
     for (const auto& k : kinds) {
         const std::string dates = guideDic[k.dates].stringValue();
         if (dates.empty()) continue;
         auto card = sectionRow(page, y, 50, k.title, 80, serviceCardText(dates, guideDic[k.num].stringValue(), k.trips),
                                17, first);
-        fitRowValue(card, 17);
+        // A card's text starts 10 below its top, 20 less than the card high.
+        for (auto& s : card->subviews())
+            if (s->accessibilityIdentifier == "value") {
+                const Rect f = s->frame();
+                s->setFrame({f.minX(), 10, f.width(), card->bounds().height() - 20});
+            }
+        fitRowValue(card, 17, card->bounds().height() - 20);
         first = false;
         y = card->frame().maxY();
+        last = card;
     }
+    if (last) endSection(last);
 
     y = sectionHeader(page, y, "其他信息");
     const std::string remark = guideDic["remark"].stringValue();
     auto note = sectionRow(page, y, 50, "旅行备注", 100, remark.empty() ? "无" : remark, 15, true);
-    fitRowValue(note, 15);
+    fitRowValue(note, 15, note->bounds().height());
     y = note->frame().maxY();
     return y;
 }
@@ -207,11 +220,17 @@ double EarlierDetailScreen::feeRow(const ViewPtr& page, double y) {
             a.addColor(1, utf16Length(money), Color::rgb(253, 163, 43));
             std::static_pointer_cast<Label>(s)->setAttributedText(a);
         }
+    endSection(fee);
     y = fee->frame().maxY();
     return y;
 }
 
-void EarlierDetailScreen::fitRowValue(const ViewPtr& row, double valueFont) {
+void EarlierDetailScreen::endSection(const ViewPtr& row) {
+    for (auto& s : row->subviews())
+        if (s->accessibilityIdentifier == "rowLine") s->setFrame({0, row->bounds().height() - 1, row->bounds().width(), 1});
+}
+
+void EarlierDetailScreen::fitRowValue(const ViewPtr& row, double valueFont, double fitsUpTo) {
     LabelPtr value;
     ViewPtr line;
     for (auto& s : row->subviews()) {
@@ -222,7 +241,7 @@ void EarlierDetailScreen::fitRowValue(const ViewPtr& row, double valueFont) {
     value->numberOfLines = 0;
     const Rect f = value->frame();
     const Size fit = labelAutoCalculateRectWith(value->text(), Font::system(valueFont), {f.width(), 800});
-    if (fit.height > row->bounds().height() - 20) {
+    if (fit.height > fitsUpTo) {
         value->setFrame({f.maxX() - fit.width, 10, fit.width, fit.height});
         const Rect rf = row->frame();
         row->setFrame({rf.minX(), rf.minY(), rf.width(), value->frame().maxY() + 10});
@@ -239,7 +258,6 @@ void EarlierDetailScreen::tuidingCilck(ViewPtr) {
     tuidingView->accessibilityIdentifier = "tuidingView";
     auto dim = std::make_shared<ImageView>(Rect{0, 0, w, h});
     dim->setImage(imageNamed("pub_bj11"));
-    dim->setBackgroundColor(Color::rgb(0, 0, 0, 0.5));
     tuidingView->addSubview(dim);
     auto panel = std::make_shared<View>(Rect{0, 0, w, 240});
     tuidingView->addSubview(panel);

@@ -84,8 +84,11 @@ protected:
     // A white row; returns it (its bottom is the next row's y).
     plat::ViewPtr sectionRow(const plat::ViewPtr& in, double y, double height, const std::string& title,
                              double titleWidth, const std::string& value, double valueFont, bool first);
-    // Grows a row to fit a multi-line value.
-    void fitRowValue(const plat::ViewPtr& row, double valueFont);
+    // Grows a row to fit a multi-line value taller than `fitsUpTo`: the value
+    // then takes its measured size, 10 below the row's top, and the row ends 10 under it.
+    void fitRowValue(const plat::ViewPtr& row, double valueFont, double fitsUpTo);
+    // The last row of a section: its bottom line runs across the whole width.
+    static void endSection(const plat::ViewPtr& row);
     // The service cards of the order and its travel remark, from y; returns their bottom.
     double detailAndRemarkRows(const plat::ViewPtr& page, double y);
     // The order's amount in yuan, the digits large; returns the row's bottom.

@@ -64,9 +64,12 @@ std::shared_ptr<ServiceDays> ServiceDays::build(YTBaseViewController& screen, co
             section->setFrame({0, y, 0, 0});
             continue;
         }
-        section->addSubview(pictureOr(look.icons[k], {22, 12, 40, 40}, kinds[k].name, kDayBlue));
-        makeLabel(section, {20, 54, 80, 20}, Font::system(14), kDayBlue,
-                  std::string("共") + order[kinds[k].num].stringValue() + kinds[k].unit);
+        auto picture = pictureOr(look.icons[k], look.iconFrames[k], kinds[k].name, kDayBlue);
+        if (look.iconsCentred) picture->setContentMode(ContentMode::Center);
+        section->addSubview(picture);
+        makeLabel(section, look.countFrames[k], Font::system(14), kDayBlue,
+                  std::string("共") + order[kinds[k].num].stringValue() + kinds[k].unit)
+            ->accessibilityIdentifier = "countLab";
         days->months[k] = YTBaseViewController::GroupingDate(dates);
         auto table = std::make_shared<TableView>(Rect{w - 20 - look.dayWidth, 10, look.dayWidth, 80},
                                                  TableViewStyle::Grouped);
@@ -88,16 +91,20 @@ std::shared_ptr<ServiceDays> ServiceDays::build(YTBaseViewController& screen, co
     note->setClipsToBounds(true);
     note->accessibilityIdentifier = "beizhuView";
     block->addSubview(note);
-    note->addSubview(pictureOr("pay_icon5", {22, 10, 40, 40}, "备注", Color::rgb(253, 163, 43)));
+    auto notePicture = pictureOr("pay_icon5", look.remarkIcon, "备注", Color::rgb(253, 163, 43));
+    if (look.iconsCentred) notePicture->setContentMode(ContentMode::Center);
+    note->addSubview(notePicture);
     const double tw = look.dayWidth;
     auto l = makeLabel(note, {w - tw - 20, 20, tw, 20}, Font::system(11), Color::gray(), remarkText);
     l->numberOfLines = 0;
     const Size fit = YTBaseViewController::labelAutoCalculateRectWith(remarkText, l->font, {tw, 3000});
     l->setFrame({w - tw - 20, 20, tw, std::max(fit.height, 14.0)});
     note->setFrame({0, y, w, fit.height < 40 ? 60 : l->frame().maxY()});
-    auto dash = screen.huaxuxianView();
-    dash->setFrame({10, note->bounds().height() - 3, w - 20, 3});
-    note->addSubview(dash);
+    if (look.remarkRule) {
+        auto dash = screen.huaxuxianView();
+        dash->setFrame({10, note->bounds().height() - 3, w - 20, 3});
+        note->addSubview(dash);
+    }
     days->remark = note;
 
     for (auto& t : days->tables)
@@ -118,7 +125,7 @@ double ServiceDays::restack() {
         }
         const Rect tf = tables[k]->frame();
         tables[k]->setFrame({tf.minX(), tf.minY(), tf.width(), tables[k]->contentSize().height});
-        section->setFrame({f.minX(), y, f.width(), std::max(80.0, tables[k]->frame().maxY())});
+        section->setFrame({f.minX(), y, f.width(), tables[k]->frame().maxY()});
         y = section->frame().maxY();
     }
     if (remark) {

@@ -31,6 +31,17 @@
 
 namespace earlier::orders::pageblocks {
 
+// The services' pictures ("x9_icon11", "x9_icon12", "x9_icon13") at x 20, each at its own size.
+inline const std::array<plat::Rect, 3> kServiceIcons{
+    {plat::Rect{20, 17, 45, 33}, plat::Rect{20, 18, 45, 32}, plat::Rect{20, 18, 56, 32}}};
+
+// Each count 5 to the right of its picture, at y 30, 60 x 20.
+inline std::array<plat::Rect, 3> countsBeside(const std::array<plat::Rect, 3>& icons) {
+    std::array<plat::Rect, 3> out{};
+    for (size_t k = 0; k < 3; ++k) out[k] = plat::Rect{icons[k].maxX() + 5, 30, 60, 20};
+    return out;
+}
+
 // The order's booked services day by day and its remark, as the first order
 // detail, the order-placed page and the guest card show them: a section per
 // service (on foot, with a car, pick-up; icon, count and a grouped day table
@@ -44,6 +55,14 @@ public:
         double dayWidth = 160;
         // Whether the day tables take touches (a tap on a row only deselects it).
         bool tablesTakeTouches = true;
+        // Each service's picture and its count; the pictures drawn at their own
+        // size in the middle of their frames when iconsCentred.
+        std::array<plat::Rect, 3> iconFrames{};
+        std::array<plat::Rect, 3> countFrames{};
+        bool iconsCentred = false;
+        plat::Rect remarkIcon{};
+        // A dashed rule along the remark's bottom.
+        bool remarkRule = true;
     };
     // Builds the sections into `block` from y, `w` wide, and stacks them.
     static std::shared_ptr<ServiceDays> build(YTBaseViewController& screen, const plat::ViewPtr& block, double y,

@@ -302,8 +302,10 @@ void EarlierListScreen::showEmpty(int list, bool show) {
     const Rect tf = l.table->bounds();
     const Rect f = l.emptyView->frame();
     // Centred on the list, unless the view already fills it (the trips' own empty views).
-    if (f.height() < tf.height())
-        l.emptyView->setFrame({(tf.width() - f.width()) / 2, (tf.height() - f.height()) / 2, f.width(), f.height()});
+    if (f.height() < tf.height()) {
+        const Point c = emptyViewCentre(list).value_or(Point{tf.width() / 2, tf.height() / 2});
+        l.emptyView->setFrame({c.x - f.width() / 2, c.y - f.height() / 2, f.width(), f.height()});
+    }
     l.table->addSubview(l.emptyView);
 }
 

@@ -121,6 +121,8 @@ public:
     virtual bool logsInAgainOnLapse(int list) const { return true; }
     // Several tabs may show an empty view of their own; default the base one.
     virtual plat::ViewPtr makeEmptyView(int list);
+    // Where in its list the empty view's centre lies (default: the list's centre).
+    virtual std::optional<plat::Point> emptyViewCentre(int) { return std::nullopt; }
     // A list's own builder: starts its first page (its table is made with the
     // screen). Screens that name their lists' builders call startList there.
     virtual void listView(int list) { startList(list); }

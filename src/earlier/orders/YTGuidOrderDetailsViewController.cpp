@@ -64,6 +64,7 @@ void YTGuidOrderDetailsViewController::viewDidLoad() {
     for (auto& s : stateRow->subviews())
         if (s->accessibilityIdentifier == "value")
             std::static_pointer_cast<Label>(s)->textColor = rated ? Color::rgb(150, 150, 150) : kBlue;
+    endSection(stateRow);
     y = stateRow->frame().maxY();
 
     y = detailAndRemarkRows(page, y);

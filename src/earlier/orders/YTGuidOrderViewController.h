@@ -35,6 +35,10 @@ public:
     std::string pathFor(int) const override { return isTrip ? "/order/guide/travel/list" : "/order/guide/list"; }
     std::string emptyText(int) const override { return "这里暂时还没有订单哦"; }
     bool startsWithHeader() const override { return false; }
+    // The screen's own centre, taken as a point of the list.
+    std::optional<plat::Point> emptyViewCentre(int) override {
+        return plat::Point{view()->W() / 2, view()->H() / 2};
+    }
     plat::TableViewCellPtr cellFor(int list, size_t row) override;
     void rowTapped(int list, size_t row) override;
     void orederCilck(plat::ViewPtr sender);

@@ -170,7 +170,6 @@ void YTGuideGuestViewController::DetailedView(const Value& guest) {
     detailedView->accessibilityIdentifier = "detailedView";
     auto dim = std::make_shared<ImageView>(Rect{0, 0, w, h});
     dim->setImage(imageNamed("pub_bj11"));
-    dim->setBackgroundColor(Color::rgb(0, 0, 0, 0.5));
     detailedView->addSubview(dim);
     const double pw = w - 60;
     auto panel = std::make_shared<View>(Rect{30, 70, pw, 400});
@@ -203,17 +202,25 @@ void YTGuideGuestViewController::DetailedView(const Value& guest) {
     double y = 30;
     std::string first;
     if (auto d = parseDate(startDay(guest), "yyyyMMdd")) first = formatDate(*d, "yyyy年MM月dd日");
-    const std::pair<const char*, std::string> rows[] = {{"订单编号", guest["id"].stringValue()},
-                                                        {"出行时间", first},
-                                                        {"总金额", guest["cny_money"].stringValue() + "元"},
-                                                        {"电子邮箱", guest["email"].stringValue()}};
-    for (const auto& [caption, value] : rows) {
-        makeLabel(area, {25, y, 80, 20}, Font::boldSystem(12), Color::black(), caption);
-        auto v = makeLabel(area, {pw - 140, y, 120, 20}, Font::boldSystem(12), Color::gray(), value);
+    struct Row {
+        const char* caption;
+        std::string value;
+        double height;
+    };
+    const Row rows[] = {{"订单编号", guest["id"].stringValue(), 25},
+                        {"出行时间", first, 20},
+                        {"总金额", guest["cny_money"].stringValue() + "元", 20},
+                        {"电子邮箱", guest["email"].stringValue(), 20}};
+    for (const auto& [caption, value, rowHeight] : rows) {
+        makeLabel(area, {25, y, 80, rowHeight}, Font::boldSystem(12), Color::black(), caption);
+        auto v = makeLabel(area, {pw - 140, y, 120, rowHeight}, Font::boldSystem(12), Color::gray(), value);
         v->numberOfLines = 0;
-        const Size fit = labelAutoCalculateRectWith(value, v->font, {120, 200});
-        v->setFrame({pw - 140, y, 120, std::max(20.0, fit.height)});
-        y = v->frame().maxY() + 2;
+        // Only the e-mail wraps; it takes the room its text needs.
+        if (std::string_view(caption) == "电子邮箱") {
+            const Size fit = labelAutoCalculateRectWith(value, v->font, {120, 3000});
+            v->setFrame({pw - 140, y, 120, std::max(rowHeight, fit.height)});
+        }
+        y = v->frame().maxY();
     }
     orderDetailsView = std::make_shared<View>(Rect{0, y, pw, 300});
     orderDetailsView->accessibilityIdentifier = "orderDetailsView";
@@ -224,18 +231,24 @@ void YTGuideGuestViewController::DetailedView(const Value& guest) {
     tag2->setCornerRadius(8);
     tag2->setClipsToBounds(true);
     const std::string remark = guest["remark"].stringValue();
-    days_ = ServiceDays::build(*this, orderDetailsView, 30, pw, guest,
-                               {{"x9_icon11", "x9_icon12", "x9_icon13"}, 120, true}, remark.empty() ? "暂无消息" : remark);
+    ServiceDays::Look look{{"x9_icon11", "x9_icon12", "x9_icon13"}, 120, true};
+    look.iconFrames = kServiceIcons;
+    look.countFrames = countsBeside(kServiceIcons);
+    look.remarkIcon = {20, 10, 46, 41};
+    look.remarkRule = false;
+    days_ = ServiceDays::build(*this, orderDetailsView, 30, pw, guest, look, remark.empty() ? "暂无消息" : remark);
     days_->nameViewsOf(*this);
     orderDetailsView->setFrame({0, y, pw, beizhuView->frame().maxY()});
     area->setContentSize({pw, orderDetailsView->frame().maxY()});
 
     const double callY = 60 + 260 + 10;
     auto call = makeButton(panel, {20, callY, pw - 40, 40}, "联系游客", Color::rgb(177, 176, 176));
+    call->titleLabel()->font = Font::system(14);
     call->setCornerRadius(10);
     call->addTarget(this, &YTGuideGuestViewController::DianHuaCilck, TouchUpInside);
     if (!over) {
         auto trip = makeButton(panel, {20, callY - 50, pw - 40, 40}, "制定行程", Color::rgb(27, 152, 251));
+        trip->titleLabel()->font = Font::system(14);
         trip->setCornerRadius(10);
         trip->addTarget(this, &YTGuideGuestViewController::TripCilck, TouchUpInside);
     }

@@ -49,10 +49,7 @@ void YTGuideMakeTravelViewController::viewDidLoad() {
     auto frame = std::make_shared<ImageView>(Rect{10, 10, w - 20, 300});
     // Stretched from its 10-point caps, as the original frame picture is.
     frame->setImage(imageNamed("comp_3")->withCapInsets({10, 10, 10, 10}));
-    frame->setBackgroundColor(Color::white());
-    frame->setBorderWidth(1);
-    frame->setBorderColor(Color::rgb(220, 220, 220));
-    frame->setCornerRadius(6);
+    frame->accessibilityIdentifier = "comp_3";
     frame->setUserInteractionEnabled(true);
     scrollView->addSubview(frame);
     txtView = std::make_shared<TextView>(Rect{10, 10, w - 40, 280});

@@ -83,6 +83,7 @@ void YTOrderDetailsTwoViewController::viewDidLoad() {
                 l->textColor = Color::red();
             }
         }
+    endSection(stateRow);
     y = stateRow->frame().maxY();
 
     y = detailAndRemarkRows(page, y);

@@ -63,8 +63,13 @@ void YTOrderDetailsViewController::viewDidLoad() {
     avatar->setBorderColor(Color::white());
     avatar->setBackgroundColor(Color::rgb(230, 230, 230));
     root->addSubview(avatar);
-    makeLabel(root, {w - 270, top - 30, 160, 20}, Font::boldSystem(17), Color::white(),
-              guideDic["realName"].stringValue(), TextAlignment::Right);
+    // As wide as the name needs, up to 160, ending 10 left of the avatar.
+    const std::string name = guideDic["realName"].stringValue();
+    const Font nameFont = Font::boldSystem(17);
+    const Size nameSize = labelAutoCalculateRectWith(name, nameFont, {160, 20});
+    const double nameW = std::min(160.0, nameSize.width), nameH = std::min(20.0, nameSize.height);
+    makeLabel(root, {w - 100 - nameW, top - 30, nameW, nameH}, nameFont, Color::white(), name)
+        ->accessibilityIdentifier = "nameLab";
 
     totalscrollView = std::make_shared<ScrollView>(Rect{0, top, w, h - top});
     totalscrollView->bounces = false;
@@ -109,8 +114,11 @@ void YTOrderDetailsViewController::viewDidLoad() {
     // An empty note reads "暂无消息"; an order without one shows nothing there.
     const Value& remark = guideDic["remark"];
     const std::string remarkText = remark.isNull() ? "" : (remark.stringValue().empty() ? "暂无消息" : remark.stringValue());
-    days_ = pageblocks::ServiceDays::build(*this, orderDetailsView, 30, w, guideDic,
-                                           {{"x9_icon11", "x9_icon12", "x9_icon13"}, 160, true}, remarkText);
+    pageblocks::ServiceDays::Look look{{"x9_icon11", "x9_icon12", "x9_icon13"}, 160, true};
+    look.iconFrames = pageblocks::kServiceIcons;
+    look.countFrames = pageblocks::countsBeside(pageblocks::kServiceIcons);
+    look.remarkIcon = {20, 10, 46, 41};
+    days_ = pageblocks::ServiceDays::build(*this, orderDetailsView, 30, w, guideDic, look, remarkText);
     days_->nameViewsOf(*this);
     orderDetailsView->setFrame({0, 130, w, beizhuView->frame().maxY()});
     double y = orderDetailsView->frame().maxY() + 20;
@@ -145,7 +153,7 @@ void YTOrderDetailsViewController::viewDidLoad() {
 
     paymentView = std::make_shared<View>(Rect{0, y, w, 50});
     page->addSubview(paymentView);
-    page->setContentSize({w, y + 70});
+    page->setContentSize({w, y + 50});
     paymentstats = 1;
     switch (stasindxe) {
         case 1:

@@ -105,7 +105,7 @@ void YTOrderSuccessViewController::viewDidLoad() {
     const Size hs = labelAutoCalculateRectWith(greeting, hello->font, {w - 120, 1000});
     hello->setFrame({10, 5, w - 120, hs.height});
     bubble->setFrame({80, y + 5, w - 100, hello->frame().maxY() + 5});
-    y = std::max(bubble->frame().maxY(), avatar->frame().maxY()) + 10;
+    y = bubble->frame().maxY() + 10;
 
     orderDetailsView = std::make_shared<View>(Rect{0, y, w, 300});
     orderDetailsView->accessibilityIdentifier = "orderDetailsView";
@@ -116,8 +116,13 @@ void YTOrderSuccessViewController::viewDidLoad() {
     tag->setCornerRadius(8);
     tag->setClipsToBounds(true);
     const std::string remark = guideDic["remark"].stringValue();
-    days_ = ServiceDays::build(*this, orderDetailsView, 30, w, guideDic, {{"f1", "f2", "x9_icon_feiji"}, 160, false},
-                               remark.empty() ? "暂无消息" : remark);
+    // Each picture in the middle of a 90-point column, its count right of it.
+    ServiceDays::Look look{{"f1", "f2", "x9_icon_feiji"}, 160, false};
+    look.iconFrames = {Rect{0, 10, 90, 41}, Rect{0, 10, 90, 41}, Rect{0, 10, 90, 41}};
+    look.countFrames = {Rect{90, 20, 50, 20}, Rect{90, 20, 50, 20}, Rect{90, 20, 50, 20}};
+    look.iconsCentred = true;
+    look.remarkIcon = {0, 10, 90, 41};
+    days_ = ServiceDays::build(*this, orderDetailsView, 30, w, guideDic, look, remark.empty() ? "暂无消息" : remark);
     days_->nameViewsOf(*this);
     orderDetailsView->setFrame({0, y, w, beizhuView->frame().maxY()});
     y = orderDetailsView->frame().maxY();
@@ -172,7 +177,6 @@ void YTOrderSuccessViewController::CheckCilck(ViewPtr) {
     contactView->accessibilityIdentifier = "contactView";
     auto dim = std::make_shared<ImageView>(Rect{0, 0, w, h});
     dim->setImage(imageNamed("pub_bj11"));
-    dim->setBackgroundColor(Color::rgb(0, 0, 0, 0.5));
     contactView->addSubview(dim);
     auto card = std::make_shared<View>(Rect{(w - 280) / 2, (h - 360) / 2, 280, 360});
     card->setTag(36000);

@@ -257,6 +257,128 @@ TEST_F(FreeTravelLines, AnEditedLineLoadsItsDaysAndGoesToUpdateWithItsPriceUncha
     EXPECT_EQ(args["line_detail"].count(), 10u);
 }
 
+// The count is the line's own "day"; every day it holds is shown and saved
+// again, none cut and none made up.
+TEST_F(FreeTravelLines, AnEditedLineKeepsEveryDayItHoldsBesideItsOwnCount) {
+    struct Case {
+        Value day;
+        std::string detail;
+        int count;
+        std::vector<std::vector<std::string>> days;
+        std::string sentDetail;
+    };
+    const std::vector<Case> cases = {
+        {Value("2"), R"([["a"],["b","c"],["d"]])", 2, {{"a"}, {"b", "c"}, {"d"}}, R"([["a"],["b","c"],["d"]])"},
+        {Value(3), R"([["a"],["b"]])", 3, {{"a"}, {"b"}}, R"([["a"],["b"]])"},
+        {Value("10"), R"([["a"]])", 10, {{"a"}}, R"([["a"]])"},
+        {Value(1), R"([["a"],["b"],["c"],["d"],["e"],["f"],["g"],["h"],["i"],["j"],["k"],["l"]])", 1,
+         {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}, {"g"}, {"h"}, {"i"}, {"j"}, {"k"}, {"l"}},
+         R"([["a"],["b"],["c"],["d"],["e"],["f"],["g"],["h"],["i"],["j"],["k"],["l"]])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detail);
+        server->clear();
+        server->scriptJson("/arealine/detail", ok(Value::object({{"line_title", "东京"},
+                                                                  {"line_content", "浅草-上野"},
+                                                                  {"day", c.day},
+                                                                  {"line_detail", c.detail},
+                                                                  {"setprice", "{}"}})));
+        auto e = open<Editor>("YTFree_IncreaseViewController", Value::object({{"freeID", "37"}}));
+        ASSERT_TRUE(e);
+        idle();
+        EXPECT_EQ(e->indexDay, c.count);
+        EXPECT_EQ(e->tianshuLab->text(), std::to_string(c.count));
+        EXPECT_EQ(e->addDayBtn->isSelected(), c.count < 10);
+        EXPECT_EQ(e->removeDayBtn->isSelected(), c.count > 1);
+        EXPECT_EQ(e->dataArray, c.days);
+        EXPECT_EQ(e->tableView->numberOfSections(), static_cast<int>(c.days.size()));
+        if (c.days.size() == 3) shot("line_more_days_than_count");
+        server->scriptJson("/arealine/update", ok(Value("")));
+        save(e);
+        ASSERT_TRUE(window->topAlert()) << lastToast();
+        ASSERT_TRUE(driver.pressAlertButton("确定").ok);
+        idle();
+        auto updates = sent("/arealine/update");
+        ASSERT_EQ(updates.size(), 1u);
+        const Value args = plainText(updates[0]);
+        EXPECT_EQ(args["day"].stringValue(), std::to_string(c.count));
+        EXPECT_EQ(args["line_detail"].toJson(), c.sentDetail);
+        advance(1);
+        settle();
+        toastsGone();
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+// A day the line holds without items is kept, with one row to write in.
+TEST_F(FreeTravelLines, AnEmptyDayOfALineIsKeptWithARowToWriteIn) {
+    server->scriptJson("/arealine/detail", ok(Value::object({{"line_title", "东京"},
+                                                              {"line_content", "浅草"},
+                                                              {"day", "2"},
+                                                              {"line_detail", R"([["a"],[]])"},
+                                                              {"setprice", "{}"}})));
+    auto e = open<Editor>("YTFree_IncreaseViewController", Value::object({{"freeID", "37"}}));
+    ASSERT_TRUE(e);
+    idle();
+    EXPECT_EQ(e->dataArray, (std::vector<std::vector<std::string>>{{"a"}, {""}}));
+    save(e);
+    EXPECT_EQ(lastToast(), "行程不能为空");
+    toastsGone();
+    typeItem(e, 1, 0, "b");
+    server->scriptJson("/arealine/update", ok(Value("")));
+    save(e);
+    ASSERT_TRUE(driver.pressAlertButton("确定").ok);
+    idle();
+    ASSERT_EQ(sent("/arealine/update").size(), 1u);
+    EXPECT_EQ(plainText(sent("/arealine/update")[0])["line_detail"].toJson(), R"([["a"],["b"]])");
+}
+
+// A detail the editor cannot hold whole is refused, never cut to fit: its
+// line cannot be saved over from here.
+TEST_F(FreeTravelLines, ADetailWithAnUnusableCountOrDaysIsRefusedAndNeverSavedOver) {
+    const std::vector<std::pair<Value, Value>> cases = {
+        {Value("0"), Value(R"([["a"]])")},
+        {Value(11), Value(R"([["a"]])")},
+        {Value("-1"), Value(R"([["a"]])")},
+        {Value("abc"), Value(R"([["a"]])")},
+        {Value(), Value(R"([["a"]])")},
+        {Value(int64_t(1) << 40 | 2), Value(R"([["a"],["b"]])")},
+        {Value("2"), Value("not json")},
+        {Value("2"), Value("[]")},
+        {Value("2"), Value(R"({"a":1})")},
+        {Value("2"), Value(R"([["a"],"b"])")},
+        {Value("2"), Value(R"([["a"],[{"x":1}]])")},
+        {Value("1"), Value::array({Value::array({"a"})})},
+    };
+    for (const auto& [day, detail] : cases) {
+        SCOPED_TRACE(day.toJson() + " " + detail.toJson());
+        server->clear();
+        server->scriptJson("/arealine/detail", ok(Value::object({{"line_title", "东京"},
+                                                                  {"line_content", "浅草"},
+                                                                  {"day", day},
+                                                                  {"line_detail", detail},
+                                                                  {"setprice", "{}"}})));
+        auto e = open<Editor>("YTFree_IncreaseViewController", Value::object({{"freeID", "37"}}));
+        ASSERT_TRUE(e);
+        idle();
+        EXPECT_EQ(lastToast(), "数据异常");
+        EXPECT_TRUE(e->dataArray.empty());
+        EXPECT_EQ(e->ZYXtitleTxt->text(), "");
+        toastsGone();
+        driver.type("新标题", e->ZYXtitleTxt);
+        driver.paste("摘要", e->jieShaoTxtView);
+        setPrice(e, R"({"price":["1.00"]})");
+        save(e);
+        idle();
+        EXPECT_FALSE(window->topAlert());
+        EXPECT_TRUE(sent("/arealine/update").empty());
+        toastsGone();
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
 TEST_F(FreeTravelLines, AFailedDetailLoadNeverLetsASaveWipeTheLine) {
     server->scriptJson("/arealine/detail", Value::object({{"errCode", "0500"}, {"msg", "服务器繁忙"}}));
     auto e = open<Editor>("YTFree_IncreaseViewController", Value::object({{"freeID", "37"}}));

@@ -175,6 +175,24 @@ TEST_F(PhotoSet, AtMostTwelvePictures) {
     shot("moments_full");
 }
 
+// The add box is its picture with the camera in it, and the upload button 10 under it.
+TEST_F(PhotoSet, TheAddBoxIsItsPictureWithTheCameraInIt) {
+    auto s = openSet(2);
+    ASSERT_TRUE(s);
+    shot("moments_add_box");
+    EXPECT_EQ(s->addBtn->frame(), (Rect{10, s->scrollView->endY() + 20, 300, 330}));
+    EXPECT_TRUE(s->addBtn->imageForState(StateNormal));
+    // Nothing is drawn over the box's own dashed frame, and no words are added to it.
+    EXPECT_EQ(s->addBtn->borderWidth(), 0);
+    EXPECT_EQ(s->addBtn->cornerRadius(), 0);
+    auto camera = driver.find(ViewQuery::id("me_top3-1"));
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->frame(), (Rect{107, 127, 85, 75}));
+    for (const auto& v : s->addBtn->subviews())
+        if (auto l = std::dynamic_pointer_cast<Label>(v)) EXPECT_EQ(l->text(), "") << "words on the add box";
+    EXPECT_EQ(s->uploadBtn->frame(), (Rect{10, s->addBtn->endY() + 10, s->scrollView->W() - 20, 50}));
+}
+
 TEST_F(PhotoSet, OneSaveCarriesRemovalsAndNewPicturesRenumbered) {
     auto s = openSet(3);
     ASSERT_TRUE(s);

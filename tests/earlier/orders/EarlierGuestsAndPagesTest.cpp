@@ -95,6 +95,77 @@ TEST_F(EarlierGuests, TilesTellComingTripsFromEndedOnesAndTheCardOffersAnItinera
     EXPECT_EQ(m->dataDic["email"].stringValue(), "a@example.com");
 }
 
+// Each service of the card: its picture at x 20, its count 5 to its right at
+// y 30, its days ending the block; the note's picture and text, no rule under it.
+TEST_F(EarlierGuests, TheCardsServicesStandWhereTheirPicturesAndCountsBelong) {
+    Value g = guest("庚", "20260601,20260602", "0", "20260603");
+    g.set("serve_pp_date", "20260604,20260710");
+    g.set("pp_num", "3");
+    server->scriptJson("/personal/getguests", ok(Value::array({g})));
+    auto s = open<YTGuideGuestViewController>("YTGuideGuestViewController");
+    idle();
+    s->didSelectItemAtIndexPath(*s->collectionView, IndexPath{0, 0});
+    advance(1);
+    settle();
+    shot("earlier_guest_card_services");
+    // The backdrop is its picture alone, dimming the screen once.
+    ASSERT_TRUE(s->detailedView);
+    auto backdrop = std::dynamic_pointer_cast<ImageView>(s->detailedView->subviews().front());
+    ASSERT_TRUE(backdrop && backdrop->image());
+    EXPECT_EQ(backdrop->frame(), s->view()->bounds());
+    EXPECT_EQ(backdrop->backgroundColor(), std::nullopt);
+    struct Case {
+        ViewPtr block;
+        TableViewPtr table;
+        std::string picture;
+        Rect pictureFrame;
+        std::string count;
+    };
+    const std::vector<Case> cases = {
+        {s->tubuView, s->tubuTableView, "x9_icon11", {20, 17, 45, 33}, "共2人"},
+        {s->daicheView, s->daicheTableView, "x9_icon12", {20, 18, 45, 32}, "共1人"},
+        {s->jiejiView, s->jiejiTableView, "x9_icon13", {20, 18, 56, 32}, "共3次"},
+    };
+    const double pw = s->orderDetailsView->W();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        ASSERT_TRUE(c.block && c.table);
+        auto picture = findId(c.block, c.picture);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->frame(), c.pictureFrame);
+        auto count = std::dynamic_pointer_cast<Label>(findText(c.block, c.count));
+        ASSERT_TRUE(count);
+        EXPECT_EQ(count->frame(), (Rect{c.pictureFrame.maxX() + 5, 30, 60, 20}));
+        EXPECT_EQ(count->font.size, 14);
+        EXPECT_EQ(count->textColor, Color::rgb(31, 132, 223));
+        EXPECT_EQ(c.table->frame().minX(), pw - 20 - 120);
+        EXPECT_EQ(c.table->frame().width(), 120);
+        EXPECT_EQ(c.table->frame().minY(), 10);
+        // The block ends where its days end, nothing under them.
+        EXPECT_EQ(c.block->frame().height(), c.table->frame().maxY());
+    }
+    EXPECT_EQ(s->daicheView->frame().minY(), s->tubuView->frame().maxY());
+    EXPECT_EQ(s->jiejiView->frame().minY(), s->daicheView->frame().maxY());
+    EXPECT_EQ(s->beizhuView->frame().minY(), s->jiejiView->frame().maxY());
+    auto note = findId(s->beizhuView, "pay_icon5");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->frame(), (Rect{20, 10, 46, 41}));
+    auto remark = findText(s->beizhuView, "暂无消息");
+    ASSERT_TRUE(remark);
+    EXPECT_EQ(remark->frame().minX(), pw - 20 - 120);
+    EXPECT_EQ(remark->frame().minY(), 20);
+    EXPECT_EQ(s->beizhuView->frame().height(), 60);
+    // Only the picture and the text: no rule the card does not draw.
+    EXPECT_EQ(s->beizhuView->subviews().size(), 2u);
+    // The order's rows: its number 25 high, the others 20, the booking block under the e-mail.
+    auto number = findText(s->scrollView, "G庚");
+    auto email = findText(s->scrollView, "a@example.com");
+    ASSERT_TRUE(number && email);
+    EXPECT_EQ(number->frame().height(), 25);
+    EXPECT_EQ(email->frame().minY(), number->frame().maxY() + 40);
+    EXPECT_EQ(s->orderDetailsView->frame().minY(), email->frame().maxY());
+}
+
 TEST_F(EarlierGuests, TheCardBreaksALongEmailWithoutAddingAHyphen) {
     installDefaultTextMeasurer();  // the card is laid out in the fonts it is drawn with
     const std::string email = "guest.traveller@example.com";
@@ -194,6 +265,30 @@ TEST_F(EarlierGuests, TheItineraryMessageIsSentBetween50And1000UnitsWithoutSplit
     m->txtView->setText("");
     m->textViewDidChange(*m->txtView);
     EXPECT_EQ(m->txtLab->text(), YTGuideMakeTravelViewController::kSample);
+}
+
+// The message page: the picture frame alone around the text, the sample over
+// it, "提交" 40 under the frame.
+TEST_F(EarlierGuests, TheItineraryPageIsTheFramePictureTheTextAndTheButton) {
+    auto m = open<YTGuideMakeTravelViewController>("YTGuideMakeTravelViewController",
+                                                   Value::object({{"dataDic", guest("甲", "20260601", "0")}}));
+    ASSERT_TRUE(m);
+    shot("earlier_make_travel");
+    const double w = m->view()->W();
+    auto frame = std::dynamic_pointer_cast<ImageView>(findId(m->scrollView, "comp_3"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->frame(), (Rect{10, 10, w - 20, 300}));
+    EXPECT_TRUE(frame->image());
+    // The picture draws the frame: nothing is drawn over or under it.
+    EXPECT_EQ(frame->borderWidth(), 0);
+    EXPECT_EQ(frame->cornerRadius(), 0);
+    EXPECT_EQ(frame->backgroundColor(), std::nullopt);
+    EXPECT_EQ(m->txtView->frame(), (Rect{10, 10, w - 40, 280}));
+    EXPECT_EQ(m->txtLab->frame().origin, (Point{15, 5}));
+    auto submit = findText(m->scrollView, "提交");
+    ASSERT_TRUE(submit);
+    EXPECT_EQ(submit->frame(), (Rect{10, 350, w - 20, 50}));
+    EXPECT_EQ(m->scrollView->contentSize().height, 420);
 }
 
 TEST_F(EarlierGuests, TheScrollAreaEndsAtTheKeyboardWhileItIsUp) {

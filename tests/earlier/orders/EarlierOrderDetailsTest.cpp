@@ -128,6 +128,90 @@ TEST_F(EarlierOrderDetails, TheSecondDetailShowsServicesPolicyAndStateByItsOrder
     }
 }
 
+// The traveller's second detail and the guide's detail lay out their sections
+// alike: a line under the strip, each section's last row ruled across the whole
+// width and the others from 20 to 20 short, a card's text 10 below its top.
+TEST_F(EarlierOrderDetails, SectionRowsEndInTheirRulesAndCardsGrowUnderTheirText) {
+    Value o = order("65", Value::object({{"pay_status", "1"}, {"com_Num", "0"}}));
+    o.set("tp_run_date", "20260630,20260701");
+    o.set("tp_car_date", "");
+    o.set("serve_pp_date", "20260630");
+    o.set("pp_num", "1");
+    o.set("remark", "一行备注");
+    struct Case {
+        std::string cls;
+        std::vector<std::string> sectionEnds;  // titles of rows that close a section
+        std::vector<std::string> inner;        // titles of rows inside one
+    };
+    const std::vector<Case> cases = {
+        {"YTOrderDetailsTwoViewController", {"订单状态", "接机服务", "预定费用"}, {"订单编号", "创建时间", "徒步服务", "旅行备注", "退订政策"}},
+        {"YTGuidOrderDetailsViewController", {"订单状态", "接机服务", "预定费用"}, {"订单编号", "创建时间", "徒步服务", "旅行备注"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        auto screen = open<ViewController>(c.cls, Value::object({{"guideDic", o}}));
+        ASSERT_TRUE(screen);
+        shot("earlier_sections_" + c.cls);
+        const double w = screen->view()->W();
+        auto line = byId("stripLine");
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->frame(), (Rect{0, 59, w, 1}));
+        EXPECT_EQ(line->superview()->frame(), (Rect{0, 180, w, 60}));
+        auto rowOf = [&](const std::string& title) { return byText(title) ? byText(title)->superview() : nullptr; };
+        auto ruleOf = [&](const ViewPtr& row) { return findId(row, "rowLine"); };
+        for (const auto& t : c.sectionEnds) {
+            SCOPED_TRACE(t);
+            auto row = rowOf(t);
+            ASSERT_TRUE(row && ruleOf(row));
+            EXPECT_EQ(ruleOf(row)->frame(), (Rect{0, row->H() - 1, w, 1}));
+        }
+        for (const auto& t : c.inner) {
+            SCOPED_TRACE(t);
+            auto row = rowOf(t);
+            ASSERT_TRUE(row && ruleOf(row));
+            EXPECT_EQ(ruleOf(row)->frame(), (Rect{20, row->H() - 1, w - 40, 1}));
+        }
+        // A card's text stands 10 below its top and the card ends 10 under it.
+        for (const char* t : {"徒步服务", "接机服务"}) {
+            SCOPED_TRACE(t);
+            auto card = rowOf(t);
+            auto value = findId(card, "value");
+            ASSERT_TRUE(value);
+            EXPECT_EQ(value->frame().minY(), 10);
+            EXPECT_EQ(card->H(), value->frame().maxY() + 10);
+            EXPECT_GT(card->H(), 50);
+        }
+        // A remark of one line stays in its 50-high row.
+        EXPECT_EQ(rowOf("旅行备注")->H(), 50);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        advance(3);
+    }
+}
+
+// The first detail's head: the guide's name as wide as it needs, ending 10 left
+// of the avatar; the page ends with its bottom part.
+TEST_F(EarlierOrderDetails, TheFirstDetailsNameEndsBesideTheAvatarAndThePageAtItsBottomPart) {
+    for (const std::string name : {"王", "王小九", "一个名字很长很长很长很长很长很长的小九"}) {
+        SCOPED_TRACE(name);
+        auto d = open<YTOrderDetailsViewController>(
+            "YTOrderDetailsViewController",
+            Value::object({{"guideDic", order("N", Value::object({{"realName", name}}))}, {"stasindxe", 3}}));
+        ASSERT_TRUE(d);
+        const double w = d->view()->W();
+        auto label = byId("nameLab");
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->frame().maxX(), w - 100);
+        EXPECT_LE(label->frame().width(), 160);
+        EXPECT_GT(label->frame().width(), 0);
+        EXPECT_LE(label->frame().height(), 20);
+        EXPECT_EQ(label->frame().minY(), 180 - 30);
+        EXPECT_EQ(d->scrollView->contentSize().height, d->paymentView->frame().maxY());
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
 TEST_F(EarlierOrderDetails, TheFirstDetailFindsItsOrderByNumberNotByPosition) {
     // Since the list was read, the rows before this one were paid: it is now first.
     server->scriptJson("/order/list", ok(Value::array({order("B", Value::object({{"seconds", "61"}})),
@@ -307,7 +391,12 @@ TEST_F(EarlierOrderDetails, EachServiceShowsItsMonthsInItsOwnTableAndThePageStac
         // Each table is as tall as its rows and its section holds all of it.
         for (const auto& [section, table] : {std::pair{n.tubu, n.tubuTable}, std::pair{n.jieji, n.jiejiTable}}) {
             EXPECT_EQ(table->frame().height(), table->contentSize().height);
-            EXPECT_GE(section->frame().height(), table->frame().maxY());
+            EXPECT_EQ(section->frame().height(), table->frame().maxY());
+            // Its picture and count stand whole inside it.
+            auto count = findId(section, "countLab");
+            ASSERT_TRUE(count);
+            EXPECT_LE(count->frame().maxY(), section->frame().height());
+            EXPECT_LE(section->subviews().front()->frame().maxY(), section->frame().height());
         }
         // The note under the last service, "暂无消息" for an empty one, and the block ends with it.
         EXPECT_EQ(n.beizhu->frame().minY(), n.jieji->frame().maxY());

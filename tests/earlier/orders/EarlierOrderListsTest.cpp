@@ -77,6 +77,9 @@ TEST_F(EarlierOrderLists, RowsStayUntilTheRefreshAnswerAndTheEmptyViewGoesWithRo
     idle();
     EXPECT_TRUE(list.emptyView);
     EXPECT_TRUE(byText("这里暂时还没有订单哦"));
+    // Its centre is the screen's centre, taken as a point of the list.
+    EXPECT_EQ(list.emptyView->frame().midX(), s->view()->W() / 2);
+    EXPECT_EQ(list.emptyView->frame().midY(), s->view()->H() / 2);
     EXPECT_EQ(list.footerLab->text(), "已无更新的数据");
     pullDown(list);
     EXPECT_EQ(list.headerLab->text(), "加载中...");
