@@ -62,6 +62,14 @@ TEST_F(EarlierPages, DetailedDataRowsThroughTheirTables) {
     ASSERT_TRUE(top<YTFigure_DetailedViewController>());
     EXPECT_TRUE(driver().find(ViewQuery::text("硕士")));
     EXPECT_TRUE(driver().find(ViewQuery::text("七座")));
+    // The cover is the picture alone: nothing of its own behind it.
+    auto page = top<YTFigure_DetailedViewController>();
+    ImageViewPtr cover;
+    for (const auto& v : page->view()->subviews())
+        if (auto iv = std::dynamic_pointer_cast<ImageView>(v); iv && iv->frame() == Rect{0, 0, page->view()->W(), 180})
+            cover = iv;
+    ASSERT_TRUE(cover);
+    EXPECT_FALSE(cover->backgroundColor().has_value() && cover->backgroundColor()->a > 0);
     shot("detailed_data");
 }
 
