@@ -241,7 +241,7 @@ void YTFigureDetailsViewController::viewDidLoad() {
     jingcaiView = std::make_shared<View>(Rect{0, shoucangView->endY(), W, jingcaiHt + 40});
     scrollView->addSubview(jingcaiView);
     tigongView = std::make_shared<View>(Rect{0, jingcaiView->endY(), W, 100});
-    tigongView->setBackgroundColor(Color::white());
+    tigongView->setBackgroundColor(Color::clear());
     scrollView->addSubview(tigongView);
     tigongView->addSubview(badgeLabel({10, 20, 60, 15}, "我能提供"));
 

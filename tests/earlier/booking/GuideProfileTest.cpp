@@ -90,6 +90,18 @@ TEST_F(EarlierGuideProfile, TheCoverHolderIsClear) {
     EXPECT_EQ(p->photoView->frame(), (Rect{0, 0, p->view()->W(), p->view()->W() - 20}));
     EXPECT_EQ(p->photoView->backgroundColor(), Color::clear());
     EXPECT_EQ(p->bgimgscrollView->frame().size, p->photoView->frame().size);
+    // The services section is clear as well, at the column's width under the strip.
+    EXPECT_EQ(p->tigongView->backgroundColor(), Color::clear());
+    EXPECT_EQ(p->tigongView->frame().origin, (Point{0, p->jingcaiView->frame().maxY()}));
+    EXPECT_EQ(p->tigongView->frame().width(), p->scrollView->W());
+    driver().scroll(p->scrollView, {0, p->scrollView->maxContentOffset().y});
+    shot("profile_services");
+    driver().scroll(p->scrollView, {0, 0});
+    // Back up as a drag goes, through 100, where the header is whole again.
+    driver().scroll(p->hidescrollView, {0, 100});
+    driver().scroll(p->hidescrollView, {0, 0});
+    EXPECT_EQ(p->basicView->alpha(), 1);
+    shot("profile_cover");
 }
 
 TEST_F(EarlierGuideProfile, NoCommentsAndNoPhotosCollapseTheirSections) {
