@@ -162,15 +162,15 @@ void YTBeforeBookingViewController::TuiDingCilck() {
     card->setBackgroundColor(Color::clear());
     container->addSubview(card);
     // The card is drawn by its top, middle and bottom pictures.
-    auto piece = [&](const char* name, EdgeInsets caps) {
+    auto cardPicture = [&](const char* name, EdgeInsets caps) {
         auto v = std::make_shared<ImageView>(Rect{0, 0, card->W(), 40});
         if (auto image = picture(name)) v->setImage(image->withCapInsets(caps));
         card->addSubview(v);
         return v;
     };
-    auto cardTop = piece("x9_box2_1", {25, 20, 0, 20});
-    auto cardBottom = piece("x9_box2_3", {0, 20, 25, 20});
-    auto cardMiddle = piece("x9_box2_2", {0, 0, 0, 0});
+    auto cardTop = cardPicture("x9_box2_1", {25, 20, 0, 20});
+    auto cardBottom = cardPicture("x9_box2_3", {0, 20, 25, 20});
+    auto cardMiddle = cardPicture("x9_box2_2", {0, 0, 0, 0});
     const auto [badgeImage, text] = policy(guideDic["back_order"].intValue());
     auto badge = std::make_shared<ImageView>(Rect{W / 2 - 40, 0, 80, 80});
     if (!badgeImage.empty()) badge->setImage(picture(badgeImage));

@@ -107,16 +107,16 @@ TEST_F(EarlierPages, NoticeShowsThePolicyByItsIdAndClosesWithATouch) {
             auto card = note->superview();
             ASSERT_TRUE(card);
             EXPECT_FALSE(card->backgroundColor().has_value() && card->backgroundColor()->a > 0);
-            std::map<std::string, ImageViewPtr> pieces;
+            std::map<std::string, ImageViewPtr> pictures;
             for (const auto& v : card->subviews())
-                if (auto iv = std::dynamic_pointer_cast<ImageView>(v); iv && iv->image()) pieces[iv->image()->name()] = iv;
-            ASSERT_EQ(pieces.size(), 3u);
+                if (auto iv = std::dynamic_pointer_cast<ImageView>(v); iv && iv->image()) pictures[iv->image()->name()] = iv;
+            ASSERT_EQ(pictures.size(), 3u);
             const double w = card->W(), h = card->H();
-            EXPECT_EQ(pieces["x9_box2_1"]->frame(), (Rect{0, 0, w, 40}));
-            EXPECT_EQ(pieces["x9_box2_1"]->image()->capInsets(), (EdgeInsets{25, 20, 0, 20}));
-            EXPECT_EQ(pieces["x9_box2_3"]->frame(), (Rect{0, h - 40, w, 40}));
-            EXPECT_EQ(pieces["x9_box2_3"]->image()->capInsets(), (EdgeInsets{0, 20, 25, 20}));
-            EXPECT_EQ(pieces["x9_box2_2"]->frame(), (Rect{0, 40, w, h - 80}));
+            EXPECT_EQ(pictures["x9_box2_1"]->frame(), (Rect{0, 0, w, 40}));
+            EXPECT_EQ(pictures["x9_box2_1"]->image()->capInsets(), (EdgeInsets{25, 20, 0, 20}));
+            EXPECT_EQ(pictures["x9_box2_3"]->frame(), (Rect{0, h - 40, w, 40}));
+            EXPECT_EQ(pictures["x9_box2_3"]->image()->capInsets(), (EdgeInsets{0, 20, 25, 20}));
+            EXPECT_EQ(pictures["x9_box2_2"]->frame(), (Rect{0, 40, w, h - 80}));
             EXPECT_EQ(note->frame(), (Rect{10, h - 30, w - 20, 20}));
         }
         notice->touchesBegan({5, 5});
