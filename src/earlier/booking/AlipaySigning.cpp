@@ -1,6 +1,7 @@
 #include "earlier/booking/AlipaySigning.h"
 
 #include <openssl/bio.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
@@ -111,7 +112,12 @@ std::optional<std::string> rsaSignWithKeyText(std::string_view bytes, std::strin
     if (EVP_PKEY_base_id(key.get()) != EVP_PKEY_RSA) return std::nullopt;
     std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> check(EVP_PKEY_CTX_new(key.get(), nullptr),
                                                                      EVP_PKEY_CTX_free);
-    if (!check || EVP_PKEY_private_check(check.get()) != 1) return std::nullopt;
+    // The whole key check (public part, private part and their pair, as "openssl rsa -check"
+    // does): a key whose primes do not make its modulus signs nothing.
+    if (!check || EVP_PKEY_check(check.get()) != 1) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!md) return std::nullopt;
     EVP_PKEY_CTX* pctx = nullptr;

@@ -324,6 +324,7 @@ void PaymentPanel::PaymentSuccess() {
     overlay->accessibilityIdentifier = "paymentSuccView";
     auto bg = std::make_shared<ImageView>(root->bounds());
     bg->setImage(picture("pub_bj11"));
+    // Dimmed enough that the white count never reads over the panel's text.
     bg->setBackgroundColor(Color::white(0, 0.75));
     overlay->addSubview(bg);
     auto text = plainLabel({0, root->H() / 2 - 20, root->W(), 40}, format("支付结果确认中\n%d", *b_.counter), 14,
@@ -441,7 +442,6 @@ void PaymentPanel::AuditPassport() {
     passportView->setAlpha(0);
     auto bg = std::make_shared<ImageView>(root->bounds());
     bg->setImage(picture("pub_bj11"));
-    bg->setBackgroundColor(Color::white(0, 0.6));
     passportView->addSubview(bg);
     root->addSubview(passportView);
     auto card = YTBaseViewController::loadXIB("MyXIB", 10000);

@@ -103,9 +103,7 @@ void YTBeforeBookingViewController::viewDidLoad() {
                            TextAlignment::Center);
     scrollView->addSubview(name);
     auto bubble = std::make_shared<ImageView>(Rect{20, name->endY() + 10, W - 40, 120});
-    bubble->setImage(picture("chat_box2"));
-    bubble->setBackgroundColor(Color::white());
-    bubble->setCornerRadius(12);
+    if (auto box = picture("chat_box2")) bubble->setImage(box->withCapInsets({40, 35, 35, 35}));
     scrollView->addSubview(bubble);
     auto notice = std::make_shared<Label>(Rect{20, 10, bubble->W() - 40, 100});
     notice->font = Font::system(12);
@@ -157,14 +155,22 @@ void YTBeforeBookingViewController::TuiDingCilck() {
     tuidingView->setAlpha(0);
     auto bg = std::make_shared<ImageView>(tuidingView->bounds());
     bg->setImage(picture("pub_bj11"));
-    bg->setBackgroundColor(Color::white(0, 0.6));
     tuidingView->addSubview(bg);
     root->addSubview(tuidingView);
     auto container = std::make_shared<View>(Rect{0, 0, W, 240});
     auto card = std::make_shared<View>(Rect{10, 20, W - 20, 200});
-    card->setBackgroundColor(Color::white());
-    card->setCornerRadius(20);
+    card->setBackgroundColor(Color::clear());
     container->addSubview(card);
+    // The card is drawn by its top, middle and bottom pictures.
+    auto cardPicture = [&](const char* name, EdgeInsets caps) {
+        auto v = std::make_shared<ImageView>(Rect{0, 0, card->W(), 40});
+        if (auto image = picture(name)) v->setImage(image->withCapInsets(caps));
+        card->addSubview(v);
+        return v;
+    };
+    auto cardTop = cardPicture("x9_box2_1", {25, 20, 0, 20});
+    auto cardBottom = cardPicture("x9_box2_3", {0, 20, 25, 20});
+    auto cardMiddle = cardPicture("x9_box2_2", {0, 0, 0, 0});
     const auto [badgeImage, text] = policy(guideDic["back_order"].intValue());
     auto badge = std::make_shared<ImageView>(Rect{W / 2 - 40, 0, 80, 80});
     if (!badgeImage.empty()) badge->setImage(picture(badgeImage));
@@ -180,6 +186,9 @@ void YTBeforeBookingViewController::TuiDingCilck() {
     }
     card->addSubview(label);
     card->setFrame({10, 20, W - 20, label->endY() + 40});
+    cardTop->setFrame({0, 0, card->W(), 40});
+    cardBottom->setFrame({0, card->H() - 40, card->W(), 40});
+    cardMiddle->setFrame({0, 40, card->W(), std::max(0.0, card->H() - 80)});
     card->addSubview(plainLabel({10, card->H() - 30, card->W() - 20, 20}, "(旅行者时间取消预定日期以北京时间为准)", 12,
                                 Color::lightGray(), TextAlignment::Center));
     container->setFrame({0, (H - card->endY() - 20) / 2, W, card->endY() + 20});

@@ -97,27 +97,33 @@ void YTCalendarViewController::viewDidLoad() {
     scrollView->bounces = false;
     scrollView->setContentSize({W, 530});
     root->addSubview(scrollView);
+    auto band = std::make_shared<ImageView>(Rect{0, 0, W, 40});
+    if (auto image = picture("me_userbj1")) band->setImage(image->withCapInsets({0, 40, 0, 40}));
+    scrollView->addSubview(band);
     calendarView = std::make_shared<View>(Rect{10, 40, W - 20, 400});
     calendarView->setBackgroundColor(Color::white());
     scrollView->addSubview(calendarView);
-    auto top = std::make_shared<ImageView>(Rect{0, 0, calendarView->W(), 40});
+    // The month header rises 30 points above the calendar and ends on the weekday heads.
+    topViewOne = std::make_shared<View>(Rect{0, -30, calendarView->W(), 70});
+    auto top = std::make_shared<ImageView>(topViewOne->bounds());
     top->setImage(picture("pay2_time_bj1"));
     top->setBackgroundColor(Color::rgb(243, 168, 64));
-    calendarView->addSubview(top);
-    monthLabel = plainLabel({(calendarView->W() - 100) / 2, 10, 100, 20}, "", 17, Color::white(), TextAlignment::Center);
+    topViewOne->addSubview(top);
+    calendarView->addSubview(topViewOne);
+    monthLabel = plainLabel({(topViewOne->W() - 100) / 2, 25, 100, 20}, "", 17, Color::white(), TextAlignment::Center);
     monthLabel->font = Font::boldSystem(17);
-    calendarView->addSubview(monthLabel);
-    auto prev = std::make_shared<Button>(Rect{20, 9, 40, 22});
+    topViewOne->addSubview(monthLabel);
+    auto prev = std::make_shared<Button>(Rect{20, 24, 40, 22});
     prev->setImage(picture("pay2_time_btn1"));
     prev->accessibilityIdentifier = "lastMonth";
     prev->addTarget(this, &YTCalendarViewController::lastMonth, TouchUpInside);
-    calendarView->addSubview(prev);
-    auto next = std::make_shared<Button>(Rect{calendarView->W() - 60, 9, 40, 22});
+    topViewOne->addSubview(prev);
+    auto next = std::make_shared<Button>(Rect{topViewOne->W() - 60, 24, 40, 22});
     next->setImage(picture("pay2_time_btn2"));
     next->accessibilityIdentifier = "nextMonth";
     next->addTarget(this, &YTCalendarViewController::nextMonth, TouchUpInside);
-    calendarView->addSubview(next);
-    auto week = std::make_shared<View>(Rect{0, 40, calendarView->W(), 40});
+    topViewOne->addSubview(next);
+    auto week = topViewTwo = std::make_shared<View>(Rect{0, topViewOne->endY(), calendarView->W(), 40});
     week->setBackgroundColor(Color::rgb(215, 215, 215));
     const char* heads[] = {"日", "一", "二", "三", "四", "五", "六"};
     for (int i = 0; i < 7; ++i)
@@ -171,7 +177,7 @@ ButtonPtr YTCalendarViewController::cell(int n) const {
 void YTCalendarViewController::initContentonth() {
     if (contentView) contentView->removeFromSuperview();
     const double gw = calendarView->W();
-    contentView = std::make_shared<View>(Rect{0, 80, gw, 0});
+    contentView = std::make_shared<View>(Rect{0, topViewTwo->endY(), gw, 0});
     contentView->setBackgroundColor(Color::rgb(246, 246, 246));
     calendarView->addSubview(contentView);
     firstWeekDay = YTTravelDateViewController::firstWeekDayOf(shownYear, shownMonth);
@@ -204,7 +210,7 @@ void YTCalendarViewController::initContentonth() {
         const bool cross = (tubuIndex == 0 && has(daicheArray, key)) || (tubuIndex == 1 && has(tubuArray, key));
         if (past || busy || cross) {
             b->setEnabled(false);
-            number->textColor = Color::white(0.8);
+            number->textColor = Color::lightGray();
         }
         const bool picked = std::find(dateArray.begin(), dateArray.end(), key) != dateArray.end() ||
                             (tubuIndex == 0 && has(tubuArray, key)) || (tubuIndex == 1 && has(daicheArray, key));
@@ -214,7 +220,7 @@ void YTCalendarViewController::initContentonth() {
             b->setSelected(true);
         }
         contentView->addSubview(b);
-        contentView->setFrame({0, 80, gw, b->endY()});
+        contentView->setFrame({0, topViewTwo->endY(), gw, b->endY()});
     }
     auto bottom = std::make_shared<ImageView>(Rect{0, contentView->endY(), gw, 30});
     bottom->setImage(picture("pay2_time_bj2"));

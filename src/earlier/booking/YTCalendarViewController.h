@@ -53,7 +53,7 @@ public:
     int shownYear = 0, shownMonth = 0, todayYear = 0, todayMonth = 0, todayDay = 0;
     int firstWeekDay = 1, allDayEveryMonth = 30;
     plat::LabelPtr startLab, endLab, monthLabel;
-    plat::ViewPtr calendarView, contentView;
+    plat::ViewPtr calendarView, contentView, topViewOne, topViewTwo;
     std::shared_ptr<plat::ScrollView> scrollView;
 
     void viewDidLoad() override;

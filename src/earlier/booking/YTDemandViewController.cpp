@@ -48,6 +48,18 @@ YTDemandViewController::~YTDemandViewController() {
     NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this));
 }
 
+// A date's text as wide as it reads, centred in its button, the arrow 5 points after it.
+void YTDemandViewController::fitDateLabel(const LabelPtr& label, const std::string& text) {
+    label->setText(text);
+    auto button = label->superview();
+    if (!button) return;
+    const Size fit = label->sizeThatFits({button->W(), 20});
+    const double w = std::min(std::ceil(fit.width), button->W() - 20);
+    label->setFrame({(button->W() - w) / 2, 15, w, 20});
+    for (const auto& v : button->subviews())
+        if (v->accessibilityIdentifier == "dateArrow") v->setFrame({label->endX() + 5, 21, 4, 8});
+}
+
 Date YTDemandViewController::latestDate() {
     const DateComponents t = dateComponents(currentDate());
     return makeDate(t.year + 1, t.month, std::min(t.day, 28));
@@ -84,19 +96,18 @@ void YTDemandViewController::viewDidLoad() {
     for (int i = 0; i < 2; ++i) {
         auto b = std::make_shared<Button>(Rect{i == 0 ? 10.0 : 10 + bw + 10, 40, bw, 50});
         b->setTag(4000 + i);
-        b->setBackgroundImage(picture("ke_box1"));
-        b->setBorderColor(Color::lightGray());
-        b->setBorderWidth(1);
-        b->setCornerRadius(10);
+        if (auto box = picture("ke_box1")) b->setBackgroundImage(box->withCapInsets({20, 20, 20, 20}));
         b->addTarget(this, &YTDemandViewController::DateCiclk, TouchUpInside);
-        auto l = plainLabel({10, 15, bw - 30, 20}, i == 0 ? "行程开始时间" : "行程结束时间", 12, Color::rgb(100, 100, 100),
-                      TextAlignment::Center);
+        auto l = plainLabel({0, 0, 0, 0}, "", 12, Color::rgb(100, 100, 100), TextAlignment::Center);
         l->setUserInteractionEnabled(false);
         b->addSubview(l);
-        auto arrow = std::make_shared<ImageView>(Rect{l->endX() + 5, 20, 4, 8});
+        auto arrow = std::make_shared<ImageView>(Rect{0, 21, 4, 8});
         arrow->setImage(picture("ke_box_arrow"));
+        arrow->setContentMode(ContentMode::ScaleAspectFit);
+        arrow->accessibilityIdentifier = "dateArrow";
         b->addSubview(arrow);
         (i == 0 ? startLab : endLab) = l;
+        fitDateLabel(l, i == 0 ? "行程开始时间" : "行程结束时间");
         scrollView->addSubview(b);
     }
     auto dash = std::make_shared<View>(Rect{10 + bw, 65, 10, 1});
@@ -107,6 +118,9 @@ void YTDemandViewController::viewDidLoad() {
     form->setFrame({0, 110, W, form->H()});
     scrollView->addSubview(form);
     scrollView->setContentSize({W, form->endY()});
+    for (int tag : {4004, 4005})
+        if (auto row = form->viewWithTagAs<ImageView>(tag))
+            if (auto box = picture("ke_box1")) row->setImage(box->withCapInsets({20, 20, 20, 20}));
     adultNumberLab = form->viewWithTagAs<Label>(4006);
     childrenNumberLab = form->viewWithTagAs<Label>(4007);
     adultNumberLab->setAttributedText(ColorAttributedString("1", "个成人"));
@@ -135,10 +149,13 @@ void YTDemandViewController::viewDidLoad() {
         frame->setBorderColor(Color::lightGray());
         frame->setBorderWidth(1.5);
         frame->setCornerRadius(15);
-        PlaceholderLab = plainLabel({12, 10, frame->W() - 24, 60},
+        PlaceholderLab = plainLabel({12, 10, W - 30, 40},
                               "你可以注明一些出行的需求，比如明确出行的目的安排行程，是否接机，是否需要包车等等", 14,
                               Color::gray());
         PlaceholderLab->numberOfLines = 0;
+        // Tall enough for every line of the hint.
+        const double need = std::ceil(PlaceholderLab->sizeThatFits({W - 30, 1000}).height);
+        PlaceholderLab->setFrame({12, 10, W - 30, std::max(40.0, need)});
         PlaceholderLab->setUserInteractionEnabled(false);
         frame->addSubview(PlaceholderLab);
     }
@@ -204,17 +221,17 @@ void YTDemandViewController::CanDeterPickerCilck(const ViewPtr& sender) {
         const std::string shown = formatDate(d, "yyyy-MM-dd");
         const std::string value = format("%.0lf", std::floor(d * 1000));
         if (startEndDate) {
-            startLab->setText(shown);
+            fitDateLabel(startLab, shown);
             statrStr = value;
         } else {
             if (statrStr.empty()) return alertShowWithMsg("请先选择开始时间！");
             endStr = value;
             if (std::stoll(endStr) < std::stoll(statrStr)) {
                 alertShowWithMsg("结束时间不能小于开始时间！");
-                endLab->setText("行程结束时间");
+                fitDateLabel(endLab, "行程结束时间");
                 endStr = "";
             } else {
-                endLab->setText(shown);
+                fitDateLabel(endLab, shown);
             }
         }
     }

@@ -65,4 +65,5 @@ public:
     bool textViewShouldChangeTextInRange(plat::TextView& tv, plat::Range range, const std::string& text) override;
     // The latest day the picker offers: a year from today.
     static plat::Date latestDate();
+    static void fitDateLabel(const plat::LabelPtr& label, const std::string& text);
 };

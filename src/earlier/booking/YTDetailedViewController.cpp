@@ -405,7 +405,6 @@ void YTDetailedViewController::recommedCilck(const ViewPtr& sender) {
     tuijianView->setAlpha(0);
     auto bg = std::make_shared<ImageView>(tuijianView->bounds());
     bg->setImage(picture("pub_bj11"));
-    bg->setBackgroundColor(Color::white(0, 0.7));
     tuijianView->addSubview(bg);
     root->addSubview(tuijianView);
     const double sw = W - 45, sh = (W - 60) * 1.538;

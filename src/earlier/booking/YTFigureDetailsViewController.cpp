@@ -128,7 +128,7 @@ void YTFigureDetailsViewController::viewDidLoad() {
     root->addSubview(navView);
 
     photoView = std::make_shared<View>(Rect{0, 0, W, W - 20});
-    photoView->setBackgroundColor(Color::rgb(222, 222, 222));
+    photoView->setBackgroundColor(Color::clear());
     hidescrollView->addSubview(photoView);
     bgimgscrollView = addDriftingPicture(photoView, yidongImgView);
     const std::string cover = guideDic["present_photo"].stringValue();
@@ -241,7 +241,7 @@ void YTFigureDetailsViewController::viewDidLoad() {
     jingcaiView = std::make_shared<View>(Rect{0, shoucangView->endY(), W, jingcaiHt + 40});
     scrollView->addSubview(jingcaiView);
     tigongView = std::make_shared<View>(Rect{0, jingcaiView->endY(), W, 100});
-    tigongView->setBackgroundColor(Color::white());
+    tigongView->setBackgroundColor(Color::clear());
     scrollView->addSubview(tigongView);
     tigongView->addSubview(badgeLabel({10, 20, 60, 15}, "我能提供"));
 
@@ -443,11 +443,14 @@ void YTFigureDetailsViewController::CommentView(const Value& c) {
         stars->setSelectable(false);
         stars->setScore(c["com_level"].doubleValue());
         auto top = youkeView->viewWithTag(7107);
-        // After the name's whole frame: even the longest name never runs under the stars.
-        auto name = youkeView->viewWithTag(7106);
-        const double x = name ? name->frame().maxX() + 5 : youkeView->W() - 190;
-        stars->setFrame({x - holder->X(), top ? top->Y() - holder->Y() : 0, stars->W(), stars->H()});
+        const double x = youkeView->W() - 190, y = top ? top->Y() : 0;
+        stars->setFrame({x - holder->X(), y - holder->Y(), stars->W(), stars->H()});
         holder->addSubview(stars);
+        // The name follows the stars on their line, so a long name never runs under them.
+        if (auto name = youkeView->viewWithTag(7106)) {
+            const double nameX = x + stars->W() + 5;
+            name->setFrame({nameX, name->Y(), std::max(0.0, youkeView->W() - 10 - nameX), name->H()});
+        }
     }
 }
 

@@ -65,7 +65,6 @@ void YTFigure_DetailedViewController::viewDidLoad() {
     nav_leftBtn->setImage(picture("icon_fhano"));
     nav_fengexiaLab->setAlpha(0);
     auto cover = std::make_shared<ImageView>(Rect{0, 0, W, 180});
-    cover->setBackgroundColor(Color::rgb(222, 222, 222));
     cover->setContentMode(ContentMode::ScaleAspectFill);
     cover->setClipsToBounds(true);
     setImageWithURL(cover, gurebasicDic["present_photo"].stringValue());

@@ -66,7 +66,8 @@ void YTPriceDescriptionViewController::viewDidLoad() {
     scrollView->bounces = false;
     root->addSubview(scrollView);
     auto noticeBg = std::make_shared<ImageView>(Rect{0, 0, W, 0});
-    noticeBg->setImage(picture("bg_ht"));
+    // Stretched above its bottom 10 points, so its lower edge keeps its look.
+    if (auto image = picture("bg_ht")) noticeBg->setImage(image->withCapInsets({0, 0, 10, 0}));
     scrollView->addSubview(noticeBg);
     auto icon = std::make_shared<ImageView>(Rect{10, 10, 15, 15});
     icon->setImage(picture("ico_bq"));
@@ -82,7 +83,6 @@ void YTPriceDescriptionViewController::viewDidLoad() {
     notice->setFrame({notice->X(), 10, notice->W(), fit.height + 8});
     scrollView->addSubview(notice);
     noticeBg->setFrame({0, 0, W, notice->endY() + 10});
-    noticeBg->setBackgroundColor(Color::rgb(250, 246, 236));
 
     const bool known = CityPriceDic.isObject();
     auto flag = std::make_shared<ImageView>(Rect{10, noticeBg->endY() + 10, 20, 20});

@@ -57,6 +57,17 @@ const Color kOrange = Color::rgb(253, 163, 43);
 
 const Color kBlue = Color::rgb(0, 156, 255);
 
+// The date text as wide as it reads, centred in its box, the arrow just after it.
+void fitDateText(const LabelPtr& label, const ImageViewPtr& arrow, const std::string& text) {
+    label->setText(text);
+    auto box = label->superview();
+    if (!box) return;
+    const Size fit = label->sizeThatFits({box->W(), box->H()});
+    const double w = std::min(std::ceil(fit.width), box->W() - 30), h = std::ceil(fit.height);
+    label->setFrame({(box->W() - w) / 2, (box->H() - h) / 2, w, h});
+    if (arrow) arrow->setFrame({label->endX() + 10, 20, 5, 10});
+}
+
 }  // namespace
 
 YTServiceViewController::~YTServiceViewController() {
@@ -137,11 +148,13 @@ void YTServiceViewController::viewDidLoad() {
     }
     leftBtn = std::make_shared<Button>(Rect{40, 60, 40, 20});
     leftBtn->setImage(picture("chat_b1"));
+    leftBtn->imageView()->setContentMode(ContentMode::ScaleAspectFit);
     leftBtn->accessibilityIdentifier = "left";
     leftBtn->addTarget(this, &YTServiceViewController::LeftCilck, TouchUpInside);
     scrollView->addSubview(leftBtn);
     rightBtn = std::make_shared<Button>(Rect{W - 80, 60, 40, 20});
     rightBtn->setImage(picture("chat_b1-1"));
+    rightBtn->imageView()->setContentMode(ContentMode::ScaleAspectFit);
     rightBtn->accessibilityIdentifier = "right";
     rightBtn->addTarget(this, &YTServiceViewController::RightCilck, TouchUpInside);
     scrollView->addSubview(rightBtn);
@@ -158,12 +171,15 @@ void YTServiceViewController::viewDidLoad() {
     dateBox->accessibilityIdentifier = "dateBox";
     dateBox->addTarget(this, &YTServiceViewController::dateCilck, TouchUpInside);
     bgView->addSubview(dateBox);
-    dateLab = plainLabel({20, 15, dateBox->W() - 60, 20}, "选择行程时间", 15, Color::lightGray(), TextAlignment::Center);
+    dateLab = std::make_shared<Label>(Rect{0, 0, 0, 0});
+    dateLab->textColor = Color::lightGray();
+    dateLab->textAlignment = TextAlignment::Center;
     dateLab->setUserInteractionEnabled(false);
     dateBox->addSubview(dateLab);
-    auto arrow = std::make_shared<ImageView>(Rect{dateLab->endX() + 10, 20, 5, 10});
-    arrow->setImage(picture("ke_box_arrow"));
-    dateBox->addSubview(arrow);
+    dateArrow = std::make_shared<ImageView>(Rect{0, 20, 5, 10});
+    dateArrow->setImage(picture("ke_box_arrow"));
+    dateBox->addSubview(dateArrow);
+    fitDateText(dateLab, dateArrow, "选择行程时间");
     bgView->addSubview(line({20, dateBox->endY() + 20, W - 40, 0.5}, Color::lightGray()));
     renLab = plainLabel({0, dateBox->endY() + 40.5, W, 20}, "选择人数", 14, Color::gray(), TextAlignment::Center);
     bgView->addSubview(renLab);
@@ -202,7 +218,9 @@ void YTServiceViewController::viewDidLoad() {
         b->setBorderWidth(1);
         b->setCornerRadius(15);
         b->addTarget(this, &YTServiceViewController::PickCilck, TouchUpInside);
-        *lab = plainLabel({bw / 2 - 7 - 35, 15, 70, 20}, text, 14, Color::black(), TextAlignment::Right);
+        *lab = plainLabel({0, 15, 0, 20}, text, 14, Color::black(), TextAlignment::Right);
+        const double textW = std::ceil((*lab)->sizeThatFits({bw, 20}).width);
+        (*lab)->setFrame({bw / 2 - 7 - textW / 2, 15, textW, 20});
         (*lab)->setUserInteractionEnabled(false);
         b->addSubview(*lab);
         *img = std::make_shared<ImageView>(Rect{(*lab)->endX() + 10, 25 - 7, 15, 11});
@@ -324,8 +342,8 @@ void YTServiceViewController::showPage(bool recomputeTransfer) {
     pickView->setFrame({0, pickView->Y(), pickView->W(), transfer ? 110.0 : 0.0});
     renLab->setText(transfer ? "选择次数" : "选择人数");
     const auto& dates = datesOfKind(kind);
-    dateLab->setText(dates && !dates->empty() ? format("共%d天", int(dates->size())) : std::string("选择行程时间"));
-    dateLab->textColor = dates && !dates->empty() ? Color::black() : Color::lightGray();
+    fitDateText(dateLab, dateArrow,
+                dates && !dates->empty() ? format("共%d天", int(dates->size())) : std::string("选择行程时间"));
     if (transfer) {
         renshuLab->setAttributedText(ColorAttributedString(std::to_string(renshuNumber2), "次"));
         if (recomputeTransfer) recompute();
@@ -424,8 +442,8 @@ void YTServiceViewController::CalendarNotif(const Notification& n) {
     const std::string kind = currentKind();
     auto& dates = datesOfKind(kind);
     dates = textList(n.userInfo["date"]);
-    dateLab->setText(dates->empty() ? std::string("选择行程时间") : format("共%d天\t        ", int(dates->size())));
-    dateLab->textColor = dates->empty() ? Color::lightGray() : Color::black();
+    fitDateText(dateLab, dateArrow,
+                dates->empty() ? std::string("选择行程时间") : format("共%d天\t        ", int(dates->size())));
     if (kind == "pay2_iocn3") {
         renshuNumber2 = std::max(renshuNumber2, int(dates->size()));
         renshuLab->setAttributedText(ColorAttributedString(std::to_string(renshuNumber2), "次"));

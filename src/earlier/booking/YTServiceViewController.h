@@ -58,7 +58,7 @@ public:
     plat::ButtonPtr leftBtn, rightBtn, determineBtn, walkBtn, carBtn;
     plat::ViewPtr bgView, pickView, nomeyView;
     plat::LabelPtr dateLab, renLab, renshuLab, nomeyLab3, walkLab, carLab;
-    plat::ImageViewPtr walkImgView, carImgView, xianhuaImgView;
+    plat::ImageViewPtr walkImgView, carImgView, xianhuaImgView, dateArrow;
 
     void viewDidLoad() override;
     bool enablePanBack(plat::NavigationController&) override { return false; }

@@ -2,11 +2,19 @@
 // RSA-SHA1 signature that the openssl tool verifies with the public key.
 
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/pem.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "earlier/booking/AlipaySigning.h"
 #include "platform/foundation/AppDirs.h"
@@ -28,6 +36,17 @@ std::string readAll(const std::string& path) {
 
 int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
+// What "openssl rsa -check" says of a key file (its exit status is 0 either way).
+bool opensslTakesKey(const std::string& path) {
+    std::string out;
+    if (FILE* p = popen(("openssl rsa -check -noout -in " + path + " 2>&1").c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out.find("RSA key ok") != std::string::npos && out.find("not ok") == std::string::npos;
+}
+
 // The PEM body of a key file without its marker lines and line breaks.
 std::string pemBody(const std::string& pem) {
     std::string body;
@@ -35,6 +54,44 @@ std::string pemBody(const std::string& pem) {
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("-----", 0) != 0) body += line;
     return body;
+}
+
+// The key of `pem` with one of its numbers changed by `change`, written as an
+// unencrypted PKCS #8 PEM text; empty when OpenSSL will not build it.
+std::string alteredKey(const std::string& pem, const char* number, const std::function<void(BIGNUM*)>& change) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(pem.data(), int(pem.size())), BIO_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr),
+                                                            EVP_PKEY_free);
+    if (!key) return {};
+    const char* names[] = {OSSL_PKEY_PARAM_RSA_N,       OSSL_PKEY_PARAM_RSA_E,         OSSL_PKEY_PARAM_RSA_D,
+                           OSSL_PKEY_PARAM_RSA_FACTOR1, OSSL_PKEY_PARAM_RSA_FACTOR2,   OSSL_PKEY_PARAM_RSA_EXPONENT1,
+                           OSSL_PKEY_PARAM_RSA_EXPONENT2, OSSL_PKEY_PARAM_RSA_COEFFICIENT1};
+    std::unique_ptr<OSSL_PARAM_BLD, decltype(&OSSL_PARAM_BLD_free)> build(OSSL_PARAM_BLD_new(), OSSL_PARAM_BLD_free);
+    std::vector<std::unique_ptr<BIGNUM, decltype(&BN_free)>> kept;
+    for (const char* name : names) {
+        BIGNUM* bn = nullptr;
+        if (EVP_PKEY_get_bn_param(key.get(), name, &bn) != 1) return {};
+        kept.emplace_back(bn, BN_free);
+        if (std::string(name) == number) change(bn);
+        OSSL_PARAM_BLD_push_BN(build.get(), name, bn);
+    }
+    std::unique_ptr<OSSL_PARAM, decltype(&OSSL_PARAM_free)> params(OSSL_PARAM_BLD_to_param(build.get()), OSSL_PARAM_free);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr),
+                                                                   EVP_PKEY_CTX_free);
+    EVP_PKEY* made = nullptr;
+    if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
+        EVP_PKEY_fromdata(ctx.get(), &made, EVP_PKEY_KEYPAIR, params.get()) != 1)
+        return {};
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> altered(made, EVP_PKEY_free);
+    // The private check alone, which such a key passes.
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> check(EVP_PKEY_CTX_new(altered.get(), nullptr),
+                                                                     EVP_PKEY_CTX_free);
+    if (!check || EVP_PKEY_private_check(check.get()) != 1) return {};
+    std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), BIO_free);
+    if (PEM_write_bio_PrivateKey(out.get(), altered.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) return {};
+    char* data = nullptr;
+    const long n = BIO_get_mem_data(out.get(), &data);
+    return std::string(data, size_t(n));
 }
 
 }  // namespace
@@ -199,4 +256,37 @@ TEST_F(EarlierAlipaySigner, KeyFileFunctionSignsTheBytes) {
     EXPECT_EQ(rsaSignWithKeyFile(reinterpret_cast<const unsigned char*>(text.data()), text.size(), sig, &len,
                                  keys->path() + "/missing.pem"),
               0);
+}
+
+// Keys that "openssl rsa -check" rejects but whose private part alone looks
+// sound: the primes do not make the modulus, or an exponent is off.
+TEST_F(EarlierAlipaySigner, KeysThatFailTheRsaKeyCheckSignNothing) {
+    const std::string good = readAll(privatePem);
+    struct Case {
+        const char* what;
+        const char* number;
+        std::function<void(BIGNUM*)> change;
+    };
+    const Case cases[] = {
+        {"p*q != n", OSSL_PKEY_PARAM_RSA_N, [](BIGNUM* n) { BN_add_word(n, 2); }},
+        {"a wrong prime", OSSL_PKEY_PARAM_RSA_FACTOR1, [](BIGNUM* p) { BN_add_word(p, 2); }},
+        {"a wrong CRT exponent", OSSL_PKEY_PARAM_RSA_EXPONENT1, [](BIGNUM* dp) { BN_add_word(dp, 2); }},
+    };
+    const std::string text = "out_trade_no=\"1\"";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bad = alteredKey(good, c.number, c.change);
+        ASSERT_FALSE(bad.empty()) << "the private check alone takes it";
+        const std::string badPem = keys->path() + "/bad.pem";
+        std::ofstream(badPem, std::ios::binary | std::ios::trunc) << bad;
+        EXPECT_FALSE(opensslTakesKey(badPem)) << "the openssl tool refuses it";
+        EXPECT_FALSE(RSADataSigner(pemBody(bad)).signString(text).has_value());
+        unsigned char sig[256];
+        unsigned int len = 0;
+        EXPECT_EQ(rsaSignWithKeyFile(reinterpret_cast<const unsigned char*>(text.data()), text.size(), sig, &len, badPem),
+                  0);
+    }
+    // The same road with the sound key still signs.
+    EXPECT_TRUE(opensslTakesKey(privatePem));
+    EXPECT_TRUE(RSADataSigner(pemBody(good)).signString(text).has_value());
 }

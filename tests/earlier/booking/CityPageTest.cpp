@@ -144,6 +144,12 @@ TEST_F(EarlierCityPage, PagerOpensAtTheTappedPlaceAndCountsPages) {
     advance(1);
     ASSERT_TRUE(p->tuijianView);
     EXPECT_EQ(textOf(p->yeshulabel), "3 /7");
+    // Behind the cards only the picture "pub_bj11", filling the screen.
+    auto backdrop = std::dynamic_pointer_cast<ImageView>(p->tuijianView->subviews().front());
+    ASSERT_TRUE(backdrop && backdrop->image());
+    EXPECT_EQ(backdrop->frame(), p->tuijianView->bounds());
+    EXPECT_EQ(backdrop->image()->name(), "pub_bj11");
+    EXPECT_FALSE(backdrop->backgroundColor().has_value() && backdrop->backgroundColor()->a > 0);
     shot("city_pager");
     p->mScrollView->setContentOffset({p->mScrollView->W() * 3, 0});
     p->scrollViewDidEndDecelerating(*p->mScrollView);
@@ -254,6 +260,16 @@ TEST_F(EarlierCityPage, GuideCardOpensTheProfileAndTheFeeButtonThePrices) {
     ASSERT_TRUE(prices);
     EXPECT_EQ(prices->InterfaceStr, "城市");
     EXPECT_EQ(textOf(prices->view()->viewWithTag(301)), "￥800.00--￥1200.00/天");
+    // The notice's background: "bg_ht" stretched above its bottom 10 points, no colour of its own.
+    ImageViewPtr noticeBg;
+    for (const auto& v : prices->scrollView->subviews())
+        if (auto iv = std::dynamic_pointer_cast<ImageView>(v); iv && iv->image() && iv->image()->name() == "bg_ht")
+            noticeBg = iv;
+    ASSERT_TRUE(noticeBg);
+    EXPECT_EQ(noticeBg->image()->capInsets(), (EdgeInsets{0, 0, 10, 0}));
+    EXPECT_EQ(noticeBg->frame().origin, (Point{0, 0}));
+    EXPECT_EQ(noticeBg->frame().width(), prices->scrollView->W());
+    EXPECT_FALSE(noticeBg->backgroundColor().has_value() && noticeBg->backgroundColor()->a > 0);
     shot("price_page_city");
     nav->popViewControllerAnimated(false);
     settle();

@@ -175,6 +175,50 @@ TEST_F(EarlierDemandForm, PickerOffersTodayToAYearAheadNeverAFixedPastDay) {
     EXPECT_FALSE(f->bgPickerView);
 }
 
+// The date buttons and the count rows are "ke_box1" stretched inside its
+// corners; each date text is as wide as it reads, centred, with its arrow 5
+// points after it, before and after a day is picked; the remark's hint lies
+// at (12, 10), the screen's width less 30 wide, with room for all its lines.
+TEST_F(EarlierDemandForm, DateTextsAreCentredWithTheirArrowsAndTheBoxesStretch) {
+    auto f = openForm();
+    ASSERT_TRUE(f);
+    const double W = f->view()->W();
+    auto check = [&](int tag, const LabelPtr& label, const std::string& text) {
+        SCOPED_TRACE(text);
+        auto button = std::dynamic_pointer_cast<Button>(f->view()->viewWithTag(tag));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->frame().size, (Size{W / 2 - 15, 50}));
+        ASSERT_TRUE(button->currentBackgroundImage());
+        EXPECT_EQ(button->currentBackgroundImage()->name(), "ke_box1");
+        EXPECT_EQ(button->currentBackgroundImage()->capInsets(), (EdgeInsets{20, 20, 20, 20}));
+        EXPECT_EQ(textOf(label), text);
+        EXPECT_NEAR(label->frame().midX(), button->W() / 2, 0.5);
+        EXPECT_NEAR(label->frame().width(), label->sizeThatFits({1e4, 20}).width, 1);
+        ViewPtr arrow;
+        for (const auto& v : button->subviews())
+            if (v->accessibilityIdentifier == "dateArrow") arrow = v;
+        ASSERT_TRUE(arrow);
+        EXPECT_EQ(arrow->frame().x(), label->frame().maxX() + 5);
+        EXPECT_EQ(arrow->frame().width(), 4);
+    };
+    check(4000, f->startLab, "行程开始时间");
+    check(4001, f->endLab, "行程结束时间");
+    pickDay(f, 4000, makeDate(2026, 6, 10));
+    check(4000, f->startLab, "2026-06-10");
+    for (int tag : {4004, 4005}) {
+        auto row = std::dynamic_pointer_cast<ImageView>(f->view()->viewWithTag(tag));
+        ASSERT_TRUE(row && row->image()) << tag;
+        EXPECT_EQ(row->image()->name(), "ke_box1");
+        EXPECT_EQ(row->image()->capInsets(), (EdgeInsets{20, 20, 20, 20}));
+    }
+    const Rect hint = f->PlaceholderLab->frame();
+    EXPECT_EQ(hint.origin, (Point{12, 10}));
+    EXPECT_EQ(hint.width(), W - 30);
+    EXPECT_GE(hint.height(), 40);
+    EXPECT_GE(hint.height(), f->PlaceholderLab->sizeThatFits({W - 30, 1000}).height) << "a line cut off";
+    shot("demand_form");
+}
+
 TEST_F(EarlierDemandForm, EndBeforeStartIsRefusedWhenPickedAndWhenSent) {
     auto f = openForm();
     pickDay(f, 4001, makeDate(2026, 6, 1));

@@ -83,6 +83,27 @@ TEST_F(EarlierGuideProfile, AnswerFillsTheSectionsAndTheGuide) {
     EXPECT_FALSE(p->view()->viewWithTag(886));
 }
 
+// Behind the cover nothing of its own: with no cover picture the page shows through.
+TEST_F(EarlierGuideProfile, TheCoverHolderIsClear) {
+    auto p = openProfile();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->photoView->frame(), (Rect{0, 0, p->view()->W(), p->view()->W() - 20}));
+    EXPECT_EQ(p->photoView->backgroundColor(), Color::clear());
+    EXPECT_EQ(p->bgimgscrollView->frame().size, p->photoView->frame().size);
+    // The services section is clear as well, at the column's width under the strip.
+    EXPECT_EQ(p->tigongView->backgroundColor(), Color::clear());
+    EXPECT_EQ(p->tigongView->frame().origin, (Point{0, p->jingcaiView->frame().maxY()}));
+    EXPECT_EQ(p->tigongView->frame().width(), p->scrollView->W());
+    driver().scroll(p->scrollView, {0, p->scrollView->maxContentOffset().y});
+    shot("profile_services");
+    driver().scroll(p->scrollView, {0, 0});
+    // Back up as a drag goes, through 100, where the header is whole again.
+    driver().scroll(p->hidescrollView, {0, 100});
+    driver().scroll(p->hidescrollView, {0, 0});
+    EXPECT_EQ(p->basicView->alpha(), 1);
+    shot("profile_cover");
+}
+
 TEST_F(EarlierGuideProfile, NoCommentsAndNoPhotosCollapseTheirSections) {
     server->scriptJson("/guide/detail", detailAnswer(false, false));
     auto p = openProfile();
@@ -93,9 +114,10 @@ TEST_F(EarlierGuideProfile, NoCommentsAndNoPhotosCollapseTheirSections) {
     shot("profile_empty_sections");
 }
 
-// "游客评论": the commenter's name ends before the rating stars and shows
-// whole, from a short name to the longest nickname an account can take.
-TEST_F(EarlierGuideProfile, TheCommentersNameEndsBeforeTheStarsAndShowsWhole) {
+// "游客评论": the rating stars stand 190 points before the section's right
+// edge, on the line of view 7107; the commenter's name never runs under them
+// and shows whole, from a short name to the longest nickname an account can take.
+TEST_F(EarlierGuideProfile, TheStarsStandAtTheirPlaceAndTheNameShowsWholeBesideThem) {
     for (const char* name : {"张先生", "旅行者小云", "一二三四五六七八九十"}) {
         SCOPED_TRACE(name);
         Value answer = detailAnswer();
@@ -118,7 +140,10 @@ TEST_F(EarlierGuideProfile, TheCommentersNameEndsBeforeTheStarsAndShowsWhole) {
         EXPECT_DOUBLE_EQ(stars->score(), 4.5);
         const Rect nameFrame = label->convertRect(label->bounds(), p->youkeView.get());
         const Rect starsFrame = stars->convertRect(stars->bounds(), p->youkeView.get());
-        EXPECT_LE(nameFrame.maxX(), starsFrame.minX());
+        EXPECT_EQ(starsFrame.origin, (Point{p->youkeView->W() - 190, p->youkeView->viewWithTag(7107)->Y()}));
+        EXPECT_EQ(starsFrame.size, (Size{50, 10}));
+        EXPECT_FALSE(nameFrame.intersects(starsFrame));
+        EXPECT_LE(nameFrame.maxX(), p->youkeView->W());
         EXPECT_EQ(label->text(), name);
         EXPECT_LE(label->sizeThatFits({1e4, label->frame().height()}).width, label->frame().width()) << "cut short";
         // Both within the comment's box.

@@ -89,6 +89,38 @@ TEST_F(EarlierLineForm, TotalsByPersonsWithIncludedAndChosenServices) {
     EXPECT_EQ(f->serviceArray.count(), 1u);
 }
 
+// The form's blocks: white, full width, 10 points apart from y 5, each with
+// its grey line across its top; the stepper's two red buttons beside the count.
+TEST_F(EarlierLineForm, BlocksStackTenApartAndTheStepperIsTwoRedButtons) {
+    auto f = openForm();
+    ASSERT_TRUE(f && f->built);
+    const double W = f->view()->W();
+    EXPECT_EQ(f->scrollView->frame(), (Rect{0, 64, W, f->view()->H() - 124}));
+    const auto& blocks = f->scrollView->subviews();
+    double y = 5;
+    for (const auto& b : blocks) {
+        if (b->isHidden() || b->frame().height() <= 0) continue;
+        SCOPED_TRACE(b->frame().y());
+        EXPECT_EQ(b->frame().x(), 0);
+        EXPECT_EQ(b->frame().width(), W);
+        EXPECT_EQ(b->frame().y(), y);
+        EXPECT_EQ(b->backgroundColor(), Color::white());
+        bool line = false;
+        for (const auto& v : b->subviews())
+            line = line || (v->frame() == Rect{0, 0, W, 1} && v->backgroundColor() == Color::rgb(216, 216, 216));
+        EXPECT_TRUE(line) << "its top line";
+        y = b->frame().maxY() + 10;
+    }
+    EXPECT_EQ(f->scrollView->contentSize().height, f->jiageView->frame().maxY() + 10);
+    for (const char* id : {"less", "more"}) {
+        auto b = std::dynamic_pointer_cast<Button>(driver().find(ViewQuery::id(id)));
+        ASSERT_TRUE(b) << id;
+        EXPECT_EQ(b->backgroundColor(), Color::red());
+        EXPECT_EQ(b->frame().size, (Size{40, 30}));
+    }
+    EXPECT_EQ(f->renshuLab->superview()->frame(), (Rect{W - 210, 0, 200, 50}));
+}
+
 TEST_F(EarlierLineForm, StartingPersonsGiveThePricePerPerson) {
     struct Case {
         int persons;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "account/YTDescriptionViewController.h"
 #include "earlier/booking/BookingCells.h"
 #include "earlier/booking/EarlierBookingFixture.h"
@@ -62,6 +64,14 @@ TEST_F(EarlierPages, DetailedDataRowsThroughTheirTables) {
     ASSERT_TRUE(top<YTFigure_DetailedViewController>());
     EXPECT_TRUE(driver().find(ViewQuery::text("硕士")));
     EXPECT_TRUE(driver().find(ViewQuery::text("七座")));
+    // The cover is the picture alone: nothing of its own behind it.
+    auto page = top<YTFigure_DetailedViewController>();
+    ImageViewPtr cover;
+    for (const auto& v : page->view()->subviews())
+        if (auto iv = std::dynamic_pointer_cast<ImageView>(v); iv && iv->frame() == Rect{0, 0, page->view()->W(), 180})
+            cover = iv;
+    ASSERT_TRUE(cover);
+    EXPECT_FALSE(cover->backgroundColor().has_value() && cover->backgroundColor()->a > 0);
     shot("detailed_data");
 }
 
@@ -86,6 +96,29 @@ TEST_F(EarlierPages, NoticeShowsThePolicyByItsIdAndClosesWithATouch) {
         EXPECT_EQ(text.rfind(c.start, 0), 0u) << c.start;
         if (*c.start) EXPECT_TRUE(driver().find(ViewQuery::text(text)));
         if (c.id == Value(2)) shot("notice_policy");
+        {
+            // Only "pub_bj11" behind; the card is its three pictures, top and bottom
+            // 40 high with their fixed corners, the middle filling between them.
+            auto backdrop = std::dynamic_pointer_cast<ImageView>(notice->tuidingView->subviews().front());
+            ASSERT_TRUE(backdrop && backdrop->image());
+            EXPECT_EQ(backdrop->image()->name(), "pub_bj11");
+            EXPECT_FALSE(backdrop->backgroundColor().has_value() && backdrop->backgroundColor()->a > 0);
+            auto note = driver().find(ViewQuery::text("(旅行者时间取消预定日期以北京时间为准)"));
+            auto card = note->superview();
+            ASSERT_TRUE(card);
+            EXPECT_FALSE(card->backgroundColor().has_value() && card->backgroundColor()->a > 0);
+            std::map<std::string, ImageViewPtr> pictures;
+            for (const auto& v : card->subviews())
+                if (auto iv = std::dynamic_pointer_cast<ImageView>(v); iv && iv->image()) pictures[iv->image()->name()] = iv;
+            ASSERT_EQ(pictures.size(), 3u);
+            const double w = card->W(), h = card->H();
+            EXPECT_EQ(pictures["x9_box2_1"]->frame(), (Rect{0, 0, w, 40}));
+            EXPECT_EQ(pictures["x9_box2_1"]->image()->capInsets(), (EdgeInsets{25, 20, 0, 20}));
+            EXPECT_EQ(pictures["x9_box2_3"]->frame(), (Rect{0, h - 40, w, 40}));
+            EXPECT_EQ(pictures["x9_box2_3"]->image()->capInsets(), (EdgeInsets{0, 20, 25, 20}));
+            EXPECT_EQ(pictures["x9_box2_2"]->frame(), (Rect{0, 40, w, h - 80}));
+            EXPECT_EQ(note->frame(), (Rect{10, h - 30, w - 20, 20}));
+        }
         notice->touchesBegan({5, 5});
         advance(1);
         EXPECT_FALSE(notice->tuidingView->superview());
@@ -98,6 +131,16 @@ TEST_F(EarlierPages, NoticeOpensTheDisclaimerAndAgreeingGoesBack) {
     open("YTBeforeBookingViewController", Value::object({{"guideDic", earliertest::guide()}}));
     auto notice = top<YTBeforeBookingViewController>();
     shot("notice");
+    // The bubble is "chat_box2" stretched inside its fixed edges, and grows with its text.
+    ImageViewPtr bubble;
+    for (const auto& v : notice->scrollView->subviews())
+        if (auto iv = std::dynamic_pointer_cast<ImageView>(v); iv && iv->image() && iv->image()->name() == "chat_box2")
+            bubble = iv;
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->image()->capInsets(), (EdgeInsets{40, 35, 35, 35}));
+    EXPECT_FALSE(bubble->backgroundColor().has_value() && bubble->backgroundColor()->a > 0);
+    ASSERT_FALSE(bubble->subviews().empty());
+    EXPECT_EQ(bubble->H(), bubble->subviews().front()->frame().maxY() + 10);
     ASSERT_TRUE(tapId("disclaimer"));
     auto text = std::dynamic_pointer_cast<YTDescriptionViewController>(nav->topViewController());
     ASSERT_TRUE(text);

@@ -209,6 +209,13 @@ TEST_F(EarlierPaymentPanel, PassportReviewNoticeOfTheSignedInAccount) {
     EXPECT_TRUE(driver().find(ViewQuery::text("审核中")));
     EXPECT_TRUE(driver().find(ViewQuery::text("138****0000")));
     EXPECT_TRUE(driver().find(ViewQuery::text("十分钟验证【验证后短信通知】")));
+    // Behind the card only "pub_bj11", filling the screen.
+    ASSERT_TRUE(page->passportView);
+    auto backdrop = std::dynamic_pointer_cast<ImageView>(page->passportView->subviews().front());
+    ASSERT_TRUE(backdrop && backdrop->image());
+    EXPECT_EQ(backdrop->image()->name(), "pub_bj11");
+    EXPECT_EQ(backdrop->frame(), page->view()->bounds());
+    EXPECT_FALSE(backdrop->backgroundColor().has_value() && backdrop->backgroundColor()->a > 0);
     shot("panel_passport_review");
     page->touchesBegan({5, 5});
     advance(1);

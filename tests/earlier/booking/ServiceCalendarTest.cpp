@@ -98,6 +98,39 @@ TEST_F(EarlierServiceCalendar, PastBusyAndCrossedDaysCannotBeTaken) {
     EXPECT_TRUE(transfer->cell(21 + 5)->isEnabled());
 }
 
+// The month header: 70 high, rising 30 points above the calendar's white
+// card, its picture behind the month and the two month buttons; the weekday
+// heads right under it and the grid under them; the band "me_userbj1" behind.
+TEST_F(EarlierServiceCalendar, TheMonthHeaderRisesAboveTheCalendar) {
+    busy({});
+    auto c = openCalendar(0);
+    ASSERT_TRUE(c && c->topViewOne && c->topViewTwo && c->contentView);
+    const double cw = c->calendarView->W();
+    EXPECT_EQ(c->topViewOne->frame(), (Rect{0, -30, cw, 70}));
+    EXPECT_EQ(c->topViewTwo->frame(), (Rect{0, 40, cw, 40}));
+    EXPECT_EQ(c->contentView->frame().y(), 80);
+    EXPECT_EQ(c->monthLabel->superview(), c->topViewOne);
+    EXPECT_EQ(c->monthLabel->frame().width(), 100);
+    EXPECT_NEAR(c->monthLabel->frame().midX(), cw / 2, 0.5);
+    auto prev = driver().find(ViewQuery::id("lastMonth"));
+    auto next = driver().find(ViewQuery::id("nextMonth"));
+    ASSERT_TRUE(prev && next);
+    EXPECT_EQ(prev->frame().x(), 20);
+    EXPECT_EQ(next->frame().maxX(), cw - 20);
+    EXPECT_EQ(prev->frame().size, (Size{40, 22}));
+    ImageViewPtr band;
+    for (const auto& v : c->scrollView->subviews())
+        if (auto iv = std::dynamic_pointer_cast<ImageView>(v); iv && iv->image() && iv->image()->name() == "me_userbj1")
+            band = iv;
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->frame().height(), 40);
+    // The buttons still take a finger where the header rises above the card.
+    tapOn(next);
+    EXPECT_EQ(textOf(c->monthLabel), "2026-06");
+    tapOn(prev);
+    EXPECT_EQ(textOf(c->monthLabel), "2026-05");
+}
+
 TEST_F(EarlierServiceCalendar, PickingUnpickingAndSavingSorted) {
     busy({});
     auto c = openCalendar(0);

@@ -376,3 +376,51 @@ TEST(EarlierServicePriceRule, CentsOfTheTable) {
 }
 
 }  // namespace
+
+// The date box: its text as wide as it reads, centred in the box, light grey
+// whatever it says, the arrow 10 points after it; the arrows of the strip fit
+// their pictures; the transfer kinds' texts stand centred 7 points left of
+// their buttons' middles with the tick 10 points after them.
+TEST_F(EarlierServicePrices, TheDateTextIsCentredWithItsArrowAfterIt) {
+    auto p = openPage(rows({"tp_run", "pp_run_car"}), 0);
+    ASSERT_TRUE(p);
+    auto box = p->dateLab->superview();
+    ASSERT_TRUE(box);
+    auto arrowAfter = [&]() -> ViewPtr {
+        for (const auto& v : box->subviews())
+            if (v != p->dateLab && std::dynamic_pointer_cast<ImageView>(v)) return v;
+        return nullptr;
+    };
+    auto check = [&](const std::string& text) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(textOf(p->dateLab), text);
+        const Rect f = p->dateLab->frame();
+        EXPECT_NEAR(f.midX(), box->W() / 2, 0.5);
+        EXPECT_NEAR(f.midY(), box->H() / 2, 0.5);
+        EXPECT_GE(f.width(), p->dateLab->sizeThatFits({1e4, 100}).width - 0.5) << "cut short";
+        EXPECT_LE(f.width(), p->dateLab->sizeThatFits({1e4, 100}).width + 1);
+        EXPECT_EQ(p->dateLab->textColor, Color::lightGray());
+        auto arrow = arrowAfter();
+        ASSERT_TRUE(arrow);
+        EXPECT_EQ(arrow->frame(), (Rect{f.maxX() + 10, 20, 5, 10}));
+    };
+    check("选择行程时间");
+    answerCalendar({"20260520", "20260521"});
+    check("共2天\t        ");
+    shot("service_page_dates");
+    answerCalendar({});
+    check("选择行程时间");
+    EXPECT_EQ(p->leftBtn->imageView()->contentMode(), ContentMode::ScaleAspectFit);
+    EXPECT_EQ(p->rightBtn->imageView()->contentMode(), ContentMode::ScaleAspectFit);
+
+    ASSERT_TRUE(tapId("right"));
+    check("选择行程时间");
+    for (const auto& [button, label, tick] : {std::tuple{p->walkBtn, p->walkLab, p->walkImgView},
+                                              std::tuple{p->carBtn, p->carLab, p->carImgView}}) {
+        SCOPED_TRACE(label->text());
+        EXPECT_NEAR(label->frame().midX(), button->W() / 2 - 7, 0.5);
+        EXPECT_NEAR(label->frame().width(), label->sizeThatFits({1e4, 20}).width, 1);
+        EXPECT_EQ(tick->frame(), (Rect{label->frame().maxX() + 10, label->frame().midY() - 7, 15, 11}));
+    }
+    shot("service_page_transfer");
+}
