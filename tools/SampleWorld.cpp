@@ -26,12 +26,6 @@ using plat::Value;
 
 namespace {
 
-// On the world's clock, as the calendar that shows it.
-std::string dayFromToday(double now, int offset) {
-    const double day = plat::addDays(plat::startOfDay(now) + 12 * 3600, offset);
-    return plat::formatDate(day, "yyyy-MM-dd");
-}
-
 // A stored upload name is one plain file name: nothing that walks paths.
 bool plainName(const std::string& name) {
     if (name.empty() || name.size() > 100 || name[0] == '.') return false;
@@ -102,19 +96,50 @@ int64_t WorldOrder::secondsToPay(double now) const {
     return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - made), 0, kPaymentWindow);
 }
 
-std::string WorldOrder::lastDay() const {
-    std::string last;
-    for (const auto& d : SampleWorld::daysOf(*this)) {
-        std::string key;
-        for (char ch : d)
-            if (ch != '-') key += ch;
-        last = std::max(last, key);
+void WorldOrder::answerHandOff(size_t index, const std::string& answer, double now) {
+    if (index >= payments.count() || !payments[index]["answer"].stringValue().empty()) return;
+    Value& p = payments.at(index);
+    p.set("answer", answer);
+    if (answer != "confirm" || !unpaid()) return;
+    const bool late = expired(now);
+    p.set("late", late);
+    if (!late) markPaid();
+}
+
+WorldOrder::PayResult WorldOrder::payResult(double now) {
+    if (!unpaid()) return PayResult::Paid;
+    bool unmarked = false, late = false;
+    for (const auto& p : payments.items()) {
+        if (p["answer"].stringValue() != "confirm") continue;
+        (p["late"].isBool() ? late : unmarked) = true;
     }
+    if (unmarked && !expired(now)) {
+        markPaid();
+        return PayResult::Paid;
+    }
+    return late || unmarked ? PayResult::Expired : PayResult::Unpaid;
+}
+
+void WorldOrder::markPaid() {
+    record.set("status", "1");
+    // The first screens' orders say so in their own fields too.
+    if (record.has("pay_status")) {
+        record.set("pay_status", "1");
+        record.set("seconds", "0");
+    }
+}
+
+std::string WorldOrder::lastDay() const {
+    std::optional<DayKey> last;
+    auto later = [&](const DayKey& d) {
+        if (!last || *last < d) last = d;
+    };
+    for (const auto& d : SampleWorld::daysOf(*this)) later(d);
     // The first screens' orders name their days by service.
     for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
         for (const auto& d : plat::componentsSeparatedBy(record[key].stringValue(), ","))
-            if (d.size() == 8 && d.find_first_not_of("0123456789") == std::string::npos) last = std::max(last, d);
-    return last;
+            if (auto day = DayKey::read(d)) later(*day);
+    return last ? last->key() : std::string();
 }
 
 bool WorldOrder::tripOver(double now) const {
@@ -269,118 +294,6 @@ const WorldAccount* SampleWorld::accountByPhone(const std::string& phone) const 
 const WorldAccount* SampleWorld::accountByMessagingId(const std::string& hxId) const {
     const auto found = accounts.where(1, hxId);
     return found.empty() ? nullptr : &found.front()->second;
-}
-
-std::vector<std::string> SampleWorld::daysOf(const WorldOrder& o) {
-    std::vector<std::string> out;
-    for (const auto& d : o.dates.items()) out.push_back(d.stringValue());
-    if (!out.empty()) return out;
-    return daysFrom(o.record["start_date"].stringValue(), o.record["days"].intValue());
-}
-
-std::vector<std::string> SampleWorld::daysFrom(const std::string& startKey, int64_t days) {
-    std::vector<std::string> out;
-    const auto start = plat::parseDate(startKey, "yyyyMMdd");
-    if (!start) return out;
-    const int64_t n = std::clamp<int64_t>(days, 1, 60);
-    for (int64_t k = 0; k < n; ++k) out.push_back(plat::formatDate(plat::addDays(*start + 12 * 3600, int(k)), "yyyy-MM-dd"));
-    return out;
-}
-
-Value SampleWorld::ownBusyDays(const std::string& guideUid) const {
-    auto it = busyDays.find(guideUid);
-    // A sample guide who never set the schedule has two busy days a little
-    // ahead; a new guide starts free.
-    return it != busyDays.end()      ? it->second
-           : isSampleGuide(guideUid) ? Value::array({dayFromToday(now(), 3), dayFromToday(now(), 9)})
-                                     : Value::array();
-}
-
-bool SampleWorld::holdLive(const Value& entry, double now) const {
-    const WorldOrder* o = orders.get(entry["order"].stringValue());
-    if (!o || o->guideUid != entry["guide"].stringValue() || !o->holdsDays(now)) return false;
-    // An unpaid order's hold ends with its hour to pay.
-    return !o->unpaid() || !entry["until"].isNumber() || entry["until"].doubleValue() > now;
-}
-
-bool SampleWorld::anyDayHeld(const std::string& guideUid, const std::vector<std::string>& days) const {
-    std::set<std::string> own;
-    const Value set = ownBusyDays(guideUid);
-    for (const auto& d : set.items()) own.insert(d.stringValue());
-    const double at = now();
-    for (std::string d : days) {
-        if (d.size() == 8 && d.find('-') == std::string::npos) d = d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
-        if (own.count(d)) return true;
-        // A kept record of that day that cannot be read may be a hold: never taken over.
-        if (unreadable("guideDays", guideUid + "/" + d)) return true;
-        if (const Value* e = guideDays.get(guideUid + "/" + d); e && holdLive(*e, at)) return true;
-    }
-    return false;
-}
-
-bool SampleWorld::daysTakenFrom(const std::string& orderId) const {
-    const WorldOrder* o = orders.get(orderId);
-    if (!o) return false;
-    const double at = now();
-    for (const auto& d : daysOf(*o))
-        if (const Value* e = guideDays.get(o->guideUid + "/" + d); e && (*e)["order"].stringValue() != orderId && holdLive(*e, at))
-            return true;
-    return false;
-}
-
-Value SampleWorld::busyDayList(const std::string& guideUid) const {
-    std::set<std::string> booked;
-    const double at = now();
-    for (const auto* held : guideDays.where(0, guideUid))
-        if (holdLive(held->second, at)) booked.insert(held->second["day"].stringValue());
-    Value list = Value::array();
-    for (const auto& d : booked) list.push(Value::object({{"user_date", d}, {"type", "0"}}));
-    const Value own = ownBusyDays(guideUid);
-    for (const auto& d : own.items())
-        if (!booked.count(d.stringValue())) list.push(Value::object({{"user_date", d}, {"type", "1"}}));
-    return list;
-}
-
-void SampleWorld::holdDaysOf(const std::string& orderId) {
-    const double at = now();
-    std::map<std::string, Value> wanted;
-    const WorldOrder* o = orders.get(orderId);
-    if (o && !o->guideUid.empty() && o->holdsDays(at)) {
-        for (const auto& d : daysOf(*o)) {
-            const std::string key = o->guideUid + "/" + d;
-            if (unreadable("guideDays", key)) continue;  // never written over
-            // A day another live order holds stays its own (a kept world, or
-            // the sample's orders, may have one booked twice), unless that one
-            // is unpaid and this one paid.
-            if (const Value* e = guideDays.get(key); e && (*e)["order"].stringValue() != orderId && holdLive(*e, at)) {
-                const WorldOrder* other = orders.get((*e)["order"].stringValue());
-                if (o->unpaid() || !other || !other->unpaid()) continue;
-            }
-            Value entry = Value::object({{"guide", o->guideUid}, {"day", d}, {"order", orderId}});
-            if (o->unpaid())
-                entry.set("until", static_cast<long long>(o->record["createDate"].intValue() / 1000 + WorldOrder::kPaymentWindow));
-            wanted.emplace(key, std::move(entry));
-        }
-    }
-    // What it may hold now: the days it had before this request and those it has (never a walk of every hold).
-    std::set<std::string> had;
-    for (const WorldOrder* version : {orders.was(orderId), o})
-        if (version)
-            for (const auto& d : daysOf(*version)) had.insert(version->guideUid + "/" + d);
-    for (const auto& key : had)
-        if (const Value* e = guideDays.get(key); e && (*e)["order"].stringValue() == orderId && !wanted.count(key))
-            guideDays.erase(key);
-    for (auto& [key, entry] : wanted)
-        if (const Value* kept = guideDays.get(key); !kept || !(*kept == entry)) guideDays[key] = std::move(entry);
-}
-
-void SampleWorld::holdNotedOrders() {
-    for (const auto& id : orders.notedKeys()) holdDaysOf(id);
-}
-
-void SampleWorld::buildLedger() {
-    if (!guideDays.empty()) return holdNotedOrders();  // those the repairs at the start changed
-    for (const auto& [id, o] : orders) holdDaysOf(id);
 }
 
 std::string SampleWorld::dueDayOf(const WorldOrder& o) {
@@ -1893,7 +1806,7 @@ void SampleWorld::load() {
     repairLoaded();
     repairEarlierOrders(*this);
     repairCounters();
-    buildLedger();
+    checkLedger();
     // Sessions kept before their use was noted count from this start; those that ended go.
     std::vector<std::string> unnoted;
     for (const auto& [id, s] : sessions)
