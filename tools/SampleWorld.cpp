@@ -50,8 +50,8 @@ Value mapValue(const M& m) {
 
 }  // namespace
 
-SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string host)
-    : folder_(std::move(folder)), host_(std::move(host)) {
+SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string host, int dayShift)
+    : folder_(std::move(folder)), host_(std::move(host)), dayShift_(dayShift) {
     for (const auto& a : data.accounts.items()) {
         WorldAccount acc;
         acc.phone = a["phone"].stringValue();

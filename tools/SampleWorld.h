@@ -177,7 +177,9 @@ public:
     // An empty folder keeps everything in memory for the run. host is the
     // server's "http://127.0.0.1:PORT": addresses kept under another port
     // from an earlier run are moved to it.
-    SampleWorld(const SampleData& data, std::string folder, std::string host = {});
+    // dayShift: the world's own day from the start (setDayShift), so the
+    // start's check of the ledger reads the orders on the world's clock.
+    SampleWorld(const SampleData& data, std::string folder, std::string host = {}, int dayShift = 0);
     ~SampleWorld();
     SampleWorld(const SampleWorld&) = delete;
     SampleWorld& operator=(const SampleWorld&) = delete;
