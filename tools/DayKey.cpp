@@ -1,7 +1,6 @@
 #include "DayKey.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/foundation/Dates.h"
 
@@ -24,6 +23,11 @@ int digits(std::string_view text, size_t at, size_t n) {
         v = v * 10 + (text[i] - '0');
     }
     return v;
+}
+
+// `v` as `n` digits from `at` (it has no more).
+void put(std::string& out, size_t at, int v, size_t n) {
+    for (size_t i = n; i-- > 0; v /= 10) out[at + i] = char('0' + v % 10);
 }
 
 }  // namespace
@@ -59,15 +63,15 @@ DayKey DayKey::of(double date) {
 }
 
 std::string DayKey::key() const {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", year_, month_, day_);
-    return buf;
+    std::string out(8, '0');
+    put(out, 0, year_, 4), put(out, 4, month_, 2), put(out, 6, day_, 2);
+    return out;
 }
 
 std::string DayKey::dashed() const {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year_, month_, day_);
-    return buf;
+    std::string out = "0000-00-00";
+    put(out, 0, year_, 4), put(out, 5, month_, 2), put(out, 8, day_, 2);
+    return out;
 }
 
 // Howard Hinnant's days-from-civil and its inverse.

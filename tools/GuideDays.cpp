@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -119,23 +120,45 @@ void SampleWorld::holdNotedOrders() {
 
 size_t SampleWorld::checkLedger() {
     const double at = now();
+    const std::string today = DayKey::of(at).key();  // the calendar read once for the whole walk
     const bool fresh = guideDays.empty();
     // What the live orders hold, each day once: the ledger's own holder where
     // it is one of them, else a paid order before an unpaid one.
-    std::unordered_map<std::string, Value> wanted;
+    struct Hold {
+        const std::string* order;
+        const WorldOrder* o;
+        std::string day;               // "yyyy-MM-dd"
+        std::optional<int64_t> until;  // an unpaid order's end of its hour to pay
+    };
+    std::unordered_map<std::string, Hold> wanted;
     wanted.reserve(orders.size());
-    for (const auto& [id, o] : orders)
-        for (auto& [key, entry] : holdsOf(id, o, at)) {
-            if (unreadable("guideDays", key)) continue;  // never written over
-            auto [it, added] = wanted.try_emplace(key, entry);
+    for (const auto& [id, o] : orders) {
+        if (o.guideUid.empty() || !o.holdsDays(at, today)) continue;
+        std::optional<int64_t> until;
+        if (o.unpaid()) until = o.record["createDate"].intValue() / 1000 + WorldOrder::kPaymentWindow;
+        for (const auto& d : daysOf(o)) {
+            std::string dash = d.dashed();
+            std::string key = o.guideUid + "/" + dash;
+            if (!unreadable_.empty() && unreadable("guideDays", key)) continue;  // never written over
+            auto [it, added] = wanted.try_emplace(std::move(key), Hold{&id, &o, std::move(dash), until});
             if (added) continue;
-            const Value* kept = guideDays.get(key);
-            const std::string holder = it->second["order"].stringValue();
-            if (kept && (*kept)["order"].stringValue() == holder) continue;
-            const WorldOrder* other = orders.get(holder);
-            if ((kept && (*kept)["order"].stringValue() == id) || (!o.unpaid() && other && other->unpaid()))
-                it->second = std::move(entry);
+            const Value* kept = guideDays.get(it->first);
+            const std::string keeper = kept ? (*kept)["order"].stringValue() : std::string();
+            if (keeper == *it->second.order) continue;
+            if (keeper == id || (!o.unpaid() && it->second.o->unpaid())) it->second = Hold{&id, &o, d.dashed(), until};
         }
+    }
+    auto rowOf = [](const Hold& h) {
+        Value entry = Value::object({{"guide", h.o->guideUid}, {"day", h.day}, {"order", *h.order}});
+        if (h.until) entry.set("until", static_cast<long long>(*h.until));
+        return entry;
+    };
+    // The row holdDaysOf writes for that hold, field by field.
+    auto same = [](const Value& row, const Hold& h) {
+        return row.isObject() && row.members().size() == (h.until ? 4u : 3u) && row["order"].stringValue() == *h.order &&
+               row["guide"].stringValue() == h.o->guideUid && row["day"].stringValue() == h.day &&
+               (!h.until || (row["until"].isNumber() && row["until"].intValue() == *h.until));
+    };
 
     size_t mends = 0;
     constexpr size_t kNamed = 50;  // past that many, the rest are counted in one line
@@ -145,13 +168,13 @@ size_t SampleWorld::checkLedger() {
     std::vector<std::string> going;
     for (const auto& [key, row] : guideDays) {
         auto w = wanted.find(key);
-        if (w != wanted.end() && w->second == row) {
+        if (w != wanted.end() && same(row, w->second)) {
             wanted.erase(w);
             continue;
         }
         const std::string order = row["order"].stringValue();
         if (w != wanted.end()) {
-            const std::string holder = w->second["order"].stringValue();
+            const std::string& holder = *w->second.order;
             name(holder == order ? "kept " + key + " for order " + order + " otherwise than it holds it; it is brought up to date"
                                  : "held " + key + " for order " + order + "; it is order " + holder + "'s");
             continue;  // written below
@@ -160,22 +183,21 @@ size_t SampleWorld::checkLedger() {
         // An order that only let its days go with time (its hour to pay, its
         // refund settled) goes quietly, as it would at its next change.
         const WorldOrder* o = orders.get(order);
-        bool lapsed = false;
-        if (o && o->guideUid == row["guide"].stringValue() && !o->holdsDays(at))
-            for (const auto& d : daysOf(*o)) lapsed = lapsed || ledgerKey(o->guideUid, d) == key;
-        if (lapsed) continue;
+        bool letGo = false;
+        if (o && o->guideUid == row["guide"].stringValue() && !o->holdsDays(at, today))
+            for (const auto& d : daysOf(*o)) letGo = letGo || ledgerKey(o->guideUid, d) == key;
+        if (letGo) continue;
         name("held " + key + " for " + (o ? "order " + order + ", which holds no such day" : "order " + order + ", which no longer exists") +
              "; it is let go");
     }
     for (const auto& key : going) guideDays.erase(key);
     std::vector<std::string> added;
-    for (auto& [key, entry] : wanted) {
-        const bool held = guideDays.get(key) != nullptr;
-        if (!held) added.push_back(key);
-        guideDays[key] = std::move(entry);
+    for (const auto& [key, hold] : wanted) {
+        if (!guideDays.get(key)) added.push_back(key);
+        guideDays[key] = rowOf(hold);
     }
     std::sort(added.begin(), added.end());
-    for (const auto& key : added) name("lacked " + key + ", which order " + (*guideDays.get(key))["order"].stringValue() + " holds; it is held again");
+    for (const auto& key : added) name("lacked " + key + ", which order " + *wanted.at(key).order + " holds; it is held again");
     if (mends > kNamed) std::fprintf(stderr, "sample server: the guides' day ledger had %zu more mends\n", mends - kNamed);
     if (fresh && !added.empty())
         std::fprintf(stderr, "sample server: the guides' day ledger is built from the live orders (%zu days)\n", added.size());

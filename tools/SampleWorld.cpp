@@ -88,10 +88,18 @@ double SampleWorld::now() const {
     return dayShift_ ? plat::addDays(clock, dayShift_) : clock;
 }
 
-int64_t WorldOrder::secondsToPay(double now) const {
+namespace {
+
+std::string todayOf(double now, std::string_view today) {
+    return today.empty() ? plat::formatDate(now, "yyyyMMdd") : std::string(today);
+}
+
+}  // namespace
+
+int64_t WorldOrder::secondsToPay(double now, std::string_view today) const {
     if (!unpaid() || lapsed) return 0;
     const std::string first = record["start_date"].stringValue();
-    if (first.size() == 8 && first < plat::formatDate(now, "yyyyMMdd")) return 0;
+    if (first.size() == 8 && first < todayOf(now, today)) return 0;
     const int64_t made = record["createDate"].intValue() / 1000;
     return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - made), 0, kPaymentWindow);
 }
@@ -137,35 +145,38 @@ std::string WorldOrder::lastDay() const {
     for (const auto& d : SampleWorld::daysOf(*this)) later(d);
     // The first screens' orders name their days by service.
     for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
-        for (const auto& d : plat::componentsSeparatedBy(record[key].stringValue(), ","))
-            if (auto day = DayKey::read(d)) later(*day);
+        if (const std::string& list = record[key].stringValue(); !list.empty())
+            for (const auto& d : plat::componentsSeparatedBy(list, ","))
+                if (auto day = DayKey::read(d)) later(*day);
     return last ? last->key() : std::string();
 }
 
-bool WorldOrder::tripOver(double now) const {
+bool WorldOrder::tripOver(double now, std::string_view today) const {
     const std::string status = record["status"].stringValue();
     if (status == "2" || status == "3" || (status == "1" && settled == "2")) return true;
     const std::string last = lastDay();
-    return !last.empty() && last < plat::formatDate(now, "yyyyMMdd");
+    return !last.empty() && last < todayOf(now, today);
 }
 
-bool WorldOrder::refundSettled(double now) const {
-    return refundApplied() && (settled == "4" || refundDay < plat::formatDate(now, "yyyyMMdd"));
+bool WorldOrder::refundSettled(double now, std::string_view today) const {
+    return refundApplied() && (settled == "4" || refundDay < todayOf(now, today));
 }
 
-std::string WorldOrder::statusAt(double now) const {
+std::string WorldOrder::statusAt(double now, std::string_view today) const {
     const std::string status = record["status"].stringValue();
     if (status != "1") return status;
     if (settled == "2" || settled == "4") return settled;
-    if (refundApplied()) return refundSettled(now) ? "4" : status;
-    return tripOver(now) ? "2" : status;
+    if (refundApplied()) return refundSettled(now, today) ? "4" : status;
+    return tripOver(now, today) ? "2" : status;
 }
 
-bool WorldOrder::holdsDays(double now) const {
+bool WorldOrder::holdsDays(double now, std::string_view today) const {
     if (sample) return false;
-    const std::string status = statusAt(now);
-    if (status == "0") return !expired(now);
-    return status == "1" || status == "2" || status == "3";
+    // statusAt's reading, without the trip's end, which holds its days either way.
+    const std::string status = record["status"].stringValue();
+    if (status == "0") return !expired(now, today);
+    if (status == "1") return settled == "2" || (settled != "4" && !refundSettled(now, today));
+    return status == "2" || status == "3";
 }
 
 WorldSession* SampleWorld::addSession(const std::string& id, const std::string& uid) {
@@ -1831,7 +1842,7 @@ void SampleWorld::load() {
             setEarlierWorldAside();
         }
     }
-    settleAll();
+    settle();
 }
 
 void SampleWorld::setEarlierWorldAside() {

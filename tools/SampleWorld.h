@@ -28,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -141,16 +142,18 @@ struct WorldOrder {
     // world's clock (SampleWorld::now).
     static constexpr int64_t kPaymentWindow = 3600;
     // Seconds left to pay now; 0 once paid or expired.
-    int64_t secondsToPay(double now) const;
+    // Each reading of the clock below may be given today's "yyyyMMdd" as
+    // well, so a walk of every order reads the calendar once.
+    int64_t secondsToPay(double now, std::string_view today = {}) const;
     bool unpaid() const { return record["status"].stringValue() == "0"; }
-    bool expired(double now) const { return unpaid() && secondsToPay(now) == 0; }
+    bool expired(double now, std::string_view today = {}) const { return unpaid() && secondsToPay(now, today) == 0; }
 
     // The trip's last day ("yyyyMMdd"): of its booked days and the days of
     // each service; empty when it names none.
     std::string lastDay() const;
     // Its trip ended: recorded so (rated, waiting for its rating, settled
     // "2"), else its last day is behind today.
-    bool tripOver(double now) const;
+    bool tripOver(double now, std::string_view today = {}) const;
     // The one rule for a trip's end, read by both generations' lists and
     // details, the rating, the refund and the itinerary: a paid order ("1")
     // whose last day is behind today waits for its rating ("2"); one whose
@@ -158,15 +161,15 @@ struct WorldOrder {
     // first day after the day it was applied for, and is refunded ("4") from
     // then on. A state recorded (`settled`) stands first; until the world
     // records it, it is read from the clock, so both sides read the same.
-    std::string statusAt(double now) const;
+    std::string statusAt(double now, std::string_view today = {}) const;
     // Whether it holds its guide's days now: unpaid within its hour to pay,
     // or paid and not refunded; a sample order never.
-    bool holdsDays(double now) const;
+    bool holdsDays(double now, std::string_view today = {}) const;
     // The traveller applied for its refund ("is_confirm_payment" "2").
     bool refundApplied() const { return record["is_confirm_payment"].stringValue() == "2"; }
     // Its refund is settled: recorded so, or today is past the day it was
     // applied for (one kept without that day was applied for on an earlier day).
-    bool refundSettled(double now) const;
+    bool refundSettled(double now, std::string_view today = {}) const;
     // Its guide can write or change its itinerary: paid, the trip still to
     // come, and no refund applied for.
     bool itineraryOpen(double now) const { return statusAt(now) == "1" && !refundApplied(); }
