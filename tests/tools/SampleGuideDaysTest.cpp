@@ -444,6 +444,34 @@ TEST_F(SampleGuideDays, AHandOffConfirmedWithinTheHourPaysWheneverItsResultIsAsk
     }
 }
 
+// An itinerary's days are its order's, in the one spelling they are answered
+// in: a day written otherwise is refused and nothing is kept.
+TEST_F(SampleGuideDays, AnItineraryTakesItsDaysOnlyInTheirOwnSpelling) {
+    const Value booked = book(Path::GuideService, second, {day(90), day(91)});
+    const std::string id = booked["respBody"]["order"]["id"].stringValue();
+    ASSERT_TRUE(testsupport::answerOnServicePage(server->hostPort(), handOff(second, id)));
+    ASSERT_EQ(post("/order15/getPayResult", Value::object({{"order_id", id}}), second)["errCode"], "0000");
+    const std::string guide = (logIn(sample::kGuidePhone), lastCookie);
+    const Value read = post("/travel/getItinerarys?agent=A", Value::object({{"order_id", id}}), guide);
+    ASSERT_EQ(read["errCode"], "0000") << read.toJson();
+    Value days = read["respBody"];
+    ASSERT_EQ(days.count(), 2u);
+    EXPECT_EQ(days[size_t(1)]["travel_date"], day(91));
+    for (auto& d : days.mutableItems()) d.set("travel_content", "老街☠博物馆");
+    std::vector<Value> respelt;
+    for (const auto& s : otherSpellings(day(91))) respelt.push_back(Value(s));
+    respelt.push_back(Value(std::stoll(day(91))));
+    for (const auto& other : respelt) {
+        SCOPED_TRACE(other.toJson());
+        Value sent = days;
+        sent.mutableItems()[1].set("travel_date", other);
+        EXPECT_NE(post("/travel/addItinerary", Value::object({{"respBody", sent}}), guide)["errCode"], "0000");
+    }
+    EXPECT_FALSE(world()["itineraries"].has(id));
+    EXPECT_EQ(post("/travel/addItinerary", Value::object({{"respBody", days}}), guide)["errCode"], "0000");
+    EXPECT_EQ(world()["itineraries"][id][size_t(1)]["travel_date"], day(91));
+}
+
 // A kept world whose ledger lost a row (deleted by hand while the server was
 // stopped) and holds a stray one: at the next start the paid day is held
 // again and a second order refused on it, the stray row goes, each mend is
