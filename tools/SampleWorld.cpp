@@ -1273,7 +1273,7 @@ void SampleWorld::fromValue(const Value& v) {
     }
     for (const auto& [id, o] : v["orders"].members()) {
         if (!o.isObject() || !o["record"].isObject()) continue;
-        WorldOrder& w = orders[id];
+        WorldOrder& w = orders.take(id);
         w.buyer = o["buyer"].stringValue();
         w.guideUid = o["guideUid"].stringValue();
         w.record = o["record"];
@@ -1335,7 +1335,7 @@ void SampleWorld::fromValue(const Value& v) {
         for (const auto& [k, x] : v[key].members())
             if (x.isObject() && !x["owner"].stringValue().empty()) (*field)[k] = x;
     for (const auto& [k, x] : v["guideDays"].members())
-        if (x.isObject() && !x["order"].stringValue().empty()) guideDays[k] = x;
+        if (x.isObject() && !x["order"].stringValue().empty()) guideDays.take(k) = x;
 }
 
 void SampleWorld::repairLoaded() {
