@@ -114,10 +114,11 @@ struct WorldOrder {
     bool lapsed = false;
     bool operator==(const WorldOrder&) const = default;
 
-    // The person confirmed one of its hand-offs on the payment service's page.
+    // The person confirmed one of its hand-offs on the payment service's
+    // page, not after its hour to pay (one kept without its time counts).
     bool paymentConfirmed() const {
         for (const auto& p : payments.items())
-            if (p["answer"].stringValue() == "confirm") return true;
+            if (p["answer"].stringValue() == "confirm" && !p["late"].boolValue()) return true;
         return false;
     }
     // The payment service tells of the person's answer on the page of its
