@@ -207,7 +207,8 @@ public:
     // holds it, and for an unpaid one the end of its hour to pay, on the
     // world's clock), found by guide. Every booking path checks
     // it and every change of an order brings its holds up to date (save), so
-    // a check and its hold cost the same however many orders there are.
+    // a check and its hold cost the same however many orders there are; at
+    // every start it is checked against the live orders (GuideDays.h).
     RecordMap<plat::Value> guideDays{"guideDays", &same, {&heldGuideOf}};
     RecordMap<plat::Value> applications{"applications", &same};  // uid -> the guide application sent
     RecordSet usedCodes{"usedCodes"};                           // redeemed coupon codes
