@@ -1145,20 +1145,24 @@ Value SampleWorld::sessionValue(const WorldSession& s) {
 }
 
 Value SampleWorld::orderValue(const WorldOrder& o) {
-    return Value::object({{"buyer", o.buyer},
-                          {"guideUid", o.guideUid},
-                          {"record", o.record},
-                          {"insured", o.insured},
-                          {"coupons", o.coupons},
-                          {"comments", o.comments},
-                          {"dates", o.dates},
-                          {"payments", o.payments},
-                          {"policy", o.policy},
-                          {"refundQuote", o.refundQuote},
-                          {"refundDay", o.refundDay},
-                          {"settled", o.settled},
-                          {"sample", o.sample},
-                          {"lapsed", o.lapsed}});
+    // Its members are distinct: appended, not looked up one by one (every start walks every order).
+    Value::Object m;
+    m.reserve(14);
+    m.emplace_back("buyer", o.buyer);
+    m.emplace_back("guideUid", o.guideUid);
+    m.emplace_back("record", o.record);
+    m.emplace_back("insured", o.insured);
+    m.emplace_back("coupons", o.coupons);
+    m.emplace_back("comments", o.comments);
+    m.emplace_back("dates", o.dates);
+    m.emplace_back("payments", o.payments);
+    m.emplace_back("policy", o.policy);
+    m.emplace_back("refundQuote", o.refundQuote);
+    m.emplace_back("refundDay", o.refundDay);
+    m.emplace_back("settled", o.settled);
+    m.emplace_back("sample", o.sample);
+    m.emplace_back("lapsed", o.lapsed);
+    return Value(std::move(m));
 }
 
 Value SampleWorld::uploadValue(const WorldUpload& u) {
