@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DayKey.h"
 #include "SampleData.h"
 #include "SampleWorld.h"
 #include "platform/foundation/Value.h"
@@ -87,12 +88,11 @@ ModuleReply moduleHtml(const std::string& html);
 // The days the booking calendars of both generations offer: none before
 // today, and (their months running on without end) none past a year ahead.
 inline constexpr size_t kBookingCalendarDays = 366;
-// The refusal ("0001" and why) of a list of booked days ("yyyyMMdd" each): a
-// day twice, or a day it does not offer, today being the world's
-// (SampleWorld::now); none when all fit. A list longer than the calendar
-// never gets here (DoorBounds.h).
-std::optional<ModuleReply> refuseBookedDays(const std::vector<std::string>& days, double now);
-std::optional<ModuleReply> refuseBookedDays(const plat::Value& days, double now);
+// The refusal ("0001" and why) of a list of booked days, each read once
+// (DayKey.h): a day twice, or a day it does not offer, today being the
+// world's (SampleWorld::now); none when all fit. A list longer than the
+// calendar never gets here (DoorBounds.h).
+std::optional<ModuleReply> refuseBookedDays(const std::vector<DayKey>& days, double now);
 // The insured persons an order is booked with, as the order keeps them
 // ({"id", "INSURANCE_NAME", "INSURANCE_CARD"}): those the insurance page kept
 // for the account (SampleWorld::insuredPersons), named by id, in the list's

@@ -491,7 +491,7 @@ std::optional<Reply> SampleServer::Impl::wechatOpenApi(Call& c) {
 
 void SampleServer::Impl::setUp() {
     data = makeSampleData(hostPort);
-    world = std::make_unique<SampleWorld>(data, dataFolder, host());
+    world = std::make_unique<SampleWorld>(data, dataFolder, host(), settings.dayShift);
     world->uploadNoise = settings.uploadNoise;
     world->setDayShift(settings.dayShift);
     routes = {

@@ -26,12 +26,6 @@ using plat::Value;
 
 namespace {
 
-// On the world's clock, as the calendar that shows it.
-std::string dayFromToday(double now, int offset) {
-    const double day = plat::addDays(plat::startOfDay(now) + 12 * 3600, offset);
-    return plat::formatDate(day, "yyyy-MM-dd");
-}
-
 // A stored upload name is one plain file name: nothing that walks paths.
 bool plainName(const std::string& name) {
     if (name.empty() || name.size() > 100 || name[0] == '.') return false;
@@ -56,8 +50,8 @@ Value mapValue(const M& m) {
 
 }  // namespace
 
-SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string host)
-    : folder_(std::move(folder)), host_(std::move(host)) {
+SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string host, int dayShift)
+    : folder_(std::move(folder)), host_(std::move(host)), dayShift_(dayShift) {
     for (const auto& a : data.accounts.items()) {
         WorldAccount acc;
         acc.phone = a["phone"].stringValue();
@@ -94,53 +88,95 @@ double SampleWorld::now() const {
     return dayShift_ ? plat::addDays(clock, dayShift_) : clock;
 }
 
-int64_t WorldOrder::secondsToPay(double now) const {
+namespace {
+
+std::string todayOf(double now, std::string_view today) {
+    return today.empty() ? plat::formatDate(now, "yyyyMMdd") : std::string(today);
+}
+
+}  // namespace
+
+int64_t WorldOrder::secondsToPay(double now, std::string_view today) const {
     if (!unpaid() || lapsed) return 0;
     const std::string first = record["start_date"].stringValue();
-    if (first.size() == 8 && first < plat::formatDate(now, "yyyyMMdd")) return 0;
+    if (first.size() == 8 && first < todayOf(now, today)) return 0;
     const int64_t made = record["createDate"].intValue() / 1000;
     return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - made), 0, kPaymentWindow);
 }
 
-std::string WorldOrder::lastDay() const {
-    std::string last;
-    for (const auto& d : SampleWorld::daysOf(*this)) {
-        std::string key;
-        for (char ch : d)
-            if (ch != '-') key += ch;
-        last = std::max(last, key);
-    }
-    // The first screens' orders name their days by service.
-    for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
-        for (const auto& d : plat::componentsSeparatedBy(record[key].stringValue(), ","))
-            if (d.size() == 8 && d.find_first_not_of("0123456789") == std::string::npos) last = std::max(last, d);
-    return last;
+void WorldOrder::answerHandOff(size_t index, const std::string& answer, double now) {
+    if (index >= payments.count() || !payments[index]["answer"].stringValue().empty()) return;
+    Value& p = payments.at(index);
+    p.set("answer", answer);
+    if (answer != "confirm" || !unpaid()) return;
+    const bool late = expired(now);
+    p.set("late", late);
+    if (!late) markPaid();
 }
 
-bool WorldOrder::tripOver(double now) const {
+WorldOrder::PayResult WorldOrder::payResult(double now) {
+    if (!unpaid()) return PayResult::Paid;
+    bool unmarked = false, late = false;
+    for (const auto& p : payments.items()) {
+        if (p["answer"].stringValue() != "confirm") continue;
+        (p["late"].isBool() ? late : unmarked) = true;
+    }
+    if (unmarked && !expired(now)) {
+        markPaid();
+        return PayResult::Paid;
+    }
+    return late || unmarked ? PayResult::Expired : PayResult::Unpaid;
+}
+
+void WorldOrder::markPaid() {
+    record.set("status", "1");
+    // The first screens' orders say so in their own fields too.
+    if (record.has("pay_status")) {
+        record.set("pay_status", "1");
+        record.set("seconds", "0");
+    }
+}
+
+std::string WorldOrder::lastDay() const {
+    std::optional<DayKey> last;
+    auto later = [&](const DayKey& d) {
+        if (!last || *last < d) last = d;
+    };
+    for (const auto& d : SampleWorld::daysOf(*this)) later(d);
+    // The first screens' orders name their days by service.
+    for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
+        if (const std::string& list = record[key].stringValue(); !list.empty())
+            for (const auto& d : plat::componentsSeparatedBy(list, ","))
+                if (auto day = DayKey::read(d)) later(*day);
+    return last ? last->key() : std::string();
+}
+
+bool WorldOrder::tripOver(double now, std::string_view today) const {
     const std::string status = record["status"].stringValue();
     if (status == "2" || status == "3" || (status == "1" && settled == "2")) return true;
     const std::string last = lastDay();
-    return !last.empty() && last < plat::formatDate(now, "yyyyMMdd");
+    return !last.empty() && last < todayOf(now, today);
 }
 
-bool WorldOrder::refundSettled(double now) const {
-    return refundApplied() && (settled == "4" || refundDay < plat::formatDate(now, "yyyyMMdd"));
+bool WorldOrder::refundSettled(double now, std::string_view today) const {
+    return refundApplied() && (settled == "4" || refundDay < todayOf(now, today));
 }
 
-std::string WorldOrder::statusAt(double now) const {
+std::string WorldOrder::statusAt(double now, std::string_view today) const {
     const std::string status = record["status"].stringValue();
     if (status != "1") return status;
     if (settled == "2" || settled == "4") return settled;
-    if (refundApplied()) return refundSettled(now) ? "4" : status;
-    return tripOver(now) ? "2" : status;
+    if (refundApplied()) return refundSettled(now, today) ? "4" : status;
+    return tripOver(now, today) ? "2" : status;
 }
 
-bool WorldOrder::holdsDays(double now) const {
+bool WorldOrder::holdsDays(double now, std::string_view today) const {
     if (sample) return false;
-    const std::string status = statusAt(now);
-    if (status == "0") return !expired(now);
-    return status == "1" || status == "2" || status == "3";
+    // statusAt's reading, without the trip's end, which holds its days either way.
+    const std::string status = record["status"].stringValue();
+    if (status == "0") return !expired(now, today);
+    if (status == "1") return settled == "2" || (settled != "4" && !refundSettled(now, today));
+    return status == "2" || status == "3";
 }
 
 WorldSession* SampleWorld::addSession(const std::string& id, const std::string& uid) {
@@ -269,118 +305,6 @@ const WorldAccount* SampleWorld::accountByPhone(const std::string& phone) const 
 const WorldAccount* SampleWorld::accountByMessagingId(const std::string& hxId) const {
     const auto found = accounts.where(1, hxId);
     return found.empty() ? nullptr : &found.front()->second;
-}
-
-std::vector<std::string> SampleWorld::daysOf(const WorldOrder& o) {
-    std::vector<std::string> out;
-    for (const auto& d : o.dates.items()) out.push_back(d.stringValue());
-    if (!out.empty()) return out;
-    return daysFrom(o.record["start_date"].stringValue(), o.record["days"].intValue());
-}
-
-std::vector<std::string> SampleWorld::daysFrom(const std::string& startKey, int64_t days) {
-    std::vector<std::string> out;
-    const auto start = plat::parseDate(startKey, "yyyyMMdd");
-    if (!start) return out;
-    const int64_t n = std::clamp<int64_t>(days, 1, 60);
-    for (int64_t k = 0; k < n; ++k) out.push_back(plat::formatDate(plat::addDays(*start + 12 * 3600, int(k)), "yyyy-MM-dd"));
-    return out;
-}
-
-Value SampleWorld::ownBusyDays(const std::string& guideUid) const {
-    auto it = busyDays.find(guideUid);
-    // A sample guide who never set the schedule has two busy days a little
-    // ahead; a new guide starts free.
-    return it != busyDays.end()      ? it->second
-           : isSampleGuide(guideUid) ? Value::array({dayFromToday(now(), 3), dayFromToday(now(), 9)})
-                                     : Value::array();
-}
-
-bool SampleWorld::holdLive(const Value& entry, double now) const {
-    const WorldOrder* o = orders.get(entry["order"].stringValue());
-    if (!o || o->guideUid != entry["guide"].stringValue() || !o->holdsDays(now)) return false;
-    // An unpaid order's hold ends with its hour to pay.
-    return !o->unpaid() || !entry["until"].isNumber() || entry["until"].doubleValue() > now;
-}
-
-bool SampleWorld::anyDayHeld(const std::string& guideUid, const std::vector<std::string>& days) const {
-    std::set<std::string> own;
-    const Value set = ownBusyDays(guideUid);
-    for (const auto& d : set.items()) own.insert(d.stringValue());
-    const double at = now();
-    for (std::string d : days) {
-        if (d.size() == 8 && d.find('-') == std::string::npos) d = d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
-        if (own.count(d)) return true;
-        // A kept record of that day that cannot be read may be a hold: never taken over.
-        if (unreadable("guideDays", guideUid + "/" + d)) return true;
-        if (const Value* e = guideDays.get(guideUid + "/" + d); e && holdLive(*e, at)) return true;
-    }
-    return false;
-}
-
-bool SampleWorld::daysTakenFrom(const std::string& orderId) const {
-    const WorldOrder* o = orders.get(orderId);
-    if (!o) return false;
-    const double at = now();
-    for (const auto& d : daysOf(*o))
-        if (const Value* e = guideDays.get(o->guideUid + "/" + d); e && (*e)["order"].stringValue() != orderId && holdLive(*e, at))
-            return true;
-    return false;
-}
-
-Value SampleWorld::busyDayList(const std::string& guideUid) const {
-    std::set<std::string> booked;
-    const double at = now();
-    for (const auto* held : guideDays.where(0, guideUid))
-        if (holdLive(held->second, at)) booked.insert(held->second["day"].stringValue());
-    Value list = Value::array();
-    for (const auto& d : booked) list.push(Value::object({{"user_date", d}, {"type", "0"}}));
-    const Value own = ownBusyDays(guideUid);
-    for (const auto& d : own.items())
-        if (!booked.count(d.stringValue())) list.push(Value::object({{"user_date", d}, {"type", "1"}}));
-    return list;
-}
-
-void SampleWorld::holdDaysOf(const std::string& orderId) {
-    const double at = now();
-    std::map<std::string, Value> wanted;
-    const WorldOrder* o = orders.get(orderId);
-    if (o && !o->guideUid.empty() && o->holdsDays(at)) {
-        for (const auto& d : daysOf(*o)) {
-            const std::string key = o->guideUid + "/" + d;
-            if (unreadable("guideDays", key)) continue;  // never written over
-            // A day another live order holds stays its own (a kept world, or
-            // the sample's orders, may have one booked twice), unless that one
-            // is unpaid and this one paid.
-            if (const Value* e = guideDays.get(key); e && (*e)["order"].stringValue() != orderId && holdLive(*e, at)) {
-                const WorldOrder* other = orders.get((*e)["order"].stringValue());
-                if (o->unpaid() || !other || !other->unpaid()) continue;
-            }
-            Value entry = Value::object({{"guide", o->guideUid}, {"day", d}, {"order", orderId}});
-            if (o->unpaid())
-                entry.set("until", static_cast<long long>(o->record["createDate"].intValue() / 1000 + WorldOrder::kPaymentWindow));
-            wanted.emplace(key, std::move(entry));
-        }
-    }
-    // What it may hold now: the days it had before this request and those it has (never a walk of every hold).
-    std::set<std::string> had;
-    for (const WorldOrder* version : {orders.was(orderId), o})
-        if (version)
-            for (const auto& d : daysOf(*version)) had.insert(version->guideUid + "/" + d);
-    for (const auto& key : had)
-        if (const Value* e = guideDays.get(key); e && (*e)["order"].stringValue() == orderId && !wanted.count(key))
-            guideDays.erase(key);
-    for (auto& [key, entry] : wanted)
-        if (const Value* kept = guideDays.get(key); !kept || !(*kept == entry)) guideDays[key] = std::move(entry);
-}
-
-void SampleWorld::holdNotedOrders() {
-    for (const auto& id : orders.notedKeys()) holdDaysOf(id);
-}
-
-void SampleWorld::buildLedger() {
-    if (!guideDays.empty()) return holdNotedOrders();  // those the repairs at the start changed
-    for (const auto& [id, o] : orders) holdDaysOf(id);
 }
 
 std::string SampleWorld::dueDayOf(const WorldOrder& o) {
@@ -1221,20 +1145,24 @@ Value SampleWorld::sessionValue(const WorldSession& s) {
 }
 
 Value SampleWorld::orderValue(const WorldOrder& o) {
-    return Value::object({{"buyer", o.buyer},
-                          {"guideUid", o.guideUid},
-                          {"record", o.record},
-                          {"insured", o.insured},
-                          {"coupons", o.coupons},
-                          {"comments", o.comments},
-                          {"dates", o.dates},
-                          {"payments", o.payments},
-                          {"policy", o.policy},
-                          {"refundQuote", o.refundQuote},
-                          {"refundDay", o.refundDay},
-                          {"settled", o.settled},
-                          {"sample", o.sample},
-                          {"lapsed", o.lapsed}});
+    // Its members are distinct: appended, not looked up one by one (every start walks every order).
+    Value::Object m;
+    m.reserve(14);
+    m.emplace_back("buyer", o.buyer);
+    m.emplace_back("guideUid", o.guideUid);
+    m.emplace_back("record", o.record);
+    m.emplace_back("insured", o.insured);
+    m.emplace_back("coupons", o.coupons);
+    m.emplace_back("comments", o.comments);
+    m.emplace_back("dates", o.dates);
+    m.emplace_back("payments", o.payments);
+    m.emplace_back("policy", o.policy);
+    m.emplace_back("refundQuote", o.refundQuote);
+    m.emplace_back("refundDay", o.refundDay);
+    m.emplace_back("settled", o.settled);
+    m.emplace_back("sample", o.sample);
+    m.emplace_back("lapsed", o.lapsed);
+    return Value(std::move(m));
 }
 
 Value SampleWorld::uploadValue(const WorldUpload& u) {
@@ -1349,7 +1277,7 @@ void SampleWorld::fromValue(const Value& v) {
     }
     for (const auto& [id, o] : v["orders"].members()) {
         if (!o.isObject() || !o["record"].isObject()) continue;
-        WorldOrder& w = orders[id];
+        WorldOrder& w = orders.take(id);
         w.buyer = o["buyer"].stringValue();
         w.guideUid = o["guideUid"].stringValue();
         w.record = o["record"];
@@ -1411,7 +1339,7 @@ void SampleWorld::fromValue(const Value& v) {
         for (const auto& [k, x] : v[key].members())
             if (x.isObject() && !x["owner"].stringValue().empty()) (*field)[k] = x;
     for (const auto& [k, x] : v["guideDays"].members())
-        if (x.isObject() && !x["order"].stringValue().empty()) guideDays[k] = x;
+        if (x.isObject() && !x["order"].stringValue().empty()) guideDays.take(k) = x;
 }
 
 void SampleWorld::repairLoaded() {
@@ -1893,7 +1821,7 @@ void SampleWorld::load() {
     repairLoaded();
     repairEarlierOrders(*this);
     repairCounters();
-    buildLedger();
+    checkLedger();
     // Sessions kept before their use was noted count from this start; those that ended go.
     std::vector<std::string> unnoted;
     for (const auto& [id, s] : sessions)
@@ -1918,7 +1846,7 @@ void SampleWorld::load() {
             setEarlierWorldAside();
         }
     }
-    settleAll();
+    settle();
 }
 
 void SampleWorld::setEarlierWorldAside() {

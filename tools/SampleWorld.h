@@ -28,10 +28,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "DayKey.h"
 #include "SampleData.h"
 #include "WorldRecords.h"
 #include "platform/foundation/Value.h"
@@ -91,7 +93,8 @@ struct WorldOrder {
     plat::Value dates = plat::Value::array();  // "yyyy-MM-dd" days booked; empty: from start_date and days
     // Each hand-off to a payment service: {"handoff", "answer"}, the answer
     // the person gave on the service's page ("confirm", "fail", "cancel"),
-    // empty while none came.
+    // empty while none came; a confirmation that came after the order's
+    // hour to pay is marked "late" (true), one within it "late" false.
     plat::Value payments = plat::Value::array();
     plat::Value policy;       // the cancellation policy it was booked under (SampleWorld::policy); null: the guide's
     plat::Value refundQuote;  // the quote it was refunded by, once refunded
@@ -111,12 +114,28 @@ struct WorldOrder {
     bool lapsed = false;
     bool operator==(const WorldOrder&) const = default;
 
-    // The person confirmed one of its hand-offs on the payment service's page.
+    // The person confirmed one of its hand-offs on the payment service's
+    // page, not after its hour to pay (one kept without its time counts).
     bool paymentConfirmed() const {
         for (const auto& p : payments.items())
-            if (p["answer"].stringValue() == "confirm") return true;
+            if (p["answer"].stringValue() == "confirm" && !p["late"].boolValue()) return true;
         return false;
     }
+    // The payment service tells of the person's answer on the page of its
+    // hand-off `index`, now (the world's clock); the first answer stands. A
+    // hand-off expires with the order it pays for: a confirmation within the
+    // order's hour to pay pays it at once, so it pays whenever its result is
+    // asked for; one after that hour pays nothing, and the order stays
+    // lapsed and holds no day.
+    void answerHandOff(size_t index, const std::string& answer, double now);
+    // The result query's reading ("/order15/getPayResult", "/order/getPayResult"):
+    // paid; refused as expired ("0304"), a hand-off confirmed only after its
+    // hour; or not paid ("0303"). A confirmation kept without its time (by an
+    // earlier version) pays only while the hour still runs.
+    enum class PayResult { Paid, Expired, Unpaid };
+    PayResult payResult(double now);
+    // Paid, as each generation's screens read it.
+    void markPaid();
 
     // The one rule every list, detail and payment reads: an unpaid order can
     // be paid for kPaymentWindow seconds from its making, and not once its
@@ -124,16 +143,18 @@ struct WorldOrder {
     // world's clock (SampleWorld::now).
     static constexpr int64_t kPaymentWindow = 3600;
     // Seconds left to pay now; 0 once paid or expired.
-    int64_t secondsToPay(double now) const;
+    // Each reading of the clock below may be given today's "yyyyMMdd" as
+    // well, so a walk of every order reads the calendar once.
+    int64_t secondsToPay(double now, std::string_view today = {}) const;
     bool unpaid() const { return record["status"].stringValue() == "0"; }
-    bool expired(double now) const { return unpaid() && secondsToPay(now) == 0; }
+    bool expired(double now, std::string_view today = {}) const { return unpaid() && secondsToPay(now, today) == 0; }
 
     // The trip's last day ("yyyyMMdd"): of its booked days and the days of
     // each service; empty when it names none.
     std::string lastDay() const;
     // Its trip ended: recorded so (rated, waiting for its rating, settled
     // "2"), else its last day is behind today.
-    bool tripOver(double now) const;
+    bool tripOver(double now, std::string_view today = {}) const;
     // The one rule for a trip's end, read by both generations' lists and
     // details, the rating, the refund and the itinerary: a paid order ("1")
     // whose last day is behind today waits for its rating ("2"); one whose
@@ -141,15 +162,15 @@ struct WorldOrder {
     // first day after the day it was applied for, and is refunded ("4") from
     // then on. A state recorded (`settled`) stands first; until the world
     // records it, it is read from the clock, so both sides read the same.
-    std::string statusAt(double now) const;
+    std::string statusAt(double now, std::string_view today = {}) const;
     // Whether it holds its guide's days now: unpaid within its hour to pay,
     // or paid and not refunded; a sample order never.
-    bool holdsDays(double now) const;
+    bool holdsDays(double now, std::string_view today = {}) const;
     // The traveller applied for its refund ("is_confirm_payment" "2").
     bool refundApplied() const { return record["is_confirm_payment"].stringValue() == "2"; }
     // Its refund is settled: recorded so, or today is past the day it was
     // applied for (one kept without that day was applied for on an earlier day).
-    bool refundSettled(double now) const;
+    bool refundSettled(double now, std::string_view today = {}) const;
     // Its guide can write or change its itinerary: paid, the trip still to
     // come, and no refund applied for.
     bool itineraryOpen(double now) const { return statusAt(now) == "1" && !refundApplied(); }
@@ -160,7 +181,9 @@ public:
     // An empty folder keeps everything in memory for the run. host is the
     // server's "http://127.0.0.1:PORT": addresses kept under another port
     // from an earlier run are moved to it.
-    SampleWorld(const SampleData& data, std::string folder, std::string host = {});
+    // dayShift: the world's own day from the start (setDayShift), so the
+    // start's check of the ledger reads the orders on the world's clock.
+    SampleWorld(const SampleData& data, std::string folder, std::string host = {}, int dayShift = 0);
     ~SampleWorld();
     SampleWorld(const SampleWorld&) = delete;
     SampleWorld& operator=(const SampleWorld&) = delete;
@@ -184,7 +207,8 @@ public:
     // holds it, and for an unpaid one the end of its hour to pay, on the
     // world's clock), found by guide. Every booking path checks
     // it and every change of an order brings its holds up to date (save), so
-    // a check and its hold cost the same however many orders there are.
+    // a check and its hold cost the same however many orders there are; at
+    // every start it is checked against the live orders (GuideDays.h).
     RecordMap<plat::Value> guideDays{"guideDays", &same, {&heldGuideOf}};
     RecordMap<plat::Value> applications{"applications", &same};  // uid -> the guide application sent
     RecordSet usedCodes{"usedCodes"};                           // redeemed coupon codes
@@ -386,22 +410,25 @@ public:
     // the recommended spots of the guide's city.
     plat::Value spotPool(const std::string& guideUid) const;
 
+    // ---- the guides' days (GuideDays.cpp) ----
     // The busy-day list of "/personal/disbookdate": the days the ledger holds
     // for the guide's live orders ("type" "0") and the days the guide set ("type" "1").
     plat::Value busyDayList(const std::string& guideUid) const;
-    // The "yyyy-MM-dd" days an order holds its guide.
-    static std::vector<std::string> daysOf(const WorldOrder& order);
-    // The "yyyy-MM-dd" days of a trip of `days` days (1 to 60) from a "yyyyMMdd" day, as an order keeps them.
-    static std::vector<std::string> daysFrom(const std::string& startKey, int64_t days);
+    // The days an order holds its guide: its kept "yyyy-MM-dd" days, else
+    // those of its first day ("start_date") and count ("days"); a kept day
+    // that is no day holds nothing.
+    static std::vector<DayKey> daysOf(const WorldOrder& order);
     // The days the guide set busy (a sample guide who never set them has two a little ahead).
     plat::Value ownBusyDays(const std::string& guideUid) const;
-    // Whether any of those days ("yyyy-MM-dd" or "yyyyMMdd") is held now: by
-    // the guide's own busy setting, or by a live order of the ledger.
-    bool anyDayHeld(const std::string& guideUid, const std::vector<std::string>& days) const;
-    // Some day of that order's is held now by another live order: one taken
-    // while its own hour to pay had run out, which a late payment (of a
-    // hand-off made within the hour) cannot take back.
-    bool daysTakenFrom(const std::string& orderId) const;
+    // Whether any of those days is held now: by the guide's own busy
+    // setting, or by a live order of the ledger.
+    bool anyDayHeld(const std::string& guideUid, const std::vector<DayKey>& days) const;
+    // The ledger checked against the live orders, as at every start: a day a
+    // live order holds and the ledger lacks is held again, a row no live
+    // order holds goes, each mend named once on stderr. A row whose order
+    // only let its days go with time (an hour to pay run out, a refund
+    // settled) goes without a word. Returns the mends made.
+    size_t checkLedger();
     // What every booking path answers for a day already held.
     static constexpr const char* kDayHeldMessage = "该日期向导已被预订，请选择其他日期";
     // Records the states the world's day brought orders to since it last
@@ -547,14 +574,14 @@ private:
     static std::string heldGuideOf(const plat::Value& e) { return e["guide"].stringValue(); }
     // The ledger record names a live hold of its order now.
     bool holdLive(const plat::Value& entry, double now) const;
+    // The ledger rows that order would have now, by key (the days another
+    // live order holds among them).
+    std::map<std::string, plat::Value> holdsOf(const std::string& orderId, const WorldOrder& o, double now) const;
     // The ledger brought up to that order's days as it is now: held while it
     // holds them (a day another live order holds stays that order's), released otherwise.
     void holdDaysOf(const std::string& orderId);
     // Each order a request reached, its holds brought up to date (save).
     void holdNotedOrders();
-    // A kept world from before the ledger: built once from its live orders
-    // (else the orders the start's repairs changed are brought up to date).
-    void buildLedger();
     static std::string relayFromOf(const plat::Value& m) { return m["from"].stringValue(); }
     static std::string relayToOf(const plat::Value& m) { return m["to"].stringValue(); }
 

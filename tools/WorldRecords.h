@@ -158,6 +158,15 @@ public:
         map_.clear();
     }
 
+    // A record read at the start, before the collection settles whole
+    // (settleAll): nothing noted, and one read after the last in key order
+    // (as a store reads them) is added at no search.
+    T& take(const std::string& key) {
+        auto it = map_.empty() || key <= map_.rbegin()->first ? map_.find(key) : map_.end();
+        if (it == map_.end()) it = map_.emplace_hint(map_.end(), key, T{});
+        return it->second;
+    }
+
     // Ending a request.
     bool noted() const { return !before_.empty(); }
     void collect(RecordChanges& out) const {
@@ -206,7 +215,10 @@ private:
         std::map<std::string, std::set<std::string>> keys;  // ordered: whereBelow reads a range
     };
     static void add(Index& ix, const std::string& value, const std::string& key) {
-        if (!value.empty()) ix.keys[value].insert(key);
+        if (value.empty()) return;
+        // Keys mostly come in order (settleAll walks them so): at the end, at no search.
+        auto& keys = ix.keys[value];
+        keys.insert(keys.end(), key);
     }
     static void drop(Index& ix, const std::string& value, const std::string& key) {
         auto f = ix.keys.find(value);

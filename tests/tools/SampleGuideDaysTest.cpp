@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "SampleData.h"
@@ -19,7 +20,9 @@
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
+#include "platform/store/Database.h"
 #include "support/SampleKeptWorld.h"
+#include "support/SamplePayment.h"
 #include "support/SampleWorldCalls.h"
 
 using plat::Value;
@@ -99,6 +102,28 @@ protected:
         EXPECT_EQ(a["errCode"], "0000") << a.toJson();
         for (const auto& d : a["respBody"].items()) out[d["user_date"].stringValue()] = d["type"].stringValue();
         return out;
+    }
+    // Spellings of that day other than the screens' "yyyyMMdd": a blank
+    // inside, a time after it, other separators.
+    static std::vector<std::string> otherSpellings(const std::string& key) {
+        const std::string y = key.substr(0, 4), m = key.substr(4, 2), d = key.substr(6, 2);
+        auto unpadded = [](const std::string& two) { return two[0] == '0' ? two.substr(1) : two; };
+        return {y + unpadded(m) + " " + d, y + " " + unpadded(m) + d, y + m + unpadded(d) + " ", y + m + " " + unpadded(d),
+                " " + key, key + " ", key + " 10:00", key + "1000", key + "T10:00:00", y + "-" + m + "-" + d,
+                y + "/" + m + "/" + d, y + "." + m + "." + d};
+    }
+    // 29 February of the next common year: no day at all.
+    static std::string commonLeapDay() {
+        int y = std::stoi(day(0).substr(0, 4)) + 1;
+        while (y % 4 == 0) ++y;
+        return std::to_string(y) + "0229";
+    }
+    static const char* resultPath(Path p) { return p == Path::FirstService ? "/order/getPayResult" : "/order15/getPayResult"; }
+    // The order's hand-off to WeChat Pay.
+    std::string handOff(const std::string& session, const std::string& id) {
+        const Value wx = post("/pay/prepaywx", Value::object({{"orderid", id}}), session);
+        EXPECT_EQ(wx["errCode"], "0000") << wx.toJson();
+        return testsupport::handoffOf(wx);
     }
     size_t ordersHeld(const std::map<std::string, std::string>& list) {
         size_t n = 0;
@@ -247,6 +272,251 @@ TEST_F(SampleGuideDays, OfTwoBookingsOfOneDayAtOnceExactlyOneIsMade) {
     for (int round = 0; round < 6; ++round) EXPECT_EQ(orders[dashed(120 + 2 * round)], 1);
 }
 
+// A day is taken only in the one spelling its screen sends, on every booking
+// path: a blank inside, a time after it, other separators, 29 February of a
+// common year and a day twice in one list are each refused, so no spelling
+// makes a second order on a held day, none is charged as another day, and
+// nothing of a refused call is kept.
+TEST_F(SampleGuideDays, NoSpellingOfADayButTheScreensIsTakenOrKept) {
+    const std::string held = day(40), free = day(45), other = day(46);
+    ASSERT_EQ(book(Path::GuideService, first, {held})["errCode"], "0000");
+    const Value before = world();
+    std::vector<std::string> spellings = {commonLeapDay()};
+    for (const auto& key : {held, free})
+        for (const auto& s : otherSpellings(key)) spellings.push_back(s);
+    for (const auto& spelling : spellings)
+        for (Path p : kPaths) {
+            SCOPED_TRACE("\"" + spelling + "\" through " + nameOf(p));
+            const Value refused = book(p, second, {spelling});
+            EXPECT_NE(refused["errCode"], "0000") << refused.toJson();
+            EXPECT_FALSE(refused["msg"].stringValue().empty());
+        }
+    // A list naming one day twice, in the screen's spelling or another, is no list of days.
+    for (const auto& again : {other, otherSpellings(other)[0], otherSpellings(other)[6]}) {
+        SCOPED_TRACE(again);
+        const Value twice = book(Path::GuideService, second, {other, again});
+        EXPECT_NE(twice["errCode"], "0000") << twice.toJson();
+        const Value joined = book(Path::FirstService, second, {other + "," + again});
+        EXPECT_NE(joined["errCode"], "0000") << joined.toJson();
+    }
+    EXPECT_EQ(book(Path::GuideService, second, {other, other})["msg"], "出行日期重复");
+    EXPECT_EQ(book(Path::FirstService, second, {other + "," + other})["msg"], "出行日期重复");
+    for (const auto& list : {other + ",", "," + other, other + ",," + free})
+        EXPECT_NE(book(Path::FirstService, second, {list})["errCode"], "0000") << list;
+    // A day sent as a number is no text of the screen's either.
+    const Value number = post("/choice/addOrder", Value::object({{"areaLine_id", "2001"}, {"game_num", "2"},
+                                                                 {"start_date", std::stoll(free)}, {"service_ids", Value::array()},
+                                                                 {"phone", sample::kTravellerPhone}}),
+                              second);
+    EXPECT_NE(number["errCode"], "0000") << number.toJson();
+
+    const Value after = world();
+    EXPECT_EQ(after["orders"], before["orders"]);
+    EXPECT_EQ(after["guideDays"], before["guideDays"]);
+    for (const auto& [name, n] : after["counters"].members())
+        if (name.rfind("order", 0) == 0) EXPECT_EQ(n, before["counters"][name]) << name;
+    EXPECT_EQ(ordersHeld(busy()), 1u);
+
+    // The screen's own spelling is taken, on each path, and kept as its one key.
+    int ahead = 50;
+    for (Path p : kPaths) {
+        SCOPED_TRACE(nameOf(p));
+        const std::string key = day(ahead), dash = dashed(ahead);
+        const Value made = book(p, second, {key});
+        ASSERT_EQ(made["errCode"], "0000") << made.toJson();
+        const Value& answer = made["respBody"].has("orderInfo") ? made["respBody"]["orderInfo"] : made["respBody"]["order"];
+        const Value kept = world()["orders"][answer["id"].stringValue()];
+        EXPECT_EQ(kept["record"]["start_date"], key) << kept.toJson();
+        EXPECT_EQ(busy()[dash], "0");
+        for (const auto& spelling : otherSpellings(key))
+            EXPECT_NE(book(Path::GuideService, first, {spelling})["errCode"], "0000") << spelling;
+        EXPECT_EQ(book(Path::GuideService, first, {key})["msg"], sample::SampleWorld::kDayHeldMessage);
+        ahead += 5;
+    }
+}
+
+// The guide's busy days are set only in the schedule screen's spelling:
+// any other spelling, a day no calendar has, or a day twice is refused and
+// the days set stay as they were; a day set busy is refused in every
+// spelling on every booking path.
+TEST_F(SampleGuideDays, TheBusyDaySettingTakesOnlyTheScreensSpelling) {
+    const std::string guide = (logIn(sample::kGuidePhone), lastCookie);
+    const std::string own = day(60), next = day(62);
+    ASSERT_EQ(post("/personal/setbookdate", Value::object({{"dates", own}}), guide)["errCode"], "0000");
+    const auto set = busy();
+    ASSERT_EQ(set.at(dashed(60)), "1");
+    std::vector<std::string> refused = {commonLeapDay(), own + "," + commonLeapDay(), next + "," + next, next + ",",
+                                        "," + next, own + ",," + next};
+    for (const auto& s : otherSpellings(next)) {
+        refused.push_back(s);
+        refused.push_back(own + "," + s);
+    }
+    for (const auto& dates : refused) {
+        SCOPED_TRACE("\"" + dates + "\"");
+        const Value answer = post("/personal/setbookdate", Value::object({{"dates", dates}}), guide);
+        EXPECT_NE(answer["errCode"], "0000") << answer.toJson();
+    }
+    EXPECT_EQ(post("/personal/setbookdate", Value::object({{"dates", std::stoll(next)}}), guide)["errCode"], "0001");
+    EXPECT_EQ(busy(), set);
+    EXPECT_EQ(world()["busyDays"]["1001"], Value::array({dashed(60)}));
+
+    for (Path p : kPaths)
+        for (const auto& spelling : otherSpellings(own)) {
+            SCOPED_TRACE(spelling + " through " + nameOf(p));
+            EXPECT_NE(book(p, second, {spelling})["errCode"], "0000");
+        }
+    EXPECT_EQ(ordersHeld(busy()), 0u);
+    // The screen's list of two days is taken, each kept as one day.
+    ASSERT_EQ(post("/personal/setbookdate", Value::object({{"dates", own + "," + next}}), guide)["errCode"], "0000");
+    EXPECT_EQ(world()["busyDays"]["1001"], Value::array({dashed(60), dashed(62)}));
+}
+
+// A hand-off confirmed after its order's hour to pay pays nothing, in both
+// generations: the result query answers "0304", the order stays lapsed and
+// holds no day, a world's day moved back changes none of it, and another
+// traveller may take the day.
+TEST_F(SampleGuideDays, AHandOffConfirmedAfterItsOrdersHourToPayPaysNothing) {
+    const double start = clock->now();
+    struct Late {
+        Path path;
+        int ahead;
+        double confirmedAfter;  // seconds after the booking
+    };
+    const Late cases[] = {{Path::GuideService, 70, sample::WorldOrder::kPaymentWindow + 1},
+                          {Path::FirstService, 72, sample::WorldOrder::kPaymentWindow + 1},
+                          {Path::GuideService, 74, 2 * 86400},
+                          {Path::FirstService, 76, 2 * 86400},
+                          // 18 days after its trip began.
+                          {Path::GuideService, 1, 19 * 86400},
+                          {Path::FirstService, 2, 20 * 86400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(nameOf(c.path)) + " confirmed " + std::to_string(int(c.confirmedAfter)) + " s after");
+        clock->set(start);
+        const std::string key = day(c.ahead), dash = dashed(c.ahead);
+        const Value booked = book(c.path, second, {key});
+        ASSERT_EQ(booked["errCode"], "0000") << booked.toJson();
+        const std::string id = booked["respBody"]["order"]["id"].stringValue();
+        const std::string handoff = handOff(second, id);
+        ASSERT_FALSE(handoff.empty());
+        clock->set(start + c.confirmedAfter);
+        ASSERT_TRUE(testsupport::answerOnServicePage(server->hostPort(), handoff));
+        for (double at : {start + c.confirmedAfter, start + 60.0}) {
+            clock->set(at);  // and the world's day moved back within the hour
+            const Value result = post(resultPath(c.path), Value::object({{"order_id", id}}), second);
+            EXPECT_EQ(result["errCode"], "0304") << result.toJson();
+            const Value kept = world()["orders"][id];
+            EXPECT_EQ(kept["record"]["status"], "0");
+            EXPECT_TRUE(kept["lapsed"].boolValue()) << kept.toJson();
+            EXPECT_EQ(busy().count(dash), 0u);
+            EXPECT_FALSE(world()["guideDays"].has("1001/" + dash));
+        }
+        // The day is free for another traveller, while it is still ahead.
+        if (c.ahead > 10) EXPECT_EQ(book(c.path, first, {key})["errCode"], "0000");
+    }
+}
+
+// A hand-off confirmed within its order's hour to pay pays it, however late
+// its result is asked for: the order holds its day from the confirmation on.
+TEST_F(SampleGuideDays, AHandOffConfirmedWithinTheHourPaysWheneverItsResultIsAsked) {
+    const double start = clock->now();
+    int ahead = 80;
+    for (Path p : {Path::GuideService, Path::FirstService}) {
+        SCOPED_TRACE(nameOf(p));
+        clock->set(start);
+        const std::string key = day(ahead), dash = dashed(ahead);
+        ahead += 3;
+        const Value booked = book(p, second, {key});
+        ASSERT_EQ(booked["errCode"], "0000") << booked.toJson();
+        const std::string id = booked["respBody"]["order"]["id"].stringValue();
+        const std::string handoff = handOff(second, id);
+        clock->set(start + sample::WorldOrder::kPaymentWindow - 60);
+        ASSERT_TRUE(testsupport::answerOnServicePage(server->hostPort(), handoff));
+        // Two days on, nobody has asked; the day is still the order's.
+        clock->set(start + 2 * 86400);
+        EXPECT_EQ(busy()[dash], "0");
+        EXPECT_EQ(book(p, first, {key})["msg"], sample::SampleWorld::kDayHeldMessage);
+        const Value result = post(resultPath(p), Value::object({{"order_id", id}}), second);
+        EXPECT_EQ(result["errCode"], "0000") << result.toJson();
+        const Value kept = world()["orders"][id];
+        EXPECT_EQ(kept["record"]["status"], "1");
+        EXPECT_FALSE(kept["lapsed"].boolValue());
+        EXPECT_EQ(world()["guideDays"]["1001/" + dash]["order"], id);
+    }
+}
+
+// An itinerary's days are its order's, in the one spelling they are answered
+// in: a day written otherwise is refused and nothing is kept.
+TEST_F(SampleGuideDays, AnItineraryTakesItsDaysOnlyInTheirOwnSpelling) {
+    const Value booked = book(Path::GuideService, second, {day(90), day(91)});
+    const std::string id = booked["respBody"]["order"]["id"].stringValue();
+    ASSERT_TRUE(testsupport::answerOnServicePage(server->hostPort(), handOff(second, id)));
+    ASSERT_EQ(post("/order15/getPayResult", Value::object({{"order_id", id}}), second)["errCode"], "0000");
+    const std::string guide = (logIn(sample::kGuidePhone), lastCookie);
+    const Value read = post("/travel/getItinerarys?agent=A", Value::object({{"order_id", id}}), guide);
+    ASSERT_EQ(read["errCode"], "0000") << read.toJson();
+    Value days = read["respBody"];
+    ASSERT_EQ(days.count(), 2u);
+    EXPECT_EQ(days[size_t(1)]["travel_date"], day(91));
+    for (auto& d : days.mutableItems()) d.set("travel_content", "老街☠博物馆");
+    std::vector<Value> respelt;
+    for (const auto& s : otherSpellings(day(91))) respelt.push_back(Value(s));
+    respelt.push_back(Value(std::stoll(day(91))));
+    for (const auto& other : respelt) {
+        SCOPED_TRACE(other.toJson());
+        Value sent = days;
+        sent.mutableItems()[1].set("travel_date", other);
+        EXPECT_NE(post("/travel/addItinerary", Value::object({{"respBody", sent}}), guide)["errCode"], "0000");
+    }
+    EXPECT_FALSE(world()["itineraries"].has(id));
+    EXPECT_EQ(post("/travel/addItinerary", Value::object({{"respBody", days}}), guide)["errCode"], "0000");
+    EXPECT_EQ(world()["itineraries"][id][size_t(1)]["travel_date"], day(91));
+}
+
+// A kept world whose ledger lost a row (deleted by hand while the server was
+// stopped) and holds a stray one: at the next start the paid day is held
+// again and a second order refused on it, the stray row goes, each mend is
+// named once on stderr, and a start after that names none.
+TEST_F(SampleGuideDays, AtStartTheLedgerIsMendedToTheLiveOrders) {
+    const std::string key = day(30), dash = dashed(30);
+    const Value booked = book(Path::GuideService, second, {key});
+    const std::string id = booked["respBody"]["order"]["id"].stringValue();
+    ASSERT_TRUE(testsupport::answerOnServicePage(server->hostPort(), handOff(second, id)));
+    ASSERT_EQ(post("/order15/getPayResult", Value::object({{"order_id", id}}), second)["errCode"], "0000");
+    server->stop();
+    server.reset();
+    {
+        plat::Database db;
+        ASSERT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
+        ASSERT_TRUE(db.run("DELETE FROM records WHERE kind = 'guideDays' AND key = ?", {"1001/" + dash}));
+        const Value stray = Value::object({{"guide", "1001"}, {"day", dashed(33)}, {"order", id}});
+        ASSERT_TRUE(db.run("INSERT INTO records (kind, key, json) VALUES ('guideDays', ?, ?)",
+                           {"1001/" + dashed(33), stray.toJson()}));
+    }
+    testing::internal::CaptureStderr();
+    start();
+    const auto list = busy();  // the world is set up by then
+    const std::string said = testing::internal::GetCapturedStderr();
+    auto times = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(times("1001/" + dash), 1u) << said;
+    EXPECT_EQ(times("1001/" + dashed(33)), 1u) << said;
+    EXPECT_EQ(list.count(dash) ? list.at(dash) : "", "0");
+    EXPECT_EQ(list.count(dashed(33)), 0u);
+    const Value ledger = world()["guideDays"];
+    EXPECT_EQ(ledger["1001/" + dash]["order"], id);
+    EXPECT_FALSE(ledger.has("1001/" + dashed(33)));
+    for (Path p : kPaths) EXPECT_EQ(book(p, first, {key})["msg"], sample::SampleWorld::kDayHeldMessage) << nameOf(p);
+    EXPECT_EQ(book(Path::GuideService, first, {day(33)})["errCode"], "0000");
+
+    testing::internal::CaptureStderr();
+    start();
+    busy();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("ledger"), std::string::npos);
+}
+
 // A kept world from before the ledger: its live orders hold their days from
 // the start, and a refunded one does not.
 TEST(SampleGuideDaysKept, AWorldKeptWithoutTheLedgerHasItBuiltFromItsLiveOrders) {
@@ -282,6 +552,62 @@ TEST(SampleGuideDaysKept, AWorldKeptWithoutTheLedgerHasItBuiltFromItsLiveOrders)
     const Value stored = testsupport::keptWorld(at)["guideDays"];
     EXPECT_EQ(stored["1002/" + day(30)]["order"], "880001") << stored.toJson();
     EXPECT_FALSE(stored.has("1002/" + day(31)));
+}
+
+// A kept world whose ledger names an order that no longer exists: the row
+// goes at the start, said once, and the day is free; a row whose order only
+// let its days go with time goes without a word.
+TEST(SampleGuideDaysKept, ARowOfAnOrderThatNoLongerExistsGoesAtStart) {
+    const sample::SampleData data = sample::makeSampleData("127.0.0.1:1");
+    testsupport::TempDir folder;
+    const std::string at = folder.path() + "/world";
+    auto day = [](int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyy-MM-dd"); };
+    {
+        sample::SampleWorld world(data, at);
+        for (auto [id, ahead, status] : {std::tuple{"880001", 30, "1"}, std::tuple{"880002", 31, "1"}}) {
+            sample::WorldOrder o;
+            o.buyer = sample::kTravellerUid;
+            o.guideUid = "1002";
+            o.record = Value::object({{"id", id}, {"status", status}});
+            o.dates = Value::array({day(ahead)});
+            world.orders[id] = o;
+        }
+        ASSERT_TRUE(world.save());
+        ASSERT_TRUE(world.guideDays.get("1002/" + day(30)));
+        // An unpaid order whose hour ran out long ago, with the row it held then.
+        sample::WorldOrder lapsed;
+        lapsed.buyer = sample::kTravellerUid;
+        lapsed.guideUid = "1002";
+        lapsed.record = Value::object({{"id", "880003"}, {"status", "0"}, {"createDate", "1000"}});
+        lapsed.dates = Value::array({day(32)});
+        world.orders["880003"] = lapsed;
+        ASSERT_TRUE(world.save());
+    }
+    {
+        plat::Database db;
+        ASSERT_TRUE(db.open(at + "/" + sample::SampleWorld::kStoreFile));
+        ASSERT_TRUE(db.run("DELETE FROM records WHERE kind = 'orders' AND key = '880001'"));
+        const Value row = Value::object({{"guide", "1002"}, {"day", day(32)}, {"order", "880003"}, {"until", 4600}});
+        ASSERT_TRUE(db.run("INSERT INTO records (kind, key, json) VALUES ('guideDays', ?, ?)", {"1002/" + day(32), row.toJson()}));
+    }
+    testing::internal::CaptureStderr();
+    size_t mends = 0;
+    {
+        sample::SampleWorld world(data, at);
+        mends = world.checkLedger();  // a second look finds nothing more
+        EXPECT_FALSE(world.anyDayHeld("1002", {*sample::DayKey::readKept(day(30))}));
+        EXPECT_TRUE(world.anyDayHeld("1002", {*sample::DayKey::readKept(day(31))}));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(mends, 0u);
+    EXPECT_NE(said.find("1002/" + day(30)), std::string::npos) << said;
+    EXPECT_EQ(said.find("1002/" + day(30)), said.rfind("1002/" + day(30))) << said;
+    EXPECT_NE(said.find("880001"), std::string::npos) << said;
+    EXPECT_EQ(said.find(day(32)), std::string::npos) << said;
+    const Value stored = testsupport::keptWorld(at)["guideDays"];
+    EXPECT_FALSE(stored.has("1002/" + day(30))) << stored.toJson();
+    EXPECT_FALSE(stored.has("1002/" + day(32))) << stored.toJson();
+    EXPECT_EQ(stored["1002/" + day(31)]["order"], "880002");
 }
 
 }  // namespace

@@ -20,9 +20,6 @@ namespace {
 
 using plat::Value;
 
-
-bool isDayKey(const std::string& s) { return s.size() == 8 && plat::parseDate(s, "yyyyMMdd").has_value(); }
-
 class BookingModule : public SampleModule {
 public:
     explicit BookingModule(const ModuleContext& ctx)
@@ -148,7 +145,7 @@ private:
 
     // A new unpaid order in the world, as the order screens read it; the
     // creation answer gives its id, amount and state.
-    Value makeOrder(ModuleCall& c, const Value& g, const std::string& area, const std::vector<std::string>& dayKeys,
+    Value makeOrder(ModuleCall& c, const Value& g, const std::string& area, const std::vector<DayKey>& dayKeys,
                     int days, int travellers, int64_t cents, int type, const Value& content, const Value& coupon,
                     const Value& insured) {
         const std::string id = world_.newOrderId(880000);
@@ -163,7 +160,7 @@ private:
                                       {"days", std::to_string(days)},
                                       {"area_name", city ? (*city)["area_name"].stringValue() : ""},
                                       {"createDate", std::to_string(static_cast<int64_t>(world_.now()) * 1000)},
-                                      {"start_date", dayKeys.empty() ? "" : dayKeys.front()},
+                                      {"start_date", dayKeys.empty() ? "" : dayKeys.front().key()},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"phone", c.arg("phone")},
                                       {"weixin", c.arg("weixin")},
@@ -184,7 +181,7 @@ private:
         if (coupon.isObject()) o.coupons.push(coupon);
         o.insured = insured;
         if (type == 1)
-            for (const auto& k : dayKeys) o.dates.push(k.substr(0, 4) + "-" + k.substr(4, 2) + "-" + k.substr(6, 2));
+            for (const auto& k : dayKeys) o.dates.push(k.dashed());
         world_.orders[id] = std::move(o);
         return Value::object({{"id", id}, {"cny_money", plat::formatCents(cents)}, {"status", "0"}});
     }
@@ -210,7 +207,10 @@ private:
         const int travellers = static_cast<int>(party);
         const Value& dates = c.args["dates"];
         if (!dates.isArray() || dates.count() == 0) return moduleFail("0202", "请选择出行时间");
-        if (auto refused = refuseBookedDays(dates, world_.now())) return *refused;
+        // Each day read once: only its key is checked, held and kept.
+        const auto days = readDayArray(dates);
+        if (!days) return moduleBadArgs();
+        if (auto refused = refuseBookedDays(*days, world_.now())) return *refused;
         std::vector<Value> services;
         if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services) || services.empty())
             return moduleFail("0203", "服务不可预订");
@@ -223,15 +223,13 @@ private:
         if (sum <= 0) return moduleFail("0203", "订单中没有计价的服务");
         Value insured;
         if (auto refused = refuseInsured(world_, c.uid, c.args["insurance_ids"], travellers, insured)) return *refused;
-        std::vector<std::string> keys;
-        for (const auto& d : dates.items()) keys.push_back(d.stringValue());
         // Every day free of the guide's own and of other orders', before the coupon is spent.
-        if (world_.anyDayHeld((*g)["uid"].stringValue(), keys)) return moduleFail("0001", SampleWorld::kDayHeldMessage);
+        if (world_.anyDayHeld((*g)["uid"].stringValue(), *days)) return moduleFail("0001", SampleWorld::kDayHeldMessage);
         Value coupon;
         auto total = applyCoupon(c, sum, coupon);
         if (!total) return moduleFail("0204", "优惠券不可用");
+        std::vector<DayKey> keys = *days;
         std::sort(keys.begin(), keys.end());
-        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         const Value now = world_.guideRecord(*g);
         const Value content = Value::object(
             {{"city", Value::object({{"country", now["area_country"]}, {"area_name", now["area_city"]}})},
@@ -258,8 +256,9 @@ private:
         const int travellers = static_cast<int>(party);
         const auto linePrice = priceForTravellers((*l)["price"], travellers);
         if (!linePrice) return moduleTooManyTravellers();
-        if (!isDayKey(c.arg("start_date"))) return moduleFail("0202", "请选择出行时间");
-        if (auto refused = refuseBookedDays(std::vector<std::string>{c.arg("start_date")}, world_.now())) return *refused;
+        const auto start = DayKey::readValue(c.args["start_date"]);
+        if (!start) return moduleFail("0202", "请选择出行时间");
+        if (auto refused = refuseBookedDays({*start}, world_.now())) return *refused;
         std::vector<Value> services;
         if (!pickServices(c, (*g)["uid"].stringValue(), travellers, services))
             return moduleFail("0203", "服务不可预订");
@@ -272,7 +271,7 @@ private:
         if (auto refused = refuseInsured(world_, c.uid, c.args["insurance_ids"], travellers, insured)) return *refused;
         // The days the order will hold, from its first day as many as the line's: none held already.
         const int days = static_cast<int>((*l)["day"].intValue());
-        if (world_.anyDayHeld((*g)["uid"].stringValue(), SampleWorld::daysFrom(c.arg("start_date"), days)))
+        if (world_.anyDayHeld((*g)["uid"].stringValue(), tripDays(*start, days)))
             return moduleFail("0001", SampleWorld::kDayHeldMessage);
         Value coupon;
         auto total = applyCoupon(c, sum, coupon);
@@ -284,7 +283,7 @@ private:
                                                    {"day", (*l)["day"]},
                                                    {"price", (*l)["price"]}})});
         const Value content = Value::object({{"gameInfo", lines}, {"serviceList", servicesValue(services)}});
-        Value order = makeOrder(c, *g, (*l)["areaCity"].stringValue(), {c.arg("start_date")}, days, travellers, *total,
+        Value order = makeOrder(c, *g, (*l)["areaCity"].stringValue(), {*start}, days, travellers, *total,
                                 3, content, coupon, insured);
         return moduleOk(Value::object({{"orderInfo", order}}));
     }
@@ -336,22 +335,21 @@ private:
             for (size_t i = 0; i < o.payments.count(); ++i) {
                 if (o.payments[i]["handoff"].stringValue() != handoff) continue;
                 if (o.payments[i]["answer"].stringValue().empty())
-                    world_.orders.find(id)->second.payments.at(i).set("answer", answer);
+                    world_.orders.find(id)->second.answerHandOff(i, answer, world_.now());
                 return moduleOk();
             }
         return moduleFail("0301", "支付不存在");
     }
 
     // The result query: paid once the person confirmed a hand-off of the
-    // order on the payment service's page; an order never confirmed is not paid.
+    // order on the payment service's page within its hour to pay; one
+    // confirmed only after it is expired; an order never confirmed is not paid.
     ModuleReply payResult(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         WorldOrder* o = ownOrder(c, c.arg("order_id"));
         if (!o) return moduleFail("0301", "订单不存在");
-        if (o->paymentConfirmed() && o->record["status"].stringValue() == "0") {
-            if (o->expired(world_.now()) && world_.daysTakenFrom(c.arg("order_id"))) return moduleFail("0304", SampleWorld::kDayHeldMessage);
-            o->record.set("status", "1");
-        }
+        const auto result = o->unpaid() ? o->payResult(world_.now()) : WorldOrder::PayResult::Paid;
+        if (result == WorldOrder::PayResult::Expired) return moduleFail("0304", "订单已过期");
         if (o->record["status"].stringValue() == "0") return moduleFail("0303", "订单尚未支付");
         return moduleOk(Value::object({{"PAY_RESULT", o->record}}));
     }

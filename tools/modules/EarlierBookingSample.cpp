@@ -21,31 +21,15 @@ namespace {
 using plat::Value;
 
 
-// Each listed day must be a real "yyyyMMdd" day.
-bool daysValid(const std::string& joined, size_t& count) {
-    count = 0;
-    if (joined.empty()) return true;
-    for (const auto& d : plat::componentsSeparatedBy(joined, ",")) {
-        if (d.size() != 8 || !plat::parseDate(d, "yyyyMMdd")) return false;
-        ++count;
-    }
-    return true;
-}
-
-// The days of one comma-joined list, as sent.
-std::vector<std::string> listedDays(const std::string& joined) {
-    std::vector<std::string> out;
-    for (const auto& d : plat::componentsSeparatedBy(joined, ","))
-        if (!d.empty()) out.push_back(d);
-    return out;
-}
+// The service order's day lists, as its screen sends them: "yyyyMMdd" days joined by ",".
+constexpr const char* kDayLists[] = {"tp_run_date", "tp_car_date", "serve_pp_date"};
+using DayLists = std::map<std::string, std::vector<DayKey>>;
 
 // The days of those lists, sorted, each once.
-std::vector<std::string> bookedDays(const ModuleCall& c, std::initializer_list<const char*> keys) {
-    std::set<std::string> days;
+std::vector<DayKey> bookedDays(const DayLists& lists, std::initializer_list<const char*> keys) {
+    std::set<DayKey> days;
     for (const char* key : keys)
-        for (const auto& d : plat::componentsSeparatedBy(c.arg(key), ","))
-            if (!d.empty()) days.insert(d);
+        if (auto it = lists.find(key); it != lists.end()) days.insert(it->second.begin(), it->second.end());
     return {days.begin(), days.end()};
 }
 
@@ -94,9 +78,6 @@ private:
     // Orders live in the world store, so payment, the order lists and the
     // guide's busy days all see them.
     std::string nextId() { return ctx_.world->newOrderId(770000); }
-    static std::string dashed(const std::string& key) {
-        return key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2);
-    }
 
     ModuleReply like(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
@@ -149,13 +130,20 @@ private:
                                                    {"tp_car_num", 10, "人数"},
                                                    {"pp_num", 10, "接送次数"}}))
             return *refused;
-        size_t walkDays = 0, carDays = 0, trips = 0;
-        if (!daysValid(c.arg("tp_run_date"), walkDays) || !daysValid(c.arg("tp_car_date"), carDays) ||
-            !daysValid(c.arg("serve_pp_date"), trips))
-            return moduleBadArgs();
+        // Each list's days read once: only their keys are checked, held and kept.
+        DayLists lists;
+        for (const char* key : kDayLists) {
+            const Value& sent = c.args[key];
+            auto days = sent.isNull() ? std::optional(std::vector<DayKey>()) : sent.isString() ? readDayList(sent.stringValue())
+                                                                                               : std::nullopt;
+            if (!days) return moduleBadArgs();
+            lists[key] = std::move(*days);
+        }
+        const size_t walkDays = lists["tp_run_date"].size(), carDays = lists["tp_car_date"].size(),
+                     trips = lists["serve_pp_date"].size();
         // Each list as its calendar offers days: each day once, from today on.
-        for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
-            if (auto refused = refuseBookedDays(listedDays(c.arg(key)), ctx_.world->now())) return *refused;
+        for (const char* key : kDayLists)
+            if (auto refused = refuseBookedDays(lists[key], ctx_.world->now())) return *refused;
         if (walkDays + carDays + trips == 0) return moduleFail("0401", "请选择服务日期");
         if (c.arg("passportNo").empty()) return moduleFail("0402", "请填写护照号码");
         // Each booked kind's count as its page offers it: travellers 1 to 8,
@@ -188,7 +176,7 @@ private:
         // An order is of something priced: a city whose tables name no price for it books nothing.
         if (cents <= 0) return moduleFail("0203", "订单中没有计价的服务");
         // Every day it books free of the guide's own and of other orders', before anything is kept.
-        if (ctx_.world->anyDayHeld((*g)["uid"].stringValue(), bookedDays(c, {"tp_run_date", "tp_car_date", "serve_pp_date"})))
+        if (ctx_.world->anyDayHeld((*g)["uid"].stringValue(), bookedDays(lists, {"tp_run_date", "tp_car_date", "serve_pp_date"})))
             return moduleFail("0001", SampleWorld::kDayHeldMessage);
         const std::string id = nextId();
         // The whole order as the first order screens read it: the booked days,
@@ -211,11 +199,11 @@ private:
                                       {"area_city", (*g)["areaCity"].stringValue()},
                                       {"area_name", known ? area["area_name"].stringValue() : ""},
                                       {"area_img", known ? area["area_img"].stringValue() : ""},
-                                      {"tp_run_date", c.arg("tp_run_date")},
+                                      {"tp_run_date", joinedKeys(lists["tp_run_date"])},
                                       {"tp_run_num", walkDays ? c.arg("tp_run_num") : ""},
-                                      {"tp_car_date", c.arg("tp_car_date")},
+                                      {"tp_car_date", joinedKeys(lists["tp_car_date"])},
                                       {"tp_car_num", carDays ? c.arg("tp_car_num") : ""},
-                                      {"serve_pp_date", c.arg("serve_pp_date")},
+                                      {"serve_pp_date", joinedKeys(lists["serve_pp_date"])},
                                       {"pp_num", trips ? c.arg("pp_num") : ""},
                                       {"remark", c.arg("remark")},
                                       // The traveller's contact of the booking form.
@@ -234,8 +222,8 @@ private:
         // The same order as the current screens read it: its first day and
         // days, its travellers, the services chosen, each with the rate it
         // was charged here, the city and the guide. The amount is the one above.
-        const std::vector<std::string> serviceDays = bookedDays(c, {"tp_run_date", "tp_car_date"});
-        const std::vector<std::string> allDays = bookedDays(c, {"tp_run_date", "tp_car_date", "serve_pp_date"});
+        const std::vector<DayKey> serviceDays = bookedDays(lists, {"tp_run_date", "tp_car_date"});
+        const std::vector<DayKey> allDays = bookedDays(lists, {"tp_run_date", "tp_car_date", "serve_pp_date"});
         const size_t days = serviceDays.empty() ? allDays.size() : serviceDays.size();
         auto count = [&](const char* key) { return std::clamp<int64_t>(Value(c.arg(key)).intValue(), 1, 99); };
         const int64_t travellers = walkDays ? count("tp_run_num") : carDays ? count("tp_car_num") : count("pp_num");
@@ -258,7 +246,7 @@ private:
                                       {"accType", gr["accType"]}, {"icon", gr["icon"]}})},
              {"serviceList", services}});
         record.set("area_name", place);
-        record.set("start_date", allDays.front());
+        record.set("start_date", allDays.front().key());
         record.set("days", std::to_string(days));
         record.set("tp_run_num", std::to_string(travellers));
         record.set("present_content", gr["present_content"].stringValue());
@@ -270,7 +258,7 @@ private:
         o.guideUid = guideUid;
         o.policy = ctx_.world->currentPolicy(guideUid);
         o.record = record;
-        for (const auto& d : allDays) o.dates.push(dashed(d));
+        for (const auto& d : allDays) o.dates.push(d.dashed());
         ctx_.world->orders[id] = std::move(o);
         return moduleOk(Value::object({{"order", record}}));
     }
@@ -301,13 +289,10 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         auto it = ctx_.world->orders.find(c.arg("order_id"));
         if (it == ctx_.world->orders.end() || it->second.buyer != c.uid) return moduleFail("0301", "订单不存在");
-        // Paid once the person confirmed a hand-off on the payment service's page.
-        if (it->second.paymentConfirmed() && it->second.record["status"].stringValue() == "0") {
-            if (it->second.expired(ctx_.world->now()) && ctx_.world->daysTakenFrom(it->first)) return moduleFail("0304", SampleWorld::kDayHeldMessage);
-            it->second.record.set("status", "1");
-            it->second.record.set("pay_status", "1");
-            it->second.record.set("seconds", "0");
-        }
+        // Paid once the person confirmed a hand-off on the payment service's
+        // page within its hour to pay; one confirmed only after it is expired.
+        if (it->second.unpaid() && it->second.payResult(ctx_.world->now()) == WorldOrder::PayResult::Expired)
+            return moduleFail("0304", "订单已过期");
         // An order never confirmed is not paid.
         if (it->second.record["status"].stringValue() == "0") return moduleFail("0303", "订单尚未支付");
         return moduleOk(Value::object({{"order", it->second.record}}));
@@ -354,8 +339,9 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         const Value* l = line(c.arg("game_id"));
         const int64_t persons = Value(c.arg("game_num")).intValue();
-        if (!l || persons < 1 || persons > 4 || !plat::parseDate(c.arg("start_date"), "yyyyMMdd")) return moduleBadArgs();
-        if (auto refused = refuseBookedDays(std::vector<std::string>{c.arg("start_date")}, ctx_.world->now())) return *refused;
+        const auto start = DayKey::readValue(c.args["start_date"]);
+        if (!l || persons < 1 || persons > 4 || !start) return moduleBadArgs();
+        if (auto refused = refuseBookedDays({*start}, ctx_.world->now())) return *refused;
         const std::string guideUid = (*l)["userID"].stringValue();
         if (guideUid == c.uid) return moduleFail("0203", "不能预订自己的线路");
         const auto linePrice = priceForTravellers((*l)["price"], persons);
@@ -365,7 +351,7 @@ private:
         Value insured;
         if (auto refused = refuseInsured(*ctx_.world, c.uid, c.args["insurance_ids"], persons, insured)) return *refused;
         // The days the order will hold, from its first day as many as the line's: none held already.
-        if (ctx_.world->anyDayHeld(guideUid, SampleWorld::daysFrom(c.arg("start_date"), std::max<int64_t>(1, (*l)["day"].intValue()))))
+        if (ctx_.world->anyDayHeld(guideUid, tripDays(*start, std::max<int64_t>(1, (*l)["day"].intValue()))))
             return moduleFail("0001", SampleWorld::kDayHeldMessage);
         // The line for its travellers and the tickets it includes, from the form's table.
         const Value tickets = lineServices((*l)["id"].stringValue())[size_t(0)];
@@ -398,7 +384,7 @@ private:
                                       {"days", std::to_string(std::max<int64_t>(1, (*l)["day"].intValue()))},
                                       {"area_name", (*l)["city"].stringValue()},
                                       {"createDate", std::to_string(int64_t(ctx_.world->now()) * 1000)},
-                                      {"start_date", c.arg("start_date")},
+                                      {"start_date", start->key()},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"phone", buyer ? buyer->user["user_id"].stringValue() : ""},
                                       {"weixin", ""},

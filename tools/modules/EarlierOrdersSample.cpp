@@ -35,13 +35,6 @@ Value page(const Value& all, const ModuleCall& c) {
     return out;
 }
 
-std::string dayKeyOf(const std::string& dashed) {
-    std::string out;
-    for (char ch : dashed)
-        if (ch != '-') out += ch;
-    return out;
-}
-
 Value joined(const std::vector<std::string>& days) { return Value(plat::join(days, ",")); }
 
 // A day key ("yyyyMMdd") as every screen writes a day ("yyyy-MM-dd"); anything else as it is.
@@ -259,7 +252,7 @@ private:
                 row.set(key, r[key].stringValue());
         } else {
             std::vector<std::string> days;
-            for (const auto& d : SampleWorld::daysOf(o)) days.push_back(dayKeyOf(d));
+            for (const auto& d : SampleWorld::daysOf(o)) days.push_back(d.key());
             const Value content = Value::parse(r["content"].stringValue()).value_or(Value::object());
             bool walk = false, car = false;
             std::vector<std::string> transfers;

@@ -333,7 +333,7 @@ void repairEarlierOrders(SampleWorld& world) {
         p.status = status;
         for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
             for (const auto& d : plat::componentsSeparatedBy(old.record[key].stringValue(), ","))
-                if (d.size() == 8 && plat::parseDate(d, "yyyyMMdd")) p.days.push_back(d);
+                if (auto day = DayKey::read(d)) p.days.push_back(day->key());
         std::sort(p.days.begin(), p.days.end());
         p.days.erase(std::unique(p.days.begin(), p.days.end()), p.days.end());
         p.travellers = int(std::clamp<int64_t>(old.record["tp_run_num"].intValue(), 1, 4));

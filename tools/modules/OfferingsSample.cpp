@@ -7,6 +7,7 @@
 #include <cctype>
 #include <ctime>
 #include <map>
+#include <set>
 
 #include "DoorBounds.h"
 #include "SampleModule.h"
@@ -113,12 +114,16 @@ private:
 
     ModuleReply setBusyDays(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
+        // Each day read once, as the schedule screen sends them: real days, each once.
+        const Value& sent = c.args["dates"];
+        const auto days = sent.isNull() ? std::optional(std::vector<DayKey>()) : sent.isString() ? readDayList(sent.stringValue())
+                                                                                                : std::nullopt;
+        if (!days) return moduleBadArgs();
+        std::set<DayKey> seen;
         Value busy = Value::array();
-        const auto keys = splitComma(c.arg("dates"));
-        for (const auto& key : keys) {
-            if (key.size() != 8 || !std::all_of(key.begin(), key.end(), [](unsigned char ch) { return std::isdigit(ch); }))
-                return moduleBadArgs();
-            busy.push(key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2));
+        for (const auto& d : *days) {
+            if (!seen.insert(d).second) return moduleBadArgs();
+            busy.push(d.dashed());
         }
         world().busyDays[c.uid] = busy;
         return moduleOk();

@@ -642,7 +642,7 @@ private:
         auto it = itineraries_.find(id);
         if (it != itineraries_.end()) return it->second;
         Value days = Value::array();
-        const auto start = plat::parseDate(o.record["start_date"].stringValue(), "yyyyMMdd");
+        const auto start = DayKey::read(o.record["start_date"].stringValue());
         if (!start) return days;
         const int64_t count = std::clamp<int64_t>(o.record["days"].intValue(), 0, 60);
         const bool pickUp = hasPickUp(o.record);
@@ -650,7 +650,7 @@ private:
             const bool transfer = pickUp && k == 0;
             days.push(Value::object({{"id", id + std::to_string(100 + k)},
                                      {"order_id", id},
-                                     {"travel_date", plat::formatDate(plat::addDays(*start, int(k)), "yyyyMMdd")},
+                                     {"travel_date", start->plus(k).key()},
                                      {"travel_content", transfer ? "接/送机" : ""},
                                      {"travel_status", "0"},
                                      {"travel_type", transfer ? 0 : 1}}));
@@ -685,9 +685,12 @@ private:
     // The sent days are the order's days (same ids, dates and kinds, in order).
     static bool sameDayFrame(const Value& sent, const Value& days) {
         if (sent.count() != days.count()) return false;
-        for (size_t i = 0; i < days.count(); ++i)
-            for (const char* k : {"id", "travel_date"})
-                if (sent[i][k].stringValue() != days[i][k].stringValue()) return false;
+        for (size_t i = 0; i < days.count(); ++i) {
+            if (sent[i]["id"].stringValue() != days[i]["id"].stringValue()) return false;
+            // Each day in the one spelling the order's days are answered in.
+            const auto day = DayKey::readValue(sent[i]["travel_date"]);
+            if (!day || day->key() != days[i]["travel_date"].stringValue()) return false;
+        }
         for (size_t i = 0; i < days.count(); ++i)
             if (sent[i]["travel_type"].intValue() != days[i]["travel_type"].intValue()) return false;
         return true;

@@ -32,23 +32,15 @@ std::optional<ModuleReply> refuseOverLong(const plat::Value& args, std::initiali
     return std::nullopt;
 }
 
-std::optional<ModuleReply> refuseBookedDays(const std::vector<std::string>& days, double now) {
-    const std::string first = plat::formatDate(now, "yyyyMMdd");
-    const std::string last = plat::formatDate(plat::addDays(now, int(kBookingCalendarDays) - 1), "yyyyMMdd");
-    std::set<std::string> seen;
+std::optional<ModuleReply> refuseBookedDays(const std::vector<DayKey>& days, double now) {
+    const DayKey first = DayKey::of(now);
+    const DayKey last = first.plus(int64_t(kBookingCalendarDays) - 1);
+    std::set<DayKey> seen;
     for (const auto& d : days) {
-        if (d.size() != 8 || !plat::parseDate(d, "yyyyMMdd")) return moduleBadArgs();
         if (d < first || d > last) return moduleFail("0001", "出行日期不在可预订的日期内");
         if (!seen.insert(d).second) return moduleFail("0001", "出行日期重复");
     }
     return std::nullopt;
-}
-
-std::optional<ModuleReply> refuseBookedDays(const plat::Value& days, double now) {
-    if (!days.isArray()) return moduleBadArgs();
-    std::vector<std::string> keys;
-    for (const auto& d : days.items()) keys.push_back(d.stringValue());
-    return refuseBookedDays(keys, now);
 }
 
 std::optional<ModuleReply> refuseInsured(const SampleWorld& world, const std::string& uid, const plat::Value& ids,

@@ -1,0 +1,207 @@
+// The guides' days and their ledger (GuideDays.h).
+#include "GuideDays.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "SampleWorld.h"
+#include "platform/foundation/Dates.h"
+
+namespace sample {
+
+using plat::Value;
+
+std::vector<DayKey> SampleWorld::daysOf(const WorldOrder& o) {
+    std::vector<DayKey> out;
+    if (o.dates.count()) {
+        for (const auto& d : o.dates.items())
+            if (auto day = DayKey::readKept(d.stringValue())) out.push_back(*day);
+        return out;
+    }
+    if (auto first = DayKey::read(o.record["start_date"].stringValue())) return tripDays(*first, o.record["days"].intValue());
+    return out;
+}
+
+Value SampleWorld::ownBusyDays(const std::string& guideUid) const {
+    auto it = busyDays.find(guideUid);
+    if (it != busyDays.end()) return it->second;
+    // A sample guide who never set the schedule has two busy days a little
+    // ahead, on the world's clock; a new guide starts free.
+    if (!isSampleGuide(guideUid)) return Value::array();
+    const DayKey today = DayKey::of(plat::startOfDay(now()) + 12 * 3600);
+    return Value::array({today.plus(3).dashed(), today.plus(9).dashed()});
+}
+
+bool SampleWorld::holdLive(const Value& entry, double now) const {
+    const WorldOrder* o = orders.get(entry["order"].stringValue());
+    if (!o || o->guideUid != entry["guide"].stringValue() || !o->holdsDays(now)) return false;
+    // An unpaid order's hold ends with its hour to pay.
+    return !o->unpaid() || !entry["until"].isNumber() || entry["until"].doubleValue() > now;
+}
+
+bool SampleWorld::anyDayHeld(const std::string& guideUid, const std::vector<DayKey>& days) const {
+    std::set<DayKey> own;
+    const Value set = ownBusyDays(guideUid);
+    for (const auto& d : set.items())
+        if (auto day = DayKey::readKept(d.stringValue())) own.insert(*day);
+    const double at = now();
+    for (const auto& d : days) {
+        if (own.count(d)) return true;
+        const std::string key = ledgerKey(guideUid, d);
+        // A kept record of that day that cannot be read may be a hold: never taken over.
+        if (unreadable("guideDays", key)) return true;
+        if (const Value* e = guideDays.get(key); e && holdLive(*e, at)) return true;
+    }
+    return false;
+}
+
+Value SampleWorld::busyDayList(const std::string& guideUid) const {
+    std::set<std::string> booked;
+    const double at = now();
+    for (const auto* held : guideDays.where(0, guideUid))
+        if (holdLive(held->second, at)) booked.insert(held->second["day"].stringValue());
+    Value list = Value::array();
+    for (const auto& d : booked) list.push(Value::object({{"user_date", d}, {"type", "0"}}));
+    const Value own = ownBusyDays(guideUid);
+    for (const auto& d : own.items())
+        if (!booked.count(d.stringValue())) list.push(Value::object({{"user_date", d}, {"type", "1"}}));
+    return list;
+}
+
+std::map<std::string, Value> SampleWorld::holdsOf(const std::string& orderId, const WorldOrder& o, double now) const {
+    std::map<std::string, Value> out;
+    if (o.guideUid.empty() || !o.holdsDays(now)) return out;
+    for (const auto& d : daysOf(o)) {
+        Value entry = Value::object({{"guide", o.guideUid}, {"day", d.dashed()}, {"order", orderId}});
+        if (o.unpaid())
+            entry.set("until", static_cast<long long>(o.record["createDate"].intValue() / 1000 + WorldOrder::kPaymentWindow));
+        out.emplace(ledgerKey(o.guideUid, d), std::move(entry));
+    }
+    return out;
+}
+
+void SampleWorld::holdDaysOf(const std::string& orderId) {
+    const double at = now();
+    std::map<std::string, Value> wanted;
+    if (const WorldOrder* o = orders.get(orderId)) wanted = holdsOf(orderId, *o, at);
+    for (auto it = wanted.begin(); it != wanted.end();) {
+        const std::string& key = it->first;
+        bool keep = !unreadable("guideDays", key);  // never written over
+        // A day another live order holds stays its own (a kept world, or
+        // the sample's orders, may have one booked twice), unless that one
+        // is unpaid and this one paid.
+        if (const Value* e = guideDays.get(key); keep && e && (*e)["order"].stringValue() != orderId && holdLive(*e, at)) {
+            const WorldOrder* other = orders.get((*e)["order"].stringValue());
+            keep = !orders.get(orderId)->unpaid() && other && other->unpaid();
+        }
+        it = keep ? std::next(it) : wanted.erase(it);
+    }
+    // What it may hold now: the days it had before this request and those it has (never a walk of every hold).
+    std::set<std::string> had;
+    for (const WorldOrder* version : {orders.was(orderId), orders.get(orderId)})
+        if (version)
+            for (const auto& d : daysOf(*version)) had.insert(ledgerKey(version->guideUid, d));
+    for (const auto& key : had)
+        if (const Value* e = guideDays.get(key); e && (*e)["order"].stringValue() == orderId && !wanted.count(key))
+            guideDays.erase(key);
+    for (auto& [key, entry] : wanted)
+        if (const Value* kept = guideDays.get(key); !kept || !(*kept == entry)) guideDays[key] = std::move(entry);
+}
+
+void SampleWorld::holdNotedOrders() {
+    for (const auto& id : orders.notedKeys()) holdDaysOf(id);
+}
+
+size_t SampleWorld::checkLedger() {
+    const double at = now();
+    const std::string today = DayKey::of(at).key();  // the calendar read once for the whole walk
+    const bool fresh = guideDays.empty();
+    // What the live orders hold, each day once: the ledger's own holder where
+    // it is one of them, else a paid order before an unpaid one.
+    struct Hold {
+        const std::string* order;
+        const WorldOrder* o;
+        std::string day;               // "yyyy-MM-dd"
+        std::optional<int64_t> until;  // an unpaid order's end of its hour to pay
+    };
+    std::unordered_map<std::string, Hold> wanted;
+    wanted.reserve(orders.size());
+    for (const auto& [id, o] : orders) {
+        if (o.guideUid.empty() || !o.holdsDays(at, today)) continue;
+        std::optional<int64_t> until;
+        if (o.unpaid()) until = o.record["createDate"].intValue() / 1000 + WorldOrder::kPaymentWindow;
+        for (const auto& d : daysOf(o)) {
+            std::string dash = d.dashed();
+            std::string key = o.guideUid + "/" + dash;
+            if (!unreadable_.empty() && unreadable("guideDays", key)) continue;  // never written over
+            auto [it, added] = wanted.try_emplace(std::move(key), Hold{&id, &o, std::move(dash), until});
+            if (added) continue;
+            const Value* kept = guideDays.get(it->first);
+            const std::string keeper = kept ? (*kept)["order"].stringValue() : std::string();
+            if (keeper == *it->second.order) continue;
+            if (keeper == id || (!o.unpaid() && it->second.o->unpaid())) it->second = Hold{&id, &o, d.dashed(), until};
+        }
+    }
+    auto rowOf = [](const Hold& h) {
+        Value entry = Value::object({{"guide", h.o->guideUid}, {"day", h.day}, {"order", *h.order}});
+        if (h.until) entry.set("until", static_cast<long long>(*h.until));
+        return entry;
+    };
+    // The row holdDaysOf writes for that hold, field by field.
+    auto same = [](const Value& row, const Hold& h) {
+        return row.isObject() && row.members().size() == (h.until ? 4u : 3u) && row["order"].stringValue() == *h.order &&
+               row["guide"].stringValue() == h.o->guideUid && row["day"].stringValue() == h.day &&
+               (!h.until || (row["until"].isNumber() && row["until"].intValue() == *h.until));
+    };
+
+    size_t mends = 0;
+    constexpr size_t kNamed = 50;  // past that many, the rest are counted in one line
+    auto name = [&](const std::string& what) {
+        if (!fresh && ++mends <= kNamed) std::fprintf(stderr, "sample server: the guides' day ledger %s\n", what.c_str());
+    };
+    std::vector<std::string> going;
+    for (const auto& [key, row] : guideDays) {
+        auto w = wanted.find(key);
+        if (w != wanted.end() && same(row, w->second)) {
+            wanted.erase(w);
+            continue;
+        }
+        const std::string order = row["order"].stringValue();
+        if (w != wanted.end()) {
+            const std::string& holder = *w->second.order;
+            name(holder == order ? "kept " + key + " for order " + order + " otherwise than it holds it; it is brought up to date"
+                                 : "held " + key + " for order " + order + "; it is order " + holder + "'s");
+            continue;  // written below
+        }
+        going.push_back(key);
+        // An order that only let its days go with time (its hour to pay, its
+        // refund settled) goes quietly, as it would at its next change.
+        const WorldOrder* o = orders.get(order);
+        bool letGo = false;
+        if (o && o->guideUid == row["guide"].stringValue() && !o->holdsDays(at, today))
+            for (const auto& d : daysOf(*o)) letGo = letGo || ledgerKey(o->guideUid, d) == key;
+        if (letGo) continue;
+        name("held " + key + " for " + (o ? "order " + order + ", which holds no such day" : "order " + order + ", which no longer exists") +
+             "; it is let go");
+    }
+    for (const auto& key : going) guideDays.erase(key);
+    std::vector<std::string> added;
+    for (const auto& [key, hold] : wanted) {
+        if (!guideDays.get(key)) added.push_back(key);
+        guideDays[key] = rowOf(hold);
+    }
+    std::sort(added.begin(), added.end());
+    for (const auto& key : added) name("lacked " + key + ", which order " + *wanted.at(key).order + " holds; it is held again");
+    if (mends > kNamed) std::fprintf(stderr, "sample server: the guides' day ledger had %zu more mends\n", mends - kNamed);
+    if (fresh && !added.empty())
+        std::fprintf(stderr, "sample server: the guides' day ledger is built from the live orders (%zu days)\n", added.size());
+    return fresh ? added.size() : mends;
+}
+
+}  // namespace sample
