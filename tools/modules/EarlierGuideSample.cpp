@@ -6,6 +6,7 @@
 
 #include "DoorBounds.h"
 #include "SampleModule.h"
+#include "StrictNumbers.h"
 #include "pages/PageKit.h"
 #include "platform/foundation/Text.h"
 
@@ -246,12 +247,16 @@ private:
                 if (auto refused = refuseOverLong(item.stringValue(), {"", 70, "每条行程"})) return *refused;
             }
         }
-        if (auto refused = refusePriceTable(c.arg("price"))) return *refused;
+        // The editor's count of days: one to its ten.
+        const auto days = countWithin(c.args["day"], 1, 10);
+        if (!days) return moduleBadArgs();
+        std::string price;
+        if (auto refused = refusePriceTable(c.arg("price"), price)) return *refused;
         Value record = Value::object({{"line_title", c.arg("line_title")},
                                       {"line_content", c.arg("line_content")},
-                                      {"day", c.arg("day")},
+                                      {"day", countText(*days)},
                                       {"line_detail", detail.toJson()},
-                                      {"setprice", c.arg("price")}});
+                                      {"setprice", price}});
         if (c.path == "/arealine/update") {
             Value* l = findLine(c.uid, c.arg("line_id"));
             if (!l) return moduleFail("0001", "线路不存在");

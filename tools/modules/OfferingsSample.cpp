@@ -10,6 +10,7 @@
 
 #include "DoorBounds.h"
 #include "SampleModule.h"
+#include "StrictNumbers.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Text.h"
@@ -248,8 +249,9 @@ private:
                                                    {"price", 200, "价格"}}))
             return *refused;
         // Kept only as a table travellers can be priced from; "" leaves it unpriced.
+        std::string price;
         if (!c.arg("price").empty())
-            if (auto refused = refusePriceTable(c.arg("price"))) return *refused;
+            if (auto refused = refusePriceTable(c.arg("price"), price)) return *refused;
         const auto imgs = pictures(c.uid, c.arg("serviceImg"));
         if (!imgs) return moduleBadArgs();
         Value* s = nullptr;
@@ -266,7 +268,7 @@ private:
         s->set("SERVICE_TITLE", title);
         s->set("SERVICE_CONTENT", c.arg("serviceContent"));
         s->set("SERVICE_IMG", *imgs);
-        if (c.hasArg("price")) s->set("PRICE", c.arg("price"));
+        if (c.hasArg("price")) s->set("PRICE", price);
         return moduleOk();
     }
 
@@ -455,9 +457,10 @@ private:
             return *refused;
         if (auto refused = refuseList(c.args["notice"], "线路亮点")) return *refused;
         if (auto refused = refuseList(c.args["contain_pro"], "旅行需知")) return *refused;
-        const int64_t days = Value(c.arg("game_day")).intValue();
-        if (days < 1 || days > 60) return moduleBadArgs();
-        if (auto refused = refusePriceTable(c.arg("game_prices"))) return *refused;
+        const auto days = countWithin(c.args["game_day"], 1, 60);
+        if (!days) return moduleBadArgs();
+        std::string prices;
+        if (auto refused = refusePriceTable(c.arg("game_prices"), prices)) return *refused;
         const auto imgs = pictures(c.uid, c.arg("game_img"));
         const auto cover = picture(c.uid, c.arg("cover_img"));
         if (!imgs || !cover) return moduleBadArgs();
@@ -485,9 +488,9 @@ private:
         l->set("name", c.arg("game_title"));
         l->set("content", c.arg("game_content"));
         l->set("coverIMG", *cover);
-        l->set("day", std::to_string(days) + "天");
+        l->set("day", countText(*days) + "天");
         l->set("tigs", tagText);
-        l->set("price", c.arg("game_prices"));
+        l->set("price", prices);
         world().refreshGuide(c.uid);
         world().lineEdits[(*l)["id"].stringValue()] = Value::object({{"showIMG", *imgs},
                                                                      {"notice", c.args["notice"].toJson()},
