@@ -42,14 +42,19 @@ std::string countText(int64_t n) { return std::to_string(n); }
 
 std::optional<int64_t> strictAmountCents(std::string_view text) {
     const size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    if (!allDigits(whole)) return std::nullopt;
+    const auto whole = strictCount(text.substr(0, point));
+    if (!whole) return std::nullopt;
+    int64_t fraction = 0;
     if (point != std::string_view::npos) {
-        const std::string_view fraction = text.substr(point + 1);
-        if (fraction.size() > 2 || !allDigits(fraction)) return std::nullopt;
+        const std::string_view digits = text.substr(point + 1);
+        const auto read = digits.size() <= 2 ? strictCount(digits) : std::nullopt;
+        if (!read) return std::nullopt;
+        fraction = digits.size() == 1 ? *read * 10 : *read;
     }
-    // The text is plain now: the platform's exact decimal reading, which refuses past int64.
-    return plat::parseCents(text);
+    int64_t cents = 0;
+    if (__builtin_mul_overflow(*whole, int64_t(100), &cents) || __builtin_add_overflow(cents, fraction, &cents))
+        return std::nullopt;
+    return cents;
 }
 
 std::optional<int64_t> strictAmountCents(const Value& v) {

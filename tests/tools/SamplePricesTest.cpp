@@ -2,7 +2,8 @@
 // keeps a price (services, featured and free-travel lines) or sets an order's
 // amount takes only amounts above 0, and keeps nothing of a call that sends
 // another; every booking path refuses a number of travellers its line (or
-// service) names no price for, and books nothing.
+// service) names no price for, and books nothing. A count or a price is read
+// in one way on every path that takes one, and kept in its one written form.
 
 #include <gtest/gtest.h>
 
