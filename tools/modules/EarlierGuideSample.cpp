@@ -236,7 +236,7 @@ private:
         // As many items a day, each as long, as the line editor lets them be.
         if (auto refused = refuseOverLong(c.args, {{"line_title", 15, "线路标题"},
                                                    {"line_content", 500, "线路简介"},
-                                                   {"price", 200, "价格"},
+                                                   {"price", kMaxPriceText, "价格"},
                                                    {"day", 10, "天数"}}))
             return *refused;
         for (size_t d = 0; d < detail.count(); ++d) {

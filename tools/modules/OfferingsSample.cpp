@@ -246,7 +246,7 @@ private:
         if (auto refused = refuseOverLong(c.args, {{"serviceTitle", 20, "服务名称"},
                                                    {"serviceContent", 50, "服务描述"},
                                                    {"serviceType", 10, "服务类型"},
-                                                   {"price", 200, "价格"}}))
+                                                   {"price", kMaxPriceText, "价格"}}))
             return *refused;
         // Kept only as a table travellers can be priced from; "" leaves it unpriced.
         std::string price;
@@ -453,7 +453,7 @@ private:
         // The editor's own limits, with room for the sample's lines as they open in it.
         if (auto refused = refuseOverLong(c.args, {{"game_title", 20, "线路名称"},
                                                    {"game_content", 50, "线路简介"},
-                                                   {"game_prices", 200, "价格"}}))
+                                                   {"game_prices", kMaxPriceText, "价格"}}))
             return *refused;
         if (auto refused = refuseList(c.args["notice"], "线路亮点")) return *refused;
         if (auto refused = refuseList(c.args["contain_pro"], "旅行需知")) return *refused;
