@@ -365,7 +365,7 @@ private:
     ModuleReply addLineOrder(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         const Value* l = line(c.arg("game_id"));
-        // Read before any narrowing; bounded below by the line's own price list.
+        // Read before any narrowing; the line's own price list bounds it further on.
         const auto counted = strictCount(c.args["game_num"]);
         if (!l || !counted || *counted < 1 || !plat::parseDate(c.arg("start_date"), "yyyyMMdd")) return moduleBadArgs();
         const int64_t persons = *counted;
