@@ -489,7 +489,9 @@ TEST_F(SamplePrices, EveryPathTakesACountOnlyAsDigitsAndKeepsItInOneForm) {
         return args;
     };
     auto orderKept = [&](const char* key, const char* body) {
-        return [=](const Value& a) { return keptOrder(a["respBody"][body]["id"].stringValue())[key].stringValue(); };
+        return [this, key, body](const Value& a) {
+            return keptOrder(a["respBody"][body]["id"].stringValue())[key].stringValue();
+        };
     };
     // The featured line the call added (its answer names none).
     Value linesBefore;
