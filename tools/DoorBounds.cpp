@@ -51,9 +51,9 @@ constexpr size_t kLineSpots = kOwnSpots;
 constexpr size_t kBookedServices = kOwnServices;
 // A flight for each of an order's few pick-up and drop-off services.
 constexpr size_t kFlights = 10;
-// The insurance page takes a person for each traveller (kMaxInsuredPerBooking),
-// four on the first screens' featured lines.
-constexpr size_t kInsuredOnFirstLines = 4;
+// The insurance page takes a person for each traveller: as many as the guide
+// booking form offers (kMaxInsuredPerBooking), as many as a line's price list
+// names on either generation's featured lines (kMaxInsuredPerLine).
 // The guide's schedule moves month by month without end: two years of days.
 constexpr size_t kBusyDays = 731;
 // An itinerary has a day for each of its order's days, sixty at most.
@@ -94,8 +94,8 @@ const std::vector<ListBound> kListBounds = {
     {"/order15/add", "insurance_ids", K::JsonArray, kMaxInsuredPerBooking, "被投保人过多"},
     {"/choice/addOrder", "service_ids", K::JsonArray, kBookedServices, "所选服务过多"},
     {"/choice/addOrder", "fligt", K::JsonArray, kFlights, "航班信息过多"},
-    {"/choice/addOrder", "insurance_ids", K::JsonArray, kMaxInsuredPerBooking, "被投保人过多"},
-    {"/orderInsurance/save", "ls", K::JsonArray, kMaxInsuredPerBooking, "被投保人过多"},
+    {"/choice/addOrder", "insurance_ids", K::JsonArray, kMaxInsuredPerLine, "被投保人过多"},
+    {"/orderInsurance/save", "ls", K::JsonArray, kMaxInsuredPerLine, "被投保人过多"},
     {"/order15/setFligt", "fligt", K::JsonArray, kFlights, "航班信息过多"},
     {"/comment/add", "com_imgs", K::CommaText, kRatingPictures, "最多只能选择3张照片"},
     {"/travel/addItinerary", "respBody", K::JsonArray, kItineraryDays, "行程天数过多"},
@@ -105,7 +105,7 @@ const std::vector<ListBound> kListBounds = {
     {"/order/add", "tp_run_date", K::CommaText, kBookingCalendarDays, "出行日期过多"},
     {"/order/add", "tp_car_date", K::CommaText, kBookingCalendarDays, "出行日期过多"},
     {"/order/add", "serve_pp_date", K::CommaText, kBookingCalendarDays, "出行日期过多"},
-    {"/seline/add", "insurance_ids", K::JsonArray, kInsuredOnFirstLines, "保险信息必须与人数一样多"},
+    {"/seline/add", "insurance_ids", K::JsonArray, kMaxInsuredPerLine, "保险信息必须与人数一样多"},
     {"/member2guide/save/wapuser", "type1imgs", K::CommaText, kApplicationPlaces, "照片最多只能有3张"},
     {"/member2guide/save/wapuser", "type2imgs", K::CommaText, kApplicationPlaces, "照片最多只能有3张"},
     {"/arealine/add", "line_detail", K::JsonArray, kFreeLineDays, "自由行线路最多10天"},

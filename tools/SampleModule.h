@@ -24,6 +24,7 @@
 #include "DayKey.h"
 #include "SampleData.h"
 #include "SampleWorld.h"
+#include "StrictNumbers.h"
 #include "platform/foundation/Value.h"
 #include "rules/Money.h"
 
@@ -101,19 +102,19 @@ std::optional<ModuleReply> refuseBookedDays(const std::vector<DayKey>& days, dou
 // that is not the account's own (another account's is told as unknown).
 std::optional<ModuleReply> refuseInsured(const SampleWorld& world, const std::string& uid, const plat::Value& ids,
                                          int64_t travellers, plat::Value& persons);
-inline constexpr size_t kMaxInsuredPerBooking = rules::kMaxTravellers;  // the booking forms' most travellers
-// Nothing is priced at 0. A price a guide keeps is a table {"price": [...]}
-// whose entry k is the whole price for k + 1 travellers (as the price page
-// sends it), each entry a plain amount above 0 and at most the price
-// ceiling (rules::kMaxPriceCents); an amount a path sets on an order is one
-// too, at most the order ceiling. The cents of such an amount; nothing for
-// anything else.
-std::optional<int64_t> chargeableCents(const plat::Value& amount, int64_t most = rules::kMaxPriceCents);
-// The refusal of a price table a path would keep ("价格须大于0", "价格不能超过100万元",
-// "参数错误"); none when it is one.
-std::optional<ModuleReply> refusePriceTable(const std::string& priceText);
+inline constexpr size_t kMaxInsuredPerBooking = rules::kMaxTravellers;  // the guide booking form's most travellers
+// A featured line is booked for as many travellers as its price list names.
+inline constexpr size_t kMaxInsuredPerLine = kMaxPriceEntries;
+// A price a guide keeps is a table {"price": [...]} whose entry k is the
+// whole price for k + 1 travellers (as the price page sends it), each entry
+// an amount as StrictNumbers.h reads one, above 0 and at most the price
+// ceiling. The refusal of a table a path would keep ("价格须大于0",
+// "价格不能超过100万元", "参数错误"); none when it is one, and `kept` is then
+// the table in its one written form, the text the path keeps.
+std::optional<ModuleReply> refusePriceTable(const std::string& priceText, std::string& kept);
 // What a booking charges for that many travellers: the table's entry for
 // them, when it is chargeable; nothing when it names no such price for them.
+// A line's travellers are bounded so by its own table.
 std::optional<int64_t> priceForTravellers(const plat::Value& priceText, int64_t travellers);
 // A booking of more travellers than the line is priced for.
 inline ModuleReply moduleTooManyTravellers() { return moduleFail("0203", "人数超过线路限制"); }

@@ -462,7 +462,8 @@ TEST_F(SampleWorldRoad, WhatTheGuideChangesOnTheManagementPagesIsWhatTravellersS
     for (const auto& s : form->serviceAry.items()) titles.push_back(s["SERVICE_TITLE"].stringValue());
     EXPECT_EQ(std::find(titles.begin(), titles.end(), "本地美食晚餐"), titles.end());
     ASSERT_FALSE(form->serviceAry.items().empty());
-    EXPECT_EQ(form->serviceAry[size_t(0)]["PRICE"].stringValue(), R"({"price":["388","588","788"]})");
+    // Kept in its one written form.
+    EXPECT_EQ(form->serviceAry[size_t(0)]["PRICE"].stringValue(), R"({"price":["388.00","588.00","788.00"]})");
 
     // The renamed line shows and books at its new price; the removed one is gone.
     nav->popToRootViewControllerAnimated(false);
@@ -477,7 +478,7 @@ TEST_F(SampleWorldRoad, WhatTheGuideChangesOnTheManagementPagesIsWhatTravellersS
     auto reserve = top<YTChoiceReserve15ViewController>();
     ASSERT_TRUE(reserve) << topClass();
     ASSERT_GE(reserve->detailPriceArray.count(), 1u);
-    EXPECT_EQ(reserve->detailPriceArray[size_t(0)].stringValue(), "666");
+    EXPECT_EQ(reserve->detailPriceArray[size_t(0)].stringValue(), "666.00");
     nav->popToRootViewControllerAnimated(false);
     settle();
     auto gone = std::make_shared<YTChoiceDetailViewController>();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SampleData.h"
+#include "SampleModule.h"
 #include "SampleServer.h"
 #include "booking/SampleRoadFixture.h"
 #include "booking/YTChoiceDateViewController.h"
@@ -202,8 +203,10 @@ TEST_F(SampleTypedKept, ThePersonsTypedReachTheOrderOnEveryBookingPathAndOnlyThe
 // at most 60, its oldest making way.
 TEST_F(SampleTypedKept, ThePagesPersonsAreBoundedAndARowKeepsItsOwnersIdOnly) {
     const std::string traveller = signIn(sample::kTravellerPhone);
-    Value sixteen = Value::array();
-    for (int i = 0; i < 16; ++i) sixteen.push(Value::object({{"INSURANCE_NAME", "旅客" + std::to_string(i)}}));
+    // One past a person for each traveller of the longest price list.
+    Value pastMost = Value::array();
+    for (size_t i = 0; i <= sample::kMaxInsuredPerLine; ++i)
+        pastMost.push(Value::object({{"INSURANCE_NAME", "旅客" + std::to_string(i)}}));
     struct Case {
         const char* what;
         Value ls;
@@ -216,7 +219,7 @@ TEST_F(SampleTypedKept, ThePagesPersonsAreBoundedAndARowKeepsItsOwnersIdOnly) {
          "姓名不能超过30个字"},
         {"a passport number of 21", persons({{"张三", "E12345678901234567890"}}), traveller, "0001", "护照号不能超过20个字"},
         {"a row without a name", persons({{"张三", "E1"}, {" ", "E2"}}), traveller, "0001", "请填写被投保人2的姓名"},
-        {"sixteen rows", sixteen, traveller, "0001", "被投保人过多"},
+        {"a row past the longest price list", pastMost, traveller, "0001", "被投保人过多"},
         {"no rows", Value::array(), traveller, "0001", "参数错误"},
         {"no session", persons({{"张三", "E1"}}), "", "0107", "登录已失效，请重新登录"},
     };

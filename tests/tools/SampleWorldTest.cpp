@@ -694,11 +694,11 @@ TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARest
 
     auto check = [&](const char* when) {
         SCOPED_TRACE(when);
-        // The services travellers see and book.
+        // The services travellers see and book, each price in its one written form.
         auto services = offered();
         ASSERT_EQ(services.count("徒步陪游"), 1u);
-        EXPECT_EQ(services["徒步陪游"]["PRICE"].stringValue(), R"({"price":["388","588","788"]})");
-        EXPECT_EQ(services["寿司体验"]["PRICE"].stringValue(), R"({"price":["150","300"]})");
+        EXPECT_EQ(services["徒步陪游"]["PRICE"].stringValue(), R"({"price":["388.00","588.00","788.00"]})");
+        EXPECT_EQ(services["寿司体验"]["PRICE"].stringValue(), R"({"price":["150.00","300.00"]})");
         EXPECT_EQ(services.count("本地美食晚餐"), 0u);
         const Value offer = post("/city/guide/lijiyuding?guide_id=1001", Value::object())["respBody"];
         EXPECT_EQ(offer["guide"]["price"].stringValue(), "388.00");
@@ -723,7 +723,7 @@ TEST_F(SampleWorld, TheGuidesOfferingsAreWhatTravellersSeeAndBookAndOutliveARest
         }
         ASSERT_EQ(seen.count("东京下町一日"), 1u);
         EXPECT_EQ(seen["东京下町一日"]["id"].stringValue(), "2001");
-        EXPECT_EQ(seen["东京下町一日"]["price"].stringValue(), R"({"price":["666","999"]})");
+        EXPECT_EQ(seen["东京下町一日"]["price"].stringValue(), R"({"price":["666.00","999.00"]})");
         EXPECT_EQ(seen["东京下町一日"]["tigs"].stringValue(), "拍照");
         ASSERT_EQ(seen.count("镰仓海边"), 1u);
         EXPECT_EQ(seen["镰仓海边"]["userID"].stringValue(), "1001");

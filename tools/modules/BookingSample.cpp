@@ -9,6 +9,7 @@
 #include <set>
 
 #include "SampleModule.h"
+#include "StrictNumbers.h"
 #include "screenkit/BookingParts.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
@@ -202,9 +203,9 @@ private:
             return moduleFail("0203", "这位向导还没有可预订的服务");
         if (auto refused = refuseServiceIds(c, (*g)["uid"].stringValue())) return *refused;
         // As many travellers as the form offers, read before any narrowing.
-        const int64_t party = c.args["game_num"].intValue();
-        if (party < 1 || party > rules::kMaxTravellers) return moduleBadArgs();
-        const int travellers = static_cast<int>(party);
+        const auto party = countWithin(c.args["game_num"], 1, rules::kMaxTravellers);
+        if (!party) return moduleBadArgs();
+        const int travellers = static_cast<int>(*party);
         const Value& dates = c.args["dates"];
         if (!dates.isArray() || dates.count() == 0) return moduleFail("0202", "请选择出行时间");
         // Each day read once: only its key is checked, held and kept.
@@ -250,12 +251,13 @@ private:
         if (!g) return moduleFail("0201", "向导不存在");
         if ((*g)["uid"].stringValue() == c.uid) return moduleFail("0203", "不能预订自己的服务");
         if (auto refused = refuseServiceIds(c, (*g)["uid"].stringValue())) return *refused;
-        // Read before any narrowing: more than the form offers is more than the line is priced for.
-        const int64_t party = c.args["game_num"].intValue();
-        if (party < 1 || party > rules::kMaxTravellers) return moduleTooManyTravellers();
-        const int travellers = static_cast<int>(party);
-        const auto linePrice = priceForTravellers((*l)["price"], travellers);
-        if (!linePrice) return moduleTooManyTravellers();
+        // Read before any narrowing, and bounded by the line's own price list:
+        // its form offers as many travellers as the list has entries.
+        const auto party = strictCount(c.args["game_num"]);
+        if (!party) return moduleBadArgs();
+        const auto linePrice = priceForTravellers((*l)["price"], *party);
+        if (!linePrice || *party > int64_t(kMaxPriceEntries)) return moduleTooManyTravellers();
+        const int travellers = static_cast<int>(*party);
         const auto start = DayKey::readValue(c.args["start_date"]);
         if (!start) return moduleFail("0202", "请选择出行时间");
         if (auto refused = refuseBookedDays({*start}, world_.now())) return *refused;
@@ -360,9 +362,9 @@ private:
     // person when that person is the caller's) and hands the program their
     // ids, which the booking paths take.
     ModuleReply insurancePage(ModuleCall& c, const Value& earlier) {
-        int n = static_cast<int>(Value(c.query["insurenum"]).intValue());
-        if (n < 1) n = 1;
-        if (n > int(kMaxInsuredPerBooking)) n = int(kMaxInsuredPerBooking);
+        // A row for each traveller, as many as a line's price list names at most.
+        const auto asked = strictCount(std::string_view(c.query["insurenum"]));
+        const int n = static_cast<int>(std::clamp<int64_t>(asked.value_or(1), 1, int64_t(kMaxInsuredPerLine)));
         std::string rows;
         for (int i = 0; i < n; ++i) {
             const Value& person = earlier["ls"][i];

@@ -4,15 +4,18 @@
 // self-introduction page.
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "SampleModule.h"
+#include "StrictNumbers.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
+#include "rules/Prices.h"
 
 namespace sample {
 
@@ -146,29 +149,30 @@ private:
             if (auto refused = refuseBookedDays(lists[key], ctx_.world->now())) return *refused;
         if (walkDays + carDays + trips == 0) return moduleFail("0401", "请选择服务日期");
         if (c.arg("passportNo").empty()) return moduleFail("0402", "请填写护照号码");
-        // Each booked kind's count as its page offers it: travellers 1 to 8,
-        // trips from 1 to a pick-up and a drop-off on each day offered.
-        auto counted = [&](const char* key, size_t days, int64_t most) {
-            const int64_t n = Value(c.arg(key)).intValue();
-            return days == 0 || (n >= 1 && n <= most);
+        // Each booked kind's count as its page offers it: travellers 1 to 8;
+        // trips from 1 on without limit, the order ceiling bounding their
+        // amount. A kind not booked has no count (1 where one is needed).
+        auto counted = [&](const char* key, size_t days, int64_t most) -> std::optional<int64_t> {
+            if (days == 0) return 1;
+            return countWithin(c.args[key], 1, most);
         };
-        if (!counted("tp_run_num", walkDays, rules::kMaxServiceTravellers) ||
-            !counted("tp_car_num", carDays, rules::kMaxServiceTravellers) ||
-            !counted("pp_num", trips, rules::kMaxTransferTrips))
-            return moduleBadArgs();
+        const auto walkers = counted("tp_run_num", walkDays, rules::kMaxServiceTravellers);
+        const auto riders = counted("tp_car_num", carDays, rules::kMaxServiceTravellers);
+        const auto tripCount = counted("pp_num", trips, std::numeric_limits<int64_t>::max());
+        if (!walkers || !riders || !tripCount) return moduleBadArgs();
         const Value money = Value::parse(area["area_money"].stringValue()).value_or(Value());
-        auto perDay = [&](const char* table, const std::string& count) {
-            const int64_t people = std::clamp<int64_t>(Value(count).intValue(), 1, 6);
+        // Six travellers and more share the table's last entry.
+        auto perDay = [&](const char* table, int64_t count) {
+            const int64_t people = std::clamp<int64_t>(count, 1, 6);
             return rules::priceAmount(money[table][size_t(people - 1)]).value_or(0);
         };
         rules::CentsSum sum;
-        sum.add(rules::timesCount(perDay("tprun", c.arg("tp_run_num")), int64_t(walkDays)));
-        sum.add(rules::timesCount(perDay("tpcar", c.arg("tp_car_num")), int64_t(carDays)));
+        sum.add(rules::timesCount(perDay("tprun", *walkers), int64_t(walkDays)));
+        sum.add(rules::timesCount(perDay("tpcar", *riders), int64_t(carDays)));
         std::optional<int64_t> transfer = 0;
         if (trips > 0) {
-            const int64_t tripCount = Value(c.arg("pp_num")).intValue();
             const char* kind = c.arg("serve_pp_type") == "pp_run" ? "pp_run" : "pp_car";
-            transfer = rules::timesCount(rules::priceAmount(area[kind]).value_or(0), tripCount);
+            transfer = rules::timesCount(rules::priceAmount(area[kind]).value_or(0), *tripCount);
             sum.add(transfer);
         }
         if (!sum.value()) return moduleBadArgs();
@@ -200,11 +204,11 @@ private:
                                       {"area_name", known ? area["area_name"].stringValue() : ""},
                                       {"area_img", known ? area["area_img"].stringValue() : ""},
                                       {"tp_run_date", joinedKeys(lists["tp_run_date"])},
-                                      {"tp_run_num", walkDays ? c.arg("tp_run_num") : ""},
+                                      {"tp_run_num", walkDays ? countText(*walkers) : ""},
                                       {"tp_car_date", joinedKeys(lists["tp_car_date"])},
-                                      {"tp_car_num", carDays ? c.arg("tp_car_num") : ""},
+                                      {"tp_car_num", carDays ? countText(*riders) : ""},
                                       {"serve_pp_date", joinedKeys(lists["serve_pp_date"])},
-                                      {"pp_num", trips ? c.arg("pp_num") : ""},
+                                      {"pp_num", trips ? countText(*tripCount) : ""},
                                       {"remark", c.arg("remark")},
                                       // The traveller's contact of the booking form.
                                       {"phone", c.arg("phone")},
@@ -225,15 +229,15 @@ private:
         const std::vector<DayKey> serviceDays = bookedDays(lists, {"tp_run_date", "tp_car_date"});
         const std::vector<DayKey> allDays = bookedDays(lists, {"tp_run_date", "tp_car_date", "serve_pp_date"});
         const size_t days = serviceDays.empty() ? allDays.size() : serviceDays.size();
-        auto count = [&](const char* key) { return std::clamp<int64_t>(Value(c.arg(key)).intValue(), 1, 99); };
-        const int64_t travellers = walkDays ? count("tp_run_num") : carDays ? count("tp_car_num") : count("pp_num");
+        auto count = [](int64_t n) { return std::clamp<int64_t>(n, 1, 99); };
+        const int64_t travellers = walkDays ? count(*walkers) : carDays ? count(*riders) : count(*tripCount);
         Value services = Value::array();
         if (walkDays)
             services.push(chosenService(guideUid, "51", id,
-                                        chargedTable(money["tprun"], travellers, perDay("tprun", c.arg("tp_run_num")))));
+                                        chargedTable(money["tprun"], travellers, perDay("tprun", *walkers))));
         if (carDays)
             services.push(chosenService(guideUid, "52", id,
-                                        chargedTable(money["tpcar"], travellers, perDay("tpcar", c.arg("tp_car_num")))));
+                                        chargedTable(money["tpcar"], travellers, perDay("tpcar", *riders))));
         if (trips > 0) services.push(chosenService(guideUid, c.arg("serve_pp_type") == "pp_run" ? "41" : "43", id,
                                                    chargedTable(Value::array(), travellers, transferCents)));
         const Value gr = ctx_.world->guideRecord(*g);
@@ -302,7 +306,8 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         const int64_t start = Value(c.arg("starTime")).intValue(), end = Value(c.arg("endTime")).intValue();
         if (c.arg("area_id").empty() || start <= 0 || end < start) return moduleBadArgs();
-        if (Value(c.arg("perNo")).intValue() < 1 || Value(c.arg("childNo")).intValue() < 0) return moduleBadArgs();
+        const auto adults = strictCount(c.args["perNo"]), children = strictCount(c.args["childNo"]);
+        if (!adults || *adults < 1 || !children) return moduleBadArgs();
         return moduleOk();
     }
 
@@ -311,24 +316,31 @@ private:
         const Value* l = line(id);
         if (!l) return moduleFail("0501", "线路不存在");
         Value detail = *l;
+        // The form offers as many persons as the line's price list names.
+        const size_t entries = std::min(rules::priceEntries((*l)["price"]).size(), kMaxPriceEntries);
         detail.set("basicPersen", 1);
-        detail.set("mixPersonNum", 4);
+        detail.set("mixPersonNum", static_cast<int64_t>(std::max<size_t>(1, entries)));
         detail.set("picture", (*l)["coverIMG"].stringValue());
         const int64_t tickets = c.coupons ? int64_t(c.coupons->count()) : 0;
         return moduleOk(
-            Value::object({{"detail", Value::array({detail})}, {"servics", lineServices(id)}, {"ticketNum", tickets}}));
+            Value::object({{"detail", Value::array({detail})}, {"servics", lineServices(*l)}, {"ticketNum", tickets}}));
     }
 
     // The services of a line's order form: the tickets every order includes
-    // ("required" "0"), then those to choose.
-    static Value lineServices(const std::string& id) {
+    // ("required" "0"), priced for as many persons as the line is, then those
+    // to choose.
+    static Value lineServices(const Value& line) {
+        const std::string id = line["id"].stringValue();
+        Value tickets = Value::array();
+        const size_t persons = std::min(std::max<size_t>(4, rules::priceEntries(line["price"]).size()), kMaxPriceEntries);
+        for (size_t k = 1; k <= persons; ++k) tickets.push(amountText(int64_t(12000) * int64_t(k)));
         auto priceOf = [](std::initializer_list<const char*> entries) {
             Value list = Value::array();
             for (auto e : entries) list.push(e);
             return Value::object({{"price", list}}).toJson();
         };
         return Value::array({Value::object({{"id", id + "01"}, {"name", "景点门票"}, {"required", "0"},
-                                            {"price", priceOf({"120.00", "240.00", "360.00", "480.00"})}}),
+                                            {"price", Value::object({{"price", tickets}}).toJson()}}),
                              Value::object({{"id", id + "02"}, {"name", "午餐"}, {"required", "1"},
                                             {"price", priceOf({"80.00", "160.00", "240.00", "320.00"})}}),
                              Value::object({{"id", id + "03"}, {"name", "酒店接送"}, {"required", "1"},
@@ -338,9 +350,11 @@ private:
     ModuleReply addLineOrder(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         const Value* l = line(c.arg("game_id"));
-        const int64_t persons = Value(c.arg("game_num")).intValue();
+        // Read before any narrowing; the line's own price list bounds it further on.
+        const auto counted = strictCount(c.args["game_num"]);
         const auto start = DayKey::readValue(c.args["start_date"]);
-        if (!l || persons < 1 || persons > 4 || !start) return moduleBadArgs();
+        if (!l || !counted || *counted < 1 || !start) return moduleBadArgs();
+        const int64_t persons = *counted;
         if (auto refused = refuseBookedDays({*start}, ctx_.world->now())) return *refused;
         const std::string guideUid = (*l)["userID"].stringValue();
         if (guideUid == c.uid) return moduleFail("0203", "不能预订自己的线路");
@@ -354,9 +368,9 @@ private:
         if (ctx_.world->anyDayHeld(guideUid, tripDays(*start, std::max<int64_t>(1, (*l)["day"].intValue()))))
             return moduleFail("0001", SampleWorld::kDayHeldMessage);
         // The line for its travellers and the tickets it includes, from the form's table.
-        const Value tickets = lineServices((*l)["id"].stringValue())[size_t(0)];
+        const Value tickets = lineServices(*l)[size_t(0)];
         rules::CentsSum priced;
-        priced.add(*linePrice).add(priceForTravellers(tickets["price"], persons).value_or(0));
+        priced.add(*linePrice).add(priceForTravellers(tickets["price"], persons));
         if (!priced.value()) return moduleBadArgs();
         const int64_t cents = *priced.value();
         const std::string id = nextId();

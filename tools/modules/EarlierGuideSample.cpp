@@ -6,6 +6,7 @@
 
 #include "DoorBounds.h"
 #include "SampleModule.h"
+#include "StrictNumbers.h"
 #include "pages/PageKit.h"
 #include "platform/foundation/Text.h"
 
@@ -235,7 +236,7 @@ private:
         // As many items a day, each as long, as the line editor lets them be.
         if (auto refused = refuseOverLong(c.args, {{"line_title", 15, "线路标题"},
                                                    {"line_content", 500, "线路简介"},
-                                                   {"price", 200, "价格"},
+                                                   {"price", kMaxPriceText, "价格"},
                                                    {"day", 10, "天数"}}))
             return *refused;
         for (size_t d = 0; d < detail.count(); ++d) {
@@ -246,12 +247,16 @@ private:
                 if (auto refused = refuseOverLong(item.stringValue(), {"", 70, "每条行程"})) return *refused;
             }
         }
-        if (auto refused = refusePriceTable(c.arg("price"))) return *refused;
+        // The editor's count of days: one to its ten.
+        const auto days = countWithin(c.args["day"], 1, 10);
+        if (!days) return moduleBadArgs();
+        std::string price;
+        if (auto refused = refusePriceTable(c.arg("price"), price)) return *refused;
         Value record = Value::object({{"line_title", c.arg("line_title")},
                                       {"line_content", c.arg("line_content")},
-                                      {"day", c.arg("day")},
+                                      {"day", countText(*days)},
                                       {"line_detail", detail.toJson()},
-                                      {"setprice", c.arg("price")}});
+                                      {"setprice", price}});
         if (c.path == "/arealine/update") {
             Value* l = findLine(c.uid, c.arg("line_id"));
             if (!l) return moduleFail("0001", "线路不存在");

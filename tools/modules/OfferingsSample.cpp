@@ -11,6 +11,7 @@
 
 #include "DoorBounds.h"
 #include "SampleModule.h"
+#include "StrictNumbers.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Text.h"
@@ -250,11 +251,12 @@ private:
         if (auto refused = refuseOverLong(c.args, {{"serviceTitle", 20, "服务名称"},
                                                    {"serviceContent", 50, "服务描述"},
                                                    {"serviceType", 10, "服务类型"},
-                                                   {"price", 200, "价格"}}))
+                                                   {"price", kMaxPriceText, "价格"}}))
             return *refused;
         // Kept only as a table travellers can be priced from; "" leaves it unpriced.
+        std::string price;
         if (!c.arg("price").empty())
-            if (auto refused = refusePriceTable(c.arg("price"))) return *refused;
+            if (auto refused = refusePriceTable(c.arg("price"), price)) return *refused;
         const auto imgs = pictures(c.uid, c.arg("serviceImg"));
         if (!imgs) return moduleBadArgs();
         Value* s = nullptr;
@@ -271,7 +273,7 @@ private:
         s->set("SERVICE_TITLE", title);
         s->set("SERVICE_CONTENT", c.arg("serviceContent"));
         s->set("SERVICE_IMG", *imgs);
-        if (c.hasArg("price")) s->set("PRICE", c.arg("price"));
+        if (c.hasArg("price")) s->set("PRICE", price);
         return moduleOk();
     }
 
@@ -456,13 +458,14 @@ private:
         // The editor's own limits, with room for the sample's lines as they open in it.
         if (auto refused = refuseOverLong(c.args, {{"game_title", 20, "线路名称"},
                                                    {"game_content", 50, "线路简介"},
-                                                   {"game_prices", 200, "价格"}}))
+                                                   {"game_prices", kMaxPriceText, "价格"}}))
             return *refused;
         if (auto refused = refuseList(c.args["notice"], "线路亮点")) return *refused;
         if (auto refused = refuseList(c.args["contain_pro"], "旅行需知")) return *refused;
-        const int64_t days = Value(c.arg("game_day")).intValue();
-        if (days < 1 || days > 60) return moduleBadArgs();
-        if (auto refused = refusePriceTable(c.arg("game_prices"))) return *refused;
+        const auto days = countWithin(c.args["game_day"], 1, 60);
+        if (!days) return moduleBadArgs();
+        std::string prices;
+        if (auto refused = refusePriceTable(c.arg("game_prices"), prices)) return *refused;
         const auto imgs = pictures(c.uid, c.arg("game_img"));
         const auto cover = picture(c.uid, c.arg("cover_img"));
         if (!imgs || !cover) return moduleBadArgs();
@@ -490,9 +493,9 @@ private:
         l->set("name", c.arg("game_title"));
         l->set("content", c.arg("game_content"));
         l->set("coverIMG", *cover);
-        l->set("day", std::to_string(days) + "天");
+        l->set("day", countText(*days) + "天");
         l->set("tigs", tagText);
-        l->set("price", c.arg("game_prices"));
+        l->set("price", prices);
         world().refreshGuide(c.uid);
         world().lineEdits[(*l)["id"].stringValue()] = Value::object({{"showIMG", *imgs},
                                                                      {"notice", c.args["notice"].toJson()},

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "SampleModule.h"
+#include "StrictNumbers.h"
 #include "pages/PageKit.h"
 #include "rules/Prices.h"
 #include "platform/foundation/Cents.h"
@@ -304,7 +305,7 @@ private:
     ModuleReply setPrice(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         // An amount above 0, as every price is, and no more than an order may come to.
-        const auto cents = chargeableCents(c.args["price"], rules::kMaxOrderCents);
+        const auto cents = strictOrderAmount(c.args["price"]);
         SampleOrder* o = find(c, c.arg("orderid"), true);
         if (!o || !cents || o->record["status"].stringValue() != "0")
             return moduleOk(Value::object({{"setPrice", 0}}));

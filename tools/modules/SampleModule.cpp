@@ -1,5 +1,7 @@
 #include "SampleModule.h"
 
+#include "StrictNumbers.h"
+
 #include <set>
 
 #include "pages/PageKit.h"
@@ -63,28 +65,17 @@ std::optional<ModuleReply> refuseInsured(const SampleWorld& world, const std::st
     return std::nullopt;
 }
 
-std::optional<int64_t> chargeableCents(const plat::Value& amount, int64_t most) {
-    const auto cents = plat::plainAmountCents(amount);
-    if (!cents || *cents <= 0 || *cents > most) return std::nullopt;
-    return cents;
-}
-
-std::optional<ModuleReply> refusePriceTable(const std::string& priceText) {
-    const Value table = Value::parse(priceText).value_or(Value());
-    if (!table["price"].isArray() || table["price"].count() == 0) return moduleBadArgs();
-    for (const auto& e : table["price"].items()) {
-        const auto cents = plat::plainAmountCents(e);
-        if (!cents) return moduleBadArgs();
-        if (*cents <= 0) return moduleFail("0001", "价格须大于0");
-        if (*cents > rules::kMaxPriceCents) return moduleFail("0001", "价格不能超过100万元");
-    }
+std::optional<ModuleReply> refusePriceTable(const std::string& priceText, std::string& kept) {
+    const PriceTableReading read = readPriceTable(priceText);
+    if (!read.kept) return moduleFail("0001", read.refusal);
+    kept = *read.kept;
     return std::nullopt;
 }
 
 std::optional<int64_t> priceForTravellers(const plat::Value& priceText, int64_t travellers) {
     const auto entries = rules::priceEntries(priceText);
-    if (travellers < 1 || size_t(travellers) > entries.size()) return std::nullopt;
-    return chargeableCents(entries[size_t(travellers - 1)]);
+    if (travellers < 1 || uint64_t(travellers) > entries.size()) return std::nullopt;
+    return strictPrice(entries[size_t(travellers - 1)]);
 }
 
 std::string htmlEscape(std::string_view text) { return pages::escape(text); }

@@ -1,0 +1,56 @@
+#pragma once
+// The one reading of a count or a price the sample server takes. A value is
+// read once, strictly, here; the path then checks, charges and keeps only
+// what was read, written back in its one form. The platform's forgiving
+// reads (intValue's "15abc" as 15, "1e1" as 1, true as 1) stay for the
+// screens, which must show whatever a server sends; a server must not take it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Value.h"
+
+namespace sample {
+
+// A count: a text of digits only (no blank, sign, point or exponent), or a
+// JSON integer. Read as int64; a text past int64 is none.
+std::optional<int64_t> strictCount(std::string_view text);
+std::optional<int64_t> strictCount(const plat::Value& v);
+// A count within least … most, bounded before any narrowing.
+std::optional<int64_t> countWithin(const plat::Value& v, int64_t least, int64_t most);
+// The one form a count is kept in: its decimal digits ("007" is kept "7").
+std::string countText(int64_t n);
+
+// A price or an amount: digits, optionally a point and one or two digits
+// (no blank, sign or exponent), or a JSON integer (whole yuan). Its cents;
+// none for anything else or past int64.
+std::optional<int64_t> strictAmountCents(std::string_view text);
+std::optional<int64_t> strictAmountCents(const plat::Value& v);
+// The one form an amount is kept in: "5" and "5.0" are both kept "5.00".
+std::string amountText(int64_t cents);
+// Nothing is priced at 0: a price entry strictly read, above 0 and within the
+// money type's price ceiling; an amount set on an order the same within its
+// order ceiling. Their cents; nothing for anything else.
+std::optional<int64_t> strictPrice(const plat::Value& v);
+std::optional<int64_t> strictOrderAmount(const plat::Value& v);
+
+// The longest price table text a path takes, and so the most entries a kept
+// table can have ({"price":[1,1,…]}: two characters an entry): what bounds a
+// line's travellers.
+inline constexpr size_t kMaxPriceText = 200;
+inline constexpr size_t kMaxPriceEntries = (kMaxPriceText - 11) / 2;
+
+// A price table as a guide sends one ({"price": [...]}, as text): each entry
+// strictly an amount, above 0 and at most the price ceiling. On success the
+// table in its one written form (every entry an amountText, the table's other
+// members as sent); otherwise the refusal's message ("价格须大于0",
+// "价格不能超过100万元", "参数错误").
+struct PriceTableReading {
+    std::optional<std::string> kept;
+    const char* refusal = nullptr;
+};
+PriceTableReading readPriceTable(const std::string& priceText);
+
+}  // namespace sample
