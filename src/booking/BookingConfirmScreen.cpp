@@ -226,7 +226,10 @@ void BookingConfirmScreen::choiceReserveView() {
     detailedJiaGaView();
 }
 
-int64_t BookingConfirmScreen::totalCents() const { return rules::applyCoupon(sumMoney_cents, CouponDic).total; }
+rules::Amount BookingConfirmScreen::totalCents() const {
+    if (!sumMoney_cents) return std::nullopt;
+    return rules::applyCoupon(*sumMoney_cents, CouponDic).total;
+}
 
 void BookingConfirmScreen::detailedJiaGaView() {
     if (!scrollView) return;
@@ -244,12 +247,16 @@ void BookingConfirmScreen::detailedJiaGaView() {
         y += 40;
     };
     for (const auto& row : priceRows()) {
-        amountRow(row.title, amountText(row.shown ? *row.shown : splitCents(row.cents), 14, 11, textDark()), textDark());
+        // An entry that cannot be priced shows no amount, and leaves the sum unusable.
+        const AttributedString shown = !row.cents ? AttributedString(std::string(kUnreadableAmount))
+                                       : amountText(row.shown ? *row.shown : splitCents(*row.cents), 14, 11, textDark());
+        amountRow(row.title, shown, textDark());
         sum.add(row.cents);
     }
-    sumUnusable = !sum.value();
-    sumMoney_cents = sum.value().value_or(0);
-    const rules::CouponOutcome outcome = rules::applyCoupon(sumMoney_cents, CouponDic);
+    sumMoney_cents = sum.value();
+    sumUnusable = !sumMoney_cents;
+    const rules::CouponOutcome outcome =
+        sumMoney_cents ? rules::applyCoupon(*sumMoney_cents, CouponDic) : rules::CouponOutcome{};
     if (CouponDic.count() > 0 && !sumUnusable)
         amountRow("优惠抵扣券", deductionText(rules::deductionShown(outcome, CouponDic), priceRed()), textDark());
     jiageView->addSubview(hairline({15, y, W - 15, 0.5}));
@@ -272,8 +279,10 @@ void BookingConfirmScreen::couponCilk() {
     Value query = Value::object({{"payUid", net::SignedInState::userField("uid")}});
     if (dataDic.has("areaCity")) query.set("area_id", dataDic["areaCity"]);
     query.set("sel_line", selLine());
+    // No coupon is chosen against a sum that cannot be priced.
+    if (!sumMoney_cents) return alertShowWithMsg("服务不可预订");
     // The chooser's page reads the amount as "%lf" writes it (six decimals), exact from the cents.
-    query.set("money", formatCents(sumMoney_cents) + "0000");
+    query.set("money", formatCents(*sumMoney_cents) + "0000");
     auto chooser = std::make_shared<YTWebCouponViewController>();
     chooser->JsionStr = query.toJson();
     if (CouponDic.count() > 0) chooser->CouponID = CouponDic["qid"].stringValue();

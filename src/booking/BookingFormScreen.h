@@ -17,6 +17,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "rules/Money.h"
 #include "screenkit/YTBaseViewController.h"
 
 class BookingFormScreen : public YTBaseViewController, public plat::TextFieldDelegate {
@@ -36,7 +37,7 @@ public:
     int renshu_index = 1;
     int mixPersonNum = 15;
     // The running total, in cents; 0 while sumUnusable.
-    int64_t sumMoney_cents = 0;
+    rules::Amount sumMoney_cents;
     // The chosen services add up past the order ceiling: no total to book.
     bool sumUnusable = false;
     std::vector<int> isExpland;
@@ -96,7 +97,7 @@ protected:
     // The amount a service's label shows; nullopt: empty label.
     virtual std::optional<plat::SplitAmount> servicePrice(const plat::Value& service) const = 0;
     // nullopt when the sum passes the order ceiling (rules/Money.h).
-    virtual std::optional<int64_t> computeTotal() const = 0;
+    virtual rules::Amount computeTotal() const = 0;
     virtual std::shared_ptr<YTBaseViewController> makeCalendar() = 0;
     virtual void showDates() = 0;
     virtual bool needsService() const { return true; }

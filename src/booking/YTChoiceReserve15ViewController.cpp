@@ -98,10 +98,11 @@ std::optional<SplitAmount> YTChoiceReserve15ViewController::servicePrice(const V
     return rules::sentPriceEntry(s["PRICE"], renshu_index);
 }
 
-std::optional<int64_t> YTChoiceReserve15ViewController::computeTotal() const {
+rules::Amount YTChoiceReserve15ViewController::computeTotal() const {
     rules::CentsSum total;
-    total.add(rules::priceCents(Value::object({{"price", detailPriceArray}}), renshu_index).value_or(0));
-    for (const auto& s : serviceArray.items()) total.add(rules::priceCents(s["PRICE"], renshu_index).value_or(0));
+    // A line or chosen service without a usable price leaves no total to book.
+    total.add(rules::priceCents(Value::object({{"price", detailPriceArray}}), renshu_index));
+    for (const auto& s : serviceArray.items()) total.add(rules::priceCents(s["PRICE"], renshu_index));
     return total.value();
 }
 

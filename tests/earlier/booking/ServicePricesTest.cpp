@@ -161,30 +161,45 @@ TEST_F(EarlierServicePrices, TransferTripsFollowTheDatesAndTheKind) {
     EXPECT_EQ(textOf(p->renLab), "选择人数");
 }
 
-// Trips stop at a pick-up and a drop-off on each day the calendar offers,
-// an earlier choice past that included; a per-trip price past the ceiling
-// prices no trip, never a wrapped amount.
-TEST_F(EarlierServicePrices, TripsStopAtTheMostOfferedAndAPerTripPricePastTheCeilingIsNone) {
+// Trips go on without a limit of their own, an earlier choice of any size
+// included; a count or a per-trip price that takes the amount past the
+// ceiling prices no trip: "--", never a wrapped amount or ￥0.00, and the
+// choice is not handed back.
+TEST_F(EarlierServicePrices, TripsGoOnWithoutLimitAndAnAmountPastTheCeilingIsNone) {
     auto earlier = [](const char* trips) {
         return Value::object({{"jieji", Value::object({{"renshu", trips},
                                                        {"date", Value::array({"20260521"})},
                                                        {"nomey", "200.00"},
                                                        {"iswalk", "徒步接机"}})}});
     };
-    const std::string most = "￥" + formatCents(int64_t(20000) * rules::kMaxTransferTrips);
     auto p = openPage(rows({"pp_run_car"}), 0, earlier("731"));
-    ASSERT_TRUE(tapId("plus"));
-    EXPECT_EQ(p->renshuNumber2, rules::kMaxTransferTrips);
-    EXPECT_EQ(price(p), most);
-    ASSERT_TRUE(tapId("plus"));
-    EXPECT_EQ(p->renshuNumber2, rules::kMaxTransferTrips);
-    EXPECT_EQ(price(p), most);
+    for (int trips : {732, 733, 734}) {
+        ASSERT_TRUE(tapId("plus"));
+        EXPECT_EQ(p->renshuNumber2, trips);
+        EXPECT_EQ(price(p), "￥" + formatCents(int64_t(20000) * trips));
+    }
     nav->popToRootViewControllerAnimated(false);
     settle();
 
-    // 2^32 + 1 would read as one trip through a narrowing cast.
+    // 2^32 + 1 would read as one trip through a narrowing cast: it is the
+    // most an int counts, and its amount is past the ceiling.
     auto q = openPage(rows({"pp_run_car"}), 0, earlier("4294967297"));
-    EXPECT_EQ(q->renshuNumber2, rules::kMaxTransferTrips);
+    EXPECT_EQ(q->renshuNumber2, YTServiceViewController::kMostTrips);
+    ASSERT_TRUE(tapId("minus"));
+    EXPECT_EQ(price(q), kUnreadableAmount);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(tapId("plus"));
+        EXPECT_EQ(q->renshuNumber2, YTServiceViewController::kMostTrips) << "no count wraps";
+        EXPECT_EQ(price(q), kUnreadableAmount);
+    }
+    Value handedBack;
+    NotificationCenter::defaultCenter().addObserver(root, YTServiceViewController::kAnswer,
+                                                    [&](const Notification& n) { handedBack = n.userInfo; });
+    tapText("确定");
+    EXPECT_TRUE(toastShows("服务不可预订"));
+    EXPECT_TRUE(handedBack.isNull()) << "no choice goes back without its amount";
+    EXPECT_EQ(nav->topViewController(), q);
+    NotificationCenter::defaultCenter().removeObserver(root.get(), YTServiceViewController::kAnswer);
     nav->popToRootViewControllerAnimated(false);
     settle();
 
@@ -199,7 +214,7 @@ TEST_F(EarlierServicePrices, TripsStopAtTheMostOfferedAndAPerTripPricePastTheCei
     ASSERT_TRUE(r);
     ASSERT_TRUE(tapId("plus"));
     EXPECT_EQ(r->renshuNumber2, 2);
-    EXPECT_EQ(price(r), "￥0.00");
+    EXPECT_EQ(price(r), kUnreadableAmount);
 }
 
 TEST_F(EarlierServicePrices, AKindTheGuideDoesNotOfferIsRefused) {
