@@ -145,3 +145,37 @@ TEST(Money, OrderBreakdownsOfHostileRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// A share of an amount is computed whole, then rounded down: it never passes
+// the amount, and an amount at the ceiling has a share in every per cent.
+TEST(Money, ASharesProductIsNotBoundedByTheCeilingAndNeverPassesTheAmount) {
+    const int64_t top = rules::kMaxOrderCents;
+    struct Case {
+        rules::Amount amount;
+        int64_t percent;
+        std::optional<int64_t> want;
+    } cases[] = {
+        {top, 100, top},
+        {top, 50, top / 2},
+        {top, 10, top / 10},
+        {top, 0, 0},
+        {5'490'000'001, 100, 5'490'000'001},
+        {5'490'000'001, 50, 2'745'000'000},
+        {1, 50, 0},
+        {199, 50, 99},
+        {top, 101, std::nullopt},
+        {top, -1, std::nullopt},
+        {std::nullopt, 100, std::nullopt},
+        {kInt64Max, 100, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.percent) + "%");
+        const rules::Amount share = rules::percentOf(c.amount, c.percent);
+        EXPECT_EQ(share, c.want);
+        if (share && c.amount) EXPECT_LE(*share, *c.amount);
+    }
+}
+
+}  // namespace
