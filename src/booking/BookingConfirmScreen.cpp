@@ -1,5 +1,7 @@
 #include "booking/BookingConfirmScreen.h"
 
+#include <limits>
+
 #include <cstdio>
 
 #include "account/YTWebCouponViewController.h"
@@ -138,9 +140,10 @@ ViewPtr BookingConfirmScreen::makeServiceList(double W) {
 
 void BookingConfirmScreen::choiceReserveView() {
     sheetBuilt_ = true;
-    // The form's count; any other is no count of travellers.
+    // The form's count, as many as the line or the services price; below one,
+    // or past what an int counts, is no count of travellers.
     const int64_t travellers = dataDic["renshu"].intValue();
-    renshu_index = travellers >= 1 && travellers <= rules::kMaxTravellers ? int(travellers) : 0;
+    renshu_index = travellers >= 1 && travellers <= std::numeric_limits<int>::max() ? int(travellers) : 0;
     auto root = view();
     const double W = root->bounds().width(), H = root->bounds().height();
     scrollView = std::make_shared<ScrollView>(Rect{0, kBarHeight, W, H - kBarHeight - kBottomBar});
@@ -195,7 +198,7 @@ void BookingConfirmScreen::choiceReserveView() {
     couponRow->setBackgroundColor(Color::white());
     couponRow->addTarget(this, &BookingConfirmScreen::couponCilk, TouchUpInside);
     couponRow->addSubview(makeLabel({15, 0, 85, 50}, "选择优惠券", 15, textDark()));
-    badgeLab = makeLabel({100, 15, 60, 20}, format("%d张可用", static_cast<int>(ticketNum)), 13, Color::white(),
+    badgeLab = makeLabel({100, 15, 60, 20}, format("%d张可用", ticketNum), 13, Color::white(),
                          TextAlignment::Center);
     badgeLab->setTag(kBadgeTag);
     badgeLab->setBackgroundColor(priceRed());

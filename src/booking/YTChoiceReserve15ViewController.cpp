@@ -1,5 +1,7 @@
 #include "booking/YTChoiceReserve15ViewController.h"
 
+#include <limits>
+
 #include <algorithm>
 
 #include "screenkit/BookingParts.h"
@@ -34,8 +36,8 @@ void YTChoiceReserve15ViewController::Successful(const Value& answer) {
     if (gameInfoDic.count() == 0) return;
     detailPriceArray = Value::array();
     for (const auto& p : rules::priceEntries(gameInfoDic["price"])) detailPriceArray.push(p);
-    // No more travellers than the list prices, nor than any form offers.
-    mixPersonNum = int(std::clamp<size_t>(detailPriceArray.count(), 1, size_t(rules::kMaxTravellers)));
+    // As many travellers as the list prices: the plus button stops there.
+    mixPersonNum = int(std::clamp<size_t>(detailPriceArray.count(), 1, size_t(std::numeric_limits<int>::max())));
     if (renshu_index > mixPersonNum) renshu_index = mixPersonNum;
     isExpland.clear();
     hangBanArray = Value();

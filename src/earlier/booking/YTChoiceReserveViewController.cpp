@@ -46,6 +46,7 @@
 #include "platform/ui/WebView.h"
 #include "rules/Money.h"
 #include "screenkit/YTBaseViewController.h"
+#include "rules/AnswerCounts.h"
 
 using namespace plat;
 using namespace earlier::parts;
@@ -113,7 +114,7 @@ void YTChoiceReserveViewController::Successful(const Value& answer) {
     if (!detail.isObject()) return alertShowWithMsg("数据异常");
     detailDic = detail;
     serviceAry = body["servics"].isArray() ? body["servics"] : Value::array();
-    ticketNum = int(body["ticketNum"].intValue());
+    ticketNum = rules::countOf(body["ticketNum"]);
     built = true;
     choiceReserveView();
 }
@@ -133,8 +134,10 @@ void YTChoiceReserveViewController::choiceReserveView() {
     auto root = view();
     const double W = root->W(), H = root->H();
     detailPriceArray = priceList(detailDic["price"]);
-    mixPersonNum = int(std::clamp<int64_t>(detailDic["mixPersonNum"].intValue(), 1, rules::kMaxTravellers));
-    renshu_index = int(std::clamp<int64_t>(detailDic["basicPersen"].intValue(), 1, mixPersonNum));
+    // The line's own counts, bounded only so that each stays a count; a
+    // table too short for them is the line's bad data ("数据异常").
+    mixPersonNum = rules::boundedInt(detailDic["mixPersonNum"], 1);
+    renshu_index = rules::boundedInt(detailDic["basicPersen"], 1);
     sumCents = 0;
 
     scrollView = std::make_shared<ScrollView>(Rect{0, 64, W, H - 124});
