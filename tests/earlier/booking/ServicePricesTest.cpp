@@ -363,6 +363,66 @@ TEST_F(EarlierServicePrices, ACouponRowChoosesForTheDatedServicesAndLowersTheTot
     EXPECT_EQ(page->orderRequest()["saverTicketId"].stringValue(), "");
 }
 
+// A services answer whose amount cannot be read, or whose sum passes the
+// order ceiling, leaves no total: the amount shows empty, no coupon is looked
+// for against it and no order goes, never one at ￥0.00. A coupon whose amount
+// cannot be read is no coupon.
+TEST_F(EarlierServicePrices, AnAmountThatCannotBeReadIsNoTotalAndNoOrderGoes) {
+    open("YTSelectPaymentViewController",
+         Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
+    auto page = top<YTSelectPaymentViewController>();
+    ASSERT_TRUE(page);
+    Value rows = Value::array();
+    for (const auto& r : page->fuWuAry.items()) {
+        if (r["tigong"].stringValue() == "lianxi")
+            rows.push(Value::object({{"img", "f17"}, {"beizhu", "选择优惠券"}, {"tigong", "youhuiquan"}}));
+        rows.push(r);
+    }
+    page->fuWuAry = rows;
+    page->tableView->reloadData();
+    settle();
+    const std::string past = formatCents(rules::kMaxOrderCents);
+    for (const auto& [walk, car] : std::vector<std::pair<std::string, std::string>>{
+             {"abc", "1200.00"}, {"-5.00", "1200.00"}, {"", "1200.00"}, {past, "0.01"}}) {
+        SCOPED_TRACE(walk + " + " + car);
+        tapText(page->tubuDic.isObject() ? "共1天 共2人" : "我需要徒步向导服务");
+        NotificationCenter::defaultCenter().post(
+            "ServiceViewController",
+            Value::object({{"tubu", Value::object({{"renshu", "2"}, {"date", Value::array({"20260520"})}, {"nomey", walk}})},
+                           {"daiche", Value::object({{"renshu", "1"}, {"date", Value::array({"20260521"})}, {"nomey", car}})}}));
+        nav->popToViewController(page, false);
+        settle();
+        EXPECT_FALSE(page->totalmoney);
+        EXPECT_EQ(textOf(page->nomeyLab), "");
+        tapText("选择优惠券");
+        EXPECT_TRUE(toastShows("服务不可预订"));
+        EXPECT_EQ(top<YTSelectPaymentViewController>(), page) << "no coupon is looked for";
+        advance(3);
+        tapText("去付款");
+        EXPECT_TRUE(toastShows("服务不可预订"));
+        advance(3);
+    }
+    EXPECT_TRUE(server->requestsTo("/order/add").empty());
+
+    // Priced again, a coupon whose amount cannot be read takes nothing off.
+    tapText("共1天 共2人");
+    NotificationCenter::defaultCenter().post(
+        "ServiceViewController",
+        Value::object({{"tubu", Value::object({{"renshu", "2"}, {"date", Value::array({"20260520"})}, {"nomey", "400.00"}})},
+                       {"daiche", Value::object({{"renshu", "1"}, {"date", Value::array({"20260521"})}, {"nomey", "1200.00"}})}}));
+    nav->popToViewController(page, false);
+    settle();
+    EXPECT_EQ(textOf(page->nomeyLab), "￥1600.00");
+    tapText("选择优惠券");
+    ASSERT_TRUE(std::dynamic_pointer_cast<YTWebCouponViewController>(nav->topViewController()));
+    NotificationCenter::defaultCenter().post("WebCouponViewController", Value::object({{"CouponID", "Q9"}, {"money", "abc"}}));
+    nav->popToViewController(page, false);
+    settle();
+    EXPECT_FALSE(page->CouponDic.isObject() && page->CouponDic.count() > 0);
+    EXPECT_EQ(textOf(page->nomeyLab), "￥1600.00");
+    EXPECT_EQ(page->orderRequest()["saverTicketId"].stringValue(), "");
+}
+
 TEST_F(EarlierServicePrices, WithoutATransferTheOrderHasNoTransferKind) {
     open("YTSelectPaymentViewController",
          Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
