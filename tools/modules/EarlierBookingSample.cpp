@@ -377,8 +377,11 @@ private:
             return moduleFail("0001", SampleWorld::kDayHeldMessage);
         // The line for its travellers and the tickets it includes, from the form's table.
         const Value tickets = lineServices((*l)["id"].stringValue())[size_t(0)];
+        // The included tickets are priced for as many as the line, or the order is not made.
+        const rules::Amount ticketPrice = priceForTravellers(tickets["price"], persons);
+        if (!ticketPrice) return moduleTooManyTravellers();
         rules::CentsSum priced;
-        priced.add(*linePrice).add(rules::Amount(priceForTravellers(tickets["price"], persons)));
+        priced.add(*linePrice).add(ticketPrice);
         if (!priced.value()) return moduleBadArgs();
         const int64_t cents = *priced.value();
         const std::string id = nextId();
