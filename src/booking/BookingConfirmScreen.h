@@ -33,7 +33,8 @@ public:
     int64_t ticketNum = 0;
     // The sum before the coupon, in cents; none while sumUnusable.
     rules::Amount sumMoney_cents;
-    // The rows add up past the order ceiling: no total to book.
+    // A row has no usable price, or the rows add up past the order ceiling:
+    // no total to book.
     bool sumUnusable = false;
     int statcIndex = 0;
     plat::Value CouponDic = plat::Value::object();

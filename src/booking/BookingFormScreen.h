@@ -36,9 +36,10 @@ public:
     plat::Value dateArray = plat::Value::array();
     int renshu_index = 1;
     int mixPersonNum = 15;
-    // The running total, in cents; 0 while sumUnusable.
+    // The running total, in cents; none while sumUnusable.
     rules::Amount sumMoney_cents;
-    // The chosen services add up past the order ceiling: no total to book.
+    // A chosen entry has no usable price, or the sum passes the order
+    // ceiling: no total to book.
     bool sumUnusable = false;
     std::vector<int> isExpland;
     plat::Value hangBanArray;  // built on first use

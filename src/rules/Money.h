@@ -15,12 +15,15 @@ namespace rules {
 // The most one price entry may be: ¥1,000,000.00, far above what a guide
 // charges for a day or a party's package, far below anything that wraps.
 inline constexpr int64_t kMaxPriceCents = 100'000'000;
-// The most travellers any booking form offers (the current forms' stepper).
+// The guide booking form's most travellers, and the party the order ceiling
+// is sized for. A featured line goes to as many as its price list names;
+// a larger party's sum past the ceiling is no usable amount.
 inline constexpr int kMaxTravellers = 15;
 // The most days the booking calendars offer: a year from today.
 inline constexpr int kMaxBookedDays = 366;
 // The first screens' service page: eight travellers at most ("超过8人请联系客服"),
-// and transfer trips up to a pick-up and a drop-off on each day offered.
+// and transfer trips up to a pick-up and a drop-off on each day offered
+// (the sample server's bound; the page itself sets no limit of its own).
 inline constexpr int kMaxServiceTravellers = 8;
 inline constexpr int kMaxTransferTrips = 2 * kMaxBookedDays;
 // The most one order may come to: a price at the ceiling for each traveller
