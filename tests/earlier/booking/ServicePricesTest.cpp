@@ -192,6 +192,7 @@ TEST_F(EarlierServicePrices, TripsGoOnWithoutLimitAndAnAmountPastTheCeilingIsNon
         EXPECT_EQ(q->renshuNumber2, YTServiceViewController::kMostTrips) << "no count wraps";
         EXPECT_EQ(price(q), kUnreadableAmount);
     }
+    shot("earlier_transfer_past_ceiling");
     Value handedBack;
     NotificationCenter::defaultCenter().addObserver(root, YTServiceViewController::kAnswer,
                                                     [&](const Notification& n) { handedBack = n.userInfo; });
