@@ -1,5 +1,7 @@
 #include "booking/BookingConfirmScreen.h"
 
+#include <limits>
+
 #include <cstdio>
 
 #include "account/YTWebCouponViewController.h"
@@ -138,9 +140,10 @@ ViewPtr BookingConfirmScreen::makeServiceList(double W) {
 
 void BookingConfirmScreen::choiceReserveView() {
     sheetBuilt_ = true;
-    // The form's count; any other is no count of travellers.
+    // The form's count, as many as the line or the services price; below one,
+    // or past what an int counts, is no count of travellers.
     const int64_t travellers = dataDic["renshu"].intValue();
-    renshu_index = travellers >= 1 && travellers <= rules::kMaxTravellers ? int(travellers) : 0;
+    renshu_index = travellers >= 1 && travellers <= std::numeric_limits<int>::max() ? int(travellers) : 0;
     auto root = view();
     const double W = root->bounds().width(), H = root->bounds().height();
     scrollView = std::make_shared<ScrollView>(Rect{0, kBarHeight, W, H - kBarHeight - kBottomBar});
@@ -195,7 +198,7 @@ void BookingConfirmScreen::choiceReserveView() {
     couponRow->setBackgroundColor(Color::white());
     couponRow->addTarget(this, &BookingConfirmScreen::couponCilk, TouchUpInside);
     couponRow->addSubview(makeLabel({15, 0, 85, 50}, "选择优惠券", 15, textDark()));
-    badgeLab = makeLabel({100, 15, 60, 20}, format("%d张可用", static_cast<int>(ticketNum)), 13, Color::white(),
+    badgeLab = makeLabel({100, 15, 60, 20}, format("%d张可用", ticketNum), 13, Color::white(),
                          TextAlignment::Center);
     badgeLab->setTag(kBadgeTag);
     badgeLab->setBackgroundColor(priceRed());
@@ -226,7 +229,10 @@ void BookingConfirmScreen::choiceReserveView() {
     detailedJiaGaView();
 }
 
-int64_t BookingConfirmScreen::totalCents() const { return rules::applyCoupon(sumMoney_cents, CouponDic).total; }
+rules::Amount BookingConfirmScreen::totalCents() const {
+    if (!sumMoney_cents) return std::nullopt;
+    return rules::applyCoupon(*sumMoney_cents, CouponDic).total;
+}
 
 void BookingConfirmScreen::detailedJiaGaView() {
     if (!scrollView) return;
@@ -244,12 +250,16 @@ void BookingConfirmScreen::detailedJiaGaView() {
         y += 40;
     };
     for (const auto& row : priceRows()) {
-        amountRow(row.title, amountText(row.shown ? *row.shown : splitCents(row.cents), 14, 11, textDark()), textDark());
+        // An entry that cannot be priced shows no amount, and leaves the sum unusable.
+        const AttributedString shown = !row.cents ? AttributedString(std::string(kUnreadableAmount))
+                                       : amountText(row.shown ? *row.shown : splitCents(*row.cents), 14, 11, textDark());
+        amountRow(row.title, shown, textDark());
         sum.add(row.cents);
     }
-    sumUnusable = !sum.value();
-    sumMoney_cents = sum.value().value_or(0);
-    const rules::CouponOutcome outcome = rules::applyCoupon(sumMoney_cents, CouponDic);
+    sumMoney_cents = sum.value();
+    sumUnusable = !sumMoney_cents;
+    const rules::CouponOutcome outcome =
+        sumMoney_cents ? rules::applyCoupon(*sumMoney_cents, CouponDic) : rules::CouponOutcome{};
     if (CouponDic.count() > 0 && !sumUnusable)
         amountRow("优惠抵扣券", deductionText(rules::deductionShown(outcome, CouponDic), priceRed()), textDark());
     jiageView->addSubview(hairline({15, y, W - 15, 0.5}));
@@ -272,8 +282,10 @@ void BookingConfirmScreen::couponCilk() {
     Value query = Value::object({{"payUid", net::SignedInState::userField("uid")}});
     if (dataDic.has("areaCity")) query.set("area_id", dataDic["areaCity"]);
     query.set("sel_line", selLine());
+    // No coupon is chosen against a sum that cannot be priced.
+    if (!sumMoney_cents) return alertShowWithMsg("服务不可预订");
     // The chooser's page reads the amount as "%lf" writes it (six decimals), exact from the cents.
-    query.set("money", formatCents(sumMoney_cents) + "0000");
+    query.set("money", formatCents(*sumMoney_cents) + "0000");
     auto chooser = std::make_shared<YTWebCouponViewController>();
     chooser->JsionStr = query.toJson();
     if (CouponDic.count() > 0) chooser->CouponID = CouponDic["qid"].stringValue();

@@ -13,6 +13,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "rules/Money.h"
 #include "screenkit/YTBaseViewController.h"
 
 class BookingConfirmScreen : public YTBaseViewController {
@@ -30,9 +31,10 @@ public:
     std::vector<int> isExpland;
     int renshu_index = 1;
     int64_t ticketNum = 0;
-    // The sum before the coupon, in cents; 0 while sumUnusable.
-    int64_t sumMoney_cents = 0;
-    // The rows add up past the order ceiling: no total to book.
+    // The sum before the coupon, in cents; none while sumUnusable.
+    rules::Amount sumMoney_cents;
+    // A row has no usable price, or the rows add up past the order ceiling:
+    // no total to book.
     bool sumUnusable = false;
     int statcIndex = 0;
     plat::Value CouponDic = plat::Value::object();
@@ -57,12 +59,14 @@ public:
     void OrderFailure(const plat::Value& answer);
     void LoginSuccessful(const plat::Value& answer) override;
 
-    // The coupon applied to the sum.
-    int64_t totalCents() const;
+    // The coupon applied to the sum; none while the sum is unusable.
+    rules::Amount totalCents() const;
 
     struct PriceRow {
         std::string title;
-        int64_t cents = 0;
+        // None when the entry is missing or unreadable: the row shows "--"
+        // and the booking is not sent.
+        rules::Amount cents;
         // The amount as the server wrote it, where the row shows an entry as sent.
         std::optional<plat::SplitAmount> shown;
     };

@@ -90,7 +90,8 @@ void BookingFormScreen::addFormEntries(Value& summary) const {
     summary.set("weixin", weixinTxt ? weixinTxt->text() : "");
     summary.set("beizhu", beizhuTxt ? beizhuTxt->text() : "");
     summary.set("hangBan", flightList());
-    summary.set("sumMoney", formatCents(sumMoney_cents));
+    // Only a usable sum is handed on (the booking is not sent without one).
+    if (sumMoney_cents) summary.set("sumMoney", formatCents(*sumMoney_cents));
 }
 
 // ---- the sheet ----
@@ -302,12 +303,12 @@ void BookingFormScreen::relayout() {
 void BookingFormScreen::sumMoney() {
     const auto total = computeTotal();
     sumUnusable = !total;
-    sumMoney_cents = total.value_or(0);
+    sumMoney_cents = total;
     if (!sumLab) return;
     if (sumUnusable)
         sumLab->setText(kUnreadableAmount);
     else
-        sumLab->setAttributedText(totalText(splitCents(sumMoney_cents)));
+        sumLab->setAttributedText(totalText(splitCents(*sumMoney_cents)));
 }
 
 void BookingFormScreen::sumMoneyAdd(bool growth) {
@@ -368,6 +369,9 @@ void BookingFormScreen::buttonAction(const ViewPtr& sender) {
     }
     const std::string id = s["ID"].stringValue();
     const bool nowChosen = !isChosen(s);
+    // A service without a usable price for the party is not offered: it is
+    // never chosen, sent or counted as costing nothing.
+    if (nowChosen && !servicePrice(s)) return alertShowWithMsg("服务不可预订");
     if (nowChosen) {
         serviceArray.push(s);
     } else {

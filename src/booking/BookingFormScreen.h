@@ -17,6 +17,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "rules/Money.h"
 #include "screenkit/YTBaseViewController.h"
 
 class BookingFormScreen : public YTBaseViewController, public plat::TextFieldDelegate {
@@ -35,9 +36,10 @@ public:
     plat::Value dateArray = plat::Value::array();
     int renshu_index = 1;
     int mixPersonNum = 15;
-    // The running total, in cents; 0 while sumUnusable.
-    int64_t sumMoney_cents = 0;
-    // The chosen services add up past the order ceiling: no total to book.
+    // The running total, in cents; none while sumUnusable.
+    rules::Amount sumMoney_cents;
+    // A chosen entry has no usable price, or the sum passes the order
+    // ceiling: no total to book.
     bool sumUnusable = false;
     std::vector<int> isExpland;
     plat::Value hangBanArray;  // built on first use
@@ -96,7 +98,7 @@ protected:
     // The amount a service's label shows; nullopt: empty label.
     virtual std::optional<plat::SplitAmount> servicePrice(const plat::Value& service) const = 0;
     // nullopt when the sum passes the order ceiling (rules/Money.h).
-    virtual std::optional<int64_t> computeTotal() const = 0;
+    virtual rules::Amount computeTotal() const = 0;
     virtual std::shared_ptr<YTBaseViewController> makeCalendar() = 0;
     virtual void showDates() = 0;
     virtual bool needsService() const { return true; }

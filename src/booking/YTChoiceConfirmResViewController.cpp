@@ -47,10 +47,10 @@ std::optional<SplitAmount> YTChoiceConfirmResViewController::servicePrice(const 
 std::vector<BookingConfirmScreen::PriceRow> YTChoiceConfirmResViewController::priceRows() const {
     std::vector<PriceRow> rows;
     // The line's and every service's entry show as the server wrote them.
-    rows.push_back({"套餐价格", rules::priceCents(dataDic["price"], renshu_index).value_or(0),
+    rows.push_back({"套餐价格", rules::priceCents(dataDic["price"], renshu_index),
                     rules::sentPriceEntry(dataDic["price"], renshu_index)});
     for (const auto& s : serviceAry.items())
-        rows.push_back({s["SERVICE_TITLE"].stringValue(), rules::priceCents(s["PRICE"], renshu_index).value_or(0),
+        rows.push_back({s["SERVICE_TITLE"].stringValue(), rules::priceCents(s["PRICE"], renshu_index),
                         rules::sentPriceEntry(s["PRICE"], renshu_index)});
     return rows;
 }

@@ -1,5 +1,7 @@
 #include "booking/YTChoiceReserve15ViewController.h"
 
+#include <limits>
+
 #include <algorithm>
 
 #include "screenkit/BookingParts.h"
@@ -34,8 +36,8 @@ void YTChoiceReserve15ViewController::Successful(const Value& answer) {
     if (gameInfoDic.count() == 0) return;
     detailPriceArray = Value::array();
     for (const auto& p : rules::priceEntries(gameInfoDic["price"])) detailPriceArray.push(p);
-    // No more travellers than the list prices, nor than any form offers.
-    mixPersonNum = int(std::clamp<size_t>(detailPriceArray.count(), 1, size_t(rules::kMaxTravellers)));
+    // As many travellers as the list prices: the plus button stops there.
+    mixPersonNum = int(std::clamp<size_t>(detailPriceArray.count(), 1, size_t(std::numeric_limits<int>::max())));
     if (renshu_index > mixPersonNum) renshu_index = mixPersonNum;
     isExpland.clear();
     hangBanArray = Value();
@@ -98,10 +100,11 @@ std::optional<SplitAmount> YTChoiceReserve15ViewController::servicePrice(const V
     return rules::sentPriceEntry(s["PRICE"], renshu_index);
 }
 
-std::optional<int64_t> YTChoiceReserve15ViewController::computeTotal() const {
+rules::Amount YTChoiceReserve15ViewController::computeTotal() const {
     rules::CentsSum total;
-    total.add(rules::priceCents(Value::object({{"price", detailPriceArray}}), renshu_index).value_or(0));
-    for (const auto& s : serviceArray.items()) total.add(rules::priceCents(s["PRICE"], renshu_index).value_or(0));
+    // A line or chosen service without a usable price leaves no total to book.
+    total.add(rules::priceCents(Value::object({{"price", detailPriceArray}}), renshu_index));
+    for (const auto& s : serviceArray.items()) total.add(rules::priceCents(s["PRICE"], renshu_index));
     return total.value();
 }
 

@@ -30,7 +30,7 @@ protected:
     void addListHeaderExtras(plat::View& header, double width) override;
     void refreshListHeader() override;
     std::optional<plat::SplitAmount> servicePrice(const plat::Value& service) const override;
-    std::optional<int64_t> computeTotal() const override;
+    rules::Amount computeTotal() const override;
     std::shared_ptr<YTBaseViewController> makeCalendar() override;
     void showDates() override;
     bool needsService() const override { return false; }

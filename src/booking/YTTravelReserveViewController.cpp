@@ -34,11 +34,11 @@ std::optional<SplitAmount> YTTravelReserveViewController::servicePrice(const Val
     return splitOf(rules::guideServiceCents(s, renshu_index, rules::pricedDays(dateArray)));
 }
 
-std::optional<int64_t> YTTravelReserveViewController::computeTotal() const {
+rules::Amount YTTravelReserveViewController::computeTotal() const {
     rules::CentsSum total;
     const int days = rules::pricedDays(dateArray);
-    // A service without a usable price adds nothing, as its empty label says.
-    for (const auto& s : serviceArray.items()) total.add(rules::guideServiceCents(s, renshu_index, days).value_or(0));
+    // A chosen service without a usable price leaves no total to book.
+    for (const auto& s : serviceArray.items()) total.add(rules::guideServiceCents(s, renshu_index, days));
     return total.value();
 }
 

@@ -18,7 +18,7 @@ public:
 protected:
     plat::ViewPtr makeCard(double width) override;
     std::optional<plat::SplitAmount> servicePrice(const plat::Value& service) const override;
-    std::optional<int64_t> computeTotal() const override;
+    rules::Amount computeTotal() const override;
     std::shared_ptr<YTBaseViewController> makeCalendar() override;
     void showDates() override;
     std::shared_ptr<YTBaseViewController> makeConfirmation(const plat::Value& summary) override;

@@ -15,6 +15,7 @@
 #include "platform/ui/Control.h"
 #include "screenkit/NibParts.h"
 #include "screenkit/WeatherFrames.h"
+#include "rules/AnswerCounts.h"
 
 using namespace plat;
 
@@ -160,7 +161,7 @@ void YTTravelDetailedViewController::runCommand(const WebBridge::BridgeCall& cal
         if (!spots.isArray() || spots.count() == 0) return;
         groomsArray = spots;
         const int last = int(spots.count()) - 1;
-        tuijianViewindex(std::clamp(int((*parsed)["index"].intValue()), 0, last));
+        tuijianViewindex(rules::boundedInt((*parsed)["index"], 0, last));
     } else if (c == "goToNext") {
         const auto parsed = Value::parse(call.argument);
         if (!parsed || !parsed->isObject()) return;

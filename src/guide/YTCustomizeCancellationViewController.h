@@ -11,6 +11,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "screenkit/YTBaseViewController.h"
+#include "rules/AnswerCounts.h"
 
 class YTCancellationTableViewCell : public plat::TableViewCell {
 public:
@@ -75,8 +76,8 @@ public:
 
 private:
     plat::ButtonPtr button(int64_t tag) const;
-    int day(int tier) const { return int(customizeAry[size_t(tier)]["day"].intValue()); }
-    int percent(int tier) const { return int(customizeAry[size_t(tier)]["percentage"].intValue()); }
+    int day(int tier) const { return rules::boundedInt(customizeAry[size_t(tier)]["day"]); }
+    int percent(int tier) const { return rules::boundedInt(customizeAry[size_t(tier)]["percentage"]); }
     void step(plat::ViewPtr sender, int delta);
     void setFooter();
 };

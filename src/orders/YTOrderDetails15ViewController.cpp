@@ -705,7 +705,8 @@ rules::PriceBreakdown YTOrderDetails15ViewController::priceBreakdown() {
 }
 
 void YTOrderDetails15ViewController::showPriceAlert() {
-    auto alert = std::make_shared<AlertView>("修改订单价格", "￥" + formatCents(sumMoneyCents),
+    auto alert = std::make_shared<AlertView>("修改订单价格",
+                                             sumMoneyCents ? "￥" + formatCents(*sumMoneyCents) : std::string(kUnreadableAmount),
                                              sharedAs<AlertViewDelegate>(this), std::string("取消"),
                                              std::vector<std::string>{"确定"});
     alert->setTag(kPriceAlertTag);

@@ -104,7 +104,7 @@ public:
     static constexpr int64_t kPriceFieldTag = 667;
     static constexpr size_t kPriceMaxLength = 6;
     // The computed total of the price view, coupon applied.
-    int64_t sumMoneyCents = 0;
+    rules::Amount sumMoneyCents;  // none when the rows have no computed sum
     // The new price as sent ("%.2f" text).
     std::string priceText;
     plat::ViewPtr jiageView;

@@ -12,9 +12,10 @@ namespace {
 
 // The coupon's row (the same rule the booking applied when the order was
 // made), the sum, and the held amount set against it.
-PriceBreakdown finish(PriceBreakdown out, std::optional<int64_t> computedSum, const plat::Value& coupon,
+PriceBreakdown finish(PriceBreakdown out, const Amount& computedSum, const plat::Value& coupon,
                       const plat::Value& cnyMoney) {
-    // A sum past the order ceiling is no amount: the held one shows alone.
+    // A sum past the order ceiling, or with a row that has no price, is no
+    // amount: the held one shows alone.
     if (!computedSum) {
         out.sumUnusable = true;
         out.differs = true;
@@ -57,23 +58,23 @@ PriceBreakdown guideOrderPrice(const plat::Value& services, int64_t travellers, 
     const size_t n = services.isArray() ? services.count() : 0;
     for (size_t i = 0; i < n; ++i) {
         const plat::Value& s = services[i];
-        // A table too short for the travellers, or an unreadable entry, adds nothing.
-        auto entry = rules::priceCents(s["PRICE"], party);
-        std::optional<int64_t> cents = entry;
+        // A table too short for the travellers, an unreadable entry or an
+        // amount past the ceilings is no price: the row is unpriced, never
+        // ￥0.00 or a wrapped number, and there is no computed sum.
+        const Amount entry = rules::priceCents(s["PRICE"], party);
+        Amount cents = entry;
         if (entry && !rules::isPickUp(s)) cents = timesCount(*entry, dayCount);
-        // An amount past the ceilings is no price: unpriced, not a wrapped number.
-        const bool usable = cents || !plat::parseCents(rules::priceEntryText(s["PRICE"], party));
-        sum.add(cents.value_or(0));
+        sum.add(cents);
+        PriceRow row{s["SERVICE_TITLE"].stringValue(), {}, false, false, cents.has_value()};
         // A pick-up is priced once: its entry shows as the server wrote it.
-        std::optional<plat::SplitAmount> sent;
-        if (entry && rules::isPickUp(s)) sent = rules::sentPriceEntry(s["PRICE"], party);
-        out.rows.push_back(
-            {s["SERVICE_TITLE"].stringValue(), sent.value_or(plat::splitCents(cents.value_or(0))), false, false, usable});
+        if (cents && rules::isPickUp(s)) row.amount = rules::sentPriceEntry(s["PRICE"], party).value_or(plat::splitCents(*cents));
+        else if (cents) row.amount = plat::splitCents(*cents);
+        out.rows.push_back(std::move(row));
     }
     return finish(std::move(out), sum.value(), coupon, cnyMoney);
 }
 
-std::optional<int64_t> listEntryCents(const plat::Value& prices, int64_t travellers) {
+Amount listEntryCents(const plat::Value& prices, int64_t travellers) {
     if (!prices.isArray() || travellers < 1 || size_t(travellers) > prices.count()) return std::nullopt;
     return priceAmount(prices[size_t(travellers - 1)]);
 }
@@ -83,11 +84,10 @@ PriceBreakdown lineOrderPrice(const plat::Value& packagePrices, const plat::Valu
     PriceBreakdown out;
     CentsSum sum;
     // Every entry of a line shows as the server wrote it.
-    auto priced = [&](std::string title, std::optional<int64_t> cents, bool package,
-                      std::optional<plat::SplitAmount> sent) {
-        PriceRow row{std::move(title), sent.value_or(plat::splitCents(cents.value_or(0))), false, package,
-                     cents.has_value()};
-        sum.add(cents.value_or(0));
+    auto priced = [&](std::string title, const Amount& cents, bool package, std::optional<plat::SplitAmount> sent) {
+        PriceRow row{std::move(title), {}, false, package, cents.has_value()};
+        if (cents) row.amount = sent.value_or(plat::splitCents(*cents));
+        sum.add(cents);
         out.rows.push_back(std::move(row));
     };
     const bool inList = packagePrices.isArray() && travellers >= 1 && size_t(travellers) <= packagePrices.count();

@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Value.h"
+#include "rules/Money.h"
 
 namespace rules {
 
@@ -21,7 +22,8 @@ struct PriceRow {
     bool deduction = false;  // shown "-￥…"
     // A featured line's package row (a narrower amount beside a wider title).
     bool package = false;
-    // No readable price for the order's travellers: shown kUnpricedText, adds nothing.
+    // No usable price for the order's travellers: shown kUnpricedText, and the
+    // rows have no computed sum.
     bool priced = true;
 };
 
@@ -30,7 +32,7 @@ inline constexpr const char* kUnpricedText = "暂无";
 
 struct PriceBreakdown {
     std::vector<PriceRow> rows;
-    int64_t sumCents = 0;  // computed, coupon applied
+    Amount sumCents;  // computed, coupon applied; none while sumUnusable
     // The order's amount as the server holds it: shown as the total; when it
     // is not the computed sum (or cannot be read) the sum is shown struck out.
     plat::SplitAmount total;
@@ -54,7 +56,7 @@ PriceBreakdown lineOrderPrice(const plat::Value& packagePrices, const plat::Valu
 
 // Entry travellers-1 of a price list in cents; nullopt when the list has no
 // such entry, it is not an amount, or it passes the price ceiling.
-std::optional<int64_t> listEntryCents(const plat::Value& prices, int64_t travellers);
+Amount listEntryCents(const plat::Value& prices, int64_t travellers);
 
 // The typed new price as the "%.2f" text the server takes: empty is "0.00";
 // nullopt for a text that is not an amount.

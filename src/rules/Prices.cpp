@@ -31,7 +31,7 @@ std::string priceEntryText(const Value& priceText, int travellers) {
     return entries[travellers - 1].stringValue();
 }
 
-std::optional<int64_t> priceCents(const Value& priceText, int travellers) {
+Amount priceCents(const Value& priceText, int travellers) {
     auto entries = priceEntries(priceText);
     if (travellers < 1 || entries.size() < static_cast<size_t>(travellers)) return std::nullopt;
     return priceAmount(entries[travellers - 1]);
@@ -63,7 +63,7 @@ int pricedDays(const Value& dates) {
     return n == 0 ? 1 : static_cast<int>(n);
 }
 
-std::optional<int64_t> guideServiceCents(const Value& service, int travellers, int days) {
+Amount guideServiceCents(const Value& service, int travellers, int days) {
     auto entry = priceCents(service["PRICE"], travellers);
     if (!entry) return std::nullopt;
     return isPickUp(service) ? *entry : timesCount(*entry, days);
@@ -71,8 +71,11 @@ std::optional<int64_t> guideServiceCents(const Value& service, int travellers, i
 
 CouponOutcome applyCoupon(int64_t sum, const Value& coupon) {
     if (!coupon.isObject() || coupon.count() == 0 || !boundedCents(sum)) return {0, sum};
-    // A coupon worth more than any order is worth nothing.
-    const int64_t money = orderAmount(coupon["qmoney"]).value_or(0);
+    // A coupon whose amount is unreadable or worth more than any order is no
+    // coupon: it neither takes anything off nor sets the amount to pay.
+    const Amount qmoney = orderAmount(coupon["qmoney"]);
+    if (!qmoney) return {0, sum};
+    const int64_t money = *qmoney;
     // A "201" coupon sets the price, even above the sum: that is what the server charges.
     int64_t total = coupon["qtype"].stringValue() == "201" ? money : sum - money;
     if (total < 0) total = 0;

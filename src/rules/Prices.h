@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Value.h"
+#include "rules/Money.h"
 
 namespace rules {
 
@@ -23,7 +24,7 @@ bool tableCovers(const plat::Value& priceText, int travellers);
 std::string priceEntryText(const plat::Value& priceText, int travellers);
 // Entry travellers-1 in cents; nullopt when too short, not an amount, or
 // past the price ceiling (rules/Money.h).
-std::optional<int64_t> priceCents(const plat::Value& priceText, int travellers);
+Amount priceCents(const plat::Value& priceText, int travellers);
 
 // An amount shown as the server wrote it, split at its point ("300.5" is
 // "300" and "5"; without a point the fraction is "00"); nullopt when the
@@ -39,7 +40,7 @@ int pricedDays(const plat::Value& dates);
 // A guide service for travellers and days: a pick-up once, any other service
 // per day; nullopt when its table is too short (or unreadable) for them, or
 // the days' product passes the order ceiling.
-std::optional<int64_t> guideServiceCents(const plat::Value& service, int travellers, int days);
+Amount guideServiceCents(const plat::Value& service, int travellers, int days);
 
 // A chosen coupon applied to a sum. Kind "201" sets the amount to pay to its
 // qmoney (above the sum too, where the deduction is negative), any other kind

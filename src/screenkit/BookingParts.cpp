@@ -66,7 +66,7 @@ ViewPtr hairline(Rect frame) {
     return v;
 }
 
-std::optional<SplitAmount> splitOf(std::optional<int64_t> cents) {
+std::optional<SplitAmount> splitOf(const rules::Amount& cents) {
     if (!cents) return std::nullopt;
     return splitCents(*cents);
 }

@@ -39,7 +39,7 @@ plat::ViewPtr whiteBlock(plat::Rect frame);
 plat::ViewPtr hairline(plat::Rect frame);
 
 // A price in cents as shown split, or nothing when there is none.
-std::optional<plat::SplitAmount> splitOf(std::optional<int64_t> cents);
+std::optional<plat::SplitAmount> splitOf(const rules::Amount& cents);
 
 // The card on top of a featured line's form and confirmation: cover, name,
 // place and time, from the line's "coverIMG", "name", "conntry", "city", "day".

@@ -321,6 +321,90 @@ TEST_F(Confirmation, FailuresLeaveTheScreenUsable) {
     EXPECT_EQ(nav->topViewController(), d);
 }
 
+// Hostile answers through the line confirmation: a package or service entry
+// that is no amount, below nothing, past the price ceiling, missing for the
+// party, or a party no table prices, shows "--" in its row and as the total,
+// never ￥0.00; no coupon is looked for against it and no order goes. An
+// entry at the ceiling is booked. A usable-coupon count is taken whole.
+TEST_F(Confirmation, HostileLinePricesShowNoAmountAndNoOrderGoes) {
+    struct Case {
+        const char* what;
+        Value package;      // the package price list
+        Value service;      // the service's entries
+        Value renshu;
+        const char* row0;   // the package row as shown
+        const char* total;  // nullptr: the booking goes with that total
+    };
+    auto list = [](std::initializer_list<Value> entries) {
+        Value l = Value::array();
+        for (const auto& e : entries) l.push(e);
+        return l;
+    };
+    const Value fine = list({"100.00", "150.00"});
+    const std::vector<Case> cases = {
+        {"the reported package price", list({"1000.00", "5764607523034234.89"}), fine, "2", "--", "--"},
+        {"a package one cent past the ceiling", list({"1000.00", "1000000.01"}), fine, "2", "--", "--"},
+        {"a package below nothing", list({"1000.00", "-5.00"}), fine, "2", "--", "--"},
+        {"a package that is no amount", list({"1000.00", "abc"}), fine, "2", "--", "--"},
+        {"a package as a huge number", list({"1000.00", Value(1e300)}), fine, "2", "--", "--"},
+        {"a package list too short", list({"1000.00"}), fine, "2", "--", "--"},
+        {"a service past the ceiling", list({"1000.00", "1800.00"}), list({"100.00", "1000000.01"}), "2", "￥1800.00", "--"},
+        {"a service list too short", list({"1000.00", "1800.00"}), list({"100.00"}), "2", "￥1800.00", "--"},
+        {"a party of 2^32 + 2", list({"1000.00", "1800.00"}), fine, "4294967298", "--", "--"},
+        {"no party", list({"1000.00", "1800.00"}), fine, "0", "--", "--"},
+        {"the package at the ceiling", list({"1000.00", "1000000.00"}), fine, "2", "￥1000000.00", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->clear();
+        Value booking = lineBooking();
+        booking.set("price", Value::object({{"price", c.package}}).toJson());
+        Value services = booking["serviceList"];
+        Value s = services[size_t(0)];
+        s.set("PRICE", Value::object({{"price", c.service}}).toJson());
+        services.at(0) = s;
+        booking.set("serviceList", services);
+        booking.set("renshu", c.renshu);
+        auto confirm = open<YTChoiceConfirmResViewController>(booking);
+        EXPECT_TRUE(shows("套餐价格"));
+        EXPECT_EQ(reading(confirm->jiageView, "￥0.00"), 0u) << "no amount shows as nothing";
+        // The amount beside the package row's title.
+        std::string row0;
+        for (const auto& title : confirm->jiageView->subviews())
+            if (textOf(title) == "套餐价格")
+                for (const auto& amount : confirm->jiageView->subviews())
+                    if (amount != title && amount->Y() == title->Y()) row0 = textOf(amount);
+        EXPECT_EQ(row0, c.row0);
+        if (c.total) EXPECT_EQ(reading(confirm->jiageView, "--"), std::string(c.row0) == "--" ? 2u + (c.renshu != "2") : 2u);
+        if (&c == &cases.front()) shot("line_confirm_unusable");
+        if (c.total) {
+            EXPECT_EQ(textOf(confirm->sumLab), c.total);
+            EXPECT_TRUE(confirm->sumUnusable);
+            EXPECT_FALSE(confirm->totalCents());
+            tapText("选择优惠券");
+            EXPECT_TRUE(toastShows("服务不可预订"));
+            EXPECT_EQ(nav->topViewController(), confirm) << "no coupon is looked for";
+            tapText("提交订单");
+            EXPECT_TRUE(toastShows("服务不可预订"));
+            idle();
+            EXPECT_TRUE(server->requestsTo("/choice/addOrder").empty());
+        } else {
+            EXPECT_EQ(textOf(confirm->sumLab), "合计:￥1000150.00");
+            tapText("提交订单");
+            idle();
+            settle();
+            EXPECT_EQ(server->requestsTo("/choice/addOrder").size(), 1u);
+        }
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+
+    // 2^40 usable coupons are not 0 through a cast.
+    server->scriptJson("/ticket/enable/count", ok(Value::object({{"count", int64_t(1) << 40}})));
+    auto counted = open<YTChoiceConfirmResViewController>(lineBooking());
+    EXPECT_EQ(textOf(counted->badgeLab), "1099511627776张可用");
+}
+
 TEST_F(Confirmation, FeaturedLineBookingPricesTheLineAndCreatesItsOrder) {
     auto c = open<YTChoiceConfirmResViewController>(lineBooking());
     EXPECT_EQ(argsOf(server->requestsTo("/ticket/enable/count").at(0)),

@@ -156,6 +156,42 @@ TEST_F(LineForm, ThePriceTableLimitsTravellersAndSetsTheEscortPrice) {
     EXPECT_EQ(textOf(f->sumLab), "合计:￥1100.00");
 }
 
+// The largest party is the number of entries of the line's price list: a
+// line priced for twenty goes to twenty, at its twentieth entry, and the
+// confirmation books the twenty at that price.
+TEST_F(LineForm, ALinePricedForTwentyGoesToTwentyAndIsBookedForThem) {
+    Value entries = Value::array();
+    for (int n = 1; n <= 20; ++n) entries.push(plat::formatCents(int64_t(90000 + 10000 * n)));
+    scriptLine(Value::object({{"price", entries}}).toJson(), Value::array());
+    server->scriptJson("/ticket/enable/count", ok(Value::object({{"count", 0}})));
+    server->scriptJson("/choice/addOrder",
+                       ok(Value::object({{"orderInfo", Value::object({{"id", "990001"}, {"cny_money", "2900.00"}})}})));
+    auto f = open();
+    EXPECT_EQ(f->mixPersonNum, 20);
+    for (int i = 0; i < 25; ++i) tapOn(f->addBtn);
+    EXPECT_EQ(f->renshu_index, 20);
+    EXPECT_EQ(textOf(f->renshuLab), "20");
+    EXPECT_FALSE(f->addBtn->isSelected());
+    EXPECT_EQ(textOf(f->sumLab), "合计:￥2900.00");
+    Notification n;
+    n.userInfo = Value::object({{"date", Value::array({"20260521", "20260522", "20260523"})}});
+    f->dateNotif(n);
+    advance(2);
+    tapText("确认订单");
+    auto confirm = top<YTChoiceConfirmResViewController>();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->renshu_index, 20);
+    EXPECT_TRUE(shows("20人"));
+    EXPECT_EQ(confirm->sumMoney_cents, 290000);
+    EXPECT_EQ(textOf(confirm->sumLab), "合计:￥2900.00");
+    shot("line_confirm_twenty");
+    tapText("提交订单");
+    idle();
+    settle();
+    ASSERT_EQ(server->requestsTo("/choice/addOrder").size(), 1u);
+    EXPECT_EQ(argsOf(server->requestsTo("/choice/addOrder").at(0))["game_num"], "20");
+}
+
 TEST_F(LineForm, ServiceEntriesShowAsTheServerWroteThem) {
     scriptLine(bookingtest::priceText({"1000.5"}), Value::array({service("73", "1", "本地晚餐", {"100.5"})}));
     auto f = open();

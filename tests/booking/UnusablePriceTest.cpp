@@ -1,5 +1,6 @@
 // Hostile prices on the guide booking form: entries past the price ceiling,
-// below nothing or no decimal at all are not offered and add nothing; a sum
+// below nothing or no decimal at all are not offered: a tap on one says the
+// service cannot be booked and chooses nothing, so it is never sent; a sum
 // past the order ceiling is no total, and no booking goes on with it.
 
 #include <gtest/gtest.h>
@@ -53,8 +54,13 @@ TEST_F(UnusablePrice, HostileEntriesAreNotOfferedAndAddNothing) {
         const char* shown;
     } rows[] = {{0, ""}, {1, ""}, {2, ""}, {3, ""}, {4, "￥1000000.00"}};
     for (const auto& r : rows) EXPECT_EQ(priceLabel(f, r.index), r.shown) << r.index;
-    for (int i = 0; i < 5; ++i) toggle(f, i);
-    EXPECT_EQ(f->serviceArray.count(), 5u);
+    for (int i = 0; i < 4; ++i) {
+        toggle(f, i);
+        EXPECT_TRUE(toastShows("服务不可预订")) << i;
+    }
+    toggle(f, 4);
+    ASSERT_EQ(f->serviceArray.count(), 1u) << "a row without a usable price is never chosen";
+    EXPECT_EQ(f->serviceArray[size_t(0)]["ID"], "85");
     EXPECT_EQ(textOf(f->sumLab), "合计:￥1000000.00") << "only the price within the ceiling counts";
     EXPECT_FALSE(f->sumUnusable);
 }

@@ -229,14 +229,14 @@ TEST_F(ChoiceOrderDetail, PackagePricesThatDoNotCoverTheOrderShowNoneAndNothingF
         Value prices;
         bool withLine;
         const char* shown;
-        int64_t sum;
+        std::optional<int64_t> sum;  // none: an unpriced row leaves no computed sum
     } cases[] = {
-        {"no travellers", "0", priceList({"800.00", "1000.00"}), true, "暂无", 0},
-        {"more travellers than entries", "5", priceList({"800.00", "1000.00"}), true, "暂无", 0},
-        {"negative travellers", "-2", priceList({"800.00"}), true, "暂无", 0},
+        {"no travellers", "0", priceList({"800.00", "1000.00"}), true, "暂无", std::nullopt},
+        {"more travellers than entries", "5", priceList({"800.00", "1000.00"}), true, "暂无", std::nullopt},
+        {"negative travellers", "-2", priceList({"800.00"}), true, "暂无", std::nullopt},
         {"entry without a point", "2", priceList({"800.00", "1000"}), true, "￥1000.00", 100000},
-        {"entry that is no amount", "1", priceList({"abc"}), true, "暂无", 0},
-        {"no line at all", "1", priceList({}), false, "暂无", 0},
+        {"entry that is no amount", "1", priceList({"abc"}), true, "暂无", std::nullopt},
+        {"no line at all", "1", priceList({}), false, "暂无", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +244,8 @@ TEST_F(ChoiceOrderDetail, PackagePricesThatDoNotCoverTheOrderShowNoneAndNothingF
                                                 : content(Value(), Value::array()));
         order.set("tp_run_num", c.travellers);
         auto s = openOrder(order);
-        // The price view's package row shows the entry, or that there is none, and adds it or nothing.
+        // The price view's package row shows the entry, or that there is none,
+        // and then there is no sum to show beside the held amount.
         EXPECT_EQ(textOf(byId("priceRow0")), c.shown);
         EXPECT_EQ(s->sumMoneyCents, c.sum);
         ASSERT_TRUE(byId("priceTotal"));

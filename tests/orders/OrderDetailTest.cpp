@@ -419,8 +419,9 @@ TEST_F(OrderPriceView, AHeldAmountThatIsNoPlainAmountShowsDashesBesideTheSum) {
 
 // A hostile record: days or travellers that would wrap, an entry past the
 // price ceiling, rows adding up past the order ceiling. No row shows a
-// wrapped amount: past a ceiling a row is unpriced, and a sum past the order
-// ceiling is not set beside the held amount.
+// wrapped amount or ￥0.00 in place of one: past a ceiling or outside its
+// table a row is unpriced, and then, as with a sum past the order ceiling,
+// no computed sum is set beside the held amount.
 TEST_F(OrderPriceView, HostileRecordsShowNoPriceNeverAWrappedOne) {
     struct Case {
         const char* what;
@@ -431,9 +432,9 @@ TEST_F(OrderPriceView, HostileRecordsShowNoPriceNeverAWrappedOne) {
     const std::string wraps = std::to_string((int64_t(1) << 32) + 2);  // 2 through a narrowing cast
     const std::string ceilingDays = std::to_string(rules::kMaxOrderCents / rules::kMaxPriceCents);
     const std::vector<Case> cases = {
-        {"days past int64's half", "9223372036854775807", "2", "100.00", "50.00", "暂无", "￥50.00", "￥20.00"},
-        {"travellers that wrap to 2", "3", wraps, "100.00", "50.00", "￥0.00", "￥0.00", "￥0.00"},
-        {"a pick-up past the price ceiling", "3", "2", "100.00", "5764607523034234.89", "￥300.00", "暂无", "￥270.00"},
+        {"days past int64's half", "9223372036854775807", "2", "100.00", "50.00", "暂无", "￥50.00", nullptr},
+        {"travellers that wrap to 2", "3", wraps, "100.00", "50.00", "暂无", "暂无", nullptr},
+        {"a pick-up past the price ceiling", "3", "2", "100.00", "5764607523034234.89", "￥300.00", "暂无", nullptr},
         {"rows past the order ceiling", ceilingDays, "2", "1000000.00", "50.00",
          "￥" + plat::formatCents(rules::kMaxOrderCents), "￥50.00", nullptr},
     };

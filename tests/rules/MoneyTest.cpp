@@ -54,7 +54,8 @@ TEST(Money, SumsAndProductsStopAtTheOrderCeilingNeverWrapping) {
     const int64_t top = rules::kMaxOrderCents;
     struct Case {
         const char* what;
-        std::optional<int64_t> got, want;
+        rules::Amount got;
+        std::optional<int64_t> want;
     } cases[] = {
         {"sum at the ceiling", rules::addCents(top - 1, 1), top},
         {"sum one past it", rules::addCents(top, 1), std::nullopt},
@@ -83,8 +84,8 @@ TEST(Money, SumsAndProductsStopAtTheOrderCeilingNeverWrapping) {
 }
 
 // The booking rules read a price past its ceiling as no price and a product
-// past the order ceiling as none; a coupon worth more than any order is
-// worth nothing.
+// past the order ceiling as none; a coupon worth more than any order is no
+// coupon: it neither takes anything off nor sets the amount to pay.
 TEST(Money, BookingRulesGiveNoPriceRatherThanAWrappedOne) {
     const Value reported = priced("51", {"5764607523034234.89"});
     EXPECT_EQ(rules::priceCents(reported["PRICE"], 1), std::nullopt);
@@ -98,27 +99,32 @@ TEST(Money, BookingRulesGiveNoPriceRatherThanAWrappedOne) {
               rules::kMaxPriceCents) << "a pick-up is priced once";
 
     const Value huge = Value::object({{"qid", "1"}, {"qtype", "201"}, {"qmoney", "5764607523034234.89"}});
-    EXPECT_EQ(rules::applyCoupon(10000, huge).total, 0);
+    EXPECT_EQ(rules::applyCoupon(10000, huge).total, 10000) << "never ￥0.00 for a coupon that cannot be read";
+    const Value unreadable = Value::object({{"qid", "1"}, {"qtype", "201"}, {"qmoney", "abc"}});
+    EXPECT_EQ(rules::applyCoupon(10000, unreadable).total, 10000);
     const Value off = Value::object({{"qid", "1"}, {"qtype", "101"}, {"qmoney", "5764607523034234.89"}});
     EXPECT_EQ(rules::applyCoupon(10000, off).total, 10000);
     EXPECT_EQ(rules::applyCoupon(kInt64Min, off).total, kInt64Min) << "a sum no rule makes is left alone";
 }
 
 // An order's breakdown from a hostile record: days and travellers that would
-// wrap, and entries past the ceiling, show as unpriced and never as a number.
+// wrap, and entries past the ceiling, show as unpriced and never as a number;
+// an unpriced row leaves no computed sum, so the held amount shows alone.
 TEST(Money, OrderBreakdownsOfHostileRecords) {
     const Value services = Value::array({priced("51", {"300.00", "500.00"}), priced("41", {"50.00", "50.00"})});
     // 2^32 + 1 travellers would read as 1 through a narrowing cast.
     auto wide = rules::guideOrderPrice(services, (int64_t(1) << 32) + 1, 1, Value::object(), Value("350.00"));
     ASSERT_EQ(wide.rows.size(), 2u);
-    EXPECT_EQ(wide.sumCents, 0);
+    EXPECT_FALSE(wide.sumCents);
+    EXPECT_TRUE(wide.sumUnusable);
     EXPECT_TRUE(wide.differs);
 
     auto forever = rules::guideOrderPrice(services, 1, kInt64Max, Value::object(), Value("350.00"));
     ASSERT_EQ(forever.rows.size(), 2u);
     EXPECT_FALSE(forever.rows[0].priced) << "a product past the ceiling is no price";
     EXPECT_TRUE(forever.rows[1].priced);
-    EXPECT_EQ(forever.sumCents, 5000);
+    EXPECT_TRUE(forever.sumUnusable);
+    EXPECT_EQ(forever.total.whole + "." + forever.total.fraction, "350.00");
 
     const Value many = Value::array({priced("51", {"1000000.00"}), priced("52", {"1000000.00"})});
     auto past = rules::guideOrderPrice(many, 1, rules::kMaxOrderCents / rules::kMaxPriceCents, Value::object(),
@@ -130,12 +136,46 @@ TEST(Money, OrderBreakdownsOfHostileRecords) {
                                       Value::object(), Value("80.00"));
     ASSERT_EQ(line.rows.size(), 2u);
     EXPECT_FALSE(line.rows[0].priced);
-    EXPECT_EQ(line.sumCents, 8000);
-    EXPECT_FALSE(line.differs);
+    EXPECT_TRUE(line.sumUnusable);
+    EXPECT_EQ(line.total.whole + "." + line.total.fraction, "80.00");
 
     EXPECT_FALSE(rules::serviceHeaderPrice(priced("51", {"1000000.01"}), 1, 1, rules::DetailKind::GuideService));
     EXPECT_FALSE(rules::serviceHeaderPrice(priced("51", {"1000000.00"}), 1, kInt64Max, rules::DetailKind::GuideService));
     EXPECT_FALSE(rules::packagePrice(Value::array({"5764607523034234.89"}), 1));
+}
+
+}  // namespace
+
+namespace {
+
+// A share of an amount is computed whole, then rounded down: it never passes
+// the amount, and an amount at the ceiling has a share in every per cent.
+TEST(Money, ASharesProductIsNotBoundedByTheCeilingAndNeverPassesTheAmount) {
+    const int64_t top = rules::kMaxOrderCents;
+    struct Case {
+        rules::Amount amount;
+        int64_t percent;
+        std::optional<int64_t> want;
+    } cases[] = {
+        {top, 100, top},
+        {top, 50, top / 2},
+        {top, 10, top / 10},
+        {top, 0, 0},
+        {5'490'000'001, 100, 5'490'000'001},
+        {5'490'000'001, 50, 2'745'000'000},
+        {1, 50, 0},
+        {199, 50, 99},
+        {top, 101, std::nullopt},
+        {top, -1, std::nullopt},
+        {std::nullopt, 100, std::nullopt},
+        {kInt64Max, 100, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.percent) + "%");
+        const rules::Amount share = rules::percentOf(c.amount, c.percent);
+        EXPECT_EQ(share, c.want);
+        if (share && c.amount) EXPECT_LE(*share, *c.amount);
+    }
 }
 
 }  // namespace

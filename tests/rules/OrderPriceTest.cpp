@@ -90,7 +90,8 @@ TEST(OrderPrice, OddTablesAndCountsNeverFail) {
     for (int64_t travellers : {0, -1, 5}) {
         auto p = rules::guideOrderPrice(list, travellers, 3, Value::object(), Value("0.00"));
         EXPECT_EQ(p.rows.size(), 3u);
-        EXPECT_EQ(p.sumCents, 0);
+        EXPECT_FALSE(p.sumCents) << "an unpriced row leaves no sum, never ￥0.00";
+        EXPECT_TRUE(p.sumUnusable);
     }
     auto none = rules::guideOrderPrice(Value(), 2, 3, Value::object(), Value("0.00"));
     EXPECT_TRUE(none.rows.empty());
@@ -157,7 +158,8 @@ TEST(LineOrderPrice, TravellersOutsideTheTablesAddNothingAndSaySo) {
                                 Value("0.00"));
         ASSERT_EQ(p.rows.size(), 3u);
         for (const auto& r : p.rows) EXPECT_FALSE(r.priced) << r.title;
-        EXPECT_EQ(p.sumCents, 0);
+        EXPECT_FALSE(p.sumCents) << "an unpriced row leaves no sum, never ￥0.00";
+        EXPECT_TRUE(p.sumUnusable);
     }
     // An entry that is no amount is unpriced too; one without a point is whole.
     auto odd = rules::lineOrderPrice(packages({"abc", "1000"}), Value::array(), 1, Value::object(), Value("x"));

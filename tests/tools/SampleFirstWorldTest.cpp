@@ -174,7 +174,8 @@ TEST_F(SampleFirstWorld, TheFirstListsOrdersAreWholeInTheCurrentDetailsAndLists)
         const auto price = rules::guideOrderPrice(content["serviceList"], ls["tp_run_num"].intValue(), ls["days"].intValue(),
                                                   Value(), ls["cny_money"]);
         EXPECT_FALSE(price.differs);
-        EXPECT_GT(price.sumCents, 0);
+        ASSERT_TRUE(price.sumCents);
+        EXPECT_GT(*price.sumCents, 0);
         EXPECT_NE(r["uid"].stringValue(), uid);
         // The current list's row of it carries its first day.
         const size_t at = listed.find("订单 " + r["id"].stringValue());
@@ -291,7 +292,8 @@ TEST_F(SampleFirstWorld, OrdersBookedOnTheFirstScreensAreWholeInTheCurrentListsA
             const auto price = rules::guideOrderPrice(content["serviceList"], ls["tp_run_num"].intValue(),
                                                       ls["days"].intValue(), Value(), ls["cny_money"]);
             EXPECT_FALSE(price.differs);
-            EXPECT_EQ(plat::formatCents(price.sumCents), amount);
+            ASSERT_TRUE(price.sumCents);
+            EXPECT_EQ(plat::formatCents(*price.sumCents), amount);
         }
     }
     // A featured line booked on the first line form, its travellers insured on the insurance page.
@@ -328,7 +330,8 @@ TEST_F(SampleFirstWorld, OrdersBookedOnTheFirstScreensAreWholeInTheCurrentListsA
         const auto price =
             rules::lineOrderPrice(packages, content["serviceList"], ls["tp_run_num"].intValue(), Value(), ls["cny_money"]);
         EXPECT_FALSE(price.differs);
-        EXPECT_EQ(plat::formatCents(price.sumCents), ls["cny_money"].stringValue());
+        ASSERT_TRUE(price.sumCents);
+        EXPECT_EQ(plat::formatCents(*price.sumCents), ls["cny_money"].stringValue());
     }
     // The current list's rows: the amount and the first day.
     const std::string listed = get("/personal/queryOrderList?uid=" + std::string(sample::kTravellerUid) + "&tabIndex=0",

@@ -164,19 +164,26 @@ private:
         // Six travellers and more share the table's last entry.
         auto perDay = [&](const char* table, int64_t count) {
             const int64_t people = std::clamp<int64_t>(count, 1, 6);
-            return rules::priceAmount(money[table][size_t(people - 1)]).value_or(0);
+            return rules::priceAmount(money[table][size_t(people - 1)]);
+        };
+        // A kind booked on no day costs nothing; one booked that the city does
+        // not price makes the order one that cannot be priced.
+        auto times = [](const rules::Amount& each, size_t n) {
+            if (n == 0) return rules::Amount(int64_t(0));
+            return each ? rules::timesCount(*each, int64_t(n)) : rules::Amount();
         };
         rules::CentsSum sum;
-        sum.add(rules::timesCount(perDay("tprun", *walkers), int64_t(walkDays)));
-        sum.add(rules::timesCount(perDay("tpcar", *riders), int64_t(carDays)));
-        std::optional<int64_t> transfer = 0;
+        sum.add(times(perDay("tprun", *walkers), walkDays));
+        sum.add(times(perDay("tpcar", *riders), carDays));
+        rules::Amount transfer = int64_t(0);
         if (trips > 0) {
             const char* kind = c.arg("serve_pp_type") == "pp_run" ? "pp_run" : "pp_car";
-            transfer = rules::timesCount(rules::priceAmount(area[kind]).value_or(0), *tripCount);
+            const rules::Amount each = rules::priceAmount(area[kind]);
+            transfer = each ? rules::timesCount(*each, *tripCount) : rules::Amount();
             sum.add(transfer);
         }
-        if (!sum.value()) return moduleBadArgs();
-        const int64_t cents = *sum.value(), transferCents = transfer.value_or(0);
+        if (!sum.value()) return moduleFail("0203", "订单中有无法计价的服务");
+        const int64_t cents = *sum.value(), transferCents = *transfer;
         // An order is of something priced: a city whose tables name no price for it books nothing.
         if (cents <= 0) return moduleFail("0203", "订单中没有计价的服务");
         // Every day it books free of the guide's own and of other orders', before anything is kept.
@@ -232,12 +239,13 @@ private:
         auto count = [](int64_t n) { return std::clamp<int64_t>(n, 1, 99); };
         const int64_t travellers = walkDays ? count(*walkers) : carDays ? count(*riders) : count(*tripCount);
         Value services = Value::array();
+        // Each kind booked was priced above: the sum would have been refused otherwise.
         if (walkDays)
             services.push(chosenService(guideUid, "51", id,
-                                        chargedTable(money["tprun"], travellers, perDay("tprun", *walkers))));
+                                        chargedTable(money["tprun"], travellers, *perDay("tprun", *walkers))));
         if (carDays)
             services.push(chosenService(guideUid, "52", id,
-                                        chargedTable(money["tpcar"], travellers, perDay("tpcar", *riders))));
+                                        chargedTable(money["tpcar"], travellers, *perDay("tpcar", *riders))));
         if (trips > 0) services.push(chosenService(guideUid, c.arg("serve_pp_type") == "pp_run" ? "41" : "43", id,
                                                    chargedTable(Value::array(), travellers, transferCents)));
         const Value gr = ctx_.world->guideRecord(*g);
@@ -369,8 +377,11 @@ private:
             return moduleFail("0001", SampleWorld::kDayHeldMessage);
         // The line for its travellers and the tickets it includes, from the form's table.
         const Value tickets = lineServices(*l)[size_t(0)];
+        // The included tickets are priced for as many as the line, or the order is not made.
+        const rules::Amount ticketPrice = priceForTravellers(tickets["price"], persons);
+        if (!ticketPrice) return moduleTooManyTravellers();
         rules::CentsSum priced;
-        priced.add(*linePrice).add(priceForTravellers(tickets["price"], persons));
+        priced.add(*linePrice).add(ticketPrice);
         if (!priced.value()) return moduleBadArgs();
         const int64_t cents = *priced.value();
         const std::string id = nextId();

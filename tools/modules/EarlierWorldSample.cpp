@@ -34,7 +34,7 @@ std::string dashed(const std::string& key) { return key.substr(0, 4) + "-" + key
 int64_t millisAgo(double now, double seconds) { return int64_t(now - seconds) * 1000; }
 
 // The entry of a price table ({"price": [...]}) for that many travellers.
-std::optional<int64_t> entryCents(const Value& priceText, int travellers) {
+rules::Amount entryCents(const Value& priceText, int travellers) {
     const Value table = Value::parse(priceText.stringValue()).value_or(Value());
     if (travellers < 1) return std::nullopt;
     return rules::priceAmount(table["price"][size_t(travellers - 1)]);
@@ -120,11 +120,12 @@ std::optional<WorldOrder> serviceOrder(SampleWorld& world, const Plan& p, const 
     rules::CentsSum sum;
     Value flights = Value::array();
     for (const auto& s : services->items()) {
-        const int64_t entry = entryCents(s["PRICE"], p.travellers).value_or(0);
-        sum.add(isPickUp(s) ? entry : rules::timesCount(entry, days).value_or(0));
+        const rules::Amount entry = entryCents(s["PRICE"], p.travellers);  // servicesFor chose priced ones
+        sum.add(isPickUp(s) || !entry ? entry : rules::timesCount(*entry, days));
         if (isPickUp(s)) flights.push(s["ID"].stringValue() + ",东方航空MU5101");
     }
-    const int64_t cents = sum.value().value_or(0);
+    if (!sum.value()) return std::nullopt;  // no sample order at an amount that cannot be kept
+    const int64_t cents = *sum.value();
     const Value content = Value::object(
         {{"city", Value::object({{"country", g["area_country"]}, {"area_name", g["area_city"]}})},
          {"guide", Value::object({{"uid", g["uid"]}, {"realName", g["realName"]}, {"area_city", g["area_id"]},
@@ -191,7 +192,7 @@ std::optional<WorldOrder> lineOrder(SampleWorld& world, const std::string& buyer
     const Value g = world.guideRecord(*known);
     const WorldAccount* buyer = world.accountByUid(buyerUid);
     const Value user = buyer ? buyer->user : Value::object();
-    const int64_t cents = entryCents((*line)["price"], travellers).value_or(0);
+    const int64_t cents = *entryCents((*line)["price"], travellers);  // the line was chosen for its price
     const Value content = Value::object(
         {{"gameInfo", Value::array({Value::object({{"coverIMG", (*line)["coverIMG"]},
                                                    {"name", (*line)["name"]},

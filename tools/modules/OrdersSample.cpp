@@ -68,12 +68,19 @@ public:
     }
 
 private:
-    // The sum of the order's services for its travellers and days, in cents.
-    static int64_t servicesCents(const Value& services, int travellers, int days) {
-        rules::CentsSum sum;
+    // The services priced for that many travellers and days: one a guide's
+    // table does not price is not put in a sample order at all.
+    static Value pricedServices(const Value& services, int travellers, int days) {
+        Value out = Value::array();
         for (const auto& s : services.items())
-            sum.add(rules::guideServiceCents(s, travellers, days).value_or(0));
-        return sum.value().value_or(0);
+            if (rules::guideServiceCents(s, travellers, days)) out.push(s);
+        return out;
+    }
+    // The sum of the order's services for its travellers and days, in cents.
+    static rules::Amount servicesCents(const Value& services, int travellers, int days) {
+        rules::CentsSum sum;
+        for (const auto& s : services.items()) sum.add(rules::guideServiceCents(s, travellers, days));
+        return sum.value();
     }
 
     // A sample order's first day, counted from today: a trip to rate or done
@@ -92,9 +99,11 @@ private:
         if (c.uid == guideUid) return;  // the guide never buys from himself
         if (!world_.seeded.insert(c.uid + "/guide").second) return;
         const Value me = c.user ? *c.user : accountUser(c.uid);
-        const Value services = orderServices(guideUid);
         const int travellers = 2, days = 3;
-        const int64_t cents = servicesCents(services, travellers, days);
+        const Value services = pricedServices(orderServices(guideUid), travellers, days);
+        const rules::Amount sum = servicesCents(services, travellers, days);
+        if (!sum) return;  // no sample order at an amount that cannot be kept
+        const int64_t cents = *sum;
         Value content = Value::object(
             {{"city", Value::object({{"country", g["area_country"]}, {"area_name", g["area_city"]}})},
              // The chat reads the partner's "area_city" as an area id.
@@ -167,24 +176,22 @@ private:
                 break;
             }
         if (!line.isObject()) return;
+        const int travellers = 3;
         Value services = Value::array();
         const Value offered = world_.bookableOffers(guideUid);
         for (const auto& s : offered.items()) {
             const int64_t type = s["SERVICE_TYPE"].intValue();
-            if (type >= 41 && type <= 44) {
+            // A pick-up the guide prices for the party.
+            if (type >= 41 && type <= 44 && rules::priceCents(s["PRICE"], travellers)) {
                 services.push(s);
                 break;
             }
         }
-        const int travellers = 3;
-        auto entry = [&](const Value& priceText) {
-            auto table = Value::parse(priceText.stringValue()).value_or(Value());
-            return rules::priceAmount(table["price"][size_t(travellers - 1)]).value_or(0);
-        };
         rules::CentsSum sum;
-        sum.add(entry(line["price"]));
-        for (const auto& s : services.items()) sum.add(entry(s["PRICE"]));  // no day factor on a line
-        const int64_t cents = sum.value().value_or(0);
+        sum.add(rules::priceCents(line["price"], travellers));
+        for (const auto& s : services.items()) sum.add(rules::priceCents(s["PRICE"], travellers));  // no day factor on a line
+        if (!sum.value()) return;  // a line not priced for the party gets no sample orders
+        const int64_t cents = *sum.value();
         Value lines = Value::array();
         lines.push(Value::object({{"coverIMG", line["coverIMG"]},
                                   {"name", line["name"]},
@@ -358,7 +365,9 @@ private:
         const auto start = plat::parseDate(o.record["start_date"].stringValue(), "yyyyMMdd");
         const int64_t daysAhead =
             start ? int64_t(std::floor((plat::startOfDay(*start) - plat::startOfDay(world_.now())) / 86400 + 0.5)) : 0;
-        const int64_t cents = plat::parseCents(o.record["cny_money"].stringValue()).value_or(0);
+        // An amount kept past what an order may come to, or unreadable, has no
+        // share to quote: the refund is refused rather than quoted as nothing.
+        const rules::Amount cents = rules::orderAmount(o.record["cny_money"]);
         const Value& tiers = policy["tiers"];
         size_t type = 3;
         int64_t percent = 0;
@@ -368,8 +377,10 @@ private:
                 percent = std::clamp<int64_t>(tiers[i][size_t(1)].intValue(), 0, 100);
                 break;
             }
+        const rules::Amount share = rules::percentOf(cents, percent);
+        if (!share) return Value();
         return Value::object({{"cny_money", o.record["cny_money"]},
-                              {"moeny", plat::formatCents(rules::timesCount(cents, percent).value_or(0) / 100)},
+                              {"moeny", plat::formatCents(*share)},
                               {"back_name", policy["name"].stringValue()},
                               {"datas", SampleWorld::policyLines(policy)},
                               {"type", std::to_string(type)},
@@ -381,7 +392,9 @@ private:
         SampleOrder* o = ownInState(c, "1");
         if (!o) o = refundOnRecord(c);
         if (!o) return moduleFail("0001", "订单不能退款");
-        return moduleOk(quoteOf(*o));
+        const Value quote = quoteOf(*o);
+        if (!quote.isObject()) return moduleFail("0001", "订单金额无法退款");
+        return moduleOk(quote);
     }
 
     // An order whose refund is applied for or done, seen by its traveller or
@@ -399,6 +412,7 @@ private:
         SampleOrder* o = ownInState(c, "1");
         if (!o || o->refundApplied()) return moduleFail("0001", "订单不能退款");
         const Value quote = quoteOf(*o);
+        if (!quote.isObject()) return moduleFail("0001", "订单金额无法退款");
         if (quote["type"].stringValue() == "3") return moduleFail("0001", "根据退订政策不能退款");
         // The refund is the quoted amount, kept with the order as it was
         // quoted; the world settles it after the day it was applied for.

@@ -51,7 +51,7 @@ std::string favouritesAfter(const std::string& list, const std::string& uid, boo
     return join(kept, ",");
 }
 
-std::optional<int64_t> servicePriceCents(const Value& table, int travellers, int days) {
+rules::Amount servicePriceCents(const Value& table, int travellers, int days) {
     if (!table.isArray() || travellers < 1) return std::nullopt;
     const size_t k = size_t(std::min(travellers, 6) - 1);
     if (k >= table.count()) return std::nullopt;

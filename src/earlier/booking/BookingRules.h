@@ -32,6 +32,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/WebView.h"
+#include "rules/Money.h"
 
 namespace earlier {
 
@@ -42,6 +43,6 @@ std::string favouritesAfter(const std::string& list, const std::string& uid, boo
 // Price of a walking or car page: days x the table entry for the travellers
 // (the sixth entry beyond six), in cents; nullopt when the table lacks it or
 // the price or the product passes its ceiling (rules/Money.h).
-std::optional<int64_t> servicePriceCents(const plat::Value& table, int travellers, int days);
+rules::Amount servicePriceCents(const plat::Value& table, int travellers, int days);
 
 }  // namespace earlier

@@ -46,6 +46,7 @@
 #include "platform/ui/WebView.h"
 #include "rules/Money.h"
 #include "screenkit/YTBaseViewController.h"
+#include "rules/AnswerCounts.h"
 
 using namespace plat;
 using namespace earlier::parts;
@@ -113,7 +114,7 @@ void YTChoiceReserveViewController::Successful(const Value& answer) {
     if (!detail.isObject()) return alertShowWithMsg("数据异常");
     detailDic = detail;
     serviceAry = body["servics"].isArray() ? body["servics"] : Value::array();
-    ticketNum = int(body["ticketNum"].intValue());
+    ticketNum = rules::countOf(body["ticketNum"]);
     built = true;
     choiceReserveView();
 }
@@ -133,8 +134,10 @@ void YTChoiceReserveViewController::choiceReserveView() {
     auto root = view();
     const double W = root->W(), H = root->H();
     detailPriceArray = priceList(detailDic["price"]);
-    mixPersonNum = int(std::clamp<int64_t>(detailDic["mixPersonNum"].intValue(), 1, rules::kMaxTravellers));
-    renshu_index = int(std::clamp<int64_t>(detailDic["basicPersen"].intValue(), 1, mixPersonNum));
+    // The line's own counts, bounded only so that each stays a count; a
+    // table too short for them is the line's bad data ("数据异常").
+    mixPersonNum = rules::boundedInt(detailDic["mixPersonNum"], 1);
+    renshu_index = rules::boundedInt(detailDic["basicPersen"], 1);
     sumCents = 0;
 
     scrollView = std::make_shared<ScrollView>(Rect{0, 64, W, H - 124});
@@ -357,14 +360,15 @@ void YTChoiceReserveViewController::dataFault() {
 bool YTChoiceReserveViewController::sumMoney() {
     const Value& packageEntry = detailPriceArray[size_t(renshu_index - 1)];
     const auto package = rules::priceAmount(packageEntry);
-    // A price past the ceiling is bad data, as a table too short is.
-    if (!package && centsOf(packageEntry)) {
+    // A price that is no amount or past the ceiling is bad data, as a table
+    // too short is: it is never shown or booked as costing nothing.
+    if (!package) {
         dataFault();
         return false;
     }
     rules::CentsSum total;
-    total.add(package.value_or(0));
-    if (auto l = jiageView->viewWithTagAs<Label>(800)) l->setText("￥" + formatCents(package.value_or(0)));
+    total.add(*package);
+    if (auto l = jiageView->viewWithTagAs<Label>(800)) l->setText("￥" + formatCents(*package));
     for (size_t k = 0; k < serviceArray.count(); ++k) {
         const Value table = priceList(serviceArray[k]["price"]);
         if (int(table.count()) < renshu_index) {
@@ -374,11 +378,11 @@ bool YTChoiceReserveViewController::sumMoney() {
         if (auto l = jiageView->viewWithTagAs<Label>(801 + int64_t(k)))
             l->setText("￥" + table[size_t(renshu_index - 1)].stringValue());
         const auto entry = rules::priceAmount(table[size_t(renshu_index - 1)]);
-        if (!entry && centsOf(table[size_t(renshu_index - 1)])) {
+        if (!entry) {
             dataFault();
             return false;
         }
-        total.add(entry.value_or(0));
+        total.add(*entry);
     }
     if (!total.value()) {
         dataFault();
@@ -391,12 +395,14 @@ bool YTChoiceReserveViewController::sumMoney() {
 
 void YTChoiceReserveViewController::showTotal() {
     int64_t amount = sumCents;
-    if (CouponDic.isObject() && CouponDic.count() > 0) {
-        const int64_t coupon = rules::orderAmount(CouponDic["qmoney"]).value_or(0);
+    // Only a coupon with a readable amount is held (CouponNotif).
+    const rules::Amount coupon =
+        CouponDic.isObject() && CouponDic.count() > 0 ? rules::orderAmount(CouponDic["qmoney"]) : rules::Amount();
+    if (coupon) {
         if (CouponDic["qline"].stringValue() == "1" && CouponDic["qtype"].stringValue() == "201")
-            amount = coupon;
+            amount = *coupon;
         else
-            amount = sumCents - coupon;
+            amount = sumCents - *coupon;
         amount = std::max<int64_t>(amount, 0);
     }
     AttributedString a;
@@ -517,6 +523,11 @@ void YTChoiceReserveViewController::couponCilk() {
 void YTChoiceReserveViewController::CouponNotif(const Notification& n) {
     NotificationCenter::defaultCenter().removeObserver(static_cast<const ViewController*>(this),
                                                        YTWebCouponViewController::kChosenNotification);
+    // A coupon whose amount cannot be read is none: nothing is taken off or sent.
+    if (!n.userInfo.isObject() || !rules::orderAmount(n.userInfo["qmoney"])) {
+        dropCoupon();
+        return showTotal();
+    }
     CouponDic = n.userInfo;
     keyongLab->setAlpha(0);
     couPonLab->setText(CouponDic["name"].stringValue());

@@ -48,7 +48,7 @@ public:
     int renshu_index = 1;
     int mixPersonNum = 1;
     int64_t sumCents = 0;
-    int ticketNum = 0;
+    int64_t ticketNum = 0;
     std::string stactStr = "0";
     bool built = false;
 

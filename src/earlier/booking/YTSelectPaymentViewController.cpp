@@ -169,7 +169,9 @@ void YTSelectPaymentViewController::showTotal() {
     if (!nomeyLab) return;
     if (!totalmoney) return nomeyLab->setText("");
     int64_t cents = *totalmoney;
-    if (CouponDic.isObject()) cents = std::max<int64_t>(0, cents - rules::orderAmount(CouponDic["money"]).value_or(0));
+    // Only a coupon with a readable amount is held (CouponNotif).
+    if (const rules::Amount coupon = holdsCoupon() ? rules::orderAmount(CouponDic["money"]) : rules::Amount())
+        cents = std::max<int64_t>(0, cents - *coupon);
     nomeyLab->setAttributedText(amountText("￥", formatCents(cents)));
 }
 
@@ -256,10 +258,11 @@ void YTSelectPaymentViewController::ServiceNotif(const Notification& n) {
     totalDic = Value::object();
     for (auto [key, choice] : {std::pair{"tubu", &tubuDic}, std::pair{"daiche", &daicheDic}, std::pair{"jieji", &jiejiDic}})
         if (choice->isObject() && (*choice)["date"].count() > 0) {
-            total.add(rules::orderAmount((*choice)["nomey"]).value_or(0));
+            total.add(rules::orderAmount((*choice)["nomey"]));
             totalDic.set(key, *choice);
         }
-    // Past the order ceiling there is no total: the amount shows empty.
+    // Past the order ceiling, or with an amount that cannot be read, there is
+    // no total: the amount shows empty and nothing is booked.
     totalmoney = total.value();
     tableView->reloadData();
     showTotal();
@@ -278,8 +281,9 @@ void YTSelectPaymentViewController::chooseCoupon() {
     auto dated = [](const Value& c) { return c.isObject() && c["date"].count() > 0; };
     if (!dated(tubuDic) && !dated(daicheDic) && !dated(jiejiDic)) return alertShowWithMsg("请至少选择一种服务");
     const bool walkingTransfer = jiejiDic["iswalk"].stringValue() == "徒步接机";
+    if (!totalmoney) return alertShowWithMsg("服务不可预订");
     const Value query = Value::object({{"area_id", cityDic["area_id"].stringValue()},
-                                       {"money", formatCents(totalmoney.value_or(0))},
+                                       {"money", formatCents(*totalmoney)},
                                        {"payUid", net::SignedInState::userField("uid")},
                                        {"tp_run", dated(tubuDic) ? "1" : "0"},
                                        {"tp_car", dated(daicheDic) ? "1" : "0"},
@@ -293,7 +297,8 @@ void YTSelectPaymentViewController::chooseCoupon() {
 }
 
 void YTSelectPaymentViewController::CouponNotif(const Notification& n) {
-    CouponDic = n.userInfo;
+    // A coupon whose amount cannot be read is none: nothing is taken off or sent.
+    CouponDic = n.userInfo.isObject() && rules::orderAmount(n.userInfo["money"]) ? n.userInfo : Value();
     tableView->reloadData();
     stopObserving(this, YTWebCouponViewController::kChosenNotification);
     showTotal();
@@ -328,6 +333,7 @@ void YTSelectPaymentViewController::PaymentCilck(const ViewPtr& sender) {
     // Any choice held counts, whatever its dates.
     const bool chosen = tubuDic.isObject() || daicheDic.isObject() || jiejiDic.isObject();
     if (!chosen) return alertShowWithMsg("请选择至少一种向导服务");
+    if (!totalmoney) return alertShowWithMsg("服务不可预订");
     if (!lianxiDic.isObject()) return alertShowWithMsg("请填写联系方式");
     LoadDatas();
 }

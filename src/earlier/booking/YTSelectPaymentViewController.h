@@ -33,6 +33,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/WebView.h"
+#include "rules/Money.h"
 #include "screenkit/YTBaseViewController.h"
 
 class YTSelectPaymentViewController : public YTBaseViewController,
@@ -48,8 +49,9 @@ public:
     plat::Value fuWuAry = plat::Value::array();
     plat::Value tubuDic, daicheDic, jiejiDic;  // null until answered
     plat::Value totalDic = plat::Value::object();
-    // The total in cents; none until the services page answers.
-    std::optional<int64_t> totalmoney;
+    // The total in cents; none until the services page answers, or when a
+    // choice's amount cannot be read or the sum passes the order ceiling.
+    rules::Amount totalmoney;
     plat::Value lianxiDic, CouponDic, orderDic, weixinorderDic;
 
     // Payment panel state: 1 order creation (and panel hidden), 2 WeChat

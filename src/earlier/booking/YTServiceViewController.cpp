@@ -247,24 +247,32 @@ void YTServiceViewController::viewDidLoad() {
     scrollView->addSubview(determineBtn);
 
     // Opening state.
-    tubumoney = earlier::servicePriceCents(tprunAry, 1, 1).value_or(0);
-    daichemoney = earlier::servicePriceCents(tpcarAry, 1, 1).value_or(0);
+    tubumoney = earlier::servicePriceCents(tprunAry, 1, 1);
+    daichemoney = earlier::servicePriceCents(tpcarAry, 1, 1);
     iswalk = guideDic["service"]["pp_run"].intValue() == 1;
     if (totalDic["tubu"].isObject()) {
         dateArray = textList(totalDic["tubu"]["date"]);
         renshuNumber = int(std::clamp<int64_t>(totalDic["tubu"]["renshu"].intValue(), 1, rules::kMaxServiceTravellers));
-        tubumoney = rules::orderAmount(totalDic["tubu"]["nomey"]).value_or(tubumoney);
+        // An earlier amount that cannot be read is priced again from the table.
+        tubumoney = rules::orderAmount(totalDic["tubu"]["nomey"]);
+        if (!tubumoney)
+            tubumoney = earlier::servicePriceCents(tprunAry, renshuNumber, std::max(1, int(dateArray->size())));
     }
     if (totalDic["daiche"].isObject()) {
         dateArray1 = textList(totalDic["daiche"]["date"]);
         renshuNumber1 = int(std::clamp<int64_t>(totalDic["daiche"]["renshu"].intValue(), 1, rules::kMaxServiceTravellers));
-        daichemoney = rules::orderAmount(totalDic["daiche"]["nomey"]).value_or(daichemoney);
+        daichemoney = rules::orderAmount(totalDic["daiche"]["nomey"]);
+        if (!daichemoney)
+            daichemoney = earlier::servicePriceCents(tpcarAry, renshuNumber1, std::max(1, int(dateArray1->size())));
     }
     if (totalDic["jieji"].isObject()) {
         dateArray2 = textList(totalDic["jieji"]["date"]);
-        renshuNumber2 = int(std::clamp<int64_t>(totalDic["jieji"]["renshu"].intValue(), 1, rules::kMaxTransferTrips));
-        jiejimoney = rules::orderAmount(totalDic["jieji"]["nomey"]).value_or(0);
+        // Trips go on without a limit of their own; the count is bounded only
+        // so that it stays a count, and its price past the ceiling is none.
+        renshuNumber2 = int(std::clamp<int64_t>(totalDic["jieji"]["renshu"].intValue(), 1, kMostTrips));
         iswalk = totalDic["jieji"]["iswalk"].stringValue() == "徒步接机";
+        jiejimoney = rules::orderAmount(totalDic["jieji"]["nomey"]);
+        if (!jiejimoney) jiejimoney = transferPrice();
     }
     imgScrollView->setContentOffset({serviceIndex * W, 0});
     paintPicker();
@@ -316,24 +324,29 @@ void YTServiceViewController::paintPicker() {
     carImgView->setImage(iswalk ? nullptr : picture("pay2_textbox_icon2"));
 }
 
-void YTServiceViewController::showPrice(int64_t cents) {
-    nomeyLab3->setAttributedText(ColorAttributedStringTwo("￥", formatCents(cents)));
+void YTServiceViewController::showPrice(const rules::Amount& cents) {
+    if (!cents) return nomeyLab3->setAttributedText(ColorAttributedStringTwo("", kUnreadableAmount));
+    nomeyLab3->setAttributedText(ColorAttributedStringTwo("￥", formatCents(*cents)));
+}
+
+rules::Amount YTServiceViewController::transferPrice() const {
+    // A per-trip price past the ceiling is none, as one that is no amount.
+    const rules::Amount perTrip = rules::priceAmount(cityDic[iswalk ? "pp_run" : "pp_car"]);
+    return perTrip ? rules::timesCount(*perTrip, renshuNumber2) : rules::Amount();
 }
 
 void YTServiceViewController::recompute() {
     const std::string kind = currentKind();
     if (kind == "pay2_iocn3") {
-        // A per-trip price past the ceiling is none, as one that is no amount.
-        auto perTrip = rules::priceAmount(cityDic[iswalk ? "pp_run" : "pp_car"]).value_or(0);
-        jiejimoney = rules::timesCount(perTrip, renshuNumber2).value_or(0);
+        jiejimoney = transferPrice();
         return showPrice(jiejimoney);
     }
     const bool walk = kind != "pay2_iocn2";
     const auto& dates = walk ? dateArray : dateArray1;
     const int days = dates && !dates->empty() ? int(dates->size()) : 1;
     auto price = earlier::servicePriceCents(walk ? tprunAry : tpcarAry, walk ? renshuNumber : renshuNumber1, days);
-    (walk ? tubumoney : daichemoney) = price.value_or(0);
-    showPrice(price.value_or(0));
+    (walk ? tubumoney : daichemoney) = price;
+    showPrice(price);
 }
 
 void YTServiceViewController::showPage(bool recomputeTransfer) {
@@ -401,7 +414,7 @@ void YTServiceViewController::JianCilck() {
 void YTServiceViewController::JiaCilck() {
     const std::string kind = currentKind();
     if (kind == "pay2_iocn3") {
-        if (renshuNumber2 >= rules::kMaxTransferTrips) return;
+        if (renshuNumber2 >= kMostTrips) return;
         ++renshuNumber2;
         renshuLab->setAttributedText(ColorAttributedString(std::to_string(renshuNumber2), "次"));
         return recompute();
@@ -457,18 +470,21 @@ void YTServiceViewController::DetermineCilck() {
     const bool any = (dateArray && !dateArray->empty()) || (dateArray1 && !dateArray1->empty()) ||
                      (dateArray2 && !dateArray2->empty());
     if (!any) return alertShowWithMsg("请选择你要的向导服务时间");
+    // A choice without a usable price is not handed back as costing nothing.
+    if ((dateArray && !tubumoney) || (dateArray1 && !daichemoney) || (dateArray2 && !jiejimoney))
+        return alertShowWithMsg("服务不可预订");
     if (dateArray)
         record.set("tubu", Value::object({{"renshu", std::to_string(renshuNumber)},
                                           {"date", valueList(*dateArray)},
-                                          {"nomey", formatCents(tubumoney)}}));
+                                          {"nomey", formatCents(*tubumoney)}}));
     if (dateArray1)
         record.set("daiche", Value::object({{"renshu", std::to_string(renshuNumber1)},
                                             {"date", valueList(*dateArray1)},
-                                            {"nomey", formatCents(daichemoney)}}));
+                                            {"nomey", formatCents(*daichemoney)}}));
     if (dateArray2)
         record.set("jieji", Value::object({{"renshu", std::to_string(renshuNumber2)},
                                            {"date", valueList(*dateArray2)},
-                                           {"nomey", formatCents(jiejimoney)},
+                                           {"nomey", formatCents(*jiejimoney)},
                                            {"iswalk", iswalk ? "徒步接机" : "带车接机"}}));
     NotificationCenter::defaultCenter().post(kAnswer, record);
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,10 +35,13 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/WebView.h"
+#include "rules/Money.h"
 #include "screenkit/YTBaseViewController.h"
 
 class YTServiceViewController : public YTBaseViewController {
 public:
+    // Transfer trips have no limit of their own: only what an int counts.
+    static constexpr int kMostTrips = std::numeric_limits<int>::max();
     PLAT_CLASS_NAME(YTServiceViewController)
     static constexpr const char* kAnswer = "ServiceViewController";
     ~YTServiceViewController() override;
@@ -50,7 +54,9 @@ public:
     plat::Value tigongAray = plat::Value::array();
     plat::Value tprunAry = plat::Value::array(), tpcarAry = plat::Value::array();
     int renshuNumber = 1, renshuNumber1 = 1, renshuNumber2 = 1;
-    int64_t tubumoney = 0, daichemoney = 0, jiejimoney = 0;  // cents
+    // Each kind's price in cents; none when its table has no usable price for
+    // the choice (shown "--", and the choice is not handed back).
+    rules::Amount tubumoney = int64_t(0), daichemoney = int64_t(0), jiejimoney = int64_t(0);
     bool iswalk = true;
     std::optional<std::vector<std::string>> dateArray, dateArray1, dateArray2;
 
@@ -89,7 +95,9 @@ public:
 private:
     void showPage(bool recomputeTransfer);
     void recompute();
-    void showPrice(int64_t cents);
+    void showPrice(const rules::Amount& cents);
+    // The trips for the kind in force at its per-trip price; none past the ceiling.
+    rules::Amount transferPrice() const;
     void relayout();
     void paintPicker();
     std::optional<std::vector<std::string>>& datesOfKind(const std::string& kind);

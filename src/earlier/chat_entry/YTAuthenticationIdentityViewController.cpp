@@ -30,6 +30,7 @@
 #include "platform/ui/View.h"
 #include "screenkit/AccountForms.h"
 #include "screenkit/YTBaseViewController.h"
+#include "rules/AnswerCounts.h"
 
 using namespace plat;
 using namespace earlier::identity;
@@ -177,7 +178,7 @@ bool YTAuthenticationIdentityViewController::hasPortrait() const {
 }
 
 void YTAuthenticationIdentityViewController::PreservationClick(ViewPtr) {
-    const int s = int(net::SignedInState::user()["pasp_stat"].intValue());
+    const int s = rules::boundedInt(net::SignedInState::user()["pasp_stat"]);
     if (s == 3 || s == 1) return;
     if (!hasPortrait()) return alertString("请选择头像");
     if (!nameLab || nameLab->text().empty()) return alertString("请填写真实姓名");

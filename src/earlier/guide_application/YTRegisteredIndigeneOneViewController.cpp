@@ -28,6 +28,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "screenkit/NibParts.h"
+#include "rules/AnswerCounts.h"
 
 using namespace plat;
 using namespace earlier::pageparts;
@@ -110,7 +111,7 @@ void YTRegisteredIndigeneOneViewController::viewDidLoad() {
         }
         lifeTxt->setText(dataDic["area_year"].stringValue());
         schoolTxt->placeholder = "当前职业";
-        const int id = static_cast<int>(dataDic["area_identity"].intValue());
+        const int id = rules::boundedInt(dataDic["area_identity"]);
         if (id >= 1 && id <= 4) {
             identity.choose(id);
             if (id == 1) schoolTxt->placeholder = "所在学校";
@@ -118,7 +119,7 @@ void YTRegisteredIndigeneOneViewController::viewDidLoad() {
         schoolTxt->attributedPlaceholder = AttributedString(schoolTxt->placeholder).addColor(0, utf16Length(schoolTxt->placeholder), applicationBlue());
         showSchoolBox();
         schoolTxt->setText(dataDic["major"].stringValue());
-        const int degree = static_cast<int>(dataDic["degress"].intValue());
+        const int degree = rules::boundedInt(dataDic["degress"]);
         if (degree >= 1 && degree <= 4) education.choose(degree);
     }
     fitCard(nextBtn);

@@ -21,6 +21,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "rules/AnswerCounts.h"
 
 using namespace plat;
 using namespace earlier::pageparts;
@@ -114,7 +115,7 @@ void YTRegisteredIndigeneTwoViewController::viewDidLoad() {
             carIndex = 1;
             carBtn->setSelected(true);
             modelsTxt->setText(draft["carType"].stringValue());
-            const int seat = static_cast<int>(draft["carzNum"].intValue());
+            const int seat = rules::boundedInt(draft["carzNum"]);
             if (seat >= 1 && seat <= 5) seats.choose(seat);
         }
     }

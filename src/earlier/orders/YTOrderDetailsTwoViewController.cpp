@@ -31,6 +31,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "screenkit/YTBaseViewController.h"
+#include "rules/AnswerCounts.h"
 
 using namespace plat;
 
@@ -123,7 +124,7 @@ void YTOrderDetailsTwoViewController::viewDidLoad() {
         left->setBackgroundColor(Color::rgb(182, 182, 182));
         bottom->addSubview(left);
         makeLabel(left, {0, 5, w / 2, 10}, Font::system(10), Color::white(), "订单有效时间", TextAlignment::Center);
-        const int seconds = int(guideDic["seconds"].intValue()) - shijianindxe;
+        const int seconds = rules::boundedInt(guideDic["seconds"], -(1 << 30), 1 << 30) - shijianindxe;
         shijianLab = makeLabel(left, {0, 15, w / 2, 30}, Font::boldSystem(17), Color::white(), countdownText(seconds),
                                TextAlignment::Center);
         shijianLab->accessibilityIdentifier = "shijianLab";

@@ -39,6 +39,7 @@
 #include "platform/ui/WebView.h"
 #include "rules/ChatRecords.h"
 #include "screenkit/YTBaseViewController.h"
+#include "rules/AnswerCounts.h"
 
 using namespace plat;
 
@@ -194,7 +195,7 @@ void YTOrderDetailsViewController::rowAnswered(const Value& answer) {
     const std::string id = guideDic["id"].stringValue();
     for (const auto& r : answer["respBody"].items()) {
         if (!id.empty() && r["id"].stringValue() == id) {
-            showPayPart(int(r["seconds"].intValue()));
+            showPayPart(rules::boundedInt(r["seconds"], -(1 << 30), 1 << 30));
             return;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -172,7 +173,7 @@ MessageBody MessageBody::fromDictionary(BodyKind kind, const Value& dict) {
     b.fileLength = dict["file_length"].intValue();
     b.width = dict["size"]["width"].doubleValue();
     b.height = dict["size"]["height"].doubleValue();
-    b.duration = static_cast<int>(dict["length"].intValue());
+    b.duration = static_cast<int>(std::clamp<int64_t>(dict["length"].intValue(), 0, INT_MAX));
     if (kind == BodyKind::Image || kind == BodyKind::Video) {
         b.thumbnailRemotePath = b.remotePath;
         b.thumbnailWidth = b.width;
@@ -231,7 +232,7 @@ MessageBody MessageBody::fromValue(const Value& v) {
     b.thumbnailLocalPath = v["thumbnailLocalPath"].stringValue();
     b.thumbnailWidth = v["thumbnailWidth"].doubleValue();
     b.thumbnailHeight = v["thumbnailHeight"].doubleValue();
-    b.duration = static_cast<int>(v["duration"].intValue());
+    b.duration = static_cast<int>(std::clamp<int64_t>(v["duration"].intValue(), 0, INT_MAX));
     b.latitude = v["latitude"].doubleValue();
     b.longitude = v["longitude"].doubleValue();
     b.address = v["address"].stringValue();
@@ -1311,7 +1312,7 @@ std::optional<ChatError> serviceError(const HttpResponse& res, Value& answer) {
         return ChatError{chaterror::ServerNotReachable, "the messaging service gave no answer it can read"};
     answer = std::move(*parsed);
     if (answer["ok"].boolValue()) return std::nullopt;
-    int code = static_cast<int>(answer["code"].intValue());
+    int code = static_cast<int>(std::clamp<int64_t>(answer["code"].intValue(), INT_MIN, INT_MAX));
     return ChatError{code ? code : chaterror::SendFailed, answer["description"].stringValue()};
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "account/YTWebCouponViewController.h"
 #include "booking/YTChoicePaymentViewController.h"
@@ -186,6 +187,56 @@ TEST_F(EarlierLineForm, APricePastTheCeilingIsBadDataNeverAWrappedTotal) {
     }
 }
 
+// The line's counts are taken whole from the answer, never narrowed first:
+// 2^40 usable coupons are not 0, the largest party is the detail's
+// "mixPersonNum" (twenty here, not fifteen), and 2^32 + 1 is not 1.
+TEST_F(EarlierLineForm, TheLinesCountsAreTakenWholeNeverNarrowed) {
+    auto line = [](const Value& basic, const Value& most, const Value& coupons, int entries) {
+        Value list = Value::array();
+        for (int n = 1; n <= entries; ++n) list.push(formatCents(int64_t(90000 + 10000 * n)));
+        return Value::object(
+            {{"detail", Value::array({Value::object({{"id", "2001"}, {"name", "巴黎城市漫步"}, {"conntry", "法国"},
+                                                     {"city", "巴黎"}, {"day", "2天"}, {"picture", ""},
+                                                     {"basicPersen", basic}, {"mixPersonNum", most},
+                                                     {"price", Value::object({{"price", list}}).toJson()}})})},
+             {"servics", Value::array()},
+             {"ticketNum", coupons}});
+    };
+    server->scriptJson("/enjoy/getGameDetail", ok(line(1, 20, int64_t(1) << 40, 20)));
+    auto f = openForm();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(textOf(f->keyongLab), "1099511627776张");
+    for (int i = 0; i < 25; ++i) ASSERT_TRUE(tapId("more"));
+    EXPECT_EQ(textOf(f->renshuLab), "20");
+    EXPECT_EQ(total(f), "合计：￥2900.00");
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+
+    // Counts past what an int holds, in a line priced for three: the stepper
+    // goes past the table, which is the line's bad data, never a wrapped count.
+    server->scriptJson("/enjoy/getGameDetail", ok(line("1", "4294967297", "-3", 3)));
+    f = openForm();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->mixPersonNum, std::numeric_limits<int>::max());
+    EXPECT_EQ(textOf(f->keyongLab), "0张");
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(tapId("more"));
+    EXPECT_EQ(total(f), "合计：￥1200.00");
+    ASSERT_TRUE(tapId("more"));
+    EXPECT_TRUE(toastShows("数据异常"));
+    advance(1);
+    settle();
+    EXPECT_NE(top<YTChoiceReserveViewController>(), f) << "the form closes";
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+
+    // A starting party of 2^32 + 2 is not two: the table has no entry for it.
+    server->scriptJson("/enjoy/getGameDetail", ok(line("4294967298", "4", 0, 4)));
+    f = openForm();
+    ASSERT_TRUE(f);
+    EXPECT_NE(textOf(f->renshuLab), "2");
+    EXPECT_TRUE(toastShows("数据异常"));
+}
+
 TEST_F(EarlierLineForm, ServiceWithoutAPriceForThePersonsClosesTheForm) {
     auto f = openForm();
     tapOn(service(f, 2));
@@ -202,6 +253,7 @@ TEST_F(EarlierLineForm, CouponsSetOrTakeOffTheAmountNeverBelowNothingAndGoWithAC
     struct Case {
         Value coupon;
         const char* total;
+        bool held = true;  // an amount that cannot be read is no coupon: nothing off, nothing sent
     };
     const Case cases[] = {
         {Value::object({{"qid", "q1"}, {"name", "直减券"}, {"qmoney", "100.00"}, {"qtype", "101"}, {"qline", "1"}}), "合计：￥1000.00"},
@@ -210,7 +262,8 @@ TEST_F(EarlierLineForm, CouponsSetOrTakeOffTheAmountNeverBelowNothingAndGoWithAC
         {Value::object({{"qid", "q4"}, {"name", "大额券"}, {"qmoney", "5000.00"}, {"qtype", "101"}, {"qline", "1"}}), "合计：￥0.00"},
         // A fixed price is the price, even above the list price.
         {Value::object({{"qid", "q5"}, {"name", "高定额"}, {"qmoney", "1500.00"}, {"qtype", "201"}, {"qline", "1"}}), "合计：￥1500.00"},
-        {Value::object({{"qid", "q6"}, {"name", "负定额"}, {"qmoney", "-5.00"}, {"qtype", "201"}, {"qline", "1"}}), "合计：￥0.00"},
+        {Value::object({{"qid", "q6"}, {"name", "负定额"}, {"qmoney", "-5.00"}, {"qtype", "201"}, {"qline", "1"}}), "合计：￥1100.00", false},
+        {Value::object({{"qid", "q7"}, {"name", "坏定额"}, {"qmoney", "abc"}, {"qtype", "201"}, {"qline", "1"}}), "合计：￥1100.00", false},
     };
     for (const auto& c : cases) {
         tapOn(f->couponBtn);
@@ -221,7 +274,8 @@ TEST_F(EarlierLineForm, CouponsSetOrTakeOffTheAmountNeverBelowNothingAndGoWithAC
         nav->popToViewController(f, false);
         settle();
         EXPECT_EQ(total(f), c.total) << c.coupon["qid"].stringValue();
-        EXPECT_EQ(textOf(f->couPonLab), c.coupon["name"].stringValue());
+        EXPECT_EQ(textOf(f->couPonLab), c.held ? c.coupon["name"].stringValue() : "");
+        EXPECT_EQ(f->CouponDic.isObject() && f->CouponDic.count() > 0, c.held);
     }
     ASSERT_TRUE(tapId("less"));  // at the bound: the coupon still goes
     EXPECT_EQ(total(f), "合计：￥1100.00");

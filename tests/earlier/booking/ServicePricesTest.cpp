@@ -161,30 +161,46 @@ TEST_F(EarlierServicePrices, TransferTripsFollowTheDatesAndTheKind) {
     EXPECT_EQ(textOf(p->renLab), "选择人数");
 }
 
-// Trips stop at a pick-up and a drop-off on each day the calendar offers,
-// an earlier choice past that included; a per-trip price past the ceiling
-// prices no trip, never a wrapped amount.
-TEST_F(EarlierServicePrices, TripsStopAtTheMostOfferedAndAPerTripPricePastTheCeilingIsNone) {
+// Trips go on without a limit of their own, an earlier choice of any size
+// included; a count or a per-trip price that takes the amount past the
+// ceiling prices no trip: "--", never a wrapped amount or ￥0.00, and the
+// choice is not handed back.
+TEST_F(EarlierServicePrices, TripsGoOnWithoutLimitAndAnAmountPastTheCeilingIsNone) {
     auto earlier = [](const char* trips) {
         return Value::object({{"jieji", Value::object({{"renshu", trips},
                                                        {"date", Value::array({"20260521"})},
                                                        {"nomey", "200.00"},
                                                        {"iswalk", "徒步接机"}})}});
     };
-    const std::string most = "￥" + formatCents(int64_t(20000) * rules::kMaxTransferTrips);
     auto p = openPage(rows({"pp_run_car"}), 0, earlier("731"));
-    ASSERT_TRUE(tapId("plus"));
-    EXPECT_EQ(p->renshuNumber2, rules::kMaxTransferTrips);
-    EXPECT_EQ(price(p), most);
-    ASSERT_TRUE(tapId("plus"));
-    EXPECT_EQ(p->renshuNumber2, rules::kMaxTransferTrips);
-    EXPECT_EQ(price(p), most);
+    for (int trips : {732, 733, 734}) {
+        ASSERT_TRUE(tapId("plus"));
+        EXPECT_EQ(p->renshuNumber2, trips);
+        EXPECT_EQ(price(p), "￥" + formatCents(int64_t(20000) * trips));
+    }
     nav->popToRootViewControllerAnimated(false);
     settle();
 
-    // 2^32 + 1 would read as one trip through a narrowing cast.
+    // 2^32 + 1 would read as one trip through a narrowing cast: it is the
+    // most an int counts, and its amount is past the ceiling.
     auto q = openPage(rows({"pp_run_car"}), 0, earlier("4294967297"));
-    EXPECT_EQ(q->renshuNumber2, rules::kMaxTransferTrips);
+    EXPECT_EQ(q->renshuNumber2, YTServiceViewController::kMostTrips);
+    ASSERT_TRUE(tapId("minus"));
+    EXPECT_EQ(price(q), kUnreadableAmount);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(tapId("plus"));
+        EXPECT_EQ(q->renshuNumber2, YTServiceViewController::kMostTrips) << "no count wraps";
+        EXPECT_EQ(price(q), kUnreadableAmount);
+    }
+    shot("earlier_transfer_past_ceiling");
+    Value handedBack;
+    NotificationCenter::defaultCenter().addObserver(root, YTServiceViewController::kAnswer,
+                                                    [&](const Notification& n) { handedBack = n.userInfo; });
+    tapText("确定");
+    EXPECT_TRUE(toastShows("服务不可预订"));
+    EXPECT_TRUE(handedBack.isNull()) << "no choice goes back without its amount";
+    EXPECT_EQ(nav->topViewController(), q);
+    NotificationCenter::defaultCenter().removeObserver(root.get(), YTServiceViewController::kAnswer);
     nav->popToRootViewControllerAnimated(false);
     settle();
 
@@ -199,7 +215,7 @@ TEST_F(EarlierServicePrices, TripsStopAtTheMostOfferedAndAPerTripPricePastTheCei
     ASSERT_TRUE(r);
     ASSERT_TRUE(tapId("plus"));
     EXPECT_EQ(r->renshuNumber2, 2);
-    EXPECT_EQ(price(r), "￥0.00");
+    EXPECT_EQ(price(r), kUnreadableAmount);
 }
 
 TEST_F(EarlierServicePrices, AKindTheGuideDoesNotOfferIsRefused) {
@@ -345,6 +361,66 @@ TEST_F(EarlierServicePrices, ACouponRowChoosesForTheDatedServicesAndLowersTheTot
     settle();
     EXPECT_EQ(textOf(page->nomeyLab), "￥1500.50");
     EXPECT_TRUE(driver().find(ViewQuery::text("选择优惠券")));
+    EXPECT_EQ(page->orderRequest()["saverTicketId"].stringValue(), "");
+}
+
+// A services answer whose amount cannot be read, or whose sum passes the
+// order ceiling, leaves no total: the amount shows empty, no coupon is looked
+// for against it and no order goes, never one at ￥0.00. A coupon whose amount
+// cannot be read is no coupon.
+TEST_F(EarlierServicePrices, AnAmountThatCannotBeReadIsNoTotalAndNoOrderGoes) {
+    open("YTSelectPaymentViewController",
+         Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
+    auto page = top<YTSelectPaymentViewController>();
+    ASSERT_TRUE(page);
+    Value rows = Value::array();
+    for (const auto& r : page->fuWuAry.items()) {
+        if (r["tigong"].stringValue() == "lianxi")
+            rows.push(Value::object({{"img", "f17"}, {"beizhu", "选择优惠券"}, {"tigong", "youhuiquan"}}));
+        rows.push(r);
+    }
+    page->fuWuAry = rows;
+    page->tableView->reloadData();
+    settle();
+    const std::string past = formatCents(rules::kMaxOrderCents);
+    for (const auto& [walk, car] : std::vector<std::pair<std::string, std::string>>{
+             {"abc", "1200.00"}, {"-5.00", "1200.00"}, {"", "1200.00"}, {past, "0.01"}}) {
+        SCOPED_TRACE(walk + " + " + car);
+        tapText(page->tubuDic.isObject() ? "共1天 共2人" : "我需要徒步向导服务");
+        NotificationCenter::defaultCenter().post(
+            "ServiceViewController",
+            Value::object({{"tubu", Value::object({{"renshu", "2"}, {"date", Value::array({"20260520"})}, {"nomey", walk}})},
+                           {"daiche", Value::object({{"renshu", "1"}, {"date", Value::array({"20260521"})}, {"nomey", car}})}}));
+        nav->popToViewController(page, false);
+        settle();
+        EXPECT_FALSE(page->totalmoney);
+        EXPECT_EQ(textOf(page->nomeyLab), "");
+        tapText("选择优惠券");
+        EXPECT_TRUE(toastShows("服务不可预订"));
+        EXPECT_EQ(top<YTSelectPaymentViewController>(), page) << "no coupon is looked for";
+        advance(3);
+        tapText("去付款");
+        EXPECT_TRUE(toastShows("服务不可预订"));
+        advance(3);
+    }
+    EXPECT_TRUE(server->requestsTo("/order/add").empty());
+
+    // Priced again, a coupon whose amount cannot be read takes nothing off.
+    tapText("共1天 共2人");
+    NotificationCenter::defaultCenter().post(
+        "ServiceViewController",
+        Value::object({{"tubu", Value::object({{"renshu", "2"}, {"date", Value::array({"20260520"})}, {"nomey", "400.00"}})},
+                       {"daiche", Value::object({{"renshu", "1"}, {"date", Value::array({"20260521"})}, {"nomey", "1200.00"}})}}));
+    nav->popToViewController(page, false);
+    settle();
+    EXPECT_EQ(textOf(page->nomeyLab), "￥1600.00");
+    tapText("选择优惠券");
+    ASSERT_TRUE(std::dynamic_pointer_cast<YTWebCouponViewController>(nav->topViewController()));
+    NotificationCenter::defaultCenter().post("WebCouponViewController", Value::object({{"CouponID", "Q9"}, {"money", "abc"}}));
+    nav->popToViewController(page, false);
+    settle();
+    EXPECT_FALSE(page->CouponDic.isObject() && page->CouponDic.count() > 0);
+    EXPECT_EQ(textOf(page->nomeyLab), "￥1600.00");
     EXPECT_EQ(page->orderRequest()["saverTicketId"].stringValue(), "");
 }
 
