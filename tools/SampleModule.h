@@ -115,7 +115,7 @@ std::optional<ModuleReply> refusePriceTable(const std::string& priceText, std::s
 // What a booking charges for that many travellers: the table's entry for
 // them, when it is chargeable; nothing when it names no such price for them.
 // A line's travellers are bounded so by its own table.
-std::optional<int64_t> priceForTravellers(const plat::Value& priceText, int64_t travellers);
+rules::Amount priceForTravellers(const plat::Value& priceText, int64_t travellers);
 // A booking of more travellers than the line is priced for.
 inline ModuleReply moduleTooManyTravellers() { return moduleFail("0203", "人数超过线路限制"); }
 // Text made safe to put into a page or an attribute.

@@ -69,13 +69,13 @@ std::optional<int64_t> strictAmountCents(const Value& v) {
 
 std::string amountText(int64_t cents) { return plat::formatCents(cents); }
 
-std::optional<int64_t> strictPrice(const Value& v) {
+rules::Amount strictPrice(const Value& v) {
     const auto cents = strictAmountCents(v);
     if (!cents || *cents <= 0) return std::nullopt;
     return rules::priceAmount(Value(amountText(*cents)));
 }
 
-std::optional<int64_t> strictOrderAmount(const Value& v) {
+rules::Amount strictOrderAmount(const Value& v) {
     const auto cents = strictAmountCents(v);
     if (!cents || *cents <= 0) return std::nullopt;
     return rules::orderAmount(Value(amountText(*cents)));

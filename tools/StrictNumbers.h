@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/foundation/Value.h"
+#include "rules/Money.h"
 
 namespace sample {
 
@@ -33,8 +34,8 @@ std::string amountText(int64_t cents);
 // Nothing is priced at 0: a price entry strictly read, above 0 and within the
 // money type's price ceiling; an amount set on an order the same within its
 // order ceiling. Their cents; nothing for anything else.
-std::optional<int64_t> strictPrice(const plat::Value& v);
-std::optional<int64_t> strictOrderAmount(const plat::Value& v);
+rules::Amount strictPrice(const plat::Value& v);
+rules::Amount strictOrderAmount(const plat::Value& v);
 
 // The longest price table text a path takes, and so the most entries a kept
 // table can have ({"price":[1,1,…]}: two characters an entry): what bounds a

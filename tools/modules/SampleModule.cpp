@@ -72,9 +72,9 @@ std::optional<ModuleReply> refusePriceTable(const std::string& priceText, std::s
     return std::nullopt;
 }
 
-std::optional<int64_t> priceForTravellers(const plat::Value& priceText, int64_t travellers) {
+rules::Amount priceForTravellers(const plat::Value& priceText, int64_t travellers) {
     const auto entries = rules::priceEntries(priceText);
-    if (travellers < 1 || uint64_t(travellers) > entries.size()) return std::nullopt;
+    if (travellers < 1 || uint64_t(travellers) > entries.size()) return rules::Amount();
     return strictPrice(entries[size_t(travellers - 1)]);
 }
 
