@@ -29,6 +29,8 @@
 #include <optional>
 #include <string>
 
+#include "RelayHistory.h"
+
 namespace sample {
 
 class SampleServer {
@@ -51,6 +53,12 @@ public:
         // Whole days the world's clock runs ahead of the program's (behind
         // when negative): every date the server reads, stamps and compares.
         int dayShift = 0;
+        // What the messaging relay's history keeps (RelayHistory.h).
+        RelayHistory::Bounds relayHistory = RelayHistory::kBounds;
+        // Told, outside every lock, when a fetch starts decoding an upload to
+        // make its smaller picture ("decode") and when one waits for another
+        // fetch making it ("wait"); a test counts them.
+        std::function<void(const std::string& what)> onSmallerPicture;
     };
 
     // The whole days from the clock's today to a day given as "yyyy-MM-dd"
