@@ -740,6 +740,8 @@ void MessagingRelay::keepIn(SampleWorld& world, std::mutex& worldLock) {
         keeps = world.keepsRelay();
         if (keeps) impl_->loadFrom(world);
     }
+    // What a history kept before its bounds holds past them goes before anyone reads it.
+    if (!impl_->unsavedHistoryGone.empty()) impl_->writeUnsaved();
     const bool filesKnown = keeps || impl_->takeInEarlier();
     if (!impl_->folder.empty() && filesKnown) impl_->removeUnrecordedFiles();
 }

@@ -864,38 +864,43 @@ std::optional<std::string> SampleServer::Impl::smallerPicture(const std::string&
         picMade.wait(lock, [&] { return m->done; });
         return m->smaller;
     }
-    std::optional<std::string> smaller;
-    // Those waiting are told however this ends.
-    struct Tell {
-        Impl& impl;
-        const std::string& variant;
-        Making& m;
-        std::optional<std::string>& smaller;
-        ~Tell() {
-            std::lock_guard<std::mutex> lock(impl.picMu);
-            m.smaller = smaller;
-            m.done = true;
-            impl.making.erase(variant);
-            impl.picMade.notify_all();
+    auto make = [&]() -> std::optional<std::string> {
+        // Kept by another fetch that ended just before this one began making it.
+        if (auto was = kept()) return *was;
+        auto bytes = SampleWorld::readStored(path);
+        if (!bytes) return std::nullopt;
+        const auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+        if (format == plat::ImageFormat::Unknown) return std::nullopt;
+        if (settings.onSmallerPicture) settings.onSmallerPicture("decode");
+        std::optional<std::string> smaller;
+        if (auto small = plat::decodeImage(*bytes, 1, 300)) {
+            auto encoded = format == plat::ImageFormat::Png ? plat::encodePng(*small) : plat::encodeJpeg(*small, 0.8);
+            if (encoded) smaller = std::string(encoded->begin(), encoded->end());
         }
-    } tell{*this, variant, *m, smaller};
-    // Kept by another fetch that ended just before this one began making it.
-    if (auto was = kept()) return smaller = std::move(*was);
-    auto bytes = SampleWorld::readStored(path);
-    if (!bytes) return std::nullopt;
-    const auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-    if (format == plat::ImageFormat::Unknown) return std::nullopt;
-    if (settings.onSmallerPicture) settings.onSmallerPicture("decode");
-    if (auto small = plat::decodeImage(*bytes, 1, 300)) {
-        auto encoded = format == plat::ImageFormat::Png ? plat::encodePng(*small) : plat::encodeJpeg(*small, 0.8);
-        if (encoded) smaller = std::string(encoded->begin(), encoded->end());
+        // Kept while its upload is.
+        plat::writeFileAtomically(variant, smaller.value_or(std::string()), 0600);
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            if (!world->hasUpload(original)) ::unlink(variant.c_str());
+        }
+        return smaller;
+    };
+    // Those waiting are told what it made, however it ends.
+    auto tell = [&](const std::optional<std::string>& smaller) {
+        std::lock_guard<std::mutex> lock(picMu);
+        m->smaller = smaller;
+        m->done = true;
+        making.erase(variant);
+        picMade.notify_all();
+    };
+    std::optional<std::string> smaller;
+    try {
+        smaller = make();
+    } catch (...) {
+        tell(std::nullopt);
+        throw;
     }
-    // Kept while its upload is.
-    plat::writeFileAtomically(variant, smaller.value_or(std::string()), 0600);
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        if (!world->hasUpload(original)) ::unlink(variant.c_str());
-    }
+    tell(smaller);
     return smaller;
 }
 
