@@ -1152,4 +1152,25 @@ TEST(MessagingRelayKept, AHistoryKeptAsOneRingLoadsWithinEachConversationsBounds
     EXPECT_EQ(kept["relayHistory"].count(), 26u);
 }
 
+// A message that cannot be kept takes nothing from its conversation: the
+// line that would have made way for it stays, and later messages make way
+// as if the refused one had never come.
+TEST_F(RelayOnItsOwn, AMessageThatCannotBeKeptLeavesItsConversationAsItWas) {
+    testsupport::TempDir folder;
+    start(folder.path(), sample::MessagingRelay::kKeptPerAccount, {3, 10});
+    const std::string a = login("alice");
+    for (const auto& id : numbered("a", 0, 3)) ASSERT_TRUE(post("/im/send", a, text(id, "bob"))["ok"].boolValue());
+    {
+        FullDisk full;
+        EXPECT_FALSE(post("/im/send", a, text("a3", "bob"))["ok"].boolValue());
+    }
+    EXPECT_EQ(idsOf(relay_->historyOf("bob")), numbered("a", 0, 3));
+    ASSERT_TRUE(post("/im/send", a, text("a3", "bob"))["ok"].boolValue());
+    EXPECT_EQ(idsOf(relay_->historyOf("bob")), numbered("a", 1, 4));
+    ASSERT_TRUE(post("/im/send", a, text("a4", "bob"))["ok"].boolValue());
+    EXPECT_EQ(idsOf(relay_->historyOf("bob")), numbered("a", 2, 5));
+    stop();
+    EXPECT_EQ(keptIds((*sample::SampleWorld::readKept(folder.path()))["relayHistory"], ""), numbered("a", 2, 5));
+}
+
 }  // namespace
