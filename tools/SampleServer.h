@@ -20,6 +20,8 @@
 // "0113" a code request for a number that has as many codes waiting as it
 // may (SampleWorld::kMaxCodesPerPhone), "0404" an unknown path. "/login" hands out the session as a "SESSIONID"
 // cookie. Pictures under "/pic/" are made on the fly, but for uploads; an
+// upload's smaller picture is made once, by its first fetch (fetches that
+// come meanwhile wait for it), and kept beside it; an
 // identity document uploaded is shown to its owner's session alone. The
 // server pages are plain HTML whose links are the bridge calls.
 
