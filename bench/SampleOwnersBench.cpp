@@ -10,14 +10,21 @@
 //
 // A picture's smaller variant: the first fetch of a 4000×4000 upload's
 // "_300x300" (decoded, made smaller and kept) beside later fetches of it
-// (the kept file), with a fetch of the upload itself as the baseline.
+// (the kept file), with a fetch of the upload itself as the baseline; and
+// eight first fetches of its "_300x200" together, until the last is
+// answered, and the processor time the program spent on them over the first
+// fetch's ("together8_cpu_over_first_x": one decode for all, so about 1,
+// where each decoding its own would be about 8).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -39,6 +46,14 @@ using plat::Value;
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// The processor time of every thread of the program so far, in milliseconds.
+double cpuMs() {
+    struct rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -231,7 +246,7 @@ void BM_SamplePictureVariant(benchmark::State& state) {
             p[0] = uint8_t(x * 255 / kSide), p[1] = uint8_t(y * 255 / kSide), p[2] = uint8_t((x ^ y) & 0xff), p[3] = 255;
         }
     const auto jpeg = plat::encodeJpeg(plat::Image(kSide, kSide, std::move(rgba)), 0.8);
-    double first = 0;
+    double first = 0, together = 0, firstCpu = 0, togetherCpu = 0;
     std::vector<double> kept, original;
     int failures = 0;
     for (auto _ : state) {
@@ -243,8 +258,10 @@ void BM_SamplePictureVariant(benchmark::State& state) {
         const size_t dot = address.rfind('.');
         const std::string smaller = address.substr(0, dot) + "_300x300" + address.substr(dot);
         auto t = Clock::now();
+        double cpu = cpuMs();
         if (me.get(smaller).status != 200) ++failures;
         first = msSince(t);
+        firstCpu = cpuMs() - cpu;
         for (int i = 0; i < kKept; ++i) {
             t = Clock::now();
             if (me.get(smaller).status != 200) ++failures;
@@ -253,12 +270,26 @@ void BM_SamplePictureVariant(benchmark::State& state) {
             if (me.get(address).status != 200) ++failures;
             original.push_back(msSince(t));
         }
+        const std::string other = address.substr(0, dot) + "_300x200" + address.substr(dot);
+        std::vector<std::thread> fetches;
+        std::atomic<int> wrong{0};
+        t = Clock::now();
+        cpu = cpuMs();
+        for (int i = 0; i < 8; ++i)
+            fetches.emplace_back([&] { wrong += me.get(other).status != 200; });
+        for (auto& f : fetches) f.join();
+        together = msSince(t);
+        togetherCpu = cpuMs() - cpu;
+        failures += wrong;
         server.stop();
     }
     state.counters["first_ms"] = first;
     state.counters["kept_ms"] = median(kept);
     state.counters["upload_itself_ms"] = median(original);
     state.counters["first_over_kept_x"] = median(kept) > 0 ? first / median(kept) : 0;
+    state.counters["together8_ms"] = together;
+    state.counters["together8_over_first_x"] = first > 0 ? together / first : 0;
+    state.counters["together8_cpu_over_first_x"] = firstCpu > 0 ? togetherCpu / firstCpu : 0;
     state.counters["failures"] = failures;
 }
 BENCHMARK(BM_SamplePictureVariant)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -58,7 +58,6 @@ constexpr size_t kMaxMessageJson = 16u << 10;
 constexpr size_t kMaxRemembered = 20000;   // messages a read receipt can still name
 constexpr size_t kMaxKicked = 1000;
 constexpr size_t kEventsPerPoll = 200;
-constexpr size_t kMaxHistory = 10000;      // messages the history keeps, all accounts together
 constexpr size_t kMaxEarlierState = size_t(512) << 20;  // an earlier run's state file taken in
 constexpr auto kSaveDelay = std::chrono::milliseconds(300);  // passed events saved together
 constexpr size_t kWaitsPerSession = 2;     // polls one session may hold open
@@ -174,6 +173,10 @@ struct MessagingRelay::Impl {
     std::deque<std::string> sentOrder;
     int64_t sentCount = 0;
     int64_t historyCount = 0;          // the key of the newest history record
+    // What the history keeps of each conversation and each sender, and the
+    // keys of kept lines that made way and are not yet removed from the store.
+    RelayHistory history;
+    std::set<std::string> unsavedHistoryGone;
     std::mt19937_64 rng{std::random_device{}()};
     uint64_t keptPerAccount = 0;
     // Records changed in memory and not yet written, by key: each is written
@@ -422,13 +425,19 @@ struct MessagingRelay::Impl {
             remember(id, m["from"].stringValue(), m["to"].stringValue(), m["read"].boolValue(), n);
             sentCount = std::max(sentCount, n);
         }
-        if (!w.relayHistory.empty())
-            historyCount = std::strtoll(std::prev(w.relayHistory.end())->first.c_str(), nullptr, 10);
-        unsavedSessions.clear(), unsavedEvents.clear(), unsavedSeqs.clear(), unsavedFiles.clear(), unsavedSent.clear();
-        if (!deskEvents.empty()) {
-            unsavedEvents.insert(deskEvents.begin(), deskEvents.end());
-            saveSoon();
+        // A history kept before it was bounded by conversation (one ring for
+        // every account) is brought within the bounds, oldest lines first.
+        history.clear();
+        for (const auto& [key, m] : w.relayHistory) {
+            const int64_t n = std::strtoll(key.c_str(), nullptr, 10);
+            if (SampleWorld::relayKey(n) != key) continue;
+            for (const auto& gone : history.add(n, m["from"].stringValue(), m["to"].stringValue()))
+                unsavedHistoryGone.insert(SampleWorld::relayKey(gone.n));
+            historyCount = std::max(historyCount, n);
         }
+        unsavedSessions.clear(), unsavedEvents.clear(), unsavedSeqs.clear(), unsavedFiles.clear(), unsavedSent.clear();
+        if (!deskEvents.empty()) unsavedEvents.insert(deskEvents.begin(), deskEvents.end());
+        if (!deskEvents.empty() || !unsavedHistoryGone.empty()) saveSoon();
     }
 
     std::string earlierStateFile() const { return folder + "/relay.json"; }
@@ -465,15 +474,14 @@ struct MessagingRelay::Impl {
                              aside.c_str());
             }
         }
-        std::vector<Value> history;
+        std::vector<Value> earlier;
         std::string text;
         if (hasHistory && plat::readFile(earlierHistoryFile(), text, kMaxEarlierState)) {
             // A line cut short by a kill is passed over.
             for (size_t start = 0, end; start < text.size() && (end = text.find('\n', start)) != std::string::npos;
                  start = end + 1)
                 if (auto m = Value::parse(std::string_view(text).substr(start, end - start)); m && m->isObject())
-                    history.push_back(std::move(*m));
-            if (history.size() > kMaxHistory) history.erase(history.begin(), history.end() - kMaxHistory);
+                    earlier.push_back(std::move(*m));
         }
         for (const auto& [hash, s] : sessions) unsavedSessions.insert(hash);
         for (const auto& hash : kicked) unsavedSessions.insert(hash);
@@ -482,7 +490,7 @@ struct MessagingRelay::Impl {
             for (const auto& e : q) unsavedEvents.insert(eventKey(account, e["seq"].intValue()));
         for (const auto& [id, f] : files) unsavedFiles.insert(id);
         forget();
-        if (!writeUnsaved(history)) {
+        if (!writeUnsaved(earlier)) {
             std::fprintf(stderr, "sample server: the messaging state in %s cannot be taken in now; it is at the next start\n",
                          folder.c_str());
             return false;
@@ -576,6 +584,7 @@ struct MessagingRelay::Impl {
     bool writeUnsaved(const std::vector<Value>& relayed = {}) {
         if (!world) {
             unsavedSessions.clear(), unsavedEvents.clear(), unsavedSeqs.clear(), unsavedFiles.clear(), unsavedSent.clear();
+            unsavedHistoryGone.clear();
             return true;
         }
         std::lock_guard<std::mutex> lock(*worldLock);
@@ -615,12 +624,28 @@ struct MessagingRelay::Impl {
             else
                 w.relaySent.erase(id);
         }
+        // Each message relayed joins its conversation; the lines that make way
+        // go (one of this write's own when a batch overflows its bounds).
         int64_t n = historyCount;
-        for (const auto& m : relayed) w.relayHistory[SampleWorld::relayKey(++n)] = m;
-        while (w.relayHistory.size() > kMaxHistory) w.relayHistory.erase(std::string(w.relayHistory.begin()->first));
-        if (!w.save()) return false;
+        std::vector<std::pair<int64_t, std::vector<RelayHistory::Line>>> added;
+        std::map<int64_t, const Value*> adding;
+        std::set<std::string> gone = unsavedHistoryGone;
+        for (const auto& m : relayed) {
+            ++n;
+            added.emplace_back(n, history.add(n, m["from"].stringValue(), m["to"].stringValue()));
+            adding[n] = &m;
+            for (const auto& line : added.back().second)
+                if (!adding.erase(line.n)) gone.insert(SampleWorld::relayKey(line.n));
+        }
+        for (const auto& key : gone) w.relayHistory.erase(key);
+        for (const auto& [k, m] : adding) w.relayHistory[SampleWorld::relayKey(k)] = *m;
+        if (!w.save()) {
+            for (auto a = added.rbegin(); a != added.rend(); ++a) history.undo(a->first, a->second);
+            return false;
+        }
         historyCount = n;
         unsavedSessions.clear(), unsavedEvents.clear(), unsavedSeqs.clear(), unsavedFiles.clear(), unsavedSent.clear();
+        unsavedHistoryGone.clear();
         return true;
     }
 
@@ -671,8 +696,10 @@ struct MessagingRelay::Impl {
     void poll(const HttpServer::Request& req, HttpServer::Responder respond);
 };
 
-MessagingRelay::MessagingRelay(std::string folder, CheckLogin check, Known known, uint64_t keptPerAccount)
+MessagingRelay::MessagingRelay(std::string folder, CheckLogin check, Known known, uint64_t keptPerAccount,
+                               RelayHistory::Bounds historyBounds)
     : impl_(std::make_unique<Impl>()) {
+    impl_->history = RelayHistory(historyBounds);
     impl_->folder = std::move(folder);
     impl_->check = std::move(check);
     impl_->known = std::move(known);
@@ -713,6 +740,8 @@ void MessagingRelay::keepIn(SampleWorld& world, std::mutex& worldLock) {
         keeps = world.keepsRelay();
         if (keeps) impl_->loadFrom(world);
     }
+    // What a history kept before its bounds holds past them goes before anyone reads it.
+    if (!impl_->unsavedHistoryGone.empty()) impl_->writeUnsaved();
     const bool filesKnown = keeps || impl_->takeInEarlier();
     if (!impl_->folder.empty() && filesKnown) impl_->removeUnrecordedFiles();
 }

@@ -16,6 +16,10 @@
 //               chat makes (16 KB) is refused unread (1200). A message to the
 //               service desk (the configuration's "serviceChatAccounts", whom
 //               nobody signs in as) is kept in the history and queued for no one.
+//               The history keeps each conversation's newest lines, each
+//               sender's apart from the others at the desk, and what one
+//               account sent in all (RelayHistory.h): one account's sends
+//               never push out another pair's lines.
 //   /im/upload  the bytes of one file -> {"file": id, "url": "/im/file/ID"}. An
 //               account keeps at most keptPerAccount bytes of files: its oldest
 //               files done with (every message naming them delivered, or never
@@ -64,6 +68,7 @@
 #include "platform/foundation/Value.h"
 
 #include "HttpServer.h"
+#include "RelayHistory.h"
 
 namespace sample {
 
@@ -84,7 +89,10 @@ public:
 
     // The folder holds the files' bytes (and an earlier run's state files);
     // empty: files in memory. Without `known`, every account is known.
-    MessagingRelay(std::string folder, CheckLogin check, Known known = {}, uint64_t keptPerAccount = kKeptPerAccount);
+    // historyBounds: what the history keeps of each conversation and each
+    // sender (RelayHistory.h).
+    MessagingRelay(std::string folder, CheckLogin check, Known known = {}, uint64_t keptPerAccount = kKeptPerAccount,
+                   RelayHistory::Bounds historyBounds = RelayHistory::kBounds);
     ~MessagingRelay();
     MessagingRelay(const MessagingRelay&) = delete;
     MessagingRelay& operator=(const MessagingRelay&) = delete;

@@ -8,9 +8,11 @@
 #include <cctype>
 #include <cstdio>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -357,7 +359,14 @@ struct SampleServer::Impl {
 
     std::mutex picMu;
     std::map<std::string, std::pair<std::string, std::string>> pictures;  // made once, by name
-    std::set<std::string> variantsBeingMade;  // kept variants on their way to disk (under picMu)
+    // A smaller picture of an upload on its way: the one fetch making it
+    // tells those that wait for it (picMade) what it made.
+    struct Making {
+        bool done = false;
+        std::optional<std::string> smaller;  // none: the original is served
+    };
+    std::map<std::string, std::shared_ptr<Making>> making;  // by the kept variant's path (under picMu)
+    std::condition_variable picMade;
 
     // The messaging service of the sample world ("/im/"): its polls wait, so
     // it keeps its own lock, and takes the world's (after its own) to keep
@@ -373,6 +382,8 @@ struct SampleServer::Impl {
     std::optional<Reply> askModules(Call& call);
     // A picture by its address; an upload's, to the sessions that may see it.
     std::optional<Reply> picture(Call& call);
+    std::optional<std::string> smallerPicture(const std::string& path, const std::string& original,
+                                              const std::string& variant);
     std::optional<Reply> servePage(Call& call);
 
     std::string host() const { return "http://" + hostPort; }
@@ -803,35 +814,11 @@ std::optional<Reply> SampleServer::Impl::picture(Call& c) {
                    : format == plat::ImageFormat::Jpeg ? "image/jpeg"
                                                        : "application/octet-stream";
         };
-        // A variant made before is served as it was kept; one kept empty
-        // could not be made smaller, and the original is served.
+        // The smaller picture asked for, when it can be made; else the original.
         if (!variant.empty())
-            if (auto kept = SampleWorld::readStored(variant); kept && !kept->empty()) return Reply{200, typeOf(*kept), *kept};
+            if (auto smaller = smallerPicture(path, original, variant)) return Reply{200, typeOf(*smaller), *smaller};
         auto bytes = SampleWorld::readStored(path);
         if (!bytes) return std::nullopt;
-        const auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-        if (variant.empty() || format == plat::ImageFormat::Unknown) return Reply{200, typeOf(*bytes), *bytes};
-        std::optional<std::string> smaller;
-        if (auto small = plat::decodeImage(*bytes, 1, 300)) {
-            auto encoded = format == plat::ImageFormat::Png ? plat::encodePng(*small) : plat::encodeJpeg(*small, 0.8);
-            if (encoded) smaller = std::string(encoded->begin(), encoded->end());
-        }
-        // Kept once, by the one fetch making it; kept while its upload is.
-        bool making = false;
-        {
-            std::lock_guard<std::mutex> lock(picMu);
-            making = variantsBeingMade.insert(variant).second;
-        }
-        if (making) {
-            plat::writeFileAtomically(variant, smaller.value_or(std::string()), 0600);
-            {
-                std::lock_guard<std::mutex> lock(mu);
-                if (!world->hasUpload(original)) ::unlink(variant.c_str());
-            }
-            std::lock_guard<std::mutex> lock(picMu);
-            variantsBeingMade.erase(variant);
-        }
-        if (smaller) bytes = std::move(smaller);
         return Reply{200, typeOf(*bytes), *bytes};
     }
     {
@@ -845,6 +832,76 @@ std::optional<Reply> SampleServer::Impl::picture(Call& c) {
     if (pictures.size() > 500) pictures.clear();
     pictures[name] = *made;
     return Reply{200, made->second, made->first};
+}
+
+// The smaller picture of the upload at `path`, kept beside it as `variant`
+// (kept empty: it cannot be made smaller); none: the original is served. It
+// is made once however many fetches ask for it together: the first decodes
+// the upload, the others wait for what it makes, holding none of the
+// world's locks.
+std::optional<std::string> SampleServer::Impl::smallerPicture(const std::string& path, const std::string& original,
+                                                              const std::string& variant) {
+    auto kept = [&]() -> std::optional<std::optional<std::string>> {
+        auto bytes = SampleWorld::readStored(variant);
+        if (!bytes) return std::nullopt;
+        return bytes->empty() ? std::optional<std::string>() : std::move(bytes);
+    };
+    if (auto was = kept()) return *was;
+    std::shared_ptr<Making> m;
+    bool maker = false;
+    {
+        std::lock_guard<std::mutex> lock(picMu);
+        auto& slot = making[variant];
+        if (!slot) {
+            slot = std::make_shared<Making>();
+            maker = true;
+        }
+        m = slot;
+    }
+    if (!maker) {
+        if (settings.onSmallerPicture) settings.onSmallerPicture("wait");
+        std::unique_lock<std::mutex> lock(picMu);
+        picMade.wait(lock, [&] { return m->done; });
+        return m->smaller;
+    }
+    auto make = [&]() -> std::optional<std::string> {
+        // Kept by another fetch that ended just before this one began making it.
+        if (auto was = kept()) return *was;
+        auto bytes = SampleWorld::readStored(path);
+        if (!bytes) return std::nullopt;
+        const auto format = plat::sniffImageFormat(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+        if (format == plat::ImageFormat::Unknown) return std::nullopt;
+        if (settings.onSmallerPicture) settings.onSmallerPicture("decode");
+        std::optional<std::string> smaller;
+        if (auto small = plat::decodeImage(*bytes, 1, 300)) {
+            auto encoded = format == plat::ImageFormat::Png ? plat::encodePng(*small) : plat::encodeJpeg(*small, 0.8);
+            if (encoded) smaller = std::string(encoded->begin(), encoded->end());
+        }
+        // Kept while its upload is.
+        plat::writeFileAtomically(variant, smaller.value_or(std::string()), 0600);
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            if (!world->hasUpload(original)) ::unlink(variant.c_str());
+        }
+        return smaller;
+    };
+    // Those waiting are told what it made, however it ends.
+    auto tell = [&](const std::optional<std::string>& smaller) {
+        std::lock_guard<std::mutex> lock(picMu);
+        m->smaller = smaller;
+        m->done = true;
+        making.erase(variant);
+        picMade.notify_all();
+    };
+    std::optional<std::string> smaller;
+    try {
+        smaller = make();
+    } catch (...) {
+        tell(std::nullopt);
+        throw;
+    }
+    tell(smaller);
+    return smaller;
 }
 
 // ---- shell and account ----------------------------------------------------
@@ -1637,7 +1694,8 @@ SampleServer::SampleServer(int port, PortPolicy policy, std::string dataFolder, 
     impl->relay = std::make_unique<MessagingRelay>(
         impl->dataFolder.empty() ? std::string() : impl->dataFolder + "/messaging",
         [impl](const std::string& account, const std::string& password) { return impl->checkMessagingLogin(account, password); },
-        [impl](const std::string& account) { return impl->hasMessagingAccount(account); });
+        [impl](const std::string& account) { return impl->hasMessagingAccount(account); },
+        MessagingRelay::kKeptPerAccount, impl->settings.relayHistory);
     // A poll that waits holds no thread, never one the screens' calls need.
     s.serveLater([](const HttpServer::Request& req) { return MessagingRelay::answersLater(req); },
                  [impl](const HttpServer::Request& req, HttpServer::Responder respond) {

@@ -20,6 +20,8 @@
 // "0113" a code request for a number that has as many codes waiting as it
 // may (SampleWorld::kMaxCodesPerPhone), "0404" an unknown path. "/login" hands out the session as a "SESSIONID"
 // cookie. Pictures under "/pic/" are made on the fly, but for uploads; an
+// upload's smaller picture is made once, by its first fetch (fetches that
+// come meanwhile wait for it), and kept beside it; an
 // identity document uploaded is shown to its owner's session alone. The
 // server pages are plain HTML whose links are the bridge calls.
 
@@ -28,6 +30,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "RelayHistory.h"
 
 namespace sample {
 
@@ -51,6 +55,12 @@ public:
         // Whole days the world's clock runs ahead of the program's (behind
         // when negative): every date the server reads, stamps and compares.
         int dayShift = 0;
+        // What the messaging relay's history keeps (RelayHistory.h).
+        RelayHistory::Bounds relayHistory = RelayHistory::kBounds;
+        // Told, outside every lock, when a fetch starts decoding an upload to
+        // make its smaller picture ("decode") and when one waits for another
+        // fetch making it ("wait"); a test counts them.
+        std::function<void(const std::string& what)> onSmallerPicture;
     };
 
     // The whole days from the clock's today to a day given as "yyyy-MM-dd"

@@ -322,7 +322,8 @@ public:
     RecordMap<int64_t> relaySeqs{"relaySeqs", &number};            // account -> the last sequence number it was given
     RecordMap<plat::Value> relayFiles{"relayFiles", &same};        // file id -> {"owner", "readers", "size", "at"}
     RecordMap<plat::Value> relaySent{"relaySent", &same};          // message id -> {"from", "to", "read", "n"}
-    // relayKey(n) -> a message relayed, {"id", "from", "to", "timestamp", "bodies", "ext"}
+    // relayKey(n) -> a message relayed, {"id", "from", "to", "timestamp", "bodies", "ext"};
+    // how much of it is kept: RelayHistory.h
     RecordMap<plat::Value> relayHistory{"relayHistory", &same, {&relayFromOf, &relayToOf}};
     // The messages the account sent or received, oldest first.
     std::vector<plat::Value> relayHistoryOf(const std::string& account) const;

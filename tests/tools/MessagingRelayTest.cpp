@@ -5,7 +5,8 @@
 // the next start and an account's files stay within its room; a message is
 // answered ok only once it is kept. One sender holds a share of an account's
 // queue at most, the service desk never closes, and a message is no longer
-// than the chat makes.
+// than the chat makes. The history keeps each conversation's newest lines,
+// and one account's sends never push out another pair's.
 
 #include "MessagingRelay.h"
 
@@ -79,8 +80,9 @@ int anyAccount(const std::string&, const std::string& pw) { return pw == "pw" ? 
 // A relay kept in a sample world of its own in the folder (none: in memory),
 // as the sample server keeps it, beside its files.
 struct KeptRelay {
-    explicit KeptRelay(const std::string& folder, uint64_t kept = sample::MessagingRelay::kKeptPerAccount)
-        : data(sample::makeSampleData("127.0.0.1:1")), world(data, folder), relay(folder, &anyAccount, {}, kept) {
+    explicit KeptRelay(const std::string& folder, uint64_t kept = sample::MessagingRelay::kKeptPerAccount,
+                       sample::RelayHistory::Bounds bounds = sample::RelayHistory::kBounds)
+        : data(sample::makeSampleData("127.0.0.1:1")), world(data, folder), relay(folder, &anyAccount, {}, kept, bounds) {
         relay.keepIn(world, worldLock);
     }
     sample::SampleData data;
@@ -94,8 +96,9 @@ class RelayOnItsOwn : public ::testing::Test {
 protected:
     void TearDown() override { stop(); }
 
-    void start(const std::string& folder = {}, uint64_t kept = sample::MessagingRelay::kKeptPerAccount) {
-        kept_ = std::make_unique<KeptRelay>(folder, kept);
+    void start(const std::string& folder = {}, uint64_t kept = sample::MessagingRelay::kKeptPerAccount,
+               sample::RelayHistory::Bounds bounds = sample::RelayHistory::kBounds) {
+        kept_ = std::make_unique<KeptRelay>(folder, kept, bounds);
         relay_ = &kept_->relay;
         server_ = std::make_unique<sample::HttpServer>(
             [this](const sample::HttpServer::Request& req, sample::HttpServer::Response& res) { relay_->serve(req, res); });
@@ -1002,6 +1005,172 @@ TEST_F(RelayOnItsOwn, ASessionHoldsTwoWaitingPollsAndALaterOneEndsTheOldest) {
         ASSERT_EQ(answers[i]["events"].count(), 1u) << answers[i].toJson();
         EXPECT_EQ(answers[i]["events"][0]["message"]["id"].stringValue(), "m1");
     }
+}
+
+// Ids prefix + i for i in [first, end).
+std::vector<std::string> numbered(const std::string& prefix, int first, int end) {
+    std::vector<std::string> ids;
+    for (int i = first; i < end; ++i) ids.push_back(prefix + std::to_string(i));
+    return ids;
+}
+std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// Four accounts flood the service desk and one floods Bob, every message
+// answered ok: each conversation keeps its own newest lines (the desk's each
+// sender's apart), and the other pairs' talk stays whole, across a restart.
+TEST_F(RelayOnItsOwn, AFloodKeepsItsOwnConversationsNewestLinesAndEveryOtherPairsWhole) {
+    testsupport::TempDir folder;
+    const sample::RelayHistory::Bounds bounds{20, 60};
+    start(folder.path(), sample::MessagingRelay::kKeptPerAccount, bounds);
+    const std::string desk = deskAccount();
+    ASSERT_FALSE(desk.empty());
+    const std::string a = login("alice"), b = login("bob"), c = login("carol"), d = login("dave"), m = login("mallory");
+    // Two pairs talk, both ways.
+    std::vector<std::string> carolAndDave, aliceAndBob;
+    for (int i = 0; i < 6; ++i) {
+        carolAndDave.push_back("cd" + std::to_string(i));
+        ASSERT_TRUE(post("/im/send", i % 2 ? d : c, text(carolAndDave.back(), i % 2 ? "carol" : "dave"))["ok"].boolValue());
+    }
+    for (int i = 0; i < 4; ++i) {
+        aliceAndBob.push_back("ab" + std::to_string(i));
+        ASSERT_TRUE(post("/im/send", i % 2 ? b : a, text(aliceAndBob.back(), i % 2 ? "alice" : "bob"))["ok"].boolValue());
+    }
+    // The floods, all taken.
+    size_t taken = 0;
+    for (int k = 0; k < 4; ++k) {
+        const std::string sender = login("f" + std::to_string(k));
+        for (const auto& id : numbered("f" + std::to_string(k) + "-", 0, 50)) taken += post("/im/send", sender, text(id, desk))["ok"].boolValue();
+    }
+    for (const auto& id : numbered("m", 0, 50)) taken += post("/im/send", m, text(id, "bob"))["ok"].boolValue();
+    EXPECT_EQ(taken, 250u);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "as sent" : "after a restart");
+        EXPECT_EQ(idsOf(relay_->historyOf("carol")), carolAndDave);
+        EXPECT_EQ(idsOf(relay_->historyOf("dave")), carolAndDave);
+        EXPECT_EQ(idsOf(relay_->historyOf("alice")), aliceAndBob);
+        // Bob's talk with Alice whole, Mallory's flood its newest 20.
+        EXPECT_EQ(idsOf(relay_->historyOf("bob")), joined({aliceAndBob, numbered("m", 30, 50)}));
+        EXPECT_EQ(idsOf(relay_->historyOf("mallory")), numbered("m", 30, 50));
+        std::vector<std::string> atDesk;
+        for (int k = 0; k < 4; ++k) {
+            const std::string prefix = "f" + std::to_string(k) + "-";
+            EXPECT_EQ(idsOf(relay_->historyOf("f" + std::to_string(k))), numbered(prefix, 30, 50));
+            const auto newest = numbered(prefix, 30, 50);
+            atDesk.insert(atDesk.end(), newest.begin(), newest.end());
+        }
+        EXPECT_EQ(idsOf(relay_->historyOf(desk)), atDesk);
+        stop();
+        const Value kept = *sample::SampleWorld::readKept(folder.path());
+        EXPECT_EQ(kept["relayHistory"].count(), 6u + 4u + 4 * 20u + 20u) << "the store holds nothing more";
+        start(folder.path(), sample::MessagingRelay::kKeptPerAccount, bounds);
+    }
+}
+
+// What one account sends is bounded in all its conversations together: past
+// it, its own oldest lines make way, wherever they are, and nobody else's.
+TEST_F(RelayOnItsOwn, WhatOneAccountSendsIsBoundedInAllItsConversationsTogether) {
+    testsupport::TempDir folder;
+    start(folder.path(), sample::MessagingRelay::kKeptPerAccount, {20, 50});
+    const std::string m = login("mallory");
+    // Each of five answers first; Mallory then says 15 to each, 75 in all.
+    for (int k = 0; k < 5; ++k)
+        ASSERT_TRUE(post("/im/send", login("a" + std::to_string(k)), text("r" + std::to_string(k), "mallory"))["ok"].boolValue());
+    for (int k = 0; k < 5; ++k)
+        for (const auto& id : numbered("m" + std::to_string(k) + "-", 0, 15))
+            ASSERT_TRUE(post("/im/send", m, text(id, "a" + std::to_string(k)))["ok"].boolValue()) << id;
+    // Her 25 oldest went: all she said to a0, the first 10 to a1.
+    EXPECT_EQ(idsOf(relay_->historyOf("a0")), std::vector<std::string>{"r0"});
+    EXPECT_EQ(idsOf(relay_->historyOf("a1")), joined({{"r1"}, numbered("m1-", 10, 15)}));
+    for (int k = 2; k < 5; ++k)
+        EXPECT_EQ(idsOf(relay_->historyOf("a" + std::to_string(k))),
+                  joined({{"r" + std::to_string(k)}, numbered("m" + std::to_string(k) + "-", 0, 15)}));
+    EXPECT_EQ(relay_->historyOf("mallory").size(), 5u + 50u);
+    stop();
+    EXPECT_EQ((*sample::SampleWorld::readKept(folder.path()))["relayHistory"].count(), 55u);
+}
+
+// A history kept before it was bounded by conversation (one ring shared by
+// every account, under the same keys) loads: each conversation is brought
+// within its bounds, its newest lines kept and the rest removed from the
+// store, other pairs untouched, and later messages follow it.
+TEST(MessagingRelayKept, AHistoryKeptAsOneRingLoadsWithinEachConversationsBounds) {
+    testsupport::TempDir folder;
+    const std::string desk = deskAccount();
+    auto line = [](const std::string& id, const std::string& from, const std::string& to) {
+        return Value::object({{"id", id}, {"from", from}, {"to", to}, {"timestamp", 1},
+                              {"bodies", Value::array({Value::object({{"kind", 1}, {"text", "hi"}})})}, {"ext", Value()}});
+    };
+    {
+        // As the ring kept it: the pair's talk first, then the floods, interleaved.
+        sample::SampleData data = sample::makeSampleData("127.0.0.1:1");
+        sample::SampleWorld world(data, folder.path());
+        int64_t n = 0;
+        for (int i = 0; i < 5; ++i)
+            world.relayHistory[sample::SampleWorld::relayKey(++n)] =
+                line("cd" + std::to_string(i), i % 2 ? "dave" : "carol", i % 2 ? "carol" : "dave");
+        for (int i = 0; i < 40; ++i) {
+            world.relayHistory[sample::SampleWorld::relayKey(++n)] = line("md" + std::to_string(i), "mallory", desk);
+            world.relayHistory[sample::SampleWorld::relayKey(++n)] = line("mb" + std::to_string(i), "mallory", "bob");
+        }
+        ASSERT_TRUE(world.save());
+    }
+    {
+        KeptRelay relay(folder.path(), sample::MessagingRelay::kKeptPerAccount, {10, 30});
+        EXPECT_EQ(idsOf(relay.relay.historyOf("carol")), numbered("cd", 0, 5));
+        EXPECT_EQ(idsOf(relay.relay.historyOf(desk)), numbered("md", 30, 40));
+        EXPECT_EQ(idsOf(relay.relay.historyOf("bob")), numbered("mb", 30, 40));
+    }
+    Value kept = *sample::SampleWorld::readKept(folder.path());
+    EXPECT_EQ(kept["relayHistory"].count(), 25u) << "what made way is gone from the store";
+    // Later messages follow what was kept, and its bounds hold.
+    {
+        KeptRelay relay(folder.path(), sample::MessagingRelay::kKeptPerAccount, {10, 30});
+        sample::HttpServer server([&](const sample::HttpServer::Request& req, sample::HttpServer::Response& res) {
+            relay.relay.serve(req, res);
+        });
+        const int port = server.bind("127.0.0.1", 0);
+        ASSERT_GT(port, 0);
+        std::thread serving([&] { server.run(); });
+        const std::string base = "http://127.0.0.1:" + std::to_string(port);
+        const std::string c = json(relayCall(base, "/im/login", {}, R"({"account":"carol","password":"pw","device":"c"})"))["token"].stringValue();
+        const std::string m = json(relayCall(base, "/im/login", {}, R"({"account":"mallory","password":"pw","device":"m"})"))["token"].stringValue();
+        EXPECT_TRUE(json(relayCall(base, "/im/send", c, text("cd5", "dave")))["ok"].boolValue());
+        EXPECT_TRUE(json(relayCall(base, "/im/send", m, text("md40", desk)))["ok"].boolValue());
+        EXPECT_EQ(idsOf(relay.relay.historyOf("dave")), numbered("cd", 0, 6));
+        EXPECT_EQ(idsOf(relay.relay.historyOf(desk)), numbered("md", 31, 41));
+        relay.relay.stop();
+        server.stop();
+        serving.join();
+        HttpClient::closeIdleConnections();
+    }
+    kept = *sample::SampleWorld::readKept(folder.path());
+    EXPECT_EQ(kept["relayHistory"].count(), 26u);
+}
+
+// A message that cannot be kept takes nothing from its conversation: the
+// line that would have made way for it stays, and later messages make way
+// as if the refused one had never come.
+TEST_F(RelayOnItsOwn, AMessageThatCannotBeKeptLeavesItsConversationAsItWas) {
+    testsupport::TempDir folder;
+    start(folder.path(), sample::MessagingRelay::kKeptPerAccount, {3, 10});
+    const std::string a = login("alice");
+    for (const auto& id : numbered("a", 0, 3)) ASSERT_TRUE(post("/im/send", a, text(id, "bob"))["ok"].boolValue());
+    {
+        FullDisk full;
+        EXPECT_FALSE(post("/im/send", a, text("a3", "bob"))["ok"].boolValue());
+    }
+    EXPECT_EQ(idsOf(relay_->historyOf("bob")), numbered("a", 0, 3));
+    ASSERT_TRUE(post("/im/send", a, text("a3", "bob"))["ok"].boolValue());
+    EXPECT_EQ(idsOf(relay_->historyOf("bob")), numbered("a", 1, 4));
+    ASSERT_TRUE(post("/im/send", a, text("a4", "bob"))["ok"].boolValue());
+    EXPECT_EQ(idsOf(relay_->historyOf("bob")), numbered("a", 2, 5));
+    stop();
+    EXPECT_EQ(keptIds((*sample::SampleWorld::readKept(folder.path()))["relayHistory"], ""), numbered("a", 2, 5));
 }
 
 }  // namespace

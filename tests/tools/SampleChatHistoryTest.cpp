@@ -1,7 +1,8 @@
 // The chat-history sync against the sample world: the traveller and the guide
 // talk through the sample server's messaging service, and each account's sync
 // answers its own conversation, each message with its real sender, so both
-// screens show the same talk from their own sides.
+// screens show the same talk from their own sides. One account's flood keeps
+// its own conversation's newest lines and leaves every other pair's whole.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "support/RelayCalls.h"
 #include "support/SampleServerCalls.h"
+#include "support/SampleWorldCalls.h"
 
 using namespace plat;
 
@@ -202,6 +204,83 @@ TEST_F(SampleHistorySync, BothAccountsSeeTheSameConversationEachFromItsOwnSide) 
     sync();
     seesTheTalk(kSampleGuide, kTraveller, "旅行者小云");
     shot("history-sync-guide");
+}
+
+// A world whose history keeps few lines of each conversation, restarted on its folder.
+class SampleHistoryBounds : public testsupport::SampleWorldCalls {
+protected:
+    void SetUp() override { start(bounded()); }
+    static sample::SampleServer::Settings bounded() {
+        sample::SampleServer::Settings s;
+        s.relayHistory = {5, 100};
+        return s;
+    }
+    // The messages' ids in an account's sync: received, then sent.
+    std::pair<std::vector<std::string>, std::vector<std::string>> synced(const std::string& phone, const char* password) {
+        logIn(phone, password);
+        const Value a = post("/hx/hisMessage", Value::object(), lastCookie);
+        EXPECT_EQ(a["errCode"].stringValue(), "0000");
+        std::pair<std::vector<std::string>, std::vector<std::string>> ids;
+        for (const auto& [key, into] : {std::pair{"accept_msg", &ids.first}, std::pair{"send_msg", &ids.second}})
+            for (const auto& item : a["respBody"][key].items())
+                into->push_back(Value::parse(item["MESSAGES"].stringValue()).value_or(Value())["msg_id"].stringValue());
+        return ids;
+    }
+};
+
+std::vector<std::string> numbered(const std::string& prefix, int first, int end) {
+    std::vector<std::string> ids;
+    for (int i = first; i < end; ++i) ids.push_back(prefix + std::to_string(i));
+    return ids;
+}
+
+// Two new accounts flood the service desk, and one of them the guide, every
+// message answered ok. The traveller's talk with the guide stays whole in
+// both their syncs; each flood keeps its newest lines, the desk's each
+// sender's apart; and so after a restart.
+TEST_F(SampleHistoryBounds, AFloodKeepsItsNewestLinesAndEveryOtherPairsTalkStaysWhole) {
+    talk(host);
+    const std::string desk = Bundle::main().infoValue("serviceChatAccounts")[0].stringValue();
+    const char* phones[] = {"13760010001", "13760010002"};
+    for (int k = 0; k < 2; ++k) {
+        registerAccount(phones[k]);
+        const std::string hx = logIn(phones[k])["respBody"]["user"]["hx_id"].stringValue();
+        ASSERT_FALSE(hx.empty());
+        const std::string token =
+            Value::parse(testsupport::relayCall(host, "/im/login", {},
+                                                Value::object({{"account", hx}, {"password", md5Hex("123456")}, {"device", hx}})
+                                                    .toJson())
+                             .body)
+                .value_or(Value())["token"]
+                .stringValue();
+        ASSERT_FALSE(token.empty());
+        auto say = [&](const std::string& id, const std::string& to) {
+            const Value m = Value::object({{"id", id}, {"to", to}, {"timestamp", 1717300000000LL},
+                                           {"bodies", Value::array({Value::object({{"kind", 1}, {"text", id}})})}});
+            return Value::parse(testsupport::relayCall(host, "/im/send", token, Value::object({{"message", m}}).toJson()).body)
+                .value_or(Value())["ok"]
+                .boolValue();
+        };
+        for (const auto& id : numbered("f" + std::to_string(k) + "-", 0, 12)) ASSERT_TRUE(say(id, desk)) << id;
+        if (k == 0)
+            for (const auto& id : numbered("g-", 0, 12)) ASSERT_TRUE(say(id, kSampleGuide)) << id;
+    }
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "as sent" : "after a restart");
+        const auto traveller = synced(sample::kTravellerPhone, sample::kTravellerPassword);
+        EXPECT_EQ(traveller.first, std::vector<std::string>{"g1"});
+        EXPECT_EQ(traveller.second, (std::vector<std::string>{"t1", "t2"}));
+        const auto guide = synced(sample::kGuidePhone, sample::kGuidePassword);
+        std::vector<std::string> toGuide{"t1", "t2"};
+        for (const auto& id : numbered("g-", 7, 12)) toGuide.push_back(id);
+        EXPECT_EQ(guide.first, toGuide);
+        EXPECT_EQ(guide.second, std::vector<std::string>{"g1"});
+        std::vector<std::string> first = numbered("f0-", 7, 12);
+        for (const auto& id : numbered("g-", 7, 12)) first.push_back(id);
+        EXPECT_EQ(synced(phones[0], "123456").second, first);
+        EXPECT_EQ(synced(phones[1], "123456").second, numbered("f1-", 7, 12));
+        start(bounded());
+    }
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -379,6 +381,55 @@ TEST_F(SamplePictures, ASmallerPictureBeingMadeHoldsNoOtherCallUp) {
     const auto small = plat::decodeImage(answer.body);
     ASSERT_TRUE(small);
     EXPECT_EQ(small->pixelWidth(), 300);
+}
+
+// Fetches that ask together for an upload's smaller picture not made yet:
+// the first decodes the upload, the others wait for what it makes, and all
+// are served the same picture. The first is held in its decoding until the
+// others wait (or, should they decode too, until a second decode starts).
+TEST_F(SamplePictures, FetchesOfASmallerPictureTogetherDecodeTheUploadOnce) {
+    struct Seen {
+        std::mutex mu;
+        std::condition_variable changed;
+        int decodes = 0, waits = 0;
+    };
+    auto seen = std::make_shared<Seen>();
+    constexpr int kFetches = 6;
+    sample::SampleServer::Settings settings;
+    settings.onSmallerPicture = [seen](const std::string& what) {
+        std::unique_lock<std::mutex> lock(seen->mu);
+        (what == "decode" ? seen->decodes : seen->waits) += 1;
+        seen->changed.notify_all();
+        if (what == "decode" && seen->decodes == 1)
+            seen->changed.wait_for(lock, std::chrono::seconds(20),
+                                   [&] { return seen->waits == kFetches - 1 || seen->decodes > 1; });
+    };
+    start(settings);
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    const std::string address = upload(traveller, png(900, 600, 0x80));
+    for (const char* size : {"300x300", "300x200"}) {
+        SCOPED_TRACE(size);
+        {
+            std::lock_guard<std::mutex> lock(seen->mu);
+            seen->decodes = seen->waits = 0;
+        }
+        std::vector<plat::HttpResponse> answers(kFetches);
+        std::vector<std::thread> fetches;
+        for (int i = 0; i < kFetches; ++i) fetches.emplace_back([&, i] { answers[i] = get(variantOf(address, size)); });
+        for (auto& t : fetches) t.join();
+        EXPECT_EQ(seen->decodes, 1);
+        EXPECT_EQ(seen->waits, kFetches - 1);
+        for (const auto& a : answers) {
+            ASSERT_EQ(a.status, 200);
+            EXPECT_TRUE(!a.body.empty() && a.body == answers[0].body) << "the same picture for every fetch";
+        }
+        const auto small = plat::decodeImage(answers[0].body);
+        ASSERT_TRUE(small);
+        EXPECT_EQ(small->pixelWidth(), 300);
+        // Made: a later fetch is served what was kept, decoding nothing.
+        EXPECT_TRUE(get(variantOf(address, size)).body == answers[0].body);
+        EXPECT_EQ(seen->decodes, 1);
+    }
 }
 
 }  // namespace
