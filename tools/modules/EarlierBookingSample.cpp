@@ -168,21 +168,24 @@ private:
         };
         // A kind booked on no day costs nothing; one booked that the city does
         // not price makes the order one that cannot be priced.
-        auto times = [](const rules::Amount& each, size_t n) {
+        // A total past the order ceiling is a bad request, as on every booking path.
+        bool unpriced = false;
+        auto times = [&unpriced](const rules::Amount& each, int64_t n) {
             if (n == 0) return rules::Amount(int64_t(0));
-            return each ? rules::timesCount(*each, int64_t(n)) : rules::Amount();
+            if (!each) unpriced = true;
+            return each ? rules::timesCount(*each, n) : rules::Amount();
         };
         rules::CentsSum sum;
-        sum.add(times(perDay("tprun", *walkers), walkDays));
-        sum.add(times(perDay("tpcar", *riders), carDays));
+        sum.add(times(perDay("tprun", *walkers), int64_t(walkDays)));
+        sum.add(times(perDay("tpcar", *riders), int64_t(carDays)));
         rules::Amount transfer = int64_t(0);
         if (trips > 0) {
             const char* kind = c.arg("serve_pp_type") == "pp_run" ? "pp_run" : "pp_car";
-            const rules::Amount each = rules::priceAmount(area[kind]);
-            transfer = each ? rules::timesCount(*each, *tripCount) : rules::Amount();
+            transfer = times(rules::priceAmount(area[kind]), *tripCount);
             sum.add(transfer);
         }
-        if (!sum.value()) return moduleFail("0203", "订单中有无法计价的服务");
+        if (unpriced) return moduleFail("0203", "订单中有无法计价的服务");
+        if (!sum.value()) return moduleBadArgs();
         const int64_t cents = *sum.value(), transferCents = *transfer;
         // An order is of something priced: a city whose tables name no price for it books nothing.
         if (cents <= 0) return moduleFail("0203", "订单中没有计价的服务");
