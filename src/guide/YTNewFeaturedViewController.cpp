@@ -319,7 +319,7 @@ void YTNewFeaturedViewController::bianJiSuccessful(const Value& answer) {
     strings(L["contain"], travelArray);
     for (const auto& t : dataDic["tigList"].items()) biaoQianArray.push(t);
     for (const auto& s : dataDic["scenicList"].items()) jingdianArray.push(s);
-    indexDay = std::clamp(int(L["day"].intValue()), 1, 10);
+    indexDay = int(std::clamp<int64_t>(L["day"].intValue(), 1, 10));
     showDay();
     plusBtn->setSelected(indexDay < 10);
     minusBtn->setSelected(indexDay > 1);

@@ -179,8 +179,6 @@ void YTChoiceReserveViewController::choiceReserveView() {
     auto stepper = std::make_shared<View>(Rect{W - 210, 0, 200, 50});
     auto less = std::make_shared<Button>(Rect{0, 10, 40, 30});
     less->setBackgroundColor(Color::red());
-    less->setTitle("－");
-    less->setTitleColor(Color::white());
     less->accessibilityIdentifier = "less";
     less->addTarget(this, &YTChoiceReserveViewController::lessCilck, TouchUpInside);
     stepper->addSubview(less);
@@ -191,8 +189,6 @@ void YTChoiceReserveViewController::choiceReserveView() {
     stepper->addSubview(renshuLab);
     auto more = std::make_shared<Button>(Rect{160, 10, 40, 30});
     more->setBackgroundColor(Color::red());
-    more->setTitle("＋");
-    more->setTitleColor(Color::white());
     more->accessibilityIdentifier = "more";
     more->addTarget(this, &YTChoiceReserveViewController::addCilck, TouchUpInside);
     stepper->addSubview(more);

@@ -118,6 +118,7 @@ TEST_F(EarlierLineForm, BlocksStackTenApartAndTheStepperIsTwoRedButtons) {
         ASSERT_TRUE(b) << id;
         EXPECT_EQ(b->backgroundColor(), Color::red());
         EXPECT_EQ(b->frame().size, (Size{40, 30}));
+        EXPECT_EQ(b->currentTitle(), "") << id;
     }
     EXPECT_EQ(f->renshuLab->superview()->frame(), (Rect{W - 210, 0, 200, 50}));
 }
