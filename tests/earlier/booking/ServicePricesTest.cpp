@@ -53,6 +53,23 @@ protected:
         for (int i = 0; i < n; ++i) ASSERT_TRUE(tapId(id));
     }
     std::string price(const std::shared_ptr<YTServiceViewController>& p) { return textOf(p->nomeyLab3); }
+    // The booking page with a coupon row put in its list before the contact row.
+    std::shared_ptr<YTSelectPaymentViewController> openWithCouponRow() {
+        open("YTSelectPaymentViewController",
+             Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
+        auto page = top<YTSelectPaymentViewController>();
+        if (!page) return page;
+        Value rows = Value::array();
+        for (const auto& r : page->fuWuAry.items()) {
+            if (r["tigong"].stringValue() == "lianxi")
+                rows.push(Value::object({{"img", "f17"}, {"beizhu", "选择优惠券"}, {"tigong", "youhuiquan"}}));
+            rows.push(r);
+        }
+        page->fuWuAry = rows;
+        page->tableView->reloadData();
+        settle();
+        return page;
+    }
 };
 
 TEST_F(EarlierServicePrices, PerDayByTravellersBeyondTheTableUseItsSixthEntry) {
@@ -295,20 +312,11 @@ TEST_F(EarlierServicePrices, BookingPageTotalsInCentsAndNeedsAChosenService) {
 // The booking page builds no coupon row itself; one put in its list asks the
 // coupon chooser for the dated services and takes the chosen coupon off the total.
 TEST_F(EarlierServicePrices, ACouponRowChoosesForTheDatedServicesAndLowersTheTotal) {
-    open("YTSelectPaymentViewController",
-         Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
-    auto page = top<YTSelectPaymentViewController>();
+    auto page = openWithCouponRow();
     ASSERT_TRUE(page);
-    for (const auto& r : page->fuWuAry.items()) EXPECT_NE(r["tigong"].stringValue(), "youhuiquan");
-    Value rows = Value::array();
-    for (const auto& r : page->fuWuAry.items()) {
-        if (r["tigong"].stringValue() == "lianxi")
-            rows.push(Value::object({{"img", "f17"}, {"beizhu", "选择优惠券"}, {"tigong", "youhuiquan"}}));
-        rows.push(r);
-    }
-    page->fuWuAry = rows;
-    page->tableView->reloadData();
-    settle();
+    int couponRows = 0;
+    for (const auto& r : page->fuWuAry.items()) couponRows += r["tigong"].stringValue() == "youhuiquan";
+    EXPECT_EQ(couponRows, 1) << "the page builds none itself";
 
     tapText("选择优惠券");
     EXPECT_TRUE(toastShows("请至少选择一种服务"));
@@ -369,19 +377,8 @@ TEST_F(EarlierServicePrices, ACouponRowChoosesForTheDatedServicesAndLowersTheTot
 // for against it and no order goes, never one at ￥0.00. A coupon whose amount
 // cannot be read is no coupon.
 TEST_F(EarlierServicePrices, AnAmountThatCannotBeReadIsNoTotalAndNoOrderGoes) {
-    open("YTSelectPaymentViewController",
-         Value::object({{"guideDic", earliertest::guide()}, {"cityDic", earliertest::city()}}));
-    auto page = top<YTSelectPaymentViewController>();
+    auto page = openWithCouponRow();
     ASSERT_TRUE(page);
-    Value rows = Value::array();
-    for (const auto& r : page->fuWuAry.items()) {
-        if (r["tigong"].stringValue() == "lianxi")
-            rows.push(Value::object({{"img", "f17"}, {"beizhu", "选择优惠券"}, {"tigong", "youhuiquan"}}));
-        rows.push(r);
-    }
-    page->fuWuAry = rows;
-    page->tableView->reloadData();
-    settle();
     const std::string past = formatCents(rules::kMaxOrderCents);
     for (const auto& [walk, car] : std::vector<std::pair<std::string, std::string>>{
              {"abc", "1200.00"}, {"-5.00", "1200.00"}, {"", "1200.00"}, {past, "0.01"}}) {
