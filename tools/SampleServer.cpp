@@ -1,4 +1,5 @@
 #include "SampleServer.h"
+#include "StrictNumbers.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -1240,13 +1241,12 @@ Reply SampleServer::Impl::mallEvaluation(Call& c) {
 // ---- finding guides ---------------------------------------------------------
 
 Reply SampleServer::Impl::gameList(Call& c) {
-    if (!c.hasArg("pageNO")) return badArgs();
-    int64_t pageNO = c.args["pageNO"].intValue();
-    int64_t pageSize = c.hasArg("pageSize") ? c.args["pageSize"].intValue() : 20;
-    if (pageNO < 1 || pageSize < 1 || pageSize > 100) return badArgs();
+    const auto pageNO = sample::countWithin(c.args["pageNO"], 1, std::numeric_limits<int64_t>::max());
+    const auto pageSize = sample::countOr(c.args["pageSize"], 20);
+    if (!pageNO || !pageSize || *pageSize < 1 || *pageSize > 100) return badArgs();
     Value rows = Value::array();
     const Value& lines = world->lines;
-    const auto [from, to] = pageRows(lines.count(), pageNO, pageSize);
+    const auto [from, to] = pageRows(lines.count(), *pageNO, *pageSize);
     for (size_t i = from; i < to; ++i) rows.push(lines[i]);
     return ok(Value::object({{"gameInfo", rows}}));
 }
@@ -1254,7 +1254,9 @@ Reply SampleServer::Impl::gameList(Call& c) {
 Reply SampleServer::Impl::screenList(Call& c) {
     if (!c.hasPlainText) return badArgs();
     std::string area = c.arg("areaCity"), country = c.arg("countryID"), keyword = c.arg("keyword");
-    int64_t days = c.args["day"].intValue();
+    const auto dayCount = sample::countOr(c.args["day"], 0);
+    if (!dayCount) return badArgs();
+    const int64_t days = *dayCount;
     Value rows = Value::array();
     for (const auto& l : world->lines.items()) {
         if (!area.empty() && l["areaCity"].stringValue() != area) continue;
@@ -1347,8 +1349,9 @@ void SampleServer::Impl::seedSampleTraveller() {
 Reply SampleServer::Impl::commentQuery(Call& c) {
     std::string uid = c.arg("uid");
     if (uid.empty()) return badArgs();
-    int64_t pageNo = c.hasArg("pageNo") ? c.args["pageNo"].intValue() : 1;
-    int64_t pageSize = c.hasArg("pageSize") ? c.args["pageSize"].intValue() : 10;
+    const auto asked = sample::countOr(c.args["pageNo"], 1), sized = sample::countOr(c.args["pageSize"], 10);
+    if (!asked || !sized) return badArgs();
+    const int64_t pageNo = *asked, pageSize = *sized;
     if (pageNo < 1 || pageSize < 1 || pageSize > 100) return badArgs();
     seedSampleTraveller();
     const Value all = world->commentsAbout(uid);

@@ -67,6 +67,11 @@ std::optional<int64_t> strictAmountCents(const Value& v) {
     return std::nullopt;
 }
 
+std::optional<int64_t> countOr(const Value& v, int64_t absent) {
+    if (v.isNull() || (v.isString() && v.stringValue().empty())) return absent;
+    return strictCount(v);
+}
+
 std::string amountText(int64_t cents) { return plat::formatCents(cents); }
 
 rules::Amount strictPrice(const Value& v) {

@@ -21,6 +21,9 @@ std::optional<int64_t> strictCount(std::string_view text);
 std::optional<int64_t> strictCount(const plat::Value& v);
 // A count within least … most, bounded before any narrowing.
 std::optional<int64_t> countWithin(const plat::Value& v, int64_t least, int64_t most);
+// A count a caller may leave out (absent or an empty text gives `absent`),
+// else strictly as above: a paging size, a filter.
+std::optional<int64_t> countOr(const plat::Value& v, int64_t absent);
 // The one form a count is kept in: its decimal digits ("007" is kept "7").
 std::string countText(int64_t n);
 

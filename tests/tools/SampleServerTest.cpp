@@ -312,7 +312,11 @@ TEST_F(SampleServerTest, APagePastTheEndIsEmptyHoweverLargeItsNumber) {
         {"2", "5", "0000", 5},
         {"9223372036854775807", "20", "0000", 0},
         {"9223372036854775807", "100", "0000", 0},
-        {"99999999999999999999999", "1", "0000", 0},
+        // Past what an int64 holds is no count at all: refused, never wrapped or cut.
+        {"99999999999999999999999", "1", "0001", 0},
+        {"1e3", "20", "0001", 0},
+        {"2", "5abc", "0001", 0},
+        {" 2", "5", "0001", 0},
         {"4611686018427387905", "4", "0000", 0},
         {"0", "20", "0001", 0},
         {"-1", "20", "0001", 0},
@@ -743,4 +747,32 @@ TEST_F(SampleServerTest, AccountPathsAnswerOnlyTheNamedAccountsOwnSession) {
     }
     // The owner's list is the owner's: the guide's orders from the guide's side.
     EXPECT_NE(get("/Guide15/queryServerOrder?uid=1001&tabIndex=1", guide).body.find("770002"), std::string::npos);
+}
+
+// Paging and filter counts are read as every count is: digits, or left out
+// for the list's own default; anything else is refused, never read in part.
+TEST_F(SampleServerTest, PagingAndFilterCountsAreDigitsOrLeftOut) {
+    const std::string cookie = signIn();
+    struct Case {
+        const char* path;
+        Value args;
+        const char* code;
+    } cases[] = {
+        {"/order/list", Value::object({{"type", "4"}, {"pageNo", "1"}, {"pageSize", "10"}}), "0000"},
+        {"/order/list", Value::object({{"type", "4"}}), "0000"},
+        {"/order/list", Value::object({{"type", "4"}, {"pageNo", "1e1"}, {"pageSize", "10"}}), "0001"},
+        {"/order/list", Value::object({{"type", "4"}, {"pageNo", "1"}, {"pageSize", "10abc"}}), "0001"},
+        {"/order/willgo/list", Value::object({{"pageNo", "1.5"}, {"pageSize", "10"}}), "0001"},
+        {"/comment/mycom", Value::object({{"pageNo", "1"}, {"pageSize", "10"}}), "0000"},
+        {"/comment/mycom", Value::object({{"pageNo", "1"}, {"pageSize", " 10"}}), "0001"},
+        {"/comment/mycom", Value::object({{"pageNo", true}, {"pageSize", "10"}}), "0001"},
+        {"/choice/getScreenList", Value::object({{"day", "1"}}), "0000"},
+        {"/choice/getScreenList", Value::object({{"day", ""}}), "0000"},
+        {"/choice/getScreenList", Value::object({{"day", "1天"}}), "0001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.args.toJson());
+        const Answer a = post(c.path, c.args, cookie);
+        EXPECT_EQ(a.errCode(), c.code) << a.http.body;
+    }
 }

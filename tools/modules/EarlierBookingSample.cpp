@@ -315,8 +315,8 @@ private:
 
     ModuleReply demand(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        const int64_t start = Value(c.arg("starTime")).intValue(), end = Value(c.arg("endTime")).intValue();
-        if (c.arg("area_id").empty() || start <= 0 || end < start) return moduleBadArgs();
+        const auto start = strictCount(c.args["starTime"]), end = strictCount(c.args["endTime"]);
+        if (c.arg("area_id").empty() || !start || !end || *start <= 0 || *end < *start) return moduleBadArgs();
         const auto adults = strictCount(c.args["perNo"]), children = strictCount(c.args["childNo"]);
         if (!adults || *adults < 1 || !children) return moduleBadArgs();
         return moduleOk();

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "SampleModule.h"
+#include "StrictNumbers.h"
 #include "pages/PageKit.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
@@ -24,10 +25,20 @@ namespace pg = sample::pages;
 
 enum class Kind { Other, Service, Line };
 
+// The page asked for, read once: a size of 1 to 100 and a number from 1 on
+// (either left out is the first page of one row); nothing when either is no count.
+struct PageAsked {
+    int64_t size = 1, no = 1;
+};
+std::optional<PageAsked> pageAsked(const ModuleCall& c) {
+    const auto size = countOr(c.args["pageSize"], 0), no = countOr(c.args["pageNo"], 0);
+    if (!size || !no) return std::nullopt;
+    return PageAsked{std::clamp<int64_t>(*size, 1, 100), std::max<int64_t>(1, *no)};
+}
+
 // The page of the rows asked for; a page past the end is empty.
-Value page(const Value& all, const ModuleCall& c) {
-    const int64_t size = std::clamp<int64_t>(Value(c.arg("pageSize")).intValue(), 1, 100);
-    const int64_t no = std::max<int64_t>(1, Value(c.arg("pageNo")).intValue());
+Value page(const Value& all, const PageAsked& asked) {
+    const int64_t size = asked.size, no = asked.no;
     Value out = Value::array();
     // Pages before this one, compared before they are multiplied: no overflow.
     if (no - 1 > int64_t(all.count()) / size) return out;
@@ -57,23 +68,25 @@ public:
                                                     "/seline/guide/list", "/personal/getguests", "/hx/upTravel"};
         if (!traveller.count(p) && !guide.count(p)) return std::nullopt;
         if (!c.signedIn()) return moduleNoSession();
+        const auto asked = pageAsked(c);
+        if (!asked) return moduleBadArgs();
         if (traveller.count(p)) {
             seedEarlierOrders(world_, c.uid);
             const Bought o = bought(c.uid);
             if (p == "/order/list") {
                 const std::string type = c.arg("type");
                 if (type != "1" && type != "2" && type != "3" && type != "4") return moduleBadArgs();
-                return moduleOk(page(type == "4" ? o.unpaid : type == "1" ? o.toRate : type == "2" ? o.rated : o.expired, c));
+                return moduleOk(page(type == "4" ? o.unpaid : type == "1" ? o.toRate : type == "2" ? o.rated : o.expired, *asked));
             }
             if (p == "/order/listcount") return moduleOk(Value::object({{"rows1", std::to_string(o.toRate.count())}}));
-            if (p == "/order/willgo/list") return moduleOk(page(o.coming, c));
+            if (p == "/order/willgo/list") return moduleOk(page(o.coming, *asked));
             // One page over both kinds, the service orders first.
             const bool booked = c.arg("type") == "0";
             Value both = Value::array();
             for (const auto& r : (booked ? o.unpaid : o.paid).items()) both.push(r);
             for (const auto& r : (booked ? o.linesUnpaid : o.linesPaid).items()) both.push(r);
             Value area = Value::array(), seline = Value::array();
-            const Value shown = page(both, c);
+            const Value shown = page(both, *asked);
             for (const auto& r : shown.items()) (r["order_type"].stringValue() == "0" ? area : seline).push(r);
             return moduleOk(Value::object({{"areaOrders", area}, {"selineOrders", seline}}));
         }
@@ -81,9 +94,9 @@ public:
         // sample traveller's orders are there before that traveller looked.
         seedEarlierOrders(world_, kTravellerUid);
         const Served s = served(c.uid);
-        if (p == "/order/guide/list") return moduleOk(page(s.services, c));
-        if (p == "/order/guide/travel/list") return moduleOk(page(s.toPlan, c));
-        if (p == "/seline/guide/list") return moduleOk(Value::object({{"selineOrders", page(s.lines, c)}}));
+        if (p == "/order/guide/list") return moduleOk(page(s.services, *asked));
+        if (p == "/order/guide/travel/list") return moduleOk(page(s.toPlan, *asked));
+        if (p == "/seline/guide/list") return moduleOk(Value::object({{"selineOrders", page(s.lines, *asked)}}));
         if (p == "/personal/getguests") return moduleOk(s.guests);
         // "/hx/upTravel": a message to one of the caller's own guests.
         if (plat::utf16Length(c.arg("msg")) < 50 || c.arg("m_uid").empty()) return moduleBadArgs();

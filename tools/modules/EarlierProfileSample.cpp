@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SampleModule.h"
+#include "StrictNumbers.h"
 #include "platform/foundation/Text.h"
 
 namespace sample {
@@ -56,8 +57,9 @@ private:
     // first-generation sample orders are made first, so a traveller finds
     // the comments of those rated among them.
     ModuleReply myComments(const ModuleCall& c) {
-        const int64_t size = Value(c.arg("pageSize")).intValue();
-        const int64_t no = Value(c.arg("pageNo")).intValue();
+        const auto sized = strictCount(c.args["pageSize"]), asked = strictCount(c.args["pageNo"]);
+        if (!sized || !asked) return moduleBadArgs();
+        const int64_t size = *sized, no = *asked;
         if (size < 1 || size > 100 || no < 1) return moduleBadArgs();
         seedEarlierOrders(*ctx_.world, c.uid);
         // Under the account's name of today, as the guides' lists show them.
