@@ -56,6 +56,9 @@ constexpr size_t kMaxFile = 10u << 20;     // one upload
 // long record and refuses what no chat makes.
 constexpr size_t kMaxMessageJson = 16u << 10;
 constexpr size_t kMaxKicked = 1000;
+// Past any order of sending a store has kept: one written beyond it by hand
+// is numbered afresh, so later sends never run out of numbers.
+constexpr int64_t kFarthestSent = int64_t(1) << 53;
 constexpr size_t kEventsPerPoll = 200;
 constexpr size_t kMaxEarlierState = size_t(512) << 20;  // an earlier run's state file taken in
 constexpr auto kSaveDelay = std::chrono::milliseconds(300);  // passed events saved together
@@ -445,10 +448,9 @@ struct MessagingRelay::Impl {
         std::sort(sentOrdered.begin(), sentOrdered.end());
         remembered.clear(), sentIds.clear(), forgetting.clear();
         std::set<std::string> renumbered;
-        if (!sentOrdered.empty()) sentCount = std::max<int64_t>(0, sentOrdered.front().first - 1);
         for (const auto& [n, id] : sentOrdered) {
             const Value& m = *w.relaySent.get(id);
-            if (n > sentCount) sentCount = n - 1;
+            if (n > sentCount && n < kFarthestSent) sentCount = n - 1;
             remember(id, m["from"].stringValue(), m["to"].stringValue(), m["read"].boolValue());
             if (sentCount != n) renumbered.insert(id);
         }

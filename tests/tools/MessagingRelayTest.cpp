@@ -6,7 +6,8 @@
 // answered ok only once it is kept. One sender holds a share of an account's
 // queue at most, the service desk never closes, and a message is no longer
 // than the chat makes. The history keeps each conversation's newest lines,
-// and one account's sends never push out another pair's.
+// and one account's sends never push out another pair's, nor make another
+// pair's unread messages unable to take their receipts.
 
 #include "MessagingRelay.h"
 
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -1243,9 +1245,10 @@ TEST_F(RelayOnItsOwn, ReceiptsForWhatOneAccountSentAreBoundedInAllItsConversatio
 }
 
 // A record of messages kept before it was bounded by conversation (one ring
-// of every account's, some numbered alike) loads: each conversation's newest
-// kept, the rest removed from the store, what was read stays read, and
-// later messages follow it within the same bounds, across a restart.
+// of every account's, some numbered alike or out of range by hand) loads:
+// each conversation's newest kept, the rest removed from the store, what was
+// read stays read, and later messages follow it within the same bounds,
+// across a restart.
 TEST_F(RelayOnItsOwn, ARecordOfMessagesKeptAsOneRingLoadsWithinEachConversationsBounds) {
     testsupport::TempDir folder;
     auto record = [](const std::string& from, const std::string& to, int64_t n, bool read = false) {
@@ -1257,25 +1260,32 @@ TEST_F(RelayOnItsOwn, ARecordOfMessagesKeptAsOneRingLoadsWithinEachConversations
         world.relaySent["cd0"] = record("carol", "dave", 1);
         world.relaySent["cd1"] = record("dave", "carol", 1);
         for (int i = 0; i < 40; ++i) world.relaySent["mb" + std::to_string(i)] = record("mallory", "bob", 2 + i, i == 39);
+        world.relaySent["early"] = record("bob", "alice", -5);
+        world.relaySent["far"] = record("alice", "bob", int64_t(1) << 62);
         ASSERT_TRUE(world.save());
     }
     const sample::RelayHistory::Bounds bounds{10, 30};
     start(folder.path(), sample::MessagingRelay::kKeptPerAccount, bounds);
     auto call = [this](const std::string& path, const std::string& token, const std::string& body) { return post(path, token, body); };
     std::string b = login("bob"), m = login("mallory");
+    EXPECT_EQ(receiptsTaken(call, login("alice"), {"early"}), std::vector<std::string>{"early"});
+    EXPECT_EQ(receiptsTaken(call, b, {"far"}), std::vector<std::string>{"far"});
     EXPECT_EQ(receiptsTaken(call, login("dave"), {"cd0"}), std::vector<std::string>{"cd0"});
     EXPECT_EQ(receiptsTaken(call, login("carol"), {"cd1"}), std::vector<std::string>{"cd1"});
     EXPECT_EQ(receiptsTaken(call, b, numbered("mb", 0, 40)), numbered("mb", 30, 40));
     ASSERT_TRUE(post("/im/send", m, text("mb40", "bob"))["ok"].boolValue());
     stop();
     const Value kept = *sample::SampleWorld::readKept(folder.path());
-    EXPECT_EQ(kept["relaySent"].count(), 2u + 10u);
-    std::set<long long> ns;
-    for (const auto& [id, r] : kept["relaySent"].members()) ns.insert(r["n"].intValue());
-    EXPECT_EQ(ns.size(), 12u) << "each kept under an order of its own";
+    EXPECT_EQ(kept["relaySent"].count(), 4u + 10u);
+    std::map<long long, std::string> ns;
+    for (const auto& [id, r] : kept["relaySent"].members()) ns[r["n"].intValue()] = id;
+    ASSERT_EQ(ns.size(), 14u) << "each kept under an order of its own";
+    EXPECT_EQ(ns.begin()->second, "early");
+    EXPECT_EQ(ns.rbegin()->second, "mb40") << "a later message follows every one kept";
+    EXPECT_LT(ns.rbegin()->first, 1000);
     start(folder.path(), sample::MessagingRelay::kKeptPerAccount, bounds);
     b = login("bob"), m = login("mallory");
-    EXPECT_EQ(receiptsTaken(call, b, numbered("mb", 30, 41)), numbered("mb", 31, 41));
+    EXPECT_EQ(receiptsTaken(call, b, joined({{"far"}, numbered("mb", 30, 41)})), joined({{"far"}, numbered("mb", 31, 41)}));
     // Mb39 was read before: its receipt went out then, not again.
     auto told = numbered("mb", 30, 39);
     told.push_back("mb40");
