@@ -1,7 +1,8 @@
 // The messaging relay's history at size: one account's messages to the
 // service desk, its conversation already at its bound so each one makes way
 // for the oldest, timed in a world whose history holds nothing else (the
-// baseline) and in one that holds 200,000 lines of 2,000 other pairs. The
+// baseline) and in one that holds 200,000 lines of 2,000 other pairs, each
+// also remembered for its read receipt. The
 // calls are served directly (no sockets) and kept in a world without a
 // folder, so the figures are the relay's and the store's bookkeeping alone.
 // The median and the 99th percentile of each, in microseconds, and the
@@ -65,6 +66,10 @@ std::vector<double> sendsAmong(int otherLines, int& failures) {
         const int pair = i % kOtherPairs;
         world.relayHistory[sample::SampleWorld::relayKey(i + 1)] =
             line("o" + std::to_string(i), "p" + std::to_string(pair), "q" + std::to_string(pair));
+        world.relaySent["o" + std::to_string(i)] = Value::object({{"from", "p" + std::to_string(pair)},
+                                                                   {"to", "q" + std::to_string(pair)},
+                                                                   {"read", false},
+                                                                   {"n", static_cast<long long>(i + 1)}});
     }
     if (!world.save()) ++failures;
     sample::MessagingRelay relay({}, [](const std::string&, const std::string& pw) { return pw == "pw" ? 0 : 1005; });

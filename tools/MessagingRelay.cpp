@@ -55,8 +55,10 @@ constexpr size_t kMaxFile = 10u << 20;     // one upload
 // message (names, sizes, two file ids) is smaller. 16 KB leaves room for a
 // long record and refuses what no chat makes.
 constexpr size_t kMaxMessageJson = 16u << 10;
-constexpr size_t kMaxRemembered = 20000;   // messages a read receipt can still name
 constexpr size_t kMaxKicked = 1000;
+// Past any order of sending a store has kept: one written beyond it by hand
+// is numbered afresh, so later sends never run out of numbers.
+constexpr int64_t kFarthestSent = int64_t(1) << 53;
 constexpr size_t kEventsPerPoll = 200;
 constexpr size_t kMaxEarlierState = size_t(512) << 20;  // an earlier run's state file taken in
 constexpr auto kSaveDelay = std::chrono::milliseconds(300);  // passed events saved together
@@ -170,7 +172,12 @@ struct MessagingRelay::Impl {
     std::map<std::string, File> files;
     std::map<std::string, std::shared_ptr<const std::string>> memoryFiles;  // without a folder: the bytes, by id
     std::map<std::string, Sent> sent;  // message id -> who sent it to whom
-    std::deque<std::string> sentOrder;
+    // The messages a read receipt can still name, bounded as the history is
+    // (each conversation's newest, each sender's newest in all), so one
+    // account's sends never make another pair's unread messages unreadable.
+    RelayHistory remembered;
+    std::map<int64_t, std::string> sentIds;   // order of sending -> message id
+    std::vector<RelayHistory::Line> forgetting;  // made way, dropped by forget()
     int64_t sentCount = 0;
     int64_t historyCount = 0;          // the key of the newest history record
     // What the history keeps of each conversation and each sender, and the
@@ -240,18 +247,33 @@ struct MessagingRelay::Impl {
         return nullptr;
     }
 
-    // A message sent; forget() drops the oldest past the limit once it is kept.
-    void remember(const std::string& id, const std::string& from, const std::string& to, bool read = false, int64_t n = 0) {
-        sent[id] = {from, to, read, 0, n ? n : ++sentCount};
-        sentOrder.push_back(id);
+    // A message sent, after every one remembered before it; forget() drops
+    // those that made way for it once it is kept.
+    void remember(const std::string& id, const std::string& from, const std::string& to, bool read = false) {
+        const int64_t n = ++sentCount;
+        sent[id] = {from, to, read, 0, n};
+        sentIds[n] = id;
         unsavedSent.insert(id);
+        for (auto& line : remembered.add(n, from, to)) forgetting.push_back(std::move(line));
     }
+    // The message remembered last, as if it had never come: its write was refused.
+    void unremember(const std::string& id) {
+        const int64_t n = sentCount--;
+        remembered.undo(n, std::exchange(forgetting, {}));
+        sentIds.erase(n);
+        sent.erase(id);
+    }
+    // The store follows a moment later.
     void forget() {
-        while (sentOrder.size() > kMaxRemembered) {
-            sent.erase(sentOrder.front());
-            unsavedSent.insert(sentOrder.front());
-            sentOrder.pop_front();
+        if (forgetting.empty()) return;
+        for (const auto& line : std::exchange(forgetting, {})) {
+            auto it = sentIds.find(line.n);
+            if (it == sentIds.end()) continue;
+            sent.erase(it->second);
+            unsavedSent.insert(it->second);
+            sentIds.erase(it);
         }
+        saveSoon();
     }
 
     static std::string eventKey(const std::string& account, int64_t seq) {
@@ -417,13 +439,20 @@ struct MessagingRelay::Impl {
         recount();
         for (const auto& [id, f] : w.relayFiles)
             if (fileId(id)) files[id] = fileOf(id, f);
+        // In the order they were sent, numbered afresh from the same start,
+        // so later sends still follow them. What was kept before the record
+        // was bounded by conversation (one ring for every account) is brought
+        // within the bounds, each conversation's and sender's oldest first.
         std::vector<std::pair<int64_t, std::string>> sentOrdered;
         for (const auto& [id, m] : w.relaySent) sentOrdered.emplace_back(m["n"].intValue(), id);
         std::sort(sentOrdered.begin(), sentOrdered.end());
+        remembered.clear(), sentIds.clear(), forgetting.clear();
+        std::set<std::string> renumbered;
         for (const auto& [n, id] : sentOrdered) {
             const Value& m = *w.relaySent.get(id);
-            remember(id, m["from"].stringValue(), m["to"].stringValue(), m["read"].boolValue(), n);
-            sentCount = std::max(sentCount, n);
+            if (n > sentCount && n < kFarthestSent) sentCount = n - 1;
+            remember(id, m["from"].stringValue(), m["to"].stringValue(), m["read"].boolValue());
+            if (sentCount != n) renumbered.insert(id);
         }
         // A history kept before it was bounded by conversation (one ring for
         // every account) is brought within the bounds, oldest lines first.
@@ -435,9 +464,11 @@ struct MessagingRelay::Impl {
                 unsavedHistoryGone.insert(SampleWorld::relayKey(gone.n));
             historyCount = std::max(historyCount, n);
         }
-        unsavedSessions.clear(), unsavedEvents.clear(), unsavedSeqs.clear(), unsavedFiles.clear(), unsavedSent.clear();
+        unsavedSessions.clear(), unsavedEvents.clear(), unsavedSeqs.clear(), unsavedFiles.clear();
+        unsavedSent = std::move(renumbered);
+        forget();
         if (!deskEvents.empty()) unsavedEvents.insert(deskEvents.begin(), deskEvents.end());
-        if (!deskEvents.empty() || !unsavedHistoryGone.empty()) saveSoon();
+        if (!deskEvents.empty() || !unsavedHistoryGone.empty() || !unsavedSent.empty()) saveSoon();
     }
 
     std::string earlierStateFile() const { return folder + "/relay.json"; }
@@ -700,6 +731,7 @@ MessagingRelay::MessagingRelay(std::string folder, CheckLogin check, Known known
                                RelayHistory::Bounds historyBounds)
     : impl_(std::make_unique<Impl>()) {
     impl_->history = RelayHistory(historyBounds);
+    impl_->remembered = RelayHistory(historyBounds);
     impl_->folder = std::move(folder);
     impl_->check = std::move(check);
     impl_->known = std::move(known);
@@ -740,8 +772,9 @@ void MessagingRelay::keepIn(SampleWorld& world, std::mutex& worldLock) {
         keeps = world.keepsRelay();
         if (keeps) impl_->loadFrom(world);
     }
-    // What a history kept before its bounds holds past them goes before anyone reads it.
-    if (!impl_->unsavedHistoryGone.empty()) impl_->writeUnsaved();
+    // What a history or a record of messages kept before their bounds holds
+    // past them goes before anyone reads it.
+    if (!impl_->unsavedHistoryGone.empty() || !impl_->unsavedSent.empty()) impl_->writeUnsaved();
     const bool filesKnown = keeps || impl_->takeInEarlier();
     if (!impl_->folder.empty() && filesKnown) impl_->removeUnrecordedFiles();
 }
@@ -920,9 +953,7 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
         }
         for (const auto& [f, was] : readerWas)
             if (!was) files[f].readers.erase(to);
-        sent.erase(id);
-        sentOrder.pop_back();
-        --sentCount;
+        unremember(id);
         return refuse(res, kSendFailed, "the message could not be kept; try again");
     }
     forget();

@@ -90,7 +90,8 @@ public:
     // The folder holds the files' bytes (and an earlier run's state files);
     // empty: files in memory. Without `known`, every account is known.
     // historyBounds: what the history keeps of each conversation and each
-    // sender (RelayHistory.h).
+    // sender (RelayHistory.h); the messages a read receipt can still name are
+    // bounded the same way.
     MessagingRelay(std::string folder, CheckLogin check, Known known = {}, uint64_t keptPerAccount = kKeptPerAccount,
                    RelayHistory::Bounds historyBounds = RelayHistory::kBounds);
     ~MessagingRelay();

@@ -6,7 +6,8 @@
 // answered ok only once it is kept. One sender holds a share of an account's
 // queue at most, the service desk never closes, and a message is no longer
 // than the chat makes. The history keeps each conversation's newest lines,
-// and one account's sends never push out another pair's.
+// and one account's sends never push out another pair's, nor make another
+// pair's unread messages unable to take their receipts.
 
 #include "MessagingRelay.h"
 
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -1171,6 +1173,123 @@ TEST_F(RelayOnItsOwn, AMessageThatCannotBeKeptLeavesItsConversationAsItWas) {
     EXPECT_EQ(idsOf(relay_->historyOf("bob")), numbered("a", 2, 5));
     stop();
     EXPECT_EQ(keptIds((*sample::SampleWorld::readKept(folder.path()))["relayHistory"], ""), numbered("a", 2, 5));
+}
+
+// Of the ids, those the reader's receipt is taken for; every other one is
+// refused as a message the relay does not know.
+std::vector<std::string> receiptsTaken(const std::function<Value(const std::string&, const std::string&, const std::string&)>& post,
+                                       const std::string& reader, const std::vector<std::string>& ids) {
+    std::vector<std::string> taken;
+    for (const auto& id : ids) {
+        const Value v = post("/im/read", reader, Value::object({{"id", id}}).toJson());
+        if (v["ok"].boolValue())
+            taken.push_back(id);
+        else
+            EXPECT_EQ(v["description"].stringValue(), "no such message") << id;
+    }
+    return taken;
+}
+
+// One account floods Bob and the desk: of its messages only its own oldest
+// are let go, and another pair's unread messages still take their receipts,
+// as after a restart. Each receipt reaches its sender once.
+TEST_F(RelayOnItsOwn, AFloodLetsGoOnlyOfItsOwnOldestMessagesAndAnotherPairsUnreadOnesStillTakeReceipts) {
+    testsupport::TempDir folder;
+    const sample::RelayHistory::Bounds bounds{20, 60};
+    start(folder.path(), sample::MessagingRelay::kKeptPerAccount, bounds);
+    const std::string desk = deskAccount();
+    ASSERT_FALSE(desk.empty());
+    auto call = [this](const std::string& path, const std::string& token, const std::string& body) { return post(path, token, body); };
+    std::string a = login("alice"), b = login("bob"), m = login("mallory");
+    ASSERT_TRUE(post("/im/send", a, text("ab0", "bob"))["ok"].boolValue());
+    ASSERT_TRUE(post("/im/send", b, text("ba0", "alice"))["ok"].boolValue());
+    for (const auto& id : numbered("m", 0, 50)) ASSERT_TRUE(post("/im/send", m, text(id, "bob"))["ok"].boolValue()) << id;
+    for (const auto& id : numbered("d", 0, 50)) ASSERT_TRUE(post("/im/send", m, text(id, desk))["ok"].boolValue()) << id;
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "as sent" : "after a restart");
+        EXPECT_EQ(receiptsTaken(call, b, joined({{"ab0"}, numbered("m", 0, 50)})), joined({{"ab0"}, numbered("m", 30, 50)}));
+        EXPECT_EQ(receiptsTaken(call, a, {"ba0"}), std::vector<std::string>{"ba0"});
+        stop();
+        const Value kept = *sample::SampleWorld::readKept(folder.path());
+        EXPECT_EQ(kept["relaySent"].count(), 2u + 20u + 20u) << "the store holds nothing more";
+        start(folder.path(), sample::MessagingRelay::kKeptPerAccount, bounds);
+        a = login("alice"), b = login("bob"), m = login("mallory");
+    }
+    EXPECT_EQ(readIds(pollNow(a)["events"]), std::multiset<std::string>{"ab0"});
+    EXPECT_EQ(readIds(pollNow(b)["events"]), std::multiset<std::string>{"ba0"});
+    const auto newest = numbered("m", 30, 50);
+    EXPECT_EQ(readIds(pollNow(m)["events"]), std::multiset<std::string>(newest.begin(), newest.end()));
+}
+
+// What one account sends is remembered within its own bound in all its
+// conversations together: past it, its own oldest messages are let go,
+// wherever they went, and nobody else's.
+TEST_F(RelayOnItsOwn, ReceiptsForWhatOneAccountSentAreBoundedInAllItsConversationsTogether) {
+    start({}, sample::MessagingRelay::kKeptPerAccount, {20, 50});
+    auto call = [this](const std::string& path, const std::string& token, const std::string& body) { return post(path, token, body); };
+    const std::string c = login("carol"), d = login("dave"), m = login("mallory");
+    ASSERT_TRUE(post("/im/send", c, text("cd0", "dave"))["ok"].boolValue());
+    std::vector<std::string> readers;
+    for (int k = 0; k < 5; ++k) readers.push_back(login("a" + std::to_string(k)));
+    for (int k = 0; k < 5; ++k)
+        for (const auto& id : numbered("m" + std::to_string(k) + "-", 0, 15))
+            ASSERT_TRUE(post("/im/send", m, text(id, "a" + std::to_string(k)))["ok"].boolValue()) << id;
+    // Her 25 oldest went: all she said to a0, the first 10 to a1.
+    const std::vector<std::pair<int, int>> kept{{15, 15}, {10, 15}, {0, 15}, {0, 15}, {0, 15}};
+    for (int k = 0; k < 5; ++k) {
+        const std::string prefix = "m" + std::to_string(k) + "-";
+        EXPECT_EQ(receiptsTaken(call, readers[k], numbered(prefix, 0, 15)), numbered(prefix, kept[k].first, kept[k].second)) << k;
+    }
+    EXPECT_EQ(receiptsTaken(call, d, {"cd0"}), std::vector<std::string>{"cd0"});
+}
+
+// A record of messages kept before it was bounded by conversation (one ring
+// of every account's, some numbered alike or out of range by hand) loads:
+// each conversation's newest kept, the rest removed from the store, what was
+// read stays read, and later messages follow it within the same bounds,
+// across a restart.
+TEST_F(RelayOnItsOwn, ARecordOfMessagesKeptAsOneRingLoadsWithinEachConversationsBounds) {
+    testsupport::TempDir folder;
+    auto record = [](const std::string& from, const std::string& to, int64_t n, bool read = false) {
+        return Value::object({{"from", from}, {"to", to}, {"read", read}, {"n", static_cast<long long>(n)}});
+    };
+    {
+        sample::SampleData data = sample::makeSampleData("127.0.0.1:1");
+        sample::SampleWorld world(data, folder.path());
+        world.relaySent["cd0"] = record("carol", "dave", 1);
+        world.relaySent["cd1"] = record("dave", "carol", 1);
+        for (int i = 0; i < 40; ++i) world.relaySent["mb" + std::to_string(i)] = record("mallory", "bob", 2 + i, i == 39);
+        world.relaySent["early"] = record("bob", "alice", -5);
+        world.relaySent["far"] = record("alice", "bob", int64_t(1) << 62);
+        ASSERT_TRUE(world.save());
+    }
+    const sample::RelayHistory::Bounds bounds{10, 30};
+    start(folder.path(), sample::MessagingRelay::kKeptPerAccount, bounds);
+    auto call = [this](const std::string& path, const std::string& token, const std::string& body) { return post(path, token, body); };
+    std::string b = login("bob"), m = login("mallory");
+    EXPECT_EQ(receiptsTaken(call, login("alice"), {"early"}), std::vector<std::string>{"early"});
+    EXPECT_EQ(receiptsTaken(call, b, {"far"}), std::vector<std::string>{"far"});
+    EXPECT_EQ(receiptsTaken(call, login("dave"), {"cd0"}), std::vector<std::string>{"cd0"});
+    EXPECT_EQ(receiptsTaken(call, login("carol"), {"cd1"}), std::vector<std::string>{"cd1"});
+    EXPECT_EQ(receiptsTaken(call, b, numbered("mb", 0, 40)), numbered("mb", 30, 40));
+    ASSERT_TRUE(post("/im/send", m, text("mb40", "bob"))["ok"].boolValue());
+    stop();
+    const Value kept = *sample::SampleWorld::readKept(folder.path());
+    EXPECT_EQ(kept["relaySent"].count(), 4u + 10u);
+    std::map<long long, std::string> ns;
+    for (const auto& [id, r] : kept["relaySent"].members()) ns[r["n"].intValue()] = id;
+    ASSERT_EQ(ns.size(), 14u) << "each kept under an order of its own";
+    EXPECT_EQ(ns.begin()->second, "early");
+    EXPECT_EQ(ns.rbegin()->second, "mb40") << "a later message follows every one kept";
+    EXPECT_LT(ns.rbegin()->first, 1000);
+    start(folder.path(), sample::MessagingRelay::kKeptPerAccount, bounds);
+    b = login("bob"), m = login("mallory");
+    EXPECT_EQ(receiptsTaken(call, b, joined({{"far"}, numbered("mb", 30, 41)})), joined({{"far"}, numbered("mb", 31, 41)}));
+    // Mb39 was read before: its receipt went out then, not again.
+    auto told = numbered("mb", 30, 39);
+    told.push_back("mb40");
+    EXPECT_EQ(readIds(pollNow(m)["events"]), std::multiset<std::string>(told.begin(), told.end()));
 }
 
 }  // namespace
