@@ -699,6 +699,29 @@ def order_placed_banner():
     c.save("toooopimg@2x.png")
 
 
+# The policy card before payment: a white top, a middle stretched to the
+# card's height and a bottom, each drawn between fixed edges.
+@image("x9_box2_1@2x.png")
+def policy_card_top():
+    c = canvas(100, 80)
+    c.fill(d.round_rect(0, 0, 100, 120, 16), WHITE)
+    c.save("x9_box2_1@2x.png")
+
+
+@image("x9_box2_2@2x.png")
+def policy_card_middle():
+    c = canvas(100, 20)
+    c.fill(d.round_rect(0, -10, 100, 30, 0), WHITE)
+    c.save("x9_box2_2@2x.png")
+
+
+@image("x9_box2_3@2x.png")
+def policy_card_bottom():
+    c = canvas(100, 80)
+    c.fill(d.round_rect(0, -40, 100, 80, 16), WHITE)
+    c.save("x9_box2_3@2x.png")
+
+
 def main():
     os.makedirs(d.OUT, exist_ok=True)
     if "--only" in sys.argv:
