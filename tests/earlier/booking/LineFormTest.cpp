@@ -44,6 +44,15 @@ protected:
         server->scriptJson("/enjoy/getGameDetail", ok(detail()));
         server->scriptJson("/seline/add", ok(Value::object({{"order", Value::object({{"id", "660001"}, {"cny_money", "2400.00"}})}})));
     }
+    // "数据异常" shows and the form closes; the next case starts from the root.
+    void expectBadDataCloses(const std::shared_ptr<YTChoiceReserveViewController>& f) {
+        EXPECT_TRUE(toastShows("数据异常"));
+        advance(1);
+        settle();
+        EXPECT_NE(top<YTChoiceReserveViewController>(), f) << "the form closes";
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
     std::shared_ptr<YTChoiceReserveViewController> openForm() {
         open("YTChoiceReserveViewController",
              Value::object({{"dataDic", Value::object({{"id", "2001"}, {"areaCity", "33"}, {"userID", "7"}, {"day", "2天"}})}}));
@@ -179,12 +188,7 @@ TEST_F(EarlierLineForm, APricePastTheCeilingIsBadDataNeverAWrappedTotal) {
         auto f = openForm();
         ASSERT_TRUE(f);
         c.steps(f);
-        EXPECT_TRUE(toastShows("数据异常"));
-        advance(1);
-        settle();
-        EXPECT_NE(top<YTChoiceReserveViewController>(), f) << "the form closes";
-        nav->popToRootViewControllerAnimated(false);
-        settle();
+        expectBadDataCloses(f);
     }
 }
 
@@ -223,12 +227,7 @@ TEST_F(EarlierLineForm, TheLinesCountsAreTakenWholeNeverNarrowed) {
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(tapId("more"));
     EXPECT_EQ(total(f), "合计：￥1200.00");
     ASSERT_TRUE(tapId("more"));
-    EXPECT_TRUE(toastShows("数据异常"));
-    advance(1);
-    settle();
-    EXPECT_NE(top<YTChoiceReserveViewController>(), f) << "the form closes";
-    nav->popToRootViewControllerAnimated(false);
-    settle();
+    expectBadDataCloses(f);
 
     // A starting party of 2^32 + 2 is not two: the table has no entry for it.
     server->scriptJson("/enjoy/getGameDetail", ok(line("4294967298", "4", 0, 4)));
