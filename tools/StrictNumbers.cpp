@@ -76,14 +76,14 @@ std::string amountText(int64_t cents) { return plat::formatCents(cents); }
 
 rules::Amount strictPrice(const Value& v) {
     const auto cents = strictAmountCents(v);
-    if (!cents || *cents <= 0) return std::nullopt;
-    return rules::priceAmount(Value(amountText(*cents)));
+    if (!cents || *cents <= 0 || *cents > rules::kMaxPriceCents) return std::nullopt;
+    return *cents;
 }
 
 rules::Amount strictOrderAmount(const Value& v) {
     const auto cents = strictAmountCents(v);
-    if (!cents || *cents <= 0) return std::nullopt;
-    return rules::orderAmount(Value(amountText(*cents)));
+    if (!cents || *cents <= 0 || *cents > rules::kMaxOrderCents) return std::nullopt;
+    return *cents;
 }
 
 PriceTableReading readPriceTable(const std::string& priceText) {
