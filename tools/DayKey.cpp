@@ -124,6 +124,11 @@ std::optional<std::vector<DayKey>> readDayList(std::string_view joined) {
     }
 }
 
+std::string shownDay(std::string_view text) {
+    const auto day = DayKey::read(text);
+    return day ? day->dashed() : std::string(text);
+}
+
 std::string joinedKeys(const std::vector<DayKey>& days) {
     std::string out;
     for (const auto& d : days) out += (out.empty() ? "" : ",") + d.key();

@@ -58,6 +58,9 @@ private:
 // entry is no day (an empty entry among them).
 std::optional<std::vector<DayKey>> readDayArray(const plat::Value& list);
 std::optional<std::vector<DayKey>> readDayList(std::string_view joined);
+// A kept day key ("yyyyMMdd") as the screens write a day ("yyyy-MM-dd");
+// any other text as it is.
+std::string shownDay(std::string_view text);
 // The keys of those days joined by "," (the first generation's kept form).
 std::string joinedKeys(const std::vector<DayKey>& days);
 // The days of a trip of `days` days (1 to 60; any other count is brought into that) from its first day.

@@ -48,11 +48,6 @@ Value page(const Value& all, const PageAsked& asked) {
 
 Value joined(const std::vector<std::string>& days) { return Value(plat::join(days, ",")); }
 
-// A day key ("yyyyMMdd") as every screen writes a day ("yyyy-MM-dd"); anything else as it is.
-std::string dashedDay(const std::string& key) {
-    if (key.size() != 8 || key.find_first_not_of("0123456789") != std::string::npos) return key;
-    return key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2);
-}
 
 class EarlierOrdersModule : public SampleModule {
 public:
@@ -371,7 +366,7 @@ private:
         body += "<p>订单编号：" + pg::escape(r["id"].stringValue()) + "</p>";
         body += "<p>目的地：" + pg::escape(r["area_name"].stringValue()) + " · " +
                 pg::escape(r["GAME_DAY"].stringValue()) + "天</p>";
-        body += "<p>出发日期：" + pg::escape(dashedDay(r["start_date"].stringValue())) + "</p>";
+        body += "<p>出发日期：" + pg::escape(shownDay(r["start_date"].stringValue())) + "</p>";
         body += "<p>订单金额：￥" + pg::escape(r["cny_money"].stringValue()) + "</p>";
         // Whom the free insurance covers, by name.
         for (size_t i = 0; i < o->insured.count(); ++i)

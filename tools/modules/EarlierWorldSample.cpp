@@ -29,8 +29,6 @@ std::string dayKey(double now, int offset) {
     return plat::formatDate(plat::addDays(plat::startOfDay(now) + 12 * 3600, offset), "yyyyMMdd");
 }
 
-std::string dashed(const std::string& key) { return key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2); }
-
 int64_t millisAgo(double now, double seconds) { return int64_t(now - seconds) * 1000; }
 
 // The entry of a price table ({"price": [...]}) for that many travellers.
@@ -158,7 +156,7 @@ std::optional<WorldOrder> serviceOrder(SampleWorld& world, const Plan& p, const 
     o.buyer = p.buyer;
     o.guideUid = p.guideUid;
     o.policy = world.currentPolicy(p.guideUid);
-    for (const auto& d : p.days) o.dates.push(dashed(d));
+    for (const auto& d : p.days) o.dates.push(shownDay(d));
     if (!p.itinerary.empty()) {
         const Value written = itineraryDays(world, id, p, g["area_id"].stringValue());
         world.itineraries[id] = written;

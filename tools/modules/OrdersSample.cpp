@@ -438,9 +438,7 @@ private:
     // "yyyy-MM-dd"): a trip to come will start; one over is gone, as the first
     // screens' lists say of their ended trips; a refunded one was refunded.
     static std::string tripText(const SampleOrder& o, const std::string& status, double now) {
-        std::string day = o.record["start_date"].stringValue();
-        if (day.size() == 8 && day.find_first_not_of("0123456789") == std::string::npos)
-            day = day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2);
+        const std::string day = shownDay(o.record["start_date"].stringValue());
         if (status == "4") return day + "的旅行已退款";
         if (!o.tripOver(now)) return day + "将开始的旅行";
         return status == "0" ? day : day + "去过的旅程";
