@@ -722,6 +722,98 @@ def policy_card_bottom():
     c.save("x9_box2_3@2x.png")
 
 
+# ---- the first guide centre: its header, menu rows and the policy check ----
+
+def outside(shape, w, h):
+    return d.boxed(lambda x, y: not shape(x, y), 0, 0, w, h)
+
+
+@image("x9_t1@2x.png")
+def centre_header():
+    # Stretched between fixed edges of 25, 20, 70 and 102 points: the middle
+    # columns are plain, the globe and the pin keep to the right 102 points.
+    w, h = 560, 240
+    c = canvas(w, h)
+    c.gradient(d.rgb(40, 176, 255), d.rgb(0, 128, 230))
+    c.fill(d.circle(470, 104, 78), d.rgb(255, 255, 255, 0.14))
+    c.fill(d.circle(540, 214, 40), d.rgb(255, 255, 255, 0.10))
+    c.fill(d.ring(470, 104, 52, 5), WHITE)
+    c.fill(oval_line(470, 104, 22, 52, 4.5), WHITE)
+    for y in (82, 104, 126):
+        half = math.sqrt(max(0, 52 ** 2 - (y - 104) ** 2))
+        c.fill(d.stroke([(470 - half, y), (470 + half, y)], 4), WHITE)
+    c.fill(d.circle(512, 150, 24), SKY)
+    d.draw_pin(c, 512, 148, 18, WHITE)
+    c.erase(outside(d.round_rect(0, 0, w, h, 20), w, h))
+    c.save("x9_t1@2x.png")
+
+
+def itinerary(c, cx, cy, r, color):
+    # A sheet with lines and a pencil across its corner.
+    c.fill(d.round_rect(cx - r * 0.75, cy - r * 0.9, cx + r * 0.45, cy + r * 0.9, r * 0.12), color)
+    for k in range(3):
+        y = cy - r * 0.45 + k * r * 0.4
+        c.erase(d.round_rect(cx - r * 0.5, y - r * 0.07, cx + r * 0.2 - (k == 2) * r * 0.3, y + r * 0.07, r * 0.05))
+    c.erase(d.stroke([(cx + r * 0.95, cy - r * 0.35), (cx + r * 0.05, cy + r * 0.75)], r * 0.5))
+    c.fill(d.stroke([(cx + r * 0.95, cy - r * 0.35), (cx + r * 0.25, cy + r * 0.5)], r * 0.26), color)
+    c.fill(d.polygon([(cx + r * 0.15, cy + r * 0.4), (cx + r * 0.35, cy + r * 0.6), (cx + r * 0.02, cy + r * 0.72)]),
+           color)
+
+
+def services(c, cx, cy, r, color):
+    # A list of ticked lines: what the guide offers.
+    for k in range(3):
+        y = cy - r * 0.6 + k * r * 0.6
+        d.draw_check(c, cx - r * 0.62, y, r * 0.28, color, r * 0.16)
+        c.fill(d.round_rect(cx - r * 0.2, y - r * 0.09, cx + r * 0.9, y + r * 0.09, r * 0.08), color)
+
+
+def policy(c, cx, cy, r, color):
+    shield(c, cx, cy, r, color)
+    c.erase(d.round_rect(cx - r * 0.38, cy - r * 0.35, cx + r * 0.38, cy - r * 0.17, r * 0.09))
+    c.erase(d.round_rect(cx - r * 0.38, cy + r * 0.02, cx + r * 0.38, cy + r * 0.2, r * 0.09))
+
+
+def order_sheet(c, cx, cy, r, color):
+    c.fill(d.round_rect(cx - r * 0.7, cy - r * 0.9, cx + r * 0.7, cy + r * 0.9, r * 0.14), color)
+    for k in range(3):
+        y = cy - r * 0.42 + k * r * 0.42
+        c.erase(d.circle(cx - r * 0.38, y, r * 0.09))
+        c.erase(d.round_rect(cx - r * 0.18, y - r * 0.07, cx + r * 0.45, y + r * 0.07, r * 0.05))
+
+
+MENU_ICONS = [
+    ("ico_zdxc", SKY, itinerary),
+    ("x9_icon6", d.rgb(140, 110, 230), calendar),
+    ("x9_icon7", GREEN, services),
+    ("x9_icon8", RED, policy),
+    ("x9_icon9", ORANGE, order_sheet),
+    ("zhifubao", d.rgb(0, 160, 233), lambda c, x, y, r, col: yen(c, x, y, r, col, r * 0.22)),
+]
+
+
+@image("ico_zdxc@2x.png")
+def menu_icons():
+    # Shown centred at 30 points, as the service icons are.
+    for name, color, glyph in MENU_ICONS:
+        c = canvas(60, 60)
+        disc(c, 60, color)
+        glyph(c, 30, 30, 16, WHITE)
+        c.save(name + "@2x.png")
+
+
+@image("x9_icon1@2x.png")
+def policy_check():
+    c = canvas(60, 60)
+    disc(c, 60, d.rgb(28, 158, 252))
+    d.draw_check(c, 30, 31, 16, WHITE, 5)
+    c.save("x9_icon1@2x.png")
+    c = canvas(60, 60)
+    c.fill(d.circle(30, 30, 28), WHITE)
+    c.fill(d.ring(30, 30, 26.5, 3), d.rgb(190, 190, 190))
+    c.save("x9_icon2@2x.png")
+
+
 def main():
     os.makedirs(d.OUT, exist_ok=True)
     if "--only" in sys.argv:

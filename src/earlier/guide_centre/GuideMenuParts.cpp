@@ -25,11 +25,13 @@ double addHeader(YTBaseViewController& screen, const std::string& text, int line
     root->addSubview(strip);
     auto header = std::make_shared<ImageView>(Rect{20, 64 + 10, W - 40, 120});
     header->setImage(imageNamed("x9_t1")->withCapInsets({25, 20, 70, 102}));
-    header->setBackgroundColor(Color::rgb(28, 158, 252));
-    header->setCornerRadius(10);
-    root->addSubview(header);
     // The band leaves the picture's right part free; without the picture the words take the width.
     const bool pictured = !isPlaceholderImage(imageNamed("x9_t1"));
+    if (!pictured) {
+        header->setBackgroundColor(Color::rgb(28, 158, 252));
+        header->setCornerRadius(10);
+    }
+    root->addSubview(header);
     const double left = pictured ? bandLeft : 10.0;
     const double band = pictured ? header->W() - 102 - bandLeft : header->W() - 20;
     auto label = std::make_shared<Label>(Rect{left, 10, band, 60});

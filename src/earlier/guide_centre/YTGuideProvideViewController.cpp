@@ -34,7 +34,8 @@ ViewPtr buildServiceRow() {
     auto picture = std::make_shared<ImageView>(Rect{20, 5, 200, 40});
     picture->setTag(kServicePictureTag);
     row->addSubview(picture);
-    auto sw = std::make_shared<Button>(Rect{240, 10, 60, 30});
+    // Its pictures are the round checks of the policy page, shown at their own size.
+    auto sw = std::make_shared<Button>(Rect{255, 10, 30, 30});
     sw->setTag(kServiceSwitchTag);
     row->addSubview(sw);
     return row;
@@ -105,7 +106,7 @@ void YTGuideProvideViewController::viewDidLoad() {
             if (isPlaceholderImage(p->image())) p->addSubview(name);
         }
         if (auto sw = row->viewWithTagAs<Button>(kServiceSwitchTag)) {
-            sw->setFrame({W - 80, sw->Y(), sw->W(), sw->H()});
+            sw->setFrame({W - 65, sw->Y(), sw->W(), sw->H()});
             sw->setTag(kFirstSwitchTag + r);
             sw->addTarget(this, &YTGuideProvideViewController::ProvideCilck, TouchUpInside);
         }
@@ -126,10 +127,6 @@ void YTGuideProvideViewController::showSwitch(int row) {
     const bool on = state(row) != 0;
     sw->setBackgroundImage(imageNamed(on ? "x9_icon1" : "x9_icon2"));
     sw->setSelected(on);
-    sw->setTitle(on ? "开" : "关");
-    sw->setTitleColor(Color::white());
-    sw->setBackgroundColor(on ? Color::rgb(28, 158, 252) : Color::rgb(190, 190, 190));
-    sw->setCornerRadius(15);
 }
 
 void YTGuideProvideViewController::ProvideCilck(ViewPtr sender) {

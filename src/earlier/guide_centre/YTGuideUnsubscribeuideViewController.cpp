@@ -1,6 +1,5 @@
 #include "earlier/guide_centre/YTGuideUnsubscribeuideViewController.h"
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,8 +71,6 @@ void YTGuideUnsubscribeuideViewController::viewDidLoad() {
     }
     tuiView->addSubview(boxView_);
     dangciImgView = std::make_shared<ImageView>(Rect{(W - 80) / 2, 0, 80, 80});
-    dangciImgView->setBackgroundColor(Color::rgb(28, 158, 252));
-    dangciImgView->setCornerRadius(40);
     tuiView->addSubview(dangciImgView);
     leftBtn = std::make_shared<Button>(Rect{40, 20, 40, 40});
     leftBtn->setTag(555);
@@ -131,11 +128,9 @@ void YTGuideUnsubscribeuideViewController::showPage() {
     const std::string rules = rulesOf(dangciIndex);
     neirongLab->setText(rules);
     const double inner = boxView_->W() - 20;
-    // Sized for the bold face and the face drawn alike, with a line to spare:
-    // the drawing may break a line before the measure does, and no rule may be cut.
+    // Measured in the bold face: its lines are never fewer than the drawn face's, so no rule is cut.
     const Size bold = labelAutoCalculateRectWith(rules, Font::boldSystem(12), {inner, 2000});
-    const Size drawn = neirongLab->sizeThatFits({inner, 2000});
-    neirongLab->setFrame({10, 50, inner, std::max(bold.height, drawn.height) * 1.4});
+    neirongLab->setFrame({10, 50, inner, bold.height});
     Rect box = boxView_->frame();
     box.size.height = neirongLab->endY() + 40;
     boxView_->setFrame(box);
@@ -161,10 +156,6 @@ void YTGuideUnsubscribeuideViewController::showPage() {
     const bool on = marked();
     choiceBtn->setBackgroundImage(imageNamed(on ? "x9_icon1" : "x9_icon2"));
     choiceBtn->setSelected(on);
-    choiceBtn->setTitle(on ? "✓" : "");
-    choiceBtn->setTitleColor(Color::white());
-    choiceBtn->setBackgroundColor(on ? Color::rgb(28, 158, 252) : Color::rgb(210, 210, 210));
-    choiceBtn->setCornerRadius(15);
     scrollView->setContentSize({view()->W(), checkRow_->endY() + 20});
 }
 

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "earlier/guide_application/ApplicationFrame.h"
 #include "earlier/guide_centre/GuideMenuParts.h"
 #include "earlier/guide_centre/RegisteredSteps.h"
 #include "earlier/guide_centre/YTGuidePayViewController.h"
@@ -101,9 +100,6 @@ void YTGuideViewController::viewDidLoad() {
         if (auto icon = row->viewWithTagAs<ImageView>(kMenuIconTag)) {
             icon->setImage(imageNamed(r.icon));
             icon->setContentMode(ContentMode::Center);
-            icon->setCornerRadius(15);
-            icon->setClipsToBounds(true);
-            textIfMissing(icon, std::string(r.title).substr(0, 3), 13, Color::rgb(28, 158, 252));
         }
         if (auto t = row->viewWithTagAs<Label>(kMenuTitleTag)) {
             t->font = Font::system(14);

@@ -1,6 +1,8 @@
 // The first guide centre: the menu's rows and its policy gate, the services
 // rule and save, the fixed policy pages, payout binding (WeChat, Alipay).
 
+#include <algorithm>
+
 #include "app/AppDelegate.h"
 #include "earlier/ScreenRegistry.h"
 #include "earlier/guide/EarlierGuideFixture.h"
@@ -13,10 +15,17 @@
 #include "earlier/guide_centre/YTGuideZhiFuBaoViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/services/ServiceSheet.h"
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PangoTextMeasurer.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/Window.h"
+#include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
 
@@ -98,12 +107,143 @@ TEST_F(FirstGuideCentre, AScreenOfAnotherAreaThatIsNotThereOpensNothing) {
     EXPECT_EQ(top(), menu);
 }
 
+// The header picture gives both screens their band: the words end 102 points
+// short of its right edge, where the picture's own drawing is.
+TEST_F(FirstGuideCentre, BothHeadersShowTheirPictureAndTheWordsBandBesideIt) {
+    struct Case {
+        const char* screen;
+        double left;
+        int lines;
+    };
+    const Case cases[] = {{"YTGuideViewController", 0, 1}, {"YTGuideUnsubscribeuideViewController", 10, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        auto screen = open<ViewController>(c.screen);
+        ASSERT_TRUE(screen);
+        auto band = std::dynamic_pointer_cast<Label>(driver.find(ViewQuery::id("headerBand")));
+        ASSERT_TRUE(band);
+        auto header = std::dynamic_pointer_cast<ImageView>(band->superview());
+        ASSERT_TRUE(header);
+        const double W = screen->view()->W();
+        EXPECT_EQ(header->frame(), (Rect{20, 64 + 10, W - 40, 120}));
+        ASSERT_TRUE(header->image());
+        EXPECT_FALSE(isPlaceholderImage(header->image()));
+        EXPECT_FALSE(header->backgroundColor().has_value());
+        EXPECT_EQ(band->frame(), (Rect{c.left, 10, W - 40 - 102 - c.left, 60}));
+        EXPECT_EQ(band->numberOfLines, c.lines);
+        // The words fit their band.
+        EXPECT_LE(band->sizeThatFits({band->W(), 2000}).height, band->H());
+        shot(std::string("header_") + c.screen);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(FirstGuideCentre, EachMenuRowShowsItsOwnPicture) {
+    using Menu = earlier::YTGuideViewController;
+    auto menu = open<Menu>("YTGuideViewController");
+    ASSERT_TRUE(menu);
+    const std::pair<int64_t, const char*> rows[] = {{Menu::kTripRow, "ico_zdxc"},   {Menu::kScheduleRow, "x9_icon6"},
+                                                    {Menu::kProvideRow, "x9_icon7"}, {Menu::kPolicyRow, "x9_icon8"},
+                                                    {Menu::kOrdersRow, "x9_icon9"},  {Menu::kPayRow, "zhifubao"}};
+    std::vector<ImagePtr> seen;
+    for (const auto& [tag, picture] : rows) {
+        SCOPED_TRACE(picture);
+        auto row = menu->scrollView->viewWithTag(tag);
+        ASSERT_TRUE(row);
+        auto icon = row->viewWithTagAs<ImageView>(3701);
+        ASSERT_TRUE(icon);
+        ASSERT_TRUE(icon->image());
+        EXPECT_FALSE(isPlaceholderImage(icon->image()));
+        EXPECT_EQ(icon->image(), imageNamed(picture));
+        // Shown at its own size in the 30-point spot, with nothing over it.
+        EXPECT_EQ(icon->image()->size(), (Size{30, 30}));
+        EXPECT_TRUE(icon->subviews().empty());
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), icon->image()), 0);
+        seen.push_back(icon->image());
+    }
+    EXPECT_EQ(seen.size(), 6u);
+    shot("menu");
+}
+
+TEST_F(FirstGuideCentre, PolicyRulesAreSizedToTheBoldTextAndTheBoxEndsFortyBelow) {
+    // Measured as the program measures, by the same layout the drawing uses,
+    // so that the picture shows whether a rule is cut.
+    struct DrawnMeasure {
+        DrawnMeasure() { setTextMeasurer(std::make_shared<PangoTextMeasurer>()); }
+        ~DrawnMeasure() { setTextMeasurer(nullptr); }
+    } measure;
+    storeUser({{"back_order", "3"}});
+    auto page = open<earlier::YTGuideUnsubscribeuideViewController>("YTGuideUnsubscribeuideViewController");
+    ASSERT_TRUE(page);
+    const char* pictures[4] = {"", "x9_i4", "x9_i3", "x9_i2"};
+    for (int turn = 0; turn < 3; ++turn) {
+        const int id = page->dangciIndex;
+        SCOPED_TRACE(id);
+        auto rules = page->neirongLab;
+        auto box = rules->superview();
+        ASSERT_TRUE(box);
+        const double inner = box->W() - 20;
+        const Size bold = YTBaseViewController::labelAutoCalculateRectWith(
+            earlier::YTGuideUnsubscribeuideViewController::rulesOf(id), Font::boldSystem(12), {inner, 2000});
+        EXPECT_EQ(rules->frame(), (Rect{10, 50, inner, bold.height}));
+        EXPECT_EQ(box->H(), rules->endY() + 40);
+        // The drawn face needs no more room than the bold measure gives.
+        EXPECT_LE(rules->sizeThatFits({inner, 2000}).height, rules->H());
+        auto note = driver.find(ViewQuery::text("(旅行者时间取消预定日期以北京时间为准)"));
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->frame(), (Rect{0, box->H() - 30, box->W(), 20}));
+        EXPECT_GE(note->Y(), rules->endY());
+
+        // The policy picture alone: no disc, no words behind or over it.
+        auto picture = page->dangciImgView;
+        EXPECT_EQ(picture->image(), imageNamed(pictures[id]));
+        EXPECT_FALSE(isPlaceholderImage(picture->image()));
+        EXPECT_FALSE(picture->backgroundColor().has_value());
+        EXPECT_EQ(picture->cornerRadius(), 0);
+        EXPECT_TRUE(picture->subviews().empty());
+
+        // The check is its picture alone too.
+        const bool on = id == 3;
+        EXPECT_EQ(page->choiceBtn->backgroundImageForState(StateNormal), imageNamed(on ? "x9_icon1" : "x9_icon2"));
+        EXPECT_FALSE(isPlaceholderImage(page->choiceBtn->backgroundImageForState(StateNormal)));
+        EXPECT_EQ(page->choiceBtn->currentTitle(), "");
+        EXPECT_FALSE(page->choiceBtn->backgroundColor().has_value());
+        shot("policy_page_" + std::to_string(id));
+        reveal(page->choiceBtn);
+        shot("policy_check_" + std::to_string(id));
+        ASSERT_TRUE(press(page->rightBtn));
+    }
+}
+
+// Every picture the menu and the policy pages ask for is in the resources.
+TEST_F(FirstGuideCentre, NoPictureOfTheMenuOrThePolicyPagesIsMissing) {
+    clearImageCache();
+    ASSERT_TRUE(open<earlier::YTGuideViewController>("YTGuideViewController"));
+    auto page = open<earlier::YTGuideUnsubscribeuideViewController>("YTGuideUnsubscribeuideViewController");
+    ASSERT_TRUE(page);
+    for (int turn = 0; turn < 3; ++turn) ASSERT_TRUE(press(page->rightBtn));
+    storeUser({{"back_order", "2"}});
+    ASSERT_TRUE(open<earlier::YTGuideUnsubscribeuideViewController>("YTGuideUnsubscribeuideViewController"));
+    EXPECT_EQ(missingImageNames(), std::vector<std::string>{});
+}
+
 TEST_F(FirstGuideCentre, TheFirstFourServicesKeepOneOn) {
     storeServices({"1", "0", "0", "0", "2"});
     auto page = open<earlier::YTGuideProvideViewController>("YTGuideProvideViewController");
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->switchButton(0)->isSelected());
     EXPECT_TRUE(page->switchButton(4)->isSelected());  // "2" opens on
+    // Each switch is its picture alone: the round check on, the empty ring off.
+    for (int row : {0, 1}) {
+        auto sw = page->switchButton(row);
+        const auto picture = sw->backgroundImageForState(StateNormal);
+        EXPECT_EQ(picture, imageNamed(row == 0 ? "x9_icon1" : "x9_icon2"));
+        EXPECT_FALSE(isPlaceholderImage(picture));
+        EXPECT_EQ(sw->frame().size, picture->size());
+        EXPECT_EQ(sw->currentTitle(), "");
+    }
+    shot("provide");
     ASSERT_TRUE(press(page->switchButton(0)));
     EXPECT_EQ(lastToast(), "前面四种服务必须选择一种");
     EXPECT_TRUE(page->switchButton(0)->isSelected());
