@@ -27,6 +27,7 @@
 #include "StrictNumbers.h"
 #include "platform/foundation/Value.h"
 #include "rules/Money.h"
+#include "rules/Prices.h"
 
 namespace sample {
 
@@ -118,6 +119,16 @@ std::optional<ModuleReply> refusePriceTable(const std::string& priceText, std::s
 rules::Amount priceForTravellers(const plat::Value& priceText, int64_t travellers);
 // A booking of more travellers than the line is priced for.
 inline ModuleReply moduleTooManyTravellers() { return moduleFail("0203", "人数超过线路限制"); }
+// What a booking charges with the coupon its "saverTicketId" names: the
+// order's sum with the coupon applied by the booking rule (rules::applyCoupon),
+// the coupon then taken from the caller's and kept in `used` for the order.
+// No coupon named: the sum, nothing taken. Nothing, and nothing taken, for a
+// coupon the caller cannot use: none the caller holds, one whose amount cannot
+// be read, or one the booking's form, by its own rule `shownBy`, showed at
+// another amount than the booking rule charges.
+using CouponRule = rules::CouponOutcome (*)(int64_t sum, const plat::Value& coupon);
+rules::Amount spendCoupon(ModuleCall& c, int64_t sum, plat::Value& used, CouponRule shownBy = nullptr);
+inline ModuleReply moduleCouponUnusable() { return moduleFail("0204", "优惠券不可用"); }
 // Text made safe to put into a page or an attribute.
 std::string htmlEscape(std::string_view text);
 

@@ -69,17 +69,30 @@ Amount guideServiceCents(const Value& service, int travellers, int days) {
     return isPickUp(service) ? *entry : timesCount(*entry, days);
 }
 
-CouponOutcome applyCoupon(int64_t sum, const Value& coupon) {
+namespace {
+
+// A coupon that sets the amount to pay, or takes its amount off.
+CouponOutcome applyAs(int64_t sum, const Value& coupon, bool setsPrice) {
     if (!coupon.isObject() || coupon.count() == 0 || !boundedCents(sum)) return {0, sum};
     // A coupon whose amount is unreadable or worth more than any order is no
     // coupon: it neither takes anything off nor sets the amount to pay.
     const Amount qmoney = orderAmount(coupon["qmoney"]);
     if (!qmoney) return {0, sum};
     const int64_t money = *qmoney;
-    // A "201" coupon sets the price, even above the sum: that is what the server charges.
-    int64_t total = coupon["qtype"].stringValue() == "201" ? money : sum - money;
+    // Setting the price holds even above the sum: that is what the server charges.
+    int64_t total = setsPrice ? money : sum - money;
     if (total < 0) total = 0;
     return {sum - total, total};
+}
+
+bool isKind201(const Value& coupon) { return coupon["qtype"].stringValue() == "201"; }
+
+}  // namespace
+
+CouponOutcome applyCoupon(int64_t sum, const Value& coupon) { return applyAs(sum, coupon, isKind201(coupon)); }
+
+CouponOutcome applyFirstLineCoupon(int64_t sum, const Value& coupon) {
+    return applyAs(sum, coupon, isKind201(coupon) && coupon["qline"].stringValue() == "1");
 }
 
 SplitAmount deductionShown(const CouponOutcome& outcome, const Value& coupon) {

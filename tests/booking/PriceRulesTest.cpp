@@ -95,6 +95,33 @@ TEST(CouponRule, KindsAndBounds) {
     }
 }
 
+// The first line form sets the price only by a line's "201" coupon; it takes
+// any other coupon's amount off, as the booking rule does for every other kind.
+TEST(CouponRule, TheFirstLineFormSetsAPriceOnlyByALinesCoupon) {
+    auto coupon = [](const char* type, const char* line, const char* money) {
+        Value c = Value::object({{"qid", "9"}, {"qtype", type}, {"qmoney", money}});
+        if (line) c.set("qline", line);
+        return c;
+    };
+    const struct {
+        Value coupon;
+        int64_t firstForm, bookingRule;
+    } cases[] = {
+        {coupon("201", "1", "99.00"), 9900, 9900},
+        {coupon("201", "1", "900.00"), 90000, 90000},  // above the sum, as the booking rule
+        {coupon("201", "0", "99.00"), 49100, 9900},
+        {coupon("201", nullptr, "99.00"), 49100, 9900},
+        {coupon("101", "1", "50.00"), 54000, 54000},
+        {coupon("101", nullptr, "800.00"), 0, 0},
+        {coupon("201", "1", "abc"), 59000, 59000},
+        {Value::object(), 59000, 59000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rules::applyFirstLineCoupon(59000, c.coupon).total, c.firstForm) << c.coupon.toJson();
+        EXPECT_EQ(rules::applyCoupon(59000, c.coupon).total, c.bookingRule) << c.coupon.toJson();
+    }
+}
+
 TEST(LinePriceRule, TableEntriesByTravellers) {
     const Value line = Value(priceText({"1000.00", "1800.00"}));
     EXPECT_EQ(rules::priceCents(line, 1), 100000);

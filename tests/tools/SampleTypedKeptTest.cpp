@@ -14,7 +14,7 @@
 #include "SampleData.h"
 #include "SampleModule.h"
 #include "SampleServer.h"
-#include "booking/SampleRoadFixture.h"
+#include "booking/SampleInsuranceRoad.h"
 #include "booking/YTChoiceDateViewController.h"
 #include "booking/YTChoice_InsuranceViewController.h"
 #include "earlier/booking/BookingRegistry.h"
@@ -340,82 +340,8 @@ TEST_F(SampleTypedKept, AGuidesOwnTagsAreHisAloneUnderIdsNeverReused) {
 // books the guide for two, types the two persons on the page, confirms and
 // pays; the order's detail lists them, for the traveller and for the guide,
 // and still does after the sample server is started again.
-class SampleKeptRoad : public bookingtest::KeptSampleRoadTest {
-protected:
-    void SetUp() override {
-        KeptSampleRoadTest::SetUp();
-        startSample();
-        startApp();
-    }
-    // Signed in as the log-in screen signs in, for the request kit and the pages.
-    void signIn(const char* phone) {
-        nav->popToRootViewControllerAnimated(false);
-        settle();
-        testsupport::signInForPages(sample->hostPort(), phone);
-    }
-    // The page of the screen in front, loaded and drawn.
-    void waitForPage(const std::shared_ptr<plat::WebView>& web) {
-        ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return !web->isLoading() && !web->currentURL().empty(); }, 20))
-            << plat::WebView::engineError();
-        plat::RunLoop::main().waitIdle(10);
-        ASSERT_TRUE(web->redraw(10));
-    }
-    // The order's detail as its traveller (or its guide) opens it.
-    std::shared_ptr<YTOrderDetails15ViewController> openDetail(const std::string& id, bool asGuide) {
-        nav->popToRootViewControllerAnimated(false);
-        settle();
-        auto detail = std::make_shared<YTOrderDetails15ViewController>();
-        detail->orderID = id;
-        detail->isGuide = asGuide;
-        push(detail);
-        settleAll();
-        return detail;
-    }
-    Value kept() { return testsupport::keptWorld(folder.path() + "/sample-server"); }
-};
-
-class SampleInsuranceRoad : public SampleKeptRoad {
-protected:
-    void SetUp() override {
-        plat::WebView::setUsesBrowserEngine(true);
-        SampleKeptRoad::SetUp();
-        signIn(sample::kTravellerPhone);
-    }
-    void TearDown() override {
-        SampleKeptRoad::TearDown();
-        plat::WebView::setUsesBrowserEngine(false);
-    }
-    // The persons typed on the insurance page in front, field after field,
-    // and sent; back on the form that opened it.
-    void fillInsurance(const std::vector<std::pair<std::string, std::string>>& persons, const std::string& shotName) {
-        auto insurance = top<YTChoice_InsuranceViewController>();
-        ASSERT_TRUE(insurance) << topClass();
-        const auto stack = nav->viewControllers();
-        ASSERT_GE(stack.size(), 2u);
-        const auto opener = stack[stack.size() - 2];
-        waitForPage(insurance->webView);
-        ASSERT_TRUE(driver().tapWebText("姓名").ok);
-        for (size_t i = 0; i < persons.size(); ++i) {
-            if (i) ASSERT_TRUE(driver().key("Tab").ok);
-            ASSERT_TRUE(driver().type(persons[i].first).ok);
-            ASSERT_TRUE(driver().key("Tab").ok);
-            ASSERT_TRUE(driver().type(persons[i].second).ok);
-        }
-        ASSERT_TRUE(insurance->webView->redraw(10));
-        shot(shotName);
-        ASSERT_TRUE(driver().tapWebText("提交").ok);
-        ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return nav->topViewController() == opener; }, 10)) << topClass();
-        settleAll();
-    }
-    void expectInsuredShown(const char* trace) {
-        SCOPED_TRACE(trace);
-        EXPECT_TRUE(shows("被投保人1"));
-        EXPECT_TRUE(shows("张旅行"));
-        EXPECT_TRUE(shows("被投保人2"));
-        EXPECT_TRUE(shows("李同行"));
-        EXPECT_FALSE(driver().find(plat::ViewQuery::text("暂未填写保单信息")));
-    }
-};
+using bookingtest::SampleInsuranceRoad;
+using bookingtest::SampleKeptRoad;
 
 TEST_F(SampleInsuranceRoad, ThePersonsTypedOnThePageShowOnThePaidOrdersDetailAfterARestart) {
     ASSERT_NO_FATAL_FAILURE(chooseGuideDays({20, 21}, 2));

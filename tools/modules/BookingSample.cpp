@@ -110,23 +110,6 @@ private:
         return true;
     }
 
-    // The coupon named by saverTicketId applied and used up; `used` is then
-    // the coupon, which the order keeps.
-    std::optional<int64_t> applyCoupon(ModuleCall& c, int64_t sum, Value& used) {
-        const std::string qid = c.arg("saverTicketId");
-        if (qid.empty()) return sum;
-        if (!c.coupons) return std::nullopt;
-        auto& items = c.coupons->mutableItems();
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (items[i]["qid"].stringValue() != qid) continue;
-            const int64_t total = rules::applyCoupon(sum, items[i]).total;
-            used = items[i];
-            c.coupons->removeAt(i);
-            return total;
-        }
-        return std::nullopt;
-    }
-
     // The texts an order keeps, each as long as a contact or a note can
     // sensibly be, and its flights.
     static std::optional<ModuleReply> refuseOrderTexts(const ModuleCall& c) {
@@ -227,8 +210,8 @@ private:
         // Every day free of the guide's own and of other orders', before the coupon is spent.
         if (world_.anyDayHeld((*g)["uid"].stringValue(), *days)) return moduleFail("0001", SampleWorld::kDayHeldMessage);
         Value coupon;
-        auto total = applyCoupon(c, sum, coupon);
-        if (!total) return moduleFail("0204", "优惠券不可用");
+        const rules::Amount total = spendCoupon(c, sum, coupon);
+        if (!total) return moduleCouponUnusable();
         std::vector<DayKey> keys = *days;
         std::sort(keys.begin(), keys.end());
         const Value now = world_.guideRecord(*g);
@@ -276,8 +259,8 @@ private:
         if (world_.anyDayHeld((*g)["uid"].stringValue(), tripDays(*start, days)))
             return moduleFail("0001", SampleWorld::kDayHeldMessage);
         Value coupon;
-        auto total = applyCoupon(c, sum, coupon);
-        if (!total) return moduleFail("0204", "优惠券不可用");
+        const rules::Amount total = spendCoupon(c, sum, coupon);
+        if (!total) return moduleCouponUnusable();
         Value lines = Value::array({Value::object({{"coverIMG", (*l)["coverIMG"]},
                                                    {"name", (*l)["name"]},
                                                    {"conntry", (*l)["conntry"]},

@@ -358,6 +358,30 @@ private:
                                             {"price", priceOf({"150.00", "150.00"})}})});
     }
 
+    // The services an order of the line takes, as its form lists them: those
+    // the line includes, then each one "service_ids" chooses, once. Refused
+    // when the list chooses a service twice or one the line does not offer.
+    static std::optional<ModuleReply> refuseLineServices(const ModuleCall& c, const Value& line, std::vector<Value>& out) {
+        const Value offered = lineServices(line);
+        for (const auto& s : offered.items())
+            if (s["required"].stringValue() == "0") out.push_back(s);
+        const Value& ids = c.args["service_ids"];
+        if (ids.isNull()) return std::nullopt;
+        if (!ids.isArray()) return moduleBadArgs();
+        std::set<std::string> seen;
+        for (const auto& id : ids.items()) {
+            if (!id.isString()) return moduleBadArgs();
+            if (!seen.insert(id.stringValue()).second) return moduleFail("0001", "服务不能重复选择");
+            const Value* found = nullptr;
+            for (const auto& s : offered.items())
+                if (s["id"].stringValue() == id.stringValue()) found = &s;
+            if (!found) return moduleFail("0001", "所选服务不是这条线路的");
+            // An included service is in the order already.
+            if ((*found)["required"].stringValue() != "0") out.push_back(*found);
+        }
+        return std::nullopt;
+    }
+
     ModuleReply addLineOrder(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         const Value* l = line(c.arg("game_id"));
@@ -375,21 +399,40 @@ private:
             return moduleFail("0502", "保险信息必须与人数一样多");
         Value insured;
         if (auto refused = refuseInsured(*ctx_.world, c.uid, c.args["insurance_ids"], persons, insured)) return *refused;
+        std::vector<Value> services;
+        if (auto refused = refuseLineServices(c, *l, services)) return *refused;
+        // Priced as the form prices it: the line for its persons, and each
+        // service, included or chosen, for as many; one with no price for them
+        // is not booked. The included tickets are priced for as many as the line.
+        rules::CentsSum priced;
+        priced.add(*linePrice);
+        for (const auto& s : services) {
+            const rules::Amount price = priceForTravellers(s["price"], persons);
+            if (!price) return s["required"].stringValue() == "0" ? moduleTooManyTravellers() : moduleFail("0203", "服务不可预订");
+            priced.add(price);
+        }
+        if (!priced.value()) return moduleBadArgs();
         // The days the order will hold, from its first day as many as the line's: none held already.
         if (ctx_.world->anyDayHeld(guideUid, tripDays(*start, std::max<int64_t>(1, (*l)["day"].intValue()))))
             return moduleFail("0001", SampleWorld::kDayHeldMessage);
-        // The line for its travellers and the tickets it includes, from the form's table.
-        const Value tickets = lineServices(*l)[size_t(0)];
-        // The included tickets are priced for as many as the line, or the order is not made.
-        const rules::Amount ticketPrice = priceForTravellers(tickets["price"], persons);
-        if (!ticketPrice) return moduleTooManyTravellers();
-        rules::CentsSum priced;
-        priced.add(*linePrice).add(ticketPrice);
-        if (!priced.value()) return moduleBadArgs();
-        const int64_t cents = *priced.value();
+        // Spent last, once nothing else can refuse the order; the form's own
+        // rule reads the coupon as the booking rule does, or it is refused.
+        Value coupon;
+        const rules::Amount total = spendCoupon(c, *priced.value(), coupon, rules::applyFirstLineCoupon);
+        if (!total) return moduleCouponUnusable();
+        const int64_t cents = *total;
         const std::string id = nextId();
         // A whole featured-line order as both generations' screens read it:
-        // the line as booked, the tickets its amount includes, the guide.
+        // the line as booked, the services its amount includes, the coupon
+        // it was booked with, the guide.
+        Value bookedServices = Value::array();
+        for (const auto& s : services)
+            bookedServices.push(Value::object({{"ID", s["id"]},
+                                               {"SERVICE_TYPE", ""},
+                                               {"SERVICE_TITLE", s["name"]},
+                                               {"SERVICE_CONTENT", ""},
+                                               {"SERVICE_IMG", ""},
+                                               {"PRICE", s["price"]}}));
         const Value content = Value::object(
             {{"gameInfo", Value::array({Value::object({{"coverIMG", (*l)["coverIMG"]},
                                                        {"name", (*l)["name"]},
@@ -397,12 +440,7 @@ private:
                                                        {"city", (*l)["city"]},
                                                        {"day", (*l)["day"]},
                                                        {"price", (*l)["price"]}})})},
-             {"serviceList", Value::array({Value::object({{"ID", tickets["id"]},
-                                                          {"SERVICE_TYPE", ""},
-                                                          {"SERVICE_TITLE", tickets["name"]},
-                                                          {"SERVICE_CONTENT", ""},
-                                                          {"SERVICE_IMG", ""},
-                                                          {"PRICE", tickets["price"]}})})}});
+             {"serviceList", bookedServices}});
         const WorldAccount* buyer = ctx_.world->accountByUid(c.uid);
         Value record = Value::object({{"id", id},
                                       {"status", "0"},
@@ -432,6 +470,7 @@ private:
         o.policy = ctx_.world->currentPolicy(guideUid);
         o.record = record;
         o.insured = insured;
+        if (coupon.isObject()) o.coupons.push(coupon);
         ctx_.world->orders[id] = std::move(o);
         return moduleOk(Value::object({{"order", record}}));
     }

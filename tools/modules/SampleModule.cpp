@@ -78,6 +78,24 @@ rules::Amount priceForTravellers(const plat::Value& priceText, int64_t traveller
     return strictPrice(entries[size_t(travellers - 1)]);
 }
 
+rules::Amount spendCoupon(ModuleCall& c, int64_t sum, plat::Value& used, CouponRule shownBy) {
+    const std::string qid = c.arg("saverTicketId");
+    if (qid.empty()) return sum;
+    if (!c.coupons) return rules::Amount();
+    for (size_t i = 0; i < c.coupons->count(); ++i) {
+        const plat::Value& coupon = (*c.coupons)[i];
+        if (coupon["qid"].stringValue() != qid) continue;
+        // A coupon worth an amount no one can read takes nothing off, and is not spent for it.
+        if (!rules::orderAmount(coupon["qmoney"])) return rules::Amount();
+        const int64_t total = rules::applyCoupon(sum, coupon).total;
+        if (shownBy && shownBy(sum, coupon).total != total) return rules::Amount();
+        used = coupon;
+        c.coupons->removeAt(i);
+        return total;
+    }
+    return rules::Amount();
+}
+
 std::string htmlEscape(std::string_view text) { return pages::escape(text); }
 
 }  // namespace sample

@@ -45,6 +45,7 @@
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/WebView.h"
 #include "rules/Money.h"
+#include "rules/Prices.h"
 #include "screenkit/YTBaseViewController.h"
 #include "rules/AnswerCounts.h"
 
@@ -390,17 +391,9 @@ bool YTChoiceReserveViewController::sumMoney() {
 }
 
 void YTChoiceReserveViewController::showTotal() {
-    int64_t amount = sumCents;
-    // Only a coupon with a readable amount is held (CouponNotif).
-    const rules::Amount coupon =
-        CouponDic.isObject() && CouponDic.count() > 0 ? rules::orderAmount(CouponDic["qmoney"]) : rules::Amount();
-    if (coupon) {
-        if (CouponDic["qline"].stringValue() == "1" && CouponDic["qtype"].stringValue() == "201")
-            amount = *coupon;
-        else
-            amount = sumCents - *coupon;
-        amount = std::max<int64_t>(amount, 0);
-    }
+    // Only a coupon with a readable amount is held (CouponNotif); the server
+    // charges by the same rule.
+    const int64_t amount = rules::applyFirstLineCoupon(sumCents, CouponDic).total;
     AttributedString a;
     appendRun(a, "合计：", Font::system(14), kDark);
     appendRun(a, "￥" + formatCents(amount), Font::system(20), kRed);
