@@ -204,10 +204,11 @@ TEST_F(SampleLineChargeRoad, APaidFirstFormOrdersAmountIsShownInBothGenerationsD
     shot("first_line_charge_first_page");
 }
 
-// Two forms open on one coupon: the second to pay is refused it, and a
-// coupon the first form reads otherwise than it is charged is refused too;
-// each says so and keeps nothing, and the coupon stays the traveller's.
-TEST_F(SampleLineChargeRoad, TheFirstFormsCouponSpentMeanwhileOrReadOtherwiseIsRefusedAndNothingKept) {
+// Two forms open on one coupon: the second to pay is refused it, says so
+// and keeps nothing, and the coupon stays the traveller's. A coupon this form
+// reads otherwise than the current forms ("特价陪游券" sets a price there, and
+// is an amount off here) is charged as this form shows it.
+TEST_F(SampleLineChargeRoad, TheFirstFormsCouponSpentMeanwhileIsRefusedAndOneReadItsOwnWayIsChargedAsShown) {
     auto first = openFirstForm();
     ASSERT_TRUE(first);
     ASSERT_NO_FATAL_FAILURE(fillFirstForm(1, {"午餐"}, 29));
@@ -228,16 +229,21 @@ TEST_F(SampleLineChargeRoad, TheFirstFormsCouponSpentMeanwhileOrReadOtherwiseIsR
     idle();
     EXPECT_TRUE(toastShows("优惠券不可用")) << testing::PrintToString(toasts());
     EXPECT_EQ(top<YTChoiceReserveViewController>(), first) << topClass();
-
-    // "特价陪游券" sets a price on the current forms; this form takes its amount off.
-    ASSERT_NO_FATAL_FAILURE(chooseCoupon("特价陪游券"));
-    const std::string shown = amountShown(textOf(first->moneyLab));
-    tapText("立即支付");
-    idle();
-    EXPECT_TRUE(toastShows("优惠券不可用")) << shown << " " << testing::PrintToString(toasts());
-    EXPECT_EQ(top<YTChoiceReserveViewController>(), first) << topClass();
     EXPECT_EQ(travellersOrders(kept()), ordersBefore);
     EXPECT_EQ(travellersCoupons(kept()), couponsBefore);
+
+    ASSERT_NO_FATAL_FAILURE(chooseCoupon("特价陪游券"));
+    const std::string shown = amountShown(textOf(first->moneyLab));
+    ASSERT_FALSE(shown.empty()) << textOf(first->moneyLab);
+    tapText("立即支付");
+    settleAll();
+    const std::string id = orderInPayment();
+    ASSERT_FALSE(id.empty()) << topClass() << " " << testing::PrintToString(toasts());
+    const Value order = kept()["orders"][id];
+    EXPECT_EQ(order["record"]["cny_money"], shown);
+    ASSERT_EQ(order["coupons"].count(), 1u);
+    EXPECT_EQ(order["coupons"][size_t(0)]["name"], "特价陪游券");
+    EXPECT_EQ(travellersCoupons(kept()).size() + 1, couponsBefore.size()) << "that coupon is spent";
 }
 
 // The current line form agrees the same way: a service and a coupon chosen,
@@ -355,6 +361,7 @@ TEST_F(SampleFirstLineOrder, ChargedAsTheFormTotalsItAndTheCouponSpent) {
         {"the included tickets named too", 2, {"200101", "200102"}, ""},
         {"lunch for three, 50 off", 3, {"200102"}, "7001"},
         {"a line's set price", 2, {"200103"}, "7301"},
+        {"a set price that is no line's, taken off", 1, {"200102"}, "7002"},
     };
     int ahead = 20;
     for (const auto& c : cases) {
@@ -398,7 +405,6 @@ TEST_F(SampleFirstLineOrder, AServiceNotOfferedOrACouponThatCannotBeUsedIsRefuse
         {"a list that is no list", 1, Value("200102"), "", "0001", "参数错误"},
         {"the transfer for three, priced for two", 3, Value::array({"200103"}), "", "0203", "服务不可预订"},
         {"a coupon not the traveller's", 1, Value::array(), "9999", "0204", "优惠券不可用"},
-        {"a set price this form takes off", 1, Value::array({"200102"}), "7002", "0204", "优惠券不可用"},
         {"a coupon of no readable amount", 1, Value::array(), "7302", "0204", "优惠券不可用"},
     };
     const Value before = kept();

@@ -87,8 +87,8 @@ rules::Amount spendCoupon(ModuleCall& c, int64_t sum, plat::Value& used, CouponR
         if (coupon["qid"].stringValue() != qid) continue;
         // A coupon worth an amount no one can read takes nothing off, and is not spent for it.
         if (!rules::orderAmount(coupon["qmoney"])) return rules::Amount();
-        const int64_t total = rules::applyCoupon(sum, coupon).total;
-        if (shownBy && shownBy(sum, coupon).total != total) return rules::Amount();
+        // Charged as the form that sent it shows it.
+        const int64_t total = (shownBy ? shownBy : &rules::applyCoupon)(sum, coupon).total;
         used = coupon;
         c.coupons->removeAt(i);
         return total;
