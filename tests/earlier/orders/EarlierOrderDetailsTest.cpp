@@ -456,6 +456,16 @@ TEST_F(EarlierOrderDetails, AServiceCountShrinksToItsRoomAndKeepsEveryDigit) {
             ASSERT_TRUE(n.block);
             settle();
             shot(std::string("earlier_count_") + pageName + "_" + count);
+            if (std::getenv("ORDER_SHOTS")) {
+                // The pick-ups, scrolled into sight as a person does.
+                for (auto up = n.jieji->superview(); up; up = up->superview())
+                    if (auto scroll = std::dynamic_pointer_cast<ScrollView>(up)) {
+                        ASSERT_TRUE(driver().scroll(scroll, {0, scroll->maxContentOffset().y}).ok);
+                        break;
+                    }
+                settle();
+                shot(std::string("earlier_count_") + pageName + "_" + count + "_pickups");
+            }
             const std::pair<ViewPtr, TableViewPtr> sections[] = {
                 {n.tubu, n.tubuTable}, {n.daiche, n.daicheTable}, {n.jieji, n.jiejiTable}};
             const char* units[] = {"人", "人", "次"};
