@@ -93,7 +93,9 @@ void IMChatViewCell::setupSubviewsForMessageModel(const MessageModelPtr& model) 
         retryButton->accessibilityIdentifier = "retry";
         retryButton->addTarget(this, &IMChatViewCell::retryButtonPressed, TouchUpInside);
         activityView->addSubview(retryButton);
-        activtiy = std::make_shared<ActivityIndicatorView>(Rect{0, 0, 20, 20});
+        // Grey spokes: a white spinner vanishes on the chat's grey background.
+        activtiy = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+        activtiy->setFrame({0, 0, 20, 20});
         activtiy->setBackgroundColor(Color::clear());
         activityView->addSubview(activtiy);
         hasRead = std::make_shared<Label>(Rect{0, 0, 20, 20});

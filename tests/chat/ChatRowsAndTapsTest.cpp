@@ -6,6 +6,8 @@
 
 #include "chat/ChatFixture.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TextMeasure.h"
 #include "rules/ChatRecords.h"
 
@@ -115,6 +117,52 @@ TEST_F(ChatRowsSeenAndTouched, AvatarsOfThePartnerTheUserAndTheServiceAccounts) 
         EXPECT_EQ(cell->headImageView->borderColor(), Color::lightGray());
         if (i == 0) shot("chat-service-avatar");
     }
+}
+
+// While a message is on its way its row shows a grey spinner, which stands
+// out on the chat's light background; once delivered the spinner goes.
+TEST_F(ChatRowsSeenAndTouched, AMessageOnItsWayShowsAGreySpinnerThatCanBeSeen) {
+    signIn();
+    launch();
+    openChat();
+    chat().failNextSends(true);
+    typeAndSend("慢一点");
+    chat().failNextSends(false);
+    auto cell = cellOf(lastRow());
+    ASSERT_TRUE(cell && cell->messageModel);
+    ASSERT_EQ(cell->messageModel->status(), 3);
+    // The retry: the row is shown again with the message being delivered,
+    // before the client answers.
+    ASSERT_TRUE(tapOn(cell->retryButton));
+    cell = cellOf(lastRow());
+    ASSERT_EQ(cell->messageModel->status(), 1);
+    auto spinner = cell->activtiy;
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->activityIndicatorViewStyle(), ActivityIndicatorViewStyle::Gray);
+    EXPECT_EQ(spinner->frame(), (Rect{0, 0, 20, 20}));
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_FALSE(spinner->isHidden());
+    EXPECT_FALSE(cell->activityView->isHidden());
+    EXPECT_TRUE(cell->retryButton->isHidden());
+    // Drawn over the screen (before the client's answer is let in): clearly
+    // darker ink where the spinner stands.
+    auto img = renderWindow(*window, 2);
+    ASSERT_TRUE(img);
+    if (const char* dir = std::getenv("CHAT_SHOTS")) writeWindowPng(*window, std::string(dir) + "/chat-delivering.png", 2);
+    const Rect r = spinner->convertRect(spinner->bounds(), static_cast<View*>(nullptr));
+    const auto bg = img->pixel(int(r.minX() * 2) - 6, int(r.midY() * 2));
+    int ink = 0;
+    for (int y = int(r.minY() * 2); y < int(r.maxY() * 2); ++y)
+        for (int x = int(r.minX() * 2); x < int(r.maxX() * 2); ++x) {
+            const auto p = img->pixel(x, y);
+            if (int(bg[0]) + bg[1] + bg[2] - (int(p[0]) + p[1] + p[2]) > 3 * 40) ++ink;
+        }
+    EXPECT_GT(ink, 20) << "the spinner stands out from the background";
+    settle();
+    cell = cellOf(lastRow());
+    EXPECT_EQ(cell->messageModel->status(), 2);
+    EXPECT_TRUE(cell->activtiy->isHidden());
+    EXPECT_FALSE(cell->activtiy->isAnimating());
 }
 
 // A tap on an avatar reaches the screen, which does nothing with it.

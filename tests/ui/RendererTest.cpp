@@ -257,6 +257,52 @@ TEST(RendererTest, ABoxMadeForTwoLinesOfTheTextShowsTwo) {
     (void)outside;
 }
 
+// A label that adjusts its font draws its whole line at whatever width it
+// is given: the shrunk line is measured again, never left to the ellipsis.
+TEST(RendererTest, AShrinkingLabelDrawsItsWholeLineInItsWidth) {
+    for (const char* text : {"共100次", "共12345人", "Tokyo 东京 2026", "x9"}) {
+        for (double width = 8; width <= 70; width += 0.5) {
+            SCOPED_TRACE(std::string(text) + " at " + std::to_string(width));
+            Label label(Rect{0, 0, width, 20});
+            label.font = Font::system(14);
+            label.adjustsFontSizeToFitWidth = true;
+            label.setText(text);
+            const DrawnText drawn = drawnText(label);
+            ASSERT_FALSE(drawn.cut);
+            ASSERT_LE(drawn.size.width, width);
+            ASSERT_LE(drawn.font.size, 14);
+        }
+    }
+    // Drawn: all its ink inside the frame, and as far right as the text reaches.
+    auto root = whiteRoot(120, 40);
+    auto label = std::make_shared<Label>(Rect{10, 10, 40, 20});
+    label->font = Font::system(14);
+    label->textColor = Color::black();
+    label->adjustsFontSizeToFitWidth = true;
+    label->setText("共12345次");
+    root->addSubview(label);
+    auto img = renderViewTree(*root, {120, 40}, 2);
+    ASSERT_TRUE(img);
+    auto [in, out] = darkInsideOutside(*img, {20, 20, 80, 40});
+    EXPECT_GT(in, 40);
+    EXPECT_EQ(out, 0);
+    // A smallest scale it cannot go below still cuts, as before.
+    Label floor(Rect{0, 0, 30, 20});
+    floor.font = Font::system(14);
+    floor.adjustsFontSizeToFitWidth = true;
+    floor.minimumScaleFactor = 0.9;
+    floor.setText("共12345次");
+    const DrawnText cut = drawnText(floor);
+    EXPECT_TRUE(cut.cut);
+    EXPECT_NEAR(cut.font.size, 14 * 0.9, 1e-9);
+    // Without shrinking, a long line is cut with an ellipsis.
+    Label plain(Rect{0, 0, 30, 20});
+    plain.font = Font::system(14);
+    plain.setText("共12345次");
+    EXPECT_TRUE(drawnText(plain).cut);
+    EXPECT_EQ(drawnText(plain).font.size, 14);
+}
+
 TEST(RendererTest, ClearOrHiddenTextDrawsNothing) {
     auto root = whiteRoot();
     auto label = std::make_shared<Label>(Rect{0, 0, 100, 30});

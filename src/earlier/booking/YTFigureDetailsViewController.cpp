@@ -439,16 +439,16 @@ void YTFigureDetailsViewController::CommentView(const Value& c) {
     }
     if (auto holder = youkeView->viewWithTag(7105)) {
         for (auto v : std::vector<ViewPtr>(holder->subviews())) v->removeFromSuperview();
-        auto stars = std::make_shared<StarsView>(Size{10, 10}, 0, 5);
-        stars->setSelectable(false);
-        stars->setScore(c["com_level"].doubleValue());
+        pingfenView = std::make_shared<StarsView>(Size{10, 10}, 0, 5);
+        pingfenView->setSelectable(false);
+        pingfenView->setScore(c["com_level"].doubleValue());
         auto top = youkeView->viewWithTag(7107);
         const double x = youkeView->W() - 190, y = top ? top->Y() : 0;
-        stars->setFrame({x - holder->X(), y - holder->Y(), stars->W(), stars->H()});
-        holder->addSubview(stars);
+        pingfenView->setFrame({x - holder->X(), y - holder->Y(), pingfenView->W(), pingfenView->H()});
+        holder->addSubview(pingfenView);
         // The name follows the stars on their line, so a long name never runs under them.
         if (auto name = youkeView->viewWithTag(7106)) {
-            const double nameX = x + stars->W() + 5;
+            const double nameX = x + pingfenView->W() + 5;
             name->setFrame({nameX, name->Y(), std::max(0.0, youkeView->W() - 10 - nameX), name->H()});
         }
     }

@@ -33,6 +33,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/WebView.h"
+#include "screenkit/StarsView.h"
 #include "screenkit/YTBaseViewController.h"
 
 class YTFigureDetailsViewController : public YTBaseViewController, public plat::ScrollViewDelegate, public discover::ShareOutcome {
@@ -56,6 +57,8 @@ public:
     std::shared_ptr<plat::ScrollView> hidescrollView, bgimgscrollView, scrollView, jingScrollView;
     plat::ImageViewPtr yidongImgView, isyanzhengImgView, photoImgView;
     plat::LabelPtr nameLab, introductionLab, jingcaiLab;
+    // The shown comment's stars; null until a comment is shown.
+    std::shared_ptr<StarsView> pingfenView;
 
     void viewDidLoad() override;
     void viewDidDisappear(bool animated) override;

@@ -76,7 +76,8 @@ void YTFigure_DetailedViewController::viewDidLoad() {
     avatar->setBorderWidth(1);
     avatar->setCornerRadius(35);
     avatar->setClipsToBounds(true);
-    loadAvatar(avatar, gurebasicDic["icon"].stringValue());
+    // No stand-in picture: an empty, loading or failed address leaves it empty.
+    setImageWithURL(avatar, gurebasicDic["icon"].stringValue());
     const Size size = labelAutoCalculateRectWith(gurebasicDic["realName"].stringValue(), Font::boldSystem(17), {160, 20});
     auto name = std::make_shared<Label>(Rect{W - size.width - 70 - 30, cover->endY() + 10, size.width, size.height});
     name->textAlignment = TextAlignment::Right;

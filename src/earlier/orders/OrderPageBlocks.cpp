@@ -67,12 +67,19 @@ std::shared_ptr<ServiceDays> ServiceDays::build(YTBaseViewController& screen, co
         auto picture = pictureOr(look.icons[k], look.iconFrames[k], kinds[k].name, kDayBlue);
         if (look.iconsCentred) picture->setContentMode(ContentMode::Center);
         section->addSubview(picture);
-        makeLabel(section, look.countFrames[k], Font::system(14), kDayBlue,
-                  std::string("共") + order[kinds[k].num].stringValue() + kinds[k].unit)
-            ->accessibilityIdentifier = "countLab";
+        const Rect tableFrame{w - 20 - look.dayWidth, 10, look.dayWidth, 80};
+        // The count keeps its place but ends 5 before the day table where its
+        // frame would reach into it; a long count shrinks to that room, every
+        // digit kept.
+        Rect countFrame = look.countFrames[k];
+        const double room = std::max(0.0, tableFrame.minX() - 5 - countFrame.minX());
+        countFrame = {countFrame.minX(), countFrame.minY(), std::min(countFrame.width(), room), countFrame.height()};
+        auto count = makeLabel(section, countFrame, Font::system(14), kDayBlue,
+                               std::string("共") + order[kinds[k].num].stringValue() + kinds[k].unit);
+        count->accessibilityIdentifier = "countLab";
+        count->adjustsFontSizeToFitWidth = true;
         days->months[k] = YTBaseViewController::GroupingDate(dates);
-        auto table = std::make_shared<TableView>(Rect{w - 20 - look.dayWidth, 10, look.dayWidth, 80},
-                                                 TableViewStyle::Grouped);
+        auto table = std::make_shared<TableView>(tableFrame, TableViewStyle::Grouped);
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
         table->setBackgroundColor(Color::clear());
         table->scrollEnabled = false;

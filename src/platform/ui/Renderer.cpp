@@ -360,12 +360,29 @@ PlacedText placeText(const TextBox& box, const std::string& text, const Attribut
     };
 
     if (single && box.shrinkToFit && w > 0) {
-        req.font = font;
-        req.maxWidth = 0;
-        PangoLayout* probe = pangotext::createLayout(nullptr, req);
-        const double natural = pangotext::measureLayout(probe, 1).size.width;
-        g_object_unref(probe);
-        if (natural > w) font.size *= std::max(box.minimumScale > 0 ? box.minimumScale : 0.0, w / natural);
+        auto widthAt = [&](double size) {
+            req.font = font;
+            req.font.size = size;
+            req.maxWidth = 0;
+            PangoLayout* probe = pangotext::createLayout(nullptr, req);
+            const double width = pangotext::measureLayout(probe, 1).size.width;
+            g_object_unref(probe);
+            return width;
+        };
+        const double natural = widthAt(font.size);
+        if (natural > w) {
+            const double smallest = box.minimumScale > 0 ? font.size * box.minimumScale : 0;
+            double size = font.size * w / natural;
+            // A line's width does not scale exactly with its size (glyph
+            // advances are rounded), so step down until it fits: a line cut
+            // by the box's ellipsis would lose what it was shrunk to keep.
+            for (int tries = 0; tries < 8 && size > smallest; ++tries) {
+                const double width = widthAt(size);
+                if (width <= w) break;
+                size *= w / width * 0.995;
+            }
+            font.size = std::max(smallest, size);
+        }
     }
 
     int shown = box.numberOfLines;
@@ -404,6 +421,17 @@ PlacedText placeText(const TextBox& box, const std::string& text, const Attribut
     }
     const double y = box.rect.y() + (box.centerVertically ? (h - m.size.height) / 2 : 0);
     return {layout, {x, y}, shown, font};
+}
+
+TextBox labelBox(const Label& l, Size size) {
+    TextBox box;
+    box.rect = {0, 0, size.width, size.height};
+    box.numberOfLines = l.numberOfLines;
+    box.mode = l.lineBreakMode;
+    box.align = l.textAlignment;
+    box.shrinkToFit = l.adjustsFontSizeToFitWidth;
+    box.minimumScale = l.minimumScaleFactor;
+    return box;
 }
 
 // Lays the text out in the box as a label does and draws it in color where runs give none.
@@ -541,13 +569,7 @@ struct Painter {
 
     void drawLabel(const Label& l, Size size) {
         Color c = l.highlighted && l.highlightedTextColor ? *l.highlightedTextColor : l.textColor;
-        TextBox box;
-        box.rect = {0, 0, size.width, size.height};
-        box.numberOfLines = l.numberOfLines;
-        box.mode = l.lineBreakMode;
-        box.align = l.textAlignment;
-        box.shrinkToFit = l.adjustsFontSizeToFitWidth;
-        box.minimumScale = l.minimumScaleFactor;
+        const TextBox box = labelBox(l, size);
         const AttributedString* a = l.attributedText() ? &*l.attributedText() : nullptr;
         const Rect clip = labelClip(l, size);
         cairo_save(cr);
@@ -1354,6 +1376,23 @@ std::vector<int> screenshotBands(Window& window, double scale, int w, int h) {
 }
 
 }  // namespace
+
+DrawnText drawnText(const Label& label) {
+    const Size size = label.bounds().size;
+    DrawnText out{label.font, {0, 0}, false};
+    const AttributedString* a = label.attributedText() ? &*label.attributedText() : nullptr;
+    if (label.text().empty() || !finiteRect(label.bounds())) return out;
+    std::lock_guard lock(pangotext::mutex());
+    const PlacedText placed = placeText(labelBox(label, size), label.text(), a, label.font);
+    const pangotext::Metrics m = pangotext::measureLayout(placed.layout, placed.shown);
+    out.font = placed.font;
+    out.size = m.size;
+    // An ellipsis, lines left out, or one unwrapped line running past the box.
+    out.cut = pango_layout_is_ellipsized(placed.layout) || m.lineCount > placed.shown ||
+              m.size.width > size.width + 0.01;
+    g_object_unref(placed.layout);
+    return out;
+}
 
 ImagePtr renderViewTree(const View& root, Size size, double scale) {
     Canvas canvas;

@@ -11,17 +11,29 @@
 
 #include "platform/media/Image.h"
 #include "platform/media/ImageCodec.h"  // writePng
+#include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
 namespace plat {
 
 class Window;
 class AlertBase;
+class Label;
 
 // The root in its own bounds (its frame position and transform ignored, its
 // alpha and hidden flag honoured) on a transparent canvas of size points, at
 // scale pixels per point. Null when the size is empty or absurdly large.
 ImagePtr renderViewTree(const View& root, Size size, double scale = 1);
+
+// A label's text as it is drawn in its bounds: the font after shrinking to
+// fit, the size of the lines shown, and whether any of the text is left out
+// (cut by an ellipsis, lines beyond the box, a line past its edge).
+struct DrawnText {
+    Font font;
+    Size size;
+    bool cut = false;
+};
+DrawnText drawnText(const Label& label);
 
 // The window as a person sees it: laid out, over black, with its tree
 // (presented screens are in it) and the alerts and sheets it shows on top.

@@ -108,6 +108,7 @@ TEST_F(EarlierGuideProfile, NoCommentsAndNoPhotosCollapseTheirSections) {
     server->scriptJson("/guide/detail", detailAnswer(false, false));
     auto p = openProfile();
     EXPECT_EQ(p->youkeView->H(), 0);
+    EXPECT_FALSE(p->pingfenView) << "no comment, no stars";
     EXPECT_EQ(p->shoucangView->Y(), p->introductionView->endY());
     EXPECT_EQ(p->jingcaiLab->alpha(), 0);
     EXPECT_EQ(p->tigongView->Y(), p->shoucangView->endY() - 20);
@@ -128,15 +129,22 @@ TEST_F(EarlierGuideProfile, TheStarsStandAtTheirPlaceAndTheNameShowsWholeBesideT
                                                           {"com_createDate", "1778637659999"}})}));
         answer.set("respBody", body);
         server->scriptJson("/guide/detail", answer);
+        // A kept answer with another rating is shown first, then replaced.
+        net::AnswerCacheStore::shared()->storeAnswer("FigureDetails7", detailAnswer().toJson());
         auto p = openProfile();
         ASSERT_TRUE(p);
         auto label = p->youkeView->viewWithTagAs<Label>(7106);
         auto holder = p->youkeView->viewWithTag(7105);
         ASSERT_TRUE(label && holder);
-        std::shared_ptr<StarsView> stars;
-        for (const auto& v : holder->subviews())
-            if (auto s = std::dynamic_pointer_cast<StarsView>(v)) stars = s;
+        // The stars are the screen's own view, the one its holder shows.
+        auto stars = p->pingfenView;
         ASSERT_TRUE(stars);
+        size_t shown = 0;
+        for (const auto& v : holder->subviews()) shown += std::dynamic_pointer_cast<StarsView>(v) != nullptr;
+        EXPECT_EQ(shown, 1u);
+        EXPECT_EQ(stars->superview(), holder);
+        EXPECT_TRUE(stars->isVisibleInTree());
+        EXPECT_FALSE(stars->selectable());
         EXPECT_DOUBLE_EQ(stars->score(), 4.5);
         const Rect nameFrame = label->convertRect(label->bounds(), p->youkeView.get());
         const Rect starsFrame = stars->convertRect(stars->bounds(), p->youkeView.get());

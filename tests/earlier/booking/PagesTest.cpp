@@ -14,6 +14,7 @@
 #include "earlier/booking/YTDestinationViewController.h"
 #include "earlier/booking/YTFigure_DetailedViewController.h"
 #include "earlier/booking/YTPayFailureViewController.h"
+#include "platform/media/ImageCodec.h"
 
 using namespace plat;
 using earliertest::EarlierBookingTest;
@@ -73,6 +74,52 @@ TEST_F(EarlierPages, DetailedDataRowsThroughTheirTables) {
     ASSERT_TRUE(cover);
     EXPECT_FALSE(cover->backgroundColor().has_value() && cover->backgroundColor()->a > 0);
     shot("detailed_data");
+}
+
+// The avatar shows the guide's picture or nothing: no stand-in silhouette
+// for an empty address, while the picture loads, or when it cannot be had.
+TEST_F(EarlierPages, DetailedDataAvatarIsThePictureOrEmpty) {
+    auto png = encodePng(*Image::solid(70, 70, 200, 90, 60));
+    ASSERT_TRUE(png);
+    server->script("/pic/guide.png", {200, {}, std::string(png->begin(), png->end()), "image/png"});
+    server->script("/pic/gone.png", {404, {}, "", "text/plain"});
+    struct Case {
+        const char* name;
+        std::string icon;
+        bool arrives;
+    };
+    const Case cases[] = {{"empty", "", false},
+                          {"fails", server->url("/pic/gone.png"), false},
+                          {"loads", server->url("/pic/guide.png"), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = driver().open("YTFigure_DetailedViewController",
+                               Value::object({{"gurebasicDic", Value::object({{"realName", "小王"}, {"sex", "1"},
+                                                                              {"icon", c.icon}})}}));
+        ASSERT_TRUE(r.ok) << r.error;
+        auto page = top<YTFigure_DetailedViewController>();
+        ASSERT_TRUE(page);
+        ImageViewPtr avatar;
+        for (const auto& v : page->view()->subviews())
+            if (auto iv = std::dynamic_pointer_cast<ImageView>(v); iv && iv->frame() == Rect{page->view()->W() - 90, 145, 70, 70})
+                avatar = iv;
+        ASSERT_TRUE(avatar);
+        // Shown before the picture is asked for: nothing in it yet.
+        EXPECT_FALSE(avatar->image());
+        settle();
+        idle();
+        settle();
+        if (c.arrives) {
+            ASSERT_TRUE(avatar->image());
+            EXPECT_EQ(avatar->image()->pixelWidth(), 70);
+        } else {
+            EXPECT_FALSE(avatar->image());
+        }
+        if (!c.icon.empty()) EXPECT_GE(server->requestsTo(c.icon.substr(c.icon.find("/pic/"))).size(), 1u);
+        shot(std::string("detailed_data_avatar_") + c.name);
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 TEST_F(EarlierPages, NoticeShowsThePolicyByItsIdAndClosesWithATouch) {

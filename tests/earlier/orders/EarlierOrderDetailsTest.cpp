@@ -17,6 +17,8 @@
 #include "orders/YTFormulateTripViewController.h"
 #include "orders/YTSeeTripViewController.h"
 #include "platform/services/ChatClient.h"
+#include "platform/ui/PangoTextMeasurer.h"
+#include "platform/ui/Renderer.h"
 #include "rules/ChatRecords.h"
 
 using namespace plat;
@@ -24,7 +26,56 @@ using namespace earlier::orders;
 
 namespace {
 
-class EarlierOrderDetails : public earliertest::EarlierOrdersTest {};
+// The three pages that show an order's services day by day.
+enum class DaysPage { FirstDetail, OrderPlaced, GuestCard };
+
+class EarlierOrderDetails : public earliertest::EarlierOrdersTest {
+protected:
+    // A page's service block and its named parts, and what stands under the
+    // block and how far below.
+    struct Named {
+        ViewPtr block, tubu, daiche, jieji, beizhu;
+        TableViewPtr tubuTable, daicheTable, jiejiTable;
+        ViewPtr next;
+        double gap = 0;
+    };
+    // Opens the page on the order as its opener does; the guest card through
+    // a tap on the guest's tile.
+    Named openDays(DaysPage page, const Value& o) {
+        switch (page) {
+            case DaysPage::FirstDetail: {
+                auto d = open<YTOrderDetailsViewController>("YTOrderDetailsViewController",
+                                                            Value::object({{"guideDic", o}, {"stasindxe", 3}}));
+                if (!d) return {};
+                return Named{d->orderDetailsView, d->tubuView, d->daicheView, d->jiejiView, d->beizhuView,
+                             d->tubuTableView, d->daicheTableView, d->jiejiTableView, d->queryView, 20};
+            }
+            case DaysPage::OrderPlaced: {
+                auto p = open<YTOrderSuccessViewController>("YTOrderSuccessViewController",
+                                                            Value::object({{"guideDic", o}}));
+                if (!p) return {};
+                return Named{p->orderDetailsView, p->tubuView, p->daicheView, p->jiejiView, p->beizhuView,
+                             p->tubuTableView, p->daicheTableView, p->jiejiTableView, p->checkView, 0};
+            }
+            case DaysPage::GuestCard: {
+                server->scriptJson("/personal/getguests", ok(Value::array({o})));
+                auto g = open<YTGuideGuestViewController>("YTGuideGuestViewController");
+                if (!g) return {};
+                idle();
+                settle();
+                auto tile = g->collectionView->cellForItemAtIndexPath({0, 0});
+                if (!tile) return {};
+                tapOn(tile);
+                advance(1);
+                if (!g->detailedView) return {};
+                EXPECT_EQ(g->scrollView->contentSize().height, g->orderDetailsView->frame().maxY());
+                return Named{g->orderDetailsView, g->tubuView, g->daicheView, g->jiejiView, g->beizhuView,
+                             g->tubuTableView, g->daicheTableView, g->jiejiTableView, nullptr, 0};
+            }
+        }
+        return {};
+    }
+};
 
 TEST_F(EarlierOrderDetails, TheSecondDetailCountsDownFromTheListsHandOffAndMarksTheOrderAtZero) {
     auto d = open<YTOrderDetailsTwoViewController>(
@@ -318,47 +369,14 @@ TEST_F(EarlierOrderDetails, EachServiceShowsItsMonthsInItsOwnTableAndThePageStac
                                               {"SYS_TIME", "1778637600000"},
                                               {"comNum", "0"},
                                               {"user_id", "13800000001"}}));
-    struct Named {
-        ViewPtr block, tubu, daiche, jieji, beizhu;
-        TableViewPtr tubuTable, daicheTable, jiejiTable;
-        ViewPtr next;  // what stands under the block, and how far below
-        double gap = 0;
-    };
     struct Case {
         std::string name;
-        std::function<Named()> open;
+        DaysPage page;
         bool rowsTakeTaps;
     };
-    const std::vector<Case> cases = {
-        {"first detail",
-         [&] {
-             auto d = open<YTOrderDetailsViewController>("YTOrderDetailsViewController",
-                                                         Value::object({{"guideDic", o}, {"stasindxe", 3}}));
-             return Named{d->orderDetailsView, d->tubuView, d->daicheView, d->jiejiView, d->beizhuView,
-                          d->tubuTableView, d->daicheTableView, d->jiejiTableView, d->queryView, 20};
-         },
-         true},
-        {"order placed",
-         [&] {
-             auto p = open<YTOrderSuccessViewController>("YTOrderSuccessViewController",
-                                                         Value::object({{"guideDic", o}}));
-             return Named{p->orderDetailsView, p->tubuView, p->daicheView, p->jiejiView, p->beizhuView,
-                          p->tubuTableView, p->daicheTableView, p->jiejiTableView, p->checkView, 0};
-         },
-         false},
-        {"guest card",
-         [&] {
-             server->scriptJson("/personal/getguests", ok(Value::array({o})));
-             auto g = open<YTGuideGuestViewController>("YTGuideGuestViewController");
-             idle();
-             g->didSelectItemAtIndexPath(*g->collectionView, IndexPath{0, 0});
-             advance(1);
-             EXPECT_EQ(g->scrollView->contentSize().height, g->orderDetailsView->frame().maxY());
-             return Named{g->orderDetailsView, g->tubuView, g->daicheView, g->jiejiView, g->beizhuView,
-                          g->tubuTableView, g->daicheTableView, g->jiejiTableView, nullptr, 0};
-         },
-         true},
-    };
+    const std::vector<Case> cases = {{"first detail", DaysPage::FirstDetail, true},
+                                     {"order placed", DaysPage::OrderPlaced, false},
+                                     {"guest card", DaysPage::GuestCard, true}};
     auto heading = [&](const TableViewPtr& t, int section) {
         return textOf(findId(t->headerViewForSection(section), "monthLab"));
     };
@@ -367,7 +385,7 @@ TEST_F(EarlierOrderDetails, EachServiceShowsItsMonthsInItsOwnTableAndThePageStac
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Named n = c.open();
+        const Named n = openDays(c.page, o);
         ASSERT_TRUE(n.block && n.tubu && n.daiche && n.jieji && n.beizhu);
         settle();
         shot("earlier_days_" + c.name);
@@ -413,6 +431,72 @@ TEST_F(EarlierOrderDetails, EachServiceShowsItsMonthsInItsOwnTableAndThePageStac
         }
         nav->popToRootViewControllerAnimated(false);
         settle();
+    }
+}
+
+// A count of any length keeps every digit: where it would run into its day
+// table it is drawn smaller, whole, in the room left of the table.
+TEST_F(EarlierOrderDetails, AServiceCountShrinksToItsRoomAndKeepsEveryDigit) {
+    const std::pair<DaysPage, const char*> pages[] = {{DaysPage::FirstDetail, "first_detail"},
+                                                      {DaysPage::OrderPlaced, "order_placed"},
+                                                      {DaysPage::GuestCard, "guest_card"}};
+    for (const auto& [page, pageName] : pages) {
+        for (const std::string count : {"1", "12", "100", "12345"}) {
+            SCOPED_TRACE(std::string(pageName) + " " + count);
+            const Value o = order("C", Value::object({{"tp_run_date", "20260601,20260602"},
+                                                      {"tp_run_num", count},
+                                                      {"tp_car_date", "20260603"},
+                                                      {"tp_car_num", count},
+                                                      {"serve_pp_date", "20260604"},
+                                                      {"pp_num", count},
+                                                      {"remark", ""},
+                                                      {"SYS_TIME", "1778637600000"},
+                                                      {"comNum", "0"}}));
+            const Named n = openDays(page, o);
+            ASSERT_TRUE(n.block);
+            settle();
+            shot(std::string("earlier_count_") + pageName + "_" + count);
+            if (std::getenv("ORDER_SHOTS")) {
+                // The pick-ups, scrolled into sight as a person does.
+                for (auto up = n.jieji->superview(); up; up = up->superview())
+                    if (auto scroll = std::dynamic_pointer_cast<ScrollView>(up)) {
+                        ASSERT_TRUE(driver().scroll(scroll, {0, scroll->maxContentOffset().y}).ok);
+                        break;
+                    }
+                settle();
+                shot(std::string("earlier_count_") + pageName + "_" + count + "_pickups");
+            }
+            const std::pair<ViewPtr, TableViewPtr> sections[] = {
+                {n.tubu, n.tubuTable}, {n.daiche, n.daicheTable}, {n.jieji, n.jiejiTable}};
+            const char* units[] = {"人", "人", "次"};
+            for (size_t k = 0; k < 3; ++k) {
+                const auto& [section, table] = sections[k];
+                SCOPED_TRACE(k);
+                ASSERT_TRUE(section && table);
+                auto label = std::dynamic_pointer_cast<Label>(findId(section, "countLab"));
+                ASSERT_TRUE(label);
+                EXPECT_EQ(label->text(), "共" + count + units[k]);
+                // Drawn whole inside its own frame: nothing cut, no ellipsis.
+                const DrawnText drawn = drawnText(*label);
+                EXPECT_FALSE(drawn.cut);
+                EXPECT_LE(drawn.size.width, label->W());
+                EXPECT_LE(drawn.size.height, label->H() + 1);
+                // At its own size when that fits, else smaller.
+                const double natural = PangoTextMeasurer().measure(label->text(), label->font, 0, 1, 0, false).width;
+                if (natural <= label->W()) EXPECT_EQ(drawn.font.size, 14);
+                else EXPECT_LT(drawn.font.size, 14);
+                if (count.size() == 1 && page != DaysPage::GuestCard) EXPECT_EQ(drawn.font.size, 14);
+                if (count.size() == 5) EXPECT_LT(drawn.font.size, 14);
+                EXPECT_GT(drawn.font.size, 7);
+                // Between its picture and its day table, touching neither.
+                const Rect f = label->frame();
+                EXPECT_GE(f.minX(), section->subviews().front()->frame().maxX());
+                EXPECT_LE(f.minX() + drawn.size.width, table->frame().minX() - 5);
+                EXPECT_LE(f.maxX(), table->frame().minX() - 5);
+            }
+            nav->popToRootViewControllerAnimated(false);
+            settle();
+        }
     }
 }
 
