@@ -395,7 +395,7 @@ TEST_F(SampleGuards, TheUploadsOfEveryAccountShareOneRoom) {
     EXPECT_EQ(count(), 2u);
 }
 
-// The lists the modules keep in memory for the run are bounded for each
+// The lists the modules keep in the world's store are bounded for each
 // account: past the bound the oldest go (or, for the free-travel lines a
 // guide keeps, a new one is refused), and no other account's are touched.
 TEST(SampleModuleLists, EachAccountsListsAreBounded) {
