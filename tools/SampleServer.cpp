@@ -442,6 +442,10 @@ struct SampleServer::Impl {
     // before the call reaches the guide's module, which names them; nothing
     // is kept for a caller who is no guide. A refusal when they cannot be.
     std::optional<Reply> keepMomentPictures(Call&);
+    // The files kept for a call answered with a refusal: no one was told their
+    // addresses and no record names them, so they go at once rather than
+    // taking room until they are old enough to make way. Under the lock.
+    void dropKeptParts(const Call&, const Reply&);
     Reply chatHistory(Call&);
     Reply redeemCoupon(Call&);
     Reply mallEvaluation(Call&);
@@ -630,6 +634,7 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
             reply = notKept(reply);
             call.newSessionId.clear();  // the session was not kept either
         }
+        dropKeptParts(call, reply);
     }
     res.status = reply.status;
     // No page script reads the session: kept from them.
@@ -1203,6 +1208,17 @@ Reply SampleServer::Impl::upload(Call& c) {
     std::lock_guard<std::mutex> lock(mu);
     for (const auto& f : c.files) names.set(f.name, world->pictureAddress(f.stored));
     return ok(names);
+}
+
+void SampleServer::Impl::dropKeptParts(const Call& c, const Reply& reply) {
+    std::vector<std::string> names;
+    for (const auto& f : c.files)
+        if (!f.stored.empty()) names.push_back(f.stored);
+    if (names.empty() || Value::parse(reply.body).value_or(Value())["errCode"].stringValue() == "0000") return;
+    const std::string folder = world->uploadFolder();
+    for (const auto& name : names) world->uploads.erase(name);
+    if (!world->save()) return;  // they make way later, as any upload nothing names
+    for (const auto& name : names) ::unlink((folder + "/" + name).c_str());
 }
 
 std::optional<Reply> SampleServer::Impl::keepMomentPictures(Call& c) {

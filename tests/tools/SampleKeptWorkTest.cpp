@@ -219,17 +219,23 @@ TEST_F(SampleKeptWork, AMomentShowsThePictureUploadedAndItsSmallerSizeIsMadeFrom
     EXPECT_EQ(fetch(address).status, 404) << "removed with its moment, it made way";
 }
 
-// Pictures sent by anyone but a guide are kept nowhere: the path refuses
-// the call, and no upload is made of them.
-TEST_F(SampleKeptWork, MomentPicturesFromNoGuideAreNotKept) {
-    const std::string traveller = session(sample::kTravellerPhone);
-    const size_t before = uploadsKept();
-    const Value answer = saveMoments(traveller, "", {png(20, 20, 1)});
-    EXPECT_EQ(answer["msg"], "你还不是向导") << answer.toJson();
-    EXPECT_EQ(uploadsKept(), before);
-    EXPECT_EQ(testsupport::keptWorld(dir())["uploads"].count(), 0u);
+// Pictures of a save that is refused are kept nowhere: sent by anyone but
+// a guide, or past the twelve a guide keeps.
+TEST_F(SampleKeptWork, PicturesOfARefusedMomentsSaveAreNotKept) {
+    const std::string traveller = session(sample::kTravellerPhone), guide = session(sample::kGuidePhone);
+    auto nothingKept = [&] {
+        EXPECT_EQ(uploadsKept(), 0u);
+        EXPECT_EQ(testsupport::keptWorld(dir())["uploads"].count(), 0u);
+    };
+    EXPECT_EQ(saveMoments(traveller, "", {png(20, 20, 1)})["msg"], "你还不是向导");
+    nothingKept();
     EXPECT_EQ(saveMoments("", "", {png(20, 20, 1)})["errCode"], "0107");
-    EXPECT_EQ(uploadsKept(), before);
+    nothingKept();
+    // The sample's three and ten more.
+    const Value answer = saveMoments(guide, "", std::vector<std::string>(10, png(20, 20, 2)));
+    EXPECT_EQ(answer["msg"], "精彩瞬间不能超过12张，请删除一些在上传") << answer.toJson();
+    nothingKept();
+    EXPECT_EQ(moments(guide).count(), 3u);
 }
 
 }  // namespace
