@@ -20,10 +20,13 @@
 #include "platform/media/Image.h"
 #include "platform/media/ImageCodec.h"
 #include "support/SampleKeptWorld.h"
+#include "support/SamplePictureBytes.h"
 #include "support/SampleServerProcess.h"
 #include "support/SampleWorldCalls.h"
 
 using plat::Value;
+using testsupport::png;
+using testsupport::variantOf;
 
 namespace {
 
@@ -58,15 +61,6 @@ protected:
         return Value::parse(send(req, guide).body).value_or(Value());
     }
     Value moments(const std::string& guide) { return post("/userphoto/query/type1?agent=A", Value(), guide)["respBody"]; }
-    // A PNG of that size in one colour.
-    static std::string png(int w, int h, uint8_t shade) {
-        const auto bytes = plat::encodePng(plat::Image(w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 4, shade)));
-        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-    }
-    static std::string variantOf(const std::string& address, const std::string& size) {
-        const size_t dot = address.rfind('.');
-        return address.substr(0, dot) + "_" + size + address.substr(dot);
-    }
     size_t uploadsKept() {
         size_t n = 0;
         std::error_code ec;
