@@ -1,9 +1,9 @@
 #pragma once
 // A feature area's part of the sample server (booking, orders, chat, the
 // guide's own screens…): it answers the paths and pages of its area, next to
-// the core paths of SampleServer.cpp. What more than one area reads (accounts,
-// orders, busy days, applications) lives in the one world store
-// (ModuleContext::world); a module keeps only what no other area needs. The server asks each
+// the core paths of SampleServer.cpp. What a module keeps (accounts, orders,
+// busy days, applications, and what only one area reads) lives in the one
+// world store (ModuleContext::world), so it outlives a restart. The server asks each
 // module in turn for any path it does not know itself; a module answers
 // std::nullopt for a path that is not its own.
 //
@@ -33,6 +33,9 @@ namespace sample {
 
 struct ModulePart {
     std::string name, fileName, contentType, body;
+    // The upload the server kept it as before asking the modules (the
+    // wonderful moments' pictures); empty when it kept none.
+    std::string stored;
 };
 
 struct ModuleCall {
@@ -136,8 +139,8 @@ class SampleModule {
 public:
     virtual ~SampleModule() = default;
     virtual std::optional<ModuleReply> handle(ModuleCall& call) = 0;
-    // The entries the module holds in memory for the account, in the lists
-    // only it keeps (each bounded per account); none by default.
+    // The account's entries in the lists only this module keeps (each
+    // bounded per account); none by default.
     virtual size_t keptFor(const std::string& uid) const { return 0; }
 };
 

@@ -106,6 +106,7 @@ using Account = WorldAccount;
 
 struct Part {
     std::string name, fileName, contentType, body;
+    std::string stored;  // the upload it was kept as, when it was kept before the call was answered
 };
 
 struct Call {
@@ -434,6 +435,17 @@ struct SampleServer::Impl {
     Reply upIcon(Call&);
     Reply userDataUpdate(Call&);
     Reply upload(Call&);
+    // Each file part kept as an upload of the signed-in account (Part::stored);
+    // the refusal when they cannot be.
+    std::optional<Reply> keepFileParts(Call&);
+    // The new pictures of a guide's wonderful moments are kept as uploads
+    // before the call reaches the guide's module, which names them; nothing
+    // is kept for a caller who is no guide. A refusal when they cannot be.
+    std::optional<Reply> keepMomentPictures(Call&);
+    // The files kept for a call answered with a refusal: no one was told their
+    // addresses and no record names them, so they go at once rather than
+    // taking room until they are old enough to make way. Under the lock.
+    void dropKeptParts(const Call&, const Reply&);
     Reply chatHistory(Call&);
     Reply redeemCoupon(Call&);
     Reply mallEvaluation(Call&);
@@ -607,6 +619,8 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
         reply = pic ? *pic : Reply{404, "text/plain; charset=utf-8", "no such picture\n"};
     } else if (call.path == "/fs/upload") {
         reply = upload(call);
+    } else if (auto refused = keepMomentPictures(call)) {
+        reply = *refused;
     } else {
         std::lock_guard<std::mutex> lock(mu);
         attachSession(call);
@@ -620,6 +634,7 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
             reply = notKept(reply);
             call.newSessionId.clear();  // the session was not kept either
         }
+        dropKeptParts(call, reply);
     }
     res.status = reply.status;
     // No page script reads the session: kept from them.
@@ -704,7 +719,7 @@ std::optional<Reply> SampleServer::Impl::askModules(Call& call) {
     mc.path = call.path;
     mc.query = call.query;
     mc.form = call.form;
-    for (const auto& f : call.files) mc.files.push_back({f.name, f.fileName, f.contentType, f.body});
+    for (const auto& f : call.files) mc.files.push_back({f.name, f.fileName, f.contentType, f.body, f.stored});
     mc.args = call.args;
     mc.badPlainText = call.badPlainText;
     if (call.account) {
@@ -1127,7 +1142,7 @@ Reply SampleServer::Impl::userDataUpdate(Call& c) {
 
 // Takes the world's lock itself: the files are written outside it, in the
 // room set aside for the account beforehand.
-Reply SampleServer::Impl::upload(Call& c) {
+std::optional<Reply> SampleServer::Impl::keepFileParts(Call& c) {
     std::string uid, folder;
     std::vector<std::string> stored;
     uint64_t bytes = 0;
@@ -1181,11 +1196,47 @@ Reply SampleServer::Impl::upload(Call& c) {
         return notKept(badArgs());
     }
     if (!whole) return badArgs();
+    for (size_t i = 0; i < c.files.size(); ++i) c.files[i].stored = stored[i];
+    return std::nullopt;
+}
+
+Reply SampleServer::Impl::upload(Call& c) {
+    if (auto refused = keepFileParts(c)) return *refused;
     // Each part's stored picture is answered by its address: the screens
     // show it from there and send it on.
     Value names = Value::object();
-    for (size_t i = 0; i < c.files.size(); ++i) names.set(c.files[i].name, world->pictureAddress(stored[i]));
+    std::lock_guard<std::mutex> lock(mu);
+    for (const auto& f : c.files) names.set(f.name, world->pictureAddress(f.stored));
     return ok(names);
+}
+
+void SampleServer::Impl::dropKeptParts(const Call& c, const Reply& reply) {
+    std::vector<std::string> names;
+    for (const auto& f : c.files)
+        if (!f.stored.empty()) names.push_back(f.stored);
+    if (names.empty() || Value::parse(reply.body).value_or(Value())["errCode"].stringValue() == "0000") return;
+    const std::string folder = world->uploadFolder();
+    for (const auto& name : names) world->uploads.erase(name);
+    if (!world->save()) return;  // they make way later, as any upload nothing names
+    for (const auto& name : names) ::unlink((folder + "/" + name).c_str());
+}
+
+std::optional<Reply> SampleServer::Impl::keepMomentPictures(Call& c) {
+    if (c.path != "/userphoto/set/type1" || c.files.empty()) return std::nullopt;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        attachSession(c);
+        const bool guide = c.account && world->guide(c.account->user["uid"].stringValue());
+        c.session = nullptr;
+        c.account = nullptr;
+        // The path itself answers anyone else, as it answers every caller.
+        if (c.badPlainText || !guide) return std::nullopt;
+    }
+    auto refused = keepFileParts(c);
+    // Found again under the lock the call is answered under.
+    c.session = nullptr;
+    c.account = nullptr;
+    return refused;
 }
 
 // The signed-in account's own messages as the messaging service relayed them,

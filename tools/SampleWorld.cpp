@@ -48,6 +48,24 @@ Value mapValue(const M& m) {
     return v;
 }
 
+// A record of what a person made on the first guide screens or the chat
+// (SampleWorld::freeTravelLines…): an object under its own id, its owner
+// named and every field its answers give a text.
+bool ownedWorkReadable(std::string_view kind, const std::string& key, const Value& v) {
+    auto texts = [&](std::initializer_list<const char*> keys) {
+        return std::all_of(keys.begin(), keys.end(), [&](const char* k) { return v[k].isString(); });
+    };
+    if (!v.isObject() || v["owner"].stringValue().empty()) return false;
+    if (kind == "freeTravelLines")
+        return v["line_id"].stringValue() == key &&
+               texts({"line_title", "line_content", "day", "line_detail", "setprice"});
+    if (v["id"].stringValue() != key) return false;
+    if (kind == "moments") return !v["img"].stringValue().empty();
+    if (kind == "guestMessages") return texts({"m_uid", "msg"});
+    if (kind == "talkedWith") return !v["guide"].stringValue().empty();
+    return false;
+}
+
 }  // namespace
 
 SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string host, int dayShift)
@@ -1177,6 +1195,7 @@ void SampleWorld::eachCollection(F&& f) {
     f(guideSubmissions), f(customPolicies), f(guides);
     f(relaySessions), f(relayEvents), f(relaySeqs), f(relayFiles), f(relaySent), f(relayHistory);
     f(insuredPersons), f(guideTags), f(guideDays);
+    f(freeTravelLines), f(moments), f(guestMessages), f(talkedWith);
 }
 
 template <class F>
@@ -1231,7 +1250,11 @@ Value SampleWorld::toValue() const {
                           {"relayHistory", mapValue(relayHistory)},
                           {"insuredPersons", mapValue(insuredPersons)},
                           {"guideTags", mapValue(guideTags)},
-                          {"guideDays", mapValue(guideDays)}});
+                          {"guideDays", mapValue(guideDays)},
+                          {"freeTravelLines", mapValue(freeTravelLines)},
+                          {"moments", mapValue(moments)},
+                          {"guestMessages", mapValue(guestMessages)},
+                          {"talkedWith", mapValue(talkedWith)}});
 }
 
 void SampleWorld::fromValue(const Value& v) {
@@ -1340,6 +1363,10 @@ void SampleWorld::fromValue(const Value& v) {
             if (x.isObject() && !x["owner"].stringValue().empty()) (*field)[k] = x;
     for (const auto& [k, x] : v["guideDays"].members())
         if (x.isObject() && !x["order"].stringValue().empty()) guideDays.take(k) = x;
+    for (auto [key, field] : {std::pair{"freeTravelLines", &freeTravelLines}, {"moments", &moments},
+                              {"guestMessages", &guestMessages}, {"talkedWith", &talkedWith}})
+        for (const auto& [k, x] : v[key].members())
+            if (ownedWorkReadable(key, k, x)) field->take(k) = x;
 }
 
 void SampleWorld::repairLoaded() {
@@ -1477,6 +1504,8 @@ bool readableAs(const std::string& kind, const std::string& key, const Value& v)
     if (kind.rfind("relay", 0) == 0) return v.isObject();
     if (kind == "insuredPersons" || kind == "guideTags") return v.isObject() && !v["owner"].stringValue().empty();
     if (kind == "guideDays") return v.isObject() && !v["order"].stringValue().empty() && !v["guide"].stringValue().empty();
+    if (kind == "freeTravelLines" || kind == "moments" || kind == "guestMessages" || kind == "talkedWith")
+        return ownedWorkReadable(kind, key, v);
     return true;
 }
 
@@ -1739,6 +1768,16 @@ void SampleWorld::repairCounters() {
     for (const auto& [id, p] : insuredPersons) insured = std::max(insured, numberIn(id, 0, 700000));
     atLeast("guideTag", tag);
     atLeast("insured", insured);
+    // The first guide screens' and the chat's: the newest made is the highest,
+    // unreadable ones included.
+    for (auto [kept, counter, block] : {std::tuple{&freeTravelLines, "freeTravelLine", 5000}, {&moments, "moment", 8000},
+                                        {&guestMessages, "guestMessage", 0}, {&talkedWith, "talkedWith", 0}}) {
+        int64_t most = 0;
+        for (const auto& [id, x] : *kept) most = std::max(most, numberIn(id, 0, block));
+        for (const auto& [kind, key] : unreadable_)
+            if (kind == kept->kind()) most = std::max(most, numberIn(key, 0, block));
+        atLeast(counter, most);
+    }
 }
 
 void SampleWorld::load() {

@@ -240,6 +240,19 @@ public:
     // was booked with), and the guides' own tags ({"ID", "content", "owner"}).
     RecordMap<plat::Value> insuredPersons{"insuredPersons", &same, {&ownerOf}};
     RecordMap<plat::Value> guideTags{"guideTags", &same, {&ownerOf}};
+    // What the first guide screens and the chat keep of a person's, each
+    // under an id of its own (newOwnedId) with its "owner", so ownedBy gives
+    // them in the order they were made: a guide's free-travel lines
+    // ({"line_id", "line_title", "line_content", "day", "line_detail",
+    // "setprice", "owner"}), wonderful moments ({"id", "img", "owner"}: "img"
+    // the address of the guide's upload, or of a picture this server makes
+    // for the sample's), the messages "/hx/upTravel" took for a guide's
+    // guests ({"id", "owner", "m_uid", "msg"}), and the guides an account
+    // talked with ({"id", "owner", "guide"}, the latest talk the newest).
+    RecordMap<plat::Value> freeTravelLines{"freeTravelLines", &same, {&ownerOf}};
+    RecordMap<plat::Value> moments{"moments", &same, {&ownerOf}};
+    RecordMap<plat::Value> guestMessages{"guestMessages", &same, {&ownerOf}};
+    RecordMap<plat::Value> talkedWith{"talkedWith", &same, {&ownerOf}};
     // Those of one account, in the order they were made.
     std::vector<const plat::Value*> ownedBy(const RecordMap<plat::Value>& kept, const std::string& uid) const;
     // A new id of a record of those kinds: counted up from `block` through

@@ -45,6 +45,7 @@
 #include "platform/store/Database.h"
 #include "support/RawHttpClient.h"
 #include "support/RelayCalls.h"
+#include "support/SampleServerProcess.h"
 #include "support/TempDir.h"
 
 using plat::HttpClient;
@@ -827,41 +828,7 @@ TEST_F(RelayOnItsOwn, AMessageThatCannotBeKeptIsRefusedAndOneAnsweredOkIsKept) {
     }
 }
 
-// The sample server in a process of its own on the folder, until killed.
-class ServerProcess {
-public:
-    explicit ServerProcess(const std::string& folder) {
-        int fds[2];
-        EXPECT_EQ(::pipe(fds), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            sample::SampleServer server(0, sample::SampleServer::PortPolicy::Exact, folder);
-            const int port = server.port();
-            if (::write(fds[1], &port, sizeof port) != sizeof port) ::_exit(1);
-            for (;;) ::pause();
-        }
-        ::close(fds[1]);
-        EXPECT_EQ(::read(fds[0], &port_, sizeof port_), ssize_t(sizeof port_));
-        ::close(fds[0]);
-    }
-    ~ServerProcess() { kill(); }
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
-
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    void kill() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        HttpClient::closeIdleConnections();
-    }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
+using testsupport::ServerProcess;
 
 std::string sampleToken(const std::string& base, const std::string& account, const char* password) {
     return json(relayCall(base, "/im/login", {},

@@ -395,7 +395,7 @@ TEST_F(SampleGuards, TheUploadsOfEveryAccountShareOneRoom) {
     EXPECT_EQ(count(), 2u);
 }
 
-// The lists the modules keep in memory for the run are bounded for each
+// The lists the modules keep in the world's store are bounded for each
 // account: past the bound the oldest go (or, for the free-travel lines a
 // guide keeps, a new one is refused), and no other account's are touched.
 TEST(SampleModuleLists, EachAccountsListsAreBounded) {
@@ -451,7 +451,11 @@ TEST(SampleModuleLists, EachAccountsListsAreBounded) {
     auto lines = sample::makeEarlierGuideModule(ctx);
     const Value line = Value::object({{"line_title", "一日漫步"}, {"line_content", "老城区"}, {"day", "1"},
                                       {"line_detail", Value::array({Value::array({"浅草寺"})})}, {"price", R"({"price":["800.00"]})"}});
+    // The sample's own lines are made at the first look.
+    auto look = as("1001", "/arealine/detail", Value::object());
+    ASSERT_TRUE(lines->handle(look));
     const size_t before = lines->keptFor("1001");
+    EXPECT_EQ(before, 2u);
     for (size_t i = before; i < 50; ++i) {
         auto c = as("1001", "/arealine/add", line);
         ASSERT_EQ(code(lines->handle(c)), "0000");

@@ -30,9 +30,12 @@
 #include "platform/media/Image.h"
 #include "platform/media/ImageCodec.h"
 #include "support/SampleKeptWorld.h"
+#include "support/SamplePictureBytes.h"
 #include "support/SampleWorldCalls.h"
 
 using plat::Value;
+using testsupport::png;
+using testsupport::variantOf;
 
 namespace {
 
@@ -56,16 +59,6 @@ protected:
         return kept.toJson();
     }
     std::string uploads() const { return folder.path() + "/world/uploads"; }
-    // A PNG of that size in one colour.
-    static std::string png(int w, int h, uint8_t shade) {
-        const auto bytes = plat::encodePng(plat::Image(w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 4, shade)));
-        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-    }
-    // The address of an upload's smaller picture, as the lists ask for it.
-    static std::string variantOf(const std::string& address, const std::string& size) {
-        const size_t dot = address.rfind('.');
-        return address.substr(0, dot) + "_" + size + address.substr(dot);
-    }
 };
 
 TEST_F(SamplePictures, EveryPathThatKeepsAPictureTakesOnlyTheCallersUploadsOrTheServersOwn) {

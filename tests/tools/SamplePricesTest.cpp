@@ -571,8 +571,9 @@ TEST_F(SamplePrices, EveryPathTakesACountOnlyAsDigitsAndKeepsItInOneForm) {
         }
         for (const auto& n : refused) {
             SCOPED_TRACE(n.toJson());
-            const Value before = world();
+            // Looked at first: the sample's own free-travel lines are made at the first look.
             const std::string freeLines = lastFreeLineDay(Value()) + fetch("/arealine/guide/all/list?guide_uid=1001").body;
+            const Value before = world();
             const Value answer = post(p.path + "?agent=ABC", p.args(n), p.session);
             EXPECT_EQ(answer["errCode"], "0001") << answer.toJson();
             const bool tooLong = *p.longMsg && n.stringValue().size() > 10;

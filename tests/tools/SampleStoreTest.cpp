@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -665,6 +666,115 @@ TEST_F(SampleStore, ARecordOfAnotherShapeOfEveryKindIsNamedOnceAndLeftAsItWas) {
     server->stop();
     auto db = outside();
     for (const auto& [kind, json] : damaged) EXPECT_EQ(rowsOf(*db, kind)["9000001"], json) << kind;
+}
+
+// A free-travel line, a moment, a guest's message or a talk kept in another
+// shape (a field missing or not a text, an id not its key) is named once,
+// never shown nor counted, never written over, and no new one takes its key.
+TEST_F(SampleStore, AKeptLineMomentMessageOrTalkOfAnotherShapeIsNamedAndNeverTaken) {
+    server->stop();
+    const std::map<std::pair<std::string, std::string>, std::string> damaged = {
+        {{"freeTravelLines", "5003"},
+         R"({"line_id":"5003","line_title":"坏的线路","line_content":"c","day":1,"line_detail":"[]","setprice":"{}","owner":"1001"})"},
+        {{"freeTravelLines", "5004"},
+         R"({"line_id":"5009","line_title":"错的线路","line_content":"c","day":"1","line_detail":"[]","setprice":"{}","owner":"1001"})"},
+        {{"moments", "8004"}, R"({"id":"8004","owner":"1001"})"},
+        {{"moments", "8005"}, R"({"id":"8005","img":"http://elsewhere/p.jpg"})"},
+        {{"guestMessages", "1"}, R"({"id":"1","owner":"1001","m_uid":"5001","msg":7})"},
+        {{"talkedWith", "1"}, R"({"id":"2","owner":"5001","guide":"1001"})"},
+    };
+    {
+        auto db = outside();
+        for (const auto& [at, json] : damaged)
+            ASSERT_TRUE(db->run("INSERT INTO records (kind, key, json) VALUES (?, ?, ?)", {at.first, at.second, json}));
+    }
+    const std::string said = startSaying();
+    for (const auto& [at, json] : damaged)
+        EXPECT_EQ(linesWith(said, at.first + "/" + at.second + " cannot be read"), 1u) << at.first << "/" << at.second;
+
+    const std::string guide = session(sample::kGuidePhone), traveller = session(sample::kTravellerPhone);
+    const Value line = Value::object({{"line_title", "新线路"}, {"line_content", "老街"}, {"day", "1"},
+                                      {"line_detail", Value::array({Value::array({"老街"})})}, {"price", R"({"price":["300"]})"}});
+    ASSERT_EQ(post("/arealine/add", line, guide)["errCode"], "0000");
+    const std::string list = fetch("/arealine/guide/all/list?guide_uid=1001").body;
+    EXPECT_NE(list.find("新线路"), std::string::npos);
+    for (const char* shown : {"坏的线路", "错的线路"}) EXPECT_EQ(list.find(shown), std::string::npos) << shown;
+    for (const char* id : {"5003", "5004"})
+        EXPECT_EQ(post("/arealine/detail?line_id=" + std::string(id), Value(), guide)["errCode"], "0001") << id;
+    std::string added;
+    const Value keptLines = testsupport::keptWorld(dir())["freeTravelLines"];
+    for (const auto& [id, l] : keptLines.members())
+        if (l["line_title"] == "新线路") added = id;
+    EXPECT_EQ(post("/arealine/detail?line_id=" + added, Value(), guide)["respBody"]["line_title"], "新线路");
+    const Value shown = post("/userphoto/query/type1", Value(), guide)["respBody"];
+    EXPECT_EQ(shown.count(), 3u) << "the sample's own, and no other";
+    for (const auto& m : shown.items()) EXPECT_EQ(m["owner"], Value()) << m.toJson();
+    for (const auto& m : shown.items())
+        for (const char* id : {"8004", "8005"}) EXPECT_NE(m["id"], id);
+    const std::string guest = post("/personal/getguests", Value::object(), guide)["respBody"][size_t(0)]["uid"].stringValue();
+    ASSERT_EQ(post("/hx/upTravel", Value::object({{"m_uid", guest}, {"msg", std::string(50, 'm')}}), guide)["errCode"], "0000");
+    ASSERT_EQ(post("/hx/upHxMessage", Value::object({{"s_uid", "1001"}}), traveller)["errCode"], "0000");
+    start();
+    EXPECT_EQ(fetch("/arealine/guide/all/list?guide_uid=1001").body.find("坏的线路"), std::string::npos);
+    server->stop();
+    auto db = outside();
+    for (const auto& [at, json] : damaged) EXPECT_EQ(rowsOf(*db, at.first)[at.second], json) << at.first << "/" << at.second;
+    EXPECT_EQ(rowsOf(*db, "guestMessages").size(), 2u) << "the new message under a key of its own";
+    EXPECT_EQ(rowsOf(*db, "talkedWith").size(), 2u);
+}
+
+// The Alipay change count is the account's own "aliacc_Num", the value the
+// log-in answers: read strictly, a count kept that cannot be read refuses a
+// change, is named, and is left as it was.
+TEST_F(SampleStore, TheAlipayCountIsTheAccountsOwnReadStrictly) {
+    struct Case {
+        const char* what;
+        std::optional<Value> kept;  // none: the account keeps no count
+        const char* errCode;
+        const char* countAfter;  // the count answered, or the message of a refusal
+    };
+    const std::vector<Case> cases = {
+        {"none kept", std::nullopt, "0000", "1"},
+        {"empty", Value(""), "0000", "1"},
+        {"one", Value("1"), "0000", "2"},
+        {"one as a number", Value(1), "0000", "2"},
+        {"two", Value("2"), "0001", "一年只能修改两次支付宝账号"},
+        {"three", Value("3"), "0001", "一年只能修改两次支付宝账号"},
+        {"not a count", Value("x"), "0001", "支付宝账号的修改次数无法读取，暂不能修改"},
+        {"below nothing", Value("-1"), "0001", "支付宝账号的修改次数无法读取，暂不能修改"},
+        {"a point", Value("1.0"), "0001", "支付宝账号的修改次数无法读取，暂不能修改"},
+        {"a blank", Value(" 1"), "0001", "支付宝账号的修改次数无法读取，暂不能修改"},
+        {"true", Value(true), "0001", "支付宝账号的修改次数无法读取，暂不能修改"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->stop();
+        {
+            auto db = outside();
+            Value account = *Value::parse(rowsOf(*db, "accounts").at("1001"));
+            Value user = account["user"];
+            user.remove("aliacc_Num");
+            if (c.kept) user.set("aliacc_Num", *c.kept);
+            account.set("user", user);
+            ASSERT_TRUE(db->run("UPDATE records SET json = ? WHERE kind = 'accounts' AND key = '1001'", {account.toJson()}));
+        }
+        StderrLines log;
+        start();
+        const std::string guide = session(sample::kGuidePhone);
+        const Value kept = logIn(sample::kGuidePhone)["respBody"]["user"];
+        const Value answer = post("/personal/upAliAcc", Value::object({{"aliacc", "pay@x.com"}}), guide);
+        EXPECT_EQ(answer["errCode"], c.errCode) << answer.toJson();
+        const std::string said = log.text();
+        if (std::string(c.errCode) == "0000") {
+            EXPECT_EQ(answer["respBody"]["aliacc_Num"], c.countAfter);
+            EXPECT_EQ(logIn(sample::kGuidePhone)["respBody"]["user"]["aliacc_Num"], c.countAfter) << "one value";
+        } else {
+            EXPECT_EQ(answer["msg"], c.countAfter);
+            EXPECT_EQ(logIn(sample::kGuidePhone)["respBody"]["user"], kept) << "left as it was";
+        }
+        const bool unreadable = std::string(c.countAfter).find("无法读取") != std::string::npos;
+        EXPECT_EQ(linesWith(said, "aliacc_Num of account 1001 cannot be read"), unreadable ? 1u : 0u);
+    }
 }
 
 // An application or an order's written days of another shape: a change

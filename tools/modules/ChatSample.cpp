@@ -1,7 +1,5 @@
-#include <algorithm>
-#include <deque>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "SampleModule.h"
 
@@ -9,7 +7,10 @@ namespace sample {
 
 namespace {
 
-// The chat's one path: the daily note that a traveller talked with a guide.
+using plat::Value;
+
+// The chat's one path: the daily note that a traveller talked with a guide,
+// kept in the world's store (SampleWorld::talkedWith).
 class ChatModule : public SampleModule {
 public:
     explicit ChatModule(const ModuleContext& ctx) : ctx_(ctx) {}
@@ -19,24 +20,28 @@ public:
         if (!c.signedIn()) return moduleNoSession();
         const std::string guide = c.arg("s_uid");
         if (guide.size() > kMaxUid) return moduleBadArgs();
-        // Kept in memory for the run: the latest guides of each account, a guide told again moving up.
-        auto& mine = reported_[c.uid];
-        mine.erase(std::remove(mine.begin(), mine.end(), guide), mine.end());
-        mine.push_back(guide);
-        while (mine.size() > kMaxPerAccount) mine.pop_front();
+        // The latest guides of each account, a guide told again moving up:
+        // each note a record of its own, the newest made last.
+        SampleWorld& w = *ctx_.world;
+        std::vector<std::string> mine;
+        for (const Value* t : w.ownedBy(w.talkedWith, c.uid)) {
+            if ((*t)["guide"].stringValue() == guide)
+                w.talkedWith.erase((*t)["id"].stringValue());
+            else
+                mine.push_back((*t)["id"].stringValue());
+        }
+        for (size_t i = 0; i + kMaxPerAccount <= mine.size(); ++i) w.talkedWith.erase(mine[i]);
+        const std::string id = w.newOwnedId(w.talkedWith, "talkedWith", 0);
+        w.talkedWith[id] = Value::object({{"id", id}, {"owner", c.uid}, {"guide", guide}});
         return moduleOk();
     }
 
-    size_t keptFor(const std::string& uid) const override {
-        auto it = reported_.find(uid);
-        return it == reported_.end() ? 0 : it->second.size();
-    }
+    size_t keptFor(const std::string& uid) const override { return ctx_.world->ownedBy(ctx_.world->talkedWith, uid).size(); }
 
     static constexpr size_t kMaxPerAccount = 200, kMaxUid = 32;
 
 private:
     ModuleContext ctx_;
-    std::map<std::string, std::deque<std::string>> reported_;  // account -> guides talked with
 };
 
 }  // namespace

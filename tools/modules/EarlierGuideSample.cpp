@@ -1,6 +1,7 @@
+#include <cstdio>
 #include <ctime>
-#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,27 +19,18 @@ using plat::Value;
 
 // The first-generation guide screens' paths: the step-by-step application,
 // services, the fixed policy, payout accounts, free-travel lines and their
-// list page, and the wonderful-moment pictures. Applications, services and the
-// account's payout and policy keys go to the shared world; lines and moments,
-// which no other area reads, stay here.
+// list page, and the wonderful-moment pictures. All of it is kept in the
+// world's store: lines and moments each a record of its own, owned by its
+// guide (SampleWorld::freeTravelLines, moments); the payout and policy keys
+// in the account's own record.
 class EarlierGuideModule : public SampleModule {
 public:
-    explicit EarlierGuideModule(const ModuleContext& ctx) : ctx_(ctx) {
-        const std::string pic = ctx_.host + "/pic/";
-        lines_["1001"] = {
-            line("5001", "东京经典三日", "浅草寺-上野公园-银座", 3,
-                 {{"浅草寺参拜，仲见世商店街小吃", "隅田川游船"}, {"上野公园与国立博物馆", "阿美横町购物"},
-                  {"银座漫步", "筑地场外市场午餐"}}),
-            line("5002", "镰仓一日", "镰仓大佛-鹤冈八幡宫-江之岛", 1, {{"镰仓大佛", "小町通午餐", "江之岛看日落"}}),
-        };
-        next_ = 5003;
-        for (int i = 1; i <= 3; ++i)
-            moments_["1001"].push_back(
-                Value::object({{"id", std::to_string(8000 + i)}, {"img", pic + "moment/1001-" + std::to_string(i) + ".jpg"}}));
-        nextMoment_ = 8004;
-    }
+    explicit EarlierGuideModule(const ModuleContext& ctx) : ctx_(ctx), world_(*ctx.world) {}
 
     std::optional<ModuleReply> handle(ModuleCall& c) override {
+        static const std::set<std::string> kept = {"/arealine/guide/all/list", "/arealine/detail", "/arealine/add",
+                                                   "/arealine/update", "/userphoto/query/type1", "/userphoto/set/type1"};
+        if (kept.count(c.path)) seedSample();
         if (c.path == "/member2guide/save/wapuser") return apply(c);
         if (c.path == "/personal/setservices") return setServices(c);
         if (c.path == "/personal/setbackorder") return setPolicy(c);
@@ -52,12 +44,41 @@ public:
         return std::nullopt;
     }
 
-    size_t keptFor(const std::string& uid) const override {
-        auto it = lines_.find(uid);
-        return it == lines_.end() ? 0 : it->second.size();
-    }
+    size_t keptFor(const std::string& uid) const override { return world_.ownedBy(world_.freeTravelLines, uid).size(); }
 
 private:
+    // The sample guide's own lines and moments, made once in the world before
+    // any other line or moment takes an id, and from then on his to change.
+    void seedSample() {
+        const std::string mark = std::string(kSampleGuide) + "/firstGuideWork";
+        if (world_.seeded.count(mark)) return;
+        world_.seeded.insert(mark);
+        auto addLine = [&](const std::string& title, const std::string& content, int days,
+                           const std::vector<std::vector<std::string>>& plan) {
+            const std::string id = world_.newOwnedId(world_.freeTravelLines, "freeTravelLine", 5000);
+            Value l = line(id, title, content, days, plan);
+            l.set("owner", kSampleGuide);
+            world_.freeTravelLines[id] = l;
+        };
+        addLine("东京经典三日", "浅草寺-上野公园-银座", 3,
+                {{"浅草寺参拜，仲见世商店街小吃", "隅田川游船"}, {"上野公园与国立博物馆", "阿美横町购物"},
+                 {"银座漫步", "筑地场外市场午餐"}});
+        addLine("镰仓一日", "镰仓大佛-鹤冈八幡宫-江之岛", 1, {{"镰仓大佛", "小町通午餐", "江之岛看日落"}});
+        for (int i = 1; i <= 3; ++i) {
+            const std::string id = world_.newOwnedId(world_.moments, "moment", 8000);
+            world_.moments[id] =
+                Value::object({{"id", id},
+                               {"img", ctx_.host + "/pic/moment/" + kSampleGuide + "-" + std::to_string(i) + ".jpg"},
+                               {"owner", kSampleGuide}});
+        }
+    }
+    // A kept record as its answer gives it: without its owner.
+    static Value shown(const Value& record) {
+        Value v = record;
+        v.remove("owner");
+        return v;
+    }
+
     static Value line(const std::string& id, const std::string& title, const std::string& content, int days,
                       const std::vector<std::vector<std::string>>& plan) {
         Value detail = Value::array();
@@ -183,24 +204,31 @@ private:
         const std::string account = c.arg("aliacc");
         if (account.empty()) return moduleFail("0001", "请输入你的支付宝账号！");
         if (auto refused = refuseOverLong(account, {"aliacc", 50, "支付宝账号"})) return *refused;
-        int& changes = alipayChanges_[c.uid];
-        if (changes >= 2) return moduleFail("0001", "一年只能修改两次支付宝账号");
-        ++changes;
+        // The account's own count is the one count: what the log-in answers is what this checks.
+        const auto changes = countOr((*c.user)["aliacc_Num"], 0);
+        if (!changes || *changes < 0) {
+            std::fprintf(stderr, "sample server: the kept aliacc_Num of account %s cannot be read; it is left as it is\n",
+                         c.uid.c_str());
+            return moduleFail("0001", "支付宝账号的修改次数无法读取，暂不能修改");
+        }
+        if (*changes >= 2) return moduleFail("0001", "一年只能修改两次支付宝账号");
+        const std::string count = countText(*changes + 1);
         const std::string when = std::to_string(static_cast<long long>(std::time(nullptr)) * 1000);
         c.user->set("aliacc", account);
-        c.user->set("aliacc_Num", std::to_string(changes));
+        c.user->set("aliacc_Num", count);
         c.user->set("aliacc_Time", when);
-        return moduleOk(Value::object({{"aliacc", account}, {"aliacc_Num", std::to_string(changes)}, {"aliacc_Time", when}}));
+        return moduleOk(Value::object({{"aliacc", account}, {"aliacc_Num", count}, {"aliacc_Time", when}}));
     }
 
     ModuleReply listPage(ModuleCall& c) {
         const std::string uid = c.query.count("guide_uid") ? c.query.at("guide_uid") : "";
         std::string body;
-        const auto found = lines_.find(uid);
-        if (found == lines_.end() || found->second.empty()) {
+        const auto found = world_.ownedBy(world_.freeTravelLines, uid);
+        if (found.empty()) {
             body = "<p class=\"empty\">还没有自由行线路，点右上角“新增”添加一条吧。</p>";
         } else {
-            for (const auto& l : found->second) {
+            for (const Value* kept : found) {
+                const Value& l = *kept;
                 std::string inner = "<h3>" + pages::escape(l["line_title"].stringValue()) + "</h3><p>" +
                                     pages::escape(l["line_content"].stringValue()) + "</p><p class=\"muted\">" +
                                     pages::escape(l["day"].stringValue()) + "天</p>";
@@ -210,20 +238,18 @@ private:
         return moduleHtml(pages::document("自由行管理", body));
     }
 
-    Value* findLine(const std::string& uid, const std::string& id) {
-        auto it = lines_.find(uid);
-        if (it == lines_.end()) return nullptr;
-        for (auto& l : it->second)
-            if (l["line_id"].stringValue() == id) return &l;
-        return nullptr;
+    // The guide's own line of that id; null for another guide's.
+    const Value* findLine(const std::string& uid, const std::string& id) const {
+        const Value* l = world_.freeTravelLines.get(id);
+        return l && (*l)["owner"].stringValue() == uid ? l : nullptr;
     }
 
     ModuleReply detail(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         const std::string id = c.query.count("line_id") ? c.query.at("line_id") : "";
-        Value* l = findLine(c.uid, id);
+        const Value* l = findLine(c.uid, id);
         if (!l) return moduleFail("0001", "线路不存在");
-        return moduleOk(*l);
+        return moduleOk(shown(*l));
     }
 
     ModuleReply saveLine(ModuleCall& c) {
@@ -257,17 +283,19 @@ private:
                                       {"day", countText(*days)},
                                       {"line_detail", detail.toJson()},
                                       {"setprice", price}});
+        record.set("owner", c.uid);
         if (c.path == "/arealine/update") {
-            Value* l = findLine(c.uid, c.arg("line_id"));
-            if (!l) return moduleFail("0001", "线路不存在");
-            record.set("line_id", c.arg("line_id"));
-            *l = record;
+            const std::string id = c.arg("line_id");
+            if (!findLine(c.uid, id)) return moduleFail("0001", "线路不存在");
+            record.set("line_id", id);
+            world_.freeTravelLines[id] = record;
         } else {
-            // Kept in memory for the run: bounded for each guide.
-            if (auto past = pastOwnerBound(Owned::FreeTravelLines, lines_[c.uid].size()))
+            // Bounded for each guide.
+            if (auto past = pastOwnerBound(Owned::FreeTravelLines, world_.ownedBy(world_.freeTravelLines, c.uid).size()))
                 return moduleFail("0001", past->c_str());
-            record.set("line_id", std::to_string(next_++));
-            lines_[c.uid].push_back(record);
+            const std::string id = world_.newOwnedId(world_.freeTravelLines, "freeTravelLine", 5000);
+            record.set("line_id", id);
+            world_.freeTravelLines[id] = record;
         }
         return moduleOk();
     }
@@ -275,41 +303,41 @@ private:
     ModuleReply moments(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         Value list = Value::array();
-        for (const auto& m : moments_[c.uid]) list.push(m);
+        for (const Value* m : world_.ownedBy(world_.moments, c.uid)) list.push(shown(*m));
         return moduleOk(list);
     }
 
+    // Removals and new pictures in one: each new picture is the guide's own
+    // upload, kept by the server before the call came here (ModulePart::stored),
+    // and its moment shows it from its address. Refused whole or made whole.
     ModuleReply setMoments(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        // Taken on a copy: a refused call removes nothing either.
-        std::vector<Value> mine = moments_[c.uid];
+        std::set<std::string> mine, going;
+        for (const Value* m : world_.ownedBy(world_.moments, c.uid)) mine.insert((*m)["id"].stringValue());
         const std::string del = c.form.count("delids") ? c.form.at("delids") : "";
-        size_t start = 0;
-        while (start <= del.size() && !del.empty()) {
-            const size_t comma = del.find(',', start);
-            const std::string id = del.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            for (size_t i = 0; i < mine.size(); ++i)
-                if (mine[i]["id"].stringValue() == id) {
-                    mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(i));
-                    break;
-                }
-            if (comma == std::string::npos) break;
-            start = comma + 1;
+        // Another guide's id, or one not held, removes nothing.
+        for (const auto& id : plat::componentsSeparatedBy(del, ","))
+            if (mine.count(id)) going.insert(id);
+        if (auto past = pastOwnerBound(Owned::Moments, mine.size() - going.size(), c.files.size()))
+            return moduleFail("0001", past->c_str());
+        std::vector<std::string> pictures;
+        for (const auto& f : c.files) {
+            const auto name = world_.ownUpload(f.stored, c.uid);
+            if (f.stored.empty() || !name) return moduleFail("0001", "图片不存在，请重新上传");
+            pictures.push_back(world_.pictureAddress(*name));
         }
-        if (auto past = pastOwnerBound(Owned::Moments, mine.size(), c.files.size())) return moduleFail("0001", past->c_str());
-        for (size_t i = 0; i < c.files.size(); ++i) {
-            const std::string id = std::to_string(nextMoment_++);
-            mine.push_back(Value::object({{"id", id}, {"img", ctx_.host + "/pic/moment/" + c.uid + "-" + id + ".jpg"}}));
+        for (const auto& id : going) world_.moments.erase(id);
+        for (const auto& img : pictures) {
+            const std::string id = world_.newOwnedId(world_.moments, "moment", 8000);
+            world_.moments[id] = Value::object({{"id", id}, {"img", img}, {"owner", c.uid}});
         }
-        moments_[c.uid] = std::move(mine);
         return moduleOk();
     }
 
     static constexpr size_t kItemsPerDay = 10;
+    static constexpr const char* kSampleGuide = "1001";
     ModuleContext ctx_;
-    std::map<std::string, std::vector<Value>> lines_, moments_;
-    std::map<std::string, int> alipayChanges_;
-    long long next_ = 0, nextMoment_ = 0;
+    SampleWorld& world_;
 };
 
 }  // namespace

@@ -6,7 +6,6 @@
 // party is the guide for the traveller, the traveller for the guide.
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <set>
 
@@ -100,17 +99,18 @@ public:
         bool guest = false;
         for (const auto& g : s.guests.items()) guest = guest || g["uid"].stringValue() == c.arg("m_uid");
         if (!guest) return moduleFail("0001", "没有这位客人的订单");
-        // Kept in memory for the run: each guide's latest messages.
-        auto& sent = messagesOf(c.uid);
-        sent.push_back(Value::object({{"m_uid", c.arg("m_uid")}, {"msg", c.arg("msg")}}));
-        while (sent.size() > kMaxMessagesPerGuide) sent.pop_front();
+        // Each guide's latest messages, each a record of its own: the oldest go past the bound.
+        const auto sent = world_.ownedBy(world_.guestMessages, c.uid);
+        std::vector<std::string> going;
+        for (size_t i = 0; i + kMaxMessagesPerGuide <= sent.size(); ++i) going.push_back((*sent[i])["id"].stringValue());
+        for (const auto& id : going) world_.guestMessages.erase(id);
+        const std::string id = world_.newOwnedId(world_.guestMessages, "guestMessage", 0);
+        world_.guestMessages[id] =
+            Value::object({{"id", id}, {"owner", c.uid}, {"m_uid", c.arg("m_uid")}, {"msg", c.arg("msg")}});
         return moduleOk();
     }
 
-    size_t keptFor(const std::string& uid) const override {
-        auto it = messages_.find(uid);
-        return it == messages_.end() ? 0 : it->second.size();
-    }
+    size_t keptFor(const std::string& uid) const override { return world_.ownedBy(world_.guestMessages, uid).size(); }
 
 private:
     // A traveller's orders by the first generation's lists, newest first.
@@ -382,8 +382,6 @@ private:
     ModuleContext ctx_;
     SampleWorld& world_;
     static constexpr size_t kMaxMessagesPerGuide = 100;
-    std::map<std::string, std::deque<Value>> messages_;  // guide uid -> what "/hx/upTravel" received, oldest first
-    std::deque<Value>& messagesOf(const std::string& uid) { return messages_[uid]; }
 };
 
 }  // namespace
