@@ -213,7 +213,7 @@ private:
         }
         if (*changes >= 2) return moduleFail("0001", "一年只能修改两次支付宝账号");
         const std::string count = countText(*changes + 1);
-        const std::string when = std::to_string(static_cast<long long>(std::time(nullptr)) * 1000);
+        const std::string when = std::to_string(static_cast<long long>(world_.now()) * 1000);  // the world's clock, as every stamp
         c.user->set("aliacc", account);
         c.user->set("aliacc_Num", count);
         c.user->set("aliacc_Time", when);
