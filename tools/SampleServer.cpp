@@ -1102,13 +1102,12 @@ Reply SampleServer::Impl::upIcon(Call& c) {
 }
 
 Reply SampleServer::Impl::userDataUpdate(Call& c) {
-    static const std::regex date("\\d{4}-\\d{2}-\\d{2}");
     bool any = false;
     for (const char* key : {"nickName", "realName", "card_num", "birthDate", "sex", "major", "address"}) {
         if (!c.hasArg(key)) continue;
         std::string v = c.arg(key);
         if (std::string_view(key) == "sex" && v != "0" && v != "1") return badArgs();
-        if (std::string_view(key) == "birthDate" && !std::regex_match(v, date)) return badArgs();
+        if (std::string_view(key) == "birthDate" && !sample::DayKey::readKept(v)) return badArgs();
         any = true;
     }
     if (!any) return badArgs();
@@ -1610,11 +1609,11 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
     }
     if (p.rfind("/h5/activity/", 0) == 0) {
         static const char* titles[] = {"夏日东京特惠", "曼谷美食节", "巴黎艺术季"};
-        int n = static_cast<int>(Value(p.substr(13)).intValue());
+        const auto n = sample::strictCount(std::string_view(p).substr(13));
         // The screen's clear bar lies over the band, not over the first line.
         const std::string band = "<div class=\"band\"></div>";
-        if (n < 1 || n > 3) return page("活动", para("活动已结束"), band);
-        return page(titles[n - 1], para("活动期间预订指定线路立减 100 元，详情请咨询客服。"), band);
+        if (!n || *n < 1 || *n > 3) return page("活动", para("活动已结束"), band);
+        return page(titles[*n - 1], para("活动期间预订指定线路立减 100 元，详情请咨询客服。"), band);
     }
     if (p == "/h5/advert") {
         return page("开屏广告", "<p><a href=\"objc://out\">跳过</a> <a href=\"objctwo://" + hostPort +

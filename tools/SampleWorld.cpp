@@ -104,6 +104,13 @@ int64_t WorldOrder::secondsToPay(double now, std::string_view today) const {
     return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - made), 0, kPaymentWindow);
 }
 
+bool WorldOrder::stateKnown() const {
+    const Value& status = record["status"];
+    if (!status.isString()) return false;
+    const std::string s = status.stringValue();
+    return s.size() == 1 && s[0] >= '0' && s[0] <= '4';
+}
+
 void WorldOrder::answerHandOff(size_t index, const std::string& answer, double now) {
     if (index >= payments.count() || !payments[index]["answer"].stringValue().empty()) return;
     Value& p = payments.at(index);
@@ -115,7 +122,7 @@ void WorldOrder::answerHandOff(size_t index, const std::string& answer, double n
 }
 
 WorldOrder::PayResult WorldOrder::payResult(double now) {
-    if (!unpaid()) return PayResult::Paid;
+    if (!unpaid()) return paidOnce() ? PayResult::Paid : PayResult::Unpaid;
     bool unmarked = false, late = false;
     for (const auto& p : payments.items()) {
         if (p["answer"].stringValue() != "confirm") continue;
@@ -138,17 +145,10 @@ void WorldOrder::markPaid() {
 }
 
 std::string WorldOrder::lastDay() const {
-    std::optional<DayKey> last;
-    auto later = [&](const DayKey& d) {
-        if (!last || *last < d) last = d;
-    };
-    for (const auto& d : SampleWorld::daysOf(*this)) later(d);
-    // The first screens' orders name their days by service.
-    for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
-        if (const std::string& list = record[key].stringValue(); !list.empty())
-            for (const auto& d : plat::componentsSeparatedBy(list, ","))
-                if (auto day = DayKey::read(d)) later(*day);
-    return last ? last->key() : std::string();
+    // The days it holds, in date order, of both generations' orders (the
+    // first screens' name theirs by service as well).
+    const auto days = SampleWorld::daysOf(*this);
+    return days.empty() ? std::string() : days.back().key();
 }
 
 bool WorldOrder::tripOver(double now, std::string_view today) const {

@@ -300,6 +300,7 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         WorldOrder* o = ownOrder(c, c.arg("orderid"));
         if (!o) return moduleFail("0301", "订单不存在");
+        if (!o->stateKnown()) return moduleFail("0001", WorldOrder::kStateUnread);
         if (o->record["status"].stringValue() != "0") return moduleFail("0302", "订单已支付");
         if (o->expired(world_.now())) return moduleFail("0304", "订单已过期");
         const std::string id = o->record["id"].stringValue();
@@ -350,9 +351,11 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         WorldOrder* o = ownOrder(c, c.arg("order_id"));
         if (!o) return moduleFail("0301", "订单不存在");
+        // Only a state read as paid is paid: one that cannot be read is refused.
+        if (!o->stateKnown()) return moduleFail("0001", WorldOrder::kStateUnread);
         const auto result = o->unpaid() ? o->payResult(world_.now()) : WorldOrder::PayResult::Paid;
         if (result == WorldOrder::PayResult::Expired) return moduleFail("0304", "订单已过期");
-        if (o->record["status"].stringValue() == "0") return moduleFail("0303", "订单尚未支付");
+        if (!o->paidOnce()) return moduleFail("0303", "订单尚未支付");
         return moduleOk(Value::object({{"PAY_RESULT", o->record}}));
     }
 
