@@ -163,6 +163,7 @@ bool WorldOrder::refundSettled(double now, std::string_view today) const {
 }
 
 std::string WorldOrder::statusAt(double now, std::string_view today) const {
+    if (!stateKnown()) return {};  // no state: never taken for one
     const std::string status = record["status"].stringValue();
     if (status != "1") return status;
     if (settled == "2" || settled == "4") return settled;

@@ -146,7 +146,7 @@ struct WorldOrder {
     // Each reading of the clock below may be given today's "yyyyMMdd" as
     // well, so a walk of every order reads the calendar once.
     int64_t secondsToPay(double now, std::string_view today = {}) const;
-    bool unpaid() const { return record["status"].stringValue() == "0"; }
+    bool unpaid() const { return record["status"].isString() && record["status"].stringValue() == "0"; }
     // Its kept state is one the world writes, a text "0" to "4"; any other
     // (none, a number, an unknown text) is a record that cannot be read and
     // is never taken for a state: neither paid nor unpaid.
