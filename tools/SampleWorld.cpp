@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "StrictNumbers.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Crypto.h"
@@ -98,8 +99,8 @@ std::string todayOf(double now, std::string_view today) {
 
 int64_t WorldOrder::secondsToPay(double now, std::string_view today) const {
     if (!unpaid() || lapsed) return 0;
-    const std::string first = record["start_date"].stringValue();
-    if (first.size() == 8 && first < todayOf(now, today)) return 0;
+    // Its first day read as every kept day is: one that is no day does not end the hour.
+    if (const auto first = DayKey::readValue(record["start_date"]); first && first->key() < todayOf(now, today)) return 0;
     const int64_t made = record["createDate"].intValue() / 1000;
     return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - made), 0, kPaymentWindow);
 }
@@ -738,7 +739,7 @@ Value SampleWorld::guideRecord(const Value& guide) const {
         for (const auto& s : it->second.items()) {
             if (s["SERVICE_TYPE"].stringValue() != "51") continue;
             const Value table = Value::parse(s["PRICE"].stringValue()).value_or(Value());
-            if (auto cents = plat::centsOf(table["price"][size_t(0)])) g.set("price", plat::formatCents(*cents));
+            if (auto cents = strictPrice(table["price"][size_t(0)])) g.set("price", plat::formatCents(*cents));
             break;
         }
     if (const WorldAccount* a = accountByUid(uid)) {

@@ -184,14 +184,15 @@ private:
         for (const auto& s : offered.items()) {
             const int64_t type = s["SERVICE_TYPE"].intValue();
             // A pick-up the guide prices for the party.
-            if (type >= 41 && type <= 44 && rules::priceCents(s["PRICE"], travellers)) {
+            if (type >= 41 && type <= 44 && priceForTravellers(s["PRICE"], travellers)) {
                 services.push(s);
                 break;
             }
         }
         rules::CentsSum sum;
-        sum.add(rules::priceCents(line["price"], travellers));
-        for (const auto& s : services.items()) sum.add(rules::priceCents(s["PRICE"], travellers));  // no day factor on a line
+        // The kept prices read as strictly as the booking paths read them.
+        sum.add(priceForTravellers(line["price"], travellers));
+        for (const auto& s : services.items()) sum.add(priceForTravellers(s["PRICE"], travellers));  // no day factor on a line
         if (!sum.value()) return;  // a line not priced for the party gets no sample orders
         const int64_t cents = *sum.value();
         Value lines = Value::array();
