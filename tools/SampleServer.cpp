@@ -1499,7 +1499,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         const Value services = world->bookableOffers(now["uid"].stringValue());
         for (const auto& o : services.items()) {
             const Value table = Value::parse(o["PRICE"].stringValue()).value_or(Value());
-            const auto cents = rules::priceAmount(table["price"][size_t(0)]);
+            const auto cents = sample::strictPrice(table["price"][size_t(0)]);  // as booking reads it
             if (!cents) continue;
             offered += item("<span class=\"grow name\">" + htmlEscape(o["SERVICE_TITLE"].stringValue()) +
                             "</span><span class=\"price\">￥" + plat::formatCents(*cents) + "</span>&nbsp;起");
@@ -1657,7 +1657,7 @@ std::string SampleServer::Impl::linePage(const Value& l) {
     std::vector<std::string> prices;
     const Value table = Value::parse(l["price"].stringValue()).value_or(Value());
     for (size_t i = 0; i < table["price"].count(); ++i)
-        if (auto cents = rules::priceAmount(table["price"][i]))
+        if (auto cents = sample::strictPrice(table["price"][i]))
             prices.push_back(std::to_string(i + 1) + "人出行 ￥" + plat::formatCents(*cents));
     section("价格", prices);
     section("出行须知", textsOf(kept["contain"]));
