@@ -51,7 +51,9 @@ Value SampleWorld::ownBusyDays(const std::string& guideUid) const {
 
 bool SampleWorld::holdLive(const Value& entry, double now) const {
     const WorldOrder* o = orders.get(entry["order"].stringValue());
-    if (!o || o->guideUid != entry["guide"].stringValue()) return false;
+    // A kept order that cannot be read at all may hold it: never taken over.
+    if (!o) return !unreadable_.empty() && unreadable("orders", entry["order"].stringValue());
+    if (o->guideUid != entry["guide"].stringValue()) return false;
     // An order whose state cannot be read lets no day go: its rows are kept as they are.
     if (!o->stateKnown()) return !o->sample;
     if (!o->holdsDays(now)) return false;
@@ -195,11 +197,13 @@ size_t SampleWorld::checkLedger() {
         }
         const std::string order = row["order"].stringValue();
         // An order whose state or days cannot be read may hold this day:
-        // the row stays as it is, and the day stays its.
-        if (const WorldOrder* o = orders.get(order);
-            o && !o->sample && o->guideUid == row["guide"].stringValue() && (!o->stateKnown() || !keptDaysOf(*o))) {
+        // the row stays as it is, and the day stays its. One whose whole
+        // record cannot be read was named as it was read.
+        const WorldOrder* o = orders.get(order);
+        const bool wholeUnread = !o && !unreadable_.empty() && unreadable("orders", order);
+        if (wholeUnread || (o && !o->sample && o->guideUid == row["guide"].stringValue() && (!o->stateKnown() || !keptDaysOf(*o)))) {
             if (w != wanted.end()) wanted.erase(w);
-            if (unread.insert(order).second)
+            if (!wholeUnread && unread.insert(order).second)
                 std::fprintf(stderr, "sample server: the kept order %s cannot be read (its state or its days); the days the "
                              "guides' day ledger holds for it are kept as they are\n", order.c_str());
             continue;
@@ -213,7 +217,6 @@ size_t SampleWorld::checkLedger() {
         going.push_back(key);
         // An order that only let its days go with time (its hour to pay, its
         // refund settled) goes quietly, as it would at its next change.
-        const WorldOrder* o = orders.get(order);
         bool letGo = false;
         if (o && o->guideUid == row["guide"].stringValue() && !o->holdsDays(at, today))
             for (const auto& d : daysOf(*o)) letGo = letGo || ledgerKey(o->guideUid, d) == key;

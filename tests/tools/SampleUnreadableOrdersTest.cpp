@@ -87,6 +87,7 @@ TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
         std::string what;
         std::function<void(Value&)> change;
         bool daysUnread = false, stateUnread = false, amountUnread = false;
+        const char* payResult = nullptr;  // its pay result's code, when not the state's
     };
     const int firstAhead = 40;
     std::vector<Damage> cases = {
@@ -113,6 +114,7 @@ TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
                  if (k != "status") r.set(k, v);
              o.set("record", r);
          }, false, true},
+        {"a record of no order's shape", [](Value& o) { o = Value(); }, true, true, true, "0301"},
         // The days ahead are the held days': a first day kept otherwise is not read.
         {"sound days, a first day that is no day", setRecord("start_date", "garbage")},
     };
@@ -147,9 +149,10 @@ TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
 
         // Only a state read as paid is paid; one that cannot be read is refused and stays as kept.
         const Value result = post("/order15/getPayResult", Value::object({{"order_id", id}}), mine);
-        EXPECT_EQ(result["errCode"], c.stateUnread ? "0001" : "0000") << result.toJson();
+        const char* paid = c.payResult ? c.payResult : c.stateUnread ? "0001" : "0000";
+        EXPECT_EQ(result["errCode"], paid) << result.toJson();
         const Value earlierResult = post("/order/getPayResult?agent=A", Value::object({{"order_id", id}}), mine);
-        EXPECT_EQ(earlierResult["errCode"], c.stateUnread ? "0001" : "0000") << earlierResult.toJson();
+        EXPECT_EQ(earlierResult["errCode"], paid) << earlierResult.toJson();
 
         // The refund is quoted and made only when all it reads can be read.
         const bool refundable = !c.daysUnread && !c.stateUnread && !c.amountUnread;
