@@ -510,15 +510,7 @@ TEST_F(SampleInsuranceRoad, TheFirstLineFormsOrderPageNamesThePersonsTyped) {
     shot("first_line_order_page_insured");
 }
 
-// The sample server called as the screens call it, at a server a road test started.
-struct CallsTo : testsupport::SampleWorldCalls {
-    explicit CallsTo(const std::string& hostPort) { host = "http://" + hostPort; }
-    void TestBody() override {}
-    using SampleWorldCalls::lastCookie;
-    using SampleWorldCalls::logIn;
-    using SampleWorldCalls::post;
-    using SampleWorldCalls::upload;
-};
+using testsupport::CallsTo;
 
 // A first-screens order of transfers alone keeps its trips as trips: it has
 // no traveller count, and the current detail shows none, never its trips
