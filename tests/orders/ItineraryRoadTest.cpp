@@ -195,33 +195,41 @@ TEST_F(ItineraryRoad, APickUpAndALaterWalkAreTwoDaysOfTheItinerary) {
     calls.logIn(sample::kTravellerPhone);
     const std::string traveller = calls.lastCookie;
     const Value made = calls.post("/order/add?agent=A",
-                                  Value::object({{"serve_uid", "1001"}, {"area_id", "101"}, {"passportNo", "E12345678"},
-                                                 {"serve_pp_type", "pp_run"}, {"serve_pp_date", day(40)}, {"pp_num", "1"},
-                                                 {"tp_run_date", day(43)}, {"tp_run_num", "2"}}),
+                                  Value::object({{"serve_uid", "1001"},
+                                                 {"area_id", "101"},
+                                                 {"passportNo", "E12345678"},
+                                                 {"serve_pp_type", "pp_run"},
+                                                 {"serve_pp_date", day(40)},
+                                                 {"pp_num", "1"},
+                                                 {"tp_run_date", day(43)},
+                                                 {"tp_run_num", "2"}}),
                                   traveller);
     ASSERT_EQ(made["errCode"], "0000") << made.toJson();
     const std::string order = made["respBody"]["order"]["id"].stringValue();
     const Value wx = calls.post("/pay/prepaywx", Value::object({{"orderid", order}}), traveller);
     ASSERT_TRUE(testsupport::answerOnServicePage(sample.hostPort(), testsupport::handoffOf(wx)));
-    ASSERT_EQ(calls.post("/order/getPayResult?agent=A", Value::object({{"order_id", order}}), traveller)["errCode"], "0000");
+    const Value paid = calls.post("/order/getPayResult?agent=A", Value::object({{"order_id", order}}), traveller);
+    ASSERT_EQ(paid["errCode"], "0000") << paid.toJson();
 
     signInAs("1001", sample::kGuidePhone);
     auto served = openList<YTGuideOrder15ViewController>();
-    runCommand(served, "zhiDingXingCheng", argumentOf(paidTab(served, "/Guide15/queryServerOrder"), "zhiDingXingCheng", order));
+    const std::string page = paidTab(served, "/Guide15/queryServerOrder");
+    runCommand(served, "zhiDingXingCheng", argumentOf(page, "zhiDingXingCheng", order));
     auto editor = top<YTFormulateTripViewController>();
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->dataArray.count(), 2u) << editor->dataArray.toJson();
-    auto dashed = [&](const std::string& key) { return key.substr(0, 4) + "-" + key.substr(4, 2) + "-" + key.substr(6, 2); };
-    EXPECT_EQ(textOf(byId("tripDate0")), dashed(day(40)));
-    EXPECT_EQ(textOf(byId("tripDate1")), dashed(day(43)));
-    EXPECT_FALSE(std::dynamic_pointer_cast<YTFormulateTripTableViewCell>(editor->tableView->cellForRowAtIndexPath({0, 0})))
-        << "the pick-up day is not written";
+    auto dashed = [](int ahead) { return formatDate(addDays(currentDate(), ahead), "yyyy-MM-dd"); };
+    EXPECT_EQ(textOf(byId("tripDate0")), dashed(40));
+    EXPECT_EQ(textOf(byId("tripDate1")), dashed(43));
+    auto firstRow = editor->tableView->cellForRowAtIndexPath({0, 0});
+    EXPECT_FALSE(std::dynamic_pointer_cast<YTFormulateTripTableViewCell>(firstRow)) << "the pick-up day is not written";
     writeItems(editor, "老城漫步");
     tapOn(byId("tripSubmit"));
     idle();
     settle();
     EXPECT_TRUE(toastShows("提交成功"));
-    const Value kept = calls.post("/travel/getItinerarys?agent=A", Value::object({{"order_id", order}}), traveller)["respBody"];
+    const Value kept =
+        calls.post("/travel/getItinerarys?agent=A", Value::object({{"order_id", order}}), traveller)["respBody"];
     ASSERT_EQ(kept.count(), 2u) << kept.toJson();
     EXPECT_EQ(kept[size_t(0)]["travel_date"], day(40));
     EXPECT_EQ(kept[size_t(0)]["travel_content"], "接/送机");

@@ -492,31 +492,37 @@ TEST_F(SampleGuideDays, AnItinerarysDaysAreTheDaysItsOrderHolds) {
         std::vector<std::pair<std::string, int>> days;  // day, travel_type; empty: as the ledger names them, ordinary
     };
     std::vector<Case> cases = {
-        {"/order15/add, three days apart, sent out of order", book(Path::GuideService, second, {day(50), day(40), day(61)}),
+        {"/order15/add, three days apart, sent out of order",
+         book(Path::GuideService, second, {day(50), day(40), day(61)}),
          {{day(40), 1}, {day(50), 1}, {day(61), 1}}},
         {"/choice/addOrder", book(Path::Line, second, {day(70)}), {}},
         {"/seline/add", book(Path::FirstLine, second, {day(80)}), {}},
         {"/order/add, walks apart with a pick-up before, a transfer on a walking day and a drop-off after",
-         firstForm(Value::object({{"tp_run_date", day(102) + "," + day(105)}, {"tp_run_num", "2"}, {"serve_pp_type", "pp_run"},
-                              {"serve_pp_date", day(100) + "," + day(105) + "," + day(109)}, {"pp_num", "3"}})),
+         firstForm(Value::object({{"tp_run_date", day(102) + "," + day(105)},
+                                  {"tp_run_num", "2"},
+                                  {"serve_pp_type", "pp_run"},
+                                  {"serve_pp_date", day(100) + "," + day(105) + "," + day(109)},
+                                  {"pp_num", "3"}})),
          {{day(100), 0}, {day(102), 1}, {day(105), 1}, {day(109), 0}}},
         {"/order/add, a pick-up day and a later walking day",
          firstForm(Value::object({{"tp_run_date", day(114)}, {"tp_run_num", "1"}, {"serve_pp_type", "pp_run"},
-                              {"serve_pp_date", day(112)}, {"pp_num", "1"}})),
+                                  {"serve_pp_date", day(112)}, {"pp_num", "1"}})),
          {{day(112), 0}, {day(114), 1}}},
-        {"/order/add, cars on two days apart", firstForm(Value::object({{"tp_car_date", day(124) + "," + day(120)}, {"tp_car_num", "3"}})),
+        {"/order/add, cars on two days apart",
+         firstForm(Value::object({{"tp_car_date", day(124) + "," + day(120)}, {"tp_car_num", "3"}})),
          {{day(120), 1}, {day(124), 1}}},
     };
     std::vector<std::string> ids;
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(c.booked["errCode"], "0000") << c.booked.toJson();
-        const std::string id = c.booked["respBody"]["order"]["id"].str(c.booked["respBody"]["orderInfo"]["id"].stringValue());
+        const Value& answer = c.booked["respBody"];
+        const std::string id = answer["order"]["id"].str(answer["orderInfo"]["id"].stringValue());
         ids.push_back(id);
-        const bool earlier = c.booked["respBody"]["order"].has("tp_run_date");
+        const bool earlier = answer["order"].has("tp_run_date");
         ASSERT_TRUE(testsupport::answerOnServicePage(server->hostPort(), handOff(second, id)));
-        ASSERT_EQ(post(earlier ? "/order/getPayResult" : "/order15/getPayResult", Value::object({{"order_id", id}}), second)["errCode"],
-                  "0000");
+        const char* result = earlier ? "/order/getPayResult" : "/order15/getPayResult";
+        ASSERT_EQ(post(result, Value::object({{"order_id", id}}), second)["errCode"], "0000");
         // The days its ledger rows name.
         std::vector<std::string> held;
         const Value ledger = world()["guideDays"];
@@ -536,7 +542,8 @@ TEST_F(SampleGuideDays, AnItinerarysDaysAreTheDaysItsOrderHolds) {
         EXPECT_EQ(shown, c.days);
         EXPECT_EQ(shownDays, held);
         // The traveller reads the same days.
-        EXPECT_EQ(post("/travel/getItinerarys?agent=A", Value::object({{"order_id", id}}), second)["respBody"], read["respBody"]);
+        EXPECT_EQ(post("/travel/getItinerarys?agent=A", Value::object({{"order_id", id}}), second)["respBody"],
+                  read["respBody"]);
     }
 
     // Written for the days booked apart: another traveller takes a day
