@@ -30,14 +30,25 @@ protected:
     static std::string dashed(int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyy-MM-dd"); }
     Value world() { return testsupport::keptWorld(folder.path() + "/world"); }
 
-    // A paid order of guide 1001's walking service on that day.
-    std::string paidOrder(const std::string& session, int ahead) {
+    // The sample traveller's session, with guide 1001's walking service found.
+    std::string signInToBook() {
+        const std::string session = (logIn(sample::kTravellerPhone), lastCookie);
+        service = post("/city/guide/lijiyuding?guide_id=1001", Value::object())["respBody"]["services"][0]["ID"].stringValue();
+        EXPECT_FALSE(service.empty());
+        return session;
+    }
+    // An unpaid order of guide 1001's walking service on that day.
+    std::string order(const std::string& session, int ahead) {
         const Value booked = post("/order15/add", Value::object({{"serve_uid", "1001"}, {"game_num", "2"}, {"phone", "13700000000"},
                                                                  {"service_ids", Value::array({service})},
                                                                  {"dates", Value::array({day(ahead)})}}),
                                   session);
         EXPECT_EQ(booked["errCode"], "0000") << booked.toJson();
-        const std::string id = booked["respBody"]["order"]["id"].stringValue();
+        return booked["respBody"]["order"]["id"].stringValue();
+    }
+    // The same, paid.
+    std::string paidOrder(const std::string& session, int ahead) {
+        const std::string id = order(session, ahead);
         const Value wx = post("/pay/prepaywx", Value::object({{"orderid", id}}), session);
         EXPECT_TRUE(testsupport::answerOnServicePage(server->hostPort(), testsupport::handoffOf(wx)));
         EXPECT_EQ(post("/order15/getPayResult", Value::object({{"order_id", id}}), session)["errCode"], "0000");
@@ -64,10 +75,8 @@ protected:
 // Each damaged record, through the start's check of the ledger, the pay
 // result, the refund quote and the refund.
 TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
-    const std::string traveller = (logIn(sample::kTravellerPhone), lastCookie);
     registerAccount("13755500031");
-    service = post("/city/guide/lijiyuding?guide_id=1001", Value::object())["respBody"]["services"][0]["ID"].stringValue();
-    ASSERT_FALSE(service.empty());
+    const std::string traveller = signInToBook();
 
     auto setRecord = [](const char* key, Value v) {
         return [key, v](Value& o) {
@@ -179,6 +188,35 @@ TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
         EXPECT_EQ(post("/order/list?agent=A", Value::object({{"type", type}, {"pageNo", "1"}, {"pageSize", "100"}}), mine)["errCode"],
                   "0000");
     EXPECT_EQ(post("/order/guide/list?agent=A", Value::object({{"pageNo", "1"}, {"pageSize", "100"}}), guide)["errCode"], "0000");
+}
+
+// An unpaid order whose kept amount cannot be read is handed to no payment
+// service: both preparations are refused and no hand-off is kept.
+TEST_F(SampleUnreadableOrders, AnAmountThatCannotBeReadIsHandedToNoPaymentService) {
+    const std::string traveller = signInToBook();
+    const std::vector<std::string> amounts = {"-0", "100.005", " 5", "1e3", "abc"};
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < amounts.size(); ++i) ids.push_back(order(traveller, 40 + int(i)));
+    server->stop();
+    server.reset();
+    for (size_t i = 0; i < amounts.size(); ++i)
+        damage(ids[i], [&](Value& o) {
+            Value r = o["record"];
+            r.set("cny_money", amounts[i]);
+            o.set("record", r);
+        });
+    start();
+    const std::string session = signInToBook();
+    for (size_t i = 0; i < amounts.size(); ++i) {
+        SCOPED_TRACE("\"" + amounts[i] + "\"");
+        for (const char* path : {"/pay/prepaywx", "/pay/prepayali"}) {
+            const Value prepared = post(path, Value::object({{"orderid", ids[i]}}), session);
+            EXPECT_EQ(prepared["errCode"], "0001") << path << " " << prepared.toJson();
+        }
+        EXPECT_EQ(world()["orders"][ids[i]]["payments"].count(), 0u);
+    }
+    // A sound one is prepared as before.
+    EXPECT_EQ(post("/pay/prepaywx", Value::object({{"orderid", order(session, 60)}}), session)["errCode"], "0000");
 }
 
 }  // namespace

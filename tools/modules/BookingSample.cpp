@@ -303,6 +303,8 @@ private:
         if (!o->stateKnown()) return moduleFail("0001", WorldOrder::kStateUnread);
         if (o->record["status"].stringValue() != "0") return moduleFail("0302", "订单已支付");
         if (o->expired(world_.now())) return moduleFail("0304", "订单已过期");
+        // Handed to a payment service only as an amount read as it was written.
+        if (!keptOrderAmount(o->record["cny_money"])) return moduleFail("0001", "订单金额无法支付");
         const std::string id = o->record["id"].stringValue();
         const unsigned seq = static_cast<unsigned>(world_.next("payment"));
         // Each hand-off is its own payment at the service: the person's answer

@@ -157,8 +157,9 @@ private:
     // The orders matching, newest first.
     std::vector<const WorldOrder*> ordersWhere(bool asGuide, const std::string& uid) const {
         std::vector<const WorldOrder*> out;
+        // One whose state cannot be read is in no list: it is neither paid nor to pay.
         for (const auto* kept : asGuide ? world_.ordersServedBy(uid) : world_.ordersBoughtBy(uid))
-            if (!refunded(kept->second)) out.push_back(&kept->second);
+            if (kept->second.stateKnown() && !refunded(kept->second)) out.push_back(&kept->second);
         std::stable_sort(out.begin(), out.end(), [](const WorldOrder* a, const WorldOrder* b) {
             const int64_t ta = a->record["createDate"].intValue(), tb = b->record["createDate"].intValue();
             if (ta != tb) return ta > tb;

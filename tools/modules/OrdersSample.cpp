@@ -317,7 +317,7 @@ private:
         // An amount above 0, as every price is, and no more than an order may come to.
         const auto cents = strictOrderAmount(c.args["price"]);
         SampleOrder* o = find(c, c.arg("orderid"), true);
-        if (!o || !cents || o->record["status"].stringValue() != "0")
+        if (!o || !cents || !o->unpaid())
             return moduleOk(Value::object({{"setPrice", 0}}));
         o->record.set("cny_money", plat::formatCents(*cents));
         return moduleOk(Value::object({{"setPrice", 1}}));
@@ -411,7 +411,7 @@ private:
     SampleOrder* refundOnRecord(ModuleCall& c) {
         for (bool asGuide : {false, true}) {
             SampleOrder* o = find(c, c.arg("order_id"), asGuide);
-            if (o && (o->record["status"].stringValue() == "4" || o->refundApplied())) return o;
+            if (o && o->stateKnown() && (o->record["status"].stringValue() == "4" || o->refundApplied())) return o;
         }
         return nullptr;
     }
@@ -717,7 +717,7 @@ private:
         if (!c.hasArg("order_id")) return moduleBadArgs();
         ensureOwnOrders(c);
         SampleOrder* o = readable(c, c.arg("order_id"));
-        if (!o || !plannable(o->record)) return moduleFail("0001", "订单不存在");
+        if (!o || !o->stateKnown() || !plannable(o->record)) return moduleFail("0001", "订单不存在");
         const auto days = itineraryDays(*o);
         if (!days) return moduleFail("0001", kDaysUnread);
         return moduleOk(*days);
