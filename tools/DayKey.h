@@ -36,6 +36,8 @@ public:
     std::string dashed() const;
     // The day `n` days later (earlier for a negative n).
     DayKey plus(int64_t n) const;
+    // Days from this day to that one (negative when that one is earlier).
+    int64_t daysTo(const DayKey& other) const { return other.serial() - serial(); }
 
     int year() const { return year_; }
     int month() const { return month_; }

@@ -11,22 +11,33 @@
 #include <vector>
 
 #include "SampleWorld.h"
+#include "StrictNumbers.h"
 #include "platform/foundation/Dates.h"
 
 namespace sample {
 
 using plat::Value;
 
-std::vector<DayKey> SampleWorld::daysOf(const WorldOrder& o) {
+std::optional<std::vector<DayKey>> SampleWorld::keptDaysOf(const WorldOrder& o) {
     std::vector<DayKey> out;
     if (o.dates.count()) {
-        for (const auto& d : o.dates.items())
-            if (auto day = DayKey::readKept(d.stringValue())) out.push_back(*day);
+        out.reserve(o.dates.count());
+        for (const auto& d : o.dates.items()) {
+            auto day = d.isString() ? DayKey::readKept(d.stringValue()) : std::nullopt;
+            if (!day) return std::nullopt;
+            out.push_back(*day);
+        }
+        if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
         return out;
     }
-    if (auto first = DayKey::read(o.record["start_date"].stringValue())) return tripDays(*first, o.record["days"].intValue());
-    return out;
+    const auto first = DayKey::readValue(o.record["start_date"]);
+    const auto count = countWithin(o.record["days"], 1, 60);
+    if (!first || !count) return std::nullopt;
+    return tripDays(*first, *count);
 }
+
+std::vector<DayKey> SampleWorld::daysOf(const WorldOrder& o) { return keptDaysOf(o).value_or(std::vector<DayKey>()); }
 
 Value SampleWorld::ownBusyDays(const std::string& guideUid) const {
     auto it = busyDays.find(guideUid);
@@ -40,7 +51,12 @@ Value SampleWorld::ownBusyDays(const std::string& guideUid) const {
 
 bool SampleWorld::holdLive(const Value& entry, double now) const {
     const WorldOrder* o = orders.get(entry["order"].stringValue());
-    if (!o || o->guideUid != entry["guide"].stringValue() || !o->holdsDays(now)) return false;
+    // A kept order that cannot be read at all may hold it: never taken over.
+    if (!o) return !unreadable_.empty() && unreadable("orders", entry["order"].stringValue());
+    if (o->guideUid != entry["guide"].stringValue()) return false;
+    // An order whose state cannot be read lets no day go: its rows are kept as they are.
+    if (!o->stateKnown()) return !o->sample;
+    if (!o->holdsDays(now)) return false;
     // An unpaid order's hold ends with its hour to pay.
     return !o->unpaid() || !entry["until"].isNumber() || entry["until"].doubleValue() > now;
 }
@@ -89,7 +105,11 @@ std::map<std::string, Value> SampleWorld::holdsOf(const std::string& orderId, co
 void SampleWorld::holdDaysOf(const std::string& orderId) {
     const double at = now();
     std::map<std::string, Value> wanted;
-    if (const WorldOrder* o = orders.get(orderId)) wanted = holdsOf(orderId, *o, at);
+    if (const WorldOrder* o = orders.get(orderId)) {
+        // One that cannot be read keeps the rows it has: none is named from it, none let go.
+        if (!o->stateKnown() || !keptDaysOf(*o)) return;
+        wanted = holdsOf(orderId, *o, at);
+    }
     for (auto it = wanted.begin(); it != wanted.end();) {
         const std::string& key = it->first;
         bool keep = !unreadable("guideDays", key);  // never written over
@@ -133,10 +153,12 @@ size_t SampleWorld::checkLedger() {
     std::unordered_map<std::string, Hold> wanted;
     wanted.reserve(orders.size());
     for (const auto& [id, o] : orders) {
-        if (o.guideUid.empty() || !o.holdsDays(at, today)) continue;
+        if (o.guideUid.empty() || !o.stateKnown() || !o.holdsDays(at, today)) continue;
         std::optional<int64_t> until;
         if (o.unpaid()) until = o.record["createDate"].intValue() / 1000 + WorldOrder::kPaymentWindow;
-        for (const auto& d : daysOf(o)) {
+        const auto days = keptDaysOf(o);
+        if (!days) continue;  // its rows are kept as they are (below)
+        for (const auto& d : *days) {
             std::string dash = d.dashed();
             std::string key = o.guideUid + "/" + dash;
             if (!unreadable_.empty() && unreadable("guideDays", key)) continue;  // never written over
@@ -166,6 +188,7 @@ size_t SampleWorld::checkLedger() {
         if (!fresh && ++mends <= kNamed) std::fprintf(stderr, "sample server: the guides' day ledger %s\n", what.c_str());
     };
     std::vector<std::string> going;
+    std::set<std::string> unread;  // orders that cannot be read, each named once
     for (const auto& [key, row] : guideDays) {
         auto w = wanted.find(key);
         if (w != wanted.end() && same(row, w->second)) {
@@ -173,6 +196,18 @@ size_t SampleWorld::checkLedger() {
             continue;
         }
         const std::string order = row["order"].stringValue();
+        // An order whose state or days cannot be read may hold this day:
+        // the row stays as it is, and the day stays its. One whose whole
+        // record cannot be read was named as it was read.
+        const WorldOrder* o = orders.get(order);
+        const bool wholeUnread = !o && !unreadable_.empty() && unreadable("orders", order);
+        if (wholeUnread || (o && !o->sample && o->guideUid == row["guide"].stringValue() && (!o->stateKnown() || !keptDaysOf(*o)))) {
+            if (w != wanted.end()) wanted.erase(w);
+            if (!wholeUnread && unread.insert(order).second)
+                std::fprintf(stderr, "sample server: the kept order %s cannot be read (its state or its days); the days the "
+                             "guides' day ledger holds for it are kept as they are\n", order.c_str());
+            continue;
+        }
         if (w != wanted.end()) {
             const std::string& holder = *w->second.order;
             name(holder == order ? "kept " + key + " for order " + order + " otherwise than it holds it; it is brought up to date"
@@ -182,7 +217,6 @@ size_t SampleWorld::checkLedger() {
         going.push_back(key);
         // An order that only let its days go with time (its hour to pay, its
         // refund settled) goes quietly, as it would at its next change.
-        const WorldOrder* o = orders.get(order);
         bool letGo = false;
         if (o && o->guideUid == row["guide"].stringValue() && !o->holdsDays(at, today))
             for (const auto& d : daysOf(*o)) letGo = letGo || ledgerKey(o->guideUid, d) == key;

@@ -5,7 +5,8 @@
 // held day under ledgerKey), how a change of an order brings its rows with it
 // (SampleWorld::save), and the check of the ledger against the live orders
 // at every start (SampleWorld::checkLedger). The ledger is data derived from
-// the orders: where the two disagree at a start, the orders win.
+// the orders: where the two disagree at a start, the orders win; an order
+// whose record, state or days cannot be read keeps the rows it has.
 // SampleWorld's members of that part are defined in GuideDays.cpp.
 
 #include <string>

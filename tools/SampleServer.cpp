@@ -1117,13 +1117,12 @@ Reply SampleServer::Impl::upIcon(Call& c) {
 }
 
 Reply SampleServer::Impl::userDataUpdate(Call& c) {
-    static const std::regex date("\\d{4}-\\d{2}-\\d{2}");
     bool any = false;
     for (const char* key : {"nickName", "realName", "card_num", "birthDate", "sex", "major", "address"}) {
         if (!c.hasArg(key)) continue;
         std::string v = c.arg(key);
         if (std::string_view(key) == "sex" && v != "0" && v != "1") return badArgs();
-        if (std::string_view(key) == "birthDate" && !std::regex_match(v, date)) return badArgs();
+        if (std::string_view(key) == "birthDate" && !sample::DayKey::readKept(v)) return badArgs();
         any = true;
     }
     if (!any) return badArgs();
@@ -1551,7 +1550,7 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         const Value services = world->bookableOffers(now["uid"].stringValue());
         for (const auto& o : services.items()) {
             const Value table = Value::parse(o["PRICE"].stringValue()).value_or(Value());
-            const auto cents = rules::priceAmount(table["price"][size_t(0)]);
+            const auto cents = sample::strictPrice(table["price"][size_t(0)]);  // as booking reads it
             if (!cents) continue;
             offered += item("<span class=\"grow name\">" + htmlEscape(o["SERVICE_TITLE"].stringValue()) +
                             "</span><span class=\"price\">￥" + plat::formatCents(*cents) + "</span>&nbsp;起");
@@ -1661,11 +1660,11 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
     }
     if (p.rfind("/h5/activity/", 0) == 0) {
         static const char* titles[] = {"夏日东京特惠", "曼谷美食节", "巴黎艺术季"};
-        int n = static_cast<int>(Value(p.substr(13)).intValue());
+        const auto n = sample::strictCount(std::string_view(p).substr(13));
         // The screen's clear bar lies over the band, not over the first line.
         const std::string band = "<div class=\"band\"></div>";
-        if (n < 1 || n > 3) return page("活动", para("活动已结束"), band);
-        return page(titles[n - 1], para("活动期间预订指定线路立减 100 元，详情请咨询客服。"), band);
+        if (!n || *n < 1 || *n > 3) return page("活动", para("活动已结束"), band);
+        return page(titles[*n - 1], para("活动期间预订指定线路立减 100 元，详情请咨询客服。"), band);
     }
     if (p == "/h5/advert") {
         return page("开屏广告", "<p><a href=\"objc://out\">跳过</a> <a href=\"objctwo://" + hostPort +
@@ -1709,7 +1708,7 @@ std::string SampleServer::Impl::linePage(const Value& l) {
     std::vector<std::string> prices;
     const Value table = Value::parse(l["price"].stringValue()).value_or(Value());
     for (size_t i = 0; i < table["price"].count(); ++i)
-        if (auto cents = rules::priceAmount(table["price"][i]))
+        if (auto cents = sample::strictPrice(table["price"][i]))
             prices.push_back(std::to_string(i + 1) + "人出行 ￥" + plat::formatCents(*cents));
     section("价格", prices);
     section("出行须知", textsOf(kept["contain"]));

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "StrictNumbers.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Crypto.h"
@@ -116,10 +117,17 @@ std::string todayOf(double now, std::string_view today) {
 
 int64_t WorldOrder::secondsToPay(double now, std::string_view today) const {
     if (!unpaid() || lapsed) return 0;
-    const std::string first = record["start_date"].stringValue();
-    if (first.size() == 8 && first < todayOf(now, today)) return 0;
+    // Its first day read as every kept day is: one that is no day does not end the hour.
+    if (const auto first = DayKey::readValue(record["start_date"]); first && first->key() < todayOf(now, today)) return 0;
     const int64_t made = record["createDate"].intValue() / 1000;
     return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - made), 0, kPaymentWindow);
+}
+
+bool WorldOrder::stateKnown() const {
+    const Value& status = record["status"];
+    if (!status.isString()) return false;
+    const std::string s = status.stringValue();
+    return s.size() == 1 && s[0] >= '0' && s[0] <= '4';
 }
 
 void WorldOrder::answerHandOff(size_t index, const std::string& answer, double now) {
@@ -133,7 +141,7 @@ void WorldOrder::answerHandOff(size_t index, const std::string& answer, double n
 }
 
 WorldOrder::PayResult WorldOrder::payResult(double now) {
-    if (!unpaid()) return PayResult::Paid;
+    if (!unpaid()) return paidOnce() ? PayResult::Paid : PayResult::Unpaid;
     bool unmarked = false, late = false;
     for (const auto& p : payments.items()) {
         if (p["answer"].stringValue() != "confirm") continue;
@@ -156,17 +164,10 @@ void WorldOrder::markPaid() {
 }
 
 std::string WorldOrder::lastDay() const {
-    std::optional<DayKey> last;
-    auto later = [&](const DayKey& d) {
-        if (!last || *last < d) last = d;
-    };
-    for (const auto& d : SampleWorld::daysOf(*this)) later(d);
-    // The first screens' orders name their days by service.
-    for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
-        if (const std::string& list = record[key].stringValue(); !list.empty())
-            for (const auto& d : plat::componentsSeparatedBy(list, ","))
-                if (auto day = DayKey::read(d)) later(*day);
-    return last ? last->key() : std::string();
+    // The days it holds, in date order, of both generations' orders (the
+    // first screens' name theirs by service as well).
+    const auto days = SampleWorld::daysOf(*this);
+    return days.empty() ? std::string() : days.back().key();
 }
 
 bool WorldOrder::tripOver(double now, std::string_view today) const {
@@ -181,6 +182,7 @@ bool WorldOrder::refundSettled(double now, std::string_view today) const {
 }
 
 std::string WorldOrder::statusAt(double now, std::string_view today) const {
+    if (!stateKnown()) return {};  // no state: never taken for one
     const std::string status = record["status"].stringValue();
     if (status != "1") return status;
     if (settled == "2" || settled == "4") return settled;
@@ -755,7 +757,7 @@ Value SampleWorld::guideRecord(const Value& guide) const {
         for (const auto& s : it->second.items()) {
             if (s["SERVICE_TYPE"].stringValue() != "51") continue;
             const Value table = Value::parse(s["PRICE"].stringValue()).value_or(Value());
-            if (auto cents = plat::centsOf(table["price"][size_t(0)])) g.set("price", plat::formatCents(*cents));
+            if (auto cents = strictPrice(table["price"][size_t(0)])) g.set("price", plat::formatCents(*cents));
             break;
         }
     if (const WorldAccount* a = accountByUid(uid)) {

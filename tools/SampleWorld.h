@@ -146,7 +146,15 @@ struct WorldOrder {
     // Each reading of the clock below may be given today's "yyyyMMdd" as
     // well, so a walk of every order reads the calendar once.
     int64_t secondsToPay(double now, std::string_view today = {}) const;
-    bool unpaid() const { return record["status"].stringValue() == "0"; }
+    bool unpaid() const { return record["status"].isString() && record["status"].stringValue() == "0"; }
+    // Its kept state is one the world writes, a text "0" to "4"; any other
+    // (none, a number, an unknown text) is a record that cannot be read and
+    // is never taken for a state: neither paid nor unpaid.
+    bool stateKnown() const;
+    // Paid at some time: a known state past unpaid ("1" to "4").
+    bool paidOnce() const { return stateKnown() && !unpaid(); }
+    // What a path that needs its state answers an order whose state cannot be read.
+    static constexpr const char* kStateUnread = "订单状态无法读取";
     bool expired(double now, std::string_view today = {}) const { return unpaid() && secondsToPay(now, today) == 0; }
 
     // The trip's last day ("yyyyMMdd"): of its booked days and the days of
@@ -428,9 +436,13 @@ public:
     // The busy-day list of "/personal/disbookdate": the days the ledger holds
     // for the guide's live orders ("type" "0") and the days the guide set ("type" "1").
     plat::Value busyDayList(const std::string& guideUid) const;
-    // The days an order holds its guide: its kept "yyyy-MM-dd" days, else
-    // those of its first day ("start_date") and count ("days"); a kept day
-    // that is no day holds nothing.
+    // The days an order holds its guide, each once and in date order: its
+    // kept "yyyy-MM-dd" days, else those of its first day ("start_date",
+    // "yyyyMMdd") and count ("days", 1 to 60). Nothing when they cannot be
+    // read (any kept day that is no day, a first day or count that is none):
+    // such an order keeps the ledger rows it has and gets none.
+    static std::optional<std::vector<DayKey>> keptDaysOf(const WorldOrder& order);
+    // Those days, or none when they cannot be read.
     static std::vector<DayKey> daysOf(const WorldOrder& order);
     // The days the guide set busy (a sample guide who never set them has two a little ahead).
     plat::Value ownBusyDays(const std::string& guideUid) const;
@@ -441,7 +453,8 @@ public:
     // live order holds and the ledger lacks is held again, a row no live
     // order holds goes, each mend named once on stderr. A row whose order
     // only let its days go with time (an hour to pay run out, a refund
-    // settled) goes without a word. Returns the mends made.
+    // settled) goes without a word. An order whose state or days cannot be
+    // read keeps the rows it has, and is named once. Returns the mends made.
     size_t checkLedger();
     // What every booking path answers for a day already held.
     static constexpr const char* kDayHeldMessage = "该日期向导已被预订，请选择其他日期";

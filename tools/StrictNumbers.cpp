@@ -86,6 +86,12 @@ rules::Amount strictOrderAmount(const Value& v) {
     return *cents;
 }
 
+rules::Amount keptOrderAmount(const Value& v) {
+    const auto cents = strictAmountCents(v);
+    if (!cents || *cents > rules::kMaxOrderCents) return std::nullopt;
+    return *cents;
+}
+
 PriceTableReading readPriceTable(const std::string& priceText) {
     Value table = Value::parse(priceText).value_or(Value());
     const Value& list = table["price"];

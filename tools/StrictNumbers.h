@@ -39,6 +39,10 @@ std::string amountText(int64_t cents);
 // order ceiling. Their cents; nothing for anything else.
 rules::Amount strictPrice(const plat::Value& v);
 rules::Amount strictOrderAmount(const plat::Value& v);
+// An amount the world kept (an order's, a refund's), read back as strictly as
+// it was written: 0 to the order ceiling; nothing for anything else ("-0",
+// "100.005", " 5"), never a value made of it.
+rules::Amount keptOrderAmount(const plat::Value& v);
 
 // The longest price table text a path takes, and so the most entries a kept
 // table can have ({"price":[1,1,…]}: two characters an entry): what bounds a

@@ -14,6 +14,9 @@
 #include "orders/YTSeeTripViewController.h"
 #include "support/OrderListPages.h"
 #include "support/SamplePagesSignIn.h"
+#include "support/SamplePayment.h"
+#include "support/SampleWorldCalls.h"
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Text.h"
@@ -181,6 +184,57 @@ TEST_F(ItineraryRoad, WrittenRejectedChangedAndConfirmed) {
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->dataAry[0]["travel_status"].stringValue(), "3");
     EXPECT_FALSE(viewer->view()->viewWithTag(YTSeeTripViewController::kConfirmTag));
+}
+
+// A first-screens order of a pick-up day and, days later, a walking day:
+// the guide's editor opens on both days, the pick-up day fixed as a transfer,
+// and what he writes for the walking day is kept on that day.
+TEST_F(ItineraryRoad, APickUpAndALaterWalkAreTwoDaysOfTheItinerary) {
+    auto day = [](int ahead) { return formatDate(addDays(currentDate(), ahead), "yyyyMMdd"); };
+    testsupport::CallsTo calls(sample.hostPort());
+    calls.logIn(sample::kTravellerPhone);
+    const std::string traveller = calls.lastCookie;
+    const Value made = calls.post("/order/add?agent=A",
+                                  Value::object({{"serve_uid", "1001"},
+                                                 {"area_id", "101"},
+                                                 {"passportNo", "E12345678"},
+                                                 {"serve_pp_type", "pp_run"},
+                                                 {"serve_pp_date", day(40)},
+                                                 {"pp_num", "1"},
+                                                 {"tp_run_date", day(43)},
+                                                 {"tp_run_num", "2"}}),
+                                  traveller);
+    ASSERT_EQ(made["errCode"], "0000") << made.toJson();
+    const std::string order = made["respBody"]["order"]["id"].stringValue();
+    const Value wx = calls.post("/pay/prepaywx", Value::object({{"orderid", order}}), traveller);
+    ASSERT_TRUE(testsupport::answerOnServicePage(sample.hostPort(), testsupport::handoffOf(wx)));
+    const Value paid = calls.post("/order/getPayResult?agent=A", Value::object({{"order_id", order}}), traveller);
+    ASSERT_EQ(paid["errCode"], "0000") << paid.toJson();
+
+    signInAs("1001", sample::kGuidePhone);
+    auto served = openList<YTGuideOrder15ViewController>();
+    const std::string page = paidTab(served, "/Guide15/queryServerOrder");
+    runCommand(served, "zhiDingXingCheng", argumentOf(page, "zhiDingXingCheng", order));
+    auto editor = top<YTFormulateTripViewController>();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->dataArray.count(), 2u) << editor->dataArray.toJson();
+    auto dashed = [](int ahead) { return formatDate(addDays(currentDate(), ahead), "yyyy-MM-dd"); };
+    EXPECT_EQ(textOf(byId("tripDate0")), dashed(40));
+    EXPECT_EQ(textOf(byId("tripDate1")), dashed(43));
+    auto firstRow = editor->tableView->cellForRowAtIndexPath({0, 0});
+    EXPECT_FALSE(std::dynamic_pointer_cast<YTFormulateTripTableViewCell>(firstRow)) << "the pick-up day is not written";
+    writeItems(editor, "老城漫步");
+    tapOn(byId("tripSubmit"));
+    idle();
+    settle();
+    EXPECT_TRUE(toastShows("提交成功"));
+    const Value kept =
+        calls.post("/travel/getItinerarys?agent=A", Value::object({{"order_id", order}}), traveller)["respBody"];
+    ASSERT_EQ(kept.count(), 2u) << kept.toJson();
+    EXPECT_EQ(kept[size_t(0)]["travel_date"], day(40));
+    EXPECT_EQ(kept[size_t(0)]["travel_content"], "接/送机");
+    EXPECT_EQ(kept[size_t(1)]["travel_date"], day(43));
+    EXPECT_EQ(kept[size_t(1)]["travel_content"], "老城漫步2");
 }
 
 }  // namespace

@@ -133,4 +133,14 @@ protected:
     std::string host, lastCookie;
 };
 
+// The sample server called as the screens call it, at a server a road test started.
+struct CallsTo : SampleWorldCalls {
+    explicit CallsTo(const std::string& hostPort) { host = "http://" + hostPort; }
+    void TestBody() override {}
+    using SampleWorldCalls::lastCookie;
+    using SampleWorldCalls::logIn;
+    using SampleWorldCalls::post;
+    using SampleWorldCalls::upload;
+};
+
 }  // namespace testsupport

@@ -291,6 +291,15 @@ TEST_F(SampleFirstWorld, OrdersBookedOnTheFirstScreensAreWholeInTheCurrentListsA
             EXPECT_EQ(ls["cny_money"], amount);
             const auto price = rules::guideOrderPrice(content["serviceList"], ls["tp_run_num"].intValue(),
                                                       ls["days"].intValue(), Value(), ls["cny_money"]);
+            if (c.types == std::vector<std::string>{"43"}) {
+                // Transfers alone have no travellers: the trips stay trips, and
+                // the detail shows the amount charged without a per-traveller price.
+                EXPECT_EQ(ls["tp_run_num"], "");
+                EXPECT_EQ(ls["pp_num"], "2");
+                EXPECT_TRUE(price.sumUnusable);
+                EXPECT_EQ(price.total.whole + "." + price.total.fraction, amount);
+                continue;
+            }
             EXPECT_FALSE(price.differs);
             ASSERT_TRUE(price.sumCents);
             EXPECT_EQ(plat::formatCents(*price.sumCents), amount);

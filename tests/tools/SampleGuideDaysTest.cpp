@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "SampleWorld.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/store/Database.h"
 #include "support/SampleKeptWorld.h"
@@ -470,6 +472,93 @@ TEST_F(SampleGuideDays, AnItineraryTakesItsDaysOnlyInTheirOwnSpelling) {
     EXPECT_FALSE(world()["itineraries"].has(id));
     EXPECT_EQ(post("/travel/addItinerary", Value::object({{"respBody", days}}), guide)["errCode"], "0000");
     EXPECT_EQ(world()["itineraries"][id][size_t(1)]["travel_date"], day(91));
+}
+
+// An itinerary has one day for each day its order holds (the days its ledger
+// rows name), in date order, on every booking path: days booked apart stay
+// apart. A day booked on the first screens for a pick-up or drop-off alone is
+// that day's transfer day; one booked for a walk as well is an ordinary day.
+// An itinerary once written keeps its days as written.
+TEST_F(SampleGuideDays, AnItinerarysDaysAreTheDaysItsOrderHolds) {
+    const std::string guide = (logIn(sample::kGuidePhone), lastCookie);
+    auto firstForm = [&](const Value& lists) {
+        Value args = Value::object({{"serve_uid", "1001"}, {"area_id", "101"}, {"passportNo", "E12345678"}});
+        for (const auto& key : lists.keys()) args.set(key, lists[key]);
+        return post("/order/add?agent=A", args, second);
+    };
+    struct Case {
+        std::string what;
+        Value booked;
+        std::vector<std::pair<std::string, int>> days;  // day, travel_type; empty: as the ledger names them, ordinary
+    };
+    std::vector<Case> cases = {
+        {"/order15/add, three days apart, sent out of order",
+         book(Path::GuideService, second, {day(50), day(40), day(61)}),
+         {{day(40), 1}, {day(50), 1}, {day(61), 1}}},
+        {"/choice/addOrder", book(Path::Line, second, {day(70)}), {}},
+        {"/seline/add", book(Path::FirstLine, second, {day(80)}), {}},
+        {"/order/add, walks apart with a pick-up before, a transfer on a walking day and a drop-off after",
+         firstForm(Value::object({{"tp_run_date", day(102) + "," + day(105)},
+                                  {"tp_run_num", "2"},
+                                  {"serve_pp_type", "pp_run"},
+                                  {"serve_pp_date", day(100) + "," + day(105) + "," + day(109)},
+                                  {"pp_num", "3"}})),
+         {{day(100), 0}, {day(102), 1}, {day(105), 1}, {day(109), 0}}},
+        {"/order/add, a pick-up day and a later walking day",
+         firstForm(Value::object({{"tp_run_date", day(114)}, {"tp_run_num", "1"}, {"serve_pp_type", "pp_run"},
+                                  {"serve_pp_date", day(112)}, {"pp_num", "1"}})),
+         {{day(112), 0}, {day(114), 1}}},
+        {"/order/add, cars on two days apart",
+         firstForm(Value::object({{"tp_car_date", day(124) + "," + day(120)}, {"tp_car_num", "3"}})),
+         {{day(120), 1}, {day(124), 1}}},
+    };
+    std::vector<std::string> ids;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.booked["errCode"], "0000") << c.booked.toJson();
+        const Value& answer = c.booked["respBody"];
+        const std::string id = answer["order"]["id"].str(answer["orderInfo"]["id"].stringValue());
+        ids.push_back(id);
+        const bool earlier = answer["order"].has("tp_run_date");
+        ASSERT_TRUE(testsupport::answerOnServicePage(server->hostPort(), handOff(second, id)));
+        const char* result = earlier ? "/order/getPayResult" : "/order15/getPayResult";
+        ASSERT_EQ(post(result, Value::object({{"order_id", id}}), second)["errCode"], "0000");
+        // The days its ledger rows name.
+        std::vector<std::string> held;
+        const Value ledger = world()["guideDays"];
+        for (const auto& [key, row] : ledger.members())
+            if (row["order"] == id) held.push_back(plat::replaceAll(row["day"].stringValue(), "-", ""));
+        std::sort(held.begin(), held.end());
+        if (c.days.empty())
+            for (const auto& d : held) c.days.push_back({d, 1});
+        const Value read = post("/travel/getItinerarys?agent=A", Value::object({{"order_id", id}}), guide);
+        ASSERT_EQ(read["errCode"], "0000") << read.toJson();
+        std::vector<std::pair<std::string, int>> shown;
+        std::vector<std::string> shownDays;
+        for (const auto& d : read["respBody"].items()) {
+            shown.push_back({d["travel_date"].stringValue(), int(d["travel_type"].intValue())});
+            shownDays.push_back(d["travel_date"].stringValue());
+        }
+        EXPECT_EQ(shown, c.days);
+        EXPECT_EQ(shownDays, held);
+        // The traveller reads the same days.
+        EXPECT_EQ(post("/travel/getItinerarys?agent=A", Value::object({{"order_id", id}}), second)["respBody"],
+                  read["respBody"]);
+    }
+
+    // Written for the days booked apart: another traveller takes a day
+    // between them, and the itinerary keeps its days and text as written.
+    Value days = post("/travel/getItinerarys?agent=A", Value::object({{"order_id", ids[0]}}), guide)["respBody"];
+    for (auto& d : days.mutableItems()) d.set("travel_content", "老街☠博物馆");
+    ASSERT_EQ(post("/travel/addItinerary", Value::object({{"respBody", days}}), guide)["errCode"], "0000");
+    EXPECT_EQ(book(Path::GuideService, first, {day(41)})["errCode"], "0000");
+    const Value after = post("/travel/getItinerarys?agent=A", Value::object({{"order_id", ids[0]}}), guide)["respBody"];
+    ASSERT_EQ(after.count(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(after[i]["travel_date"], days[i]["travel_date"]);
+        EXPECT_EQ(after[i]["travel_content"], "老街☠博物馆");
+        EXPECT_EQ(after[i]["travel_status"], "1");
+    }
 }
 
 // A kept world whose ledger lost a row (deleted by hand while the server was

@@ -751,6 +751,25 @@ TEST_F(SampleServerTest, AccountPathsAnswerOnlyTheNamedAccountsOwnSession) {
 
 // Paging and filter counts are read as every count is: digits, or left out
 // for the list's own default; anything else is refused, never read in part.
+// An activity's number in its address and a profile's birth day are read as
+// every count and day is: no number wrapped or read from its digits alone,
+// no day the calendar lacks.
+TEST_F(SampleServerTest, AnActivitysNumberAndABirthDayAreReadStrictly) {
+    EXPECT_NE(get("/h5/activity/1").body.find("夏日东京特惠"), std::string::npos);
+    for (const char* n : {"4294967297", "18446744073709551617", "1abc", "+1", "%201", "1.0", "0"}) {
+        SCOPED_TRACE(n);
+        const std::string body = get(std::string("/h5/activity/") + n).body;
+        EXPECT_NE(body.find("活动已结束"), std::string::npos);
+        EXPECT_EQ(body.find("夏日东京特惠"), std::string::npos);
+    }
+    const std::string cookie = signIn();
+    for (const char* day : {"2027-02-30", "2027-2-3", "20270203", "2027-02-03 ", "1990-13-01", "1990-00-10"}) {
+        SCOPED_TRACE(day);
+        EXPECT_EQ(post("/personal/userDataUpdate", Value::object({{"birthDate", day}}), cookie).errCode(), "0001");
+    }
+    EXPECT_EQ(post("/personal/userDataUpdate", Value::object({{"birthDate", "1988-02-29"}}), cookie).errCode(), "0000");
+}
+
 TEST_F(SampleServerTest, PagingAndFilterCountsAreDigitsOrLeftOut) {
     const std::string cookie = signIn();
     struct Case {
@@ -769,6 +788,16 @@ TEST_F(SampleServerTest, PagingAndFilterCountsAreDigitsOrLeftOut) {
         {"/choice/getScreenList", Value::object({{"day", "1"}}), "0000"},
         {"/choice/getScreenList", Value::object({{"day", ""}}), "0000"},
         {"/choice/getScreenList", Value::object({{"day", "1天"}}), "0001"},
+        // The first generation's page sizes: 1 to 100, refused rather than brought into range.
+        {"/order/list", Value::object({{"type", "4"}, {"pageNo", "1"}, {"pageSize", "100"}}), "0000"},
+        {"/order/list", Value::object({{"type", "4"}, {"pageNo", "1"}, {"pageSize", "0"}}), "0001"},
+        {"/order/list", Value::object({{"type", "4"}, {"pageNo", "1"}, {"pageSize", int64_t(-5)}}), "0001"},
+        {"/order/list", Value::object({{"type", "4"}, {"pageNo", "1"}, {"pageSize", "101"}}), "0001"},
+        {"/order/list", Value::object({{"type", "4"}, {"pageNo", "1"}, {"pageSize", "1000000000000000000"}}), "0001"},
+        {"/order/list", Value::object({{"type", "4"}, {"pageNo", "0"}, {"pageSize", "10"}}), "0001"},
+        {"/order/willgo/list", Value::object({{"pageNo", int64_t(-1)}, {"pageSize", "10"}}), "0001"},
+        {"/order/guide/list", Value::object({{"pageNo", "1"}, {"pageSize", "0"}}), "0001"},
+        {"/seline/list", Value::object({{"type", "1"}, {"pageNo", "1"}, {"pageSize", int64_t(1000000000000000000)}}), "0001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.args.toJson());

@@ -436,15 +436,29 @@ TEST_F(SampleInsuranceRoad, TheFirstLineFormsOrderPageNamesThePersonsTyped) {
     shot("first_line_order_page_insured");
 }
 
-// The sample server called as the screens call it, at a server a road test started.
-struct CallsTo : testsupport::SampleWorldCalls {
-    explicit CallsTo(const std::string& hostPort) { host = "http://" + hostPort; }
-    void TestBody() override {}
-    using SampleWorldCalls::lastCookie;
-    using SampleWorldCalls::logIn;
-    using SampleWorldCalls::post;
-    using SampleWorldCalls::upload;
-};
+using testsupport::CallsTo;
+
+// A first-screens order of transfers alone keeps its trips as trips: it has
+// no traveller count, and the current detail shows none, never its trips
+// (or 99 of them) as travellers.
+TEST_F(SampleKeptRoad, AnOrderOfTransfersAloneShowsItsTripsAsNoTravellers) {
+    signIn(sample::kTravellerPhone);
+    CallsTo calls(sample->hostPort());
+    calls.logIn(sample::kTravellerPhone);
+    const std::string day = plat::formatDate(plat::addDays(plat::currentDate(), 50), "yyyyMMdd");
+    const Value made = calls.post("/order/add?agent=A",
+                                  Value::object({{"serve_uid", "1001"}, {"area_id", "101"}, {"passportNo", "E12345678"},
+                                                 {"serve_pp_type", "pp_car"}, {"serve_pp_date", day}, {"pp_num", "100"}}),
+                                  calls.lastCookie);
+    ASSERT_EQ(made["errCode"], "0000") << made.toJson();
+    const std::string id = made["respBody"]["order"]["id"].stringValue();
+    const Value record = kept()["orders"][id]["record"];
+    EXPECT_EQ(record["pp_num"], "100");
+    EXPECT_EQ(record["tp_run_num"], "");
+    openDetail(id, false);
+    EXPECT_TRUE(shows("0人"));
+    for (const char* count : {"99人", "100人"}) EXPECT_FALSE(driver().find(plat::ViewQuery::text(count))) << count;
+}
 
 // A guide's own tag through the tag picker: guide A adds one on the
 // custom-tag screen; guide B's picker never offers it; after a restart A's

@@ -283,8 +283,11 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         WorldOrder* o = ownOrder(c, c.arg("orderid"));
         if (!o) return moduleFail("0301", "订单不存在");
+        if (!o->stateKnown()) return moduleFail("0001", WorldOrder::kStateUnread);
         if (o->record["status"].stringValue() != "0") return moduleFail("0302", "订单已支付");
         if (o->expired(world_.now())) return moduleFail("0304", "订单已过期");
+        // Handed to a payment service only as an amount read as it was written.
+        if (!keptOrderAmount(o->record["cny_money"])) return moduleFail("0001", "订单金额无法支付");
         const std::string id = o->record["id"].stringValue();
         const unsigned seq = static_cast<unsigned>(world_.next("payment"));
         // Each hand-off is its own payment at the service: the person's answer
@@ -333,9 +336,11 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         WorldOrder* o = ownOrder(c, c.arg("order_id"));
         if (!o) return moduleFail("0301", "订单不存在");
+        // Only a state read as paid is paid: one that cannot be read is refused.
+        if (!o->stateKnown()) return moduleFail("0001", WorldOrder::kStateUnread);
         const auto result = o->unpaid() ? o->payResult(world_.now()) : WorldOrder::PayResult::Paid;
         if (result == WorldOrder::PayResult::Expired) return moduleFail("0304", "订单已过期");
-        if (o->record["status"].stringValue() == "0") return moduleFail("0303", "订单尚未支付");
+        if (!o->paidOnce()) return moduleFail("0303", "订单尚未支付");
         return moduleOk(Value::object({{"PAY_RESULT", o->record}}));
     }
 

@@ -239,8 +239,8 @@ private:
         const std::vector<DayKey> serviceDays = bookedDays(lists, {"tp_run_date", "tp_car_date"});
         const std::vector<DayKey> allDays = bookedDays(lists, {"tp_run_date", "tp_car_date", "serve_pp_date"});
         const size_t days = serviceDays.empty() ? allDays.size() : serviceDays.size();
-        auto count = [](int64_t n) { return std::clamp<int64_t>(n, 1, 99); };
-        const int64_t travellers = walkDays ? count(*walkers) : carDays ? count(*riders) : count(*tripCount);
+        // The travellers of its day service; one of transfers alone has none: its trips are trips ("pp_num").
+        const int64_t travellers = walkDays ? *walkers : carDays ? *riders : 0;
         Value services = Value::array();
         // Each kind booked was priced above: the sum would have been refused otherwise.
         if (walkDays)
@@ -250,7 +250,8 @@ private:
             services.push(chosenService(guideUid, "52", id,
                                         chargedTable(money["tpcar"], travellers, *perDay("tpcar", *riders))));
         if (trips > 0) services.push(chosenService(guideUid, c.arg("serve_pp_type") == "pp_run" ? "41" : "43", id,
-                                                   chargedTable(Value::array(), travellers, transferCents)));
+                                                   chargedTable(Value::array(), std::max<int64_t>(travellers, 1),
+                                                                transferCents)));
         const Value gr = ctx_.world->guideRecord(*g);
         const std::string country = known ? area["country"].stringValue() : gr["area_country"].stringValue();
         const std::string place = known ? area["area_name"].stringValue() : gr["area_city"].stringValue();
@@ -263,7 +264,7 @@ private:
         record.set("area_name", place);
         record.set("start_date", allDays.front().key());
         record.set("days", std::to_string(days));
-        record.set("tp_run_num", std::to_string(travellers));
+        if (travellers > 0) record.set("tp_run_num", std::to_string(travellers));
         record.set("present_content", gr["present_content"].stringValue());
         record.set("is_confirm_payment", "0");
         record.set("fligt", "[]");
@@ -304,12 +305,14 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         auto it = ctx_.world->orders.find(c.arg("order_id"));
         if (it == ctx_.world->orders.end() || it->second.buyer != c.uid) return moduleFail("0301", "订单不存在");
+        // Only a state read as paid is paid: one that cannot be read is refused.
+        if (!it->second.stateKnown()) return moduleFail("0001", WorldOrder::kStateUnread);
         // Paid once the person confirmed a hand-off on the payment service's
         // page within its hour to pay; one confirmed only after it is expired.
         if (it->second.unpaid() && it->second.payResult(ctx_.world->now()) == WorldOrder::PayResult::Expired)
             return moduleFail("0304", "订单已过期");
         // An order never confirmed is not paid.
-        if (it->second.record["status"].stringValue() == "0") return moduleFail("0303", "订单尚未支付");
+        if (!it->second.paidOnce()) return moduleFail("0303", "订单尚未支付");
         return moduleOk(Value::object({{"order", it->second.record}}));
     }
 

@@ -25,14 +25,15 @@ namespace pg = sample::pages;
 enum class Kind { Other, Service, Line };
 
 // The page asked for, read once: a size of 1 to 100 and a number from 1 on
-// (either left out is the first page of one row); nothing when either is no count.
+// (either left out is the first page of one row); nothing when either is no
+// such count (0, a negative or a size past 100 is refused, never brought into range).
 struct PageAsked {
     int64_t size = 1, no = 1;
 };
 std::optional<PageAsked> pageAsked(const ModuleCall& c) {
-    const auto size = countOr(c.args["pageSize"], 0), no = countOr(c.args["pageNo"], 0);
-    if (!size || !no) return std::nullopt;
-    return PageAsked{std::clamp<int64_t>(*size, 1, 100), std::max<int64_t>(1, *no)};
+    const auto size = countOr(c.args["pageSize"], 1), no = countOr(c.args["pageNo"], 1);
+    if (!size || !no || *size < 1 || *size > 100 || *no < 1) return std::nullopt;
+    return PageAsked{*size, *no};
 }
 
 // The page of the rows asked for; a page past the end is empty.
@@ -156,8 +157,9 @@ private:
     // The orders matching, newest first.
     std::vector<const WorldOrder*> ordersWhere(bool asGuide, const std::string& uid) const {
         std::vector<const WorldOrder*> out;
+        // One whose state cannot be read is in no list: it is neither paid nor to pay.
         for (const auto* kept : asGuide ? world_.ordersServedBy(uid) : world_.ordersBoughtBy(uid))
-            if (!refunded(kept->second)) out.push_back(&kept->second);
+            if (kept->second.stateKnown() && !refunded(kept->second)) out.push_back(&kept->second);
         std::stable_sort(out.begin(), out.end(), [](const WorldOrder* a, const WorldOrder* b) {
             const int64_t ta = a->record["createDate"].intValue(), tb = b->record["createDate"].intValue();
             if (ta != tb) return ta > tb;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "SampleWorld.h"
+#include "StrictNumbers.h"
 #include "rules/Money.h"
 #include "rules/Prices.h"
 #include "platform/foundation/Cents.h"
@@ -31,11 +32,12 @@ std::string dayKey(double now, int offset) {
 
 int64_t millisAgo(double now, double seconds) { return int64_t(now - seconds) * 1000; }
 
-// The entry of a price table ({"price": [...]}) for that many travellers.
+// The entry of a kept price table ({"price": [...]}) for that many
+// travellers, read as strictly as the booking paths read it.
 rules::Amount entryCents(const Value& priceText, int travellers) {
     const Value table = Value::parse(priceText.stringValue()).value_or(Value());
     if (travellers < 1) return std::nullopt;
-    return rules::priceAmount(table["price"][size_t(travellers - 1)]);
+    return strictPrice(table["price"][size_t(travellers - 1)]);
 }
 
 bool isPickUp(const Value& service) {

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <string_view>
 
 #include "SampleModule.h"
 #include "StrictNumbers.h"
@@ -182,14 +184,15 @@ private:
         for (const auto& s : offered.items()) {
             const int64_t type = s["SERVICE_TYPE"].intValue();
             // A pick-up the guide prices for the party.
-            if (type >= 41 && type <= 44 && rules::priceCents(s["PRICE"], travellers)) {
+            if (type >= 41 && type <= 44 && priceForTravellers(s["PRICE"], travellers)) {
                 services.push(s);
                 break;
             }
         }
         rules::CentsSum sum;
-        sum.add(rules::priceCents(line["price"], travellers));
-        for (const auto& s : services.items()) sum.add(rules::priceCents(s["PRICE"], travellers));  // no day factor on a line
+        // The kept prices read as strictly as the booking paths read them.
+        sum.add(priceForTravellers(line["price"], travellers));
+        for (const auto& s : services.items()) sum.add(priceForTravellers(s["PRICE"], travellers));  // no day factor on a line
         if (!sum.value()) return;  // a line not priced for the party gets no sample orders
         const int64_t cents = *sum.value();
         Value lines = Value::array();
@@ -314,7 +317,7 @@ private:
         // An amount above 0, as every price is, and no more than an order may come to.
         const auto cents = strictOrderAmount(c.args["price"]);
         SampleOrder* o = find(c, c.arg("orderid"), true);
-        if (!o || !cents || o->record["status"].stringValue() != "0")
+        if (!o || !cents || !o->unpaid())
             return moduleOk(Value::object({{"setPrice", 0}}));
         o->record.set("cny_money", plat::formatCents(*cents));
         return moduleOk(Value::object({{"setPrice", 1}}));
@@ -357,26 +360,32 @@ private:
     }
 
     // The refund due now under the policy the order was booked under: the
-    // per cent of the first tier whose days are still ahead of the trip;
-    // within the last tier's days, nothing ("type" "3").
+    // per cent of the first tier whose days are still ahead of the trip's
+    // first held day; within the last tier's days, nothing ("type" "3").
+    // Null when it cannot be computed: days, amount or policy kept so that
+    // they cannot be read, or an amount past what an order may come to. The
+    // refund is then refused, never quoted as nothing.
     Value quoteOf(const SampleOrder& o) const {
         if (o.refundQuote.isObject()) return o.refundQuote;  // refunded: what it was refunded by
         const Value policy = o.policy.isObject() ? o.policy : world_.currentPolicy(o.guideUid);
-        const auto start = plat::parseDate(o.record["start_date"].stringValue(), "yyyyMMdd");
-        const int64_t daysAhead =
-            start ? int64_t(std::floor((plat::startOfDay(*start) - plat::startOfDay(world_.now())) / 86400 + 0.5)) : 0;
-        // An amount kept past what an order may come to, or unreadable, has no
-        // share to quote: the refund is refused rather than quoted as nothing.
-        const rules::Amount cents = rules::orderAmount(o.record["cny_money"]);
+        const auto days = SampleWorld::keptDaysOf(o);
+        if (!days || days->empty()) return Value();
+        const int64_t daysAhead = DayKey::of(world_.now()).daysTo(days->front());
+        const rules::Amount cents = keptOrderAmount(o.record["cny_money"]);
         const Value& tiers = policy["tiers"];
+        if (!tiers.isArray()) return Value();
         size_t type = 3;
         int64_t percent = 0;
-        for (size_t i = 0; i < tiers.count() && i < 3; ++i)
-            if (daysAhead > tiers[i][size_t(0)].intValue()) {
+        for (size_t i = 0; i < tiers.count() && i < 3; ++i) {
+            const auto tierDays = strictCount(tiers[i][size_t(0)]);
+            const auto tierPercent = countWithin(tiers[i][size_t(1)], 0, 100);
+            if (!tierDays || !tierPercent) return Value();
+            if (daysAhead > *tierDays) {
                 type = i;
-                percent = std::clamp<int64_t>(tiers[i][size_t(1)].intValue(), 0, 100);
+                percent = *tierPercent;
                 break;
             }
+        }
         const rules::Amount share = rules::percentOf(cents, percent);
         if (!share) return Value();
         return Value::object({{"cny_money", o.record["cny_money"]},
@@ -402,7 +411,7 @@ private:
     SampleOrder* refundOnRecord(ModuleCall& c) {
         for (bool asGuide : {false, true}) {
             SampleOrder* o = find(c, c.arg("order_id"), asGuide);
-            if (o && (o->record["status"].stringValue() == "4" || o->refundApplied())) return o;
+            if (o && o->stateKnown() && (o->record["status"].stringValue() == "4" || o->refundApplied())) return o;
         }
         return nullptr;
     }
@@ -420,8 +429,7 @@ private:
         o->refundDay = plat::formatDate(world_.now(), "yyyyMMdd");
         o->record.set("is_confirm_payment", "2");
         o->record.set("back_money", quote["moeny"]);
-        if (plat::parseCents(quote["moeny"].stringValue()) == plat::parseCents(o->record["cny_money"].stringValue()))
-            giveCouponBack(*o);
+        if (keptOrderAmount(quote["moeny"]) == keptOrderAmount(o->record["cny_money"])) giveCouponBack(*o);
         return moduleOk();
     }
 
@@ -648,22 +656,49 @@ private:
         return false;
     }
 
-    // The stored days, else one empty day from the start date for each day
-    // of the order, the first one a pick-up day when a transfer was booked.
-    Value daysOf(const SampleOrder& o) const {
+    // The days of a first-screens order booked for a pick-up or drop-off
+    // alone: named by "serve_pp_date" and by neither day service's list.
+    // Nothing when one of its lists cannot be read.
+    static std::optional<std::set<DayKey>> transferOnlyDays(const Value& r) {
+        std::set<DayKey> out;
+        for (const char* key : {"serve_pp_date", "tp_run_date", "tp_car_date"}) {
+            const Value& list = r[key];
+            if (list.isNull() || (list.isString() && list.stringValue().empty())) continue;
+            const auto days = list.isString() ? readDayList(list.stringValue()) : std::nullopt;
+            if (!days) return std::nullopt;
+            for (const auto& d : *days)
+                if (key == std::string_view("serve_pp_date")) out.insert(d);
+                else out.erase(d);
+        }
+        return out;
+    }
+
+    // The days as written, else one empty day for each day the order holds,
+    // in date order. A day booked for a pick-up or drop-off alone is a
+    // transfer day: a first-screens order names its days by service; on the
+    // current screens a transfer is booked with the trip, on its first day.
+    // Nothing when the order's days cannot be read.
+    std::optional<Value> itineraryDays(const SampleOrder& o) const {
         const std::string id = o.record["id"].stringValue();
         auto it = itineraries_.find(id);
         if (it != itineraries_.end()) return it->second;
+        const auto held = SampleWorld::keptDaysOf(o);
+        if (!held) return std::nullopt;
+        const Value& r = o.record;
+        std::set<DayKey> transfers;
+        if (r.has("serve_pp_date") || r.has("tp_run_date") || r.has("tp_car_date")) {
+            auto named = transferOnlyDays(r);
+            if (!named) return std::nullopt;
+            transfers = std::move(*named);
+        } else if (hasPickUp(r) && !held->empty()) {
+            transfers.insert(held->front());
+        }
         Value days = Value::array();
-        const auto start = DayKey::read(o.record["start_date"].stringValue());
-        if (!start) return days;
-        const int64_t count = std::clamp<int64_t>(o.record["days"].intValue(), 0, 60);
-        const bool pickUp = hasPickUp(o.record);
-        for (int64_t k = 0; k < count; ++k) {
-            const bool transfer = pickUp && k == 0;
+        for (size_t k = 0; k < held->size(); ++k) {
+            const bool transfer = transfers.count((*held)[k]) > 0;
             days.push(Value::object({{"id", id + std::to_string(100 + k)},
                                      {"order_id", id},
-                                     {"travel_date", start->plus(k).key()},
+                                     {"travel_date", (*held)[k].key()},
                                      {"travel_content", transfer ? "接/送机" : ""},
                                      {"travel_status", "0"},
                                      {"travel_type", transfer ? 0 : 1}}));
@@ -682,8 +717,10 @@ private:
         if (!c.hasArg("order_id")) return moduleBadArgs();
         ensureOwnOrders(c);
         SampleOrder* o = readable(c, c.arg("order_id"));
-        if (!o || !plannable(o->record)) return moduleFail("0001", "订单不存在");
-        return moduleOk(daysOf(*o));
+        if (!o || !o->stateKnown() || !plannable(o->record)) return moduleFail("0001", "订单不存在");
+        const auto days = itineraryDays(*o);
+        if (!days) return moduleFail("0001", kDaysUnread);
+        return moduleOk(*days);
     }
 
     // The order of a sent day list, when every day names the same one.
@@ -719,6 +756,8 @@ private:
         return true;
     }
     static constexpr size_t kMaxItemsPerDay = 20;
+    // What an order whose kept days cannot be read is answered.
+    static constexpr const char* kDaysUnread = "订单日期无法读取";
 
     ModuleReply writeItinerary(ModuleCall& c, bool first) {
         if (!c.signedIn()) return moduleNoSession();
@@ -731,7 +770,9 @@ private:
         const std::string state = o->record["travel_status"].stringValue();
         if (first ? !o->record["itinerary_id"].stringValue().empty() : state != "2")
             return moduleFail("0001", first ? "行程已制定" : "行程不可修改");
-        const Value days = daysOf(*o);
+        const auto framed = itineraryDays(*o);
+        if (!framed) return moduleFail("0001", kDaysUnread);
+        const Value& days = *framed;
         if (!sameDayFrame(sent, days)) return moduleBadArgs();
         Value stored = Value::array();
         for (size_t i = 0; i < days.count(); ++i) {

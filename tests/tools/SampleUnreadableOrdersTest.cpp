@@ -1,0 +1,222 @@
+// What the sample server reads back from its own store is read as strictly as
+// the paths wrote it. A paid order whose kept days, first day, amount or
+// state was damaged by hand while the server was stopped is never read as a
+// value: it keeps the guide's days it held at the next start (named once on
+// stderr), its refund is neither quoted nor made, and only a state read as
+// paid is answered paid.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SampleServer.h"
+#include "SampleWorld.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/Value.h"
+#include "platform/store/Database.h"
+#include "support/SampleKeptWorld.h"
+#include "support/SamplePayment.h"
+#include "support/SampleWorldCalls.h"
+
+using plat::Value;
+
+namespace {
+
+class SampleUnreadableOrders : public testsupport::SampleWorldCalls {
+protected:
+    static std::string day(int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyyMMdd"); }
+    static std::string dashed(int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyy-MM-dd"); }
+    Value world() { return testsupport::keptWorld(folder.path() + "/world"); }
+
+    // The sample traveller's session, with guide 1001's walking service found.
+    std::string signInToBook() {
+        const std::string session = (logIn(sample::kTravellerPhone), lastCookie);
+        service = post("/city/guide/lijiyuding?guide_id=1001", Value::object())["respBody"]["services"][0]["ID"].stringValue();
+        EXPECT_FALSE(service.empty());
+        return session;
+    }
+    // An unpaid order of guide 1001's walking service on that day.
+    std::string order(const std::string& session, int ahead) {
+        const Value booked = post("/order15/add", Value::object({{"serve_uid", "1001"}, {"game_num", "2"}, {"phone", "13700000000"},
+                                                                 {"service_ids", Value::array({service})},
+                                                                 {"dates", Value::array({day(ahead)})}}),
+                                  session);
+        EXPECT_EQ(booked["errCode"], "0000") << booked.toJson();
+        return booked["respBody"]["order"]["id"].stringValue();
+    }
+    // The same, paid.
+    std::string paidOrder(const std::string& session, int ahead) {
+        const std::string id = order(session, ahead);
+        const Value wx = post("/pay/prepaywx", Value::object({{"orderid", id}}), session);
+        EXPECT_TRUE(testsupport::answerOnServicePage(server->hostPort(), testsupport::handoffOf(wx)));
+        EXPECT_EQ(post("/order15/getPayResult", Value::object({{"order_id", id}}), session)["errCode"], "0000");
+        return id;
+    }
+
+    // The kept order changed by hand in the store, as it is.
+    void damage(const std::string& id, const std::function<void(Value& order)>& change) {
+        plat::Database db;
+        ASSERT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
+        auto read = db.prepare("SELECT json FROM records WHERE kind = 'orders' AND key = ?");
+        read.bindAll({id});
+        ASSERT_TRUE(read.step()) << id;
+        Value order = Value::parse(read.text(0)).value_or(Value());
+        read.reset();
+        ASSERT_TRUE(order.isObject()) << id;
+        change(order);
+        ASSERT_TRUE(db.run("UPDATE records SET json = ? WHERE kind = 'orders' AND key = ?", {order.toJson(), id}));
+    }
+
+    std::string service;
+};
+
+// Each damaged record, through the start's check of the ledger, the pay
+// result, the refund quote and the refund.
+TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
+    registerAccount("13755500031");
+    const std::string traveller = signInToBook();
+
+    auto setRecord = [](const char* key, Value v) {
+        return [key, v](Value& o) {
+            Value r = o["record"];
+            r.set(key, v);
+            o.set("record", r);
+        };
+    };
+    auto setDates = [](Value v) { return [v](Value& o) { o.set("dates", v); }; };
+    auto both = [](std::function<void(Value&)> a, std::function<void(Value&)> b) {
+        return [a, b](Value& o) {
+            a(o);
+            b(o);
+        };
+    };
+    struct Damage {
+        std::string what;
+        std::function<void(Value&)> change;
+        bool daysUnread = false, stateUnread = false, amountUnread = false;
+        const char* payResult = nullptr;  // its pay result's code, when not the state's
+    };
+    const int firstAhead = 40;
+    std::vector<Damage> cases = {
+        {"a kept day that is no day", setDates(Value::array({"garbage"})), true},
+        {"a kept day without its zeros", setDates(Value::array({"2027-2-19"})), true},
+        {"a kept day in the wire spelling", setDates(Value::array({day(firstAhead + 2 * 2)})), true},
+        {"a kept day as a number", setDates(Value::array({Value(int64_t(20270219))})), true},
+        {"a kept day among good ones", setDates(Value::array({dashed(firstAhead + 2 * 4), "2027-02-30"})), true},
+        {"no kept days, a first day with a blank",
+         both(setDates(Value::array()), setRecord("start_date", " " + day(firstAhead + 2 * 5))), true},
+        {"no kept days, a first day that is no day", both(setDates(Value::array()), setRecord("start_date", "garbage")), true},
+        {"no kept days, a count of days that is no count", both(setDates(Value::array()), setRecord("days", "1天")), true},
+        {"an amount of minus nothing", setRecord("cny_money", "-0"), false, false, true},
+        {"an amount with a third decimal", setRecord("cny_money", "100.005"), false, false, true},
+        {"an amount with a blank", setRecord("cny_money", " 5"), false, false, true},
+        {"an amount with an exponent", setRecord("cny_money", "1e3"), false, false, true},
+        {"an amount that is no text", setRecord("cny_money", Value(true)), false, false, true},
+        {"a record with nothing in it", [](Value& o) { o.set("record", Value::object()); }, false, true},
+        {"a state that is no text", setRecord("status", Value(int64_t(1))), false, true},
+        {"a state no order has", setRecord("status", "paid"), false, true},
+        {"a state left out", [](Value& o) {
+             Value r = Value::object();
+             for (const auto& [k, v] : o["record"].members())
+                 if (k != "status") r.set(k, v);
+             o.set("record", r);
+         }, false, true},
+        {"a record of no order's shape", [](Value& o) { o = Value(); }, true, true, true, "0301"},
+        // The days ahead are the held days': a first day kept otherwise is not read.
+        {"sound days, a first day that is no day", setRecord("start_date", "garbage")},
+    };
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < cases.size(); ++i) ids.push_back(paidOrder(traveller, firstAhead + 2 * int(i)));
+    server->stop();
+    server.reset();
+    for (size_t i = 0; i < cases.size(); ++i) damage(ids[i], cases[i].change);
+
+    testing::internal::CaptureStderr();
+    start();
+    const std::string other = (logIn("13755500031"), lastCookie);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string mine = (logIn(sample::kTravellerPhone), lastCookie);
+    const Value ledger = world()["guideDays"];
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Damage& c = cases[i];
+        const std::string& id = ids[i];
+        SCOPED_TRACE(c.what + " (order " + id + ")");
+        const bool unread = c.daysUnread || c.stateUnread;
+        // The start's check keeps its day; the order is named once when it cannot be read.
+        const std::string key = "1001/" + dashed(firstAhead + 2 * int(i));
+        EXPECT_EQ(ledger[key]["order"], id) << ledger[key].toJson();
+        size_t named = 0;
+        for (size_t at = said.find(id); at != std::string::npos; at = said.find(id, at + 1)) ++named;
+        EXPECT_EQ(named, unread ? 1u : 0u) << said;
+        const Value taken = post("/order15/add", Value::object({{"serve_uid", "1001"}, {"game_num", "1"}, {"phone", "13700000000"},
+                                                                {"service_ids", Value::array({service})},
+                                                                {"dates", Value::array({day(firstAhead + 2 * int(i))})}}),
+                                 other);
+        EXPECT_EQ(taken["msg"], sample::SampleWorld::kDayHeldMessage) << taken.toJson();
+
+        // Only a state read as paid is paid; one that cannot be read is refused and stays as kept.
+        const Value result = post("/order15/getPayResult", Value::object({{"order_id", id}}), mine);
+        const char* paid = c.payResult ? c.payResult : c.stateUnread ? "0001" : "0000";
+        EXPECT_EQ(result["errCode"], paid) << result.toJson();
+        const Value earlierResult = post("/order/getPayResult?agent=A", Value::object({{"order_id", id}}), mine);
+        EXPECT_EQ(earlierResult["errCode"], paid) << earlierResult.toJson();
+
+        // The refund is quoted and made only when all it reads can be read.
+        const bool refundable = !c.daysUnread && !c.stateUnread && !c.amountUnread;
+        const Value quote = post("/personal/queryBackMoeny?agent=A", Value::object({{"order_id", id}}), mine);
+        EXPECT_EQ(quote["errCode"], refundable ? "0000" : "0001") << quote.toJson();
+        if (refundable) {
+            EXPECT_EQ(quote["respBody"]["type"], "0");
+            EXPECT_EQ(quote["respBody"]["moeny"], quote["respBody"]["cny_money"]);
+        }
+        const Value refund = post("/personal/backMoenyDo?agent=A", Value::object({{"order_id", id}}), mine);
+        EXPECT_EQ(refund["errCode"], refundable ? "0000" : "0001") << refund.toJson();
+        const Value kept = world()["orders"][id];
+        EXPECT_EQ(kept["record"]["is_confirm_payment"] == "2", refundable) << kept.toJson();
+        EXPECT_NE(kept["record"]["back_money"], "0.00");
+        if (c.stateUnread) EXPECT_FALSE(kept["record"]["status"] == "1") << kept.toJson();
+    }
+    // Both sides' lists of both generations still answer with those orders among them.
+    const std::string guide = (logIn(sample::kGuidePhone), lastCookie);
+    for (const char* tab : {"0", "1", "2"}) {
+        EXPECT_EQ(fetch(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=" + tab, mine).status, 200);
+        EXPECT_EQ(fetch(std::string("/Guide15/queryServerOrder?uid=1001&tabIndex=") + tab, guide).status, 200);
+    }
+    for (const char* type : {"1", "2", "3", "4"})
+        EXPECT_EQ(post("/order/list?agent=A", Value::object({{"type", type}, {"pageNo", "1"}, {"pageSize", "100"}}), mine)["errCode"],
+                  "0000");
+    EXPECT_EQ(post("/order/guide/list?agent=A", Value::object({{"pageNo", "1"}, {"pageSize", "100"}}), guide)["errCode"], "0000");
+}
+
+// An unpaid order whose kept amount cannot be read is handed to no payment
+// service: both preparations are refused and no hand-off is kept.
+TEST_F(SampleUnreadableOrders, AnAmountThatCannotBeReadIsHandedToNoPaymentService) {
+    const std::string traveller = signInToBook();
+    const std::vector<std::string> amounts = {"-0", "100.005", " 5", "1e3", "abc"};
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < amounts.size(); ++i) ids.push_back(order(traveller, 40 + int(i)));
+    server->stop();
+    server.reset();
+    for (size_t i = 0; i < amounts.size(); ++i)
+        damage(ids[i], [&](Value& o) {
+            Value r = o["record"];
+            r.set("cny_money", amounts[i]);
+            o.set("record", r);
+        });
+    start();
+    const std::string session = signInToBook();
+    for (size_t i = 0; i < amounts.size(); ++i) {
+        SCOPED_TRACE("\"" + amounts[i] + "\"");
+        for (const char* path : {"/pay/prepaywx", "/pay/prepayali"}) {
+            const Value prepared = post(path, Value::object({{"orderid", ids[i]}}), session);
+            EXPECT_EQ(prepared["errCode"], "0001") << path << " " << prepared.toJson();
+        }
+        EXPECT_EQ(world()["orders"][ids[i]]["payments"].count(), 0u);
+    }
+    // A sound one is prepared as before.
+    EXPECT_EQ(post("/pay/prepaywx", Value::object({{"orderid", order(session, 60)}}), session)["errCode"], "0000");
+}
+
+}  // namespace
