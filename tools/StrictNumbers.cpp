@@ -57,6 +57,16 @@ std::optional<int64_t> strictAmountCents(std::string_view text) {
     return cents;
 }
 
+std::optional<int64_t> keptLineDays(const plat::Value& v) {
+    static constexpr std::string_view kUnit = "天";
+    if (!v.isString()) return std::nullopt;
+    const std::string text = v.stringValue();
+    if (text.size() <= kUnit.size() || !std::string_view(text).ends_with(kUnit)) return std::nullopt;
+    const auto n = strictCount(std::string_view(text).substr(0, text.size() - kUnit.size()));
+    if (!n || *n < 1 || *n > 60) return std::nullopt;
+    return n;
+}
+
 std::optional<int64_t> strictAmountCents(const Value& v) {
     if (v.type() == Value::Type::Int) {
         int64_t cents = 0;

@@ -26,6 +26,9 @@ std::optional<int64_t> countWithin(const plat::Value& v, int64_t least, int64_t 
 std::optional<int64_t> countOr(const plat::Value& v, int64_t absent);
 // The one form a count is kept in: its decimal digits ("007" is kept "7").
 std::string countText(int64_t n);
+// A featured line's days as the line editor keeps them ("3天": a count of 1
+// to 60 and "天"); nothing for anything else.
+std::optional<int64_t> keptLineDays(const plat::Value& v);
 
 // A price or an amount: digits, optionally a point and one or two digits
 // (no blank, sign or exponent), or a JSON integer (whole yuan). Its cents;

@@ -423,3 +423,35 @@ TEST_F(SampleFirstLineOrder, AServiceNotOfferedOrACouponThatCannotBeUsedIsRefuse
 }
 
 }  // namespace
+
+namespace {
+
+// A featured line's days kept in any other form than the editor's ("3天")
+// hold no day of a booking: both generations' line paths refuse, keep
+// nothing and take no day, rather than booking it for none or one.
+TEST_F(SampleFirstLineOrder, ALineWhoseDaysCannotBeReadIsBookedOnNeitherPath) {
+    for (const Value& bad : {Value("0天"), Value("61天"), Value("3"), Value("三天"), Value(" 3天"), Value("3天 "),
+                             Value("-3天"), Value("1e1天"), Value(3), Value(), Value("天")}) {
+        SCOPED_TRACE(bad.toJson());
+        server->stop();
+        Value world = kept();
+        Value lines = world["lines"];
+        for (auto& l : lines.mutableItems())
+            if (l["id"].stringValue() == "2001") l.set("day", bad);
+        world.set("lines", lines);
+        ASSERT_TRUE(testsupport::keepAsEarlierRun(folder.path() + "/world", world));
+        start();
+        traveller = (logIn(sample::kTravellerPhone), lastCookie);
+        const Value before = kept();
+        const Value first = post("/seline/add", order(1, Value::array(), "", 30), traveller);
+        EXPECT_EQ(first["msg"], "线路天数无法读取") << first.toJson();
+        const Value current = post("/choice/addOrder",
+                                   Value::object({{"areaLine_id", "2001"}, {"game_num", "1"}, {"start_date", day(31)},
+                                                  {"insurance_ids", insured(1)}, {"phone", sample::kTravellerPhone}}),
+                                   traveller);
+        EXPECT_EQ(current["msg"], "线路天数无法读取") << current.toJson();
+        EXPECT_EQ(travellersOrders(kept()), travellersOrders(before));
+    }
+}
+
+}  // namespace

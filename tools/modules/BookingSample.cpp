@@ -255,8 +255,9 @@ private:
         Value insured;
         if (auto refused = refuseInsured(world_, c.uid, c.args["insurance_ids"], travellers, insured)) return *refused;
         // The days the order will hold, from its first day as many as the line's: none held already.
-        const int days = static_cast<int>((*l)["day"].intValue());
-        if (world_.anyDayHeld((*g)["uid"].stringValue(), tripDays(*start, days)))
+        const auto days = keptLineDays((*l)["day"]);
+        if (!days) return moduleFail("0001", "线路天数无法读取");
+        if (world_.anyDayHeld((*g)["uid"].stringValue(), tripDays(*start, *days)))
             return moduleFail("0001", SampleWorld::kDayHeldMessage);
         Value coupon;
         const rules::Amount total = spendCoupon(c, sum, coupon);
@@ -268,7 +269,7 @@ private:
                                                    {"day", (*l)["day"]},
                                                    {"price", (*l)["price"]}})});
         const Value content = Value::object({{"gameInfo", lines}, {"serviceList", servicesValue(services)}});
-        Value order = makeOrder(c, *g, (*l)["areaCity"].stringValue(), {*start}, days, travellers, *total,
+        Value order = makeOrder(c, *g, (*l)["areaCity"].stringValue(), {*start}, int(*days), travellers, *total,
                                 3, content, coupon, insured);
         return moduleOk(Value::object({{"orderInfo", order}}));
     }

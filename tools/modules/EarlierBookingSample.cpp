@@ -416,10 +416,12 @@ private:
         }
         if (!priced.value()) return moduleBadArgs();
         // The days the order will hold, from its first day as many as the line's: none held already.
-        if (ctx_.world->anyDayHeld(guideUid, tripDays(*start, std::max<int64_t>(1, (*l)["day"].intValue()))))
+        const auto days = keptLineDays((*l)["day"]);
+        if (!days) return moduleFail("0001", "线路天数无法读取");
+        if (ctx_.world->anyDayHeld(guideUid, tripDays(*start, *days)))
             return moduleFail("0001", SampleWorld::kDayHeldMessage);
-        // Spent last, once nothing else can refuse the order; the form's own
-        // rule reads the coupon as the booking rule does, or it is refused.
+        // Spent last, once nothing else can refuse the order, and taken off
+        // by the form's own reading of it, as the form showed it.
         Value coupon;
         const rules::Amount total = spendCoupon(c, *priced.value(), coupon, rules::applyFirstLineCoupon);
         if (!total) return moduleCouponUnusable();
@@ -450,7 +452,7 @@ private:
                                       {"pay_status", "0"},
                                       {"seconds", "3600"},
                                       {"tp_run_num", std::to_string(persons)},
-                                      {"days", std::to_string(std::max<int64_t>(1, (*l)["day"].intValue()))},
+                                      {"days", countText(*days)},
                                       {"area_name", (*l)["city"].stringValue()},
                                       {"createDate", std::to_string(int64_t(ctx_.world->now()) * 1000)},
                                       {"start_date", start->key()},
