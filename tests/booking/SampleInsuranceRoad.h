@@ -49,6 +49,18 @@ protected:
         return detail;
     }
     plat::Value kept() { return testsupport::keptWorld(folder.path() + "/sample-server"); }
+    // The text of the first generation's page of that order, opened, loaded and drawn.
+    std::string firstOrderPageText(const std::string& id) {
+        auto opened = driver().open("YTOrderDetailsThreeViewController",
+                                    plat::Value::object({{"dataDic", plat::Value::object({{"id", id}})}, {"stactStr", "1"}}));
+        EXPECT_TRUE(opened.ok) << opened.error;
+        settleAll();
+        auto web = std::dynamic_pointer_cast<plat::WebView>(driver().find(plat::ViewQuery::cls("WebView")));
+        EXPECT_TRUE(web);
+        if (!web) return {};
+        waitForPage(web);
+        return web->stringByEvaluatingJavaScriptFromString("document.body.innerText");
+    }
 };
 
 class SampleInsuranceRoad : public SampleKeptRoad {

@@ -129,15 +129,18 @@ protected:
     }
     // The first generation's page of that order: its amount.
     void expectFirstPageShows(const std::string& id, const std::string& amount) {
-        auto opened = driver().open("YTOrderDetailsThreeViewController",
-                                    Value::object({{"dataDic", Value::object({{"id", id}})}, {"stactStr", "1"}}));
-        ASSERT_TRUE(opened.ok) << opened.error;
-        settleAll();
-        auto web = std::dynamic_pointer_cast<plat::WebView>(driver().find(plat::ViewQuery::cls("WebView")));
-        ASSERT_TRUE(web);
-        waitForPage(web);
-        const std::string text = web->stringByEvaluatingJavaScriptFromString("document.body.innerText");
+        const std::string text = firstOrderPageText(id);
         EXPECT_NE(text.find("订单金额：￥" + amount), std::string::npos) << text;
+    }
+    // The first form in front sent ("立即支付"): the total it showed, and the order kept for it.
+    std::pair<std::string, Value> placeFirstFormOrder() {
+        const std::string shown = amountShown(textOf(top<YTChoiceReserveViewController>()->moneyLab));
+        EXPECT_FALSE(shown.empty()) << textOf(top<YTChoiceReserveViewController>()->moneyLab);
+        tapText("立即支付");
+        settleAll();
+        const std::string id = orderInPayment();
+        EXPECT_FALSE(id.empty()) << topClass() << " " << testing::PrintToString(toasts());
+        return {shown, id.empty() ? Value() : kept()["orders"][id]};
     }
 };
 
@@ -162,14 +165,9 @@ TEST_F(SampleLineChargeRoad, TheFirstFormsTotalIsTheAmountKeptWithAndWithoutServ
         ASSERT_TRUE(form);
         ASSERT_NO_FATAL_FAILURE(fillFirstForm(c.persons, c.services, c.day));
         if (*c.coupon) ASSERT_NO_FATAL_FAILURE(chooseCoupon(c.coupon));
-        const std::string shown = amountShown(textOf(form->moneyLab));
-        ASSERT_FALSE(shown.empty()) << textOf(form->moneyLab);
         shot(std::string("first_line_charge_form_") + std::to_string(c.day));
-        tapText("立即支付");
-        settleAll();
-        const std::string id = orderInPayment();
-        ASSERT_FALSE(id.empty()) << topClass() << " " << testing::PrintToString(toasts());
-        const Value order = kept()["orders"][id];
+        const auto [shown, order] = placeFirstFormOrder();
+        ASSERT_TRUE(order.isObject());
         EXPECT_EQ(order["record"]["cny_money"], shown);
         std::vector<std::string> couponsAfter = couponsBefore;
         if (*c.qid) {
@@ -233,13 +231,8 @@ TEST_F(SampleLineChargeRoad, TheFirstFormsCouponSpentMeanwhileIsRefusedAndOneRea
     EXPECT_EQ(travellersCoupons(kept()), couponsBefore);
 
     ASSERT_NO_FATAL_FAILURE(chooseCoupon("特价陪游券"));
-    const std::string shown = amountShown(textOf(first->moneyLab));
-    ASSERT_FALSE(shown.empty()) << textOf(first->moneyLab);
-    tapText("立即支付");
-    settleAll();
-    const std::string id = orderInPayment();
-    ASSERT_FALSE(id.empty()) << topClass() << " " << testing::PrintToString(toasts());
-    const Value order = kept()["orders"][id];
+    const auto [shown, order] = placeFirstFormOrder();
+    ASSERT_TRUE(order.isObject());
     EXPECT_EQ(order["record"]["cny_money"], shown);
     ASSERT_EQ(order["coupons"].count(), 1u);
     EXPECT_EQ(order["coupons"][size_t(0)]["name"], "特价陪游券");

@@ -423,14 +423,7 @@ TEST_F(SampleInsuranceRoad, TheFirstLineFormsOrderPageNamesThePersonsTyped) {
     ASSERT_FALSE(id.empty()) << topClass();
     EXPECT_EQ(kept()["orders"][id]["insured"].count(), 2u);
 
-    opened = driver().open("YTOrderDetailsThreeViewController",
-                           Value::object({{"dataDic", Value::object({{"id", id}})}, {"stactStr", "1"}}));
-    ASSERT_TRUE(opened.ok) << opened.error;
-    settleAll();
-    auto web = std::dynamic_pointer_cast<plat::WebView>(driver().find(plat::ViewQuery::cls("WebView")));
-    ASSERT_TRUE(web);
-    waitForPage(web);
-    const std::string text = web->stringByEvaluatingJavaScriptFromString("document.body.innerText");
+    const std::string text = firstOrderPageText(id);
     EXPECT_NE(text.find("被投保人1：赵一"), std::string::npos) << text;
     EXPECT_NE(text.find("被投保人2：钱二"), std::string::npos) << text;
     shot("first_line_order_page_insured");
