@@ -9,6 +9,7 @@
 
 #include "booking/SampleRoadFixture.h"
 #include "booking/YTChoice_InsuranceViewController.h"
+#include "orders/YTChoiceOrderDetailsViewController.h"
 #include "orders/YTOrderDetails15ViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/WebView.h"
@@ -47,6 +48,15 @@ protected:
         push(detail);
         settleAll();
         return detail;
+    }
+    // A line order's detail as its traveller opens it.
+    void openLineDetail(const std::string& id) {
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        auto detail = std::make_shared<YTChoiceOrderDetailsViewController>();
+        detail->orderID = id;
+        push(detail);
+        settleAll();
     }
     plat::Value kept() { return testsupport::keptWorld(folder.path() + "/sample-server"); }
     // The text of the first generation's page of that order, opened, loaded and drawn.

@@ -116,12 +116,7 @@ protected:
     }
     // The current detail of that order: its total, and no other sum beside it.
     void expectCurrentDetailShows(const std::string& id, const std::string& amount) {
-        nav->popToRootViewControllerAnimated(false);
-        settle();
-        auto detail = std::make_shared<YTChoiceOrderDetailsViewController>();
-        detail->orderID = id;
-        push(detail);
-        settleAll();
+        openLineDetail(id);
         auto total = reveal(plat::ViewQuery::id("priceTotal"));
         ASSERT_TRUE(total);
         EXPECT_EQ(textOf(total), "￥" + amount);

@@ -386,12 +386,7 @@ TEST_F(SampleInsuranceRoad, AFeaturedLinesDetailNamesThePersonTyped) {
     const std::string id = orderInPayment();
     ASSERT_FALSE(id.empty()) << topClass();
     EXPECT_EQ(kept()["orders"][id]["insured"][size_t(0)]["INSURANCE_NAME"], "王独行");
-    nav->popToRootViewControllerAnimated(false);
-    settle();
-    auto detail = std::make_shared<YTChoiceOrderDetailsViewController>();
-    detail->orderID = id;
-    push(detail);
-    settleAll();
+    openLineDetail(id);
     EXPECT_TRUE(shows("被投保人1"));
     EXPECT_TRUE(shows("王独行"));
     shot("line_order_detail_insured");
