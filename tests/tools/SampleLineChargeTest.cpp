@@ -48,6 +48,15 @@ std::vector<std::string> travellersCoupons(const Value& kept) {
     return qids;
 }
 
+// The traveller's coupon of that qid a kept world holds; null when none.
+Value travellersCoupon(const Value& kept, const std::string& qid) {
+    for (const auto& a : kept["accounts"].items())
+        if (a["user"]["uid"] == sample::kTravellerUid)
+            for (const auto& c : a["coupons"].items())
+                if (c["qid"] == qid) return c;
+    return Value();
+}
+
 size_t travellersOrders(const Value& kept) {
     size_t n = 0;
     for (const auto& [id, o] : kept["orders"].members()) n += o["buyer"] == sample::kTravellerUid;
@@ -426,11 +435,7 @@ TEST_F(SampleFirstLineOrder, TheDetailsAnswerTheCouponAsTheFormUsedItAndItGoesBa
     int ahead = 20;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Value held;
-        const Value before = kept();
-        for (const auto& a : before["accounts"].items())
-            for (const auto& coupon : a["coupons"].items())
-                if (a["user"]["uid"] == sample::kTravellerUid && coupon["qid"] == c.coupon) held = coupon;
+        const Value held = travellersCoupon(kept(), c.coupon);
         ASSERT_TRUE(held.isObject());
         const Value made = post("/seline/add", order(1, Value::array({"200102"}), c.coupon, ahead += 3), traveller);
         ASSERT_EQ(made["errCode"], "0000") << made.toJson();
@@ -451,15 +456,10 @@ TEST_F(SampleFirstLineOrder, TheDetailsAnswerTheCouponAsTheFormUsedItAndItGoesBa
             EXPECT_EQ(rules::applyCoupon(sum, answered).total, charged) << "the current screens' reading";
         }
         EXPECT_EQ(post("/personal/cancelOrder", Value::object({{"order_id", id}}), traveller)["errCode"], "0000");
-        size_t back = 0;
         const Value after = kept();
-        for (const auto& a : after["accounts"].items())
-            for (const auto& coupon : a["coupons"].items())
-                if (a["user"]["uid"] == sample::kTravellerUid && coupon["qid"] == c.coupon) {
-                    ++back;
-                    EXPECT_EQ(coupon, held) << "given back as held";
-                }
-        EXPECT_EQ(back, 1u);
+        EXPECT_EQ(travellersCoupon(after, c.coupon), held) << "given back as held";
+        const auto qids = travellersCoupons(after);
+        EXPECT_EQ(std::count(qids.begin(), qids.end(), std::string(c.coupon)), 1) << "once";
     }
 }
 
