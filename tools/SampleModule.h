@@ -132,6 +132,15 @@ inline ModuleReply moduleTooManyTravellers() { return moduleFail("0203", "人数
 using CouponRule = rules::CouponOutcome (*)(int64_t sum, const plat::Value& coupon);
 rules::Amount spendCoupon(ModuleCall& c, int64_t sum, plat::Value& used, CouponRule shownBy = nullptr);
 inline ModuleReply moduleCouponUnusable() { return moduleFail("0204", "优惠券不可用"); }
+// An order keeps its coupon as the traveller held it. The current screens'
+// order details read a "201" coupon as setting the price, while the first
+// line form takes one that is no line's off as an amount: such a coupon is
+// kept marked (couponKept), its order's details are answered it as the
+// amount off it was (couponsAsUsed, "lsTicket"), and it goes back to the
+// traveller unmarked (couponHeld).
+plat::Value couponKept(const plat::Value& coupon, bool takenOff);
+plat::Value couponsAsUsed(const plat::Value& kept);
+plat::Value couponHeld(const plat::Value& kept);
 // Text made safe to put into a page or an attribute.
 std::string htmlEscape(std::string_view text);
 

@@ -89,10 +89,16 @@ bool isKind201(const Value& coupon) { return coupon["qtype"].stringValue() == "2
 
 }  // namespace
 
-CouponOutcome applyCoupon(int64_t sum, const Value& coupon) { return applyAs(sum, coupon, isKind201(coupon)); }
+bool couponSetsPrice(const Value& coupon) { return isKind201(coupon); }
+
+bool firstLineCouponSetsPrice(const Value& coupon) {
+    return isKind201(coupon) && coupon["qline"].stringValue() == "1";
+}
+
+CouponOutcome applyCoupon(int64_t sum, const Value& coupon) { return applyAs(sum, coupon, couponSetsPrice(coupon)); }
 
 CouponOutcome applyFirstLineCoupon(int64_t sum, const Value& coupon) {
-    return applyAs(sum, coupon, isKind201(coupon) && coupon["qline"].stringValue() == "1");
+    return applyAs(sum, coupon, firstLineCouponSetsPrice(coupon));
 }
 
 SplitAmount deductionShown(const CouponOutcome& outcome, const Value& coupon) {

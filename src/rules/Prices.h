@@ -55,6 +55,9 @@ CouponOutcome applyCoupon(int64_t sum, const plat::Value& coupon);
 // to pay only when it is a line's ("qline" "1"); any other coupon, a "201"
 // one of another "qline" among them, takes qmoney off. Otherwise as above.
 CouponOutcome applyFirstLineCoupon(int64_t sum, const plat::Value& coupon);
+// Whether each reading above sets the amount to pay rather than taking qmoney off.
+bool couponSetsPrice(const plat::Value& coupon);
+bool firstLineCouponSetsPrice(const plat::Value& coupon);
 // The deduction row's amount: a "201" coupon's computed difference, any other
 // coupon's qmoney as sent (computed where the floor at nothing cut it).
 plat::SplitAmount deductionShown(const CouponOutcome& outcome, const plat::Value& coupon);

@@ -21,6 +21,7 @@
 #include "earlier/booking/YTChoiceReserveViewController.h"
 #include "earlier/orders/OrderRegistry.h"
 #include "orders/YTChoiceOrderDetailsViewController.h"
+#include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
 #include "platform/ui/WebView.h"
 #include "rules/Prices.h"
@@ -45,6 +46,15 @@ std::vector<std::string> travellersCoupons(const Value& kept) {
         if (a["user"]["uid"] == sample::kTravellerUid)
             for (const auto& c : a["coupons"].items()) qids.push_back(c["qid"].stringValue());
     return qids;
+}
+
+// The traveller's coupon of that qid a kept world holds; null when none.
+Value travellersCoupon(const Value& kept, const std::string& qid) {
+    for (const auto& a : kept["accounts"].items())
+        if (a["user"]["uid"] == sample::kTravellerUid)
+            for (const auto& c : a["coupons"].items())
+                if (c["qid"] == qid) return c;
+    return Value();
 }
 
 size_t travellersOrders(const Value& kept) {
@@ -195,6 +205,25 @@ TEST_F(SampleLineChargeRoad, APaidFirstFormOrdersAmountIsShownInBothGenerationsD
     shot("first_line_charge_current_detail");
     ASSERT_NO_FATAL_FAILURE(expectFirstPageShows(id, shown));
     shot("first_line_charge_first_page");
+}
+
+// "特价陪游券" sets a price on the current screens and is an amount off on
+// this form: paid, the current detail shows it taken off and the amount paid
+// as the total, with no other sum beside it.
+TEST_F(SampleLineChargeRoad, ACouponTheFirstFormTookOffIsShownTakenOffInTheCurrentDetail) {
+    ASSERT_TRUE(openFirstForm());
+    ASSERT_NO_FATAL_FAILURE(fillFirstForm(2, {"午餐", "酒店接送"}, 30));
+    ASSERT_NO_FATAL_FAILURE(chooseCoupon("特价陪游券"));
+    const std::string shown = amountShown(textOf(top<YTChoiceReserveViewController>()->moneyLab));
+    tapText("立即支付");
+    settleAll();
+    const std::string id = orderInPayment();
+    ASSERT_FALSE(id.empty()) << topClass() << " " << testing::PrintToString(toasts());
+    ASSERT_NO_FATAL_FAILURE(payWithWeChat());
+    EXPECT_EQ(kept()["orders"][id]["record"]["cny_money"], shown);
+    ASSERT_NO_FATAL_FAILURE(expectCurrentDetailShows(id, shown));
+    EXPECT_TRUE(shows("-￥99.00")) << "the coupon's amount taken off";
+    shot("first_line_charge_taken_off_current_detail");
 }
 
 // Two forms open on one coupon: the second to pay is refused it, says so
@@ -371,6 +400,54 @@ TEST_F(SampleFirstLineOrder, ChargedAsTheFormTotalsItAndTheCouponSpent) {
             EXPECT_EQ(std::find(left.begin(), left.end(), c.coupon), left.end()) << "spent";
         }
         EXPECT_EQ(o["coupons"].count(), *c.coupon ? 1u : 0u);
+    }
+}
+
+// Both sides' order details are answered each coupon as the form used it,
+// so the current screens' reading of it comes to the amount charged; the
+// coupon goes back on cancelling just as the traveller held it.
+TEST_F(SampleFirstLineOrder, TheDetailsAnswerTheCouponAsTheFormUsedItAndItGoesBackAsHeld) {
+    const Value lineCoupon = Value::object({{"qid", "7301"}, {"name", "线路定额券"}, {"qtype", "201"}, {"qline", "1"},
+                                            {"qmoney", "999.00"}, {"endDate", "2030-12-31"}});
+    ASSERT_NO_FATAL_FAILURE(giveCoupons(Value::array({lineCoupon})));
+    const std::string guide = (logIn(sample::kGuidePhone), lastCookie);
+    const struct {
+        const char* name;
+        const char* coupon;
+        const char* answeredKind;
+    } cases[] = {
+        {"an amount off", "7001", "101"},
+        {"a line's set price", "7301", "201"},
+        {"a set price that is no line's, taken off", "7002", "101"},
+    };
+    int ahead = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value held = travellersCoupon(kept(), c.coupon);
+        ASSERT_TRUE(held.isObject());
+        const Value made = post("/seline/add", order(1, Value::array({"200102"}), c.coupon, ahead += 3), traveller);
+        ASSERT_EQ(made["errCode"], "0000") << made.toJson();
+        const std::string id = made["respBody"]["order"]["id"].stringValue();
+        const int64_t charged = plat::parseCents(made["respBody"]["order"]["cny_money"].stringValue()).value_or(-1);
+        const int64_t sum = formTotal(1, {"200102"}, Value());
+        for (const auto& [path, session] : {std::pair{"/personal/queryOrderdetail", traveller},
+                                            {"/Guide15/queryServerOrderDetail", guide}}) {
+            SCOPED_TRACE(path);
+            const Value detail = post(path, Value::object({{"order_id", id}}), session);
+            ASSERT_EQ(detail["errCode"], "0000") << detail.toJson();
+            const Value lsTicket = detail["respBody"]["lsTicket"];
+            ASSERT_EQ(lsTicket.count(), 1u);
+            const Value answered = lsTicket[size_t(0)];
+            EXPECT_EQ(answered["qtype"], c.answeredKind);
+            EXPECT_EQ(answered["name"], held["name"]);
+            EXPECT_EQ(answered["qmoney"], held["qmoney"]);
+            EXPECT_EQ(rules::applyCoupon(sum, answered).total, charged) << "the current screens' reading";
+        }
+        EXPECT_EQ(post("/personal/cancelOrder", Value::object({{"order_id", id}}), traveller)["errCode"], "0000");
+        const Value after = kept();
+        EXPECT_EQ(travellersCoupon(after, c.coupon), held) << "given back as held";
+        const auto qids = travellersCoupons(after);
+        EXPECT_EQ(std::count(qids.begin(), qids.end(), std::string(c.coupon)), 1) << "once";
     }
 }
 

@@ -21,6 +21,7 @@
 #include "discover/YTChoiecfilterView.h"
 #include "discover/YTTravelDetailedViewController.h"
 #include "discover/YTTravelGuideDetailViewController.h"
+#include "earlier/guide_centre/YTFreeManagementViewController.h"
 #include "guide/YTCancellationViewController.h"
 #include "guide/YTChoiceManagementViewController.h"
 #include "guide/YTGuide_PriceViewController.h"
@@ -400,6 +401,27 @@ TEST_F(SamplePagesEngineTest, TheIntroductionsTextStartsBelowItsBarWithOrWithout
             const double y = info->webView->convertPoint(rects[0].origin, static_cast<View*>(nullptr)).y;
             EXPECT_GE(y, barBottom) << text;
         }
+    }
+}
+
+// The guide's free-travel lines on the first screens' list page: each
+// line's title, summary and days start at the page's inset, inside the screen,
+// and no two lines share a row.
+TEST_F(SamplePagesEngineTest, TheFreeTravelLinesKeepThePagesInset) {
+    signIn(sample::kGuidePhone);
+    auto s = std::make_shared<earlier::YTFreeManagementViewController>();
+    show(s);
+    expectDrawn(s->webView, "free-travel-lines", "自由行管理");
+    double lastBottom = 0;
+    for (const std::string text : {"东京经典三日", "浅草寺-上野公园-银座", "镰仓一日", "镰仓大佛-鹤冈八幡宫-江之岛"}) {
+        SCOPED_TRACE(text);
+        const auto rects = s->webView->rectsOfText(text, false);
+        ASSERT_EQ(rects.size(), 1u);
+        const Rect r = s->webView->convertRect(rects[0], static_cast<View*>(nullptr));
+        EXPECT_GE(r.x(), 14) << "the page's inset";
+        EXPECT_LE(r.maxX(), window->bounds().width() - 14);
+        EXPECT_GE(r.y(), lastBottom) << "below the one before";
+        lastBottom = r.maxY();
     }
 }
 

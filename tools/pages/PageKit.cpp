@@ -13,6 +13,7 @@ body{font-family:"Noto Sans CJK SC","Noto Sans CJK",sans-serif;font-size:14px;co
   line-height:1.5;max-width:480px;margin:0 auto}
 h1{font-size:18px;margin:0;padding:14px 44px 8px;background:#fff;text-align:center}
 h2{font-size:15px;margin:12px 0 0;padding:10px 14px 6px;background:#fff;border-left:3px solid #16a8e0}
+h3{font-size:16px;margin:0;padding:10px 14px 0;background:#fff}
 p{margin:0;padding:6px 14px;background:#fff}
 .muted{color:#888;font-size:12px}
 .price{color:#f06a00;font-weight:bold}
@@ -28,6 +29,7 @@ p{margin:0;padding:6px 14px;background:#fff}
 .name{font-size:15px;color:#222}
 .act{color:#16a8e0;text-decoration:none;cursor:pointer}
 a.act.row{display:flex;align-items:center;flex:1;color:inherit}
+a.act.card{display:block;margin-top:10px}
 .btn{display:inline-block;padding:6px 14px;border-radius:15px;background:#16a8e0;color:#fff;font-size:13px;
   text-decoration:none;margin:2px 4px 2px 0}
 .btn.ghost{background:#fff;color:#16a8e0;border:1px solid #16a8e0}
