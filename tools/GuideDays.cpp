@@ -20,11 +20,13 @@ using plat::Value;
 std::vector<DayKey> SampleWorld::daysOf(const WorldOrder& o) {
     std::vector<DayKey> out;
     if (o.dates.count()) {
-        for (const auto& d : o.dates.items())
+        // Read without keeping the value: the start reads every order's days.
+        const Value dates = o.dates.copy();
+        for (const auto& d : dates.items())
             if (auto day = DayKey::readKept(d.stringValue())) out.push_back(*day);
         return out;
     }
-    if (auto first = DayKey::read(o.record["start_date"].stringValue())) return tripDays(*first, o.record["days"].intValue());
+    if (auto first = DayKey::read(o.recordText("start_date"))) return tripDays(*first, o.record.member("days").intValue());
     return out;
 }
 
@@ -80,7 +82,7 @@ std::map<std::string, Value> SampleWorld::holdsOf(const std::string& orderId, co
     for (const auto& d : daysOf(o)) {
         Value entry = Value::object({{"guide", o.guideUid}, {"day", d.dashed()}, {"order", orderId}});
         if (o.unpaid())
-            entry.set("until", static_cast<long long>(o.record["createDate"].intValue() / 1000 + WorldOrder::kPaymentWindow));
+            entry.set("until", static_cast<long long>(o.record.member("createDate").intValue() / 1000 + WorldOrder::kPaymentWindow));
         out.emplace(ledgerKey(o.guideUid, d), std::move(entry));
     }
     return out;
@@ -135,7 +137,7 @@ size_t SampleWorld::checkLedger() {
     for (const auto& [id, o] : orders) {
         if (o.guideUid.empty() || !o.holdsDays(at, today)) continue;
         std::optional<int64_t> until;
-        if (o.unpaid()) until = o.record["createDate"].intValue() / 1000 + WorldOrder::kPaymentWindow;
+        if (o.unpaid()) until = o.record.member("createDate").intValue() / 1000 + WorldOrder::kPaymentWindow;
         for (const auto& d : daysOf(o)) {
             std::string dash = d.dashed();
             std::string key = o.guideUid + "/" + dash;

@@ -361,7 +361,7 @@ private:
     // within the last tier's days, nothing ("type" "3").
     Value quoteOf(const SampleOrder& o) const {
         if (o.refundQuote.isObject()) return o.refundQuote;  // refunded: what it was refunded by
-        const Value policy = o.policy.isObject() ? o.policy : world_.currentPolicy(o.guideUid);
+        const Value policy = o.policy.isObject() ? o.policy.value() : world_.currentPolicy(o.guideUid);
         const auto start = plat::parseDate(o.record["start_date"].stringValue(), "yyyyMMdd");
         const int64_t daysAhead =
             start ? int64_t(std::floor((plat::startOfDay(*start) - plat::startOfDay(world_.now())) / 86400 + 0.5)) : 0;

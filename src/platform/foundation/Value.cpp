@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -106,6 +107,10 @@ public:
     bool start_array(std::size_t) { return open(true); }
     bool end_array() { return close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+    void valueAt(const char*) {}
+    void valueEnds(const char*) {}
+    bool wantsText() const { return true; }
+    bool wantsKey() const { return true; }
 
     Value result;
 
@@ -491,9 +496,12 @@ namespace {
 // thread wakes for it: a small parser stays in the caches where the general
 // one did not. It takes and refuses exactly what nlohmann's strict parser does
 // (a test holds the two side by side).
+// The handler is the builder, or an outline that builds nothing (Outliner);
+// it is told where each element's text begins and ends.
+template <class Handler>
 class Reader {
 public:
-    Reader(std::string_view text, Builder& b) : p_(text.data()), end_(text.data() + text.size()), b_(b) {}
+    Reader(std::string_view text, Handler& b) : p_(text.data()), end_(text.data() + text.size()), b_(b) {}
 
     bool document() {
         if (end_ - p_ >= 1 && uchar(*p_) == 0xEF) {
@@ -527,7 +535,7 @@ private:
             case '[': return array();
             case '"': {
                 std::string s;
-                return string(s) && b_.string(s);
+                return string(s, b_.wantsText()) && b_.string(s);
             }
             case 't': return literal("true") && b_.boolean(true);
             case 'f': return literal("false") && b_.boolean(false);
@@ -568,12 +576,15 @@ private:
         for (bool more = true; more;) {
             if (p_ == end_ || *p_ != '"') return false;
             std::string key;
-            if (!string(key) || !b_.key(key)) return false;
+            if (!string(key, b_.wantsKey()) || !b_.key(key)) return false;
             skipBlanks();
             if (p_ == end_ || *p_ != ':') return false;
             ++p_;
             skipBlanks();
-            if (!value() || !afterElement('}', more)) return false;
+            b_.valueAt(p_);
+            if (!value()) return false;
+            b_.valueEnds(p_);
+            if (!afterElement('}', more)) return false;
         }
         return b_.end_object();
     }
@@ -582,8 +593,12 @@ private:
         ++p_;
         if (!b_.start_array(std::size_t(-1))) return false;
         if (closesAt(']')) return b_.end_array();
-        for (bool more = true; more;)
-            if (!value() || !afterElement(']', more)) return false;
+        for (bool more = true; more;) {
+            b_.valueAt(p_);
+            if (!value()) return false;
+            b_.valueEnds(p_);
+            if (!afterElement(']', more)) return false;
+        }
         return b_.end_array();
     }
 
@@ -644,13 +659,14 @@ private:
         return true;
     }
 
-    bool string(std::string& out) {
+    // keep false: only checked, nothing written to out.
+    bool string(std::string& out, bool keep) {
         ++p_;  // the opening quote
         for (;;) {
             // Plain bytes are copied in runs.
             const char* run = p_;
             while (p_ < end_ && uchar(*p_) >= 0x20 && uchar(*p_) < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
-            out.append(run, size_t(p_ - run));
+            if (keep) out.append(run, size_t(p_ - run));
             if (p_ == end_) return false;
             const unsigned c = uchar(*p_);
             if (c == '"') {
@@ -661,7 +677,7 @@ private:
             if (c >= 0x80) {
                 const char* start = p_++;
                 if (!continuation(c)) return false;
-                out.append(start, size_t(p_ - start));
+                if (keep) out.append(start, size_t(p_ - start));
                 continue;
             }
             // A backslash.
@@ -686,7 +702,7 @@ private:
                         if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     }
-                    putUtf8(cp, out);
+                    if (keep) putUtf8(cp, out);
                     break;
                 }
                 default: return false;
@@ -754,15 +770,97 @@ private:
 
     const char* p_;
     const char* end_;
-    Builder& b_;
+    Handler& b_;
+};
+
+// Reads as the builder does, building nothing: the outline of the whole
+// text, and each text in it to the caller.
+class Outliner {
+public:
+    using json = nlohmann::json;
+    Outliner(Value::Outline* out, const std::function<void(const std::string&)>* eachText) : out_(out), eachText_(eachText) {}
+
+    bool null() { return scalar(Value::Type::Null); }
+    bool boolean(bool) { return scalar(Value::Type::Bool); }
+    bool number_integer(json::number_integer_t) { return scalar(Value::Type::Int); }
+    bool number_unsigned(json::number_unsigned_t) { return scalar(Value::Type::Int); }
+    bool number_float(json::number_float_t, const json::string_t&) { return scalar(Value::Type::Double); }
+    bool string(json::string_t& s) {
+        if (eachText_) (*eachText_)(s);
+        return scalar(Value::Type::String);
+    }
+    bool start_object(std::size_t) { return open(Value::Type::Object); }
+    bool start_array(std::size_t) { return open(Value::Type::Array); }
+    bool key(json::string_t& k) {
+        if (eachText_) (*eachText_)(k);
+        if (depth_ == 1 && out_) key_ = std::move(k);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    void valueAt(const char* p) {
+        if (depth_ == 1) at_ = p;
+    }
+    bool wantsText() const { return eachText_; }
+    bool wantsKey() const { return eachText_ || (depth_ == 1 && out_); }
+    void valueEnds(const char* p) {
+        if (depth_ != 1 || !out_) return;
+        if (out_->type != Value::Type::Object) {
+            ++out_->count;
+            return;
+        }
+        const Value::Outline::Member m{std::move(key_), std::string_view(at_, size_t(p - at_)), topType_, children_};
+        // A repeated key keeps its first place and takes the last value, as parse() reads it.
+        for (auto& held : out_->members)
+            if (held.key == m.key) {
+                held = m;
+                return;
+            }
+        out_->members.push_back(m);
+        out_->count = out_->members.size();
+    }
+
+private:
+    bool scalar(Value::Type t) {
+        if (depth_ == 0 && out_) out_->type = t;
+        if (depth_ == 1) topType_ = t, children_ = 0;
+        if (depth_ == 2) ++children_;
+        return true;
+    }
+    bool open(Value::Type t) {
+        if (depth_ >= Value::kMaxDepth) return false;
+        if (depth_ == 0 && out_) out_->type = t;
+        if (depth_ == 1) topType_ = t, children_ = 0;
+        if (depth_ == 2) ++children_;
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+
+    Value::Outline* out_;
+    const std::function<void(const std::string&)>* eachText_;
+    size_t depth_ = 0;
+    const char* at_ = nullptr;
+    std::string key_;
+    Value::Type topType_ = Value::Type::Null;
+    size_t children_ = 0;
 };
 
 }  // namespace
 
 std::optional<Value> Value::parse(std::string_view text) {
     Builder b;
-    if (!Reader(text, b).document()) return std::nullopt;
+    if (!Reader<Builder>(text, b).document()) return std::nullopt;
     return std::move(b.result);
+}
+
+bool Value::outline(std::string_view text, Outline* out, const std::function<void(const std::string&)>& eachText) {
+    if (out) *out = Outline();
+    Outliner o(out, eachText ? &eachText : nullptr);
+    return Reader<Outliner>(text, o).document();
 }
 
 std::optional<Value> parseWithJsonLibrary(std::string_view text) {
