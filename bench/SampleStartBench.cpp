@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,30 @@ std::map<std::string, Value> bookedOrders(const std::string& folder) {
     return out;
 }
 
+// What `run` gives, run in a process of its own (a fork): what it leaves
+// behind in memory is never the parent's, so each start measured after it
+// begins as a fresh process would.
+template <class T, class F>
+T inChild(F run) {
+    int fds[2];
+    if (::pipe(fds) != 0) std::abort();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const T out = run();
+        const bool written = ::write(fds[1], &out, sizeof out) == ssize_t(sizeof out);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    T out{};
+    const bool read = ::read(fds[0], &out, sizeof out) == ssize_t(sizeof out);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    return out;
+}
+
 // Each day the order names, "yyyyMMdd" or "yyyy-MM-dd" alone or joined by
 // ",", moved `shift` days on, in the spelling it had.
 std::string shifted(const std::string& text, int64_t shift) {
@@ -165,6 +190,8 @@ std::optional<sample::DayKey> firstDay(const Value& order) {
     return first;
 }
 
+bool keepOrders(const std::string& folder, int count);
+
 // A folder keeping a world with `count` orders: the booked ones, then copies
 // of them, each with another id and on days of its own for its guide (the
 // sample's guides in turn), so every one holds its days in the ledger.
@@ -174,7 +201,11 @@ const std::string& keptWorldWith(int count) {
     auto& dir = made[count];
     if (dir) return dir->path();
     dir = std::make_unique<testsupport::TempDir>();
-    const std::string folder = dir->path() + "/world";
+    inChild<bool>([&] { return keepOrders(dir->path() + "/world", count); });
+    return dir->path();
+}
+
+bool keepOrders(const std::string& folder, int count) {
     const std::map<std::string, Value> booked = bookedOrders(folder);
     std::vector<std::string> guides;
     for (const auto& g : sampleData().guides.items()) guides.push_back(g["uid"].stringValue());
@@ -214,17 +245,16 @@ const std::string& keptWorldWith(int count) {
         at += 4;
         world.orders[id] = std::move(w);
     }
-    if (!world.save()) std::abort();
-    return dir->path();
+    return world.save();
 }
 
 // A folder keeping the world of a first start on it, with no order.
 const std::string& keptEmptyWorld() {
     static testsupport::TempDir dir;
-    static const bool made = [] {
+    static const bool made = inChild<bool>([] {
         sample::SampleWorld world(sampleData(), dir.path() + "/world");
         return world.save();
-    }();
+    });
     if (!made) std::abort();
     return dir.path();
 }
@@ -252,40 +282,37 @@ long statusKb(const char* field) {
 }
 
 struct StartFigures {
-    double ms = 0, peakMb = 0, keptMb = 0;
+    double ms = 0, cpuMs = 0, peakMb = 0, keptMb = 0;
 };
+
+// The processor time of this process so far, in milliseconds.
+double cpuMs() {
+    struct rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
 
 // One start of the world kept in that folder, in a process of its own (a
 // fork), so its memory is its own: the time to make the world, the most
 // memory the process held meanwhile over what it held before, and what it
 // still holds with the world made.
 StartFigures startOnce(const std::string& folder) {
-    int fds[2];
-    if (::pipe(fds) != 0) std::abort();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
+    return inChild<StartFigures>([&] {
         ::malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
         const long before = statusKb("VmRSS:");
         const auto t0 = Clock::now();
+        const double cpu0 = cpuMs();
         auto world = std::make_unique<sample::SampleWorld>(sampleData(), folder);
         StartFigures f;
         f.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        f.cpuMs = cpuMs() - cpu0;
         f.peakMb = double(statusKb("VmHWM:") - before) / 1024;
         f.keptMb = double(statusKb("VmRSS:") - before) / 1024;
         benchmark::DoNotOptimize(world->orders.size());
-        const bool written = ::write(fds[1], &f, sizeof f) == ssize_t(sizeof f);
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(fds[1]);
-    StartFigures f;
-    const bool read = ::read(fds[0], &f, sizeof f) == ssize_t(sizeof f);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-    return f;
+        return f;
+    });
 }
 
 StartFigures emptyStart;
@@ -294,10 +321,12 @@ void report(benchmark::State& state, const std::vector<StartFigures>& runs) {
     StartFigures mean;
     for (const auto& f : runs) {
         mean.ms += f.ms / double(runs.size());
+        mean.cpuMs += f.cpuMs / double(runs.size());
         mean.peakMb = std::max(mean.peakMb, f.peakMb);
         mean.keptMb = std::max(mean.keptMb, f.keptMb);
     }
     state.counters["start_ms"] = mean.ms;
+    state.counters["start_cpu_ms"] = mean.cpuMs;
     state.counters["peak_mb"] = mean.peakMb;
     state.counters["kept_mb"] = mean.keptMb;
     if (emptyStart.ms > 0) state.counters["start_over_empty"] = mean.ms / emptyStart.ms;

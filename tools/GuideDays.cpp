@@ -21,8 +21,7 @@ std::vector<DayKey> SampleWorld::daysOf(const WorldOrder& o) {
     std::vector<DayKey> out;
     if (o.dates.count()) {
         // Read without keeping the value: the start reads every order's days.
-        const Value dates = o.dates.copy();
-        for (const auto& d : dates.items())
+        for (const auto& d : o.dates.itemsRead())
             if (auto day = DayKey::readKept(d.stringValue())) out.push_back(*day);
         return out;
     }

@@ -32,9 +32,13 @@ public:
 
     // JSON text Value::outline took, of that type and count (of an array's
     // elements). `spanKeys`: of an object, the members whose texts member()
-    // reads while the rest is not read (a list that lasts as long as the program).
-    static KeptValue fromText(std::string text, plat::Value::Type type, size_t count,
-                              const std::vector<std::string_view>* spanKeys = nullptr);
+    // reads while the rest is not read (a list that lasts as long as the
+    // program), found in `members` (its outline) when given.
+    static KeptValue fromText(std::string_view text, plat::Value::Type type, size_t count,
+                              const std::vector<std::string_view>* spanKeys = nullptr,
+                              const std::vector<plat::Value::Outline::Member>* members = nullptr);
+    // A value of JSON text Value::outline took: a string without escapes at no parse.
+    static plat::Value readChecked(std::string_view text);
 
     // Read without reading the whole.
     plat::Value::Type type() const { return v_ ? v_->type() : type_; }
@@ -47,6 +51,8 @@ public:
     // of any other, the whole is read.
     plat::Value member(std::string_view key) const;
     bool hasMember(std::string_view key) const;
+    // The elements of an array, each read alone, nothing kept.
+    std::vector<plat::Value> itemsRead() const;
     // The value, without keeping it when it was not read yet (writing it out).
     plat::Value copy() const;
     // Whatever is kept as text: what a look for names in it reads (nothing once read).

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <climits>
 #include <filesystem>
 #include <tuple>
@@ -1067,6 +1068,8 @@ void SampleWorld::bookAll() {
         for (const KeptValue* k : {&o.record, &o.insured, &o.coupons, &o.comments, &o.dates, &o.payments, &o.policy, &o.refundQuote}) {
             if (!k->held())
                 namesIn(k->value(), texts);
+            else if (k->text().find("\\u") == std::string::npos)
+                namesInText(k->text(), texts);  // no escape makes a letter or digit: its texts read as they stand
             else if (mayHoldNames(k->text()))
                 Value::outline(k->text(), nullptr, each);
         }
@@ -1458,13 +1461,21 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 // The marks back to the address. A mark counts only where its backslash
 // starts an escape: after an even run of backslashes (escaped ones), so a
 // text that reads like the mark stays as it was.
+// Where the mark is from `from` on: the system's search, as the texts of
+// orders hold a backslash at each quote of the JSON within them.
+size_t findHostMark(const std::string& text, size_t from) {
+    if (from >= text.size()) return std::string::npos;
+    const void* at = ::memmem(text.data() + from, text.size() - from, kHostMark.data(), kHostMark.size());
+    return at ? size_t(static_cast<const char*>(at) - text.data()) : std::string::npos;
+}
+
 void restoreHost(std::string& text, const std::string& host) {
-    size_t at = text.find(kHostMark);
+    size_t at = findHostMark(text, 0);
     if (at == std::string::npos) return;
     std::string out;
     out.reserve(text.size());
     size_t done = 0;
-    for (; at != std::string::npos; at = text.find(kHostMark, at + 1)) {
+    for (; at != std::string::npos; at = findHostMark(text, at + 1)) {
         size_t run = 0;
         while (at - run > 0 && text[at - run - 1] == '\\') ++run;
         if (run % 2) continue;
@@ -1527,15 +1538,13 @@ struct RowsRead {
 // texts copied out of the record's.
 WorldOrder orderOfText(const Value::Outline& shape) {
     WorldOrder w;
-    auto scalar = [](const Value::Outline::Member& m) { return Value::parse(m.text).value_or(Value()); };
-    auto kept = [](const Value::Outline::Member& m, const std::vector<std::string_view>* spanKeys = nullptr) {
-        return KeptValue::fromText(std::string(m.text), m.type, m.count, spanKeys);
-    };
+    auto scalar = [](const Value::Outline::Member& m) { return KeptValue::readChecked(m.text); };
+    auto kept = [](const Value::Outline::Member& m) { return KeptValue::fromText(m.text, m.type, m.count); };
     for (const auto& m : shape.members) {
         const std::string& k = m.key;
         if (k == "buyer") w.buyer = scalar(m).stringValue();
         else if (k == "guideUid") w.guideUid = scalar(m).stringValue();
-        else if (k == "record") w.record = kept(m, &WorldOrder::kRecordStartKeys);
+        else if (k == "record") w.record = KeptValue::fromText(m.text, m.type, m.count, &WorldOrder::kRecordStartKeys, &shape.inner);
         else if (k == "insured" && m.type == Value::Type::Array) w.insured = kept(m);
         else if (k == "coupons" && m.type == Value::Type::Array) w.coupons = kept(m);
         else if (k == "comments" && m.type == Value::Type::Array) w.comments = kept(m);
@@ -1587,7 +1596,7 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
         if (orders && r.kind == "orders") {
             // Read as readableAs reads an order, without building it.
             Value::Outline shape;
-            const bool readable = Value::outline(r.json, &shape) && shape.type == Value::Type::Object &&
+            const bool readable = Value::outline(r.json, &shape, {}, "record") && shape.type == Value::Type::Object &&
                                   std::any_of(shape.members.begin(), shape.members.end(), [](const auto& m) {
                                       return m.key == "record" && m.type == Value::Type::Object;
                                   });

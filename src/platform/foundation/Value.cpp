@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <unordered_map>
@@ -663,8 +664,19 @@ private:
     bool string(std::string& out, bool keep) {
         ++p_;  // the opening quote
         for (;;) {
-            // Plain bytes are copied in runs.
+            // Plain bytes are copied in runs, looked at eight at a time while
+            // none of the eight is a quote, a backslash, a control or a non-ASCII byte.
             const char* run = p_;
+            while (end_ - p_ >= 8) {
+                uint64_t x;
+                std::memcpy(&x, p_, 8);
+                constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+                const uint64_t quote = x ^ (kOnes * '"'), slash = x ^ (kOnes * '\\');
+                const uint64_t stop = (x & kHigh) | ((x - kOnes * 0x20) & ~x & kHigh) | ((quote - kOnes) & ~quote & kHigh) |
+                                      ((slash - kOnes) & ~slash & kHigh);
+                if (stop) break;
+                p_ += 8;
+            }
             while (p_ < end_ && uchar(*p_) >= 0x20 && uchar(*p_) < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
             if (keep) out.append(run, size_t(p_ - run));
             if (p_ == end_) return false;
@@ -774,11 +786,12 @@ private:
 };
 
 // Reads as the builder does, building nothing: the outline of the whole
-// text, and each text in it to the caller.
+// text (and of one member's object within it), and each text in it to the caller.
 class Outliner {
 public:
     using json = nlohmann::json;
-    Outliner(Value::Outline* out, const std::function<void(const std::string&)>* eachText) : out_(out), eachText_(eachText) {}
+    Outliner(Value::Outline* out, const std::function<void(const std::string&)>* eachText, std::string_view innerKey)
+        : out_(out), eachText_(eachText), innerKey_(innerKey) {}
 
     bool null() { return scalar(Value::Type::Null); }
     bool boolean(bool) { return scalar(Value::Type::Bool); }
@@ -793,45 +806,73 @@ public:
     bool start_array(std::size_t) { return open(Value::Type::Array); }
     bool key(json::string_t& k) {
         if (eachText_) (*eachText_)(k);
-        if (depth_ == 1 && out_) key_ = std::move(k);
+        if (out_ && depth_ == 1) {
+            level_[1].key = std::move(k);
+            inInner_ = !innerKey_.empty() && level_[1].key == innerKey_;
+        } else if (out_ && depth_ == 2 && inInner_) {
+            level_[2].key = std::move(k);
+        }
         return true;
     }
     bool end_object() { return close(); }
     bool end_array() { return close(); }
     void valueAt(const char* p) {
-        if (depth_ == 1) at_ = p;
+        if (depth_ == 1 || depth_ == 2) level_[depth_].at = p;
     }
-    bool wantsText() const { return eachText_; }
-    bool wantsKey() const { return eachText_ || (depth_ == 1 && out_); }
     void valueEnds(const char* p) {
-        if (depth_ != 1 || !out_) return;
-        if (out_->type != Value::Type::Object) {
-            ++out_->count;
-            return;
-        }
-        const Value::Outline::Member m{std::move(key_), std::string_view(at_, size_t(p - at_)), topType_, children_};
-        // A repeated key keeps its first place and takes the last value, as parse() reads it.
-        for (auto& held : out_->members)
-            if (held.key == m.key) {
-                held = m;
+        if (!out_ || depth_ == 0 || depth_ > 2) return;
+        if (depth_ == 1) {
+            if (out_->type != Value::Type::Object) {
+                ++out_->count;
                 return;
             }
-        out_->members.push_back(m);
-        out_->count = out_->members.size();
+            // The inner object read was this member's, or is overruled by a later one of its name.
+            if (inInner_ && level_[1].type != Value::Type::Object) out_->inner.clear();
+            add(out_->members, level_[1], p);
+            out_->count = out_->members.size();
+            inInner_ = false;
+        } else if (inInner_ && innerIsObject_) {
+            add(out_->inner, level_[2], p);
+        }
     }
+    bool wantsText() const { return eachText_; }
+    bool wantsKey() const { return eachText_ || (out_ && (depth_ == 1 || (depth_ == 2 && inInner_))); }
 
 private:
-    bool scalar(Value::Type t) {
+    struct Level {
+        std::string key;
+        const char* at = nullptr;
+        Value::Type type = Value::Type::Null;
+        size_t count = 0;
+    };
+    // A repeated key keeps its first place and takes the last value, as parse() reads it.
+    static void add(std::vector<Value::Outline::Member>& list, Level& l, const char* end) {
+        Value::Outline::Member m{std::move(l.key), std::string_view(l.at, size_t(end - l.at)), l.type, l.count};
+        for (auto& held : list)
+            if (held.key == m.key) {
+                held = std::move(m);
+                return;
+            }
+        list.push_back(std::move(m));
+    }
+    void opened(Value::Type t) {
         if (depth_ == 0 && out_) out_->type = t;
-        if (depth_ == 1) topType_ = t, children_ = 0;
-        if (depth_ == 2) ++children_;
+        if (depth_ == 1 || depth_ == 2) level_[depth_].type = t, level_[depth_].count = 0;
+        if (depth_ == 2 || depth_ == 3) ++level_[depth_ - 1].count;
+    }
+    bool scalar(Value::Type t) {
+        opened(t);
         return true;
     }
     bool open(Value::Type t) {
         if (depth_ >= Value::kMaxDepth) return false;
-        if (depth_ == 0 && out_) out_->type = t;
-        if (depth_ == 1) topType_ = t, children_ = 0;
-        if (depth_ == 2) ++children_;
+        opened(t);
+        if (depth_ == 1 && inInner_ && t == Value::Type::Object) {
+            innerIsObject_ = true;
+            if (out_) out_->inner.clear();  // a repeated name: the last one's
+        } else if (depth_ == 1) {
+            innerIsObject_ = false;
+        }
         ++depth_;
         return true;
     }
@@ -842,11 +883,10 @@ private:
 
     Value::Outline* out_;
     const std::function<void(const std::string&)>* eachText_;
+    std::string_view innerKey_;
     size_t depth_ = 0;
-    const char* at_ = nullptr;
-    std::string key_;
-    Value::Type topType_ = Value::Type::Null;
-    size_t children_ = 0;
+    Level level_[3];
+    bool inInner_ = false, innerIsObject_ = false;
 };
 
 }  // namespace
@@ -857,9 +897,10 @@ std::optional<Value> Value::parse(std::string_view text) {
     return std::move(b.result);
 }
 
-bool Value::outline(std::string_view text, Outline* out, const std::function<void(const std::string&)>& eachText) {
+bool Value::outline(std::string_view text, Outline* out, const std::function<void(const std::string&)>& eachText,
+                    std::string_view innerKey) {
     if (out) *out = Outline();
-    Outliner o(out, eachText ? &eachText : nullptr);
+    Outliner o(out, eachText ? &eachText : nullptr, innerKey);
     return Reader<Outliner>(text, o).document();
 }
 

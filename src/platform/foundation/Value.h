@@ -114,11 +114,13 @@ public:
         Type type = Type::Null;
         size_t count = 0;
         std::vector<Member> members;
+        // Given innerKey: the members of that member's value when it is an object, likewise.
+        std::vector<Member> inner;
     };
     // False for a text parse() refuses. Each text in it (strings and member
     // names, as parse() gives them) goes to eachText when one is given.
     static bool outline(std::string_view text, Outline* out,
-                        const std::function<void(const std::string&)>& eachText = {});
+                        const std::function<void(const std::string&)>& eachText = {}, std::string_view innerKey = {});
     // Containers nested deeper than kMaxDepth are written as null, so what
     // is written can always be read back.
     std::string toJson(bool pretty = false) const;
