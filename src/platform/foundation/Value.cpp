@@ -796,7 +796,9 @@ public:
     bool null() { return scalar(Value::Type::Null); }
     bool boolean(bool) { return scalar(Value::Type::Bool); }
     bool number_integer(json::number_integer_t) { return scalar(Value::Type::Int); }
-    bool number_unsigned(json::number_unsigned_t) { return scalar(Value::Type::Int); }
+    bool number_unsigned(json::number_unsigned_t u) {
+        return scalar(u > uint64_t(std::numeric_limits<int64_t>::max()) ? Value::Type::Double : Value::Type::Int);
+    }
     bool number_float(json::number_float_t, const json::string_t&) { return scalar(Value::Type::Double); }
     bool string(json::string_t& s) {
         if (eachText_) (*eachText_)(s);
