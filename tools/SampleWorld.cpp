@@ -1583,6 +1583,7 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
         bool earlier;
     };
     std::vector<AccountRow> accountRows;
+    if (orders) orders->reserve(size_t(std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.kind == "orders"; })));
     auto unreadable = [&](const std::string& kind, const std::string& key) {
         std::fprintf(stderr, "sample server: the kept record %s/%s cannot be read; it is left as it is\n", kind.c_str(),
                      key.c_str());
