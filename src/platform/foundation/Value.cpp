@@ -687,8 +687,11 @@ private:
             }
             if (c < 0x20) return false;
             if (c >= 0x80) {
-                const char* start = p_++;
-                if (!continuation(c)) return false;
+                // A run of characters past ASCII (a text in Chinese) is taken whole.
+                const char* start = p_;
+                do {
+                    if (!continuation(uchar(*p_++))) return false;
+                } while (p_ < end_ && uchar(*p_) >= 0x80);
                 if (keep) out.append(start, size_t(p_ - start));
                 continue;
             }
