@@ -1458,9 +1458,6 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
     text = std::move(out);
 }
 
-// The marks back to the address. A mark counts only where its backslash
-// starts an escape: after an even run of backslashes (escaped ones), so a
-// text that reads like the mark stays as it was.
 // Where the mark is from `from` on: the system's search, as the texts of
 // orders hold a backslash at each quote of the JSON within them.
 size_t findHostMark(const std::string& text, size_t from) {
@@ -1468,6 +1465,10 @@ size_t findHostMark(const std::string& text, size_t from) {
     const void* at = ::memmem(text.data() + from, text.size() - from, kHostMark.data(), kHostMark.size());
     return at ? size_t(static_cast<const char*>(at) - text.data()) : std::string::npos;
 }
+
+// The marks back to the address. A mark counts only where its backslash
+// starts an escape: after an even run of backslashes (escaped ones), so a
+// text that reads like the mark stays as it was.
 
 void restoreHost(std::string& text, const std::string& host) {
     size_t at = findHostMark(text, 0);
