@@ -832,12 +832,12 @@ public:
                 return;
             }
             // The inner object read was this member's, or is overruled by a later one of its name.
-            if (inInner_ && level_[1].type != Value::Type::Object) out_->inner.clear();
-            add(out_->members, level_[1], p);
+            if (inInner_ && level_[1].type != Value::Type::Object) out_->inner.clear(), innerNames_ = 0;
+            add(out_->members, topNames_, level_[1], p);
             out_->count = out_->members.size();
             inInner_ = false;
         } else if (inInner_ && innerIsObject_) {
-            add(out_->inner, level_[2], p);
+            add(out_->inner, innerNames_, level_[2], p);
         }
     }
     bool wantsText() const { return eachText_; }
@@ -850,14 +850,19 @@ private:
         Value::Type type = Value::Type::Null;
         size_t count = 0;
     };
-    // A repeated key keeps its first place and takes the last value, as parse() reads it.
-    static void add(std::vector<Value::Outline::Member>& list, Level& l, const char* end) {
+    // A repeated key keeps its first place and takes the last value, as
+    // parse() reads it. `names` has a bit for each name's hash held, so a
+    // name first met is added at no look through the others.
+    static void add(std::vector<Value::Outline::Member>& list, uint64_t& names, Level& l, const char* end) {
         Value::Outline::Member m{std::move(l.key), std::string_view(l.at, size_t(end - l.at)), l.type, l.count};
-        for (auto& held : list)
-            if (held.key == m.key) {
-                held = std::move(m);
-                return;
-            }
+        const uint64_t bit = uint64_t(1) << (std::hash<std::string>()(m.key) % 64);
+        if (names & bit)
+            for (auto& held : list)
+                if (held.key == m.key) {
+                    held = std::move(m);
+                    return;
+                }
+        names |= bit;
         list.push_back(std::move(m));
     }
     void opened(Value::Type t) {
@@ -874,7 +879,7 @@ private:
         opened(t);
         if (depth_ == 1 && inInner_ && t == Value::Type::Object) {
             innerIsObject_ = true;
-            if (out_) out_->inner.clear();  // a repeated name: the last one's
+            if (out_) out_->inner.clear(), innerNames_ = 0;  // a repeated name: the last one's
         } else if (depth_ == 1) {
             innerIsObject_ = false;
         }
@@ -892,6 +897,7 @@ private:
     size_t depth_ = 0;
     Level level_[3];
     bool inInner_ = false, innerIsObject_ = false;
+    uint64_t topNames_ = 0, innerNames_ = 0;
 };
 
 }  // namespace
