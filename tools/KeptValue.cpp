@@ -130,6 +130,15 @@ Value KeptValue::member(std::string_view key) const {
     return value()[key];
 }
 
+std::string KeptValue::memberText(std::string_view key) const {
+    if (const Span* s = spanOf(key)) {
+        const std::string_view t = std::string_view(text_).substr(s->at, s->size);
+        if (t.size() >= 2 && t.front() == '"' && t.find('\\') == std::string_view::npos) return std::string(t.substr(1, t.size() - 2));
+        return t.empty() ? std::string() : readChecked(t).stringValue();
+    }
+    return value()[key].stringValue();
+}
+
 bool KeptValue::hasMember(std::string_view key) const {
     if (const Span* s = spanOf(key)) return s->size > 0;
     return value().has(key);

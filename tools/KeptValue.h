@@ -50,6 +50,8 @@ public:
     // A member of an object: of the members named at fromText, read alone;
     // of any other, the whole is read.
     plat::Value member(std::string_view key) const;
+    // Its text, as stringValue() reads it.
+    std::string memberText(std::string_view key) const;
     bool hasMember(std::string_view key) const;
     // The elements of an array, each read alone, nothing kept.
     std::vector<plat::Value> itemsRead() const;

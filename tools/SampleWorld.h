@@ -153,7 +153,7 @@ struct WorldOrder {
     // The members of its record the start reads (the ledger's check, the
     // indexes), read without reading the rest of a record kept as text.
     static const std::vector<std::string_view> kRecordStartKeys;
-    std::string recordText(std::string_view key) const { return record.member(key).stringValue(); }
+    std::string recordText(std::string_view key) const { return record.memberText(key); }
     bool expired(double now, std::string_view today = {}) const { return unpaid() && secondsToPay(now, today) == 0; }
 
     // The trip's last day ("yyyyMMdd"): of its booked days and the days of
