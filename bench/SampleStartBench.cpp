@@ -135,9 +135,9 @@ std::map<std::string, Value> bookedOrders(const std::string& folder) {
     return out;
 }
 
-// What `run` gives, run in a process of its own (a fork): what it leaves
-// behind in memory is never the parent's, so each start measured after it
-// begins as a fresh process would.
+// What `run` gives, run in a process of its own (a fork), so what it takes
+// in memory is its own. It makes no thread and calls no server: those of
+// the benchmarks run before it are not in the fork.
 template <class T, class F>
 T inChild(F run) {
     int fds[2];
@@ -201,7 +201,9 @@ const std::string& keptWorldWith(int count) {
     auto& dir = made[count];
     if (dir) return dir->path();
     dir = std::make_unique<testsupport::TempDir>();
-    inChild<bool>([&] { return keepOrders(dir->path() + "/world", count); });
+    if (!keepOrders(dir->path() + "/world", count)) std::abort();
+    // What making it left free goes back, so the starts forked after it begin small.
+    ::malloc_trim(0);
     return dir->path();
 }
 
@@ -251,10 +253,10 @@ bool keepOrders(const std::string& folder, int count) {
 // A folder keeping the world of a first start on it, with no order.
 const std::string& keptEmptyWorld() {
     static testsupport::TempDir dir;
-    static const bool made = inChild<bool>([] {
+    static const bool made = [] {
         sample::SampleWorld world(sampleData(), dir.path() + "/world");
         return world.save();
-    });
+    }();
     if (!made) std::abort();
     return dir.path();
 }
