@@ -14,13 +14,13 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -288,12 +288,7 @@ struct StartFigures {
 };
 
 // The processor time of this process so far, in milliseconds.
-double cpuMs() {
-    struct rusage u {};
-    ::getrusage(RUSAGE_SELF, &u);
-    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
-    return ms(u.ru_utime) + ms(u.ru_stime);
-}
+double cpuMs() { return double(std::clock()) * 1000 / CLOCKS_PER_SEC; }
 
 // One start of the world kept in that folder, in a process of its own (a
 // fork), so its memory is its own: the time to make the world, the most
