@@ -1,14 +1,16 @@
 // The start of a kept world whose orders are written by the booking paths
 // themselves, every field of theirs: one order of each path ("/order15/add",
 // "/choice/addOrder", "/order/add", "/seline/add", paid through the payment
-// service's page), made by a server, then copied for other days until the
-// store holds 100 or 50,000 of them (each store made once a run). The whole
-// start (the world made from its store, nothing to write) in milliseconds
-// and the memory it took at its peak over the process before it
-// ("peak_mb"), beside the empty world's start in the same run
-// ("_over_empty" for either), and the order records' own text ("records_mb";
-// "peak_over_records" the peak over the empty world's, per byte of it: the
-// aim is no more than 2). The floor is reading the same rows from SQLite
+// service's page), made by a server, then copied for other days and guides
+// until the store holds 100 or 50,000 of them (each store made once a run).
+// Each start (the world made from its store, nothing to write) runs in a
+// fork of its own: its time ("start_ms", and its processor time), the most
+// memory it took over the process before it ("peak_mb") and what it still
+// holds once made ("kept_mb"), beside the empty world's start in the same
+// run ("start_over_empty"), and the order records' own text ("records_mb";
+// "peak_over_records": the peak over the empty world's, per byte of it). The
+// aim at 50,000 orders is a start within a second and a peak within twice
+// the records. The floor is reading the same rows from SQLite
 // (BM_SampleStartRowsRead): what any start that reads its store pays.
 
 #include <benchmark/benchmark.h>
