@@ -20,9 +20,11 @@ using plat::Value;
 
 std::optional<std::vector<DayKey>> SampleWorld::keptDaysOf(const WorldOrder& o) {
     std::vector<DayKey> out;
-    if (o.dates.count()) {
-        out.reserve(o.dates.count());
-        for (const auto& d : o.dates.items()) {
+    if (o.dates.isArray() && o.dates.count()) {
+        // Read without keeping the value: the start reads every order's days.
+        const std::vector<Value> kept = o.dates.itemsRead();
+        out.reserve(kept.size());
+        for (const auto& d : kept) {
             auto day = d.isString() ? DayKey::readKept(d.stringValue()) : std::nullopt;
             if (!day) return std::nullopt;
             out.push_back(*day);
@@ -31,8 +33,10 @@ std::optional<std::vector<DayKey>> SampleWorld::keptDaysOf(const WorldOrder& o) 
         out.erase(std::unique(out.begin(), out.end()), out.end());
         return out;
     }
-    const auto first = DayKey::readValue(o.record["start_date"]);
-    const auto count = countWithin(o.record["days"], 1, 60);
+    // Days kept as anything but a list are none that can be read.
+    if (!o.dates.isNull() && !o.dates.isArray()) return std::nullopt;
+    const auto first = DayKey::readValue(o.record.member("start_date"));
+    const auto count = countWithin(o.record.member("days"), 1, 60);
     if (!first || !count) return std::nullopt;
     return tripDays(*first, *count);
 }
@@ -96,7 +100,7 @@ std::map<std::string, Value> SampleWorld::holdsOf(const std::string& orderId, co
     for (const auto& d : daysOf(o)) {
         Value entry = Value::object({{"guide", o.guideUid}, {"day", d.dashed()}, {"order", orderId}});
         if (o.unpaid())
-            entry.set("until", static_cast<long long>(o.record["createDate"].intValue() / 1000 + WorldOrder::kPaymentWindow));
+            entry.set("until", static_cast<long long>(o.record.member("createDate").intValue() / 1000 + WorldOrder::kPaymentWindow));
         out.emplace(ledgerKey(o.guideUid, d), std::move(entry));
     }
     return out;
@@ -155,7 +159,7 @@ size_t SampleWorld::checkLedger() {
     for (const auto& [id, o] : orders) {
         if (o.guideUid.empty() || !o.stateKnown() || !o.holdsDays(at, today)) continue;
         std::optional<int64_t> until;
-        if (o.unpaid()) until = o.record["createDate"].intValue() / 1000 + WorldOrder::kPaymentWindow;
+        if (o.unpaid()) until = o.record.member("createDate").intValue() / 1000 + WorldOrder::kPaymentWindow;
         const auto days = keptDaysOf(o);
         if (!days) continue;  // its rows are kept as they are (below)
         for (const auto& d : *days) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <climits>
 #include <filesystem>
 #include <tuple>
@@ -115,16 +116,19 @@ std::string todayOf(double now, std::string_view today) {
 
 }  // namespace
 
+const std::vector<std::string_view> WorldOrder::kRecordStartKeys = {
+    "status", "createDate", "start_date", "days", "is_confirm_payment", "tp_run_date", "tp_car_date", "serve_pp_date", "content"};
+
 int64_t WorldOrder::secondsToPay(double now, std::string_view today) const {
     if (!unpaid() || lapsed) return 0;
     // Its first day read as every kept day is: one that is no day does not end the hour.
-    if (const auto first = DayKey::readValue(record["start_date"]); first && first->key() < todayOf(now, today)) return 0;
-    const int64_t made = record["createDate"].intValue() / 1000;
+    if (const auto first = DayKey::readValue(record.member("start_date")); first && first->key() < todayOf(now, today)) return 0;
+    const int64_t made = record.member("createDate").intValue() / 1000;
     return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - made), 0, kPaymentWindow);
 }
 
 bool WorldOrder::stateKnown() const {
-    const Value& status = record["status"];
+    const Value status = record.member("status");
     if (!status.isString()) return false;
     const std::string s = status.stringValue();
     return s.size() == 1 && s[0] >= '0' && s[0] <= '4';
@@ -171,7 +175,7 @@ std::string WorldOrder::lastDay() const {
 }
 
 bool WorldOrder::tripOver(double now, std::string_view today) const {
-    const std::string status = record["status"].stringValue();
+    const std::string status = recordText("status");
     if (status == "2" || status == "3" || (status == "1" && settled == "2")) return true;
     const std::string last = lastDay();
     return !last.empty() && last < todayOf(now, today);
@@ -183,7 +187,7 @@ bool WorldOrder::refundSettled(double now, std::string_view today) const {
 
 std::string WorldOrder::statusAt(double now, std::string_view today) const {
     if (!stateKnown()) return {};  // no state: never taken for one
-    const std::string status = record["status"].stringValue();
+    const std::string status = recordText("status");
     if (status != "1") return status;
     if (settled == "2" || settled == "4") return settled;
     if (refundApplied()) return refundSettled(now, today) ? "4" : status;
@@ -193,7 +197,7 @@ std::string WorldOrder::statusAt(double now, std::string_view today) const {
 bool WorldOrder::holdsDays(double now, std::string_view today) const {
     if (sample) return false;
     // statusAt's reading, without the trip's end, which holds its days either way.
-    const std::string status = record["status"].stringValue();
+    const std::string status = recordText("status");
     if (status == "0") return !expired(now, today);
     if (status == "1") return settled == "2" || (settled != "4" && !refundSettled(now, today));
     return status == "2" || status == "3";
@@ -328,7 +332,7 @@ const WorldAccount* SampleWorld::accountByMessagingId(const std::string& hxId) c
 }
 
 std::string SampleWorld::dueDayOf(const WorldOrder& o) {
-    if (o.record["status"].stringValue() != "1" || !o.settled.empty()) return {};
+    if (o.recordText("status") != "1" || !o.settled.empty()) return {};
     if (o.refundApplied()) return o.refundDay.empty() ? "0" : o.refundDay;
     return o.lastDay();
 }
@@ -337,7 +341,7 @@ std::string SampleWorld::lapseKey(int64_t seconds) { return plat::format("%014ll
 
 std::string SampleWorld::lapseOf(const WorldOrder& o) {
     if (!o.unpaid() || o.lapsed) return {};
-    return lapseKey(o.record["createDate"].intValue() / 1000 + WorldOrder::kPaymentWindow);
+    return lapseKey(o.record.member("createDate").intValue() / 1000 + WorldOrder::kPaymentWindow);
 }
 
 void SampleWorld::settleReached() {
@@ -944,6 +948,15 @@ void namesInText(const std::string& s, std::vector<std::string>& out) {
     }
 }
 
+// Whether JSON text may hold a text with a "u<digit>": it has a "u" and a
+// digit together, or an escape (each "\\u00…" is "u0"), so only such text is
+// read for the names in it.
+bool mayHoldNames(std::string_view json) {
+    for (size_t at = json.find('u'); at != std::string_view::npos && at + 1 < json.size(); at = json.find('u', at + 1))
+        if (std::isdigit(static_cast<unsigned char>(json[at + 1]))) return true;
+    return false;
+}
+
 // Of every text and member name in v, without recursion: a record may nest deep.
 void namesIn(const Value& v, std::vector<std::string>& out) {
     std::vector<const Value*> left{&v};
@@ -1049,14 +1062,38 @@ void SampleWorld::bookAll() {
     namesInRecord_.clear();
     unnamedByAge_.clear();
     unnamedOf_.clear();
-    for (const auto& c : everything()) {
+    auto book = [&](const std::string& kind, const std::string& key, std::vector<std::string> texts) {
+        if (texts.empty()) return;
+        for (const auto& t : texts) ++nameRefs_[t];
+        namesInRecord_[kind + "\n" + key] = std::move(texts);
+    };
+    RecordChanges all;
+    // The orders are looked through where they are, kept as text or read:
+    // the start reads no more of them than it needs.
+    eachCollection([&](const auto& c) {
+        if (static_cast<const void*>(&c) != static_cast<const void*>(&orders)) c.collectAll(all);
+    });
+    for (const auto& c : all) {
         if (c.kind == "uploads" || c.kind == "listOrder" || !c.value) continue;
         std::vector<std::string> texts;
         namesInText(c.key, texts);
         namesIn(*c.value, texts);
-        if (texts.empty()) continue;
-        for (const auto& t : texts) ++nameRefs_[t];
-        namesInRecord_[c.kind + "\n" + c.key] = std::move(texts);
+        book(c.kind, c.key, std::move(texts));
+    }
+    for (const auto& [id, o] : orders) {
+        std::vector<std::string> texts;
+        namesInText(id, texts);
+        for (const std::string* t : {&o.buyer, &o.guideUid, &o.refundDay, &o.settled}) namesInText(*t, texts);
+        const std::function<void(const std::string&)> each = [&](const std::string& t) { namesInText(t, texts); };
+        for (const KeptValue* k : {&o.record, &o.insured, &o.coupons, &o.comments, &o.dates, &o.payments, &o.policy, &o.refundQuote}) {
+            if (!k->held())
+                namesIn(k->value(), texts);
+            else if (k->text().find("\\u") == std::string::npos)
+                namesInText(k->text(), texts);  // no escape makes a letter or digit: its texts read as they stand
+            else if (mayHoldNames(k->text()))
+                Value::outline(k->text(), nullptr, each);
+        }
+        book("orders", id, std::move(texts));
     }
     for (const auto& [name, u] : uploads) bookUpload(name, nullptr, &u);
 }
@@ -1170,14 +1207,15 @@ Value SampleWorld::orderValue(const WorldOrder& o) {
     m.reserve(14);
     m.emplace_back("buyer", o.buyer);
     m.emplace_back("guideUid", o.guideUid);
-    m.emplace_back("record", o.record);
-    m.emplace_back("insured", o.insured);
-    m.emplace_back("coupons", o.coupons);
-    m.emplace_back("comments", o.comments);
-    m.emplace_back("dates", o.dates);
-    m.emplace_back("payments", o.payments);
-    m.emplace_back("policy", o.policy);
-    m.emplace_back("refundQuote", o.refundQuote);
+    // What is still kept as text is read for this alone, not kept read.
+    m.emplace_back("record", o.record.copy());
+    m.emplace_back("insured", o.insured.copy());
+    m.emplace_back("coupons", o.coupons.copy());
+    m.emplace_back("comments", o.comments.copy());
+    m.emplace_back("dates", o.dates.copy());
+    m.emplace_back("payments", o.payments.copy());
+    m.emplace_back("policy", o.policy.copy());
+    m.emplace_back("refundQuote", o.refundQuote.copy());
     m.emplace_back("refundDay", o.refundDay);
     m.emplace_back("settled", o.settled);
     m.emplace_back("sample", o.sample);
@@ -1307,8 +1345,9 @@ void SampleWorld::fromValue(const Value& v) {
         w.guideUid = o["guideUid"].stringValue();
         w.record = o["record"];
         for (auto [key, field] : {std::pair{"insured", &w.insured}, {"coupons", &w.coupons},
-                                  {"comments", &w.comments}, {"dates", &w.dates}})
+                                  {"comments", &w.comments}})
             if (o[key].isArray()) *field = o[key];
+        if (!o["dates"].isNull()) w.dates = o["dates"];  // as orderOfText: days that cannot be read stay so
         if (o["payments"].isArray()) w.payments = o["payments"];
         if (o["policy"].isObject()) w.policy = o["policy"];
         if (o["refundQuote"].isObject()) w.refundQuote = o["refundQuote"];
@@ -1449,16 +1488,25 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
     text = std::move(out);
 }
 
+// Where the mark is from `from` on: the system's search, as the texts of
+// orders hold a backslash at each quote of the JSON within them.
+size_t findHostMark(const std::string& text, size_t from) {
+    if (from >= text.size()) return std::string::npos;
+    const void* at = ::memmem(text.data() + from, text.size() - from, kHostMark.data(), kHostMark.size());
+    return at ? size_t(static_cast<const char*>(at) - text.data()) : std::string::npos;
+}
+
 // The marks back to the address. A mark counts only where its backslash
 // starts an escape: after an even run of backslashes (escaped ones), so a
 // text that reads like the mark stays as it was.
+
 void restoreHost(std::string& text, const std::string& host) {
-    size_t at = text.find(kHostMark);
+    size_t at = findHostMark(text, 0);
     if (at == std::string::npos) return;
     std::string out;
     out.reserve(text.size());
     size_t done = 0;
-    for (; at != std::string::npos; at = text.find(kHostMark, at + 1)) {
+    for (; at != std::string::npos; at = findHostMark(text, at + 1)) {
         size_t run = 0;
         while (at - run > 0 && text[at - run - 1] == '\\') ++run;
         if (run % 2) continue;
@@ -1518,8 +1566,40 @@ struct RowsRead {
     bool earlierForm = false;               // rows of that form, or with the raw address mark
 };
 
+// An order kept as its text (KeptValue.h), from the outline of a text
+// readableAs takes for an order: each member as fromValue reads it, the
+// texts copied out of the record's.
+WorldOrder orderOfText(const Value::Outline& shape) {
+    WorldOrder w;
+    auto scalar = [](const Value::Outline::Member& m) { return KeptValue::readChecked(m.text); };
+    auto kept = [](const Value::Outline::Member& m) { return KeptValue::fromText(m.text, m.type, m.count); };
+    for (const auto& m : shape.members) {
+        const std::string& k = m.key;
+        if (k == "buyer") w.buyer = scalar(m).stringValue();
+        else if (k == "guideUid") w.guideUid = scalar(m).stringValue();
+        else if (k == "record") w.record = KeptValue::fromText(m.text, m.type, m.count, &WorldOrder::kRecordStartKeys, &shape.inner);
+        else if (k == "insured" && m.type == Value::Type::Array) w.insured = kept(m);
+        else if (k == "coupons" && m.type == Value::Type::Array) w.coupons = kept(m);
+        else if (k == "comments" && m.type == Value::Type::Array) w.comments = kept(m);
+        // Days kept as anything but a list stay as they are: days that cannot be read, never none.
+        else if (k == "dates" && m.type != Value::Type::Null) w.dates = kept(m);
+        else if (k == "payments" && m.type == Value::Type::Array) w.payments = kept(m);
+        else if (k == "policy" && m.type == Value::Type::Object) w.policy = kept(m);
+        else if (k == "refundQuote" && m.type == Value::Type::Object) w.refundQuote = kept(m);
+        else if (k == "refundDay") w.refundDay = scalar(m).stringValue();
+        // Only a state the world records: anything else is none.
+        else if (k == "settled") {
+            if (const std::string settled = scalar(m).stringValue(); settled == "2" || settled == "4") w.settled = settled;
+        } else if (k == "sample") w.sample = scalar(m).boolValue();
+        else if (k == "lapsed") w.lapsed = scalar(m).boolValue();
+    }
+    return w;
+}
+
 // The records as one world in the shape of an earlier run's "world.json".
-Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullptr) {
+// Given `orders`, the order records go there, kept as their text, and not into the world.
+Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullptr,
+              std::vector<std::pair<std::string, WorldOrder>>* orders = nullptr) {
     Value v = Value::object();
     if (host.empty())
         for (const auto& r : rows)
@@ -1537,6 +1617,7 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
         bool earlier;
     };
     std::vector<AccountRow> accountRows;
+    if (orders) orders->reserve(size_t(std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.kind == "orders"; })));
     auto unreadable = [&](const std::string& kind, const std::string& key) {
         std::fprintf(stderr, "sample server: the kept record %s/%s cannot be read; it is left as it is\n", kind.c_str(),
                      key.c_str());
@@ -1547,6 +1628,22 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
         const bool earlier = r.json.find(kEarlierHostMark) != std::string::npos;
         if (earlier) replaceAll(r.json, std::string(1, kEarlierHostMark), host);
         restoreHost(r.json, host);
+        if (orders && r.kind == "orders") {
+            // Read as readableAs reads an order, without building it.
+            Value::Outline shape;
+            const bool readable = Value::outline(r.json, &shape, {}, "record") && shape.type == Value::Type::Object &&
+                                  std::any_of(shape.members.begin(), shape.members.end(), [](const auto& m) {
+                                      return m.key == "record" && m.type == Value::Type::Object;
+                                  });
+            if (!readable) {
+                unreadable(r.kind, r.key);
+            } else {
+                if (found && earlier) found->earlierForm = true;
+                orders->emplace_back(r.key, orderOfText(shape));
+            }
+            std::string().swap(r.json);
+            continue;
+        }
         auto parsed = Value::parse(r.json);
         std::string().swap(r.json);
         if (!parsed || !readableAs(r.kind, r.key, *parsed)) {
@@ -1811,6 +1908,7 @@ void SampleWorld::load() {
     Value stored;
     bool made = false;
     RowsRead found;
+    std::vector<std::pair<std::string, WorldOrder>> keptOrders;  // in key order, as the store reads them
     if (db_) {
         bool ok = false;
         std::vector<Row> rows = readRows(*db_, &ok);
@@ -1821,7 +1919,7 @@ void SampleWorld::load() {
             db_.reset();
             loadFailed_ = true;
         } else if (made) {
-            stored = worldOf(rows, host_, &found);
+            stored = worldOf(rows, host_, &found, &keptOrders);
             unreadable_ = found.unreadable;
         }
     }
@@ -1856,6 +1954,8 @@ void SampleWorld::load() {
         }
     }
     fromValue(stored);
+    for (auto& [id, o] : keptOrders) orders.take(id) = std::move(o);
+    std::vector<std::pair<std::string, WorldOrder>>().swap(keptOrders);
     settleAll();
     // Repairs of what was read are written with it (or when the store is
     // made); they are made afresh at a start whose writing fails.

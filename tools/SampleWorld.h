@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "DayKey.h"
+#include "KeptValue.h"
 #include "SampleData.h"
 #include "WorldRecords.h"
 #include "platform/foundation/Value.h"
@@ -86,18 +87,20 @@ struct WorldAccount {
 struct WorldOrder {
     std::string buyer;     // the traveller's uid
     std::string guideUid;  // who serves it
-    plat::Value record;    // OrderRecord
-    plat::Value insured = plat::Value::array();
-    plat::Value coupons = plat::Value::array();   // the coupon it was booked with ("lsTicket"), if any
-    plat::Value comments = plat::Value::array();  // the traveller's comment, once rated
-    plat::Value dates = plat::Value::array();  // "yyyy-MM-dd" days booked; empty: from start_date and days
+    // The rest is kept as read from the store until a path reads it
+    // (KeptValue.h): a kept world's start reads only what kRecordStartKeys names.
+    KeptValue record;    // OrderRecord
+    KeptValue insured = plat::Value::array();
+    KeptValue coupons = plat::Value::array();   // the coupon it was booked with ("lsTicket"), if any
+    KeptValue comments = plat::Value::array();  // the traveller's comment, once rated
+    KeptValue dates = plat::Value::array();  // "yyyy-MM-dd" days booked; empty: from start_date and days
     // Each hand-off to a payment service: {"handoff", "answer"}, the answer
     // the person gave on the service's page ("confirm", "fail", "cancel"),
     // empty while none came; a confirmation that came after the order's
     // hour to pay is marked "late" (true), one within it "late" false.
-    plat::Value payments = plat::Value::array();
-    plat::Value policy;       // the cancellation policy it was booked under (SampleWorld::policy); null: the guide's
-    plat::Value refundQuote;  // the quote it was refunded by, once refunded
+    KeptValue payments = plat::Value::array();
+    KeptValue policy;       // the cancellation policy it was booked under (SampleWorld::policy); null: the guide's
+    KeptValue refundQuote;  // the quote it was refunded by, once refunded
     std::string refundDay;    // "yyyyMMdd": the world's day its refund was applied for; empty: none kept
     // The state the world's day brought a paid order to, recorded the first
     // time the world saw it reached (SampleWorld::settleReached): "2" its trip
@@ -146,7 +149,10 @@ struct WorldOrder {
     // Each reading of the clock below may be given today's "yyyyMMdd" as
     // well, so a walk of every order reads the calendar once.
     int64_t secondsToPay(double now, std::string_view today = {}) const;
-    bool unpaid() const { return record["status"].isString() && record["status"].stringValue() == "0"; }
+    bool unpaid() const {
+        const plat::Value status = record.member("status");
+        return status.isString() && status.stringValue() == "0";
+    }
     // Its kept state is one the world writes, a text "0" to "4"; any other
     // (none, a number, an unknown text) is a record that cannot be read and
     // is never taken for a state: neither paid nor unpaid.
@@ -155,6 +161,10 @@ struct WorldOrder {
     bool paidOnce() const { return stateKnown() && !unpaid(); }
     // What a path that needs its state answers an order whose state cannot be read.
     static constexpr const char* kStateUnread = "订单状态无法读取";
+    // The members of its record the start reads (the ledger's check, the
+    // indexes), read without reading the rest of a record kept as text.
+    static const std::vector<std::string_view> kRecordStartKeys;
+    std::string recordText(std::string_view key) const { return record.memberText(key); }
     bool expired(double now, std::string_view today = {}) const { return unpaid() && secondsToPay(now, today) == 0; }
 
     // The trip's last day ("yyyyMMdd"): of its booked days and the days of
@@ -175,7 +185,7 @@ struct WorldOrder {
     // or paid and not refunded; a sample order never.
     bool holdsDays(double now, std::string_view today = {}) const;
     // The traveller applied for its refund ("is_confirm_payment" "2").
-    bool refundApplied() const { return record["is_confirm_payment"].stringValue() == "2"; }
+    bool refundApplied() const { return recordText("is_confirm_payment") == "2"; }
     // Its refund is settled: recorded so, or today is past the day it was
     // applied for (one kept without that day was applied for on an earlier day).
     bool refundSettled(double now, std::string_view today = {}) const;

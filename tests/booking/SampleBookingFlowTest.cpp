@@ -106,6 +106,10 @@ TEST_F(SampleBookingFlow, AGuideOrderIsPricedByTheServerWithItsCouponAndPaidOnce
     EXPECT_NE(ali.body()["payStr"].stringValue().find(id), std::string::npos);
     // Paid once the person confirms on the service's page.
     EXPECT_EQ(post("/order15/getPayResult?agent=ABC", Value::object({{"order_id", id}}), cookie).errCode(), "0303");
+    // A hand-off the service never handed out pays nothing, though it names the order.
+    for (const std::string& forged : {"wx" + id + "_9_0", std::string("wx999999_1_0"), "wx_" + id, std::string("nothing")})
+        EXPECT_FALSE(testsupport::answerOnServicePage(server.hostPort(), forged)) << forged;
+    EXPECT_EQ(post("/order15/getPayResult?agent=ABC", Value::object({{"order_id", id}}), cookie).errCode(), "0303");
     ASSERT_TRUE(testsupport::answerOnServicePage(server.hostPort(), wx.body()["prepay_id"].stringValue()));
     Answer paid = post("/order15/getPayResult?agent=ABC", Value::object({{"order_id", id}}), cookie);
     const Value& r = paid.body()["PAY_RESULT"];

@@ -3,6 +3,7 @@
 // seed and the count are fixed, so a failure names the case that made it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -206,6 +207,95 @@ TEST(ValueFuzzTest, ParserAgreesWithTheJsonLibrary) {
     std::mt19937 rng(20261214);
     for (int i = 0; i < 20000; ++i) {
         expectSameReading(mutate(samples()[size_t(i) % samples().size()], rng), "case " + std::to_string(i));
+        if (HasFatalFailure()) return;
+    }
+}
+
+namespace {
+
+// Every text and member name of a value, in any order.
+void textsOf(const Value& v, std::vector<std::string>& out) {
+    if (v.isString()) out.push_back(v.stringValue());
+    for (const auto& x : v.items()) textsOf(x, out);
+    for (const auto& [k, x] : v.members()) {
+        out.push_back(k);
+        textsOf(x, out);
+    }
+}
+
+// The outline of a text against its reading: taken alike, each member's text
+// read as the member, its type and count those of the member.
+void expectOutlineAgrees(const std::string& text, const std::string& label, const char* innerKey = "") {
+    SCOPED_TRACE(label + ": " + shown(text));
+    Value::Outline shape;
+    std::vector<std::string> seen;
+    const bool taken = Value::outline(text, &shape, [&](const std::string& t) { seen.push_back(t); }, innerKey);
+    const auto v = Value::parse(text);
+    ASSERT_EQ(taken, bool(v));
+    ASSERT_EQ(Value::outline(text, nullptr), bool(v));
+    if (!v) return;
+    EXPECT_EQ(shape.type, v->type());
+    std::vector<std::string> texts;
+    textsOf(*v, texts);
+    // Each text the value holds is met; a member repeated is read once in
+    // the value (its last) and met each time in the text.
+    std::sort(texts.begin(), texts.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_TRUE(std::includes(seen.begin(), seen.end(), texts.begin(), texts.end()));
+    if (seen.size() == texts.size()) EXPECT_EQ(seen, texts);
+    if (v->isArray()) EXPECT_EQ(shape.count, v->count());
+    auto sameMembers = [](const std::vector<Value::Outline::Member>& members, const Value& of) {
+        ASSERT_EQ(members.size(), of.members().size());
+        for (size_t i = 0; i < members.size(); ++i) {
+            const auto& [key, value] = of.members()[i];
+            EXPECT_EQ(members[i].key, key);
+            const auto read = Value::parse(members[i].text);
+            ASSERT_TRUE(read) << key;
+            EXPECT_TRUE(identical(*read, value)) << key;
+            EXPECT_EQ(members[i].type, value.type()) << key;
+            if (value.isArray()) EXPECT_EQ(members[i].count, value.count()) << key;
+        }
+    };
+    if (!v->isObject()) {
+        EXPECT_TRUE(shape.members.empty());
+        return;
+    }
+    sameMembers(shape.members, *v);
+    if ((*v)[innerKey].isObject())
+        sameMembers(shape.inner, (*v)[innerKey]);
+    else
+        EXPECT_TRUE(shape.inner.empty());
+}
+
+}  // namespace
+
+// The outline a kept record is checked by takes and refuses what the parser
+// does, and finds each member (and each of one member's own) where the
+// parser reads it.
+TEST(ValueFuzzTest, OutlineAgreesWithTheParser) {
+    const std::vector<std::pair<std::string, const char*>> objects = {
+        {R"({"a":1,"b":[1,2,{"c":3}],"record":{"status":"1","days":2,"dates":["2027-01-01"]}})", "record"},
+        {R"({"record":{"x":1},"record":{"y":[2,3]}})", "record"},
+        {R"({"record":{"x":1},"record":[1]})", "record"},
+        {R"({"record":[1],"record":{"z":{"w":1}}})", "record"},
+        {R"({"record":{"a":1,"a":{"b":2}},"n":null})", "record"},
+        {R"( { "record" : { "s" : "\u00e9\"\\u12_x" , "t" : -1.5e3 } , "u12_a" : "u34_b.jpg" } )", "record"},
+        {R"({"a":1,"a":2,"b":3,"a":4})", ""},
+        {R"({"record":"text","other":{"k":"v"}})", "record"},
+        {R"({"\u0072ecord":{"k":"v"}})", "record"},
+        {R"([{"record":{"k":1}},2])", "record"},
+        {R"({"record":{"k":1})", "record"},
+        {R"({"record":{"k":01}})", "record"},
+    };
+    for (size_t i = 0; i < objects.size(); ++i)
+        expectOutlineAgrees(objects[i].first, "object " + std::to_string(i), objects[i].second);
+    for (const auto& s : samples()) expectOutlineAgrees(s, "sample", "respBody");
+    expectOutlineAgrees(std::string(Value::kMaxDepth, '[') + std::string(Value::kMaxDepth, ']'), "at the depth limit");
+    expectOutlineAgrees(std::string(Value::kMaxDepth + 1, '[') + std::string(Value::kMaxDepth + 1, ']'), "past it");
+    std::mt19937 rng(20261216);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string& from = i % 2 ? objects[size_t(i / 2) % objects.size()].first : samples()[size_t(i) % samples().size()];
+        expectOutlineAgrees(mutate(from, rng), "case " + std::to_string(i), "record");
         if (HasFatalFailure()) return;
     }
 }

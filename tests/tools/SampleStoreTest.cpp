@@ -959,3 +959,118 @@ TEST(SampleStoreRecords, AFailedWriteLeavesEveryKindOfRecordAsItWasAndAWrittenOn
 }
 
 }  // namespace
+
+namespace {
+
+// The whole orders' texts of a kept world, a table of them by id, as a
+// reading and as the start: the start keeps each as its text.
+struct KeptOrderCase {
+    const char* what;
+    std::string json;
+};
+
+std::vector<KeptOrderCase> readableOrders() {
+    auto d = [](int ahead, const char* form) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), form); };
+    const std::string now = std::to_string(int64_t(plat::currentDate()) * 1000);
+    return {
+        {"as a booking keeps it",
+         R"({"buyer":"5001","guideUid":"1001","record":{"id":"880501","status":"1","start_date":")" + d(40, "yyyyMMdd") +
+             R"(","days":"2","createDate":")" + now + R"(","content":"{\"city\":{\"area_name\":\"东京\"}}"},"insured":[{"INSURANCE_NAME":"甲"}],"coupons":[],"comments":[],"dates":[")" +
+             d(40, "yyyy-MM-dd") + R"(",")" + d(41, "yyyy-MM-dd") +
+             R"("],"payments":[{"handoff":"ali880501_1_ab","answer":"confirm","late":false}],"policy":{"id":"1","name":"宽松","tiers":[[30,100],[14,50],[7,20]]},"refundQuote":null,"refundDay":"","settled":"","sample":false,"lapsed":false})"},
+        {"unpaid, within its hour", R"({"buyer":"5001","guideUid":"1002","record":{"id":"880502","status":"0","createDate":")" + now +
+                                         R"(","start_date":")" + d(50, "yyyyMMdd") + R"(","days":"1"}})"},
+        {"its record repeated: the last is the record",
+         R"({"record":{"status":"0","createDate":"1"},"buyer":"5001","guideUid":"1003","record":{"id":"880503","status":"1","start_date":")" +
+             d(60, "yyyyMMdd") + R"(","days":"3"}})"},
+        {"a member of the record repeated", R"({"buyer":"5001","guideUid":"1004","record":{"status":"0","start_date":")" +
+                                                d(70, "yyyyMMdd") + R"(","status":"1","days":1}})"},
+        {"numbers where texts are kept", R"({"buyer":5001,"guideUid":"1005","record":{"status":1,"createDate":)" + now +
+                                             R"(,"start_date":)" + d(80, "yyyyMMdd") + R"(,"days":2}})"},
+        {"escapes in names and texts", R"({"buy\u0065r":"5001","guideUid":"10\u00301","record":{"st\u0061tus":"\u0031","start_date":")" +
+                                           d(90, "yyyyMMdd") + R"(","days":"1","remark":"u5001_\u00e9.jpg \"x\""},"dates":[")" +
+                                           d(90, "yyyy-MM-dd") + R"("]})"},
+        {"members of another shape are left out", R"({"buyer":"5001","guideUid":"1002","record":{"status":"1","start_date":")" +
+                                                      d(100, "yyyyMMdd") + R"(","days":"1"},"dates":"x","insured":{},"policy":[],"payments":5,"settled":"9","sample":"yes"})"},
+        {"a first-generation order with its days by service",
+         R"({"buyer":"5001","guideUid":"1003","record":{"id":"790777","status":"1","tp_run_date":")" + d(110, "yyyyMMdd") + "," +
+             d(111, "yyyyMMdd") + R"(","serve_pp_date":")" + d(112, "yyyyMMdd") + R"(","content":"{}"},"dates":[")" +
+             d(110, "yyyy-MM-dd") + R"(",")" + d(111, "yyyy-MM-dd") + R"(",")" + d(112, "yyyy-MM-dd") + R"("]})"},
+        {"refund applied, spaced out", " { \"buyer\" : \"5001\" , \"guideUid\" : \"1004\" , \"record\" : { \"status\" : \"1\" , "
+                                       "\"is_confirm_payment\" : \"2\" , \"start_date\" : \"" + d(120, "yyyyMMdd") +
+                                           "\" , \"days\" : \"1\" } , \"refundDay\" : \"" + d(0, "yyyyMMdd") + "\" } "},
+    };
+}
+
+}  // namespace
+
+// An order kept as its text is the order a reading of the same text makes:
+// the same record, days, ledger rows and states, whatever the text's spelling.
+TEST_F(SampleStore, AnOrderKeptAsItsTextIsTheOrderItsReadingMakes) {
+    server->stop();
+    const std::vector<KeptOrderCase> cases = readableOrders();
+    {
+        auto db = outside();
+        for (size_t i = 0; i < cases.size(); ++i)
+            ASSERT_TRUE(db->run("INSERT INTO records (kind, key, json) VALUES ('orders', ?, ?)", {std::to_string(880501 + i), cases[i].json}));
+    }
+    // The same orders read whole, as an earlier run's world is taken in.
+    testsupport::TempDir other;
+    Value orders = Value::object();
+    for (size_t i = 0; i < cases.size(); ++i) orders.set(std::to_string(880501 + i), *Value::parse(cases[i].json));
+    ASSERT_TRUE(testsupport::keepAsEarlierRun(other.path(), Value::object({{"orders", orders}})));
+
+    const sample::SampleData data = sample::makeSampleData("127.0.0.1:1");
+    const sample::SampleWorld kept(data, dir(), "http://127.0.0.1:1");
+    const sample::SampleWorld read(data, other.path(), "http://127.0.0.1:1");
+    const double now = kept.now();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string id = std::to_string(880501 + i);
+        const sample::WorldOrder* a = kept.orders.get(id);
+        const sample::WorldOrder* b = read.orders.get(id);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(kept.toValue()["orders"][id], read.toValue()["orders"][id]);
+        EXPECT_EQ(a->statusAt(now), b->statusAt(now));
+        EXPECT_EQ(a->holdsDays(now), b->holdsDays(now));
+        EXPECT_EQ(a->lastDay(), b->lastDay());
+        EXPECT_EQ(a->secondsToPay(now), b->secondsToPay(now));
+        EXPECT_EQ(sample::SampleWorld::daysOf(*a), sample::SampleWorld::daysOf(*b));
+        EXPECT_EQ(a->record.count(), b->record.count());
+        EXPECT_EQ(a->comments.count(), b->comments.count());
+        EXPECT_EQ(a->payments.count(), b->payments.count());
+    }
+    EXPECT_EQ(kept.toValue()["guideDays"], read.toValue()["guideDays"]);
+    for (const char* guide : {"1001", "1002", "1003", "1004", "1005"}) EXPECT_EQ(kept.busyDayList(guide), read.busyDayList(guide)) << guide;
+    EXPECT_GT(kept.guideDays.size(), 8u);
+}
+
+// An order whose text cannot be read, or is no order, is named once and left
+// as it is; every other order still starts, and a booking is kept beside it.
+TEST_F(SampleStore, AnOrderTextThatCannotBeReadIsNamedAndLeftAsItIs) {
+    server->stop();
+    const std::vector<std::string> damaged = {
+        R"({"buyer":"5001","guideUid":"1001","record":{"status":"1"})",  // cut short
+        R"({"buyer":"5001","guideUid":"1001","record":[]})",
+        R"({"buyer":"5001","guideUid":"1001"})",
+        R"({"record":{"status":"1"},"record":"x"})",  // the last record is no record
+        "{\"record\":{\"remark\":\"\xff\"}}",
+        "{\"record\":{\"deep\":" + std::string(600, '[') + std::string(600, ']') + "}}",
+        R"({"record":{"status":01}})",
+        R"(["record",{}])",
+    };
+    {
+        auto db = outside();
+        for (size_t i = 0; i < damaged.size(); ++i)
+            ASSERT_TRUE(db->run("INSERT INTO records (kind, key, json) VALUES ('orders', ?, ?)", {std::to_string(880601 + i), damaged[i]}));
+    }
+    const std::string said = startSaying();
+    for (size_t i = 0; i < damaged.size(); ++i)
+        EXPECT_EQ(linesWith(said, "orders/" + std::to_string(880601 + i) + " cannot be read"), 1u) << damaged[i];
+    const std::string traveller = session(sample::kTravellerPhone);
+    ASSERT_EQ(book(traveller, 30)["errCode"], "0000");
+    server->stop();
+    auto db = outside();
+    const auto rows = rowsOf(*db, "orders");
+    for (size_t i = 0; i < damaged.size(); ++i) EXPECT_EQ(rows.at(std::to_string(880601 + i)), damaged[i]);
+}

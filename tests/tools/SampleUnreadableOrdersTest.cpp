@@ -105,6 +105,8 @@ TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
         {"a kept day in the wire spelling", setDates(Value::array({day(firstAhead + 2 * 2)})), true},
         {"a kept day as a number", setDates(Value::array({Value(int64_t(20270219))})), true},
         {"a kept day among good ones", setDates(Value::array({dashed(firstAhead + 2 * 4), "2027-02-30"})), true},
+        {"kept days as one text", setDates(Value(dashed(firstAhead + 2 * 4))), true},
+        {"kept days as an object", setDates(Value::object({{"0", dashed(firstAhead + 2 * 4)}})), true},
         {"no kept days, a first day with a blank",
          both(setDates(Value::array()), setRecord("start_date", " " + day(firstAhead + 2 * 5))), true},
         {"no kept days, a first day that is no day", both(setDates(Value::array()), setRecord("start_date", "garbage")), true},

@@ -320,10 +320,14 @@ private:
         };
         const std::string handoff = field("handoff"), answer = field("answer");
         if (handoff.empty() || (answer != "confirm" && answer != "fail" && answer != "cancel")) return moduleBadArgs();
-        for (const auto& [id, o] : world_.orders)
-            for (size_t i = 0; i < o.payments.count(); ++i) {
-                if (o.payments[i]["handoff"].stringValue() != handoff) continue;
-                if (o.payments[i]["answer"].stringValue().empty())
+        // A hand-off names its order ("wx" or "ali", the order's id, "_"…):
+        // only that order is looked at, however many there are.
+        const size_t from = handoff.find_first_of("0123456789"), to = handoff.find('_');
+        const std::string id = from < to && to != std::string::npos ? handoff.substr(from, to - from) : std::string();
+        if (const WorldOrder* o = world_.orders.get(id))
+            for (size_t i = 0; i < o->payments.count(); ++i) {
+                if (o->payments[i]["handoff"].stringValue() != handoff) continue;
+                if (o->payments[i]["answer"].stringValue().empty())
                     world_.orders.find(id)->second.answerHandOff(i, answer, world_.now());
                 return moduleOk();
             }

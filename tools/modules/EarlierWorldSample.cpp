@@ -317,7 +317,7 @@ void repairEarlierOrders(SampleWorld& world) {
     std::vector<std::string> broken;
     for (const auto& [id, o] : world.orders) {
         const int64_t n = Value(id).intValue();
-        if (n > kServiceBlock && n < kServiceBlock + 10000 && !o.record.has("content")) broken.push_back(id);
+        if (n > kServiceBlock && n < kServiceBlock + 10000 && !o.record.hasMember("content")) broken.push_back(id);
     }
     for (const auto& id : broken) {
         WorldOrder& old = world.orders[id];

@@ -367,7 +367,7 @@ private:
     // refund is then refused, never quoted as nothing.
     Value quoteOf(const SampleOrder& o) const {
         if (o.refundQuote.isObject()) return o.refundQuote;  // refunded: what it was refunded by
-        const Value policy = o.policy.isObject() ? o.policy : world_.currentPolicy(o.guideUid);
+        const Value policy = o.policy.isObject() ? o.policy.value() : world_.currentPolicy(o.guideUid);
         const auto days = SampleWorld::keptDaysOf(o);
         if (!days || days->empty()) return Value();
         const int64_t daysAhead = DayKey::of(world_.now()).daysTo(days->front());

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -106,6 +108,10 @@ public:
     bool start_array(std::size_t) { return open(true); }
     bool end_array() { return close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+    void valueAt(const char*) {}
+    void valueEnds(const char*) {}
+    bool wantsText() const { return true; }
+    bool wantsKey() const { return true; }
 
     Value result;
 
@@ -491,9 +497,12 @@ namespace {
 // thread wakes for it: a small parser stays in the caches where the general
 // one did not. It takes and refuses exactly what nlohmann's strict parser does
 // (a test holds the two side by side).
+// The handler is the builder, or an outline that builds nothing (Outliner);
+// it is told where each element's text begins and ends.
+template <class Handler>
 class Reader {
 public:
-    Reader(std::string_view text, Builder& b) : p_(text.data()), end_(text.data() + text.size()), b_(b) {}
+    Reader(std::string_view text, Handler& b) : p_(text.data()), end_(text.data() + text.size()), b_(b) {}
 
     bool document() {
         if (end_ - p_ >= 1 && uchar(*p_) == 0xEF) {
@@ -527,7 +536,7 @@ private:
             case '[': return array();
             case '"': {
                 std::string s;
-                return string(s) && b_.string(s);
+                return string(s, b_.wantsText()) && b_.string(s);
             }
             case 't': return literal("true") && b_.boolean(true);
             case 'f': return literal("false") && b_.boolean(false);
@@ -568,12 +577,15 @@ private:
         for (bool more = true; more;) {
             if (p_ == end_ || *p_ != '"') return false;
             std::string key;
-            if (!string(key) || !b_.key(key)) return false;
+            if (!string(key, b_.wantsKey()) || !b_.key(key)) return false;
             skipBlanks();
             if (p_ == end_ || *p_ != ':') return false;
             ++p_;
             skipBlanks();
-            if (!value() || !afterElement('}', more)) return false;
+            b_.valueAt(p_);
+            if (!value()) return false;
+            b_.valueEnds(p_);
+            if (!afterElement('}', more)) return false;
         }
         return b_.end_object();
     }
@@ -582,8 +594,12 @@ private:
         ++p_;
         if (!b_.start_array(std::size_t(-1))) return false;
         if (closesAt(']')) return b_.end_array();
-        for (bool more = true; more;)
-            if (!value() || !afterElement(']', more)) return false;
+        for (bool more = true; more;) {
+            b_.valueAt(p_);
+            if (!value()) return false;
+            b_.valueEnds(p_);
+            if (!afterElement(']', more)) return false;
+        }
         return b_.end_array();
     }
 
@@ -644,13 +660,25 @@ private:
         return true;
     }
 
-    bool string(std::string& out) {
+    // keep false: only checked, nothing written to out.
+    bool string(std::string& out, bool keep) {
         ++p_;  // the opening quote
         for (;;) {
-            // Plain bytes are copied in runs.
+            // Plain bytes are copied in runs, looked at eight at a time while
+            // none of the eight is a quote, a backslash, a control or a non-ASCII byte.
             const char* run = p_;
+            while (end_ - p_ >= 8) {
+                uint64_t x;
+                std::memcpy(&x, p_, 8);
+                constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+                const uint64_t quote = x ^ (kOnes * '"'), slash = x ^ (kOnes * '\\');
+                const uint64_t stop = (x & kHigh) | ((x - kOnes * 0x20) & ~x & kHigh) | ((quote - kOnes) & ~quote & kHigh) |
+                                      ((slash - kOnes) & ~slash & kHigh);
+                if (stop) break;
+                p_ += 8;
+            }
             while (p_ < end_ && uchar(*p_) >= 0x20 && uchar(*p_) < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
-            out.append(run, size_t(p_ - run));
+            if (keep) out.append(run, size_t(p_ - run));
             if (p_ == end_) return false;
             const unsigned c = uchar(*p_);
             if (c == '"') {
@@ -659,9 +687,12 @@ private:
             }
             if (c < 0x20) return false;
             if (c >= 0x80) {
-                const char* start = p_++;
-                if (!continuation(c)) return false;
-                out.append(start, size_t(p_ - start));
+                // A run of characters past ASCII (a text in Chinese) is taken whole.
+                const char* start = p_;
+                do {
+                    if (!continuation(uchar(*p_++))) return false;
+                } while (p_ < end_ && uchar(*p_) >= 0x80);
+                if (keep) out.append(start, size_t(p_ - start));
                 continue;
             }
             // A backslash.
@@ -686,7 +717,7 @@ private:
                         if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     }
-                    putUtf8(cp, out);
+                    if (keep) putUtf8(cp, out);
                     break;
                 }
                 default: return false;
@@ -754,15 +785,134 @@ private:
 
     const char* p_;
     const char* end_;
-    Builder& b_;
+    Handler& b_;
+};
+
+// Reads as the builder does, building nothing: the outline of the whole
+// text (and of one member's object within it), and each text in it to the caller.
+class Outliner {
+public:
+    using json = nlohmann::json;
+    Outliner(Value::Outline* out, const std::function<void(const std::string&)>* eachText, std::string_view innerKey)
+        : out_(out), eachText_(eachText), innerKey_(innerKey) {}
+
+    bool null() { return scalar(Value::Type::Null); }
+    bool boolean(bool) { return scalar(Value::Type::Bool); }
+    bool number_integer(json::number_integer_t) { return scalar(Value::Type::Int); }
+    bool number_unsigned(json::number_unsigned_t u) {
+        return scalar(u > uint64_t(std::numeric_limits<int64_t>::max()) ? Value::Type::Double : Value::Type::Int);
+    }
+    bool number_float(json::number_float_t, const json::string_t&) { return scalar(Value::Type::Double); }
+    bool string(json::string_t& s) {
+        if (eachText_) (*eachText_)(s);
+        return scalar(Value::Type::String);
+    }
+    bool start_object(std::size_t) { return open(Value::Type::Object); }
+    bool start_array(std::size_t) { return open(Value::Type::Array); }
+    bool key(json::string_t& k) {
+        if (eachText_) (*eachText_)(k);
+        if (out_ && depth_ == 1) {
+            level_[1].key = std::move(k);
+            inInner_ = !innerKey_.empty() && level_[1].key == innerKey_;
+        } else if (out_ && depth_ == 2 && inInner_) {
+            level_[2].key = std::move(k);
+        }
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    void valueAt(const char* p) {
+        if (depth_ == 1 || depth_ == 2) level_[depth_].at = p;
+    }
+    void valueEnds(const char* p) {
+        if (!out_ || depth_ == 0 || depth_ > 2) return;
+        if (depth_ == 1) {
+            if (out_->type != Value::Type::Object) {
+                ++out_->count;
+                return;
+            }
+            // The inner object read was this member's, or is overruled by a later one of its name.
+            if (inInner_ && level_[1].type != Value::Type::Object) out_->inner.clear(), innerNames_ = 0;
+            add(out_->members, topNames_, level_[1], p);
+            out_->count = out_->members.size();
+            inInner_ = false;
+        } else if (inInner_ && innerIsObject_) {
+            add(out_->inner, innerNames_, level_[2], p);
+        }
+    }
+    bool wantsText() const { return eachText_; }
+    bool wantsKey() const { return eachText_ || (out_ && (depth_ == 1 || (depth_ == 2 && inInner_))); }
+
+private:
+    struct Level {
+        std::string key;
+        const char* at = nullptr;
+        Value::Type type = Value::Type::Null;
+        size_t count = 0;
+    };
+    // A repeated key keeps its first place and takes the last value, as
+    // parse() reads it. `names` has a bit for each name's hash held, so a
+    // name first met is added at no look through the others.
+    static void add(std::vector<Value::Outline::Member>& list, uint64_t& names, Level& l, const char* end) {
+        Value::Outline::Member m{std::move(l.key), std::string_view(l.at, size_t(end - l.at)), l.type, l.count};
+        const uint64_t bit = uint64_t(1) << (std::hash<std::string>()(m.key) % 64);
+        if (names & bit)
+            for (auto& held : list)
+                if (held.key == m.key) {
+                    held = std::move(m);
+                    return;
+                }
+        names |= bit;
+        list.push_back(std::move(m));
+    }
+    void opened(Value::Type t) {
+        if (depth_ == 0 && out_) out_->type = t;
+        if (depth_ == 1 || depth_ == 2) level_[depth_].type = t, level_[depth_].count = 0;
+        if (depth_ == 2 || depth_ == 3) ++level_[depth_ - 1].count;
+    }
+    bool scalar(Value::Type t) {
+        opened(t);
+        return true;
+    }
+    bool open(Value::Type t) {
+        if (depth_ >= Value::kMaxDepth) return false;
+        opened(t);
+        if (depth_ == 1 && inInner_ && t == Value::Type::Object) {
+            innerIsObject_ = true;
+            if (out_) out_->inner.clear(), innerNames_ = 0;  // a repeated name: the last one's
+        } else if (depth_ == 1) {
+            innerIsObject_ = false;
+        }
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+
+    Value::Outline* out_;
+    const std::function<void(const std::string&)>* eachText_;
+    std::string_view innerKey_;
+    size_t depth_ = 0;
+    Level level_[3];
+    bool inInner_ = false, innerIsObject_ = false;
+    uint64_t topNames_ = 0, innerNames_ = 0;
 };
 
 }  // namespace
 
 std::optional<Value> Value::parse(std::string_view text) {
     Builder b;
-    if (!Reader(text, b).document()) return std::nullopt;
+    if (!Reader<Builder>(text, b).document()) return std::nullopt;
     return std::move(b.result);
+}
+
+bool Value::outline(std::string_view text, Outline* out, const std::function<void(const std::string&)>& eachText,
+                    std::string_view innerKey) {
+    if (out) *out = Outline();
+    Outliner o(out, eachText ? &eachText : nullptr, innerKey);
+    return Reader<Outliner>(text, o).document();
 }
 
 std::optional<Value> parseWithJsonLibrary(std::string_view text) {

@@ -4,6 +4,7 @@
 // or a wrong type gives null or zero, never an exception.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -99,6 +100,27 @@ public:
     // real answer; deeper text would only serve to exhaust the stack).
     static constexpr size_t kMaxDepth = 512;
     static std::optional<Value> parse(std::string_view text);
+    // The shape of a JSON text, read as parse() reads it but building
+    // nothing: its type, its elements' or members' count and, of an object,
+    // each member's name with its value's text, type and count (a name
+    // repeated keeps its first place and its last value).
+    struct Outline {
+        struct Member {
+            std::string key;
+            std::string_view text;  // within the text read
+            Type type = Type::Null;
+            size_t count = 0;
+        };
+        Type type = Type::Null;
+        size_t count = 0;
+        std::vector<Member> members;
+        // Given innerKey: the members of that member's value when it is an object, likewise.
+        std::vector<Member> inner;
+    };
+    // False for a text parse() refuses. Each text in it (strings and member
+    // names, as parse() gives them) goes to eachText when one is given.
+    static bool outline(std::string_view text, Outline* out,
+                        const std::function<void(const std::string&)>& eachText = {}, std::string_view innerKey = {});
     // Containers nested deeper than kMaxDepth are written as null, so what
     // is written can always be read back.
     std::string toJson(bool pretty = false) const;
