@@ -288,6 +288,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     int listenFd = -1;
     int quiescedFd = -1;  // the listening socket the library gave back, until it stops
     MHD_Daemon* daemon = nullptr;
+    bool epoll = false;  // the library polls by epoll: it is never quiesced (below)
     bool stopping = false;
     std::deque<std::shared_ptr<Exchange>> work;         // read whole, for the pool
     std::set<std::shared_ptr<Exchange>> waiting;        // their connections set aside until answered
@@ -562,10 +563,12 @@ void HttpServer::Impl::shutDown() {
     {
         std::lock_guard<std::mutex> lock(mu);
         // The listening socket comes back to us: shut, so queued clients are
-        // refused. It is closed only once the library has stopped: its polling
-        // thread may still take it out of its epoll set, and a closed one there
-        // is a panic.
-        quiescedFd = MHD_quiesce_daemon(daemon);
+        // refused. It is closed only once the library has stopped. An epoll
+        // daemon is not quiesced: the library's own thread and the quiescing
+        // one both take the socket out of its epoll set, unguarded, and the
+        // loser aborts the process. Its socket stays the library's until it
+        // stops, and what reaches it meanwhile is answered 503 (access).
+        if (!epoll) quiescedFd = MHD_quiesce_daemon(daemon);
         if (quiescedFd >= 0) ::shutdown(quiescedFd, SHUT_RDWR);
         listenFd = -1;
         pool.swap(workers);
@@ -676,6 +679,7 @@ void HttpServer::run() {
                 unsigned(std::max(1, m.limits.maxConnections)), MHD_OPTION_CONNECTION_TIMEOUT, timeout,
                 // The head must fit in a connection's memory: a longer one is refused (431).
                 MHD_OPTION_CONNECTION_MEMORY_LIMIT, std::max<size_t>(m.limits.maxHead, 1024), MHD_OPTION_END);
+            m.epoll = poller == unsigned(MHD_USE_EPOLL);
             if (m.daemon) break;
         }
         if (!m.daemon) {
