@@ -99,8 +99,8 @@ std::map<std::string, Value> SampleWorld::holdsOf(const std::string& orderId, co
     if (o.guideUid.empty() || !o.holdsDays(now)) return out;
     for (const auto& d : daysOf(o)) {
         Value entry = Value::object({{"guide", o.guideUid}, {"day", d.dashed()}, {"order", orderId}});
-        if (o.unpaid())
-            entry.set("until", static_cast<long long>(o.record.member("createDate").intValue() / 1000 + WorldOrder::kPaymentWindow));
+        if (const auto made = o.madeAt(); o.unpaid() && made)
+            entry.set("until", static_cast<long long>(*made + WorldOrder::kPaymentWindow));
         out.emplace(ledgerKey(o.guideUid, d), std::move(entry));
     }
     return out;
@@ -159,7 +159,7 @@ size_t SampleWorld::checkLedger() {
     for (const auto& [id, o] : orders) {
         if (o.guideUid.empty() || !o.stateKnown() || !o.holdsDays(at, today)) continue;
         std::optional<int64_t> until;
-        if (o.unpaid()) until = o.record.member("createDate").intValue() / 1000 + WorldOrder::kPaymentWindow;
+        if (o.unpaid()) until = *o.madeAt() + WorldOrder::kPaymentWindow;  // read: its state is known
         const auto days = keptDaysOf(o);
         if (!days) continue;  // its rows are kept as they are (below)
         for (const auto& d : *days) {

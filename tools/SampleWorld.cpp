@@ -123,15 +123,23 @@ int64_t WorldOrder::secondsToPay(double now, std::string_view today) const {
     if (!unpaid() || lapsed) return 0;
     // Its first day read as every kept day is: one that is no day does not end the hour.
     if (const auto first = DayKey::readValue(record.member("start_date")); first && first->key() < todayOf(now, today)) return 0;
-    const int64_t made = record.member("createDate").intValue() / 1000;
-    return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - made), 0, kPaymentWindow);
+    // Made at no time that can be read: never payable (its days stay held, holdsDays).
+    const auto made = madeAt();
+    if (!made) return 0;
+    return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - *made), 0, kPaymentWindow);
+}
+
+std::optional<int64_t> WorldOrder::madeAt() const {
+    const auto ms = strictCount(record.member("createDate"));
+    if (!ms) return std::nullopt;
+    return *ms / 1000;
 }
 
 bool WorldOrder::stateKnown() const {
     const Value status = record.member("status");
     if (!status.isString()) return false;
     const std::string s = status.stringValue();
-    return s.size() == 1 && s[0] >= '0' && s[0] <= '4';
+    return s.size() == 1 && s[0] >= '0' && s[0] <= '4' && (s != "0" || madeAt());
 }
 
 void WorldOrder::answerHandOff(size_t index, const std::string& answer, double now) {
@@ -198,7 +206,7 @@ bool WorldOrder::holdsDays(double now, std::string_view today) const {
     if (sample) return false;
     // statusAt's reading, without the trip's end, which holds its days either way.
     const std::string status = recordText("status");
-    if (status == "0") return !expired(now, today);
+    if (status == "0") return !madeAt() || !expired(now, today);
     if (status == "1") return settled == "2" || (settled != "4" && !refundSettled(now, today));
     return status == "2" || status == "3";
 }
@@ -340,8 +348,9 @@ std::string SampleWorld::dueDayOf(const WorldOrder& o) {
 std::string SampleWorld::lapseKey(int64_t seconds) { return plat::format("%014lld", static_cast<long long>(std::max<int64_t>(0, seconds))); }
 
 std::string SampleWorld::lapseOf(const WorldOrder& o) {
-    if (!o.unpaid() || o.lapsed) return {};
-    return lapseKey(o.record.member("createDate").intValue() / 1000 + WorldOrder::kPaymentWindow);
+    const auto made = o.madeAt();
+    if (!o.unpaid() || o.lapsed || !made) return {};
+    return lapseKey(*made + WorldOrder::kPaymentWindow);
 }
 
 void SampleWorld::settleReached() {

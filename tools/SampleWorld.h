@@ -153,10 +153,15 @@ struct WorldOrder {
         const plat::Value status = record.member("status");
         return status.isString() && status.stringValue() == "0";
     }
-    // Its kept state is one the world writes, a text "0" to "4"; any other
-    // (none, a number, an unknown text) is a record that cannot be read and
-    // is never taken for a state: neither paid nor unpaid.
+    // Its kept state is one the world writes, a text "0" to "4", and, while
+    // unpaid, with the making time its hour to pay runs from; any other
+    // (none, a number, an unknown text, an unpaid order made at no readable
+    // time) is a record that cannot be read and is never taken for a state:
+    // neither paid nor unpaid, never lapsed.
     bool stateKnown() const;
+    // When it was made (seconds), from its "createDate" as the paths write
+    // it (the text of its milliseconds); none when that cannot be read.
+    std::optional<int64_t> madeAt() const;
     // Paid at some time: a known state past unpaid ("1" to "4").
     bool paidOnce() const { return stateKnown() && !unpaid(); }
     // What a path that needs its state answers an order whose state cannot be read.

@@ -192,6 +192,52 @@ TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
     EXPECT_EQ(post("/order/guide/list?agent=A", Value::object({{"pageNo", "1"}, {"pageSize", "100"}}), guide)["errCode"], "0000");
 }
 
+// An unpaid order whose making time cannot be read has an hour to pay that
+// cannot be read: it keeps the day it holds at the next start (named once)
+// and is not lapsed by the world's day, while it is neither paid nor
+// prepared for payment.
+TEST_F(SampleUnreadableOrders, AnUnpaidOrderMadeAtNoReadableTimeKeepsItsDayAndIsNeverPaid) {
+    registerAccount("13755500032");
+    const std::string traveller = signInToBook();
+    const std::vector<Value> made = {Value("garbage"), Value(""), Value(" 1700000000000"), Value("-5"), Value(1.5), Value(true),
+                                     Value()};
+    const int firstAhead = 50;
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < made.size(); ++i) ids.push_back(order(traveller, firstAhead + int(i)));
+    server->stop();
+    server.reset();
+    for (size_t i = 0; i < made.size(); ++i)
+        damage(ids[i], [&](Value& o) {
+            Value r = o["record"];
+            r.set("createDate", made[i]);
+            o.set("record", r);
+        });
+    testing::internal::CaptureStderr();
+    start();
+    const std::string other = (logIn("13755500032"), lastCookie);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string mine = signInToBook();
+    const Value ledger = world()["guideDays"];
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(made[i].toJson());
+        const std::string& id = ids[i];
+        EXPECT_EQ(ledger["1001/" + dashed(firstAhead + int(i))]["order"], id);
+        EXPECT_NE(said.find(id), std::string::npos) << said;
+        const Value taken = post("/order15/add", Value::object({{"serve_uid", "1001"}, {"game_num", "1"}, {"phone", "13700000000"},
+                                                                {"service_ids", Value::array({service})},
+                                                                {"dates", Value::array({day(firstAhead + int(i))})}}),
+                                 other);
+        EXPECT_EQ(taken["msg"], sample::SampleWorld::kDayHeldMessage) << taken.toJson();
+        EXPECT_EQ(post("/order15/getPayResult", Value::object({{"order_id", id}}), mine)["errCode"], "0001");
+        for (const char* path : {"/pay/prepaywx", "/pay/prepayali"})
+            EXPECT_EQ(post(path, Value::object({{"orderid", id}}), mine)["errCode"], "0001") << path;
+        const Value kept = world()["orders"][id];
+        EXPECT_EQ(kept["payments"].count(), 0u);
+        EXPECT_FALSE(kept["lapsed"].boolValue());
+        EXPECT_EQ(kept["record"]["status"], "0");
+    }
+}
+
 // An unpaid order whose kept amount cannot be read is handed to no payment
 // service: both preparations are refused and no hand-off is kept.
 TEST_F(SampleUnreadableOrders, AnAmountThatCannotBeReadIsHandedToNoPaymentService) {
