@@ -69,6 +69,23 @@ protected:
         ASSERT_TRUE(db.run("UPDATE records SET json = ? WHERE kind = 'orders' AND key = ?", {order.toJson(), id}));
     }
 
+    // Unpaid orders on days from `firstAhead`, one each, their record's `key`
+    // kept as each of `values` by hand while the server was stopped.
+    std::vector<std::string> ordersKeptWith(const std::string& session, int firstAhead, const char* key,
+                                            const std::vector<Value>& values) {
+        std::vector<std::string> ids;
+        for (size_t i = 0; i < values.size(); ++i) ids.push_back(order(session, firstAhead + int(i)));
+        server->stop();
+        server.reset();
+        for (size_t i = 0; i < values.size(); ++i)
+            damage(ids[i], [&](Value& o) {
+                Value r = o["record"];
+                r.set(key, values[i]);
+                o.set("record", r);
+            });
+        return ids;
+    }
+
     std::string service;
 };
 
@@ -202,16 +219,7 @@ TEST_F(SampleUnreadableOrders, AnUnpaidOrderMadeAtNoReadableTimeKeepsItsDayAndIs
     const std::vector<Value> made = {Value("garbage"), Value(""), Value(" 1700000000000"), Value("-5"), Value(1.5), Value(true),
                                      Value()};
     const int firstAhead = 50;
-    std::vector<std::string> ids;
-    for (size_t i = 0; i < made.size(); ++i) ids.push_back(order(traveller, firstAhead + int(i)));
-    server->stop();
-    server.reset();
-    for (size_t i = 0; i < made.size(); ++i)
-        damage(ids[i], [&](Value& o) {
-            Value r = o["record"];
-            r.set("createDate", made[i]);
-            o.set("record", r);
-        });
+    const std::vector<std::string> ids = ordersKeptWith(traveller, firstAhead, "createDate", made);
     testing::internal::CaptureStderr();
     start();
     const std::string other = (logIn("13755500032"), lastCookie);
@@ -243,16 +251,8 @@ TEST_F(SampleUnreadableOrders, AnUnpaidOrderMadeAtNoReadableTimeKeepsItsDayAndIs
 TEST_F(SampleUnreadableOrders, AnAmountThatCannotBeReadIsHandedToNoPaymentService) {
     const std::string traveller = signInToBook();
     const std::vector<std::string> amounts = {"-0", "100.005", " 5", "1e3", "abc"};
-    std::vector<std::string> ids;
-    for (size_t i = 0; i < amounts.size(); ++i) ids.push_back(order(traveller, 40 + int(i)));
-    server->stop();
-    server.reset();
-    for (size_t i = 0; i < amounts.size(); ++i)
-        damage(ids[i], [&](Value& o) {
-            Value r = o["record"];
-            r.set("cny_money", amounts[i]);
-            o.set("record", r);
-        });
+    const std::vector<std::string> ids =
+        ordersKeptWith(traveller, 40, "cny_money", std::vector<Value>(amounts.begin(), amounts.end()));
     start();
     const std::string session = signInToBook();
     for (size_t i = 0; i < amounts.size(); ++i) {
