@@ -1299,7 +1299,7 @@ Value SampleWorld::toValue() const {
                           {"relayHistory", mapValue(relayHistory)},
                           {"insuredPersons", mapValue(insuredPersons)},
                           {"guideTags", mapValue(guideTags)},
-                          {"guideDays", mapValue(guideDays)},
+                          {"guideDays", section(guideDays, &ledgerValue)},
                           {"freeTravelLines", mapValue(freeTravelLines)},
                           {"moments", mapValue(moments)},
                           {"guestMessages", mapValue(guestMessages)},
@@ -1411,8 +1411,9 @@ void SampleWorld::fromValue(const Value& v) {
     for (auto [key, field] : {std::pair{"insuredPersons", &insuredPersons}, {"guideTags", &guideTags}})
         for (const auto& [k, x] : v[key].members())
             if (x.isObject() && !x["owner"].stringValue().empty()) (*field)[k] = x;
+    // A row of another shape is none: the start's check holds again what a live order holds.
     for (const auto& [k, x] : v["guideDays"].members())
-        if (x.isObject() && !x["order"].stringValue().empty()) guideDays.take(k) = x;
+        if (auto row = LedgerRow::read(x)) guideDays.take(k) = std::move(*row);
     for (auto [key, field] : {std::pair{"freeTravelLines", &freeTravelLines}, {"moments", &moments},
                               {"guestMessages", &guestMessages}, {"talkedWith", &talkedWith}})
         for (const auto& [k, x] : v[key].members())
@@ -1562,7 +1563,7 @@ bool readableAs(const std::string& kind, const std::string& key, const Value& v)
     if (kind == "relaySeqs") return v.isNumber();
     if (kind.rfind("relay", 0) == 0) return v.isObject();
     if (kind == "insuredPersons" || kind == "guideTags") return v.isObject() && !v["owner"].stringValue().empty();
-    if (kind == "guideDays") return v.isObject() && !v["order"].stringValue().empty() && !v["guide"].stringValue().empty();
+    if (kind == "guideDays") return LedgerRow::read(v).has_value();
     if (kind == "freeTravelLines" || kind == "moments" || kind == "guestMessages" || kind == "talkedWith")
         return ownedWorkReadable(kind, key, v);
     return true;
@@ -1606,9 +1607,11 @@ WorldOrder orderOfText(const Value::Outline& shape) {
 }
 
 // The records as one world in the shape of an earlier run's "world.json".
-// Given `orders`, the order records go there, kept as their text, and not into the world.
+// Given `orders`, the order records go there, kept as their text, and not
+// into the world; given `ledger`, the ledger's rows go there, as their fields.
 Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullptr,
-              std::vector<std::pair<std::string, WorldOrder>>* orders = nullptr) {
+              std::vector<std::pair<std::string, WorldOrder>>* orders = nullptr,
+              std::vector<std::pair<std::string, LedgerRow>>* ledger = nullptr) {
     Value v = Value::object();
     if (host.empty())
         for (const auto& r : rows)
@@ -1655,6 +1658,16 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
         }
         auto parsed = Value::parse(r.json);
         std::string().swap(r.json);
+        if (ledger && r.kind == "guideDays") {
+            auto row = parsed ? LedgerRow::read(*parsed) : std::nullopt;
+            if (!row) {
+                unreadable(r.kind, r.key);
+            } else {
+                if (found && earlier) found->earlierForm = true;
+                ledger->emplace_back(r.key, std::move(*row));
+            }
+            continue;
+        }
         if (!parsed || !readableAs(r.kind, r.key, *parsed)) {
             unreadable(r.kind, r.key);
             continue;
@@ -1918,6 +1931,7 @@ void SampleWorld::load() {
     bool made = false;
     RowsRead found;
     std::vector<std::pair<std::string, WorldOrder>> keptOrders;  // in key order, as the store reads them
+    std::vector<std::pair<std::string, LedgerRow>> keptLedger;
     if (db_) {
         bool ok = false;
         std::vector<Row> rows = readRows(*db_, &ok);
@@ -1928,7 +1942,7 @@ void SampleWorld::load() {
             db_.reset();
             loadFailed_ = true;
         } else if (made) {
-            stored = worldOf(rows, host_, &found, &keptOrders);
+            stored = worldOf(rows, host_, &found, &keptOrders, &keptLedger);
             unreadable_ = found.unreadable;
         }
     }
@@ -1965,6 +1979,8 @@ void SampleWorld::load() {
     fromValue(stored);
     for (auto& [id, o] : keptOrders) orders.take(id) = std::move(o);
     std::vector<std::pair<std::string, WorldOrder>>().swap(keptOrders);
+    for (auto& [key, row] : keptLedger) guideDays.take(key) = std::move(row);
+    std::vector<std::pair<std::string, LedgerRow>>().swap(keptLedger);
     settleAll();
     // Repairs of what was read are written with it (or when the store is
     // made); they are made afresh at a start whose writing fails.
