@@ -1078,9 +1078,11 @@ void SampleWorld::bookAll() {
     };
     RecordChanges all;
     // The orders are looked through where they are, kept as text or read:
-    // the start reads no more of them than it needs.
+    // the start reads no more of them than it needs. The ledger's rows too,
+    // each field as it stands: none is made a value.
     eachCollection([&](const auto& c) {
-        if (static_cast<const void*>(&c) != static_cast<const void*>(&orders)) c.collectAll(all);
+        const void* at = &c;
+        if (at != static_cast<const void*>(&orders) && at != static_cast<const void*>(&guideDays)) c.collectAll(all);
     });
     for (const auto& c : all) {
         if (c.kind == "uploads" || c.kind == "listOrder" || !c.value) continue;
@@ -1103,6 +1105,12 @@ void SampleWorld::bookAll() {
                 Value::outline(k->text(), nullptr, each);
         }
         book("orders", id, std::move(texts));
+    }
+    for (const auto& [key, row] : guideDays) {
+        std::vector<std::string> texts;
+        namesInText(key, texts);
+        for (const std::string* t : {&row.order, &row.day, &row.guide}) namesInText(*t, texts);  // as a reading of its value lists them
+        book("guideDays", key, std::move(texts));
     }
     for (const auto& [name, u] : uploads) bookUpload(name, nullptr, &u);
 }
