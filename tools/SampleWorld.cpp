@@ -1618,8 +1618,7 @@ WorldOrder orderOfText(const Value::Outline& shape) {
 // Given `orders`, the order records go there, kept as their text, and not
 // into the world; given `ledger`, the ledger's rows go there, as their fields.
 Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullptr,
-              std::vector<std::pair<std::string, WorldOrder>>* orders = nullptr,
-              std::vector<std::pair<std::string, LedgerRow>>* ledger = nullptr) {
+              std::map<std::string, WorldOrder>* orders = nullptr, std::map<std::string, LedgerRow>* ledger = nullptr) {
     Value v = Value::object();
     if (host.empty())
         for (const auto& r : rows)
@@ -1637,7 +1636,6 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
         bool earlier;
     };
     std::vector<AccountRow> accountRows;
-    if (orders) orders->reserve(size_t(std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.kind == "orders"; })));
     auto unreadable = [&](const std::string& kind, const std::string& key) {
         std::fprintf(stderr, "sample server: the kept record %s/%s cannot be read; it is left as it is\n", kind.c_str(),
                      key.c_str());
@@ -1659,7 +1657,7 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
                 unreadable(r.kind, r.key);
             } else {
                 if (found && earlier) found->earlierForm = true;
-                orders->emplace_back(r.key, orderOfText(shape));
+                orders->emplace_hint(orders->end(), r.key, orderOfText(shape));
             }
             std::string().swap(r.json);
             continue;
@@ -1672,7 +1670,7 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
                 unreadable(r.kind, r.key);
             } else {
                 if (found && earlier) found->earlierForm = true;
-                ledger->emplace_back(r.key, std::move(*row));
+                ledger->emplace_hint(ledger->end(), r.key, std::move(*row));
             }
             continue;
         }
@@ -1938,8 +1936,9 @@ void SampleWorld::load() {
     Value stored;
     bool made = false;
     RowsRead found;
-    std::vector<std::pair<std::string, WorldOrder>> keptOrders;  // in key order, as the store reads them
-    std::vector<std::pair<std::string, LedgerRow>> keptLedger;
+    // Read straight into the nodes the world keeps them in: never held twice.
+    std::map<std::string, WorldOrder> keptOrders;
+    std::map<std::string, LedgerRow> keptLedger;
     if (db_) {
         bool ok = false;
         std::vector<Row> rows = readRows(*db_, &ok);
@@ -1985,10 +1984,8 @@ void SampleWorld::load() {
         }
     }
     fromValue(stored);
-    for (auto& [id, o] : keptOrders) orders.take(id) = std::move(o);
-    std::vector<std::pair<std::string, WorldOrder>>().swap(keptOrders);
-    for (auto& [key, row] : keptLedger) guideDays.take(key) = std::move(row);
-    std::vector<std::pair<std::string, LedgerRow>>().swap(keptLedger);
+    orders.takeAll(std::move(keptOrders));
+    guideDays.takeAll(std::move(keptLedger));
     settleAll();
     // Repairs of what was read are written with it (or when the store is
     // made); they are made afresh at a start whose writing fails.
