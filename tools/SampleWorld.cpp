@@ -937,7 +937,7 @@ namespace {
 bool plainChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '.' || c == '-'; }
 
 // The length of the "u<digits>_" at `at`, or 0 when none starts there.
-size_t uploadStemAt(const std::string& s, size_t at) {
+size_t uploadStemAt(std::string_view s, size_t at) {
     if (at + 2 >= s.size() || s[at] != 'u' || !std::isdigit(static_cast<unsigned char>(s[at + 1]))) return 0;
     size_t i = at + 1;
     while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
@@ -948,12 +948,12 @@ constexpr size_t kLongestUploadName = 100;
 
 // Every text in s that may name an upload: from each "u<digits>_" on, as far
 // as plain characters go (at most the longest name).
-void namesInText(const std::string& s, std::vector<std::string>& out) {
-    for (size_t at = s.find('u'); at != std::string::npos; at = s.find('u', at + 1)) {
+void namesInText(std::string_view s, std::vector<std::string>& out) {
+    for (size_t at = s.find('u'); at != std::string_view::npos; at = s.find('u', at + 1)) {
         if (!uploadStemAt(s, at)) continue;
         size_t end = at;
         while (end < s.size() && end - at < kLongestUploadName && plainChar(static_cast<unsigned char>(s[end]))) ++end;
-        out.push_back(s.substr(at, end - at));
+        out.emplace_back(s.substr(at, end - at));
     }
 }
 
