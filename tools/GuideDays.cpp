@@ -18,6 +18,32 @@ namespace sample {
 
 using plat::Value;
 
+Value LedgerRow::value() const {
+    Value v = Value::object({{"guide", guide}, {"day", day}, {"order", order}});
+    if (until) v.set("until", static_cast<long long>(*until));
+    return v;
+}
+
+std::optional<LedgerRow> LedgerRow::read(const Value& v) {
+    if (!v.isObject()) return std::nullopt;
+    LedgerRow row;
+    bool guide = false, day = false, order = false, until = false;
+    for (const auto& [k, x] : v.members()) {
+        bool* seen = k == "guide" ? &guide : k == "day" ? &day : k == "order" ? &order : k == "until" ? &until : nullptr;
+        if (!seen || *seen) return std::nullopt;
+        *seen = true;
+        if (k == "until") {
+            if (x.type() != Value::Type::Int) return std::nullopt;
+            row.until = x.intValue();
+            continue;
+        }
+        if (!x.isString()) return std::nullopt;
+        (k == "guide" ? row.guide : k == "day" ? row.day : row.order) = x.stringValue();
+    }
+    if (!guide || !day || !order || row.guide.empty() || row.order.empty()) return std::nullopt;
+    return row;
+}
+
 std::optional<std::vector<DayKey>> SampleWorld::keptDaysOf(const WorldOrder& o) {
     std::vector<DayKey> out;
     if (o.dates.isArray() && o.dates.count()) {
@@ -53,16 +79,16 @@ Value SampleWorld::ownBusyDays(const std::string& guideUid) const {
     return Value::array({today.plus(3).dashed(), today.plus(9).dashed()});
 }
 
-bool SampleWorld::holdLive(const Value& entry, double now) const {
-    const WorldOrder* o = orders.get(entry["order"].stringValue());
+bool SampleWorld::holdLive(const LedgerRow& entry, double now) const {
+    const WorldOrder* o = orders.get(entry.order);
     // A kept order that cannot be read at all may hold it: never taken over.
-    if (!o) return !unreadable_.empty() && unreadable("orders", entry["order"].stringValue());
-    if (o->guideUid != entry["guide"].stringValue()) return false;
+    if (!o) return !unreadable_.empty() && unreadable("orders", entry.order);
+    if (o->guideUid != entry.guide) return false;
     // An order whose state cannot be read lets no day go: its rows are kept as they are.
     if (!o->stateKnown()) return !o->sample;
     if (!o->holdsDays(now)) return false;
     // An unpaid order's hold ends with its hour to pay.
-    return !o->unpaid() || !entry["until"].isNumber() || entry["until"].doubleValue() > now;
+    return !o->unpaid() || !entry.until || double(*entry.until) > now;
 }
 
 bool SampleWorld::anyDayHeld(const std::string& guideUid, const std::vector<DayKey>& days) const {
@@ -76,7 +102,7 @@ bool SampleWorld::anyDayHeld(const std::string& guideUid, const std::vector<DayK
         const std::string key = ledgerKey(guideUid, d);
         // A kept record of that day that cannot be read may be a hold: never taken over.
         if (unreadable("guideDays", key)) return true;
-        if (const Value* e = guideDays.get(key); e && holdLive(*e, at)) return true;
+        if (const LedgerRow* e = guideDays.get(key); e && holdLive(*e, at)) return true;
     }
     return false;
 }
@@ -85,7 +111,7 @@ Value SampleWorld::busyDayList(const std::string& guideUid) const {
     std::set<std::string> booked;
     const double at = now();
     for (const auto* held : guideDays.where(0, guideUid))
-        if (holdLive(held->second, at)) booked.insert(held->second["day"].stringValue());
+        if (holdLive(held->second, at)) booked.insert(held->second.day);
     Value list = Value::array();
     for (const auto& d : booked) list.push(Value::object({{"user_date", d}, {"type", "0"}}));
     const Value own = ownBusyDays(guideUid);
@@ -94,13 +120,12 @@ Value SampleWorld::busyDayList(const std::string& guideUid) const {
     return list;
 }
 
-std::map<std::string, Value> SampleWorld::holdsOf(const std::string& orderId, const WorldOrder& o, double now) const {
-    std::map<std::string, Value> out;
+std::map<std::string, LedgerRow> SampleWorld::holdsOf(const std::string& orderId, const WorldOrder& o, double now) const {
+    std::map<std::string, LedgerRow> out;
     if (o.guideUid.empty() || !o.holdsDays(now)) return out;
     for (const auto& d : daysOf(o)) {
-        Value entry = Value::object({{"guide", o.guideUid}, {"day", d.dashed()}, {"order", orderId}});
-        if (const auto made = o.madeAt(); o.unpaid() && made)
-            entry.set("until", static_cast<long long>(*made + WorldOrder::kPaymentWindow));
+        LedgerRow entry{o.guideUid, d.dashed(), orderId, std::nullopt};
+        if (const auto made = o.madeAt(); o.unpaid() && made) entry.until = *made + WorldOrder::kPaymentWindow;
         out.emplace(ledgerKey(o.guideUid, d), std::move(entry));
     }
     return out;
@@ -108,7 +133,7 @@ std::map<std::string, Value> SampleWorld::holdsOf(const std::string& orderId, co
 
 void SampleWorld::holdDaysOf(const std::string& orderId) {
     const double at = now();
-    std::map<std::string, Value> wanted;
+    std::map<std::string, LedgerRow> wanted;
     if (const WorldOrder* o = orders.get(orderId)) {
         // One that cannot be read keeps the rows it has: none is named from it, none let go.
         if (!o->stateKnown() || !keptDaysOf(*o)) return;
@@ -120,8 +145,8 @@ void SampleWorld::holdDaysOf(const std::string& orderId) {
         // A day another live order holds stays its own (a kept world, or
         // the sample's orders, may have one booked twice), unless that one
         // is unpaid and this one paid.
-        if (const Value* e = guideDays.get(key); keep && e && (*e)["order"].stringValue() != orderId && holdLive(*e, at)) {
-            const WorldOrder* other = orders.get((*e)["order"].stringValue());
+        if (const LedgerRow* e = guideDays.get(key); keep && e && e->order != orderId && holdLive(*e, at)) {
+            const WorldOrder* other = orders.get(e->order);
             keep = !orders.get(orderId)->unpaid() && other && other->unpaid();
         }
         it = keep ? std::next(it) : wanted.erase(it);
@@ -132,10 +157,10 @@ void SampleWorld::holdDaysOf(const std::string& orderId) {
         if (version)
             for (const auto& d : daysOf(*version)) had.insert(ledgerKey(version->guideUid, d));
     for (const auto& key : had)
-        if (const Value* e = guideDays.get(key); e && (*e)["order"].stringValue() == orderId && !wanted.count(key))
+        if (const LedgerRow* e = guideDays.get(key); e && e->order == orderId && !wanted.count(key))
             guideDays.erase(key);
     for (auto& [key, entry] : wanted)
-        if (const Value* kept = guideDays.get(key); !kept || !(*kept == entry)) guideDays[key] = std::move(entry);
+        if (const LedgerRow* kept = guideDays.get(key); !kept || !(*kept == entry)) guideDays[key] = std::move(entry);
 }
 
 void SampleWorld::holdNotedOrders() {
@@ -168,22 +193,16 @@ size_t SampleWorld::checkLedger() {
             if (!unreadable_.empty() && unreadable("guideDays", key)) continue;  // never written over
             auto [it, added] = wanted.try_emplace(std::move(key), Hold{&id, &o, std::move(dash), until});
             if (added) continue;
-            const Value* kept = guideDays.get(it->first);
-            const std::string keeper = kept ? (*kept)["order"].stringValue() : std::string();
+            const LedgerRow* kept = guideDays.get(it->first);
+            const std::string keeper = kept ? kept->order : std::string();
             if (keeper == *it->second.order) continue;
             if (keeper == id || (!o.unpaid() && it->second.o->unpaid())) it->second = Hold{&id, &o, d.dashed(), until};
         }
     }
-    auto rowOf = [](const Hold& h) {
-        Value entry = Value::object({{"guide", h.o->guideUid}, {"day", h.day}, {"order", *h.order}});
-        if (h.until) entry.set("until", static_cast<long long>(*h.until));
-        return entry;
-    };
+    auto rowOf = [](const Hold& h) { return LedgerRow{h.o->guideUid, h.day, *h.order, h.until}; };
     // The row holdDaysOf writes for that hold, field by field.
-    auto same = [](const Value& row, const Hold& h) {
-        return row.isObject() && row.members().size() == (h.until ? 4u : 3u) && row["order"].stringValue() == *h.order &&
-               row["guide"].stringValue() == h.o->guideUid && row["day"].stringValue() == h.day &&
-               (!h.until || (row["until"].isNumber() && row["until"].intValue() == *h.until));
+    auto same = [](const LedgerRow& row, const Hold& h) {
+        return row.order == *h.order && row.guide == h.o->guideUid && row.day == h.day && row.until == h.until;
     };
 
     size_t mends = 0;
@@ -199,13 +218,13 @@ size_t SampleWorld::checkLedger() {
             wanted.erase(w);
             continue;
         }
-        const std::string order = row["order"].stringValue();
+        const std::string& order = row.order;
         // An order whose state or days cannot be read may hold this day:
         // the row stays as it is, and the day stays its. One whose whole
         // record cannot be read was named as it was read.
         const WorldOrder* o = orders.get(order);
         const bool wholeUnread = !o && !unreadable_.empty() && unreadable("orders", order);
-        if (wholeUnread || (o && !o->sample && o->guideUid == row["guide"].stringValue() && (!o->stateKnown() || !keptDaysOf(*o)))) {
+        if (wholeUnread || (o && !o->sample && o->guideUid == row.guide && (!o->stateKnown() || !keptDaysOf(*o)))) {
             if (w != wanted.end()) wanted.erase(w);
             if (!wholeUnread && unread.insert(order).second)
                 std::fprintf(stderr, "sample server: the kept order %s cannot be read (its state or its days); the days the "
@@ -222,7 +241,7 @@ size_t SampleWorld::checkLedger() {
         // An order that only let its days go with time (its hour to pay, its
         // refund settled) goes quietly, as it would at its next change.
         bool letGo = false;
-        if (o && o->guideUid == row["guide"].stringValue() && !o->holdsDays(at, today))
+        if (o && o->guideUid == row.guide && !o->holdsDays(at, today))
             for (const auto& d : daysOf(*o)) letGo = letGo || ledgerKey(o->guideUid, d) == key;
         if (letGo) continue;
         name("held " + key + " for " + (o ? "order " + order + ", which holds no such day" : "order " + order + ", which no longer exists") +

@@ -1,6 +1,8 @@
 #include "KeptValue.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace sample {
 
@@ -64,18 +66,27 @@ bool nameIs(std::string_view quoted, std::string_view key) {
 
 }  // namespace
 
+std::unique_ptr<KeptValue::Text, KeptValue::FreeText> KeptValue::makeText(const std::vector<std::string_view>* spanKeys,
+                                                                          std::string_view text) {
+    const size_t spans = spanKeys ? spanKeys->size() : 0;
+    std::unique_ptr<Text, FreeText> t(new (::operator new(Text::bytes(spans, text.size()))) Text{spanKeys, uint32_t(text.size())});
+    std::uninitialized_value_construct_n(t->spans(), spans);
+    if (!text.empty()) std::memcpy(const_cast<char*>(t->chars()), text.data(), text.size());
+    return t;
+}
+
+std::string_view KeptValue::text() const { return t_ ? std::string_view(t_->chars(), t_->size) : std::string_view(); }
+
 KeptValue& KeptValue::operator=(const KeptValue& o) {
     if (this == &o) return *this;
     v_ = o.v_ ? std::make_unique<Value>(*o.v_) : nullptr;
-    text_ = o.text_;
+    t_.reset();
+    if (o.t_) {
+        t_ = makeText(o.t_->spanKeys, o.text());
+        std::copy(o.t_->spans(), o.t_->spans() + o.t_->spanCount(), t_->spans());
+    }
     type_ = o.type_;
     count_ = o.count_;
-    spanKeys_ = o.spanKeys_;
-    spans_.reset();
-    if (o.spans_ && spanKeys_) {
-        spans_ = std::make_unique<Span[]>(spanKeys_->size());
-        std::copy(o.spans_.get(), o.spans_.get() + spanKeys_->size(), spans_.get());
-    }
     return *this;
 }
 
@@ -85,11 +96,13 @@ KeptValue KeptValue::fromText(std::string_view text, Value::Type type, size_t co
     KeptValue k;
     k.type_ = type;
     k.count_ = uint32_t(type == Value::Type::Array ? count : 0);
+    // Nothing kept is none (copy() reads it as null), as it always was.
+    if (text.empty()) return k;
+    k.t_ = makeText(type == Value::Type::Object ? spanKeys : nullptr, text);
     if (spanKeys && type == Value::Type::Object) {
-        k.spanKeys_ = spanKeys;
-        k.spans_ = std::make_unique<Span[]>(spanKeys->size());
+        Span* spans = k.t_->spans();
         auto take = [&](std::string_view value, size_t i) {
-            k.spans_[i] = {uint32_t(value.data() - text.data()), uint32_t(value.size())};
+            spans[i] = {uint32_t(value.data() - text.data()), uint32_t(value.size())};
         };
         if (members) {
             for (const auto& m : *members)
@@ -103,7 +116,6 @@ KeptValue KeptValue::fromText(std::string_view text, Value::Type type, size_t co
             });
         }
     }
-    k.text_ = std::string(text);
     return k;
 }
 
@@ -118,21 +130,21 @@ size_t KeptValue::count() const {
 }
 
 const KeptValue::Span* KeptValue::spanOf(std::string_view key) const {
-    if (v_ || !spans_) return nullptr;
-    for (size_t i = 0; i < spanKeys_->size(); ++i)
-        if ((*spanKeys_)[i] == key) return &spans_[i];
+    if (v_ || !t_ || !t_->spanKeys) return nullptr;
+    for (size_t i = 0; i < t_->spanKeys->size(); ++i)
+        if ((*t_->spanKeys)[i] == key) return &t_->spans()[i];
     return nullptr;
 }
 
 Value KeptValue::member(std::string_view key) const {
     if (const Span* s = spanOf(key))
-        return s->size ? readChecked(std::string_view(text_).substr(s->at, s->size)) : Value();
+        return s->size ? readChecked(text().substr(s->at, s->size)) : Value();
     return value()[key];
 }
 
 std::string KeptValue::memberText(std::string_view key) const {
     if (const Span* s = spanOf(key)) {
-        const std::string_view t = std::string_view(text_).substr(s->at, s->size);
+        const std::string_view t = text().substr(s->at, s->size);
         if (t.size() >= 2 && t.front() == '"' && t.find('\\') == std::string_view::npos) return std::string(t.substr(1, t.size() - 2));
         return t.empty() ? std::string() : readChecked(t).stringValue();
     }
@@ -150,7 +162,7 @@ std::vector<Value> KeptValue::itemsRead() const {
         out = v_->items();
     } else if (type_ == Value::Type::Array) {
         out.reserve(count_);
-        eachPart(text_, [&](std::string_view, std::string_view item) { out.push_back(readChecked(item)); });
+        eachPart(text(), [&](std::string_view, std::string_view item) { out.push_back(readChecked(item)); });
     }
     return out;
 }
@@ -158,13 +170,13 @@ std::vector<Value> KeptValue::itemsRead() const {
 Value KeptValue::copy() const {
     if (v_) return *v_;
     // Checked when it was kept: it reads.
-    return text_.empty() ? Value() : Value::parse(text_).value_or(Value());
+    return !t_ ? Value() : Value::parse(text()).value_or(Value());
 }
 
 const Value& KeptValue::value() const {
     if (!v_) {
         v_ = std::make_unique<Value>(copy());
-        const_cast<KeptValue*>(this)->dropText();
+        t_.reset();
     }
     return *v_;
 }
@@ -175,7 +187,7 @@ Value& KeptValue::edit() {
 }
 
 bool KeptValue::operator==(const KeptValue& o) const {
-    if (!v_ && !o.v_) return text_ == o.text_ || copy() == o.copy();
+    if (!v_ && !o.v_) return text() == o.text() || copy() == o.copy();
     if (v_ && o.v_) return *v_ == *o.v_;
     return copy() == o.copy();
 }

@@ -26,7 +26,7 @@ public:
     KeptValue& operator=(KeptValue&&) noexcept = default;
     KeptValue& operator=(plat::Value v) {
         v_ = std::make_unique<plat::Value>(std::move(v));
-        dropText();
+        t_.reset();
         return *this;
     }
 
@@ -59,7 +59,7 @@ public:
     plat::Value copy() const;
     // Whatever is kept as text: what a look for names in it reads (nothing once read).
     bool held() const { return !v_; }
-    const std::string& text() const { return text_; }
+    std::string_view text() const;
 
     // Reads: the whole is read at the first and kept.
     const plat::Value& value() const;
@@ -84,19 +84,28 @@ private:
     struct Span {
         uint32_t at = 0, size = 0;  // size 0: no such member
     };
-    void dropText() {
-        std::string().swap(text_);
-        spans_.reset();
-        spanKeys_ = nullptr;
-    }
+    // The text and what was found in it, in one block, so an order's many
+    // small members cost little more than their texts: this header, a Span
+    // for each of spanKeys, then the text's `size` characters.
+    struct Text {
+        const std::vector<std::string_view>* spanKeys = nullptr;
+        uint32_t size = 0;
+        size_t spanCount() const { return spanKeys ? spanKeys->size() : 0; }
+        Span* spans() { return reinterpret_cast<Span*>(this + 1); }
+        const Span* spans() const { return reinterpret_cast<const Span*>(this + 1); }
+        const char* chars() const { return reinterpret_cast<const char*>(spans() + spanCount()); }
+        static size_t bytes(size_t spans, size_t size) { return sizeof(Text) + spans * sizeof(Span) + size; }
+    };
+    struct FreeText {
+        void operator()(Text* t) const { ::operator delete(t); }
+    };
+    static std::unique_ptr<Text, FreeText> makeText(const std::vector<std::string_view>* spanKeys, std::string_view text);
     const Span* spanOf(std::string_view key) const;
 
     mutable std::unique_ptr<plat::Value> v_;  // null while only the text is kept
-    mutable std::string text_;
-    plat::Value::Type type_ = plat::Value::Type::Null;
+    mutable std::unique_ptr<Text, FreeText> t_;  // null once read, or for none
     uint32_t count_ = 0;
-    const std::vector<std::string_view>* spanKeys_ = nullptr;
-    std::unique_ptr<Span[]> spans_;
+    plat::Value::Type type_ = plat::Value::Type::Null;
 };
 
 }  // namespace sample

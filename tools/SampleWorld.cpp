@@ -937,7 +937,7 @@ namespace {
 bool plainChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '.' || c == '-'; }
 
 // The length of the "u<digits>_" at `at`, or 0 when none starts there.
-size_t uploadStemAt(const std::string& s, size_t at) {
+size_t uploadStemAt(std::string_view s, size_t at) {
     if (at + 2 >= s.size() || s[at] != 'u' || !std::isdigit(static_cast<unsigned char>(s[at + 1]))) return 0;
     size_t i = at + 1;
     while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
@@ -948,12 +948,12 @@ constexpr size_t kLongestUploadName = 100;
 
 // Every text in s that may name an upload: from each "u<digits>_" on, as far
 // as plain characters go (at most the longest name).
-void namesInText(const std::string& s, std::vector<std::string>& out) {
-    for (size_t at = s.find('u'); at != std::string::npos; at = s.find('u', at + 1)) {
+void namesInText(std::string_view s, std::vector<std::string>& out) {
+    for (size_t at = s.find('u'); at != std::string_view::npos; at = s.find('u', at + 1)) {
         if (!uploadStemAt(s, at)) continue;
         size_t end = at;
         while (end < s.size() && end - at < kLongestUploadName && plainChar(static_cast<unsigned char>(s[end]))) ++end;
-        out.push_back(s.substr(at, end - at));
+        out.emplace_back(s.substr(at, end - at));
     }
 }
 
@@ -1078,9 +1078,11 @@ void SampleWorld::bookAll() {
     };
     RecordChanges all;
     // The orders are looked through where they are, kept as text or read:
-    // the start reads no more of them than it needs.
+    // the start reads no more of them than it needs. The ledger's rows too,
+    // each field as it stands: none is made a value.
     eachCollection([&](const auto& c) {
-        if (static_cast<const void*>(&c) != static_cast<const void*>(&orders)) c.collectAll(all);
+        const void* at = &c;
+        if (at != static_cast<const void*>(&orders) && at != static_cast<const void*>(&guideDays)) c.collectAll(all);
     });
     for (const auto& c : all) {
         if (c.kind == "uploads" || c.kind == "listOrder" || !c.value) continue;
@@ -1103,6 +1105,12 @@ void SampleWorld::bookAll() {
                 Value::outline(k->text(), nullptr, each);
         }
         book("orders", id, std::move(texts));
+    }
+    for (const auto& [key, row] : guideDays) {
+        std::vector<std::string> texts;
+        namesInText(key, texts);
+        for (const std::string* t : {&row.order, &row.day, &row.guide}) namesInText(*t, texts);  // as a reading of its value lists them
+        book("guideDays", key, std::move(texts));
     }
     for (const auto& [name, u] : uploads) bookUpload(name, nullptr, &u);
 }
@@ -1299,7 +1307,7 @@ Value SampleWorld::toValue() const {
                           {"relayHistory", mapValue(relayHistory)},
                           {"insuredPersons", mapValue(insuredPersons)},
                           {"guideTags", mapValue(guideTags)},
-                          {"guideDays", mapValue(guideDays)},
+                          {"guideDays", section(guideDays, &ledgerValue)},
                           {"freeTravelLines", mapValue(freeTravelLines)},
                           {"moments", mapValue(moments)},
                           {"guestMessages", mapValue(guestMessages)},
@@ -1411,8 +1419,9 @@ void SampleWorld::fromValue(const Value& v) {
     for (auto [key, field] : {std::pair{"insuredPersons", &insuredPersons}, {"guideTags", &guideTags}})
         for (const auto& [k, x] : v[key].members())
             if (x.isObject() && !x["owner"].stringValue().empty()) (*field)[k] = x;
+    // A row of another shape is none: the start's check holds again what a live order holds.
     for (const auto& [k, x] : v["guideDays"].members())
-        if (x.isObject() && !x["order"].stringValue().empty()) guideDays.take(k) = x;
+        if (auto row = LedgerRow::read(x)) guideDays.take(k) = std::move(*row);
     for (auto [key, field] : {std::pair{"freeTravelLines", &freeTravelLines}, {"moments", &moments},
                               {"guestMessages", &guestMessages}, {"talkedWith", &talkedWith}})
         for (const auto& [k, x] : v[key].members())
@@ -1562,7 +1571,7 @@ bool readableAs(const std::string& kind, const std::string& key, const Value& v)
     if (kind == "relaySeqs") return v.isNumber();
     if (kind.rfind("relay", 0) == 0) return v.isObject();
     if (kind == "insuredPersons" || kind == "guideTags") return v.isObject() && !v["owner"].stringValue().empty();
-    if (kind == "guideDays") return v.isObject() && !v["order"].stringValue().empty() && !v["guide"].stringValue().empty();
+    if (kind == "guideDays") return LedgerRow::read(v).has_value();
     if (kind == "freeTravelLines" || kind == "moments" || kind == "guestMessages" || kind == "talkedWith")
         return ownedWorkReadable(kind, key, v);
     return true;
@@ -1606,9 +1615,10 @@ WorldOrder orderOfText(const Value::Outline& shape) {
 }
 
 // The records as one world in the shape of an earlier run's "world.json".
-// Given `orders`, the order records go there, kept as their text, and not into the world.
+// Given `orders`, the order records go there, kept as their text, and not
+// into the world; given `ledger`, the ledger's rows go there, as their fields.
 Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullptr,
-              std::vector<std::pair<std::string, WorldOrder>>* orders = nullptr) {
+              std::map<std::string, WorldOrder>* orders = nullptr, std::map<std::string, LedgerRow>* ledger = nullptr) {
     Value v = Value::object();
     if (host.empty())
         for (const auto& r : rows)
@@ -1626,7 +1636,6 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
         bool earlier;
     };
     std::vector<AccountRow> accountRows;
-    if (orders) orders->reserve(size_t(std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.kind == "orders"; })));
     auto unreadable = [&](const std::string& kind, const std::string& key) {
         std::fprintf(stderr, "sample server: the kept record %s/%s cannot be read; it is left as it is\n", kind.c_str(),
                      key.c_str());
@@ -1648,13 +1657,23 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
                 unreadable(r.kind, r.key);
             } else {
                 if (found && earlier) found->earlierForm = true;
-                orders->emplace_back(r.key, orderOfText(shape));
+                orders->emplace_hint(orders->end(), r.key, orderOfText(shape));
             }
             std::string().swap(r.json);
             continue;
         }
         auto parsed = Value::parse(r.json);
         std::string().swap(r.json);
+        if (ledger && r.kind == "guideDays") {
+            auto row = parsed ? LedgerRow::read(*parsed) : std::nullopt;
+            if (!row) {
+                unreadable(r.kind, r.key);
+            } else {
+                if (found && earlier) found->earlierForm = true;
+                ledger->emplace_hint(ledger->end(), r.key, std::move(*row));
+            }
+            continue;
+        }
         if (!parsed || !readableAs(r.kind, r.key, *parsed)) {
             unreadable(r.kind, r.key);
             continue;
@@ -1917,7 +1936,9 @@ void SampleWorld::load() {
     Value stored;
     bool made = false;
     RowsRead found;
-    std::vector<std::pair<std::string, WorldOrder>> keptOrders;  // in key order, as the store reads them
+    // Read straight into the nodes the world keeps them in: never held twice.
+    std::map<std::string, WorldOrder> keptOrders;
+    std::map<std::string, LedgerRow> keptLedger;
     if (db_) {
         bool ok = false;
         std::vector<Row> rows = readRows(*db_, &ok);
@@ -1928,7 +1949,7 @@ void SampleWorld::load() {
             db_.reset();
             loadFailed_ = true;
         } else if (made) {
-            stored = worldOf(rows, host_, &found, &keptOrders);
+            stored = worldOf(rows, host_, &found, &keptOrders, &keptLedger);
             unreadable_ = found.unreadable;
         }
     }
@@ -1963,8 +1984,8 @@ void SampleWorld::load() {
         }
     }
     fromValue(stored);
-    for (auto& [id, o] : keptOrders) orders.take(id) = std::move(o);
-    std::vector<std::pair<std::string, WorldOrder>>().swap(keptOrders);
+    orders.takeAll(std::move(keptOrders));
+    guideDays.takeAll(std::move(keptLedger));
     settleAll();
     // Repairs of what was read are written with it (or when the store is
     // made); they are made afresh at a start whose writing fails.

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "DayKey.h"
+#include "GuideDays.h"
 #include "KeptValue.h"
 #include "SampleData.h"
 #include "WorldRecords.h"
@@ -232,7 +233,7 @@ public:
     // it and every change of an order brings its holds up to date (save), so
     // a check and its hold cost the same however many orders there are; at
     // every start it is checked against the live orders (GuideDays.h).
-    RecordMap<plat::Value> guideDays{"guideDays", &same, {&heldGuideOf}};
+    RecordMap<LedgerRow> guideDays{"guideDays", &ledgerValue, {&heldGuideOf}};
     RecordMap<plat::Value> applications{"applications", &same};  // uid -> the guide application sent
     RecordSet usedCodes{"usedCodes"};                           // redeemed coupon codes
     RecordSet seeded{"seeded"};                                 // "uid/kind": sample orders made for an account
@@ -613,12 +614,13 @@ private:
     static std::string lapseOf(const WorldOrder& o);
     static std::string lapseKey(int64_t seconds);
     static constexpr size_t kLapseIndex = 5;
-    static std::string heldGuideOf(const plat::Value& e) { return e["guide"].stringValue(); }
+    static plat::Value ledgerValue(const LedgerRow& r) { return r.value(); }
+    static std::string heldGuideOf(const LedgerRow& e) { return e.guide; }
     // The ledger record names a live hold of its order now.
-    bool holdLive(const plat::Value& entry, double now) const;
+    bool holdLive(const LedgerRow& entry, double now) const;
     // The ledger rows that order would have now, by key (the days another
     // live order holds among them).
-    std::map<std::string, plat::Value> holdsOf(const std::string& orderId, const WorldOrder& o, double now) const;
+    std::map<std::string, LedgerRow> holdsOf(const std::string& orderId, const WorldOrder& o, double now) const;
     // The ledger brought up to that order's days as it is now: held while it
     // holds them (a day another live order holds stays that order's), released otherwise.
     void holdDaysOf(const std::string& orderId);

@@ -167,6 +167,14 @@ public:
         return it->second;
     }
 
+    // Records read at the start, as take() takes each, their nodes moved in
+    // rather than copied: a kept world's records are never held twice.
+    void takeAll(Map&& records) {
+        map_.merge(records);
+        for (auto& [k, v] : records) map_[k] = std::move(v);  // a key held already: the one read wins, as with take()
+        records.clear();
+    }
+
     // Ending a request.
     bool noted() const { return !before_.empty(); }
     void collect(RecordChanges& out) const {

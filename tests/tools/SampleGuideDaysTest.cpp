@@ -606,6 +606,82 @@ TEST_F(SampleGuideDays, AtStartTheLedgerIsMendedToTheLiveOrders) {
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("ledger"), std::string::npos);
 }
 
+// A ledger row of any shape but the one the world writes (a member more or
+// missing, a day or "until" of another type) is named once at the start and
+// left byte for byte through changes and restarts, and its day stays held;
+// even the row of a day a paid order holds is never mended over.
+TEST_F(SampleGuideDays, ALedgerRowOfAnotherShapeIsNamedAndLeftAsItWas) {
+    const Value booked = book(Path::GuideService, second, {day(30)});
+    const std::string id = booked["respBody"]["order"]["id"].stringValue();
+    ASSERT_TRUE(testsupport::answerOnServicePage(server->hostPort(), handOff(second, id)));
+    ASSERT_EQ(post("/order15/getPayResult", Value::object({{"order_id", id}}), second)["errCode"], "0000");
+    server->stop();
+    server.reset();
+    std::map<std::string, std::string> damaged;  // ledger key -> its text
+    auto row = [&](int ahead, const std::string& members) {
+        damaged["1001/" + dashed(ahead)] = R"({"guide":"1001","day":")" + dashed(ahead) + R"(","order":")" + id + "\"" + members + "}";
+    };
+    row(30, R"(,"paid":true)");
+    row(40, R"(,"until":"4600")");
+    row(41, R"(,"until":4600.5)");
+    row(42, R"(,"until":null)");
+    damaged["1001/" + dashed(43)] = R"({"guide":"1001","day":)" + day(43) + R"(,"order":")" + id + "\"}";
+    damaged["1001/" + dashed(44)] = R"({"day":")" + dashed(44) + R"(","order":")" + id + "\"}";
+    damaged["1001/" + dashed(45)] = R"({"guide":"1001","day":")" + dashed(45) + R"(","order":""})";
+    damaged["1001/" + dashed(46)] = "[]";
+    {
+        plat::Database db;
+        ASSERT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
+        for (const auto& [key, json] : damaged)
+            ASSERT_TRUE(db.run("INSERT OR REPLACE INTO records (kind, key, json) VALUES ('guideDays', ?, ?)", {key, json}));
+    }
+    testing::internal::CaptureStderr();
+    start();
+    busy();  // the world is set up by then
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const auto& [key, json] : damaged) {
+        const std::string line = "guideDays/" + key + " cannot be read";
+        EXPECT_NE(said.find(line), std::string::npos) << key << "\n" << said;
+        EXPECT_EQ(said.find(line), said.rfind(line)) << key;
+    }
+    EXPECT_EQ(said.find("ledger"), std::string::npos) << said;
+    for (int ahead : {30, 40, 43, 46}) EXPECT_EQ(book(Path::GuideService, first, {day(ahead)})["msg"], sample::SampleWorld::kDayHeldMessage) << ahead;
+    EXPECT_EQ(book(Path::GuideService, first, {day(33)})["errCode"], "0000");
+    start();
+    server->stop();
+    server.reset();
+    plat::Database db;
+    ASSERT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
+    for (const auto& [key, json] : damaged) {
+        auto st = db.prepare("SELECT json FROM records WHERE kind = 'guideDays' AND key = ?");
+        st.bind(1, key);
+        ASSERT_TRUE(st.step()) << key;
+        EXPECT_EQ(st.text(0), json) << key;
+    }
+}
+
+// A row is read only in the shape the world writes, and written back in the
+// very text it was read from.
+TEST(SampleLedgerRow, OnlyTheWorldsShapeIsReadAndItIsWrittenAsItWasRead) {
+    for (const char* text : {R"({"guide":"1001","day":"2030-01-05","order":"880001"})",
+                             R"({"guide":"1001","day":"2030-01-05","order":"880001","until":4600})",
+                             R"({"guide":"1001","day":"","order":"880001","until":-1})"}) {
+        const auto row = sample::LedgerRow::read(*Value::parse(text));
+        ASSERT_TRUE(row) << text;
+        EXPECT_EQ(row->value().toJson(), text);
+    }
+    const auto read = sample::LedgerRow::read(*Value::parse(R"({"order":"8","until":7,"day":"d","guide":"g"})"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, (sample::LedgerRow{"g", "d", "8", 7}));
+    for (const char* text : {"5", "[]", "{}", R"({"guide":"1001","day":"2030-01-05"})", R"({"guide":"","day":"d","order":"8"})",
+                             R"({"guide":"g","day":"d","order":""})", R"({"guide":"g","day":5,"order":"8"})",
+                             R"({"guide":7,"day":"d","order":"8"})", R"({"guide":"g","day":"d","order":8})",
+                             R"({"guide":"g","day":"d","order":"8","until":"7"})", R"({"guide":"g","day":"d","order":"8","until":7.5})",
+                             R"({"guide":"g","day":"d","order":"8","until":null})", R"({"guide":"g","day":"d","order":"8","until":true})",
+                             R"({"guide":"g","day":"d","order":"8","note":"x"})"})
+        EXPECT_FALSE(sample::LedgerRow::read(*Value::parse(text))) << text;
+}
+
 // A kept world from before the ledger: its live orders hold their days from
 // the start, and a refunded one does not.
 TEST(SampleGuideDaysKept, AWorldKeptWithoutTheLedgerHasItBuiltFromItsLiveOrders) {
