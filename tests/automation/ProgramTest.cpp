@@ -590,7 +590,11 @@ TEST(ProgramTest, WithoutAReachableDisplayItSaysHowToRunHeadless) {
     };
     const std::vector<Case> cases = {
         {"no display", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
-        {"an X display nobody serves", {{"DISPLAY", ":9787"}, {"WAYLAND_DISPLAY", ""}}},
+        // No session bus either: the bus library would otherwise fork a launcher
+        // for that display, and a fork of a process with threads may hang there
+        // under the sanitizers' allocator.
+        {"an X display nobody serves",
+         {{"DISPLAY", ":9787"}, {"WAYLAND_DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}}},
         {"a Wayland display nobody serves", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "guideapp-test-none"}}},
     };
     for (const auto& c : cases) {
