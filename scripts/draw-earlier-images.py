@@ -371,12 +371,17 @@ def service_page_icons():
         c.fill(d.ring(60, 60, 52, 3), d.rgb(255, 255, 255, 0.5))
         glyph(c, 60, 62, 34, WHITE)
         c.save(name + "@2x.png")
-    for name, color, glyph in (("x9_icon11", d.rgb(52, 152, 219), walker),
-                               ("x9_icon12", d.rgb(41, 128, 185), car),
-                               ("x9_icon13", d.rgb(26, 188, 156), plane)):
+    small_disc_icons((("x9_icon11", d.rgb(52, 152, 219), walker),
+                      ("x9_icon12", d.rgb(41, 128, 185), car),
+                      ("x9_icon13", d.rgb(26, 188, 156), plane)), 31, 17)
+
+
+def small_disc_icons(icons, glyph_y, glyph_size):
+    # 60 px: shown centred at 30 points, a white glyph on a coloured disc.
+    for name, color, glyph in icons:
         c = canvas(60, 60)
         disc(c, 60, color)
-        glyph(c, 30, 31, 17, WHITE)
+        glyph(c, 30, glyph_y, glyph_size, WHITE)
         c.save(name + "@2x.png")
 
 
@@ -795,11 +800,7 @@ MENU_ICONS = [
 @image("ico_zdxc@2x.png")
 def menu_icons():
     # Shown centred at 30 points, as the service icons are.
-    for name, color, glyph in MENU_ICONS:
-        c = canvas(60, 60)
-        disc(c, 60, color)
-        glyph(c, 30, 30, 16, WHITE)
-        c.save(name + "@2x.png")
+    small_disc_icons(MENU_ICONS, 30, 16)
 
 
 @image("x9_icon1@2x.png")
