@@ -123,24 +123,21 @@ rules::Amount priceForTravellers(const plat::Value& priceText, int64_t traveller
 // A booking of more travellers than the line is priced for.
 inline ModuleReply moduleTooManyTravellers() { return moduleFail("0203", "人数超过线路限制"); }
 // What a booking charges with the coupon its "saverTicketId" names: the
-// order's sum with the coupon applied by the booking rule (rules::applyCoupon),
-// the coupon then taken from the caller's and kept in `used` for the order.
+// order's sum with the coupon applied as the booking's form reads it
+// (`shownBy`; the booking rule, rules::applyCoupon, when none is given), the
+// coupon then taken from the caller's and kept in `used` for the order.
 // No coupon named: the sum, nothing taken. Nothing, and nothing taken, for a
-// coupon the caller cannot use: none the caller holds, one whose amount cannot
-// be read, or one the booking's form, by its own rule `shownBy`, showed at
-// another amount than the booking rule charges.
+// coupon the caller cannot use: none the caller holds, or one whose amount
+// cannot be read.
 using CouponRule = rules::CouponOutcome (*)(int64_t sum, const plat::Value& coupon);
 rules::Amount spendCoupon(ModuleCall& c, int64_t sum, plat::Value& used, CouponRule shownBy = nullptr);
 inline ModuleReply moduleCouponUnusable() { return moduleFail("0204", "优惠券不可用"); }
-// An order keeps its coupon as the traveller held it. The current screens'
-// order details read a "201" coupon as setting the price, while the first
-// line form takes one that is no line's off as an amount: such a coupon is
-// kept marked (couponKept), its order's details are answered it as the
-// amount off it was (couponsAsUsed, "lsTicket"), and it goes back to the
-// traveller unmarked (couponHeld).
-plat::Value couponKept(const plat::Value& coupon, bool takenOff);
-plat::Value couponsAsUsed(const plat::Value& kept);
-plat::Value couponHeld(const plat::Value& kept);
+// The coupons an order keeps as the traveller held them, as its details
+// answer them ("lsTicket"): as the form that booked it read each. The first
+// screens' line form, whose orders keep their own "pay_status", takes a
+// "201" coupon that is no line's off as an amount, which the current
+// details read from the amount-off kind.
+plat::Value couponsAsUsed(const plat::Value& kept, bool bookedOnFirstForm);
 // Text made safe to put into a page or an attribute.
 std::string htmlEscape(std::string_view text);
 

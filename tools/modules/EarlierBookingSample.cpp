@@ -475,7 +475,7 @@ private:
         o.policy = ctx_.world->currentPolicy(guideUid);
         o.record = record;
         o.insured = insured;
-        if (coupon.isObject()) o.coupons.push(couponKept(coupon, !rules::firstLineCouponSetsPrice(coupon)));
+        if (coupon.isObject()) o.coupons.push(coupon);
         ctx_.world->orders[id] = std::move(o);
         return moduleOk(Value::object({{"order", record}}));
     }

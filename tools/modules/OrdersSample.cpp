@@ -307,7 +307,7 @@ private:
             insured.push(Value::object({{"id", p["id"].stringValue()}, {"INSURANCE_NAME", p["INSURANCE_NAME"].stringValue()}}));
         return moduleOk(Value::object({{"ls", record},
                                        {"lsInsurance", insured},
-                                       {"lsTicket", couponsAsUsed(o->coupons)},
+                                       {"lsTicket", couponsAsUsed(o->coupons, o->record.hasMember("pay_status"))},
                                        {"lsComment", comments},
                                        {"lsPay", payers}}));
     }
@@ -342,7 +342,7 @@ private:
     void giveCouponBack(SampleOrder& o) {
         WorldAccount* buyer = world_.accountByUid(o.buyer);
         if (!buyer || o.coupons.count() == 0) return;
-        const Value coupon = couponHeld(o.coupons[size_t(0)]);
+        const Value coupon = o.coupons[size_t(0)];
         if (!coupon["qid"].isString() || coupon["qid"].stringValue().empty()) return;
         if (!buyer->coupons.isArray()) buyer->coupons = Value::array();
         for (const auto& held : buyer->coupons.items())

@@ -97,31 +97,19 @@ rules::Amount spendCoupon(ModuleCall& c, int64_t sum, plat::Value& used, CouponR
 }
 
 namespace {
-constexpr const char* kTakenOff = "takenOff";
 // The sample's kind of a coupon that takes its amount off.
 constexpr const char* kAmountOffKind = "101";
 }  // namespace
 
-plat::Value couponKept(const plat::Value& coupon, bool takenOff) {
-    plat::Value kept = coupon;
-    if (takenOff && rules::couponSetsPrice(coupon)) kept.set(kTakenOff, true);
-    return kept;
-}
-
-plat::Value couponsAsUsed(const plat::Value& kept) {
+plat::Value couponsAsUsed(const plat::Value& kept, bool bookedOnFirstForm) {
+    if (!bookedOnFirstForm) return kept.isArray() ? kept : plat::Value::array();
     plat::Value used = plat::Value::array();
     for (const auto& coupon : kept.items()) {
-        plat::Value c = couponHeld(coupon);
-        if (coupon.isObject() && coupon[kTakenOff].boolValue()) c.set("qtype", kAmountOffKind);
+        plat::Value c = coupon;
+        if (rules::couponSetsPrice(coupon) && !rules::firstLineCouponSetsPrice(coupon)) c.set("qtype", kAmountOffKind);
         used.push(c);
     }
     return used;
-}
-
-plat::Value couponHeld(const plat::Value& kept) {
-    plat::Value held = kept;
-    if (held.isObject()) held.remove(kTakenOff);
-    return held;
 }
 
 std::string htmlEscape(std::string_view text) { return pages::escape(text); }
