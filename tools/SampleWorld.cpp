@@ -312,6 +312,19 @@ std::string SampleWorld::newOwnedId(const RecordMap<Value>& kept, const std::str
     }
 }
 
+std::string SampleWorld::addOwnedNewest(RecordMap<Value>& kept, const std::string& counter, const std::string& owner,
+                                       Value record, size_t most) {
+    const auto mine = ownedBy(kept, owner);
+    std::vector<std::string> going;
+    for (size_t i = 0; i + most <= mine.size(); ++i) going.push_back((*mine[i])["id"].stringValue());
+    for (const auto& id : going) kept.erase(id);
+    const std::string id = newOwnedId(kept, counter, 0);
+    record.set("id", id);
+    record.set("owner", owner);
+    kept[id] = std::move(record);
+    return id;
+}
+
 std::string SampleWorld::newOrderId(int block) {
     const std::string counter = "order" + std::to_string(block);
     for (;;) {

@@ -282,6 +282,11 @@ public:
     // A new id of a record of those kinds: counted up from `block` through
     // its own sequence, never one held, kept or not readable.
     std::string newOwnedId(const RecordMap<plat::Value>& kept, const std::string& counter, int block);
+    // A new record of those kinds for `owner` (under a new id, its "id" and
+    // "owner" set), the owner's oldest making way so that it keeps its newest
+    // `most`. Returns the new record's id.
+    std::string addOwnedNewest(RecordMap<plat::Value>& kept, const std::string& counter, const std::string& owner,
+                               plat::Value record, size_t most);
 
     // Every guide, the one list each path looks guides up in: the sample's
     // and each account whose application was approved, with the name, city

@@ -23,16 +23,11 @@ public:
         // The latest guides of each account, a guide told again moving up:
         // each note a record of its own, the newest made last.
         SampleWorld& w = *ctx_.world;
-        std::vector<std::string> mine;
-        for (const Value* t : w.ownedBy(w.talkedWith, c.uid)) {
-            if ((*t)["guide"].stringValue() == guide)
-                w.talkedWith.erase((*t)["id"].stringValue());
-            else
-                mine.push_back((*t)["id"].stringValue());
-        }
-        for (size_t i = 0; i + kMaxPerAccount <= mine.size(); ++i) w.talkedWith.erase(mine[i]);
-        const std::string id = w.newOwnedId(w.talkedWith, "talkedWith", 0);
-        w.talkedWith[id] = Value::object({{"id", id}, {"owner", c.uid}, {"guide", guide}});
+        std::vector<std::string> before;
+        for (const Value* t : w.ownedBy(w.talkedWith, c.uid))
+            if ((*t)["guide"].stringValue() == guide) before.push_back((*t)["id"].stringValue());
+        for (const auto& id : before) w.talkedWith.erase(id);
+        w.addOwnedNewest(w.talkedWith, "talkedWith", c.uid, Value::object({{"guide", guide}}), kMaxPerAccount);
         return moduleOk();
     }
 

@@ -101,13 +101,8 @@ public:
         for (const auto& g : s.guests.items()) guest = guest || g["uid"].stringValue() == c.arg("m_uid");
         if (!guest) return moduleFail("0001", "没有这位客人的订单");
         // Each guide's latest messages, each a record of its own: the oldest go past the bound.
-        const auto sent = world_.ownedBy(world_.guestMessages, c.uid);
-        std::vector<std::string> going;
-        for (size_t i = 0; i + kMaxMessagesPerGuide <= sent.size(); ++i) going.push_back((*sent[i])["id"].stringValue());
-        for (const auto& id : going) world_.guestMessages.erase(id);
-        const std::string id = world_.newOwnedId(world_.guestMessages, "guestMessage", 0);
-        world_.guestMessages[id] =
-            Value::object({{"id", id}, {"owner", c.uid}, {"m_uid", c.arg("m_uid")}, {"msg", c.arg("msg")}});
+        world_.addOwnedNewest(world_.guestMessages, "guestMessage", c.uid,
+                              Value::object({{"m_uid", c.arg("m_uid")}, {"msg", c.arg("msg")}}), kMaxMessagesPerGuide);
         return moduleOk();
     }
 
