@@ -98,6 +98,13 @@ std::string Statement::text(int col) const {
     return std::string(reinterpret_cast<const char*>(p), size_t(sqlite3_column_bytes(st_, col)));
 }
 
+std::string_view Statement::textView(int col) const {
+    if (!st_) return {};
+    const unsigned char* p = sqlite3_column_text(st_, col);
+    if (!p) return {};
+    return std::string_view(reinterpret_cast<const char*>(p), size_t(sqlite3_column_bytes(st_, col)));
+}
+
 // The deferred page check: a read-only connection of its own on a thread of
 // its own; closing the store interrupts and joins it.
 struct Database::PageCheck {
@@ -185,6 +192,8 @@ Database::Opened Database::tryOpenStore(const std::string& path, std::string_vie
     if (rc != SQLITE_OK) return failed(rc);
     sqlite3_busy_timeout(db_, 2000);
     auto run = [&](const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); };
+    // Taken only by a file still empty: before anything makes its first page.
+    if (newPageSize_ > 0) run("PRAGMA page_size=" + std::to_string(newPageSize_));
     // Reads every page once: damage deep inside shows now, not on first use.
     // Nothing is written before this, so a store found broken is kept as it was.
     if (checkPages) {

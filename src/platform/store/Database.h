@@ -39,6 +39,8 @@ public:
     int64_t integer(int col) const;
     double real(int col) const;
     std::string text(int col) const;
+    // The same text where SQLite holds it: of use until the next step.
+    std::string_view textView(int col) const;
 
 private:
     friend class Database;
@@ -81,6 +83,11 @@ public:
     // opens a fresh store of the shape given.
     bool replaceBroken(const std::string& path, std::string_view schema, const std::vector<std::string>& probes,
                        const std::string& why, std::string* error = nullptr);
+    // The page size of a store openStore makes from now on (one already
+    // there keeps its own); 0: SQLite's. Records of a few kilobytes want
+    // pages larger than the default, which would keep most of each on an
+    // overflow page of its own.
+    void setNewStorePageSize(int bytes) { newPageSize_ = bytes; }
     bool isOpen() const { return db_ != nullptr; }
     void close();
     // SQL without outside values (schema, pragmas).
@@ -113,6 +120,7 @@ private:
     uint64_t opening_ = 0;  // grows at every close: statements of an earlier opening are not taken back
     sqlite3* db_ = nullptr;
     bool quiet_ = false;
+    int newPageSize_ = 0;
     std::unique_ptr<PageCheck> check_;
 };
 
