@@ -110,6 +110,7 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
     void valueAt(const char*) {}
     void valueEnds(const char*) {}
+    static constexpr bool kTakesNamesInPlace = false;
     bool wantsText() const { return true; }
     bool wantsKey() const { return true; }
 
@@ -576,8 +577,7 @@ private:
         if (closesAt('}')) return b_.end_object();
         for (bool more = true; more;) {
             if (p_ == end_ || *p_ != '"') return false;
-            std::string key;
-            if (!string(key, b_.wantsKey()) || !b_.key(key)) return false;
+            if (!memberName()) return false;
             skipBlanks();
             if (p_ == end_ || *p_ != ':') return false;
             ++p_;
@@ -588,6 +588,23 @@ private:
             if (!afterElement('}', more)) return false;
         }
         return b_.end_object();
+    }
+
+    // A member's name. A handler that takes names where they stand (the
+    // outline) is given one without escapes as it is in the text, copied nowhere.
+    bool memberName() {
+        if constexpr (Handler::kTakesNamesInPlace) {
+            if (!b_.wantsText()) {
+                const char* quote = p_;
+                std::string none;
+                if (!string(none, false)) return false;
+                const std::string_view name(quote + 1, size_t(p_ - quote - 2));
+                if (name.find('\\') == std::string_view::npos) return b_.keyInPlace(name);
+                p_ = quote;  // an escape: read again, written out
+            }
+        }
+        std::string key;
+        return string(key, b_.wantsKey()) && b_.key(key);
     }
 
     bool array() {
@@ -809,13 +826,19 @@ public:
     }
     bool start_object(std::size_t) { return open(Value::Type::Object); }
     bool start_array(std::size_t) { return open(Value::Type::Array); }
+    static constexpr bool kTakesNamesInPlace = true;
+    // A name written out of escapes (or given to eachText): kept by the outline, which its members point into.
     bool key(json::string_t& k) {
         if (eachText_) (*eachText_)(k);
+        if (!out_ || !(depth_ == 1 || (depth_ == 2 && inInner_))) return true;
+        return keyInPlace(out_->writtenNames.emplace_back(std::move(k)));
+    }
+    bool keyInPlace(std::string_view k) {
         if (out_ && depth_ == 1) {
-            level_[1].key = std::move(k);
-            inInner_ = !innerKey_.empty() && level_[1].key == innerKey_;
+            level_[1].key = k;
+            inInner_ = !innerKey_.empty() && k == innerKey_;
         } else if (out_ && depth_ == 2 && inInner_) {
-            level_[2].key = std::move(k);
+            level_[2].key = k;
         }
         return true;
     }
@@ -845,7 +868,7 @@ public:
 
 private:
     struct Level {
-        std::string key;
+        std::string_view key;
         const char* at = nullptr;
         Value::Type type = Value::Type::Null;
         size_t count = 0;
@@ -853,17 +876,19 @@ private:
     // A repeated key keeps its first place and takes the last value, as
     // parse() reads it. `names` has a bit for each name's hash held, so a
     // name first met is added at no look through the others.
-    static void add(std::vector<Value::Outline::Member>& list, uint64_t& names, Level& l, const char* end) {
-        Value::Outline::Member m{std::move(l.key), std::string_view(l.at, size_t(end - l.at)), l.type, l.count};
-        const uint64_t bit = uint64_t(1) << (std::hash<std::string>()(m.key) % 64);
+    static void add(std::vector<Value::Outline::Member>& list, uint64_t& names, const Level& l, const char* end) {
+        const Value::Outline::Member m{l.key, std::string_view(l.at, size_t(end - l.at)), l.type, l.count};
+        uint64_t hash = 14695981039346656037ULL;  // FNV-1a: names are short
+        for (const char c : m.key) hash = (hash ^ uint8_t(c)) * 1099511628211ULL;
+        const uint64_t bit = uint64_t(1) << (hash % 64);
         if (names & bit)
             for (auto& held : list)
                 if (held.key == m.key) {
-                    held = std::move(m);
+                    held = m;
                     return;
                 }
         names |= bit;
-        list.push_back(std::move(m));
+        list.push_back(m);
     }
     void opened(Value::Type t) {
         if (depth_ == 0 && out_) out_->type = t;
@@ -910,7 +935,14 @@ std::optional<Value> Value::parse(std::string_view text) {
 
 bool Value::outline(std::string_view text, Outline* out, const std::function<void(const std::string&)>& eachText,
                     std::string_view innerKey) {
-    if (out) *out = Outline();
+    if (out) {
+        // Cleared, not made anew: a caller outlining many texts reuses the room.
+        out->type = Type::Null;
+        out->count = 0;
+        out->members.clear();
+        out->inner.clear();
+        out->writtenNames.clear();
+    }
     Outliner o(out, eachText ? &eachText : nullptr, innerKey);
     return Reader<Outliner>(text, o).document();
 }

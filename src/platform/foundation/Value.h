@@ -4,6 +4,7 @@
 // or a wrong type gives null or zero, never an exception.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -103,10 +104,11 @@ public:
     // The shape of a JSON text, read as parse() reads it but building
     // nothing: its type, its elements' or members' count and, of an object,
     // each member's name with its value's text, type and count (a name
-    // repeated keeps its first place and its last value).
+    // repeated keeps its first place and its last value). It points into
+    // the text read: it is of use while that text is.
     struct Outline {
         struct Member {
-            std::string key;
+            std::string_view key;   // within the text read, or writtenNames
             std::string_view text;  // within the text read
             Type type = Type::Null;
             size_t count = 0;
@@ -116,6 +118,8 @@ public:
         std::vector<Member> members;
         // Given innerKey: the members of that member's value when it is an object, likewise.
         std::vector<Member> inner;
+        // Names that had escapes, written out: where their members' keys point.
+        std::deque<std::string> writtenNames;
     };
     // False for a text parse() refuses. Each text in it (strings and member
     // names, as parse() gives them) goes to eachText when one is given.
