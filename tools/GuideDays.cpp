@@ -172,15 +172,18 @@ size_t SampleWorld::checkLedger() {
     const std::string today = DayKey::of(at).key();  // the calendar read once for the whole walk
     const bool fresh = guideDays.empty();
     // What the live orders hold, each day once: the ledger's own holder where
-    // it is one of them, else a paid order before an unpaid one.
+    // it is one of them, else a paid order before an unpaid one. Gathered in
+    // a list sorted by key and walked beside the ledger: a table looked up
+    // once a row costs a cache miss a look.
     struct Hold {
+        std::string key;  // the ledger's: "uid/yyyy-MM-dd"
         const std::string* order;
         const WorldOrder* o;
-        std::string day;               // "yyyy-MM-dd"
         std::optional<int64_t> until;  // an unpaid order's end of its hour to pay
+        std::string_view day() const { return std::string_view(key).substr(o->guideUid.size() + 1); }
     };
-    std::unordered_map<std::string, Hold> wanted;
-    wanted.reserve(orders.size());
+    std::vector<Hold> holds;
+    holds.reserve(orders.size());
     for (const auto& [id, o] : orders) {
         if (o.guideUid.empty() || !o.stateKnown() || !o.holdsDays(at, today)) continue;
         std::optional<int64_t> until;
@@ -188,21 +191,32 @@ size_t SampleWorld::checkLedger() {
         const auto days = keptDaysOf(o);
         if (!days) continue;  // its rows are kept as they are (below)
         for (const auto& d : *days) {
-            std::string dash = d.dashed();
-            std::string key = o.guideUid + "/" + dash;
+            std::string key = ledgerKey(o.guideUid, d);
             if (!unreadable_.empty() && unreadable("guideDays", key)) continue;  // never written over
-            auto [it, added] = wanted.try_emplace(std::move(key), Hold{&id, &o, std::move(dash), until});
-            if (added) continue;
-            const LedgerRow* kept = guideDays.get(it->first);
-            const std::string keeper = kept ? kept->order : std::string();
-            if (keeper == *it->second.order) continue;
-            if (keeper == id || (!o.unpaid() && it->second.o->unpaid())) it->second = Hold{&id, &o, d.dashed(), until};
+            holds.push_back(Hold{std::move(key), &id, &o, until});
         }
     }
-    auto rowOf = [](const Hold& h) { return LedgerRow{h.o->guideUid, h.day, *h.order, h.until}; };
+    // Of the orders holding one day, in the order they were met: the first,
+    // unless the ledger names a later one, or it is unpaid and a later one paid.
+    std::stable_sort(holds.begin(), holds.end(), [](const Hold& a, const Hold& b) { return a.key < b.key; });
+    std::vector<Hold> wanted;
+    wanted.reserve(holds.size());
+    for (auto& h : holds) {
+        if (wanted.empty() || wanted.back().key != h.key) {
+            wanted.push_back(std::move(h));
+            continue;
+        }
+        Hold& first = wanted.back();
+        const LedgerRow* kept = guideDays.get(first.key);
+        const std::string keeper = kept ? kept->order : std::string();
+        if (keeper == *first.order) continue;
+        if (keeper == *h.order || (!h.o->unpaid() && first.o->unpaid())) first = std::move(h);
+    }
+    holds = {};
+    auto rowOf = [](const Hold& h) { return LedgerRow{h.o->guideUid, std::string(h.day()), *h.order, h.until}; };
     // The row holdDaysOf writes for that hold, field by field.
     auto same = [](const LedgerRow& row, const Hold& h) {
-        return row.order == *h.order && row.guide == h.o->guideUid && row.day == h.day && row.until == h.until;
+        return row.order == *h.order && row.guide == h.o->guideUid && row.day == h.day() && row.until == h.until;
     };
 
     size_t mends = 0;
@@ -211,13 +225,13 @@ size_t SampleWorld::checkLedger() {
         if (!fresh && ++mends <= kNamed) std::fprintf(stderr, "sample server: the guides' day ledger %s\n", what.c_str());
     };
     std::vector<std::string> going;
+    std::vector<const Hold*> writing, added;  // rows brought up to date; rows the ledger lacked, in key order
     std::set<std::string> unread;  // orders that cannot be read, each named once
+    auto next = wanted.cbegin();
     for (const auto& [key, row] : guideDays) {
-        auto w = wanted.find(key);
-        if (w != wanted.end() && same(row, w->second)) {
-            wanted.erase(w);
-            continue;
-        }
+        for (; next != wanted.cend() && next->key < key; ++next) added.push_back(&*next);
+        const Hold* w = next != wanted.cend() && next->key == key ? &*next++ : nullptr;
+        if (w && same(row, *w)) continue;
         const std::string& order = row.order;
         // An order whose state or days cannot be read may hold this day:
         // the row stays as it is, and the day stays its. One whose whole
@@ -225,17 +239,17 @@ size_t SampleWorld::checkLedger() {
         const WorldOrder* o = orders.get(order);
         const bool wholeUnread = !o && !unreadable_.empty() && unreadable("orders", order);
         if (wholeUnread || (o && !o->sample && o->guideUid == row.guide && (!o->stateKnown() || !keptDaysOf(*o)))) {
-            if (w != wanted.end()) wanted.erase(w);
             if (!wholeUnread && unread.insert(order).second)
                 std::fprintf(stderr, "sample server: the kept order %s cannot be read (its state or its days); the days the "
                              "guides' day ledger holds for it are kept as they are\n", order.c_str());
             continue;
         }
-        if (w != wanted.end()) {
-            const std::string& holder = *w->second.order;
+        if (w) {
+            const std::string& holder = *w->order;
             name(holder == order ? "kept " + key + " for order " + order + " otherwise than it holds it; it is brought up to date"
                                  : "held " + key + " for order " + order + "; it is order " + holder + "'s");
-            continue;  // written below
+            writing.push_back(w);
+            continue;
         }
         going.push_back(key);
         // An order that only let its days go with time (its hour to pay, its
@@ -247,14 +261,11 @@ size_t SampleWorld::checkLedger() {
         name("held " + key + " for " + (o ? "order " + order + ", which holds no such day" : "order " + order + ", which no longer exists") +
              "; it is let go");
     }
+    for (; next != wanted.cend(); ++next) added.push_back(&*next);
     for (const auto& key : going) guideDays.erase(key);
-    std::vector<std::string> added;
-    for (const auto& [key, hold] : wanted) {
-        if (!guideDays.get(key)) added.push_back(key);
-        guideDays[key] = rowOf(hold);
-    }
-    std::sort(added.begin(), added.end());
-    for (const auto& key : added) name("lacked " + key + ", which order " + *wanted.at(key).order + " holds; it is held again");
+    for (const Hold* h : writing) guideDays[h->key] = rowOf(*h);
+    for (const Hold* h : added) guideDays[h->key] = rowOf(*h);
+    for (const Hold* h : added) name("lacked " + h->key + ", which order " + *h->order + " holds; it is held again");
     if (mends > kNamed) std::fprintf(stderr, "sample server: the guides' day ledger had %zu more mends\n", mends - kNamed);
     if (fresh && !added.empty())
         std::fprintf(stderr, "sample server: the guides' day ledger is built from the live orders (%zu days)\n", added.size());

@@ -105,9 +105,14 @@ KeptValue KeptValue::fromText(std::string_view text, Value::Type type, size_t co
             spans[i] = {uint32_t(value.data() - text.data()), uint32_t(value.size())};
         };
         if (members) {
-            for (const auto& m : *members)
+            // A record has many members and few are named: most are passed by their name's length alone.
+            uint64_t lengths = 0;
+            for (const auto& k : *spanKeys) lengths |= k.size() < 64 ? uint64_t(1) << k.size() : ~uint64_t(0);
+            for (const auto& m : *members) {
+                if (m.key.size() < 64 && !((lengths >> m.key.size()) & 1)) continue;
                 for (size_t i = 0; i < spanKeys->size(); ++i)
                     if (m.key == (*spanKeys)[i]) take(m.text, i);
+            }
         } else {
             // A repeated name takes its last value, as a reading does.
             eachPart(text, [&](std::string_view name, std::string_view value) {

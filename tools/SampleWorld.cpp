@@ -25,6 +25,7 @@
 namespace sample {
 
 using plat::Value;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -959,15 +960,18 @@ size_t uploadStemAt(std::string_view s, size_t at) {
 
 constexpr size_t kLongestUploadName = 100;
 
-// Every text in s that may name an upload: from each "u<digits>_" on, as far
-// as plain characters go (at most the longest name).
+// A text that may name an upload, when one starts at `at`: from its
+// "u<digits>_" on, as far as plain characters go (at most the longest name).
+void nameAt(std::string_view s, size_t at, std::vector<std::string>& out) {
+    if (!uploadStemAt(s, at)) return;
+    size_t end = at;
+    while (end < s.size() && end - at < kLongestUploadName && plainChar(static_cast<unsigned char>(s[end]))) ++end;
+    out.emplace_back(s.substr(at, end - at));
+}
+
+// Every text in s that may name an upload.
 void namesInText(std::string_view s, std::vector<std::string>& out) {
-    for (size_t at = s.find('u'); at != std::string_view::npos; at = s.find('u', at + 1)) {
-        if (!uploadStemAt(s, at)) continue;
-        size_t end = at;
-        while (end < s.size() && end - at < kLongestUploadName && plainChar(static_cast<unsigned char>(s[end]))) ++end;
-        out.emplace_back(s.substr(at, end - at));
-    }
+    for (size_t at = s.find('u'); at != std::string_view::npos; at = s.find('u', at + 1)) nameAt(s, at, out);
 }
 
 // Whether JSON text may hold a text with a "u<digit>": it has a "u" and a
@@ -977,6 +981,21 @@ bool mayHoldNames(std::string_view json) {
     for (size_t at = json.find('u'); at != std::string_view::npos && at + 1 < json.size(); at = json.find('u', at + 1))
         if (std::isdigit(static_cast<unsigned char>(json[at + 1]))) return true;
     return false;
+}
+
+// Of every text and member name in JSON text Value::outline took, in one
+// look through it: read as it stands while no escape ("\\u…") can make a
+// letter or digit, else text by text.
+void namesInJson(std::string_view json, std::vector<std::string>& out) {
+    const size_t had = out.size();
+    for (size_t at = json.find('u'); at != std::string_view::npos; at = json.find('u', at + 1)) {
+        if (at > 0 && json[at - 1] == '\\') {
+            out.resize(had);
+            if (mayHoldNames(json)) Value::outline(json, nullptr, [&](const std::string& t) { namesInText(t, out); });
+            return;
+        }
+        nameAt(json, at, out);
+    }
 }
 
 // Of every text and member name in v, without recursion: a record may nest deep.
@@ -1108,15 +1127,11 @@ void SampleWorld::bookAll() {
         std::vector<std::string> texts;
         namesInText(id, texts);
         for (const std::string* t : {&o.buyer, &o.guideUid, &o.refundDay, &o.settled}) namesInText(*t, texts);
-        const std::function<void(const std::string&)> each = [&](const std::string& t) { namesInText(t, texts); };
-        for (const KeptValue* k : {&o.record, &o.insured, &o.coupons, &o.comments, &o.dates, &o.payments, &o.policy, &o.refundQuote}) {
+        for (const KeptValue* k : {&o.record, &o.insured, &o.coupons, &o.comments, &o.dates, &o.payments, &o.policy, &o.refundQuote})
             if (!k->held())
                 namesIn(k->value(), texts);
-            else if (k->text().find("\\u") == std::string::npos)
-                namesInText(k->text(), texts);  // no escape makes a letter or digit: its texts read as they stand
-            else if (mayHoldNames(k->text()))
-                Value::outline(k->text(), nullptr, each);
-        }
+            else
+                namesInJson(k->text(), texts);
         book("orders", id, std::move(texts));
     }
     for (const auto& [key, row] : guideDays) {
@@ -1605,24 +1620,24 @@ WorldOrder orderOfText(const Value::Outline& shape) {
     auto scalar = [](const Value::Outline::Member& m) { return KeptValue::readChecked(m.text); };
     auto kept = [](const Value::Outline::Member& m) { return KeptValue::fromText(m.text, m.type, m.count); };
     for (const auto& m : shape.members) {
-        const std::string& k = m.key;
-        if (k == "buyer") w.buyer = scalar(m).stringValue();
-        else if (k == "guideUid") w.guideUid = scalar(m).stringValue();
-        else if (k == "record") w.record = KeptValue::fromText(m.text, m.type, m.count, &WorldOrder::kRecordStartKeys, &shape.inner);
-        else if (k == "insured" && m.type == Value::Type::Array) w.insured = kept(m);
-        else if (k == "coupons" && m.type == Value::Type::Array) w.coupons = kept(m);
-        else if (k == "comments" && m.type == Value::Type::Array) w.comments = kept(m);
+        const std::string_view k = m.key;
+        if (k == "buyer"sv) w.buyer = scalar(m).stringValue();
+        else if (k == "guideUid"sv) w.guideUid = scalar(m).stringValue();
+        else if (k == "record"sv) w.record = KeptValue::fromText(m.text, m.type, m.count, &WorldOrder::kRecordStartKeys, &shape.inner);
+        else if (k == "insured"sv && m.type == Value::Type::Array) w.insured = kept(m);
+        else if (k == "coupons"sv && m.type == Value::Type::Array) w.coupons = kept(m);
+        else if (k == "comments"sv && m.type == Value::Type::Array) w.comments = kept(m);
         // Days kept as anything but a list stay as they are: days that cannot be read, never none.
-        else if (k == "dates" && m.type != Value::Type::Null) w.dates = kept(m);
-        else if (k == "payments" && m.type == Value::Type::Array) w.payments = kept(m);
-        else if (k == "policy" && m.type == Value::Type::Object) w.policy = kept(m);
-        else if (k == "refundQuote" && m.type == Value::Type::Object) w.refundQuote = kept(m);
-        else if (k == "refundDay") w.refundDay = scalar(m).stringValue();
+        else if (k == "dates"sv && m.type != Value::Type::Null) w.dates = kept(m);
+        else if (k == "payments"sv && m.type == Value::Type::Array) w.payments = kept(m);
+        else if (k == "policy"sv && m.type == Value::Type::Object) w.policy = kept(m);
+        else if (k == "refundQuote"sv && m.type == Value::Type::Object) w.refundQuote = kept(m);
+        else if (k == "refundDay"sv) w.refundDay = scalar(m).stringValue();
         // Only a state the world records: anything else is none.
-        else if (k == "settled") {
+        else if (k == "settled"sv) {
             if (const std::string settled = scalar(m).stringValue(); settled == "2" || settled == "4") w.settled = settled;
-        } else if (k == "sample") w.sample = scalar(m).boolValue();
-        else if (k == "lapsed") w.lapsed = scalar(m).boolValue();
+        } else if (k == "sample"sv) w.sample = scalar(m).boolValue();
+        else if (k == "lapsed"sv) w.lapsed = scalar(m).boolValue();
     }
     return w;
 }
@@ -1654,6 +1669,7 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
                      key.c_str());
         if (found) found->unreadable.insert({kind, key});
     };
+    Value::Outline shape;  // one for every order: its room is reused
     for (auto& r : rows) {
         if (r.kind == "meta") continue;
         const bool earlier = r.json.find(kEarlierHostMark) != std::string::npos;
@@ -1661,7 +1677,6 @@ Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullpt
         restoreHost(r.json, host);
         if (orders && r.kind == "orders") {
             // Read as readableAs reads an order, without building it.
-            Value::Outline shape;
             const bool readable = Value::outline(r.json, &shape, {}, "record") && shape.type == Value::Type::Object &&
                                   std::any_of(shape.members.begin(), shape.members.end(), [](const auto& m) {
                                       return m.key == "record" && m.type == Value::Type::Object;
@@ -1812,6 +1827,10 @@ bool SampleWorld::write(const RecordChanges& changes, bool whole, const std::vec
 
 bool SampleWorld::openStore() {
     auto db = std::make_unique<plat::Database>();
+    // An order's record is one to two kilobytes: on pages of 16 KiB it sits
+    // whole in its row, where on SQLite's 4 KiB it would take an overflow
+    // page of its own, and a start would read over twice the records.
+    db->setNewStorePageSize(16384);
     // A store that is no store of ours is kept aside by openStore, never
     // written over; one that cannot be reached is left as it is.
     if (!db->openStore(storeFile(), kSchema, {kPut, kDrop, kReadAll})) return false;

@@ -210,10 +210,11 @@ public:
     // Taken as it is, nothing noted: after a load.
     void settleAll() {
         before_.clear();
-        for (auto& ix : indexes_) {
-            ix.keys.clear();
-            for (const auto& [k, v] : map_) add(ix, ix.of(v), k);
-        }
+        if (indexes_.empty()) return;
+        for (auto& ix : indexes_) ix.keys.clear();
+        // One walk for every index: a walk of many records is paid in cache misses.
+        for (const auto& [k, v] : map_)
+            for (auto& ix : indexes_) add(ix, ix.of(v), k);
     }
     const char* kind() const { return kind_; }
 
