@@ -2,6 +2,7 @@
 #include "GuideDays.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -24,25 +25,30 @@ Value LedgerRow::value() const {
     return v;
 }
 
-std::optional<LedgerRow> LedgerRow::read(const Value& v) {
-    if (!v.isObject()) return std::nullopt;
+std::optional<LedgerRow> LedgerRow::read(std::string_view json, Value::Outline* room) {
+    Value::Outline own;
+    Value::Outline& shape = room ? *room : own;
+    if (!Value::outline(json, &shape) || shape.type != Value::Type::Object) return std::nullopt;
     LedgerRow row;
-    bool guide = false, day = false, order = false, until = false;
-    for (const auto& [k, x] : v.members()) {
-        bool* seen = k == "guide" ? &guide : k == "day" ? &day : k == "order" ? &order : k == "until" ? &until : nullptr;
-        if (!seen || *seen) return std::nullopt;
-        *seen = true;
-        if (k == "until") {
-            if (x.type() != Value::Type::Int) return std::nullopt;
-            row.until = x.intValue();
+    bool guide = false, day = false, order = false;
+    for (const auto& m : shape.members) {
+        if (m.key == "until") {
+            int64_t until = 0;
+            if (m.type != Value::Type::Int || std::from_chars(m.text.data(), m.text.data() + m.text.size(), until).ec != std::errc())
+                return std::nullopt;
+            row.until = until;
             continue;
         }
-        if (!x.isString()) return std::nullopt;
-        (k == "guide" ? row.guide : k == "day" ? row.day : row.order) = x.stringValue();
+        bool* seen = m.key == "guide" ? &guide : m.key == "day" ? &day : m.key == "order" ? &order : nullptr;
+        if (!seen || m.type != Value::Type::String) return std::nullopt;
+        *seen = true;
+        (m.key == "guide" ? row.guide : m.key == "day" ? row.day : row.order) = KeptValue::readChecked(m.text).stringValue();
     }
     if (!guide || !day || !order || row.guide.empty() || row.order.empty()) return std::nullopt;
     return row;
 }
+
+std::optional<LedgerRow> LedgerRow::read(const Value& v) { return read(std::string_view(v.toJson())); }
 
 std::optional<std::vector<DayKey>> SampleWorld::keptDaysOf(const WorldOrder& o) {
     std::vector<DayKey> out;

@@ -30,6 +30,9 @@ struct LedgerRow {
     // Only a row of exactly that shape (texts, the guide and the order named,
     // a whole number "until", nothing else): any other is no row of the world's.
     static std::optional<LedgerRow> read(const plat::Value& v);
+    // The same of its JSON text, read without building it (`room`: an
+    // outline whose room is reused, when many are read).
+    static std::optional<LedgerRow> read(std::string_view json, plat::Value::Outline* room = nullptr);
 };
 
 // The ledger's key of a guide's day: "uid/yyyy-MM-dd".

@@ -1536,7 +1536,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 // Where the mark is from `from` on: the system's search, as the texts of
 // orders hold a backslash at each quote of the JSON within them.
-size_t findHostMark(const std::string& text, size_t from) {
+size_t findHostMark(std::string_view text, size_t from) {
     if (from >= text.size()) return std::string::npos;
     const void* at = ::memmem(text.data() + from, text.size() - from, kHostMark.data(), kHostMark.size());
     return at ? size_t(static_cast<const char*>(at) - text.data()) : std::string::npos;
@@ -1546,9 +1546,9 @@ size_t findHostMark(const std::string& text, size_t from) {
 // starts an escape: after an even run of backslashes (escaped ones), so a
 // text that reads like the mark stays as it was.
 
-void restoreHost(std::string& text, const std::string& host) {
+// Given text with no mark, none is made: the text is used as it is.
+std::string restoreHost(std::string_view text, const std::string& host) {
     size_t at = findHostMark(text, 0);
-    if (at == std::string::npos) return;
     std::string out;
     out.reserve(text.size());
     size_t done = 0;
@@ -1559,20 +1559,37 @@ void restoreHost(std::string& text, const std::string& host) {
         out.append(text, done, at - done).append(host);
         done = at + kHostMark.size();
     }
-    out.append(text, done, std::string::npos);
-    text = std::move(out);
+    out.append(text.substr(done));
+    return out;
 }
 
-struct Row {
-    std::string kind, key, json;
+// The store's own notes ("meta"): a world was made in it, and the address
+// its records were kept for.
+struct StoreNotes {
+    bool read = false;  // false: the store could not be read
+    bool made = false;
+    std::string host;
 };
+StoreNotes notesOf(plat::Database& db) {
+    StoreNotes out;
+    auto st = db.prepare("SELECT key, json FROM records WHERE kind = 'meta'");
+    while (st.step()) {
+        const std::string_view key = st.textView(0);
+        if (key == "made") out.made = true;
+        if (key == "host") out.host = Value::parse(st.textView(1)).value_or(Value()).stringValue();
+    }
+    out.read = st.valid() && !st.failed();
+    return out;
+}
 
-std::vector<Row> readRows(plat::Database& db, bool* ok) {
-    std::vector<Row> rows;
+// Each record of the store, in the order of kind and key, to `take` as
+// SQLite holds it (of use until the next): a record is never held twice.
+// False when the reading failed part way.
+template <class Take>
+bool eachRecord(plat::Database& db, Take&& take) {
     auto st = db.prepare(kReadAll);
-    while (st.step()) rows.push_back({st.text(0), st.text(1), st.text(2)});
-    *ok = st.valid() && !st.failed();
-    return rows;
+    while (st.step()) take(st.textView(0), st.textView(1), st.textView(2));
+    return st.valid() && !st.failed();
 }
 
 // Whether a record read has the shape its kind keeps: one of another shape
@@ -1642,110 +1659,132 @@ WorldOrder orderOfText(const Value::Outline& shape) {
     return w;
 }
 
-// The records as one world in the shape of an earlier run's "world.json".
+// The records as one world in the shape of an earlier run's "world.json",
+// taken one at a time as the store gives them (take), then made one (world).
 // Given `orders`, the order records go there, kept as their text, and not
 // into the world; given `ledger`, the ledger's rows go there, as their fields.
-Value worldOf(std::vector<Row>& rows, std::string host, RowsRead* found = nullptr,
-              std::map<std::string, WorldOrder>* orders = nullptr, std::map<std::string, LedgerRow>* ledger = nullptr) {
-    Value v = Value::object();
-    if (host.empty())
-        for (const auto& r : rows)
-            if (r.kind == "meta" && r.key == "host") host = Value::parse(r.json).value_or(Value()).stringValue();
-    v.set("host", host);
-    std::map<std::string, Value> sections;
-    std::map<std::string, std::map<std::string, Value>> listed;
-    std::map<std::string, Value> orderOf;
+class KeptRecords {
+public:
+    KeptRecords(std::string host, RowsRead* found = nullptr, std::map<std::string, WorldOrder>* orders = nullptr,
+                std::map<std::string, LedgerRow>* ledger = nullptr)
+        : host_(std::move(host)), found_(found), orders_(orders), ledger_(ledger) {}
+
+    void take(std::string_view kindText, std::string_view keyText, std::string_view stored) {
+        if (kindText == "meta") return;
+        const std::string kind(kindText), key(keyText);
+        // The text as kept, unless a mark in it stands for the address.
+        std::string restored;
+        std::string_view json = stored;
+        const bool earlier = json.find(kEarlierHostMark) != std::string_view::npos;
+        if (earlier) {
+            restored = std::string(json);
+            replaceAll(restored, std::string(1, kEarlierHostMark), host_);
+            json = restored;
+        }
+        if (findHostMark(json, 0) != std::string_view::npos) {
+            restored = restoreHost(json, host_);
+            json = restored;
+        }
+        if (orders_ && kind == "orders") {
+            // Read as readableAs reads an order, without building it.
+            const bool readable = Value::outline(json, &shape_, {}, "record") && shape_.type == Value::Type::Object &&
+                                  std::any_of(shape_.members.begin(), shape_.members.end(), [](const auto& m) {
+                                      return m.key == "record" && m.type == Value::Type::Object;
+                                  });
+            if (!readable) {
+                unreadable(kind, key);
+            } else {
+                if (found_ && earlier) found_->earlierForm = true;
+                orders_->emplace_hint(orders_->end(), key, orderOfText(shape_));
+            }
+            return;
+        }
+        if (ledger_ && kind == "guideDays") {
+            auto row = LedgerRow::read(json, &shape_);
+            if (!row) {
+                unreadable(kind, key);
+            } else {
+                if (found_ && earlier) found_->earlierForm = true;
+                ledger_->emplace_hint(ledger_->end(), key, std::move(*row));
+            }
+            return;
+        }
+        auto parsed = Value::parse(json);
+        if (!parsed || !readableAs(kind, key, *parsed)) {
+            unreadable(kind, key);
+            return;
+        }
+        if (kind == "accounts") {
+            std::string uid = (*parsed)["user"]["uid"].stringValue();
+            accountRows_.push_back({key, std::move(uid), std::move(*parsed), earlier});
+            return;
+        }
+        if (found_ && earlier) found_->earlierForm = true;
+        if (kind == "lines" || kind == "guides") {
+            listed_[kind].emplace(key, std::move(*parsed));
+        } else if (kind == "listOrder") {
+            orderOf_[key] = std::move(*parsed);
+        } else if (kind == "usedCodes" || kind == "seeded") {
+            auto [it, fresh] = sections_.try_emplace(kind, Value::array());
+            it->second.push(key);
+        } else {
+            auto [it, fresh] = sections_.try_emplace(kind, Value::object());
+            it->second.mutableMembers().emplace_back(key, std::move(*parsed));
+        }
+    }
+
+    Value world() {
+        Value v = Value::object();
+        v.set("host", host_);
+        // A uid is one account's alone: a row under another key is taken (the
+        // earlier form kept accounts by position) only while no row holds it
+        // under its own, and a second such row is not taken either.
+        std::set<std::string> uids;
+        for (const auto& a : accountRows_)
+            if (a.key == a.uid) uids.insert(a.uid);
+        for (auto& a : accountRows_) {
+            if (a.key != a.uid && !uids.insert(a.uid).second) {
+                unreadable("accounts", a.key);
+                continue;
+            }
+            if (found_ && (a.earlier || a.key != a.uid)) found_->earlierForm = true;
+            if (found_ && a.key != a.uid) found_->positionKeys.push_back(a.key);
+            auto [it, fresh] = sections_.try_emplace("accounts", Value::array());
+            it->second.push(std::move(a.account));
+        }
+        for (const char* kind : {"lines", "guides"})
+            if (listed_.count(kind) || orderOf_.count(kind)) sections_[kind] = RecordList::assemble(listed_[kind], orderOf_[kind]);
+        auto& members = v.mutableMembers();
+        for (auto& [kind, section] : sections_) members.emplace_back(kind, std::move(section));
+        sections_.clear();
+        return v;
+    }
+
+private:
+    void unreadable(const std::string& kind, const std::string& key) {
+        std::fprintf(stderr, "sample server: the kept record %s/%s cannot be read; it is left as it is\n", kind.c_str(),
+                     key.c_str());
+        if (found_) found_->unreadable.insert({kind, key});
+    }
+
+    std::string host_;
+    RowsRead* found_;
+    std::map<std::string, WorldOrder>* orders_;
+    std::map<std::string, LedgerRow>* ledger_;
+    std::map<std::string, Value> sections_;
+    std::map<std::string, std::map<std::string, Value>> listed_;
+    std::map<std::string, Value> orderOf_;
     // Accounts are taken once every row is read: the one kept under its own
     // uid is the account, whatever copy another key holds.
     struct AccountRow {
-        const std::string* key;
+        std::string key;
         std::string uid;
         Value account;
         bool earlier;
     };
-    std::vector<AccountRow> accountRows;
-    auto unreadable = [&](const std::string& kind, const std::string& key) {
-        std::fprintf(stderr, "sample server: the kept record %s/%s cannot be read; it is left as it is\n", kind.c_str(),
-                     key.c_str());
-        if (found) found->unreadable.insert({kind, key});
-    };
-    Value::Outline shape;  // one for every order: its room is reused
-    for (auto& r : rows) {
-        if (r.kind == "meta") continue;
-        const bool earlier = r.json.find(kEarlierHostMark) != std::string::npos;
-        if (earlier) replaceAll(r.json, std::string(1, kEarlierHostMark), host);
-        restoreHost(r.json, host);
-        if (orders && r.kind == "orders") {
-            // Read as readableAs reads an order, without building it.
-            const bool readable = Value::outline(r.json, &shape, {}, "record") && shape.type == Value::Type::Object &&
-                                  std::any_of(shape.members.begin(), shape.members.end(), [](const auto& m) {
-                                      return m.key == "record" && m.type == Value::Type::Object;
-                                  });
-            if (!readable) {
-                unreadable(r.kind, r.key);
-            } else {
-                if (found && earlier) found->earlierForm = true;
-                orders->emplace_hint(orders->end(), r.key, orderOfText(shape));
-            }
-            std::string().swap(r.json);
-            continue;
-        }
-        auto parsed = Value::parse(r.json);
-        std::string().swap(r.json);
-        if (ledger && r.kind == "guideDays") {
-            auto row = parsed ? LedgerRow::read(*parsed) : std::nullopt;
-            if (!row) {
-                unreadable(r.kind, r.key);
-            } else {
-                if (found && earlier) found->earlierForm = true;
-                ledger->emplace_hint(ledger->end(), r.key, std::move(*row));
-            }
-            continue;
-        }
-        if (!parsed || !readableAs(r.kind, r.key, *parsed)) {
-            unreadable(r.kind, r.key);
-            continue;
-        }
-        if (r.kind == "accounts") {
-            std::string uid = (*parsed)["user"]["uid"].stringValue();
-            accountRows.push_back({&r.key, std::move(uid), std::move(*parsed), earlier});
-            continue;
-        }
-        if (found && earlier) found->earlierForm = true;
-        if (r.kind == "lines" || r.kind == "guides") {
-            listed[r.kind].emplace(r.key, std::move(*parsed));
-        } else if (r.kind == "listOrder") {
-            orderOf[r.key] = std::move(*parsed);
-        } else if (r.kind == "usedCodes" || r.kind == "seeded") {
-            auto [it, fresh] = sections.try_emplace(r.kind, Value::array());
-            it->second.push(r.key);
-        } else {
-            auto [it, fresh] = sections.try_emplace(r.kind, Value::object());
-            it->second.mutableMembers().emplace_back(r.key, std::move(*parsed));
-        }
-    }
-    // A uid is one account's alone: a row under another key is taken (the
-    // earlier form kept accounts by position) only while no row holds it
-    // under its own, and a second such row is not taken either.
-    std::set<std::string> uids;
-    for (const auto& a : accountRows)
-        if (*a.key == a.uid) uids.insert(a.uid);
-    for (auto& a : accountRows) {
-        if (*a.key != a.uid && !uids.insert(a.uid).second) {
-            unreadable("accounts", *a.key);
-            continue;
-        }
-        if (found && (a.earlier || *a.key != a.uid)) found->earlierForm = true;
-        if (found && *a.key != a.uid) found->positionKeys.push_back(*a.key);
-        auto [it, fresh] = sections.try_emplace("accounts", Value::array());
-        it->second.push(std::move(a.account));
-    }
-    for (const char* kind : {"lines", "guides"})
-        if (listed.count(kind) || orderOf.count(kind)) sections[kind] = RecordList::assemble(listed[kind], orderOf[kind]);
-    auto& members = v.mutableMembers();
-    for (auto& [kind, section] : sections) members.emplace_back(kind, std::move(section));
-    return v;
-}
+    std::vector<AccountRow> accountRows_;
+    Value::Outline shape_;  // one for every record outlined: its room is reused
+};
 
 }  // namespace
 
@@ -1755,10 +1794,11 @@ std::optional<Value> SampleWorld::readKept(const std::string& folder) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     plat::Database db;
     if (!db.open(path)) return std::nullopt;
-    bool ok = false;
-    std::vector<Row> rows = readRows(db, &ok);
-    if (!ok) return std::nullopt;
-    return worldOf(rows, {});
+    const StoreNotes notes = notesOf(db);
+    if (!notes.read) return std::nullopt;
+    KeptRecords kept(notes.host);
+    if (!eachRecord(db, [&](auto kind, auto key, auto json) { kept.take(kind, key, json); })) return std::nullopt;
+    return kept.world();
 }
 
 RecordChanges SampleWorld::changes() const {
@@ -1855,11 +1895,10 @@ bool SampleWorld::storeInPlace() const {
 bool SampleWorld::rewriteStore() {
     // The rows that cannot be read go along as they are, from the file still open.
     std::vector<std::array<std::string, 3>> carried;
-    if (db_ && !unreadable_.empty()) {
-        bool ok = false;
-        for (auto& r : readRows(*db_, &ok))
-            if (unreadable_.count({r.kind, r.key})) carried.push_back({r.kind, r.key, std::move(r.json)});
-    }
+    if (db_ && !unreadable_.empty())
+        eachRecord(*db_, [&](std::string_view kind, std::string_view key, std::string_view json) {
+            if (unreadable_.count({std::string(kind), std::string(key)})) carried.push_back({std::string(kind), std::string(key), std::string(json)});
+        });
     db_.reset();
     if (!plat::makeDirectories(folder_, 0700) || !openStore()) {
         lastCause_ = "a new store cannot be made there";
@@ -1972,16 +2011,25 @@ void SampleWorld::load() {
     std::map<std::string, WorldOrder> keptOrders;
     std::map<std::string, LedgerRow> keptLedger;
     if (db_) {
-        bool ok = false;
-        std::vector<Row> rows = readRows(*db_, &ok);
-        for (const auto& r : rows) made = made || (r.kind == "meta" && r.key == "made");
+        const StoreNotes notes = notesOf(*db_);
+        made = notes.read && notes.made;
+        bool ok = notes.read;
+        if (made) {
+            KeptRecords kept(host_.empty() ? notes.host : host_, &found, &keptOrders, &keptLedger);
+            ok = eachRecord(*db_, [&](auto kind, auto key, auto json) { kept.take(kind, key, json); });
+            if (ok) stored = kept.world();
+        }
         if (!ok) {
             std::fprintf(stderr, "sample server: its store in %s cannot be read (%s); changes are refused this run\n",
                          folder_.c_str(), db_->lastError().c_str());
             db_.reset();
             loadFailed_ = true;
-        } else if (made) {
-            stored = worldOf(rows, host_, &found, &keptOrders, &keptLedger);
+            // Nothing of a reading that failed part way is taken.
+            made = false;
+            found = RowsRead();
+            keptOrders.clear();
+            keptLedger.clear();
+        } else {
             unreadable_ = found.unreadable;
         }
     }

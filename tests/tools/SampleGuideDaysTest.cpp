@@ -670,16 +670,25 @@ TEST(SampleLedgerRow, OnlyTheWorldsShapeIsReadAndItIsWrittenAsItWasRead) {
         ASSERT_TRUE(row) << text;
         EXPECT_EQ(row->value().toJson(), text);
     }
-    const auto read = sample::LedgerRow::read(*Value::parse(R"({"order":"8","until":7,"day":"d","guide":"g"})"));
-    ASSERT_TRUE(read);
-    EXPECT_EQ(*read, (sample::LedgerRow{"g", "d", "8", 7}));
+    // Read from its text as the start reads it, and from its value, alike.
+    for (const char* text : {R"({"order":"8","until":7,"day":"d","guide":"g"})", R"({"gu\u0069de":"g","day":"d","order":"8","until":7})",
+                             R"({"guide":"x","day":"d","order":"8","guide":"g","until":7})"}) {
+        for (const auto& read : {sample::LedgerRow::read(*Value::parse(text)), sample::LedgerRow::read(std::string_view(text))}) {
+            ASSERT_TRUE(read) << text;
+            EXPECT_EQ(*read, (sample::LedgerRow{"g", "d", "8", 7})) << text;
+        }
+    }
     for (const char* text : {"5", "[]", "{}", R"({"guide":"1001","day":"2030-01-05"})", R"({"guide":"","day":"d","order":"8"})",
                              R"({"guide":"g","day":"d","order":""})", R"({"guide":"g","day":5,"order":"8"})",
                              R"({"guide":7,"day":"d","order":"8"})", R"({"guide":"g","day":"d","order":8})",
                              R"({"guide":"g","day":"d","order":"8","until":"7"})", R"({"guide":"g","day":"d","order":"8","until":7.5})",
                              R"({"guide":"g","day":"d","order":"8","until":null})", R"({"guide":"g","day":"d","order":"8","until":true})",
-                             R"({"guide":"g","day":"d","order":"8","note":"x"})"})
+                             R"({"guide":"g","day":"d","order":"8","until":9223372036854775808})",
+                             R"({"guide":"g","day":"d","order":"8","note":"x"})"}) {
         EXPECT_FALSE(sample::LedgerRow::read(*Value::parse(text))) << text;
+        EXPECT_FALSE(sample::LedgerRow::read(std::string_view(text))) << text;
+    }
+    EXPECT_FALSE(sample::LedgerRow::read(std::string_view(R"({"guide":"g","day":"d","order":"8"} x)")));
 }
 
 // A kept world from before the ledger: its live orders hold their days from
