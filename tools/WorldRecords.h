@@ -170,6 +170,10 @@ public:
     // Records read at the start, as take() takes each, their nodes moved in
     // rather than copied: a kept world's records are never held twice.
     void takeAll(Map&& records) {
+        if (map_.empty()) {
+            map_.swap(records);  // at no search for each key
+            return;
+        }
         map_.merge(records);
         for (auto& [k, v] : records) map_[k] = std::move(v);  // a key held already: the one read wins, as with take()
         records.clear();

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -855,7 +856,7 @@ public:
                 return;
             }
             // The inner object read was this member's, or is overruled by a later one of its name.
-            if (inInner_ && level_[1].type != Value::Type::Object) out_->inner.clear(), innerNames_ = 0;
+            if (inInner_ && level_[1].type != Value::Type::Object) out_->inner.clear(), innerNames_ = {};
             add(out_->members, topNames_, level_[1], p);
             out_->count = out_->members.size();
             inInner_ = false;
@@ -867,6 +868,9 @@ public:
     bool wantsKey() const { return eachText_ || (out_ && (depth_ == 1 || (depth_ == 2 && inInner_))); }
 
 private:
+    // A bit for each name's hash held: room enough that the forty-odd names
+    // of a record seldom share one.
+    using NameBits = std::array<uint64_t, 4>;
     struct Level {
         std::string_view key;
         const char* at = nullptr;
@@ -876,18 +880,19 @@ private:
     // A repeated key keeps its first place and takes the last value, as
     // parse() reads it. `names` has a bit for each name's hash held, so a
     // name first met is added at no look through the others.
-    static void add(std::vector<Value::Outline::Member>& list, uint64_t& names, const Level& l, const char* end) {
+    static void add(std::vector<Value::Outline::Member>& list, NameBits& names, const Level& l, const char* end) {
         const Value::Outline::Member m{l.key, std::string_view(l.at, size_t(end - l.at)), l.type, l.count};
         uint64_t hash = 14695981039346656037ULL;  // FNV-1a: names are short
         for (const char c : m.key) hash = (hash ^ uint8_t(c)) * 1099511628211ULL;
         const uint64_t bit = uint64_t(1) << (hash % 64);
-        if (names & bit)
+        uint64_t& word = names[(hash >> 6) % names.size()];
+        if (word & bit)
             for (auto& held : list)
                 if (held.key == m.key) {
                     held = m;
                     return;
                 }
-        names |= bit;
+        word |= bit;
         list.push_back(m);
     }
     void opened(Value::Type t) {
@@ -904,7 +909,7 @@ private:
         opened(t);
         if (depth_ == 1 && inInner_ && t == Value::Type::Object) {
             innerIsObject_ = true;
-            if (out_) out_->inner.clear(), innerNames_ = 0;  // a repeated name: the last one's
+            if (out_) out_->inner.clear(), innerNames_ = {};  // a repeated name: the last one's
         } else if (depth_ == 1) {
             innerIsObject_ = false;
         }
@@ -922,7 +927,7 @@ private:
     size_t depth_ = 0;
     Level level_[3];
     bool inInner_ = false, innerIsObject_ = false;
-    uint64_t topNames_ = 0, innerNames_ = 0;
+    NameBits topNames_{}, innerNames_{};
 };
 
 }  // namespace
