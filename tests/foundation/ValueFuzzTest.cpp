@@ -233,6 +233,27 @@ void expectOutlineAgrees(const std::string& text, const std::string& label, cons
     const auto v = Value::parse(text);
     ASSERT_EQ(taken, bool(v));
     ASSERT_EQ(Value::outline(text, nullptr), bool(v));
+    // Without eachText, names without escapes are taken where they stand:
+    // the same outline, into one that held another text before.
+    Value::Outline plain;
+    Value::outline(R"({"record":{"left":"over"},"from":"before"})", &plain, {}, "record");
+    ASSERT_EQ(Value::outline(text, &plain, {}, innerKey), bool(v));
+    auto sameShape = [](const std::vector<Value::Outline::Member>& a, const std::vector<Value::Outline::Member>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].key, b[i].key);
+            EXPECT_EQ(a[i].text.data(), b[i].text.data());
+            EXPECT_EQ(a[i].text.size(), b[i].text.size());
+            EXPECT_EQ(a[i].type, b[i].type);
+            EXPECT_EQ(a[i].count, b[i].count);
+        }
+    };
+    if (v) {
+        EXPECT_EQ(plain.type, shape.type);
+        EXPECT_EQ(plain.count, shape.count);
+        sameShape(plain.members, shape.members);
+        sameShape(plain.inner, shape.inner);
+    }
     if (!v) return;
     EXPECT_EQ(shape.type, v->type());
     std::vector<std::string> texts;
@@ -283,6 +304,7 @@ TEST(ValueFuzzTest, OutlineAgreesWithTheParser) {
         {R"({"a":1,"a":2,"b":3,"a":4})", ""},
         {R"({"record":"text","other":{"k":"v"}})", "record"},
         {R"({"\u0072ecord":{"k":"v"}})", "record"},
+        {R"({"record":{"st\u0061tus":"1","a\"b":2,"status":"3"},"re\\cord":4})", "record"},
         {R"([{"record":{"k":1}},2])", "record"},
         {R"({"record":{"k":1})", "record"},
         {R"({"record":{"k":01}})", "record"},
