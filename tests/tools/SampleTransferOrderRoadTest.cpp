@@ -106,6 +106,8 @@ protected:
         if (!contact) return Value();
         driver().type("E1234567", contact->passportTxt);
         driver().type("13700000000", contact->phoneTxt);
+        driver().type("yun_wx", contact->weixinTxt);
+        driver().type("yun@example.travel", contact->emailTxt);
         settle();
         tapOn(contact->fasongBtn);
         tapText("去付款");
@@ -145,7 +147,18 @@ protected:
         walk(window);
         return out;
     }
-    std::string idText(const std::string& id) { return textOf(driver().find(ViewQuery::id(id))); }
+    // A view of the screen in front by its id, shown or scrolled away.
+    ViewPtr byId(const std::string& id) {
+        std::function<ViewPtr(const ViewPtr&)> walk = [&](const ViewPtr& v) -> ViewPtr {
+            if (!v || v->isHidden()) return nullptr;
+            if (v->accessibilityIdentifier == id) return v;
+            for (auto& c : v->subviews())
+                if (auto hit = walk(c)) return hit;
+            return nullptr;
+        };
+        return walk(window);
+    }
+    std::string idText(const std::string& id) { return textOf(byId(id)); }
 
     // What both roles read on the order's detail.
     void expectTripsPricedAndSummed(const std::string& cnyMoney, const std::string& role) {
@@ -156,9 +169,9 @@ protected:
         const std::string total = "￥" + cnyMoney;
         EXPECT_EQ(idText("servicePrice0"), total);
         EXPECT_EQ(idText("priceRow0"), total);
-        EXPECT_FALSE(driver().find(ViewQuery::id("priceRow1"))) << "one row: the pick-up";
+        EXPECT_FALSE(byId("priceRow1")) << "one row: the pick-up";
         EXPECT_EQ(idText("priceTotal"), total);
-        EXPECT_FALSE(driver().find(ViewQuery::id("priceComputed"))) << "the rows make the total";
+        EXPECT_FALSE(byId("priceComputed")) << "the rows make the total";
         for (const auto& t : textsOnScreen()) {
             EXPECT_EQ(t.find("暂无"), std::string::npos) << t;
             EXPECT_NE(t, "0人");
@@ -182,6 +195,8 @@ TEST_F(SampleTransferOrderRoad, BothDetailsCountTheTripsAndPriceEveryRowToTheTot
     openDetail(id, false);
     expectTripsPricedAndSummed(cny, "traveller");
     shot("transfer_detail_traveller_top");
+    ASSERT_TRUE(reveal(ViewQuery::id("flight0")));
+    shot("transfer_detail_traveller_services");
     ASSERT_TRUE(reveal(ViewQuery::id("priceTotal")));
     shot("transfer_detail_traveller_price");
 
