@@ -219,8 +219,15 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     people->addSubview(hairline({0, 0, W, 1}));
     people->addSubview(hairline({15, 51, W - 15, 1}));
     people->addSubview(hairline({0, 100, W, 1}));
-    people->addSubview(makeLabel({15, 1, 100, 50}, "出行人数", 15, labelGrey()));
-    auto count = makeLabel({W - 95, 1, 80, 50}, format("%d人", renshu_index), 14, Color::black(), TextAlignment::Right);
+    // An order of transfers alone has no travellers to count: its trips instead.
+    const rules::PartyLine party = rules::partyLine(dataDic);
+    auto partyTitle = makeLabel({15, 1, 100, 50}, party.title, 15, labelGrey());
+    partyTitle->accessibilityIdentifier = "travellerTitle";
+    people->addSubview(partyTitle);
+    // Right-aligned as wide as the row leaves, so a long count is never cut.
+    auto count = makeLabel({115, 1, W - 130, 50}, party.value, 14, Color::black(), TextAlignment::Right);
+    count->adjustsFontSizeToFitWidth = true;
+    count->minimumScaleFactor = 0.5;
     count->accessibilityIdentifier = "travellerCount";
     people->addSubview(count);
     people->addSubview(makeLabel({15, 52, 100, 50}, "出行时间", 15, labelGrey()));

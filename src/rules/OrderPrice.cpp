@@ -53,11 +53,10 @@ PriceBreakdown guideOrderPrice(const plat::Value& services, int64_t travellers, 
     PriceBreakdown out;
     CentsSum sum;
     const int64_t dayCount = days < 0 ? 0 : days;
-    const bool fits = travellers >= 1 && travellers <= INT32_MAX;
-    const int party = fits ? static_cast<int>(travellers) : 0;
     const size_t n = services.isArray() ? services.count() : 0;
     for (size_t i = 0; i < n; ++i) {
         const plat::Value& s = services[i];
+        const int party = guideServiceEntry(s, travellers);
         // A table too short for the travellers, an unreadable entry or an
         // amount past the ceilings is no price: the row is unpriced, never
         // ￥0.00 or a wrapped number, and there is no computed sum.
@@ -72,6 +71,11 @@ PriceBreakdown guideOrderPrice(const plat::Value& services, int64_t travellers, 
         out.rows.push_back(std::move(row));
     }
     return finish(std::move(out), sum.value(), coupon, cnyMoney);
+}
+
+int guideServiceEntry(const plat::Value& service, int64_t travellers) {
+    if (travellers >= 1) return travellers <= INT32_MAX ? static_cast<int>(travellers) : 0;
+    return rules::isPickUp(service) ? 1 : 0;
 }
 
 Amount listEntryCents(const plat::Value& prices, int64_t travellers) {

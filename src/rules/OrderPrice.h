@@ -47,6 +47,12 @@ struct PriceBreakdown {
 PriceBreakdown guideOrderPrice(const plat::Value& services, int64_t travellers, int64_t days, const plat::Value& coupon,
                                const plat::Value& cnyMoney);
 
+// The price-table entry (counted from 1) a guide service of an order is
+// read at: the travellers'. An order without a traveller count is one of
+// transfers alone: each pick-up or drop-off is charged once for the whole
+// party, at its first entry; any other service of it has no entry (0).
+int guideServiceEntry(const plat::Value& service, int64_t travellers);
+
 // A featured-line order: the line's package price for the travellers
 // ("套餐价格", entry travellers-1 of the package list), then every booked
 // service's entry as it stands (no day factor), the coupon, and the total

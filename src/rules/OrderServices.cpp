@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Text.h"
 #include "rules/Money.h"
+#include "rules/OrderPrice.h"
 #include "rules/Prices.h"
 
 using namespace plat;
@@ -97,8 +98,11 @@ std::optional<SplitAmount> splitAsSent(std::string_view text) {
 
 std::optional<SplitAmount> serviceHeaderPrice(const Value& service, int64_t travellers, int64_t days,
                                               DetailKind kind) {
-    if (travellers <= 0 || travellers > 10000) return std::nullopt;
-    const std::string entry = rules::priceEntryText(service["PRICE"], int(travellers));
+    // On the guide-service screen an order of transfers alone (no traveller
+    // count) shows each transfer's one charge for the party.
+    const int64_t at = kind == DetailKind::GuideService ? rules::guideServiceEntry(service, travellers) : travellers;
+    if (at <= 0 || at > 10000) return std::nullopt;
+    const std::string entry = rules::priceEntryText(service["PRICE"], int(at));
     if (entry.empty()) return std::nullopt;
     // Past the price ceiling: no amount, as for one that is none.
     const auto cents = rules::priceAmount(Value(entry));
@@ -107,6 +111,38 @@ std::optional<SplitAmount> serviceHeaderPrice(const Value& service, int64_t trav
     const auto total = rules::timesCount(*cents, days < 0 ? 0 : days);
     if (!total) return std::nullopt;
     return splitCents(*total);
+}
+
+namespace {
+
+// A whole count as kept: digits alone (or a whole number), at least 1.
+std::optional<int64_t> keptCount(const Value& v) {
+    if (v.isNumber()) {
+        const double d = v.doubleValue();
+        if (!(d >= 1 && d <= 1e15) || d != double(v.intValue())) return std::nullopt;
+        return v.intValue();
+    }
+    if (!v.isString()) return std::nullopt;
+    const std::string& t = v.stringValue();
+    if (t.empty() || t.size() > 15) return std::nullopt;
+    int64_t n = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+PartyLine partyLine(const Value& order) {
+    const int64_t travellers = order["tp_run_num"].intValue();
+    if (travellers >= 1) return {"出行人数", std::to_string(travellers) + "人"};
+    const Value& trips = order["pp_num"];
+    if (trips.isNull() || (trips.isString() && trips.stringValue().empty())) return {"出行人数", kUnreadableAmount};
+    const auto n = keptCount(trips);
+    return {"接送次数", n ? std::to_string(*n) + "次" : std::string(kUnreadableAmount)};
 }
 
 std::optional<SplitAmount> packagePrice(const Value& prices, int64_t travellers) {

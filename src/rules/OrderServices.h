@@ -40,10 +40,21 @@ std::vector<std::string> headerPictures(const plat::Value& service);
 
 // The header's price for the order's travellers, or nullopt for none (no
 // such entry, no travellers). The guide-service screen shows a pick-up's
-// entry as sent and any other service's entry times the days; the
-// featured-line screen shows the entry as sent for every type.
+// entry as sent (on an order of transfers alone, its first) and any other
+// service's entry times the days; the featured-line screen shows the entry
+// as sent for every type.
 std::optional<plat::SplitAmount> serviceHeaderPrice(const plat::Value& service, int64_t travellers, int64_t days,
                                                     DetailKind kind);
+
+// The detail's travellers line, its title and value: "出行人数" with "N人"
+// of tp_run_num; an order of transfers alone has no traveller count, and
+// shows "接送次数" with its trips ("N次" of pp_num). A count that cannot be
+// read shows "--", never "0人".
+struct PartyLine {
+    std::string title;
+    std::string value;
+};
+PartyLine partyLine(const plat::Value& order);
 
 // Entry travellers-1 of a list of amounts (the featured line's package
 // prices), split as sent; nullopt when there is none.

@@ -8,6 +8,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Pasteboard.h"
 #include "rules/Money.h"
+#include "rules/OrderPrice.h"
 
 using namespace plat;
 
@@ -161,7 +162,7 @@ TEST_F(OrderDetail, UnknownStatusOrBadRecordsBuildNoBar) {
     EXPECT_FALSE(byId("orderBar"));
     EXPECT_FALSE(s->countdownRunning());
     EXPECT_EQ(s->serviceAry().count(), 0u);
-    EXPECT_EQ(textOf(byId("travellerCount")), "0人");
+    EXPECT_EQ(textOf(byId("travellerCount")), "--");
 }
 
 TEST_F(OrderDetail, AFailedLoadShowsItsMessageAndNoSheet) {
@@ -464,6 +465,46 @@ TEST_F(OrderPriceView, HostileRecordsShowNoPriceNeverAWrappedOne) {
             EXPECT_EQ(textOf(byId("priceComputed")), c.computed);
         else
             EXPECT_FALSE(byId("priceComputed"));
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+// A first-screens order of transfers alone has trips and no traveller
+// count: both roles read its trips, and its transfers priced once for the
+// party make the total.
+TEST_F(OrderPriceView, AnOrderOfTransfersAloneCountsItsTripsAndPricesEachTransfer) {
+    Value order = orderRecord("1");
+    order.set("tp_run_num", "");
+    order.set("pp_num", "3");
+    order.set("days", "2");
+    order.set("cny_money", "1200.50");
+    Value content = Value::parse(order["content"].stringValue()).value_or(Value::object());
+    Value services = Value::array();
+    services.push(Value::object({{"ID", "1"}, {"SERVICE_TITLE", "带车接机"}, {"SERVICE_TYPE", "43"},
+                                 {"PRICE", Value::object({{"price", Value::array({"900.00"})}}).toJson()}}));
+    services.push(Value::object({{"ID", "2"}, {"SERVICE_TITLE", "徒步送机"}, {"SERVICE_TYPE", "42"},
+                                 {"PRICE", Value::object({{"price", Value::array({"300.5"})}}).toJson()}}));
+    content.set("serviceList", services);
+    order.set("content", content.toJson());
+    for (bool guide : {false, true}) {
+        SCOPED_TRACE(guide ? "guide" : "traveller");
+        scriptOrder(order, false, guide);
+        auto s = open(guide);
+        idle();
+        shot(guide ? "order_detail_transfers_guide" : "order_detail_transfers_traveller");
+        EXPECT_EQ(textOf(byId("travellerTitle")), "接送次数");
+        EXPECT_EQ(textOf(byId("travellerCount")), "3次");
+        EXPECT_LE(byId("travellerTitle")->frame().maxX(), byId("travellerCount")->frame().minX());
+        EXPECT_EQ(textOf(byId("servicePrice0")), "￥900.00");
+        EXPECT_EQ(textOf(byId("servicePrice1")), "￥300.5");
+        EXPECT_EQ(textOf(byId("priceRow0")), "￥900.00");
+        EXPECT_EQ(textOf(byId("priceRow1")), "￥300.5");
+        EXPECT_EQ(textOf(byId("priceTotal")), "￥1200.50");
+        EXPECT_FALSE(byId("priceComputed"));
+        EXPECT_EQ(s->sumMoneyCents, 120050);
+        EXPECT_FALSE(byText(rules::kUnpricedText));
+        EXPECT_FALSE(byText("0人"));
         nav->popToRootViewControllerAnimated(false);
         settle();
     }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "rules/OrderPrice.h"
 
 using namespace rules;
@@ -98,6 +102,46 @@ TEST(OrderPrice, OddTablesAndCountsNeverFail) {
     EXPECT_FALSE(none.differs);
     auto negativeDays = rules::guideOrderPrice(walkAndPickUp(), 2, -2, Value::object(), Value("50.00"));
     EXPECT_EQ(negativeDays.sumCents, 5000);
+}
+
+// An order of transfers alone has no traveller count: each transfer is
+// charged once for the party, at its first entry, and the rows make the total.
+TEST(OrderPrice, TransfersAloneArePricedOnceForTheParty) {
+    struct Case {
+        const char* what;
+        Value services;
+        int64_t travellers;
+        const char* held;
+        std::vector<std::string> rows;  // each row's amount, "暂无" when unpriced
+        std::optional<int64_t> sum;
+        bool differs;
+    } cases[] = {
+        {"one pick-up for three trips", Value::array({svc("带车接机", "43", {"900.00"})}), 0, "900.00", {"900.00"}, 90000,
+         false},
+        {"a pick-up and a drop-off", Value::array({svc("徒步接机", "41", {"400.00"}), svc("带车送机", "44", {"300.5"})}), 0,
+         "700.50", {"400.00", "300.5"}, 70050, false},
+        {"a damaged count reads as none", Value::array({svc("带车接机", "43", {"900.00", "950.00"})}), -4, "900.00",
+         {"900.00"}, 90000, false},
+        {"with travellers the travellers' entry", Value::array({svc("带车接机", "43", {"900.00", "950.00"})}), 2, "950.00",
+         {"950.00"}, 95000, false},
+        {"a day service needs travellers", Value::array({svc("带车接机", "43", {"900.00"}), svc("步行陪游", "51", {"80.00"})}),
+         0, "1140.00", {"900.00", "暂无"}, std::nullopt, true},
+        {"an empty table", Value::array({svc("带车接机", "43", {})}), 0, "900.00", {"暂无"}, std::nullopt, true},
+        {"an entry past the price ceiling", Value::array({svc("带车接机", "43", {"1000000.01"})}), 0, "900.00", {"暂无"},
+         std::nullopt, true},
+        {"held amount changed by the guide", Value::array({svc("带车接机", "43", {"900.00"})}), 0, "800.00", {"900.00"},
+         90000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = rules::guideOrderPrice(c.services, c.travellers, 3, Value::object(), Value(c.held));
+        std::vector<std::string> rows;
+        for (const auto& r : p.rows) rows.push_back(r.priced ? shown(r.amount) : rules::kUnpricedText);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(p.sumCents, c.sum);
+        EXPECT_EQ(p.differs, c.differs);
+        EXPECT_EQ(shown(p.total), c.held);
+    }
 }
 
 TEST(OrderPrice, TypedPriceIsExactText) {

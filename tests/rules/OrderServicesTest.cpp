@@ -110,6 +110,15 @@ TEST(OrderServicePrices, ByScreenTypeTravellersAndDays) {
         {"price not JSON", Value::object({{"SERVICE_TYPE", "51"}, {"PRICE", "x"}}), 1, 3, rules::DetailKind::GuideService,
          "none"},
         {"huge", service("1", "51", Value::array({"90000000000000000.00"})), 1, 1000, rules::DetailKind::GuideService, "none"},
+        // An order of transfers alone has no traveller count: a transfer's one charge for the party.
+        {"transfers alone: the pick-up's first entry", service("2", "43", Value::array({"900.00"})), 0, 3,
+         rules::DetailKind::GuideService, "￥900.00"},
+        {"transfers alone, damaged count: the first entry", service("2", "41"), -1, 3, rules::DetailKind::GuideService,
+         "￥80.00"},
+        {"transfers alone, empty table", service("2", "43", Value::array()), 0, 3, rules::DetailKind::GuideService, "none"},
+        {"transfers alone, entry not an amount", service("2", "43", Value::array({"面议"})), 0, 3,
+         rules::DetailKind::GuideService, "none"},
+        {"no travellers, featured line pick-up: none", service("2", "43"), 0, 3, rules::DetailKind::FeaturedLine, "none"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,6 +137,41 @@ TEST(OrderServicePrices, PackagePriceIsTheTravellersEntryAsSent) {
     EXPECT_EQ(amount(rules::packagePrice(Value::array({"NaN", "-1.00", "inf"}), 1)), "none");
     EXPECT_EQ(amount(rules::packagePrice(Value::array({"NaN", "-1.00", "inf"}), 2)), "none");
     EXPECT_EQ(amount(rules::packagePrice(Value::array({"NaN", "-1.00", "inf"}), 3)), "none");
+}
+
+// The travellers line never reads "0人": an order of transfers alone counts its trips.
+TEST(OrderPartyLine, TravellersElseTripsElseUnreadable) {
+    struct Case {
+        const char* what;
+        Value travellers, trips;  // tp_run_num and pp_num; null: not in the order
+        std::string title, value;
+    } cases[] = {
+        {"travellers", Value("2"), Value(), "出行人数", "2人"},
+        {"travellers beside trips", Value("3"), Value("2"), "出行人数", "3人"},
+        {"travellers as a number", Value(int64_t(4)), Value(), "出行人数", "4人"},
+        {"transfers alone: no count, its trips", Value(""), Value("3"), "接送次数", "3次"},
+        {"transfers alone: count missing", Value(), Value("100"), "接送次数", "100次"},
+        {"transfers alone: count 0", Value("0"), Value("1"), "接送次数", "1次"},
+        {"trips as a number", Value(""), Value(int64_t(7)), "接送次数", "7次"},
+        {"trips 0", Value(""), Value("0"), "接送次数", "--"},
+        {"trips negative", Value(""), Value("-3"), "接送次数", "--"},
+        {"trips not a count", Value(""), Value("3次"), "接送次数", "--"},
+        {"trips a fraction", Value(""), Value(2.5), "接送次数", "--"},
+        {"trips past any order", Value(""), Value("99999999999999999999"), "接送次数", "--"},
+        {"trips of another type", Value(""), Value::array({"3"}), "接送次数", "--"},
+        {"neither", Value(""), Value(""), "出行人数", "--"},
+        {"count unreadable, no trips", Value::array(), Value(), "出行人数", "--"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value order = Value::object({{"id", "1"}});
+        if (!c.travellers.isNull()) order.set("tp_run_num", c.travellers);
+        if (!c.trips.isNull()) order.set("pp_num", c.trips);
+        const auto line = rules::partyLine(order);
+        EXPECT_EQ(line.title, c.title);
+        EXPECT_EQ(line.value, c.value);
+    }
+    EXPECT_EQ(rules::partyLine(Value("x")).value, "--");
 }
 
 }  // namespace

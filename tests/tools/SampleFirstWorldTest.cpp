@@ -293,12 +293,9 @@ TEST_F(SampleFirstWorld, OrdersBookedOnTheFirstScreensAreWholeInTheCurrentListsA
                                                       ls["days"].intValue(), Value(), ls["cny_money"]);
             if (c.types == std::vector<std::string>{"43"}) {
                 // Transfers alone have no travellers: the trips stay trips, and
-                // the detail shows the amount charged without a per-traveller price.
+                // the transfer, charged once for the party, makes the amount.
                 EXPECT_EQ(ls["tp_run_num"], "");
                 EXPECT_EQ(ls["pp_num"], "2");
-                EXPECT_TRUE(price.sumUnusable);
-                EXPECT_EQ(price.total.whole + "." + price.total.fraction, amount);
-                continue;
             }
             EXPECT_FALSE(price.differs);
             ASSERT_TRUE(price.sumCents);

@@ -427,8 +427,8 @@ TEST_F(SampleInsuranceRoad, TheFirstLineFormsOrderPageNamesThePersonsTyped) {
 using testsupport::CallsTo;
 
 // A first-screens order of transfers alone keeps its trips as trips: it has
-// no traveller count, and the current detail shows none, never its trips
-// (or 99 of them) as travellers.
+// no traveller count, and the current detail counts its trips, never as
+// travellers (nor 99 of them, nor none).
 TEST_F(SampleKeptRoad, AnOrderOfTransfersAloneShowsItsTripsAsNoTravellers) {
     signIn(sample::kTravellerPhone);
     CallsTo calls(sample->hostPort());
@@ -444,8 +444,8 @@ TEST_F(SampleKeptRoad, AnOrderOfTransfersAloneShowsItsTripsAsNoTravellers) {
     EXPECT_EQ(record["pp_num"], "100");
     EXPECT_EQ(record["tp_run_num"], "");
     openDetail(id, false);
-    EXPECT_TRUE(shows("0人"));
-    for (const char* count : {"99人", "100人"}) EXPECT_FALSE(driver().find(plat::ViewQuery::text(count))) << count;
+    EXPECT_TRUE(shows("100次"));
+    for (const char* count : {"0人", "99人", "100人"}) EXPECT_FALSE(driver().find(plat::ViewQuery::text(count))) << count;
 }
 
 // A guide's own tag through the tag picker: guide A adds one on the
