@@ -98,7 +98,8 @@ protected:
     // The records of a kind the store keeps for one owner, by a field of theirs.
     std::vector<std::string> keptOf(const char* kind, const std::string& owner, const char* field) {
         std::vector<std::string> out;
-        for (const auto& [id, r] : testsupport::keptWorld(dir())[kind].members())
+        const Value kept = testsupport::keptWorld(dir());
+        for (const auto& [id, r] : kept[kind].members())
             if (r["owner"].stringValue() == owner) out.push_back(r[field].stringValue());
         return out;
     }
@@ -399,6 +400,7 @@ TEST_F(SampleKeptWork, AWeChatTokenLastsItsExpiresInAcrossARestartAndNoOnesExcha
     EXPECT_EQ(refused["errcode"].intValue(), 40001) << refused.toJson();
     // A start removes those that expired; a new one lasts its own time.
     start();
+    EXPECT_EQ(weChatUser(theirs[6]), "");
     EXPECT_EQ(testsupport::keptWorld(dir())["weChatTokens"].count(), 0u);
     const Value fresh = weChatExchange("MINE");
     EXPECT_EQ(weChatUser(fresh), mine["openid"].stringValue());
