@@ -121,6 +121,10 @@ struct Call {
     Session* session = nullptr;  // live session of the cookie, if any
     Account* account = nullptr;  // its signed-in account, if any
     std::string newSessionId;    // set when this answer hands out a session
+    // Files written for the call (Part::stored) whose records are made with
+    // the call's own changes: their owner and the room set aside for them.
+    std::string partsOwner;
+    uint64_t partsRoom = 0;
 
     // An argument as text (numbers as their decimal text); empty when absent.
     std::string arg(std::string_view key) const { return args[key].stringValue(); }
@@ -148,6 +152,8 @@ Reply unknownPath() { return fail("0404", "接口不存在"); }
 // A change the store could not write: nothing of it stays, and the person is told.
 constexpr const char* kNotKeptCode = "1200";
 constexpr const char* kNotKeptMessage = "保存失败，请稍后再试";
+// An upload whose file could not be written.
+constexpr const char* kPictureNotWritten = "图片保存失败，请稍后再试";
 
 // ---- pages --------------------------------------------------------------
 
@@ -356,7 +362,6 @@ struct SampleServer::Impl {
     std::mutex mu;  // everything below
     std::string dataFolder;              // where the world is kept; empty: for this run only
     std::unique_ptr<SampleWorld> world;  // accounts, sessions, orders… shared with the modules
-    std::map<std::string, std::string> wechatTokens;  // open-API access token -> openid, for the run
     std::mt19937_64 rng{std::random_device{}()};
 
     std::mutex picMu;
@@ -436,16 +441,21 @@ struct SampleServer::Impl {
     Reply userDataUpdate(Call&);
     Reply upload(Call&);
     // Each file part kept as an upload of the signed-in account (Part::stored);
-    // the refusal when they cannot be.
-    std::optional<Reply> keepFileParts(Call&);
-    // The new pictures of a guide's wonderful moments are kept as uploads
+    // the refusal when they cannot be. `withTheCall`: the files are written,
+    // and their records wait to be made with the call's own (Call::partsOwner).
+    std::optional<Reply> keepFileParts(Call&, bool withTheCall = false);
+    // The new pictures of a guide's wonderful moments are written as uploads
     // before the call reaches the guide's module, which names them; nothing
-    // is kept for a caller who is no guide. A refusal when they cannot be.
+    // is written for a caller who is no guide. A refusal when they cannot be.
     std::optional<Reply> keepMomentPictures(Call&);
-    // The files kept for a call answered with a refusal: no one was told their
-    // addresses and no record names them, so they go at once rather than
-    // taking room until they are old enough to make way. Under the lock.
-    void dropKeptParts(const Call&, const Reply&);
+    // The records of the files written for the call, made beside its own
+    // changes (under the lock, before it is answered).
+    void recordKeptParts(const Call&);
+    // The files written for a call that was refused, or whose changes could
+    // not be written, whatever refused it: no one was told their addresses
+    // and no kept record names them, so they go at once. Under the lock,
+    // before the call's changes are written (`written` false: after a failed write).
+    void dropKeptParts(const Call&, bool written);
     Reply chatHistory(Call&);
     Reply redeemCoupon(Call&);
     Reply mallEvaluation(Call&);
@@ -473,7 +483,9 @@ struct SampleServer::Impl {
 
 // The code exchange of the WeChat open API, in its own answer form (no
 // envelope): a code from the WeChat client, with this program's app id and
-// secret, buys a token; the token reads the user's open id and nickname.
+// secret, buys a token; the token reads the user's open id and nickname
+// until its "expires_in" runs out, across a restart (SampleWorld::weChatTokens).
+constexpr double kWeChatTokenLifetime = 7200;
 std::optional<Reply> SampleServer::Impl::wechatOpenApi(Call& c) {
     auto answer = [](const Value& v) { return Reply{200, "application/json; charset=utf-8", v.toJson()}; };
     auto error = [&](int code, const char* msg) { return answer(Value::object({{"errcode", code}, {"errmsg", msg}})); };
@@ -487,20 +499,19 @@ std::optional<Reply> SampleServer::Impl::wechatOpenApi(Call& c) {
         if (code.empty() || code.size() > 128) return error(40029, "invalid code");
         const std::string openid = "o" + plat::md5Hex("sample-openid:" + code).substr(0, 27);
         const std::string token = newSessionId();
-        if (wechatTokens.size() > 1000) wechatTokens.clear();
-        wechatTokens[token] = openid;
+        world->addWeChatToken(token, openid, kWeChatTokenLifetime);
         return answer(Value::object({{"access_token", token},
-                                     {"expires_in", 7200},
+                                     {"expires_in", static_cast<long long>(kWeChatTokenLifetime)},
                                      {"refresh_token", newSessionId()},
                                      {"openid", openid},
                                      {"scope", "snsapi_userinfo"}}));
     }
     if (c.path == "/sns/userinfo") {
-        auto it = wechatTokens.find(q("access_token"));
-        if (it == wechatTokens.end()) return error(40001, "invalid credential, access_token is invalid");
-        if (q("openid") != it->second) return error(40003, "invalid openid");
-        return answer(Value::object({{"openid", it->second},
-                                     {"nickname", "微信用户" + it->second.substr(1, 4)},
+        const std::string openid = world->weChatUserOf(q("access_token"));
+        if (openid.empty()) return error(40001, "invalid credential, access_token is invalid");
+        if (q("openid") != openid) return error(40003, "invalid openid");
+        return answer(Value::object({{"openid", openid},
+                                     {"nickname", "微信用户" + openid.substr(1, 4)},
                                      {"sex", 0},
                                      {"province", ""},
                                      {"city", ""},
@@ -629,12 +640,17 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
         if (call.account) world->noteUse(call.cookies["SESSIONID"]);
         // The states the world's day brought orders to, recorded before any path reads them.
         world->settleReached();
+        recordKeptParts(call);
         reply = dispatch(call);
+        // Pictures written for it are kept with an answer of ok alone.
+        const bool partsRefused = !call.partsOwner.empty() &&
+                                  Value::parse(reply.body).value_or(Value())["errCode"].stringValue() != "0000";
+        if (partsRefused) dropKeptParts(call, true);
         if (!world->save()) {
             reply = notKept(reply);
             call.newSessionId.clear();  // the session was not kept either
+            if (!partsRefused) dropKeptParts(call, false);
         }
-        dropKeptParts(call, reply);
     }
     res.status = reply.status;
     // No page script reads the session: kept from them.
@@ -1141,7 +1157,7 @@ Reply SampleServer::Impl::userDataUpdate(Call& c) {
 
 // Takes the world's lock itself: the files are written outside it, in the
 // room set aside for the account beforehand.
-std::optional<Reply> SampleServer::Impl::keepFileParts(Call& c) {
+std::optional<Reply> SampleServer::Impl::keepFileParts(Call& c, bool withTheCall) {
     std::string uid, folder;
     std::vector<std::string> stored;
     uint64_t bytes = 0;
@@ -1187,6 +1203,13 @@ std::optional<Reply> SampleServer::Impl::keepFileParts(Call& c) {
     const bool whole = written.size() == c.files.size();
     if (!whole)
         for (const auto& w : written) ::unlink((folder + "/" + w.first).c_str());
+    if (whole && withTheCall) {
+        // The room stays set aside until the call records them or drops them.
+        for (size_t i = 0; i < c.files.size(); ++i) c.files[i].stored = stored[i];
+        c.partsOwner = uid;
+        c.partsRoom = bytes;
+        return std::nullopt;
+    }
     std::lock_guard<std::mutex> lock(mu);
     world->endUploads(uid, bytes, whole ? written : decltype(written){});
     if (!world->save()) {
@@ -1194,7 +1217,7 @@ std::optional<Reply> SampleServer::Impl::keepFileParts(Call& c) {
         for (const auto& w : written) ::unlink((folder + "/" + w.first).c_str());
         return notKept(badArgs());
     }
-    if (!whole) return badArgs();
+    if (!whole) return fail(kNotKeptCode, kPictureNotWritten);
     for (size_t i = 0; i < c.files.size(); ++i) c.files[i].stored = stored[i];
     return std::nullopt;
 }
@@ -1209,15 +1232,22 @@ Reply SampleServer::Impl::upload(Call& c) {
     return ok(names);
 }
 
-void SampleServer::Impl::dropKeptParts(const Call& c, const Reply& reply) {
-    std::vector<std::string> names;
-    for (const auto& f : c.files)
-        if (!f.stored.empty()) names.push_back(f.stored);
-    if (names.empty() || Value::parse(reply.body).value_or(Value())["errCode"].stringValue() == "0000") return;
+void SampleServer::Impl::recordKeptParts(const Call& c) {
+    if (c.partsOwner.empty()) return;
+    std::vector<std::pair<std::string, uint64_t>> written;
+    for (const auto& f : c.files) written.emplace_back(f.stored, f.body.size());
+    world->endUploads(c.partsOwner, c.partsRoom, written);
+}
+
+void SampleServer::Impl::dropKeptParts(const Call& c, bool written) {
+    if (c.partsOwner.empty()) return;
     const std::string folder = world->uploadFolder();
-    for (const auto& name : names) world->uploads.erase(name);
-    if (!world->save()) return;  // they make way later, as any upload nothing names
-    for (const auto& name : names) ::unlink((folder + "/" + name).c_str());
+    for (const auto& f : c.files) {
+        if (f.stored.empty()) continue;
+        // Made in this call: its record goes with it, and a failed write left none.
+        if (written) world->uploads.erase(f.stored);
+        ::unlink((folder + "/" + f.stored).c_str());
+    }
 }
 
 std::optional<Reply> SampleServer::Impl::keepMomentPictures(Call& c) {
@@ -1231,7 +1261,7 @@ std::optional<Reply> SampleServer::Impl::keepMomentPictures(Call& c) {
         // The path itself answers anyone else, as it answers every caller.
         if (c.badPlainText || !guide) return std::nullopt;
     }
-    auto refused = keepFileParts(c);
+    auto refused = keepFileParts(c, true);
     // Found again under the lock the call is answered under.
     c.session = nullptr;
     c.account = nullptr;

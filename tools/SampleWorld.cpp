@@ -66,7 +66,15 @@ bool ownedWorkReadable(std::string_view kind, const std::string& key, const Valu
     if (kind == "moments") return !v["img"].stringValue().empty();
     if (kind == "guestMessages") return texts({"m_uid", "msg"});
     if (kind == "talkedWith") return !v["guide"].stringValue().empty();
+    if (kind == "guideLikes") return v["guide"].isString() && !v["guide"].stringValue().empty();
+    if (kind == "travelDemands") return texts({"area_id", "starTime", "endTime", "perNo", "childNo", "remark"});
     return false;
+}
+
+// A WeChat token's record: its user, its end and its place in the order of making.
+bool weChatTokenReadable(const Value& v) {
+    return v.isObject() && v["openid"].isString() && !v["openid"].stringValue().empty() && v["until"].isNumber() &&
+           v["made"].isNumber();
 }
 
 }  // namespace
@@ -266,6 +274,42 @@ void SampleWorld::endSessions(size_t n) {
         ++it;
         if (gone) sessions.erase(id);
         sessionsSweptTo_ = id;
+    }
+}
+
+std::string SampleWorld::weChatTokenKey(const std::string& token) { return plat::sha1Hex(token); }
+
+void SampleWorld::addWeChatToken(const std::string& token, const std::string& openid, double lifetime) {
+    const double now = plat::currentDate();
+    auto own = weChatTokens.where(0, openid);
+    std::sort(own.begin(), own.end(),
+              [](const auto* a, const auto* b) { return a->second["made"].intValue() < b->second["made"].intValue(); });
+    std::vector<std::string> going;
+    for (size_t i = 0; i + kMaxWeChatTokensPerUser <= own.size(); ++i) going.push_back(own[i]->first);
+    for (const auto& key : going) weChatTokens.erase(key);
+    endWeChatTokens(4);
+    weChatTokens[weChatTokenKey(token)] = Value::object(
+        {{"openid", openid}, {"until", now + lifetime}, {"made", static_cast<long long>(next("weChatToken"))}});
+}
+
+std::string SampleWorld::weChatUserOf(const std::string& token) const {
+    if (token.empty()) return {};
+    const Value* t = weChatTokens.get(weChatTokenKey(token));
+    if (!t || !weChatTokenReadable(*t) || plat::currentDate() >= (*t)["until"].doubleValue()) return {};
+    return (*t)["openid"].stringValue();
+}
+
+void SampleWorld::endWeChatTokens(size_t n) {
+    const double now = plat::currentDate();
+    n = std::min(n, weChatTokens.size());
+    auto it = weChatTokens.upperBound(tokensSweptTo_);
+    for (size_t i = 0; i < n; ++i) {
+        if (it == weChatTokens.end()) it = weChatTokens.begin();
+        const std::string key = it->first;
+        const bool gone = now >= it->second["until"].doubleValue();
+        ++it;
+        if (gone) weChatTokens.erase(key);
+        tokensSweptTo_ = key;
     }
 }
 
@@ -1280,7 +1324,8 @@ void SampleWorld::eachCollection(F&& f) {
     f(guideSubmissions), f(customPolicies), f(guides);
     f(relaySessions), f(relayEvents), f(relaySeqs), f(relayFiles), f(relaySent), f(relayHistory);
     f(insuredPersons), f(guideTags), f(guideDays);
-    f(freeTravelLines), f(moments), f(guestMessages), f(talkedWith);
+    f(freeTravelLines), f(moments), f(guestMessages), f(talkedWith), f(guideLikes), f(travelDemands);
+    f(weChatTokens);
 }
 
 template <class F>
@@ -1339,7 +1384,10 @@ Value SampleWorld::toValue() const {
                           {"freeTravelLines", mapValue(freeTravelLines)},
                           {"moments", mapValue(moments)},
                           {"guestMessages", mapValue(guestMessages)},
-                          {"talkedWith", mapValue(talkedWith)}});
+                          {"talkedWith", mapValue(talkedWith)},
+                          {"guideLikes", mapValue(guideLikes)},
+                          {"travelDemands", mapValue(travelDemands)},
+                          {"weChatTokens", mapValue(weChatTokens)}});
 }
 
 void SampleWorld::fromValue(const Value& v) {
@@ -1451,9 +1499,12 @@ void SampleWorld::fromValue(const Value& v) {
     for (const auto& [k, x] : v["guideDays"].members())
         if (auto row = LedgerRow::read(x)) guideDays.take(k) = std::move(*row);
     for (auto [key, field] : {std::pair{"freeTravelLines", &freeTravelLines}, {"moments", &moments},
-                              {"guestMessages", &guestMessages}, {"talkedWith", &talkedWith}})
+                              {"guestMessages", &guestMessages}, {"talkedWith", &talkedWith},
+                              {"guideLikes", &guideLikes}, {"travelDemands", &travelDemands}})
         for (const auto& [k, x] : v[key].members())
             if (ownedWorkReadable(key, k, x)) field->take(k) = x;
+    for (const auto& [k, x] : v["weChatTokens"].members())
+        if (weChatTokenReadable(x)) weChatTokens.take(k) = x;
 }
 
 void SampleWorld::repairLoaded() {
@@ -1617,8 +1668,10 @@ bool readableAs(const std::string& kind, const std::string& key, const Value& v)
     if (kind.rfind("relay", 0) == 0) return v.isObject();
     if (kind == "insuredPersons" || kind == "guideTags") return v.isObject() && !v["owner"].stringValue().empty();
     if (kind == "guideDays") return LedgerRow::read(v).has_value();
-    if (kind == "freeTravelLines" || kind == "moments" || kind == "guestMessages" || kind == "talkedWith")
+    if (kind == "freeTravelLines" || kind == "moments" || kind == "guestMessages" || kind == "talkedWith" ||
+        kind == "guideLikes" || kind == "travelDemands")
         return ownedWorkReadable(kind, key, v);
+    if (kind == "weChatTokens") return weChatTokenReadable(v);
     return true;
 }
 
@@ -1969,7 +2022,8 @@ void SampleWorld::repairCounters() {
     // The first guide screens' and the chat's: the newest made is the highest,
     // unreadable ones included.
     for (auto [kept, counter, block] : {std::tuple{&freeTravelLines, "freeTravelLine", 5000}, {&moments, "moment", 8000},
-                                        {&guestMessages, "guestMessage", 0}, {&talkedWith, "talkedWith", 0}}) {
+                                        {&guestMessages, "guestMessage", 0}, {&talkedWith, "talkedWith", 0},
+                                        {&guideLikes, "guideLike", 0}, {&travelDemands, "travelDemand", 0}}) {
         int64_t most = 0;
         for (const auto& [id, x] : *kept) most = std::max(most, numberIn(id, 0, block));
         for (const auto& [kind, key] : unreadable_)
@@ -2079,6 +2133,7 @@ void SampleWorld::load() {
         if (!s.uid.empty() && s.lastUsed == 0) unnoted.push_back(id);
     for (const auto& id : unnoted) sessions.edit(id)->lastUsed = plat::currentDate();
     endSessions(sessions.size());
+    endWeChatTokens(weChatTokens.size());
     if (db_) {
         // A store of the earlier form is written again whole, each account under its uid.
         RecordChanges list;

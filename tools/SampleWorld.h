@@ -277,6 +277,12 @@ public:
     RecordMap<plat::Value> moments{"moments", &same, {&ownerOf}};
     RecordMap<plat::Value> guestMessages{"guestMessages", &same, {&ownerOf}};
     RecordMap<plat::Value> talkedWith{"talkedWith", &same, {&ownerOf}};
+    // What a traveller tells on the first booking screens, of the same kind:
+    // the guides an account likes ({"id", "owner", "guide"}, one record a
+    // guide), and the travel demands it sent ({"id", "owner", "area_id",
+    // "starTime", "endTime", "perNo", "childNo", "remark"}).
+    RecordMap<plat::Value> guideLikes{"guideLikes", &same, {&ownerOf}};
+    RecordMap<plat::Value> travelDemands{"travelDemands", &same, {&ownerOf}};
     // Those of one account, in the order they were made.
     std::vector<const plat::Value*> ownedBy(const RecordMap<plat::Value>& kept, const std::string& uid) const;
     // A new id of a record of those kinds: counted up from `block` through
@@ -355,6 +361,22 @@ public:
     // the guide's walking service, "service" the switches the guide's own
     // account set, where the guide has them.
     plat::Value guideRecord(const plat::Value& guide) const;
+
+    // The WeChat open API's access tokens handed out, each under the hash of
+    // its text (the token itself, a secret, is kept nowhere):
+    // {"openid", "until", "made"}, "until" the end of its "expires_in" on the
+    // program's clock, "made" the order of making. Found by their WeChat user.
+    RecordMap<plat::Value> weChatTokens{"weChatTokens", &same, {&openidOf}};
+    // A new token for that WeChat user, lasting `lifetime` seconds from now.
+    // Only the user's own oldest make way, so that it keeps its newest
+    // kMaxWeChatTokensPerUser: no one's exchanges end another user's token.
+    // Each new one removes a few that expired on its way round the store;
+    // a start removes them all.
+    void addWeChatToken(const std::string& token, const std::string& openid, double lifetime);
+    static constexpr size_t kMaxWeChatTokensPerUser = 5;
+    // The WeChat user of a token that has not expired; empty for any other.
+    std::string weChatUserOf(const std::string& token) const;
+    static std::string weChatTokenKey(const std::string& token);
 
     // ---- the messaging relay's (MessagingRelay.cpp) ----
     // What the relay holds, each thing its own record, so a change costs the
@@ -605,6 +627,10 @@ private:
     // stopped, and removes those that ended.
     void endSessions(size_t n);
     std::string sessionsSweptTo_;  // the last session looked at
+    static std::string openidOf(const plat::Value& t) { return t["openid"].stringValue(); }
+    // Looks at n tokens, going on round them, and removes those that expired.
+    void endWeChatTokens(size_t n);
+    std::string tokensSweptTo_;  // the last token looked at
     static std::string buyerOf(const WorldOrder& o) { return o.buyer; }
     static std::string guideOf(const WorldOrder& o) { return o.guideUid; }
     // Only the rated orders, so a guide's rating count costs its ratings, not its orders.

@@ -82,10 +82,27 @@ private:
     // guide's busy days all see them.
     std::string nextId() { return ctx_.world->newOrderId(770000); }
 
+    // A like is a record of the account and the guide (SampleWorld::guideLikes),
+    // kept once however often it is sent; "-1" removes it.
     ModuleReply like(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         const std::string add = c.arg("add");
-        if ((add != "1" && add != "-1") || !guide(c.arg("guide_id"))) return moduleBadArgs();
+        const Value* g = guide(c.arg("guide_id"));
+        if ((add != "1" && add != "-1") || !g) return moduleBadArgs();
+        const std::string guideUid = (*g)["uid"].stringValue();
+        SampleWorld& w = *ctx_.world;
+        const auto mine = w.ownedBy(w.guideLikes, c.uid);
+        std::vector<std::string> held;
+        for (const Value* l : mine)
+            if ((*l)["guide"].stringValue() == guideUid) held.push_back((*l)["id"].stringValue());
+        if (add == "-1") {
+            for (const auto& id : held) w.guideLikes.erase(id);
+            return moduleOk();
+        }
+        if (!held.empty()) return moduleOk();
+        if (mine.size() >= kMaxLikesPerAccount) return moduleFail("0001", "最多只能喜欢200位向导");
+        const std::string id = w.newOwnedId(w.guideLikes, "guideLike", 0);
+        w.guideLikes[id] = Value::object({{"id", id}, {"owner", c.uid}, {"guide", guideUid}});
         return moduleOk();
     }
 
@@ -316,12 +333,25 @@ private:
         return moduleOk(Value::object({{"order", it->second.record}}));
     }
 
+    // A travel demand is a record of its account's (SampleWorld::travelDemands):
+    // each account keeps its newest kMaxDemandsPerAccount, as a guide keeps
+    // the messages it sent.
     ModuleReply demand(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
         const auto start = strictCount(c.args["starTime"]), end = strictCount(c.args["endTime"]);
         if (c.arg("area_id").empty() || !start || !end || *start <= 0 || *end < *start) return moduleBadArgs();
         const auto adults = strictCount(c.args["perNo"]), children = strictCount(c.args["childNo"]);
         if (!adults || *adults < 1 || !children) return moduleBadArgs();
+        if (!c.args["remark"].isNull() && !c.args["remark"].isString()) return moduleBadArgs();
+        if (auto refused = refuseOverLong(c.args, {{"area_id", 20, "城市"}, {"remark", 500, "需求"}})) return *refused;
+        ctx_.world->addOwnedNewest(ctx_.world->travelDemands, "travelDemand", c.uid,
+                                   Value::object({{"area_id", c.arg("area_id")},
+                                                  {"starTime", countText(*start)},
+                                                  {"endTime", countText(*end)},
+                                                  {"perNo", countText(*adults)},
+                                                  {"childNo", countText(*children)},
+                                                  {"remark", c.arg("remark")}}),
+                                   kMaxDemandsPerAccount);
         return moduleOk();
     }
 
@@ -492,6 +522,11 @@ private:
             htmlEscape((*g)["realName"].stringValue()) + "</p></body></html>");
     }
 
+public:
+    // As many guides as an account keeps its talks with; the demands sent last.
+    static constexpr size_t kMaxLikesPerAccount = 200, kMaxDemandsPerAccount = 20;
+
+private:
     ModuleContext ctx_;
 };
 

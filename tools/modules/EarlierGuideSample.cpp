@@ -276,6 +276,8 @@ private:
         // The editor's count of days: one to its ten.
         const auto days = countWithin(c.args["day"], 1, 10);
         if (!days) return moduleBadArgs();
+        // The line's days are its plan's: its list shows the count, its detail the plan.
+        if (size_t(*days) != detail.count()) return moduleFail("0001", "线路天数与行程天数不一致");
         std::string price;
         if (auto refused = refusePriceTable(c.arg("price"), price)) return *refused;
         Value record = Value::object({{"line_title", c.arg("line_title")},
