@@ -127,9 +127,16 @@ inline ModuleReply moduleTooManyTravellers() { return moduleFail("0203", "人数
 // (`shownBy`; the booking rule, rules::applyCoupon, when none is given), the
 // coupon then taken from the caller's and kept in `used` for the order.
 // No coupon named: the sum, nothing taken. Nothing, and nothing taken, for a
-// coupon the caller cannot use: none the caller holds, or one whose amount
-// cannot be read.
+// coupon the caller cannot use: none the caller holds, or one usableCoupon
+// does not read.
 using CouponRule = rules::CouponOutcome (*)(int64_t sum, const plat::Value& coupon);
+// A coupon an account holds as the booking paths read it: an object under a
+// text "qid", its amount read by keptCouponAmount. The coupon as the rules
+// are to read it (its amount in its one written form); nothing for one that
+// cannot be used. Only such a coupon is counted as usable, offered on the
+// chooser and spent.
+std::optional<plat::Value> usableCoupon(const plat::Value& held);
+size_t usableCoupons(const plat::Value* held);
 rules::Amount spendCoupon(ModuleCall& c, int64_t sum, plat::Value& used, CouponRule shownBy = nullptr);
 inline ModuleReply moduleCouponUnusable() { return moduleFail("0204", "优惠券不可用"); }
 // The coupons an order keeps as the traveller held them, as its details

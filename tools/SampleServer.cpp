@@ -1612,20 +1612,25 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
         Account* a = ownAccount(c, uid);
         if (!a) return noSession();
         std::string body;
+        size_t shown = 0;
         for (const auto& coupon : a->coupons.items()) {
-            std::string text = coupon["name"].stringValue() + " ￥" + coupon["qmoney"].stringValue() + " 有效期至 " +
-                               coupon["endDate"].stringValue();
-            std::string card = "<span class=\"amount\">￥" + htmlEscape(coupon["qmoney"].stringValue()) +
-                               "</span><span class=\"body\"><span class=\"name\">" +
+            // The chooser offers only what a booking can spend; the list shows
+            // every coupon held, one whose amount cannot be read as "--", never
+            // as an amount made of it.
+            if (choosing && !usableCoupon(coupon)) continue;
+            ++shown;
+            const rules::Amount cents = keptCouponAmount(coupon["qmoney"]);
+            const std::string amount = cents ? "￥" + amountText(*cents) : "--";
+            std::string card = "<span class=\"amount\">" + amount + "</span><span class=\"body\"><span class=\"name\">" +
                                htmlEscape(coupon["name"].stringValue()) + "</span><br><span class=\"muted\">有效期至 " +
                                htmlEscape(coupon["endDate"].stringValue()) + "</span></span>";
             const std::string id = htmlEscape(coupon["qid"].stringValue());
             body += choosing ? "<div class=\"coupon\" data-coupon=\"" + id + "\">" +
                                    pages::action("sendDataFromClient", coupon.toJson(), card, "row") + "</div>\n"
                              : "<div class=\"coupon\" data-coupon=\"" + id + "\">" + card + "</div>\n";
-            (void)text;
         }
-        if (a->coupons.count() == 0) body += "<p class=\"empty\">暂无优惠券</p>\n";
+        if (shown == 0) body += choosing && a->coupons.count() > 0 ? "<p class=\"empty\">暂无可用优惠券</p>\n"
+                                                                     : "<p class=\"empty\">暂无优惠券</p>\n";
         return pageUnderTitledBar(choosing ? "选择优惠券" : "我的优惠券", body);
     }
     if (p == "/ticket/jsp/rule") {

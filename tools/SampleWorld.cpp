@@ -53,20 +53,22 @@ Value mapValue(const M& m) {
 
 // A record of what a person made on the first guide screens or the chat
 // (SampleWorld::freeTravelLines…): an object under its own id, its owner
-// named and every field its answers give a text.
+// named and every field its answers give a text. A number is no text: 7 is
+// never taken for "7", though the screens would show it so.
 bool ownedWorkReadable(std::string_view kind, const std::string& key, const Value& v) {
     auto texts = [&](std::initializer_list<const char*> keys) {
         return std::all_of(keys.begin(), keys.end(), [&](const char* k) { return v[k].isString(); });
     };
-    if (!v.isObject() || v["owner"].stringValue().empty()) return false;
+    auto named = [&](const char* k) { return v[k].isString() && !v[k].stringValue().empty(); };
+    if (!v.isObject() || !named("owner")) return false;
     if (kind == "freeTravelLines")
-        return v["line_id"].stringValue() == key &&
+        return v["line_id"].isString() && v["line_id"].stringValue() == key &&
                texts({"line_title", "line_content", "day", "line_detail", "setprice"});
-    if (v["id"].stringValue() != key) return false;
-    if (kind == "moments") return !v["img"].stringValue().empty();
+    if (!v["id"].isString() || v["id"].stringValue() != key) return false;
+    if (kind == "moments") return named("img");
     if (kind == "guestMessages") return texts({"m_uid", "msg"});
-    if (kind == "talkedWith") return !v["guide"].stringValue().empty();
-    if (kind == "guideLikes") return v["guide"].isString() && !v["guide"].stringValue().empty();
+    if (kind == "talkedWith") return named("guide");
+    if (kind == "guideLikes") return named("guide");
     if (kind == "travelDemands") return texts({"area_id", "starTime", "endTime", "perNo", "childNo", "remark"});
     return false;
 }

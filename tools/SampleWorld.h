@@ -713,7 +713,10 @@ private:
 // those screens list; a sample guide's own account gets none.
 void seedEarlierOrders(SampleWorld& world, const std::string& buyerUid);
 // Those an earlier run made without city, days or services: the unpaid ones
-// go (made afresh at the next need), a paid one is made whole.
+// go (made afresh at the next need), a paid one is made whole from its
+// members read strictly. One whose state, days, travellers, making time or
+// remark cannot be read, or is out of the sample's range, is left as kept;
+// each that goes or is left is named on stderr with its id.
 void repairEarlierOrders(SampleWorld& world);
 
 }  // namespace sample

@@ -102,6 +102,12 @@ rules::Amount keptOrderAmount(const Value& v) {
     return *cents;
 }
 
+rules::Amount keptCouponAmount(const Value& v) {
+    const rules::Amount cents = keptOrderAmount(v);
+    if (!cents || *cents == 0) return std::nullopt;
+    return cents;
+}
+
 PriceTableReading readPriceTable(const std::string& priceText) {
     Value table = Value::parse(priceText).value_or(Value());
     const Value& list = table["price"];

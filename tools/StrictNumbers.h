@@ -46,6 +46,10 @@ rules::Amount strictOrderAmount(const plat::Value& v);
 // it was written: 0 to the order ceiling; nothing for anything else ("-0",
 // "100.005", " 5"), never a value made of it.
 rules::Amount keptOrderAmount(const plat::Value& v);
+// A kept coupon's amount ("qmoney"), read as strictly as an order's: above 0
+// (a coupon worth nothing would set an order's amount to nothing) and within
+// the order ceiling; nothing for anything else ("99.999" is no 100.00).
+rules::Amount keptCouponAmount(const plat::Value& v);
 
 // The longest price table text a path takes, and so the most entries a kept
 // table can have ({"price":[1,1,…]}: two characters an entry): what bounds a

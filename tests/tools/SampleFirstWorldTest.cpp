@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -521,6 +522,98 @@ TEST_F(SampleFirstWorld, PartialOrdersOfAnEarlierRunAreRepairedAtStart) {
         EXPECT_FALSE(r["area_name"].stringValue().empty()) << r.toJson();
         EXPECT_FALSE(daysOf(r).empty()) << r.toJson();
     }
+}
+
+// A partial order of an earlier run is made whole only from what can be
+// read as the paths write it. One with a member that cannot be read, or a
+// traveller count the first screens never send, is left exactly as kept and
+// named once on stderr with its id and what stops it; nothing is clamped,
+// read as 0 or dropped. One that goes (never paid) is named too.
+TEST_F(SampleFirstWorld, APartialOrderIsRepairedOnlyFromWhatCanBeReadAndWhatIsLeftIsNamed) {
+    signIn(sample::kTravellerPhone);
+    server->stop();
+    server.reset();
+    const std::string dir = folder.path() + "/world";
+    Value world = testsupport::keptWorld(dir);
+    const std::string day = plat::formatDate(plat::addDays(plat::currentDate(), 20), "yyyyMMdd");
+    auto partial = [&](const std::string& id) {
+        return Value::object({{"id", id}, {"status", "1"}, {"pay_status", "1"}, {"cny_money", "600.00"},
+                              {"uid", "1002"}, {"tp_run_date", day}, {"tp_run_num", "2"}, {"tp_car_date", ""},
+                              {"serve_pp_date", ""}, {"area_name", ""}, {"createDate", "1700000000000"}});
+    };
+    const struct {
+        const char* id;
+        const char* key;
+        Value kept;
+        const char* named;  // what the start says stops it
+    } cases[] = {
+        {"790101", "tp_run_num", Value("99"), "tp_run_num 99 is not 1 to 8"},
+        {"790102", "tp_run_num", Value("0"), "tp_run_num 0 is not 1 to 8"},
+        {"790103", "tp_run_num", Value("2x"), "tp_run_num cannot be read"},
+        {"790104", "tp_run_num", Value(2.5), "tp_run_num cannot be read"},
+        {"790105", "createDate", Value("abc"), "createDate cannot be read"},
+        {"790106", "createDate", Value(1.7e12), "createDate cannot be read"},
+        {"790107", "createDate", Value(), "createDate cannot be read"},
+        {"790108", "tp_run_date", Value("garbage"), "tp_run_date cannot be read"},
+        {"790109", "tp_run_date", Value(day + ",20260230"), "tp_run_date cannot be read"},
+        {"790110", "tp_run_date", Value(day + ","), "tp_run_date cannot be read"},
+        {"790111", "tp_run_date", Value(20260101), "tp_run_date cannot be read"},
+        {"790112", "serve_pp_date", Value("x"), "serve_pp_date cannot be read"},
+        {"790113", "tp_run_date", Value(""), "it names no day"},
+        {"790114", "status", Value("paid"), "its status cannot be read"},
+        {"790115", "status", Value(1), "its status cannot be read"},
+        {"790116", "status", Value(""), "its status cannot be read"},
+        {"790117", "status", Value::object(), "its status cannot be read"},
+        {"790118", "status", Value("5"), "its status cannot be read"},
+        {"790119", "remark", Value(7), "remark cannot be read"},
+    };
+    Value orders = world["orders"];
+    std::map<std::string, Value> planted;
+    for (const auto& c : cases) {
+        Value record = partial(c.id);
+        record.set(c.key, c.kept);
+        planted[c.id] = record;
+        orders.set(c.id, Value::object({{"buyer", sample::kTravellerUid}, {"guideUid", "1002"}, {"record", record}}));
+    }
+    // One whole again, and one never paid that goes.
+    Value whole = partial("790120");
+    orders.set("790120", Value::object({{"buyer", sample::kTravellerUid}, {"guideUid", "1002"}, {"record", whole}}));
+    Value unpaid = partial("790121");
+    unpaid.set("status", "0");
+    orders.set("790121", Value::object({{"buyer", sample::kTravellerUid}, {"guideUid", "1002"}, {"record", unpaid}}));
+    world.set("orders", orders);
+    ASSERT_TRUE(testsupport::keepAsEarlierRun(dir, world));
+
+    testing::internal::CaptureStderr();
+    start();
+    post("/properties/static?agent=ABC", Value::object());  // the world is set up on the server's thread
+    const std::string said = testing::internal::GetCapturedStderr();
+    auto linesNaming = [&](const std::string& id) {
+        std::vector<std::string> lines;
+        for (const auto& l : plat::componentsSeparatedBy(said, "\n"))
+            if (l.find("earlier sample order " + id + " ") != std::string::npos) lines.push_back(l);
+        return lines;
+    };
+    const Value after = testsupport::keptWorld(dir)["orders"];
+    const std::string traveller = signIn(sample::kTravellerPhone);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.key + " " + c.kept.toJson());
+        const auto lines = linesNaming(c.id);
+        ASSERT_EQ(lines.size(), 1u) << said;
+        EXPECT_NE(lines[0].find("is left as it is"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+        EXPECT_EQ(after[c.id]["record"], planted[c.id]) << "kept as it was";
+        // Its details answer without a crash, and none is made of it.
+        const Value detail = post("/personal/queryOrderdetail?agent=ABC", Value::object({{"order_id", c.id}}), traveller);
+        EXPECT_TRUE(detail.isObject());
+        EXPECT_FALSE(detail["respBody"]["ls"]["content"].isString()) << detail.toJson();
+    }
+    EXPECT_TRUE(linesNaming("790120").empty()) << said;
+    EXPECT_TRUE(after["790120"]["record"]["content"].isString()) << "made whole";
+    EXPECT_EQ(after["790120"]["record"]["tp_run_num"], "2");
+    const auto gone = linesNaming("790121");
+    ASSERT_EQ(gone.size(), 1u) << said;
+    EXPECT_NE(gone[0].find("is removed: it was never paid"), std::string::npos) << gone[0];
 }
 
 // The favourites page offers its lines and its guides under two tabs, each

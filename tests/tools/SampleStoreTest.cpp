@@ -669,8 +669,9 @@ TEST_F(SampleStore, ARecordOfAnotherShapeOfEveryKindIsNamedOnceAndLeftAsItWas) {
 }
 
 // A free-travel line, a moment, a guest's message or a talk kept in another
-// shape (a field missing or not a text, an id not its key) is named once,
-// never shown nor counted, never written over, and no new one takes its key.
+// shape (a field missing or not a text, a number among them, an id not its
+// key) is named once, never shown nor counted, never written over, and no new
+// one takes its key.
 TEST_F(SampleStore, AKeptLineMomentMessageOrTalkOfAnotherShapeIsNamedAndNeverTaken) {
     server->stop();
     const std::map<std::pair<std::string, std::string>, std::string> damaged = {
@@ -682,6 +683,17 @@ TEST_F(SampleStore, AKeptLineMomentMessageOrTalkOfAnotherShapeIsNamedAndNeverTak
         {{"moments", "8005"}, R"({"id":"8005","img":"http://elsewhere/p.jpg"})"},
         {{"guestMessages", "1"}, R"({"id":"1","owner":"1001","m_uid":"5001","msg":7})"},
         {{"talkedWith", "1"}, R"({"id":"2","owner":"5001","guide":"1001"})"},
+        // A number where a text belongs: never read as its digits.
+        {{"freeTravelLines", "5005"},
+         R"({"line_id":5005,"line_title":"数字编号线路","line_content":"c","day":"1","line_detail":"[]","setprice":"{}","owner":"1001"})"},
+        {{"freeTravelLines", "5006"},
+         R"({"line_id":"5006","line_title":"数字主人线路","line_content":"c","day":"1","line_detail":"[]","setprice":"{}","owner":1001})"},
+        {{"moments", "8006"}, R"({"id":8006,"img":"http://elsewhere/p.jpg","owner":"1001"})"},
+        {{"moments", "8007"}, R"({"id":"8007","img":7,"owner":"1001"})"},
+        {{"moments", "8008"}, R"({"id":"8008","img":"http://elsewhere/p.jpg","owner":1001})"},
+        {{"guestMessages", "2"}, R"({"id":2,"owner":"1001","m_uid":"5001","msg":"m"})"},
+        {{"guestMessages", "3"}, R"({"id":"3","owner":"1001","m_uid":5001,"msg":"m"})"},
+        {{"talkedWith", "3"}, R"({"id":"3","owner":"5001","guide":1001})"},
     };
     {
         auto db = outside();
@@ -698,8 +710,9 @@ TEST_F(SampleStore, AKeptLineMomentMessageOrTalkOfAnotherShapeIsNamedAndNeverTak
     ASSERT_EQ(post("/arealine/add", line, guide)["errCode"], "0000");
     const std::string list = fetch("/arealine/guide/all/list?guide_uid=1001").body;
     EXPECT_NE(list.find("新线路"), std::string::npos);
-    for (const char* shown : {"坏的线路", "错的线路"}) EXPECT_EQ(list.find(shown), std::string::npos) << shown;
-    for (const char* id : {"5003", "5004"})
+    for (const char* shown : {"坏的线路", "错的线路", "数字编号线路", "数字主人线路"})
+        EXPECT_EQ(list.find(shown), std::string::npos) << shown;
+    for (const char* id : {"5003", "5004", "5005", "5006"})
         EXPECT_EQ(post("/arealine/detail?line_id=" + std::string(id), Value(), guide)["errCode"], "0001") << id;
     std::string added;
     const Value keptLines = testsupport::keptWorld(dir())["freeTravelLines"];
@@ -710,7 +723,10 @@ TEST_F(SampleStore, AKeptLineMomentMessageOrTalkOfAnotherShapeIsNamedAndNeverTak
     EXPECT_EQ(shown.count(), 3u) << "the sample's own, and no other";
     for (const auto& m : shown.items()) EXPECT_EQ(m["owner"], Value()) << m.toJson();
     for (const auto& m : shown.items())
-        for (const char* id : {"8004", "8005"}) EXPECT_NE(m["id"], id);
+        for (const char* id : {"8004", "8005", "8006", "8007", "8008"}) {
+            EXPECT_NE(m["id"], id);
+            EXPECT_NE(m["id"].stringValue(), id);
+        }
     const std::string guest = post("/personal/getguests", Value::object(), guide)["respBody"][size_t(0)]["uid"].stringValue();
     ASSERT_EQ(post("/hx/upTravel", Value::object({{"m_uid", guest}, {"msg", std::string(50, 'm')}}), guide)["errCode"], "0000");
     ASSERT_EQ(post("/hx/upHxMessage", Value::object({{"s_uid", "1001"}}), traveller)["errCode"], "0000");
@@ -719,8 +735,8 @@ TEST_F(SampleStore, AKeptLineMomentMessageOrTalkOfAnotherShapeIsNamedAndNeverTak
     server->stop();
     auto db = outside();
     for (const auto& [at, json] : damaged) EXPECT_EQ(rowsOf(*db, at.first)[at.second], json) << at.first << "/" << at.second;
-    EXPECT_EQ(rowsOf(*db, "guestMessages").size(), 2u) << "the new message under a key of its own";
-    EXPECT_EQ(rowsOf(*db, "talkedWith").size(), 2u);
+    EXPECT_EQ(rowsOf(*db, "guestMessages").size(), 4u) << "the new message under a key of its own";
+    EXPECT_EQ(rowsOf(*db, "talkedWith").size(), 3u);
 }
 
 // The Alipay change count is the account's own "aliacc_Num", the value the

@@ -87,6 +87,16 @@ TEST(StrictNumbers, AnAmountHasAtMostTwoDecimalsAndOneWrittenForm) {
     EXPECT_EQ(sample::strictPrice(Value("1000000")), rules::kMaxPriceCents);
     EXPECT_EQ(sample::strictPrice(Value("1000000.01")), std::nullopt);
     EXPECT_EQ(sample::strictOrderAmount(Value("1000000.01")), rules::kMaxPriceCents + 1);
+    // A kept coupon is worth something, and no more than an order can be.
+    EXPECT_EQ(sample::keptCouponAmount(Value("99.99")), 9999);
+    EXPECT_EQ(sample::keptCouponAmount(Value(int64_t(30))), 3000);
+    EXPECT_EQ(sample::keptCouponAmount(Value("0.01")), 1);
+    EXPECT_EQ(sample::keptCouponAmount(Value(sample::amountText(rules::kMaxOrderCents))), rules::kMaxOrderCents);
+    for (const Value& bad : {Value("99.999"), Value("0"), Value("0.00"), Value(1e3), Value(),
+                             Value(sample::amountText(rules::kMaxOrderCents + 1))}) {
+        SCOPED_TRACE(bad.toJson());
+        EXPECT_EQ(sample::keptCouponAmount(bad), std::nullopt);
+    }
 }
 
 TEST(StrictNumbers, APriceTableIsKeptInItsOneWrittenForm) {

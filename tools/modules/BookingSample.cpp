@@ -68,7 +68,8 @@ private:
     }
 
     ModuleReply couponCount(ModuleCall& c) {
-        const int64_t n = c.coupons ? static_cast<int64_t>(c.coupons->count()) : 0;
+        // Only the coupons the booking could spend: the chooser offers no other.
+        const int64_t n = static_cast<int64_t>(usableCoupons(c.coupons));
         return moduleOk(Value::object({{"count", std::to_string(n)}}));
     }
 

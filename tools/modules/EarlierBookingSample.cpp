@@ -365,7 +365,7 @@ private:
         detail.set("basicPersen", 1);
         detail.set("mixPersonNum", static_cast<int64_t>(std::max<size_t>(1, entries)));
         detail.set("picture", (*l)["coverIMG"].stringValue());
-        const int64_t tickets = c.coupons ? int64_t(c.coupons->count()) : 0;
+        const int64_t tickets = int64_t(usableCoupons(c.coupons));
         return moduleOk(
             Value::object({{"detail", Value::array({detail})}, {"servics", lineServices(*l)}, {"ticketNum", tickets}}));
     }

@@ -6,7 +6,9 @@
 // first need.
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "SampleWorld.h"
 #include "StrictNumbers.h"
@@ -313,38 +315,112 @@ void seedEarlierOrders(SampleWorld& world, const std::string& buyerUid) {
     }
 }
 
+namespace {
+
+// The days a partial order names under `key` ("yyyyMMdd" joined by ","):
+// none for a member absent or empty; nothing when it cannot be read.
+std::optional<std::vector<DayKey>> partialDays(const WorldOrder& o, const char* key) {
+    const Value v = o.record.member(key);
+    if (v.isNull() || (v.isString() && v.stringValue().empty())) return std::vector<DayKey>();
+    if (!v.isString()) return std::nullopt;
+    return readDayList(v.stringValue());
+}
+
+// A partial order's plan, read as strictly as the paths wrote it; `unread`
+// names each member that cannot be read, or is out of the range the sample
+// made it in.
+Plan partialPlan(const WorldOrder& o, const std::string& status, std::vector<std::string>& unread) {
+    Plan p;
+    p.buyer = o.buyer;
+    p.guideUid = o.guideUid;
+    p.status = status;
+    std::vector<DayKey> days;
+    bool walks = false, rides = false;
+    for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"}) {
+        const auto read = partialDays(o, key);
+        if (!read) {
+            unread.push_back(std::string(key) + " cannot be read");
+            continue;
+        }
+        days.insert(days.end(), read->begin(), read->end());
+        if (key == std::string_view("tp_run_date")) walks = !read->empty();
+        if (key == std::string_view("tp_car_date")) rides = !read->empty();
+        if (key == std::string_view("serve_pp_date")) p.pickUp = !read->empty();
+    }
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    for (const auto& d : days) p.days.push_back(d.key());
+    if (unread.empty() && p.days.empty()) unread.push_back("it names no day");
+    p.car = !walks && rides;
+    const Value travellers = o.record.member("tp_run_num");
+    if (const auto n = strictCount(travellers); !n)
+        unread.push_back("tp_run_num cannot be read");
+    else if (*n < 1 || *n > rules::kMaxServiceTravellers)
+        unread.push_back("tp_run_num " + countText(*n) + " is not 1 to " + countText(rules::kMaxServiceTravellers));
+    else
+        p.travellers = int(*n);
+    if (const auto ms = strictCount(o.record.member("createDate")))
+        p.createdMs = *ms;
+    else
+        unread.push_back("createDate cannot be read");
+    const Value remark = o.record.member("remark");
+    if (remark.isString())
+        p.remark = remark.stringValue();
+    else if (!remark.isNull())
+        unread.push_back("remark cannot be read");
+    return p;
+}
+
+}  // namespace
+
 void repairEarlierOrders(SampleWorld& world) {
     std::vector<std::string> broken;
     for (const auto& [id, o] : world.orders) {
-        const int64_t n = Value(id).intValue();
-        if (n > kServiceBlock && n < kServiceBlock + 10000 && !o.record.hasMember("content")) broken.push_back(id);
+        const auto n = strictCount(std::string_view(id));
+        if (n && *n > kServiceBlock && *n < kServiceBlock + 10000 && !o.record.hasMember("content")) broken.push_back(id);
     }
     for (const auto& id : broken) {
-        WorldOrder& old = world.orders[id];
-        const std::string status = old.record["status"].stringValue();
-        // Never paid, or bought from oneself: made by the sample alone, and made afresh at the next need.
-        const bool paid = (!status.empty() && status != "0") || old.paymentConfirmed();
-        if (!paid || old.buyer == old.guideUid || !world.accountByUid(old.buyer)) {
+        const WorldOrder& old = *world.orders.get(id);
+        // Nothing is made of what cannot be read: the order stays as kept, and is named.
+        auto leave = [&](const std::string& why) {
+            std::fprintf(stderr, "sample server: the earlier sample order %s is left as it is: %s\n", id.c_str(),
+                         why.c_str());
+        };
+        auto remove = [&](const char* why) {
+            std::fprintf(stderr, "sample server: the earlier sample order %s is removed: %s\n", id.c_str(), why);
             world.orders.erase(id);
+        };
+        // Only a state the world writes: a text "0" to "4".
+        const Value kept = old.record.member("status");
+        const std::string status = kept.isString() ? kept.stringValue() : std::string();
+        if (status.size() != 1 || status[0] < '0' || status[0] > '4') {
+            leave("its status cannot be read");
             continue;
         }
-        Plan p;
-        p.buyer = old.buyer;
-        p.guideUid = old.guideUid;
-        p.status = status;
-        for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"})
-            for (const auto& d : plat::componentsSeparatedBy(old.record[key].stringValue(), ","))
-                if (auto day = DayKey::read(d)) p.days.push_back(day->key());
-        std::sort(p.days.begin(), p.days.end());
-        p.days.erase(std::unique(p.days.begin(), p.days.end()), p.days.end());
-        p.travellers = int(std::clamp<int64_t>(old.record["tp_run_num"].intValue(), 1, 4));
-        p.car = old.record["tp_run_date"].stringValue().empty() && !old.record["tp_car_date"].stringValue().empty();
-        p.pickUp = !old.record["serve_pp_date"].stringValue().empty();
-        p.createdMs = old.record["createDate"].intValue();
-        p.remark = old.record["remark"].stringValue();
+        // Never paid, or bought from oneself: made by the sample alone, and made afresh at the next need.
+        if (status == "0" && !old.paymentConfirmed()) {
+            remove("it was never paid");
+            continue;
+        }
+        if (old.buyer == old.guideUid) {
+            remove("its guide is its buyer");
+            continue;
+        }
+        if (!world.accountByUid(old.buyer)) {
+            remove("its buyer has no account");
+            continue;
+        }
+        std::vector<std::string> unread;
+        const Plan p = partialPlan(old, status, unread);
+        if (!unread.empty()) {
+            std::string why;
+            for (const auto& u : unread) why += (why.empty() ? "" : "; ") + u;
+            leave(why);
+            continue;
+        }
         auto whole = serviceOrder(world, p, id);
         if (!whole) {
-            world.orders.erase(id);
+            leave("its guide offers no priced service for " + countText(p.travellers) + " now");
             continue;
         }
         // What the person did with it stays: its payments and its place in the payment's states.

@@ -78,17 +78,34 @@ rules::Amount priceForTravellers(const plat::Value& priceText, int64_t traveller
     return strictPrice(entries[size_t(travellers - 1)]);
 }
 
+std::optional<plat::Value> usableCoupon(const plat::Value& held) {
+    if (!held.isObject() || !held["qid"].isString() || held["qid"].stringValue().empty()) return std::nullopt;
+    const rules::Amount cents = keptCouponAmount(held["qmoney"]);
+    if (!cents) return std::nullopt;
+    plat::Value read = held;
+    read.set("qmoney", amountText(*cents));
+    return read;
+}
+
+size_t usableCoupons(const plat::Value* held) {
+    if (!held || !held->isArray()) return 0;
+    size_t n = 0;
+    for (const auto& coupon : held->items()) n += usableCoupon(coupon).has_value();
+    return n;
+}
+
 rules::Amount spendCoupon(ModuleCall& c, int64_t sum, plat::Value& used, CouponRule shownBy) {
     const std::string qid = c.arg("saverTicketId");
     if (qid.empty()) return sum;
-    if (!c.coupons) return rules::Amount();
+    if (!c.coupons || !c.coupons->isArray()) return rules::Amount();
     for (size_t i = 0; i < c.coupons->count(); ++i) {
         const plat::Value& coupon = (*c.coupons)[i];
-        if (coupon["qid"].stringValue() != qid) continue;
+        if (!coupon["qid"].isString() || coupon["qid"].stringValue() != qid) continue;
         // A coupon worth an amount no one can read takes nothing off, and is not spent for it.
-        if (!rules::orderAmount(coupon["qmoney"])) return rules::Amount();
-        // Charged as the form that sent it shows it.
-        const int64_t total = (shownBy ? shownBy : &rules::applyCoupon)(sum, coupon).total;
+        const auto read = usableCoupon(coupon);
+        if (!read) return rules::Amount();
+        // Charged as the form that sent it shows it, by the amount read.
+        const int64_t total = (shownBy ? shownBy : &rules::applyCoupon)(sum, *read).total;
         used = coupon;
         c.coupons->removeAt(i);
         return total;
