@@ -196,6 +196,7 @@ void YTOrderSuccessViewController::CheckCilck(ViewPtr) {
     auto icon = std::make_shared<ImageView>(Rect{110, 60, 60, 60});
     icon->setTag(3601);
     icon->setCornerRadius(30);
+    icon->setContentMode(ContentMode::ScaleAspectFill);
     icon->setClipsToBounds(true);
     icon->setBorderWidth(1);
     icon->setBorderColor(Color::white());
