@@ -292,7 +292,7 @@ TEST_F(FirstGuideCentre, EachServiceRowNamesItsServiceBesideItsPicture) {
     // The profile's rows, every service on, in the same order.
     Value all = Value::object();
     for (const char* key : earlier::YTGuideProvideViewController::keys()) all.set(key, "1");
-    const auto profile = earlier::YTFigureDetailsViewController::serviceRows(all, Value::object());
+    const auto profile = YTFigureDetailsViewController::serviceRows(all, Value::object());
     ASSERT_EQ(profile.size(), 14u);
 
     storeServices({"1", "0", "0", "0", "1"});
