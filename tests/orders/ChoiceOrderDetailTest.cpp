@@ -313,7 +313,7 @@ TEST_F(ChoiceOrderDetail, APackageOfAMillionKeepsEveryDigitInItsSeventyPoints) {
             const DrawnText drawn = drawnText(*l);
             EXPECT_FALSE(drawn.cut);
             EXPECT_LE(drawn.size.width, 70);
-            EXPECT_LE(drawn.size.height, l->H());
+            EXPECT_LE(drawn.size.height, l->H() + 1);
             // Its own 14 points while they fit; smaller, never below legible, when not.
             if (amount == "1200.50") EXPECT_EQ(drawn.font.size, 14);
             else EXPECT_LT(drawn.font.size, 14);

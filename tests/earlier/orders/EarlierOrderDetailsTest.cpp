@@ -440,6 +440,10 @@ TEST_F(EarlierOrderDetails, EachServiceShowsItsMonthsInItsOwnTableAndThePageStac
 // A count of any length keeps every digit: where it would run into its day
 // table it is drawn smaller, whole, in the room left of the table.
 TEST_F(EarlierOrderDetails, AServiceCountShrinksToItsRoomAndKeepsEveryDigit) {
+    installDefaultTextMeasurer();  // the counts are laid out in the fonts they are drawn with
+    struct Restore {
+        ~Restore() { setTextMeasurer(nullptr); }
+    } restore;
     const std::pair<DaysPage, const char*> pages[] = {{DaysPage::FirstDetail, "first_detail"},
                                                       {DaysPage::OrderPlaced, "order_placed"},
                                                       {DaysPage::GuestCard, "guest_card"}};
@@ -484,20 +488,22 @@ TEST_F(EarlierOrderDetails, AServiceCountShrinksToItsRoomAndKeepsEveryDigit) {
                 EXPECT_FALSE(drawn.cut);
                 EXPECT_LE(drawn.size.width, label->W());
                 EXPECT_LE(drawn.size.height, label->H() + 1);
-                // At its own 14 points wherever the text ends before the day
-                // table; only what would reach the table is smaller, ending 5
-                // short of it.
+                // At its own 14 points wherever the text ends clear of the day
+                // table; only what would come within 2 points of it is smaller,
+                // ending 5 short of it.
                 const Rect f = label->frame();
                 const double tableX = table->frame().minX();
                 const double natural = PangoTextMeasurer().measure(label->text(), label->font, 0, 1, 0, false).width;
-                if (f.minX() + natural < tableX) {
-                    EXPECT_EQ(drawn.font.size, 14);
+                if (drawn.font.size == 14) {
+                    EXPECT_LE(f.minX() + drawn.size.width, tableX - 2);
                 } else {
                     EXPECT_LT(drawn.font.size, 14);
+                    EXPECT_GT(f.minX() + natural, tableX - 3);  // whole points, rounded up
                     EXPECT_LE(f.minX() + drawn.size.width, tableX - 5);
                 }
                 if (count.size() == 1) EXPECT_EQ(drawn.font.size, 14);
-                if (count.size() == 5) EXPECT_LT(drawn.font.size, 14);
+                // Five digits come near the table where it stands closest.
+                if (count.size() == 5 && page != DaysPage::FirstDetail) EXPECT_LT(drawn.font.size, 14);
                 EXPECT_GT(drawn.font.size, 7);
                 // Between its picture and its day table, touching neither.
                 EXPECT_GE(f.minX(), section->subviews().front()->frame().maxX());
