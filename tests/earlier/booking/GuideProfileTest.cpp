@@ -100,10 +100,11 @@ TEST_F(EarlierGuideProfile, TheAvatarFillsItsCircleWithoutSquashingAPictureThatI
         server->script(path, {200, {}, std::string(png->begin(), png->end()), "image/png"});
         Value g = earliertest::guide();
         g.set("icon", server->url(path));
-        auto p = openProfile(g);
+        // The header as the page opens, before any scroll fades it.
+        open("YTFigureDetailsViewController", Value::object({{"guideDic", g}}));
+        auto p = top<YTFigureDetailsViewController>();
         ASSERT_TRUE(p && p->photoImgView);
         idle();
-        driver().scroll(p->hidescrollView, {0, 0});
         settle();
         shot(std::string("profile_avatar_") + (wide ? "wide" : "tall"));
         auto avatar = p->photoImgView;
