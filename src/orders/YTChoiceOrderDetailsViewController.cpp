@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "screenkit/BookingParts.h"
 #include "orders/OrderSheetParts.h"
@@ -85,6 +87,23 @@ void YTChoiceOrderDetailsViewController::addHeaderCard(double W, double y) {
     addKeyed(placeFrame, "地点：", placeText, "linePlace");
     addKeyed(whenFrame, "时间：", when, "lineDays");
     scrollView->addSubview(card);
+}
+
+void YTChoiceOrderDetailsViewController::detailedJiaGaView() {
+    YTOrderDetails15ViewController::detailedJiaGaView();
+    // A package of a million keeps its 70 points and every digit: the amount
+    // shrinks to its room rather than ending in an ellipsis.
+    std::string packageRow = "-";
+    for (size_t i = 0; i < price.rows.size(); ++i)
+        if (price.rows[i].package) packageRow = "priceRow" + std::to_string(i);
+    std::function<void(const ViewPtr&)> fit = [&](const ViewPtr& v) {
+        if (!v) return;
+        if (auto l = std::dynamic_pointer_cast<Label>(v);
+            l && (l->accessibilityIdentifier == "packagePrice" || l->accessibilityIdentifier == packageRow))
+            l->adjustsFontSizeToFitWidth = true;
+        for (const auto& sub : v->subviews()) fit(sub);
+    };
+    fit(scrollView);
 }
 
 rules::PriceBreakdown YTChoiceOrderDetailsViewController::priceBreakdown() {

@@ -15,6 +15,9 @@ public:
     void willBuildSheet() override;
     void addHeaderCard(double W, double y) override;
     rules::PriceBreakdown priceBreakdown() override;
+    // The price view, its package amount drawn smaller where it is too long
+    // for its room.
+    void detailedJiaGaView() override;
 
     // The escort row: black, grey, red, grey.
     static plat::AttributedString peiYouAttributedColorStr(const std::string& str1, const std::string& str2,

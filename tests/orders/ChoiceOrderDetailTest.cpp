@@ -12,6 +12,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 
 using namespace plat;
 
@@ -288,6 +289,40 @@ TEST_F(ChoiceOrderDetail, ThePriceViewStartsWithThePackageAndTakesServicesWithou
     EXPECT_DOUBLE_EQ(package->frame().maxX(), W - 15);
     EXPECT_DOUBLE_EQ(svc->frame().maxX(), W - 15);
     EXPECT_DOUBLE_EQ(s->scrollView->contentSize().height, s->jiageView->frame().maxY() + 40);
+}
+
+// A package up to the million the server takes keeps its 70 points and every
+// digit, drawn smaller where it is too long for them, in the price view and
+// in the companion row alike.
+TEST_F(ChoiceOrderDetail, APackageOfAMillionKeepsEveryDigitInItsSeventyPoints) {
+    for (const std::string amount : {"1200.50", "123456.78", "1000000.00"}) {
+        SCOPED_TRACE(amount);
+        Value order = lineOrder("1", content(lineRecord("", priceList({"800.00", "1000.00", amount.c_str()})),
+                                             Value::array()));
+        order.set("cny_money", amount);
+        auto s = openOrder(order);
+        shotSheet("choice_detail_package_" + amount, s);
+        const double W = s->scrollView->bounds().width();
+        for (const char* id : {"priceRow0", "packagePrice"}) {
+            SCOPED_TRACE(id);
+            auto l = label(id);
+            ASSERT_TRUE(l);
+            EXPECT_EQ(l->text(), "￥" + amount);
+            EXPECT_DOUBLE_EQ(l->frame().width(), 70);
+            EXPECT_DOUBLE_EQ(l->frame().maxX(), W - 15);
+            const DrawnText drawn = drawnText(*l);
+            EXPECT_FALSE(drawn.cut);
+            EXPECT_LE(drawn.size.width, 70);
+            EXPECT_LE(drawn.size.height, l->H() + 1);
+            // Its own 14 points while they fit; smaller, never below legible, when not.
+            if (amount == "1200.50") EXPECT_EQ(drawn.font.size, 14);
+            else EXPECT_LT(drawn.font.size, 14);
+            EXPECT_GT(drawn.font.size, 9);
+        }
+        EXPECT_EQ(textOf(byId("priceTotal")), "￥" + amount);
+        EXPECT_FALSE(drawnText(*label("priceTotal")).cut);
+        backToRoot();
+    }
 }
 
 TEST_F(ChoiceOrderDetail, ThePackageAndServiceEntriesShowAsTheServerWroteThem) {

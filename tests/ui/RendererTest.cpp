@@ -13,8 +13,10 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "support/Bands.h"
 #include "support/Stripes.h"
 
 namespace plat {
@@ -286,6 +288,30 @@ TEST(RendererTest, AShrinkingLabelDrawsItsWholeLineInItsWidth) {
     auto [in, out] = darkInsideOutside(*img, {20, 20, 80, 40});
     EXPECT_GT(in, 40);
     EXPECT_EQ(out, 0);
+    // Runs with fonts of their own shrink with it, keeping their sizes to one another.
+    for (const char* whole : {"￥1200", "￥123456", "￥1000000"}) {
+        SCOPED_TRACE(whole);
+        AttributedString price(std::string(whole) + ".78");
+        const size_t split = AttributedString(whole).length();
+        price.addFont(0, split, Font::system(14));
+        price.addFont(split, 3, Font::system(11));
+        Label amount(Rect{0, 0, 70, 40});
+        amount.font = Font::system(14);
+        amount.textAlignment = TextAlignment::Right;
+        amount.adjustsFontSizeToFitWidth = true;
+        amount.setAttributedText(price);
+        const DrawnText drawn = drawnText(amount);
+        EXPECT_FALSE(drawn.cut);
+        EXPECT_LE(drawn.size.width, 70);
+        const double natural = PangoTextMeasurer().measureAttributed(price, Font::system(14), 0, 1, false).width;
+        if (natural <= 70) {
+            EXPECT_EQ(drawn.font.size, 14);
+        } else {
+            EXPECT_LT(drawn.font.size, 14);
+            EXPECT_GT(drawn.size.width, 60);  // shrunk as a whole, not run by run
+        }
+        EXPECT_EQ(natural <= 70, std::string(whole) == "￥1200");
+    }
     // A smallest scale it cannot go below still cuts, as before.
     Label floor(Rect{0, 0, 30, 20});
     floor.font = Font::system(14);
@@ -349,6 +375,49 @@ TEST(RendererTest, ImageViewContentModes) {
             expectPx(*img, int(p.x), int(p.y), want);
         }
     }
+}
+
+// A picture that is not square, aspect-filled into a round clipped avatar:
+// its middle fills the circle at its own proportions, its ends are cut off by
+// the frame and nothing shows outside the circle.
+TEST(RendererTest, AspectFillKeepsTheProportionsAndTheClipCutsTheRest) {
+    auto banded = [](bool wide) {
+        testsupport::Bands b = testsupport::bands(wide);
+        return std::make_shared<Image>(b.width, b.height, b.rgba);
+    };
+    for (bool wide : {true, false}) {
+        for (double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(std::string(wide ? "wide" : "tall") + " at " + std::to_string(scale));
+            auto root = whiteRoot();
+            auto iv = std::make_shared<ImageView>(Rect{30, 30, 40, 40});
+            iv->setImage(banded(wide));
+            iv->setContentMode(ContentMode::ScaleAspectFill);
+            iv->setCornerRadius(20);
+            iv->setClipsToBounds(true);
+            root->addSubview(iv);
+            auto img = renderViewTree(*root, {100, 100}, scale);
+            ASSERT_TRUE(img);
+            auto expectAt = [&](Point p, Px want) { expectPx(*img, int(p.x * scale), int(p.y * scale), want); };
+            // Only the middle band shows, across the whole circle, both ways:
+            // squashed to fill, the outer bands would show inside it.
+            for (const Point p : {Point{50, 50}, Point{32, 50}, Point{67.5, 50}, Point{50, 32}, Point{50, 67.5},
+                                  Point{38, 38}, Point{62, 62}})
+                expectAt(p, kRed);
+            // Outside the frame, beyond its ends, and in the circle's corners: the white behind.
+            for (const Point p : {Point{25, 50}, Point{75, 50}, Point{50, 25}, Point{50, 75}, Point{31, 31},
+                                  Point{68.5, 68.5}, Point{31, 68.5}, Point{68.5, 31}})
+                expectAt(p, kWhite);
+        }
+    }
+    // Without the clip the ends spill past the frame, as the content mode says.
+    auto root = whiteRoot();
+    auto iv = std::make_shared<ImageView>(Rect{30, 30, 40, 40});
+    iv->setImage(banded(true));
+    iv->setContentMode(ContentMode::ScaleAspectFill);
+    root->addSubview(iv);
+    auto img = renderViewTree(*root, {100, 100});
+    expectPx(*img, 20, 50, Px{0, 255, 0, 255});
+    expectPx(*img, 80, 50, kBlue);
 }
 
 // A picture the clip hides (a slide beside the screen, one touching the

@@ -164,6 +164,7 @@ void YTFigureDetailsViewController::viewDidLoad() {
         photoImgView->setBorderColor(Color::white());
         photoImgView->setBorderWidth(1.5);
         photoImgView->setCornerRadius(photoImgView->H() / 2);
+        photoImgView->setContentMode(ContentMode::ScaleAspectFill);
         photoImgView->setClipsToBounds(true);
         loadAvatar(photoImgView, guideDic["icon"].stringValue());
     }

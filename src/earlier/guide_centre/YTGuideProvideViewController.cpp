@@ -1,5 +1,6 @@
 #include "earlier/guide_centre/YTGuideProvideViewController.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -26,14 +27,23 @@ namespace earlier {
 
 namespace {
 
-constexpr int64_t kServiceRowTag = 38000, kServicePictureTag = 3800, kServiceSwitchTag = 3801;
+constexpr int64_t kServiceRowTag = 38000, kServicePictureTag = 3800, kServiceSwitchTag = 3801, kServiceNameTag = 3802;
 
+// A row: the service's picture, its name beside it, and the switch at the right.
 ViewPtr buildServiceRow() {
     auto row = std::make_shared<View>(Rect{0, 0, 320, 50});
     row->setTag(kServiceRowTag);
-    auto picture = std::make_shared<ImageView>(Rect{20, 5, 200, 40});
+    auto picture = std::make_shared<ImageView>(Rect{20, 5, 40, 40});
     picture->setTag(kServicePictureTag);
     row->addSubview(picture);
+    // Two lines at most: the longest name wraps once beside the switch.
+    auto name = std::make_shared<Label>(Rect{70, 0, 175, 50});
+    name->setTag(kServiceNameTag);
+    name->font = Font::system(14);
+    name->textColor = Color::rgb(66, 66, 66);
+    name->numberOfLines = 2;
+    name->lineBreakMode = LineBreakMode::WordWrap;
+    row->addSubview(name);
     // Its pictures are the round checks of the policy page, shown at their own size.
     auto sw = std::make_shared<Button>(Rect{255, 10, 30, 30});
     sw->setTag(kServiceSwitchTag);
@@ -43,11 +53,17 @@ ViewPtr buildServiceRow() {
 
 const char* kServicePictures[14] = {"f1", "f2", "f3", "f8", "f4", "f5", "f6", "f7", "f9", "f10", "f11", "f12", "f13", "f14"};
 
-const char* kServiceNames[14] = {"徒步陪同(按天)", "带车陪同(按天)", "接送机(按次)", "带车接送机(按次)", "自家住宿",
-                                 "预订酒店度假村", "当地民宿", "推荐桑拿美容", "免费景点", "私房菜",
-                                 "当地特色景点", "代换外币", "代洗衣服", "代购商品"};
-
 }  // namespace
+
+const std::array<const char*, 14>& YTGuideProvideViewController::names() {
+    // The first four as the booking pages name them; the others as a guide's
+    // profile lists them for travellers.
+    static const std::array<const char*, 14> all = {
+        "徒步向导",         "带车向导",     "徒步接机",         "带车接机",     "提供自住房源",
+        "代订当地酒店度假村", "提供当地居民房源", "桑拿,SPA,按摩,皮肤护理,造型等场地推荐", "提供免费游玩景点",
+        "个人烹饪菜系",     "当地特色景点", "代办外币兑换服务", "代办洗衣服务", "代办购买商品服务"};
+    return all;
+}
 
 const std::array<const char*, 14>& YTGuideProvideViewController::keys() {
     static const std::array<const char*, 14> all = {"tp_run",   "tp_car",    "pp_run",    "pp_car",  "perroom",
@@ -98,15 +114,16 @@ void YTGuideProvideViewController::viewDidLoad() {
         if (auto p = row->viewWithTagAs<ImageView>(kServicePictureTag)) {
             p->setImage(imageNamed(kServicePictures[r]));
             p->setContentMode(ContentMode::Center);
-            // The picture carries the service's name; the label stands in where it is missing.
-            auto name = std::make_shared<Label>(Rect{0, 0, p->W(), p->H()});
-            name->font = Font::system(14);
-            name->textColor = Color::rgb(66, 66, 66);
-            name->setText(kServiceNames[r]);
-            if (isPlaceholderImage(p->image())) p->addSubview(name);
+        }
+        const double switchX = W - 65;
+        if (auto name = row->viewWithTagAs<Label>(kServiceNameTag)) {
+            // From beside the picture to 10 short of the switch.
+            name->setFrame({name->X(), name->Y(), std::max(0.0, switchX - 10 - name->X()), name->H()});
+            name->setText(names()[size_t(r)]);
+            name->accessibilityIdentifier = "serviceName";
         }
         if (auto sw = row->viewWithTagAs<Button>(kServiceSwitchTag)) {
-            sw->setFrame({W - 65, sw->Y(), sw->W(), sw->H()});
+            sw->setFrame({switchX, sw->Y(), sw->W(), sw->H()});
             sw->setTag(kFirstSwitchTag + r);
             sw->addTarget(this, &YTGuideProvideViewController::ProvideCilck, TouchUpInside);
         }

@@ -16,6 +16,8 @@ public:
     PLAT_CLASS_NAME(YTGuideProvideViewController)
     static constexpr int64_t kFirstSwitchTag = 300;
     static const std::array<const char*, 14>& keys();
+    // The services' names, one per row beside its picture.
+    static const std::array<const char*, 14>& names();
     // One state per service, on when not 0, in the rows' order.
     int64_t tubuindex = 0, daicheindex = 0, jiejiindex = 0, jieji_daicheIndex = 0, fangyuanindex = 0,
             jiudianindex = 0, fangyuanindex2 = 0, qitaindex = 0, jingdianindex = 0, pengrenindex = 0, teseindex = 0,

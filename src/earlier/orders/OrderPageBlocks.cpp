@@ -68,14 +68,17 @@ std::shared_ptr<ServiceDays> ServiceDays::build(YTBaseViewController& screen, co
         if (look.iconsCentred) picture->setContentMode(ContentMode::Center);
         section->addSubview(picture);
         const Rect tableFrame{w - 20 - look.dayWidth, 10, look.dayWidth, 80};
-        // The count keeps its place but ends 5 before the day table where its
-        // frame would reach into it; a long count shrinks to that room, every
-        // digit kept.
+        // The count keeps its place and its 14 points wherever the text ends
+        // clear of the day table (2 points short of it at least); only a count
+        // that would come nearer shrinks, every digit kept, to end 5 short.
+        const std::string countText = std::string("共") + order[kinds[k].num].stringValue() + kinds[k].unit;
         Rect countFrame = look.countFrames[k];
-        const double room = std::max(0.0, tableFrame.minX() - 5 - countFrame.minX());
-        countFrame = {countFrame.minX(), countFrame.minY(), std::min(countFrame.width(), room), countFrame.height()};
-        auto count = makeLabel(section, countFrame, Font::system(14), kDayBlue,
-                               std::string("共") + order[kinds[k].num].stringValue() + kinds[k].unit);
+        const double toTable = std::max(0.0, tableFrame.minX() - countFrame.minX());
+        const double natural = boundingSize(countText, Font::system(14), {10000, 100}).width;
+        const double width = natural <= toTable - 2 ? std::min(std::max(countFrame.width(), natural + 1), toTable)
+                                                    : std::max(0.0, toTable - 5);
+        countFrame = {countFrame.minX(), countFrame.minY(), width, countFrame.height()};
+        auto count = makeLabel(section, countFrame, Font::system(14), kDayBlue, countText);
         count->accessibilityIdentifier = "countLab";
         count->adjustsFontSizeToFitWidth = true;
         days->months[k] = YTBaseViewController::GroupingDate(dates);

@@ -359,8 +359,19 @@ PlacedText placeText(const TextBox& box, const std::string& text, const Attribut
         return pangotext::createLayout(nullptr, req);
     };
 
+    // Shrinking scales the runs' own fonts with the label's, as they keep their
+    // sizes to one another.
+    std::optional<AttributedString> scaledRuns;
+    auto scaleRunsTo = [&](double size) {
+        if (!attributed || font.size <= 0) return;
+        scaledRuns = *attributed;
+        for (auto& run : scaledRuns->runs)
+            if (run.font) run.font->size *= size / font.size;
+        req.attributed = &*scaledRuns;
+    };
     if (single && box.shrinkToFit && w > 0) {
         auto widthAt = [&](double size) {
+            scaleRunsTo(size);
             req.font = font;
             req.font.size = size;
             req.maxWidth = 0;
@@ -381,7 +392,10 @@ PlacedText placeText(const TextBox& box, const std::string& text, const Attribut
                 if (width <= w) break;
                 size *= w / width * 0.995;
             }
+            scaleRunsTo(std::max(smallest, size));
             font.size = std::max(smallest, size);
+        } else {
+            req.attributed = attributed;
         }
     }
 

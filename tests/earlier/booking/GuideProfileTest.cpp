@@ -15,7 +15,11 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/services/ShareClient.h"
 #include "platform/ui/Label.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Renderer.h"
 #include "screenkit/StarsView.h"
+#include "support/Bands.h"
 
 using namespace plat;
 using earliertest::EarlierBookingTest;
@@ -81,6 +85,47 @@ TEST_F(EarlierGuideProfile, AnswerFillsTheSectionsAndTheGuide) {
     EXPECT_EQ(rows[5].second, "代办洗衣服务");
     EXPECT_EQ(textOf(p->tigongView->viewWithTag(880)->viewWithTag(6501)), "￥400.00--￥650.00/天");
     EXPECT_FALSE(p->view()->viewWithTag(886));
+}
+
+// A picture that is not square fills the round avatar at its own
+// proportions: its middle shows across the circle, its ends are cut off, and
+// nothing is drawn outside the circle.
+TEST_F(EarlierGuideProfile, TheAvatarFillsItsCircleWithoutSquashingAPictureThatIsNotSquare) {
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide" : "tall");
+        const std::string path = wide ? "/pic/wide.png" : "/pic/tall.png";
+        const testsupport::Bands b = testsupport::bands(wide);
+        auto png = encodePng(Image(b.width, b.height, b.rgba));
+        ASSERT_TRUE(png);
+        server->script(path, {200, {}, std::string(png->begin(), png->end()), "image/png"});
+        Value g = earliertest::guide();
+        g.set("icon", server->url(path));
+        // The header as the page opens, before any scroll fades it.
+        open("YTFigureDetailsViewController", Value::object({{"guideDic", g}}));
+        auto p = top<YTFigureDetailsViewController>();
+        ASSERT_TRUE(p && p->photoImgView);
+        idle();
+        settle();
+        shot(std::string("profile_avatar_") + (wide ? "wide" : "tall"));
+        auto avatar = p->photoImgView;
+        ASSERT_TRUE(avatar->image());
+        ASSERT_EQ(avatar->image()->pixelWidth(), b.width);  // the picture, not the placeholder
+        EXPECT_EQ(avatar->contentMode(), ContentMode::ScaleAspectFill);
+        EXPECT_TRUE(avatar->clipsToBounds());
+        EXPECT_EQ(avatar->cornerRadius(), avatar->H() / 2);
+        auto img = renderViewTree(*avatar, avatar->bounds().size, 2);
+        ASSERT_TRUE(img);
+        const int w = img->pixelWidth(), h = img->pixelHeight();
+        for (double f : {0.12, 0.3, 0.5, 0.7, 0.88}) {
+            SCOPED_TRACE(f);
+            EXPECT_TRUE(testsupport::isRed(img->pixel(int(w * f), h / 2)));
+            EXPECT_TRUE(testsupport::isRed(img->pixel(w / 2, int(h * f))));
+        }
+        for (const auto& [x, y] : {std::pair{1, 1}, std::pair{w - 2, 1}, std::pair{1, h - 2}, std::pair{w - 2, h - 2}})
+            EXPECT_EQ(img->pixel(x, y)[3], 0) << x << ", " << y;
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 // Behind the cover nothing of its own: with no cover picture the page shows through.

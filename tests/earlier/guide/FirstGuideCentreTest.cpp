@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "earlier/ScreenRegistry.h"
 #include "earlier/guide/EarlierGuideFixture.h"
+#include "earlier/booking/YTFigureDetailsViewController.h"
 #include "earlier/guide_centre/RegisteredSteps.h"
 #include "earlier/guide_centre/YTGuidePayViewController.h"
 #include "earlier/guide_centre/YTGuideProvideViewController.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PangoTextMeasurer.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/Window.h"
 #include "screenkit/YTBaseViewController.h"
@@ -276,6 +278,56 @@ TEST_F(FirstGuideCentre, TheFirstFourServicesKeepOneOn) {
     settle();
     EXPECT_EQ(top(), root);
     EXPECT_EQ(sent("/personal/setservices").size(), 2u);
+}
+
+// Each row names its service beside its picture, whole, clear of the switch:
+// the first four as the booking pages call them, the rest as a guide's
+// profile lists them for travellers.
+TEST_F(FirstGuideCentre, EachServiceRowNamesItsServiceBesideItsPicture) {
+    const char* names[14] = {"徒步向导",         "带车向导",         "徒步接机",
+                             "带车接机",         "提供自住房源",     "代订当地酒店度假村",
+                             "提供当地居民房源", "桑拿,SPA,按摩,皮肤护理,造型等场地推荐",
+                             "提供免费游玩景点", "个人烹饪菜系",     "当地特色景点",
+                             "代办外币兑换服务", "代办洗衣服务",     "代办购买商品服务"};
+    // The profile's rows, every service on, in the same order.
+    Value all = Value::object();
+    for (const char* key : earlier::YTGuideProvideViewController::keys()) all.set(key, "1");
+    const auto profile = YTFigureDetailsViewController::serviceRows(all, Value::object());
+    ASSERT_EQ(profile.size(), 14u);
+
+    storeServices({"1", "0", "0", "0", "1"});
+    auto page = open<earlier::YTGuideProvideViewController>("YTGuideProvideViewController");
+    ASSERT_TRUE(page);
+    shot("provide_names_top");
+    for (int r = 0; r < 14; ++r) {
+        SCOPED_TRACE(r);
+        auto sw = page->switchButton(r);
+        ASSERT_TRUE(sw);
+        auto row = sw->superview();
+        ASSERT_TRUE(row);
+        auto picture = row->viewWithTagAs<ImageView>(3800);
+        auto name = row->viewWithTagAs<Label>(3802);
+        ASSERT_TRUE(picture && name);
+        EXPECT_EQ(name->text(), names[r]);
+        if (r >= 4) EXPECT_EQ(name->text(), profile[size_t(r)].second);
+        EXPECT_FALSE(isPlaceholderImage(picture->image()));
+        // Whole: no line left out, nothing cut, inside its frame.
+        const DrawnText drawn = drawnText(*name);
+        EXPECT_FALSE(drawn.cut);
+        EXPECT_LE(drawn.size.width, name->W());
+        EXPECT_LE(drawn.size.height, name->H());
+        EXPECT_EQ(drawn.font.size, 14);
+        // Beside the picture's drawn image, short of the switch, inside the row.
+        const double imageRight = picture->X() + (picture->W() + picture->image()->size().width) / 2;
+        EXPECT_GE(name->X(), imageRight + 5);
+        EXPECT_LE(name->frame().maxX(), sw->X() - 5);
+        EXPECT_GE(name->Y(), 0);
+        EXPECT_LE(name->frame().maxY(), row->H());
+        EXPECT_FALSE(name->isHidden());
+    }
+    page->scrollView->setContentOffset({0, page->scrollView->contentSize().height - page->scrollView->H()});
+    settle();
+    shot("provide_names_end");
 }
 
 TEST_F(FirstGuideCentre, EachSwitchTurnsItsOwnServiceAndTheSaveSendsEachUnderItsKey) {

@@ -135,10 +135,13 @@ TEST_F(EarlierGuests, TheCardsServicesStandWhereTheirPicturesAndCountsBelong) {
         EXPECT_EQ(picture->frame(), c.pictureFrame);
         auto count = std::dynamic_pointer_cast<Label>(findText(c.block, c.count));
         ASSERT_TRUE(count);
-        // 5 right of its picture at y 30, 20 high, 60 wide where that leaves
-        // 5 before the day table, else ending 5 before it.
+        // 5 right of its picture at y 30, 20 high, reaching no further than
+        // the day table (its width and size: AServiceCountShrinksToItsRoom…).
         const double countX = c.pictureFrame.maxX() + 5;
-        EXPECT_EQ(count->frame(), (Rect{countX, 30, std::min(60.0, pw - 20 - 120 - 5 - countX), 20}));
+        EXPECT_EQ(count->frame().origin, (Point{countX, 30}));
+        EXPECT_EQ(count->frame().height(), 20);
+        EXPECT_GT(count->frame().width(), 0);
+        EXPECT_LE(count->frame().maxX(), pw - 20 - 120);
         EXPECT_EQ(count->font.size, 14);
         EXPECT_TRUE(count->adjustsFontSizeToFitWidth);
         EXPECT_EQ(count->textColor, Color::rgb(31, 132, 223));

@@ -19,7 +19,10 @@
 #include "platform/services/ChatClient.h"
 #include "platform/ui/PangoTextMeasurer.h"
 #include "platform/ui/Renderer.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/ImageView.h"
 #include "rules/ChatRecords.h"
+#include "support/Bands.h"
 
 using namespace plat;
 using namespace earlier::orders;
@@ -437,6 +440,10 @@ TEST_F(EarlierOrderDetails, EachServiceShowsItsMonthsInItsOwnTableAndThePageStac
 // A count of any length keeps every digit: where it would run into its day
 // table it is drawn smaller, whole, in the room left of the table.
 TEST_F(EarlierOrderDetails, AServiceCountShrinksToItsRoomAndKeepsEveryDigit) {
+    installDefaultTextMeasurer();  // the counts are laid out in the fonts they are drawn with
+    struct Restore {
+        ~Restore() { setTextMeasurer(nullptr); }
+    } restore;
     const std::pair<DaysPage, const char*> pages[] = {{DaysPage::FirstDetail, "first_detail"},
                                                       {DaysPage::OrderPlaced, "order_placed"},
                                                       {DaysPage::GuestCard, "guest_card"}};
@@ -481,18 +488,27 @@ TEST_F(EarlierOrderDetails, AServiceCountShrinksToItsRoomAndKeepsEveryDigit) {
                 EXPECT_FALSE(drawn.cut);
                 EXPECT_LE(drawn.size.width, label->W());
                 EXPECT_LE(drawn.size.height, label->H() + 1);
-                // At its own size when that fits, else smaller.
+                // At its own 14 points wherever the text ends clear of the day
+                // table; only what would come within 2 points of it is smaller,
+                // ending 5 short of it.
+                const Rect f = label->frame();
+                const double tableX = table->frame().minX();
                 const double natural = PangoTextMeasurer().measure(label->text(), label->font, 0, 1, 0, false).width;
-                if (natural <= label->W()) EXPECT_EQ(drawn.font.size, 14);
-                else EXPECT_LT(drawn.font.size, 14);
-                if (count.size() == 1 && page != DaysPage::GuestCard) EXPECT_EQ(drawn.font.size, 14);
-                if (count.size() == 5) EXPECT_LT(drawn.font.size, 14);
+                if (drawn.font.size == 14) {
+                    EXPECT_LE(f.minX() + drawn.size.width, tableX - 2);
+                } else {
+                    EXPECT_LT(drawn.font.size, 14);
+                    EXPECT_GT(f.minX() + natural, tableX - 3);  // whole points, rounded up
+                    EXPECT_LE(f.minX() + drawn.size.width, tableX - 5);
+                }
+                if (count.size() == 1) EXPECT_EQ(drawn.font.size, 14);
+                // Five digits come near the table where it stands closest.
+                if (count.size() == 5 && page != DaysPage::FirstDetail) EXPECT_LT(drawn.font.size, 14);
                 EXPECT_GT(drawn.font.size, 7);
                 // Between its picture and its day table, touching neither.
-                const Rect f = label->frame();
                 EXPECT_GE(f.minX(), section->subviews().front()->frame().maxX());
-                EXPECT_LE(f.minX() + drawn.size.width, table->frame().minX() - 5);
-                EXPECT_LE(f.maxX(), table->frame().minX() - 5);
+                EXPECT_LT(f.minX() + drawn.size.width, tableX);
+                EXPECT_LE(f.maxX(), tableX);
             }
             nav->popToRootViewControllerAnimated(false);
             settle();
@@ -580,6 +596,61 @@ TEST_F(EarlierOrderDetails, TheOrderPlacedPageAsksForThePassportOnceAndDialsOnly
     tapOn(byText("拨打电话"));
     EXPECT_TRUE(toastShows("电话号码无效"));
     EXPECT_EQ(p->phoneCallWebView->navigationLog().back().url, "tel:+8613900000001");
+}
+
+// The guide's card and greeting on the order-placed page: a picture that is
+// not square fills each round avatar at its own proportions, its ends cut off by the
+// circle, nothing drawn outside it.
+TEST_F(EarlierOrderDetails, TheGuidesCardFillsItsRoundAvatarWithoutSquashingThePicture) {
+    installDefaultTextMeasurer();  // the page is laid out in the fonts it is drawn with
+    struct Restore {
+        ~Restore() { setTextMeasurer(nullptr); }
+    } restore;
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide" : "tall");
+        const std::string path = wide ? "/pic/wide.png" : "/pic/tall.png";
+        const testsupport::Bands b = testsupport::bands(wide);
+        auto png = encodePng(Image(b.width, b.height, b.rgba));
+        ASSERT_TRUE(png);
+        server->script(path, {200, {}, std::string(png->begin(), png->end()), "image/png"});
+        const Value o = order("P", Value::object({{"icon", server->url(path)}, {"qq", "12345"}}));
+        auto p = open<YTOrderSuccessViewController>("YTOrderSuccessViewController", Value::object({{"guideDic", o}}));
+        ASSERT_TRUE(p);
+        tapOn(byText("小9联系方式"));
+        advance(1);
+        idle();
+        settle();
+        shot(std::string("earlier_contact_card_") + (wide ? "wide" : "tall"));
+        ASSERT_TRUE(p->contactView);
+        // The card's avatar, and the greeting's beside the bubble on the page.
+        for (const auto& avatar : {p->contactView->viewWithTagAs<ImageView>(3601),
+                                   std::dynamic_pointer_cast<ImageView>(findId(p->view(), "greetingAvatar"))}) {
+            ASSERT_TRUE(avatar && avatar->image());
+            SCOPED_TRACE(avatar->W());
+            ASSERT_EQ(avatar->image()->pixelWidth(), b.width);
+            EXPECT_EQ(avatar->contentMode(), ContentMode::ScaleAspectFill);
+            EXPECT_TRUE(avatar->clipsToBounds());
+            EXPECT_EQ(avatar->cornerRadius(), avatar->H() / 2);
+            EXPECT_EQ(avatar->W(), avatar->H());
+            auto img = renderViewTree(*avatar, avatar->bounds().size, 2);
+            ASSERT_TRUE(img);
+            const int w = img->pixelWidth(), h = img->pixelHeight();
+            for (double f : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+                SCOPED_TRACE(f);
+                EXPECT_TRUE(testsupport::isRed(img->pixel(int(w * f), h / 2)));
+                EXPECT_TRUE(testsupport::isRed(img->pixel(w / 2, int(h * f))));
+            }
+            for (const auto& [x, y] :
+                 {std::pair{1, 1}, std::pair{w - 2, 1}, std::pair{1, h - 2}, std::pair{w - 2, h - 2}})
+                EXPECT_EQ(img->pixel(x, y)[3], 0) << x << ", " << y;
+        }
+        tapOn(byText("关闭"));
+        advance(1);
+        settle();
+        shot(std::string("earlier_order_placed_avatar_") + (wide ? "wide" : "tall"));
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// A picture that is not square: three bands of 20 pixels along its long side,
+// green, red and blue, as straight RGBA. Aspect-filled into a square only the
+// red middle shows; squashed to fill, the green and blue ends show too.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace testsupport {
+
+struct Bands {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+inline Bands bands(bool wide) {
+    Bands b{wide ? 60 : 20, wide ? 20 : 60, {}};
+    b.rgba.resize(size_t(b.width) * b.height * 4);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            const int band = (wide ? x : y) / 20;
+            uint8_t* p = &b.rgba[(size_t(y) * b.width + x) * 4];
+            p[0] = band == 1 ? 255 : 0, p[1] = band == 0 ? 255 : 0, p[2] = band == 2 ? 255 : 0, p[3] = 255;
+        }
+    return b;
+}
+
+// Whether a pixel is plainly one band's colour.
+inline bool isRed(const std::array<uint8_t, 4>& p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
+inline bool isGreen(const std::array<uint8_t, 4>& p) { return p[1] > 200 && p[0] < 60 && p[2] < 60; }
+inline bool isBlue(const std::array<uint8_t, 4>& p) { return p[2] > 200 && p[0] < 60 && p[1] < 60; }
+
+}  // namespace testsupport
