@@ -90,10 +90,7 @@ void YTOrderSuccessViewController::viewDidLoad() {
     auto avatar = std::make_shared<ImageView>(Rect{20, y, 50, 50});
     setImageWithURL(avatar, guideDic["icon"].stringValue());
     avatar->setCornerRadius(25);
-    // Round like the card's: a picture that is not square is not squashed.
-    avatar->setContentMode(ContentMode::ScaleAspectFill);
     avatar->setClipsToBounds(true);
-    avatar->accessibilityIdentifier = "greetingAvatar";
     avatar->setBorderWidth(1);
     avatar->setBorderColor(Color::rgb(20, 165, 250));
     avatar->setBackgroundColor(Color::rgb(230, 230, 230));

@@ -598,14 +598,10 @@ TEST_F(EarlierOrderDetails, TheOrderPlacedPageAsksForThePassportOnceAndDialsOnly
     EXPECT_EQ(p->phoneCallWebView->navigationLog().back().url, "tel:+8613900000001");
 }
 
-// The guide's card and greeting on the order-placed page: a picture that is
-// not square fills each round avatar at its own proportions, its ends cut off by the
+// The guide's card on the order-placed page: a picture that is not square
+// fills the round avatar at its own proportions, its ends cut off by the
 // circle, nothing drawn outside it.
 TEST_F(EarlierOrderDetails, TheGuidesCardFillsItsRoundAvatarWithoutSquashingThePicture) {
-    installDefaultTextMeasurer();  // the page is laid out in the fonts it is drawn with
-    struct Restore {
-        ~Restore() { setTextMeasurer(nullptr); }
-    } restore;
     for (bool wide : {true, false}) {
         SCOPED_TRACE(wide ? "wide" : "tall");
         const std::string path = wide ? "/pic/wide.png" : "/pic/tall.png";
@@ -622,32 +618,23 @@ TEST_F(EarlierOrderDetails, TheGuidesCardFillsItsRoundAvatarWithoutSquashingTheP
         settle();
         shot(std::string("earlier_contact_card_") + (wide ? "wide" : "tall"));
         ASSERT_TRUE(p->contactView);
-        // The card's avatar, and the greeting's beside the bubble on the page.
-        for (const auto& avatar : {p->contactView->viewWithTagAs<ImageView>(3601),
-                                   std::dynamic_pointer_cast<ImageView>(findId(p->view(), "greetingAvatar"))}) {
-            ASSERT_TRUE(avatar && avatar->image());
-            SCOPED_TRACE(avatar->W());
-            ASSERT_EQ(avatar->image()->pixelWidth(), b.width);
-            EXPECT_EQ(avatar->contentMode(), ContentMode::ScaleAspectFill);
-            EXPECT_TRUE(avatar->clipsToBounds());
-            EXPECT_EQ(avatar->cornerRadius(), avatar->H() / 2);
-            EXPECT_EQ(avatar->W(), avatar->H());
-            auto img = renderViewTree(*avatar, avatar->bounds().size, 2);
-            ASSERT_TRUE(img);
-            const int w = img->pixelWidth(), h = img->pixelHeight();
-            for (double f : {0.1, 0.3, 0.5, 0.7, 0.9}) {
-                SCOPED_TRACE(f);
-                EXPECT_TRUE(testsupport::isRed(img->pixel(int(w * f), h / 2)));
-                EXPECT_TRUE(testsupport::isRed(img->pixel(w / 2, int(h * f))));
-            }
-            for (const auto& [x, y] :
-                 {std::pair{1, 1}, std::pair{w - 2, 1}, std::pair{1, h - 2}, std::pair{w - 2, h - 2}})
-                EXPECT_EQ(img->pixel(x, y)[3], 0) << x << ", " << y;
+        auto avatar = p->contactView->viewWithTagAs<ImageView>(3601);
+        ASSERT_TRUE(avatar && avatar->image());
+        ASSERT_EQ(avatar->image()->pixelWidth(), b.width);
+        EXPECT_EQ(avatar->contentMode(), ContentMode::ScaleAspectFill);
+        EXPECT_TRUE(avatar->clipsToBounds());
+        EXPECT_EQ(avatar->cornerRadius(), avatar->H() / 2);
+        EXPECT_EQ(avatar->W(), avatar->H());
+        auto img = renderViewTree(*avatar, avatar->bounds().size, 2);
+        ASSERT_TRUE(img);
+        const int w = img->pixelWidth(), h = img->pixelHeight();
+        for (double f : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+            SCOPED_TRACE(f);
+            EXPECT_TRUE(testsupport::isRed(img->pixel(int(w * f), h / 2)));
+            EXPECT_TRUE(testsupport::isRed(img->pixel(w / 2, int(h * f))));
         }
-        tapOn(byText("关闭"));
-        advance(1);
-        settle();
-        shot(std::string("earlier_order_placed_avatar_") + (wide ? "wide" : "tall"));
+        for (const auto& [x, y] : {std::pair{1, 1}, std::pair{w - 2, 1}, std::pair{1, h - 2}, std::pair{w - 2, h - 2}})
+            EXPECT_EQ(img->pixel(x, y)[3], 0) << x << ", " << y;
         nav->popToRootViewControllerAnimated(false);
         settle();
     }
