@@ -35,6 +35,7 @@
 
 #include "DayKey.h"
 #include "GuideDays.h"
+#include "KeptOrder.h"
 #include "KeptValue.h"
 #include "SampleData.h"
 #include "WorldRecords.h"
@@ -136,7 +137,8 @@ struct WorldOrder {
     // paid; refused as expired ("0304"), a hand-off confirmed only after its
     // hour; or not paid ("0303"). A confirmation kept without its time (by an
     // earlier version) pays only while the hour still runs.
-    enum class PayResult { Paid, Expired, Unpaid };
+    // Unreadable: confirmed, but what its payment reads cannot be read (KeptOrder::unpayable).
+    enum class PayResult { Paid, Expired, Unpaid, Unreadable };
     PayResult payResult(double now);
     // Paid, as each generation's screens read it.
     void markPaid();
@@ -477,6 +479,9 @@ public:
     // settled) goes without a word. An order whose state or days cannot be
     // read keeps the rows it has, and is named once. Returns the mends made.
     size_t checkLedger();
+    // Names on stderr, once each, every kept order with what of it cannot
+    // be read (KeptOrder), as a start reads them; changes nothing.
+    void nameUnreadOrders() const;
     // What every booking path answers for a day already held.
     static constexpr const char* kDayHeldMessage = "该日期向导已被预订，请选择其他日期";
     // Records the states the world's day brought orders to since it last
