@@ -100,8 +100,10 @@ std::optional<Value> keptCouponOf(const WorldOrder& o) {
 }
 
 std::optional<int64_t> keptTravellersOf(const WorldOrder& o) {
-    const auto walkers = keptCount(o.record.member("tp_run_num"), 1, kMostTravellers);
-    if (!walkers || *walkers) return walkers;
+    return keptCount(o.record.member("tp_run_num"), 1, kMostTravellers);
+}
+
+std::optional<int64_t> keptRidersOf(const WorldOrder& o) {
     return keptCount(o.record.member("tp_car_num"), 1, kMostTravellers);
 }
 
@@ -120,6 +122,7 @@ KeptOrder KeptOrder::read(const WorldOrder& o) {
     k.policy = keptPolicyOf(o);
     k.coupon = keptCouponOf(o);
     k.travellers = keptTravellersOf(o);
+    k.riders = keptRidersOf(o);
     k.trips = keptTripsOf(o);
     k.unread = unreadMembers(o);
     return k;
@@ -148,11 +151,16 @@ std::vector<std::string_view> KeptOrder::unreadMembers(const WorldOrder& o, std:
     if (!policy) out.push_back("policy");
     if (!keptCouponOf(o)) out.push_back("coupon");
     if (!keptTravellersOf(o)) out.push_back("travellers");
+    if (!keptRidersOf(o)) out.push_back("riders");
     if (!keptTripsOf(o)) out.push_back("trips");
     return out;
 }
 
 std::string KeptOrder::amountShown() const { return amount ? amountText(*amount) : plat::kUnreadableAmount; }
+
+std::string KeptOrder::countShown(const std::optional<int64_t>& n) {
+    return !n ? plat::kUnreadableAmount : *n ? countText(*n) : std::string();
+}
 
 std::string KeptOrder::firstDay() const { return days && !days->empty() ? days->front().key() : std::string(); }
 

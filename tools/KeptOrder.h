@@ -46,10 +46,12 @@ std::optional<plat::Value> keptPolicyOf(const WorldOrder& o);
 std::optional<plat::Value> keptCouponOf(const WorldOrder& o);
 // A coupon's amount, read as an order's amount is.
 rules::Amount keptOrderCouponAmount(const plat::Value& coupon);
-// Its travellers ("tp_run_num", else "tp_car_num") and its pick-up trips
-// ("pp_num"): 0 where it names none (absent or empty); none for a count that
-// is no count or out of what a booking takes.
+// Its counts: travellers ("tp_run_num"; of the first screens' walking days),
+// riders ("tp_car_num", of their car days) and pick-up trips ("pp_num"): 0
+// where it names none (absent or empty); none for a count that is no count or
+// out of what a booking takes.
 std::optional<int64_t> keptTravellersOf(const WorldOrder& o);
+std::optional<int64_t> keptRidersOf(const WorldOrder& o);
 std::optional<int64_t> keptTripsOf(const WorldOrder& o);
 
 struct KeptOrder {
@@ -59,7 +61,7 @@ struct KeptOrder {
     rules::Amount amount;
     std::optional<plat::Value> policy;
     std::optional<plat::Value> coupon;
-    std::optional<int64_t> travellers, trips;
+    std::optional<int64_t> travellers, riders, trips;
     // What could not be read, by name ("state", "days"…), in the order above.
     std::vector<std::string_view> unread;
 
@@ -77,6 +79,8 @@ struct KeptOrder {
     // What its payment is refused with when something it reads cannot be
     // read (its state, its days, its amount); null when nothing is.
     const char* unpayable() const;
+    // A count as a row shows it: its digits, "" for none named, "--" when it cannot be read.
+    static std::string countShown(const std::optional<int64_t>& n);
     // The record as the screens are answered it: its amount as shown.
     static plat::Value recordShown(const WorldOrder& o, const KeptOrder& read);
 };

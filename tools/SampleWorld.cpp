@@ -1291,7 +1291,7 @@ void SampleWorld::fromValue(const Value& v) {
             if (o[key].isArray()) *field = o[key];
         if (!o["dates"].isNull()) w.dates = o["dates"];  // as orderOfText: days that cannot be read stay so
         if (o["payments"].isArray()) w.payments = o["payments"];
-        if (o["policy"].isObject()) w.policy = o["policy"];
+        if (!o["policy"].isNull()) w.policy = o["policy"];
         if (o["refundQuote"].isObject()) w.refundQuote = o["refundQuote"];
         w.refundDay = o["refundDay"].stringValue();
         // Only a state the world records: anything else is none.
@@ -1544,7 +1544,8 @@ WorldOrder orderOfText(const Value::Outline& shape) {
         // Days kept as anything but a list stay as they are: days that cannot be read, never none.
         else if (k == "dates"sv && m.type != Value::Type::Null) w.dates = kept(m);
         else if (k == "payments"sv && m.type == Value::Type::Array) w.payments = kept(m);
-        else if (k == "policy"sv && m.type == Value::Type::Object) w.policy = kept(m);
+        // A policy kept as anything but an object stays so: one that cannot be read, never none.
+        else if (k == "policy"sv && m.type != Value::Type::Null) w.policy = kept(m);
         else if (k == "refundQuote"sv && m.type == Value::Type::Object) w.refundQuote = kept(m);
         else if (k == "refundDay"sv) w.refundDay = scalar(m).stringValue();
         // Only a state the world records: anything else is none.
