@@ -79,7 +79,12 @@ std::optional<std::vector<DayKey>> keptHeldDaysOf(const WorldOrder& o) {
     return tripDays(*first, *count);
 }
 
-rules::Amount keptAmountOf(const WorldOrder& o) { return keptOrderAmount(o.record.member("cny_money")); }
+// Every path writes an order's amount as a text ("1000.00"): a number kept
+// there (1e3, -0) was written by none of them.
+rules::Amount keptAmountOf(const WorldOrder& o) {
+    const Value amount = o.record.member("cny_money");
+    return amount.isString() ? keptOrderAmount(amount) : std::nullopt;
+}
 
 std::optional<Value> keptPolicyOf(const WorldOrder& o) {
     if (o.policy.isNull()) return Value();
@@ -124,7 +129,13 @@ KeptOrder KeptOrder::read(const WorldOrder& o) {
     k.travellers = keptTravellersOf(o);
     k.riders = keptRidersOf(o);
     k.trips = keptTripsOf(o);
-    k.unread = unreadMembers(o);
+    // In unreadMembers' order and names.
+    const std::pair<bool, std::string_view> members[] = {
+        {bool(k.state), "state"},   {bool(k.madeAt), "making time"}, {bool(k.days), "days"},
+        {bool(k.amount), "amount"}, {bool(k.policy), "policy"},      {bool(k.coupon), "coupon"},
+        {bool(k.travellers), "travellers"}, {bool(k.riders), "riders"}, {bool(k.trips), "trips"}};
+    for (const auto& [read, name] : members)
+        if (!read) k.unread.push_back(name);
     return k;
 }
 

@@ -36,7 +36,7 @@ std::optional<int64_t> keptMadeAtOf(const WorldOrder& o);
 // "yyyy-MM-dd" days, else those of its first day ("start_date", "yyyyMMdd")
 // and count ("days", 1 to 60). None when any of them cannot be read.
 std::optional<std::vector<DayKey>> keptHeldDaysOf(const WorldOrder& o);
-// Its amount ("cny_money"), 0 to the order ceiling (keptOrderAmount).
+// Its amount ("cny_money"): a text, 0 to the order ceiling (keptOrderAmount).
 rules::Amount keptAmountOf(const WorldOrder& o);
 // The policy it was booked under: null when it kept none (its guide's then);
 // none when the one kept cannot be read (its three tiers of days and per cent).

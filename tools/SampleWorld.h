@@ -119,6 +119,8 @@ struct WorldOrder {
     bool lapsed = false;
     bool operator==(const WorldOrder&) const = default;
 
+    // Its readings below are KeptOrder's (KeptOrder.h), defined there.
+
     // The person confirmed one of its hand-offs on the payment service's
     // page, not after its hour to pay (one kept without its time counts).
     bool paymentConfirmed() const {

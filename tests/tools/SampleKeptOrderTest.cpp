@@ -111,7 +111,7 @@ protected:
             for (const auto& r : list.items())
                 if (r["id"].stringValue() == id) rows.push_back(r);
         };
-        const Value pageArgs = Value::object({{"pageNo", "1"}, {"pageSize", "1000"}});
+        const Value pageArgs = Value::object({{"pageNo", "1"}, {"pageSize", "100"}});
         for (const char* type : {"1", "2", "3", "4"}) {
             Value args = pageArgs;
             args.set("type", type);
@@ -206,8 +206,8 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
 
     testing::internal::CaptureStderr();
     start();
+    const std::string mine = signInToBook();  // the kept world is read at the first call
     const std::string said = testing::internal::GetCapturedStderr();
-    const std::string mine = signInToBook();
     const std::string guide = (logIn(sample::kGuidePhone), lastCookie);
     for (size_t i = 0; i < cases.size(); ++i) {
         const Damage& c = cases[i];
@@ -307,10 +307,12 @@ TEST_F(SampleKeptOrder, ALapsedOrderIsNeverCancelled) {
     EXPECT_EQ(tab, "0");
     EXPECT_NE(row.find("已过期"), std::string::npos) << row;
     EXPECT_EQ(row.find("goToPay"), std::string::npos) << row;
+    // The first generation's lapsed list ("/order/list" type 3).
+    const Value lapsedList =
+        post("/order/list?agent=A", Value::object({{"type", "3"}, {"pageNo", "1"}, {"pageSize", "100"}}), mine)["respBody"];
     bool lapsedFirst = false;
-    for (const auto& r : post("/order/list?agent=A", Value::object({{"type", "3"}, {"pageNo", "1"}, {"pageSize", "100"}}), mine)["respBody"].items())
-        lapsedFirst = lapsedFirst || r["id"].stringValue() == id;
-    EXPECT_TRUE(lapsedFirst);
+    for (const auto& r : lapsedList.items()) lapsedFirst = lapsedFirst || r["id"].stringValue() == id;
+    EXPECT_TRUE(lapsedFirst) << lapsedList.toJson();
     // One still within its hour is cancelled as before.
     EXPECT_EQ(post("/personal/cancelOrder", Value::object({{"order_id", order(mine, 46)}}), mine)["errCode"], "0000");
 }
