@@ -479,7 +479,7 @@ public:
     // order holds goes, each mend named once on stderr. A row whose order
     // only let its days go with time (an hour to pay run out, a refund
     // settled) goes without a word. An order whose state or days cannot be
-    // read keeps the rows it has, and is named once. Returns the mends made.
+    // read keeps the rows it has (named by nameUnreadOrders). Returns the mends made.
     size_t checkLedger();
     // Names on stderr, once each, every kept order with what of it cannot
     // be read (KeptOrder), as a start reads them; changes nothing.

@@ -2,8 +2,8 @@
 // the paths wrote it. A paid order whose kept days, first day, amount or
 // state was damaged by hand while the server was stopped is never read as a
 // value: it keeps the guide's days it held at the next start (named once on
-// stderr, with all it cannot be read in), its refund is neither quoted nor made, and only a state read as
-// paid is answered paid.
+// stderr, with all it cannot be read in), its refund is neither quoted nor
+// made, and only a state read as paid is answered paid.
 
 #include <gtest/gtest.h>
 
