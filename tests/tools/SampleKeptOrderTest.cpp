@@ -31,6 +31,7 @@ namespace {
 class SampleKeptOrder : public testsupport::SampleWorldCalls {
 protected:
     static std::string day(int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyyMMdd"); }
+    static std::string dashed(int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyy-MM-dd"); }
     Value world() { return testsupport::keptWorld(folder.path() + "/world"); }
 
     std::string signInToBook() {
@@ -175,6 +176,8 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
          "", false, {"coupon"}, nullptr, sample::kCouponUnread},
         {"a traveller count past any booking", setRecord("tp_run_num", "999"), "", false, {"travellers"}},
         {"a trip count that is no count", setRecord("pp_num", "two"), "", false, {"trips"}},
+        // Its held days are what it is read by: a first day kept otherwise is not read.
+        {"held days, a first day gone by", setRecord("start_date", day(-3)), "", false, {}},
         {"a paid order's state left empty", setRecord("status", ""), "", true, {"state"}},
         {"a paid order's day that is no day", setMember("dates", Value::array({"garbage"})), "", true, {"days"}},
         {"a paid order's amount with an exponent", setRecord("cny_money", "@RAW@"), "1e3", true, {"amount"}, nullptr, nullptr,
@@ -217,10 +220,11 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         std::string members;
         for (const auto& m : c.named) members += (members.empty() ? "" : ", ") + m;
         const std::string line = "the kept order " + id + " cannot be read in its " + members + ";";
-        EXPECT_NE(said.find(line), std::string::npos) << said;
+        EXPECT_EQ(said.find(line) != std::string::npos, !c.named.empty()) << said;
         EXPECT_EQ(said.find(id), said.rfind(id)) << said;
+        const std::string first = c.named.empty() ? "" : c.named.front();
 
-        const bool stateUnread = c.named.front() == "state";
+        const bool stateUnread = first == "state";
         const std::string shown = c.shownAmount.empty() ? booked[i] : c.shownAmount;
         // The current lists of both sides: under no tab when its state cannot be read; else the amount as read.
         for (bool asGuide : {false, true}) {
@@ -233,7 +237,9 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
             ASSERT_NE(row, "") << asGuide;
             EXPECT_EQ(tab, c.paid ? "1" : "0");
             EXPECT_EQ(priceOf(row), shown) << row;
-            EXPECT_EQ(row.find(sample::kDaysUnread) != std::string::npos, c.named.front() == "days") << row;
+            EXPECT_EQ(row.find(sample::kDaysUnread) != std::string::npos, first == "days") << row;
+            // The trip's first day is its first held day.
+            if (first != "days") EXPECT_NE(row.find(dashed(firstAhead + int(i)) + "将开始的旅行"), std::string::npos) << row;
             if (!asGuide) EXPECT_EQ(row.find("goToPay") != std::string::npos, !c.paid && !c.payRefusal) << row;
         }
         // The first generation's lists of both sides.
@@ -242,12 +248,14 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         else EXPECT_FALSE(earlier.empty());
         for (const auto& r : earlier) {
             EXPECT_EQ(r["cny_money"], shown) << r.toJson();
-            EXPECT_EQ(r["tp_run_num"], c.named.front() == "travellers" ? "--" : "2") << r.toJson();
+            EXPECT_EQ(r["tp_run_num"], first == "travellers" ? "--" : "2") << r.toJson();
         }
         // The detail.
         const Value ls = post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), mine)["respBody"]["ls"];
         EXPECT_EQ(ls["cny_money"], shown);
         if (stateUnread) EXPECT_EQ(ls["status"], "");
+        // Its hour to pay runs from its making to its first held day.
+        if (!c.paid) EXPECT_EQ(ls["seconds"].intValue() > 0, !stateUnread) << ls.toJson();
 
         if (!c.paid) {
             // Payment: both preparations, the hand-off made before and the results of both generations.
@@ -273,12 +281,12 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         } else {
             // Its refund, quoted and made, and its itinerary: refused unless all they read is read.
             const Value quote = post("/personal/queryBackMoeny?agent=A", Value::object({{"order_id", id}}), mine);
-            EXPECT_EQ(quote["errCode"], c.named.front() == "coupon" ? "0000" : "0001") << quote.toJson();
+            EXPECT_EQ(quote["errCode"], first == "coupon" ? "0000" : "0001") << quote.toJson();
             const Value refund = post("/personal/backMoenyDo?agent=A", Value::object({{"order_id", id}}), mine);
             EXPECT_EQ(refund["errCode"], "0001") << refund.toJson();
-            if (c.named.front() == "coupon") EXPECT_EQ(refund["msg"], sample::kCouponUnread);
+            if (first == "coupon") EXPECT_EQ(refund["msg"], sample::kCouponUnread);
             const Value trip = post("/travel/getItinerarys", Value::object({{"order_id", id}}), mine);
-            const bool tripReads = c.named.front() != "state" && c.named.front() != "days";
+            const bool tripReads = first != "state" && first != "days";
             EXPECT_EQ(trip["errCode"], tripReads ? "0000" : "0001") << trip.toJson();
             // Nothing kept is lost or changed.
             EXPECT_EQ(keptText(id), planted[i]);
