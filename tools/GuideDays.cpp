@@ -50,31 +50,6 @@ std::optional<LedgerRow> LedgerRow::read(std::string_view json, Value::Outline* 
 
 std::optional<LedgerRow> LedgerRow::read(const Value& v) { return read(std::string_view(v.toJson())); }
 
-std::optional<std::vector<DayKey>> SampleWorld::keptDaysOf(const WorldOrder& o) {
-    std::vector<DayKey> out;
-    if (o.dates.isArray() && o.dates.count()) {
-        // Read without keeping the value: the start reads every order's days.
-        const std::vector<Value> kept = o.dates.itemsRead();
-        out.reserve(kept.size());
-        for (const auto& d : kept) {
-            auto day = d.isString() ? DayKey::readKept(d.stringValue()) : std::nullopt;
-            if (!day) return std::nullopt;
-            out.push_back(*day);
-        }
-        if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-        return out;
-    }
-    // Days kept as anything but a list are none that can be read.
-    if (!o.dates.isNull() && !o.dates.isArray()) return std::nullopt;
-    const auto first = DayKey::readValue(o.record.member("start_date"));
-    const auto count = countWithin(o.record.member("days"), 1, 60);
-    if (!first || !count) return std::nullopt;
-    return tripDays(*first, *count);
-}
-
-std::vector<DayKey> SampleWorld::daysOf(const WorldOrder& o) { return keptDaysOf(o).value_or(std::vector<DayKey>()); }
-
 Value SampleWorld::ownBusyDays(const std::string& guideUid) const {
     auto it = busyDays.find(guideUid);
     if (it != busyDays.end()) return it->second;
@@ -232,7 +207,6 @@ size_t SampleWorld::checkLedger() {
     };
     std::vector<std::string> going;
     std::vector<const Hold*> writing, added;  // rows brought up to date; rows the ledger lacked, in key order
-    std::set<std::string> unread;  // orders that cannot be read, each named once
     auto next = wanted.cbegin();
     for (const auto& [key, row] : guideDays) {
         for (; next != wanted.cend() && next->key < key; ++next) added.push_back(&*next);
@@ -240,16 +214,13 @@ size_t SampleWorld::checkLedger() {
         if (w && same(row, *w)) continue;
         const std::string& order = row.order;
         // An order whose state or days cannot be read may hold this day:
-        // the row stays as it is, and the day stays its. One whose whole
-        // record cannot be read was named as it was read.
+        // the row stays as it is, and the day stays its. Such an order is
+        // named with all it cannot be read in (nameUnreadOrders); one whose
+        // whole record cannot be read was named as it was read.
         const WorldOrder* o = orders.get(order);
         const bool wholeUnread = !o && !unreadable_.empty() && unreadable("orders", order);
-        if (wholeUnread || (o && !o->sample && o->guideUid == row.guide && (!o->stateKnown() || !keptDaysOf(*o)))) {
-            if (!wholeUnread && unread.insert(order).second)
-                std::fprintf(stderr, "sample server: the kept order %s cannot be read (its state or its days); the days the "
-                             "guides' day ledger holds for it are kept as they are\n", order.c_str());
+        if (wholeUnread || (o && !o->sample && o->guideUid == row.guide && (!o->stateKnown() || !keptDaysOf(*o))))
             continue;
-        }
         if (w) {
             const std::string& holder = *w->order;
             name(holder == order ? "kept " + key + " for order " + order + " otherwise than it holds it; it is brought up to date"

@@ -119,109 +119,6 @@ double SampleWorld::now() const {
     return dayShift_ ? plat::addDays(clock, dayShift_) : clock;
 }
 
-namespace {
-
-std::string todayOf(double now, std::string_view today) {
-    return today.empty() ? plat::formatDate(now, "yyyyMMdd") : std::string(today);
-}
-
-}  // namespace
-
-const std::vector<std::string_view> WorldOrder::kRecordStartKeys = {
-    "status", "createDate", "start_date", "days", "is_confirm_payment", "tp_run_date", "tp_car_date", "serve_pp_date", "content"};
-
-int64_t WorldOrder::secondsToPay(double now, std::string_view today) const {
-    if (!unpaid() || lapsed) return 0;
-    // Its first day read as every kept day is: one that is no day does not end the hour.
-    if (const auto first = DayKey::readValue(record.member("start_date")); first && first->key() < todayOf(now, today)) return 0;
-    // Made at no time that can be read: never payable (its days stay held, holdsDays).
-    const auto made = madeAt();
-    if (!made) return 0;
-    return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - *made), 0, kPaymentWindow);
-}
-
-std::optional<int64_t> WorldOrder::madeAt() const {
-    const auto ms = strictCount(record.member("createDate"));
-    if (!ms) return std::nullopt;
-    return *ms / 1000;
-}
-
-bool WorldOrder::stateKnown() const {
-    const Value status = record.member("status");
-    if (!status.isString()) return false;
-    const std::string s = status.stringValue();
-    return s.size() == 1 && s[0] >= '0' && s[0] <= '4' && (s != "0" || madeAt());
-}
-
-void WorldOrder::answerHandOff(size_t index, const std::string& answer, double now) {
-    if (index >= payments.count() || !payments[index]["answer"].stringValue().empty()) return;
-    Value& p = payments.at(index);
-    p.set("answer", answer);
-    if (answer != "confirm" || !unpaid()) return;
-    const bool late = expired(now);
-    p.set("late", late);
-    if (!late) markPaid();
-}
-
-WorldOrder::PayResult WorldOrder::payResult(double now) {
-    if (!unpaid()) return paidOnce() ? PayResult::Paid : PayResult::Unpaid;
-    bool unmarked = false, late = false;
-    for (const auto& p : payments.items()) {
-        if (p["answer"].stringValue() != "confirm") continue;
-        (p["late"].isBool() ? late : unmarked) = true;
-    }
-    if (unmarked && !expired(now)) {
-        markPaid();
-        return PayResult::Paid;
-    }
-    return late || unmarked ? PayResult::Expired : PayResult::Unpaid;
-}
-
-void WorldOrder::markPaid() {
-    record.set("status", "1");
-    // The first screens' orders say so in their own fields too.
-    if (record.has("pay_status")) {
-        record.set("pay_status", "1");
-        record.set("seconds", "0");
-    }
-}
-
-std::string WorldOrder::lastDay() const {
-    // The days it holds, in date order, of both generations' orders (the
-    // first screens' name theirs by service as well).
-    const auto days = SampleWorld::daysOf(*this);
-    return days.empty() ? std::string() : days.back().key();
-}
-
-bool WorldOrder::tripOver(double now, std::string_view today) const {
-    const std::string status = recordText("status");
-    if (status == "2" || status == "3" || (status == "1" && settled == "2")) return true;
-    const std::string last = lastDay();
-    return !last.empty() && last < todayOf(now, today);
-}
-
-bool WorldOrder::refundSettled(double now, std::string_view today) const {
-    return refundApplied() && (settled == "4" || refundDay < todayOf(now, today));
-}
-
-std::string WorldOrder::statusAt(double now, std::string_view today) const {
-    if (!stateKnown()) return {};  // no state: never taken for one
-    const std::string status = recordText("status");
-    if (status != "1") return status;
-    if (settled == "2" || settled == "4") return settled;
-    if (refundApplied()) return refundSettled(now, today) ? "4" : status;
-    return tripOver(now, today) ? "2" : status;
-}
-
-bool WorldOrder::holdsDays(double now, std::string_view today) const {
-    if (sample) return false;
-    // statusAt's reading, without the trip's end, which holds its days either way.
-    const std::string status = recordText("status");
-    if (status == "0") return !madeAt() || !expired(now, today);
-    if (status == "1") return settled == "2" || (settled != "4" && !refundSettled(now, today));
-    return status == "2" || status == "3";
-}
-
 WorldSession* SampleWorld::addSession(const std::string& id, const std::string& uid) {
     const double now = plat::currentDate();
     // Only the account's own oldest make way: the bound is the account's, never all of them.
@@ -1444,7 +1341,7 @@ void SampleWorld::fromValue(const Value& v) {
             if (o[key].isArray()) *field = o[key];
         if (!o["dates"].isNull()) w.dates = o["dates"];  // as orderOfText: days that cannot be read stay so
         if (o["payments"].isArray()) w.payments = o["payments"];
-        if (o["policy"].isObject()) w.policy = o["policy"];
+        if (!o["policy"].isNull()) w.policy = o["policy"];
         if (o["refundQuote"].isObject()) w.refundQuote = o["refundQuote"];
         w.refundDay = o["refundDay"].stringValue();
         // Only a state the world records: anything else is none.
@@ -1702,7 +1599,8 @@ WorldOrder orderOfText(const Value::Outline& shape) {
         // Days kept as anything but a list stay as they are: days that cannot be read, never none.
         else if (k == "dates"sv && m.type != Value::Type::Null) w.dates = kept(m);
         else if (k == "payments"sv && m.type == Value::Type::Array) w.payments = kept(m);
-        else if (k == "policy"sv && m.type == Value::Type::Object) w.policy = kept(m);
+        // A policy kept as anything but an object stays so: one that cannot be read, never none.
+        else if (k == "policy"sv && m.type != Value::Type::Null) w.policy = kept(m);
         else if (k == "refundQuote"sv && m.type == Value::Type::Object) w.refundQuote = kept(m);
         else if (k == "refundDay"sv) w.refundDay = scalar(m).stringValue();
         // Only a state the world records: anything else is none.
@@ -2129,6 +2027,7 @@ void SampleWorld::load() {
     repairEarlierOrders(*this);
     repairCounters();
     checkLedger();
+    nameUnreadOrders();
     // Sessions kept before their use was noted count from this start; those that ended go.
     std::vector<std::string> unnoted;
     for (const auto& [id, s] : sessions)

@@ -35,6 +35,7 @@
 
 #include "DayKey.h"
 #include "GuideDays.h"
+#include "KeptOrder.h"
 #include "KeptValue.h"
 #include "SampleData.h"
 #include "WorldRecords.h"
@@ -118,6 +119,8 @@ struct WorldOrder {
     bool lapsed = false;
     bool operator==(const WorldOrder&) const = default;
 
+    // Its readings below are KeptOrder's (KeptOrder.h), defined there.
+
     // The person confirmed one of its hand-offs on the payment service's
     // page, not after its hour to pay (one kept without its time counts).
     bool paymentConfirmed() const {
@@ -136,7 +139,8 @@ struct WorldOrder {
     // paid; refused as expired ("0304"), a hand-off confirmed only after its
     // hour; or not paid ("0303"). A confirmation kept without its time (by an
     // earlier version) pays only while the hour still runs.
-    enum class PayResult { Paid, Expired, Unpaid };
+    // Unreadable: confirmed, but what its payment reads cannot be read (KeptOrder::unpayable).
+    enum class PayResult { Paid, Expired, Unpaid, Unreadable };
     PayResult payResult(double now);
     // Paid, as each generation's screens read it.
     void markPaid();
@@ -497,8 +501,11 @@ public:
     // order holds goes, each mend named once on stderr. A row whose order
     // only let its days go with time (an hour to pay run out, a refund
     // settled) goes without a word. An order whose state or days cannot be
-    // read keeps the rows it has, and is named once. Returns the mends made.
+    // read keeps the rows it has (named by nameUnreadOrders). Returns the mends made.
     size_t checkLedger();
+    // Names on stderr, once each, every kept order with what of it cannot
+    // be read (KeptOrder), as a start reads them; changes nothing.
+    void nameUnreadOrders() const;
     // What every booking path answers for a day already held.
     static constexpr const char* kDayHeldMessage = "该日期向导已被预订，请选择其他日期";
     // Records the states the world's day brought orders to since it last

@@ -2,8 +2,8 @@
 // the paths wrote it. A paid order whose kept days, first day, amount or
 // state was damaged by hand while the server was stopped is never read as a
 // value: it keeps the guide's days it held at the next start (named once on
-// stderr), its refund is neither quoted nor made, and only a state read as
-// paid is answered paid.
+// stderr, with all it cannot be read in), its refund is neither quoted nor
+// made, and only a state read as paid is answered paid.
 
 #include <gtest/gtest.h>
 
@@ -168,7 +168,7 @@ TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
         EXPECT_EQ(ledger[key]["order"], id) << ledger[key].toJson();
         size_t named = 0;
         for (size_t at = said.find(id); at != std::string::npos; at = said.find(id, at + 1)) ++named;
-        EXPECT_EQ(named, unread ? 1u : 0u) << said;
+        EXPECT_EQ(named, unread || c.amountUnread ? 1u : 0u) << said;
         const Value taken = post("/order15/add", Value::object({{"serve_uid", "1001"}, {"game_num", "1"}, {"phone", "13700000000"},
                                                                 {"service_ids", Value::array({service})},
                                                                 {"dates", Value::array({day(firstAhead + 2 * int(i))})}}),

@@ -285,12 +285,14 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         WorldOrder* o = ownOrder(c, c.arg("orderid"));
         if (!o) return moduleFail("0301", "订单不存在");
-        if (!o->stateKnown()) return moduleFail("0001", WorldOrder::kStateUnread);
-        if (o->record["status"].stringValue() != "0") return moduleFail("0302", "订单已支付");
+        const KeptOrder kept = KeptOrder::read(*o);
+        if (!kept.state) return moduleFail("0001", WorldOrder::kStateUnread);
+        if (*kept.state != "0") return moduleFail("0302", "订单已支付");
         if (o->expired(world_.now())) return moduleFail("0304", "订单已过期");
-        // Handed to a payment service only as an amount read as it was written.
-        if (!keptOrderAmount(o->record["cny_money"])) return moduleFail("0001", "订单金额无法支付");
-        const std::string id = o->record["id"].stringValue();
+        // Handed to a payment service only as what it reads is read as it was
+        // written: its days (it holds them once paid) and its amount.
+        if (const char* unpayable = kept.unpayable()) return moduleFail("0001", unpayable);
+        const std::string id = c.arg("orderid");
         const unsigned seq = static_cast<unsigned>(world_.next("payment"));
         // Each hand-off is its own payment at the service: the person's answer
         // on its page comes back for it alone.
@@ -305,7 +307,7 @@ private:
                                            {"paySign", plat::toUpperAscii(plat::format("%08x", seq * 2654435761u))}}));
         // Alipay tells the merchant at its notify address what became of the payment.
         return moduleOk(Value::object({{"payStr", "out_trade_no=\"" + id + "\"&total_fee=\"" +
-                                                      o->record["cny_money"].stringValue() + "\"&notify_url=\"" +
+                                                      kept.amountShown() + "\"&notify_url=\"" +
                                                       ctx_.host + "/pay/notify?handoff=" + handoff +
                                                       "\"&sign=\"sample\"&sign_type=\"RSA\""}}));
     }
@@ -346,8 +348,10 @@ private:
         if (!o->stateKnown()) return moduleFail("0001", WorldOrder::kStateUnread);
         const auto result = o->unpaid() ? o->payResult(world_.now()) : WorldOrder::PayResult::Paid;
         if (result == WorldOrder::PayResult::Expired) return moduleFail("0304", "订单已过期");
+        const KeptOrder kept = KeptOrder::read(*o);
+        if (result == WorldOrder::PayResult::Unreadable) return moduleFail("0001", kept.unpayable());
         if (!o->paidOnce()) return moduleFail("0303", "订单尚未支付");
-        return moduleOk(Value::object({{"PAY_RESULT", o->record}}));
+        return moduleOk(Value::object({{"PAY_RESULT", KeptOrder::recordShown(*o, kept)}}));
     }
 
     // The insurance page: a row per traveller, those of an earlier answer

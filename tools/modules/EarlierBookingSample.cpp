@@ -326,11 +326,13 @@ private:
         if (!it->second.stateKnown()) return moduleFail("0001", WorldOrder::kStateUnread);
         // Paid once the person confirmed a hand-off on the payment service's
         // page within its hour to pay; one confirmed only after it is expired.
-        if (it->second.unpaid() && it->second.payResult(ctx_.world->now()) == WorldOrder::PayResult::Expired)
-            return moduleFail("0304", "订单已过期");
+        const auto result = it->second.unpaid() ? it->second.payResult(ctx_.world->now()) : WorldOrder::PayResult::Paid;
+        if (result == WorldOrder::PayResult::Expired) return moduleFail("0304", "订单已过期");
+        const KeptOrder kept = KeptOrder::read(it->second);
+        if (result == WorldOrder::PayResult::Unreadable) return moduleFail("0001", kept.unpayable());
         // An order never confirmed is not paid.
         if (!it->second.paidOnce()) return moduleFail("0303", "订单尚未支付");
-        return moduleOk(Value::object({{"order", it->second.record}}));
+        return moduleOk(Value::object({{"order", KeptOrder::recordShown(it->second, kept)}}));
     }
 
     // A travel demand is a record of its account's (SampleWorld::travelDemands):

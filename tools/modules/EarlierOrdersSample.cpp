@@ -12,6 +12,7 @@
 #include "SampleModule.h"
 #include "StrictNumbers.h"
 #include "pages/PageKit.h"
+#include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 
@@ -134,14 +135,13 @@ private:
         if (type == "3" || (type == "2" && world_.line(r["game_id"].stringValue()))) return Kind::Line;
         return Kind::Other;
     }
-    static bool refunded(const WorldOrder& o) {
-        return o.record["status"].stringValue() == "4" || o.refundApplied();
-    }
+    // Its kept state as read (KeptOrder): one that cannot be read is none of these.
+    static bool refunded(const WorldOrder& o) { return keptStateOf(o) == "4" || o.refundApplied(); }
     static bool paid(const WorldOrder& o) {
-        const std::string s = o.record["status"].stringValue();
+        const auto s = keptStateOf(o);
         return s == "1" || s == "2" || s == "3";
     }
-    static bool rated(const WorldOrder& o) { return o.record["status"].stringValue() == "3"; }
+    static bool rated(const WorldOrder& o) { return keptStateOf(o) == "3"; }
     // Seconds left to pay an unpaid order, by the rule every list and detail reads.
     int64_t secondsLeft(const WorldOrder& o) const { return o.secondsToPay(world_.now()); }
     // The trip's last day is behind today.
@@ -156,7 +156,7 @@ private:
         for (const auto* kept : asGuide ? world_.ordersServedBy(uid) : world_.ordersBoughtBy(uid))
             if (kept->second.stateKnown() && !refunded(kept->second)) out.push_back(&kept->second);
         std::stable_sort(out.begin(), out.end(), [](const WorldOrder* a, const WorldOrder* b) {
-            const int64_t ta = a->record["createDate"].intValue(), tb = b->record["createDate"].intValue();
+            const int64_t ta = a->madeAt().value_or(0), tb = b->madeAt().value_or(0);
             if (ta != tb) return ta > tb;
             return a->record["id"].intValue() > b->record["id"].intValue();
         });
@@ -232,7 +232,8 @@ private:
         row.set("accType", either("accType"));
         row.set("area_city", g["area_id"].str(r["area_city"].stringValue()));
         // The policy the order was booked under.
-        row.set("back_order", o.policy.isObject() ? o.policy["id"].stringValue() : either("back_order"));
+        const auto policy = keptPolicyOf(o);
+        row.set("back_order", policy && policy->isObject() ? (*policy)["id"].stringValue() : either("back_order"));
         row.set("qq", r["qq"].str("8001" + o.guideUid));
         row.set("uweixin", r["uweixin"].str("xiaojiu" + o.guideUid));
         row.set("uemail", r["uemail"].str("guide" + o.guideUid + "@example.com"));
@@ -245,19 +246,23 @@ private:
     // its city, amount and states.
     Value serviceRow(const WorldOrder& o, bool guideSide) const {
         const Value& r = o.record;
+        const KeptOrder kept = KeptOrder::read(o);
         Value row = Value::object({{"id", r["id"].stringValue()},
                                    {"createDate", r["createDate"].stringValue()},
-                                   {"cny_money", r["cny_money"].stringValue()},
+                                   {"cny_money", kept.amountShown()},
                                    {"remark", r["remark"].stringValue()},
                                    {"itinerary_id", r["itinerary_id"].stringValue()},
                                    {"travel_status", r["travel_status"].str("0")},
                                    {"order_type", "0"}});
         if (r.has("tp_run_date") || r.has("tp_car_date") || r.has("serve_pp_date")) {
-            for (const char* key : {"tp_run_date", "tp_run_num", "tp_car_date", "tp_car_num", "serve_pp_date", "pp_num"})
-                row.set(key, r[key].stringValue());
+            for (const char* key : {"tp_run_date", "tp_car_date", "serve_pp_date"}) row.set(key, r[key].stringValue());
+            row.set("tp_run_num", KeptOrder::countShown(kept.travellers));
+            row.set("tp_car_num", KeptOrder::countShown(kept.riders));
+            row.set("pp_num", KeptOrder::countShown(kept.trips));
         } else {
             std::vector<std::string> days;
-            for (const auto& d : SampleWorld::daysOf(o)) days.push_back(d.key());
+            if (kept.days)
+                for (const auto& d : *kept.days) days.push_back(d.key());
             const Value content = Value::parse(r["content"].stringValue()).value_or(Value::object());
             bool walk = false, car = false;
             std::vector<std::string> transfers;
@@ -269,7 +274,7 @@ private:
                 else walk = true;
             }
             if (!walk && !car && transfers.empty()) walk = true;
-            const std::string travellers = r["tp_run_num"].stringValue();
+            const std::string travellers = KeptOrder::countShown(kept.travellers);
             row.set("tp_run_date", walk ? joined(days) : Value(""));
             row.set("tp_run_num", walk ? travellers : "");
             row.set("tp_car_date", car ? joined(days) : Value(""));
@@ -301,6 +306,7 @@ private:
     // A featured-line order as a LineOrderRecord.
     Value lineRow(const WorldOrder& o, bool guideSide) const {
         const Value& r = o.record;
+        const KeptOrder kept = KeptOrder::read(o);
         const Value content = Value::parse(r["content"].stringValue()).value_or(Value::object());
         const Value& booked = content["gameInfo"][size_t(0)];
         const Value* l = world_.line(r["game_id"].stringValue());
@@ -311,13 +317,13 @@ private:
                     l = &each;
         const Value& shown = l ? *l : booked;
         Value row = Value::object({{"id", r["id"].stringValue()},
-                                   {"cny_money", r["cny_money"].stringValue()},
+                                   {"cny_money", kept.amountShown()},
                                    {"game_id", l ? (*l)["id"].stringValue() : r["game_id"].stringValue()},
                                    {"GAME_IMG", shown["coverIMG"].stringValue()},
                                    {"GAME_TITLE", shown["name"].str(r["name"].stringValue())},
                                    {"GAME_DAY", std::to_string(std::max<int64_t>(1, shown["day"].intValue()))},
                                    {"area_name", shown["city"].str(r["area_name"].stringValue())},
-                                   {"start_date", r["start_date"].stringValue()},
+                                   {"start_date", kept.days ? kept.firstDay() : std::string(plat::kUnreadableAmount)},
                                    {"order_type", "1"},
                                    {"pay_status", paid(o) ? "1" : "0"},
                                    {"seconds", paid(o) ? "0" : std::to_string(secondsLeft(o))}});

@@ -298,7 +298,7 @@ private:
         Value payers = Value::array();
         payers.push(payerOf(*o));
         // As of now: the state, and the time left to pay (an expired order counts down no more).
-        const Value record = recordNow(*o);
+        const Value record = recordNow(*o, KeptOrder::read(*o));
         Value comments = Value::array();
         for (const auto& cm : o->comments.items()) comments.push(world_.ratingShown(*o, cm));
         // Who is insured, by name: the passport numbers stay with the order.
@@ -323,10 +323,11 @@ private:
         return moduleOk(Value::object({{"setPrice", 1}}));
     }
 
-    // The record as the screens are answered it: its state and the time left to pay as of now.
-    Value recordNow(const SampleOrder& o) const {
+    // The record as the screens are answered it: its amount as read, its
+    // state and the time left to pay as of now.
+    Value recordNow(const SampleOrder& o, const KeptOrder& kept) const {
         const double now = world_.now();
-        Value r = o.record;
+        Value r = KeptOrder::recordShown(o, kept);
         r.set("status", o.statusAt(now));
         r.set("seconds", std::to_string(o.secondsToPay(now)));
         return r;
@@ -338,11 +339,11 @@ private:
         return o && o->statusAt(world_.now()) == status ? o : nullptr;
     }
 
-    // The coupon an order was booked with goes back to its traveller, unused.
-    void giveCouponBack(SampleOrder& o) {
+    // The coupon an order was booked with (its reading: null for none) goes
+    // back to its traveller, unused.
+    void giveCouponBack(SampleOrder& o, const Value& coupon) {
         WorldAccount* buyer = world_.accountByUid(o.buyer);
-        if (!buyer || o.coupons.count() == 0) return;
-        const Value coupon = o.coupons[size_t(0)];
+        if (!buyer || !coupon.isObject()) return;
         if (!coupon["qid"].isString() || coupon["qid"].stringValue().empty()) return;
         if (!buyer->coupons.isArray()) buyer->coupons = Value::array();
         for (const auto& held : buyer->coupons.items())
@@ -350,11 +351,22 @@ private:
         buyer->coupons.push(coupon);
     }
 
+    // Only an unpaid order within its hour to pay is cancelled: a lapsed one
+    // stays as it is, listed as lapsed, as it is refused payment.
     ModuleReply cancel(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        SampleOrder* o = ownInState(c, "0");
+        SampleOrder* o = find(c, c.arg("order_id"), false);
         if (!o) return moduleFail("0001", "订单不能取消");
-        giveCouponBack(*o);
+        const KeptOrder kept = KeptOrder::read(*o);
+        if (!kept.state) return moduleFail("0001", WorldOrder::kStateUnread);
+        const double now = world_.now();
+        if (o->statusAt(now) != "0") return moduleFail("0001", "订单不能取消");
+        if (o->expired(now)) return moduleFail("0304", "订单已过期");
+        // The days it holds go free with it: days that cannot be read stay held by it.
+        if (!kept.days) return moduleFail("0001", kDaysUnread);
+        // Its coupon goes back: one that cannot be read is given back to no one.
+        if (!kept.coupon) return moduleFail("0001", kCouponUnread);
+        giveCouponBack(*o, *kept.coupon);
         orders_.erase(c.arg("order_id"));
         return moduleOk();
     }
@@ -365,13 +377,14 @@ private:
     // Null when it cannot be computed: days, amount or policy kept so that
     // they cannot be read, or an amount past what an order may come to. The
     // refund is then refused, never quoted as nothing.
-    Value quoteOf(const SampleOrder& o) const {
+    Value quoteOf(const SampleOrder& o, const KeptOrder& kept) const {
         if (o.refundQuote.isObject()) return o.refundQuote;  // refunded: what it was refunded by
-        const Value policy = o.policy.isObject() ? o.policy.value() : world_.currentPolicy(o.guideUid);
-        const auto days = SampleWorld::keptDaysOf(o);
-        if (!days || days->empty()) return Value();
+        if (!kept.policy) return Value();
+        const Value policy = kept.policy->isObject() ? *kept.policy : world_.currentPolicy(o.guideUid);
+        const auto& days = kept.days;
+        if (!days || days->empty() || !kept.amount) return Value();
         const int64_t daysAhead = DayKey::of(world_.now()).daysTo(days->front());
-        const rules::Amount cents = keptOrderAmount(o.record["cny_money"]);
+        const rules::Amount cents = kept.amount;
         const Value& tiers = policy["tiers"];
         if (!tiers.isArray()) return Value();
         size_t type = 3;
@@ -388,7 +401,7 @@ private:
         }
         const rules::Amount share = rules::percentOf(cents, percent);
         if (!share) return Value();
-        return Value::object({{"cny_money", o.record["cny_money"]},
+        return Value::object({{"cny_money", kept.amountShown()},
                               {"moeny", plat::formatCents(*share)},
                               {"back_name", policy["name"].stringValue()},
                               {"datas", SampleWorld::policyLines(policy)},
@@ -401,7 +414,7 @@ private:
         SampleOrder* o = ownInState(c, "1");
         if (!o) o = refundOnRecord(c);
         if (!o) return moduleFail("0001", "订单不能退款");
-        const Value quote = quoteOf(*o);
+        const Value quote = quoteOf(*o, KeptOrder::read(*o));
         if (!quote.isObject()) return moduleFail("0001", "订单金额无法退款");
         return moduleOk(quote);
     }
@@ -411,7 +424,9 @@ private:
     SampleOrder* refundOnRecord(ModuleCall& c) {
         for (bool asGuide : {false, true}) {
             SampleOrder* o = find(c, c.arg("order_id"), asGuide);
-            if (o && o->stateKnown() && (o->record["status"].stringValue() == "4" || o->refundApplied())) return o;
+            if (!o) continue;
+            const auto state = keptStateOf(*o);
+            if (state && (*state == "4" || o->refundApplied())) return o;
         }
         return nullptr;
     }
@@ -420,16 +435,20 @@ private:
         if (!c.signedIn()) return moduleNoSession();
         SampleOrder* o = ownInState(c, "1");
         if (!o || o->refundApplied()) return moduleFail("0001", "订单不能退款");
-        const Value quote = quoteOf(*o);
+        const KeptOrder kept = KeptOrder::read(*o);
+        const Value quote = quoteOf(*o, kept);
         if (!quote.isObject()) return moduleFail("0001", "订单金额无法退款");
         if (quote["type"].stringValue() == "3") return moduleFail("0001", "根据退订政策不能退款");
+        // A refund of the whole gives its coupon back: one that cannot be read is given to no one.
+        const bool whole = keptOrderAmount(quote["moeny"]) == kept.amount;
+        if (whole && !kept.coupon) return moduleFail("0001", kCouponUnread);
         // The refund is the quoted amount, kept with the order as it was
         // quoted; the world settles it after the day it was applied for.
         o->refundQuote = quote;
         o->refundDay = plat::formatDate(world_.now(), "yyyyMMdd");
         o->record.set("is_confirm_payment", "2");
         o->record.set("back_money", quote["moeny"]);
-        if (keptOrderAmount(quote["moeny"]) == keptOrderAmount(o->record["cny_money"])) giveCouponBack(*o);
+        if (whole) giveCouponBack(*o, *kept.coupon);
         return moduleOk();
     }
 
@@ -445,8 +464,11 @@ private:
     // What a row says of its trip, after its first day ("yyyyMMdd" written
     // "yyyy-MM-dd"): a trip to come will start; one over is gone, as the first
     // screens' lists say of their ended trips; a refunded one was refunded.
-    static std::string tripText(const SampleOrder& o, const std::string& status, double now) {
-        const std::string day = shownDay(o.record["start_date"].stringValue());
+    // Days that cannot be read are said to be so.
+    static std::string tripText(const SampleOrder& o, const KeptOrder& kept, const std::string& status, double now) {
+        const std::string first = kept.firstDay();
+        if (first.empty()) return kDaysUnread;
+        const std::string day = shownDay(first);
         if (status == "4") return day + "的旅行已退款";
         if (!o.tripOver(now)) return day + "将开始的旅行";
         return status == "0" ? day : day + "去过的旅程";
@@ -475,16 +497,18 @@ private:
         for (const auto* listed : asGuide ? world_.ordersServedBy(uid) : world_.ordersBoughtBy(uid)) {
             const auto& [id, o] = *listed;
             const std::string status = o.statusAt(now);
-            if (tabOf(status) != tab) continue;
+            // One whose state cannot be read is under no tab: it has none of their states.
+            if (status.empty() || tabOf(status) != tab) continue;
             ++shown;
-            const Value r = recordNow(o);
+            const KeptOrder kept = KeptOrder::read(o);
+            const Value r = recordNow(o, kept);
             const std::string detail =
                 Value::object({{"order_type", r["order_type"]}, {"id", r["id"]}}).toJson();
             std::string row = pg::action("orderDetail", detail,
                                          "<span class=\"order-head\"><span class=\"name\">订单 " + pg::escape(id) +
-                                             "</span><span class=\"price\">￥" + pg::escape(r["cny_money"].stringValue()) +
+                                             "</span><span class=\"price\">￥" + pg::escape(kept.amountShown()) +
                                              "</span></span><span class=\"muted\">" +
-                                             pg::escape(tripText(o, status, now)) +
+                                             pg::escape(tripText(o, kept, status, now)) +
                                              (o.expired(now) ? " · <span class=\"price\">已过期</span>" : "") + "</span>",
                                          "row");
             row += "<span class=\"acts\">";
@@ -495,9 +519,9 @@ private:
                                              {"area_city", r["area_city"]}, {"back_order", r["back_order"]},
                                              {"accType", r["accType"]}, {"icon", r["icon"]}});
                 row += pg::action("chatWithXiao9", guide.toJson(), "联系导游", "btn");
-                if (status == "0" && !o.expired(now))
+                if (status == "0" && !o.expired(now) && !kept.unpayable())
                     row += " " + pg::action("goToPay",
-                                            Value::object({{"orderid", r["id"]}, {"cny_money", r["cny_money"]}}).toJson(),
+                                            Value::object({{"orderid", r["id"]}, {"cny_money", kept.amountShown()}}).toJson(),
                                             "去付款", "btn");
             }
 
@@ -717,7 +741,8 @@ private:
         if (!c.hasArg("order_id")) return moduleBadArgs();
         ensureOwnOrders(c);
         SampleOrder* o = readable(c, c.arg("order_id"));
-        if (!o || !o->stateKnown() || !plannable(o->record)) return moduleFail("0001", "订单不存在");
+        const auto state = o ? keptStateOf(*o) : std::nullopt;
+        if (!state || !plannable(Value::object({{"status", *state}}))) return moduleFail("0001", "订单不存在");
         const auto days = itineraryDays(*o);
         if (!days) return moduleFail("0001", kDaysUnread);
         return moduleOk(*days);
@@ -756,8 +781,6 @@ private:
         return true;
     }
     static constexpr size_t kMaxItemsPerDay = 20;
-    // What an order whose kept days cannot be read is answered.
-    static constexpr const char* kDaysUnread = "订单日期无法读取";
 
     ModuleReply writeItinerary(ModuleCall& c, bool first) {
         if (!c.signedIn()) return moduleNoSession();

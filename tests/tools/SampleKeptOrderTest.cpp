@@ -1,0 +1,328 @@
+// Every path that reads a kept order reads it one way (KeptOrder): an order
+// damaged by hand while the server was stopped is named at the next start
+// with every member it cannot be read in, once; a path that needs such a
+// member refuses, a list shows an amount it cannot read as "--", an order
+// whose state cannot be read is under no state, and nothing kept is lost.
+// A lapsed order is kept and listed as lapsed, never cancelled.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "KeptOrder.h"
+#include "SampleServer.h"
+#include "SampleWorld.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+#include "platform/store/Database.h"
+#include "support/OrderListPages.h"
+#include "support/SampleKeptWorld.h"
+#include "support/SamplePayment.h"
+#include "support/SampleWorldCalls.h"
+
+using plat::Value;
+
+namespace {
+
+class SampleKeptOrder : public testsupport::SampleWorldCalls {
+protected:
+    static std::string day(int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyyMMdd"); }
+    static std::string dashed(int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyy-MM-dd"); }
+    Value world() { return testsupport::keptWorld(folder.path() + "/world"); }
+
+    std::string signInToBook() {
+        const std::string session = (logIn(sample::kTravellerPhone), lastCookie);
+        service = post("/city/guide/lijiyuding?guide_id=1001", Value::object())["respBody"]["services"][0]["ID"].stringValue();
+        EXPECT_FALSE(service.empty());
+        return session;
+    }
+    std::string order(const std::string& session, int ahead) {
+        const Value booked = post("/order15/add", Value::object({{"serve_uid", "1001"}, {"game_num", "2"}, {"phone", "13700000000"},
+                                                                 {"service_ids", Value::array({service})},
+                                                                 {"dates", Value::array({day(ahead)})}}),
+                                  session);
+        EXPECT_EQ(booked["errCode"], "0000") << booked.toJson();
+        return booked["respBody"]["order"]["id"].stringValue();
+    }
+    std::string prepared(const std::string& session, const std::string& id) {
+        return testsupport::handoffOf(post("/pay/prepaywx", Value::object({{"orderid", id}}), session));
+    }
+    void pay(const std::string& session, const std::string& id) {
+        EXPECT_TRUE(testsupport::answerOnServicePage(server->hostPort(), prepared(session, id)));
+        EXPECT_EQ(post("/order15/getPayResult", Value::object({{"order_id", id}}), session)["errCode"], "0000");
+    }
+
+    // The kept order's JSON changed by hand in the store: `change` on its
+    // value, then every "@RAW@" text put in as the JSON text `raw`.
+    void damage(const std::string& id, const std::function<void(Value&)>& change, const std::string& raw) {
+        plat::Database db;
+        ASSERT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
+        auto read = db.prepare("SELECT json FROM records WHERE kind = 'orders' AND key = ?");
+        read.bindAll({id});
+        ASSERT_TRUE(read.step()) << id;
+        Value order = Value::parse(read.text(0)).value_or(Value());
+        read.reset();
+        ASSERT_TRUE(order.isObject());
+        change(order);
+        std::string text = order.toJson();
+        if (!raw.empty()) text = plat::replaceAll(text, "\"@RAW@\"", raw);
+        ASSERT_TRUE(db.run("UPDATE records SET json = ? WHERE kind = 'orders' AND key = ?", {text, id}));
+    }
+    // The kept order's JSON text as it is in the store.
+    std::string keptText(const std::string& id) {
+        plat::Database db;
+        EXPECT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
+        auto read = db.prepare("SELECT json FROM records WHERE kind = 'orders' AND key = ?");
+        read.bindAll({id});
+        return read.step() ? read.text(0) : std::string();
+    }
+
+    // The current list's row of the order (its HTML up to the row's end) in
+    // any tab of either side; "" when none lists it.
+    std::string currentRow(const std::string& session, bool asGuide, const std::string& id, std::string* tab = nullptr) {
+        const std::string mark = "订单 " + id + "</span>";
+        for (const char* t : {"0", "1", "2"}) {
+            const std::string page =
+                fetch(std::string(asGuide ? "/Guide15/queryServerOrder?uid=1001" : "/personal/queryOrderList?uid=") +
+                          (asGuide ? "" : sample::kTravellerUid) + "&tabIndex=" + t,
+                      session)
+                    .body;
+            const size_t at = page.find(mark);
+            if (at == std::string::npos) continue;
+            if (tab) *tab = t;
+            return page.substr(at, page.find("</li>", at) - at);
+        }
+        return "";
+    }
+    static std::string priceOf(const std::string& row) {
+        const std::string mark = "<span class=\"price\">￥";
+        const size_t at = row.find(mark);
+        if (at == std::string::npos) return "";
+        const size_t from = at + mark.size();
+        return row.substr(from, row.find('<', from) - from);
+    }
+    // The first generation's rows of the order, on both sides, all pages.
+    std::vector<Value> earlierRows(const std::string& traveller, const std::string& guide, const std::string& id) {
+        std::vector<Value> rows;
+        auto take = [&](const Value& list) {
+            for (const auto& r : list.items())
+                if (r["id"].stringValue() == id) rows.push_back(r);
+        };
+        const Value pageArgs = Value::object({{"pageNo", "1"}, {"pageSize", "100"}});
+        for (const char* type : {"1", "2", "3", "4"}) {
+            Value args = pageArgs;
+            args.set("type", type);
+            take(post("/order/list?agent=A", args, traveller)["respBody"]);
+        }
+        take(post("/order/guide/list?agent=A", pageArgs, guide)["respBody"]);
+        return rows;
+    }
+
+    std::string service;
+};
+
+auto setRecord(const char* key, Value v) {
+    return [key, v](Value& o) {
+        Value r = o["record"];
+        r.set(key, v);
+        o.set("record", r);
+    };
+}
+auto setMember(const char* key, Value v) {
+    return [key, v](Value& o) { o.set(key, v); };
+}
+
+// One table of damaged orders, unpaid (each with a hand-off prepared before
+// it was damaged) and paid, through every path that reads an order.
+TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
+    registerAccount("13755500041");
+    const std::string traveller = signInToBook();
+    struct Damage {
+        std::string what;
+        std::function<void(Value&)> change;
+        std::string raw;                // JSON text put in for "@RAW@"
+        bool paid;
+        std::vector<std::string> named;  // what the start names it for
+        const char* payRefusal = nullptr;     // unpaid: what its payment is refused with
+        const char* cancelRefusal = nullptr;  // unpaid: what its cancel is refused with
+        std::string shownAmount = "";         // the amount the lists and details show ("": as booked)
+    };
+    const std::vector<Damage> cases = {
+        {"a state no order has", setRecord("status", "paid"), "", false, {"state"}, sample::WorldOrder::kStateUnread,
+         sample::WorldOrder::kStateUnread},
+        {"a state that is a number", setRecord("status", Value(int64_t(0))), "", false, {"state"},
+         sample::WorldOrder::kStateUnread, sample::WorldOrder::kStateUnread},
+        {"a making time that is no time", setRecord("createDate", "garbage"), "", false, {"state", "making time"},
+         sample::WorldOrder::kStateUnread, sample::WorldOrder::kStateUnread},
+        {"a kept day that is no day", setMember("dates", Value::array({"garbage"})), "", false, {"days"}, sample::kDaysUnread,
+         sample::kDaysUnread},
+        {"kept days as one text", setMember("dates", Value("2027-01-01")), "", false, {"days"}, sample::kDaysUnread,
+         sample::kDaysUnread},
+        {"a kept day that is a number", setMember("dates", Value::array({Value(int64_t(1))})), "", false, {"days"},
+         sample::kDaysUnread, sample::kDaysUnread},
+        {"an amount with an exponent", setRecord("cny_money", "@RAW@"), "1e3", false, {"amount"}, sample::kAmountUnpayable,
+         nullptr, "--"},
+        {"an amount of minus nothing", setRecord("cny_money", "@RAW@"), "-0", false, {"amount"}, sample::kAmountUnpayable,
+         nullptr, "--"},
+        {"an amount with a third decimal", setRecord("cny_money", "100.005"), "", false, {"amount"},
+         sample::kAmountUnpayable, nullptr, "--"},
+        {"an amount that is a text", setRecord("cny_money", "abc"), "", false, {"amount"}, sample::kAmountUnpayable, nullptr,
+         "--"},
+        {"a coupon whose amount cannot be read", setMember("coupons", Value::array({Value::object({{"qid", "9"}, {"qmoney", "99.999"}})})),
+         "", false, {"coupon"}, nullptr, sample::kCouponUnread},
+        {"a traveller count past any booking", setRecord("tp_run_num", "999"), "", false, {"travellers"}},
+        {"a trip count that is no count", setRecord("pp_num", "two"), "", false, {"trips"}},
+        // Its held days are what it is read by: a first day kept otherwise is not read.
+        {"held days, a first day gone by", setRecord("start_date", day(-3)), "", false, {}},
+        {"a paid order's state left empty", setRecord("status", ""), "", true, {"state"}},
+        {"a paid order's day that is no day", setMember("dates", Value::array({"garbage"})), "", true, {"days"}},
+        {"a paid order's amount with an exponent", setRecord("cny_money", "@RAW@"), "1e3", true, {"amount"}, nullptr, nullptr,
+         "--"},
+        {"a paid order's policy without tiers", setMember("policy", Value::object({{"id", "1"}, {"name", "宽松"}, {"tiers", "x"}})),
+         "", true, {"policy"}},
+        {"a paid order's policy that is a text", setMember("policy", Value("宽松")), "", true, {"policy"}},
+        {"a paid order's coupon that is no coupon", setMember("coupons", Value::array({Value("100.00")})), "", true, {"coupon"}},
+    };
+    const int firstAhead = 40;
+    std::vector<std::string> ids, handoffs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ids.push_back(order(traveller, firstAhead + int(i)));
+        if (cases[i].paid) {
+            pay(traveller, ids.back());
+            handoffs.push_back("");
+        } else {
+            handoffs.push_back(prepared(traveller, ids.back()));
+        }
+    }
+    std::vector<std::string> booked;  // each amount as the paths answered it
+    for (const auto& id : ids)
+        booked.push_back(post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), traveller)["respBody"]["ls"]["cny_money"].stringValue());
+    server->stop();
+    server.reset();
+    for (size_t i = 0; i < cases.size(); ++i) damage(ids[i], cases[i].change, cases[i].raw);
+    std::vector<std::string> planted;
+    for (const auto& id : ids) planted.push_back(keptText(id));
+
+    testing::internal::CaptureStderr();
+    start();
+    const std::string mine = signInToBook();  // the kept world is read at the first call
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string guide = (logIn(sample::kGuidePhone), lastCookie);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Damage& c = cases[i];
+        const std::string& id = ids[i];
+        SCOPED_TRACE(c.what + " (order " + id + ")");
+        // Named once, with all it cannot be read in.
+        std::string members;
+        for (const auto& m : c.named) members += (members.empty() ? "" : ", ") + m;
+        const std::string line = "the kept order " + id + " cannot be read in its " + members + ";";
+        EXPECT_EQ(said.find(line) != std::string::npos, !c.named.empty()) << said;
+        EXPECT_EQ(said.find(id), said.rfind(id)) << said;
+        const std::string first = c.named.empty() ? "" : c.named.front();
+
+        const bool stateUnread = first == "state";
+        const std::string shown = c.shownAmount.empty() ? booked[i] : c.shownAmount;
+        // The current lists of both sides: under no tab when its state cannot be read; else the amount as read.
+        for (bool asGuide : {false, true}) {
+            std::string tab;
+            const std::string row = currentRow(asGuide ? guide : mine, asGuide, id, &tab);
+            if (stateUnread) {
+                EXPECT_EQ(row, "") << asGuide;
+                continue;
+            }
+            ASSERT_NE(row, "") << asGuide;
+            EXPECT_EQ(tab, c.paid ? "1" : "0");
+            EXPECT_EQ(priceOf(row), shown) << row;
+            EXPECT_EQ(row.find(sample::kDaysUnread) != std::string::npos, first == "days") << row;
+            // The trip's first day is its first held day.
+            if (first != "days") EXPECT_NE(row.find(dashed(firstAhead + int(i)) + "将开始的旅行"), std::string::npos) << row;
+            if (!asGuide) EXPECT_EQ(row.find("goToPay") != std::string::npos, !c.paid && !c.payRefusal) << row;
+        }
+        // The first generation's lists of both sides.
+        const std::vector<Value> earlier = earlierRows(mine, guide, id);
+        if (stateUnread) EXPECT_TRUE(earlier.empty());
+        else EXPECT_FALSE(earlier.empty());
+        for (const auto& r : earlier) {
+            EXPECT_EQ(r["cny_money"], shown) << r.toJson();
+            EXPECT_EQ(r["tp_run_num"], first == "travellers" ? "--" : "2") << r.toJson();
+        }
+        // The detail.
+        const Value ls = post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), mine)["respBody"]["ls"];
+        EXPECT_EQ(ls["cny_money"], shown);
+        if (stateUnread) EXPECT_EQ(ls["status"], "");
+        // Its hour to pay runs from its making to its first held day.
+        if (!c.paid) EXPECT_EQ(ls["seconds"].intValue() > 0, !stateUnread) << ls.toJson();
+
+        if (!c.paid) {
+            // Payment: both preparations, the hand-off made before and the results of both generations.
+            for (const char* path : {"/pay/prepaywx", "/pay/prepayali"}) {
+                const Value answer = post(path, Value::object({{"orderid", id}}), mine);
+                EXPECT_EQ(answer["errCode"], c.payRefusal ? "0001" : "0000") << path << answer.toJson();
+                if (c.payRefusal) EXPECT_EQ(answer["msg"], c.payRefusal);
+            }
+            if (c.payRefusal) {
+                testsupport::answerOnServicePage(server->hostPort(), handoffs[i]);
+                for (const char* path : {"/order15/getPayResult", "/order/getPayResult?agent=A"}) {
+                    const Value answer = post(path, Value::object({{"order_id", id}}), mine);
+                    EXPECT_EQ(answer["errCode"], "0001") << path << answer.toJson();
+                    EXPECT_EQ(answer["msg"], c.payRefusal);
+                }
+            }
+            if (c.cancelRefusal) {
+                const Value answer = post("/personal/cancelOrder", Value::object({{"order_id", id}}), mine);
+                EXPECT_EQ(answer["errCode"], "0001") << answer.toJson();
+                EXPECT_EQ(answer["msg"], c.cancelRefusal);
+            }
+            if (c.payRefusal || c.cancelRefusal) EXPECT_EQ(world()["orders"][id]["record"], Value::parse(planted[i]).value()["record"]);
+        } else {
+            // Its refund, quoted and made, and its itinerary: refused unless all they read is read.
+            const Value quote = post("/personal/queryBackMoeny?agent=A", Value::object({{"order_id", id}}), mine);
+            EXPECT_EQ(quote["errCode"], first == "coupon" ? "0000" : "0001") << quote.toJson();
+            const Value refund = post("/personal/backMoenyDo?agent=A", Value::object({{"order_id", id}}), mine);
+            EXPECT_EQ(refund["errCode"], "0001") << refund.toJson();
+            if (first == "coupon") EXPECT_EQ(refund["msg"], sample::kCouponUnread);
+            const Value trip = post("/travel/getItinerarys", Value::object({{"order_id", id}}), mine);
+            const bool tripReads = first != "state" && first != "days";
+            EXPECT_EQ(trip["errCode"], tripReads ? "0000" : "0001") << trip.toJson();
+            // Nothing kept is lost or changed.
+            EXPECT_EQ(keptText(id), planted[i]);
+        }
+    }
+}
+
+// A lapsed order (its hour to pay ran out unpaid) is not cancelled: it is
+// kept, and both generations' lists still show it lapsed.
+TEST_F(SampleKeptOrder, ALapsedOrderIsNeverCancelled) {
+    const std::string traveller = signInToBook();
+    const std::string id = order(traveller, 45);
+    server->stop();
+    server.reset();
+    // Made two hours ago.
+    const int64_t made = (int64_t(plat::currentDate()) - 7200) * 1000;
+    damage(id, setRecord("createDate", std::to_string(made)), "");
+    start();
+    const std::string mine = signInToBook();
+    const Value answer = post("/personal/cancelOrder", Value::object({{"order_id", id}}), mine);
+    EXPECT_EQ(answer["errCode"], "0304") << answer.toJson();
+    EXPECT_EQ(answer["msg"], "订单已过期");
+    EXPECT_TRUE(world()["orders"][id]["record"].isObject());
+    std::string tab;
+    const std::string row = currentRow(mine, false, id, &tab);
+    EXPECT_EQ(tab, "0");
+    EXPECT_NE(row.find("已过期"), std::string::npos) << row;
+    EXPECT_EQ(row.find("goToPay"), std::string::npos) << row;
+    // The first generation's lapsed list ("/order/list" type 3).
+    const Value lapsedList =
+        post("/order/list?agent=A", Value::object({{"type", "3"}, {"pageNo", "1"}, {"pageSize", "100"}}), mine)["respBody"];
+    bool lapsedFirst = false;
+    for (const auto& r : lapsedList.items()) lapsedFirst = lapsedFirst || r["id"].stringValue() == id;
+    EXPECT_TRUE(lapsedFirst) << lapsedList.toJson();
+    // One still within its hour is cancelled as before.
+    EXPECT_EQ(post("/personal/cancelOrder", Value::object({{"order_id", order(mine, 46)}}), mine)["errCode"], "0000");
+}
+
+}  // namespace

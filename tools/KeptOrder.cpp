@@ -1,0 +1,303 @@
+#include "KeptOrder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "SampleWorld.h"
+#include "StrictNumbers.h"
+#include "platform/foundation/Cents.h"
+#include "platform/foundation/Dates.h"
+
+namespace sample {
+
+using plat::Value;
+
+namespace {
+
+std::string todayOf(double now, std::string_view today) {
+    return today.empty() ? plat::formatDate(now, "yyyyMMdd") : std::string(today);
+}
+
+// A count a record may leave out (absent or empty: 0), else strictly within least … most.
+std::optional<int64_t> keptCount(const Value& v, int64_t least, int64_t most) {
+    if (v.isNull() || (v.isString() && v.stringValue().empty())) return 0;
+    return countWithin(v, least, most);
+}
+
+// A policy as the world writes one: {"id", "name", "tiers": [[days, per cent] × 3]}.
+bool policyReadable(const Value& p) {
+    if (!p.isObject() || !p["id"].isString() || !p["name"].isString()) return false;
+    const Value& tiers = p["tiers"];
+    if (!tiers.isArray() || tiers.count() != 3) return false;
+    for (const auto& t : tiers.items())
+        if (!t.isArray() || t.count() != 2 || !strictCount(t[size_t(0)]) || !countWithin(t[size_t(1)], 0, 100)) return false;
+    return true;
+}
+
+// The largest party any booking takes: a line's price table prices at most that many.
+constexpr int64_t kMostTravellers = std::max<int64_t>(rules::kMaxTravellers, int64_t(kMaxPriceEntries));
+
+}  // namespace
+
+// ---- each member alone ----
+
+std::optional<int64_t> keptMadeAtOf(const WorldOrder& o) {
+    const auto ms = strictCount(o.record.member("createDate"));
+    if (!ms) return std::nullopt;
+    return *ms / 1000;
+}
+
+std::optional<std::string> keptStateOf(const WorldOrder& o) {
+    const Value status = o.record.member("status");
+    if (!status.isString()) return std::nullopt;
+    std::string s = status.stringValue();
+    if (s.size() != 1 || s[0] < '0' || s[0] > '4' || (s == "0" && !keptMadeAtOf(o))) return std::nullopt;
+    return s;
+}
+
+std::optional<std::vector<DayKey>> keptHeldDaysOf(const WorldOrder& o) {
+    std::vector<DayKey> out;
+    if (o.dates.isArray() && o.dates.count()) {
+        // Read without keeping the value: the start reads every order's days.
+        const std::vector<Value> kept = o.dates.itemsRead();
+        out.reserve(kept.size());
+        for (const auto& d : kept) {
+            auto day = d.isString() ? DayKey::readKept(d.stringValue()) : std::nullopt;
+            if (!day) return std::nullopt;
+            out.push_back(*day);
+        }
+        if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+    // Days kept as anything but a list are none that can be read.
+    if (!o.dates.isNull() && !o.dates.isArray()) return std::nullopt;
+    const auto first = DayKey::readValue(o.record.member("start_date"));
+    const auto count = countWithin(o.record.member("days"), 1, 60);
+    if (!first || !count) return std::nullopt;
+    return tripDays(*first, *count);
+}
+
+// Every path writes an order's amount as a text ("1000.00"): a number kept
+// there (1e3, -0) was written by none of them.
+rules::Amount keptAmountOf(const WorldOrder& o) {
+    const Value amount = o.record.member("cny_money");
+    return amount.isString() ? keptOrderAmount(amount) : std::nullopt;
+}
+
+std::optional<Value> keptPolicyOf(const WorldOrder& o) {
+    if (o.policy.isNull()) return Value();
+    if (!o.policy.isObject() || !policyReadable(o.policy.value())) return std::nullopt;
+    return o.policy.value();
+}
+
+rules::Amount keptOrderCouponAmount(const Value& coupon) { return keptOrderAmount(coupon["qmoney"]); }
+
+std::optional<Value> keptCouponOf(const WorldOrder& o) {
+    if (o.coupons.isArray() && o.coupons.count() == 0) return Value();
+    if (!o.coupons.isArray()) return std::nullopt;
+    const std::vector<Value> items = o.coupons.itemsRead();
+    if (items.empty()) return std::nullopt;
+    const Value& coupon = items.front();
+    if (!coupon.isObject() || !keptOrderCouponAmount(coupon)) return std::nullopt;
+    return coupon;
+}
+
+std::optional<int64_t> keptTravellersOf(const WorldOrder& o) {
+    return keptCount(o.record.member("tp_run_num"), 1, kMostTravellers);
+}
+
+std::optional<int64_t> keptRidersOf(const WorldOrder& o) {
+    return keptCount(o.record.member("tp_car_num"), 1, kMostTravellers);
+}
+
+std::optional<int64_t> keptTripsOf(const WorldOrder& o) {
+    return keptCount(o.record.member("pp_num"), 1, std::numeric_limits<int64_t>::max());
+}
+
+// ---- all of them ----
+
+KeptOrder KeptOrder::read(const WorldOrder& o) {
+    KeptOrder k;
+    k.state = keptStateOf(o);
+    k.madeAt = keptMadeAtOf(o);
+    k.days = keptHeldDaysOf(o);
+    k.amount = keptAmountOf(o);
+    k.policy = keptPolicyOf(o);
+    k.coupon = keptCouponOf(o);
+    k.travellers = keptTravellersOf(o);
+    k.riders = keptRidersOf(o);
+    k.trips = keptTripsOf(o);
+    // In unreadMembers' order and names.
+    const std::pair<bool, std::string_view> members[] = {
+        {bool(k.state), "state"},   {bool(k.madeAt), "making time"}, {bool(k.days), "days"},
+        {bool(k.amount), "amount"}, {bool(k.policy), "policy"},      {bool(k.coupon), "coupon"},
+        {bool(k.travellers), "travellers"}, {bool(k.riders), "riders"}, {bool(k.trips), "trips"}};
+    for (const auto& [read, name] : members)
+        if (!read) k.unread.push_back(name);
+    return k;
+}
+
+std::vector<std::string_view> KeptOrder::unreadMembers(const WorldOrder& o, std::set<std::string, std::less<>>* policies) {
+    std::vector<std::string_view> out;
+    if (!keptStateOf(o)) out.push_back("state");
+    if (!keptMadeAtOf(o)) out.push_back("making time");
+    if (!keptHeldDaysOf(o)) out.push_back("days");
+    if (!keptAmountOf(o)) out.push_back("amount");
+    bool policy = true;
+    if (!o.policy.isNull()) {
+        // A policy kept as text is read from it once, not kept: most orders keep one of a few.
+        const bool held = policies && o.policy.held();
+        if (held && policies->count(o.policy.text())) {
+        } else if (!o.policy.isObject()) {
+            policy = false;
+        } else if (held) {
+            policy = policyReadable(Value::parse(o.policy.text()).value_or(Value()));
+            if (policy) policies->insert(std::string(o.policy.text()));
+        } else {
+            policy = policyReadable(o.policy.value());
+        }
+    }
+    if (!policy) out.push_back("policy");
+    if (!keptCouponOf(o)) out.push_back("coupon");
+    if (!keptTravellersOf(o)) out.push_back("travellers");
+    if (!keptRidersOf(o)) out.push_back("riders");
+    if (!keptTripsOf(o)) out.push_back("trips");
+    return out;
+}
+
+std::string KeptOrder::amountShown() const { return amount ? amountText(*amount) : plat::kUnreadableAmount; }
+
+std::string KeptOrder::countShown(const std::optional<int64_t>& n) {
+    return !n ? plat::kUnreadableAmount : *n ? countText(*n) : std::string();
+}
+
+std::string KeptOrder::firstDay() const { return days && !days->empty() ? days->front().key() : std::string(); }
+
+const char* KeptOrder::unpayable() const {
+    if (!state) return WorldOrder::kStateUnread;
+    if (!days) return kDaysUnread;
+    if (!amount) return kAmountUnpayable;
+    return nullptr;
+}
+
+Value KeptOrder::recordShown(const WorldOrder& o, const KeptOrder& read) {
+    Value r = o.record;
+    if (r.isObject()) r.set("cny_money", read.amountShown());
+    return r;
+}
+
+// ---- WorldOrder's readings ----
+
+const std::vector<std::string_view> WorldOrder::kRecordStartKeys = {
+    "status", "createDate", "start_date", "days", "is_confirm_payment", "tp_run_date", "tp_car_date", "serve_pp_date",
+    "content", "cny_money", "tp_run_num", "tp_car_num", "pp_num"};
+
+std::optional<int64_t> WorldOrder::madeAt() const { return keptMadeAtOf(*this); }
+
+bool WorldOrder::stateKnown() const { return keptStateOf(*this).has_value(); }
+
+int64_t WorldOrder::secondsToPay(double now, std::string_view today) const {
+    if (!unpaid() || lapsed) return 0;
+    // Its first held day: days that cannot be read do not end the hour (nor can it be paid).
+    if (const auto days = keptHeldDaysOf(*this); days && !days->empty() && days->front().key() < todayOf(now, today))
+        return 0;
+    // Made at no time that can be read: never payable (its days stay held, holdsDays).
+    const auto made = madeAt();
+    if (!made) return 0;
+    return std::clamp<int64_t>(kPaymentWindow - (int64_t(now) - *made), 0, kPaymentWindow);
+}
+
+void WorldOrder::answerHandOff(size_t index, const std::string& answer, double now) {
+    if (index >= payments.count() || !payments[index]["answer"].stringValue().empty()) return;
+    Value& p = payments.at(index);
+    p.set("answer", answer);
+    if (answer != "confirm" || !unpaid()) return;
+    // An order that cannot be paid as it is kept is not paid: the confirmation
+    // stays unmarked, and its result is refused (payResult).
+    if (KeptOrder::read(*this).unpayable()) return;
+    const bool late = expired(now);
+    p.set("late", late);
+    if (!late) markPaid();
+}
+
+WorldOrder::PayResult WorldOrder::payResult(double now) {
+    if (!unpaid()) return paidOnce() ? PayResult::Paid : PayResult::Unpaid;
+    bool unmarked = false, late = false;
+    for (const auto& p : payments.items()) {
+        if (p["answer"].stringValue() != "confirm") continue;
+        (p["late"].isBool() ? late : unmarked) = true;
+    }
+    if (unmarked && !expired(now)) {
+        if (KeptOrder::read(*this).unpayable()) return PayResult::Unreadable;
+        markPaid();
+        return PayResult::Paid;
+    }
+    return late || unmarked ? PayResult::Expired : PayResult::Unpaid;
+}
+
+void WorldOrder::markPaid() {
+    record.set("status", "1");
+    // The first screens' orders say so in their own fields too.
+    if (record.has("pay_status")) {
+        record.set("pay_status", "1");
+        record.set("seconds", "0");
+    }
+}
+
+std::string WorldOrder::lastDay() const {
+    // The days it holds, in date order, of both generations' orders (the
+    // first screens' name theirs by service as well).
+    const auto days = SampleWorld::daysOf(*this);
+    return days.empty() ? std::string() : days.back().key();
+}
+
+bool WorldOrder::tripOver(double now, std::string_view today) const {
+    const std::string status = recordText("status");
+    if (status == "2" || status == "3" || (status == "1" && settled == "2")) return true;
+    const std::string last = lastDay();
+    return !last.empty() && last < todayOf(now, today);
+}
+
+bool WorldOrder::refundSettled(double now, std::string_view today) const {
+    return refundApplied() && (settled == "4" || refundDay < todayOf(now, today));
+}
+
+std::string WorldOrder::statusAt(double now, std::string_view today) const {
+    if (!stateKnown()) return {};  // no state: never taken for one
+    const std::string status = recordText("status");
+    if (status != "1") return status;
+    if (settled == "2" || settled == "4") return settled;
+    if (refundApplied()) return refundSettled(now, today) ? "4" : status;
+    return tripOver(now, today) ? "2" : status;
+}
+
+bool WorldOrder::holdsDays(double now, std::string_view today) const {
+    if (sample) return false;
+    // statusAt's reading, without the trip's end, which holds its days either way.
+    const std::string status = recordText("status");
+    if (status == "0") return !madeAt() || !expired(now, today);
+    if (status == "1") return settled == "2" || (settled != "4" && !refundSettled(now, today));
+    return status == "2" || status == "3";
+}
+
+void SampleWorld::nameUnreadOrders() const {
+    std::set<std::string, std::less<>> policies;
+    for (const auto& [id, o] : orders) {
+        const auto unread = KeptOrder::unreadMembers(o, &policies);
+        if (unread.empty()) continue;
+        std::string what;
+        for (const auto& m : unread) what += (what.empty() ? "" : ", ") + std::string(m);
+        std::fprintf(stderr,
+                     "sample server: the kept order %s cannot be read in its %s; it is kept as it is, no path takes "
+                     "what cannot be read, and the days the guides' day ledger holds for it are kept as they are\n",
+                     id.c_str(), what.c_str());
+    }
+}
+
+std::optional<std::vector<DayKey>> SampleWorld::keptDaysOf(const WorldOrder& o) { return keptHeldDaysOf(o); }
+
+std::vector<DayKey> SampleWorld::daysOf(const WorldOrder& o) { return keptHeldDaysOf(o).value_or(std::vector<DayKey>()); }
+
+}  // namespace sample

@@ -1,0 +1,93 @@
+#pragma once
+// The one reading of a kept order (WorldOrder). Its state, held days, amount,
+// making time, policy, coupon and counts are read here as strictly as the
+// paths wrote them, each to its value or to none: one that cannot be read is
+// never taken for a value. Every path that reads an order reads it here, so no
+// two paths read the same member two ways.
+//
+// Each member is read alone by its own function (the start and the world's
+// indexes read a few members of every order, from the spans a kept record
+// names, WorldOrder::kRecordStartKeys); KeptOrder reads all of them at once,
+// for a path that answers about one order.
+// WorldOrder's own readings (SampleWorld.h) are defined in KeptOrder.cpp.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DayKey.h"
+#include "platform/foundation/Value.h"
+#include "rules/Money.h"
+
+namespace sample {
+
+struct WorldOrder;
+
+// Its kept state: a text "0" to "4", and, for "0", with a making time its hour
+// to pay runs from; none for anything else.
+std::optional<std::string> keptStateOf(const WorldOrder& o);
+// When it was made (seconds), from "createDate" (the text of its milliseconds).
+std::optional<int64_t> keptMadeAtOf(const WorldOrder& o);
+// The days it holds its guide, each once and in date order: its kept
+// "yyyy-MM-dd" days, else those of its first day ("start_date", "yyyyMMdd")
+// and count ("days", 1 to 60). None when any of them cannot be read.
+std::optional<std::vector<DayKey>> keptHeldDaysOf(const WorldOrder& o);
+// Its amount ("cny_money"): a text, 0 to the order ceiling (keptOrderAmount).
+rules::Amount keptAmountOf(const WorldOrder& o);
+// The policy it was booked under: null when it kept none (its guide's then);
+// none when the one kept cannot be read (its three tiers of days and per cent).
+std::optional<plat::Value> keptPolicyOf(const WorldOrder& o);
+// The coupon it was booked with: null for none; none when the one kept is no
+// coupon or its amount ("qmoney") cannot be read.
+std::optional<plat::Value> keptCouponOf(const WorldOrder& o);
+// A coupon's amount, read as an order's amount is.
+rules::Amount keptOrderCouponAmount(const plat::Value& coupon);
+// Its counts: travellers ("tp_run_num"; of the first screens' walking days),
+// riders ("tp_car_num", of their car days) and pick-up trips ("pp_num"): 0
+// where it names none (absent or empty); none for a count that is no count or
+// out of what a booking takes.
+std::optional<int64_t> keptTravellersOf(const WorldOrder& o);
+std::optional<int64_t> keptRidersOf(const WorldOrder& o);
+std::optional<int64_t> keptTripsOf(const WorldOrder& o);
+
+struct KeptOrder {
+    std::optional<std::string> state;
+    std::optional<int64_t> madeAt;
+    std::optional<std::vector<DayKey>> days;
+    rules::Amount amount;
+    std::optional<plat::Value> policy;
+    std::optional<plat::Value> coupon;
+    std::optional<int64_t> travellers, riders, trips;
+    // What could not be read, by name ("state", "days"…), in the order above.
+    std::vector<std::string_view> unread;
+
+    static KeptOrder read(const WorldOrder& o);
+    // The names of what cannot be read, as read() finds them, without keeping
+    // anything read. `policies`: texts of kept policies already found
+    // readable, so a walk of every order reads each policy's text once.
+    static std::vector<std::string_view> unreadMembers(const WorldOrder& o, std::set<std::string, std::less<>>* policies = nullptr);
+
+    // Its amount as a list or a detail shows it: in its one written form
+    // ("1000.00"), "--" when it cannot be read.
+    std::string amountShown() const;
+    // Its first held day, "yyyyMMdd"; empty when its days cannot be read or are none.
+    std::string firstDay() const;
+    // What its payment is refused with when something it reads cannot be
+    // read (its state, its days, its amount); null when nothing is.
+    const char* unpayable() const;
+    // A count as a row shows it: its digits, "" for none named, "--" when it cannot be read.
+    static std::string countShown(const std::optional<int64_t>& n);
+    // The record as the screens are answered it: its amount as shown.
+    static plat::Value recordShown(const WorldOrder& o, const KeptOrder& read);
+};
+
+// What a path that needs a member answers an order whose member cannot be read.
+inline constexpr const char* kDaysUnread = "订单日期无法读取";
+inline constexpr const char* kAmountUnpayable = "订单金额无法支付";
+inline constexpr const char* kCouponUnread = "订单优惠券无法读取";
+
+}  // namespace sample
