@@ -8,7 +8,6 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
-#include "earlier/booking/EarlierBookingFixture.h"
 #include "earlier/booking/YTBeforeBookingViewController.h"
 #include "earlier/booking/YTCalendarViewController.h"
 #include "earlier/booking/YTContactInformationViewController.h"
@@ -20,44 +19,13 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/services/AlipayClient.h"
+#include "support/SampleFirstScreens.h"
 
 using namespace plat;
-using earliertest::EarlierBookingTest;
 
 namespace {
 
-class SampleFirstRoad : public EarlierBookingTest {
-protected:
-    void SetUp() override {
-        EarlierBookingTest::SetUp();
-        Bundle::main().set("baseUrl", sample.hostPort());
-        clearImageCache();
-    }
-    // The sample traveller, not yet with a session: the first request that
-    // needs one lapses and the screen logs in again.
-    Value signedInUser() const override {
-        return Value::object({{"uid", sample::kTravellerUid},
-                              {"user_id", sample::kTravellerPhone},
-                              {"phone", sample::kTravellerPhone},
-                              {"phoneType", sample::kTravellerDialCode},
-                              {"realName", "旅行者小云"},
-                              {"user_pw", md5Hex(sample::kTravellerPassword)},
-                              {"user_collect", ""}});
-    }
-    void settleAll() {
-        for (int i = 0; i < 3; ++i) {
-            idle();
-            settle();
-        }
-    }
-    Value tokyo() const {
-        const Value cities = sample::makeSampleData(sample.hostPort()).cities;
-        for (const auto& c : cities.items())
-            if (c["area_id"].stringValue() == "101") return c;
-        return Value::object();
-    }
-    sample::SampleServer sample;
-};
+using SampleFirstRoad = testsupport::SampleFirstScreensTest;
 
 TEST_F(SampleFirstRoad, CityToPaidOrderOnTheSampleWorld) {
     const Value city = tokyo();

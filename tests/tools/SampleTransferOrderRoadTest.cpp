@@ -11,7 +11,6 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
-#include "earlier/booking/EarlierBookingFixture.h"
 #include "earlier/booking/YTBeforeBookingViewController.h"
 #include "earlier/booking/YTCalendarViewController.h"
 #include "earlier/booking/YTContactInformationViewController.h"
@@ -27,40 +26,14 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/services/AlipayClient.h"
 #include "support/SamplePagesSignIn.h"
+#include "support/SampleFirstScreens.h"
 
 using namespace plat;
-using earliertest::EarlierBookingTest;
 
 namespace {
 
-class SampleTransferOrderRoad : public EarlierBookingTest {
+class SampleTransferOrderRoad : public testsupport::SampleFirstScreensTest {
 protected:
-    void SetUp() override {
-        EarlierBookingTest::SetUp();
-        Bundle::main().set("baseUrl", sample.hostPort());
-        clearImageCache();
-    }
-    Value signedInUser() const override {
-        return Value::object({{"uid", sample::kTravellerUid},
-                              {"user_id", sample::kTravellerPhone},
-                              {"phone", sample::kTravellerPhone},
-                              {"phoneType", sample::kTravellerDialCode},
-                              {"realName", "旅行者小云"},
-                              {"user_pw", md5Hex(sample::kTravellerPassword)},
-                              {"user_collect", ""}});
-    }
-    void settleAll() {
-        for (int i = 0; i < 3; ++i) {
-            idle();
-            settle();
-        }
-    }
-    Value tokyo() const {
-        const Value cities = sample::makeSampleData(sample.hostPort()).cities;
-        for (const auto& c : cities.items())
-            if (c["area_id"].stringValue() == "101") return c;
-        return Value::object();
-    }
 
     // Booked and paid on the first screens: a pick-up by car on two days, three trips.
     // The order as the server answered "/order/add".
@@ -179,7 +152,6 @@ protected:
         }
     }
 
-    sample::SampleServer sample;
 };
 
 TEST_F(SampleTransferOrderRoad, BothDetailsCountTheTripsAndPriceEveryRowToTheTotal) {
