@@ -6,7 +6,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/Renderer.h"
+#include "platform/ui/ImageView.h"
 
 namespace testsupport {
 
@@ -31,5 +37,27 @@ inline Bands bands(bool wide) {
 inline bool isRed(const std::array<uint8_t, 4>& p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
 inline bool isGreen(const std::array<uint8_t, 4>& p) { return p[1] > 200 && p[0] < 60 && p[2] < 60; }
 inline bool isBlue(const std::array<uint8_t, 4>& p) { return p[2] > 200 && p[0] < 60 && p[1] < 60; }
+
+// A round avatar showing a picture of bands: aspect-filled, so only red shows
+// across its middle both ways at each fraction, and clipped to its circle,
+// so its corners are clear.
+inline void expectRoundAndAspectFilled(const plat::ImageView& avatar, int pictureWidth,
+                                       std::initializer_list<double> fractions) {
+    ASSERT_TRUE(avatar.image());
+    ASSERT_EQ(avatar.image()->pixelWidth(), pictureWidth);  // the picture, not the placeholder
+    EXPECT_EQ(avatar.contentMode(), plat::ContentMode::ScaleAspectFill);
+    EXPECT_TRUE(avatar.clipsToBounds());
+    EXPECT_EQ(avatar.cornerRadius(), avatar.H() / 2);
+    auto img = plat::renderViewTree(avatar, avatar.bounds().size, 2);
+    ASSERT_TRUE(img);
+    const int w = img->pixelWidth(), h = img->pixelHeight();
+    for (double f : fractions) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(isRed(img->pixel(int(w * f), h / 2)));
+        EXPECT_TRUE(isRed(img->pixel(w / 2, int(h * f))));
+    }
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{w - 2, 1}, std::pair{1, h - 2}, std::pair{w - 2, h - 2}})
+        EXPECT_EQ(img->pixel(x, y)[3], 0) << x << ", " << y;
+}
 
 }  // namespace testsupport

@@ -107,22 +107,7 @@ TEST_F(EarlierGuideProfile, TheAvatarFillsItsCircleWithoutSquashingAPictureThatI
         idle();
         settle();
         shot(std::string("profile_avatar_") + (wide ? "wide" : "tall"));
-        auto avatar = p->photoImgView;
-        ASSERT_TRUE(avatar->image());
-        ASSERT_EQ(avatar->image()->pixelWidth(), b.width);  // the picture, not the placeholder
-        EXPECT_EQ(avatar->contentMode(), ContentMode::ScaleAspectFill);
-        EXPECT_TRUE(avatar->clipsToBounds());
-        EXPECT_EQ(avatar->cornerRadius(), avatar->H() / 2);
-        auto img = renderViewTree(*avatar, avatar->bounds().size, 2);
-        ASSERT_TRUE(img);
-        const int w = img->pixelWidth(), h = img->pixelHeight();
-        for (double f : {0.12, 0.3, 0.5, 0.7, 0.88}) {
-            SCOPED_TRACE(f);
-            EXPECT_TRUE(testsupport::isRed(img->pixel(int(w * f), h / 2)));
-            EXPECT_TRUE(testsupport::isRed(img->pixel(w / 2, int(h * f))));
-        }
-        for (const auto& [x, y] : {std::pair{1, 1}, std::pair{w - 2, 1}, std::pair{1, h - 2}, std::pair{w - 2, h - 2}})
-            EXPECT_EQ(img->pixel(x, y)[3], 0) << x << ", " << y;
+        testsupport::expectRoundAndAspectFilled(*p->photoImgView, b.width, {0.12, 0.3, 0.5, 0.7, 0.88});
         nav->popToRootViewControllerAnimated(false);
         settle();
     }

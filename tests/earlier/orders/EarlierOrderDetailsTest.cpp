@@ -619,22 +619,9 @@ TEST_F(EarlierOrderDetails, TheGuidesCardFillsItsRoundAvatarWithoutSquashingTheP
         shot(std::string("earlier_contact_card_") + (wide ? "wide" : "tall"));
         ASSERT_TRUE(p->contactView);
         auto avatar = p->contactView->viewWithTagAs<ImageView>(3601);
-        ASSERT_TRUE(avatar && avatar->image());
-        ASSERT_EQ(avatar->image()->pixelWidth(), b.width);
-        EXPECT_EQ(avatar->contentMode(), ContentMode::ScaleAspectFill);
-        EXPECT_TRUE(avatar->clipsToBounds());
-        EXPECT_EQ(avatar->cornerRadius(), avatar->H() / 2);
+        ASSERT_TRUE(avatar);
         EXPECT_EQ(avatar->W(), avatar->H());
-        auto img = renderViewTree(*avatar, avatar->bounds().size, 2);
-        ASSERT_TRUE(img);
-        const int w = img->pixelWidth(), h = img->pixelHeight();
-        for (double f : {0.1, 0.3, 0.5, 0.7, 0.9}) {
-            SCOPED_TRACE(f);
-            EXPECT_TRUE(testsupport::isRed(img->pixel(int(w * f), h / 2)));
-            EXPECT_TRUE(testsupport::isRed(img->pixel(w / 2, int(h * f))));
-        }
-        for (const auto& [x, y] : {std::pair{1, 1}, std::pair{w - 2, 1}, std::pair{1, h - 2}, std::pair{w - 2, h - 2}})
-            EXPECT_EQ(img->pixel(x, y)[3], 0) << x << ", " << y;
+        testsupport::expectRoundAndAspectFilled(*avatar, b.width, {0.1, 0.3, 0.5, 0.7, 0.9});
         nav->popToRootViewControllerAnimated(false);
         settle();
     }
