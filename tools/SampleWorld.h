@@ -109,6 +109,10 @@ struct WorldOrder {
     // ended, "4" its refund settled; empty while none was. Moving the world's
     // day back later changes neither.
     std::string settled;
+    // The JSON text of a `settled` kept as anything else (empty when none
+    // was): kept as it was and written back so, never taken as settled, nor
+    // settled over (keptSettledOf).
+    std::string settledUnread;
     // Made by the sample world to show an account an order in each state
     // (every account gets its own on the same days): it holds none of its
     // guide's days, so no account's samples take a day from a real booking
