@@ -103,7 +103,7 @@ std::optional<Value> keptCouponOf(const WorldOrder& o) {
 }
 
 std::optional<std::string> keptSettledOf(const WorldOrder& o) {
-    if (!o.settledUnread.empty()) return std::nullopt;
+    if (o.settledUnread) return std::nullopt;
     return o.settled;
 }
 
@@ -280,20 +280,20 @@ std::string WorldOrder::lastDay() const {
 
 bool WorldOrder::tripOver(double now, std::string_view today) const {
     const std::string status = recordText("status");
-    if (status == "2" || status == "3" || (status == "1" && settled == "2")) return true;
+    if (status == "2" || status == "3" || (status == "1" && recordedState() == "2")) return true;
     const std::string last = lastDay();
     return !last.empty() && last < todayOf(now, today);
 }
 
 bool WorldOrder::refundSettled(double now, std::string_view today) const {
-    return refundApplied() && (settled == "4" || refundDay < todayOf(now, today));
+    return refundApplied() && (recordedState() == "4" || refundDay < todayOf(now, today));
 }
 
 std::string WorldOrder::statusAt(double now, std::string_view today) const {
     if (!stateKnown()) return {};  // no state: never taken for one
     const std::string status = recordText("status");
     if (status != "1") return status;
-    if (settled == "2" || settled == "4") return settled;
+    if (const auto settled = recordedState(); settled == "2" || settled == "4") return std::string(settled);
     if (refundApplied()) return refundSettled(now, today) ? "4" : status;
     return tripOver(now, today) ? "2" : status;
 }
@@ -303,7 +303,10 @@ bool WorldOrder::holdsDays(double now, std::string_view today) const {
     // statusAt's reading, without the trip's end, which holds its days either way.
     const std::string status = recordText("status");
     if (status == "0") return !madeAt() || !expired(now, today);
-    if (status == "1") return settled == "2" || (settled != "4" && !refundSettled(now, today));
+    if (status == "1") {
+        const auto settled = recordedState();
+        return settled == "2" || (settled != "4" && !refundSettled(now, today));
+    }
     return status == "2" || status == "3";
 }
 

@@ -92,7 +92,8 @@ void readSettled(WorldOrder& w, Value::Type type, ValueOf value, JsonOf json) {
             return;
         }
     }
-    w.settledUnread = json();
+    w.settled = json();
+    w.settledUnread = true;
 }
 
 }  // namespace
@@ -314,7 +315,7 @@ const WorldAccount* SampleWorld::accountByMessagingId(const std::string& hxId) c
 
 std::string SampleWorld::dueDayOf(const WorldOrder& o) {
     // A state recorded, or one kept that cannot be read, is never settled over.
-    if (o.recordText("status") != "1" || !o.settled.empty() || !o.settledUnread.empty()) return {};
+    if (o.recordText("status") != "1" || !o.settled.empty()) return {};
     if (o.refundApplied()) return o.refundDay.empty() ? "0" : o.refundDay;
     return o.lastDay();
 }
@@ -1086,8 +1087,9 @@ void SampleWorld::bookAll() {
     for (const auto& [id, o] : orders) {
         std::vector<std::string> texts;
         namesInText(id, texts);
-        for (const std::string* t : {&o.buyer, &o.guideUid, &o.refundDay, &o.settled}) namesInText(*t, texts);
-        if (!o.settledUnread.empty()) namesInJson(o.settledUnread, texts);
+        for (const std::string* t : {&o.buyer, &o.guideUid, &o.refundDay}) namesInText(*t, texts);
+        if (o.settledUnread) namesInJson(o.settled, texts);
+        else namesInText(o.settled, texts);
         for (const KeptValue* k : {&o.record, &o.insured, &o.coupons, &o.comments, &o.dates, &o.payments, &o.policy, &o.refundQuote})
             if (!k->held())
                 namesIn(k->value(), texts);
@@ -1224,7 +1226,7 @@ Value SampleWorld::orderValue(const WorldOrder& o) {
     m.emplace_back("refundQuote", o.refundQuote.copy());
     m.emplace_back("refundDay", o.refundDay);
     // One that cannot be read goes back as it was kept.
-    m.emplace_back("settled", o.settledUnread.empty() ? Value(o.settled) : Value::parse(o.settledUnread).value_or(Value()));
+    m.emplace_back("settled", !o.settledUnread ? Value(o.settled) : Value::parse(o.settled).value_or(Value()));
     m.emplace_back("sample", o.sample);
     m.emplace_back("lapsed", o.lapsed);
     return Value(std::move(m));
