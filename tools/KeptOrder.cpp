@@ -92,16 +92,27 @@ std::optional<Value> keptPolicyOf(const WorldOrder& o) {
     return o.policy.value();
 }
 
-rules::Amount keptOrderCouponAmount(const Value& coupon) { return keptOrderAmount(coupon["qmoney"]); }
-
 std::optional<Value> keptCouponOf(const WorldOrder& o) {
     if (o.coupons.isArray() && o.coupons.count() == 0) return Value();
     if (!o.coupons.isArray()) return std::nullopt;
     const std::vector<Value> items = o.coupons.itemsRead();
     if (items.empty()) return std::nullopt;
     const Value& coupon = items.front();
-    if (!coupon.isObject() || !keptOrderCouponAmount(coupon)) return std::nullopt;
+    if (!coupon.isObject() || !keptCouponAmount(coupon["qmoney"])) return std::nullopt;
     return coupon;
+}
+
+std::optional<std::string> keptSettledOf(const WorldOrder& o) {
+    if (o.settledUnread) return std::nullopt;
+    return o.settled;
+}
+
+std::optional<std::string> keptStartDayOf(const WorldOrder& o) {
+    const Value first = o.record.member("start_date");
+    if (first.isNull() || (first.isString() && first.stringValue().empty())) return std::string();
+    const auto day = DayKey::readValue(first);
+    if (!day) return std::nullopt;
+    return day->key();
 }
 
 std::optional<int64_t> keptTravellersOf(const WorldOrder& o) {
@@ -121,8 +132,10 @@ std::optional<int64_t> keptTripsOf(const WorldOrder& o) {
 KeptOrder KeptOrder::read(const WorldOrder& o) {
     KeptOrder k;
     k.state = keptStateOf(o);
+    k.settled = keptSettledOf(o);
     k.madeAt = keptMadeAtOf(o);
     k.days = keptHeldDaysOf(o);
+    k.startDay = keptStartDayOf(o);
     k.amount = keptAmountOf(o);
     k.policy = keptPolicyOf(o);
     k.coupon = keptCouponOf(o);
@@ -131,8 +144,9 @@ KeptOrder KeptOrder::read(const WorldOrder& o) {
     k.trips = keptTripsOf(o);
     // In unreadMembers' order and names.
     const std::pair<bool, std::string_view> members[] = {
-        {bool(k.state), "state"},   {bool(k.madeAt), "making time"}, {bool(k.days), "days"},
-        {bool(k.amount), "amount"}, {bool(k.policy), "policy"},      {bool(k.coupon), "coupon"},
+        {bool(k.state), "state"},   {bool(k.settled), "settled"}, {bool(k.madeAt), "making time"},
+        {bool(k.days), "days"},     {bool(k.startDay), "start day"}, {bool(k.amount), "amount"},
+        {bool(k.policy), "policy"}, {bool(k.coupon), "coupon"},
         {bool(k.travellers), "travellers"}, {bool(k.riders), "riders"}, {bool(k.trips), "trips"}};
     for (const auto& [read, name] : members)
         if (!read) k.unread.push_back(name);
@@ -142,8 +156,10 @@ KeptOrder KeptOrder::read(const WorldOrder& o) {
 std::vector<std::string_view> KeptOrder::unreadMembers(const WorldOrder& o, std::set<std::string, std::less<>>* policies) {
     std::vector<std::string_view> out;
     if (!keptStateOf(o)) out.push_back("state");
+    if (!keptSettledOf(o)) out.push_back("settled");
     if (!keptMadeAtOf(o)) out.push_back("making time");
     if (!keptHeldDaysOf(o)) out.push_back("days");
+    if (!keptStartDayOf(o)) out.push_back("start day");
     if (!keptAmountOf(o)) out.push_back("amount");
     bool policy = true;
     if (!o.policy.isNull()) {
@@ -168,6 +184,15 @@ std::vector<std::string_view> KeptOrder::unreadMembers(const WorldOrder& o, std:
 }
 
 std::string KeptOrder::amountShown() const { return amount ? amountText(*amount) : plat::kUnreadableAmount; }
+
+Value KeptOrder::couponsShown() const {
+    Value shown = Value::array();
+    if (!coupon || !coupon->isObject()) return shown;
+    Value c = *coupon;
+    c.set("qmoney", amountText(*keptCouponAmount((*coupon)["qmoney"])));  // read when the coupon was
+    shown.push(c);
+    return shown;
+}
 
 std::string KeptOrder::countShown(const std::optional<int64_t>& n) {
     return !n ? plat::kUnreadableAmount : *n ? countText(*n) : std::string();
@@ -255,20 +280,20 @@ std::string WorldOrder::lastDay() const {
 
 bool WorldOrder::tripOver(double now, std::string_view today) const {
     const std::string status = recordText("status");
-    if (status == "2" || status == "3" || (status == "1" && settled == "2")) return true;
+    if (status == "2" || status == "3" || (status == "1" && recordedState() == "2")) return true;
     const std::string last = lastDay();
     return !last.empty() && last < todayOf(now, today);
 }
 
 bool WorldOrder::refundSettled(double now, std::string_view today) const {
-    return refundApplied() && (settled == "4" || refundDay < todayOf(now, today));
+    return refundApplied() && (recordedState() == "4" || refundDay < todayOf(now, today));
 }
 
 std::string WorldOrder::statusAt(double now, std::string_view today) const {
     if (!stateKnown()) return {};  // no state: never taken for one
     const std::string status = recordText("status");
     if (status != "1") return status;
-    if (settled == "2" || settled == "4") return settled;
+    if (const auto settled = recordedState(); settled == "2" || settled == "4") return std::string(settled);
     if (refundApplied()) return refundSettled(now, today) ? "4" : status;
     return tripOver(now, today) ? "2" : status;
 }
@@ -278,7 +303,10 @@ bool WorldOrder::holdsDays(double now, std::string_view today) const {
     // statusAt's reading, without the trip's end, which holds its days either way.
     const std::string status = recordText("status");
     if (status == "0") return !madeAt() || !expired(now, today);
-    if (status == "1") return settled == "2" || (settled != "4" && !refundSettled(now, today));
+    if (status == "1") {
+        const auto settled = recordedState();
+        return settled == "2" || (settled != "4" && !refundSettled(now, today));
+    }
     return status == "2" || status == "3";
 }
 

@@ -41,11 +41,17 @@ rules::Amount keptAmountOf(const WorldOrder& o);
 // The policy it was booked under: null when it kept none (its guide's then);
 // none when the one kept cannot be read (its three tiers of days and per cent).
 std::optional<plat::Value> keptPolicyOf(const WorldOrder& o);
-// The coupon it was booked with: null for none; none when the one kept is no
-// coupon or its amount ("qmoney") cannot be read.
+// The coupon it was booked with, as held: null for none; none when the one
+// kept is no coupon or its amount ("qmoney") cannot be read (keptCouponAmount,
+// as every account's coupon is read).
 std::optional<plat::Value> keptCouponOf(const WorldOrder& o);
-// A coupon's amount, read as an order's amount is.
-rules::Amount keptOrderCouponAmount(const plat::Value& coupon);
+// The state the world recorded it reached (WorldOrder::settled): "2", "4", or
+// "" for none; none when the one kept is anything else, which no path takes
+// as settled.
+std::optional<std::string> keptSettledOf(const WorldOrder& o);
+// Its first day as booked ("start_date", "yyyyMMdd"): "" when it keeps none
+// (absent or empty); none when the one kept is no day.
+std::optional<std::string> keptStartDayOf(const WorldOrder& o);
 // Its counts: travellers ("tp_run_num"; of the first screens' walking days),
 // riders ("tp_car_num", of their car days) and pick-up trips ("pp_num"): 0
 // where it names none (absent or empty); none for a count that is no count or
@@ -56,8 +62,10 @@ std::optional<int64_t> keptTripsOf(const WorldOrder& o);
 
 struct KeptOrder {
     std::optional<std::string> state;
+    std::optional<std::string> settled;
     std::optional<int64_t> madeAt;
     std::optional<std::vector<DayKey>> days;
+    std::optional<std::string> startDay;
     rules::Amount amount;
     std::optional<plat::Value> policy;
     std::optional<plat::Value> coupon;
@@ -79,6 +87,10 @@ struct KeptOrder {
     // What its payment is refused with when something it reads cannot be
     // read (its state, its days, its amount); null when nothing is.
     const char* unpayable() const;
+    // Its coupon as the details answer it ("lsTicket"): the one it was booked
+    // with, its amount in its one written form; none when it was booked with
+    // none or the one kept cannot be read (never an amount made of it).
+    plat::Value couponsShown() const;
     // A count as a row shows it: its digits, "" for none named, "--" when it cannot be read.
     static std::string countShown(const std::optional<int64_t>& n);
     // The record as the screens are answered it: its amount as shown.

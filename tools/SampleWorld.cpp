@@ -79,6 +79,23 @@ bool weChatTokenReadable(const Value& v) {
            v["made"].isNumber();
 }
 
+// An order's recorded state (WorldOrder::settled): a text "2" or "4", or none
+// (absent, null or empty); anything else is kept as its JSON text, unread.
+// `value` and `json` read the kept member only as far as needed.
+template <class ValueOf, class JsonOf>
+void readSettled(WorldOrder& w, Value::Type type, ValueOf value, JsonOf json) {
+    if (type == Value::Type::Null) return;
+    if (type == Value::Type::String) {
+        const Value v = value();
+        if (const std::string s = v.stringValue(); s.empty() || s == "2" || s == "4") {
+            w.settled = s;
+            return;
+        }
+    }
+    w.settled = json();
+    w.settledUnread = true;
+}
+
 }  // namespace
 
 SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string host, int dayShift)
@@ -297,6 +314,7 @@ const WorldAccount* SampleWorld::accountByMessagingId(const std::string& hxId) c
 }
 
 std::string SampleWorld::dueDayOf(const WorldOrder& o) {
+    // A state recorded, or one kept that cannot be read, is never settled over.
     if (o.recordText("status") != "1" || !o.settled.empty()) return {};
     if (o.refundApplied()) return o.refundDay.empty() ? "0" : o.refundDay;
     return o.lastDay();
@@ -1069,7 +1087,9 @@ void SampleWorld::bookAll() {
     for (const auto& [id, o] : orders) {
         std::vector<std::string> texts;
         namesInText(id, texts);
-        for (const std::string* t : {&o.buyer, &o.guideUid, &o.refundDay, &o.settled}) namesInText(*t, texts);
+        for (const std::string* t : {&o.buyer, &o.guideUid, &o.refundDay}) namesInText(*t, texts);
+        if (o.settledUnread) namesInJson(o.settled, texts);
+        else namesInText(o.settled, texts);
         for (const KeptValue* k : {&o.record, &o.insured, &o.coupons, &o.comments, &o.dates, &o.payments, &o.policy, &o.refundQuote})
             if (!k->held())
                 namesIn(k->value(), texts);
@@ -1205,7 +1225,8 @@ Value SampleWorld::orderValue(const WorldOrder& o) {
     m.emplace_back("policy", o.policy.copy());
     m.emplace_back("refundQuote", o.refundQuote.copy());
     m.emplace_back("refundDay", o.refundDay);
-    m.emplace_back("settled", o.settled);
+    // One that cannot be read goes back as it was kept.
+    m.emplace_back("settled", !o.settledUnread ? Value(o.settled) : Value::parse(o.settled).value_or(Value()));
     m.emplace_back("sample", o.sample);
     m.emplace_back("lapsed", o.lapsed);
     return Value(std::move(m));
@@ -1344,8 +1365,7 @@ void SampleWorld::fromValue(const Value& v) {
         if (!o["policy"].isNull()) w.policy = o["policy"];
         if (o["refundQuote"].isObject()) w.refundQuote = o["refundQuote"];
         w.refundDay = o["refundDay"].stringValue();
-        // Only a state the world records: anything else is none.
-        if (const std::string settled = o["settled"].stringValue(); settled == "2" || settled == "4") w.settled = settled;
+        readSettled(w, o["settled"].type(), [&] { return o["settled"]; }, [&] { return o["settled"].toJson(); });
         w.sample = o["sample"].boolValue();
         w.lapsed = o["lapsed"].boolValue();
     }
@@ -1603,9 +1623,8 @@ WorldOrder orderOfText(const Value::Outline& shape) {
         else if (k == "policy"sv && m.type != Value::Type::Null) w.policy = kept(m);
         else if (k == "refundQuote"sv && m.type == Value::Type::Object) w.refundQuote = kept(m);
         else if (k == "refundDay"sv) w.refundDay = scalar(m).stringValue();
-        // Only a state the world records: anything else is none.
         else if (k == "settled"sv) {
-            if (const std::string settled = scalar(m).stringValue(); settled == "2" || settled == "4") w.settled = settled;
+            readSettled(w, m.type, [&] { return scalar(m); }, [&] { return std::string(m.text); });
         } else if (k == "sample"sv) w.sample = scalar(m).boolValue();
         else if (k == "lapsed"sv) w.lapsed = scalar(m).boolValue();
     }

@@ -108,6 +108,9 @@ struct WorldOrder {
     // time the world saw it reached (SampleWorld::settleReached): "2" its trip
     // ended, "4" its refund settled; empty while none was. Moving the world's
     // day back later changes neither.
+    // A `settled` kept as anything else is kept as its JSON text, marked
+    // unread: written back as it was, never taken as settled (recordedState),
+    // nor settled over (keptSettledOf).
     std::string settled;
     // Made by the sample world to show an account an order in each state
     // (every account gets its own on the same days): it holds none of its
@@ -117,9 +120,13 @@ struct WorldOrder {
     // Unpaid, its hour to pay ran out while the world looked: recorded, so a
     // world's day moved back later never makes it payable, nor its days held, again.
     bool lapsed = false;
+    bool settledUnread = false;
     bool operator==(const WorldOrder&) const = default;
 
     // Its readings below are KeptOrder's (KeptOrder.h), defined there.
+
+    // The state recorded it reached ("2", "4"), "" for none or one that cannot be read.
+    std::string_view recordedState() const { return settledUnread ? std::string_view() : std::string_view(settled); }
 
     // The person confirmed one of its hand-offs on the payment service's
     // page, not after its hour to pay (one kept without its time counts).

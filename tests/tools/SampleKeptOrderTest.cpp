@@ -178,6 +178,10 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         {"a trip count that is no count", setRecord("pp_num", "two"), "", false, {"trips"}},
         // Its held days are what it is read by: a first day kept otherwise is not read.
         {"held days, a first day gone by", setRecord("start_date", day(-3)), "", false, {}},
+        {"held days, a first day that is no day", setRecord("start_date", "2027-01-01"), "", false, {"start day"}},
+        {"held days, a first day that is a number", setRecord("start_date", Value(int64_t(20270101))), "", false,
+         {"start day"}},
+        {"a recorded state on an unpaid order that no world records", setMember("settled", "9"), "", false, {"settled"}},
         {"a paid order's state left empty", setRecord("status", ""), "", true, {"state"}},
         {"a paid order's day that is no day", setMember("dates", Value::array({"garbage"})), "", true, {"days"}},
         {"a paid order's amount with an exponent", setRecord("cny_money", "@RAW@"), "1e3", true, {"amount"}, nullptr, nullptr,
@@ -186,6 +190,15 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
          "", true, {"policy"}},
         {"a paid order's policy that is a text", setMember("policy", Value("宽松")), "", true, {"policy"}},
         {"a paid order's coupon that is no coupon", setMember("coupons", Value::array({Value("100.00")})), "", true, {"coupon"}},
+        {"a paid order's coupon worth nothing", setMember("coupons", Value::array({Value::object({{"qid", "9"}, {"qmoney", "0.00"}})})),
+         "", true, {"coupon"}},
+        // A recorded state that cannot be read is never taken as its trip ended or its refund settled.
+        {"a paid order's recorded state no world records", setMember("settled", "ended"), "", true, {"settled"}},
+        {"a paid order's recorded state that is a number", setMember("settled", Value(int64_t(2))), "", true, {"settled"}},
+        {"a paid order's first day that is no day", setRecord("start_date", "garbage"), "", true, {"start day"}},
+        // A coupon it was booked with, read: the details answer it at its amount in its one written form.
+        {"a paid order's coupon kept as a whole number", setMember("coupons", Value::array({Value::object({{"qid", "8"}, {"name", "立减券"}, {"qtype", "101"}, {"qmoney", Value(int64_t(30))}})})),
+         "", true, {}},
     };
     const int firstAhead = 40;
     std::vector<std::string> ids, handoffs;
@@ -251,8 +264,18 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
             EXPECT_EQ(r["tp_run_num"], first == "travellers" ? "--" : "2") << r.toJson();
         }
         // The detail.
-        const Value ls = post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), mine)["respBody"]["ls"];
+        const Value detail = post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), mine)["respBody"];
+        const Value& ls = detail["ls"];
         EXPECT_EQ(ls["cny_money"], shown);
+        // Its coupon: one that cannot be read is answered as none, never as an amount.
+        const Value keptCoupons = Value::parse(planted[i]).value()["coupons"];
+        if (first == "coupon" || keptCoupons.count() == 0) {
+            EXPECT_EQ(detail["lsTicket"], Value::array()) << detail.toJson();
+        } else {
+            Value read = keptCoupons[size_t(0)];
+            read.set("qmoney", "30.00");
+            EXPECT_EQ(detail["lsTicket"], Value::array({read})) << detail.toJson();
+        }
         if (stateUnread) EXPECT_EQ(ls["status"], "");
         // Its hour to pay runs from its making to its first held day.
         if (!c.paid) EXPECT_EQ(ls["seconds"].intValue() > 0, !stateUnread) << ls.toJson();
@@ -280,16 +303,22 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
             if (c.payRefusal || c.cancelRefusal) EXPECT_EQ(world()["orders"][id]["record"], Value::parse(planted[i]).value()["record"]);
         } else {
             // Its refund, quoted and made, and its itinerary: refused unless all they read is read.
+            const bool quoted = first == "coupon" || first == "start day" || first.empty();
             const Value quote = post("/personal/queryBackMoeny?agent=A", Value::object({{"order_id", id}}), mine);
-            EXPECT_EQ(quote["errCode"], first == "coupon" ? "0000" : "0001") << quote.toJson();
+            EXPECT_EQ(quote["errCode"], quoted ? "0000" : "0001") << quote.toJson();
+            if (first == "settled") EXPECT_EQ(quote["msg"], sample::WorldOrder::kStateUnread);
+            // Refused but where all it reads is read (made last: it changes the order).
             const Value refund = post("/personal/backMoenyDo?agent=A", Value::object({{"order_id", id}}), mine);
-            EXPECT_EQ(refund["errCode"], "0001") << refund.toJson();
+            const bool refunded = first == "start day" || first.empty();
+            EXPECT_EQ(refund["errCode"], refunded ? "0000" : "0001") << refund.toJson();
             if (first == "coupon") EXPECT_EQ(refund["msg"], sample::kCouponUnread);
+            if (first == "settled") EXPECT_EQ(refund["msg"], sample::WorldOrder::kStateUnread);
             const Value trip = post("/travel/getItinerarys", Value::object({{"order_id", id}}), mine);
             const bool tripReads = first != "state" && first != "days";
             EXPECT_EQ(trip["errCode"], tripReads ? "0000" : "0001") << trip.toJson();
-            // Nothing kept is lost or changed.
-            EXPECT_EQ(keptText(id), planted[i]);
+            // Nothing kept is lost or changed, but by a refund made.
+            if (!refunded) EXPECT_EQ(keptText(id), planted[i]);
+            else EXPECT_EQ(world()["orders"][id]["record"]["is_confirm_payment"], "2");
         }
     }
 }

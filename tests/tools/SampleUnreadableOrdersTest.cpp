@@ -114,6 +114,7 @@ TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
         std::function<void(Value&)> change;
         bool daysUnread = false, stateUnread = false, amountUnread = false;
         const char* payResult = nullptr;  // its pay result's code, when not the state's
+        bool startDayUnread = false;      // named at start, though no path here reads it
     };
     const int firstAhead = 40;
     std::vector<Damage> cases = {
@@ -143,8 +144,8 @@ TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
              o.set("record", r);
          }, false, true},
         {"a record of no order's shape", [](Value& o) { o = Value(); }, true, true, true, "0301"},
-        // The days ahead are the held days': a first day kept otherwise is not read.
-        {"sound days, a first day that is no day", setRecord("start_date", "garbage")},
+        // The days ahead are the held days': a first day kept otherwise is not read for them, only named.
+        {"sound days, a first day that is no day", setRecord("start_date", "garbage"), false, false, false, nullptr, true},
     };
     std::vector<std::string> ids;
     for (size_t i = 0; i < cases.size(); ++i) ids.push_back(paidOrder(traveller, firstAhead + 2 * int(i)));
@@ -168,7 +169,7 @@ TEST_F(SampleUnreadableOrders, ADamagedOrderRecordIsNeverReadAsAValue) {
         EXPECT_EQ(ledger[key]["order"], id) << ledger[key].toJson();
         size_t named = 0;
         for (size_t at = said.find(id); at != std::string::npos; at = said.find(id, at + 1)) ++named;
-        EXPECT_EQ(named, unread || c.amountUnread ? 1u : 0u) << said;
+        EXPECT_EQ(named, unread || c.amountUnread || c.startDayUnread ? 1u : 0u) << said;
         const Value taken = post("/order15/add", Value::object({{"serve_uid", "1001"}, {"game_num", "1"}, {"phone", "13700000000"},
                                                                 {"service_ids", Value::array({service})},
                                                                 {"dates", Value::array({day(firstAhead + 2 * int(i))})}}),

@@ -298,7 +298,8 @@ private:
         Value payers = Value::array();
         payers.push(payerOf(*o));
         // As of now: the state, and the time left to pay (an expired order counts down no more).
-        const Value record = recordNow(*o, KeptOrder::read(*o));
+        const KeptOrder kept = KeptOrder::read(*o);
+        const Value record = recordNow(*o, kept);
         Value comments = Value::array();
         for (const auto& cm : o->comments.items()) comments.push(world_.ratingShown(*o, cm));
         // Who is insured, by name: the passport numbers stay with the order.
@@ -307,7 +308,9 @@ private:
             insured.push(Value::object({{"id", p["id"].stringValue()}, {"INSURANCE_NAME", p["INSURANCE_NAME"].stringValue()}}));
         return moduleOk(Value::object({{"ls", record},
                                        {"lsInsurance", insured},
-                                       {"lsTicket", couponsAsUsed(o->coupons, o->record.hasMember("pay_status"))},
+                                       // A coupon that cannot be read is answered as none: the details
+                                       // then show no deduction, never one made of it.
+                                       {"lsTicket", couponsAsUsed(kept.couponsShown(), o->record.hasMember("pay_status"))},
                                        {"lsComment", comments},
                                        {"lsPay", payers}}));
     }
@@ -414,6 +417,8 @@ private:
         SampleOrder* o = ownInState(c, "1");
         if (!o) o = refundOnRecord(c);
         if (!o) return moduleFail("0001", "订单不能退款");
+        // A recorded state that cannot be read may be a trip ended or a refund settled: nothing is quoted for it.
+        if (!keptSettledOf(*o)) return moduleFail("0001", WorldOrder::kStateUnread);
         const Value quote = quoteOf(*o, KeptOrder::read(*o));
         if (!quote.isObject()) return moduleFail("0001", "订单金额无法退款");
         return moduleOk(quote);
@@ -436,6 +441,7 @@ private:
         SampleOrder* o = ownInState(c, "1");
         if (!o || o->refundApplied()) return moduleFail("0001", "订单不能退款");
         const KeptOrder kept = KeptOrder::read(*o);
+        if (!kept.settled) return moduleFail("0001", WorldOrder::kStateUnread);
         const Value quote = quoteOf(*o, kept);
         if (!quote.isObject()) return moduleFail("0001", "订单金额无法退款");
         if (quote["type"].stringValue() == "3") return moduleFail("0001", "根据退订政策不能退款");
