@@ -28,4 +28,17 @@ inline bool keepAsEarlierRun(const std::string& folder, const plat::Value& world
     return plat::writeFileAtomically(folder + "/" + sample::SampleWorld::kEarlierFile, world.toJson(), 0600);
 }
 
+// The world with the account of `uid` holding `more` coupons besides its own.
+inline plat::Value withCoupons(plat::Value world, const std::string& uid, const plat::Value& more) {
+    plat::Value accounts = world["accounts"];
+    for (auto& a : accounts.mutableItems()) {
+        if (a["user"]["uid"].stringValue() != uid) continue;
+        plat::Value coupons = a["coupons"];
+        for (const auto& c : more.items()) coupons.push(c);
+        a.set("coupons", coupons);
+    }
+    world.set("accounts", accounts);
+    return world;
+}
+
 }  // namespace testsupport

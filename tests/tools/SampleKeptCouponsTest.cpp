@@ -61,16 +61,8 @@ protected:
     // The traveller's coupons as the next start takes them, these among them.
     void giveCoupons(const Value& more) {
         server->stop();
-        Value world = kept();
-        Value accounts = world["accounts"];
-        for (auto& a : accounts.mutableItems()) {
-            if (a["user"]["uid"].stringValue() != sample::kTravellerUid) continue;
-            Value coupons = a["coupons"];
-            for (const auto& c : more.items()) coupons.push(c);
-            a.set("coupons", coupons);
-        }
-        world.set("accounts", accounts);
-        ASSERT_TRUE(testsupport::keepAsEarlierRun(folder.path() + "/world", world));
+        ASSERT_TRUE(testsupport::keepAsEarlierRun(folder.path() + "/world",
+                                                  testsupport::withCoupons(kept(), sample::kTravellerUid, more)));
         start();
         traveller = (logIn(sample::kTravellerPhone), lastCookie);
     }

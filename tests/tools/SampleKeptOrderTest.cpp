@@ -22,56 +22,15 @@
 #include "support/OrderListPages.h"
 #include "support/SampleKeptWorld.h"
 #include "support/SamplePayment.h"
+#include "support/SampleOrderCalls.h"
 #include "support/SampleWorldCalls.h"
 
 using plat::Value;
 
 namespace {
 
-class SampleKeptOrder : public testsupport::SampleWorldCalls {
+class SampleKeptOrder : public testsupport::SampleOrderCalls {
 protected:
-    static std::string day(int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyyMMdd"); }
-    static std::string dashed(int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyy-MM-dd"); }
-    Value world() { return testsupport::keptWorld(folder.path() + "/world"); }
-
-    std::string signInToBook() {
-        const std::string session = (logIn(sample::kTravellerPhone), lastCookie);
-        service = post("/city/guide/lijiyuding?guide_id=1001", Value::object())["respBody"]["services"][0]["ID"].stringValue();
-        EXPECT_FALSE(service.empty());
-        return session;
-    }
-    std::string order(const std::string& session, int ahead) {
-        const Value booked = post("/order15/add", Value::object({{"serve_uid", "1001"}, {"game_num", "2"}, {"phone", "13700000000"},
-                                                                 {"service_ids", Value::array({service})},
-                                                                 {"dates", Value::array({day(ahead)})}}),
-                                  session);
-        EXPECT_EQ(booked["errCode"], "0000") << booked.toJson();
-        return booked["respBody"]["order"]["id"].stringValue();
-    }
-    std::string prepared(const std::string& session, const std::string& id) {
-        return testsupport::handoffOf(post("/pay/prepaywx", Value::object({{"orderid", id}}), session));
-    }
-    void pay(const std::string& session, const std::string& id) {
-        EXPECT_TRUE(testsupport::answerOnServicePage(server->hostPort(), prepared(session, id)));
-        EXPECT_EQ(post("/order15/getPayResult", Value::object({{"order_id", id}}), session)["errCode"], "0000");
-    }
-
-    // The kept order's JSON changed by hand in the store: `change` on its
-    // value, then every "@RAW@" text put in as the JSON text `raw`.
-    void damage(const std::string& id, const std::function<void(Value&)>& change, const std::string& raw) {
-        plat::Database db;
-        ASSERT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
-        auto read = db.prepare("SELECT json FROM records WHERE kind = 'orders' AND key = ?");
-        read.bindAll({id});
-        ASSERT_TRUE(read.step()) << id;
-        Value order = Value::parse(read.text(0)).value_or(Value());
-        read.reset();
-        ASSERT_TRUE(order.isObject());
-        change(order);
-        std::string text = order.toJson();
-        if (!raw.empty()) text = plat::replaceAll(text, "\"@RAW@\"", raw);
-        ASSERT_TRUE(db.run("UPDATE records SET json = ? WHERE kind = 'orders' AND key = ?", {text, id}));
-    }
     // The kept order's JSON text as it is in the store.
     std::string keptText(const std::string& id) {
         plat::Database db;
@@ -122,7 +81,6 @@ protected:
         return rows;
     }
 
-    std::string service;
 };
 
 auto setRecord(const char* key, Value v) {

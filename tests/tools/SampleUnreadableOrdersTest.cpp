@@ -18,57 +18,15 @@
 #include "platform/store/Database.h"
 #include "support/SampleKeptWorld.h"
 #include "support/SamplePayment.h"
+#include "support/SampleOrderCalls.h"
 #include "support/SampleWorldCalls.h"
 
 using plat::Value;
 
 namespace {
 
-class SampleUnreadableOrders : public testsupport::SampleWorldCalls {
+class SampleUnreadableOrders : public testsupport::SampleOrderCalls {
 protected:
-    static std::string day(int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyyMMdd"); }
-    static std::string dashed(int ahead) { return plat::formatDate(plat::addDays(plat::currentDate(), ahead), "yyyy-MM-dd"); }
-    Value world() { return testsupport::keptWorld(folder.path() + "/world"); }
-
-    // The sample traveller's session, with guide 1001's walking service found.
-    std::string signInToBook() {
-        const std::string session = (logIn(sample::kTravellerPhone), lastCookie);
-        service = post("/city/guide/lijiyuding?guide_id=1001", Value::object())["respBody"]["services"][0]["ID"].stringValue();
-        EXPECT_FALSE(service.empty());
-        return session;
-    }
-    // An unpaid order of guide 1001's walking service on that day.
-    std::string order(const std::string& session, int ahead) {
-        const Value booked = post("/order15/add", Value::object({{"serve_uid", "1001"}, {"game_num", "2"}, {"phone", "13700000000"},
-                                                                 {"service_ids", Value::array({service})},
-                                                                 {"dates", Value::array({day(ahead)})}}),
-                                  session);
-        EXPECT_EQ(booked["errCode"], "0000") << booked.toJson();
-        return booked["respBody"]["order"]["id"].stringValue();
-    }
-    // The same, paid.
-    std::string paidOrder(const std::string& session, int ahead) {
-        const std::string id = order(session, ahead);
-        const Value wx = post("/pay/prepaywx", Value::object({{"orderid", id}}), session);
-        EXPECT_TRUE(testsupport::answerOnServicePage(server->hostPort(), testsupport::handoffOf(wx)));
-        EXPECT_EQ(post("/order15/getPayResult", Value::object({{"order_id", id}}), session)["errCode"], "0000");
-        return id;
-    }
-
-    // The kept order changed by hand in the store, as it is.
-    void damage(const std::string& id, const std::function<void(Value& order)>& change) {
-        plat::Database db;
-        ASSERT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
-        auto read = db.prepare("SELECT json FROM records WHERE kind = 'orders' AND key = ?");
-        read.bindAll({id});
-        ASSERT_TRUE(read.step()) << id;
-        Value order = Value::parse(read.text(0)).value_or(Value());
-        read.reset();
-        ASSERT_TRUE(order.isObject()) << id;
-        change(order);
-        ASSERT_TRUE(db.run("UPDATE records SET json = ? WHERE kind = 'orders' AND key = ?", {order.toJson(), id}));
-    }
-
     // Unpaid orders on days from `firstAhead`, one each, their record's `key`
     // kept as each of `values` by hand while the server was stopped.
     std::vector<std::string> ordersKeptWith(const std::string& session, int firstAhead, const char* key,
@@ -86,7 +44,6 @@ protected:
         return ids;
     }
 
-    std::string service;
 };
 
 // Each damaged record, through the start's check of the ledger, the pay
