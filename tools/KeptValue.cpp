@@ -23,6 +23,7 @@ size_t skipValue(std::string_view t, size_t at) {
         } else if (c == '{' || c == '[') {
             ++depth;
         } else if (c == '}' || c == ']') {
+            if (depth == 0) return i;  // a number or a word that closes its container
             if (--depth == 0) return i + 1;
         } else if (depth == 0 && (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
             return i;  // the end of a number or a word
