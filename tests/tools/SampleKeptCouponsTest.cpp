@@ -75,7 +75,8 @@ protected:
     }
     std::vector<std::string> couponsHeld() {
         std::vector<std::string> qids;
-        for (const auto& a : kept()["accounts"].items())
+        const Value world = kept();
+        for (const auto& a : world["accounts"].items())
             if (a["user"]["uid"] == sample::kTravellerUid)
                 for (const auto& c : a["coupons"].items()) qids.push_back(c["qid"].stringValue());
         return qids;
