@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/ui/Renderer.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/ui/ImageView.h"
 
 namespace testsupport {
@@ -31,6 +33,12 @@ inline Bands bands(bool wide) {
             p[0] = band == 1 ? 255 : 0, p[1] = band == 0 ? 255 : 0, p[2] = band == 2 ? 255 : 0, p[3] = 255;
         }
     return b;
+}
+
+// The picture as a PNG file's bytes; empty when it cannot be encoded.
+inline std::string pngOf(const Bands& b) {
+    const auto png = plat::encodePng(plat::Image(b.width, b.height, b.rgba));
+    return png ? std::string(png->begin(), png->end()) : std::string();
 }
 
 // Whether a pixel is plainly one band's colour.

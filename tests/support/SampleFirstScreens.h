@@ -6,6 +6,7 @@
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "earlier/booking/EarlierBookingFixture.h"
+#include "earlier/booking/YTCalendarViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/media/ImageCodec.h"
@@ -40,6 +41,18 @@ protected:
         for (const auto& c : cities.items())
             if (c["area_id"].stringValue() == "101") return c;
         return plat::Value::object();
+    }
+    // Taps the first `n` free days of the month the calendar shows; how many it found.
+    int pickFreeDays(const std::shared_ptr<YTCalendarViewController>& calendar, int n) {
+        int picked = 0;
+        for (int i = 0; i < 42 && picked < n; ++i) {
+            auto cell = calendar->cell(i);
+            if (cell && cell->isEnabled()) {
+                tapOn(cell);
+                ++picked;
+            }
+        }
+        return picked;
     }
     sample::SampleServer sample;
 };

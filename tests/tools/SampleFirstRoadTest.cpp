@@ -71,15 +71,7 @@ TEST_F(SampleFirstRoad, CityToPaidOrderOnTheSampleWorld) {
     ASSERT_TRUE(calendar);
     settleAll();
     // Two free days of the month shown.
-    int picked = 0;
-    for (int i = 0; i < 42 && picked < 2; ++i) {
-        auto cell = calendar->cell(i);
-        if (cell && cell->isEnabled()) {
-            tapOn(cell);
-            ++picked;
-        }
-    }
-    ASSERT_EQ(picked, 2);
+    ASSERT_EQ(pickFreeDays(calendar, 2), 2);
     tapOn(calendar->nav_rightBtn);
     ASSERT_EQ(top<YTServiceViewController>(), servicesPage);
     ASSERT_TRUE(tapId("plus"));

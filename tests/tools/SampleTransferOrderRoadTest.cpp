@@ -57,15 +57,7 @@ protected:
         EXPECT_TRUE(calendar) << topClass();
         if (!calendar) return Value();
         settleAll();
-        int picked = 0;
-        for (int i = 0; i < 42 && picked < 2; ++i) {
-            auto cell = calendar->cell(i);
-            if (cell && cell->isEnabled()) {
-                tapOn(cell);
-                ++picked;
-            }
-        }
-        EXPECT_EQ(picked, 2);
+        EXPECT_EQ(pickFreeDays(calendar, 2), 2);
         tapOn(calendar->nav_rightBtn);
         EXPECT_EQ(top<YTServiceViewController>(), servicesPage);
         EXPECT_TRUE(tapId("plus"));  // a third trip

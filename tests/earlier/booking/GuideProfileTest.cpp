@@ -95,9 +95,9 @@ TEST_F(EarlierGuideProfile, TheAvatarFillsItsCircleWithoutSquashingAPictureThatI
         SCOPED_TRACE(wide ? "wide" : "tall");
         const std::string path = wide ? "/pic/wide.png" : "/pic/tall.png";
         const testsupport::Bands b = testsupport::bands(wide);
-        auto png = encodePng(Image(b.width, b.height, b.rgba));
-        ASSERT_TRUE(png);
-        server->script(path, {200, {}, std::string(png->begin(), png->end()), "image/png"});
+        const std::string png = testsupport::pngOf(b);
+        ASSERT_FALSE(png.empty());
+        server->script(path, {200, {}, png, "image/png"});
         Value g = earliertest::guide();
         g.set("icon", server->url(path));
         // The header as the page opens, before any scroll fades it.

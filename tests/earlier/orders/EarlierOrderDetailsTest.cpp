@@ -606,9 +606,9 @@ TEST_F(EarlierOrderDetails, TheGuidesCardFillsItsRoundAvatarWithoutSquashingTheP
         SCOPED_TRACE(wide ? "wide" : "tall");
         const std::string path = wide ? "/pic/wide.png" : "/pic/tall.png";
         const testsupport::Bands b = testsupport::bands(wide);
-        auto png = encodePng(Image(b.width, b.height, b.rgba));
-        ASSERT_TRUE(png);
-        server->script(path, {200, {}, std::string(png->begin(), png->end()), "image/png"});
+        const std::string png = testsupport::pngOf(b);
+        ASSERT_FALSE(png.empty());
+        server->script(path, {200, {}, png, "image/png"});
         const Value o = order("P", Value::object({{"icon", server->url(path)}, {"qq", "12345"}}));
         auto p = open<YTOrderSuccessViewController>("YTOrderSuccessViewController", Value::object({{"guideDic", o}}));
         ASSERT_TRUE(p);
