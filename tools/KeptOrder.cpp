@@ -48,11 +48,16 @@ std::optional<int64_t> keptMadeAtOf(const WorldOrder& o) {
     return *ms / 1000;
 }
 
-std::optional<std::string> keptStateOf(const WorldOrder& o) {
-    const Value status = o.record.member("status");
+std::optional<std::string> stateTextOf(const Value& status) {
     if (!status.isString()) return std::nullopt;
     std::string s = status.stringValue();
-    if (s.size() != 1 || s[0] < '0' || s[0] > '4' || (s == "0" && !keptMadeAtOf(o))) return std::nullopt;
+    if (s.size() != 1 || s[0] < '0' || s[0] > '4') return std::nullopt;
+    return s;
+}
+
+std::optional<std::string> keptStateOf(const WorldOrder& o) {
+    auto s = stateTextOf(o.record.member("status"));
+    if (s == "0" && !keptMadeAtOf(o)) return std::nullopt;
     return s;
 }
 

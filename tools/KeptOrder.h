@@ -27,6 +27,8 @@ namespace sample {
 
 struct WorldOrder;
 
+// A state as the world writes one, a text "0" to "4"; none for anything else.
+std::optional<std::string> stateTextOf(const plat::Value& status);
 // Its kept state: a text "0" to "4", and, for "0", with a making time its hour
 // to pay runs from; none for anything else.
 std::optional<std::string> keptStateOf(const WorldOrder& o);

@@ -161,10 +161,7 @@ struct WorldOrder {
     // Each reading of the clock below may be given today's "yyyyMMdd" as
     // well, so a walk of every order reads the calendar once.
     int64_t secondsToPay(double now, std::string_view today = {}) const;
-    bool unpaid() const {
-        const plat::Value status = record.member("status");
-        return status.isString() && status.stringValue() == "0";
-    }
+    bool unpaid() const { return stateTextOf(record.member("status")) == "0"; }
     // Its kept state is one the world writes, a text "0" to "4", and, while
     // unpaid, with the making time its hour to pay runs from; any other
     // (none, a number, an unknown text, an unpaid order made at no readable

@@ -390,13 +390,13 @@ void repairEarlierOrders(SampleWorld& world) {
             std::fprintf(stderr, "sample server: the earlier sample order %s is removed: %s\n", id.c_str(), why);
             world.orders.erase(id);
         };
-        // Only a state the world writes: a text "0" to "4".
-        const Value kept = old.record.member("status");
-        const std::string status = kept.isString() ? kept.stringValue() : std::string();
-        if (status.size() != 1 || status[0] < '0' || status[0] > '4') {
+        // Only a state the world writes.
+        const auto state = stateTextOf(old.record.member("status"));
+        if (!state) {
             leave("its status cannot be read");
             continue;
         }
+        const std::string& status = *state;
         // Never paid, or bought from oneself: made by the sample alone, and made afresh at the next need.
         if (status == "0" && !old.paymentConfirmed()) {
             remove("it was never paid");

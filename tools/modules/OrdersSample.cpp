@@ -642,7 +642,7 @@ private:
             if (type >= 41 && type <= 44) flights.push(s["ID"].stringValue() + ",东方航空MU5101");
         }
         o.record.set("fligt", flights.toJson());
-        if (o.record["status"].stringValue() != "3") return;
+        if (keptStateOf(o) != "3") return;  // only a finished trip is rated
         const std::string id = o.record["id"].stringValue();
         const std::string base = ctx_.host + "/pic/comment/order" + id;
         // Shown under the buyer's name and avatar of the day (SampleWorld::ratingShown).
