@@ -125,6 +125,8 @@ TableViewCellPtr YTTravelCommentViewController::makeRow(const Value& comment) {
     cell->setBackgroundColor(Color::clear());
 
     const std::string icon = comment["com_creatorIcon"].stringValue();
+    // A face filled to its frame at its own proportions; the cell rounds it.
+    cell->iconImgView->setContentMode(ContentMode::ScaleAspectFill);
     if (icon.empty()) cell->iconImgView->setImage(imageNamed("me_pass_img1"));
     else setImageWithURL(cell->iconImgView, icon);
     cell->nameLab->setText(comment["com_creatorName"].stringValue());
@@ -159,6 +161,10 @@ TableViewCellPtr YTTravelCommentViewController::makeRow(const Value& comment) {
             b->setClipsToBounds(true);
             b->setCornerRadius(3);
             b->accessibilityIdentifier = "commentPicture";
+            // Filled to the frame whatever its size: drawn at its own size only its middle would show.
+            b->contentHorizontalAlignment = ContentHorizontalAlignment::Fill;
+            b->contentVerticalAlignment = ContentVerticalAlignment::Fill;
+            b->imageView()->setContentMode(ContentMode::ScaleAspectFill);
             setButtonImageWithURL(b, thumbnailAddress(pictures[i]), StateNormal);
             b->addTarget(this, &YTTravelCommentViewController::pictureCilck, TouchUpInside);
             cell->contentView()->addSubview(b);

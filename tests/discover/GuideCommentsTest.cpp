@@ -11,6 +11,7 @@
 #include "platform/media/ImageCodec.h"
 #include "screenkit/YTComment15TableViewCell.h"
 #include "screenkit/StarView.h"
+#include "support/Bands.h"
 
 using namespace plat;
 using guidepagestest::GuidePagesTest;
@@ -239,6 +240,93 @@ TEST_F(GuideComments, TappingASecondPictureOpensThatCommentsSecondFullPicture) {
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->imgIndex, 1);
     EXPECT_EQ(viewer->imgArray, Value::array({"http://img/a.jpg", "http://img/b.jpg"}));
+}
+
+// Each picture of a comment fills its frame keeping its proportions, and the
+// frame cuts the rest: a wide picture shows its middle across the whole frame
+// with a sliver of each end, a tall one only its middle; nothing is drawn at
+// its own size in the middle of the frame, nothing squashed, and the rounded
+// corners are clear.
+TEST_F(GuideComments, PicturesFillTheirFramesAtTheirOwnProportions) {
+    enum class Shown { Red, Green, Blue, Clear };
+    struct Probe {
+        double fx, fy;  // fractions of the view's size
+        Shown want;
+    };
+    struct Case {
+        std::string what;
+        bool avatar;  // else the comment's first picture
+        bool wide;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Probe> allRed = {{0.05, 0.5, Shown::Red}, {0.5, 0.5, Shown::Red}, {0.95, 0.5, Shown::Red},
+                                       {0.5, 0.05, Shown::Red}, {0.5, 0.95, Shown::Red}};
+    // 60 x 20 into 90 x 60: three times its size, 15 points of each end cut off.
+    const std::vector<Probe> wideInPicture = {{0.08, 0.5, Shown::Green}, {0.25, 0.5, Shown::Red},
+                                              {0.5, 0.05, Shown::Red},   {0.5, 0.95, Shown::Red},
+                                              {0.75, 0.5, Shown::Red},   {0.92, 0.5, Shown::Blue}};
+    const std::vector<Probe> roundAvatar = {{0.1, 0.5, Shown::Red}, {0.9, 0.5, Shown::Red}, {0.5, 0.1, Shown::Red},
+                                            {0.5, 0.9, Shown::Red}, {0.5, 0.5, Shown::Red}, {0.1, 0.1, Shown::Clear},
+                                            {0.9, 0.9, Shown::Clear}};
+    const Case cases[] = {
+        {"comment picture, wide", false, true, wideInPicture},
+        {"comment picture, tall", false, false, allRed},
+        {"author's avatar, wide", true, true, roundAvatar},
+        {"author's avatar, tall", true, false, roundAvatar},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::Bands b = testsupport::bands(c.wide);
+        const std::string png = testsupport::pngOf(b);
+        ASSERT_FALSE(png.empty());
+        const std::string name = c.wide ? "wide" : "tall";
+        server->script("/pic/" + name + ".png", {200, {}, png, "image/png"});
+        server->script("/pic/" + name + "_300x200.jpg", {200, {}, png, "image/png"});
+        const Value comment =
+            c.avatar ? Value::object({{"com_content", "好"}, {"com_creatorIcon", server->url("/pic/" + name + ".png")}})
+                     : Value::object({{"com_content", "好"}, {"com_imgs", server->url("/pic/" + name + ".jpg")}});
+        server->scriptHandler("/comment/query", [comment](const testsupport::RecordedRequest&) {
+            return testsupport::Scripted{200, {}, ok(Value::array({comment})).toJson()};
+        });
+        auto s = open();
+        auto cell = std::dynamic_pointer_cast<YTComment15TableViewCell>(s->tableView->cellForRowAtIndexPath({0, 0}));
+        ASSERT_TRUE(cell);
+        advance(0);
+        idle();
+        ViewPtr shown = cell->iconImgView;
+        if (!c.avatar) {
+            shown = nullptr;
+            for (auto& v : cell->contentView()->subviews())
+                if (v->accessibilityIdentifier == "commentPicture") shown = v;
+            ASSERT_TRUE(shown);
+            auto button = std::dynamic_pointer_cast<Button>(shown);
+            ASSERT_TRUE(button && button->currentImage());
+            EXPECT_EQ(button->currentImage()->pixelWidth(), b.width);  // the picture arrived
+            EXPECT_DOUBLE_EQ(shown->W(), 90);
+            EXPECT_DOUBLE_EQ(shown->H(), 60);
+        } else {
+            ASSERT_TRUE(cell->iconImgView->image());
+            EXPECT_EQ(cell->iconImgView->image()->pixelWidth(), b.width);
+        }
+        auto img = renderViewTree(*shown, shown->bounds().size, 2);
+        ASSERT_TRUE(img);
+        const int w = img->pixelWidth(), h = img->pixelHeight();
+        for (const Probe& p : c.probes) {
+            const auto px = img->pixel(std::min(w - 1, int(w * p.fx)), std::min(h - 1, int(h * p.fy)));
+            SCOPED_TRACE(std::to_string(p.fx) + ", " + std::to_string(p.fy));
+            switch (p.want) {
+                case Shown::Red: EXPECT_TRUE(testsupport::isRed(px)); break;
+                case Shown::Green: EXPECT_TRUE(testsupport::isGreen(px)); break;
+                case Shown::Blue: EXPECT_TRUE(testsupport::isBlue(px)); break;
+                case Shown::Clear: EXPECT_EQ(px[3], 0); break;
+            }
+        }
+        // The rounded corners cut the picture off.
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}})
+            EXPECT_EQ(img->pixel(x, y)[3], 0) << x << ", " << y;
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 TEST(GuideIntroduction, CommandsAreCutAtTheSecondSeparator) {
