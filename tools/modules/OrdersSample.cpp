@@ -87,10 +87,20 @@ private:
 
     // A sample order's first day, counted from today: a trip to rate or done
     // ("2", "3") is over, its days behind; any other lies daysAhead ahead.
-    std::string sampleStart(int status, int days, int daysAhead) const {
+    static int sampleStartOffset(int status, int days, int daysAhead) {
         const bool over = status == 2 || status == 3;
-        const int offset = over ? -(std::max(days, 1) + (status == 3 ? 30 : 7)) : daysAhead;
-        return plat::formatDate(plat::addDays(world_.now(), offset), "yyyyMMdd");
+        return over ? -(std::max(days, 1) + (status == 3 ? 30 : 7)) : daysAhead;
+    }
+    std::string sampleStart(int status, int days, int daysAhead) const {
+        return plat::formatDate(plat::addDays(world_.now(), sampleStartOffset(status, days, daysAhead)), "yyyyMMdd");
+    }
+    // When it was made ("createDate", milliseconds): before its trip, as a
+    // real order is, booked kBookedAhead days before its first day, or now
+    // when that is still ahead (one to pay runs its hour from now).
+    static constexpr int kBookedAhead = 10;
+    std::string sampleMadeAt(int status, int days, int daysAhead) const {
+        const int offset = std::min(0, sampleStartOffset(status, days, daysAhead) - kBookedAhead);
+        return std::to_string(int64_t(plat::addDays(world_.now(), offset)) * 1000);
     }
 
     void ensureOrders(const ModuleCall& c) {
@@ -115,6 +125,7 @@ private:
              {"serviceList", services}});
         for (int status = 0; status <= 4; ++status) {
             const std::string start = sampleStart(status, days, 20);
+            const std::string made = sampleMadeAt(status, days, 20);
             const std::string id = world_.newOrderId(770000);
             SampleOrder o;
             o.sample = true;
@@ -125,7 +136,9 @@ private:
                                       {"seconds", status == 0 ? "3600" : "0"},
                                       {"tp_run_num", std::to_string(travellers)},
                                       {"days", std::to_string(days)},
-                                      {"createDate", std::to_string(int64_t(world_.now()) * 1000)},
+                                      // The destination, as the booking paths write it.
+                                      {"area_name", g["area_city"]},
+                                      {"createDate", made},
                                       {"start_date", start},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"icon", g["icon"]},
@@ -205,8 +218,12 @@ private:
         Value content = Value::object({{"gameInfo", lines}, {"serviceList", services}});
         Value flights = Value::array();
         for (const auto& s : services.items()) flights.push(s["ID"].stringValue() + ",全日空NH920");
+        // Where the line goes, as the booking paths write it.
+        const Value* area = world_.city(line["areaCity"].stringValue());
+        const std::string areaName = area ? (*area)["area_name"].stringValue() : line["city"].stringValue();
         for (int status = 0; status <= 4; ++status) {
             const std::string start = sampleStart(status, int(line["day"].intValue()), 10);
+            const std::string made = sampleMadeAt(status, int(line["day"].intValue()), 10);
             const std::string id = world_.newOrderId(780000);
             SampleOrder o;
             o.sample = true;
@@ -217,7 +234,8 @@ private:
                                       {"seconds", status == 0 ? "1800" : "0"},
                                       {"tp_run_num", std::to_string(travellers)},
                                       {"days", line["day"].intValue()},
-                                      {"createDate", std::to_string(int64_t(world_.now()) * 1000)},
+                                      {"area_name", areaName},
+                                      {"createDate", made},
                                       {"start_date", start},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"phone", me["user_id"].stringValue()},
