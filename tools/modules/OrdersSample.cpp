@@ -695,13 +695,18 @@ private:
         return s == "1" || s == "2" || s == "3";
     }
 
-    static bool hasPickUp(const Value& order) {
+    // Booked for pick-ups or drop-offs alone: no featured line, and every
+    // service a transfer. A guided service (or a line) is booked on each of
+    // the order's days, so with one beside it no day is a transfer's alone.
+    static bool transfersAlone(const Value& order) {
         auto content = Value::parse(order["content"].stringValue()).value_or(Value());
+        if (content["gameInfo"].count() > 0) return false;
+        bool transfer = false;
         for (const auto& s : content["serviceList"].items()) {
-            const int64_t type = s["SERVICE_TYPE"].intValue();
-            if (type >= 41 && type <= 44) return true;
+            if (!rules::isPickUp(s)) return false;
+            transfer = true;
         }
-        return false;
+        return transfer;
     }
 
     // The days of a first-screens order booked for a pick-up or drop-off
@@ -724,7 +729,8 @@ private:
     // The days as written, else one empty day for each day the order holds,
     // in date order. A day booked for a pick-up or drop-off alone is a
     // transfer day: a first-screens order names its days by service; on the
-    // current screens a transfer is booked with the trip, on its first day.
+    // current screens a transfer is booked with the trip, on its first day,
+    // which is the transfer's alone only when the order holds nothing else.
     // Nothing when the order's days cannot be read.
     std::optional<Value> itineraryDays(const SampleOrder& o) const {
         const std::string id = o.record["id"].stringValue();
@@ -738,7 +744,7 @@ private:
             auto named = transferOnlyDays(r);
             if (!named) return std::nullopt;
             transfers = std::move(*named);
-        } else if (hasPickUp(r) && !held->empty()) {
+        } else if (transfersAlone(r) && !held->empty()) {
             transfers.insert(held->front());
         }
         Value days = Value::array();
