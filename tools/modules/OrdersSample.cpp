@@ -486,16 +486,22 @@ private:
     }
 
     // What a row says of its trip, after its first day ("yyyyMMdd" written
-    // "yyyy-MM-dd"): a trip to come will start; one over is gone, as the first
-    // screens' lists say of their ended trips; a refunded one was refunded.
-    // Days that cannot be read are said to be so.
-    static std::string tripText(const SampleOrder& o, const KeptOrder& kept, const std::string& status, double now) {
+    // "yyyy-MM-dd"), by where today stands on its days: before the first it
+    // will start, from the first to the last it is under way, after the last
+    // it is gone, as the first screens' lists say of their ended trips; a
+    // refunded one was refunded. An unpaid order never travels: it will start
+    // while its first day is to come, and once that day is here (lapsed) its
+    // first day is said alone. Days that cannot be read are said to be so.
+    static std::string tripText(const KeptOrder& kept, const std::string& status, double now) {
         const std::string first = kept.firstDay();
         if (first.empty()) return kDaysUnread;
         const std::string day = shownDay(first);
         if (status == "4") return day + "的旅行已退款";
-        if (!o.tripOver(now)) return day + "将开始的旅行";
-        return status == "0" ? day : day + "去过的旅程";
+        const std::string today = plat::formatDate(now, "yyyyMMdd");
+        if (status == "0") return first >= today ? day + "将开始的旅行" : day;
+        if (status == "2" || status == "3" || kept.days->back().key() < today) return day + "去过的旅程";
+        if (first > today) return day + "将开始的旅行";
+        return day + "开始的旅行进行中";
     }
 
     // The order lists. The screens name the account in the address; the web
@@ -532,7 +538,7 @@ private:
                                          "<span class=\"order-head\"><span class=\"name\">订单 " + pg::escape(id) +
                                              "</span><span class=\"price\">￥" + pg::escape(kept.amountShown()) +
                                              "</span></span><span class=\"muted\">" +
-                                             pg::escape(tripText(o, kept, status, now)) +
+                                             pg::escape(tripText(kept, status, now)) +
                                              (o.expired(now) ? " · <span class=\"price\">已过期</span>" : "") + "</span>",
                                          "row");
             row += "<span class=\"acts\">";
