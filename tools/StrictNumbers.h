@@ -51,11 +51,13 @@ rules::Amount keptOrderAmount(const plat::Value& v);
 // the order ceiling; nothing for anything else ("99.999" is no 100.00).
 rules::Amount keptCouponAmount(const plat::Value& v);
 
-// The longest price table text a path takes, and so the most entries a kept
-// table can have ({"price":[1,1,…]}: two characters an entry): what bounds a
-// line's travellers.
-inline constexpr size_t kMaxPriceText = 200;
-inline constexpr size_t kMaxPriceEntries = (kMaxPriceText - 11) / 2;
+// The most entries a price table can have: what bounds a line's travellers
+// (far past the booking forms' fifteen, as a line prices its own party).
+inline constexpr size_t kMaxPriceEntries = 94;
+// The longest price table text a path takes: the longest a table is kept as
+// ({"price":["1000000.00",…]}: 13 characters an entry at the price ceiling),
+// so a table opened on the price page and saved unchanged is always taken.
+inline constexpr size_t kMaxPriceText = 11 + 13 * kMaxPriceEntries;
 
 // A price table as a guide sends one ({"price": [...]}, as text): each entry
 // strictly an amount, above 0 and at most the price ceiling. On success the

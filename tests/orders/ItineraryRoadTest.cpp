@@ -138,8 +138,8 @@ TEST_F(ItineraryRoad, WrittenRejectedChangedAndConfirmed) {
     auto viewer = top<YTSeeTripViewController>();
     ASSERT_TRUE(viewer);
     ASSERT_EQ(viewer->dataAry.count(), 3u);
-    // The order books a pick-up: its first day is the transfer.
-    EXPECT_EQ(textOf(byId("tripItems0")), "接/送机");
+    // The order books a walk on each day, a pick-up with it on the first: the first day is written too.
+    EXPECT_EQ(textOf(byId("tripItems0")), "1、第一版1");
     EXPECT_EQ(textOf(byId("tripItems1")), "1、第一版2");
     answer(viewer, YTSeeTripViewController::kRejectTag);
     EXPECT_EQ(nav->topViewController(), root);
@@ -153,7 +153,7 @@ TEST_F(ItineraryRoad, WrittenRejectedChangedAndConfirmed) {
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->titleLab->text(), "修改行程");
     EXPECT_EQ(editor->dataArray[0]["travel_status"].stringValue(), "2") << "the rejection is seen";
-    EXPECT_EQ(editor->dataArray[0]["travel_content"].stringValue(), "接/送机");
+    EXPECT_EQ(editor->dataArray[0]["travel_content"].stringValue(), "第一版1");
     EXPECT_EQ(editor->dataArray[1]["travel_content"].stringValue(), "第一版2");
     writeItems(editor, "第二版");
     tapOn(byId("tripSubmit"));

@@ -55,12 +55,12 @@ TEST_F(SampleItinerary, DaysComeFromTheStartDateAndTheDaysOfTheOrder) {
     EXPECT_EQ(list[0]["travel_date"].stringValue(), start);
     EXPECT_EQ(list[1]["travel_date"].stringValue(),
               plat::formatDate(plat::addDays(*plat::parseDate(start, "yyyyMMdd"), 1), "yyyyMMdd"));
-    // The order books a pick-up: the first day is the transfer, the others ordinary and empty.
+    // The order books a walk on each day, a pick-up with it on the first: every day is the guide's to write, empty.
     for (size_t i = 0; i < list.count(); ++i) {
         const Value& d = list[i];
         EXPECT_EQ(d["order_id"].stringValue(), "770002");
-        EXPECT_EQ(d["travel_type"].intValue(), i == 0 ? 0 : 1) << i;
-        EXPECT_EQ(d["travel_content"].stringValue(), i == 0 ? "接/送机" : "") << i;
+        EXPECT_EQ(d["travel_type"].intValue(), 1) << i;
+        EXPECT_EQ(d["travel_content"].stringValue(), "") << i;
     }
     // Unpaid and refunded orders have none; nor has someone else's order.
     EXPECT_EQ(code(post("/travel/getItinerarys", Value::object({{"order_id", "770001"}}), traveller)), "0001");

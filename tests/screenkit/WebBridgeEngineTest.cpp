@@ -213,6 +213,31 @@ TEST_F(WebBridgeEngineTest, PagesAreDrawnAtTheViewsFrameAndTakeTapsAndTyping) {
     EXPECT_EQ(textOf("b"), "调用");
 }
 
+// A page that grows after its load, by a tap on it, scrolls to its new end:
+// what its script added is reached as a person reaches it.
+TEST_F(WebBridgeEngineTest, APageThatGrowsAfterItsLoadScrollsToItsNewEnd) {
+    server->script("/grows", {200, {{"Connection", "close"}},
+                              "<html><body style='margin:0'><div id='rows'><div style='height:400px'>第一行</div></div>"
+                              "<button type='button' onclick=\"var d=document.createElement('div');"
+                              "d.style.height='1500px';d.textContent='新的一行';"
+                              "document.getElementById('rows').appendChild(d);\">加一行</button><p>页尾</p>"
+                              "</body></html>",
+                              "text/html; charset=utf-8"});
+    show(server->url("/grows"));
+    auto web = page->webView;
+    auto sv = web->scrollView();
+    ASSERT_TRUE(waitFor([&] { return !web->isLoading() && sv->contentSize().height > 0; }));
+    const double before = sv->contentSize().height;
+    EXPECT_LT(before, 1000);
+    Driver driver(window);
+    ASSERT_TRUE(driver.tapWebText("加一行").ok);
+    // 400 + 1500 points of rows, then the button and the end.
+    EXPECT_TRUE(waitFor([&] { return sv->contentSize().height >= 1900; })) << sv->contentSize().height;
+    // The end of the page, below the new row, is scrolled to and tapped.
+    EXPECT_TRUE(driver.tapWebText("页尾").ok);
+    EXPECT_GT(sv->contentOffset().y, 1000);
+}
+
 // The page answers the touches on it itself: the wheel and a finger still
 // move its scroller, and a flick carries on after the finger lifts as it
 // does on native lists.

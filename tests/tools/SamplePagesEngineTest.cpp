@@ -42,6 +42,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+#include "platform/foundation/Dates.h"
+#include "rules/Money.h"
 #include "shell/ShellFixture.h"
 #include "support/TempDir.h"
 
@@ -522,6 +524,136 @@ TEST_F(SamplePagesEngineTest, ThePricePageRefusesWhatIsNotAnAmountAtTheField) {
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
     EXPECT_EQ(errors(), "||");
     EXPECT_EQ(answer["price"].toJson(), R"(["388","588.5","788.00"])");
+    NotificationCenter::defaultCenter().removeObserver(token.get());
+}
+
+// The price page shows a row for every party size its rule prices. The
+// sample's 带车陪游, priced for six, saved untouched goes back as it was kept
+// and six travellers are still booked; two rows added price a party of
+// eight, which is then booked at its eighth price. Rows are added up to the
+// booking form's fifteen, and the last one is removed.
+TEST_F(SamplePagesEngineTest, ThePricePageKeepsEveryPartySizeAndAddsUpToFifteen) {
+    std::string guide, traveller;
+    auto logIn = [&](const char* phone, std::string& session) {
+        ASSERT_EQ(postToSample(*sample, "/login?agent=ABC",
+                               Value::object({{"phoneType", "86"}, {"phone", phone}, {"pwd", "123456"}, {"type", "plain"},
+                                              {"jiguangCode", ""}}),
+                               &session)["errCode"],
+                  "0000");
+    };
+    ASSERT_NO_FATAL_FAILURE(logIn(sample::kGuidePhone, guide));
+    ASSERT_NO_FATAL_FAILURE(logIn(sample::kTravellerPhone, traveller));
+    auto keptRule = [&] {
+        return postToSample(*sample, "/service15/detail?agent=ABC&service_id=10012", Value::object(), &guide)["respBody"]
+                           ["setprice"]
+                               .stringValue();
+    };
+    const std::string six = keptRule();
+    ASSERT_EQ(Value::parse(six).value_or(Value())["price"].count(), 6u) << six;
+    // The service editor's save, with the rule the page answered.
+    auto save = [&](const std::string& rule) {
+        return postToSample(*sample, "/service15/updateService?agent=ABC",
+                            Value::object({{"serviceId", "10012"}, {"serviceTitle", "带车陪游"}, {"serviceType", "52"},
+                                           {"serviceContent", "一天 10 小时的包车陪同，含油费和停车费。"},
+                                           {"serviceImg", ""}, {"price", rule}}),
+                            &guide)["errCode"];
+    };
+    auto book = [&](int travellers, int ahead) {
+        return postToSample(
+            *sample, "/order15/add?agent=ABC",
+            Value::object({{"serve_uid", "1001"}, {"game_num", std::to_string(travellers)},
+                           {"service_ids", Value::array({"10012"})},
+                           {"dates", Value::array({formatDate(addDays(currentDate(), ahead), "yyyyMMdd")})},
+                           {"phone", sample::kTravellerPhone}, {"fligt", Value::array()}}),
+            &traveller);
+    };
+
+    signIn(sample::kGuidePhone);
+    Value answer;
+    auto token = std::make_shared<int>(0);
+    NotificationCenter::defaultCenter().addObserver(token, YTGuide_PriceViewController::kAnswerNotification,
+                                                    [&](const Notification& n) { answer = n.userInfo; });
+    auto open = [&](const std::string& rule) {
+        auto s = std::make_shared<YTGuide_PriceViewController>();
+        s->jiemianStr = "服务价格规则";
+        s->moneyJSON = rule;
+        show(s);
+        return s;
+    };
+    auto js = [](const std::shared_ptr<YTGuide_PriceViewController>& s, const std::string& script) {
+        return s->webView->stringByEvaluatingJavaScriptFromString(script);
+    };
+    auto rowsShown = [&](const std::shared_ptr<YTGuide_PriceViewController>& s) {
+        return js(s, "Array.prototype.map.call(document.querySelectorAll('#rows label'),function(l){return l.textContent;})"
+                     ".join('|')+'='+Array.prototype.map.call(document.querySelectorAll('#rows input'),"
+                     "function(f){return f.value;}).join('|')");
+    };
+    auto submit = [&](const std::shared_ptr<YTGuide_PriceViewController>& s) {
+        answer = Value();
+        EXPECT_TRUE(Driver(window).tap(s->nav_rightBtn).ok);
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
+        return answer["json"].stringValue();
+    };
+
+    // Six rows, each the kept price; saved untouched, the rule is the one kept.
+    auto page = open(six);
+    const Value prices = Value::parse(six).value_or(Value())["price"];
+    std::string labels, values;
+    for (size_t i = 0; i < prices.count(); ++i) {
+        labels += (i ? "|" : "") + std::to_string(i + 1) + "人价格（元）";
+        values += (i ? "|" : "") + prices[i].stringValue();
+    }
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rowsShown(page) == labels + "=" + values; }, 10)) << rowsShown(page);
+    if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+        Driver(window).screenshot(std::string(dir) + "/price-six.png");
+    const std::string untouched = submit(page);
+    EXPECT_EQ(untouched, six);
+    EXPECT_EQ(save(untouched), "0000");
+    EXPECT_EQ(keptRule(), six);
+    const Value forSix = book(6, 30);
+    EXPECT_EQ(forSix["errCode"], "0000") << forSix.toJson();
+    EXPECT_EQ(forSix["respBody"]["order"]["cny_money"], prices[size_t(5)]) << "one day for six";
+
+    // Two rows added price a party of eight, booked at its eighth price.
+    page = open(six);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rowsShown(page) == labels + "=" + values; }, 10));
+    Driver d(window);
+    // Each button further down as the rows grow: scrolled to once the page has grown.
+    auto tapButton = [&](const std::string& text) {
+        return RunLoop::main().runUntil([&] { return d.tapWebText(text).ok; }, 10);
+    };
+    for (const char* added : {"添加7人价格", "添加8人价格"}) {
+        ASSERT_TRUE(tapButton(added)) << added << " rows " << js(page, "String(rowCount())");
+        RunLoop::main().waitIdle(5);
+    }
+    js(page, "document.getElementById('p7').value='2480';document.getElementById('p8').value='2630.50';''");
+    const Value eight = Value::parse(submit(page)).value_or(Value());
+    ASSERT_EQ(eight["price"].count(), 8u) << eight.toJson();
+    EXPECT_EQ(eight["price"][size_t(7)], "2630.50");
+    EXPECT_EQ(save(eight.toJson()), "0000");
+    EXPECT_EQ(Value::parse(keptRule()).value_or(Value())["price"].count(), 8u);
+    const Value forEight = book(8, 31);
+    EXPECT_EQ(forEight["errCode"], "0000") << forEight.toJson();
+    EXPECT_EQ(forEight["respBody"]["order"]["cny_money"], "2630.50");
+    EXPECT_EQ(book(9, 32)["msg"], "服务不可预订");
+
+    // Up to fifteen rows, no more; the last one goes, and the answer is as long as the rows.
+    page = open(keptRule());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return js(page, "String(rowCount())") == "8"; }, 10));
+    for (int n = 9; n <= rules::kMaxTravellers; ++n) {
+        ASSERT_TRUE(tapButton("添加" + std::to_string(n) + "人价格")) << n;
+        RunLoop::main().waitIdle(5);
+    }
+    EXPECT_EQ(js(page, "String(rowCount())"), "15");
+    EXPECT_FALSE(d.tapWebText("添加16人价格").ok) << "no sixteenth row";
+    EXPECT_EQ(js(page, "document.getElementById('note').textContent"), "最多15人");
+    if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
+        Driver(window).screenshot(std::string(dir) + "/price-fifteen.png");
+    ASSERT_TRUE(tapButton("删除15人价格"));
+    RunLoop::main().waitIdle(5);
+    EXPECT_EQ(js(page, "String(rowCount())"), "14");
+    js(page, "for(var i=9;i<=14;i++)document.getElementById('p'+i).value='1000000';''");
+    EXPECT_EQ(Value::parse(submit(page)).value_or(Value())["price"].count(), 14u);
     NotificationCenter::defaultCenter().removeObserver(token.get());
 }
 

@@ -591,6 +591,34 @@ TEST_F(SamplePrices, EveryPathTakesACountOnlyAsDigitsAndKeepsItInOneForm) {
     EXPECT_EQ(thousand["respBody"]["order"]["pp_num"], "1000");
 }
 
+// A guide prices every party the booking form offers: a table of its fifteen
+// travellers at the price ceiling is taken on every path that keeps one, and
+// the table as it is kept, longer than as it was sent ("1000000.00" for
+// "1000000"), is taken back and kept the same: what the price page answers
+// when the guide saves it untouched.
+TEST_F(SamplePrices, ATableOfFifteenAtTheCeilingIsTakenAndTakenBackAsItIsKept) {
+    const std::string line = lineOf1001();
+    ASSERT_FALSE(line.empty());
+    Value entries = Value::array();
+    for (int k = 0; k < rules::kMaxTravellers; ++k) entries.push("1000000");
+    const std::string sent = Value::object({{"price", entries}}).toJson();
+    for (const auto& p : pricePaths(line)) {
+        if (p.amount) continue;
+        SCOPED_TRACE(p.path);
+        const Value before = world();
+        const Value taken = post(p.path + "?agent=ABC", p.args(sent), guide);
+        ASSERT_TRUE(accepted(p, taken)) << taken.toJson();
+        const std::string kept = keptPrice(p, line, before);
+        const Value table = Value::parse(kept).value_or(Value());
+        ASSERT_EQ(table["price"].count(), size_t(rules::kMaxTravellers)) << kept;
+        EXPECT_EQ(table["price"][size_t(14)], "1000000.00");
+        const Value again = world();
+        const Value retaken = post(p.path + "?agent=ABC", p.args(kept), guide);
+        ASSERT_TRUE(accepted(p, retaken)) << retaken.toJson();
+        EXPECT_EQ(keptPrice(p, line, again), kept);
+    }
+}
+
 // A featured line is booked for as many travellers as its own price list
 // names, past the guide booking form's fifteen too; its first screens' form
 // offers as many (its detail's "mixPersonNum"), with the tickets it includes

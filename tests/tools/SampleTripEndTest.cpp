@@ -259,9 +259,11 @@ TEST_F(SampleTripEnd, OnceTheDayIsPastEveryPaidTripOfBothGenerationsWaitsForItsR
 }
 
 // What a row of the current lists says of its trip, for the traveller and the
-// guide alike: a trip to come will start, one over is gone, a refunded one
-// (listed with the ended ones) was refunded.
-TEST_F(SampleTripEnd, TheListsSayWhetherATripWillStartIsGoneOrWasRefunded) {
+// guide alike: a trip to come will start, one on its days is under way, one
+// over is gone, a refunded one (listed with the ended ones) was refunded; a
+// lapsed order will start while its first day is to come and is its first
+// day alone after it.
+TEST_F(SampleTripEnd, TheListsSayWhetherATripWillStartIsUnderWayIsGoneOrWasRefunded) {
     startOn(0);
     listPage(0, false);  // the sample orders
     struct Case {
@@ -278,7 +280,16 @@ TEST_F(SampleTripEnd, TheListsSayWhetherATripWillStartIsGoneOrWasRefunded) {
         {"refunded", 0, "770005", 2, "的旅行已退款"},
         {"featured line paid, to come", 0, "780002", 1, "将开始的旅行"},
         {"featured line refunded", 0, "780005", 2, "的旅行已退款"},
+        // By where the world's day stands on the trip's days (770002: the 20th to the 22nd day ahead).
+        {"unpaid, lapsed, to come", 1, "770001", 0, "将开始的旅行 · "},
+        {"featured line paid, on its first day", 10, "780002", 1, "开始的旅行进行中"},
+        {"paid, on its first day", 20, "770002", 1, "开始的旅行进行中"},
+        {"paid, on its second day", 21, "770002", 1, "开始的旅行进行中"},
+        {"unpaid, lapsed, its first day past", 21, "770001", 0, " · "},
+        {"paid, on its last day", 22, "770002", 1, "开始的旅行进行中"},
+        {"paid, the day after its last", 23, "770002", 2, "去过的旅程"},
         {"paid, its days now past", 400, "770002", 2, "去过的旅程"},
+        {"unpaid, lapsed, its days past", 400, "770001", 0, " · "},
         {"refunded, its days now past", 400, "770005", 2, "的旅行已退款"},
         {"featured line paid, its days now past", 400, "780002", 2, "去过的旅程"},
     };

@@ -12,6 +12,7 @@
 #include "DoorBounds.h"
 #include "SampleModule.h"
 #include "StrictNumbers.h"
+#include "rules/Money.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Text.h"
@@ -278,31 +279,55 @@ private:
     }
 
     // ---- price rule page ----
-    // Each price is an amount in yuan (at most two decimals, more than 0, at
-    // most the price ceiling, rules::kMaxPriceCents);
+    // A row for each party size the rule prices, as many as it has: the guide
+    // adds the next one up to what the booking form offers (rules::kMaxTravellers)
+    // and removes the last. Each price is an amount in yuan (at most two
+    // decimals, more than 0, at most the price ceiling, rules::kMaxPriceCents);
     // anything else is refused under its field, in words, and nothing is sent.
+    // The rule goes back whole: its other members as it came, its price list
+    // every row, so a rule saved unchanged is the rule it was.
     ModuleReply pricePage() {
         std::string html = kPageHead;
         html +=
             "<style>.err{margin:4px 14px 0;color:#f05a4a;font-size:13px;min-height:0}"
-            "input.bad{border-color:#f05a4a}</style>"
-            "<label for='p1'>1人价格（元）</label><input id='p1' inputmode='decimal'><p class='err' id='e1'></p>"
-            "<label for='p2'>2人价格（元）</label><input id='p2' inputmode='decimal'><p class='err' id='e2'></p>"
-            "<label for='p3'>3人价格（元）</label><input id='p3' inputmode='decimal'><p class='err' id='e3'></p>"
-            "<script>function priceError(v,n){if(!v)return '请填写'+n+'人价格';"
+            "input.bad{border-color:#f05a4a}"
+            ".rowsbar{display:flex;gap:10px;margin:14px}.rowsbar button{padding:8px 12px;font-size:14px;border-radius:4px;"
+            "border:1px solid #009cff;background:#fff;color:#009cff}.rowsbar button.last{border-color:#f05a4a;color:#f05a4a}"
+            ".note{margin:0 14px;color:#999;font-size:13px}</style>"
+            "<div id='rows'></div>"
+            "<div class='rowsbar'><button type='button' id='add' onclick='addRow(\"\")'></button>"
+            "<button type='button' id='del' class='last' onclick='removeRow()'></button></div>"
+            "<p class='note' id='note'></p>"
+            "<script>var MOST=" + std::to_string(rules::kMaxTravellers) + ",rule={};"
+            "function priceError(v,n){if(!v)return '请填写'+n+'人价格';"
             "if(!/^[0-9]{1,7}(\\.[0-9]{1,2})?$/.test(v))return n+'人价格须是金额，如 300 或 299.50';"
             "if(!(parseFloat(v)>0))return n+'人价格须大于 0';"
             "if(parseFloat(v)>1000000)return n+'人价格不能超过100万元';return '';}"
+            "function rowCount(){return document.getElementById('rows').children.length;}"
             "function showError(i,t){var f=document.getElementById('p'+i);document.getElementById('e'+i).textContent=t;"
             "f.className=t?'bad':'';}"
-            "for(var k=1;k<=3;k++)(function(i){document.getElementById('p'+i).addEventListener('input',"
-            "function(){showError(i,'');});})(k);"
-            "var WAP={guideRulePriceHTML:function(t){try{var r=JSON.parse(t);var p=r.price||[];"
-            "for(var i=0;i<3;i++)document.getElementById('p'+(i+1)).value=p[i]||'';}catch(e){}},"
-            "guideRulePriceSubmit:function(){var p=[],first=0;for(var i=1;i<=3;i++){var v=document.getElementById('p'+i)"
-            ".value.trim();var e=priceError(v,i);showError(i,e);if(e&&!first)first=i;p.push(v);}"
+            "function showButtons(){var n=rowCount(),add=document.getElementById('add'),del=document.getElementById('del');"
+            "add.textContent='添加'+(n+1)+'人价格';add.style.display=n<MOST?'':'none';"
+            "del.textContent='删除'+n+'人价格';del.style.display=n>1?'':'none';"
+            "document.getElementById('note').textContent=n<MOST?'':'最多'+MOST+'人';}"
+            "function addRow(v){var i=rowCount()+1,d=document.createElement('div');"
+            "d.innerHTML=\"<label for='p\"+i+\"'>\"+i+\"人价格（元）</label><input id='p\"+i+\"' inputmode='decimal'>"
+            "<p class='err' id='e\"+i+\"'></p>\";document.getElementById('rows').appendChild(d);"
+            "var f=document.getElementById('p'+i);f.value=v;f.addEventListener('input',function(){showError(i,'');});"
+            "showButtons();}"
+            "function removeRow(){var rows=document.getElementById('rows');if(rows.children.length>1)"
+            "rows.removeChild(rows.lastElementChild);showButtons();}"
+            "function fill(p){var rows=document.getElementById('rows');while(rows.firstChild)rows.removeChild(rows.firstChild);"
+            "if(!p.length)p=['','',''];for(var i=0;i<p.length;i++)addRow(p[i]===null||p[i]===undefined?'':String(p[i]));}"
+            "fill([]);"
+            "var WAP={guideRulePriceHTML:function(t){var r={};try{r=JSON.parse(t);}catch(e){}"
+            "rule=r&&typeof r==='object'&&!Array.isArray(r)?r:{};fill(Array.isArray(rule.price)?rule.price.slice():[]);},"
+            "guideRulePriceSubmit:function(){var p=[],first=0,n=rowCount();for(var i=1;i<=n;i++){"
+            "var v=document.getElementById('p'+i).value.trim();var e=priceError(v,i);showError(i,e);if(e&&!first)first=i;"
+            "p.push(v);}"
             "if(first){document.getElementById('p'+first).focus();return;}"
-            "call('sendDataFromClient',JSON.stringify({price:p}));}};"
+            "var out={};for(var k in rule)if(Object.prototype.hasOwnProperty.call(rule,k))out[k]=rule[k];out.price=p;"
+            "call('sendDataFromClient',JSON.stringify(out));}};"
             "call('loadCompleted','');</script></body></html>";
         return moduleHtml(html);
     }

@@ -87,10 +87,20 @@ private:
 
     // A sample order's first day, counted from today: a trip to rate or done
     // ("2", "3") is over, its days behind; any other lies daysAhead ahead.
-    std::string sampleStart(int status, int days, int daysAhead) const {
+    static int sampleStartOffset(int status, int days, int daysAhead) {
         const bool over = status == 2 || status == 3;
-        const int offset = over ? -(std::max(days, 1) + (status == 3 ? 30 : 7)) : daysAhead;
-        return plat::formatDate(plat::addDays(world_.now(), offset), "yyyyMMdd");
+        return over ? -(std::max(days, 1) + (status == 3 ? 30 : 7)) : daysAhead;
+    }
+    std::string sampleStart(int status, int days, int daysAhead) const {
+        return plat::formatDate(plat::addDays(world_.now(), sampleStartOffset(status, days, daysAhead)), "yyyyMMdd");
+    }
+    // When it was made ("createDate", milliseconds): before its trip, as a
+    // real order is, booked kBookedAhead days before its first day, or now
+    // when that is still ahead (one to pay runs its hour from now).
+    static constexpr int kBookedAhead = 10;
+    std::string sampleMadeAt(int status, int days, int daysAhead) const {
+        const int offset = std::min(0, sampleStartOffset(status, days, daysAhead) - kBookedAhead);
+        return std::to_string(int64_t(plat::addDays(world_.now(), offset)) * 1000);
     }
 
     void ensureOrders(const ModuleCall& c) {
@@ -115,6 +125,7 @@ private:
              {"serviceList", services}});
         for (int status = 0; status <= 4; ++status) {
             const std::string start = sampleStart(status, days, 20);
+            const std::string made = sampleMadeAt(status, days, 20);
             const std::string id = world_.newOrderId(770000);
             SampleOrder o;
             o.sample = true;
@@ -125,7 +136,9 @@ private:
                                       {"seconds", status == 0 ? "3600" : "0"},
                                       {"tp_run_num", std::to_string(travellers)},
                                       {"days", std::to_string(days)},
-                                      {"createDate", std::to_string(int64_t(world_.now()) * 1000)},
+                                      // The destination, as the booking paths write it.
+                                      {"area_name", g["area_city"]},
+                                      {"createDate", made},
                                       {"start_date", start},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"icon", g["icon"]},
@@ -205,8 +218,12 @@ private:
         Value content = Value::object({{"gameInfo", lines}, {"serviceList", services}});
         Value flights = Value::array();
         for (const auto& s : services.items()) flights.push(s["ID"].stringValue() + ",全日空NH920");
+        // Where the line goes, as the booking paths write it.
+        const Value* area = world_.city(line["areaCity"].stringValue());
+        const std::string areaName = area ? (*area)["area_name"].stringValue() : line["city"].stringValue();
         for (int status = 0; status <= 4; ++status) {
             const std::string start = sampleStart(status, int(line["day"].intValue()), 10);
+            const std::string made = sampleMadeAt(status, int(line["day"].intValue()), 10);
             const std::string id = world_.newOrderId(780000);
             SampleOrder o;
             o.sample = true;
@@ -217,7 +234,8 @@ private:
                                       {"seconds", status == 0 ? "1800" : "0"},
                                       {"tp_run_num", std::to_string(travellers)},
                                       {"days", line["day"].intValue()},
-                                      {"createDate", std::to_string(int64_t(world_.now()) * 1000)},
+                                      {"area_name", areaName},
+                                      {"createDate", made},
                                       {"start_date", start},
                                       {"cny_money", plat::formatCents(cents)},
                                       {"phone", me["user_id"].stringValue()},
@@ -468,16 +486,22 @@ private:
     }
 
     // What a row says of its trip, after its first day ("yyyyMMdd" written
-    // "yyyy-MM-dd"): a trip to come will start; one over is gone, as the first
-    // screens' lists say of their ended trips; a refunded one was refunded.
-    // Days that cannot be read are said to be so.
-    static std::string tripText(const SampleOrder& o, const KeptOrder& kept, const std::string& status, double now) {
+    // "yyyy-MM-dd"), by where today stands on its days: before the first it
+    // will start, from the first to the last it is under way, after the last
+    // it is gone, as the first screens' lists say of their ended trips; a
+    // refunded one was refunded. An unpaid order never travels: it will start
+    // while its first day is to come, and once that day is here (lapsed) its
+    // first day is said alone. Days that cannot be read are said to be so.
+    static std::string tripText(const KeptOrder& kept, const std::string& status, double now) {
         const std::string first = kept.firstDay();
         if (first.empty()) return kDaysUnread;
         const std::string day = shownDay(first);
         if (status == "4") return day + "的旅行已退款";
-        if (!o.tripOver(now)) return day + "将开始的旅行";
-        return status == "0" ? day : day + "去过的旅程";
+        const std::string today = plat::formatDate(now, "yyyyMMdd");
+        if (status == "0") return first >= today ? day + "将开始的旅行" : day;
+        if (status == "2" || status == "3" || kept.days->back().key() < today) return day + "去过的旅程";
+        if (first > today) return day + "将开始的旅行";
+        return day + "开始的旅行进行中";
     }
 
     // The order lists. The screens name the account in the address; the web
@@ -514,7 +538,7 @@ private:
                                          "<span class=\"order-head\"><span class=\"name\">订单 " + pg::escape(id) +
                                              "</span><span class=\"price\">￥" + pg::escape(kept.amountShown()) +
                                              "</span></span><span class=\"muted\">" +
-                                             pg::escape(tripText(o, kept, status, now)) +
+                                             pg::escape(tripText(kept, status, now)) +
                                              (o.expired(now) ? " · <span class=\"price\">已过期</span>" : "") + "</span>",
                                          "row");
             row += "<span class=\"acts\">";
@@ -677,13 +701,18 @@ private:
         return s == "1" || s == "2" || s == "3";
     }
 
-    static bool hasPickUp(const Value& order) {
+    // Booked for pick-ups or drop-offs alone: no featured line, and every
+    // service a transfer. A guided service (or a line) is booked on each of
+    // the order's days, so with one beside it no day is a transfer's alone.
+    static bool transfersAlone(const Value& order) {
         auto content = Value::parse(order["content"].stringValue()).value_or(Value());
+        if (content["gameInfo"].count() > 0) return false;
+        bool transfer = false;
         for (const auto& s : content["serviceList"].items()) {
-            const int64_t type = s["SERVICE_TYPE"].intValue();
-            if (type >= 41 && type <= 44) return true;
+            if (!rules::isPickUp(s)) return false;
+            transfer = true;
         }
-        return false;
+        return transfer;
     }
 
     // The days of a first-screens order booked for a pick-up or drop-off
@@ -706,7 +735,8 @@ private:
     // The days as written, else one empty day for each day the order holds,
     // in date order. A day booked for a pick-up or drop-off alone is a
     // transfer day: a first-screens order names its days by service; on the
-    // current screens a transfer is booked with the trip, on its first day.
+    // current screens a transfer is booked with the trip, on its first day,
+    // which is the transfer's alone only when the order holds nothing else.
     // Nothing when the order's days cannot be read.
     std::optional<Value> itineraryDays(const SampleOrder& o) const {
         const std::string id = o.record["id"].stringValue();
@@ -720,7 +750,7 @@ private:
             auto named = transferOnlyDays(r);
             if (!named) return std::nullopt;
             transfers = std::move(*named);
-        } else if (hasPickUp(r) && !held->empty()) {
+        } else if (transfersAlone(r) && !held->empty()) {
             transfers.insert(held->front());
         }
         Value days = Value::array();

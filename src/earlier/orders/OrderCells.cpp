@@ -42,6 +42,14 @@ LabelPtr label(const ViewPtr& parent, Rect r, double size, const char* id, Color
     return l;
 }
 
+// A row's amount keeps every digit: a long one is drawn smaller in its room
+// rather than cut, which would read as another number.
+LabelPtr amountLabel(const ViewPtr& parent, Rect r, double size, Color color = Color::darkGray()) {
+    auto l = label(parent, r, size, "moneyLab", color);
+    l->adjustsFontSizeToFitWidth = true;
+    return l;
+}
+
 std::vector<ViewPtr> buildDetailsCell() {
     auto cell = std::make_shared<YTOrederDetailsTableViewCell>();
     cell->setFrame({0, 0, 160, 30});
@@ -73,7 +81,7 @@ void buildWillParts(const std::shared_ptr<Cell>& cell, bool buttons) {
     cell->cityLab = label(c, {80, 42, 150, 22}, 16, "cityLab", Color::black());
     cell->dayLab = label(c, {80, 66, 80, 20}, 13, "dayLab");
     cell->numberLab = label(c, {160, 66, 70, 20}, 13, "numberLab");
-    cell->moneyLab = label(c, {80, 86, 220, 26}, 14, "moneyLab");
+    cell->moneyLab = amountLabel(c, {80, 86, 220, 26}, 14);
     if (!buttons) return;
     cell->orederBtn = std::make_shared<Button>(Rect{w - 100, 114, 86, 28});
     cell->orederBtn->accessibilityIdentifier = "orederBtn";
@@ -119,7 +127,7 @@ std::vector<ViewPtr> buildOrderCell() {
     cell->totalDayLab = label(c, {170, 70, 50, 20}, 12, "totalDayLab");
     cell->currencyLab = label(c, {210, 36, 30, 20}, 12, "currencyLab");
     cell->currencyLab->setText("￥");
-    cell->moneyLab = label(c, {225, 32, 80, 24}, 17, "moneyLab", Color::rgb(253, 163, 43));
+    cell->moneyLab = amountLabel(c, {225, 32, 80, 24}, 17, Color::rgb(253, 163, 43));
     cell->moneyLab->textAlignment = TextAlignment::Right;
     cell->totalMoneyLab = label(c, {225, 70, 80, 20}, 12, "totalMoneyLab");
     cell->totalMoneyLab->setText("总金额");
@@ -147,7 +155,7 @@ std::vector<ViewPtr> buildThreeCell() {
     cell->biaoTiLab = label(cell->cityDetaildeView, {100, 6, 130, 40}, 15, "biaoTiLab");
     cell->cityLab = label(c, {100, 92, 100, 20}, 13, "cityLab");
     cell->timeLab = label(c, {200, 92, 60, 20}, 13, "timeLab");
-    cell->moneyLab = label(c, {10, 128, 120, 26}, 14, "moneyLab");
+    cell->moneyLab = amountLabel(c, {10, 128, 120, 26}, 14);
     cell->lianXiBtn = std::make_shared<Button>(Rect{140, 128, 80, 28});
     cell->lianXiBtn->accessibilityIdentifier = "lianXiBtn";
     cell->lianXiBtn->titleLabel()->font = Font::system(13);

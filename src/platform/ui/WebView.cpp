@@ -1077,6 +1077,9 @@ void WebView::takeSnapshot() {
     snapshotInFlight_ = true;
     snapshotWanted_ = false;
     ++drawings_;
+    // Its size read again with each frame: a page that grows after its load
+    // (a row its script adds) scrolls to its new end.
+    readContentSize();
     auto waiters = std::make_shared<std::vector<std::function<void()>>>(std::exchange(drawWaiters_, {}));
     auto weak = weakSelf();
     engine_->page->snapshot([weak, waiters](webengine::Snapshot snap, std::string error) {

@@ -22,6 +22,7 @@
 #include "orders/YTSeeTripViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/ui/Renderer.h"
 #include "platform/services/ChatClient.h"
 #include "support/TempDir.h"
 
@@ -201,6 +202,55 @@ TEST_F(EarlierOrderLists, TabTitlesAreBlueWhenChosenAndWarmGreyOtherwiseAndRowsE
     tapOn(byText("已评价"));
     idle();
     checkTitles(2);
+}
+
+// An amount of any length a row shows keeps every digit, on every list of
+// these screens: one too long for its room is drawn smaller there, never cut
+// (a cut "493900…" would read as another number).
+TEST_F(EarlierOrderLists, ALongAmountShrinksToItsRoomAndKeepsEveryDigit) {
+    const std::vector<std::string> amounts = {"800.00", "4939000.00", "5490000000.00"};
+    Value list = Value::array();
+    for (size_t i = 0; i < amounts.size(); ++i)
+        list.push(order(std::to_string(i + 1), Value::object({{"cny_money", amounts[i]}, {"pay_status", "1"},
+                                                              {"GAME_DAY", "1"}, {"GAME_TITLE", "东京一日游"}})));
+    for (const char* path : {"/order/list", "/order/willgo/list", "/order/guide/list", "/order/guide/travel/list"})
+        server->scriptJson(path, ok(list));
+    server->scriptJson("/seline/list", ok(Value::object({{"areaOrders", list}, {"selineOrders", Value::array()}})));
+    server->scriptJson("/seline/guide/list", ok(Value::object({{"selineOrders", list}})));
+    const struct {
+        const char* cls;
+        size_t list;
+    } cases[] = {{"YTOrderViewController", 0},      {"YTOrderTwoViewController", 0}, {"YTOrderThreeViewController", 0},
+                 {"YTGuidOrderViewController", 0},  {"YTGuidOrderTwoViewController", 0},
+                 {"YTGuidOrderTwoViewController", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cls) + " list " + std::to_string(c.list));
+        auto s = open<EarlierListScreen>(c.cls);
+        ASSERT_TRUE(s);
+        idle();
+        if (c.list > 0) {
+            tapOn(s->tabButtons[c.list]);
+            idle();
+        }
+        const auto& table = s->lists[c.list]->table;
+        ASSERT_EQ(s->lists[c.list]->rows.count(), amounts.size());
+        for (size_t r = 0; r < amounts.size(); ++r) {
+            SCOPED_TRACE(amounts[r]);
+            auto cell = table->cellForRowAtIndexPath({0, int(r)});
+            ASSERT_TRUE(cell);
+            auto money = std::dynamic_pointer_cast<Label>(findId(cell, "moneyLab"));
+            ASSERT_TRUE(money);
+            EXPECT_NE(money->text().find(amounts[r]), std::string::npos) << money->text();
+            const DrawnText drawn = drawnText(*money);
+            EXPECT_FALSE(drawn.cut) << money->text();
+            EXPECT_LE(drawn.size.width, money->W() + 0.01);
+            // Its own size while it fits: only a long amount is drawn smaller.
+            if (r == 0) EXPECT_EQ(drawn.font.size, money->font.size);
+        }
+        if (std::string(c.cls) == "YTOrderViewController") shot("earlier_orders_long_amounts");
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 // Each tab button brings its own table to the pager and fills it with its
