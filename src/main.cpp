@@ -43,6 +43,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextWarmup.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/WheelPinch.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowModule.h"
 #include "screenkit/Toast.h"
@@ -70,11 +71,13 @@ bool launchApplication(std::string& error) {
 const char* kOptions =
     "usage: guideapp [OPTIONS]\n"
     "\n"
-    "With a display, opens a phone-sized window used as a phone: a click is a tap, a drag\n"
-    "scrolls, pages and pulls to refresh, the wheel scrolls the view under the pointer, a\n"
-    "held press is a long press; keys type into the focused field (Tab: next field, Escape:\n"
-    "close an alert, sheet, the photo library, viewer or cropper; arrows and Page keys scroll;\n"
-    "Shift with an arrow, Home or End selects; Ctrl+C/X/V/A), in server pages' fields too;\n"
+    "With a display, opens a phone-sized window used as a phone: a click is a tap (two quick\n"
+    "ones a double tap), a drag scrolls, pages and pulls to refresh, a drag to the right that\n"
+    "nothing scrolls goes back a screen, the wheel scrolls the view under the pointer and\n"
+    "with Ctrl zooms a picture (the pinch), a held press is a long press; keys type into the\n"
+    "focused field (Tab: next field, Escape: close an alert, sheet, the photo library, viewer\n"
+    "or cropper; arrows and Page keys scroll; Shift with an arrow, Home or End selects;\n"
+    "Ctrl+C/X/V/A), in server pages' fields too;\n"
     "in the cropper a drag moves the picture, the wheel and + / - scale it.\n"
     "Without one, use a headless mode:\n"
     "  --screenshot FILE        launch, wait until idle, write the screen as a PNG, exit\n"
@@ -127,6 +130,10 @@ void hostTouch(void* ctx, int phase, double x, double y) {
 
 void hostWheel(void* ctx, double x, double y, double dx, double dy) {
     static_cast<WindowContext*>(ctx)->driver.wheel(plat::Point{x, y}, dx, dy);
+}
+
+void hostPinch(void* ctx, double x, double y, double dy) {
+    if (auto window = static_cast<WindowContext*>(ctx)->driver.window()) plat::WheelPinch::apply(*window, plat::Point{x, y}, dy);
 }
 
 void hostType(void* ctx, const char* utf8) {
@@ -536,7 +543,7 @@ int main(int argc, char** argv) {
     context.clipboardSeen = plat::Pasteboard::general().changeCount();
     GuideWindowHost host{kGuideWindowVersion, int(size.width), int(size.height), &context, hostLaunch, hostTouch,
                          hostWheel, hostType, hostKey, hostSetClipboard, hostTakeClipboard, hostRunOnce, hostRender,
-                         hostSecondsUntilWork, hostSetWaker};
+                         hostSecondsUntilWork, hostSetWaker, hostPinch};
     char error[512] = "";
     int status = runWindow(&host, error, sizeof error);
     loop.setWakeHandler(nullptr);  // the window's wake-up is gone with it

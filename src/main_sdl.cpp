@@ -239,7 +239,11 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                 case SDL_MOUSEWHEEL: {
                     // Away from the person moves the content down (the view up).
                     double sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-                    host->wheel(ctx, pointerX, pointerY, sign * e.wheel.x * kWheelStep, -sign * e.wheel.y * kWheelStep);
+                    // With Ctrl held the wheel zooms, as picture viewers on the desktop do.
+                    if ((SDL_GetModState() & KMOD_CTRL) != 0)
+                        host->pinch(ctx, pointerX, pointerY, -sign * e.wheel.y * kWheelStep);
+                    else
+                        host->wheel(ctx, pointerX, pointerY, sign * e.wheel.x * kWheelStep, -sign * e.wheel.y * kWheelStep);
                     dirty = true;
                     break;
                 }

@@ -6,6 +6,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/ui/TapCount.h"
 #include "platform/ui/Window.h"
 
 using namespace plat;
@@ -25,7 +26,8 @@ YTZoomScrollView::YTZoomScrollView(Rect frame) : ScrollView(frame) {
     twice->addTarget([this](const GestureRecognizerPtr&) { doubleTap(); });
     zoomImageView->addGestureRecognizer(twice);
     // A single tap waits for the double tap to fail and then does nothing.
-    auto once = std::make_shared<TapGestureRecognizer>();
+    auto once = std::make_shared<WaitingTapGestureRecognizer>();
+    once->requireGestureRecognizerToFail(twice);
     zoomImageView->addGestureRecognizer(once);
 }
 

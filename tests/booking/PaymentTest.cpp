@@ -390,7 +390,10 @@ TEST_F(Payment, TheResultRecordOfThisOrderOpensTheSuccessPageWhateverItsOtherFie
 
 TEST_F(Payment, BackAsksFirstAfterBookingAndSwipeIsRefused) {
     auto p = open(true);
-    EXPECT_FALSE(nav->performSwipeBack());
+    driver().drag({2, 150}, {300, 150}, 0.3);  // a swipe from the left edge
+    settle();
+    EXPECT_EQ(nav->topViewController(), p);
+    EXPECT_TRUE(driver().screen()["alert"].isNull()) << driver().screen()["alert"].toJson();
     tapOn(p->nav_leftBtn);
     const Value alert = driver().screen()["alert"];
     ASSERT_FALSE(alert.isNull());
@@ -408,9 +411,10 @@ TEST_F(Payment, BackAsksFirstAfterBookingAndSwipeIsRefused) {
     tapOn(q->nav_leftBtn);
     EXPECT_EQ(nav->viewControllers().size(), 2u);
     auto r = open(false);
-    EXPECT_TRUE(nav->performSwipeBack());
+    ASSERT_TRUE(driver().drag({2, 300}, {300, 300}, 0.3).ok);
     settle();
     EXPECT_NE(nav->topViewController(), r);
+    EXPECT_EQ(nav->viewControllers().size(), 3u) << "one screen back";
 }
 
 TEST_F(Payment, PreparationFailuresShowTheirMessage) {
@@ -480,7 +484,9 @@ TEST_F(SuccessPage, RowsAndTheOrderDetailByKind) {
         page->guideDic = payResult("1", c.type)["PAY_RESULT"];
         push(page);
         EXPECT_FALSE(page->nav_leftBtn && page->nav_leftBtn->window());
-        EXPECT_FALSE(nav->performSwipeBack());
+        driver().drag({2, 300}, {300, 300}, 0.3);
+        settle();
+        EXPECT_EQ(nav->topViewController(), page) << "no way back but its own";
         for (const char* text : {"880001", "巴黎", "3天", "小王", "已付款", "590.00", "2026-05-13 10:00:00"})
             EXPECT_TRUE(driver().find(ViewQuery::text(text))) << text;
         shot("pay_success");

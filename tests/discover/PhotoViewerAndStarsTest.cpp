@@ -7,7 +7,11 @@
 
 #include "discover/FindingPanesFixture.h"
 #include "discover/YTPhotoScrollViewController.h"
+#include "platform/automation/Driver.h"
+#include "platform/automation/JsonProtocol.h"
+#include "platform/ui/TapCount.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WheelPinch.h"
 #include "screenkit/StarsView.h"
 
 using namespace plat;
@@ -171,7 +175,16 @@ TEST_F(PhotoViewer, DoubleTapsAlternateBetweenZoomingInAndBackToOne) {
     viewer->imgImages = {img(), img()};
     open(viewer);
     auto page = viewer->pages[0];
-    auto doubleTap = [&] { window->tap(centreInWindow(page), 2); };
+    // Two clicks of the window in quick succession, as a person double-taps.
+    auto doubleTap = [&] {
+        const Point at = centreInWindow(page);
+        window->touchBegin(at);
+        window->touchEnd(at);
+        advance(0.15);
+        window->touchBegin({at.x + 3, at.y + 2});
+        window->touchEnd({at.x + 3, at.y + 2});
+        advance(1);
+    };
     EXPECT_EQ(page->maximumZoomScale, 3);
     doubleTap();
     EXPECT_EQ(page->zoomScale(), 2);
@@ -182,10 +195,53 @@ TEST_F(PhotoViewer, DoubleTapsAlternateBetweenZoomingInAndBackToOne) {
     EXPECT_EQ(page->zoomScale(), 3) << "twice the scale, at most 3";
     doubleTap();
     EXPECT_EQ(page->zoomScale(), 1);
-    // A single tap does nothing visible.
-    window->tap(centreInWindow(page), 1);
+    // Single taps, one apart from the other, do nothing visible.
+    for (int i = 0; i < 2; ++i) {
+        Driver().tapAt(centreInWindow(page));
+        advance(TapCount::kInterval + 0.05);
+    }
     EXPECT_EQ(page->zoomScale(), 1);
+    // The driver's taps count as clicks do.
+    Driver().tapAt(centreInWindow(page));
+    Driver().tapAt(centreInWindow(page));
+    EXPECT_EQ(page->zoomScale(), 2);
     EXPECT_EQ(viewer->pages[1]->zoomScale(), 1) << "each page zooms on its own";
+}
+
+TEST_F(PhotoViewer, TheWheelWithCtrlZoomsAboutThePointerUpToThreeTimes) {
+    auto viewer = std::make_shared<YTPhotoScrollViewController>();
+    viewer->isImage = true;
+    viewer->imgImages = {img(), img()};
+    open(viewer);
+    auto page = viewer->pages[0];
+    const Point centre = centreInWindow(page);
+    JsonProtocol protocol(Driver{});
+    auto wheel = [&](Point at, double dy) {
+        return protocol.handle(Value::object({{"cmd", "wheel"}, {"x", at.x}, {"y", at.y}, {"dy", dy}, {"ctrl", true}}));
+    };
+    // A notch away from the person zooms in, about the pointer: what was under it stays.
+    const Point corner{centre.x - 80, centre.y - 100};
+    const Point before = page->convertPointFrom(corner, nullptr);
+    ASSERT_TRUE(wheel(corner, -WheelPinch::kNotch)["ok"].boolValue());
+    EXPECT_DOUBLE_EQ(page->zoomScale(), WheelPinch::kStep);
+    const Point after = page->convertPointFrom(corner, nullptr);
+    EXPECT_NEAR(after.x, before.x * WheelPinch::kStep, 0.01);
+    EXPECT_NEAR(after.y, before.y * WheelPinch::kStep, 0.01);
+    EXPECT_EQ(viewer->scrollView->contentOffset().x, 0) << "the pager stays on its page";
+    // Many notches stop at three times; at the limit the wheel answers that nothing zooms.
+    ASSERT_TRUE(wheel(centre, -10 * WheelPinch::kNotch)["ok"].boolValue());
+    EXPECT_EQ(page->zoomScale(), 3);
+    EXPECT_FALSE(wheel(centre, -WheelPinch::kNotch)["ok"].boolValue());
+    // Towards the person it zooms out, down to the whole picture.
+    ASSERT_TRUE(wheel(centre, WheelPinch::kNotch)["ok"].boolValue());
+    EXPECT_NEAR(page->zoomScale(), 3 / WheelPinch::kStep, 1e-9);
+    ASSERT_TRUE(wheel(centre, 20 * WheelPinch::kNotch)["ok"].boolValue());
+    EXPECT_EQ(page->zoomScale(), 1);
+    EXPECT_EQ(page->contentOffset(), (Point{0, 0}));
+    // Without Ctrl the wheel does not zoom.
+    protocol.handle(Value::object({{"cmd", "wheel"}, {"x", centre.x}, {"y", centre.y}, {"dy", -40}}));
+    EXPECT_EQ(page->zoomScale(), 1);
+    EXPECT_EQ(viewer->pages[1]->zoomScale(), 1);
 }
 
 TEST(PhotoViewerAddress, SlaveGoesBeforeTheLastFourCharacters) {

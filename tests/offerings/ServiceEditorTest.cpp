@@ -413,6 +413,10 @@ TEST_F(ServiceEditor, ALoadThatLapsedIsRepeatedAndATextAnswerCloses) {
 TEST_F(ServiceEditor, TheBackButtonAlwaysAsksAndSwipingBackIsRefused) {
     auto e = openNew();
     EXPECT_FALSE(e->enablePanBack(*nav));
+    driver.drag({2, 160}, {300, 160}, 0.3);  // a swipe from the left edge
+    settle();
+    EXPECT_EQ(top(), e);
+    EXPECT_FALSE(window->topAlert());
     ASSERT_TRUE(driver.tap(e->nav_leftBtn).ok);
     ASSERT_TRUE(window->topAlert());
     ASSERT_TRUE(driver.pressAlertButton("取消").ok);

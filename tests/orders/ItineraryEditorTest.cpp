@@ -373,7 +373,7 @@ TEST_F(ItineraryEditor, LeavingKeepsTheEditsForTheNextOpening) {
     EXPECT_EQ(cell(2, 0)->txtView->text(), "温泉");
     // Leaving without a change stores again; a swipe-back does too.
     typeInto(1, 1, "与小吃");
-    ASSERT_TRUE(nav->performSwipeBack(true));
+    ASSERT_TRUE(driver().drag({2, 300}, {300, 300}, 0.3).ok);  // a swipe from the left edge
     settle();
     EXPECT_EQ(stored()["days"][1]["travel_content"].stringValue(), "老城区☠夜市与小吃");
     // A successful submission ends the copy; the next opening shows the server's days.

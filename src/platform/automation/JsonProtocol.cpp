@@ -17,6 +17,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/WheelPinch.h"
+#include "platform/ui/Window.h"
 
 namespace plat {
 
@@ -113,7 +115,9 @@ std::string JsonProtocol::commandHelp() {
            "  hold TARGET|x,y [seconds] [to|by]\n"
            "                                  press and hold (default 1 s; a long press from 0.5 s);\n"
            "                                  with to/by the finger slides there before lifting\n"
-           "  wheel TARGET|x,y dx, dy         the mouse wheel over a point: scrolls the view under it\n"
+           "  wheel TARGET|x,y dx, dy [ctrl]  the mouse wheel over a point: scrolls the view under it;\n"
+           "                                  with \"ctrl\": true (Ctrl held) dy zooms the picture\n"
+           "                                  under it as a pinch (dy < 0 zooms in)\n"
            "  key key [x, y]                  press a key: Backspace, Delete, Return, Tab, BackTab,\n"
            "                                  Escape (closes an alert, sheet, the photo library, viewer or\n"
            "                                  cropper: the way out of the screen in front),\n"
@@ -353,6 +357,14 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
         double dx = c["dx"].isNumber() ? c["dx"].doubleValue() : 0, dy = c["dy"].isNumber() ? c["dy"].doubleValue() : 0;
         if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > kMaxCoordinate || std::fabs(dy) > kMaxCoordinate)
             return fail("\"dx\" and \"dy\" must be numbers of points");
+        if (c.has("ctrl") && !c["ctrl"].isBool()) return fail("\"ctrl\" must be true or false");
+        if (c["ctrl"].isBool() && c["ctrl"].boolValue()) {
+            auto w = driver_.window();
+            if (!w) return fail("no key window");
+            if (!w->bounds().contains(*at)) return fail("point is off screen");
+            if (!WheelPinch::apply(*w, *at, dy)) return fail("nothing under the pointer zooms that way");
+            return okAnswer();
+        }
         auto r = driver_.wheel(*at, dx, dy);
         return r.ok ? okAnswer() : fail(r.error);
     }

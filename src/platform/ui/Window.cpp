@@ -11,6 +11,8 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SwipeBack.h"
+#include "platform/ui/TapCount.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
@@ -164,6 +166,28 @@ void finishTouch(View& hit, Point local, const GestureRecognizer* rec) {
         hit.touchesEnded(local);
 }
 
+// A tap ends on hit at p (window points): counted with the taps before it,
+// the recogniser of as many taps fires (one of one tap takes each of quick
+// taps nothing else counts), or the touch ends in the view.
+void recogniseTap(const Window& window, const ViewPtr& hit, Point p) {
+    Point local = hit->convertPointFrom(p, &window);
+    const int count = TapCount::count(window, p);
+    auto rec = findRecognizer<TapGestureRecognizer>(
+        hit, [count](TapGestureRecognizer& r) { return r.numberOfTapsRequired == count; });
+    if (!rec && count > 1)
+        rec = findRecognizer<TapGestureRecognizer>(hit, [](TapGestureRecognizer& r) { return r.numberOfTapsRequired == 1; });
+    finishTouch(*hit, local, rec.get());
+    if (!rec) return;
+    if (count > 1 && rec->numberOfTapsRequired == count) TapCount::restart(window);
+    auto waiting = std::dynamic_pointer_cast<WaitingTapGestureRecognizer>(rec);
+    auto more = waiting ? waiting->requiredToFail() : nullptr;
+    if (more && more->enabled && more->view() && more->numberOfTapsRequired > count) {
+        TapCount::fireUnlessFollowed(window, rec, p);
+        return;
+    }
+    rec->fire(GestureRecognizer::State::Ended, p);
+}
+
 }  // namespace
 
 ViewPtr Window::tap(Point p, int taps) {
@@ -173,6 +197,11 @@ ViewPtr Window::tap(Point p, int taps) {
     if (!hit) return nullptr;
     auto keep = weak_from_this().lock();
     Point local = hit->convertPointFrom(p, this);
+    if (taps == 1) {
+        hit->touchesBegan(local);
+        recogniseTap(*this, hit, p);
+        return hit;
+    }
     auto rec = findRecognizer<TapGestureRecognizer>(
         hit, [taps](TapGestureRecognizer& t) { return t.numberOfTapsRequired == taps; });
     hit->touchesBegan(local);
@@ -291,6 +320,10 @@ void Window::touchMove(Point p) {
     while (touch_.samples.size() > 2 && now - touch_.samples.front().first > 0.1)
         touch_.samples.erase(touch_.samples.begin());
     if (touch_.alert) return;
+    if (auto swipe = SwipeBack::of(*this, touch_.id)) {
+        swipe->move(p, now);
+        return;
+    }
     if (auto sv = touch_.scroll.lock()) {
         bool x = scrollsAlong(*sv, true), y = scrollsAlong(*sv, false);
         Point off = touch_.scrollStart;
@@ -324,6 +357,14 @@ void Window::touchMove(Point p) {
                            touch_.scrollStart.y - (scrollsAlong(*sv, false) ? dy : 0)});
             return;
         }
+        // A drag to the right that no scroll view takes is the swipe back.
+        if (horizontal && dx > 0) {
+            if (auto swipe = SwipeBack::begin(*this, touch_.id, hit, touch_.start, touch_.startTime)) {
+                cancelHitTouch();
+                swipe->move(p, now);
+                return;
+            }
+        }
     }
     if (hit) hit->touchesMoved(hit->convertPointFrom(p, this));
 }
@@ -345,6 +386,7 @@ ViewPtr Window::touchEnd(Point p) {
         if (at >= 0 && at == alertButtonAt(*a, size, t.start)) a->pressButtonAtIndex(at);
         return nullptr;
     }
+    if (auto swipe = SwipeBack::of(*this, t.id)) return swipe->end(p, RunLoop::main().now());
     if (auto sv = t.scroll.lock()) {
         Point v;
         if (t.samples.size() >= 2) {
@@ -380,9 +422,7 @@ ViewPtr Window::touchEnd(Point p) {
         if (swipe) swipe->fire(GestureRecognizer::State::Ended, t.start);
         return hit;
     }
-    auto rec = findRecognizer<TapGestureRecognizer>(hit, [](TapGestureRecognizer& r) { return r.numberOfTapsRequired == 1; });
-    finishTouch(*hit, local, rec.get());
-    if (rec) rec->fire(GestureRecognizer::State::Ended, p);
+    recogniseTap(*this, hit, p);
     return hit;
 }
 

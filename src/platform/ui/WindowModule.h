@@ -45,6 +45,9 @@ struct GuideWindowHost {
     // The program calls wake(arg), from any thread, when work is posted to
     // the run loop while the window sleeps.
     void (*setWaker)(void* context, void (*wake)(void* arg), void* arg);
+    // The wheel with Ctrl held at (x, y): a pinch of dy points' worth, as
+    // the wheel gives them (dy < 0, away from the person, zooms in).
+    void (*pinch)(void* context, double x, double y, double dy);
 };
 
 // The module's entry, "guideapp_run_window": shows the window until it is
@@ -55,7 +58,7 @@ typedef int (*GuideRunWindowFn)(const GuideWindowHost* host, char* error, size_t
 
 inline constexpr const char* kGuideWindowModuleFile = "libguideapp_window.so";
 inline constexpr const char* kGuideWindowEntry = "guideapp_run_window";
-inline constexpr int kGuideWindowVersion = 6;
+inline constexpr int kGuideWindowVersion = 7;
 inline constexpr int kGuideMaxDamageRects = 8;
 inline constexpr int kGuideTouchDown = 0;
 inline constexpr int kGuideTouchMove = 1;

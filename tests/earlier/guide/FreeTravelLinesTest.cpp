@@ -450,7 +450,9 @@ TEST_F(FreeTravelLines, TheLineIdStaysOneValueOfTheDetailAddress) {
 TEST_F(FreeTravelLines, LeavingAsksFirstAndSwipingBackIsRefused) {
     auto e = newEditor();
     ASSERT_TRUE(e);
-    EXPECT_FALSE(nav->performSwipeBack());
+    driver.drag({2, 300}, {300, 300}, 0.3);  // a swipe from the left edge
+    settle();
+    EXPECT_EQ(top(), e);
     ASSERT_TRUE(driver.tap(ViewQuery::id("back")).ok);
     ASSERT_TRUE(window->topAlert());
     EXPECT_EQ(window->topAlert()->alertMessage(), "有未保存数据，确定退出吗？");

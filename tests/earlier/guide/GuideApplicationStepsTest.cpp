@@ -318,9 +318,11 @@ TEST_F(FirstApplicationSteps, ASwipeBackKeepsTheTextsToo) {
     ASSERT_TRUE(three);
     driver.type("标题", three->biaotiTxt);
     driver.paste("短", three->cityTxtView);
-    nav->performSwipeBack(false);  // an abandoned swipe keeps nothing
+    driver.drag({2, 300}, {60, 300}, 0.5);  // let go short, the swipe is abandoned and keeps nothing
+    settle();
+    EXPECT_EQ(top(), three);
     EXPECT_FALSE(draft().has("present_title"));
-    ASSERT_TRUE(nav->performSwipeBack(true));
+    ASSERT_TRUE(driver.drag({2, 300}, {300, 300}, 0.3).ok);
     settle();
     EXPECT_EQ(top(), root);
     EXPECT_EQ(draft()["present_title"].stringValue(), "标题");
@@ -381,7 +383,7 @@ TEST_F(FirstApplicationSteps, WithoutADraftTheLaterStepsStartEmptyAndKeepNothing
     ASSERT_TRUE(again);
     EXPECT_EQ(again->biaotiTxt->text(), "");
     driver.type("标题", again->biaotiTxt);
-    ASSERT_TRUE(nav->performSwipeBack(true));
+    ASSERT_TRUE(driver.drag({2, 300}, {300, 300}, 0.3).ok);
     settle();
     EXPECT_FALSE(fileExists(file)) << "step 3, swipe back";
     EXPECT_TRUE(draft().isNull());

@@ -1,0 +1,58 @@
+#pragma once
+// The full-screen swipe-back as a finger does it: a drag to the right that no
+// scroll view takes drags the top screen of the navigation stack in front off
+// to the right, over the screen below it. The stack asks the screen first
+// (enablePanBack) and tells it the swipe started; let go past half the width,
+// or flicked to the right, the screen is popped and told the swipe finished;
+// let go short, it goes back in place and is told the swipe was reset.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/View.h"
+
+namespace plat {
+
+class NavigationController;
+class ViewController;
+class Window;
+
+class SwipeBack {
+public:
+    // Begins the swipe for the window's touch `touchId`, which began at
+    // `start` on `hit` at `startTime`; null (nothing asked but the screen)
+    // when no stack in front has a screen to go back from or it refuses.
+    static std::shared_ptr<SwipeBack> begin(Window& window, uint64_t touchId, const ViewPtr& hit, Point start,
+                                            double startTime);
+    // The swipe the window's touch is, if it is one.
+    static std::shared_ptr<SwipeBack> of(const Window& window, uint64_t touchId);
+
+    // The finger moved: the screen follows it.
+    void move(Point p, double now);
+    // The finger lifted at p: the stack pops its screen or keeps it. Returns
+    // the stack's view.
+    ViewPtr end(Point p, double now);
+
+    // Points a second to the right from which letting go is a flick back,
+    // once the finger went kFlickDistance (a jittery click is no swipe).
+    static constexpr double kFlickSpeed = 500;
+    static constexpr double kFlickDistance = 40;
+
+private:
+    SwipeBack() = default;
+    double speed() const;
+    void follow(double translation);
+    void finish(bool complete);
+
+    std::weak_ptr<const View> window_;
+    uint64_t touchId_ = 0;
+    std::weak_ptr<NavigationController> nav_;
+    std::weak_ptr<ViewController> top_;    // the screen being swiped away
+    std::weak_ptr<ViewController> below_;  // shown under it while the finger is down
+    bool belowShown_ = false;
+    Point start_;
+    std::vector<std::pair<double, Point>> samples_;  // recent (time, point)
+};
+
+}  // namespace plat

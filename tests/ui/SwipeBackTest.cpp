@@ -1,0 +1,276 @@
+// The full-screen swipe back and counted taps, through the window's touch
+// path as the desktop window and the driver's drag and tap deliver them.
+
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
+#include "platform/automation/Driver.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TapCount.h"
+#include "platform/ui/ViewController.h"
+
+using namespace plat;
+using uitest::CallLog;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// A screen with a list of rows over the whole of it, as most screens are.
+class SwipeScreen : public ViewController, public TableViewDataSource, public TableViewDelegate {
+public:
+    SwipeScreen(std::string n, CallLog* l) : name(std::move(n)), log(l) {}
+    PLAT_CLASS_NAME(SwipeScreen)
+
+    void viewDidLoad() override {
+        table = std::make_shared<TableView>(Rect{0, 64, 320, 504});
+        table->setDataSource(sharedAs<TableViewDataSource>(this));
+        table->setDelegate(sharedAs<TableViewDelegate>(this));
+        view()->addSubview(table);
+    }
+    void viewWillAppear(bool) override { log->add(name + ".willAppear"); }
+    void viewDidDisappear(bool) override { log->add(name + ".didDisappear"); }
+    int numberOfRowsInSection(TableView&, int) override { return 30; }
+    TableViewCellPtr cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+        cell->textLabel()->setText(name + " " + std::to_string(ip.row));
+        return cell;
+    }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override { log->add(name + ".select"); }
+
+    bool enablePanBack(NavigationController&) override {
+        log->add(name + ".enablePanBack");
+        return allowSwipe;
+    }
+    void startPanBack(NavigationController&) override { log->add(name + ".startPanBack"); }
+    void finishPanBack(NavigationController&) override { log->add(name + ".finishPanBack"); }
+    void resetPanBack(NavigationController&) override { log->add(name + ".resetPanBack"); }
+
+    std::string name;
+    CallLog* log;
+    bool allowSwipe = true;
+    std::shared_ptr<TableView> table;
+};
+
+class SwipeBack : public uitest::UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        a = std::make_shared<SwipeScreen>("A", &log);
+        nav = NavigationController::create(a);
+        nav->setNavigationBarHidden(true);
+        window->setRootViewController(nav);
+        b = std::make_shared<SwipeScreen>("B", &log);
+        nav->pushViewController(b, false);
+        window->layoutAll();
+        log.clear();
+    }
+    // The pan-back calls only (a refused drag may still end on a row: not ours).
+    Calls panBackCalls() const {
+        Calls out;
+        for (auto& c : log.calls)
+            if (c.find("PanBack") != std::string::npos) out.push_back(c);
+        return out;
+    }
+    bool swipe(Point from, double by, double seconds) {
+        return driver.drag(from, {from.x + by, from.y}, seconds).ok;
+    }
+
+    CallLog log;  // first: outlives every screen
+    Driver driver;
+    std::shared_ptr<SwipeScreen> a, b;
+    NavigationControllerPtr nav;
+};
+
+TEST_F(SwipeBack, ADragToTheRightGoesBackFromTheEdgeOrOverAListWithoutPickingARow) {
+    struct Case {
+        const char* what;
+        Point from;
+        double by, seconds;
+    };
+    for (const Case& c : {Case{"from the left edge", {2, 300}, 250, 0.3},
+                          Case{"over a row in the middle", {120, 200}, 180, 0.3},
+                          Case{"a short quick flick", {60, 400}, 70, 0.05}}) {
+        SCOPED_TRACE(c.what);
+        auto top = std::make_shared<SwipeScreen>("C", &log);
+        nav->pushViewController(top, false);
+        window->layoutAll();
+        log.clear();
+        ASSERT_TRUE(swipe(c.from, c.by, c.seconds));
+        EXPECT_EQ(log.calls, (Calls{"C.enablePanBack", "C.startPanBack", "B.willAppear", "C.didDisappear",
+                                    "C.finishPanBack"}));
+        EXPECT_EQ(nav->topViewController(), b);
+        EXPECT_EQ(b->view()->frame().x(), 0);
+        EXPECT_FALSE(top->view()->superview()) << "the screen that went is off the stack's view";
+    }
+}
+
+TEST_F(SwipeBack, TheScreenFollowsTheFingerOverTheOneBelowAndALetGoShortPutsItBack) {
+    window->touchBegin({40, 300});
+    window->touchMove({60, 302});
+    window->touchMove({140, 305});
+    EXPECT_EQ(log.calls, (Calls{"B.enablePanBack", "B.startPanBack"}));
+    EXPECT_EQ(b->view()->frame().x(), 100);
+    ASSERT_EQ(a->view()->superview(), nav->view()) << "the screen below shows beside it";
+    EXPECT_EQ(nav->view()->subviews().front(), a->view());
+    // Back towards the edge, slowly: short of half the width it stays.
+    advance(0.2);
+    window->touchMove({120, 305});
+    advance(0.2);
+    window->touchEnd({120, 305});
+    EXPECT_EQ(log.calls, (Calls{"B.enablePanBack", "B.startPanBack", "B.resetPanBack"}));
+    EXPECT_EQ(nav->topViewController(), b);
+    EXPECT_EQ(b->view()->frame().x(), 0);
+    EXPECT_FALSE(a->view()->superview()) << "the screen below is hidden again";
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_FALSE(a->isVisible());
+
+    // Past the middle, even slowly, it goes.
+    log.clear();
+    ASSERT_TRUE(swipe({20, 300}, 200, 2));
+    EXPECT_EQ(nav->topViewController(), a);
+    EXPECT_EQ(log.calls.back(), "B.finishPanBack");
+}
+
+TEST_F(SwipeBack, NotWhereTheScreenRefusesNorLeftwardsNorFromTheRootNorOverAPager) {
+    b->allowSwipe = false;
+    ASSERT_TRUE(swipe({2, 300}, 250, 0.3));
+    EXPECT_EQ(panBackCalls(), (Calls{"B.enablePanBack"}));
+    EXPECT_EQ(nav->topViewController(), b);
+    EXPECT_EQ(b->view()->frame().x(), 0);
+    EXPECT_FALSE(a->view()->superview());
+
+    b->allowSwipe = true;
+    log.clear();
+    ASSERT_TRUE(swipe({300, 300}, -250, 0.1));
+    EXPECT_EQ(nav->topViewController(), b) << "a drag to the left is no swipe back";
+    EXPECT_TRUE(panBackCalls().empty());
+    // A scroll view that moves sideways takes the drag.
+    auto pager = std::make_shared<ScrollView>(Rect{0, 100, 320, 200});
+    pager->pagingEnabled = true;
+    pager->setContentSize({320 * 3, 200});
+    pager->setContentOffset({320, 0});
+    b->view()->addSubview(pager);
+    ASSERT_TRUE(swipe({20, 200}, 250, 0.3));
+    EXPECT_EQ(pager->currentPage(), 0);
+    EXPECT_EQ(nav->topViewController(), b);
+    EXPECT_TRUE(panBackCalls().empty());
+
+    nav->popViewControllerAnimated(false);
+    log.clear();
+    ASSERT_TRUE(swipe({2, 300}, 250, 0.3));
+    EXPECT_EQ(nav->topViewController(), a) << "the root stays";
+    EXPECT_TRUE(panBackCalls().empty());
+}
+
+TEST_F(SwipeBack, AScreenPresentedOverTheStackIsNotSwipedNorIsTheStackUnderIt) {
+    auto front = std::make_shared<SwipeScreen>("P", &log);
+    nav->presentViewController(front, false);
+    turn();
+    advance(1);
+    window->layoutAll();
+    log.clear();
+    ASSERT_TRUE(swipe({2, 300}, 250, 0.3));
+    EXPECT_EQ(nav->topViewController(), b);
+    EXPECT_EQ(nav->presentedViewController(), front);
+    EXPECT_TRUE(panBackCalls().empty());
+}
+
+TEST_F(SwipeBack, AStackThatMovesOnUnderTheFingerIsLeftAsItIs) {
+    window->touchBegin({20, 300});
+    window->touchMove({120, 300});
+    ASSERT_EQ(b->view()->frame().x(), 100);
+    // The screen leaves by itself (a timer, an answer) while the finger is down.
+    nav->popViewControllerAnimated(false);
+    window->touchMove({300, 300});
+    window->touchEnd({300, 300});
+    EXPECT_EQ(nav->topViewController(), a);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(a->view()->superview(), nav->view());
+    EXPECT_EQ(a->view()->frame().x(), 0);
+    EXPECT_EQ(log.calls.back(), "B.resetPanBack");
+}
+
+// ---- counted taps ----
+
+class CountedTaps : public uitest::UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        screen = std::make_shared<ViewController>();
+        window->setRootViewController(screen);
+        target = std::make_shared<View>(Rect{20, 100, 200, 200});
+        screen->view()->addSubview(target);
+        twice = std::make_shared<TapGestureRecognizer>([this](const GestureRecognizerPtr&) { seen.push_back("double"); });
+        twice->numberOfTapsRequired = 2;
+        target->addGestureRecognizer(twice);
+        once = std::make_shared<WaitingTapGestureRecognizer>([this](const GestureRecognizerPtr&) { seen.push_back("single"); });
+        once->requireGestureRecognizerToFail(twice);
+        target->addGestureRecognizer(once);
+        window->layoutAll();
+    }
+    // A click of the desktop window: press and lift where it pressed.
+    void click(Point p) {
+        window->touchBegin(p);
+        window->touchEnd(p);
+    }
+
+    std::shared_ptr<ViewController> screen;
+    std::shared_ptr<View> target;
+    std::shared_ptr<TapGestureRecognizer> twice;
+    std::shared_ptr<WaitingTapGestureRecognizer> once;
+    std::vector<std::string> seen;
+};
+
+TEST_F(CountedTaps, ASingleTapWaitsForTheDoubleTapToFailAndTwoQuickOnesAreOneDoubleTap) {
+    using Seen = std::vector<std::string>;
+    click({100, 200});
+    EXPECT_TRUE(seen.empty()) << "the single tap waits";
+    advance(TapCount::kInterval - 0.01);
+    EXPECT_TRUE(seen.empty());
+    advance(0.02);
+    EXPECT_EQ(seen, (Seen{"single"}));
+
+    seen.clear();
+    click({100, 200});
+    advance(0.1);
+    click({110, 205});
+    EXPECT_EQ(seen, (Seen{"double"}));
+    advance(1);
+    EXPECT_EQ(seen, (Seen{"double"})) << "the first tap's single never fires";
+
+    // Four quick taps are two double taps; the driver's taps count as clicks do.
+    seen.clear();
+    for (int i = 0; i < 4; ++i) window->tap({100, 200});
+    advance(1);
+    EXPECT_EQ(seen, (Seen{"double", "double"}));
+}
+
+TEST_F(CountedTaps, TapsTooFarApartInTimeOrPlaceAreSingles) {
+    struct Case {
+        const char* what;
+        double gap;
+        Point second;
+    };
+    for (const Case& c : {Case{"too late", TapCount::kInterval + 0.05, {100, 200}},
+                          Case{"too far", 0.1, {100 + TapCount::kDistance + 5, 200}}}) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        click({100, 200});
+        advance(c.gap);
+        click(c.second);
+        advance(1);
+        EXPECT_EQ(seen, (std::vector<std::string>{"single", "single"}));
+    }
+}
+
+TEST_F(CountedTaps, AOneTapRecogniserThatWaitsForNothingTakesEveryTapAtOnce) {
+    target->removeGestureRecognizer(twice);
+    once->requireGestureRecognizerToFail(nullptr);
+    click({100, 200});
+    click({100, 200});
+    EXPECT_EQ(seen, (std::vector<std::string>{"single", "single"}));
+}
+
+}  // namespace
