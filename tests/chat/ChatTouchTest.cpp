@@ -70,6 +70,22 @@ TEST_F(ChatTouch, SlidingUpWhileHoldingCancelsTheVoice) {
     EXPECT_TRUE(chat().sentMessages().empty());
 }
 
+// A finger slides a little while it talks: kept on the button within the
+// reach around it, the voice is sent.
+TEST_F(ChatTouch, AShortSlideWhileHoldingStillSendsTheVoice) {
+    signIn();
+    openChat();
+    toVoiceMode(dataDir->path() + "/speech.wav");
+    auto record = screen->chatToolBar->recordButton;
+    Point button = middleOf(record);
+    const double above = button.y - record->convertPoint(Point{0, 0}, nullptr).y + 14;
+    ASSERT_TRUE(driver().hold(button, 2.2, Point{button.x, button.y - above}).ok);
+    idle();
+    advance(0);
+    ASSERT_EQ(chat().sentMessages().size(), 1u) << "ended 14 points above the button";
+    EXPECT_EQ(chat().sentMessages()[0]->kind(), BodyKind::Voice);
+}
+
 TEST_F(ChatTouch, ALongPressOnABubbleOffersCopyAndCopyFillsThePasteboard) {
     signIn();
     openChat();

@@ -182,9 +182,20 @@ TEST_F(CityPage, SpotPagerOpensOnTheGivenSpotAndFollowsSwipes) {
     EXPECT_EQ(s->yeshulabel->text(), "3 /5");
     const double width = s->mScrollView->frame().width();
     EXPECT_DOUBLE_EQ(s->mScrollView->contentOffset().x, 2 * width);
-    s->mScrollView->setContentOffset({4 * width, 0});
-    s->scrollViewDidEndDecelerating(*s->mScrollView);
-    EXPECT_EQ(s->yeshulabel->text(), "5 /5");
+    // Swiped card by card as a finger does: the screen closes its overlays on
+    // a touch, but a swipe is no touch of the screen's.
+    Driver driver(window);
+    std::string error;
+    for (const char* shown : {"4 /5", "5 /5"}) {
+        auto mid = driver.aimAt(s->mScrollView, error);
+        ASSERT_TRUE(mid) << error;
+        auto r = driver.drag({mid->x + width * 0.4, mid->y}, {mid->x - width * 0.4, mid->y}, 0.3);
+        ASSERT_TRUE(r.ok) << r.error;
+        idle();
+        ASSERT_TRUE(s->tuijianView) << "the swipe closed the pager";
+        EXPECT_EQ(s->yeshulabel->text(), shown);
+    }
+    EXPECT_DOUBLE_EQ(s->mScrollView->contentOffset().x, 4 * width);
 
     // A tap on the pager closes it and the weather panel with it.
     server->script("/area/getWeather", {200, {}, weather(5)});

@@ -476,6 +476,32 @@ TEST_F(OrderServicesScreen, TheCommentRowAndItsHeight) {
     }
 }
 
+// Neither table inside the sheet moves (their rows fit and they do not
+// bounce): a drag that starts on either moves the sheet with the finger.
+TEST_F(OrderServicesScreen, ADragOnTheServicesOrTheCommentMovesTheSheet) {
+    auto s = open(body(order("3"), comment("")));
+    ASSERT_TRUE(s->CommentTableView);
+    auto& sheet = *s->scrollView;
+    std::string error;
+    auto drag = [&](const ViewPtr& block, double by) {
+        auto at = driver().aimAt(block, error);
+        ASSERT_TRUE(at) << error;
+        auto r = driver().drag(*at, {at->x, at->y + by}, 1);
+        ASSERT_TRUE(r.ok) << r.error;
+        settle();
+    };
+    sheet.setContentOffset({0, s->tableView->frame().minY() - 100});
+    const double before = sheet.contentOffset().y;
+    drag(s->tableView, -120);
+    EXPECT_NEAR(sheet.contentOffset().y, before + 120, 0.5) << "dragged from the services";
+    EXPECT_EQ(s->tableView->contentOffset().y, 0);
+    const double bottom = sheet.maxContentOffset().y;
+    sheet.setContentOffset({0, bottom});
+    drag(s->CommentTableView, 90);
+    EXPECT_NEAR(sheet.contentOffset().y, bottom - 90, 0.5) << "dragged from the comment";
+    EXPECT_EQ(s->CommentTableView->contentOffset().y, 0);
+}
+
 // The author's avatar shows nothing until its picture arrives and nothing in
 // place of one that failed; the row built next asks the address again.
 TEST_F(OrderServicesScreen, TheCommentAvatarHasNoStandInAndAFailedAddressIsAskedAgain) {

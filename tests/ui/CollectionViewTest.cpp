@@ -218,6 +218,28 @@ TEST_F(Collections, ScrollingReusesCellsAndTapSelects) {
     EXPECT_EQ(grid->deselected, std::vector<IndexPath>{ip});
 }
 
+// A grid that fits its frame takes no drag; a finger dragged up, down or
+// across a tile still picks nothing, and a press and lift in place picks it.
+TEST_F(Collections, ADragOnATileOfAGridThatFitsPicksNothing) {
+    grid->counts = {6};
+    auto cv = makeGrid({0, 20, 320, 480}, threeColumns());
+    cv->layoutIfNeeded();
+    auto cell = cv->cellForItemAtIndexPath(IndexPath::forItem(4, 0));
+    ASSERT_TRUE(cell);
+    const Point at = centreInWindow(cell);
+    for (Point by : {Point{0, 60}, Point{0, -60}, Point{80, 0}}) {
+        window->touchBegin(at);
+        for (int i = 1; i <= 10; ++i) window->touchMove({at.x + by.x * i / 10, at.y + by.y * i / 10});
+        window->touchEnd({at.x + by.x, at.y + by.y});
+        EXPECT_TRUE(grid->selected.empty()) << by.x << "," << by.y;
+        EXPECT_FALSE(cell->isHighlighted());
+    }
+    window->touchBegin(at);
+    window->touchMove({at.x + 3, at.y + 3});
+    window->touchEnd({at.x + 3, at.y + 3});
+    EXPECT_EQ(grid->selected, std::vector<IndexPath>{IndexPath::forItem(4, 0)});
+}
+
 TEST_F(Collections, ShrinkingDataAndUnregisteredCellsDoNotBreakTheGrid) {
     grid->counts = {200};
     auto cv = makeGrid({0, 0, 320, 480}, threeColumns());

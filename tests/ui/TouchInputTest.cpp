@@ -197,6 +197,190 @@ TEST_F(TouchInput, SlidingOffAHeldButtonReportsExitAndLiftsOutside) {
     EXPECT_EQ(events, (std::vector<std::string>{"down", "upInside"}));
 }
 
+// A finger that moves past the slop is no tap, wherever it lifts: it opens
+// no row, whether no scroll view takes the drag (sideways across a list, or
+// along a list whose rows fit and which does not bounce) or the list scrolls.
+TEST_F(TouchInput, ADragAcrossARowSelectsNothingAndATapSelectsIt) {
+    const double row2 = 64 + 44 * 2 + 22;
+    struct Case {
+        const char* what;
+        int rows;
+        bool bounces;
+        Point from, to;
+    } cases[] = {
+        {"sideways, lifted on the row", 40, true, {40, row2}, {280, row2 + 4}},
+        {"sideways, lifted off the list", 40, true, {200, row2}, {10, row2 - 30}},
+        {"a short sideways slide", 40, true, {100, row2}, {112, row2}},
+        {"down a list whose rows fit", 5, false, {160, row2}, {160, row2 + 40}},
+        {"up a long list", 40, true, {160, row2}, {160, row2 - 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->rows = c.rows;
+        list->table->bounces = c.bounces;
+        list->table->reloadData();
+        list->table->setContentOffset({0, 0});
+        list->selected = -1;
+        ASSERT_TRUE(driver.drag(c.from, c.to, 0.3).ok);
+        EXPECT_EQ(list->selected, -1);
+        for (auto& cell : list->table->visibleCells()) EXPECT_FALSE(cell->isHighlighted());
+        // A press and lift in place, through the same path, opens it.
+        list->table->setContentOffset({0, 0});
+        ASSERT_TRUE(driver.hold(c.from, 0.1).ok);
+        EXPECT_EQ(list->selected, 2);
+    }
+}
+
+namespace {
+
+// A screen that closes its overlay on any touch, as several do, over a pager.
+class OverlayScreen : public ViewController {
+public:
+    std::shared_ptr<ScrollView> pager;
+    ViewPtr overlay;
+    int touchesDown = 0;
+    void viewDidLoad() override {
+        pager = std::make_shared<ScrollView>(Rect{0, 100, 320, 200});
+        pager->pagingEnabled = true;
+        pager->setContentSize({320 * 5, 200});
+        view()->addSubview(pager);
+        overlay = std::make_shared<View>(Rect{0, 400, 320, 100});
+        view()->addSubview(overlay);
+    }
+    void touchesBegan(Point) override {
+        ++touchesDown;
+        overlay->removeFromSuperview();
+    }
+};
+
+}  // namespace
+
+// A scroll view holds the touch-down back from the views in it until it
+// knows the touch is no drag: a swipe turns the page and nothing closes; a
+// tap, or a finger held still, reaches the screen.
+TEST_F(TouchInput, ASwipeOnAPagerNeverReachesTheScreenButATapDoes) {
+    auto screen = std::make_shared<OverlayScreen>();
+    window->setRootViewController(screen);
+    window->layoutAll();
+    for (int page = 1; page <= 4; ++page) {
+        ASSERT_TRUE(driver.drag({280, 200}, {60, 200}, 0.3).ok);
+        EXPECT_EQ(screen->pager->currentPage(), page);
+    }
+    EXPECT_EQ(screen->touchesDown, 0);
+    EXPECT_TRUE(screen->overlay->superview()) << "the swipes closed nothing";
+    // The down waits while the finger might still drag...
+    window->touchBegin({160, 200});
+    advance(0.1);
+    EXPECT_EQ(screen->touchesDown, 0);
+    window->touchEnd({160, 200});
+    // ...and comes first when it lifts in place.
+    EXPECT_EQ(screen->touchesDown, 1);
+    EXPECT_FALSE(screen->overlay->superview());
+    EXPECT_EQ(screen->pager->currentPage(), 4);
+    // Held still a moment, the touch is no drag: the down arrives before the lift.
+    window->touchBegin({160, 200});
+    advance(0.2);
+    EXPECT_EQ(screen->touchesDown, 2);
+    window->touchEnd({160, 200});
+    // Outside any scroll view the down arrives at once.
+    window->touchBegin({160, 450});
+    EXPECT_EQ(screen->touchesDown, 3);
+    window->touchEnd({160, 450});
+}
+
+// A long press inside a scroll view still fires, its view having seen the touch go down.
+TEST_F(TouchInput, ALongPressInsideAListStillFires) {
+    int downs = 0, presses = 0;
+    struct Counting : View {
+        int* downs;
+        explicit Counting(int* d) : View(Rect{20, 300, 100, 30}), downs(d) {}
+        void touchesBegan(Point) override { ++*downs; }
+    };
+    auto counting = std::make_shared<Counting>(&downs);
+    list->table->addSubview(counting);
+    counting->addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>([&](const GestureRecognizerPtr& g) {
+        if (g->state() == GestureRecognizer::State::Began) ++presses;
+    }));
+    Point at = counting->convertPoint(Point{50, 15}, nullptr);
+    ASSERT_TRUE(driver.hold(at, 0.8).ok);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(downs, 1);
+    // Dragged at once, the list scrolls and the view never sees the touch.
+    ASSERT_TRUE(driver.drag(at, {at.x, at.y - 100}, 0.3).ok);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(downs, 1);
+    EXPECT_GT(list->table->contentOffset().y, 50);
+}
+
+// A scroll view that cannot move along a drag (rows that fit, no bounce)
+// leaves it to the one around it; one that can takes it.
+TEST_F(TouchInput, ADragOnANestedListThatCannotMoveMovesTheSheetAroundIt) {
+    auto sheet = std::make_shared<ScrollView>(Rect{0, 64, 320, 504});
+    sheet->setContentSize({320, 2000});
+    list->view()->addSubview(sheet);
+    struct Rows : TableViewDataSource {
+        int rows = 3;
+        int numberOfRowsInSection(TableView&, int) override { return rows; }
+        TableViewCellPtr cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+            auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+            cell->textLabel()->setText("项 " + std::to_string(ip.row));
+            return cell;
+        }
+    };
+    auto rows = std::make_shared<Rows>();
+    auto inner = std::make_shared<TableView>(Rect{0, 100, 320, 44 * 3});
+    inner->bounces = false;
+    inner->setDataSource(rows);
+    sheet->addSubview(inner);
+    window->layoutAll();
+    ASSERT_TRUE(driver.drag({160, 64 + 100 + 60}, {160, 64 + 100 + 60 - 150}, 1).ok);
+    EXPECT_NEAR(sheet->contentOffset().y, 150, 0.5) << "the sheet follows the finger";
+    EXPECT_EQ(inner->contentOffset().y, 0);
+    // With rows to move, the inner list takes the drag itself.
+    sheet->setContentOffset({0, 0});
+    rows->rows = 20;
+    inner->reloadData();
+    ASSERT_TRUE(driver.drag({160, 64 + 100 + 100}, {160, 64 + 100 + 100 - 60}, 1).ok);
+    EXPECT_NEAR(inner->contentOffset().y, 60, 0.5);
+    EXPECT_EQ(sheet->contentOffset().y, 0);
+}
+
+// A control keeps a finger inside within a reach around its frame.
+TEST_F(TouchInput, AHeldButtonKeepsAShortSlideAndLosesALongOne) {
+    auto button = std::make_shared<Button>(Rect{20, 480, 280, 40});
+    list->view()->addSubview(button);
+    std::vector<std::string> events;
+    auto log = [&](const char* name) { return [&events, name](const ViewPtr&) { events.push_back(name); }; };
+    button->addTarget(log("down"), TouchDown);
+    button->addTarget(log("exit"), TouchDragExit);
+    button->addTarget(log("enter"), TouchDragEnter);
+    button->addTarget(log("upInside"), TouchUpInside);
+    button->addTarget(log("upOutside"), TouchUpOutside);
+    struct Case {
+        Point to;
+        std::vector<std::string> events;
+    } cases[] = {
+        {{160, 466}, {"down", "upInside"}},            // 14 points above
+        {{10, 500}, {"down", "upInside"}},             // 10 points to the left
+        {{160, 412}, {"down", "upInside"}},            // 68 points above
+        {{160, 400}, {"down", "exit", "upOutside"}},   // 80 points above
+        {{160, 300}, {"down", "exit", "upOutside"}},   // far above
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        ASSERT_TRUE(driver.hold({160, 500}, 1, c.to).ok);
+        EXPECT_EQ(events, c.events) << c.to.x << "," << c.to.y;
+        EXPECT_FALSE(button->isHighlighted());
+    }
+    // Out past the reach and back: exit, enter, and lifted inside.
+    events.clear();
+    window->touchBegin({160, 500});
+    window->touchMove({160, 380});
+    window->touchMove({160, 470});
+    window->touchEnd({160, 470});
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "exit", "enter", "upInside"}));
+}
+
 TEST_F(TouchInput, AnAlertTakesTheTouchOnItsButtonsOnly) {
     int pressed = -1;
     auto alert = AlertController::create("提示", "确定删除吗？");

@@ -630,7 +630,7 @@ void CollectionView::deselectItemAtIndexPath(const IndexPath& ip, bool) {
 void CollectionView::cellTapped(CollectionViewCell* cell) {
     auto keep = weak_from_this().lock();
     auto ip = indexPathForCell(cell);
-    if (!keep || !ip || !allowsSelection) return;
+    if (!keep || !ip || !allowsSelection || list::touchIsDrag(*this)) return;
     auto d = delegate();
     if (d && !guarded(this, "shouldSelectItem", [&] { return d->shouldSelectItemAtIndexPath(*this, *ip); }, false)) return;
     bool nowSelected = list::selectOnTap(

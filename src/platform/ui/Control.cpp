@@ -4,6 +4,20 @@
 
 namespace plat {
 
+namespace {
+
+// As on the phone, a tracked finger still counts as inside within this many
+// points around the control: a small slide off a button does not drag out of it.
+constexpr double kTouchReach = 70;
+
+bool withinTouchReach(const Control& c, Point p) {
+    Rect b = c.bounds();
+    Rect reach{b.x() - kTouchReach, b.y() - kTouchReach, b.width() + 2 * kTouchReach, b.height() + 2 * kTouchReach};
+    return reach.contains(p);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Control
 
@@ -79,7 +93,7 @@ void Control::touchesBegan(Point p) {
 
 void Control::touchesMoved(Point p) {
     if (!enabled_ || !tracking_) return View::touchesMoved(p);
-    bool inside = pointInside(p);
+    bool inside = withinTouchReach(*this, p);
     bool crossed = inside != touchInside_;
     touchInside_ = inside;
     setHighlighted(inside);
@@ -92,7 +106,7 @@ void Control::touchesEnded(Point p) {
     if (!enabled_ || !tracking_) return View::touchesEnded(p);
     tracking_ = false;
     setHighlighted(false);
-    sendActionsForControlEvents(pointInside(p) ? TouchUpInside : TouchUpOutside);
+    sendActionsForControlEvents(withinTouchReach(*this, p) ? TouchUpInside : TouchUpOutside);
 }
 
 void Control::touchesCancelled(Point p) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/Window.h"
 
 namespace plat::list {
 
@@ -30,6 +31,14 @@ R guarded(const char* kind, const void* view, const char* what, F&& f, R fallbac
         std::fprintf(stderr, "%s %p: %s threw\n", kind, view, what);
     }
     return fallback;
+}
+
+// Only a tap picks a cell: a finger that went past the slop (a drag that no
+// scroll view took, sideways across a list or along one whose rows fit)
+// picks nothing, wherever it lifts.
+inline bool touchIsDrag(const View& list) {
+    auto w = list.window();
+    return w && w->touchIsDrag();
 }
 
 // A size from outside: negative, NaN or infinite counts as none.

@@ -1235,7 +1235,7 @@ std::vector<IndexPath> TableView::indexPathsForSelectedRows() const { return {se
 
 void TableView::cellTapped(TableViewCell* cell) {
     auto keep = weak_from_this().lock();
-    if (!keep) return;
+    if (!keep || list::touchIsDrag(*this)) return;
     auto ip = indexPathForCell(cell);
     if (!ip) return;
     if (!allowsSelection || (editing_ && !allowsSelectionDuringEditing)) return;

@@ -233,12 +233,15 @@ namespace {
 
 constexpr double kSlop = 8;            // points a finger may wander and still tap
 constexpr double kSwipeDistance = 30;  // points a swipe must travel
+constexpr double kTouchDelay = 0.15;   // a still finger in a scroll view is no drag after this
 
+// Whether a drag along the axis moves sv: content larger than its frame, or
+// room to bounce. One that cannot move leaves the drag to the one around it.
 bool scrollsAlong(const ScrollView& sv, bool horizontal) {
     if (!sv.scrollEnabled || sv.isHidden() || !sv.isUserInteractionEnabled()) return false;
     Point lo = sv.minContentOffset(), hi = sv.maxContentOffset();
-    if (horizontal) return hi.x > lo.x || sv.alwaysBounceHorizontal;
-    return hi.y > lo.y || sv.alwaysBounceVertical;
+    if (horizontal) return hi.x > lo.x || (sv.bounces && sv.alwaysBounceHorizontal);
+    return hi.y > lo.y || (sv.bounces && sv.alwaysBounceVertical);
 }
 
 // What a drag, the wheel or keys on v move: v itself when it scrolls, or the
@@ -265,6 +268,21 @@ bool hasRoomAlong(const ScrollView& sv, bool horizontal) {
 
 std::shared_ptr<ScrollView> Window::draggedScrollView() const { return lastDragged_.lock(); }
 
+namespace {
+
+// A scroll view around the hit that a drag could move: until the touch is
+// known to be no drag, the views in it must not see it go down (a screen
+// closing its overlays on a touch would close the pager being swiped).
+bool holdsTouchDown(const ViewPtr& hit) {
+    for (auto v = hit; v; v = v->superview()) {
+        auto sv = std::dynamic_pointer_cast<ScrollView>(v);
+        if (sv && sv->delaysContentTouches && (scrollsAlong(*sv, true) || scrollsAlong(*sv, false))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 ViewPtr Window::touchBegin(Point p) {
     if (touch_.active) touchEnd(touch_.last);
     touch_ = Touch{};
@@ -283,7 +301,16 @@ ViewPtr Window::touchBegin(Point p) {
     auto keep = weak_from_this().lock();
     touch_.hit = hit;
     auto press = findRecognizer<LongPressGestureRecognizer>(hit, [](LongPressGestureRecognizer&) { return true; });
-    hit->touchesBegan(hit->convertPointFrom(p, this));
+    if (holdsTouchDown(hit)) {
+        touch_.held = true;
+        std::weak_ptr<View> weak = weak_from_this();
+        uint64_t id = touch_.id;
+        RunLoop::main().after(kTouchDelay, [weak, id] {
+            if (auto w = std::static_pointer_cast<Window>(weak.lock())) w->heldTouchDue(id);
+        });
+    } else {
+        hit->touchesBegan(hit->convertPointFrom(p, this));
+    }
     if (press) {
         touch_.longPress = press;
         std::weak_ptr<View> weak = weak_from_this();
@@ -295,17 +322,44 @@ ViewPtr Window::touchBegin(Point p) {
     return hit;
 }
 
+void Window::heldTouchDue(uint64_t id) {
+    if (!touch_.active || touch_.id != id || touch_.moved || !touch_.scroll.expired()) return;
+    auto keep = weak_from_this().lock();
+    releaseHeldTouch();
+}
+
+// The touch is no drag of a scroll view after all: the hit view sees it go
+// down where it went down.
+void Window::releaseHeldTouch() {
+    if (!touch_.held) return;
+    touch_.held = false;
+    if (auto hit = touch_.hit.lock()) hit->touchesBegan(hit->convertPointFrom(touch_.start, this));
+}
+
 void Window::cancelHitTouch() {
     auto hit = touch_.hit.lock();
     touch_.hit.reset();
+    // A touch-down still held back never reached the view: nothing to cancel.
+    if (touch_.held) {
+        touch_.held = false;
+        return;
+    }
     if (hit) hit->touchesCancelled(hit->convertPointFrom(touch_.last, this));
 }
+
+// The touch went past the slop and no scroll view around the hit can move
+// along it: it stays with the hit view, which now sees it go down and move
+// (a list row then knows it is no tap).
+void Window::dragUnclaimed() { releaseHeldTouch(); }
 
 void Window::longPressDue(uint64_t id) {
     if (!touch_.active || touch_.id != id || touch_.moved || touch_.alert || !touch_.scroll.expired()) return;
     auto press = touch_.longPress.lock();
     if (!press || !press->enabled) return;
     auto keep = weak_from_this().lock();
+    releaseHeldTouch();
+    // The view's own touch-down may have ended this touch's press.
+    if (!touch_.active || touch_.id != id || !press->enabled) return;
     touch_.longPressed = true;
     if (press->cancelsTouchesInView) cancelHitTouch();
     press->fire(GestureRecognizer::State::Began, touch_.last);
@@ -365,16 +419,26 @@ void Window::touchMove(Point p) {
                 return;
             }
         }
+        dragUnclaimed();
+        hit = touch_.hit.lock();
     }
-    if (hit) hit->touchesMoved(hit->convertPointFrom(p, this));
+    if (hit && !touch_.held) hit->touchesMoved(hit->convertPointFrom(p, this));
 }
 
 ViewPtr Window::touchEnd(Point p) {
     if (!touch_.active) return nullptr;
     auto keep = weak_from_this().lock();
     if (!(p == touch_.last)) touchMove(p);
+    // Lifted without a drag: a tap, whose touch-down the views see first.
+    if (touch_.active && touch_.scroll.expired()) releaseHeldTouch();
+    if (!touch_.active) return nullptr;
     Touch t = touch_;
     touch_.active = false;
+    touch_.lifting = true;
+    struct Lifted {
+        Touch& touch;
+        ~Lifted() { touch.lifting = false; }
+    } lifted{touch_};
     touch_.hit.reset();
     touch_.scroll.reset();
     if (t.alert) {

@@ -66,17 +66,25 @@ public:
     ViewPtr touchDown(Point p);  // begin only (touchesBegan / TouchDown)
 
     // One finger over time, as the desktop window and the driver's drags and
-    // holds move it. A touch that moves past a few points is taken by the
-    // nearest scroll view that scrolls that way (the hit view's touch is
-    // cancelled) and scrolls with the finger; one held still for a long-press
-    // recogniser's time is a long press (moves then report Changed); one that
-    // ends after a quick horizontal or vertical move fires a swipe recogniser
-    // of that direction; anything else ends as a tap does. With an alert up,
-    // the touch presses the alert's button under the finger when it ends.
+    // holds move it. Over a scroll view that could take a drag, the touch-down
+    // is held back from the views until the touch is known to be no drag: it
+    // ends in place, is held still a moment or for a long press, or moves in
+    // a way no scroll view takes. A touch that moves past the slop is taken
+    // by the nearest scroll view that can move that way (the hit view's touch,
+    // if it began, is cancelled) and scrolls with the finger; one held still
+    // for a long-press recogniser's time is a long press (moves then report
+    // Changed); one that ends after a quick horizontal or vertical move fires
+    // a swipe recogniser of that direction; one that moved otherwise ends in
+    // the hit view but is no tap (lists select nothing); anything else ends
+    // as a tap does. With an alert up, the touch presses the alert's button
+    // under the finger when it ends.
     ViewPtr touchBegin(Point p);
     void touchMove(Point p);
     ViewPtr touchEnd(Point p);
     bool isTouching() const { return touch_.active; }
+    // While the finger's touch went past the slop, as it moves and as it
+    // lifts: it is no tap, so no row or tile under it is picked.
+    bool touchIsDrag() const { return touch_.moved && (touch_.active || touch_.lifting); }
     // The scroll view the last touch dragged, while it settles.
     std::shared_ptr<class ScrollView> draggedScrollView() const;
     // The wheel over p: the nearest scroll view under it that scrolls along
@@ -100,6 +108,8 @@ private:
         bool alert = false;         // began over an alert: presses its button at the end
         bool moved = false;         // went past the slop
         bool longPressed = false;   // the long press fired
+        bool held = false;          // the touch-down waits for the hit view
+        bool lifting = false;       // the end is being delivered
         Point start, last;
         double startTime = 0;
         WeakViewPtr hit;
@@ -111,7 +121,12 @@ private:
         uint64_t id = 0;
     };
     void longPressDue(uint64_t id);
+    void heldTouchDue(uint64_t id);
+    void releaseHeldTouch();
     void cancelHitTouch();
+    // A touch past the slop that no scroll view takes (touch_.start to
+    // touch_.last): it stays with the hit view.
+    void dragUnclaimed();
 
     Touch touch_;
     uint64_t touchIds_ = 0;
