@@ -8,6 +8,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
@@ -170,6 +171,7 @@ ViewPtr Window::tap(Point p, int taps) {
     if (!alerts_.empty()) return nullptr;
     layoutIfNeeded();
     auto hit = hitTest(p);
+    MenuController::sharedMenuController().touchBegan(hit.get());
     if (!hit) return nullptr;
     auto keep = weak_from_this().lock();
     Point local = hit->convertPointFrom(p, this);
@@ -185,6 +187,7 @@ ViewPtr Window::longPress(Point p) {
     if (!alerts_.empty()) return nullptr;
     layoutIfNeeded();
     auto hit = hitTest(p);
+    MenuController::sharedMenuController().touchBegan(hit.get());
     if (!hit) return nullptr;
     auto keep = weak_from_this().lock();
     Point local = hit->convertPointFrom(p, this);
@@ -250,6 +253,8 @@ ViewPtr Window::touchBegin(Point p) {
     }
     layoutIfNeeded();
     auto hit = hitTest(p);
+    // The edit menu goes when the finger acts anywhere but on it.
+    MenuController::sharedMenuController().touchBegan(hit.get());
     if (!hit) return nullptr;
     auto keep = weak_from_this().lock();
     touch_.hit = hit;
