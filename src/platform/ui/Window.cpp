@@ -12,6 +12,7 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SectionIndex.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
@@ -317,6 +318,7 @@ void Window::touchMove(Point p) {
         for (auto v = hit; v; v = v->superview()) {
             // A picker's wheel turns with an up or down drag itself.
             if (!horizontal && isWheel(v)) break;
+            if (isSectionIndex(*v)) break;
             auto sv = scrollerOf(v);
             if (!sv || !scrollsAlong(*sv, horizontal)) continue;
             cancelHitTouch();
