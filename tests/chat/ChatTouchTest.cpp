@@ -128,6 +128,17 @@ TEST_F(ChatTouch, TheMenuGoesOnATapElsewhereAndWhenTheListScrolls) {
     ASSERT_TRUE(tap(ViewQuery::text("删除")).ok);
     EXPECT_EQ(screen->dataSource().size(), rows - 1);
     EXPECT_EQ(screen->dataSource().back().model->content, "第13条");
+    // A press while typing: the keyboard goes and the menu stays over its bubble.
+    ASSERT_TRUE(driver().tap(screen->chatToolBar->inputTextView).ok);
+    advance(0.3);
+    ASSERT_TRUE(screen->chatToolBar->inputTextView->isFirstResponder());
+    press();
+    advance(1);
+    settle();
+    ASSERT_TRUE(driver().find(ViewQuery::id("editMenu")));
+    const Rect bar = driver().find(ViewQuery::id("editMenu"))->convertRect({0, 0, 1, 1}, nullptr);
+    const Rect bubble = cellOf(lastRow())->bubbleView->convertRect(cellOf(lastRow())->bubbleView->bounds(), nullptr);
+    EXPECT_NEAR(bar.y() + MenuController::kHeight + 4, bubble.y(), 12) << "just above the bubble";
 }
 
 TEST_F(ChatTouch, ATapOnTheInputGivesItTheKeyboardAndTypingNeedsNoTarget) {
