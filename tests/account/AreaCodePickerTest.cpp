@@ -55,6 +55,51 @@ TEST_F(AreaCodePicker, ListsOneSectionPerLetterWithTheIndex) {
     EXPECT_EQ(picker->titleLab->text(), "选择国家和地区");
 }
 
+// A finger slid down the index runs the list through the letters to the
+// last; it picks no country and never pulls the list.
+TEST_F(AreaCodePicker, SlidingAlongTheIndexRunsThroughTheLetters) {
+    auto picker = open();
+    auto table = picker->tableView;
+    const auto letters = table->sectionIndexTitles();
+    ASSERT_GE(letters.size(), 20u);
+    auto letterAt = [&](const std::string& title) {
+        std::shared_ptr<Label> found;
+        table->walk([&](const ViewPtr& v) {
+            auto l = std::dynamic_pointer_cast<Label>(v);
+            if (l && l->text() == title && l->convertPoint(Point{}, table.get()).x > table->bounds().width() - 30)
+                found = l;
+            return !found;
+        });
+        EXPECT_TRUE(found) << title;
+        return found ? found->convertRect(found->bounds(), nullptr).center() : Point{};
+    };
+    const Point first = letterAt(letters.front()), last = letterAt(letters.back());
+    std::vector<int> tops;
+    auto watch = [&] {
+        const int top = table->indexPathsForVisibleRows().front().section;
+        if (tops.empty() || tops.back() != top) tops.push_back(top);
+    };
+    auto& w = *driver.window();
+    w.touchBegin(first);
+    for (int i = 1; i <= 60; ++i) {
+        advance(0.01);
+        w.touchMove({first.x, first.y + (last.y - first.y) * i / 60.0});
+        watch();
+    }
+    w.touchEnd(last);
+    settle();
+    EXPECT_EQ(table->contentOffset(), table->maxContentOffset());
+    EXPECT_GE(tops.size(), letters.size() - 4) << "the list ran through the letters";
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
+    EXPECT_EQ(topScreen(), "YTAreaCodeViewController") << "no country picked";
+    EXPECT_TRUE(UserDefaults::standard().objectForKey("AreaCode").isNull());
+    // Back up to the first letter with the driver's drag.
+    ASSERT_TRUE(driver.drag(last, first, 1).ok);
+    settle();
+    EXPECT_EQ(table->indexPathsForVisibleRows().front(), (IndexPath{0, 0}));
+    EXPECT_EQ(topScreen(), "YTAreaCodeViewController");
+}
+
 TEST_F(AreaCodePicker, SearchIsAnExactCaseSensitiveSubstringInTableOrder) {
     auto picker = open();
     struct Case {

@@ -10,6 +10,7 @@
 #include "account/YTNewRegisterViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/TextFieldClearButton.h"
 
 using namespace plat;
 using accounttest::AccountFixture;
@@ -104,9 +105,12 @@ TEST_F(LogonScreen, ChecksComeInOrderAndStopTheRequest) {
 TEST_F(LogonScreen, SignsInStoresTheRecordAndClosesToTheRoot) {
     storeCountry(japan());
     answer("/login", "0000", "", loginBody());
-    open();
-    // Blanks are not trimmed: the phone goes as typed.
-    fillIn(" 0812345678", "abc_123");
+    auto logon = open();
+    // Blanks are not trimmed: the phone goes as the field holds it (the
+    // number pad has no blank; one the program left there stays).
+    logon->phoneTxt->setText(" ");
+    fillIn("0812345678", "abc_123");
+    EXPECT_EQ(logon->phoneTxt->text(), " 0812345678");
     tap(ViewQuery::tagged(3506));
     settle();
 
@@ -328,6 +332,27 @@ TEST_F(LogonScreen, WithADesktopKeyboardTheFormStaysUnderThePointerFromFieldToFi
     // Tab goes back round to the phone field, as a keyboard person expects.
     ASSERT_TRUE(driver.key("BackTab").ok);
     EXPECT_TRUE(logon->phoneTxt->isFirstResponder());
+}
+
+// The phone field's number pad has digits only, and its clear button empties it.
+TEST_F(LogonScreen, ThePhoneFieldTakesDigitsOnlyAndItsClearButtonEmptiesIt) {
+    auto logon = open();
+    auto& phone = *logon->phoneTxt;
+    ASSERT_TRUE(driver.tap(logon->phoneTxt).ok);
+    settle();
+    EXPECT_FALSE(isClearButtonShown(phone));
+    EXPECT_EQ(driver.type("abc+-12").accepted, 2u);
+    EXPECT_EQ(phone.text(), "12");
+    EXPECT_EQ(driver.paste("0812abc").accepted, 0u);
+    EXPECT_EQ(driver.paste("345").accepted, 3u);
+    EXPECT_EQ(phone.text(), "12345");
+    ASSERT_TRUE(isClearButtonShown(phone));
+    auto r = driver.tapAt(phone.convertPoint(clearButtonRect(phone).center(), nullptr));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(phone.text(), "");
+    EXPECT_TRUE(phone.isFirstResponder());
+    ASSERT_TRUE(driver.type("0812345678").ok);
+    EXPECT_EQ(phone.text(), "0812345678");
 }
 
 TEST_F(LogonScreen, KeyboardLiftsTheFormAndLetsItDownAgain) {

@@ -103,6 +103,60 @@ TEST_F(ChatTouch, ALongPressOnABubbleOffersCopyAndCopyFillsThePasteboard) {
     EXPECT_FALSE(driver().find(ViewQuery::id("editMenu")));
 }
 
+// The menu stays put on screen while the list moves, so it goes when the
+// finger acts elsewhere or the list scrolls: never left beside another bubble,
+// where "删除" would delete the first one off screen.
+TEST_F(ChatTouch, TheMenuGoesOnATapElsewhereAndWhenTheListScrolls) {
+    signIn();
+    openChat();
+    for (int i = 0; i < 15; ++i) partnerSays("第" + std::to_string(i) + "条");
+    const size_t rows = screen->dataSource().size();
+    auto press = [&] {
+        auto r = driver().hold(middleOf(cellOf(lastRow())->bubbleView), 0.8);
+        ASSERT_TRUE(r.ok) << r.error;
+        settle();
+        ASSERT_TRUE(driver().find(ViewQuery::text("删除")));
+    };
+    struct Case {
+        std::string what;
+        std::function<void()> act;
+    };
+    const std::vector<Case> cases = {
+        {"a tap elsewhere", [&] { ASSERT_TRUE(driver().tapAt({160, 150}).ok); }},
+        {"the wheel", [&] { ASSERT_TRUE(driver().wheel({160, 250}, 0, -120).ok); }},
+        {"a drag of the list", [&] { ASSERT_TRUE(driver().drag({160, 200}, {160, 350}, 0.5).ok); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        screen->tableView->setContentOffset(screen->tableView->maxContentOffset());
+        settle();
+        press();
+        c.act();
+        settle();
+        EXPECT_FALSE(driver().find(ViewQuery::id("editMenu")));
+        EXPECT_FALSE(driver().find(ViewQuery::text("删除")));
+    }
+    EXPECT_EQ(screen->dataSource().size(), rows) << "nothing deleted";
+    // Shown again, "删除" deletes the bubble it was opened on.
+    screen->tableView->setContentOffset(screen->tableView->maxContentOffset());
+    settle();
+    press();
+    ASSERT_TRUE(tap(ViewQuery::text("删除")).ok);
+    EXPECT_EQ(screen->dataSource().size(), rows - 1);
+    EXPECT_EQ(screen->dataSource().back().model->content, "第13条");
+    // A press while typing: the keyboard goes and the menu stays over its bubble.
+    ASSERT_TRUE(driver().tap(screen->chatToolBar->inputTextView).ok);
+    advance(0.3);
+    ASSERT_TRUE(screen->chatToolBar->inputTextView->isFirstResponder());
+    press();
+    advance(1);
+    settle();
+    ASSERT_TRUE(driver().find(ViewQuery::id("editMenu")));
+    const Rect bar = driver().find(ViewQuery::id("editMenu"))->convertRect({0, 0, 1, 1}, nullptr);
+    const Rect bubble = cellOf(lastRow())->bubbleView->convertRect(cellOf(lastRow())->bubbleView->bounds(), nullptr);
+    EXPECT_NEAR(bar.y() + MenuController::kHeight + 4, bubble.y(), 12) << "just above the bubble";
+}
+
 TEST_F(ChatTouch, ATapOnTheInputGivesItTheKeyboardAndTypingNeedsNoTarget) {
     signIn();
     openChat();

@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "platform/automation/Driver.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/TableView.h"
 #include "ui/UiFixture.h"
@@ -27,6 +28,7 @@ struct Rows : TableViewDataSource, TableViewDelegate, std::enable_shared_from_th
     int cellsMade = 0;
     int displayed = 0;
     std::vector<IndexPath> selections, deselections, commits;
+    std::vector<std::string> indexAsked;  // titles asked for, in order
     std::function<void(TableViewCell&, const IndexPath&)> decorate;
 
     int numberOfSectionsInTableView(TableView&) override { return int(data.size()); }
@@ -50,6 +52,7 @@ struct Rows : TableViewDataSource, TableViewDelegate, std::enable_shared_from_th
     std::vector<std::string> sectionIndexTitlesForTableView(TableView&) override { return indexTitles; }
     // "#" leads the index and goes to the first section.
     int sectionForSectionIndexTitle(TableView&, const std::string& title, int index) override {
+        indexAsked.push_back(title);
         return title == "#" ? 0 : index - 1;
     }
     bool canEditRowAtIndexPath(TableView&, const IndexPath&) override { return allowEdit; }
@@ -201,6 +204,57 @@ TEST_F(Tables, IndexTitleTapScrollsToTheSectionTheDataSourceNames) {
     EXPECT_TRUE(tv->selectSectionIndexTitle("C"));
     EXPECT_EQ(tv->contentOffset().y, tv->contentSize().height - 300);
     EXPECT_FALSE(tv->selectSectionIndexTitle("Z"));
+}
+
+// A finger sliding down the index runs through every letter in turn, the list
+// following it, and never pulls the list itself; sliding back runs back.
+TEST_F(Tables, SlidingAlongTheIndexRunsThroughTheLetters) {
+    std::vector<std::string> letters{"#"};
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        letters.push_back(std::string(1, c));
+        rows->data.push_back(Rows::numbered(letters.back(), 4));
+        rows->headers.push_back(letters.back());
+    }
+    rows->indexTitles = letters;
+    auto tv = makeTable({0, 0, 320, 480});
+    tv->reloadData();
+    window->layoutAll();
+    auto letter = [&](const std::string& title) {
+        std::shared_ptr<Label> found;
+        tv->walk([&](const ViewPtr& v) {
+            auto l = std::dynamic_pointer_cast<Label>(v);
+            if (l && l->text() == title && v->convertPoint(Point{}, tv.get()).x > 300) found = l;
+            return !found;
+        });
+        return found;
+    };
+    auto a = letter("A"), z = letter("Z");
+    ASSERT_TRUE(a && z);
+    const Point from = centreInWindow(a), to = centreInWindow(z);
+    std::vector<int> tops;  // the section at the top as the finger goes
+    window->touchBegin(from);
+    for (int i = 1; i <= 100; ++i) {
+        advance(0.01);
+        window->touchMove({from.x, from.y + (to.y - from.y) * i / 100.0});
+        const int top = tv->indexPathsForVisibleRows().front().section;
+        if (tops.empty() || tops.back() != top) tops.push_back(top);
+    }
+    window->touchEnd(to);
+    EXPECT_FALSE(tv->isDragging());
+    EXPECT_EQ(rows->indexAsked, std::vector<std::string>(letters.begin() + 1, letters.end())) << "each letter once, A to Z";
+    EXPECT_EQ(tv->contentOffset(), tv->maxContentOffset()) << "at the end of the list, as the last letter asks";
+    ASSERT_GE(tops.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
+    EXPECT_EQ(tops.front(), 0);
+    EXPECT_TRUE(rows->selections.empty());
+    // Back up through the driver's drag, as the window's mouse does: back to A.
+    rows->indexAsked.clear();
+    ASSERT_TRUE(Driver().drag(to, from, 1).ok);
+    ASSERT_FALSE(rows->indexAsked.empty());
+    EXPECT_EQ(rows->indexAsked.back(), "A");
+    EXPECT_EQ(rows->indexAsked.size(), 26u);
+    EXPECT_EQ(tv->contentOffset().y, tv->rectForSection(0).y());
+    EXPECT_TRUE(rows->selections.empty());
 }
 
 TEST_F(Tables, ScrollingAThousandRowsReusesAboutAScreenfulOfCells) {

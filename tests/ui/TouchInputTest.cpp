@@ -10,6 +10,7 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PullRefresh.h"
 #include "platform/ui/Renderer.h"
@@ -106,6 +107,68 @@ TEST_F(TouchInput, TheWheelScrollsTheListUnderThePointerAndATapStillSelects) {
     // A press and lift in place is a tap.
     ASSERT_TRUE(driver.drag({160, 64 + 44 * 2 + 20}, {161, 64 + 44 * 2 + 21}, 0.1).ok);
     EXPECT_EQ(list->selected, 2);
+}
+
+// The edit menu over a row stays put on screen: it goes when the finger acts
+// anywhere but on it (the touch still reaches what it landed on) and when
+// the list under it moves, so it never ends beside another row.
+TEST_F(TouchInput, TheEditMenuGoesOnATouchElsewhereAndWhenItsListScrolls) {
+    auto& menu = MenuController::sharedMenuController();
+    menu.resetForTests();
+    int deletes = 0;
+    auto item = std::make_shared<MenuItem>("删除", [&] { ++deletes; });
+    menu.setMenuItems({item});
+    // Something else on the screen that scrolls, with no menu target in it.
+    auto other = std::make_shared<ScrollView>(Rect{0, 20, 320, 40});
+    other->setContentSize({640, 40});
+    list->view()->addSubview(other);
+    auto show = [&] {
+        auto cell = list->table->cellForRowAtIndexPath({0, 3});
+        ASSERT_TRUE(cell);
+        menu.setTargetRect(cell->bounds(), cell);
+        menu.setMenuVisible(true, true);
+        ASSERT_TRUE(menu.isMenuVisible());
+    };
+    struct Case {
+        std::string what;
+        std::function<void()> act;
+        bool stays;
+    };
+    const std::vector<Case> cases = {
+        {"a tap on another row", [&] { ASSERT_TRUE(driver.tapAt({160, 64 + 44 * 8 + 20}).ok); }, false},
+        {"a press held elsewhere", [&] { ASSERT_TRUE(driver.hold({160, 64 + 44 * 8 + 20}, 1).ok); }, false},
+        {"a drag of the list", [&] { ASSERT_TRUE(driver.drag({160, 450}, {160, 350}, 0.5).ok); }, false},
+        {"the wheel over the list", [&] { ASSERT_TRUE(driver.wheel({160, 300}, 0, 40).ok); }, false},
+        {"the list moved by its screen", [&] { list->table->setContentOffset({0, 0}); }, false},
+        {"another view scrolled", [&] { other->setContentOffset({100, 0}); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->table->setContentOffset({0, 10});
+        list->selected = -1;
+        show();
+        c.act();
+        EXPECT_EQ(menu.isMenuVisible(), c.stays);
+        EXPECT_EQ(driver.find(ViewQuery::text("删除")) != nullptr, c.stays);
+    }
+    EXPECT_EQ(deletes, 0);
+    // The tap elsewhere still went to the row it landed on.
+    show();
+    ASSERT_TRUE(driver.tapAt({160, 64 + 44 * 8 + 20}).ok);
+    EXPECT_NE(list->selected, -1);
+    // A finger on the bar leaves it; one lifted far off it runs nothing.
+    show();
+    const Point onItem = menu.menuView()->convertPoint({10, 10}, nullptr);
+    window->touchBegin(onItem);
+    EXPECT_TRUE(menu.isMenuVisible());
+    window->touchEnd({onItem.x, onItem.y + 200});
+    EXPECT_TRUE(menu.isMenuVisible());
+    EXPECT_EQ(deletes, 0);
+    // A tap on the item runs it.
+    ASSERT_TRUE(driver.tap(ViewQuery::text("删除")).ok);
+    EXPECT_EQ(deletes, 1);
+    EXPECT_FALSE(menu.isMenuVisible());
+    menu.resetForTests();
 }
 
 TEST_F(TouchInput, PullingDownPastTheHeaderRefreshesAndAShortPullDoesNot) {

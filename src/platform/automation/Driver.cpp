@@ -16,6 +16,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextFieldClearButton.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -137,8 +138,11 @@ Value treeOf(const View& v) {
     if (v.tag() != 0) out.set("tag", static_cast<long long>(v.tag()));
     if (!v.accessibilityIdentifier.empty()) out.set("id", v.accessibilityIdentifier);
     if (auto t = Driver::visibleText(v)) out.set("text", *t);
-    if (auto tf = dynamic_cast<const TextField*>(&v); tf && !tf->placeholder.empty())
-        out.set("placeholder", tf->placeholder);
+    if (auto tf = dynamic_cast<const TextField*>(&v)) {
+        if (!tf->placeholder.empty()) out.set("placeholder", tf->placeholder);
+        // Where a tap clears the field, in its own coordinates, while the button shows.
+        if (isClearButtonShown(*tf)) out.set("clearButton", frameValue(clearButtonRect(*tf)));
+    }
     out.set("hidden", v.isHidden());
     out.set("alpha", v.alpha());
     if (auto c = dynamic_cast<const Control*>(&v)) {

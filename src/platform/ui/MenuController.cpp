@@ -71,6 +71,20 @@ void MenuController::setMenuVisible(bool visible, bool) {
     view_ = bar;
 }
 
+void MenuController::touchBegan(const View* hit) {
+    auto bar = view_.lock();
+    if (!bar || (hit && (hit == bar.get() || hit->isDescendantOf(bar.get())))) return;
+    setMenuVisible(false, false);
+}
+
+void MenuController::contentScrolled(const View& scroller) {
+    auto bar = view_.lock();
+    if (!bar) return;
+    auto target = targetView_.lock();
+    // The bar stays where it was put: with its target moved, it would point at another row.
+    if (!target || target.get() == &scroller || target->isDescendantOf(&scroller)) setMenuVisible(false, false);
+}
+
 void MenuController::resetForTests() {
     setMenuVisible(false, false);
     items_.clear();

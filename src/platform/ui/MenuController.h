@@ -2,7 +2,8 @@
 // The shared edit menu: a dark bar of item buttons shown over a target
 // rectangle, in the root view of the screen that holds the target. A tap on
 // an item closes the menu and runs the item's action; a menu left with no
-// items closes too.
+// items closes too, and so does one whose finger acts elsewhere (a touch
+// off the bar, or its target scrolled away from under it).
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,10 @@ public:
     bool isMenuVisible() const;
     // The bar while shown ("editMenu").
     ViewPtr menuView() const { return view_.lock(); }
+    // The window saw a touch begin on `hit` (null: on nothing).
+    void touchBegan(const View* hit);
+    // A scroll view moved its content: the menu goes when its target is in it.
+    void contentScrolled(const View& scroller);
     void resetForTests();
 
 private:

@@ -24,6 +24,7 @@
 #include "platform/ui/PangoText.h"
 #include "platform/ui/Presentation.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextFieldClearButton.h"
 #include "platform/ui/TextWarmup.h"
 #include "platform/ui/Window.h"
 
@@ -510,6 +511,55 @@ size_t caretByte(const TextInput& input, const std::string& shown) {
     return utf16Substring(input.text(), 0, caret).size();
 }
 
+// The line of a field taking the keys, in its box (already clipped to it),
+// with its caret. A text wider than the box moves left just as far as keeps
+// the caret inside it, so the end shows while typing there.
+void drawEditedLine(cairo_t* cr, const TextBox& box, const TextInput& input, const Font& font, const Color& color,
+                    const std::string& placeholder, const AttributedString* attributedPlaceholder) {
+    const std::string shown = shownFieldText(input);
+    const double whole = shown.empty() ? 0 : caretIn(shown, font, 0, shown.size()).x();
+    const Rect c = caretIn(shown, font, 0, caretByte(input, shown));
+    const double width = box.rect.width();
+    TextBox line = box;
+    double x = box.rect.x() + c.x();
+    if (whole + 2 > width) {
+        const double shift = std::max(0.0, c.x() + 2 - width);
+        line.rect = {box.rect.x() - shift, box.rect.y(), whole + 4, box.rect.height()};
+        line.align = TextAlignment::Left;
+        x -= shift;
+    } else if (box.align == TextAlignment::Center) {
+        x += (width - whole) / 2;
+    } else if (box.align == TextAlignment::Right) {
+        x += width - whole;
+    }
+    if (!shown.empty()) drawText(cr, line, shown, nullptr, font, color);
+    else if (attributedPlaceholder) drawText(cr, box, {}, attributedPlaceholder, font, kPlaceholderGrey);
+    else if (!placeholder.empty()) drawText(cr, box, placeholder, nullptr, font, kPlaceholderGrey);
+    x = std::clamp(x, box.rect.x(), std::max(box.rect.x(), box.rect.maxX() - 2));
+    drawCaret(cr, x, box.rect.y() + (box.rect.height() - c.height()) / 2, c.height());
+}
+
+// A field's clear button: a grey disc with a white "×", centred in its rect.
+void drawClearButton(cairo_t* cr, Rect r) {
+    const double d = std::min({kClearButtonDiameter, r.width() - 2, r.height() - 2});
+    if (d <= 4) return;
+    const double cx = r.x() + r.width() / 2, cy = r.y() + r.height() / 2, arm = d * 0.2;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_arc(cr, cx, cy, d / 2, 0, 2 * M_PI);
+    cairo_set_source_rgb(cr, 0.7, 0.7, 0.72);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, std::max(1.0, d / 10));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, cx - arm, cy - arm);
+    cairo_line_to(cr, cx + arm, cy + arm);
+    cairo_move_to(cr, cx + arm, cy - arm);
+    cairo_line_to(cr, cx - arm, cy + arm);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 // ---- views ----
 
 struct Painter {
@@ -621,40 +671,30 @@ struct Painter {
         double x0 = inset, x1 = size.width - inset;
         if (f.isLeftViewShown() && f.leftView()) x0 = std::max(x0, f.leftView()->frame().maxX());
         if (f.isRightViewShown() && f.rightView()) x1 = std::min(x1, f.rightView()->frame().minX());
+        if (isClearButtonShown(f)) {
+            const Rect button = clearButtonRect(f);
+            drawClearButton(cr, button);
+            x1 = std::min(x1, button.minX());
+        }
         TextBox box;
         box.rect = {x0, 0, std::max(0.0, x1 - x0), size.height};
         // A field not being edited shows the start of a text too long for it,
-        // ending in "…"; the one taking the keys shows the end, where they go.
+        // ending in "…"; the one taking the keys keeps its caret in sight.
         const bool editing = f.isFirstResponder() && f.isEnabled();
         box.mode = editing ? LineBreakMode::Clip : LineBreakMode::TruncateTail;
         box.align = f.textAlignment;
         cairo_save(cr);
         cairo_rectangle(cr, box.rect.x(), box.rect.y(), box.rect.width(), box.rect.height());
         cairo_clip(cr);
-        if (!f.text().empty()) {
-            std::string shown = f.text();
-            if (f.secureTextEntry) {
-                size_t n = 0;
-                for (unsigned char ch : f.text()) n += (ch & 0xC0) != 0x80;
-                shown.clear();
-                for (size_t i = 0; i < n; ++i) shown += "\u2022";
-            }
-            drawText(cr, box, shown, nullptr, f.font, f.textColor.value_or(Color::black()));
+        if (editing) {
+            drawEditedLine(cr, box, f, f.font, f.textColor.value_or(Color::black()), f.placeholder,
+                           f.attributedPlaceholder ? &*f.attributedPlaceholder : nullptr);
+        } else if (!f.text().empty()) {
+            drawText(cr, box, shownFieldText(f), nullptr, f.font, f.textColor.value_or(Color::black()));
         } else if (f.attributedPlaceholder) {
             drawText(cr, box, {}, &*f.attributedPlaceholder, f.font, kPlaceholderGrey);
         } else if (!f.placeholder.empty()) {
             drawText(cr, box, f.placeholder, nullptr, f.font, kPlaceholderGrey);
-        }
-        // The field that takes the keys shows where they go.
-        if (f.isFirstResponder() && f.isEnabled()) {
-            const std::string shown = shownFieldText(f);
-            const double whole = shown.empty() ? 0 : caretIn(shown, f.font, 0, shown.size()).x();
-            Rect c = caretIn(shown, f.font, 0, caretByte(f, shown));
-            double x = box.rect.x() + c.x();
-            if (f.textAlignment == TextAlignment::Center) x += (box.rect.width() - whole) / 2;
-            else if (f.textAlignment == TextAlignment::Right) x += box.rect.width() - whole;
-            x = std::clamp(x, box.rect.x(), std::max(box.rect.x(), box.rect.maxX() - 2));
-            drawCaret(cr, x, (size.height - c.height()) / 2, c.height());
         }
         cairo_restore(cr);
     }
@@ -909,19 +949,33 @@ void drawAlert(cairo_t* cr, const AlertBase& a, Size screen) {
             cy += 4 + msgH;
         }
         if (fieldsH > 0) cy += 8;
-        for (const auto& f : fields) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const auto& f = fields[i];
             cairo_rectangle(cr, x + pad, cy, w - 2 * pad, 26);
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_fill_preserve(cr);
             setColor(cr, separator);
             cairo_set_line_width(cr, 0.5);
             cairo_stroke(cr);
+            if (!f) {
+                cy += 30;
+                continue;
+            }
             TextBox fb;
             fb.rect = {x + pad + 4, cy, w - 2 * pad - 8, 26};
             fb.mode = LineBreakMode::Clip;
-            const bool empty = f->text().empty();
-            drawText(cr, fb, empty ? f->placeholder : f->text(), nullptr, Font::system(13),
-                     empty ? kPlaceholderGrey : Color::black());
+            // The text stays inside its field; the first field takes the keys.
+            cairo_save(cr);
+            cairo_rectangle(cr, fb.rect.x(), fb.rect.y(), fb.rect.width(), fb.rect.height());
+            cairo_clip(cr);
+            if (i == 0) {
+                drawEditedLine(cr, fb, *f, Font::system(13), Color::black(), f->placeholder, nullptr);
+            } else {
+                const bool empty = f->text().empty();
+                drawText(cr, fb, empty ? f->placeholder : shownFieldText(*f), nullptr, Font::system(13),
+                         empty ? kPlaceholderGrey : Color::black());
+            }
+            cairo_restore(cr);
             cy += 30;
         }
         const double by = y + textH;
@@ -1131,6 +1185,9 @@ uint64_t contentKey(const View& v) {
         }
         h.add(f->text()), h.add(f->secureTextEntry), h.add(f->textColor), h.add(f->attributedPlaceholder);
         h.add(f->placeholder), h.add(f->font), h.add(int(f->textAlignment));
+        const bool clear = isClearButtonShown(*f);
+        h.add(clear);
+        if (clear) h.add(clearButtonRect(*f));
         const bool caret = f->isFirstResponder() && f->isEnabled();
         h.add(caret);
         if (caret) h.add(f->selectedRange());
@@ -1161,7 +1218,7 @@ uint64_t alertsKey(const Window& window) {
         for (size_t i = 0; i < buttons.size(); ++i) h.add(buttons[i]), h.add(isDestructive(*a, int(i)));
         for (const auto& f : a->alertTextFields()) {
             h.add(f != nullptr);
-            if (f) h.add(f->text()), h.add(f->placeholder);
+            if (f) h.add(f->text()), h.add(f->placeholder), h.add(f->secureTextEntry), h.add(f->selectedRange());
         }
     }
     return h.h;

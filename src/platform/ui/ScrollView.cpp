@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/MenuController.h"
 
 namespace plat {
 
@@ -38,6 +39,7 @@ void ScrollView::applyOffset(Point p) {
     setBounds(b);
     contentOffsetChanged();
     auto keep = shared_from_this();
+    MenuController::sharedMenuController().contentScrolled(*this);
     if (auto d = delegate()) d->scrollViewDidScroll(*this);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Control.h"
 #include "platform/ui/ListSupport.h"
+#include "platform/ui/SectionIndex.h"
 
 namespace plat {
 
@@ -76,16 +77,33 @@ public:
         for (size_t i = 0; i < subviews().size(); ++i)
             subviews()[i]->setFrame({0, firstY + slot * double(i), bounds().width(), slot});
     }
-    void touchesBegan(Point) override {}
+    // A finger on the index runs through the titles it passes, as it slides
+    // (never pulling the list), and stays on the last one when it lifts.
+    void touchesBegan(Point p) override {
+        current = -1;
+        jumpTo(p);
+    }
+    void touchesMoved(Point p) override { jumpTo(p); }
     void touchesEnded(Point p) override {
-        if (titles.empty() || slot <= 0) return;
-        int i = int(std::floor((p.y - firstY) / slot));
-        i = std::clamp(i, 0, int(titles.size()) - 1);
+        jumpTo(p);
+        current = -1;
+    }
+    void touchesCancelled(Point) override { current = -1; }
+
+private:
+    int current = -1;  // the title the finger is on
+    void jumpTo(Point p) {
+        if (titles.empty() || slot <= 0 || !std::isfinite(p.y)) return;
+        int i = int(std::clamp(std::floor((p.y - firstY) / slot), 0.0, double(titles.size() - 1)));
+        if (i == current) return;
+        current = i;
         if (auto t = table.lock()) t->selectSectionIndexTitle(i);
     }
 };
 
 }  // namespace
+
+bool isSectionIndex(const View& v) { return dynamic_cast<const SectionIndexView*>(&v) != nullptr; }
 
 // ---------------------------------------------------------------------------
 // TableViewCell

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/TextFieldClearButton.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/Window.h"
 
@@ -42,6 +43,28 @@ std::vector<std::string_view> characters(std::string_view s) {
         i += n;
     }
     return out;
+}
+
+// Whether the keyboard's pad could put s in place of `range` of text: a
+// number pad enters digits only, a phone pad digits and "+*#", a decimal pad
+// digits and one "."; other keyboards enter anything.
+bool padCanEnter(KeyboardType pad, const std::string& text, std::string_view s, Range range) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    switch (pad) {
+        case KeyboardType::NumberPad:
+            return std::all_of(s.begin(), s.end(), digit);
+        case KeyboardType::PhonePad:
+            return std::all_of(s.begin(), s.end(), [&](char c) { return digit(c) || c == '+' || c == '*' || c == '#'; });
+        case KeyboardType::DecimalPad: {
+            if (!std::all_of(s.begin(), s.end(), [&](char c) { return digit(c) || c == '.'; })) return false;
+            const auto points = std::count(s.begin(), s.end(), '.');
+            if (points == 0) return true;
+            // One separator in the text after the edit: the one replaced may go.
+            const std::string kept = utf16Replace(text, range, "");
+            return points + std::count(kept.begin(), kept.end(), '.') <= 1;
+        }
+        default: return true;
+    }
 }
 
 }  // namespace
@@ -160,7 +183,11 @@ size_t TextInput::keptByLastEdit() const {
     return std::min(editInserted_, now > editUntouched_ ? now - editUntouched_ : 0);
 }
 
-bool TextInput::insertText(std::string_view s) { return applyEdit(selectedRange(), s); }
+bool TextInput::insertText(std::string_view s) {
+    // A key the pad does not have cannot be pressed.
+    const Range at = selectedRange();
+    return padCanEnter(keyboardType, text_, s, at) && applyEdit(at, s);
+}
 
 bool TextInput::deleteBackward() {
     Range r = selectedRange();
@@ -189,7 +216,12 @@ bool TextInput::deleteBackward() {
     return applyEdit(r, "");
 }
 
-bool TextInput::paste(std::string_view s) { return applyEdit(selectedRange(), s); }
+bool TextInput::paste(std::string_view s) {
+    // Refused whole rather than filtered: dropping what the pad lacks could
+    // turn "12.50" into a price of 1250.
+    const Range at = selectedRange();
+    return padCanEnter(keyboardType, text_, s, at) && applyEdit(at, s);
+}
 
 size_t TextInput::typeText(std::string_view s) {
     size_t accepted = 0;
@@ -309,15 +341,31 @@ static bool shownByMode(TextFieldViewMode m, bool editing) {
     }
 }
 
+bool isClearButtonShown(const TextField& f) {
+    return !f.text().empty() && f.isEnabled() && shownByMode(f.clearButtonMode, f.isEditing());
+}
+
+Rect clearButtonRect(const TextField& f) {
+    double right = f.bounds().width() - (f.borderStyle == TextBorderStyle::None ? 0 : 4);
+    if (f.isRightViewShown()) right = std::min(right, f.rightView()->frame().minX());
+    return {std::max(0.0, right - kClearButtonWidth), 0, std::min(kClearButtonWidth, std::max(0.0, right)),
+            f.bounds().height()};
+}
+
 bool TextField::isLeftViewShown() const { return leftView_ && shownByMode(leftViewMode, editing_); }
 
 bool TextField::isRightViewShown() const { return rightView_ && shownByMode(rightViewMode, editing_); }
 
 void TextField::touchesEnded(Point p) {
     bool inside = isEnabled() && pointInside(p);
+    // The clear button takes the touch lifted on it.
+    const bool clear = inside && isClearButtonShown(*this) && clearButtonRect(*this).contains(p);
     auto keep = shared_from_this();
     Control::touchesEnded(p);
-    if (inside) becomeFirstResponder();
+    if (!inside) return;
+    // The clear button of a field not yet being edited begins the editing
+    // too; a field that refuses to begin is left as it was.
+    if (becomeFirstResponder() && clear) pressClear();
 }
 
 Size TextField::sizeThatFits(Size) const {

@@ -8,9 +8,11 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SectionIndex.h"
 #include "platform/ui/SwipeBack.h"
 #include "platform/ui/TapCount.h"
 #include "platform/ui/TextField.h"
@@ -194,6 +196,7 @@ ViewPtr Window::tap(Point p, int taps) {
     if (!alerts_.empty()) return nullptr;
     layoutIfNeeded();
     auto hit = hitTest(p);
+    MenuController::sharedMenuController().touchBegan(hit.get());
     if (!hit) return nullptr;
     auto keep = weak_from_this().lock();
     Point local = hit->convertPointFrom(p, this);
@@ -214,6 +217,7 @@ ViewPtr Window::longPress(Point p) {
     if (!alerts_.empty()) return nullptr;
     layoutIfNeeded();
     auto hit = hitTest(p);
+    MenuController::sharedMenuController().touchBegan(hit.get());
     if (!hit) return nullptr;
     auto keep = weak_from_this().lock();
     Point local = hit->convertPointFrom(p, this);
@@ -297,6 +301,8 @@ ViewPtr Window::touchBegin(Point p) {
     }
     layoutIfNeeded();
     auto hit = hitTest(p);
+    // The edit menu goes when the finger acts anywhere but on it.
+    MenuController::sharedMenuController().touchBegan(hit.get());
     if (!hit) return nullptr;
     auto keep = weak_from_this().lock();
     touch_.hit = hit;
@@ -399,6 +405,7 @@ void Window::touchMove(Point p) {
         for (auto v = hit; v; v = v->superview()) {
             // A picker's wheel turns with an up or down drag itself.
             if (!horizontal && isWheel(v)) break;
+            if (isSectionIndex(*v)) break;
             auto sv = scrollerOf(v);
             if (!sv || !scrollsAlong(*sv, horizontal)) continue;
             cancelHitTouch();
