@@ -195,7 +195,7 @@ void SampleWorld::endSessions(size_t n) {
 
 std::string SampleWorld::weChatTokenKey(const std::string& token) { return plat::sha1Hex(token); }
 
-void SampleWorld::addWeChatToken(const std::string& token, const std::string& openid, double lifetime) {
+bool SampleWorld::addWeChatToken(const std::string& token, const std::string& openid, double lifetime) {
     const double now = plat::currentDate();
     auto own = weChatTokens.where(0, openid);
     std::sort(own.begin(), own.end(),
@@ -204,8 +204,12 @@ void SampleWorld::addWeChatToken(const std::string& token, const std::string& op
     for (size_t i = 0; i + kMaxWeChatTokensPerUser <= own.size(); ++i) going.push_back(own[i]->first);
     for (const auto& key : going) weChatTokens.erase(key);
     endWeChatTokens(4);
+    // Full: the expired make way (a walk of at most the bound); the live stay.
+    if (weChatTokens.size() >= kMaxWeChatTokens) endWeChatTokens(weChatTokens.size());
+    if (weChatTokens.size() >= kMaxWeChatTokens) return false;
     weChatTokens[weChatTokenKey(token)] = Value::object(
         {{"openid", openid}, {"until", now + lifetime}, {"made", static_cast<long long>(next("weChatToken"))}});
+    return true;
 }
 
 std::string SampleWorld::weChatUserOf(const std::string& token) const {

@@ -378,10 +378,15 @@ public:
     // A new token for that WeChat user, lasting `lifetime` seconds from now.
     // Only the user's own oldest make way, so that it keeps its newest
     // kMaxWeChatTokensPerUser: no one's exchanges end another user's token.
-    // Each new one removes a few that expired on its way round the store;
-    // a start removes them all.
-    void addWeChatToken(const std::string& token, const std::string& openid, double lifetime);
+    // A code names its user, so one caller's codes can name any number: all
+    // users together keep at most kMaxWeChatTokens live ones, past which a
+    // token for another user is refused (false, nothing kept) until some
+    // expire, as a number's waiting SMS codes are. Each new one removes a
+    // few that expired on its way round the store (all of them when the
+    // store is full); a start removes them all.
+    bool addWeChatToken(const std::string& token, const std::string& openid, double lifetime);
     static constexpr size_t kMaxWeChatTokensPerUser = 5;
+    static constexpr size_t kMaxWeChatTokens = 2000;
     // The WeChat user of a token that has not expired; empty for any other.
     std::string weChatUserOf(const std::string& token) const;
     static std::string weChatTokenKey(const std::string& token);
