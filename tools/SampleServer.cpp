@@ -684,6 +684,8 @@ constexpr GuideCentrePath kGuideCentrePaths[] = {
     {"/Guide15/queryBack", true},
     {"/backorder/add", false},
     {"/personal/setbookdate", false},
+    // The guide's change of an order's amount.
+    {"/order15/setPrice", false},
     {"/service15/jsp/guide/list", true},
     {"/service15/detail", false},
     {"/service15/addService", false},
