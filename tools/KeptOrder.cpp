@@ -255,7 +255,10 @@ std::vector<std::string_view> KeptOrder::unreadMembers(const WorldOrder& o, std:
     if (!keptLapsedOf(o)) out.push_back("lapsed");
     if (!keptRefundDayOf(o)) out.push_back("refund day");
     if (!o.refundQuote.isNull() && !keptRefundQuoteOf(o)) out.push_back("refund quote");
-    if (!keptPaymentsRead(o)) out.push_back("payments");
+    // Hand-offs kept as text are named when they are no list; what each holds
+    // is read by the paths that read them (KeptOrder::read), not by the start,
+    // which would parse every paid order's.
+    if (o.payments.held() ? !o.payments.isArray() : !keptPaymentsRead(o)) out.push_back("payments");
     return out;
 }
 

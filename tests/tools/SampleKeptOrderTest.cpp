@@ -184,7 +184,8 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         {"coupons that are no list", setMember("coupons", Value::object({{"qid", "9"}, {"qmoney", "30.00"}})), "", false,
          {"coupon"}, nullptr, sample::kCouponUnread},
         {"a paid order's coupons that are a text", setMember("coupons", Value("30.00")), "", true, {"coupon"}},
-        {"hand-offs that are no hand-offs", setMember("payments", Value::array({Value("confirm")})), "", false, {"payments"},
+        // Hand-offs in a list are read by the paths that read them (the start names no list only).
+        {"hand-offs that are no hand-offs", setMember("payments", Value::array({Value("confirm")})), "", false, {},
          sample::kPaymentsUnread},
         {"a paid order's hand-offs that are no list", setMember("payments", Value("paid")), "", true, {"payments"}},
         {"a paid order's refund day that is no day", setMember("refundDay", "zzz"), "", true, {"refund day"}},
