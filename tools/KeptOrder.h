@@ -1,9 +1,10 @@
 #pragma once
 // The one reading of a kept order (WorldOrder). Its state, held days, amount,
-// making time, policy, coupon and counts are read here as strictly as the
-// paths wrote them, each to its value or to none: one that cannot be read is
-// never taken for a value. Every path that reads an order reads it here, so no
-// two paths read the same member two ways.
+// making time, policy, coupon, counts, flags, refund day, refund quote and
+// hand-offs are read here as strictly as the paths wrote them, each to its
+// value or to none: one that cannot be read is never taken for a value. Every
+// path that reads an order reads it here, so no two paths read the same
+// member two ways.
 //
 // Each member is read alone by its own function (the start and the world's
 // indexes read a few members of every order, from the spans a kept record
@@ -107,8 +108,8 @@ struct KeptOrder {
     bool stateRead() const { return state && sample && lapsed && refundDay; }
 
     static KeptOrder read(const WorldOrder& o);
-    // The names of what cannot be read, as read() finds them, without keeping
-    // anything read. `policies`: texts of kept policies already found
+    // The names of what cannot be read, as read() finds them (hand-offs kept
+    // as text only when they are no list), without keeping anything read. `policies`: texts of kept policies already found
     // readable, so a walk of every order reads each policy's text once.
     static std::vector<std::string_view> unreadMembers(const WorldOrder& o, std::set<std::string, std::less<>>* policies = nullptr);
 
