@@ -42,8 +42,12 @@ constexpr int64_t kMostTravellers = std::max<int64_t>(rules::kMaxTravellers, int
 
 // ---- each member alone ----
 
+// Written as the text of its milliseconds: a number kept there (1e20, -0)
+// was written by no path, nor a text past any clock's (13 digits).
 std::optional<int64_t> keptMadeAtOf(const WorldOrder& o) {
-    const auto ms = strictCount(o.record.member("createDate"));
+    const Value made = o.record.member("createDate");
+    if (!made.isString() || made.stringValue().size() > 13) return std::nullopt;
+    const auto ms = strictCount(std::string_view(made.stringValue()));
     if (!ms) return std::nullopt;
     return *ms / 1000;
 }
@@ -86,10 +90,15 @@ std::optional<std::vector<DayKey>> keptHeldDaysOf(const WorldOrder& o) {
 
 // Every path writes an order's amount as a text ("1000.00"): a number kept
 // there (1e3, -0) was written by none of them.
-rules::Amount keptAmountOf(const WorldOrder& o) {
-    const Value amount = o.record.member("cny_money");
-    return amount.isString() ? keptOrderAmount(amount) : std::nullopt;
+// in its one form ("0", "007" and "7.5" were written by none of them either).
+rules::Amount writtenAmount(const Value& v) {
+    if (!v.isString()) return std::nullopt;
+    const rules::Amount cents = keptOrderAmount(v);
+    if (!cents || *cents <= 0 || amountText(*cents) != v.stringValue()) return std::nullopt;
+    return cents;
 }
+
+rules::Amount keptAmountOf(const WorldOrder& o) { return writtenAmount(o.record.member("cny_money")); }
 
 std::optional<Value> keptPolicyOf(const WorldOrder& o) {
     if (o.policy.isNull()) return Value();
@@ -132,6 +141,54 @@ std::optional<int64_t> keptTripsOf(const WorldOrder& o) {
     return keptCount(o.record.member("pp_num"), 1, std::numeric_limits<int64_t>::max());
 }
 
+std::optional<int64_t> keptDayCountOf(const WorldOrder& o) { return keptCount(o.record.member("days"), 1, 60); }
+
+namespace {
+// A flag as the world writes one, unless it was kept as it writes none.
+std::optional<bool> flagOf(const WorldOrder& o, bool value, uint8_t unread) {
+    if (o.unread & unread) return std::nullopt;
+    return value;
+}
+}  // namespace
+
+std::optional<bool> keptSampleOf(const WorldOrder& o) { return flagOf(o, o.sample, WorldOrder::kSampleUnread); }
+std::optional<bool> keptLapsedOf(const WorldOrder& o) { return flagOf(o, o.lapsed, WorldOrder::kLapsedUnread); }
+
+std::optional<std::string> keptRefundDayOf(const WorldOrder& o) {
+    if (o.unread & WorldOrder::kRefundDayUnread) return std::nullopt;
+    return o.refundDay;
+}
+
+std::optional<Value> keptRefundQuoteOf(const WorldOrder& o) {
+    if (o.refundQuote.isNull()) return Value();
+    if (!o.refundQuote.isObject()) return std::nullopt;
+    const Value& q = o.refundQuote.value();
+    // Its amount as an order's; its share of it in the same written form, 0
+    // among them (a cent's half).
+    const rules::Amount amount = writtenAmount(q["cny_money"]);
+    const Value& share = q["moeny"];
+    const rules::Amount refund = share.isString() ? keptOrderAmount(share) : std::nullopt;
+    const auto tier = stateTextOf(q["type"]);
+    if (!amount || !refund || amountText(*refund) != share.stringValue() || *refund > *amount || !tier || *tier > "2")
+        return std::nullopt;
+    return q;
+}
+
+bool keptPaymentsRead(const WorldOrder& o) {
+    if (!o.payments.isArray()) return false;
+    if (o.payments.count() == 0) return true;
+    // Read without keeping the value: the start reads every order's hand-offs.
+    const std::vector<Value> read = o.payments.held() ? o.payments.itemsRead() : std::vector<Value>();
+    for (const auto& p : o.payments.held() ? read : o.payments.items()) {
+        const std::string answer = p["answer"].stringValue();
+        if (!p.isObject() || !p["handoff"].isString() || p["handoff"].stringValue().empty() || !p["answer"].isString() ||
+            !(answer.empty() || answer == "confirm" || answer == "fail" || answer == "cancel") ||
+            !(p["late"].isNull() || p["late"].isBool()))
+            return false;
+    }
+    return true;
+}
+
 // ---- all of them ----
 
 KeptOrder KeptOrder::read(const WorldOrder& o) {
@@ -147,12 +204,20 @@ KeptOrder KeptOrder::read(const WorldOrder& o) {
     k.travellers = keptTravellersOf(o);
     k.riders = keptRidersOf(o);
     k.trips = keptTripsOf(o);
+    k.dayCount = keptDayCountOf(o);
+    k.sample = keptSampleOf(o);
+    k.lapsed = keptLapsedOf(o);
+    k.refundDay = keptRefundDayOf(o);
+    k.refundQuote = keptRefundQuoteOf(o);
+    k.payments = keptPaymentsRead(o);
     // In unreadMembers' order and names.
     const std::pair<bool, std::string_view> members[] = {
         {bool(k.state), "state"},   {bool(k.settled), "settled"}, {bool(k.madeAt), "making time"},
         {bool(k.days), "days"},     {bool(k.startDay), "start day"}, {bool(k.amount), "amount"},
         {bool(k.policy), "policy"}, {bool(k.coupon), "coupon"},
-        {bool(k.travellers), "travellers"}, {bool(k.riders), "riders"}, {bool(k.trips), "trips"}};
+        {bool(k.travellers), "travellers"}, {bool(k.riders), "riders"}, {bool(k.trips), "trips"},
+        {bool(k.dayCount), "day count"}, {bool(k.sample), "sample"}, {bool(k.lapsed), "lapsed"},
+        {bool(k.refundDay), "refund day"}, {bool(k.refundQuote), "refund quote"}, {k.payments, "payments"}};
     for (const auto& [read, name] : members)
         if (!read) k.unread.push_back(name);
     return k;
@@ -185,6 +250,15 @@ std::vector<std::string_view> KeptOrder::unreadMembers(const WorldOrder& o, std:
     if (!keptTravellersOf(o)) out.push_back("travellers");
     if (!keptRidersOf(o)) out.push_back("riders");
     if (!keptTripsOf(o)) out.push_back("trips");
+    if (!keptDayCountOf(o)) out.push_back("day count");
+    if (!keptSampleOf(o)) out.push_back("sample");
+    if (!keptLapsedOf(o)) out.push_back("lapsed");
+    if (!keptRefundDayOf(o)) out.push_back("refund day");
+    if (!o.refundQuote.isNull() && !keptRefundQuoteOf(o)) out.push_back("refund quote");
+    // Hand-offs kept as text are named when they are no list; what each holds
+    // is read by the paths that read them (KeptOrder::read), not by the start,
+    // which would parse every paid order's.
+    if (o.payments.held() ? !o.payments.isArray() : !keptPaymentsRead(o)) out.push_back("payments");
     return out;
 }
 
@@ -206,15 +280,22 @@ std::string KeptOrder::countShown(const std::optional<int64_t>& n) {
 std::string KeptOrder::firstDay() const { return days && !days->empty() ? days->front().key() : std::string(); }
 
 const char* KeptOrder::unpayable() const {
-    if (!state) return WorldOrder::kStateUnread;
+    if (!stateRead()) return WorldOrder::kStateUnread;
     if (!days) return kDaysUnread;
     if (!amount) return kAmountUnpayable;
+    if (!payments) return kPaymentsUnread;
     return nullptr;
 }
 
 Value KeptOrder::recordShown(const WorldOrder& o, const KeptOrder& read) {
     Value r = o.record;
-    if (r.isObject()) r.set("cny_money", read.amountShown());
+    if (!r.isObject()) return r;
+    r.set("cny_money", read.amountShown());
+    // Each count kept is answered as read: as its digits, "--" when it cannot be.
+    const std::pair<const char*, const std::optional<int64_t>*> counts[] = {
+        {"tp_run_num", &read.travellers}, {"tp_car_num", &read.riders}, {"pp_num", &read.trips}, {"days", &read.dayCount}};
+    for (const auto& [key, n] : counts)
+        if (r.has(key) && !(r[key].isString() && r[key].stringValue().empty())) r.set(key, countShown(*n));
     return r;
 }
 
@@ -226,10 +307,11 @@ const std::vector<std::string_view> WorldOrder::kRecordStartKeys = {
 
 std::optional<int64_t> WorldOrder::madeAt() const { return keptMadeAtOf(*this); }
 
-bool WorldOrder::stateKnown() const { return keptStateOf(*this).has_value(); }
+bool WorldOrder::stateKnown() const { return !unread && keptStateOf(*this).has_value(); }
 
 int64_t WorldOrder::secondsToPay(double now, std::string_view today) const {
-    if (!unpaid() || lapsed) return 0;
+    // Flags or a refund day that cannot be read: its state is none, never payable.
+    if (!unpaid() || lapsed || unread) return 0;
     // Its first held day: days that cannot be read do not end the hour (nor can it be paid).
     if (const auto days = keptHeldDaysOf(*this); days && !days->empty() && days->front().key() < todayOf(now, today))
         return 0;
@@ -241,12 +323,12 @@ int64_t WorldOrder::secondsToPay(double now, std::string_view today) const {
 
 void WorldOrder::answerHandOff(size_t index, const std::string& answer, double now) {
     if (index >= payments.count() || !payments[index]["answer"].stringValue().empty()) return;
+    // An order that cannot be paid as it is kept is told nothing: nothing is
+    // written into it, and its result is refused (payResult).
+    if (KeptOrder::read(*this).unpayable()) return;
     Value& p = payments.at(index);
     p.set("answer", answer);
     if (answer != "confirm" || !unpaid()) return;
-    // An order that cannot be paid as it is kept is not paid: the confirmation
-    // stays unmarked, and its result is refused (payResult).
-    if (KeptOrder::read(*this).unpayable()) return;
     const bool late = expired(now);
     p.set("late", late);
     if (!late) markPaid();
@@ -254,13 +336,14 @@ void WorldOrder::answerHandOff(size_t index, const std::string& answer, double n
 
 WorldOrder::PayResult WorldOrder::payResult(double now) {
     if (!unpaid()) return paidOnce() ? PayResult::Paid : PayResult::Unpaid;
+    // What cannot be read was told nothing (answerHandOff): refused, confirmed or not.
+    if (KeptOrder::read(*this).unpayable()) return PayResult::Unreadable;
     bool unmarked = false, late = false;
     for (const auto& p : payments.items()) {
         if (p["answer"].stringValue() != "confirm") continue;
         (p["late"].isBool() ? late : unmarked) = true;
     }
     if (unmarked && !expired(now)) {
-        if (KeptOrder::read(*this).unpayable()) return PayResult::Unreadable;
         markPaid();
         return PayResult::Paid;
     }
@@ -291,6 +374,8 @@ bool WorldOrder::tripOver(double now, std::string_view today) const {
 }
 
 bool WorldOrder::refundSettled(double now, std::string_view today) const {
+    // A day that cannot be read settles nothing.
+    if (unread & kRefundDayUnread) return recordedState() == "4" && refundApplied();
     return refundApplied() && (recordedState() == "4" || refundDay < todayOf(now, today));
 }
 

@@ -127,8 +127,8 @@ inline ModuleReply moduleTooManyTravellers() { return moduleFail("0203", "人数
 // (`shownBy`; the booking rule, rules::applyCoupon, when none is given), the
 // coupon then taken from the caller's and kept in `used` for the order.
 // No coupon named: the sum, nothing taken. Nothing, and nothing taken, for a
-// coupon the caller cannot use: none the caller holds, or one usableCoupon
-// does not read.
+// coupon the caller cannot use: none the caller holds, one usableCoupon
+// does not read, or one that leaves nothing to pay (no order is kept at 0).
 using CouponRule = rules::CouponOutcome (*)(int64_t sum, const plat::Value& coupon);
 // A coupon an account holds as the booking paths read it: an object under a
 // text "qid", its amount read by keptCouponAmount. The coupon as the rules

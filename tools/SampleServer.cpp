@@ -499,7 +499,9 @@ std::optional<Reply> SampleServer::Impl::wechatOpenApi(Call& c) {
         if (code.empty() || code.size() > 128) return error(40029, "invalid code");
         const std::string openid = "o" + plat::md5Hex("sample-openid:" + code).substr(0, 27);
         const std::string token = newSessionId();
-        world->addWeChatToken(token, openid, kWeChatTokenLifetime);
+        // The open API's answer for a quota reached: the store keeps no more tokens now.
+        if (!world->addWeChatToken(token, openid, kWeChatTokenLifetime))
+            return error(45009, "reach max api daily quota limit");
         return answer(Value::object({{"access_token", token},
                                      {"expires_in", static_cast<long long>(kWeChatTokenLifetime)},
                                      {"refresh_token", newSessionId()},
@@ -682,6 +684,8 @@ constexpr GuideCentrePath kGuideCentrePaths[] = {
     {"/Guide15/queryBack", true},
     {"/backorder/add", false},
     {"/personal/setbookdate", false},
+    // The guide's change of an order's amount.
+    {"/order15/setPrice", false},
     {"/service15/jsp/guide/list", true},
     {"/service15/detail", false},
     {"/service15/addService", false},

@@ -96,6 +96,29 @@ void readSettled(WorldOrder& w, Value::Type type, ValueOf value, JsonOf json) {
     w.settledUnread = true;
 }
 
+// "sample" and "lapsed" as the world writes them, true or false (none: false),
+// and "refundDay" a day ("yyyyMMdd") or none (absent, null or empty). One
+// kept as anything else is marked unread and kept as its JSON text
+// (WorldOrder::unread), never taken for a value.
+void readTopMember(WorldOrder& w, std::string_view key, const Value& v) {
+    if (key == "refundDay") {
+        if (v.isNull() || (v.isString() && (v.stringValue().empty() || DayKey::read(v.stringValue())))) {
+            w.refundDay = v.stringValue();
+            return;
+        }
+        w.refundDay = v.toJson();
+        w.unread |= WorldOrder::kRefundDayUnread;
+        return;
+    }
+    bool& flag = key == "sample" ? w.sample : w.lapsed;
+    flag = v.isBool() && v.boolValue();
+    if (v.isNull() || v.isBool()) return;
+    w.unread |= key == "sample" ? WorldOrder::kSampleUnread : WorldOrder::kLapsedUnread;
+    Value kept = Value::parse(w.unreadText).value_or(Value::object());
+    kept.set(key, v);
+    w.unreadText = kept.toJson();
+}
+
 }  // namespace
 
 SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string host, int dayShift)
@@ -195,7 +218,7 @@ void SampleWorld::endSessions(size_t n) {
 
 std::string SampleWorld::weChatTokenKey(const std::string& token) { return plat::sha1Hex(token); }
 
-void SampleWorld::addWeChatToken(const std::string& token, const std::string& openid, double lifetime) {
+bool SampleWorld::addWeChatToken(const std::string& token, const std::string& openid, double lifetime) {
     const double now = plat::currentDate();
     auto own = weChatTokens.where(0, openid);
     std::sort(own.begin(), own.end(),
@@ -204,8 +227,12 @@ void SampleWorld::addWeChatToken(const std::string& token, const std::string& op
     for (size_t i = 0; i + kMaxWeChatTokensPerUser <= own.size(); ++i) going.push_back(own[i]->first);
     for (const auto& key : going) weChatTokens.erase(key);
     endWeChatTokens(4);
+    // Full: the expired make way (a walk of at most the bound); the live stay.
+    if (weChatTokens.size() >= kMaxWeChatTokens) endWeChatTokens(weChatTokens.size());
+    if (weChatTokens.size() >= kMaxWeChatTokens) return false;
     weChatTokens[weChatTokenKey(token)] = Value::object(
         {{"openid", openid}, {"until", now + lifetime}, {"made", static_cast<long long>(next("weChatToken"))}});
+    return true;
 }
 
 std::string SampleWorld::weChatUserOf(const std::string& token) const {
@@ -314,8 +341,10 @@ const WorldAccount* SampleWorld::accountByMessagingId(const std::string& hxId) c
 }
 
 std::string SampleWorld::dueDayOf(const WorldOrder& o) {
-    // A state recorded, or one kept that cannot be read, is never settled over.
-    if (o.recordText("status") != "1" || !o.settled.empty()) return {};
+    // A state recorded, or one kept that cannot be read, is never settled
+    // over: the state is the one reading's (a number 1 is no paid order),
+    // and one whose flags or refund day cannot be read is never settled.
+    if (o.unread || stateTextOf(o.record.member("status")) != "1" || !o.settled.empty()) return {};
     if (o.refundApplied()) return o.refundDay.empty() ? "0" : o.refundDay;
     return o.lastDay();
 }
@@ -324,7 +353,7 @@ std::string SampleWorld::lapseKey(int64_t seconds) { return plat::format("%014ll
 
 std::string SampleWorld::lapseOf(const WorldOrder& o) {
     const auto made = o.madeAt();
-    if (!o.unpaid() || o.lapsed || !made) return {};
+    if (!o.unpaid() || o.lapsed || !made || o.unread) return {};
     return lapseKey(*made + WorldOrder::kPaymentWindow);
 }
 
@@ -1224,11 +1253,13 @@ Value SampleWorld::orderValue(const WorldOrder& o) {
     m.emplace_back("payments", o.payments.copy());
     m.emplace_back("policy", o.policy.copy());
     m.emplace_back("refundQuote", o.refundQuote.copy());
-    m.emplace_back("refundDay", o.refundDay);
     // One that cannot be read goes back as it was kept.
+    const bool dayUnread = o.unread & WorldOrder::kRefundDayUnread;
+    m.emplace_back("refundDay", !dayUnread ? Value(o.refundDay) : Value::parse(o.refundDay).value_or(Value()));
     m.emplace_back("settled", !o.settledUnread ? Value(o.settled) : Value::parse(o.settled).value_or(Value()));
-    m.emplace_back("sample", o.sample);
-    m.emplace_back("lapsed", o.lapsed);
+    const Value flags = o.unreadText.empty() ? Value() : Value::parse(o.unreadText).value_or(Value());
+    m.emplace_back("sample", o.unread & WorldOrder::kSampleUnread ? flags["sample"] : Value(o.sample));
+    m.emplace_back("lapsed", o.unread & WorldOrder::kLapsedUnread ? flags["lapsed"] : Value(o.lapsed));
     return Value(std::move(m));
 }
 
@@ -1357,17 +1388,14 @@ void SampleWorld::fromValue(const Value& v) {
         w.buyer = o["buyer"].stringValue();
         w.guideUid = o["guideUid"].stringValue();
         w.record = o["record"];
-        for (auto [key, field] : {std::pair{"insured", &w.insured}, {"coupons", &w.coupons},
-                                  {"comments", &w.comments}})
+        for (auto [key, field] : {std::pair{"insured", &w.insured}, {"comments", &w.comments}})
             if (o[key].isArray()) *field = o[key];
-        if (!o["dates"].isNull()) w.dates = o["dates"];  // as orderOfText: days that cannot be read stay so
-        if (o["payments"].isArray()) w.payments = o["payments"];
-        if (!o["policy"].isNull()) w.policy = o["policy"];
-        if (o["refundQuote"].isObject()) w.refundQuote = o["refundQuote"];
-        w.refundDay = o["refundDay"].stringValue();
+        // As orderOfText: what a path reads stays as kept, read or not (KeptOrder).
+        for (auto [key, field] : {std::pair{"dates", &w.dates}, {"coupons", &w.coupons}, {"payments", &w.payments},
+                                  {"policy", &w.policy}, {"refundQuote", &w.refundQuote}})
+            if (!o[key].isNull()) *field = o[key];
         readSettled(w, o["settled"].type(), [&] { return o["settled"]; }, [&] { return o["settled"].toJson(); });
-        w.sample = o["sample"].boolValue();
-        w.lapsed = o["lapsed"].boolValue();
+        for (const char* key : {"sample", "lapsed", "refundDay"}) readTopMember(w, key, o[key]);
     }
     for (const auto& [k, x] : v["itineraries"].members()) itineraries[k] = x;
     for (const auto& [k, x] : v["busyDays"].members())
@@ -1614,19 +1642,22 @@ WorldOrder orderOfText(const Value::Outline& shape) {
         else if (k == "guideUid"sv) w.guideUid = scalar(m).stringValue();
         else if (k == "record"sv) w.record = KeptValue::fromText(m.text, m.type, m.count, &WorldOrder::kRecordStartKeys, &shape.inner);
         else if (k == "insured"sv && m.type == Value::Type::Array) w.insured = kept(m);
-        else if (k == "coupons"sv && m.type == Value::Type::Array) w.coupons = kept(m);
         else if (k == "comments"sv && m.type == Value::Type::Array) w.comments = kept(m);
-        // Days kept as anything but a list stay as they are: days that cannot be read, never none.
+        // Days, coupons, hand-offs, a policy or a quote kept as anything but
+        // their kind stay as they are: ones that cannot be read (KeptOrder), never none.
+        else if (k == "coupons"sv && m.type != Value::Type::Null) w.coupons = kept(m);
         else if (k == "dates"sv && m.type != Value::Type::Null) w.dates = kept(m);
-        else if (k == "payments"sv && m.type == Value::Type::Array) w.payments = kept(m);
-        // A policy kept as anything but an object stays so: one that cannot be read, never none.
+        else if (k == "payments"sv && m.type != Value::Type::Null) w.payments = kept(m);
         else if (k == "policy"sv && m.type != Value::Type::Null) w.policy = kept(m);
-        else if (k == "refundQuote"sv && m.type == Value::Type::Object) w.refundQuote = kept(m);
-        else if (k == "refundDay"sv) w.refundDay = scalar(m).stringValue();
+        else if (k == "refundQuote"sv && m.type != Value::Type::Null) w.refundQuote = kept(m);
         else if (k == "settled"sv) {
             readSettled(w, m.type, [&] { return scalar(m); }, [&] { return std::string(m.text); });
-        } else if (k == "sample"sv) w.sample = scalar(m).boolValue();
-        else if (k == "lapsed"sv) w.lapsed = scalar(m).boolValue();
+        } else if (k == "sample"sv || k == "lapsed"sv || k == "refundDay"sv) {
+            // The usual forms are read at no parse.
+            if (k != "refundDay"sv && m.text == "false") continue;
+            if (k != "refundDay"sv && m.text == "true") (k == "sample"sv ? w.sample : w.lapsed) = true;
+            else readTopMember(w, k, scalar(m));
+        }
     }
     return w;
 }

@@ -103,7 +103,9 @@ struct WorldOrder {
     KeptValue payments = plat::Value::array();
     KeptValue policy;       // the cancellation policy it was booked under (SampleWorld::policy); null: the guide's
     KeptValue refundQuote;  // the quote it was refunded by, once refunded
-    std::string refundDay;    // "yyyyMMdd": the world's day its refund was applied for; empty: none kept
+    // "yyyyMMdd": the world's day its refund was applied for; empty: none kept.
+    // One kept as anything else is kept as its JSON text, marked unread (kRefundDayUnread).
+    std::string refundDay;
     // The state the world's day brought a paid order to, recorded the first
     // time the world saw it reached (SampleWorld::settleReached): "2" its trip
     // ended, "4" its refund settled; empty while none was. Moving the world's
@@ -121,6 +123,13 @@ struct WorldOrder {
     // world's day moved back later never makes it payable, nor its days held, again.
     bool lapsed = false;
     bool settledUnread = false;
+    // Its top-level members kept as no path writes them ("sample": "yes",
+    // "refundDay": "zzz"): marked here, never taken for a value (KeptOrder),
+    // and written back as they were kept ("sample" and "lapsed" from
+    // unreadText, their JSON texts as one object; "refundDay" from itself).
+    enum : uint8_t { kSampleUnread = 1, kLapsedUnread = 2, kRefundDayUnread = 4 };
+    uint8_t unread = 0;
+    std::string unreadText;
     bool operator==(const WorldOrder&) const = default;
 
     // Its readings below are KeptOrder's (KeptOrder.h), defined there.
@@ -146,7 +155,7 @@ struct WorldOrder {
     // paid; refused as expired ("0304"), a hand-off confirmed only after its
     // hour; or not paid ("0303"). A confirmation kept without its time (by an
     // earlier version) pays only while the hour still runs.
-    // Unreadable: confirmed, but what its payment reads cannot be read (KeptOrder::unpayable).
+    // Unreadable: unpaid, and what its payment reads cannot be read (KeptOrder::unpayable).
     enum class PayResult { Paid, Expired, Unpaid, Unreadable };
     PayResult payResult(double now);
     // Paid, as each generation's screens read it.
@@ -378,10 +387,15 @@ public:
     // A new token for that WeChat user, lasting `lifetime` seconds from now.
     // Only the user's own oldest make way, so that it keeps its newest
     // kMaxWeChatTokensPerUser: no one's exchanges end another user's token.
-    // Each new one removes a few that expired on its way round the store;
-    // a start removes them all.
-    void addWeChatToken(const std::string& token, const std::string& openid, double lifetime);
+    // A code names its user, so one caller's codes can name any number: all
+    // users together keep at most kMaxWeChatTokens live ones, past which a
+    // token for another user is refused (false, nothing kept) until some
+    // expire, as a number's waiting SMS codes are. Each new one removes a
+    // few that expired on its way round the store (all of them when the
+    // store is full); a start removes them all.
+    bool addWeChatToken(const std::string& token, const std::string& openid, double lifetime);
     static constexpr size_t kMaxWeChatTokensPerUser = 5;
+    static constexpr size_t kMaxWeChatTokens = 2000;
     // The WeChat user of a token that has not expired; empty for any other.
     std::string weChatUserOf(const std::string& token) const;
     static std::string weChatTokenKey(const std::string& token);

@@ -581,6 +581,19 @@ TEST_F(SampleFirstWorld, APartialOrderIsRepairedOnlyFromWhatCanBeReadAndWhatIsLe
     Value unpaid = partial("790121");
     unpaid.set("status", "0");
     orders.set("790121", Value::object({{"buyer", sample::kTravellerUid}, {"guideUid", "1002"}, {"record", unpaid}}));
+    // Unpaid as kept, but neither its state nor its hand-offs can be read as
+    // every path reads them: whether it was paid is not known, and it stays.
+    Value unpaidUnread = partial("790122");
+    unpaidUnread.set("status", "0");
+    unpaidUnread.set("createDate", "garbage");
+    orders.set("790122", Value::object({{"buyer", sample::kTravellerUid}, {"guideUid", "1002"}, {"record", unpaidUnread}}));
+    Value handOffsUnread = partial("790123");
+    handOffsUnread.set("status", "0");
+    orders.set("790123", Value::object({{"buyer", sample::kTravellerUid}, {"guideUid", "1002"}, {"record", handOffsUnread},
+                                        {"payments", "confirm"}}));
+    Value flagUnread = partial("790124");
+    orders.set("790124", Value::object({{"buyer", sample::kTravellerUid}, {"guideUid", "1002"}, {"record", flagUnread},
+                                        {"sample", "yes"}}));
     world.set("orders", orders);
     ASSERT_TRUE(testsupport::keepAsEarlierRun(dir, world));
 
@@ -611,6 +624,14 @@ TEST_F(SampleFirstWorld, APartialOrderIsRepairedOnlyFromWhatCanBeReadAndWhatIsLe
     EXPECT_TRUE(linesNaming("790120").empty()) << said;
     EXPECT_TRUE(after["790120"]["record"]["content"].isString()) << "made whole";
     EXPECT_EQ(after["790120"]["record"]["tp_run_num"], "2");
+    for (const auto& [id, why] : {std::pair{"790122", "its status cannot be read"}, {"790123", "its payments cannot be read"},
+                                  {"790124", "its status cannot be read"}}) {
+        const auto lines = linesNaming(id);
+        ASSERT_EQ(lines.size(), 1u) << said;
+        EXPECT_NE(lines[0].find(std::string("is left as it is: ") + why), std::string::npos) << lines[0];
+        EXPECT_TRUE(after[id]["record"].isObject()) << id << " kept";
+        EXPECT_FALSE(after[id]["record"]["content"].isString()) << id << " as it was";
+    }
     const auto gone = linesNaming("790121");
     ASSERT_EQ(gone.size(), 1u) << said;
     EXPECT_NE(gone[0].find("is removed: it was never paid"), std::string::npos) << gone[0];

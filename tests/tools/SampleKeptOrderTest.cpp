@@ -157,6 +157,44 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         // A coupon it was booked with, read: the details answer it at its amount in its one written form.
         {"a paid order's coupon kept as a whole number", setMember("coupons", Value::array({Value::object({{"qid", "8"}, {"name", "立减券"}, {"qtype", "101"}, {"qmoney", Value(int64_t(30))}})})),
          "", true, {}},
+        // Its flags, as the world writes them (true or false) or not at all.
+        {"a sample flag that is a text", setMember("sample", "yes"), "", false, {"sample"}, sample::WorldOrder::kStateUnread,
+         sample::WorldOrder::kStateUnread},
+        {"a lapsed flag that is a number", setMember("lapsed", Value(int64_t(1))), "", false, {"lapsed"},
+         sample::WorldOrder::kStateUnread, sample::WorldOrder::kStateUnread},
+        {"a paid order's sample flag that is a text", setMember("sample", "t"), "", true, {"sample"}},
+        {"a paid order's lapsed flag that is a text", setMember("lapsed", "yes"), "", true, {"lapsed"}},
+        // Its making time, only as the text of its milliseconds.
+        {"a making time kept as a huge number", setRecord("createDate", "@RAW@"), "1e20", false, {"state", "making time"},
+         sample::WorldOrder::kStateUnread, sample::WorldOrder::kStateUnread},
+        {"a making time kept as minus nothing", setRecord("createDate", "@RAW@"), "-0", false, {"state", "making time"},
+         sample::WorldOrder::kStateUnread, sample::WorldOrder::kStateUnread},
+        {"a paid order's state that is the number 1", setRecord("status", Value(int64_t(1))), "", true, {"state"}},
+        {"a paid order's state that is the number 1.0", setRecord("status", "@RAW@"), "1.0", true, {"state"}},
+        // An amount only above 0, in its one written form.
+        {"an amount of nothing", setRecord("cny_money", "0"), "", false, {"amount"}, sample::kAmountUnpayable, nullptr, "--"},
+        {"an amount with a leading nought", setRecord("cny_money", "007"), "", false, {"amount"}, sample::kAmountUnpayable,
+         nullptr, "--"},
+        {"a paid order's amount of nothing", setRecord("cny_money", "0.00"), "", true, {"amount"}, nullptr, nullptr, "--"},
+        // Counts and days as read: "--" wherever one cannot be.
+        {"a day count past any booking", setRecord("days", "99999"), "", false, {"day count"}},
+        {"a paid order's traveller count that is no count", setRecord("tp_run_num", "two"), "", true, {"travellers"}},
+        {"a paid order's day count that is negative", setRecord("days", "-2"), "", true, {"day count"}},
+        // Coupons, hand-offs, a quote and a refund day kept as no path writes them.
+        {"coupons that are no list", setMember("coupons", Value::object({{"qid", "9"}, {"qmoney", "30.00"}})), "", false,
+         {"coupon"}, nullptr, sample::kCouponUnread},
+        {"a paid order's coupons that are a text", setMember("coupons", Value("30.00")), "", true, {"coupon"}},
+        // Hand-offs in a list are read by the paths that read them (the start names no list only).
+        {"hand-offs that are no hand-offs", setMember("payments", Value::array({Value("confirm")})), "", false, {},
+         sample::kPaymentsUnread},
+        {"a paid order's hand-offs that are no list", setMember("payments", Value("paid")), "", true, {"payments"}},
+        {"a paid order's refund day that is no day", setMember("refundDay", "zzz"), "", true, {"refund day"}},
+        {"a paid order's refund quote that is no amount",
+         setMember("refundQuote", Value::object({{"cny_money", "abc"}, {"moeny", "abc"}, {"type", "0"}})), "", true,
+         {"refund quote"}},
+        {"a paid order's refund quote of nothing",
+         setMember("refundQuote", Value::object({{"cny_money", "0.00"}, {"moeny", "0.00"}, {"type", "0"}})), "", true,
+         {"refund quote"}},
     };
     const int firstAhead = 40;
     std::vector<std::string> ids, handoffs;
@@ -195,7 +233,8 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         EXPECT_EQ(said.find(id), said.rfind(id)) << said;
         const std::string first = c.named.empty() ? "" : c.named.front();
 
-        const bool stateUnread = first == "state";
+        // What decides its state as of now: its state, its flags, its refund's day.
+        const bool stateUnread = first == "state" || first == "sample" || first == "lapsed" || first == "refund day";
         const std::string shown = c.shownAmount.empty() ? booked[i] : c.shownAmount;
         // The current lists of both sides: under no tab when its state cannot be read; else the amount as read.
         for (bool asGuide : {false, true}) {
@@ -221,10 +260,12 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
             EXPECT_EQ(r["cny_money"], shown) << r.toJson();
             EXPECT_EQ(r["tp_run_num"], first == "travellers" ? "--" : "2") << r.toJson();
         }
-        // The detail.
+        // The detail: its amount and counts as read, as the lists show them.
         const Value detail = post("/personal/queryOrderdetail", Value::object({{"order_id", id}}), mine)["respBody"];
         const Value& ls = detail["ls"];
         EXPECT_EQ(ls["cny_money"], shown);
+        EXPECT_EQ(ls["tp_run_num"], first == "travellers" ? "--" : "2") << ls.toJson();
+        EXPECT_EQ(ls["days"], first == "day count" ? "--" : "1") << ls.toJson();
         // Its coupon: one that cannot be read is answered as none, never as an amount.
         const Value keptCoupons = Value::parse(planted[i]).value()["coupons"];
         if (first == "coupon" || keptCoupons.count() == 0) {
@@ -258,27 +299,139 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
                 EXPECT_EQ(answer["errCode"], "0001") << answer.toJson();
                 EXPECT_EQ(answer["msg"], c.cancelRefusal);
             }
-            if (c.payRefusal || c.cancelRefusal) EXPECT_EQ(world()["orders"][id]["record"], Value::parse(planted[i]).value()["record"]);
+            // Told of its hand-off, an order that cannot be paid keeps all it kept.
+            if (c.payRefusal || c.cancelRefusal) {
+                const Value kept = world()["orders"][id];
+                const Value was = Value::parse(planted[i]).value();
+                EXPECT_EQ(kept["record"], was["record"]);
+                if (c.payRefusal) EXPECT_EQ(kept["payments"].toJson(), was["payments"].toJson());
+            }
+            // Coupons kept as no list stay so through every write (a hand-off prepared among them).
+            EXPECT_EQ(world()["orders"][id]["coupons"].toJson(), Value::parse(planted[i]).value()["coupons"].toJson());
         } else {
+            // Its pay result, as read (its counts as the detail answers them).
+            const Value result = post("/order15/getPayResult", Value::object({{"order_id", id}}), mine);
+            if (stateUnread) {
+                EXPECT_EQ(result["errCode"], "0001") << result.toJson();
+            } else {
+                EXPECT_EQ(result["errCode"], "0000") << result.toJson();
+                EXPECT_EQ(result["respBody"]["PAY_RESULT"]["cny_money"], shown);
+                EXPECT_EQ(result["respBody"]["PAY_RESULT"]["tp_run_num"], first == "travellers" ? "--" : "2");
+                EXPECT_EQ(result["respBody"]["PAY_RESULT"]["days"], first == "day count" ? "--" : "1");
+            }
             // Its refund, quoted and made, and its itinerary: refused unless all they read is read.
-            const bool quoted = first == "coupon" || first == "start day" || first.empty();
+            const bool others = first == "coupon" || first == "start day" || first.empty() || first == "payments" ||
+                                first == "day count" || first == "travellers";
+            const bool quoted = others;
             const Value quote = post("/personal/queryBackMoeny?agent=A", Value::object({{"order_id", id}}), mine);
             EXPECT_EQ(quote["errCode"], quoted ? "0000" : "0001") << quote.toJson();
             if (first == "settled") EXPECT_EQ(quote["msg"], sample::WorldOrder::kStateUnread);
+            if (first == "refund quote") EXPECT_EQ(quote["msg"], sample::kRefundUnread);
             // Refused but where all it reads is read (made last: it changes the order).
             const Value refund = post("/personal/backMoenyDo?agent=A", Value::object({{"order_id", id}}), mine);
-            const bool refunded = first == "start day" || first.empty();
+            const bool refunded = others && first != "coupon";
             EXPECT_EQ(refund["errCode"], refunded ? "0000" : "0001") << refund.toJson();
             if (first == "coupon") EXPECT_EQ(refund["msg"], sample::kCouponUnread);
             if (first == "settled") EXPECT_EQ(refund["msg"], sample::WorldOrder::kStateUnread);
             const Value trip = post("/travel/getItinerarys", Value::object({{"order_id", id}}), mine);
-            const bool tripReads = first != "state" && first != "days";
+            const bool tripReads = !stateUnread && first != "days";
             EXPECT_EQ(trip["errCode"], tripReads ? "0000" : "0001") << trip.toJson();
             // Nothing kept is lost or changed, but by a refund made.
+            EXPECT_EQ(world()["orders"][id]["coupons"].toJson(), Value::parse(planted[i]).value()["coupons"].toJson());
             if (!refunded) EXPECT_EQ(keptText(id), planted[i]);
             else EXPECT_EQ(world()["orders"][id]["record"]["is_confirm_payment"], "2");
         }
     }
+}
+
+// The guide's change of an order's amount ("/order15/setPrice") takes only
+// an order read as unpaid within its hour to pay, from the order's guide: a
+// lapsed one is refused as lapsed, one whose state cannot be read as such,
+// and an account that is no guide as every guide path refuses it. Nothing
+// of a refused change is kept.
+TEST_F(SampleKeptOrder, TheGuidesPriceChangeTakesOnlyAnUnpaidOrderWithinItsHour) {
+    const std::string traveller = signInToBook();
+    const std::string fine = order(traveller, 51), lapsing = order(traveller, 52), unread = order(traveller, 53),
+                      flagged = order(traveller, 54), paid = paidOrder(traveller, 55);
+    server->stop();
+    server.reset();
+    const int64_t twoHoursAgo = (int64_t(plat::currentDate()) - 7200) * 1000;
+    damage(lapsing, setRecord("createDate", std::to_string(twoHoursAgo)), "");
+    damage(unread, setRecord("createDate", "@RAW@"), "1700000000000");  // a number: no making time
+    damage(flagged, setMember("sample", "yes"), "");
+    start();
+    const std::string mine = signInToBook();
+    const std::string guide = (logIn(sample::kGuidePhone), lastCookie);
+    auto setPrice = [&](const std::string& id, const std::string& session) {
+        return post("/order15/setPrice", Value::object({{"orderid", id}, {"price", "500"}}), session);
+    };
+    auto amountOf = [&](const std::string& id) { return world()["orders"][id]["record"]["cny_money"]; };
+    const Value before = world()["orders"];
+
+    const Value stranger = setPrice(fine, mine);
+    EXPECT_EQ(stranger["errCode"], "0001") << stranger.toJson();
+    EXPECT_EQ(stranger["msg"], "你还不是向导");
+    EXPECT_EQ(amountOf(fine), before[fine]["record"]["cny_money"]);
+
+    const Value lapsed = setPrice(lapsing, guide);
+    EXPECT_EQ(lapsed["errCode"], "0304") << lapsed.toJson();
+    EXPECT_EQ(lapsed["msg"], "订单已过期");
+    for (const auto& id : {unread, flagged}) {
+        const Value refused = setPrice(id, guide);
+        EXPECT_EQ(refused["errCode"], "0001") << id << refused.toJson();
+        EXPECT_EQ(refused["msg"], sample::WorldOrder::kStateUnread);
+    }
+    EXPECT_EQ(setPrice(paid, guide)["respBody"]["setPrice"], Value(int64_t(0)));
+    for (const auto& id : {lapsing, unread, flagged, paid})
+        EXPECT_EQ(world()["orders"][id].toJson(), before[id].toJson()) << id << " kept as it was";
+
+    const Value changed = setPrice(fine, guide);
+    EXPECT_EQ(changed["respBody"]["setPrice"], Value(int64_t(1))) << changed.toJson();
+    EXPECT_EQ(amountOf(fine), "500.00");
+}
+
+// What decides a paid order's state is read one way: one whose "sample"
+// reads "yes" is no sample order (which would hold no day) but an order
+// whose state cannot be read, and keeps its guide's day; one whose state is
+// the number 1 is never recorded settled when its last day is behind; the
+// first generation's line order page says its state cannot be read, never
+// "待支付".
+TEST_F(SampleKeptOrder, APaidOrderWhoseStateCannotBeReadKeepsItsDayAndIsNeverSettled) {
+    const std::string traveller = signInToBook();
+    const std::string flagged = paidOrder(traveller, 56), numbered = paidOrder(traveller, 57);
+    fetch(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=1", traveller);
+    std::string line;  // a paid sample line order of the traveller's
+    const Value was = world();
+    for (const auto& [id, o] : was["orders"].members())
+        if (o["buyer"].stringValue() == sample::kTravellerUid && o["record"]["order_type"].stringValue() == "3" &&
+            o["record"]["status"].stringValue() == "1")
+            line = id;
+    ASSERT_FALSE(line.empty());
+    server->stop();
+    server.reset();
+    damage(flagged, setMember("sample", "yes"), "");
+    // Its one day behind today: a paid order's trip is over.
+    damage(numbered, [&](Value& o) {
+        setRecord("status", Value(int64_t(1)))(o);
+        o.set("dates", Value::array({dashed(-3)}));
+    });
+    damage(line, setRecord("status", Value(int64_t(1))), "");
+    start();
+    const std::string other = signInToBook();
+    const Value booked = post("/order15/add",
+                              Value::object({{"serve_uid", "1001"}, {"game_num", "2"}, {"phone", "13700000000"},
+                                             {"service_ids", Value::array({service})}, {"dates", Value::array({day(56)})}}),
+                              other);
+    EXPECT_EQ(booked["errCode"], "0001") << booked.toJson();
+    EXPECT_EQ(booked["msg"], sample::SampleWorld::kDayHeldMessage);
+    const Value kept = world()["orders"];
+    EXPECT_EQ(kept[flagged]["sample"], "yes") << "kept as it was";
+    EXPECT_EQ(kept[numbered]["settled"], "") << "never recorded settled";
+
+    const std::string mine = signInToBook();
+    const std::string page = fetch("/seline/detail?orderid=" + line, mine).body;
+    EXPECT_EQ(page.find("待支付"), std::string::npos) << page;
+    EXPECT_NE(page.find(sample::WorldOrder::kStateUnread), std::string::npos) << page;
 }
 
 // A lapsed order (its hour to pay ran out unpaid) is not cancelled: it is

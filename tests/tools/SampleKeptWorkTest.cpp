@@ -21,6 +21,7 @@
 
 #include "SampleData.h"
 #include "SampleServer.h"
+#include "SampleWorld.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -404,6 +405,36 @@ TEST_F(SampleKeptWork, AWeChatTokenLastsItsExpiresInAcrossARestartAndNoOnesExcha
     EXPECT_EQ(testsupport::keptWorld(dir())["weChatTokens"].count(), 0u);
     const Value fresh = weChatExchange("MINE");
     EXPECT_EQ(weChatUser(fresh), mine["openid"].stringValue());
+}
+
+// All users together keep at most kMaxWeChatTokens live tokens, however many
+// codes one caller sends: past that a token for another user is refused with
+// the open API's quota answer, nothing is kept, and no one's token ends; a
+// user still replaces its own; once some expire, exchanges are answered again.
+TEST_F(SampleKeptWork, TheWeChatTokensKeptAreBoundedAndAFullStoreEndsNoOnesToken) {
+    auto clock = std::make_shared<plat::ManualClock>(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    plat::RunLoop::main().setClock(clock);
+    const Value mine = weChatExchange("MINE");
+    ASSERT_EQ(weChatUser(mine), mine["openid"].stringValue());
+    for (int i = 1; i < 5; ++i) weChatExchange("MINE");  // its own five
+    for (size_t i = 5; i < sample::SampleWorld::kMaxWeChatTokens; ++i)
+        ASSERT_FALSE(weChatExchange("FLOOD" + std::to_string(i))["access_token"].isNull()) << i;
+    const Value refused = weChatExchange("ONEMORE");
+    EXPECT_EQ(refused["errcode"].intValue(), 45009) << refused.toJson();
+    EXPECT_TRUE(refused["access_token"].isNull());
+    EXPECT_EQ(testsupport::keptWorld(dir())["weChatTokens"].count(), sample::SampleWorld::kMaxWeChatTokens);
+    EXPECT_EQ(weChatUser(mine), mine["openid"].stringValue()) << "the flood ended no one's";
+    // Past its own five, a user's newest replaces its oldest: no room taken.
+    const Value newest = weChatExchange("MINE");
+    EXPECT_EQ(weChatUser(newest), mine["openid"].stringValue()) << newest.toJson();
+    EXPECT_EQ(weChatUser(mine), "") << "its own oldest made way";
+    EXPECT_EQ(testsupport::keptWorld(dir())["weChatTokens"].count(), sample::SampleWorld::kMaxWeChatTokens);
+    // Once they expire, another user is answered.
+    clock->set(clock->now() + 7200);
+    const Value later = weChatExchange("ONEMORE");
+    EXPECT_EQ(weChatUser(later), later["openid"].stringValue()) << later.toJson();
+    EXPECT_LE(testsupport::keptWorld(dir())["weChatTokens"].count(), sample::SampleWorld::kMaxWeChatTokens);
 }
 
 // A free-travel line's day count is its plan's number of days: one that is

@@ -286,7 +286,7 @@ private:
         WorldOrder* o = ownOrder(c, c.arg("orderid"));
         if (!o) return moduleFail("0301", "订单不存在");
         const KeptOrder kept = KeptOrder::read(*o);
-        if (!kept.state) return moduleFail("0001", WorldOrder::kStateUnread);
+        if (!kept.stateRead()) return moduleFail("0001", WorldOrder::kStateUnread);
         if (*kept.state != "0") return moduleFail("0302", "订单已支付");
         if (o->expired(world_.now())) return moduleFail("0304", "订单已过期");
         // Handed to a payment service only as what it reads is read as it was
@@ -327,13 +327,16 @@ private:
         // only that order is looked at, however many there are.
         const size_t from = handoff.find_first_of("0123456789"), to = handoff.find('_');
         const std::string id = from < to && to != std::string::npos ? handoff.substr(from, to - from) : std::string();
-        if (const WorldOrder* o = world_.orders.get(id))
+        if (const WorldOrder* o = world_.orders.get(id)) {
+            // An order that cannot be read is told nothing: what it keeps stays as kept.
+            if (const char* unread = KeptOrder::read(*o).unpayable()) return moduleFail("0001", unread);
             for (size_t i = 0; i < o->payments.count(); ++i) {
                 if (o->payments[i]["handoff"].stringValue() != handoff) continue;
                 if (o->payments[i]["answer"].stringValue().empty())
                     world_.orders.find(id)->second.answerHandOff(i, answer, world_.now());
                 return moduleOk();
             }
+        }
         return moduleFail("0301", "支付不存在");
     }
 

@@ -363,6 +363,9 @@ private:
         const bool mine = o && c.signedIn() && (o->buyer == c.uid || o->guideUid == c.uid);
         if (!mine || kindOf(*o) != Kind::Line || refunded(*o))
             return moduleHtml(pg::document("订单详情", "<p class=\"muted\">订单不存在或已失效</p>"));
+        // One whose state cannot be read is neither paid nor to pay.
+        if (!o->stateKnown())
+            return moduleHtml(pg::document("订单详情", "<p class=\"muted\">" + std::string(WorldOrder::kStateUnread) + "</p>"));
         const Value r = lineRow(*o, o->guideUid == c.uid);
         std::string body;
         body += pg::picture(r["GAME_IMG"].stringValue(), "hero");

@@ -390,10 +390,15 @@ void repairEarlierOrders(SampleWorld& world) {
             std::fprintf(stderr, "sample server: the earlier sample order %s is removed: %s\n", id.c_str(), why);
             world.orders.erase(id);
         };
-        // Only a state the world writes.
+        // Only a state the world writes, read as every path reads it (KeptOrder),
+        // and hand-offs that can be read: what decides whether it was paid.
         const auto state = stateTextOf(old.record.member("status"));
-        if (!state) {
+        if (!state || !old.stateKnown()) {
             leave("its status cannot be read");
+            continue;
+        }
+        if (!keptPaymentsRead(old)) {
+            leave("its payments cannot be read");
             continue;
         }
         const std::string& status = *state;

@@ -338,8 +338,13 @@ private:
         // An amount above 0, as every price is, and no more than an order may come to.
         const auto cents = strictOrderAmount(c.args["price"]);
         SampleOrder* o = find(c, c.arg("orderid"), true);
-        if (!o || !cents || !o->unpaid())
-            return moduleOk(Value::object({{"setPrice", 0}}));
+        if (!o || !cents) return moduleOk(Value::object({{"setPrice", 0}}));
+        // Only an order read as unpaid, within its hour to pay: one whose state
+        // cannot be read is not rewritten, nor a lapsed one.
+        const KeptOrder kept = KeptOrder::read(*o);
+        if (!kept.stateRead()) return moduleFail("0001", WorldOrder::kStateUnread);
+        if (*kept.state != "0") return moduleOk(Value::object({{"setPrice", 0}}));
+        if (o->expired(world_.now())) return moduleFail("0304", "订单已过期");
         o->record.set("cny_money", plat::formatCents(*cents));
         return moduleOk(Value::object({{"setPrice", 1}}));
     }
@@ -379,7 +384,7 @@ private:
         SampleOrder* o = find(c, c.arg("order_id"), false);
         if (!o) return moduleFail("0001", "订单不能取消");
         const KeptOrder kept = KeptOrder::read(*o);
-        if (!kept.state) return moduleFail("0001", WorldOrder::kStateUnread);
+        if (!kept.stateRead()) return moduleFail("0001", WorldOrder::kStateUnread);
         const double now = world_.now();
         if (o->statusAt(now) != "0") return moduleFail("0001", "订单不能取消");
         if (o->expired(now)) return moduleFail("0304", "订单已过期");
@@ -399,7 +404,8 @@ private:
     // they cannot be read, or an amount past what an order may come to. The
     // refund is then refused, never quoted as nothing.
     Value quoteOf(const SampleOrder& o, const KeptOrder& kept) const {
-        if (o.refundQuote.isObject()) return o.refundQuote;  // refunded: what it was refunded by
+        // Refunded: what it was refunded by, as read (KeptOrder); none when that cannot be read.
+        if (!o.refundQuote.isNull()) return kept.refundQuote ? *kept.refundQuote : Value();
         if (!kept.policy) return Value();
         const Value policy = kept.policy->isObject() ? *kept.policy : world_.currentPolicy(o.guideUid);
         const auto& days = kept.days;
@@ -437,7 +443,9 @@ private:
         if (!o) return moduleFail("0001", "订单不能退款");
         // A recorded state that cannot be read may be a trip ended or a refund settled: nothing is quoted for it.
         if (!keptSettledOf(*o)) return moduleFail("0001", WorldOrder::kStateUnread);
-        const Value quote = quoteOf(*o, KeptOrder::read(*o));
+        const KeptOrder kept = KeptOrder::read(*o);
+        if (!kept.refundQuote) return moduleFail("0001", kRefundUnread);
+        const Value quote = quoteOf(*o, kept);
         if (!quote.isObject()) return moduleFail("0001", "订单金额无法退款");
         return moduleOk(quote);
     }
@@ -460,6 +468,7 @@ private:
         if (!o || o->refundApplied()) return moduleFail("0001", "订单不能退款");
         const KeptOrder kept = KeptOrder::read(*o);
         if (!kept.settled) return moduleFail("0001", WorldOrder::kStateUnread);
+        if (!kept.refundQuote) return moduleFail("0001", kRefundUnread);
         const Value quote = quoteOf(*o, kept);
         if (!quote.isObject()) return moduleFail("0001", "订单金额无法退款");
         if (quote["type"].stringValue() == "3") return moduleFail("0001", "根据退订政策不能退款");
@@ -777,7 +786,8 @@ private:
         if (!c.hasArg("order_id")) return moduleBadArgs();
         ensureOwnOrders(c);
         SampleOrder* o = readable(c, c.arg("order_id"));
-        const auto state = o ? keptStateOf(*o) : std::nullopt;
+        // Its state as every path reads it: one whose flags or refund day cannot be read has none.
+        const auto state = o && o->stateKnown() ? keptStateOf(*o) : std::nullopt;
         if (!state || !plannable(Value::object({{"status", *state}}))) return moduleFail("0001", "订单不存在");
         const auto days = itineraryDays(*o);
         if (!days) return moduleFail("0001", kDaysUnread);

@@ -106,6 +106,8 @@ rules::Amount spendCoupon(ModuleCall& c, int64_t sum, plat::Value& used, CouponR
         if (!read) return rules::Amount();
         // Charged as the form that sent it shows it, by the amount read.
         const int64_t total = (shownBy ? shownBy : &rules::applyCoupon)(sum, *read).total;
+        // Nothing is charged at 0: an order's amount is above it (KeptOrder).
+        if (total <= 0) return rules::Amount();
         used = coupon;
         c.coupons->removeAt(i);
         return total;
