@@ -471,6 +471,19 @@ int main(int argc, char** argv) {
     if (baseUrlGiven && !wechatNamed && isLoopbackAddress(plat::Bundle::main().string("baseUrl")))
         plat::Bundle::main().set("wechatApiBaseUrl", "http://" + plat::Bundle::main().string("baseUrl"));
 
+    // A sample server on loopback (this program's own or another's) also
+    // serves the chat-history sync's attachments: the sync's host and port
+    // are that server's.
+    if (const std::string base = plat::Bundle::main().string("baseUrl"); isLoopbackAddress(base)) {
+        std::string_view hostPort = base;
+        if (hostPort.rfind("http://", 0) == 0) hostPort.remove_prefix(7);
+        while (!hostPort.empty() && hostPort.back() == '/') hostPort.remove_suffix(1);
+        if (const auto colon = hostPort.rfind(':'); colon != std::string_view::npos) {
+            plat::Bundle::main().set("chatAttachmentHost", std::string(hostPort.substr(0, colon)));
+            plat::Bundle::main().set("chatAttachmentPort", std::string(hostPort.substr(colon + 1)));
+        }
+    }
+
     // The window chats through a messaging service: the one "imServerUrl"
     // names, else the sample world's, which lives on the sample server (this
     // program's own, or another program's on loopback given by --base-url).

@@ -98,6 +98,7 @@ const std::vector<ListBound> kListBounds = {
     {"/orderInsurance/save", "ls", K::JsonArray, kMaxInsuredPerLine, "被投保人过多"},
     {"/order15/setFligt", "fligt", K::JsonArray, kFlights, "航班信息过多"},
     {"/comment/add", "com_imgs", K::CommaText, kRatingPictures, "最多只能选择3张照片"},
+    {"/integral/insertEvaluation", "evaluation_img_url", K::CommaText, kRatingPictures, "最多只能选择3张照片"},
     {"/travel/addItinerary", "respBody", K::JsonArray, kItineraryDays, "行程天数过多"},
     {"/travel/updateItineraryByGuide", "respBody", K::JsonArray, kItineraryDays, "行程天数过多"},
     {"/travel/updateItineraryByTourist", "respBody", K::JsonArray, kItineraryDays, "行程天数过多"},

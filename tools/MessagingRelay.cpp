@@ -26,6 +26,7 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/Value.h"
 
 #include "SampleWorld.h"
@@ -180,6 +181,15 @@ struct MessagingRelay::Impl {
     std::vector<RelayHistory::Line> forgetting;  // made way, dropped by forget()
     int64_t sentCount = 0;
     int64_t historyCount = 0;          // the key of the newest history record
+    // The relay's own time stamp of the message taken last (ms): each one is
+    // later than the one before, so the stamps keep the order of taking.
+    int64_t lastStamp = 0;
+    // The relay's clock in ms, as its answers tell it to the clients.
+    static int64_t clockMs() { return static_cast<int64_t>(plat::currentDate() * 1000); }
+    int64_t stampNow() {
+        lastStamp = std::max(clockMs(), lastStamp + 1);
+        return lastStamp;
+    }
     // What the history keeps of each conversation and each sender, and the
     // keys of kept lines that made way and are not yet removed from the store.
     RelayHistory history;
@@ -334,7 +344,7 @@ struct MessagingRelay::Impl {
                 events.push(e);
                 if (events.count() >= kEventsPerPoll) break;
             }
-        return Value::object({{"ok", true}, {"events", events}});
+        return Value::object({{"ok", true}, {"events", events}, {"now", clockMs()}});
     }
 
     // The account's waiting polls that now have something to take.
@@ -463,6 +473,7 @@ struct MessagingRelay::Impl {
             for (const auto& gone : history.add(n, m["from"].stringValue(), m["to"].stringValue()))
                 unsavedHistoryGone.insert(SampleWorld::relayKey(gone.n));
             historyCount = std::max(historyCount, n);
+            lastStamp = std::max<int64_t>(lastStamp, m["timestamp"].intValue());
         }
         unsavedSessions.clear(), unsavedEvents.clear(), unsavedSeqs.clear(), unsavedFiles.clear();
         unsavedSent = std::move(renumbered);
@@ -820,6 +831,8 @@ void MessagingRelay::serve(const HttpServer::Request& req, HttpServer::Response&
     }
     if (p.rfind("/im/file/", 0) == 0 && (req.method == "GET" || req.method == "POST"))
         return impl_->download(req, res, p.substr(9));
+    if (p.rfind(kAttachmentPath, 0) == 0 && req.method == "GET")
+        return impl_->download(req, res, p.substr(std::strlen(kAttachmentPath)));
     if (req.method != "POST") return refuse(res, kNotFound, "unknown call");
     if (p == "/im/login") return impl_->login(req, res);
     if (p == "/im/logout") return impl_->logout(req, res);
@@ -907,7 +920,7 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
     Value relayed = Value::object({{"id", id},
                                    {"from", ""},
                                    {"to", to},
-                                   {"timestamp", m["timestamp"].intValue()},
+                                   {"timestamp", 0},
                                    {"bodies", m["bodies"]},
                                    {"ext", m["ext"].isObject() ? m["ext"] : Value()}});
     const bool toDesk = desk.count(to) > 0;
@@ -921,7 +934,7 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
     if (auto was = sent.find(id); was != sent.end()) {
         // Sent again after an answer that got lost: delivered once.
         if (was->second.from != from) return refuse(res, kSendFailed, "bad message id");
-        return answer(res, Value::object({{"ok", true}}));
+        return answer(res, Value::object({{"ok", true}, {"now", clockMs()}}));
     }
     if (!toKnown) return refuse(res, kNotFound, "User does not exist");
     // Files named must be this sender's own uploads.
@@ -929,9 +942,16 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
         if (auto it = files.find(f); namesBadFile || it == files.end() || it->second.owner != from)
             return refuse(res, kAttachmentNotFound, "attachment not found");
     relayed.set("from", from);
+    // Stamped by the relay as it takes it, never by the sender's clock: a
+    // sender's clock ahead or behind neither hides the message nor moves it
+    // out of the order of taking.
+    const int64_t stampBefore = lastStamp;
+    const int64_t stamp = stampNow();
+    relayed.set("timestamp", static_cast<long long>(stamp));
     // The desk's messages are kept in the history only: nothing waits for it.
     if (!toDesk) {
         const Room room = push(to, Value::object({{"type", "message"}, {"message", relayed}}), false);
+        if (room != Room::Taken) lastStamp = stampBefore;
         if (room == Room::Full) return refuse(res, kSendFailed, "the recipient has too many waiting messages");
         if (room == Room::ShareFull)
             return refuse(res, kSendFailed, "too many of your messages wait for the recipient; send again once they are taken");
@@ -954,11 +974,43 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
         for (const auto& [f, was] : readerWas)
             if (!was) files[f].readers.erase(to);
         unremember(id);
+        lastStamp = stampBefore;
         return refuse(res, kSendFailed, "the message could not be kept; try again");
     }
     forget();
     if (!toDesk) wake(to);
-    answer(res, Value::object({{"ok", true}}));
+    answer(res, Value::object({{"ok", true}, {"timestamp", static_cast<long long>(stamp)}, {"now", clockMs()}}));
+}
+
+bool MessagingRelay::notify(const std::string& from, const std::string& to, const std::string& text, const Value& ext) {
+    if (!plainName(from, 64) || !plainName(to, 64) || text.empty()) return false;
+    Impl& i = *impl_;
+    Impl::Locked lock(i);
+    if (i.desk.count(to)) return false;
+    const std::string id = i.randomHex();
+    const int64_t stampBefore = i.lastStamp;
+    Value relayed = Value::object({{"id", id},
+                                   {"from", from},
+                                   {"to", to},
+                                   {"timestamp", static_cast<long long>(i.stampNow())},
+                                   {"bodies", Value::array({Value::object({{"kind", 1}, {"text", text}})})},
+                                   {"ext", ext.isObject() ? ext : Value()}});
+    if (i.push(to, Value::object({{"type", "message"}, {"message", relayed}}), false) != Impl::Room::Taken) {
+        i.lastStamp = stampBefore;
+        return false;
+    }
+    i.remember(id, from, to);
+    if (!i.save({relayed})) {
+        i.unwait(to, i.queues[to].back());
+        i.queues[to].pop_back();
+        --i.seqs[to];
+        i.unremember(id);
+        i.lastStamp = stampBefore;
+        return false;
+    }
+    i.forget();
+    i.wake(to);
+    return true;
 }
 
 void MessagingRelay::Impl::upload(const HttpServer::Request& req, HttpServer::Response& res) {

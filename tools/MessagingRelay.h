@@ -10,8 +10,10 @@
 //               "user_pw"). A log-in from another device ends the older one:
 //               its next poll answers {"kicked": true}.
 //   /im/logout  ends the session of the token.
-//   /im/send    {"message": {"id", "to", "timestamp", "bodies", "ext"}}: the
-//               sender is always the token's account; files named by a body
+//   /im/send    {"message": {"id", "to", "bodies", "ext"}} -> {"timestamp", "now"}:
+//               the sender is always the token's account; the message is
+//               stamped with the relay's own time as it is taken (ms, each
+//               later than the one before), whatever the sender's clock says; files named by a body
 //               must be the sender's own uploads. A body longer than any the
 //               chat makes (16 KB) is refused unread (1200). A message to the
 //               service desk (the configuration's "serviceChatAccounts", whom
@@ -25,11 +27,12 @@
 //               files done with (every message naming them delivered, or never
 //               sent for ten minutes) go first; when the files still waiting
 //               for delivery fill it, the upload is refused (1200).
-//   /im/file/ID (GET) the bytes, for the uploader and the accounts it was sent to.
+//   /im/file/ID (GET) the bytes, for the uploader and the accounts it was sent
+//               to; also at /chatAttachment/ID, where the history sync names it.
 //   /im/read    {"id"}: the read receipt of a message sent to the token's account;
 //               a message is read once, later receipts of it change nothing.
 //               With a folder it is answered once the receipt is saved.
-//   /im/poll    {"since", "wait"} -> {"events": [{"seq", "type": "message"|"read", …}]}:
+//   /im/poll    {"since", "wait"} -> {"events": [{"seq", "type": "message"|"read", …}], "now"}:
 //               the account's events after the sequence number "since", held
 //               up to "wait" seconds (at most 25) while there are none. Events
 //               stay queued until a later poll passes them, so an account that
@@ -37,6 +40,8 @@
 //               at most two polls waiting: a third ends the oldest (answered
 //               with no events).
 //
+// "now" in an answer is the relay's clock (ms) as it answered, so a client
+// whose clock differs can place the relay's stamps on its own.
 // Calls other than log-in carry "Authorization: Bearer TOKEN". Every event
 // (message or receipt) counts against the queue limit of the account it waits
 // for (5,000), and against its sender's share of that queue (a tenth): one
@@ -98,7 +103,14 @@ public:
     MessagingRelay(const MessagingRelay&) = delete;
     MessagingRelay& operator=(const MessagingRelay&) = delete;
 
-    static bool handles(const std::string& path) { return path.rfind("/im/", 0) == 0; }
+    // The chat-history sync names a file at "/chatAttachment/ID" of the
+    // chat-attachment host (the settings' "chatAttachmentHost" and
+    // "chatAttachmentPort", this server's when the program talks to it):
+    // the same bytes as "/im/file/ID", to the same accounts.
+    static constexpr const char* kAttachmentPath = "/chatAttachment/";
+    static bool handles(const std::string& path) {
+        return path.rfind("/im/", 0) == 0 || path.rfind(kAttachmentPath, 0) == 0;
+    }
     // The calls answered later (a poll that waits, a receipt until it is
     // saved): the server passes them to serveLater() with a responder.
     static bool answersLater(const HttpServer::Request& req) { return req.path == "/im/poll" || req.path == "/im/read"; }
@@ -112,6 +124,11 @@ public:
     // an earlier run's state files). Called once, before the relay serves.
     // Until then nothing outlives the run.
     void keepIn(SampleWorld& world, std::mutex& worldLock);
+    // A text message from one of the world's own accounts (the notice
+    // account) to `to`, relayed as any other: stamped, queued, kept in the
+    // history, and on disk before it returns true. ext: the message's
+    // extension (null for none). Called with none of the server's locks held.
+    bool notify(const std::string& from, const std::string& to, const std::string& text, const plat::Value& ext);
     // Ends every poll that waits, now and later.
     void stop();
     // The messages the account sent or received, oldest first, as relayed:

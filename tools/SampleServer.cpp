@@ -623,6 +623,7 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
     }
 
     Reply reply;
+    std::vector<SampleWorld::Notice> notices;  // uid: the account's messaging account here
     // A list past what its screens offer is refused here, before any handler
     // and without the world's lock: nothing of it is kept, no one waits on it.
     if (auto past = pastListBound(call.path, call.args, call.form, call.files.size())) {
@@ -652,8 +653,19 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
             reply = notKept(reply);
             call.newSessionId.clear();  // the session was not kept either
             if (!partsRefused) dropKeptParts(call, false);
+            world->notices.clear();
         }
+        for (auto& n : std::exchange(world->notices, {}))
+            if (const Account* a = std::as_const(*world).accountByUid(n.uid))
+                notices.push_back({a->user["hx_id"].stringValue(), std::move(n.text), std::move(n.ext)});
     }
+    // Told through the messaging relay with the world's lock let go (the
+    // relay writes to the world's store under it), before the answer.
+    const std::string noticeAccount = plat::Bundle::main().string("noticeChatAccount");
+    for (const auto& n : notices)
+        if (relay && !noticeAccount.empty() && !relay->notify(noticeAccount, n.uid, n.text, n.ext))
+            std::fprintf(stderr, "sample server: a notice to %s could not be kept\n", n.uid.c_str());
+
     res.status = reply.status;
     // No page script reads the session: kept from them.
     if (!call.newSessionId.empty()) res.setHeader("Set-Cookie", "SESSIONID=" + call.newSessionId + "; Path=/; HttpOnly");
@@ -965,6 +977,13 @@ Reply SampleServer::Impl::login(Call& c) {
     return ok(Value::object({{"user", userRecord(*a)}, {"services", a->services}}));
 }
 
+// A notice's extension as the root screen reads it: the code of the
+// review's outcome (a guide's outcome has the program sign in again, once,
+// for the new record) and no guide status of its own.
+static Value guideNoticeExt(const char* code) {
+    return Value::object({{"extInfo", Value::object({{"EXT_CODE", code}, {"GUIDE_STATUS", ""}}).toJson()}});
+}
+
 // The sample's review: what an account sent for review is accepted at its
 // next log-in (the silent re-login included), so a person can see it through
 // by signing out and in again.
@@ -988,6 +1007,7 @@ void SampleServer::Impl::approvePending(Account& a) {
         a.user.set("accType", "1");
         it->second.set("status", "11");
         world->makeGuide(a);
+        world->notice(uid, "恭喜你，你的向导申请已审核通过，快去向导中心完善你的资料吧！", guideNoticeExt("GUIDE_SUCCESS"));
         std::fprintf(stderr, "sample server: the guide application of account %s is approved\n", uid.c_str());
     } else if (status == "22") {
         // What the guide sent becomes what travellers see of the guide.
@@ -997,6 +1017,7 @@ void SampleServer::Impl::approvePending(Account& a) {
             if (!now[k].stringValue().empty()) a.user.set(k, now[k].stringValue());
         a.user.set("guide_status", "21");
         world->refreshGuide(uid);
+        world->notice(uid, "你提交的向导资料已审核通过，游客现在看到的就是新的资料。");
         std::fprintf(stderr, "sample server: the guide data of account %s are approved\n", uid.c_str());
     }
 }
@@ -1316,9 +1337,35 @@ Reply SampleServer::Impl::redeemCoupon(Call& c) {
 }
 
 Reply SampleServer::Impl::mallEvaluation(Call& c) {
-    if (c.arg("order_id").empty() || c.arg("evaluation_score").empty()) return badArgs();
-    double score = c.args["evaluation_score"].doubleValue();
-    if (score < 0 || score > 5) return badArgs();
+    const std::string orderId = c.arg("order_id"), scoreText = c.arg("evaluation_score");
+    if (orderId.empty() || scoreText.empty()) return badArgs();
+    // The form sends the stars with one decimal, 0.0 to 5.0.
+    const bool scoreRead = scoreText.size() == 3 && std::isdigit(static_cast<unsigned char>(scoreText[0])) &&
+                           scoreText[1] == '.' && std::isdigit(static_cast<unsigned char>(scoreText[2])) &&
+                           scoreText <= "5.0";
+    if (!scoreRead) return badArgs();
+    const std::string uid = c.account->user["uid"].stringValue();
+    bool own = false;
+    for (const auto& order : data.mallOrders[uid].items()) own = own || order["orderId"].stringValue() == orderId;
+    if (!own) return fail("0001", "订单不存在");
+    const std::string key = SampleWorld::mallReviewKey(uid, orderId);
+    if (world->mallReviews.get(key)) return fail("0001", "该订单已评价");
+    if (auto refused = refuseOverLong(c.args, {{"evaluation_msg", 500, "评价内容"}}))
+        return Reply{refused->status, refused->contentType, refused->body};
+    std::vector<std::string> pictures;
+    if (const std::string imgs = c.arg("evaluation_img_url"); !imgs.empty())
+        for (const auto& sent : plat::componentsSeparatedBy(imgs, ",")) {
+            // What "/fs/upload" answered this account: its own upload, by its name or its address.
+            const auto name = world->ownUpload(sent, uid);
+            if (!name) return badArgs();
+            pictures.push_back(world->pictureAddress(*name));
+        }
+    world->mallReviews[key] = Value::object({{"owner", uid},
+                                                  {"order_id", orderId},
+                                                  {"evaluation_score", scoreText},
+                                                  {"evaluation_msg", c.arg("evaluation_msg")},
+                                                  {"evaluation_img_url", plat::join(pictures, ",")},
+                                                  {"made", std::to_string(int64_t(world->now()))}});
     return ok();
 }
 
@@ -1690,10 +1737,16 @@ std::optional<Reply> SampleServer::Impl::servePage(Call& c) {
                          htmlEscape(goods["name"].stringValue()) + "</span><span class=\"price\">" +
                          htmlEscape(goods["integral"].stringValue()) + " 积分</span>");
         body += "</ul>\n<h2>我的兑换</h2>\n<ul class=\"list\">\n";
-        for (const auto& order : data.mallOrders[a->user["uid"].stringValue()].items())
-            body += item("<span class=\"grow name\">" + htmlEscape(order["name"].stringValue()) + "</span>" +
-                         pages::action("addComment", order.toJson(), "评价", "btn ghost") +
+        const std::string uid = a->user["uid"].stringValue();
+        for (const auto& order : data.mallOrders[uid].items()) {
+            // A rated order says so, with its stars, and offers no second review.
+            const Value* review = world->mallReviews.get(SampleWorld::mallReviewKey(uid, order["orderId"].stringValue()));
+            const std::string rate =
+                review ? "<span class=\"muted\">已评价 " + htmlEscape((*review)["evaluation_score"].stringValue()) + "分</span>"
+                       : pages::action("addComment", order.toJson(), "评价", "btn ghost");
+            body += item("<span class=\"grow name\">" + htmlEscape(order["name"].stringValue()) + "</span>" + rate +
                          pages::action("appCopy", order["orderId"].stringValue(), "复制订单号", "btn ghost"));
+        }
         body += "</ul>\n<p>" + bridge("chatWithKeFu", "", "联系客服") + "</p>\n";
         return page("积分商城", body, "<div class=\"band\"></div>");
     }

@@ -73,6 +73,14 @@ bool ownedWorkReadable(std::string_view kind, const std::string& key, const Valu
     return false;
 }
 
+// A points-mall review: kept under its owner and order, every field a text.
+bool mallReviewReadable(const std::string& key, const Value& v) {
+    if (!v.isObject()) return false;
+    for (const char* k : {"owner", "order_id", "evaluation_score", "evaluation_msg", "evaluation_img_url", "made"})
+        if (!v[k].isString()) return false;
+    return !v["owner"].stringValue().empty() && key == SampleWorld::mallReviewKey(v["owner"].stringValue(), v["order_id"].stringValue());
+}
+
 // A WeChat token's record: its user, its end and its place in the order of making.
 bool weChatTokenReadable(const Value& v) {
     return v.isObject() && v["openid"].isString() && !v["openid"].stringValue().empty() && v["until"].isNumber() &&
@@ -1276,6 +1284,7 @@ void SampleWorld::eachCollection(F&& f) {
     f(relaySessions), f(relayEvents), f(relaySeqs), f(relayFiles), f(relaySent), f(relayHistory);
     f(insuredPersons), f(guideTags), f(guideDays);
     f(freeTravelLines), f(moments), f(guestMessages), f(talkedWith), f(guideLikes), f(travelDemands);
+    f(mallReviews);
     f(weChatTokens);
 }
 
@@ -1338,6 +1347,7 @@ Value SampleWorld::toValue() const {
                           {"talkedWith", mapValue(talkedWith)},
                           {"guideLikes", mapValue(guideLikes)},
                           {"travelDemands", mapValue(travelDemands)},
+                          {"mallReviews", mapValue(mallReviews)},
                           {"weChatTokens", mapValue(weChatTokens)}});
 }
 
@@ -1450,6 +1460,8 @@ void SampleWorld::fromValue(const Value& v) {
                               {"guideLikes", &guideLikes}, {"travelDemands", &travelDemands}})
         for (const auto& [k, x] : v[key].members())
             if (ownedWorkReadable(key, k, x)) field->take(k) = x;
+    for (const auto& [k, x] : v["mallReviews"].members())
+        if (mallReviewReadable(k, x)) mallReviews.take(k) = x;
     for (const auto& [k, x] : v["weChatTokens"].members())
         if (weChatTokenReadable(x)) weChatTokens.take(k) = x;
 }
@@ -1619,6 +1631,7 @@ bool readableAs(const std::string& kind, const std::string& key, const Value& v)
         kind == "guideLikes" || kind == "travelDemands")
         return ownedWorkReadable(kind, key, v);
     if (kind == "weChatTokens") return weChatTokenReadable(v);
+    if (kind == "mallReviews") return mallReviewReadable(key, v);
     return true;
 }
 

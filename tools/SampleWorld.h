@@ -300,6 +300,12 @@ public:
     // "starTime", "endTime", "perNo", "childNo", "remark"}).
     RecordMap<plat::Value> guideLikes{"guideLikes", &same, {&ownerOf}};
     RecordMap<plat::Value> travelDemands{"travelDemands", &same, {&ownerOf}};
+    // The points mall's reviews, one an order, under mallReviewKey: {"owner",
+    // "order_id", "evaluation_score", "evaluation_msg", "evaluation_img_url"
+    // (the addresses of the owner's uploads), "made"}. An account has as many
+    // as it has mall orders.
+    RecordMap<plat::Value> mallReviews{"mallReviews", &same, {&ownerOf}};
+    static std::string mallReviewKey(const std::string& uid, const std::string& orderId) { return uid + "/" + orderId; }
     // Those of one account, in the order they were made.
     std::vector<const plat::Value*> ownedBy(const RecordMap<plat::Value>& kept, const std::string& uid) const;
     // A new id of a record of those kinds: counted up from `block` through
@@ -399,6 +405,20 @@ public:
     // The WeChat user of a token that has not expired; empty for any other.
     std::string weChatUserOf(const std::string& token) const;
     static std::string weChatTokenKey(const std::string& token);
+
+    // What the world tells an account through the notice account (the
+    // configuration's "noticeChatAccount") during a call: an application
+    // received or approved, guide data approved, a passport received. The
+    // server relays them once the call is kept, before it answers; a call
+    // that is not kept tells nothing.
+    struct Notice {
+        std::string uid, text;
+        plat::Value ext;  // the message's extension, null for none
+    };
+    std::vector<Notice> notices;
+    void notice(const std::string& uid, std::string text, plat::Value ext = {}) {
+        notices.push_back({uid, std::move(text), std::move(ext)});
+    }
 
     // ---- the messaging relay's (MessagingRelay.cpp) ----
     // What the relay holds, each thing its own record, so a change costs the

@@ -1,5 +1,7 @@
 #include "account/YTNewForgetPwdViewController.h"
 
+#include <cstdio>
+
 #include "account/YTNewForgetPwdz_ResetViewController.h"
 
 using namespace plat;
@@ -70,7 +72,9 @@ void YTNewForgetPwdViewController::completeCilck(ViewPtr) {
                                     handler(&YTNewForgetPwdViewController::VerificationFailure), view());
 }
 
-void YTNewForgetPwdViewController::VerificationSuccessful(const Value&) {
+void YTNewForgetPwdViewController::VerificationSuccessful(const Value& answer) {
+    // The code-sent answer is not logged: the sample server's carries the code.
+    std::fprintf(stderr, "%s\n", account::loggableAnswer(answer).toJson().c_str());
     if (auto nav = navigationController())
         nav->pushViewController(std::make_shared<YTNewForgetPwdz_ResetViewController>(), true);
 }

@@ -1,5 +1,6 @@
 #include "account/YTSetUpViewController.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -135,8 +136,20 @@ std::string YTSetUpViewController::attachmentAddress(const std::string& exported
             segment += hex[c & 15];
         }
     }
-    return "http://" + Bundle::main().string("chatAttachmentHost") + ":" + std::to_string(kAttachmentPort) +
+    return "http://" + Bundle::main().string("chatAttachmentHost") + ":" + std::to_string(attachmentPort()) +
            "/chatAttachment/" + segment;
+}
+
+int YTSetUpViewController::attachmentPort() {
+    // The setting "chatAttachmentPort" (a number or its digits) names another port.
+    const Value& v = Bundle::main().infoValue("chatAttachmentPort");
+    long long port = 0;
+    if (v.isNumber() && v.doubleValue() == double(v.intValue())) port = v.intValue();
+    const std::string digits = v.isString() ? v.stringValue() : std::string();
+    if (!digits.empty() && digits.size() <= 5 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        port = std::stoll(digits);
+    return port >= 1 && port <= 65535 ? int(port) : kAttachmentPort;
 }
 
 // ---- layout ----

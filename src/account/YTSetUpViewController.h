@@ -28,6 +28,8 @@ public:
     static constexpr int64_t kLogoutAlertTag = 101;
     static constexpr int64_t kSyncPanelTag = 46000;
     static constexpr int kAttachmentPort = 8052;
+    // The chat-attachment server's port: the setting "chatAttachmentPort", else kAttachmentPort.
+    static int attachmentPort();
 
     double MB = 0;
     plat::LabelPtr MBLab;

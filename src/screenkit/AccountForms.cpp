@@ -1,6 +1,7 @@
 #include "screenkit/AccountForms.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "net/SignedInState.h"
 #include "platform/foundation/Regex.h"
@@ -247,6 +248,27 @@ std::string newPasswordProblem(const std::string& password, const std::string& r
     if (password != repeated) return "两次输入的密码不一致";
     if (!passwordFollowsRule(repeated)) return "请填写6-18位英文数字下划线组成的密码";
     return "";
+}
+
+Value loggableAnswer(const Value& answer) {
+    static const char* const kSecretWords[] = {"code", "pw", "pass", "token", "session", "secret", "cookie", "key"};
+    auto secret = [](std::string key) {
+        for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        // errCode says how the call went, nothing more.
+        if (key == "errcode") return false;
+        for (const char* w : kSecretWords)
+            if (key.find(w) != std::string::npos) return true;
+        return false;
+    };
+    if (answer.isArray()) {
+        Value out = Value::array();
+        for (const auto& item : answer.items()) out.push(loggableAnswer(item));
+        return out;
+    }
+    if (!answer.isObject()) return answer;
+    Value out = Value::object();
+    for (const auto& key : answer.keys()) out.set(key, secret(key) ? Value("***") : loggableAnswer(answer[key]));
+    return out;
 }
 
 bool passwordFollowsRule(const std::string& text) { return matchesWhole("[A-Za-z0-9_.]{6,18}", text); }

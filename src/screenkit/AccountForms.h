@@ -35,6 +35,11 @@ plat::Value storedCountry();
 // gap after "国" is three blanks on the log-in screen and two elsewhere.
 void showCountryRow(plat::TextField& regionTxt, plat::Label& regionLab, bool wideGapPrompt);
 
+// An answer as it may be written to the log: the value of every key that
+// could carry a secret (a code, password, token, session, secret, cookie),
+// at any depth, is replaced by "***".
+plat::Value loggableAnswer(const plat::Value& answer);
+
 // 6 to 18 Latin letters, digits, underscores or full stops, nothing else.
 bool passwordFollowsRule(const std::string& text);
 

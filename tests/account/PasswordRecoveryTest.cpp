@@ -77,6 +77,31 @@ TEST_F(PasswordRecovery, CodeCheckThenNewPasswordReturnsToTheLogonScreen) {
     EXPECT_FALSE(net::SignedInState::isSignedIn());
 }
 
+TEST_F(PasswordRecovery, TheCodeCheckAnswerIsLoggedWithoutItsSecrets) {
+    storeCountry(japan());
+    answer("/retrieve/getCode", "0000", "", Value::object({{"code", "1234"}}));
+    answer("/retrieve/15/validCode", "0000", "验证成功",
+           Value::object({{"token", "tok-secret-9"}, {"user", Value::object({{"user_pw", "pw-secret-7"}, {"uid", "42"}})}}));
+    open();
+    typeInto(ViewQuery::tagged(3703), "0812345678");
+    testing::internal::CaptureStderr();
+    tap(ViewQuery::tagged(3704));
+    settle();
+    const std::string sent = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sent.find("1234"), std::string::npos) << sent;
+
+    typeInto(ViewQuery::tagged(3705), "5678");
+    testing::internal::CaptureStderr();
+    tap(ViewQuery::text("确定"));
+    settle();
+    const std::string checked = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(top<YTNewForgetPwdz_ResetViewController>());
+    EXPECT_NE(checked.find("\"errCode\":\"0000\""), std::string::npos) << checked;
+    EXPECT_NE(checked.find("验证成功"), std::string::npos) << checked;
+    EXPECT_NE(checked.find("\"uid\":\"42\""), std::string::npos) << checked;
+    for (const char* secret : {"tok-secret-9", "pw-secret-7", "5678"}) EXPECT_EQ(checked.find(secret), std::string::npos) << checked;
+}
+
 TEST_F(PasswordRecovery, RefusedCodeEmptiesTheCodeField) {
     storeCountry(japan());
     answer("/retrieve/15/validCode", "0201", "验证码已过期");

@@ -27,6 +27,7 @@
 
 #include "SampleServer.h"
 #include "platform/foundation/AppDirs.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -419,6 +420,78 @@ TEST(ProgramTest, TwoDrivenProgramsChatThroughTheMessagingServiceNamedInTheEnvir
     alone.run({R"({"cmd":"tap","tag":452})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})",
                R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
     EXPECT_FALSE(alone.send(R"({"cmd":"tree","text":"欢迎来东京"})")["ok"].boolValue());
+}
+
+// The messaging service's clock runs two minutes ahead of both driven
+// programs' (each on its own manual clock): every message either sends is
+// shown on the other's open chat, none hidden until the receiver's clock
+// catches up with the service's stamps.
+TEST(ProgramTest, TwoDrivenProgramsBehindTheServicesClockSeeEveryMessageBothWays) {
+    auto ahead = std::make_shared<plat::ManualClock>();
+    ahead->setWall(ahead->wallNow() + 120);
+    plat::RunLoop::main().setClock(ahead);
+    struct Restore {
+        ~Restore() { plat::RunLoop::main().setClock(nullptr); }
+    } restore;
+    sample::SampleServer server;
+    testsupport::TempDir dir;
+    auto dataDir = [&](const std::string& name) {
+        const std::string d = dir.path() + "/" + name;
+        EXPECT_TRUE(plat::makeDirectories(d + "/Library/Preferences"));
+        EXPECT_TRUE(plat::writeFileAtomically(
+            d + "/Library/Preferences/defaults.json",
+            R"({"AreaCode":{"shortCode":"CN","code":"86","chinese":"中国","english":"China"}})"));
+        return d;
+    };
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"GUIDEAPP_IM_SERVER_URL", "http://" + server.hostPort()}, {"GUIDEAPP_BASE_URL", ""}};
+    auto args = [&](const std::string& name) {
+        return std::vector<std::string>{"--automation", "--clock", "manual", "--data-dir", dataDir(name),
+                                        "--base-url", server.hostPort()};
+    };
+    DrivenProgram traveller(args("traveller"), env), guide(args("guide"), env);
+    traveller.run(signInSteps("13800000000"));
+    guide.run(signInSteps("13900000001"));
+    guide.run({R"({"cmd":"tap","tag":452})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+    const std::vector<std::string> news = {R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})",
+                                           R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"};
+    auto say = [&](DrivenProgram& who, const std::string& text) {
+        who.run({R"({"cmd":"tap","id":"inputTextView"})", R"({"cmd":"type","text":")" + text + R"("})",
+                 R"({"cmd":"key","key":"Return"})", R"({"cmd":"idle"})"});
+    };
+    auto shows = [](DrivenProgram& who, const std::string& text) {
+        return who.send(R"({"cmd":"tree","text":")" + text + R"("})")["ok"].boolValue();
+    };
+
+    traveller.run({R"({"cmd":"tap","tag":453})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})",
+                   R"({"cmd":"tap","tag":6001})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})",
+                   R"({"cmd":"web","tap":"联系导游"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+    ASSERT_TRUE(traveller.until(R"({"cmd":"tree","id":"inputTextView"})"));
+    traveller.run({R"({"cmd":"advance","seconds":1})"});
+    say(traveller, "第一句");
+    guide.run(news);
+    guide.run({R"({"cmd":"tap","text":"旅行者小云"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+    ASSERT_EQ(guide.send(R"({"cmd":"screen"})")["top"].stringValue(), "ChatViewController");
+    EXPECT_TRUE(shows(guide, "第一句")) << "hidden on the guide's open chat";
+    say(guide, "第二句");
+    traveller.run(news);
+    EXPECT_TRUE(shows(traveller, "第二句")) << "hidden on the traveller's open chat";
+    say(traveller, "第三句");
+    guide.run(news);
+    say(guide, "第四句");
+    traveller.run(news);
+    // Opened again, each chat loads its first page afresh: the page ending at
+    // the program's now holds every message.
+    guide.run({R"({"cmd":"tap","id":"back"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})",
+               R"({"cmd":"tap","text":"旅行者小云"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+    traveller.run({R"({"cmd":"tap","id":"back"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})",
+                   R"({"cmd":"web","tap":"联系导游"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+    ASSERT_TRUE(traveller.until(R"({"cmd":"tree","id":"inputTextView"})"));
+    EXPECT_EQ(guide.send(R"({"cmd":"screen"})")["top"].stringValue(), "ChatViewController");
+    for (const char* text : {"第一句", "第二句", "第三句", "第四句"}) {
+        EXPECT_TRUE(shows(traveller, text)) << text << " not on the traveller's screen";
+        EXPECT_TRUE(shows(guide, text)) << text << " not on the guide's screen";
+    }
 }
 
 // A messaging service the environment names is checked as --base-url is.

@@ -13,7 +13,10 @@
 #include "platform/media/Image.h"
 #include "platform/services/ChatClient.h"
 #include "services/ServicesFixture.h"
+#include "account/YTSetUpViewController.h"
+#include "platform/foundation/Bundle.h"
 #include "support/RelayCalls.h"
+#include "support/SampleWorldCalls.h"
 #include "support/TempDir.h"
 
 using namespace plat;
@@ -181,6 +184,124 @@ TEST_F(ChatRelay, EveryKindReachesTheGuideInOrderAndTheAnswerAndReadStateComeBac
     EXPECT_TRUE(mine->messageWithId(sent[0]->messageId)->isReadAcked);
     EXPECT_TRUE(mine->messageWithId(sent[3]->messageId)->isReadAcked);
     EXPECT_FALSE(mine->messageWithId(sent[1]->messageId)->isReadAcked);
+}
+
+// What a page ending now (the chat screen's first) shows of the conversation.
+static std::vector<std::string> firstPage(ChatClient& c, const std::string& partner) {
+    std::vector<std::string> texts;
+    auto conv = c.existingConversation(partner);
+    if (!conv) return texts;
+    const long long now = static_cast<long long>(RunLoop::main().clock().wallNow() * 1000);
+    for (const auto& m : conv->loadNumbersOfMessages(20, now + 1)) texts.push_back(m->firstBody()->text);
+    return texts;
+}
+
+TEST_F(ChatRelay, NoSendersClockHidesAMessageOrPutsItOutOfOrder) {
+    ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
+    ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
+    exchange();
+    // The guide's clock, ahead of or behind the service's, by minutes or days.
+    const long long offsets[] = {120000, -120000, 86400000, -86400000, 0};
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < std::size(offsets); ++i) {
+        const std::string mine = "t" + std::to_string(i), theirs = "g" + std::to_string(i);
+        traveller.sendMessage(Message::make(kGuide, MessageBody::makeText(mine)));
+        exchange(1);
+        auto reply = Message::make(kTraveller, MessageBody::makeText(theirs));
+        reply->timestamp = static_cast<long long>(clock->wallNow() * 1000) + offsets[i];
+        guide.sendMessage(reply);
+        exchange(2);
+        expected.push_back(mine);
+        expected.push_back(theirs);
+        SCOPED_TRACE("offset " + std::to_string(offsets[i]));
+        EXPECT_EQ(firstPage(traveller, kGuide), expected);
+    }
+    // The guide's side holds the traveller's in the order sent.
+    auto conv = guide.existingConversation(kTraveller);
+    ASSERT_TRUE(conv);
+    long long before = 0;
+    for (const auto& m : conv->loadAllMessages())
+        if (m->from == kTraveller) {
+            EXPECT_GE(m->timestamp, before);
+            before = m->timestamp;
+        }
+}
+
+TEST_F(ChatRelay, AReceiverWhoseClockIsBehindTheServicesSeesEveryMessage) {
+    ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
+    ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
+    exchange();
+    for (const char* text : {"一", "二", "三"}) {
+        guide.sendMessage(Message::make(kTraveller, MessageBody::makeText(text)));
+        ASSERT_TRUE(RunLoop::main().waitIdle(10));
+    }
+    // Stamped by the service; the receiver's clock is then set two minutes back.
+    clock->setWall(clock->wallNow() - 120);
+    exchange();
+    EXPECT_EQ(firstPage(traveller, kGuide), (std::vector<std::string>{"一", "二", "三"}));
+    // And what comes later follows them.
+    guide.sendMessage(Message::make(kTraveller, MessageBody::makeText("四")));
+    exchange();
+    EXPECT_EQ(firstPage(traveller, kGuide), (std::vector<std::string>{"一", "二", "三", "四"}));
+}
+
+TEST_F(ChatRelay, ASyncedPictureAndVoiceAreFetchedWhereTheSyncNamesThem) {
+    ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
+    ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
+    exchange();
+    std::vector<uint8_t> px(320 * 240 * 4, 90);
+    auto picture = traveller.makeImageBody(Image(320, 240, px), 0.7);
+    ASSERT_TRUE(picture);
+    const std::string voicePath = dataDir->path() + "/voice.amr";
+    ASSERT_TRUE(writeFileAtomically(voicePath, std::string("#!AMR\n") + std::string(200, '\x21')));
+    auto sentPicture = traveller.sendMessage(Message::make(kGuide, *picture));
+    auto sentVoice = traveller.sendMessage(Message::make(kGuide, MessageBody::makeVoice(voicePath, "audio", 2)));
+    exchange();
+    ASSERT_EQ(sentPicture->deliveryState, DeliveryState::Delivered);
+
+    // The history the settings' sync reads, and the addresses it makes of it,
+    // with the program's settings for a sample server on loopback.
+    testsupport::CallsTo calls(server.hostPort());
+    calls.logIn(sample::kTravellerPhone);
+    const Value history = calls.post("/hx/hisMessage", Value::object(), calls.lastCookie)["respBody"]["send_msg"];
+    Bundle::main().set("chatAttachmentHost", "127.0.0.1");
+    Bundle::main().set("chatAttachmentPort", std::to_string(server.port()));
+    std::map<std::string, Value> bodies;  // TYPE -> the exported body
+    for (const auto& item : history.items())
+        bodies[item["TYPE"].stringValue()] =
+            Value::parse(item["MESSAGES"].stringValue()).value_or(Value())["payload"]["bodies"][0];
+    ASSERT_TRUE(bodies.count("img") && bodies.count("audio")) << history.toJson();
+
+    const struct {
+        const char* type;
+        BodyKind kind;
+        bool thumbnail;
+        std::string expected;
+    } cases[] = {
+        {"img", BodyKind::Image, true, bytesOf(sentPicture->firstBody()->localPath)},
+        {"audio", BodyKind::Voice, false, bytesOf(voicePath)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Value dict = bodies[c.type];
+        const std::string address = YTSetUpViewController::attachmentAddress(dict["url"].stringValue());
+        EXPECT_EQ(address.rfind("http://127.0.0.1:" + std::to_string(server.port()) + "/chatAttachment/", 0), 0u) << address;
+        dict.set("url", address);
+        auto rebuilt = Message::make(Message::newMessageId(), kTraveller, kGuide, {MessageBody::fromDictionary(c.kind, dict)});
+        rebuilt->conversationChatter = kGuide;
+        traveller.insertMessage(rebuilt);
+        std::optional<ChatError> error{ChatError{-1, "no answer"}};
+        auto done = [&](const MessagePtr&, const std::optional<ChatError>& e) { error = e; };
+        if (c.thumbnail) traveller.fetchMessageThumbnail(rebuilt, done);
+        else traveller.fetchMessage(rebuilt, done);
+        ASSERT_TRUE(RunLoop::main().waitIdle(10));
+        ASSERT_FALSE(error) << error->description;
+        const MessageBody& b = *rebuilt->firstBody();
+        EXPECT_EQ(bytesOf(c.thumbnail ? b.thumbnailLocalPath : b.localPath), c.expected) << "the one sent";
+        // Without the session of an account it was sent by or to, nothing.
+        EXPECT_NE(call(address.substr(address.find("/chatAttachment/")), {}, {}, "GET").body, c.expected);
+    }
+    Bundle::main().reload();
 }
 
 TEST_F(ChatRelay, WhatWaitsWhileAwayComesAsOfflineMessagesAtTheNextLogIn) {

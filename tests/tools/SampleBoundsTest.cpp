@@ -67,6 +67,7 @@ const std::vector<ListCase> kCases = {
     {"/orderInsurance/save", "ls", Sent::Json, sample::kMaxInsuredPerLine, "被投保人过多"},
     {"/order15/setFligt", "fligt", Sent::Json, 10, "航班信息过多"},
     {"/comment/add", "com_imgs", Sent::Comma, 3, "最多只能选择3张照片"},
+    {"/integral/insertEvaluation", "evaluation_img_url", Sent::Comma, 3, "最多只能选择3张照片"},
     {"/travel/addItinerary", "respBody", Sent::Json, 60, "行程天数过多"},
     {"/travel/updateItineraryByGuide", "respBody", Sent::Json, 60, "行程天数过多"},
     {"/travel/updateItineraryByTourist", "respBody", Sent::Json, 60, "行程天数过多"},

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "account/YTSetUpViewController.h"
@@ -85,6 +87,7 @@ TEST_F(SampleHistoryCalls, EachSessionGetsItsOwnMessagesWithTheirSenders) {
         const Value a = post("/hx/hisMessage", Value::object({{"hx_id", side.partner}, {"uid", "1001"}}), session);
         ASSERT_EQ(a["errCode"].stringValue(), "0000");
         std::vector<std::string> received, sent;
+        std::map<std::string, int64_t> stampOf;  // the relay's own stamps, never the sender's
         for (const auto& [key, into] : {std::pair{"accept_msg", &received}, std::pair{"send_msg", &sent}})
             for (const auto& item : a["respBody"][key].items()) {
                 EXPECT_EQ(item["TYPE"].stringValue(), "txt");
@@ -96,7 +99,8 @@ TEST_F(SampleHistoryCalls, EachSessionGetsItsOwnMessagesWithTheirSenders) {
                 ASSERT_TRUE(said) << m.toJson();
                 EXPECT_EQ(m["from"].stringValue(), said->from);
                 EXPECT_EQ(m["to"].stringValue(), said->to);
-                EXPECT_EQ(m["timestamp"].intValue(), said->time);
+                EXPECT_NE(m["timestamp"].intValue(), said->time);
+                stampOf[said->id] = m["timestamp"].intValue();
                 EXPECT_EQ(m["payload"]["bodies"][0]["msg"].stringValue(), said->words);
                 EXPECT_EQ(m["payload"]["ext"]["user"]["hx_id"].stringValue(), said->from);
                 if (into == &sent) {
@@ -111,6 +115,12 @@ TEST_F(SampleHistoryCalls, EachSessionGetsItsOwnMessagesWithTheirSenders) {
         } else {
             EXPECT_EQ(received, std::vector<std::string>({"t1", "t2"}));
             EXPECT_EQ(sent, std::vector<std::string>({"g1"}));
+        }
+        // Stamped in the order the relay took them.
+        int64_t before = 0;
+        for (const auto& said : kTalk) {
+            EXPECT_GT(stampOf[said.id], before) << said.id;
+            before = stampOf[said.id];
         }
     }
     // No session, no history.
@@ -169,7 +179,9 @@ protected:
             EXPECT_EQ(stored[i]->messageId, kTalk[i].id);
             EXPECT_EQ(stored[i]->from, kTalk[i].from);
             EXPECT_EQ(stored[i]->to, kTalk[i].to);
-            EXPECT_EQ(stored[i]->timestamp, kTalk[i].time);
+            // The relay's stamp, in the order it took them; never the sender's own.
+            EXPECT_NE(stored[i]->timestamp, kTalk[i].time);
+            if (i > 0) EXPECT_GT(stored[i]->timestamp, stored[i - 1]->timestamp);
             EXPECT_EQ(stored[i]->firstBody()->text, kTalk[i].words);
         }
         // The partner's record came with the messages this account sent.

@@ -44,6 +44,7 @@ private:
         c.user->set("idcard", cardAddress);
         c.user->set("realPic", iconAddress);
         c.user->set("icon", iconAddress);
+        ctx_.world->notice(c.uid, "我们已收到你的护照信息，正在审核中。");
         return moduleOk(plat::Value::object(
             {{"pasp_stat", "1"}, {"icon", iconAddress}, {"idcard", cardAddress}, {"realPic", iconAddress}}));
     }

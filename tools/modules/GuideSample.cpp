@@ -63,6 +63,7 @@ private:
         ctx_.world->keepAsDocument(document);
         ctx_.world->applications[c.uid] = form;
         c.user->set("guide_status", "12");
+        ctx_.world->notice(c.uid, "我们已收到你的向导申请，审核结果会在这里通知你。");
         return moduleOk();
     }
 

@@ -58,6 +58,7 @@ const char* attachmentExtension(BodyKind kind) {
 constexpr const char* kServiceFiles = "/im/file/";
 
 HttpRequest serviceCall(const std::string& base, const std::string& path, const std::string& token, std::string body);
+bool sameHost(const std::string& a, const std::string& b);
 
 constexpr const char* kMessageColumns =
     "id, conversation, sender, receiver, chat_type, group_sender, timestamp, is_read, is_read_acked, "
@@ -985,7 +986,8 @@ void ChatClient::fetch(const MessagePtr& message, bool thumbnail, MessageComplet
         const MessageBody& b = *message->firstBody();
         const std::string& local = thumbnail ? b.thumbnailLocalPath : b.localPath;
         std::string remote = thumbnail && !b.thumbnailRemotePath.empty() ? b.thumbnailRemotePath : b.remotePath;
-        if ((local.empty() || !fileExists(local)) && remote.rfind(kServiceFiles, 0) == 0)
+        const bool address = remote.rfind("http://", 0) == 0 || remote.rfind("https://", 0) == 0;
+        if ((local.empty() || !fileExists(local)) && (remote.rfind(kServiceFiles, 0) == 0 || address))
             return serviceFetch(message, thumbnail, std::move(completion));
     }
     MessageBody* body = message ? message->firstBody() : nullptr;
@@ -1291,6 +1293,20 @@ void ChatClient::resetForTests() {
 
 namespace {
 
+// The host of an "http(s)://HOST[:PORT]/…" address, without the port.
+std::string hostOf(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return {};
+    const size_t start = scheme + 3;
+    const size_t end = url.find_first_of(":/?#", start);
+    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool sameHost(const std::string& a, const std::string& b) {
+    const std::string h = hostOf(a);
+    return !h.empty() && h.find('@') == std::string::npos && h == hostOf(b);
+}
+
 HttpRequest serviceCall(const std::string& base, const std::string& path, const std::string& token, std::string body) {
     HttpRequest r;
     r.method = "POST";
@@ -1488,13 +1504,33 @@ void ChatClient::poll(uint64_t generation) {
         }
         const bool offline = offlinePending_;
         offlinePending_ = false;
+        noteServiceClock(answer);
         takeEvents(answer["events"], offline);
         pollAgain(generation, holdSeconds_ > 0 ? 0 : pollSeconds_);
     });
 }
 
+void ChatClient::noteServiceClock(const Value& answer) {
+    const Value& now = answer["now"];
+    if (!now.isNumber() || now.intValue() <= 0) return;
+    serviceSkewMs_ = now.intValue() - nowMs();
+    serviceSkewKnown_ = true;
+}
+
+long long ChatClient::placeOnOwnClock(long long serviceStamp, long long notBefore) const {
+    // The service's stamp on this client's clock, which may run ahead of or
+    // behind the service's: never later than now (a page ending now would
+    // hide it), never before what the conversation already holds (the
+    // service's order is the order of arrival).
+    long long t = serviceSkewKnown_ ? serviceStamp - serviceSkewMs_ : serviceStamp;
+    t = std::min(t, nowMs());
+    return std::max(t, notBefore);
+}
+
 void ChatClient::takeEvents(const Value& events, bool offline) {
     std::vector<MessagePtr> arrived;
+    // The newest time each conversation holds, this batch's messages included.
+    std::unordered_map<std::string, long long> newest;
     std::vector<std::string> receipts;
     long long last = cursor_;
     for (const auto& e : events.items()) {
@@ -1516,7 +1552,7 @@ void ChatClient::takeEvents(const Value& events, bool offline) {
         m->from = from;
         m->to = account_;
         m->conversationChatter = from;
-        m->timestamp = w["timestamp"].intValue();
+        const long long stamp = w["timestamp"].intValue();
         for (const auto& b : w["bodies"].items()) {
             MessageBody body = bodyFromWire(b);
             if (body.kind != BodyKind::None) m->bodies.push_back(std::move(body));
@@ -1524,7 +1560,16 @@ void ChatClient::takeEvents(const Value& events, bool offline) {
         if (m->bodies.empty()) continue;
         if (w["ext"].isObject()) m->ext = w["ext"];
         // Kept already (an answer that came twice): not received again.
-        if (auto c = existingConversation(from); c && c->messageWithId(m->messageId)) continue;
+        auto c = existingConversation(from);
+        if (c && c->messageWithId(m->messageId)) continue;
+        auto floor = newest.find(from);
+        if (floor == newest.end()) {
+            const MessagePtr last = c ? c->latestMessage() : nullptr;
+            floor = newest.emplace(from, last ? last->timestamp : 0).first;
+        }
+        m->timestamp = placeOnOwnClock(stamp, floor->second);
+        if (m->timestamp <= 0) m->timestamp = nowMs();
+        floor->second = m->timestamp;
         arrived.push_back(m);
     }
     if (last != cursor_) {
@@ -1656,6 +1701,7 @@ void ChatClient::serviceSendNow(const MessagePtr& message, MessageCompletion com
                              if (alive.expired()) return;
                              Value answer;
                              auto error = serviceError(res, answer);
+                             if (!error) noteServiceClock(answer);
                              finishSend(message, error, state->completion);
                              state->done();
                          });
@@ -1668,7 +1714,11 @@ void ChatClient::serviceFetch(const MessagePtr& message, bool thumbnail, Message
     (thumbnail ? body->thumbnailDownloadState : body->attachmentDownloadState) = DownloadState::Downloading;
     const std::string remote =
         thumbnail && !body->thumbnailRemotePath.empty() ? body->thumbnailRemotePath : body->remotePath;
-    HttpRequest r = serviceCall(serviceUrl_, remote, token_, {});
+    // A whole address (the history sync's attachment server) is fetched as it
+    // is; the session goes with it only to the service's own host.
+    const bool address = remote.rfind("http://", 0) == 0 || remote.rfind("https://", 0) == 0;
+    HttpRequest r = address ? serviceCall({}, remote, sameHost(remote, serviceUrl_) ? token_ : std::string(), {})
+                            : serviceCall(serviceUrl_, remote, token_, {});
     r.method = "GET";
     r.headers.erase(r.headers.begin());  // no body
     r.timeoutSeconds = 60;

@@ -461,6 +461,10 @@ private:
     void poll(uint64_t generation);
     void pollAgain(uint64_t generation, double delay);
     void takeEvents(const Value& events, bool offline);
+    // The service's clock from an answer's "now": how far it runs from ours.
+    void noteServiceClock(const Value& answer);
+    // A message the service stamped, placed on this client's clock.
+    long long placeOnOwnClock(long long serviceStamp, long long notBefore) const;
     void sessionEnded(bool otherDevice);
     std::string deviceId();
     // Sends and read receipts reach the service one after another, in call
@@ -476,6 +480,8 @@ private:
     double pollSeconds_ = 1;
     std::string token_;           // the service's session, while logged in to it
     long long cursor_ = 0;        // the last event taken from the service
+    long long serviceSkewMs_ = 0;  // the service's clock less ours, from its last answer
+    bool serviceSkewKnown_ = false;
     uint64_t generation_ = 0;     // polls of an older session answer into nothing
     bool offlinePending_ = false;  // the next poll's messages waited while the account was away
     bool autoLoginPending_ = false;  // the first poll of a kept session says whether it holds

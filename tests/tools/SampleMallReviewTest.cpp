@@ -1,0 +1,93 @@
+// A points-mall review is kept in the world's store as the person sent it
+// (stars, text, their own uploaded photos), outlives a restart, and the mall
+// page then shows the order as rated instead of offering the review again.
+
+#include <gtest/gtest.h>
+
+#include "SampleData.h"
+#include "platform/foundation/Value.h"
+#include "support/SampleKeptWorld.h"
+#include "support/SamplePictureBytes.h"
+#include "support/SampleWorldCalls.h"
+
+using plat::Value;
+
+namespace {
+
+class SampleMallReview : public testsupport::SampleWorldCalls {
+protected:
+    std::string dir() const { return folder.path() + "/world"; }
+    std::string mallPage(const std::string& session) {
+        return fetch("/integral/integralQueryCom?userId=" + std::string(sample::kTravellerUid), session).body;
+    }
+    static Value review(const std::string& order, const std::string& score, const std::string& text,
+                        const std::string& pictures) {
+        return Value::object({{"order_id", order},
+                              {"evaluation_msg", text},
+                              {"evaluation_score", score},
+                              {"evaluation_img_url", pictures}});
+    }
+};
+
+TEST_F(SampleMallReview, AReviewIsKeptAndTheOrderShowsRated) {
+    logIn(sample::kTravellerPhone);
+    const std::string traveller = lastCookie;
+    EXPECT_NE(mallPage(traveller).find("评价"), std::string::npos);
+    EXPECT_NE(mallPage(traveller).find("addComment"), std::string::npos);
+
+    const std::string photo = upload(traveller, testsupport::png(40, 30, 120));
+    const Value answer = post("/integral/insertEvaluation?agent=A", review("M9001", "4.5", "很舒服", photo), traveller);
+    ASSERT_EQ(answer["errCode"], "0000") << answer.toJson();
+
+    auto expectKept = [&] {
+        const Value kept = testsupport::keptWorld(dir())["mallReviews"];
+        ASSERT_EQ(kept.count(), 1u) << kept.toJson();
+        const Value& r = kept.members().front().second;
+        EXPECT_EQ(r["owner"], sample::kTravellerUid);
+        EXPECT_EQ(r["order_id"], "M9001");
+        EXPECT_EQ(r["evaluation_score"], "4.5");
+        EXPECT_EQ(r["evaluation_msg"], "很舒服");
+        EXPECT_EQ(r["evaluation_img_url"], photo) << "the upload the person sent";
+        const std::string page = mallPage(traveller);
+        EXPECT_EQ(page.find("addComment"), std::string::npos) << "no second review offered";
+        EXPECT_NE(page.find("已评价 4.5分"), std::string::npos);
+    };
+    expectKept();
+    start();
+    expectKept();
+    // Once only.
+    EXPECT_EQ(post("/integral/insertEvaluation?agent=A", review("M9001", "1.0", "再评", ""), traveller)["msg"],
+              "该订单已评价");
+}
+
+TEST_F(SampleMallReview, WhatIsNotTheCallersOwnIsRefusedAndNothingKept) {
+    logIn(sample::kGuidePhone);
+    const std::string guide = lastCookie;
+    const std::string guidesPhoto = upload(guide, testsupport::png(20, 20, 10));
+    logIn(sample::kTravellerPhone);
+    const std::string traveller = lastCookie;
+    const std::string photo = upload(traveller, testsupport::png(20, 20, 30));
+    const struct {
+        const char* what;
+        Value args;
+        const char* errCode;
+    } refused[] = {
+        {"another's order", review("M9999", "5.0", "好", ""), "0001"},
+        {"another's photo", review("M9001", "5.0", "好", guidesPhoto), "0001"},
+        {"a picture elsewhere", review("M9001", "5.0", "好", "http://example.com/a.jpg"), "0001"},
+        {"four photos", review("M9001", "5.0", "好", photo + "," + photo + "," + photo + "," + photo), "0001"},
+        {"a score past five", review("M9001", "5.5", "好", ""), "0001"},
+        {"a score that is no score", review("M9001", "4", "好", ""), "0001"},
+        {"a text past 500", review("M9001", "5.0", std::string(501, 'a'), ""), "0001"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(post("/integral/insertEvaluation?agent=A", r.args, traveller)["errCode"], r.errCode);
+    }
+    EXPECT_EQ(testsupport::keptWorld(dir())["mallReviews"].count(), 0u);
+    // Someone else's session reviews nothing of the traveller's.
+    EXPECT_NE(post("/integral/insertEvaluation?agent=A", review("M9001", "5.0", "好", ""), guide)["errCode"], "0000");
+    EXPECT_EQ(testsupport::keptWorld(dir())["mallReviews"].count(), 0u);
+}
+
+}  // namespace
