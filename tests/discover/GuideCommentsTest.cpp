@@ -166,10 +166,10 @@ TEST_F(GuideComments, TheFooterSaysItIsOnTheLastPageAsSoonAsThatPageArrives) {
     idle();
     EXPECT_EQ(s->dateArray.count(), 15u);
     EXPECT_EQ(s->loadMoreFooter->statusText(), "没有更多了");
-    EXPECT_TRUE(driver.find(ViewQuery::text("没有更多了")));
-    // Pulling up again asks for nothing.
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(driver.drag({160, 500}, {160, 150}, 1).ok);
+    // Read down to the new end: the footer says so, and pulling up asks for nothing.
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(driver.drag({160, 500}, {160, 150}, 1).ok);
     idle();
+    EXPECT_TRUE(driver.find(ViewQuery::text("没有更多了")));
     EXPECT_EQ(server->requestsTo("/comment/query").size(), 2u);
     EXPECT_EQ(s->loadMoreFooter->statusText(), "没有更多了");
     // A fresh full first page offers more again, at once.

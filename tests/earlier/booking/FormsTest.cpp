@@ -489,9 +489,9 @@ TEST_F(EarlierComments, TheFooterSaysItIsOnTheLastPageAsSoonAsThatPageArrives) {
     settle();
     EXPECT_EQ(c->dateArray.count(), 15u);
     EXPECT_EQ(c->footer->statusText(), "没有更多了");
-    EXPECT_TRUE(driver().find(ViewQuery::text("没有更多了")));
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(driver().drag({160, 500}, {160, 150}, 1).ok);
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(driver().drag({160, 500}, {160, 150}, 1).ok);
     settle();
+    EXPECT_TRUE(driver().find(ViewQuery::text("没有更多了")));
     EXPECT_EQ(server->requestsTo("/comment/query").size(), 2u);
 }
 
