@@ -67,6 +67,7 @@ void YTAreaCodeViewController::viewDidLoad() {
     searchBar->leftViewMode = TextFieldViewMode::Always;
     searchBand->addSubview(searchBar);
     searchBar->returnKeyType = ReturnKeyType::Search;
+    searchBar->clearButtonMode = TextFieldViewMode::WhileEditing;
     searchBar->setDelegate(sharedAs<TextFieldDelegate>(this));
     searchBar->addTarget(this, &YTAreaCodeViewController::searchBegan, EditingDidBegin);
     searchBar->addTarget(this, &YTAreaCodeViewController::searchChanged, EditingChanged);
@@ -92,23 +93,32 @@ void YTAreaCodeViewController::searchFor(const std::string& text) {
         if (rowText(country).find(text) != std::string::npos) searchArray.push(country);
 }
 
-void YTAreaCodeViewController::searchBegan(ViewPtr) {
+void YTAreaCodeViewController::placeLists() {
     const double W = view()->bounds().width();
     const double H = view()->bounds().height();
-    tableView->setFrame({0, kStatusBar, W, H - kStatusBar});
+    // The field rides on top of the list: while results show over the list it
+    // stays up with them, so what was typed can still be changed or cleared.
+    const bool searching = searchBar->isEditing() || !searchBar->text().empty();
+    if (searching) {
+        tableView->setFrame({0, kStatusBar, W, H - kStatusBar});
+        // Held with the field at its top: a drag on the field moves nothing.
+        tableView->setContentOffset({0, 0});
+    } else {
+        tableView->setFrame({0, kBarHeight, W, H - kBarHeight});
+    }
+    tableView->scrollEnabled = !searching;
 }
+
+void YTAreaCodeViewController::searchBegan(ViewPtr) { placeLists(); }
 
 void YTAreaCodeViewController::searchChanged(ViewPtr) {
     searchFor(searchBar->text());
     searchTableView->setHidden(searchBar->text().empty());
     searchTableView->reloadData();
+    placeLists();
 }
 
-void YTAreaCodeViewController::searchEnded(ViewPtr) {
-    const double W = view()->bounds().width();
-    const double H = view()->bounds().height();
-    tableView->setFrame({0, kBarHeight, W, H - kBarHeight});
-}
+void YTAreaCodeViewController::searchEnded(ViewPtr) { placeLists(); }
 
 bool YTAreaCodeViewController::textFieldShouldReturn(TextField& tf) {
     tf.resignFirstResponder();

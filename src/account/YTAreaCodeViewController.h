@@ -47,5 +47,8 @@ public:
     bool textFieldShouldReturn(plat::TextField& tf) override;
 
 private:
+    // The list under the status bar while searching or while results show,
+    // else below the bar.
+    void placeLists();
     plat::Value countryAt(plat::TableView& tv, const plat::IndexPath& indexPath) const;
 };

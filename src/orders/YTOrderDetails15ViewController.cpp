@@ -94,6 +94,9 @@ void YTOrderDetails15ViewController::Successful(const Value& answer) {
     firstOf("lsTicket", CouponDic);
     firstOf("lsComment", CommentDic);
     firstOf("lsPay", TouristDic);
+    // An answer that says the time to pay is already over offers nothing to
+    // pay or cancel, not even for the second before a first tick.
+    if (rules::planBar(barInput()).startsCountdown && dataDic["seconds"].intValue() <= 0) return expire(true);
     choiceReserveView();
 }
 
@@ -817,10 +820,23 @@ void YTOrderDetails15ViewController::stopCountdown() {
 void YTOrderDetails15ViewController::timeReduce(Timer&) {
     seconds -= 1;
     if (seconds > 0) return;
+    expire(false);
+}
+
+void YTOrderDetails15ViewController::expire(bool onArrival) {
     stopCountdown();
-    alertString("订单已过期");
     NotificationCenter::defaultCenter().post("daojishi", Value::object({{"Status", "0"}}));
-    popSelfAfter(1);
+    if (!onArrival) {
+        alertString("订单已过期");
+        return popSelfAfter(1);
+    }
+    auto nav = navigationController();
+    if (!nav || nav->topViewController().get() != this) return alertString("订单已过期");
+    const auto& stack = nav->viewControllers();
+    auto below = stack.size() >= 2 ? std::dynamic_pointer_cast<YTBaseViewController>(stack[stack.size() - 2]) : nullptr;
+    nav->popViewControllerAnimated(true);
+    // Said where the person is taken back to, so it is seen.
+    if (below) below->alertString("订单已过期");
 }
 
 void YTOrderDetails15ViewController::popSelfAfter(double delay) {

@@ -188,6 +188,9 @@ private:
     void addUnderToasts(const plat::ViewPtr& v);
     void startCountdown();
     void stopCountdown();
+    // The time to pay has run out: the lists are told and the screen goes.
+    // Found on the answer, it closes at once, its words on the screen below.
+    void expire(bool onArrival);
     // Pops this screen, and only while it is the top of its stack.
     void popSelfIfOnTop();
     // Pops later, the screen kept alive until then (and only if still on top).

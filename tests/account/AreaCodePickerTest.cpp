@@ -145,12 +145,64 @@ TEST_F(AreaCodePicker, APickFromTheResultsStoresTheSameRecord) {
     EXPECT_TRUE(picker->sectionIndexTitlesForTableView(*picker->searchTableView).empty());
     EXPECT_EQ(results(*picker), std::vector<std::string>{"TH"});
     std::dynamic_pointer_cast<TextField>(field)->pressReturn();
-    EXPECT_EQ(picker->tableView->frame().y(), 64);
+    // The results stay, and the field with them.
+    EXPECT_EQ(picker->tableView->frame().y(), 20);
     EXPECT_FALSE(picker->searchTableView->isHidden());
     tap(ViewQuery::text("泰国  Thailand"));
     settle();
     EXPECT_EQ(topScreen(), "BrowsingScreen");
     EXPECT_EQ(UserDefaults::standard().objectForKey("AreaCode"), recordOf("TH"));
+}
+
+// Return or Escape ends the typing but not the search: while results show,
+// the field is still there to change what was typed or to clear it, and
+// clearing it brings the list and the bar back.
+TEST_F(AreaCodePicker, TheFieldStaysInReachWhileResultsShowAfterTheTypingEnds) {
+    for (const char* ending : {"Return", "Escape"}) {
+        SCOPED_TRACE(ending);
+        auto picker = open();
+        auto field = std::dynamic_pointer_cast<TextField>(driver.find(ViewQuery::placeholder("搜索")));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(driver.tap(field).ok);
+        driver.type("日本", field);
+        idle();
+        ASSERT_TRUE(driver.key(ending).ok);
+        idle();
+        EXPECT_FALSE(field->isEditing());
+        EXPECT_EQ(results(*picker), std::vector<std::string>{"JP"});
+        EXPECT_TRUE(driver.find(ViewQuery::text("日本  Japan")));
+        // A drag on the field does not carry it away.
+        driver.drag({160, 40}, {160, 300});
+        settle();
+
+        // Changed: a tap reaches the field and what is typed searches again.
+        auto tapped = driver.tap(field);
+        ASSERT_TRUE(tapped.ok) << tapped.error;
+        EXPECT_TRUE(field->isEditing());
+        ASSERT_TRUE(driver.key("SelectAll").ok);
+        driver.type("泰", field);
+        idle();
+        EXPECT_EQ(field->text(), "泰");
+        EXPECT_EQ(results(*picker), std::vector<std::string>{"TH"});
+        ASSERT_TRUE(driver.key(ending).ok);
+        idle();
+        EXPECT_FALSE(picker->searchTableView->isHidden());
+
+        // Cleared: the results go and the list and its bar come back.
+        ASSERT_TRUE(driver.tap(field).ok);
+        ASSERT_TRUE(driver.key("SelectAll").ok);
+        ASSERT_TRUE(driver.key("Backspace").ok);
+        idle();
+        EXPECT_EQ(field->text(), "");
+        EXPECT_TRUE(picker->searchTableView->isHidden());
+        ASSERT_TRUE(driver.key("Escape").ok);
+        idle();
+        EXPECT_EQ(picker->tableView->frame().y(), 64);
+        EXPECT_TRUE(driver.tap(ViewQuery::text("阿富汗  Afghanistan")).ok);
+        settle();
+        EXPECT_EQ(topScreen(), "BrowsingScreen");
+        EXPECT_EQ(UserDefaults::standard().objectForKey("AreaCode"), recordOf("AF"));
+    }
 }
 
 TEST_F(AreaCodePicker, SearchBarIsAWhiteRoundedFieldWithAReadableHintInAGreyBand) {

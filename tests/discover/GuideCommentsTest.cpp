@@ -147,6 +147,42 @@ TEST_F(GuideComments, PagingSequences) {
     }
 }
 
+// The footer ends its loading before the page comes, so it is the last-page
+// mark itself that must change its words: on the answer, with nothing else.
+TEST_F(GuideComments, TheFooterSaysItIsOnTheLastPageAsSoonAsThatPageArrives) {
+    answer(1, {10});
+    answer(2, {5});
+    auto s = open();
+    Driver driver(window);
+    EXPECT_EQ(s->loadMoreFooter->statusText(), "上拉加载更多");
+    // Slow drags up, as a person reads down to the end, until one ends at the foot.
+    auto dragUpUntilAsked = [&](size_t asked) {
+        for (int i = 0; i < 20 && server->requestsTo("/comment/query").size() < asked; ++i) {
+            ASSERT_TRUE(driver.drag({160, 500}, {160, 150}, 1).ok);
+            idle();
+        }
+    };
+    dragUpUntilAsked(2);
+    ASSERT_EQ(server->requestsTo("/comment/query").size(), 2u);
+    idle();
+    EXPECT_EQ(s->dateArray.count(), 15u);
+    EXPECT_EQ(s->loadMoreFooter->statusText(), "没有更多了");
+    // Read down to the new end: the footer says so, and pulling up asks for nothing.
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(driver.drag({160, 500}, {160, 150}, 1).ok);
+    idle();
+    EXPECT_TRUE(driver.find(ViewQuery::text("没有更多了")));
+    EXPECT_EQ(server->requestsTo("/comment/query").size(), 2u);
+    EXPECT_EQ(s->loadMoreFooter->statusText(), "没有更多了");
+    // A fresh full first page offers more again, at once.
+    answer(1, {10});
+    ASSERT_TRUE(driver.wheel({160, 300}, 0, -100000).ok);
+    ASSERT_TRUE(driver.drag({160, 150}, {160, 450}, 0.5).ok);
+    idle();
+    ASSERT_EQ(server->requestsTo("/comment/query").size(), 3u);
+    EXPECT_EQ(s->dateArray.count(), 10u);
+    EXPECT_EQ(s->loadMoreFooter->statusText(), "上拉加载更多");
+}
+
 TEST_F(GuideComments, PageNumbersSentFollowTheLoadedPages) {
     answer(1, {10});
     answer(2, {-1});

@@ -566,4 +566,24 @@ TEST_F(ChoiceOrderDetail, AnUnpaidLineOrderExpiresInEitherRole) {
     }
 }
 
+TEST_F(ChoiceOrderDetail, ALineOrderWithNoTimeLeftClosesAsItsAnswerArrives) {
+    for (bool guide : {false, true}) {
+        SCOPED_TRACE(guide ? "guide" : "traveller");
+        posted.clear();
+        auto s = openOrder(lineOrder("0", standardContent(), "0"), guide);
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+        EXPECT_FALSE(s->countdownRunning());
+        EXPECT_FALSE(byText("取消订单"));
+        EXPECT_FALSE(byText("修改价格"));
+        EXPECT_TRUE(window->shownAlerts().empty());
+        EXPECT_EQ(posted.size(), 1u);
+        settle();
+        advance(0.4);
+        EXPECT_TRUE(toastShows("订单已过期"));
+        advance(5);
+        settle();
+        EXPECT_EQ(posted.size(), 1u);
+    }
+}
+
 }  // namespace

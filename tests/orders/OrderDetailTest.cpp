@@ -5,6 +5,7 @@
 #include "orders/YTOrderDetails15ViewController.h"
 #include "orders/YTBackOrderDetailsViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Pasteboard.h"
 #include "rules/Money.h"
@@ -249,20 +250,83 @@ TEST_F(OrderDetail, AnUnpaidOrderExpiresWhenItsSecondsRunOut) {
     }
 }
 
-TEST_F(OrderDetail, NoTimeLeftExpiresAtTheFirstTick) {
-    for (const char* seconds : {"0", "1", "-5", ""}) {
-        SCOPED_TRACE(seconds);
-        posted.clear();
-        scriptOrder(orderRecord("0", seconds));
-        auto s = open();
+// An answer that already says the time to pay is over: the detail goes as it
+// comes, offering nothing to pay, cancel or reprice meanwhile, and its words
+// show on the screen the person is taken back to.
+TEST_F(OrderDetail, AnAnswerWithNoTimeLeftClosesTheDetailAsItArrives) {
+    for (bool guide : {false, true}) {
+        for (const char* seconds : {"0", "-5", ""}) {
+            SCOPED_TRACE(std::string(guide ? "guide " : "traveller ") + seconds);
+            posted.clear();
+            scriptOrder(orderRecord("0", seconds), true, guide);
+            auto s = open(guide);
+            idle();
+            EXPECT_NE(nav->topViewController(), s);
+            EXPECT_EQ(nav->viewControllers().size(), 1u);
+            EXPECT_FALSE(s->countdownRunning());
+            EXPECT_FALSE(byId("orderBar"));
+            EXPECT_FALSE(byText("取消订单"));
+            EXPECT_FALSE(byText("修改价格"));
+            EXPECT_TRUE(window->shownAlerts().empty());
+            ASSERT_EQ(posted.size(), 1u);
+            EXPECT_EQ(posted[0]["Status"].stringValue(), "0");
+            settle();
+            advance(0.4);
+            EXPECT_TRUE(toastShows("订单已过期"));
+            advance(5);
+            settle();
+            EXPECT_EQ(posted.size(), 1u);
+            EXPECT_EQ(nav->topViewController(), root);
+            EXPECT_EQ(server->requests().size(), 1u);
+            server->clear();
+            advance(3);
+        }
+    }
+}
+
+TEST_F(OrderDetail, OneSecondLeftExpiresAtTheFirstTick) {
+    scriptOrder(orderRecord("0", "1"));
+    auto s = open();
+    idle();
+    EXPECT_TRUE(byText("取消订单"));
+    advance(0.4);
+    EXPECT_TRUE(posted.empty());
+    advance(0.6);
+    EXPECT_EQ(posted.size(), 1u);
+    advance(1);
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// An alert the detail opened in its last second goes with it: nothing is
+// left over the order list, and no answer of it reaches the server.
+TEST_F(OrderDetail, AnAlertOpenWhenTheTimeRunsOutGoesWithTheDetail) {
+    for (bool guide : {false, true}) {
+        SCOPED_TRACE(guide ? "guide" : "traveller");
+        server->clear();
+        scriptOrder(orderRecord("0", "2"), true, guide);
+        auto s = open(guide);
         idle();
-        advance(0.4);
-        EXPECT_TRUE(posted.empty());
-        advance(0.6);
+        tapOn(byText(guide ? "修改价格" : "取消订单"));
+        ASSERT_TRUE(window->topAlert());
+        advance(2);
         EXPECT_EQ(posted.size(), 1u);
+        EXPECT_TRUE(window->topAlert()) << "the alert stays while its detail does";
         advance(1);
         settle();
-        EXPECT_EQ(nav->viewControllers().size(), 1u);
+        EXPECT_EQ(nav->topViewController(), root);
+        EXPECT_TRUE(window->shownAlerts().empty());
+        EXPECT_EQ(server->requests().size(), 1u);
+        // The list can show an alert of its own again.
+        auto again = AlertController::create("提示", "再试");
+        again->addAction({"好", AlertActionStyle::Cancel, nullptr});
+        root->presentViewController(again, false);
+        settle();
+        EXPECT_EQ(window->topAlert().get(), static_cast<AlertBase*>(again.get()));
+        again->pressButton("好");
+        settle();
+        posted.clear();
+        advance(3);
     }
 }
 

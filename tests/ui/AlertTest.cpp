@@ -117,4 +117,112 @@ TEST_F(Alerts, AlertControllerIsPresentedAndItsHandlerRunsAfterItGoes) {
     EXPECT_EQ(window->shownAlerts().size(), 1u);
 }
 
+// An alert belongs to the screen that opened it: when that screen leaves its
+// stack, by any of the ways a stack lets screens go, the alert goes with it
+// and none of its buttons is pressed; alerts of screens that stay, stay.
+class AlertsOfLeavingScreens : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        below = std::make_shared<AlertScreen>();
+        nav = NavigationController::create(below);
+        window->setRootViewController(nav);
+        window->layoutAll();
+    }
+    std::shared_ptr<AlertScreen> pushed() {
+        auto s = std::make_shared<AlertScreen>();
+        nav->pushViewController(s, false);
+        advance(1);
+        return s;
+    }
+    std::shared_ptr<AlertController> confirmFrom(ViewController& screen, int& handled) {
+        auto ac = AlertController::create("提示", "是否确认取消订单");
+        ac->addAction({"取消", AlertActionStyle::Cancel, nullptr});
+        ac->addAction({"确定", AlertActionStyle::Default, [&handled](const AlertAction&) { ++handled; }});
+        screen.presentViewController(ac, false);
+        turn();
+        return ac;
+    }
+    std::shared_ptr<AlertView> alertViewOf(const std::shared_ptr<AlertScreen>& screen) {
+        auto a = std::make_shared<AlertView>("修改订单价格", "", sharedAs<AlertViewDelegate>(screen.get()), "取消",
+                                             std::vector<std::string>{"确定"});
+        a->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+        a->show();
+        return a;
+    }
+    std::shared_ptr<AlertScreen> below;
+    NavigationControllerPtr nav;
+};
+
+TEST_F(AlertsOfLeavingScreens, EachWayOutTakesTheScreensAlertsUnanswered) {
+    enum class Way { Pop, PopAnimated, PopToRoot, SetStack, SwipeBack };
+    for (Way way : {Way::Pop, Way::PopAnimated, Way::PopToRoot, Way::SetStack, Way::SwipeBack}) {
+        SCOPED_TRACE(int(way));
+        auto leaving = pushed();
+        int handled = 0;
+        auto ac = confirmFrom(*leaving, handled);
+        auto av = alertViewOf(leaving);
+        ASSERT_EQ(window->shownAlerts().size(), 2u);
+        switch (way) {
+            case Way::Pop: nav->popViewControllerAnimated(false); break;
+            case Way::PopAnimated: nav->popViewControllerAnimated(true); break;
+            case Way::PopToRoot: nav->popToRootViewControllerAnimated(true); break;
+            case Way::SetStack: nav->setViewControllers({below}, false); break;
+            case Way::SwipeBack: ASSERT_TRUE(nav->performSwipeBack(true)); break;
+        }
+        // Gone at once, before any sliding is over.
+        EXPECT_TRUE(window->shownAlerts().empty());
+        EXPECT_FALSE(ac->isShown());
+        EXPECT_FALSE(av->isVisible());
+        advance(1);
+        EXPECT_EQ(handled, 0);
+        EXPECT_TRUE(leaving->clicks.empty());
+        EXPECT_FALSE(nav->presentedViewController());
+        // The screen left in front presents again at once.
+        int again = 0;
+        confirmFrom(*below, again);
+        ASSERT_EQ(window->shownAlerts().size(), 1u);
+        window->topAlert()->pressButton("确定");
+        EXPECT_EQ(again, 1);
+    }
+}
+
+TEST_F(AlertsOfLeavingScreens, AnAlertOfAScreenThatStaysStays) {
+    int handled = 0;
+    confirmFrom(*below, handled);
+    auto other = pushed();
+    auto leaving = pushed();
+    nav->popViewControllerAnimated(false);
+    advance(1);
+    // The alert of the screen below is still there, and answers.
+    ASSERT_EQ(window->shownAlerts().size(), 1u);
+    window->topAlert()->pressButton("确定");
+    EXPECT_EQ(handled, 1);
+    // A screen covered by another is still on its stack: its alert stays too.
+    alertViewOf(other);
+    pushed();
+    EXPECT_EQ(window->shownAlerts().size(), 1u);
+    // An alert answered by no screen belongs to none and stays.
+    auto plain = std::make_shared<AlertView>("", "网络错误", nullptr, "OK");
+    plain->show();
+    nav->popToRootViewControllerAnimated(false);
+    advance(1);
+    ASSERT_EQ(window->shownAlerts().size(), 1u);
+    EXPECT_EQ(window->topAlert()->alertMessage(), "网络错误");
+}
+
+TEST_F(AlertsOfLeavingScreens, AStackThatIsDismissedTakesTheAlertsOfItsScreens) {
+    auto inner = std::make_shared<AlertScreen>();
+    auto modal = NavigationController::create(inner);
+    below->presentViewController(modal, false);
+    advance(1);
+    auto av = alertViewOf(inner);
+    ASSERT_EQ(window->shownAlerts().size(), 1u);
+    below->dismissViewControllerAnimated(true);
+    EXPECT_TRUE(window->shownAlerts().empty());
+    advance(1);
+    EXPECT_TRUE(inner->clicks.empty());
+    EXPECT_FALSE(below->presentedViewController());
+}
+
 }  // namespace

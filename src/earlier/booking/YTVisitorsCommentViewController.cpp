@@ -103,10 +103,7 @@ void YTVisitorsCommentViewController::Successful(const Value& answer) {
     if (answer["respBody"].isArray())
         for (const auto& r : answer["respBody"].items())
             if (r.isObject()) dateArray.push(r);
-    if (int(dateArray.count()) < pageNo * 10) {
-        footer->isLastPage = true;
-        footer->finishLoading();  // its text stops offering more
-    }
+    if (int(dateArray.count()) < pageNo * 10) footer->isLastPage = true;
     if (emptyView) emptyView->removeFromSuperview();
     emptyView.reset();
     if (dateArray.count() == 0) {

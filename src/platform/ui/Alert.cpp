@@ -19,6 +19,30 @@ void AlertBase::takeDown() {
     shown_ = false;
 }
 
+void AlertBase::withdrawAlertsOf(ViewController& leaving) {
+    std::vector<std::shared_ptr<Window>> windows;
+    if (auto w = Window::keyWindow()) windows.push_back(w);
+    if (leaving.isViewLoaded())
+        if (auto w = leaving.view()->window(); w && (windows.empty() || w != windows.front())) windows.push_back(w);
+    for (auto& w : windows) {
+        const auto shown = w->shownAlerts();  // withdrawing changes the list
+        for (auto& a : shown) {
+            for (auto vc = a->owner(); vc; vc = vc->parentViewController()) {
+                if (vc.get() != &leaving) continue;
+                a->withdraw();
+                w->removeAlert(a.get());
+                break;
+            }
+        }
+    }
+}
+
+// A screen that answers an alert owns it, unless a presenter already does.
+static void ownByDelegate(AlertBase& a, const std::shared_ptr<void>& delegate, ViewController* screen) {
+    if (a.owner() || !delegate || !screen) return;
+    a.setOwner(std::shared_ptr<ViewController>(delegate, screen));
+}
+
 namespace {
 
 std::string titleAt(const std::vector<std::string>& buttons, int i) {
@@ -88,6 +112,8 @@ void AlertView::show() {
     if (shown_) return;
     auto me = std::dynamic_pointer_cast<AlertView>(weak_from_this().lock());
     if (!me) return;
+    auto d = delegate();
+    ownByDelegate(*this, d, dynamic_cast<ViewController*>(d.get()));
     if (auto w = Window::keyWindow()) w->showAlert(me);
 }
 
@@ -140,6 +166,8 @@ void ActionSheet::showInView(const ViewPtr& view) {
     if (shown_) return;
     auto me = std::dynamic_pointer_cast<ActionSheet>(weak_from_this().lock());
     if (!me) return;
+    auto d = delegate();
+    ownByDelegate(*this, d, dynamic_cast<ViewController*>(d.get()));
     auto w = view ? view->window() : nullptr;
     if (!w) w = Window::keyWindow();
     if (w) w->showAlert(me);
@@ -195,6 +223,12 @@ int AlertController::cancelIndex() const {
     for (size_t i = 0; i < actions_.size(); ++i)
         if (actions_[i].style == AlertActionStyle::Cancel) return int(i);
     return -1;
+}
+
+void AlertController::withdraw() {
+    auto keep = weak_from_this().lock();
+    takeDown();
+    if (presentingViewController()) dismissViewControllerAnimated(false);
 }
 
 bool AlertController::pressButtonAtIndex(int index) {

@@ -35,11 +35,24 @@ public:
     bool pressButton(std::string_view title);
     bool isShown() const { return shown_; }
 
+    // The screen the alert belongs to: the one that presented it, or the
+    // screen that is its delegate. When that screen (or the container it is
+    // in) leaves its stack, the alert goes with it unanswered: a button
+    // pressed later would speak for a screen that is gone.
+    void setOwner(const std::shared_ptr<ViewController>& screen) { owner_ = screen; }
+    std::shared_ptr<ViewController> owner() const { return owner_.lock(); }
+    // Takes away, pressing no button, every alert shown that belongs to the
+    // screen or to one inside it.
+    static void withdrawAlertsOf(ViewController& leaving);
+
 protected:
     friend class Window;
     // Takes the alert off the key window.
     void takeDown();
+    // Gone without an answer, its screen having left.
+    virtual void withdraw() { takeDown(); }
     bool shown_ = false;
+    std::weak_ptr<ViewController> owner_;
 };
 
 // ---- delegate style alert ----
@@ -208,6 +221,9 @@ public:
     int cancelIndex() const override;
     // Dismisses, then runs the handler; a disabled action does nothing.
     bool pressButtonAtIndex(int index) override;
+
+protected:
+    void withdraw() override;
 
 private:
     AlertControllerStyle style_;

@@ -59,8 +59,19 @@ LoadMoreFooterView::LoadMoreFooterView(Rect frame) : View(frame) {
     statusLabel_->font = Font::system(13);
     statusLabel_->textColor = Color::gray();
     statusLabel_->textAlignment = TextAlignment::Center;
-    statusLabel_->setText("上拉加载更多");
+    statusLabel_->setText(kMoreText);
     addSubview(statusLabel_);
+}
+
+LoadMoreFooterView::LastPageFlag& LoadMoreFooterView::LastPageFlag::operator=(bool on) {
+    on_ = on;
+    owner_->showState();
+    return *this;
+}
+
+void LoadMoreFooterView::showState() {
+    if (loading_) return;  // the load's end tells
+    statusLabel_->setText(isLastPage ? kLastPageText : kMoreText);
 }
 
 void LoadMoreFooterView::scrollViewDidEndDragging(ScrollView& sv) {
@@ -68,13 +79,13 @@ void LoadMoreFooterView::scrollViewDidEndDragging(ScrollView& sv) {
     const double bottom = sv.contentOffset().y + sv.bounds().height();
     if (bottom < sv.contentSize().height - frame().height()) return;
     loading_ = true;
-    statusLabel_->setText("加载中...");
+    statusLabel_->setText(kLoadingText);
     if (auto d = delegate.lock()) d->loadMoreViewDidLoading(*this);
 }
 
 void LoadMoreFooterView::finishLoading() {
     loading_ = false;
-    statusLabel_->setText(isLastPage ? "没有更多了" : "上拉加载更多");
+    showState();
 }
 
 }  // namespace plat

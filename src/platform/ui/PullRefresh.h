@@ -59,18 +59,38 @@ public:
 class LoadMoreFooterView : public View {
 public:
     static constexpr double kHeight = 44;
+    static constexpr const char* kMoreText = "上拉加载更多";
+    static constexpr const char* kLoadingText = "加载中...";
+    static constexpr const char* kLastPageText = "没有更多了";
 
     explicit LoadMoreFooterView(Rect frame);
     std::string className() const override { return "LoadMoreFooterView"; }
 
+    // Reads like a flag; setting it also changes the text at once, since a
+    // list usually learns it is on its last page after its loading has ended.
+    class LastPageFlag {
+    public:
+        explicit LastPageFlag(LoadMoreFooterView* owner) : owner_(owner) {}
+        LastPageFlag(const LastPageFlag&) = delete;
+        LastPageFlag& operator=(const LastPageFlag&) = delete;
+        LastPageFlag& operator=(bool on);
+        operator bool() const { return on_; }
+
+    private:
+        LoadMoreFooterView* owner_;
+        bool on_ = false;
+    };
+
     std::weak_ptr<LoadMoreFooterDelegate> delegate;
-    bool isLastPage = false;
+    LastPageFlag isLastPage{this};
     bool isLoading() const { return loading_; }
+    const std::string& statusText() const { return statusLabel_->text(); }
 
     void scrollViewDidEndDragging(ScrollView& sv);
     void finishLoading();
 
 private:
+    void showState();
     bool loading_ = false;
     LabelPtr statusLabel_;
 };

@@ -163,8 +163,10 @@ void ViewController::presentViewController(const ViewControllerPtr& vc, bool ani
     auto win = presenter->isViewLoaded() ? presenter->view()->window() : nullptr;
     if (!win) win = Window::keyWindow();
 
-    // Alerts shown through presentation go to the window's alert list.
+    // Alerts shown through presentation go to the window's alert list, and
+    // belong to the screen that asked (not to the container that presents).
     if (auto alert = std::dynamic_pointer_cast<AlertBase>(vc)) {
+        alert->setOwner(shared_from_this());
         if (win) win->showAlert(alert);
         RunLoop::main().post([completion = std::move(completion)] {
             if (completion) completion();
@@ -213,6 +215,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
             if (auto win = Window::keyWindow()) win->removeAlert(alert.get());
             continue;
         }
+        AlertBase::withdrawAlertsOf(*c);
         covers = covers || coversPresenter(*c);
         c->beingDismissed_ = true;
         c->beginAppearanceTransition(false, animated);
@@ -363,6 +366,7 @@ ViewControllerPtr NavigationController::popViewControllerAnimated(bool animated)
     finishPendingTransition();
     auto from = stack_.back();
     stack_.pop_back();
+    AlertBase::withdrawAlertsOf(*from);
     transition(from, stack_.back(), animated, true, {from});
     return from;
 }
@@ -374,6 +378,7 @@ std::vector<ViewControllerPtr> NavigationController::popToViewController(const V
     finishPendingTransition();
     std::vector<ViewControllerPtr> popped(it + 1, stack_.end());
     stack_.erase(it + 1, stack_.end());
+    for (auto& p : popped) AlertBase::withdrawAlertsOf(*p);
     auto from = popped.back();
     // Screens in between leave without appearance calls, as on the phone.
     for (auto& p : popped)
@@ -396,6 +401,7 @@ void NavigationController::setViewControllers(std::vector<ViewControllerPtr> vcs
     std::vector<ViewControllerPtr> released;
     for (auto& old : stack_)
         if (std::find(vcs.begin(), vcs.end(), old) == vcs.end()) released.push_back(old);
+    for (auto& r : released) AlertBase::withdrawAlertsOf(*r);
     for (auto& vc : vcs) {
         if (vc->parent_.lock().get() != this) {
             vc->removeFromParentViewController();

@@ -469,6 +469,30 @@ TEST_F(EarlierComments, AFailedPageIsAskedAgainAndTheLastPageStopsTheFooter) {
     EXPECT_EQ(argsOf(asked[2]), Value::object({{"uid", "7"}, {"pageNo", "2"}, {"pageSize", "10"}}));
     EXPECT_EQ(c->dateArray.count(), 13u);
     EXPECT_TRUE(c->footer->isLastPage);
+    EXPECT_EQ(c->footer->statusText(), "没有更多了");
+}
+
+// Pulled up to its end by a person: the footer's loading ends before the
+// page comes, and the last page's words show as soon as it has.
+TEST_F(EarlierComments, TheFooterSaysItIsOnTheLastPageAsSoonAsThatPageArrives) {
+    server->scriptSequence("/comment/query", {{200, {}, ok(page(10)).toJson()}, {200, {}, ok(page(5, 10)).toJson()}});
+    open("YTVisitorsCommentViewController", Value::object({{"uidStr", "7"}}));
+    auto c = top<YTVisitorsCommentViewController>();
+    ASSERT_TRUE(c);
+    settle();
+    EXPECT_EQ(c->footer->statusText(), "上拉加载更多");
+    for (int i = 0; i < 20 && server->requestsTo("/comment/query").size() < 2; ++i) {
+        ASSERT_TRUE(driver().drag({160, 500}, {160, 150}, 1).ok);
+        settle();
+    }
+    ASSERT_EQ(server->requestsTo("/comment/query").size(), 2u);
+    settle();
+    EXPECT_EQ(c->dateArray.count(), 15u);
+    EXPECT_EQ(c->footer->statusText(), "没有更多了");
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(driver().drag({160, 500}, {160, 150}, 1).ok);
+    settle();
+    EXPECT_TRUE(driver().find(ViewQuery::text("没有更多了")));
+    EXPECT_EQ(server->requestsTo("/comment/query").size(), 2u);
 }
 
 TEST_F(EarlierComments, EmptyListSaysSoAndPicturesOpenTheViewer) {
