@@ -342,6 +342,23 @@ private:
     std::string buffered_;
 };
 
+// A driven program's arguments on the sample server, with a data directory of
+// its own in which the sample accounts' country was chosen on an earlier run.
+std::vector<std::string> drivenOn(const sample::SampleServer& server, const testsupport::TempDir& dir,
+                                  const std::string& name) {
+    const std::string d = dir.path() + "/" + name;
+    EXPECT_TRUE(plat::makeDirectories(d + "/Library/Preferences"));
+    EXPECT_TRUE(plat::writeFileAtomically(
+        d + "/Library/Preferences/defaults.json",
+        R"({"AreaCode":{"shortCode":"CN","code":"86","chinese":"中国","english":"China"}})"));
+    return {"--automation", "--clock", "manual", "--data-dir", d, "--base-url", server.hostPort()};
+}
+
+// The environment that names the sample server as the messaging service.
+std::vector<std::pair<std::string, std::string>> messagingOf(const sample::SampleServer& server) {
+    return {{"GUIDEAPP_IM_SERVER_URL", "http://" + server.hostPort()}, {"GUIDEAPP_BASE_URL", ""}};
+}
+
 std::vector<std::string> signInSteps(const std::string& phone) {
     return {R"({"cmd":"launch"})",
             R"({"cmd":"scroll","class":"ScrollView","x":960,"y":0})",
@@ -368,21 +385,8 @@ std::vector<std::string> signInSteps(const std::string& phone) {
 TEST(ProgramTest, TwoDrivenProgramsChatThroughTheMessagingServiceNamedInTheEnvironment) {
     sample::SampleServer server;
     testsupport::TempDir dir;
-    auto dataDir = [&](const std::string& name) {
-        const std::string d = dir.path() + "/" + name;
-        // The sample accounts' country, chosen on an earlier run.
-        EXPECT_TRUE(plat::makeDirectories(d + "/Library/Preferences"));
-        EXPECT_TRUE(plat::writeFileAtomically(
-            d + "/Library/Preferences/defaults.json",
-            R"({"AreaCode":{"shortCode":"CN","code":"86","chinese":"中国","english":"China"}})"));
-        return d;
-    };
-    const std::vector<std::pair<std::string, std::string>> env = {
-        {"GUIDEAPP_IM_SERVER_URL", "http://" + server.hostPort()}, {"GUIDEAPP_BASE_URL", ""}};
-    auto args = [&](const std::string& name) {
-        return std::vector<std::string>{"--automation", "--clock", "manual", "--data-dir", dataDir(name),
-                                        "--base-url", server.hostPort()};
-    };
+    const auto env = messagingOf(server);
+    auto args = [&](const std::string& name) { return drivenOn(server, dir, name); };
     DrivenProgram traveller(args("traveller"), env), guide(args("guide"), env);
     traveller.run(signInSteps("13800000000"));
     guide.run(signInSteps("13900000001"));
@@ -435,20 +439,8 @@ TEST(ProgramTest, TwoDrivenProgramsBehindTheServicesClockSeeEveryMessageBothWays
     } restore;
     sample::SampleServer server;
     testsupport::TempDir dir;
-    auto dataDir = [&](const std::string& name) {
-        const std::string d = dir.path() + "/" + name;
-        EXPECT_TRUE(plat::makeDirectories(d + "/Library/Preferences"));
-        EXPECT_TRUE(plat::writeFileAtomically(
-            d + "/Library/Preferences/defaults.json",
-            R"({"AreaCode":{"shortCode":"CN","code":"86","chinese":"中国","english":"China"}})"));
-        return d;
-    };
-    const std::vector<std::pair<std::string, std::string>> env = {
-        {"GUIDEAPP_IM_SERVER_URL", "http://" + server.hostPort()}, {"GUIDEAPP_BASE_URL", ""}};
-    auto args = [&](const std::string& name) {
-        return std::vector<std::string>{"--automation", "--clock", "manual", "--data-dir", dataDir(name),
-                                        "--base-url", server.hostPort()};
-    };
+    const auto env = messagingOf(server);
+    auto args = [&](const std::string& name) { return drivenOn(server, dir, name); };
     DrivenProgram traveller(args("traveller"), env), guide(args("guide"), env);
     traveller.run(signInSteps("13800000000"));
     guide.run(signInSteps("13900000001"));
