@@ -38,6 +38,16 @@ protected:
         return out;
     }
     static ImagePtr img() { return Image::solid(4, 4, 1, 2, 3); }
+    // Two clicks of the window in quick succession, as a person double-taps.
+    void doubleTap(const ViewPtr& page) {
+        const Point at = centreInWindow(page);
+        window->touchBegin(at);
+        window->touchEnd(at);
+        advance(0.15);
+        window->touchBegin({at.x + 3, at.y + 2});
+        window->touchEnd({at.x + 3, at.y + 2});
+        advance(1);
+    }
 };
 
 struct ModeCase {
@@ -175,16 +185,7 @@ TEST_F(PhotoViewer, DoubleTapsAlternateBetweenZoomingInAndBackToOne) {
     viewer->imgImages = {img(), img()};
     open(viewer);
     auto page = viewer->pages[0];
-    // Two clicks of the window in quick succession, as a person double-taps.
-    auto doubleTap = [&] {
-        const Point at = centreInWindow(page);
-        window->touchBegin(at);
-        window->touchEnd(at);
-        advance(0.15);
-        window->touchBegin({at.x + 3, at.y + 2});
-        window->touchEnd({at.x + 3, at.y + 2});
-        advance(1);
-    };
+    auto doubleTap = [&] { PhotoViewer::doubleTap(page); };
     EXPECT_EQ(page->maximumZoomScale, 3);
     doubleTap();
     EXPECT_EQ(page->zoomScale(), 2);
@@ -206,6 +207,53 @@ TEST_F(PhotoViewer, DoubleTapsAlternateBetweenZoomingInAndBackToOne) {
     Driver().tapAt(centreInWindow(page));
     EXPECT_EQ(page->zoomScale(), 2);
     EXPECT_EQ(viewer->pages[1]->zoomScale(), 1) << "each page zooms on its own";
+}
+
+// A double tap zooms about the middle of what shows, not the picture's
+// corner, and back again shows the whole picture where it was.
+TEST_F(PhotoViewer, ADoubleTapKeepsTheMiddleOfWhatShowsInPlace) {
+    auto viewer = std::make_shared<YTPhotoScrollViewController>();
+    viewer->isImage = true;
+    viewer->imgImages = {img(), img()};
+    open(viewer);
+    auto page = viewer->pages[0];
+    auto picture = page->zoomImageView;
+    const Size size = page->bounds().size;
+    const Point screenMid = centreInWindow(page);
+    auto expectNear = [](Point a, Point b, const char* what) {
+        EXPECT_NEAR(a.x, b.x, 0.01) << what;
+        EXPECT_NEAR(a.y, b.y, 0.01) << what;
+    };
+    auto pictureMid = [&] {
+        const Size own = picture->bounds().size;
+        return picture->convertPoint(Point{own.width / 2, own.height / 2}, nullptr);
+    };
+    expectNear(pictureMid(), screenMid, "before");
+    doubleTap(page);
+    ASSERT_EQ(page->zoomScale(), 2);
+    expectNear(pictureMid(), screenMid, "zoomed in");
+    expectNear(page->contentOffset(), Point{size.width / 2, size.height / 2}, "zoomed in");
+    doubleTap(page);
+    ASSERT_EQ(page->zoomScale(), 1);
+    EXPECT_EQ(page->contentOffset(), (Point{0, 0}));
+    expectNear(pictureMid(), screenMid, "back");
+
+    // Off the middle after a pinch about a corner: what shows at the middle stays there.
+    JsonProtocol protocol(Driver{});
+    const Point corner{screenMid.x - 80, screenMid.y - 100};
+    ASSERT_TRUE(protocol
+                    .handle(Value::object({{"cmd", "wheel"}, {"x", corner.x}, {"y", corner.y},
+                                           {"dy", -WheelPinch::kNotch}, {"ctrl", true}}))["ok"]
+                    .boolValue());
+    const Point shown = picture->convertPointFrom(screenMid, nullptr);
+    doubleTap(page);
+    ASSERT_DOUBLE_EQ(page->zoomScale(), 2 * WheelPinch::kStep);
+    expectNear(picture->convertPointFrom(screenMid, nullptr), shown, "zoomed in off the middle");
+    // Back to the whole picture, which cannot scroll: the offset comes to rest at 0.
+    doubleTap(page);
+    ASSERT_EQ(page->zoomScale(), 1);
+    EXPECT_EQ(page->contentOffset(), (Point{0, 0}));
+    EXPECT_EQ(viewer->scrollView->contentOffset().x, 0) << "the pager stays on its page";
 }
 
 TEST_F(PhotoViewer, TheWheelWithCtrlZoomsAboutThePointerUpToThreeTimes) {

@@ -229,7 +229,10 @@ TEST_F(Collections, ADragOnATileOfAGridThatFitsPicksNothing) {
     const Point at = centreInWindow(cell);
     for (Point by : {Point{0, 60}, Point{0, -60}, Point{80, 0}}) {
         window->touchBegin(at);
+        advance(0.3);
+        EXPECT_TRUE(cell->isHighlighted()) << "a finger at rest presses the tile";
         for (int i = 1; i <= 10; ++i) window->touchMove({at.x + by.x * i / 10, at.y + by.y * i / 10});
+        EXPECT_FALSE(cell->isHighlighted()) << "a dragging finger no longer does";
         window->touchEnd({at.x + by.x, at.y + by.y});
         EXPECT_TRUE(grid->selected.empty()) << by.x << "," << by.y;
         EXPECT_FALSE(cell->isHighlighted());

@@ -108,6 +108,13 @@ TEST_F(Pager, PinchZoomsTheDelegatesViewWithinLimits) {
     EXPECT_DOUBLE_EQ(pager->zoomScale(), 3);
     EXPECT_EQ(pager->contentSize(), (Size{960, 1200}));
     EXPECT_EQ(delegate->calls.back(), "didZoom");
+    // The middle of the bounds keeps its content, within the content's edges.
+    EXPECT_EQ(pager->contentOffset(), (Point{320, 400}));
+    pager->setContentOffset({640, 800});  // the bottom-right corner
+    pager->setZoomScale(2);
+    EXPECT_EQ(pager->contentOffset(), (Point{320, 400})) << "clamped to the smaller content";
+    pager->setZoomScale(1);
+    EXPECT_EQ(pager->contentOffset(), (Point{0, 0}));
     delegate->zoomView = nullptr;
     EXPECT_FALSE(pager->pinchTo(2));
 }

@@ -294,6 +294,44 @@ TEST_F(TouchInput, ADragAcrossARowSelectsNothingAndATapSelectsIt) {
     }
 }
 
+// A row looks pressed while the finger rests on it and stops the moment the
+// finger is known to drag, before it lifts; a tap still lights it and opens it.
+TEST_F(TouchInput, ARowStopsLookingPressedOnceTheFingerDrags) {
+    const double row2 = 64 + 44 * 2 + 22;
+    auto cell = list->table->cellForRowAtIndexPath(IndexPath::forRow(2, 0));
+    ASSERT_TRUE(cell);
+    struct Case {
+        const char* what;
+        double restFirst;
+        Point to;
+    } cases[] = {
+        {"rested, then left across the row", 0.3, {100, row2 + 3}},
+        {"rested, then right across the row", 0.3, {260, row2}},
+        {"dragged left at once", 0, {60, row2 - 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->selected = -1;
+        window->touchBegin({180, row2});
+        advance(c.restFirst);
+        EXPECT_EQ(cell->isHighlighted(), c.restFirst > 0);
+        window->touchMove({180 + (c.to.x - 180) / 4, row2});
+        window->touchMove(c.to);
+        EXPECT_FALSE(cell->isHighlighted()) << "before the finger lifts";
+        EXPECT_EQ(list->table->contentOffset().y, 0);
+        window->touchEnd(c.to);
+        EXPECT_FALSE(cell->isHighlighted());
+        EXPECT_EQ(list->selected, -1);
+    }
+    window->touchBegin({180, row2});
+    advance(0.3);
+    EXPECT_TRUE(cell->isHighlighted());
+    window->touchMove({183, row2 + 2});
+    EXPECT_TRUE(cell->isHighlighted()) << "within the slop it is still a tap";
+    window->touchEnd({183, row2 + 2});
+    EXPECT_EQ(list->selected, 2);
+}
+
 namespace {
 
 // A screen that closes its overlay on any touch, as several do, over a pager.

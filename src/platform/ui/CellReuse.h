@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/ListSupport.h"
 #include "platform/ui/View.h"
 
 namespace plat {
@@ -26,7 +27,14 @@ public:
     void touchesBegan(Point p) override {
         auto list = list_.lock();
         if (!list) return Base::touchesBegan(p);
-        if (list->allowsSelection) self().setHighlighted(true);
+        if (list->allowsSelection && !plat::list::touchIsDrag(*list)) self().setHighlighted(true);
+    }
+    // Once the finger is known to drag, the touch will select nothing, so
+    // the row stops looking pressed there and then.
+    void touchesMoved(Point p) override {
+        auto list = list_.lock();
+        if (list && plat::list::touchIsDrag(*list) && self().isHighlighted()) self().setHighlighted(false);
+        Base::touchesMoved(p);
     }
     void touchesEnded(Point p) override {
         auto list = list_.lock();

@@ -199,12 +199,21 @@ void ScrollView::setZoomScale(double s, bool animated) {
     s = std::clamp(s, std::min(minimumZoomScale, maximumZoomScale), std::max(minimumZoomScale, maximumZoomScale));
     auto d = delegate();
     auto zv = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    const double from = zoomScale_;
     zoomScale_ = s;
     if (zv) {
+        // The content at the middle of the bounds stays there, as far as
+        // the new content size lets it.
+        const Size b = bounds().size;
+        const Point o = contentOffset();
+        const double f = from > 0 ? s / from : 1;
+        const Point mid{(o.x + b.width / 2) * f, (o.y + b.height / 2) * f};
         zv->setTransform(AffineTransform::scale(s, s));
-        Rect f = zv->frame();
-        zv->setFrame({{0, 0}, f.size});
-        contentSize_ = f.size;
+        Rect fr = zv->frame();
+        zv->setFrame({{0, 0}, fr.size});
+        contentSize_ = fr.size;
+        const Point next = clampOffset({mid.x - b.width / 2, mid.y - b.height / 2});
+        if (!(next == o)) setContentOffset(next);
     }
     if (d) d->scrollViewDidZoom(*this);
 }
