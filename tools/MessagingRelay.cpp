@@ -184,8 +184,7 @@ struct MessagingRelay::Impl {
     // The relay's own time stamp of the message taken last (ms): each one is
     // later than the one before, so the stamps keep the order of taking.
     int64_t lastStamp = 0;
-    // The relay's clock in ms, as its answers tell it to the clients.
-    static int64_t clockMs() { return static_cast<int64_t>(plat::currentDate() * 1000); }
+    static int64_t clockMs() { return MessagingRelay::clockMs(); }
     int64_t stampNow() {
         lastStamp = std::max(clockMs(), lastStamp + 1);
         return lastStamp;
@@ -818,6 +817,8 @@ void MessagingRelay::serveLater(const HttpServer::Request& req, HttpServer::Resp
     serve(req, res);
     respond(std::move(res));
 }
+
+int64_t MessagingRelay::clockMs() { return static_cast<int64_t>(plat::currentDate() * 1000); }
 
 void MessagingRelay::serve(const HttpServer::Request& req, HttpServer::Response& res) {
     const std::string& p = req.path;

@@ -263,13 +263,18 @@ TEST_F(ChatRelay, ASyncedPictureAndVoiceAreFetchedWhereTheSyncNamesThem) {
     // with the program's settings for a sample server on loopback.
     testsupport::CallsTo calls(server.hostPort());
     calls.logIn(sample::kTravellerPhone);
-    const Value history = calls.post("/hx/hisMessage", Value::object(), calls.lastCookie)["respBody"]["send_msg"];
+    const Value answer = calls.post("/hx/hisMessage", Value::object(), calls.lastCookie)["respBody"];
+    const Value history = answer["send_msg"];
     Bundle::main().set("chatAttachmentHost", "127.0.0.1");
     Bundle::main().set("chatAttachmentPort", std::to_string(server.port()));
     std::map<std::string, Value> bodies;  // TYPE -> the exported body
-    for (const auto& item : history.items())
-        bodies[item["TYPE"].stringValue()] =
-            Value::parse(item["MESSAGES"].stringValue()).value_or(Value())["payload"]["bodies"][0];
+    for (const auto& item : history.items()) {
+        const Value m = Value::parse(item["MESSAGES"].stringValue()).value_or(Value());
+        bodies[item["TYPE"].stringValue()] = m["payload"]["bodies"][0];
+        // The relay's clock as the history answered: no later than it, the stamps.
+        EXPECT_GE(answer["now"].intValue(), m["timestamp"].intValue());
+        EXPECT_GT(m["timestamp"].intValue(), 0);
+    }
     ASSERT_TRUE(bodies.count("img") && bodies.count("audio")) << history.toJson();
 
     const struct {
