@@ -1074,7 +1074,8 @@ void MessagingRelay::Impl::download(const HttpServer::Request& req, HttpServer::
         Locked lock(*this);
         bool wasKicked = false;
         Session* s = sessionOf(hash, &wasKicked);
-        if (!s) return refuse(res, kNotLoggedIn, "not logged in", wasKicked);
+        // A refusal is never a file: its status says so to any downloader.
+        if (!s) return answer(res, refusal(kNotLoggedIn, "not logged in", wasKicked), 403);
         auto it = fileId(id) ? files.find(id) : files.end();
         // Only the uploader and those it was sent to: anyone else learns nothing of it.
         if (it == files.end() || (it->second.owner != s->account && !it->second.readers.count(s->account)))
