@@ -184,8 +184,7 @@ struct MessagingRelay::Impl {
     // The relay's own time stamp of the message taken last (ms): each one is
     // later than the one before, so the stamps keep the order of taking.
     int64_t lastStamp = 0;
-    // The relay's clock in ms, as its answers tell it to the clients.
-    static int64_t clockMs() { return static_cast<int64_t>(plat::currentDate() * 1000); }
+    static int64_t clockMs() { return MessagingRelay::clockMs(); }
     int64_t stampNow() {
         lastStamp = std::max(clockMs(), lastStamp + 1);
         return lastStamp;
@@ -819,6 +818,8 @@ void MessagingRelay::serveLater(const HttpServer::Request& req, HttpServer::Resp
     respond(std::move(res));
 }
 
+int64_t MessagingRelay::clockMs() { return static_cast<int64_t>(plat::currentDate() * 1000); }
+
 void MessagingRelay::serve(const HttpServer::Request& req, HttpServer::Response& res) {
     const std::string& p = req.path;
     if (req.method == "POST" && answersLater(req)) {
@@ -1073,7 +1074,8 @@ void MessagingRelay::Impl::download(const HttpServer::Request& req, HttpServer::
         Locked lock(*this);
         bool wasKicked = false;
         Session* s = sessionOf(hash, &wasKicked);
-        if (!s) return refuse(res, kNotLoggedIn, "not logged in", wasKicked);
+        // A refusal is never a file: its status says so to any downloader.
+        if (!s) return answer(res, refusal(kNotLoggedIn, "not logged in", wasKicked), 403);
         auto it = fileId(id) ? files.find(id) : files.end();
         // Only the uploader and those it was sent to: anyone else learns nothing of it.
         if (it == files.end() || (it->second.owner != s->account && !it->second.readers.count(s->account)))

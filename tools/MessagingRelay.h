@@ -111,6 +111,8 @@ public:
     static bool handles(const std::string& path) {
         return path.rfind("/im/", 0) == 0 || path.rfind(kAttachmentPath, 0) == 0;
     }
+    // The relay's clock in ms, the "now" its answers (and the history's) tell.
+    static int64_t clockMs();
     // The calls answered later (a poll that waits, a receipt until it is
     // saved): the server passes them to serveLater() with a responder.
     static bool answersLater(const HttpServer::Request& req) { return req.path == "/im/poll" || req.path == "/im/read"; }

@@ -1323,7 +1323,9 @@ Reply SampleServer::Impl::chatHistory(Call& c) {
             if (mine) item->set("EXTTO", person(m["to"].stringValue()).toJson());
             (mine ? sent : accept).push(std::move(*item));
         }
-    return ok(Value::object({{"accept_msg", accept}, {"send_msg", sent}}));
+    // "now" is the relay's clock, which stamped these: a device whose clock
+    // runs elsewhere places them on its own.
+    return ok(Value::object({{"accept_msg", accept}, {"send_msg", sent}, {"now", MessagingRelay::clockMs()}}));
 }
 
 Reply SampleServer::Impl::redeemCoupon(Call& c) {

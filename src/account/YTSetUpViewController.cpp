@@ -379,7 +379,7 @@ void YTSetUpViewController::TBSuccessful(const Value& answer) {
         const Value& list = pass == 0 ? received : sent;
         if (!list.isArray()) continue;
         for (const Value& item : list.items()) {
-            rebuildItem(item, pass == 1, me);
+            rebuildItem(item, pass == 1, me, body["now"]);
             updatePanel(++done, total);
         }
     }
@@ -388,7 +388,7 @@ void YTSetUpViewController::TBSuccessful(const Value& answer) {
     alertShowWithMsg("消息同步成功");
 }
 
-bool YTSetUpViewController::rebuildItem(const Value& item, bool sent, const std::string& me) {
+bool YTSetUpViewController::rebuildItem(const Value& item, bool sent, const std::string& me, const Value& serviceNow) {
     auto parsed = Value::parse(item["MESSAGES"].stringValue());
     if (!parsed || !parsed->isObject()) return false;
     const Value& m = *parsed;
@@ -436,7 +436,9 @@ bool YTSetUpViewController::rebuildItem(const Value& item, bool sent, const std:
         body = MessageBody::fromDictionary(picture ? BodyKind::Image : BodyKind::Voice, dict);
     }
     auto message = Message::make(msgId, from, to, {body});
-    message->timestamp = m["timestamp"].intValue();
+    // On this device's clock, as a message relayed live would be: a clock
+    // behind the service's would otherwise page it out of sight.
+    message->timestamp = chat.exportedStampOnOwnClock(m["timestamp"].intValue(), serviceNow);
     if (!ext.isString()) message->ext = ext;
     message->isEncrypted = false;
     message->chatType = ChatType::Chat;

@@ -77,8 +77,9 @@ public:
 private:
     void signOutHere();
     void openRow(int section, int row);
-    // Rebuilds one history item; false when skipped.
-    bool rebuildItem(const plat::Value& item, bool sent, const std::string& me);
+    // Rebuilds one history item; false when skipped. serviceNow is the
+    // service's clock as the history answered.
+    bool rebuildItem(const plat::Value& item, bool sent, const std::string& me, const plat::Value& serviceNow);
     void showPanel(size_t total);
     void updatePanel(size_t done, size_t total);
     plat::ViewPtr syncPanel_;

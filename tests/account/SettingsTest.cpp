@@ -361,6 +361,39 @@ TEST_F(Settings, HistorySyncLeavesMessagesTheDeviceHoldsAsTheyAre) {
     EXPECT_EQ(got[1]->firstBody()->text, "在吗");
 }
 
+TEST_F(Settings, HistorySyncOnADeviceWhoseClockIsBehindTheServicesShowsEveryMessageInOrder) {
+    // The service's clock runs five minutes ahead of this device's; its stamps
+    // and its "now" are of that clock.
+    const long long own = static_cast<long long>(RunLoop::main().clock().wallNow() * 1000);
+    const long long skew = 5 * 60 * 1000, serviceNow = own + skew;
+    const long long stamps[] = {serviceNow - 4000, serviceNow - 3000, serviceNow - 2000, serviceNow - 1000};
+    Value answer = ok(Value::object(
+        {{"accept_msg", Value::array({item("txt", message("r1", "p1", kMe, stamps[0], Value::object({{"msg", "一"}}))),
+                                      item("txt", message("r3", "p1", kMe, stamps[2], Value::object({{"msg", "三"}})))})},
+         {"send_msg", Value::array({item("txt", message("s2", kMe, "p1", stamps[1], Value::object({{"msg", "二"}})),
+                                         Value::object({{"uid", "u1"}})),
+                                    item("txt", message("s4", kMe, "p1", stamps[3], Value::object({{"msg", "四"}})),
+                                         Value::object({{"uid", "u1"}}))})},
+         {"now", serviceNow}}));
+    server->scriptJson("/hx/hisMessage", answer);
+    auto s = open();
+    tap("聊天消息同步");
+    idle();
+    advance(0);
+    EXPECT_EQ(toastsOn(s), std::vector<std::string>{"消息同步成功"});
+
+    auto p1 = chat().existingConversation("p1");
+    ASSERT_TRUE(p1);
+    // The chat's first page, the one that ends at this device's now.
+    const long long now = static_cast<long long>(RunLoop::main().clock().wallNow() * 1000);
+    std::vector<std::string> page;
+    for (const auto& m : p1->loadNumbersOfMessages(20, now + 1)) page.push_back(m->firstBody()->text);
+    EXPECT_EQ(page, (std::vector<std::string>{"一", "二", "三", "四"}));
+    for (const auto& m : p1->loadAllMessages()) EXPECT_LE(m->timestamp, now) << m->messageId;
+    // The conversation's record keeps the stamp as the export holds it.
+    EXPECT_EQ(p1->ext()["time"].intValue(), stamps[3]);
+}
+
 TEST_F(Settings, HistorySyncWithNothingToRebuild) {
     for (const Value& a : {ok(), ok(Value::object({{"accept_msg", Value::array()}, {"send_msg", Value::array()}})),
                            ok(Value::object({{"accept_msg", "x"}}))}) {

@@ -263,13 +263,18 @@ TEST_F(ChatRelay, ASyncedPictureAndVoiceAreFetchedWhereTheSyncNamesThem) {
     // with the program's settings for a sample server on loopback.
     testsupport::CallsTo calls(server.hostPort());
     calls.logIn(sample::kTravellerPhone);
-    const Value history = calls.post("/hx/hisMessage", Value::object(), calls.lastCookie)["respBody"]["send_msg"];
+    const Value answer = calls.post("/hx/hisMessage", Value::object(), calls.lastCookie)["respBody"];
+    const Value history = answer["send_msg"];
     Bundle::main().set("chatAttachmentHost", "127.0.0.1");
     Bundle::main().set("chatAttachmentPort", std::to_string(server.port()));
     std::map<std::string, Value> bodies;  // TYPE -> the exported body
-    for (const auto& item : history.items())
-        bodies[item["TYPE"].stringValue()] =
-            Value::parse(item["MESSAGES"].stringValue()).value_or(Value())["payload"]["bodies"][0];
+    for (const auto& item : history.items()) {
+        const Value m = Value::parse(item["MESSAGES"].stringValue()).value_or(Value());
+        bodies[item["TYPE"].stringValue()] = m["payload"]["bodies"][0];
+        // The relay's clock as the history answered: no later than it, the stamps.
+        EXPECT_GE(answer["now"].intValue(), m["timestamp"].intValue());
+        EXPECT_GT(m["timestamp"].intValue(), 0);
+    }
     ASSERT_TRUE(bodies.count("img") && bodies.count("audio")) << history.toJson();
 
     const struct {
@@ -302,6 +307,63 @@ TEST_F(ChatRelay, ASyncedPictureAndVoiceAreFetchedWhereTheSyncNamesThem) {
         EXPECT_NE(call(address.substr(address.find("/chatAttachment/")), {}, {}, "GET").body, c.expected);
     }
     Bundle::main().reload();
+}
+
+TEST_F(ChatRelay, ARefusedAttachmentIsAnErrorStatusAndTheFetchKeepsNothing) {
+    ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
+    ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
+    exchange();
+    const std::string voicePath = dataDir->path() + "/voice.amr";
+    ASSERT_TRUE(writeFileAtomically(voicePath, std::string("#!AMR\n") + std::string(200, '\x21')));
+    auto sent = traveller.sendMessage(Message::make(kGuide, MessageBody::makeVoice(voicePath, "audio", 2)));
+    exchange();
+    ASSERT_EQ(sent->deliveryState, DeliveryState::Delivered);
+    const std::string remote = sent->firstBody()->remotePath;  // "/im/file/ID"
+    const std::string id = remote.substr(remote.rfind('/') + 1);
+    const std::string g = tokenFor(kGuide, sample::kGuidePassword, "other-device");
+    // What the service answers a caller it will not give the file to.
+    const struct {
+        std::string path, token;
+        int status;
+    } refusals[] = {
+        {"/im/file/" + id, "", 403},
+        {"/chatAttachment/" + id, "", 403},
+        {"/chatAttachment/" + id, "no-such-session", 403},
+        {"/im/file/" + std::string(32, 'a'), g, 404},
+        {"/chatAttachment/" + std::string(32, 'a'), g, 404},
+        {"/chatAttachment/unknown.jpg", g, 404},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.path + (r.token.empty() ? " without a session" : ""));
+        EXPECT_EQ(call(r.path, r.token, {}, "GET").status, r.status);
+    }
+    EXPECT_EQ(call("/chatAttachment/" + id, g, {}, "GET").body, bytesOf(voicePath)) << "the receiver gets it";
+
+    // A client that is refused keeps nothing: its fetch fails.
+    testsupport::TempDir strangerDevice;
+    ChatClient stranger{strangerDevice.path()};
+    stranger.setServiceUrl(url, 0, 1);  // never logged in: no session goes along
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    for (const std::string& address : {base + "/chatAttachment/" + id, base + "/chatAttachment/unknown.amr"}) {
+        SCOPED_TRACE(address);
+        Value dict = Value::object({{"url", address}, {"filename", "v.amr"}, {"length", 2}, {"file_length", 206}});
+        auto rebuilt = Message::make(Message::newMessageId(), kGuide, kTraveller,
+                                     {MessageBody::fromDictionary(BodyKind::Voice, dict)});
+        rebuilt->conversationChatter = kGuide;
+        stranger.insertMessage(rebuilt);
+        std::optional<ChatError> error;
+        bool answered = false;
+        stranger.fetchMessage(rebuilt, [&](const MessagePtr&, const std::optional<ChatError>& e) {
+            answered = true;
+            error = e;
+        });
+        ASSERT_TRUE(RunLoop::main().waitIdle(10));
+        ASSERT_TRUE(answered);
+        EXPECT_TRUE(error);
+        EXPECT_TRUE(rebuilt->firstBody()->localPath.empty());
+        EXPECT_EQ(rebuilt->firstBody()->attachmentDownloadState, DownloadState::Failed);
+    }
+    stranger.resetForTests();
 }
 
 TEST_F(ChatRelay, WhatWaitsWhileAwayComesAsOfflineMessagesAtTheNextLogIn) {

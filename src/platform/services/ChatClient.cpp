@@ -1283,6 +1283,8 @@ void ChatClient::resetForTests() {
     pollSeconds_ = 1;
     token_.clear();
     cursor_ = 0;
+    serviceSkewMs_ = 0;
+    serviceSkewKnown_ = false;
     ++generation_;
     offlinePending_ = false;
     outbox_.clear();
@@ -1525,6 +1527,14 @@ long long ChatClient::placeOnOwnClock(long long serviceStamp, long long notBefor
     long long t = serviceSkewKnown_ ? serviceStamp - serviceSkewMs_ : serviceStamp;
     t = std::min(t, nowMs());
     return std::max(t, notBefore);
+}
+
+long long ChatClient::exportedStampOnOwnClock(long long serviceStamp, const Value& serviceNow) {
+    if (!serviceSkewKnown_) noteServiceClock(Value::object({{"now", serviceNow}}));
+    // Not a stamp at all: left as it came.
+    if (serviceStamp <= 0) return serviceStamp;
+    // A history has its own order: what the conversation holds is no floor.
+    return placeOnOwnClock(serviceStamp, 0);
 }
 
 void ChatClient::takeEvents(const Value& events, bool offline) {

@@ -333,6 +333,11 @@ public:
     // Files a message into the conversation of its conversationChatter (or
     // of the partner side of from/to) without sending it.
     void insertMessage(const MessagePtr& message);
+    // A time stamp of the service's export (a history rebuilt into the
+    // store) on this client's clock, as a relayed message's is placed.
+    // serviceNow, the service's clock as that export answered, teaches how
+    // far the clocks run apart when no answer of the service has yet.
+    long long exportedStampOnOwnClock(long long serviceStamp, const Value& serviceNow);
     bool saveMessage(const MessagePtr& message);
     void sendReadAck(const MessagePtr& message);
     // Writes the picture as JPEG (with a small thumbnail) under the data
