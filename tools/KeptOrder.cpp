@@ -418,4 +418,34 @@ std::optional<std::vector<DayKey>> SampleWorld::keptDaysOf(const WorldOrder& o) 
 
 std::vector<DayKey> SampleWorld::daysOf(const WorldOrder& o) { return keptHeldDaysOf(o).value_or(std::vector<DayKey>()); }
 
+// "sample" and "lapsed" as the world writes them, true or false (none: false),
+// and "refundDay" a day ("yyyyMMdd") or none (absent, null or empty). One
+// kept as anything else is marked unread and kept as its JSON text
+// (WorldOrder::unread), never taken for a value.
+void readKeptTopMember(WorldOrder& w, std::string_view key, const plat::Value& v) {
+    if (key == "refundDay") {
+        if (v.isNull() || (v.isString() && (v.stringValue().empty() || DayKey::read(v.stringValue())))) {
+            w.refundDay = v.stringValue();
+            return;
+        }
+        w.refundDay = v.toJson();
+        w.unread |= WorldOrder::kRefundDayUnread;
+        return;
+    }
+    bool& flag = key == "sample" ? w.sample : w.lapsed;
+    flag = v.isBool() && v.boolValue();
+    if (v.isNull() || v.isBool()) return;
+    w.unread |= key == "sample" ? WorldOrder::kSampleUnread : WorldOrder::kLapsedUnread;
+    plat::Value kept = plat::Value::parse(w.unreadText).value_or(plat::Value::object());
+    kept.set(key, v);
+    w.unreadText = kept.toJson();
+}
+
+plat::Value keptFlagToStore(const WorldOrder& o, std::string_view key) {
+    const bool sample = key == "sample";
+    if (!(o.unread & (sample ? WorldOrder::kSampleUnread : WorldOrder::kLapsedUnread)))
+        return plat::Value(sample ? o.sample : o.lapsed);
+    return plat::Value::parse(o.unreadText).value_or(plat::Value())[key];
+}
+
 }  // namespace sample

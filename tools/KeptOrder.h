@@ -84,6 +84,12 @@ std::optional<plat::Value> keptRefundQuoteOf(const WorldOrder& o);
 // {"handoff": a text, "answer": "" or what the person answered, "late": a
 // flag or none}; false for anything else.
 bool keptPaymentsRead(const WorldOrder& o);
+// Takes a kept "sample", "lapsed" or "refundDay" into the world's order: the
+// value as the world writes it, or the kept text marked unread.
+void readKeptTopMember(WorldOrder& w, std::string_view key, const plat::Value& v);
+// "sample" or "lapsed" as it goes back to the store: its value, or the one
+// that could not be read as it was kept.
+plat::Value keptFlagToStore(const WorldOrder& o, std::string_view key);
 
 struct KeptOrder {
     std::optional<std::string> state;

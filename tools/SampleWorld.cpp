@@ -104,29 +104,6 @@ void readSettled(WorldOrder& w, Value::Type type, ValueOf value, JsonOf json) {
     w.settledUnread = true;
 }
 
-// "sample" and "lapsed" as the world writes them, true or false (none: false),
-// and "refundDay" a day ("yyyyMMdd") or none (absent, null or empty). One
-// kept as anything else is marked unread and kept as its JSON text
-// (WorldOrder::unread), never taken for a value.
-void readTopMember(WorldOrder& w, std::string_view key, const Value& v) {
-    if (key == "refundDay") {
-        if (v.isNull() || (v.isString() && (v.stringValue().empty() || DayKey::read(v.stringValue())))) {
-            w.refundDay = v.stringValue();
-            return;
-        }
-        w.refundDay = v.toJson();
-        w.unread |= WorldOrder::kRefundDayUnread;
-        return;
-    }
-    bool& flag = key == "sample" ? w.sample : w.lapsed;
-    flag = v.isBool() && v.boolValue();
-    if (v.isNull() || v.isBool()) return;
-    w.unread |= key == "sample" ? WorldOrder::kSampleUnread : WorldOrder::kLapsedUnread;
-    Value kept = Value::parse(w.unreadText).value_or(Value::object());
-    kept.set(key, v);
-    w.unreadText = kept.toJson();
-}
-
 }  // namespace
 
 SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string host, int dayShift)
@@ -1265,9 +1242,7 @@ Value SampleWorld::orderValue(const WorldOrder& o) {
     const bool dayUnread = o.unread & WorldOrder::kRefundDayUnread;
     m.emplace_back("refundDay", !dayUnread ? Value(o.refundDay) : Value::parse(o.refundDay).value_or(Value()));
     m.emplace_back("settled", !o.settledUnread ? Value(o.settled) : Value::parse(o.settled).value_or(Value()));
-    const Value flags = o.unreadText.empty() ? Value() : Value::parse(o.unreadText).value_or(Value());
-    m.emplace_back("sample", o.unread & WorldOrder::kSampleUnread ? flags["sample"] : Value(o.sample));
-    m.emplace_back("lapsed", o.unread & WorldOrder::kLapsedUnread ? flags["lapsed"] : Value(o.lapsed));
+    for (const char* key : {"sample", "lapsed"}) m.emplace_back(key, keptFlagToStore(o, key));
     return Value(std::move(m));
 }
 
@@ -1405,7 +1380,7 @@ void SampleWorld::fromValue(const Value& v) {
                                   {"policy", &w.policy}, {"refundQuote", &w.refundQuote}})
             if (!o[key].isNull()) *field = o[key];
         readSettled(w, o["settled"].type(), [&] { return o["settled"]; }, [&] { return o["settled"].toJson(); });
-        for (const char* key : {"sample", "lapsed", "refundDay"}) readTopMember(w, key, o[key]);
+        for (const char* key : {"sample", "lapsed", "refundDay"}) readKeptTopMember(w, key, o[key]);
     }
     for (const auto& [k, x] : v["itineraries"].members()) itineraries[k] = x;
     for (const auto& [k, x] : v["busyDays"].members())
@@ -1669,7 +1644,7 @@ WorldOrder orderOfText(const Value::Outline& shape) {
             // The usual forms are read at no parse.
             if (k != "refundDay"sv && m.text == "false") continue;
             if (k != "refundDay"sv && m.text == "true") (k == "sample"sv ? w.sample : w.lapsed) = true;
-            else readTopMember(w, k, scalar(m));
+            else readKeptTopMember(w, k, scalar(m));
         }
     }
     return w;
