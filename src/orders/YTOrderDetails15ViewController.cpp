@@ -97,6 +97,9 @@ void YTOrderDetails15ViewController::Successful(const Value& answer) {
     // An answer that says the time to pay is already over offers nothing to
     // pay or cancel, not even for the second before a first tick.
     if (rules::planBar(barInput()).startsCountdown && dataDic["seconds"].intValue() <= 0) return expire(true);
+    // The count is taken from a fresh answer only: a sheet rebuilt later (a
+    // price change) keeps the time that has run since.
+    seconds = dataDic["seconds"].intValue();
     choiceReserveView();
 }
 
@@ -162,7 +165,6 @@ void YTOrderDetails15ViewController::choiceReserveView() {
     willBuildSheet();
     renshu_index = dataDic["tp_run_num"].intValue();
     OrderStatusIndex = dataDic["status"].intValue();
-    seconds = dataDic["seconds"].intValue();
 
     if (scrollView) scrollView->removeFromSuperview();
     const double W = view()->bounds().width();

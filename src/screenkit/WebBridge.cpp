@@ -217,6 +217,8 @@ void YTPageScreenViewController::viewDidLoad() {
 void YTPageScreenViewController::viewDidDisappear(bool animated) {
     YTBaseViewController::viewDidDisappear(animated);
     removeKongBaiImageView();
+    // Shown again, the page may answer again.
+    answered_ = false;
 }
 
 void YTPageScreenViewController::loadPage(const std::string& pathAndQuery) {
@@ -298,9 +300,15 @@ Value YTPageScreenViewController::jsonObject(const std::string& argument) {
 
 void YTPageScreenViewController::answerOpener(const std::string& notification, const std::string& argument,
                                               bool hideOverlay) {
+    // A second tap on the page's button answers again before the pop is over;
+    // popping twice would take the opener away with its unsaved edits.
+    if (answered_) return;
+    auto nav = navigationController();
+    if (nav && nav->topViewController().get() != this) return;
+    answered_ = true;
     if (hideOverlay) hideLoadingOverlay();
     Value info = jsonObject(argument);
     if (info.isObject()) info.set("json", argument);
     NotificationCenter::defaultCenter().post(notification, info);
-    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+    if (nav) nav->popViewControllerAnimated(true);
 }

@@ -173,7 +173,12 @@ public:
     // The "answers its opener" shape of sendDataFromClient: optionally hides
     // the overlay, posts `notification` with the argument's JSON object plus
     // "json" (the argument text) as user info (none when not an object), pops.
+    // An opening takes one answer: later ones, and any while the page is not on
+    // top, post nothing and pop nothing.
     void answerOpener(const std::string& notification, const std::string& argument, bool hideOverlay);
     // The argument as a JSON object; null when it is not one.
     static plat::Value jsonObject(const std::string& argument);
+
+private:
+    bool answered_ = false;
 };

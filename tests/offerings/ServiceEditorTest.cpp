@@ -275,6 +275,30 @@ TEST_F(ServiceEditor, SetOnlyWhenARuleIsSet) {
     EXPECT_EQ(e->moneyTiShiLab->text(), "请设置服务价格算法");
 }
 
+TEST_F(ServiceEditor, TwoQuickSavesOnThePricePageCloseOnlyThePage) {
+    auto e = openExisting(service("44", "", ""));
+    e->serviceNameTxt->setText("改过的名字");
+    const auto depth = nav->viewControllers().size();
+    e->moneyCilck(nullptr);
+    settle();
+    auto page = std::dynamic_pointer_cast<YTGuide_PriceViewController>(top());
+    ASSERT_TRUE(page);
+    // Two taps on 保存: the page answers twice before its pop has finished.
+    ASSERT_TRUE(driver.tap(page->nav_rightBtn).ok);
+    ASSERT_TRUE(driver.tap(page->nav_rightBtn).ok);
+    const std::string rule = R"({"price":["100","180"]})";
+    ASSERT_FALSE(driver.navigateWeb("objc://sendDataFromClient?/?" + percentEncode(rule)).allowed);
+    ASSERT_FALSE(page->webViewShouldStartLoadWithRequest(*page->webView, "objc://sendDataFromClient?/?" +
+                                                             percentEncode(R"({"price":["1"]})"),
+                                                         WebViewNavigationType::LinkClicked));
+    settle();
+    EXPECT_EQ(top(), e);
+    EXPECT_EQ(nav->viewControllers().size(), depth);
+    ASSERT_TRUE(e->moneyStr);
+    EXPECT_EQ(*e->moneyStr, rule);
+    EXPECT_EQ(e->serviceNameTxt->text(), "改过的名字");
+}
+
 TEST_F(ServiceEditor, APriceRuleWithAQuoteCannotBreakOutOfTheScript) {
     auto page = std::make_shared<YTGuide_PriceViewController>();
     page->jiemianStr = "服务价格规则";

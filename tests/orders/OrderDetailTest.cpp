@@ -336,12 +336,12 @@ TEST_F(OrderDetail, ARebuildKeepsOneCountdownAndExpiresOnce) {
     idle();
     advance(2);
     s->choiceReserveView();
-    // Back to the loaded value; the same timer goes on.
-    EXPECT_EQ(s->seconds, 4);
+    // The rebuilt sheet keeps the time that has run; the same timer goes on.
+    EXPECT_EQ(s->seconds, 2);
     EXPECT_EQ(barButtons().size(), 3u);
     advance(1);
-    EXPECT_EQ(s->seconds, 3);  // one count, not two
-    advance(3);
+    EXPECT_EQ(s->seconds, 1);  // one count, not two
+    advance(1);
     EXPECT_EQ(posted.size(), 1u);
     advance(1);
     settle();
@@ -615,6 +615,31 @@ TEST_F(OrderPriceView, TheGuideChangesThePriceOfAnUnpaidOrder) {
     advance(1);
     EXPECT_EQ(s->seconds, 899);
     shot("order_detail_price_changed");
+}
+
+TEST_F(OrderPriceView, APriceChangeKeepsTheTimeThatHasRunOut) {
+    auto s = openPriced("320.00", true);
+    const auto depth = nav->viewControllers().size();
+    advance(600);
+    EXPECT_EQ(s->seconds, 300);
+    server->scriptJson("/order15/setPrice", ok(Value::object({{"setPrice", 1}})));
+    tapOn(byText("修改价格"));
+    ASSERT_TRUE(alert());
+    alert()->textFieldAtIndex(0)->setText("280");
+    alert()->pressButtonAtIndex(1);
+    idle();
+    EXPECT_EQ(s->dataDic["cny_money"].stringValue(), "280.00");
+    // The rebuilt sheet goes on counting from where the clock was, not from the load.
+    EXPECT_EQ(s->seconds, 300);
+    advance(299);
+    EXPECT_EQ(nav->topViewController(), s);
+    EXPECT_TRUE(s->countdownRunning());
+    advance(1);
+    advance(0.4);
+    EXPECT_TRUE(toastShows("订单已过期"));
+    advance(1);
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), depth - 1);
 }
 
 TEST_F(OrderPriceView, ARefusedChangeLeavesTheAmount) {
