@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/Waits.h"
 #include "booking/SampleRoadFixture.h"
 #include "booking/YTChoice_InsuranceViewController.h"
 #include "orders/YTChoiceOrderDetailsViewController.h"
@@ -33,10 +34,10 @@ protected:
     }
     // The page of the screen in front, loaded and drawn.
     void waitForPage(const std::shared_ptr<plat::WebView>& web) {
-        ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return !web->isLoading() && !web->currentURL().empty(); }, 20))
+        ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return !web->isLoading() && !web->currentURL().empty(); }, testsupport::kPageWait))
             << plat::WebView::engineError();
-        plat::RunLoop::main().waitIdle(10);
-        ASSERT_TRUE(web->redraw(10));
+        plat::RunLoop::main().waitIdle(testsupport::kPageWait);
+        ASSERT_TRUE(web->redraw(testsupport::kPageWait));
     }
     // The order's detail as its traveller (or its guide) opens it.
     std::shared_ptr<YTOrderDetails15ViewController> openDetail(const std::string& id, bool asGuide) {
@@ -100,10 +101,10 @@ protected:
             ASSERT_TRUE(driver().key("Tab").ok);
             ASSERT_TRUE(driver().type(persons[i].second).ok);
         }
-        ASSERT_TRUE(insurance->webView->redraw(10));
+        ASSERT_TRUE(insurance->webView->redraw(testsupport::kPageWait));
         shot(shotName);
         ASSERT_TRUE(driver().tapWebText("提交").ok);
-        ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return nav->topViewController() == opener; }, 10)) << topClass();
+        ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return nav->topViewController() == opener; }, testsupport::kPageWait)) << topClass();
         settleAll();
     }
     void expectInsuredShown(const char* trace) {

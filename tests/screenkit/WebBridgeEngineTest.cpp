@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 
+#include "support/Waits.h"
 #include "net/SignedInState.h"
 #include "net/WebSession.h"
 #include "platform/foundation/UserDefaults.h"
@@ -83,7 +84,7 @@ protected:
         WebView::setUsesBrowserEngine(false);
     }
 
-    bool waitFor(const std::function<bool()>& done, double seconds = 20) {
+    bool waitFor(const std::function<bool()>& done, double seconds = testsupport::kPageWait) {
         return RunLoop::main().runUntil(done, seconds);
     }
 
@@ -156,8 +157,8 @@ TEST_F(WebBridgeEngineTest, CommandsFromTheConfiguredServerOnlyWithTheirArgument
             for (size_t i = before; i < page->webView->navigationLog().size(); ++i)
                 if (hasPrefix(page->webView->navigationLog()[i].url, "objc://own")) return true;
             return false;
-        }) || waitFor([&] { return !page->calls.empty(); }, 5));
-        RunLoop::main().waitIdle(10);
+        }) || waitFor([&] { return !page->calls.empty(); }, testsupport::kPageWait));
+        RunLoop::main().waitIdle(testsupport::kPageWait);
         EXPECT_EQ(page->calls, r.calls);
         // The page stays where it was.
         EXPECT_EQ(textOf("b"), "调用");
@@ -166,7 +167,7 @@ TEST_F(WebBridgeEngineTest, CommandsFromTheConfiguredServerOnlyWithTheirArgument
 
 TEST_F(WebBridgeEngineTest, PagesAreDrawnAtTheViewsFrameAndTakeTapsAndTyping) {
     show(server->url("/page"));
-    ASSERT_TRUE(page->webView->redraw(10));
+    ASSERT_TRUE(page->webView->redraw(testsupport::kPageWait));
     auto iv = page->webView->pageImageView();
     ASSERT_TRUE(iv && iv->image());
     ImagePtr img = iv->image();
@@ -308,7 +309,7 @@ TEST_F(WebBridgeEngineTest, LocalFilesAreNeitherShownNorRead) {
     EXPECT_EQ(page->webView->stringByEvaluatingJavaScriptFromString("window.read"), "refused");
     // The program's own load of a file address loads nothing either.
     page->webView->loadRequest("file:///etc/hostname");
-    RunLoop::main().waitIdle(10);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
     EXPECT_EQ(page->webView->currentURL(), server->url("/page"));
     EXPECT_EQ(textOf("b"), "调用");
 }
@@ -318,7 +319,7 @@ TEST_F(WebBridgeEngineTest, APageThatNeverComesEndsInAFailureAfterTheTimeOut) {
     server->script("/slow", {200, {{"Connection", "close"}}, "<p>late</p>", "text/html", 5});
     page->webView->timeoutSeconds = 1;
     page->webView->loadRequest(server->url("/slow"));
-    ASSERT_TRUE(waitFor([&] { return !page->webView->lastError().empty(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !page->webView->lastError().empty(); }, testsupport::kPageWait));
     EXPECT_EQ(page->webView->lastError(), "the request timed out");
     EXPECT_TRUE(page->view()->viewWithTag(YTBaseViewController::kLoadFailedTag) != nullptr);
     EXPECT_EQ(page->webView->currentURL(), server->url("/page"));
@@ -355,7 +356,7 @@ TEST_F(WebBridgeEngineTest, OnlyFramesOfTheConfiguredServerAreObeyed) {
                 if (n.url == "objc://own?/?framed") return true;
             return false;
         }));
-        RunLoop::main().waitIdle(10);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
         EXPECT_EQ(page->calls, r.calls);
         EXPECT_EQ(page->webView->currentURL(), server->url("/host"));
     }
@@ -411,9 +412,9 @@ TEST_F(WebBridgeEngineTest, WhileTheEngineStartsThePageWaitsWithASpinnerAndBackS
     // A person taps back meanwhile: the screen goes.
     auto tap = Driver(window).tap(ViewQuery::id(YTBaseViewController::kBackButtonId));
     ASSERT_TRUE(tap.ok) << tap.error;
-    ASSERT_TRUE(waitFor([&] { return nav->viewControllers().size() == 1; }, 5));
+    ASSERT_TRUE(waitFor([&] { return nav->viewControllers().size() == 1; }, testsupport::kPageWait));
     page.reset();
-    RunLoop::main().waitIdle(5);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
 
     // Another page screen, with the screen's loading overlay over the page
     // (and no spinner of the page's under it); then the engine arrives: it
@@ -439,8 +440,8 @@ TEST_F(WebBridgeEngineTest, WhileTheEngineStartsThePageWaitsWithASpinnerAndBackS
     EXPECT_FALSE(web->isWaitingForEngine());
     EXPECT_FALSE(startSpinner(web));
     EXPECT_EQ(web->currentURL(), server->url("/page"));
-    ASSERT_TRUE(waitFor([&] { return answered; }, 10));
-    ASSERT_TRUE(waitFor([&] { return web->pageImageView() && web->pageImageView()->image(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return answered; }, testsupport::kPageWait));
+    ASSERT_TRUE(waitFor([&] { return web->pageImageView() && web->pageImageView()->image(); }, testsupport::kPageWait));
     EXPECT_FALSE(firstWeb.lock() && firstWeb.lock()->hasEnginePage());
 }
 
@@ -485,7 +486,7 @@ TEST_F(WebBridgeEngineTest, TheStartSpinnerStaysUntilTheWaitingPageIsDrawnOrFail
         }
         nav->popViewControllerAnimated(false);
         page.reset();
-        RunLoop::main().waitIdle(5);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
     }
 }
 
@@ -495,7 +496,7 @@ TEST_F(WebBridgeEngineTest, OneSnapshotForALoadAndNewOnesWhenThePageChanges) {
     ASSERT_TRUE(waitFor([&] { return !web->isLoading() && web->currentURL() == server->url("/next"); }))
         << WebView::engineError();
     ASSERT_TRUE(waitFor([&] { return web->pageImageView() && web->pageImageView()->image(); }));
-    RunLoop::main().waitIdle(10);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
     // A page load with nothing after it is drawn once.
     EXPECT_EQ(web->snapshotsTaken(), 1u);
     auto colourAt = [&](int y) {
@@ -509,9 +510,9 @@ TEST_F(WebBridgeEngineTest, OneSnapshotForALoadAndNewOnesWhenThePageChanges) {
     const std::vector<std::string> colours = {"#ff0000", "#00ff00", "#0000ff"};
     for (const auto& c : colours)
         web->evaluateJavaScript("document.body.style.background='" + c + "';document.documentElement.style.background='" + c + "';", {});
-    ASSERT_TRUE(waitFor([&] { return colourAt(400) == std::array<uint8_t, 4>{0, 0, 255, 255}; }, 10))
+    ASSERT_TRUE(waitFor([&] { return colourAt(400) == std::array<uint8_t, 4>{0, 0, 255, 255}; }, testsupport::kPageWait))
         << int(colourAt(400)[0]) << "," << int(colourAt(400)[1]) << "," << int(colourAt(400)[2]);
-    RunLoop::main().waitIdle(10);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
     EXPECT_EQ(colourAt(400), (std::array<uint8_t, 4>{0, 0, 255, 255}));
     EXPECT_GE(web->snapshotsTaken(), 2u);
     EXPECT_LE(web->snapshotsTaken(), 1u + colours.size());
@@ -519,7 +520,7 @@ TEST_F(WebBridgeEngineTest, OneSnapshotForALoadAndNewOnesWhenThePageChanges) {
     // A new page in the same view draws anew.
     web->loadRequest(server->url("/page"));
     ASSERT_TRUE(waitFor([&] { return !web->isLoading() && web->currentURL() == server->url("/page"); }));
-    ASSERT_TRUE(web->redraw(10));
+    ASSERT_TRUE(web->redraw(testsupport::kPageWait));
     EXPECT_EQ(colourAt(400), (std::array<uint8_t, 4>{255, 0, 0, 255}));
 }
 
@@ -614,9 +615,9 @@ TEST_F(WebBridgeEngineTest, ADoubleClickInAPagesFieldSelectsTheWord) {
         SCOPED_TRACE(r.name);
         ASSERT_TRUE(driver.tapAt(at(r.x)).ok);
         ASSERT_TRUE(waitFor([&] { return window->firstResponder() == page->webView; }));
-        RunLoop::main().waitIdle(10);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
         ASSERT_TRUE(driver.tapAt(at(r.x)).ok);
-        RunLoop::main().waitIdle(10);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
         auto state = page->webView->pageFieldState();
         ASSERT_TRUE(state.handled) << state.error;
         EXPECT_EQ(utf16Substring(state.fieldText, state.selectionStart, state.selectionEnd - state.selectionStart),
@@ -655,12 +656,12 @@ background:#fff;color:#000;outline:none}</style></head><body>
     ASSERT_TRUE(driver.tapWebText("价格").ok);
     ASSERT_TRUE(waitFor([&] { return window->firstResponder() == page->webView; }));
     ASSERT_TRUE(driver.key("End").ok);
-    RunLoop::main().waitIdle(10);
-    ASSERT_TRUE(page->webView->redraw(10));
+    RunLoop::main().waitIdle(testsupport::kPageWait);
+    ASSERT_TRUE(page->webView->redraw(testsupport::kPageWait));
     EXPECT_EQ(tinted(), 0) << "a caret only";
     const uint64_t before = page->webView->snapshotsTaken();
     ASSERT_TRUE(driver.key("SelectAll").ok);
-    EXPECT_TRUE(waitFor([&] { return page->webView->snapshotsTaken() > before && tinted() > 50; }, 10))
+    EXPECT_TRUE(waitFor([&] { return page->webView->snapshotsTaken() > before && tinted() > 50; }, testsupport::kPageWait))
         << tinted() << " highlighted pixels";
 }
 
@@ -742,14 +743,14 @@ TEST_F(WebBridgeEngineTest, AKilledPageProcessFailsThePageAndTheNextLoadDrawsInA
     });
     RunLoop::main().runUntil([] { return false; }, 0.3);
     for (pid_t pid : before) ::kill(pid, SIGKILL);
-    ASSERT_TRUE(waitFor([&] { return !page->webView->lastError().empty(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !page->webView->lastError().empty(); }, testsupport::kPageWait));
     EXPECT_EQ(page->webView->lastError(), "the web page's process ended");
     EXPECT_FALSE(page->webView->isLoading());
     EXPECT_TRUE(page->view()->viewWithTag(YTBaseViewController::kLoadFailedTag) != nullptr)
         << "the screen shows its failed load";
-    ASSERT_TRUE(waitFor([&] { return answered; }, 10)) << "the busy script was never answered";
+    ASSERT_TRUE(waitFor([&] { return answered; }, testsupport::kPageWait)) << "the busy script was never answered";
     EXPECT_FALSE(scriptError.empty());
-    EXPECT_TRUE(RunLoop::main().waitIdle(10)) << "work of the dead page is still counted";
+    EXPECT_TRUE(RunLoop::main().waitIdle(testsupport::kPageWait)) << "work of the dead page is still counted";
     // Until a page loads again, the driver's scripts and taps say the page is gone.
     JsonProtocol protocol{Driver(window)};
     auto drive = [&](const Value& command) { return Value::parse(protocol.handleLine(command.toJson())).value_or(Value()); };
@@ -760,18 +761,18 @@ TEST_F(WebBridgeEngineTest, AKilledPageProcessFailsThePageAndTheNextLoadDrawsInA
     }
     std::string goneError;
     page->webView->evaluateJavaScript("1+1", [&](const std::string&, const std::string& error) { goneError = error; });
-    ASSERT_TRUE(waitFor([&] { return !goneError.empty(); }, 5));
+    ASSERT_TRUE(waitFor([&] { return !goneError.empty(); }, testsupport::kPageWait));
     EXPECT_EQ(goneError, WebView::kPageGoneError);
 
     // The same page again: a new process loads it, it runs and is drawn.
     page->isLoadFinish = false;
     page->loadAddress(server->url("/page"));
-    ASSERT_TRUE(waitFor([&] { return page->isLoadFinish; }, 20)) << page->webView->lastError();
+    ASSERT_TRUE(waitFor([&] { return page->isLoadFinish; }, testsupport::kPageWait)) << page->webView->lastError();
     EXPECT_EQ(textOf("b"), "调用");
     const Value again = drive(Value::object({{"cmd", "web"}, {"script", "1+1"}}));
     EXPECT_TRUE(again["ok"].boolValue()) << again.toJson();
     EXPECT_EQ(again["result"].stringValue(), "2");
-    ASSERT_TRUE(page->webView->redraw(10));
+    ASSERT_TRUE(page->webView->redraw(testsupport::kPageWait));
     auto img = page->webView->pageImageView()->image();
     ASSERT_TRUE(img);
     auto px = img->pixel(img->pixelWidth() / 2, img->pixelHeight() - 10);
@@ -853,7 +854,7 @@ document.getElementById('seen').textContent=String(document.getElementById('area
             EXPECT_NE(a["error"].stringValue().find("nothing went in"), std::string::npos);
         }
         // Nothing arrives later either, and the page answers at once.
-        RunLoop::main().waitIdle(10);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
         EXPECT_EQ(value(r.id), r.value);
         if (r.id == "area") EXPECT_EQ(textOf("seen"), std::to_string(utf16Length(r.value))) << "the page saw the input";
     }
@@ -951,7 +952,7 @@ TEST_F(WebBridgeEngineTest, ThePagesOfTheConfiguredServerAloneCarryTheSession) {
     server->script("/mixed", {200, close, "<html><body><p id='m'>混合</p><img src='" + other.url("/picture") +
                                               "'></body></html>", "text/html; charset=utf-8"});
     show(server->url("/mixed"));
-    RunLoop::main().waitIdle(10);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
     EXPECT_EQ(textOf("m"), "混合");
     EXPECT_TRUE(other.requestsTo("/picture").empty());
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "support/SamplePagesSignIn.h"
@@ -47,10 +48,10 @@ protected:
         nav = NavigationController::create(s);
         nav->setNavigationBarHidden(true);
         window->setRootViewController(nav);
-        RunLoop::main().waitIdle(20);
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !s->webView->isLoading() && s->isLoadFinish; }, 20))
+        RunLoop::main().waitIdle(testsupport::kPageWait);
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !s->webView->isLoading() && s->isLoadFinish; }, testsupport::kPageWait))
             << WebView::engineError();
-        RunLoop::main().waitIdle(10);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
         return s;
     }
     std::string text(const std::shared_ptr<YTCollectViewController>& s) {
@@ -66,7 +67,7 @@ protected:
         ASSERT_TRUE(RunLoop::main().runUntil(
             [&] { return !s->webView->isLoading() && s->webView->currentURL().find("tabIndex=" + tab) != std::string::npos; },
             20));
-        RunLoop::main().waitIdle(10);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
     }
 
     std::unique_ptr<sample::SampleServer> sample;
@@ -83,7 +84,7 @@ TEST_F(SampleFavouritesPage, TheTravellersLinesAndHisGuideWhoOpens) {
     EXPECT_NE(text(s).find("李樱"), std::string::npos) << text(s);
     shot("favourites-traveller-guides");
     ASSERT_TRUE(Driver(window).tapWebText("李樱").ok);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return nav->topViewController() != s; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return nav->topViewController() != s; }, testsupport::kPageWait));
     EXPECT_EQ(nav->topViewController()->className(), "YTTravelGuideDetailViewController");
 }
 

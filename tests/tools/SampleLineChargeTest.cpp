@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "account/YTWebCouponViewController.h"
@@ -121,7 +122,7 @@ protected:
         waitForPage(chooser->webView);
         auto tap = driver().tapWebText(name);
         ASSERT_TRUE(tap.ok) << tap.error;
-        ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return nav->topViewController() == opener; }, 10)) << topClass();
+        ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return nav->topViewController() == opener; }, testsupport::kPageWait)) << topClass();
         settleAll();
     }
     // The current detail of that order: its total, and no other sum beside it.

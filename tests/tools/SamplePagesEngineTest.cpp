@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "support/SamplePagesSignIn.h"
@@ -73,7 +74,7 @@ protected:
         nav = NavigationController::create(screen);
         nav->setNavigationBarHidden(true);
         window->setRootViewController(nav);
-        RunLoop::main().waitIdle(20);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
     }
 
     // The page's web view finished, drew something that is not all one colour,
@@ -81,7 +82,7 @@ protected:
     void expectDrawn(const std::shared_ptr<WebView>& web, const std::string& name, const std::string& title) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(web);
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading() && !web->currentURL().empty(); }, 20))
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading() && !web->currentURL().empty(); }, testsupport::kPageWait))
             << WebView::engineError();
         ASSERT_TRUE(web->lastError().empty()) << web->lastError();
         EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), title);
@@ -92,7 +93,7 @@ protected:
                 return false;
             },
             10));
-        ASSERT_TRUE(web->redraw(10));
+        ASSERT_TRUE(web->redraw(testsupport::kPageWait));
         auto iv = web->pageImageView();
         ASSERT_TRUE(iv && iv->image());
         ImagePtr img = iv->image();
@@ -122,7 +123,7 @@ protected:
             },
             20))
             << WebView::engineError();
-        RunLoop::main().waitIdle(10);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
         const std::string all = "document.querySelectorAll(" + Value(selector).toJson() + ")";
         EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("String(" + all + ".length)"), std::to_string(count));
         EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("(function(l){return l.length?l[l.length-1].textContent:'';})(" +
@@ -212,7 +213,7 @@ TEST_F(SamplePagesEngineTest, TheFiltersLocateButtonShowsTheFailureOrTheReported
     auto locate = [&](const std::string& expected) {
         auto tap = Driver(window).tapWebText("定位当前城市");
         ASSERT_TRUE(tap.ok) << tap.error;
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return located() == expected; }, 10)) << located();
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return located() == expected; }, testsupport::kPageWait)) << located();
     };
     locate("定位失败：无法获取您的位置");
     if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
@@ -222,7 +223,7 @@ TEST_F(SamplePagesEngineTest, TheFiltersLocateButtonShowsTheFailureOrTheReported
         const Value a = Value::parse(protocol.handleLine(line)).value_or(Value());
         ASSERT_TRUE(a["ok"].boolValue()) << a.toJson();
     }
-    RunLoop::main().waitIdle(10);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
     locate("当前位置：日本 东京");
     if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
         Driver(window).screenshot(std::string(dir) + "/filter_location_found.png");
@@ -235,7 +236,7 @@ TEST_F(SamplePagesEngineTest, TheChooserMarksTheCurrentCouponAndATapAnswersWithT
     auto opener = std::make_shared<ViewController>();
     show(opener);
     nav->pushViewController(chooser, false);
-    RunLoop::main().waitIdle(20);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
     expectDrawn(chooser->webView, "chooser", "选择优惠券");
     // The screen's answer to loadCompleted marks the coupon it was given.
     ASSERT_TRUE(RunLoop::main().runUntil(
@@ -252,7 +253,7 @@ TEST_F(SamplePagesEngineTest, TheChooserMarksTheCurrentCouponAndATapAnswersWithT
                                                     [&](const Notification& n) { answer = n.userInfo; });
     auto tap = Driver(window).tapWebText("新人立减50元");
     ASSERT_TRUE(tap.ok) << tap.error;
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, testsupport::kPageWait));
     EXPECT_EQ(answer["qid"].stringValue(), "7001");
     NotificationCenter::defaultCenter().removeObserver(token.get());
 }
@@ -366,8 +367,8 @@ TEST_F(SamplePagesEngineTest, TheIntroductionsTextStartsBelowItsBarWithOrWithout
         profile->guideDic = Value::object({{"id", c.guide}});
         show(profile);
         ASSERT_TRUE(RunLoop::main().runUntil(
-            [&] { return !profile->webView->isLoading() && !profile->webView->currentURL().empty(); }, 20));
-        RunLoop::main().waitIdle(10);
+            [&] { return !profile->webView->isLoading() && !profile->webView->currentURL().empty(); }, testsupport::kPageWait));
+        RunLoop::main().waitIdle(testsupport::kPageWait);
         auto tap = Driver(window).tapWebText("TA的资料");
         ASSERT_TRUE(tap.ok) << tap.error;
         std::shared_ptr<TYTravelInformationViewController> info;
@@ -435,9 +436,9 @@ TEST_F(SamplePagesEngineTest, AGuideCentrePageTellsATravellerItIsNoGuide) {
     show(s);
     auto web = s->webView;
     ASSERT_TRUE(web);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading() && !web->currentURL().empty(); }, 20))
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading() && !web->currentURL().empty(); }, testsupport::kPageWait))
         << WebView::engineError();
-    RunLoop::main().waitIdle(10);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("String(document.body.textContent.indexOf('你还不是向导') >= 0)"),
               "true");
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("String(document.querySelectorAll('a.row').length)"), "0");
@@ -472,7 +473,7 @@ TEST_F(SamplePagesEngineTest, ACouponsAmountFitsItsBox) {
         auto opener = std::make_shared<ViewController>();
         show(opener);
         nav->pushViewController(chooser, false);
-        RunLoop::main().waitIdle(20);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
         expectDrawn(chooser->webView, "chooser100", "选择优惠券");
         EXPECT_EQ(chooser->webView->stringByEvaluatingJavaScriptFromString(check), fits);
     }
@@ -513,7 +514,7 @@ TEST_F(SamplePagesEngineTest, ThePricePageRefusesWhatIsNotAnAmountAtTheField) {
         fill(r.p1, r.p2, r.p3);
         auto tap = Driver(window).tap(s->nav_rightBtn);
         ASSERT_TRUE(tap.ok) << tap.error;
-        RunLoop::main().waitIdle(10);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
         EXPECT_EQ(errors(), r.shown);
         EXPECT_TRUE(answer.isNull());
     }
@@ -521,7 +522,7 @@ TEST_F(SamplePagesEngineTest, ThePricePageRefusesWhatIsNotAnAmountAtTheField) {
         Driver(window).screenshot(std::string(dir) + "/price-refused.png");
     fill("388", "588.5", "788.00");
     ASSERT_TRUE(Driver(window).tap(s->nav_rightBtn).ok);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, testsupport::kPageWait));
     EXPECT_EQ(errors(), "||");
     EXPECT_EQ(answer["price"].toJson(), R"(["388","588.5","788.00"])");
     NotificationCenter::defaultCenter().removeObserver(token.get());
@@ -591,7 +592,7 @@ TEST_F(SamplePagesEngineTest, ThePricePageKeepsEveryPartySizeAndAddsUpToFifteen)
     auto submit = [&](const std::shared_ptr<YTGuide_PriceViewController>& s) {
         answer = Value();
         EXPECT_TRUE(Driver(window).tap(s->nav_rightBtn).ok);
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, testsupport::kPageWait));
         return answer["json"].stringValue();
     };
 
@@ -603,7 +604,7 @@ TEST_F(SamplePagesEngineTest, ThePricePageKeepsEveryPartySizeAndAddsUpToFifteen)
         labels += (i ? "|" : "") + std::to_string(i + 1) + "人价格（元）";
         values += (i ? "|" : "") + prices[i].stringValue();
     }
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rowsShown(page) == labels + "=" + values; }, 10)) << rowsShown(page);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rowsShown(page) == labels + "=" + values; }, testsupport::kPageWait)) << rowsShown(page);
     if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
         Driver(window).screenshot(std::string(dir) + "/price-six.png");
     const std::string untouched = submit(page);
@@ -616,15 +617,15 @@ TEST_F(SamplePagesEngineTest, ThePricePageKeepsEveryPartySizeAndAddsUpToFifteen)
 
     // Two rows added price a party of eight, booked at its eighth price.
     page = open(six);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rowsShown(page) == labels + "=" + values; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rowsShown(page) == labels + "=" + values; }, testsupport::kPageWait));
     Driver d(window);
     // Each button further down as the rows grow: scrolled to once the page has grown.
     auto tapButton = [&](const std::string& text) {
-        return RunLoop::main().runUntil([&] { return d.tapWebText(text).ok; }, 10);
+        return RunLoop::main().runUntil([&] { return d.tapWebText(text).ok; }, testsupport::kPageWait);
     };
     for (const char* added : {"添加7人价格", "添加8人价格"}) {
         ASSERT_TRUE(tapButton(added)) << added << " rows " << js(page, "String(rowCount())");
-        RunLoop::main().waitIdle(5);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
     }
     js(page, "document.getElementById('p7').value='2480';document.getElementById('p8').value='2630.50';''");
     const Value eight = Value::parse(submit(page)).value_or(Value());
@@ -639,10 +640,10 @@ TEST_F(SamplePagesEngineTest, ThePricePageKeepsEveryPartySizeAndAddsUpToFifteen)
 
     // Up to fifteen rows, no more; the last one goes, and the answer is as long as the rows.
     page = open(keptRule());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return js(page, "String(rowCount())") == "8"; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return js(page, "String(rowCount())") == "8"; }, testsupport::kPageWait));
     for (int n = 9; n <= rules::kMaxTravellers; ++n) {
         ASSERT_TRUE(tapButton("添加" + std::to_string(n) + "人价格")) << n;
-        RunLoop::main().waitIdle(5);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
     }
     EXPECT_EQ(js(page, "String(rowCount())"), "15");
     EXPECT_FALSE(d.tapWebText("添加16人价格").ok) << "no sixteenth row";
@@ -650,7 +651,7 @@ TEST_F(SamplePagesEngineTest, ThePricePageKeepsEveryPartySizeAndAddsUpToFifteen)
     if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
         Driver(window).screenshot(std::string(dir) + "/price-fifteen.png");
     ASSERT_TRUE(tapButton("删除15人价格"));
-    RunLoop::main().waitIdle(5);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
     EXPECT_EQ(js(page, "String(rowCount())"), "14");
     js(page, "for(var i=9;i<=14;i++)document.getElementById('p'+i).value='1000000';''");
     EXPECT_EQ(Value::parse(submit(page)).value_or(Value())["price"].count(), 14u);
@@ -670,7 +671,7 @@ TEST_F(SamplePagesEngineTest, TheOrderListShowsTheSignedInAccountsOrdersUntilThe
     ASSERT_TRUE(d.tap(ViewQuery::tagged(3505)).ok);
     ASSERT_TRUE(d.type(sample::kTravellerPassword).ok);
     ASSERT_TRUE(d.tap(ViewQuery::tagged(3506)).ok);
-    RunLoop::main().waitIdle(20);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
     ASSERT_TRUE(net::SignedInState::isSignedIn());
     ASSERT_EQ(net::SignedInState::userField("uid"), sample::kTravellerUid);
 
@@ -679,7 +680,7 @@ TEST_F(SamplePagesEngineTest, TheOrderListShowsTheSignedInAccountsOrdersUntilThe
     };
     auto list = std::make_shared<YTOrder15ViewController>();
     show(list);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !list->webView->isLoading() && list->isLoadFinish; }, 20))
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !list->webView->isLoading() && list->isLoadFinish; }, testsupport::kPageWait))
         << WebView::engineError();
     EXPECT_NE(bodyText(list->webView).find("订单 770001"), std::string::npos) << bodyText(list->webView);
     // The page goes with the session, and its scripts cannot read it.
@@ -689,7 +690,7 @@ TEST_F(SamplePagesEngineTest, TheOrderListShowsTheSignedInAccountsOrdersUntilThe
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] { return !list->webView->isLoading() && list->webView->currentURL().find("tabIndex=1") != std::string::npos; },
         20));
-    RunLoop::main().waitIdle(10);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
     EXPECT_NE(bodyText(list->webView).find("订单 770002"), std::string::npos) << bodyText(list->webView);
     if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
         Driver(window).screenshot(std::string(dir) + "/orders-signed-in.png");
@@ -697,7 +698,7 @@ TEST_F(SamplePagesEngineTest, TheOrderListShowsTheSignedInAccountsOrdersUntilThe
     net::SignedInState::signOut();
     auto after = std::make_shared<YTOrder15ViewController>();
     show(after);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !after->webView->isLoading() && after->isLoadFinish; }, 20));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !after->webView->isLoading() && after->isLoadFinish; }, testsupport::kPageWait));
     const std::string text = bodyText(after->webView);
     EXPECT_EQ(text.find("770001"), std::string::npos) << text;
     EXPECT_NE(text.find("0107"), std::string::npos) << text;
@@ -741,13 +742,13 @@ TEST_F(SamplePagesEngineTest, TheListsShowARefundUnderWayThenRefunded) {
                        web->stringByEvaluatingJavaScriptFromString("document.body.innerText").find(tab) != std::string::npos;
             },
             20));
-        RunLoop::main().waitIdle(10);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
         EXPECT_TRUE(d.tapWebText(tab).ok) << tab;
         const std::string index = tab == "进行中" ? "tabIndex=1" : "tabIndex=2";
         EXPECT_TRUE(RunLoop::main().runUntil(
-            [&] { return !web->isLoading() && web->currentURL().find(index) != std::string::npos; }, 20));
-        RunLoop::main().waitIdle(10);
-        EXPECT_TRUE(web->redraw(10));
+            [&] { return !web->isLoading() && web->currentURL().find(index) != std::string::npos; }, testsupport::kPageWait));
+        RunLoop::main().waitIdle(testsupport::kPageWait);
+        EXPECT_TRUE(web->redraw(testsupport::kPageWait));
         if (const char* dir = std::getenv("GUIDEAPP_SHOT_DIR"); dir && *dir)
             Driver(window).screenshot(std::string(dir) + "/" + shot + ".png");
         return web->stringByEvaluatingJavaScriptFromString(
@@ -800,10 +801,10 @@ TEST_F(SamplePagesEngineTest, TheReopenedInsuranceFormTakesAClickAsACaretInItsSa
         form->ismodify = modify;
         form->jsStr = modify ? answer["json"].stringValue() : "";
         nav->pushViewController(form, false);
-        RunLoop::main().waitIdle(20);
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !form->webView->isLoading() && !form->webView->currentURL().empty(); }, 20))
+        RunLoop::main().waitIdle(testsupport::kPageWait);
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !form->webView->isLoading() && !form->webView->currentURL().empty(); }, testsupport::kPageWait))
             << WebView::engineError();
-        RunLoop::main().waitIdle(10);
+        RunLoop::main().waitIdle(testsupport::kPageWait);
         return form;
     };
     // A point of a field ('.name' or '.card') in the window: `chars`
@@ -834,10 +835,10 @@ TEST_F(SamplePagesEngineTest, TheReopenedInsuranceFormTakesAClickAsACaretInItsSa
     ASSERT_TRUE(d.tapWebText("护照号").ok);
     ASSERT_TRUE(d.type("XY").ok);
     ASSERT_TRUE(d.tapWebText("提交").ok);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, testsupport::kPageWait));
     EXPECT_EQ(answer["ls"][0]["INSURANCE_NAME"].stringValue(), "张旅行行");
     EXPECT_EQ(answer["ls"][0]["INSURANCE_CARD"].stringValue(), "XY");
-    RunLoop::main().waitIdle(10);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
 
     // Reopened with the saved answer.
     auto again = open(true);
@@ -848,7 +849,7 @@ TEST_F(SamplePagesEngineTest, TheReopenedInsuranceFormTakesAClickAsACaretInItsSa
     auto state = web->pageFieldState();
     EXPECT_EQ(state.selectionStart, 4u);
     EXPECT_EQ(state.selectionEnd, 4u) << "a caret after the name, nothing selected";
-    ASSERT_TRUE(web->redraw(10));
+    ASSERT_TRUE(web->redraw(testsupport::kPageWait));
     shot("insurance-reopened-caret");
     ASSERT_TRUE(d.type("Z").ok);
     EXPECT_EQ(field(web, "name"), "张旅行行Z");
@@ -859,7 +860,7 @@ TEST_F(SamplePagesEngineTest, TheReopenedInsuranceFormTakesAClickAsACaretInItsSa
     shot("insurance-reopened-typed");
     answer = Value();
     ASSERT_TRUE(d.tapWebText("提交").ok);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answer.isNull(); }, testsupport::kPageWait));
     EXPECT_EQ(answer["ls"][0]["INSURANCE_NAME"].stringValue(), "张旅行行Z");
     EXPECT_EQ(answer["ls"][0]["INSURANCE_CARD"].stringValue(), "XQY");
     NotificationCenter::defaultCenter().removeObserver(token.get());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Waits.h"
 #include "platform/automation/Driver.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -67,10 +68,10 @@ protected:
         web = std::make_shared<WebView>(Rect{0, 64, 320, 504});
         screen->view()->addSubview(web);
         web->loadRequest(server->url(path));
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading() && !web->currentURL().empty(); }, 20))
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !web->isLoading() && !web->currentURL().empty(); }, testsupport::kPageWait))
             << WebView::engineError();
         ASSERT_TRUE(web->lastError().empty()) << web->lastError();
-        ASSERT_TRUE(web->redraw(10));
+        ASSERT_TRUE(web->redraw(testsupport::kPageWait));
     }
 
 public:
@@ -217,7 +218,7 @@ TEST_F(WebPageClickTest, NoTypedCharacterIsLostWhenAClickMovesTheFocus) {
     for (const char* c : {"a", "b", "c"}) EXPECT_TRUE(driver.type(c).ok) << c;
     ASSERT_TRUE(driver.tapAt(inWindow(card.maxX() - 10, card.midY())).ok);
     for (const char* c : {"d", "e"}) EXPECT_TRUE(driver.type(c).ok) << c;
-    RunLoop::main().waitIdle(10);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
     EXPECT_EQ(valueOf("name"), "张旅行行abc");
     EXPECT_EQ(valueOf("card"), "XY123de");
 }
@@ -229,8 +230,8 @@ TEST_F(WebPageClickTest, ALinkTappedIsFollowedThoughThePageCallsTheApplicationRi
     show("/link");
     ASSERT_TRUE(Driver(window).tapWebText("下一页").ok);
     EXPECT_TRUE(RunLoop::main().runUntil(
-        [&] { return !web->isLoading() && web->currentURL() == server->url("/next"); }, 20))
+        [&] { return !web->isLoading() && web->currentURL() == server->url("/next"); }, testsupport::kPageWait))
         << web->currentURL();
-    RunLoop::main().waitIdle(10);
+    RunLoop::main().waitIdle(testsupport::kPageWait);
     EXPECT_EQ(js("document.body.innerText"), "第二页");
 }
