@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(ChatOrderScreen, SeventyOneMessagesWithARunOfOneTimeAtAPageSeamAreAllShownOnceOnceScrolledToTheFirst) {
+TEST_F(ChatOrderScreen, SeventyOneMessagesWithARunOfOneTimeAtAPageSeamAreAllShownOnceWhenPulledDownToTheFirst) {
     signIn();
     launch();
     // GB09 to GB20 share one time; pages of 20 from the newest end at GB11.
