@@ -32,8 +32,6 @@ namespace {
 
 constexpr const char* kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
 
-long long nowMs() { return static_cast<long long>(currentDate() * 1000); }
-
 }  // namespace
 
 ChatViewController::ChatViewController(const std::string& chatter, int type)
@@ -108,7 +106,7 @@ void ChatViewController::viewDidLoad() {
     tap->addTarget(this, &ChatViewController::keyBoardHidden);
     view()->addGestureRecognizer(tap);
 
-    loadMoreMessagesFrom(nowMs() + 1, kPageSize, false);
+    loadMoreMessagesFrom(nullptr, kPageSize, false);
     observe("callOutWithChatter", [this](const Notification& n) { handleCallNotification(n); });
     observe("callControllerClose", [this](const Notification& n) { handleCallNotification(n); });
     view()->bringSubviewToFront(bar);
@@ -338,11 +336,11 @@ void ChatViewController::keepShownMessages() {
     }
 }
 
-void ChatViewController::loadMoreMessagesFrom(long long beforeMs, size_t count, bool append) {
+void ChatViewController::loadMoreMessagesFrom(const MessagePtr& before, size_t count, bool append) {
     if (!conversation_ || !messageQueue) return;
     // The client's store is read here, on the main thread like every use of
     // the client; the page is formatted on the queue.
-    auto page = conversation_->loadNumbersOfMessages(count, beforeMs);
+    auto page = conversation_->loadMessagesBefore(count, before);
     if (page.empty()) return;
     if (!append) messages_ = page;
     else messages_.insert(messages_.begin(), page.begin(), page.end());
@@ -391,7 +389,9 @@ void ChatViewController::showPage(const std::vector<MessagePtr>& page, std::vect
 
 void ChatViewController::refreshViewDidLoading(RefreshHeaderView& header) {
     resetTimeMark();
-    if (!messages_.empty()) loadMoreMessagesFrom(messages_.front()->timestamp, kPageSize, true);
+    // Before the oldest shown in the conversation's own order: messages
+    // sharing its time are neither skipped nor shown twice.
+    if (!messages_.empty()) loadMoreMessagesFrom(messages_.front(), kPageSize, true);
     header.finishLoading(*tableView);
 }
 
@@ -1215,7 +1215,7 @@ void ChatViewController::didReceiveOfflineMessages(const std::vector<MessagePtr>
     if (list.empty()) return;
     if (shouldMarkMessageAsRead() && conversation_) conversation_->markAllMessagesAsRead();
     resetTimeMark();
-    loadMoreMessagesFrom(nowMs() + 1, messages_.size() + list.size(), false);
+    loadMoreMessagesFrom(nullptr, messages_.size() + list.size(), false);
 }
 
 void ChatViewController::didSendMessage(const MessagePtr& message, const std::optional<ChatError>&) {

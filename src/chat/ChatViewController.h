@@ -135,7 +135,9 @@ public:
     void handleCallNotification(const plat::Notification& notification);
 
     // ---- list ----
-    void loadMoreMessagesFrom(long long beforeMs, size_t count, bool append);
+    // The page of messages before `before` in the conversation's order; with
+    // before null, its newest page (never bounded by the device's clock).
+    void loadMoreMessagesFrom(const plat::MessagePtr& before, size_t count, bool append);
     void addMessage(const plat::MessagePtr& message);
     void reloadTableViewDataWithMessage(const plat::MessagePtr& message);
     void scrollViewToBottom(bool animated);

@@ -16,6 +16,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -484,6 +486,101 @@ TEST(ProgramTest, TwoDrivenProgramsBehindTheServicesClockSeeEveryMessageBothWays
         EXPECT_TRUE(shows(traveller, text)) << text << " not on the traveller's screen";
         EXPECT_TRUE(shows(guide, text)) << text << " not on the guide's screen";
     }
+}
+
+// The texts of the message rows the open chat draws, top to bottom.
+std::vector<std::string> chatRows(DrivenProgram& who) {
+    std::vector<std::pair<double, std::string>> rows;
+    const Value table = who.send(R"({"cmd":"tree","id":"messageTable"})")["tree"];
+    // The bubble's text, not the delivery and read marks beside it.
+    std::function<void(const Value&, std::string&)> texts = [&](const Value& v, std::string& out) {
+        const std::string t = v["text"].stringValue();
+        if (!t.empty() && t != "已读" && t != "已送达") out += (out.empty() ? "" : "|") + t;
+        for (const auto& c : v["children"].items()) texts(c, out);
+    };
+    for (const auto& cell : table["children"].items()) {
+        if (cell["class"].stringValue() != "IMChatViewCell" || cell["hidden"].boolValue()) continue;
+        std::string t;
+        texts(cell, t);
+        rows.emplace_back(cell["frame"][1].doubleValue(), t);
+    }
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> out;
+    for (auto& [y, t] : rows) out.push_back(t);
+    return out;
+}
+
+// The chat shows the end of `all`, in order, as far as its rows are drawn.
+::testing::AssertionResult showsTheEndOf(DrivenProgram& who, const std::vector<std::string>& all) {
+    const auto shown = chatRows(who);
+    std::string got;
+    for (const auto& t : shown) got += "[" + t + "]";
+    if (shown.size() < 2 || shown.size() > all.size() ||
+        !std::equal(shown.begin(), shown.end(), all.end() - static_cast<std::ptrdiff_t>(shown.size())))
+        return ::testing::AssertionFailure() << "the chat shows " << got;
+    return ::testing::AssertionSuccess();
+}
+
+// The traveller's program runs a day ahead while it writes to the guide;
+// started again on the same data with its clock right, its chat shows what it
+// wrote, and the guide's answer and its own next message come below it.
+TEST(ProgramTest, AProgramThatRanADayAheadAndIsSetRightShowsEveryMessageAndNewOnesBelow) {
+    sample::SampleServer server;
+    testsupport::TempDir dir;
+    const auto env = messagingOf(server);
+    const auto travellerArgs = drivenOn(server, dir, "traveller");
+    const std::vector<std::string> news = {R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})",
+                                           R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"};
+    auto say = [&](DrivenProgram& who, const std::string& text) {
+        who.run({R"({"cmd":"tap","id":"inputTextView"})", R"({"cmd":"type","text":")" + text + R"("})",
+                 R"({"cmd":"key","key":"Return"})", R"({"cmd":"idle"})"});
+    };
+    const std::vector<std::string> openGuidesChat = {
+        R"({"cmd":"tap","tag":453})",         R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})",
+        R"({"cmd":"tap","tag":6001})",        R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})",
+        R"({"cmd":"web","tap":"联系导游"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"};
+    DrivenProgram guide(drivenOn(server, dir, "guide"), env);
+    guide.run(signInSteps("13900000001"));
+    guide.run({R"({"cmd":"tap","tag":452})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+    {
+        DrivenProgram traveller(travellerArgs, env);
+        traveller.run(signInSteps("13800000000"));
+        traveller.run({R"({"cmd":"advance","seconds":86400})", R"({"cmd":"idle"})"});
+        traveller.run(openGuidesChat);
+        ASSERT_TRUE(traveller.until(R"({"cmd":"tree","id":"inputTextView"})"));
+        traveller.run({R"({"cmd":"advance","seconds":1})"});
+        say(traveller, "一天以后的第一句");
+        say(traveller, "一天以后的第二句");
+        traveller.run(news);
+        traveller.run({R"({"cmd":"tap","id":"back"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+    }
+    guide.run(news);
+    guide.run({R"({"cmd":"tap","text":"旅行者小云"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+    ASSERT_EQ(guide.send(R"({"cmd":"screen"})")["top"].stringValue(), "ChatViewController");
+
+    // Started again on its data, its clock right.
+    DrivenProgram traveller(travellerArgs, env);
+    traveller.run({R"({"cmd":"launch"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+    traveller.run(openGuidesChat);
+    ASSERT_TRUE(traveller.until(R"({"cmd":"tree","id":"inputTextView"})"));
+    traveller.run(news);
+    EXPECT_EQ(chatRows(traveller), (std::vector<std::string>{"一天以后的第一句", "一天以后的第二句"}));
+
+    say(guide, "欢迎来东京");
+    for (int i = 0; i < 20 && !traveller.send(R"({"cmd":"tree","text":"欢迎来东京"})")["ok"].boolValue(); ++i)
+        traveller.run(news);
+    say(traveller, "谢谢");
+    traveller.run(news);
+    const std::vector<std::string> all = {"一天以后的第一句", "一天以后的第二句", "欢迎来东京", "谢谢"};
+    EXPECT_TRUE(showsTheEndOf(traveller, all));
+    for (int i = 0; i < 20 && !guide.send(R"({"cmd":"tree","text":"谢谢"})")["ok"].boolValue(); ++i) guide.run(news);
+    EXPECT_TRUE(showsTheEndOf(guide, all));
+    // Opened again, the traveller's chat still ends with them.
+    traveller.run({R"({"cmd":"tap","id":"back"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})",
+                   R"({"cmd":"web","tap":"联系导游"})", R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+    ASSERT_TRUE(traveller.until(R"({"cmd":"tree","id":"inputTextView"})"));
+    traveller.run(news);
+    EXPECT_TRUE(showsTheEndOf(traveller, all));
 }
 
 // A messaging service the environment names is checked as --base-url is.

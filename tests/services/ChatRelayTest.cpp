@@ -186,8 +186,18 @@ TEST_F(ChatRelay, EveryKindReachesTheGuideInOrderAndTheAnswerAndReadStateComeBac
     EXPECT_FALSE(mine->messageWithId(sent[1]->messageId)->isReadAcked);
 }
 
-// What a page ending now (the chat screen's first) shows of the conversation.
+// What the chat screen's first page (the conversation's newest) shows.
 static std::vector<std::string> firstPage(ChatClient& c, const std::string& partner) {
+    std::vector<std::string> texts;
+    auto conv = c.existingConversation(partner);
+    if (!conv) return texts;
+    for (const auto& m : conv->loadMessagesBefore(20, nullptr)) texts.push_back(m->firstBody()->text);
+    return texts;
+}
+
+// The page ending at the device's now: a received message is never placed
+// after it, so none waits for the clock to be seen where time bounds a page.
+static std::vector<std::string> pageEndingNow(ChatClient& c, const std::string& partner) {
     std::vector<std::string> texts;
     auto conv = c.existingConversation(partner);
     if (!conv) return texts;
@@ -215,6 +225,7 @@ TEST_F(ChatRelay, NoSendersClockHidesAMessageOrPutsItOutOfOrder) {
         expected.push_back(theirs);
         SCOPED_TRACE("offset " + std::to_string(offsets[i]));
         EXPECT_EQ(firstPage(traveller, kGuide), expected);
+        EXPECT_EQ(pageEndingNow(traveller, kGuide), expected);
     }
     // The guide's side holds the traveller's in the order sent.
     auto conv = guide.existingConversation(kTraveller);
@@ -243,6 +254,47 @@ TEST_F(ChatRelay, AReceiverWhoseClockIsBehindTheServicesSeesEveryMessage) {
     guide.sendMessage(Message::make(kTraveller, MessageBody::makeText("四")));
     exchange();
     EXPECT_EQ(firstPage(traveller, kGuide), (std::vector<std::string>{"一", "二", "三", "四"}));
+}
+
+// The traveller's program ran a day ahead while the two talked; started again
+// on the same data with its clock set right, it shows the whole conversation,
+// and what either side says next comes after it on both sides.
+TEST_F(ChatRelay, AClockThatRanADayAheadAndIsSetRightHidesNothingAndPutsWhatComesNextLast) {
+    clock->setWall(clock->wallNow() + 86400);
+    ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
+    ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
+    exchange();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) {
+        const std::string mine = "ahead t" + std::to_string(i), theirs = "ahead g" + std::to_string(i);
+        traveller.sendMessage(Message::make(kGuide, MessageBody::makeText(mine)));
+        exchange(1);
+        guide.sendMessage(Message::make(kTraveller, MessageBody::makeText(theirs)));
+        exchange(2);
+        expected.push_back(mine);
+        expected.push_back(theirs);
+    }
+    ASSERT_EQ(firstPage(traveller, kGuide), expected);
+
+    // The clock set right; the traveller's program starts again on its data.
+    clock->setWall(clock->wallNow() - 86400);
+    traveller.resetForTests();
+    traveller.setServiceUrl(url, 0, 1);
+    traveller.addDelegate(travellerHears);
+    ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
+    exchange();
+    EXPECT_EQ(firstPage(traveller, kGuide), expected) << "the conversation opened without its messages";
+
+    guide.sendMessage(Message::make(kTraveller, MessageBody::makeText("answer after")));
+    exchange();
+    traveller.sendMessage(Message::make(kGuide, MessageBody::makeText("question after")));
+    exchange();
+    guide.sendMessage(Message::make(kTraveller, MessageBody::makeText("last word")));
+    exchange();
+    for (const char* t : {"answer after", "question after", "last word"}) expected.push_back(t);
+    EXPECT_EQ(firstPage(traveller, kGuide), expected);
+    EXPECT_EQ(traveller.existingConversation(kGuide)->latestMessage()->firstBody()->text, "last word");
+    EXPECT_EQ(firstPage(guide, kTraveller), expected);
 }
 
 TEST_F(ChatRelay, ASyncedPictureAndVoiceAreFetchedWhereTheSyncNamesThem) {

@@ -364,6 +364,43 @@ std::vector<MessagePtr> Conversation::loadNumbersOfMessages(size_t count, long l
     return std::vector<MessagePtr>(begin, end);
 }
 
+std::vector<MessagePtr> Conversation::loadMessagesBefore(size_t count, const MessagePtr& before) const {
+    const auto limit = static_cast<long long>(std::min<size_t>(count, size_t(1) << 62));
+    if (!loaded_) {
+        std::vector<MessagePtr> page;
+        if (!before) {
+            page = query({}, {}, "timestamp DESC, seq DESC", limit);
+        } else {
+            // The place of that message in the store: its time, then its row.
+            // One gone from the store leaves its time alone to go by.
+            std::vector<SqlValue> key{int64_t(before->timestamp), int64_t(LLONG_MAX)};
+            if (inStore()) {
+                auto st = client()->store_->db.prepare(
+                    "SELECT timestamp, seq FROM messages WHERE owner = ? AND conversation = ? AND id = ?");
+                st.bindAll({owner_, chatter_, before->messageId});
+                if (st.step()) key = {int64_t(st.integer(0)), int64_t(st.integer(1))};
+                else key = {int64_t(before->timestamp), int64_t(0)};
+            }
+            page = query("(timestamp, seq) < (?, ?)", key, "timestamp DESC, seq DESC", limit);
+        }
+        std::reverse(page.begin(), page.end());
+        return page;
+    }
+    auto end = messages_.end();
+    if (before) {
+        end = std::find(messages_.begin(), messages_.end(), before);
+        if (end == messages_.end())
+            end = std::find_if(messages_.begin(), messages_.end(),
+                               [&](const MessagePtr& m) { return m->messageId == before->messageId; });
+        if (end == messages_.end())
+            end = std::partition_point(messages_.begin(), messages_.end(),
+                                       [&](const MessagePtr& m) { return m->timestamp < before->timestamp; });
+    }
+    auto n = static_cast<size_t>(end - messages_.begin());
+    auto begin = end - static_cast<std::ptrdiff_t>(std::min(count, n));
+    return std::vector<MessagePtr>(begin, end);
+}
+
 MessagePtr Conversation::latestMessage() const {
     if (!loaded_) {
         auto last = query({}, {}, "timestamp DESC, seq DESC", 1);
@@ -446,11 +483,16 @@ void Conversation::addMessage(const MessagePtr& message) {
     if (loaded_) {
         auto same = std::find_if(messages_.begin(), messages_.end(),
                                  [&](const MessagePtr& m) { return m->messageId == message->messageId; });
-        if (same != messages_.end()) messages_.erase(same);
-        // After every message of the same time: equal times keep their order of arrival.
-        auto at = std::upper_bound(messages_.begin(), messages_.end(), message->timestamp,
-                                   [](long long t, const MessagePtr& m) { return t < m->timestamp; });
-        messages_.insert(at, message);
+        if (same != messages_.end() && (*same)->timestamp == message->timestamp) {
+            // Its place kept, as the store keeps its row.
+            *same = message;
+        } else {
+            if (same != messages_.end()) messages_.erase(same);
+            // After every message of the same time: equal times keep their order of arrival.
+            auto at = std::upper_bound(messages_.begin(), messages_.end(), message->timestamp,
+                                       [](long long t, const MessagePtr& m) { return t < m->timestamp; });
+            messages_.insert(at, message);
+        }
     } else {
         handed_[message->messageId] = message;  // the store row is written below
         latestFrom_.clear();
@@ -885,6 +927,8 @@ MessagePtr ChatClient::sendMessage(const MessagePtr& message, MessageCompletion 
     if (message->from.empty()) message->from = account_;
     if (message->conversationChatter.empty()) message->conversationChatter = message->to;
     if (message->timestamp == 0) message->timestamp = nowMs();
+    // After what the conversation holds, even when the clock was set back.
+    message->timestamp = notBeforeNewest(*message, message->timestamp);
     message->isRead = true;
     message->deliveryState = DeliveryState::Delivering;
     insertMessage(message);
@@ -1096,7 +1140,7 @@ MessagePtr ChatClient::deliverMessage(const MessagePtr& message) {
     if (message->to.empty()) message->to = account_;
     if (message->conversationChatter.empty())
         message->conversationChatter = message->isGroup() ? message->to : message->from;
-    if (message->timestamp == 0) message->timestamp = nowMs();
+    if (message->timestamp == 0) message->timestamp = notBeforeNewest(*message, nowMs());
     message->isRead = false;
     message->deliveryState = DeliveryState::Delivered;
     insertMessage(message);
@@ -1136,7 +1180,7 @@ void ChatClient::deliverOfflineMessages(const std::vector<MessagePtr>& messages)
         if (message->messageId.empty()) message->messageId = Message::newMessageId();
         if (message->to.empty()) message->to = account_;
         if (message->conversationChatter.empty()) message->conversationChatter = message->from;
-        if (message->timestamp == 0) message->timestamp = nowMs();
+        if (message->timestamp == 0) message->timestamp = notBeforeNewest(*message, nowMs());
         message->isRead = false;
         message->deliveryState = DeliveryState::Delivered;
         insertMessage(message);
@@ -1519,11 +1563,21 @@ void ChatClient::noteServiceClock(const Value& answer) {
     serviceSkewKnown_ = true;
 }
 
+long long ChatClient::notBeforeNewest(const Message& m, long long t) const {
+    // A clock set back would otherwise put what comes now before what the
+    // conversation holds from while it ran ahead. Equal times are told apart
+    // by the store's order, so the new one still comes last.
+    auto c = existingConversation(partnerOf(m));
+    if (!c || c->messageWithId(m.messageId)) return t;
+    auto last = c->latestMessage();
+    return last ? std::max(t, last->timestamp) : t;
+}
+
 long long ChatClient::placeOnOwnClock(long long serviceStamp, long long notBefore) const {
     // The service's stamp on this client's clock, which may run ahead of or
-    // behind the service's: never later than now (a page ending now would
-    // hide it), never before what the conversation already holds (the
-    // service's order is the order of arrival).
+    // behind the service's: never later than now, and never before what the
+    // conversation already holds (the service's order is the order of
+    // arrival; a clock set back leaves times ahead of now in the store).
     long long t = serviceSkewKnown_ ? serviceStamp - serviceSkewMs_ : serviceStamp;
     t = std::min(t, nowMs());
     return std::max(t, notBefore);

@@ -144,6 +144,11 @@ public:
     std::vector<MessagePtr> loadAllMessages() const;
     // At most count messages older than beforeTimestamp (ms), oldest first.
     std::vector<MessagePtr> loadNumbersOfMessages(size_t count, long long beforeTimestamp) const;
+    // At most count messages that come before `before` in the conversation's
+    // order (time, then the order the store took them in), oldest first; with
+    // before null, the newest ones, whatever the device's clock says. Messages
+    // of one time are never split or repeated across pages.
+    std::vector<MessagePtr> loadMessagesBefore(size_t count, const MessagePtr& before) const;
     MessagePtr latestMessage() const;
     MessagePtr latestMessageFromOthers() const;
     // The newest message sent by that account; nullptr when there is none.
@@ -470,6 +475,8 @@ private:
     void noteServiceClock(const Value& answer);
     // A message the service stamped, placed on this client's clock.
     long long placeOnOwnClock(long long serviceStamp, long long notBefore) const;
+    // A new message's time: never before the newest its conversation holds.
+    long long notBeforeNewest(const Message& m, long long t) const;
     void sessionEnded(bool otherDevice);
     std::string deviceId();
     // Sends and read receipts reach the service one after another, in call
