@@ -115,6 +115,16 @@ TEST_F(ChatOrderScreen, AClockSetRightOpensOnTheNewestAndShowsWhatComesNextBelow
     openChat();
     EXPECT_EQ(shownTexts(), expected);
     EXPECT_EQ(chat().existingConversation(kGuide)->unreadMessagesCount(), 0);
+
+    // The other conversation's new message, now: the list follows the latest
+    // activity, not the times the guide's conversation kept from the day ahead.
+    backToTheList();
+    service("chat", "deliver", Value::object({{"from", "guide_other"}, {"body", "newest elsewhere"}}));
+    root->ChatManager();
+    EXPECT_EQ(listed(), (std::vector<std::string>{"guide_other", kGuide}));
+    partnerSays("and the guide again");
+    root->ChatManager();
+    EXPECT_EQ(listed(), (std::vector<std::string>{kGuide, "guide_other"}));
 }
 
 }  // namespace

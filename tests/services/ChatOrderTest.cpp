@@ -133,10 +133,14 @@ TEST_F(ChatOrder, AClockSetRightHidesNothingAndWhatComesNextGoesAfterWhatIsHeld)
     EXPECT_GE(conv->latestMessage()->timestamp, aheadNewest);
     EXPECT_EQ(pulledToTheFirst(conv, 2), expected);
 
-    // A conversation that ran ahead lends its times to no other: one started
-    // now is placed on the device's clock.
+    // Another conversation's new activity comes after everything the phone
+    // holds too, so the list, which orders by the latest time, puts it first.
     auto fresh = again.sendMessage(Message::make("guide2", MessageBody::makeText("elsewhere")));
-    EXPECT_EQ(fresh->timestamp, nowMs());
+    EXPECT_GT(fresh->timestamp, conv->latestMessage()->timestamp);
+    drain();
+    again.deliverMessage("guide1", MessageBody::makeText("and back"));
+    EXPECT_GT(conv->latestMessage()->timestamp, fresh->timestamp);
+    expected.push_back("and back");
 
     // Another start reads the same order from the store.
     again.resetForTests();

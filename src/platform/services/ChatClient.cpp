@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "platform/foundation/AppDirs.h"
@@ -1563,20 +1564,31 @@ void ChatClient::noteServiceClock(const Value& answer) {
     serviceSkewKnown_ = true;
 }
 
+namespace {
+// The newest time the account holds in any of its conversations.
+long long newestHeld(const std::vector<ConversationPtr>& conversations) {
+    long long newest = 0;
+    for (const auto& c : conversations)
+        if (auto last = c ? c->latestMessage() : nullptr) newest = std::max(newest, last->timestamp);
+    return newest;
+}
+}  // namespace
+
 long long ChatClient::notBeforeNewest(const Message& m, long long t) const {
     // A clock set back would otherwise put what comes now before what the
-    // conversation holds from while it ran ahead. Equal times are told apart
-    // by the store's order, so the new one still comes last.
+    // phone holds from while it ran ahead: in its conversation, and in the
+    // list, which orders conversations by their latest time. Strictly after
+    // it, so another conversation's newer activity is never tied with it.
     auto c = existingConversation(partnerOf(m));
-    if (!c || c->messageWithId(m.messageId)) return t;
-    auto last = c->latestMessage();
-    return last ? std::max(t, last->timestamp) : t;
+    if (c && c->messageWithId(m.messageId)) return t;
+    const long long newest = newestHeld(conversations_);
+    return t > newest ? t : newest + 1;
 }
 
 long long ChatClient::placeOnOwnClock(long long serviceStamp, long long notBefore) const {
     // The service's stamp on this client's clock, which may run ahead of or
     // behind the service's: never later than now, and never before what the
-    // conversation already holds (the service's order is the order of
+    // phone already holds (the service's order is the order of
     // arrival; a clock set back leaves times ahead of now in the store).
     long long t = serviceSkewKnown_ ? serviceStamp - serviceSkewMs_ : serviceStamp;
     t = std::min(t, nowMs());
@@ -1593,8 +1605,9 @@ long long ChatClient::exportedStampOnOwnClock(long long serviceStamp, const Valu
 
 void ChatClient::takeEvents(const Value& events, bool offline) {
     std::vector<MessagePtr> arrived;
-    // The newest time each conversation holds, this batch's messages included.
-    std::unordered_map<std::string, long long> newest;
+    // The newest time the account holds, this batch's messages included
+    // (read when the first message needs it).
+    std::optional<long long> newest;
     std::vector<std::string> receipts;
     long long last = cursor_;
     for (const auto& e : events.items()) {
@@ -1626,14 +1639,9 @@ void ChatClient::takeEvents(const Value& events, bool offline) {
         // Kept already (an answer that came twice): not received again.
         auto c = existingConversation(from);
         if (c && c->messageWithId(m->messageId)) continue;
-        auto floor = newest.find(from);
-        if (floor == newest.end()) {
-            const MessagePtr last = c ? c->latestMessage() : nullptr;
-            floor = newest.emplace(from, last ? last->timestamp : 0).first;
-        }
-        m->timestamp = placeOnOwnClock(stamp, floor->second);
-        if (m->timestamp <= 0) m->timestamp = nowMs();
-        floor->second = m->timestamp;
+        if (!newest) newest = newestHeld(conversations_);
+        m->timestamp = placeOnOwnClock(stamp, *newest + 1);
+        newest = m->timestamp;
         arrived.push_back(m);
     }
     if (last != cursor_) {

@@ -475,7 +475,7 @@ private:
     void noteServiceClock(const Value& answer);
     // A message the service stamped, placed on this client's clock.
     long long placeOnOwnClock(long long serviceStamp, long long notBefore) const;
-    // A new message's time: never before the newest its conversation holds.
+    // A new message's time: after the newest the phone holds in any conversation.
     long long notBeforeNewest(const Message& m, long long t) const;
     void sessionEnded(bool otherDevice);
     std::string deviceId();
