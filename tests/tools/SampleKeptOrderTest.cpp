@@ -427,13 +427,15 @@ TEST_F(SampleKeptOrder, TheGuidesPriceChangeTakesOnlyAnUnpaidOrderWithinItsHour)
 
 // What decides a paid order's state is read one way: one whose "sample"
 // reads "yes" is no sample order (which would hold no day) but an order
-// whose state cannot be read, and keeps its guide's day; one whose state is
+// whose state cannot be read, and keeps its guide's day; so does one whose
+// refund flag is the number 2 (no refund applied for, nor settled); one whose state is
 // the number 1 is never recorded settled when its last day is behind; the
 // first generation's line order page says its state cannot be read, never
 // "待支付".
 TEST_F(SampleKeptOrder, APaidOrderWhoseStateCannotBeReadKeepsItsDayAndIsNeverSettled) {
     const std::string traveller = signInToBook();
-    const std::string flagged = paidOrder(traveller, 56), numbered = paidOrder(traveller, 57);
+    const std::string flagged = paidOrder(traveller, 56), numbered = paidOrder(traveller, 57),
+                      refundFlagged = paidOrder(traveller, 58);
     fetch(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=1", traveller);
     std::string line;  // a paid sample line order of the traveller's
     const Value was = world();
@@ -451,17 +453,24 @@ TEST_F(SampleKeptOrder, APaidOrderWhoseStateCannotBeReadKeepsItsDayAndIsNeverSet
         o.set("dates", Value::array({dashed(-3)}));
     });
     damage(line, setRecord("status", Value(int64_t(1))), "");
+    damage(refundFlagged, setRecord("is_confirm_payment", Value(int64_t(2))), "");
     start();
     const std::string other = signInToBook();
-    const Value booked = post("/order15/add",
-                              Value::object({{"serve_uid", "1001"}, {"game_num", "2"}, {"phone", "13700000000"},
-                                             {"service_ids", Value::array({service})}, {"dates", Value::array({day(56)})}}),
-                              other);
-    EXPECT_EQ(booked["errCode"], "0001") << booked.toJson();
-    EXPECT_EQ(booked["msg"], sample::SampleWorld::kDayHeldMessage);
+    for (int ahead : {56, 58}) {
+        const Value booked =
+            post("/order15/add",
+                 Value::object({{"serve_uid", "1001"}, {"game_num", "2"}, {"phone", "13700000000"},
+                                {"service_ids", Value::array({service})}, {"dates", Value::array({day(ahead)})}}),
+                 other);
+        EXPECT_EQ(booked["errCode"], "0001") << ahead << booked.toJson();
+        EXPECT_EQ(booked["msg"], sample::SampleWorld::kDayHeldMessage);
+    }
     const Value kept = world()["orders"];
     EXPECT_EQ(kept[flagged]["sample"], "yes") << "kept as it was";
     EXPECT_EQ(kept[numbered]["settled"], "") << "never recorded settled";
+    EXPECT_EQ(kept[refundFlagged]["settled"], "") << "never recorded settled";
+    EXPECT_EQ(kept[refundFlagged]["record"]["is_confirm_payment"], Value(int64_t(2))) << "kept as it was";
+    EXPECT_TRUE(kept[refundFlagged]["refundQuote"].isNull());
 
     const std::string mine = signInToBook();
     const std::string page = fetch("/seline/detail?orderid=" + line, mine).body;
