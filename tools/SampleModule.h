@@ -92,7 +92,8 @@ std::optional<ModuleReply> refuseOverLong(const std::string& text, const TextLim
 // cannot be counted.
 std::optional<size_t> readerLength(std::string_view text);
 // The refusal of a text longer than its limit counted so, with the same
-// message; one that cannot be counted is refused too.
+// message; while they cannot be counted (no ICU), a text is held to the
+// limit in UTF-16 units, never let through uncounted.
 std::optional<ModuleReply> refuseOverLongAsRead(const std::string& text, const TextLimit& limit);
 // A small phone-sized HTML page.
 ModuleReply moduleHtml(const std::string& html);
