@@ -44,10 +44,14 @@ constexpr int64_t kMostTravellers = std::max<int64_t>(rules::kMaxTravellers, int
 
 // Written as the text of its milliseconds: a number kept there (1e20, -0)
 // was written by no path, nor a text past any clock's (13 digits).
-std::optional<int64_t> keptMadeAtOf(const WorldOrder& o) {
+std::optional<int64_t> keptMadeAtMsOf(const WorldOrder& o) {
     const Value made = o.record.member("createDate");
     if (!made.isString() || made.stringValue().size() > 13) return std::nullopt;
-    const auto ms = strictCount(std::string_view(made.stringValue()));
+    return strictCount(std::string_view(made.stringValue()));
+}
+
+std::optional<int64_t> keptMadeAtOf(const WorldOrder& o) {
+    const auto ms = keptMadeAtMsOf(o);
     if (!ms) return std::nullopt;
     return *ms / 1000;
 }
@@ -154,6 +158,15 @@ std::optional<bool> flagOf(const WorldOrder& o, bool value, uint8_t unread) {
 std::optional<bool> keptSampleOf(const WorldOrder& o) { return flagOf(o, o.sample, WorldOrder::kSampleUnread); }
 std::optional<bool> keptLapsedOf(const WorldOrder& o) { return flagOf(o, o.lapsed, WorldOrder::kLapsedUnread); }
 
+std::optional<bool> keptRefundAppliedOf(const WorldOrder& o) {
+    const Value applied = o.record.member("is_confirm_payment");
+    if (applied.isNull()) return false;
+    if (!applied.isString()) return std::nullopt;
+    if (applied.stringValue() == "0") return false;
+    if (applied.stringValue() == "2") return true;
+    return std::nullopt;
+}
+
 std::optional<std::string> keptRefundDayOf(const WorldOrder& o) {
     if (o.unread & WorldOrder::kRefundDayUnread) return std::nullopt;
     return o.refundDay;
@@ -207,6 +220,7 @@ KeptOrder KeptOrder::read(const WorldOrder& o) {
     k.dayCount = keptDayCountOf(o);
     k.sample = keptSampleOf(o);
     k.lapsed = keptLapsedOf(o);
+    k.refundApplied = keptRefundAppliedOf(o);
     k.refundDay = keptRefundDayOf(o);
     k.refundQuote = keptRefundQuoteOf(o);
     k.payments = keptPaymentsRead(o);
@@ -217,7 +231,7 @@ KeptOrder KeptOrder::read(const WorldOrder& o) {
         {bool(k.policy), "policy"}, {bool(k.coupon), "coupon"},
         {bool(k.travellers), "travellers"}, {bool(k.riders), "riders"}, {bool(k.trips), "trips"},
         {bool(k.dayCount), "day count"}, {bool(k.sample), "sample"}, {bool(k.lapsed), "lapsed"},
-        {bool(k.refundDay), "refund day"}, {bool(k.refundQuote), "refund quote"}, {k.payments, "payments"}};
+        {bool(k.refundApplied), "refund applied"}, {bool(k.refundDay), "refund day"}, {bool(k.refundQuote), "refund quote"}, {k.payments, "payments"}};
     for (const auto& [read, name] : members)
         if (!read) k.unread.push_back(name);
     return k;
@@ -253,6 +267,7 @@ std::vector<std::string_view> KeptOrder::unreadMembers(const WorldOrder& o, std:
     if (!keptDayCountOf(o)) out.push_back("day count");
     if (!keptSampleOf(o)) out.push_back("sample");
     if (!keptLapsedOf(o)) out.push_back("lapsed");
+    if (!keptRefundAppliedOf(o)) out.push_back("refund applied");
     if (!keptRefundDayOf(o)) out.push_back("refund day");
     if (!o.refundQuote.isNull() && !keptRefundQuoteOf(o)) out.push_back("refund quote");
     // Hand-offs kept as text are named when they are no list; what each holds
@@ -296,6 +311,9 @@ Value KeptOrder::recordShown(const WorldOrder& o, const KeptOrder& read) {
         {"tp_run_num", &read.travellers}, {"tp_car_num", &read.riders}, {"pp_num", &read.trips}, {"days", &read.dayCount}};
     for (const auto& [key, n] : counts)
         if (r.has(key) && !(r[key].isString() && r[key].stringValue().empty())) r.set(key, countShown(*n));
+    // The screens take a refund applied for from this flag: one that cannot be read is none of theirs.
+    if (r.has("is_confirm_payment"))
+        r.set("is_confirm_payment", !read.refundApplied ? plat::kUnreadableAmount : *read.refundApplied ? "2" : "0");
     return r;
 }
 
@@ -307,11 +325,15 @@ const std::vector<std::string_view> WorldOrder::kRecordStartKeys = {
 
 std::optional<int64_t> WorldOrder::madeAt() const { return keptMadeAtOf(*this); }
 
-bool WorldOrder::stateKnown() const { return !unread && keptStateOf(*this).has_value(); }
+bool WorldOrder::flagsRead() const { return !unread && keptRefundAppliedOf(*this).has_value(); }
+
+bool WorldOrder::stateKnown() const { return flagsRead() && keptStateOf(*this).has_value(); }
+
+bool WorldOrder::refundApplied() const { return keptRefundAppliedOf(*this).value_or(false); }
 
 int64_t WorldOrder::secondsToPay(double now, std::string_view today) const {
     // Flags or a refund day that cannot be read: its state is none, never payable.
-    if (!unpaid() || lapsed || unread) return 0;
+    if (!unpaid() || lapsed || !flagsRead()) return 0;
     // Its first held day: days that cannot be read do not end the hour (nor can it be paid).
     if (const auto days = keptHeldDaysOf(*this); days && !days->empty() && days->front().key() < todayOf(now, today))
         return 0;
@@ -398,6 +420,71 @@ bool WorldOrder::holdsDays(double now, std::string_view today) const {
         return settled == "2" || (settled != "4" && !refundSettled(now, today));
     }
     return status == "2" || status == "3";
+}
+
+// The refund due on `today` under the policy the order was booked under: the
+// per cent of the first tier whose days are still ahead of the trip's first
+// held day; within the last tier's days, nothing ("type" "3"). Null when it
+// cannot be computed: days, amount or policy kept so that they cannot be
+// read, or an amount past what an order may come to.
+Value SampleWorld::refundQuoteAsOf(const WorldOrder& o, const KeptOrder& kept, const DayKey& today) const {
+    if (!kept.policy) return Value();
+    const Value policy = kept.policy->isObject() ? *kept.policy : currentPolicy(o.guideUid);
+    const auto& days = kept.days;
+    if (!days || days->empty() || !kept.amount) return Value();
+    const int64_t daysAhead = today.daysTo(days->front());
+    const Value& tiers = policy["tiers"];
+    if (!tiers.isArray()) return Value();
+    size_t type = 3;
+    int64_t percent = 0;
+    for (size_t i = 0; i < tiers.count() && i < 3; ++i) {
+        const auto tierDays = strictCount(tiers[i][size_t(0)]);
+        const auto tierPercent = countWithin(tiers[i][size_t(1)], 0, 100);
+        if (!tierDays || !tierPercent) return Value();
+        if (daysAhead > *tierDays) {
+            type = i;
+            percent = *tierPercent;
+            break;
+        }
+    }
+    const rules::Amount share = rules::percentOf(kept.amount, percent);
+    if (!share) return Value();
+    return Value::object({{"cny_money", kept.amountShown()},
+                          {"moeny", plat::formatCents(*share)},
+                          {"back_name", policy["name"].stringValue()},
+                          {"datas", policyLines(policy)},
+                          {"type", std::to_string(type)},
+                          {"content", o.record["content"]}});
+}
+
+bool SampleWorld::keepSampleRefund(WorldOrder& o) const {
+    const KeptOrder kept = KeptOrder::read(o);
+    if (!kept.madeAt || !o.refundQuote.isNull()) return false;
+    const Value quote = refundQuoteAsOf(o, kept, DayKey::of(double(*kept.madeAt)));
+    // Only what a refund keeps: a tier that gives something back ("0" to "2").
+    if (!quote.isObject() || quote["type"].stringValue() == "3") return false;
+    o.refundQuote = quote;
+    o.record.set("back_money", quote["moeny"]);
+    return true;
+}
+
+void SampleWorld::quoteSampleRefunds() {
+    std::vector<std::string> unquoted;
+    for (const auto& [id, o] : orders)
+        if (o.sample && !(o.unread & WorldOrder::kSampleUnread) && o.refundQuote.isNull() && keptStateOf(o) == "4")
+            unquoted.push_back(id);
+    for (const auto& id : unquoted) {
+        WorldOrder probe = *orders.get(id);
+        if (!keepSampleRefund(probe)) continue;
+        WorldOrder* o = orders.edit(id);
+        o->refundQuote = probe.refundQuote;
+        o->record.set("back_money", probe.refundQuote.value()["moeny"]);
+        std::fprintf(stderr,
+                     "sample server: the refunded sample order %s kept no quote; it keeps its quote as of its making "
+                     "now (%s of %s)\n",
+                     id.c_str(), probe.refundQuote.value()["moeny"].stringValue().c_str(),
+                     probe.refundQuote.value()["cny_money"].stringValue().c_str());
+    }
 }
 
 void SampleWorld::nameUnreadOrders() const {

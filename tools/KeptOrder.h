@@ -36,6 +36,8 @@ std::optional<std::string> keptStateOf(const WorldOrder& o);
 // When it was made (seconds), from "createDate" (the text of its
 // milliseconds, at most 13 digits; a number is none).
 std::optional<int64_t> keptMadeAtOf(const WorldOrder& o);
+// The same in milliseconds, as kept.
+std::optional<int64_t> keptMadeAtMsOf(const WorldOrder& o);
 // The days it holds its guide, each once and in date order: its kept
 // "yyyy-MM-dd" days, else those of its first day ("start_date", "yyyyMMdd")
 // and count ("days", 1 to 60). None when any of them cannot be read.
@@ -72,6 +74,10 @@ std::optional<int64_t> keptDayCountOf(const WorldOrder& o);
 // none for anything else ("yes", 1), which is neither.
 std::optional<bool> keptSampleOf(const WorldOrder& o);
 std::optional<bool> keptLapsedOf(const WorldOrder& o);
+// Whether its traveller applied for its refund ("is_confirm_payment"), as the
+// paths write it: "2" yes, "0" no (none kept: no); none for anything else (the
+// number 2, "1", "yes"), which is neither: the order's state cannot be read.
+std::optional<bool> keptRefundAppliedOf(const WorldOrder& o);
 // The world's day its refund was applied for ("refundDay", "yyyyMMdd"): ""
 // for none; none when the one kept is no day.
 std::optional<std::string> keptRefundDayOf(const WorldOrder& o);
@@ -102,7 +108,7 @@ struct KeptOrder {
     std::optional<plat::Value> coupon;
     std::optional<int64_t> travellers, riders, trips;
     std::optional<int64_t> dayCount;
-    std::optional<bool> sample, lapsed;
+    std::optional<bool> sample, lapsed, refundApplied;
     std::optional<std::string> refundDay;
     std::optional<plat::Value> refundQuote;
     bool payments = true;
@@ -111,7 +117,7 @@ struct KeptOrder {
 
     // Its state and all that decides it as of now (its flags, its refund's
     // day) are read: WorldOrder::stateKnown.
-    bool stateRead() const { return state && sample && lapsed && refundDay; }
+    bool stateRead() const { return state && sample && lapsed && refundApplied && refundDay; }
 
     static KeptOrder read(const WorldOrder& o);
     // The names of what cannot be read, as read() finds them (hand-offs kept
@@ -135,7 +141,8 @@ struct KeptOrder {
     // A count as a row shows it: its digits, "" for none named, "--" when it cannot be read.
     static std::string countShown(const std::optional<int64_t>& n);
     // The record as the screens are answered it: its amount and counts
-    // (travellers, riders, trips, days) as shown, "--" for one that cannot be read.
+    // (travellers, riders, trips, days) as shown, "--" for one that cannot be
+    // read; its refund flag as read ("2", "0"), "--" when it cannot be.
     static plat::Value recordShown(const WorldOrder& o, const KeptOrder& read);
 };
 

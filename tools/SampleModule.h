@@ -87,6 +87,14 @@ struct TextLimit {
 std::optional<ModuleReply> refuseOverLong(const plat::Value& args, std::initializer_list<TextLimit> limits);
 // The same for one text, under the field's name.
 std::optional<ModuleReply> refuseOverLong(const std::string& text, const TextLimit& limit);
+// The length of a text as a reader counts it: its characters as seen
+// (extended grapheme clusters: "👨‍👩‍👧‍👦" is one, "😀" one); none when they
+// cannot be counted.
+std::optional<size_t> readerLength(std::string_view text);
+// The refusal of a text longer than its limit counted so, with the same
+// message; while they cannot be counted (no ICU), a text is held to the
+// limit in UTF-16 units, never let through uncounted.
+std::optional<ModuleReply> refuseOverLongAsRead(const std::string& text, const TextLimit& limit);
 // A small phone-sized HTML page.
 ModuleReply moduleHtml(const std::string& html);
 

@@ -1352,14 +1352,18 @@ Reply SampleServer::Impl::mallEvaluation(Call& c) {
     if (!own) return fail("0001", "订单不存在");
     const std::string key = SampleWorld::mallReviewKey(uid, orderId);
     if (world->mallReviews.get(key)) return fail("0001", "该订单已评价");
-    if (auto refused = refuseOverLong(c.args, {{"evaluation_msg", 500, "评价内容"}}))
+    // Its characters as a reader counts them: an emoji is one, whatever its UTF-16 length.
+    if (auto refused = refuseOverLongAsRead(c.arg("evaluation_msg"), {"evaluation_msg", 500, "评价内容"}))
         return Reply{refused->status, refused->contentType, refused->body};
     std::vector<std::string> pictures;
+    std::set<std::string> sentNames;
     if (const std::string imgs = c.arg("evaluation_img_url"); !imgs.empty())
         for (const auto& sent : plat::componentsSeparatedBy(imgs, ",")) {
             // What "/fs/upload" answered this account: its own upload, by its name or its address.
             const auto name = world->ownUpload(sent, uid);
             if (!name) return badArgs();
+            // One upload is one photo, by its name or its address alike.
+            if (!sentNames.insert(*name).second) return fail("0001", "照片不能重复");
             pictures.push_back(world->pictureAddress(*name));
         }
     world->mallReviews[key] = Value::object({{"owner", uid},

@@ -329,7 +329,7 @@ std::string SampleWorld::dueDayOf(const WorldOrder& o) {
     // A state recorded, or one kept that cannot be read, is never settled
     // over: the state is the one reading's (a number 1 is no paid order),
     // and one whose flags or refund day cannot be read is never settled.
-    if (o.unread || stateTextOf(o.record.member("status")) != "1" || !o.settled.empty()) return {};
+    if (!o.flagsRead() || stateTextOf(o.record.member("status")) != "1" || !o.settled.empty()) return {};
     if (o.refundApplied()) return o.refundDay.empty() ? "0" : o.refundDay;
     return o.lastDay();
 }
@@ -338,7 +338,7 @@ std::string SampleWorld::lapseKey(int64_t seconds) { return plat::format("%014ll
 
 std::string SampleWorld::lapseOf(const WorldOrder& o) {
     const auto made = o.madeAt();
-    if (!o.unpaid() || o.lapsed || !made || o.unread) return {};
+    if (!o.unpaid() || o.lapsed || !made || !o.flagsRead()) return {};
     return lapseKey(*made + WorldOrder::kPaymentWindow);
 }
 
@@ -2063,6 +2063,7 @@ void SampleWorld::load() {
     // made); they are made afresh at a start whose writing fails.
     repairLoaded();
     repairEarlierOrders(*this);
+    quoteSampleRefunds();
     repairCounters();
     checkLedger();
     nameUnreadOrders();

@@ -207,8 +207,13 @@ struct WorldOrder {
     // Whether it holds its guide's days now: unpaid within its hour to pay,
     // or paid and not refunded; a sample order never.
     bool holdsDays(double now, std::string_view today = {}) const;
-    // The traveller applied for its refund ("is_confirm_payment" "2").
-    bool refundApplied() const { return recordText("is_confirm_payment") == "2"; }
+    // The traveller applied for its refund ("is_confirm_payment" "2", as
+    // KeptOrder reads it); not when that cannot be read, which makes its
+    // state one that cannot be read (stateKnown), so no path settles it.
+    bool refundApplied() const;
+    // Its flags, its refund's day and whether its refund was applied for can
+    // all be read: what decides its state besides the state kept.
+    bool flagsRead() const;
     // Its refund is settled: recorded so, or today is past the day it was
     // applied for (one kept without that day was applied for on an earlier day).
     bool refundSettled(double now, std::string_view today = {}) const;
@@ -372,6 +377,18 @@ public:
     plat::Value currentPolicy(const std::string& guideUid) const;
     // The rule lines of a policy, as the policy page and the refund quote show them.
     static plat::Value policyLines(const plat::Value& policy);
+    // The refund quote of an order as of `today` under the policy it was
+    // booked under, from its one reading (KeptOrder.cpp); null when it
+    // cannot be made.
+    plat::Value refundQuoteAsOf(const WorldOrder& o, const KeptOrder& kept, const DayKey& today) const;
+    // A sample order made refunded keeps what it was refunded by, as a refund
+    // made on the screens does: its quote as of its making, when the sample
+    // made it refunded. False when none can be made (a policy that refunds
+    // nothing then), and it keeps none.
+    bool keepSampleRefund(WorldOrder& o) const;
+    // The start's repair of the refunded sample orders an earlier version
+    // kept with no quote: each is given its quote once, and named.
+    void quoteSampleRefunds();
 
     // The guide's services a traveller can book: those with a price.
     plat::Value bookableOffers(const std::string& guideUid) const;

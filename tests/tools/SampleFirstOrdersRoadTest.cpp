@@ -13,6 +13,12 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/http/HttpClient.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/foundation/Dates.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "support/SamplePayment.h"
 
 using namespace plat;
 
@@ -44,6 +50,21 @@ protected:
         auto r = driver().tap(ViewQuery::id("back"));
         ASSERT_TRUE(r.ok) << r.error;
         settleAll();
+    }
+    HttpResponse post(const std::string& path, const Value& args, const std::string& session) {
+        HttpRequest req;
+        req.method = "POST";
+        req.url = "http://" + sample.hostPort() + path + "?agent=ABC";
+        req.timeoutSeconds = 10;
+        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
+                       {"Cookie", session + ";device_id=202406011200001234;clinetid=I;phone=;"}};
+        req.body = formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
+        return HttpClient::sendSync(req);
+    }
+    static Value answer(const HttpResponse& r) { return Value::parse(r.body).value_or(Value()); }
+    static std::string cookieOf(const HttpResponse& r) {
+        const std::string set = r.header("Set-Cookie");
+        return set.substr(0, set.find(';'));
     }
     sample::SampleServer sample;
 };
@@ -79,21 +100,6 @@ protected:
                               {"phone", kPhone},
                               {"phoneType", "86"},
                               {"user_pw", md5Hex("abc123")}});
-    }
-    HttpResponse post(const std::string& path, const Value& args, const std::string& session) {
-        HttpRequest req;
-        req.method = "POST";
-        req.url = "http://" + sample.hostPort() + path + "?agent=ABC";
-        req.timeoutSeconds = 10;
-        req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
-                       {"Cookie", session + ";device_id=202406011200001234;clinetid=I;phone=;"}};
-        req.body = formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});
-        return HttpClient::sendSync(req);
-    }
-    static Value answer(const HttpResponse& r) { return Value::parse(r.body).value_or(Value()); }
-    static std::string cookieOf(const HttpResponse& r) {
-        const std::string set = r.header("Set-Cookie");
-        return set.substr(0, set.find(';'));
     }
 };
 
@@ -183,6 +189,71 @@ TEST_F(SampleFirstGuideOrders, GuideListsShowHisTravellersAndTheItineraryButtons
     EXPECT_FALSE(showsText("王小九"));
     EXPECT_TRUE(showsText("暂无数据"));
     shot("first-orders-guide-as-traveller");
+}
+
+// The texts of each row (table or collection cell) the screen in front shows.
+std::vector<std::vector<std::string>> rowTexts(const ViewPtr& root) {
+    std::vector<std::vector<std::string>> rows;
+    std::function<void(const ViewPtr&, std::vector<std::string>*)> walk = [&](const ViewPtr& v,
+                                                                             std::vector<std::string>* row) {
+        if (!v || v->isHidden()) return;
+        if (!row && (std::dynamic_pointer_cast<TableViewCell>(v) || std::dynamic_pointer_cast<CollectionViewCell>(v))) {
+            rows.emplace_back();
+            for (const auto& s : v->subviews()) walk(s, &rows.back());
+            return;
+        }
+        if (row) {
+            if (auto l = std::dynamic_pointer_cast<Label>(v)) row->push_back(l->text());
+            if (auto f = std::dynamic_pointer_cast<TextField>(v)) row->push_back(f->text());
+        }
+        for (const auto& s : v->subviews()) walk(s, row);
+    };
+    walk(root, nullptr);
+    return rows;
+}
+
+// The row holding a text that contains `mark`; empty when none does.
+std::vector<std::string> rowWith(const std::vector<std::vector<std::string>>& rows, const std::string& mark) {
+    for (const auto& r : rows)
+        for (const auto& t : r)
+            if (t.find(mark) != std::string::npos) return r;
+    return {};
+}
+
+// An order of transfers alone over two days, booked and paid on the current
+// screens, is two days in his list ("x2天") and among his guests ("共2天"),
+// as its receipt counts it.
+TEST_F(SampleFirstGuideOrders, AnOrderOfTransfersAloneIsItsDaysInHisListAndHisGuests) {
+    const std::string traveller = cookieOf(post("/login",
+                                                Value::object({{"phoneType", "86"}, {"phone", sample::kTravellerPhone},
+                                                               {"pwd", "123456"}, {"type", "plain"}, {"jiguangCode", ""}}),
+                                                ""));
+    const double first = addDays(currentDate(), 44);
+    const Value made = answer(post("/order15/add",
+                                   Value::object({{"serve_uid", "1001"}, {"game_num", "2"}, {"phone", "13700000000"},
+                                                  {"service_ids", Value::array({"10013"})},
+                                                  {"dates", Value::array({formatDate(first, "yyyyMMdd"),
+                                                                          formatDate(addDays(first, 1), "yyyyMMdd")})},
+                                                  {"fligt", Value::array()}}),
+                                   traveller));
+    ASSERT_EQ(made["errCode"], "0000") << made.toJson();
+    const std::string id = made["respBody"]["order"]["id"].stringValue();
+    const std::string handoff = testsupport::handoffOf(answer(post("/pay/prepaywx", Value::object({{"orderid", id}}), traveller)));
+    ASSERT_TRUE(testsupport::answerOnServicePage(sample.hostPort(), handoff));
+    ASSERT_EQ(answer(post("/order15/getPayResult", Value::object({{"order_id", id}}), traveller))["errCode"], "0000");
+
+    open<ViewController>("YTGuidOrderViewController", Value::object({{"isTrip", false}}));
+    settleAll();
+    const auto row = rowWith(rowTexts(nav->topViewController()->view()), formatDate(first, "yyyy-MM-dd将开始的旅程"));
+    ASSERT_FALSE(row.empty());
+    EXPECT_NE(std::find(row.begin(), row.end(), "x2天"), row.end()) << testing::PrintToString(row);
+    shot("first-orders-guide-transfers-alone");
+
+    open<ViewController>("YTGuideGuestViewController");
+    settleAll();
+    const auto guest = rowWith(rowTexts(nav->topViewController()->view()), formatDate(first, "MM月dd日开始"));
+    ASSERT_FALSE(guest.empty());
+    EXPECT_NE(std::find(guest.begin(), guest.end(), "共2天"), guest.end()) << testing::PrintToString(guest);
 }
 
 // A new account has its own orders to pay and trips, and no guide's lists.

@@ -566,6 +566,10 @@ TEST_F(SampleFirstWorld, APartialOrderIsRepairedOnlyFromWhatCanBeReadAndWhatIsLe
         {"790117", "status", Value::object(), "its status cannot be read"},
         {"790118", "status", Value("5"), "its status cannot be read"},
         {"790119", "remark", Value(7), "remark cannot be read"},
+        // A making time only as every path reads it: the text of its milliseconds.
+        {"790125", "createDate", Value(int64_t(1700000000000)), "createDate cannot be read"},
+        {"790126", "createDate", Value("17000000000000"), "createDate cannot be read"},
+        {"790127", "is_confirm_payment", Value(int64_t(2)), "its status cannot be read"},
     };
     Value orders = world["orders"];
     std::map<std::string, Value> planted;

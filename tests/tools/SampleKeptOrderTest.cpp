@@ -93,6 +93,12 @@ auto setRecord(const char* key, Value v) {
 auto setMember(const char* key, Value v) {
     return [key, v](Value& o) { o.set(key, v); };
 }
+auto both(std::function<void(Value&)> a, std::function<void(Value&)> b) {
+    return [a, b](Value& o) {
+        a(o);
+        b(o);
+    };
+}
 
 // One table of damaged orders, unpaid (each with a hand-off prepared before
 // it was damaged) and paid, through every path that reads an order.
@@ -186,12 +192,26 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         {"a paid order's coupons that are a text", setMember("coupons", Value("30.00")), "", true, {"coupon"}},
         // Hand-offs in a list are read by the paths that read them (the start names no list only).
         {"hand-offs that are no hand-offs", setMember("payments", Value::array({Value("confirm")})), "", false, {},
-         sample::kPaymentsUnread},
+         sample::kPaymentsUnread, sample::kPaymentsUnread},
+        {"hand-offs that are no list", setMember("payments", Value("paid")), "", false, {"payments"},
+         sample::kPaymentsUnread, sample::kPaymentsUnread},
         {"a paid order's hand-offs that are no list", setMember("payments", Value("paid")), "", true, {"payments"}},
         {"a paid order's refund day that is no day", setMember("refundDay", "zzz"), "", true, {"refund day"}},
         {"a paid order's refund quote that is no amount",
          setMember("refundQuote", Value::object({{"cny_money", "abc"}, {"moeny", "abc"}, {"type", "0"}})), "", true,
          {"refund quote"}},
+        // Whether its refund was applied for, only as the paths write it ("0", "2").
+        {"a refund flag that is the number 2", setRecord("is_confirm_payment", Value(int64_t(2))), "", false,
+         {"refund applied"}, sample::WorldOrder::kStateUnread, sample::WorldOrder::kStateUnread},
+        {"a paid order's refund flag that is the number 2", setRecord("is_confirm_payment", Value(int64_t(2))), "", true,
+         {"refund applied"}},
+        {"a paid order's refund flag that is a text no path writes", setRecord("is_confirm_payment", "yes"), "", true,
+         {"refund applied"}},
+        // A refund applied for whose day or flags cannot be read is quoted to no one.
+        {"a refund applied for, its refund day no day",
+         both(setRecord("is_confirm_payment", "2"), setMember("refundDay", "zzz")), "", true, {"refund day"}},
+        {"a refund applied for, its sample flag a text",
+         both(setRecord("is_confirm_payment", "2"), setMember("sample", "yes")), "", true, {"sample"}},
         {"a paid order's refund quote of nothing",
          setMember("refundQuote", Value::object({{"cny_money", "0.00"}, {"moeny", "0.00"}, {"type", "0"}})), "", true,
          {"refund quote"}},
@@ -234,7 +254,8 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         const std::string first = c.named.empty() ? "" : c.named.front();
 
         // What decides its state as of now: its state, its flags, its refund's day.
-        const bool stateUnread = first == "state" || first == "sample" || first == "lapsed" || first == "refund day";
+        const bool stateUnread = first == "state" || first == "sample" || first == "lapsed" || first == "refund day" ||
+                                 first == "refund applied";
         const std::string shown = c.shownAmount.empty() ? booked[i] : c.shownAmount;
         // The current lists of both sides: under no tab when its state cannot be read; else the amount as read.
         for (bool asGuide : {false, true}) {
@@ -276,6 +297,8 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
             EXPECT_EQ(detail["lsTicket"], Value::array({read})) << detail.toJson();
         }
         if (stateUnread) EXPECT_EQ(ls["status"], "");
+        // A refund flag that cannot be read is answered as none the screens take for a refund.
+        if (first == "refund applied") EXPECT_EQ(ls["is_confirm_payment"], "--") << ls.toJson();
         // Its hour to pay runs from its making to its first held day.
         if (!c.paid) EXPECT_EQ(ls["seconds"].intValue() > 0, !stateUnread) << ls.toJson();
 
@@ -298,6 +321,13 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
                 const Value answer = post("/personal/cancelOrder", Value::object({{"order_id", id}}), mine);
                 EXPECT_EQ(answer["errCode"], "0001") << answer.toJson();
                 EXPECT_EQ(answer["msg"], c.cancelRefusal);
+            }
+            // The guide's price change reads what its payment reads.
+            if (c.payRefusal) {
+                const Value answer =
+                    post("/order15/setPrice", Value::object({{"orderid", id}, {"price", "500"}}), guide);
+                EXPECT_EQ(answer["errCode"], "0001") << answer.toJson();
+                EXPECT_EQ(answer["msg"], c.payRefusal);
             }
             // Told of its hand-off, an order that cannot be paid keeps all it kept.
             if (c.payRefusal || c.cancelRefusal) {
@@ -325,14 +355,19 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
             const bool quoted = others;
             const Value quote = post("/personal/queryBackMoeny?agent=A", Value::object({{"order_id", id}}), mine);
             EXPECT_EQ(quote["errCode"], quoted ? "0000" : "0001") << quote.toJson();
-            if (first == "settled") EXPECT_EQ(quote["msg"], sample::WorldOrder::kStateUnread);
+            if (first == "settled" || stateUnread) EXPECT_EQ(quote["msg"], sample::WorldOrder::kStateUnread);
             if (first == "refund quote") EXPECT_EQ(quote["msg"], sample::kRefundUnread);
+            if (first == "days") EXPECT_EQ(quote["msg"], sample::kDaysUnread);
+            // The guide's refund information reads it the same way.
+            const Value guides = post("/personal/queryBackMoeny?agent=A", Value::object({{"order_id", id}}), guide);
+            if (stateUnread) EXPECT_EQ(guides["msg"], sample::WorldOrder::kStateUnread) << guides.toJson();
             // Refused but where all it reads is read (made last: it changes the order).
             const Value refund = post("/personal/backMoenyDo?agent=A", Value::object({{"order_id", id}}), mine);
             const bool refunded = others && first != "coupon";
             EXPECT_EQ(refund["errCode"], refunded ? "0000" : "0001") << refund.toJson();
             if (first == "coupon") EXPECT_EQ(refund["msg"], sample::kCouponUnread);
-            if (first == "settled") EXPECT_EQ(refund["msg"], sample::WorldOrder::kStateUnread);
+            if (first == "settled" || stateUnread) EXPECT_EQ(refund["msg"], sample::WorldOrder::kStateUnread);
+            if (first == "days") EXPECT_EQ(refund["msg"], sample::kDaysUnread);
             const Value trip = post("/travel/getItinerarys", Value::object({{"order_id", id}}), mine);
             const bool tripReads = !stateUnread && first != "days";
             EXPECT_EQ(trip["errCode"], tripReads ? "0000" : "0001") << trip.toJson();
@@ -392,13 +427,15 @@ TEST_F(SampleKeptOrder, TheGuidesPriceChangeTakesOnlyAnUnpaidOrderWithinItsHour)
 
 // What decides a paid order's state is read one way: one whose "sample"
 // reads "yes" is no sample order (which would hold no day) but an order
-// whose state cannot be read, and keeps its guide's day; one whose state is
+// whose state cannot be read, and keeps its guide's day; so does one whose
+// refund flag is the number 2 (no refund applied for, nor settled); one whose state is
 // the number 1 is never recorded settled when its last day is behind; the
 // first generation's line order page says its state cannot be read, never
 // "待支付".
 TEST_F(SampleKeptOrder, APaidOrderWhoseStateCannotBeReadKeepsItsDayAndIsNeverSettled) {
     const std::string traveller = signInToBook();
-    const std::string flagged = paidOrder(traveller, 56), numbered = paidOrder(traveller, 57);
+    const std::string flagged = paidOrder(traveller, 56), numbered = paidOrder(traveller, 57),
+                      refundFlagged = paidOrder(traveller, 58);
     fetch(std::string("/personal/queryOrderList?uid=") + sample::kTravellerUid + "&tabIndex=1", traveller);
     std::string line;  // a paid sample line order of the traveller's
     const Value was = world();
@@ -416,17 +453,24 @@ TEST_F(SampleKeptOrder, APaidOrderWhoseStateCannotBeReadKeepsItsDayAndIsNeverSet
         o.set("dates", Value::array({dashed(-3)}));
     });
     damage(line, setRecord("status", Value(int64_t(1))), "");
+    damage(refundFlagged, setRecord("is_confirm_payment", Value(int64_t(2))), "");
     start();
     const std::string other = signInToBook();
-    const Value booked = post("/order15/add",
-                              Value::object({{"serve_uid", "1001"}, {"game_num", "2"}, {"phone", "13700000000"},
-                                             {"service_ids", Value::array({service})}, {"dates", Value::array({day(56)})}}),
-                              other);
-    EXPECT_EQ(booked["errCode"], "0001") << booked.toJson();
-    EXPECT_EQ(booked["msg"], sample::SampleWorld::kDayHeldMessage);
+    for (int ahead : {56, 58}) {
+        const Value booked =
+            post("/order15/add",
+                 Value::object({{"serve_uid", "1001"}, {"game_num", "2"}, {"phone", "13700000000"},
+                                {"service_ids", Value::array({service})}, {"dates", Value::array({day(ahead)})}}),
+                 other);
+        EXPECT_EQ(booked["errCode"], "0001") << ahead << booked.toJson();
+        EXPECT_EQ(booked["msg"], sample::SampleWorld::kDayHeldMessage);
+    }
     const Value kept = world()["orders"];
     EXPECT_EQ(kept[flagged]["sample"], "yes") << "kept as it was";
     EXPECT_EQ(kept[numbered]["settled"], "") << "never recorded settled";
+    EXPECT_EQ(kept[refundFlagged]["settled"], "") << "never recorded settled";
+    EXPECT_EQ(kept[refundFlagged]["record"]["is_confirm_payment"], Value(int64_t(2))) << "kept as it was";
+    EXPECT_TRUE(kept[refundFlagged]["refundQuote"].isNull());
 
     const std::string mine = signInToBook();
     const std::string page = fetch("/seline/detail?orderid=" + line, mine).body;

@@ -1,6 +1,9 @@
 // A points-mall review is kept in the world's store as the person sent it
 // (stars, text, their own uploaded photos), outlives a restart, and the mall
 // page then shows the order as rated instead of offering the review again.
+// Its text is counted as a reader counts characters (an emoji, a family of
+// joined emoji, a letter with its accent: one each), and one upload is one
+// photo, however many times it is named.
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,52 @@ TEST_F(SampleMallReview, WhatIsNotTheCallersOwnIsRefusedAndNothingKept) {
     // Someone else's session reviews nothing of the traveller's.
     EXPECT_NE(post("/integral/insertEvaluation?agent=A", review("M9001", "5.0", "好", ""), guide)["errCode"], "0000");
     EXPECT_EQ(testsupport::keptWorld(dir())["mallReviews"].count(), 0u);
+}
+
+TEST_F(SampleMallReview, ItsTextIsCountedAsAReaderCountsAndAnUploadIsOnePhoto) {
+    logIn(sample::kTravellerPhone);
+    const std::string traveller = lastCookie;
+    const std::string photo = upload(traveller, testsupport::png(30, 20, 60));
+    const std::string other = upload(traveller, testsupport::png(30, 20, 90));
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string grin = "\xF0\x9F\x98\x80";  // 😀, two UTF-16 units
+    const std::string family =                 // 👨‍👩‍👧‍👦, eleven
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
+    const std::string accented = "e\xCC\x81";  // e and its combining accent, two
+    // 500 characters as read, 1,414 UTF-16 units.
+    const std::string full = times(grin, 300) + times(family, 46) + times(accented, 154);
+    const struct {
+        const char* what;
+        Value args;
+        const char* msg;
+    } refused[] = {
+        {"501 emoji", review("M9001", "5.0", times(grin, 501), ""), "评价内容不能超过500个字"},
+        {"501 families", review("M9001", "5.0", times(family, 501), ""), "评价内容不能超过500个字"},
+        {"one character past 500 as read", review("M9001", "5.0", full + "a", ""), "评价内容不能超过500个字"},
+        {"one upload twice", review("M9001", "5.0", "好", photo + "," + photo), "照片不能重复"},
+        {"one upload three times", review("M9001", "5.0", "好", photo + "," + photo + "," + photo), "照片不能重复"},
+        {"one upload by its name and its address",
+         review("M9001", "5.0", "好", photo + "," + other + "," + photo.substr(photo.rfind('/') + 1)),
+         "照片不能重复"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        const Value answer = post("/integral/insertEvaluation?agent=A", r.args, traveller);
+        EXPECT_EQ(answer["errCode"], "0001") << answer.toJson();
+        EXPECT_EQ(answer["msg"], r.msg);
+    }
+    EXPECT_EQ(testsupport::keptWorld(dir())["mallReviews"].count(), 0u);
+
+    const Value answer = post("/integral/insertEvaluation?agent=A", review("M9001", "5.0", full, photo + "," + other), traveller);
+    ASSERT_EQ(answer["errCode"], "0000") << answer.toJson();
+    const Value kept = testsupport::keptWorld(dir())["mallReviews"];
+    ASSERT_EQ(kept.count(), 1u);
+    EXPECT_EQ(kept.members().front().second["evaluation_msg"], full);
+    EXPECT_EQ(kept.members().front().second["evaluation_img_url"], photo + "," + other);
 }
 
 }  // namespace

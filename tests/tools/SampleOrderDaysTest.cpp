@@ -11,6 +11,7 @@
 
 #include "SampleData.h"
 #include "StrictNumbers.h"
+#include "earlier/orders/OrderRecords.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Value.h"
 #include "support/SampleOrderCalls.h"
@@ -110,6 +111,45 @@ TEST_F(SampleOrderDays, ADayWithAGuidedServiceIsTheGuidesToWriteATransferAloneIs
     const Value line = itinerary("780002", guide);
     ASSERT_GT(line.count(), 0u);
     for (const auto& d : line.items()) EXPECT_EQ(d["travel_type"].intValue(), 1) << line.toJson();
+}
+
+// An order of transfers alone over two days is two days wherever it is
+// listed: the first generation's rows name every day it holds (the lists
+// count their days from them), as its detail and its held days do.
+TEST_F(SampleOrderDays, AnOrderOfTransfersAloneIsCountedItsDaysInEveryList) {
+    const std::string traveller = signInToBook();
+    const std::string guide = (logIn(sample::kGuidePhone), lastCookie);
+    const Value made = post("/order15/add?agent=ABC",
+                            Value::object({{"serve_uid", "1001"}, {"game_num", "2"}, {"phone", "13700000000"},
+                                           {"service_ids", Value::array({"10013"})},
+                                           {"dates", Value::array({day(44), day(45)})}, {"fligt", Value::array()}}),
+                            traveller);
+    ASSERT_EQ(made["errCode"], "0000") << made.toJson();
+    const std::string id = made["respBody"]["order"]["id"].stringValue();
+    pay(traveller, id);
+    EXPECT_EQ(detail(id, traveller)["days"], "2");
+    EXPECT_EQ(world()["orders"][id]["dates"], Value::array({dashed(44), dashed(45)}));
+
+    std::vector<std::pair<std::string, Value>> rows;
+    const Value pageArgs = Value::object({{"pageNo", "1"}, {"pageSize", "100"}});
+    auto take = [&](const std::string& where, const Value& list) {
+        for (const auto& r : list.items())
+            if (r["id"].stringValue() == id) rows.emplace_back(where, r);
+    };
+    for (const char* type : {"1", "2", "3", "4"}) {
+        Value args = pageArgs;
+        args.set("type", type);
+        take(std::string("the traveller's list ") + type, post("/order/list?agent=A", args, traveller)["respBody"]);
+    }
+    take("the traveller's trips to come", post("/order/willgo/list?agent=A", pageArgs, traveller)["respBody"]);
+    take("the guide's list", post("/order/guide/list?agent=A", pageArgs, guide)["respBody"]);
+    take("the guide's guests", post("/personal/getguests?agent=A", Value::object(), guide)["respBody"]);
+    ASSERT_GE(rows.size(), 4u);
+    for (const auto& [where, r] : rows) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(earlier::orders::serviceDays(r), (std::vector<std::string>{day(44), day(45)})) << r.toJson();
+        EXPECT_EQ(r["pp_num"], "1") << "one pick-up, on its first day";
+    }
 }
 
 }  // namespace

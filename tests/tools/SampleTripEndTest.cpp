@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -20,6 +21,9 @@
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "SampleWorld.h"
+#include "StrictNumbers.h"
+#include "platform/foundation/Cents.h"
+#include "platform/store/Database.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
@@ -452,6 +456,70 @@ TEST_F(SampleTripEnd, ARefundSeenSettledStaysSettledWhenTheWorldsDayMovesBack) {
     const Value held = testsupport::keptWorld(folder.path() + "/world")["guideDays"];
     for (const auto& [key, e] : held.members())
         for (const auto& id : ids) EXPECT_NE(e["order"], id) << key;
+}
+
+// A sample order made refunded keeps what it was refunded by, as a refund
+// made on the screens does: its refund information names the same amount
+// whatever the world's day. One an earlier version kept with no quote is
+// given its quote as of its making at the next start, once, and named.
+TEST_F(SampleTripEnd, ASampleRefundKeepsTheAmountItWasRefunded) {
+    startOn(0);
+    listPage(0, false);  // the sample orders
+    auto quote = [&](const std::string& id, bool asGuide) {
+        const Value a = post("/personal/queryBackMoeny?agent=ABC", Value::object({{"order_id", id}}),
+                             asGuide ? guide : traveller);
+        EXPECT_EQ(a["errCode"], "0000") << id << " " << a.toJson();
+        // What it was refunded by (the order's content names pictures at the server's port of the day).
+        Value q = Value::object();
+        for (const char* key : {"cny_money", "moeny", "back_name", "datas", "type"}) q.set(key, a["respBody"][key]);
+        return q;
+    };
+    const std::map<std::string, std::pair<const char*, const char*>> refunded = {
+        {"770005", {"1", "50 %"}}, {"780005", {"2", "20 %"}}};  // 20 and 10 days ahead under "宽松"
+    std::map<std::string, Value> quoted;
+    for (const auto& [id, tier] : refunded) {
+        SCOPED_TRACE(id);
+        quoted[id] = quote(id, false);
+        EXPECT_EQ(quoted[id]["type"], tier.first) << tier.second;
+        const auto amount = sample::strictOrderAmount(quoted[id]["cny_money"]);
+        ASSERT_TRUE(amount);
+        EXPECT_EQ(quoted[id]["moeny"], plat::formatCents(*amount * (tier.first == std::string("1") ? 50 : 20) / 100));
+        EXPECT_EQ(testsupport::keptWorld(folder.path() + "/world")["orders"][id]["refundQuote"]["moeny"], quoted[id]["moeny"]);
+        EXPECT_EQ(quote(id, true).toJson(), quoted[id].toJson());
+    }
+    // Within the last tier's days, and long after the trip: the same.
+    for (int shift : {18, 400}) {
+        startOn(shift);
+        for (const auto& [id, was] : quoted) EXPECT_EQ(quote(id, false).toJson(), was.toJson()) << id << " on day " << shift;
+    }
+
+    // Kept by an earlier version with no quote.
+    server->stop();
+    server.reset();
+    {
+        plat::Database db;
+        ASSERT_TRUE(db.open(folder.path() + "/world/" + sample::SampleWorld::kStoreFile));
+        auto read = db.prepare("SELECT json FROM records WHERE kind = 'orders' AND key = '770005'");
+        ASSERT_TRUE(read.step());
+        Value order = Value::parse(read.text(0)).value_or(Value());
+        read.reset();
+        order.set("refundQuote", Value());
+        Value record = order["record"];
+        record.set("back_money", Value());
+        order.set("record", record);
+        ASSERT_TRUE(db.run("UPDATE records SET json = ? WHERE kind = 'orders' AND key = '770005'", {order.toJson()}));
+    }
+    testing::internal::CaptureStderr();
+    startOn(18);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the refunded sample order 770005 kept no quote"), std::string::npos) << said;
+    EXPECT_EQ(said.find("780005"), std::string::npos) << said;
+    EXPECT_EQ(quote("770005", false).toJson(), quoted["770005"].toJson()) << "as of its making, not of the world's day";
+    testing::internal::CaptureStderr();
+    startOn(0);
+    const std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(again.find("770005"), std::string::npos) << again;
+    EXPECT_EQ(quote("770005", false).toJson(), quoted["770005"].toJson());
 }
 
 // A trip the world saw ended, at a later world's day, stays ended once the

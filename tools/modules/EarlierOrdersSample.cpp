@@ -282,6 +282,9 @@ private:
             std::vector<std::string> pickUps;
             for (const auto& d : transfers)
                 if (!d.empty() && std::find(pickUps.begin(), pickUps.end(), d) == pickUps.end()) pickUps.push_back(d);
+            // The lists count an order's days from its rows' days: an order of
+            // transfers alone names every day it holds, as its receipt counts them.
+            if (!walk && !car) pickUps = days;
             row.set("serve_pp_date", joined(pickUps));
             row.set("pp_num", transfers.empty() ? "" : std::to_string(transfers.size()));
         }

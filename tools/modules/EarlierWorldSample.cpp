@@ -359,7 +359,8 @@ Plan partialPlan(const WorldOrder& o, const std::string& status, std::vector<std
         unread.push_back("tp_run_num " + countText(*n) + " is not 1 to " + countText(rules::kMaxServiceTravellers));
     else
         p.travellers = int(*n);
-    if (const auto ms = strictCount(o.record.member("createDate")))
+    // Its making time as every path reads it (KeptOrder): the text of its milliseconds.
+    if (const auto ms = keptMadeAtMsOf(o))
         p.createdMs = *ms;
     else
         unread.push_back("createDate cannot be read");

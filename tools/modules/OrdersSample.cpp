@@ -160,6 +160,8 @@ private:
             o.policy = world_.currentPolicy(guideUid);
             if (status == 1) o.insured.push(Value::object({{"INSURANCE_NAME", "旅客一"}}));
             addFlightAndComment(o, services);
+            // Refunded: it keeps what it was refunded by, as a refund on the screens does.
+            if (status == 4) world_.keepSampleRefund(o);
             orders_[id] = std::move(o);
         }
     }
@@ -264,6 +266,7 @@ private:
                 o.coupons.push(Value::object({{"name", "新人立减券"}, {"qtype", "101"}, {"qmoney", "100.00"}}));
                 o.record.set("cny_money", plat::formatCents(cents - 10000));
             }
+            if (status == 4) world_.keepSampleRefund(o);
             orders_[id] = std::move(o);
         }
     }
@@ -344,6 +347,9 @@ private:
         const KeptOrder kept = KeptOrder::read(*o);
         if (!kept.stateRead()) return moduleFail("0001", WorldOrder::kStateUnread);
         if (*kept.state != "0") return moduleOk(Value::object({{"setPrice", 0}}));
+        // Its days, amount and hand-offs are what its payment reads: one that
+        // cannot be read is not priced anew either.
+        if (const char* unread = kept.unpayable()) return moduleFail("0001", unread);
         if (o->expired(world_.now())) return moduleFail("0304", "订单已过期");
         o->record.set("cny_money", plat::formatCents(*cents));
         return moduleOk(Value::object({{"setPrice", 1}}));
@@ -392,48 +398,20 @@ private:
         if (!kept.days) return moduleFail("0001", kDaysUnread);
         // Its coupon goes back: one that cannot be read is given back to no one.
         if (!kept.coupon) return moduleFail("0001", kCouponUnread);
+        // A hand-off may have been confirmed: an order whose hand-offs cannot be read is not removed.
+        if (!kept.payments) return moduleFail("0001", kPaymentsUnread);
         giveCouponBack(*o, *kept.coupon);
         orders_.erase(c.arg("order_id"));
         return moduleOk();
     }
 
-    // The refund due now under the policy the order was booked under: the
-    // per cent of the first tier whose days are still ahead of the trip's
-    // first held day; within the last tier's days, nothing ("type" "3").
-    // Null when it cannot be computed: days, amount or policy kept so that
-    // they cannot be read, or an amount past what an order may come to. The
+    // The refund due now under the policy the order was booked under
+    // (SampleWorld::refundQuoteAsOf); once refunded, what it was refunded by.
+    // Null when it cannot be computed, or its kept quote cannot be read: the
     // refund is then refused, never quoted as nothing.
     Value quoteOf(const SampleOrder& o, const KeptOrder& kept) const {
-        // Refunded: what it was refunded by, as read (KeptOrder); none when that cannot be read.
         if (!o.refundQuote.isNull()) return kept.refundQuote ? *kept.refundQuote : Value();
-        if (!kept.policy) return Value();
-        const Value policy = kept.policy->isObject() ? *kept.policy : world_.currentPolicy(o.guideUid);
-        const auto& days = kept.days;
-        if (!days || days->empty() || !kept.amount) return Value();
-        const int64_t daysAhead = DayKey::of(world_.now()).daysTo(days->front());
-        const rules::Amount cents = kept.amount;
-        const Value& tiers = policy["tiers"];
-        if (!tiers.isArray()) return Value();
-        size_t type = 3;
-        int64_t percent = 0;
-        for (size_t i = 0; i < tiers.count() && i < 3; ++i) {
-            const auto tierDays = strictCount(tiers[i][size_t(0)]);
-            const auto tierPercent = countWithin(tiers[i][size_t(1)], 0, 100);
-            if (!tierDays || !tierPercent) return Value();
-            if (daysAhead > *tierDays) {
-                type = i;
-                percent = *tierPercent;
-                break;
-            }
-        }
-        const rules::Amount share = rules::percentOf(cents, percent);
-        if (!share) return Value();
-        return Value::object({{"cny_money", kept.amountShown()},
-                              {"moeny", plat::formatCents(*share)},
-                              {"back_name", policy["name"].stringValue()},
-                              {"datas", SampleWorld::policyLines(policy)},
-                              {"type", std::to_string(type)},
-                              {"content", o.record["content"]}});
+        return world_.refundQuoteAsOf(o, kept, DayKey::of(world_.now()));
     }
 
     ModuleReply refundQuote(ModuleCall& c) {
@@ -441,34 +419,45 @@ private:
         SampleOrder* o = ownInState(c, "1");
         if (!o) o = refundOnRecord(c);
         if (!o) return moduleFail("0001", "订单不能退款");
-        // A recorded state that cannot be read may be a trip ended or a refund settled: nothing is quoted for it.
-        if (!keptSettledOf(*o)) return moduleFail("0001", WorldOrder::kStateUnread);
         const KeptOrder kept = KeptOrder::read(*o);
+        // A state, flag or refund day that cannot be read, or a recorded state
+        // that cannot (a trip ended or a refund settled): nothing is quoted for it.
+        if (!kept.stateRead() || !kept.settled) return moduleFail("0001", WorldOrder::kStateUnread);
         if (!kept.refundQuote) return moduleFail("0001", kRefundUnread);
+        if (const char* refused = quoteRefused(*o, kept)) return moduleFail("0001", refused);
         const Value quote = quoteOf(*o, kept);
         if (!quote.isObject()) return moduleFail("0001", "订单金额无法退款");
         return moduleOk(quote);
     }
 
+    // What a quote made afresh needs and cannot read: its days (a kept quote needs none).
+    static const char* quoteRefused(const SampleOrder& o, const KeptOrder& kept) {
+        if (o.refundQuote.isNull() && !kept.days) return kDaysUnread;
+        return nullptr;
+    }
+
     // An order whose refund is applied for or done, seen by its traveller or
     // its guide: the refund information screens ask for its quote too.
+    // One whose state or flags cannot be read is found too, so that the
+    // quote refuses it as such (never a quote made of what cannot be read).
     SampleOrder* refundOnRecord(ModuleCall& c) {
         for (bool asGuide : {false, true}) {
             SampleOrder* o = find(c, c.arg("order_id"), asGuide);
             if (!o) continue;
-            const auto state = keptStateOf(*o);
-            if (state && (*state == "4" || o->refundApplied())) return o;
+            if (!o->stateKnown() || keptStateOf(*o) == "4" || o->refundApplied()) return o;
         }
         return nullptr;
     }
 
     ModuleReply refund(ModuleCall& c) {
         if (!c.signedIn()) return moduleNoSession();
-        SampleOrder* o = ownInState(c, "1");
-        if (!o || o->refundApplied()) return moduleFail("0001", "订单不能退款");
+        SampleOrder* o = find(c, c.arg("order_id"), false);
+        if (!o) return moduleFail("0001", "订单不能退款");
         const KeptOrder kept = KeptOrder::read(*o);
-        if (!kept.settled) return moduleFail("0001", WorldOrder::kStateUnread);
+        if (!kept.stateRead() || !kept.settled) return moduleFail("0001", WorldOrder::kStateUnread);
+        if (o->statusAt(world_.now()) != "1" || *kept.refundApplied) return moduleFail("0001", "订单不能退款");
         if (!kept.refundQuote) return moduleFail("0001", kRefundUnread);
+        if (const char* refused = quoteRefused(*o, kept)) return moduleFail("0001", refused);
         const Value quote = quoteOf(*o, kept);
         if (!quote.isObject()) return moduleFail("0001", "订单金额无法退款");
         if (quote["type"].stringValue() == "3") return moduleFail("0001", "根据退订政策不能退款");
@@ -566,7 +555,7 @@ private:
 
             if (!asGuide && status == "2") row += " " + pg::action("goToComment", ratingTarget(r), "去评价", "btn");
             row += itineraryAction(o, r, asGuide, now);
-            if (status == "4" || (status == "1" && r["is_confirm_payment"].stringValue() == "2"))
+            if (status == "4" || (status == "1" && kept.refundApplied == true))
                 row += " " + pg::action("tuiKuanXinXi",
                                         Value::object({{"orderid", r["id"]}, {"status", status}, {"order_type", r["order_type"]}})
                                             .toJson(),

@@ -7,6 +7,7 @@
 #include "pages/PageKit.h"
 #include "platform/foundation/Cents.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/Regex.h"
 #include "platform/foundation/Text.h"
 #include "rules/Prices.h"
 
@@ -24,6 +25,22 @@ ModuleReply moduleHtml(const std::string& html) { return {200, "text/html; chars
 
 std::optional<ModuleReply> refuseOverLong(const std::string& text, const TextLimit& limit) {
     if (plat::utf16Length(text) <= limit.most) return std::nullopt;
+    const std::string msg = std::string(limit.name) + "不能超过" + std::to_string(limit.most) + "个字";
+    return moduleFail("0001", msg.c_str());
+}
+
+std::optional<size_t> readerLength(std::string_view text) {
+    // ICU's extended grapheme clusters (the units a caret steps over).
+    static const plat::Regex cluster("\\X");
+    if (!cluster.valid()) return std::nullopt;
+    return cluster.allMatches(text).size();
+}
+
+std::optional<ModuleReply> refuseOverLongAsRead(const std::string& text, const TextLimit& limit) {
+    // No cluster is shorter than one UTF-16 unit: a text within the limit in those is within it.
+    if (plat::utf16Length(text) <= limit.most) return std::nullopt;
+    const auto length = readerLength(text);
+    if (length && *length <= limit.most) return std::nullopt;
     const std::string msg = std::string(limit.name) + "不能超过" + std::to_string(limit.most) + "个字";
     return moduleFail("0001", msg.c_str());
 }
