@@ -136,6 +136,15 @@ void hostPinch(void* ctx, double x, double y, double dy) {
     if (auto window = static_cast<WindowContext*>(ctx)->driver.window()) plat::WheelPinch::apply(*window, plat::Point{x, y}, dy);
 }
 
+// Minimised or hidden, the application goes to the background; shown again,
+// it comes back and becomes active. Repeats change nothing.
+void hostSetForeground(void*, int foreground) {
+    auto& app = plat::Application::shared();
+    const bool away = app.applicationState() == plat::ApplicationState::Background;
+    if (foreground && away) app.enterForeground();
+    if (!foreground && !away) app.enterBackground();
+}
+
 void hostType(void* ctx, const char* utf8) {
     auto& driver = static_cast<WindowContext*>(ctx)->driver;
     // + and - (= is + without Shift) scale the cropper's picture when it is
@@ -556,7 +565,7 @@ int main(int argc, char** argv) {
     context.clipboardSeen = plat::Pasteboard::general().changeCount();
     GuideWindowHost host{kGuideWindowVersion, int(size.width), int(size.height), &context, hostLaunch, hostTouch,
                          hostWheel, hostType, hostKey, hostSetClipboard, hostTakeClipboard, hostRunOnce, hostRender,
-                         hostSecondsUntilWork, hostSetWaker, hostPinch};
+                         hostSecondsUntilWork, hostSetWaker, hostPinch, hostSetForeground};
     char error[512] = "";
     int status = runWindow(&host, error, sizeof error);
     loop.setWakeHandler(nullptr);  // the window's wake-up is gone with it
