@@ -231,7 +231,6 @@ TEST_F(FirstGuideApplication, OneRoadFromTheIntroductionToTheServer) {
         advance(1);
         auto picker = std::dynamic_pointer_cast<ImagePickerController>(four->presentedViewController());
         ASSERT_TRUE(picker && picker->pick(Image::solid(30, 40, 10, 20, 30)));
-        ASSERT_TRUE(driver.tap(ViewQuery::id("cropperDone")).ok);  // the square frame's "确定"
         advance(1);
     }
     ASSERT_TRUE(press(four->nextBtn));

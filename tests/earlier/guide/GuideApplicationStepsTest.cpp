@@ -58,7 +58,6 @@ protected:
         auto picker = std::dynamic_pointer_cast<ImagePickerController>(page->presentedViewController());
         ASSERT_TRUE(picker);
         ASSERT_TRUE(picker->pick(picture));
-        ASSERT_TRUE(driver.tap(ViewQuery::id("cropperDone")).ok);  // the square frame's "确定"
         advance(1);
     }
     // The box holding the caption a person finds scrolling down the page; the
