@@ -499,6 +499,7 @@ TEST_F(Avatar, CancellingTheFrameGoesBackToTheLibraryAndKeepsTheAvatar) {
         ASSERT_TRUE(driver().pick(file).ok);
         advance(0.5);
         ASSERT_TRUE(picker->framing());
+        EXPECT_FALSE(driver().pick(file).ok) << "one picture framed at a time";
         ASSERT_TRUE(escape ? driver().key("Escape").ok : driver().tap(ViewQuery::id("cropperCancel")).ok);
         advance(0.5);
         EXPECT_FALSE(picker->framing());

@@ -431,6 +431,10 @@ bool ImagePickerController::pickFile(const std::string& path, std::string& error
         error = "the picker has no delegate";
         return false;
     }
+    if (framing_) {
+        error = "a picture is being framed: choose it there (\"确定\") or go back (\"取消\")";
+        return false;
+    }
     return pick(image);
 }
 
