@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageOps.h"
+#include "platform/automation/JsonProtocol.h"
 #include "support/CropperSteps.h"
 
 using namespace plat;
@@ -494,12 +495,19 @@ TEST_F(Avatar, CancellingTheFrameGoesBackToTheLibraryAndKeepsTheAvatar) {
     auto picker = choose("从相册中选择");
     ASSERT_TRUE(picker);
     const std::string file = pictureFile(300, 500);
+    JsonProtocol protocol{Driver(window)};
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "取消");
         ASSERT_TRUE(driver().pick(file).ok);
         advance(0.5);
         ASSERT_TRUE(picker->framing());
         EXPECT_FALSE(driver().pick(file).ok) << "one picture framed at a time";
+        // The pinch (Ctrl and the wheel) scales the framed picture too.
+        const double before = picker->framing()->zoomScale();
+        auto pinched = protocol.handle(Value::object({{"cmd", "wheel"}, {"x", 160}, {"y", window->bounds().midY()},
+                                                      {"dx", 0}, {"dy", -80}, {"ctrl", true}}));
+        EXPECT_TRUE(pinched["ok"].boolValue()) << pinched.toJson();
+        EXPECT_GT(picker->framing()->zoomScale(), before);
         ASSERT_TRUE(escape ? driver().key("Escape").ok : driver().tap(ViewQuery::id("cropperCancel")).ok);
         advance(0.5);
         EXPECT_FALSE(picker->framing());
