@@ -78,7 +78,8 @@ const char* kOptions =
     "focused field (Tab: next field, Escape: close an alert, sheet, the photo library, viewer\n"
     "or cropper; arrows and Page keys scroll; Shift with an arrow, Home or End selects;\n"
     "Ctrl+C/X/V/A), in server pages' fields too;\n"
-    "in the cropper a drag moves the picture, the wheel and + / - scale it.\n"
+    "in the cropper a drag moves the picture, the wheel and + / - scale it; minimising the\n"
+    "window sends the application to the background, restoring it brings it back.\n"
     "Without one, use a headless mode:\n"
     "  --screenshot FILE        launch, wait until idle, write the screen as a PNG, exit\n"
     "  --automation             read one JSON command a line on standard input, answer\n"
@@ -134,6 +135,15 @@ void hostWheel(void* ctx, double x, double y, double dx, double dy) {
 
 void hostPinch(void* ctx, double x, double y, double dy) {
     if (auto window = static_cast<WindowContext*>(ctx)->driver.window()) plat::WheelPinch::apply(*window, plat::Point{x, y}, dy);
+}
+
+// Minimised or hidden, the application goes to the background; shown again,
+// it comes back and becomes active. Repeats change nothing.
+void hostSetForeground(void*, int foreground) {
+    auto& app = plat::Application::shared();
+    const bool away = app.applicationState() == plat::ApplicationState::Background;
+    if (foreground && away) app.enterForeground();
+    if (!foreground && !away) app.enterBackground();
 }
 
 void hostType(void* ctx, const char* utf8) {
@@ -556,7 +566,7 @@ int main(int argc, char** argv) {
     context.clipboardSeen = plat::Pasteboard::general().changeCount();
     GuideWindowHost host{kGuideWindowVersion, int(size.width), int(size.height), &context, hostLaunch, hostTouch,
                          hostWheel, hostType, hostKey, hostSetClipboard, hostTakeClipboard, hostRunOnce, hostRender,
-                         hostSecondsUntilWork, hostSetWaker, hostPinch};
+                         hostSecondsUntilWork, hostSetWaker, hostPinch, hostSetForeground};
     char error[512] = "";
     int status = runWindow(&host, error, sizeof error);
     loop.setWakeHandler(nullptr);  // the window's wake-up is gone with it

@@ -196,6 +196,7 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
     bool exposed = true;
     SDL_Surface* shown = nullptr;  // the window surface the frame was last put on
     Uint32 lastDraw = 0;
+    bool away = false;             // minimised or hidden: the application is in the background
     bool pressed = false;          // the left button is down: a finger on the glass
     double pointerX = w / 2.0, pointerY = h / 2.0;  // where the pointer is, in points
     while (running) {
@@ -275,6 +276,24 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
                         case SDL_WINDOWEVENT_SIZE_CHANGED:
                         case SDL_WINDOWEVENT_RESTORED:
                         case SDL_WINDOWEVENT_MAXIMIZED: exposed = true; break;
+                        default: break;
+                    }
+                    // Minimised or hidden, the application is in the background
+                    // as a phone's is when another takes the screen; shown,
+                    // restored or given the focus again, it comes back.
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                        case SDL_WINDOWEVENT_HIDDEN:
+                            if (!away) host->setForeground(ctx, 0);
+                            away = true;
+                            break;
+                        case SDL_WINDOWEVENT_SHOWN:
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_MAXIMIZED:
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                            if (away && !(SDL_GetWindowFlags(sdl.win) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
+                                host->setForeground(ctx, 1), away = false;
+                            break;
                         default: break;
                     }
                     break;

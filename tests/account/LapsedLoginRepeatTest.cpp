@@ -132,6 +132,7 @@ TEST_F(LapsedLoginRepeat, AChainOfRequestsRepeatedAfterTheReloginIsOneRepeat) {
     auto picker = std::dynamic_pointer_cast<ImagePickerController>(data->presentedViewController());
     ASSERT_TRUE(picker);
     picker->pick(Image::solid(300, 200, 10, 200, 30));
+    ASSERT_TRUE(driver.tap(ViewQuery::id("cropperDone")).ok);
     advance(1);
     drain();
     std::vector<std::string> order;

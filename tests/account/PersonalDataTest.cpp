@@ -14,6 +14,9 @@
 #include "account/YTEdit_SexViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/media/ImageOps.h"
+#include "platform/automation/JsonProtocol.h"
+#include "support/CropperSteps.h"
 
 using namespace plat;
 using shelltest::RootScreenFixture;
@@ -433,7 +436,93 @@ protected:
         advance(1);
         return std::dynamic_pointer_cast<ImagePickerController>(data->presentedViewController());
     }
+    // A picture whose parts all differ, as a file the library offers.
+    std::string pictureFile(int w, int h) {
+        const std::string path = dataDir->path() + "/avatar-" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+        EXPECT_TRUE(writePng(*testsupport::cropTestPicture(w, h), path));
+        return path;
+    }
 };
+
+// The picked picture opens in the square frame; what the person moved and
+// scaled there is what is uploaded.
+TEST_F(Avatar, ThePersonFramesTheSquareAndTheUploadIsWhatTheFrameHeld) {
+    open();
+    server->scriptJson("/fs/upload", ok(Value::object({{"file1", "/up/a.jpg"}})));
+    server->scriptJson("/personal/upicon", ok(Value::object({{"icon", server->url("/pic/a.jpg")}})));
+    auto picker = choose("从相册中选择");
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(driver().pick(pictureFile(600, 400)).ok);
+    advance(0.5);
+    ASSERT_TRUE(picker->framing()) << "the picture is framed before it is chosen";
+    EXPECT_TRUE(server->requestsTo("/fs/upload").empty());
+    EXPECT_TRUE(driver().find(ViewQuery::text(ImagePickerController::kFrameTitle)));
+    const Rect frame = picker->framing()->cropFrame();
+    EXPECT_DOUBLE_EQ(frame.width(), frame.height());
+    EXPECT_DOUBLE_EQ(frame.width(), window->bounds().width());
+
+    // Moved toward its right edge and enlarged two notches.
+    auto made = testsupport::cropInFront(window, [this](double s) { advance(s); }, {-90, 30}, 2, "avatar-framed");
+    ASSERT_TRUE(made.ok) << made.error;
+    EXPECT_DOUBLE_EQ(made.kept.width(), made.kept.height());
+    EXPECT_LT(made.kept.width(), 400) << "enlarged: less of the picture";
+    EXPECT_GT(made.kept.x() + made.kept.width() / 2, 300) << "moved: right of the middle";
+    idle();
+    advance(0);
+    idle();
+    advance(0);
+    EXPECT_FALSE(data->presentedViewController()) << "the library closed";
+
+    auto ups = server->requestsTo("/fs/upload");
+    ASSERT_EQ(ups.size(), 1u);
+    auto sent = testsupport::uploadedPicture(ups[0], "file1");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->pixelWidth(), int(made.kept.width()));
+    EXPECT_EQ(sent->pixelHeight(), int(made.kept.height()));
+    EXPECT_LT(testsupport::meanDifference(*sent, *made.part), 6.0) << "the framed part, not the centred square";
+    auto centred = ImagePickerController::squareCrop(testsupport::cropTestPicture(600, 400));
+    auto centredAtSize = scaledToPixels(*centred, sent->pixelWidth(), sent->pixelHeight());
+    EXPECT_GT(testsupport::meanDifference(*sent, *centredAtSize), 20.0);
+    ASSERT_EQ(server->requestsTo("/personal/upicon").size(), 1u);
+    EXPECT_EQ(storedUser()["icon"].stringValue(), server->url("/pic/a.jpg"));
+}
+
+// The frame's "取消" (or Escape) goes back to the library; leaving the
+// library then keeps the avatar as it was and sends nothing.
+TEST_F(Avatar, CancellingTheFrameGoesBackToTheLibraryAndKeepsTheAvatar) {
+    open();
+    const Value before = storedUser();
+    auto picker = choose("从相册中选择");
+    ASSERT_TRUE(picker);
+    const std::string file = pictureFile(300, 500);
+    JsonProtocol protocol{Driver(window)};
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "取消");
+        ASSERT_TRUE(driver().pick(file).ok);
+        advance(0.5);
+        ASSERT_TRUE(picker->framing());
+        EXPECT_FALSE(driver().pick(file).ok) << "one picture framed at a time";
+        // The pinch (Ctrl and the wheel) scales the framed picture too.
+        const double before = picker->framing()->zoomScale();
+        auto pinched = protocol.handle(Value::object({{"cmd", "wheel"}, {"x", 160}, {"y", window->bounds().midY()},
+                                                      {"dx", 0}, {"dy", -80}, {"ctrl", true}}));
+        EXPECT_TRUE(pinched["ok"].boolValue()) << pinched.toJson();
+        EXPECT_GT(picker->framing()->zoomScale(), before);
+        ASSERT_TRUE(escape ? driver().key("Escape").ok : driver().tap(ViewQuery::id("cropperCancel")).ok);
+        advance(0.5);
+        EXPECT_FALSE(picker->framing());
+        EXPECT_EQ(data->presentedViewController(), picker) << "back in the library";
+        EXPECT_TRUE(driver().find(ViewQuery::id("photoGrid")));
+    }
+    ASSERT_TRUE(driver().tap(ViewQuery::id("pickerCancel")).ok);
+    advance(1);
+    idle();
+    EXPECT_FALSE(data->presentedViewController());
+    EXPECT_TRUE(server->requestsTo("/fs/upload").empty());
+    EXPECT_TRUE(server->requestsTo("/personal/upicon").empty());
+    EXPECT_FALSE(data->myImage);
+    EXPECT_EQ(storedUser(), before);
+}
 
 TEST_F(Avatar, NoCameraAndCancelSendNothing) {
     open();
@@ -459,6 +548,8 @@ TEST_F(Avatar, PickedPictureIsCroppedUploadedAndStoredAfterAcceptance) {
     EXPECT_TRUE(picker->allowsEditing);
     EXPECT_EQ(picker->sourceType, ImagePickerSourceType::PhotoLibrary);
     picker->pick(Image::solid(300, 200, 10, 200, 30));
+    // Chosen as the square frame first shows it: the centred square.
+    ASSERT_TRUE(driver().tap(ViewQuery::id("cropperDone")).ok);
     advance(1);
     idle();
     advance(0);
@@ -520,6 +611,7 @@ TEST_F(Avatar, ALargePictureGoesAtHalfQuality) {
     for (size_t i = 0; i < rgba.size(); ++i)
         if (i % 4 != 3) rgba[i] = uint8_t(rng());
     picker->pick(std::make_shared<Image>(side, side, rgba));
+    ASSERT_TRUE(driver().tap(ViewQuery::id("cropperDone")).ok);
     advance(1);
     idle();
     advance(0);

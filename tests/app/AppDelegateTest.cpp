@@ -7,6 +7,7 @@
 #include "app/AppFixture.h"
 #include "net/DataInfo.h"
 #include "platform/automation/Driver.h"
+#include "platform/automation/JsonProtocol.h"
 #include "platform/foundation/Dates.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Alert.h"
@@ -458,6 +459,48 @@ TEST_F(AppTest, EachBackgroundAddsOneBlurAndEachReturnRemovesIt) {
 
     Application::shared().terminate();
     EXPECT_EQ(ChatClient::shared().lifecycleEvents().back(), "willTerminate");
+}
+
+// The driver's "background" and "foreground" are what minimising and
+// restoring the window do: the blur is laid and lifted, and each return to
+// the front checks the version again; a repeat changes nothing.
+TEST_F(AppTest, TheDriversBackgroundAndForegroundLayTheBlurAndCheckTheVersionOnEachReturn) {
+    welcomeSeen();
+    scriptVersion(bundleVersion(), "SUCC");
+    launch();
+    JsonProtocol protocol{Driver()};
+    auto send = [&](const char* cmd) {
+        auto a = protocol.handle(Value::object({{"cmd", cmd}}));
+        EXPECT_TRUE(a["ok"].boolValue()) << cmd << ": " << a.toJson();
+        idle();
+        settle();
+    };
+    auto blurs = [&] {
+        size_t n = 0;
+        for (auto& v : app->window->subviews()) n += std::dynamic_pointer_cast<VisualEffectView>(v) != nullptr;
+        return n;
+    };
+    Observed active("UIApplicationDidBecomeActiveNotification");
+    ASSERT_EQ(server->requestsTo("/check/version").size(), 1u);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        send("background");
+        EXPECT_EQ(Application::shared().applicationState(), ApplicationState::Background);
+        EXPECT_EQ(blurs(), 1u);
+        send("background");  // hidden after minimised: still one blur, one entry
+        EXPECT_EQ(blurs(), 1u);
+        EXPECT_EQ(server->requestsTo("/check/version").size(), size_t(round)) << "none while away";
+        send("foreground");
+        EXPECT_EQ(Application::shared().applicationState(), ApplicationState::Active);
+        EXPECT_EQ(blurs(), 0u);
+        EXPECT_EQ(server->requestsTo("/check/version").size(), size_t(round) + 1);
+        EXPECT_EQ(active.infos.size(), size_t(round)) << "the screens are told the application is active again";
+        send("foreground");  // already in front: nothing runs again
+        EXPECT_EQ(server->requestsTo("/check/version").size(), size_t(round) + 1);
+    }
+    const auto& events = ChatClient::shared().lifecycleEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "didEnterBackground"), 2);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "willEnterForeground"), 2);
 }
 
 TEST_F(AppTest, BackRootPopsTheStackToTheRootScreen) {

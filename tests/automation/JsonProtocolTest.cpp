@@ -225,7 +225,7 @@ TEST_F(JsonProtocolTest, HelpNamesEveryCommand) {
     std::string help = JsonProtocol::commandHelp();
     for (const char* cmd : {"launch", "tap", "type", "paste", "scroll", "alert", "advance", "idle", "screen", "tree",
                             "defaults", "web", "screenshot", "service", "drag", "hold", "wheel", "key", "pick", "share",
-                            "open", "post"}) {
+                            "open", "post", "background", "foreground"}) {
         SCOPED_TRACE(cmd);
         EXPECT_NE(help.find(std::string("  ") + cmd + " "), std::string::npos);
         // And each is a command the protocol knows ("defaults" would read the real store).

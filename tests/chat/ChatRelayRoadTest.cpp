@@ -139,4 +139,52 @@ TEST_F(ChatRelayRoad, TravellersTextPictureAndVoiceReachTheGuideWhoseAnswerAndRe
     shot("chat-relay-read");
 }
 
+// A chat left open while the application is in the background (its window
+// minimised) acknowledges nothing: the guide sees the message unread until
+// the traveller's application comes back to the front.
+TEST_F(ChatRelayRoad, AMessageArrivingInTheBackgroundIsReadOnlyOnceTheAppIsBack) {
+    signInAsTraveller();
+    std::optional<ChatError> guideError{ChatError{-1, ""}};
+    guide.login(kSampleGuide, md5Hex(sample::kGuidePassword),
+                [&](const Value&, const std::optional<ChatError>& e) { guideError = e; });
+    idle();
+    advance(0);
+    ASSERT_FALSE(guideError);
+    openChat(kSampleGuide, sampleGuideRecord());
+    auto says = [&](const std::string& text) {
+        guide.sendMessage(Message::make(kTraveller, MessageBody::makeText(text), ChatType::Chat,
+                                        Value::object({{"user", sampleGuideRecord()}, {"time", chatrecords::timeTextNow()}})));
+        exchange();
+        ASSERT_TRUE(lastModel());
+        EXPECT_EQ(lastModel()->content, text) << "shown on the open chat";
+    };
+    auto sentByGuide = [&](const std::string& text) -> MessagePtr {
+        for (const auto& m : guide.sentMessages())
+            if (m->firstBody() && m->firstBody()->text == text) return m;
+        return nullptr;
+    };
+    auto unread = [&] { return chat().conversationForChatter(kSampleGuide)->unreadMessagesCount(); };
+
+    says("在前台");
+    ASSERT_TRUE(sentByGuide("在前台"));
+    EXPECT_TRUE(sentByGuide("在前台")->isReadAcked) << "read at once on a chat in front";
+
+    ASSERT_TRUE(command(Value::object({{"cmd", "background"}}))["ok"].boolValue());
+    says("你在吗");
+    says("到酒店了吗");
+    exchange();
+    for (const char* text : {"你在吗", "到酒店了吗"}) {
+        ASSERT_TRUE(sentByGuide(text)) << text;
+        EXPECT_FALSE(sentByGuide(text)->isReadAcked) << text << ": not read while the application is away";
+    }
+    EXPECT_EQ(unread(), 2);
+
+    ASSERT_TRUE(command(Value::object({{"cmd", "foreground"}}))["ok"].boolValue());
+    settle();
+    exchange();
+    for (const char* text : {"你在吗", "到酒店了吗"})
+        EXPECT_TRUE(sentByGuide(text)->isReadAcked) << text << ": read once the chat shows again";
+    EXPECT_EQ(unread(), 0);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/automation/Driver.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/media/ImageCropper.h"
 #include "platform/media/ImageOps.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/ui/Alert.h"
@@ -65,10 +66,19 @@ TEST(ImagePicker, PickAndCancelTellTheDelegate) {
     EXPECT_TRUE(picker->pick(img));
     EXPECT_EQ(d->media.originalImage, img);
     EXPECT_FALSE(d->media.editedImage);
+    // With editing the picture waits in the square frame until chosen there.
     picker->allowsEditing = true;
     EXPECT_TRUE(picker->pick(img));
+    EXPECT_EQ(d->picks, 1);
+    ASSERT_TRUE(picker->framing());
+    EXPECT_FALSE(picker->pick(img)) << "one picture at a time";
+    ASSERT_TRUE(picker->framing()->finish());
+    EXPECT_EQ(d->picks, 2);
+    EXPECT_EQ(d->media.originalImage, img);
     ASSERT_TRUE(d->media.editedImage);
     EXPECT_EQ(d->media.editedImage->pixelWidth(), 10);
+    EXPECT_EQ(d->media.editedImage->pixelHeight(), 10);
+    EXPECT_FALSE(picker->framing()) << "kept open, the library shows again";
     EXPECT_TRUE(picker->cancel());
     EXPECT_EQ(d->picks, 2);
     EXPECT_EQ(d->cancels, 1);
@@ -192,8 +202,8 @@ TEST_F(PhotoLibrary, AnUnreadablePictureKeepsItsPlaceholder) {
     EXPECT_FALSE(ImagePickerController::thumbnailOfFile(pictures.path() + "/none.jpg"));
 }
 
-// A picked picture read off the main thread comes with the crop frame's
-// square when editing is allowed; "取消" meanwhile drops it.
+// A picked picture read off the main thread opens in the square frame when
+// editing is allowed; "取消" meanwhile drops it.
 TEST_F(PhotoLibrary, ALargePickKeepsTheWindowAnsweringAndCancelDropsIt) {
     ASSERT_TRUE(writeJpeg(*bands(1800, 1200), pictures.path() + "/a.jpg", 0.9));
     ImagePickerController::setLibraryFolders({pictures.path()});
@@ -216,6 +226,9 @@ TEST_F(PhotoLibrary, ALargePickKeepsTheWindowAnsweringAndCancelDropsIt) {
 
     ASSERT_TRUE(driver.tap(ViewQuery::id("photo0")).ok);
     ASSERT_TRUE(plat::RunLoop::main().waitIdle(60));
+    EXPECT_EQ(chosen->picks, 0);
+    ASSERT_TRUE(picker->framing());
+    ASSERT_TRUE(driver.tap(ViewQuery::id("cropperDone")).ok);
     ASSERT_EQ(chosen->picks, 1);
     ASSERT_TRUE(chosen->media.editedImage);
     EXPECT_EQ(chosen->media.editedImage->pixelWidth(), 1200);

@@ -14,6 +14,7 @@
 #include "platform/automation/Driver.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageCropper.h"
+#include "platform/media/ImagePicker.h"
 #include "platform/media/ImageOps.h"
 #include "platform/ui/Window.h"
 #include "support/TestServer.h"
@@ -68,6 +69,9 @@ inline CropMade cropInFront(const std::shared_ptr<plat::Window>& window, const s
     CropMade made;
     plat::Driver driver(window);
     auto cropper = std::dynamic_pointer_cast<plat::ImageCropperViewController>(window->topPresentedViewController());
+    // A photo library that lets the person edit frames its picture itself.
+    if (auto picker = std::dynamic_pointer_cast<plat::ImagePickerController>(window->topPresentedViewController()))
+        cropper = picker->framing();
     if (!cropper) {
         made.error = "no cropper in front";
         return made;

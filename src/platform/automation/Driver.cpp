@@ -569,7 +569,7 @@ DriverResult Driver::key(const std::string& name, std::optional<Point> pointer) 
             return DriverResult::success();
         }
         if (auto picker = std::dynamic_pointer_cast<ImagePickerController>(w->topPresentedViewController())) {
-            picker->cancel();
+            picker->performEscape();  // the square frame's "取消", else the library's
             return DriverResult::success();
         }
         // An outside application's page closes as its "取消" would.

@@ -17,6 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/WheelPinch.h"
 #include "platform/ui/Window.h"
 
@@ -128,6 +129,10 @@ std::string JsonProtocol::commandHelp() {
            "                                  takes the editing keys and arrows itself; + and - scale the\n"
            "                                  cropper's picture\n"
            "  pick file | cancel: true        in the photo library: choose a picture file, or cancel\n"
+           "  background                      the application goes to the background, as when its\n"
+           "                                  window is minimised (blur laid; chat reads held)\n"
+           "  foreground                      it comes back to the front and becomes active (blur\n"
+           "                                  removed, version check, held chat reads sent)\n"
            "  share target                    on the share sheet: choose a target by title, or \"取消\";\n"
            "                                  answers with what the target received\n"
            "  alert button | index            press a button of the alert or sheet in front\n"
@@ -440,6 +445,15 @@ Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {
         } else
             return fail("alert needs \"button\" (a title) or \"index\"");
         return r.ok ? okAnswer() : fail(r.error);
+    }
+    if (cmd == "background" || cmd == "foreground") {
+        // As the window's minimising and restoring do; a repeat changes nothing.
+        if (!driver_.window()) return fail("the application has not been launched");
+        auto& app = Application::shared();
+        const bool away = app.applicationState() == ApplicationState::Background;
+        if (cmd == "background" && !away) app.enterBackground();
+        if (cmd == "foreground" && away) app.enterForeground();
+        return okAnswer();
     }
     if (cmd == "advance") {
         if (!c["seconds"].isNumber()) return fail("advance needs \"seconds\"");

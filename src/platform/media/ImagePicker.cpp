@@ -12,6 +12,7 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/media/ImageCropper.h"
 #include "platform/media/ImageOps.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Alert.h"
@@ -306,7 +307,7 @@ void ImagePickerController::thumbnailTapped(const ViewPtr& sender) {
                 unreadable_.insert(index);
                 return sayUnreadable();
             }
-            pick(image);
+            chosen(image);
             return;
         }
     }
@@ -317,38 +318,96 @@ void ImagePickerController::readPick(size_t index) {
     pickRun_ = ++lastPickRun_;
     showReading(true);
     std::weak_ptr<ViewController> weak = weak_from_this();
-    auto edited = std::make_shared<ImagePtr>();
     decodeOffMainThread(
-        [path = files_[index], closed = closed_, editing = allowsEditing, edited]() -> ImagePtr {
+        [path = files_[index], closed = closed_]() -> ImagePtr {
             if (*closed) return nullptr;
             std::string bytes;
             if (!readFile(path, bytes, kMaxPictureBytes)) return nullptr;
-            auto image = decodeImage(bytes, 1);
-            // The crop frame's default is cut here too: the whole picture is large.
-            if (image && editing) *edited = squareCrop(image);
-            return image;
+            return decodeImage(bytes, 1);
         },
-        [weak, index, run = pickRun_, edited](ImagePtr image) {
+        [weak, index, run = pickRun_](ImagePtr image) {
             auto me = std::static_pointer_cast<ImagePickerController>(weak.lock());
             if (!me || me->pickRun_ != run) return;  // cancelled meanwhile
-            me->pickRead(index, image, *edited);
+            me->pickRead(index, image);
         });
 }
 
-void ImagePickerController::pickRead(size_t index, const ImagePtr& original, const ImagePtr& edited) {
+void ImagePickerController::pickRead(size_t index, const ImagePtr& original) {
     pickRun_ = 0;
     showReading(false);
     if (!original) {
         unreadable_.insert(index);
         return sayUnreadable();
     }
+    if (delegate()) chosen(original);
+}
+
+void ImagePickerController::chosen(const ImagePtr& original) {
+    if (allowsEditing) return showFrame(original);
     auto d = delegate();
     if (!d) return;
     PickedMedia media;
     media.originalImage = original;
-    if (allowsEditing) media.editedImage = edited ? edited : squareCrop(original);
     d->imagePickerDidFinishPicking(*this, media);
 }
+
+void ImagePickerController::showFrame(const ImagePtr& original) {
+    closeFrame();
+    auto root = view();
+    const Rect bounds = root->bounds();
+    // The largest square the screen holds, in its middle, as the phone's frame.
+    const double side = std::min(bounds.width(), bounds.height());
+    const Rect square{(bounds.width() - side) / 2, (bounds.height() - side) / 2, side, side};
+    auto cropper = std::make_shared<ImageCropperViewController>(original, square, kFrameZoomLimit);
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    cropper->onFinish = [weak, original](ImageCropperViewController&, const ImagePtr& part) {
+        if (auto me = std::static_pointer_cast<ImagePickerController>(weak.lock())) me->framed(original, part);
+    };
+    // Back to the library, where another picture may be chosen.
+    cropper->onCancel = [weak](ImageCropperViewController&) {
+        if (auto me = std::static_pointer_cast<ImagePickerController>(weak.lock())) me->closeFrame();
+    };
+    addChildViewController(cropper);
+    auto shown = cropper->view();
+    shown->setFrame(bounds);
+    auto title = std::make_shared<Label>(Rect{0, 20, bounds.width(), 44});
+    title->setText(kFrameTitle);
+    title->font = Font::system(17);
+    title->textColor = Color::white();
+    title->textAlignment = TextAlignment::Center;
+    title->setUserInteractionEnabled(false);
+    shown->addSubview(title);
+    root->addSubview(shown);
+    framing_ = cropper;
+}
+
+void ImagePickerController::framed(const ImagePtr& original, const ImagePtr& square) {
+    auto keep = shared_from_this();
+    auto d = delegate();
+    if (!d) return closeFrame();
+    PickedMedia media;
+    media.originalImage = original;
+    media.editedImage = square ? square : squareCrop(original);
+    d->imagePickerDidFinishPicking(*this, media);
+    // The frame stays while the library closes; kept open, it shows the grid again.
+    if (!isBeingDismissed()) closeFrame();
+}
+
+void ImagePickerController::closeFrame() {
+    auto cropper = std::move(framing_);
+    framing_.reset();
+    if (!cropper) return;
+    if (cropper->isViewLoaded()) cropper->view()->removeFromSuperview();
+    cropper->removeFromParentViewController();
+}
+
+bool ImagePickerController::performEscape() {
+    if (framing_) return framing_->performEscape();
+    cancel();
+    return true;
+}
+
+bool ImagePickerController::performKey(const std::string& name) { return framing_ && framing_->performKey(name); }
 
 void ImagePickerController::showReading(bool reading) {
     if (!readingView_) return;
@@ -370,6 +429,10 @@ bool ImagePickerController::pickFile(const std::string& path, std::string& error
     }
     if (!delegate()) {
         error = "the picker has no delegate";
+        return false;
+    }
+    if (framing_) {
+        error = "a picture is being framed: choose it there (\"确定\") or go back (\"取消\")";
         return false;
     }
     return pick(image);
@@ -395,10 +458,8 @@ ImagePtr ImagePickerController::squareCrop(const ImagePtr& image) {
 bool ImagePickerController::pick(const ImagePtr& image) {
     auto d = delegate();
     if (!d || !image) return false;
-    PickedMedia media;
-    media.originalImage = image;
-    if (allowsEditing) media.editedImage = squareCrop(image);
-    d->imagePickerDidFinishPicking(*this, media);
+    if (framing_) return false;  // one picture at a time
+    chosen(image);
     return true;
 }
 
@@ -438,6 +499,7 @@ bool ImagePickerController::cancel() {
     // A picture still being read is dropped.
     pickRun_ = 0;
     showReading(false);
+    closeFrame();
     d->imagePickerDidCancel(*this);
     return true;
 }

@@ -2,8 +2,9 @@
 // Stand-in for the system's image picker: a screen that is presented and
 // looks like the phone's photo library (the pictures of the library folders
 // as a grid, with "取消"), lets a person choose a picture or cancel, and tells
-// its delegate. With editing allowed, the chosen picture is also offered
-// framed to the centred square, as the picker's crop frame would.
+// its delegate. With editing allowed, the chosen picture first shows in a
+// square frame the person moves and scales (the cropper), and the framed
+// square is handed over with it; the frame's "取消" goes back to the grid.
 
 #include <atomic>
 #include <map>
@@ -17,6 +18,7 @@
 
 namespace plat {
 class Button;
+class ImageCropperViewController;
 class ScrollView;
 }  // namespace plat
 
@@ -65,7 +67,9 @@ public:
     std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
 
     // The person's side: choose this picture, or cancel. False without a
-    // delegate to tell or without a picture.
+    // delegate to tell or without a picture. With editing allowed the
+    // picture opens in the square frame, and the delegate is told once the
+    // person chooses there ("确定").
     bool pick(const ImagePtr& image);
     bool cancel();
     // Chooses the picture in this file; false (and why) when it cannot be read.
@@ -89,6 +93,16 @@ public:
     // near view exist and hold a thumbnail, so a library of thousands costs
     // what a few screens of it do.
     void viewDidLoad() override;
+    // Escape is the frame's "取消" while a picture is framed, else the library's.
+    bool performEscape() override;
+    // + and - scale the framed picture.
+    bool performKey(const std::string& name) override;
+
+    // The square frame in front, while a picture is being framed.
+    std::shared_ptr<ImageCropperViewController> framing() const { return framing_; }
+    // How far the framed picture may be enlarged beyond just covering the square.
+    static constexpr double kFrameZoomLimit = 3.0;
+    static constexpr const char* kFrameTitle = "移动和缩放";
 
     // The centred square of the picture as shown upright (the crop frame's default).
     static ImagePtr squareCrop(const ImagePtr& image);
@@ -123,12 +137,18 @@ private:
     void thumbnailArrived(size_t index, const ImagePtr& image);
     void thumbnailTapped(const ViewPtr& sender);
     void readPick(size_t index);
-    void pickRead(size_t index, const ImagePtr& original, const ImagePtr& edited);
+    void pickRead(size_t index, const ImagePtr& original);
+    // With editing: the picture in the square frame; without: straight to the delegate.
+    void chosen(const ImagePtr& original);
+    void showFrame(const ImagePtr& original);
+    void framed(const ImagePtr& original, const ImagePtr& square);
+    void closeFrame();
     void showReading(bool reading);
     void sayUnreadable();
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;
     std::vector<std::string> files_;
     std::shared_ptr<ScrollView> grid_;
+    std::shared_ptr<ImageCropperViewController> framing_;
     ViewPtr readingView_;
     double cellSide_ = 0;
     std::map<size_t, std::shared_ptr<Button>> cells_;  // by picture

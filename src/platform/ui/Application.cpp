@@ -189,25 +189,31 @@ bool Application::launch(const Value& options) {
     return ok;
 }
 
+// Each change is told to the delegate, then posted under the system's name
+// for the screens that watch it (a chat rebuilds its rows when active again).
 void Application::becomeActive() {
     state_ = ApplicationState::Active;
     if (auto d = delegate_) d->didBecomeActive(*this);
+    NotificationCenter::defaultCenter().post("UIApplicationDidBecomeActiveNotification");
 }
 
 void Application::resignActive() {
     if (state_ != ApplicationState::Active) return;
     if (auto d = delegate_) d->willResignActive(*this);
     state_ = ApplicationState::Inactive;
+    NotificationCenter::defaultCenter().post("UIApplicationWillResignActiveNotification");
 }
 
 void Application::enterBackground() {
     resignActive();
     state_ = ApplicationState::Background;
     if (auto d = delegate_) d->didEnterBackground(*this);
+    NotificationCenter::defaultCenter().post("UIApplicationDidEnterBackgroundNotification");
 }
 
 void Application::enterForeground() {
     if (auto d = delegate_) d->willEnterForeground(*this);
+    NotificationCenter::defaultCenter().post("UIApplicationWillEnterForegroundNotification");
     state_ = ApplicationState::Inactive;
     becomeActive();
 }

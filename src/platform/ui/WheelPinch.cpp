@@ -13,6 +13,8 @@ bool WheelPinch::apply(Window& window, Point p, double dy) {
     window.layoutAll();
     auto keep = window.shared_from_this();
     for (auto v = window.hitTest(p); v; v = v->superview()) {
+        // A view that scales its picture with the wheel (a cropper) takes the pinch the same way.
+        if (v->takeWheel(v->convertPointFrom(p, &window), 0, dy)) return true;
         auto sv = std::dynamic_pointer_cast<ScrollView>(v);
         if (!sv || sv->isHidden() || !(sv->maximumZoomScale > sv->minimumZoomScale)) continue;
         auto d = sv->delegate();

@@ -48,6 +48,10 @@ struct GuideWindowHost {
     // The wheel with Ctrl held at (x, y): a pinch of dy points' worth, as
     // the wheel gives them (dy < 0, away from the person, zooms in).
     void (*pinch)(void* context, double x, double y, double dy);
+    // The window minimised or hidden (0): the application goes to the
+    // background; shown again (1): it comes back to the front. Repeats are
+    // harmless.
+    void (*setForeground)(void* context, int foreground);
 };
 
 // The module's entry, "guideapp_run_window": shows the window until it is
@@ -58,7 +62,7 @@ typedef int (*GuideRunWindowFn)(const GuideWindowHost* host, char* error, size_t
 
 inline constexpr const char* kGuideWindowModuleFile = "libguideapp_window.so";
 inline constexpr const char* kGuideWindowEntry = "guideapp_run_window";
-inline constexpr int kGuideWindowVersion = 7;
+inline constexpr int kGuideWindowVersion = 8;
 inline constexpr int kGuideMaxDamageRects = 8;
 inline constexpr int kGuideTouchDown = 0;
 inline constexpr int kGuideTouchMove = 1;

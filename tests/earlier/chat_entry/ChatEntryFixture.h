@@ -67,6 +67,8 @@ protected:
         ASSERT_TRUE(picker);
         EXPECT_TRUE(picker->allowsEditing);
         ASSERT_TRUE(picker->pick(picture));
+        // Chosen as framed at first, with the square frame's "确定".
+        ASSERT_TRUE(driver().tap(plat::ViewQuery::id("cropperDone")).ok);
         settle();
     }
     void save(YTBaseViewController& page) {
