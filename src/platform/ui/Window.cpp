@@ -317,10 +317,15 @@ std::shared_ptr<ScrollView> scrollViewAround(const ViewPtr& hit) {
     return nullptr;
 }
 
-// The field or text view being edited keeps a drag along its text.
-bool editsText(const ViewPtr& hit) {
-    if (!hit || !hit->isFirstResponder()) return false;
-    return std::dynamic_pointer_cast<TextField>(hit) || std::dynamic_pointer_cast<TextView>(hit);
+// What keeps a drag no scroll view moves for itself: a picker's wheel an up or
+// down one, a list's index, the field or text view being edited one along its text.
+bool takesOwnDrag(const ViewPtr& hit, bool horizontal) {
+    if (!hit) return false;
+    if (hit->isFirstResponder() && (std::dynamic_pointer_cast<TextField>(hit) || std::dynamic_pointer_cast<TextView>(hit)))
+        return true;
+    for (auto v = hit; v; v = v->superview())
+        if ((!horizontal && isWheel(v)) || isSectionIndex(*v)) return true;
+    return false;
 }
 
 }  // namespace
@@ -449,13 +454,10 @@ void Window::touchMove(Point p) {
     if (!touch_.moved && std::hypot(dx, dy) > kSlop) {
         touch_.moved = true;
         const bool horizontal = std::fabs(dx) > std::fabs(dy);
-        bool ownDrag = false;
         for (auto v = hit; v; v = v->superview()) {
             // A picker's wheel turns with an up or down drag itself.
-            if ((!horizontal && isWheel(v)) || isSectionIndex(*v)) {
-                ownDrag = true;
-                break;
-            }
+            if (!horizontal && isWheel(v)) break;
+            if (isSectionIndex(*v)) break;
             auto sv = scrollerOf(v);
             if (!sv || !scrollsAlong(*sv, horizontal)) continue;
             cancelHitTouch();
@@ -478,7 +480,7 @@ void Window::touchMove(Point p) {
         }
         // Inside a scroll view that cannot move this way the drag is still
         // its own: nothing in it takes the touch.
-        if (!ownDrag && !editsText(hit) && scrollViewAround(hit)) {
+        if (!takesOwnDrag(hit, horizontal) && scrollViewAround(hit)) {
             cancelHitTouch();
             return;
         }
