@@ -397,6 +397,9 @@ void Window::releaseHeldTouch() {
 void Window::cancelHitTouch() {
     auto hit = touch_.hit.lock();
     touch_.hit.reset();
+    // Content the finger caught moving is left to come to rest, unless a drag of it follows.
+    if (touch_.caught)
+        if (auto sv = touch_.stopped.lock()) sv->comeToRest();
     // A touch-down still held back never reached the view: nothing to cancel.
     if (touch_.held) {
         touch_.held = false;
