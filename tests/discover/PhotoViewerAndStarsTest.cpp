@@ -38,13 +38,15 @@ protected:
         return out;
     }
     static ImagePtr img() { return Image::solid(4, 4, 1, 2, 3); }
-    // Two clicks of the window in quick succession, as a person double-taps.
+    // Two clicks of the window in quick succession, each held a moment, as a person double-taps.
     void doubleTap(const ViewPtr& page) {
         const Point at = centreInWindow(page);
         window->touchBegin(at);
+        advance(0.05);
         window->touchEnd(at);
-        advance(0.15);
+        advance(0.1);
         window->touchBegin({at.x + 3, at.y + 2});
+        advance(0.05);
         window->touchEnd({at.x + 3, at.y + 2});
         advance(1);
     }

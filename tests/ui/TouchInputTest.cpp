@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "UiFixture.h"
 #include "platform/automation/Driver.h"
 #include "platform/ui/Alert.h"
@@ -85,10 +87,15 @@ TEST_F(TouchInput, DraggingUpScrollsTheListToItsLastRowAndAFlickCarriesOn) {
     ASSERT_TRUE(driver.drag({160, 450}, {160, 250}, 2).ok);
     EXPECT_NEAR(list->table->contentOffset().y, 200, 0.5);
     EXPECT_EQ(list->selected, -1) << "a drag selects no row";
-    // Quick ones carry on past where the finger let go.
+    // Quick ones carry on past where the finger let go, on the clock.
     ASSERT_TRUE(driver.drag({160, 450}, {160, 250}, 0.1).ok);
+    EXPECT_TRUE(list->table->isDecelerating());
+    advance(1);
     EXPECT_GT(list->table->contentOffset().y, 400 + 50);
-    for (int i = 0; i < 10 && !rowShows(39); ++i) ASSERT_TRUE(driver.drag({160, 500}, {160, 100}, 0.1).ok);
+    for (int i = 0; i < 10 && !rowShows(39); ++i) {
+        ASSERT_TRUE(driver.drag({160, 500}, {160, 100}, 0.1).ok);
+        advance(1);
+    }
     EXPECT_TRUE(rowShows(39));
     EXPECT_EQ(list->table->contentOffset(), list->table->maxContentOffset()) << "settles inside the content";
     EXPECT_EQ(list->loads, 1) << "a drag that ends at the foot loads more";
@@ -207,6 +214,7 @@ TEST_F(TouchInput, AHorizontalDragTurnsOnePageOfAPager) {
     ASSERT_TRUE(driver.drag({300, 200}, {100, 200}, 1).ok);
     EXPECT_EQ(pager->currentPage(), 1);
     ASSERT_TRUE(driver.drag({250, 200}, {190, 200}, 0.1).ok);
+    advance(1);
     EXPECT_EQ(pager->currentPage(), 2);
     ASSERT_TRUE(driver.drag({100, 200}, {300, 200}, 0.3).ok);
     EXPECT_EQ(pager->currentPage(), 1);
@@ -480,6 +488,177 @@ TEST_F(TouchInput, AHeldButtonKeepsAShortSlideAndLosesALongOne) {
     window->touchMove({160, 470});
     window->touchEnd({160, 470});
     EXPECT_EQ(events, (std::vector<std::string>{"down", "exit", "enter", "upInside"}));
+}
+
+namespace {
+
+// A form as the screens build them: a scroll view holding a row that is a
+// button the width of the screen, a field and a text view; a second button
+// below it, outside any scroll view.
+class FormScreen : public ViewController {
+public:
+    std::shared_ptr<ScrollView> form;
+    std::shared_ptr<Button> row, below;
+    std::shared_ptr<TextField> field;
+    std::shared_ptr<TextView> notes;
+    int rowTaps = 0, belowTaps = 0;
+    double contentHeight = 380;
+    void viewDidLoad() override {
+        form = std::make_shared<ScrollView>(Rect{0, 64, 320, 400});
+        form->setContentSize({320, contentHeight});
+        view()->addSubview(form);
+        row = std::make_shared<Button>(Rect{0, 20, 320, 44});
+        row->addTarget([this](const ViewPtr&) { ++rowTaps; }, TouchUpInside);
+        form->addSubview(row);
+        field = std::make_shared<TextField>(Rect{20, 100, 280, 40});
+        form->addSubview(field);
+        notes = std::make_shared<TextView>(Rect{20, 180, 280, 80});
+        notes->editable = true;
+        form->addSubview(notes);
+        below = std::make_shared<Button>(Rect{0, 490, 320, 44});
+        below->addTarget([this](const ViewPtr&) { ++belowTaps; }, TouchUpInside);
+        view()->addSubview(below);
+    }
+};
+
+}  // namespace
+
+// A finger that moves past the slop inside a view that scrolls belongs to
+// that scroll view, whichever way it goes and whether or not the content can
+// move that way: no control in it fires and no field takes the keys, even
+// when the view under the finger had already seen it go down.
+TEST_F(TouchInput, ADragInsideAScrollViewFiresNoControlAndFocusesNoField) {
+    for (double height : {380.0, 1200.0}) {
+        auto screen = std::make_shared<FormScreen>();
+        screen->contentHeight = height;
+        window->setRootViewController(screen);
+        window->layoutAll();
+        const double rowY = 64 + 20 + 22, fieldY = 64 + 100 + 20, notesY = 64 + 180 + 40;
+        struct Case {
+            const char* what;
+            Point from, to;
+            double restFirst;
+        } cases[] = {
+            {"leftward across the row", {280, rowY}, {40, rowY + 3}, 0},
+            {"leftward across the row after resting on it", {280, rowY}, {40, rowY}, 0.3},
+            {"rightward across the row", {40, rowY}, {200, rowY}, 0},
+            {"a short slide up the row", {160, rowY}, {160, rowY - 20}, 0.3},
+            {"leftward along the field", {250, fieldY}, {60, fieldY}, 0},
+            {"down the field after resting on it", {150, fieldY}, {150, fieldY + 30}, 0.3},
+            {"leftward along the text view", {250, notesY}, {60, notesY}, 0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (height > 400 ? ", long form" : ", short form"));
+            screen->form->setContentOffset({0, 0});
+            window->touchBegin(c.from);
+            advance(c.restFirst);
+            for (int i = 1; i <= 6; ++i) {
+                advance(0.03);
+                window->touchMove({c.from.x + (c.to.x - c.from.x) * i / 6, c.from.y + (c.to.y - c.from.y) * i / 6});
+            }
+            window->touchEnd(c.to);
+            advance(1);
+            EXPECT_EQ(screen->rowTaps, 0);
+            EXPECT_FALSE(screen->row->isHighlighted());
+            EXPECT_FALSE(screen->field->isFirstResponder());
+            EXPECT_FALSE(screen->notes->isFirstResponder());
+        }
+        // Taps still fire the row and give the field the keys.
+        ASSERT_TRUE(driver.hold({280, rowY}, 0.1).ok);
+        EXPECT_EQ(screen->rowTaps, 1);
+        ASSERT_TRUE(driver.hold({150, fieldY}, 0.1).ok);
+        EXPECT_TRUE(screen->field->isFirstResponder());
+        screen->view()->endEditing(true);
+    }
+}
+
+// Outside every scroll view a control keeps the phone's reach around its frame.
+TEST_F(TouchInput, AButtonOutsideAnyScrollViewKeepsItsReachForASlide) {
+    auto screen = std::make_shared<FormScreen>();
+    window->setRootViewController(screen);
+    window->layoutAll();
+    ASSERT_TRUE(driver.hold({280, 512}, 0.2, Point{230, 500}).ok);
+    EXPECT_EQ(screen->belowTaps, 1);
+    ASSERT_TRUE(driver.hold({280, 512}, 0.2, Point{280, 380}).ok);
+    EXPECT_EQ(screen->belowTaps, 1) << "slid out of reach";
+}
+
+// A flick leaves the list moving; the first touch on it stops it where it is
+// and picks nothing, opens no menu; the next tap picks as ever.
+TEST_F(TouchInput, ATouchOnAMovingListStopsItAndPicksNothing) {
+    auto& table = *list->table;
+    int presses = 0;
+    auto pressed = std::make_shared<LongPressGestureRecognizer>([&](const GestureRecognizerPtr& g) {
+        if (g->state() == GestureRecognizer::State::Began) ++presses;
+    });
+    table.addGestureRecognizer(pressed);
+    const Point onRow{160, 300};
+    struct Case {
+        const char* what;
+        std::function<void()> touch;
+    };
+    const std::vector<Case> cases = {
+        {"a click", [&] { window->touchBegin(onRow); advance(0.05); window->touchEnd(onRow); }},
+        {"a press held past a long press", [&] { window->touchBegin(onRow); advance(0.8); window->touchEnd(onRow); }},
+        {"the driver's tap", [&] { ASSERT_TRUE(driver.tapAt(onRow).ok); }},
+        {"the driver's hold", [&] { ASSERT_TRUE(driver.hold(onRow, 0.8).ok); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        table.setContentOffset({0, 0});
+        list->selected = -1;
+        ASSERT_TRUE(driver.drag({160, 450}, {160, 250}, 0.1).ok);
+        ASSERT_TRUE(table.isDecelerating()) << "the flick is still moving";
+        const double before = table.contentOffset().y;
+        advance(0.05);
+        const double stoppedAt = table.contentOffset().y;
+        EXPECT_GT(stoppedAt, before) << "it moves on the clock";
+        c.touch();
+        advance(1);
+        EXPECT_EQ(table.contentOffset().y, stoppedAt) << "stopped where the finger landed";
+        EXPECT_FALSE(table.isDecelerating());
+        EXPECT_EQ(list->selected, -1);
+        EXPECT_EQ(presses, 0);
+        // Now at rest, a tap picks the row under it.
+        ASSERT_TRUE(driver.hold(onRow, 0.05).ok);
+        EXPECT_NE(list->selected, -1);
+    }
+    // A finger that stops the list and drags moves it on from there.
+    table.setContentOffset({0, 0});
+    list->selected = -1;
+    ASSERT_TRUE(driver.drag({160, 450}, {160, 250}, 0.1).ok);
+    advance(0.05);
+    const double stoppedAt = table.contentOffset().y;
+    ASSERT_TRUE(driver.drag({160, 400}, {160, 300}, 1).ok);
+    EXPECT_NEAR(table.contentOffset().y, stoppedAt + 100, 0.5);
+    EXPECT_EQ(list->selected, -1);
+}
+
+// Content caught between pages or past its edge comes to rest when let go.
+TEST_F(TouchInput, ACaughtPagerOrBounceComesToRestWhenLetGo) {
+    auto pager = std::make_shared<ScrollView>(Rect{0, 100, 320, 200});
+    pager->pagingEnabled = true;
+    pager->setContentSize({320 * 3, 200});
+    list->view()->addSubview(pager);
+    ASSERT_TRUE(driver.drag({300, 200}, {200, 200}, 0.1).ok);
+    advance(0.05);
+    const double x = pager->contentOffset().x;
+    ASSERT_GT(x, 0);
+    ASSERT_LT(x, 320);
+    driver.tapAt({160, 200});
+    advance(1);
+    EXPECT_EQ(std::fmod(pager->contentOffset().x, 320), 0) << "on a whole page";
+    // Pulled past the top and flicked back: caught above the edge, it springs back inside.
+    auto& table = *list->table;
+    table.setContentOffset({0, -40});
+    table.beginDragging();
+    table.endDragging({0, 0});
+    advance(0.02);
+    ASSERT_LT(table.contentOffset().y, 0);
+    driver.tapAt({160, 300});
+    advance(1);
+    EXPECT_EQ(table.contentOffset().y, 0);
+    EXPECT_EQ(list->selected, -1);
 }
 
 TEST_F(TouchInput, AnAlertTakesTheTouchOnItsButtonsOnly) {

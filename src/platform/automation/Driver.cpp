@@ -417,7 +417,7 @@ TapResult Driver::drag(Point from, Point to, double seconds) {
     }
     auto end = w->touchEnd(to);
     if (auto sv = w->draggedScrollView()) {
-        sv->finishDecelerating();
+        if (seconds >= kFlickSeconds) sv->finishDecelerating();
         if (end == sv) r.hit = sv;
     }
     if (!r.hit) {

@@ -92,10 +92,14 @@ public:
     TypeResult paste(const std::string& text, const ViewPtr& target = nullptr);
 
     // A finger pressed at from, moved to `to` in even steps over `seconds`
-    // (time passes on the clock, so a quick drag is a flick) and lifted; any
-    // scrolling it starts is settled before this returns. hit is the view
-    // that took the touch (the scroll view for a drag that scrolled).
+    // (time passes on the clock, so a quick drag is a flick) and lifted. One
+    // shorter than kFlickSeconds is a flick of the hand: the content is left
+    // moving on the clock, as a flick of the window leaves it, and the next
+    // touch on it stops it; after a longer one, any scrolling it starts is
+    // settled before this returns. hit is the view that took the touch (the
+    // scroll view for a drag that scrolled).
     TapResult drag(Point from, Point to, double seconds = 0.3);
+    static constexpr double kFlickSeconds = 0.15;
     // A press held `seconds` at p; with slideTo, the finger then moves there
     // before it is lifted (sliding off a button cancels what it holds).
     TapResult hold(Point p, double seconds, std::optional<Point> slideTo = std::nullopt);

@@ -75,6 +75,7 @@ void ScrollView::scrollRectToVisible(Rect r, bool animated) {
 bool ScrollView::dragTo(Point target) {
     if (!scrollEnabled) return false;
     auto keep = shared_from_this();
+    if (stopMoving()) decelerating_ = false;
     Point start = contentOffset();
     dragging_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
@@ -193,6 +194,36 @@ void ScrollView::finishDecelerating() {
     applyOffset(settleTo_);
     decelerating_ = false;
     if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+}
+
+bool ScrollView::stopMoving() {
+    if (!settling_) return false;
+    settling_ = false;
+    ++settleRun_;
+    return true;
+}
+
+void ScrollView::comeToRest() {
+    if (!decelerating_ || settling_ || dragging_) return;
+    auto keep = shared_from_this();
+    const Point here = contentOffset();
+    Point rest = clampOffset(here);
+    if (pagingEnabled) {
+        const Size page = bounds().size;
+        if (page.width > 0) rest.x = std::round(rest.x / page.width) * page.width;
+        if (page.height > 0) rest.y = std::round(rest.y / page.height) * page.height;
+        rest = clampOffset(rest);
+    }
+    if (rest == here) {
+        decelerating_ = false;
+        if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+        return;
+    }
+    settleFrom_ = here;
+    settleTo_ = rest;
+    settleStart_ = RunLoop::main().now();
+    settling_ = true;
+    settleStep(++settleRun_);
 }
 
 void ScrollView::setZoomScale(double s, bool animated) {

@@ -94,6 +94,11 @@ public:
     void endDragging(Point velocity);
     // Ends a settle at once at its resting offset (the driver's drags).
     void finishDecelerating();
+    // A finger landing on content still settling stops it where it is: true
+    // when it was moving. Lifted without a drag, comeToRest then puts content
+    // left between pages or past an edge at its rest, and ends the settle.
+    bool stopMoving();
+    void comeToRest();
     // A pinch to this scale, clamped to min/max; needs viewForZooming.
     bool pinchTo(double scale);
 

@@ -1,7 +1,8 @@
 #pragma once
 // Taps in quick succession at about one place count up, as the phone counts a
-// double tap: a tap follows the one before it within kInterval seconds on the
-// run loop's clock and kDistance points of it. The window counts the taps its
+// double tap: a tap follows the one before it when pressed within kInterval
+// seconds (on the run loop's clock) of that one's lift and kDistance points
+// of it, however long each press is held. The window counts the taps its
 // touches and the driver's taps end in; recognisers of that many taps fire.
 
 #include <cstdint>
@@ -16,8 +17,11 @@ class Window;
 
 class TapCount {
 public:
-    // Counts a tap that ended at p on the window: 1 when it follows none.
-    static int count(const Window& window, Point p);
+    // Counts a tap pressed at pressedAt that ends now at p on the window: 1
+    // when it follows none.
+    static int count(const Window& window, Point p, double pressedAt);
+    // The finger went down on the window at this time (a tap may follow).
+    static void pressed(const Window& window, double at);
     // A recogniser of as many taps took them: the next tap starts afresh.
     static void restart(const Window& window);
     // A tap recogniser waiting for a further tap (see WaitingTapGestureRecognizer)

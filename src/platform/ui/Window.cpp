@@ -168,12 +168,12 @@ void finishTouch(View& hit, Point local, const GestureRecognizer* rec) {
         hit.touchesEnded(local);
 }
 
-// A tap ends on hit at p (window points): counted with the taps before it,
-// the recogniser of as many taps fires (one of one tap takes each of quick
-// taps nothing else counts), or the touch ends in the view.
-void recogniseTap(const Window& window, const ViewPtr& hit, Point p) {
+// A tap pressed at pressedAt ends on hit at p (window points): counted with
+// the taps before it, the recogniser of as many taps fires (one of one tap
+// takes each of quick taps nothing else counts), or the touch ends in the view.
+void recogniseTap(const Window& window, const ViewPtr& hit, Point p, double pressedAt) {
     Point local = hit->convertPointFrom(p, &window);
-    const int count = TapCount::count(window, p);
+    const int count = TapCount::count(window, p, pressedAt);
     auto rec = findRecognizer<TapGestureRecognizer>(
         hit, [count](TapGestureRecognizer& r) { return r.numberOfTapsRequired == count; });
     if (!rec && count > 1)
@@ -190,6 +190,24 @@ void recogniseTap(const Window& window, const ViewPtr& hit, Point p) {
     rec->fire(GestureRecognizer::State::Ended, p);
 }
 
+// A finger landing on content still moving after a flick stops it where it
+// is, and does nothing else: the moving scroll view around hit, once stopped
+// (null when none moves).
+std::shared_ptr<ScrollView> catchMoving(const ViewPtr& hit) {
+    for (auto v = hit; v; v = v->superview()) {
+        auto sv = std::dynamic_pointer_cast<ScrollView>(v);
+        if (sv && sv->stopMoving()) return sv;
+    }
+    return nullptr;
+}
+
+// The driver's instant touches on moving content: it stops and comes to rest.
+std::shared_ptr<ScrollView> stopMovingScrollView(const ViewPtr& hit) {
+    auto sv = catchMoving(hit);
+    if (sv) sv->comeToRest();
+    return sv;
+}
+
 }  // namespace
 
 ViewPtr Window::tap(Point p, int taps) {
@@ -200,9 +218,10 @@ ViewPtr Window::tap(Point p, int taps) {
     if (!hit) return nullptr;
     auto keep = weak_from_this().lock();
     Point local = hit->convertPointFrom(p, this);
+    if (auto sv = stopMovingScrollView(hit)) return sv;
     if (taps == 1) {
         hit->touchesBegan(local);
-        recogniseTap(*this, hit, p);
+        recogniseTap(*this, hit, p, RunLoop::main().now());
         return hit;
     }
     auto rec = findRecognizer<TapGestureRecognizer>(
@@ -220,6 +239,7 @@ ViewPtr Window::longPress(Point p) {
     MenuController::sharedMenuController().touchBegan(hit.get());
     if (!hit) return nullptr;
     auto keep = weak_from_this().lock();
+    if (auto sv = stopMovingScrollView(hit)) return sv;
     Point local = hit->convertPointFrom(p, this);
     auto rec = findRecognizer<LongPressGestureRecognizer>(hit, [](LongPressGestureRecognizer&) { return true; });
     hit->touchesBegan(local);
@@ -285,6 +305,29 @@ bool holdsTouchDown(const ViewPtr& hit) {
     return false;
 }
 
+// The scroll view a drag inside it belongs to whichever way it goes, though
+// it may not move that way: the nearest around the hit. A web page takes its
+// own drags (it selects its text with them).
+std::shared_ptr<ScrollView> scrollViewAround(const ViewPtr& hit) {
+    for (auto v = hit; v; v = v->superview()) {
+        if (auto web = std::dynamic_pointer_cast<WebView>(v); web && web->hasEnginePage()) return nullptr;
+        auto sv = std::dynamic_pointer_cast<ScrollView>(v);
+        if (sv && sv->scrollEnabled && sv->canCancelContentTouches && sv->isUserInteractionEnabled()) return sv;
+    }
+    return nullptr;
+}
+
+// What keeps a drag no scroll view moves for itself: a picker's wheel an up or
+// down one, a list's index, the field or text view being edited one along its text.
+bool takesOwnDrag(const ViewPtr& hit, bool horizontal) {
+    if (!hit) return false;
+    if (hit->isFirstResponder() && (std::dynamic_pointer_cast<TextField>(hit) || std::dynamic_pointer_cast<TextView>(hit)))
+        return true;
+    for (auto v = hit; v; v = v->superview())
+        if ((!horizontal && isWheel(v)) || isSectionIndex(*v)) return true;
+    return false;
+}
+
 }  // namespace
 
 ViewPtr Window::touchBegin(Point p) {
@@ -295,6 +338,7 @@ ViewPtr Window::touchBegin(Point p) {
     touch_.start = touch_.last = p;
     touch_.startTime = RunLoop::main().now();
     touch_.samples.push_back({touch_.startTime, p});
+    TapCount::pressed(*this, touch_.startTime);
     if (!alerts_.empty()) {
         touch_.alert = true;
         return nullptr;
@@ -306,6 +350,13 @@ ViewPtr Window::touchBegin(Point p) {
     if (!hit) return nullptr;
     auto keep = weak_from_this().lock();
     touch_.hit = hit;
+    if (auto sv = catchMoving(hit)) {
+        // It reaches none of the views in it, whatever it does next.
+        touch_.caught = true;
+        touch_.held = true;
+        touch_.stopped = sv;
+        return hit;
+    }
     auto press = findRecognizer<LongPressGestureRecognizer>(hit, [](LongPressGestureRecognizer&) { return true; });
     if (holdsTouchDown(hit)) {
         touch_.held = true;
@@ -339,12 +390,16 @@ void Window::heldTouchDue(uint64_t id) {
 void Window::releaseHeldTouch() {
     if (!touch_.held) return;
     touch_.held = false;
+    if (touch_.caught) return;
     if (auto hit = touch_.hit.lock()) hit->touchesBegan(hit->convertPointFrom(touch_.start, this));
 }
 
 void Window::cancelHitTouch() {
     auto hit = touch_.hit.lock();
     touch_.hit.reset();
+    // Content the finger caught moving is left to come to rest, unless a drag of it follows.
+    if (touch_.caught)
+        if (auto sv = touch_.stopped.lock()) sv->comeToRest();
     // A touch-down still held back never reached the view: nothing to cancel.
     if (touch_.held) {
         touch_.held = false;
@@ -426,10 +481,16 @@ void Window::touchMove(Point p) {
                 return;
             }
         }
+        // Inside a scroll view that cannot move this way the drag is still
+        // its own: nothing in it takes the touch.
+        if (!takesOwnDrag(hit, horizontal) && scrollViewAround(hit)) {
+            cancelHitTouch();
+            return;
+        }
         dragUnclaimed();
         hit = touch_.hit.lock();
     }
-    if (hit && !touch_.held) hit->touchesMoved(hit->convertPointFrom(p, this));
+    if (hit && !touch_.held && !touch_.caught) hit->touchesMoved(hit->convertPointFrom(p, this));
 }
 
 ViewPtr Window::touchEnd(Point p) {
@@ -471,6 +532,11 @@ ViewPtr Window::touchEnd(Point p) {
         sv->endDragging(v);
         return sv;
     }
+    if (t.caught) {
+        auto sv = t.stopped.lock();
+        if (sv) sv->comeToRest();
+        return sv;
+    }
     auto hit = t.hit.lock();
     if (t.longPressed) {
         // The hit view's touch was cancelled when the press began, unless the recogniser leaves it.
@@ -493,7 +559,7 @@ ViewPtr Window::touchEnd(Point p) {
         if (swipe) swipe->fire(GestureRecognizer::State::Ended, t.start);
         return hit;
     }
-    recogniseTap(*this, hit, p);
+    recogniseTap(*this, hit, p, t.startTime);
     return hit;
 }
 

@@ -73,11 +73,18 @@ public:
     // by the nearest scroll view that can move that way (the hit view's touch,
     // if it began, is cancelled) and scrolls with the finger; one held still
     // for a long-press recogniser's time is a long press (moves then report
-    // Changed); one that ends after a quick horizontal or vertical move fires
-    // a swipe recogniser of that direction; one that moved otherwise ends in
-    // the hit view but is no tap (lists select nothing); anything else ends
-    // as a tap does. With an alert up, the touch presses the alert's button
-    // under the finger when it ends.
+    // Changed). Past the slop inside any scroll view, a drag that none moves
+    // (across a list that only scrolls up and down) is still that scroll
+    // view's: the hit view's touch is cancelled, so no control or row in it
+    // fires and no field takes the keys (a wheel, a list's index and the field
+    // being edited keep their own drags). Outside every scroll view, one that
+    // ends after a quick horizontal or vertical move fires a swipe recogniser
+    // of that direction; one that moved otherwise ends in the hit view but is
+    // no tap for a list (a control keeps its reach around its frame); anything
+    // else ends as a tap does. A touch landing on a scroll view still moving
+    // after a flick stops it where it is and is nothing more: it picks
+    // nothing and opens no menu. With an alert up, the touch presses the
+    // alert's button under the finger when it ends.
     ViewPtr touchBegin(Point p);
     void touchMove(Point p);
     ViewPtr touchEnd(Point p);
@@ -110,11 +117,13 @@ private:
         bool longPressed = false;   // the long press fired
         bool held = false;          // the touch-down waits for the hit view
         bool lifting = false;       // the end is being delivered
+        bool caught = false;        // it stopped a moving scroll view: no tap, no press
         Point start, last;
         double startTime = 0;
         WeakViewPtr hit;
         std::weak_ptr<GestureRecognizer> longPress;
         std::weak_ptr<class ScrollView> scroll;
+        std::weak_ptr<class ScrollView> stopped;  // the one it caught moving
         Point scrollStart;          // the offset when the drag began
         Point dragOrigin;           // the finger when the drag began
         std::vector<std::pair<double, Point>> samples;  // recent (time, point)
