@@ -402,7 +402,9 @@ void Window::touchMove(Point p) {
     if (!touch_.moved && std::hypot(dx, dy) > kSlop) {
         touch_.moved = true;
         const bool horizontal = std::fabs(dx) > std::fabs(dy);
-        for (auto v = hit; v; v = v->superview()) {
+        // Along the text of the field being edited, the drag selects there.
+        const bool alongText = hit && selectsAlongText(*hit, hit->convertPointFrom(touch_.start, this), horizontal);
+        for (auto v = alongText ? nullptr : hit; v; v = v->superview()) {
             // A picker's wheel turns with an up or down drag itself.
             if (!horizontal && isWheel(v)) break;
             if (isSectionIndex(*v)) break;
@@ -419,7 +421,7 @@ void Window::touchMove(Point p) {
             return;
         }
         // A drag to the right that no scroll view takes is the swipe back.
-        if (horizontal && dx > 0) {
+        if (horizontal && dx > 0 && !alongText) {
             if (auto swipe = SwipeBack::begin(*this, touch_.id, hit, touch_.start, touch_.startTime)) {
                 cancelHitTouch();
                 swipe->move(p, now);
