@@ -426,6 +426,11 @@ TEST_F(FieldFinger, ATapInALongLineFindsWhatItShows) {
     ASSERT_TRUE(driver.tapAt({20 + widthOf("012", field->font) + 0.2 * widthOf("3", field->font), 120}).ok);
     ASSERT_TRUE(driver.type("+").ok);
     EXPECT_EQ(field->text().substr(0, 6), "012+34");
+    // A selection stretched with the keys to the end brings the end in sight.
+    ASSERT_TRUE(driver.key("Shift+End").ok);
+    ASSERT_TRUE(driver.tapAt({xW, 120}).ok);
+    ASSERT_TRUE(driver.type("=").ok);
+    EXPECT_EQ(field->text().substr(field->text().size() - 6), "-=WXYZ");
 }
 
 // A drag along the text of the field being edited selects from where it

@@ -45,9 +45,14 @@ public:
     Range selectedRange() const;
     void setSelectedRange(Range r) {
         keepLineInPlace();
+        const Range was = selectedRange();
+        // Shift with an arrow or a finger moves one end: that end is kept in sight.
+        endMoves_ = r.length > 0 && r.location == was.location && r.end() != was.end();
         selection_ = r;
         selectionChanged();
     }
+    // The end of the selection kept in sight: the one that moved last.
+    size_t shownEnd() const { return endMoves_ ? selectedRange().end() : selectedRange().location; }
     // How far a field's line too long for it is moved left, kept from the
     // last move of its caret so that a tap finds the text where it shows.
     double lineShift() const { return lineShift_; }
@@ -108,6 +113,7 @@ protected:
     std::string text_;
     std::optional<Range> selection_;  // none: the caret is at the end
     double lineShift_ = 0;
+    bool endMoves_ = false;
     struct Finger {
         bool selects = false, selecting = false;
         size_t anchor = 0;

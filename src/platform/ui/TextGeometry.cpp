@@ -108,7 +108,7 @@ EditedLine editedLine(const TextInput& input, const Font& font, Rect box, TextAl
     const double width = box.width();
     line.originX = box.x();
     if (line.whole + 2 > width) {
-        const double caretX = caretAt(line.shown, font, 0, align, shownByte(input, line.shown, input.selectedRange().location)).x();
+        const double caretX = caretAt(line.shown, font, 0, align, shownByte(input, line.shown, input.shownEnd())).x();
         line.scrolled = true;
         line.shift = lineShift(keptShift, caretX, line.whole, width);
         line.originX -= line.shift;
