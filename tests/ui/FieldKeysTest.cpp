@@ -609,3 +609,38 @@ TEST_F(FieldFinger, InATextViewATapOnAWrappedLinePlacesTheCaretThere) {
     ASSERT_TRUE(driver.key("Backspace").ok);
     EXPECT_EQ(tv->text(), "T" + text.substr(start + 2));
 }
+
+// A tap on an alert's field puts its caret where the finger fell, and two
+// quick taps select the word there; the alert stays.
+TEST_F(FieldFinger, ATapOnAnAlertsFieldPlacesItsCaret) {
+    auto alert = std::make_shared<AlertView>("备注", "", nullptr, std::string("取消"), std::vector<std::string>{"确定"});
+    alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+    alert->show();
+    const auto empty = draw();
+    ASSERT_TRUE(driver.type("护照签证").ok);
+    const auto px = draw();
+    // The text's ink: where the field differs from the empty one, the caret aside.
+    double minX = 1e9, minY = 1e9, maxY = -1;
+    for (double y = 0; y < 568; ++y)
+        for (double x = 0; x < 320; ++x)
+            if (std::memcmp(px.at(x, y), empty.at(x, y), 4) != 0 && px.dark(x, y))
+                minX = std::min(minX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    ASSERT_GE(maxY, 0);
+    const Font font = Font::system(13);
+    const Point p{minX + widthOf("护照", font) + 0.2 * widthOf("签", font), (minY + maxY) / 2};
+    auto touch = [&] {
+        window->touchBegin(p);
+        advance(0.05);
+        window->touchEnd(p);
+    };
+    auto field0 = alert->textFieldAtIndex(0);
+    advance(1);
+    touch();
+    EXPECT_EQ(field0->selectedRange(), (Range{2, 0}));
+    advance(0.1);
+    touch();
+    EXPECT_EQ(field0->selectedRange(), (Range{2, 2}));
+    ASSERT_TRUE(driver.type("X").ok);
+    EXPECT_EQ(field0->text(), "护照X");
+    EXPECT_EQ(window->topAlert(), alert);
+}

@@ -23,6 +23,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PangoText.h"
 #include "platform/ui/Presentation.h"
+#include "platform/ui/TapCount.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextFieldClearButton.h"
 #include "platform/ui/TextGeometry.h"
@@ -1677,4 +1678,38 @@ int alertButtonAt(const AlertBase& alert, Size screen, Point p) {
     return -1;
 }
 
+// Where drawAlert puts the text of the first field, the one taking the keys
+// (the same sums as it draws).
+static std::optional<Rect> alertFieldTextRect(const AlertBase& a, Size screen) {
+    if (a.alertKind() != AlertBase::Kind::Alert || a.alertTextFields().empty()) return std::nullopt;
+    const auto buttons = a.buttonTitles();
+    const double w = 270, pad = 16;
+    const double titleH = textHeight(a.alertTitle(), Font::boldSystem(17), w - 2 * pad);
+    const double msgH = textHeight(a.alertMessage(), Font::system(13), w - 2 * pad);
+    const bool sideBySide = buttons.size() == 2;
+    const double buttonsH = buttons.empty() ? 0 : 44.0 * (sideBySide ? 1 : double(buttons.size()));
+    const double fieldsH = 30.0 * double(a.alertTextFields().size());
+    const double textH = pad + titleH + (msgH > 0 ? 4 + msgH : 0) + 8 + fieldsH + pad;
+    const double x = (screen.width - w) / 2, y = (screen.height - textH - buttonsH) / 2;
+    const double cy = y + pad + titleH + (msgH > 0 ? 4 + msgH : 0) + 8;
+    return Rect{x + pad + 4, cy, w - 2 * pad - 8, 26};
+}
+
+bool textgeom::tapAlertField(const Window& window, const AlertBase& alert, Size screen, Point p) {
+    const auto box = alertFieldTextRect(alert, screen);
+    const auto fields = alert.alertTextFields();
+    if (!box || !box->contains(p) || fields.empty() || !fields.front()) return false;
+    TextField& f = *fields.front();
+    const Font font = Font::system(13);
+    const EditedLine line = editedLine(f, font, *box, TextAlignment::Left, f.lineShift());
+    const TextSpot spot = spotAt(line.shown, font, 0, TextAlignment::Left, {p.x - line.originX, 1});
+    if (TapCount::count(window, p) > 1) {
+        f.setSelectedRange(f.secureTextEntry ? Range{0, f.textLength()}
+                                             : wordAround(f.text(), unitOfShownByte(f, line.shown, spot.under)));
+        TapCount::restart(window);
+    } else {
+        f.setSelectedRange({unitOfShownByte(f, line.shown, spot.boundary), 0});
+    }
+    return true;
+}
 }  // namespace plat

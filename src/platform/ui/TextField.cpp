@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/foundation/IcuModule.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -243,10 +242,6 @@ namespace {
 
 constexpr double kSelectSlop = 8;  // points a finger moves before it selects, as before a drag
 
-// Letters and digits (and every character outside ASCII) hold together; each
-// other character is its own word. Used only without the ICU module.
-bool wordish(char16_t c) { return c >= 0x80 || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
-
 }  // namespace
 
 void TextInput::fingerDown(Point local, bool onEditedText) {
@@ -295,25 +290,9 @@ void TextInput::tapText(Point local, std::optional<std::pair<size_t, size_t>> at
 }
 
 void TextInput::selectWordAt(size_t unit) {
-    const size_t len = textLength();
-    if (len == 0) return setSelectedRange({0, 0});
     // A password is one word: its parts are not to be told apart.
-    if (secureTextEntry) return setSelectedRange({0, len});
-    const std::u16string u = toUtf16(text_);
-    unit = std::min(unit, u.size() - 1);
-    int32_t start = 0, end = 0;
-    const GuideIcuTable* t = icu();
-    if (!t || !t->wordAround || !t->wordAround("zh_CN", u.data(), int32_t(u.size()), int32_t(unit), &start, &end)) {
-        start = int32_t(unit), end = int32_t(unit) + 1;
-        if (wordish(u[unit])) {
-            while (start > 0 && wordish(u[size_t(start) - 1])) --start;
-            while (size_t(end) < u.size() && wordish(u[size_t(end)])) ++end;
-        }
-    }
-    // Never half a surrogate pair.
-    if (start > 0 && isLow(u[size_t(start)]) && isHigh(u[size_t(start) - 1])) --start;
-    if (size_t(end) < u.size() && isLow(u[size_t(end)]) && isHigh(u[size_t(end) - 1])) ++end;
-    setSelectedRange({size_t(start), size_t(end - start)});
+    if (secureTextEntry) return setSelectedRange({0, textLength()});
+    setSelectedRange(textgeom::wordAround(text_, unit));
 }
 
 bool selectsAlongText(const View& v, Point local, bool horizontal) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/foundation/IcuModule.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/PangoText.h"
 #include "platform/ui/TextField.h"
@@ -242,6 +243,35 @@ bool onTextLines(const TextView& tv, Point local) {
     const Rect box = textViewTextRect(tv, tv.bounds().size);
     const double y = local.y - box.y();
     return y >= 0 && y <= textHeight(shownText(tv), tv.font, box.width(), tv.textAlignment);
+}
+
+namespace {
+
+bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Letters and digits (and every character outside ASCII) hold together; each
+// other character is its own word. Used only without the ICU module.
+bool wordish(char16_t c) { return c >= 0x80 || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+
+}  // namespace
+
+Range wordAround(const std::string& text, size_t unit) {
+    const std::u16string u = toUtf16(text);
+    if (u.empty()) return {0, 0};
+    unit = std::min(unit, u.size() - 1);
+    int32_t start = 0, end = 0;
+    const GuideIcuTable* t = icu();
+    if (!t || !t->wordAround || !t->wordAround("zh_CN", u.data(), int32_t(u.size()), int32_t(unit), &start, &end)) {
+        start = int32_t(unit), end = int32_t(unit) + 1;
+        if (wordish(u[unit])) {
+            while (start > 0 && wordish(u[size_t(start) - 1])) --start;
+            while (size_t(end) < u.size() && wordish(u[size_t(end)])) ++end;
+        }
+    }
+    if (start > 0 && isLow(u[size_t(start)]) && isHigh(u[size_t(start) - 1])) --start;
+    if (size_t(end) < u.size() && isLow(u[size_t(end)]) && isHigh(u[size_t(end) - 1])) ++end;
+    return {size_t(start), size_t(end - start)};
 }
 
 }  // namespace plat::textgeom

@@ -8,15 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Text.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Label.h"
 
 namespace plat {
 
+class AlertBase;
 class TextInput;
 class TextField;
 class TextView;
+class Window;
 
 namespace textgeom {
 
@@ -72,6 +75,15 @@ UnitSpot unitsAt(const TextField& f, Point local);
 std::optional<UnitSpot> unitsAt(const TextView& tv, Point local);
 // Whether the point of the text view's own space lies on its text's lines.
 bool onTextLines(const TextView& tv, Point local);
+
+// The word holding the UTF-16 unit of the text, by the language's own
+// boundaries (Chinese split into its words); never half a surrogate pair.
+Range wordAround(const std::string& text, size_t unit);
+
+// A tap at p (window points) on the field of the alert in front that takes
+// the keys: its caret goes where the finger fell, and a second tap soon
+// after selects the word there. False when p is not on that field.
+bool tapAlertField(const Window& window, const AlertBase& alert, Size screen, Point p);
 
 }  // namespace textgeom
 }  // namespace plat

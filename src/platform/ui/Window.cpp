@@ -16,6 +16,7 @@
 #include "platform/ui/SwipeBack.h"
 #include "platform/ui/TapCount.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextGeometry.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 
@@ -457,6 +458,8 @@ ViewPtr Window::touchEnd(Point p) {
         int at = alertButtonAt(*a, size, p);
         // Pressed where it began, as a button takes a touch.
         if (at >= 0 && at == alertButtonAt(*a, size, t.start)) a->pressButtonAtIndex(at);
+        // A tap on its field puts the caret there.
+        else if (std::hypot(p.x - t.start.x, p.y - t.start.y) <= kSlop) textgeom::tapAlertField(*this, *a, size, p);
         return nullptr;
     }
     if (auto swipe = SwipeBack::of(*this, t.id)) return swipe->end(p, RunLoop::main().now());
