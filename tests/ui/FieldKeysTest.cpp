@@ -513,6 +513,13 @@ TEST_F(FieldFinger, ADoubleTapSelectsTheWordUnderTheFinger) {
         ASSERT_TRUE(driver.type("X").ok);
         EXPECT_EQ(field->text(), c.typed);
     }
+    // Presses held as a hand holds them: the second follows the first's lift.
+    field->setText("Zhang San Feng");
+    advance(1);
+    ASSERT_TRUE(driver.hold(at("Zhang S", "a", 0.5), 0.3).ok);
+    advance(0.1);
+    ASSERT_TRUE(driver.hold(at("Zhang S", "a", 0.5), 0.3).ok);
+    EXPECT_EQ(field->selectedRange(), (Range{6, 3}));
     // Taps too far apart in time are two taps: the caret, no word.
     field->setText("Zhang San Feng");
     const Point p = at("Zhang S", "a", 0.1);

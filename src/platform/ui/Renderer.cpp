@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/foundation/Memory.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageOps.h"
 #include "platform/ui/Alert.h"
@@ -1695,7 +1696,7 @@ static std::optional<Rect> alertFieldTextRect(const AlertBase& a, Size screen) {
     return Rect{x + pad + 4, cy, w - 2 * pad - 8, 26};
 }
 
-bool textgeom::tapAlertField(const Window& window, const AlertBase& alert, Size screen, Point p) {
+bool textgeom::tapAlertField(const AlertBase& alert, Size screen, Point p, double pressedAt) {
     const auto box = alertFieldTextRect(alert, screen);
     const auto fields = alert.alertTextFields();
     if (!box || !box->contains(p) || fields.empty() || !fields.front()) return false;
@@ -1703,11 +1704,22 @@ bool textgeom::tapAlertField(const Window& window, const AlertBase& alert, Size 
     const Font font = Font::system(13);
     const EditedLine line = editedLine(f, font, *box, TextAlignment::Left, f.lineShift());
     const TextSpot spot = spotAt(line.shown, font, 0, TextAlignment::Left, {p.x - line.originX, 1});
-    if (TapCount::count(window, p) > 1) {
+    // The last tap on an alert's field, for a second one.
+    static struct {
+        std::weak_ptr<TextField> field;
+        double liftedAt = -1;
+        Point at;
+    } last;
+    const double now = RunLoop::main().now();
+    const bool second = last.field.lock().get() == &f && last.liftedAt >= 0 && pressedAt >= last.liftedAt &&
+                        pressedAt - last.liftedAt < TapCount::kInterval &&
+                        std::hypot(p.x - last.at.x, p.y - last.at.y) <= TapCount::kDistance;
+    if (second) {
+        last.liftedAt = -1;
         f.setSelectedRange(f.secureTextEntry ? Range{0, f.textLength()}
                                              : wordAround(f.text(), unitOfShownByte(f, line.shown, spot.under)));
-        TapCount::restart(window);
     } else {
+        last = {fields.front(), now, p};
         f.setSelectedRange({unitOfShownByte(f, line.shown, spot.boundary), 0});
     }
     return true;

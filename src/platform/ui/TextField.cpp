@@ -245,6 +245,11 @@ constexpr double kSelectSlop = 8;  // points a finger moves before it selects, a
 }  // namespace
 
 void TextInput::fingerDown(Point local, bool onEditedText) {
+    // A second tap is one pressed soon after the first was lifted, however
+    // long either is held.
+    const double now = RunLoop::main().now();
+    if (finger_.lastTap >= 0 && !(now >= finger_.lastTap && now - finger_.lastTap < TapCount::kInterval))
+        finger_.lastTap = -1;
     finger_.selects = false;
     finger_.selecting = false;
     finger_.down = local;
@@ -277,7 +282,7 @@ bool TextInput::fingerSelected() {
 void TextInput::tapText(Point local, std::optional<std::pair<size_t, size_t>> at) {
     if (!at) return;
     const double now = RunLoop::main().now();
-    const bool second = finger_.lastTap >= 0 && now >= finger_.lastTap && now - finger_.lastTap < TapCount::kInterval &&
+    const bool second = finger_.lastTap >= 0 &&
                         std::hypot(local.x - finger_.lastTapAt.x, local.y - finger_.lastTapAt.y) <= TapCount::kDistance;
     if (second) {
         finger_.lastTap = -1;

@@ -19,7 +19,6 @@ class AlertBase;
 class TextInput;
 class TextField;
 class TextView;
-class Window;
 
 namespace textgeom {
 
@@ -80,10 +79,11 @@ bool onTextLines(const TextView& tv, Point local);
 // boundaries (Chinese split into its words); never half a surrogate pair.
 Range wordAround(const std::string& text, size_t unit);
 
-// A tap at p (window points) on the field of the alert in front that takes
-// the keys: its caret goes where the finger fell, and a second tap soon
-// after selects the word there. False when p is not on that field.
-bool tapAlertField(const Window& window, const AlertBase& alert, Size screen, Point p);
+// A tap pressed at pressedAt (the run loop's clock) and lifted now at p
+// (window points) on the field of the alert in front that takes the keys:
+// its caret goes where the finger fell, and a second tap pressed soon after
+// the first was lifted selects the word there. False when p is not on that field.
+bool tapAlertField(const AlertBase& alert, Size screen, Point p, double pressedAt);
 
 }  // namespace textgeom
 }  // namespace plat

@@ -459,7 +459,7 @@ ViewPtr Window::touchEnd(Point p) {
         // Pressed where it began, as a button takes a touch.
         if (at >= 0 && at == alertButtonAt(*a, size, t.start)) a->pressButtonAtIndex(at);
         // A tap on its field puts the caret there.
-        else if (std::hypot(p.x - t.start.x, p.y - t.start.y) <= kSlop) textgeom::tapAlertField(*this, *a, size, p);
+        else if (std::hypot(p.x - t.start.x, p.y - t.start.y) <= kSlop) textgeom::tapAlertField(*a, size, p, t.startTime);
         return nullptr;
     }
     if (auto swipe = SwipeBack::of(*this, t.id)) return swipe->end(p, RunLoop::main().now());
