@@ -8,6 +8,7 @@
 #include <string>
 
 #include <unicode/alphaindex.h>
+#include <unicode/brkiter.h>
 #include <unicode/calendar.h>
 #include <unicode/coll.h>
 #include <unicode/gregocal.h>
@@ -337,6 +338,26 @@ bool transliterate(const char* transformId, const char* text, int32_t length, Gu
     return true;
 }
 
+// ---- word boundaries
+
+bool wordAround(const char* localeId, const char16_t* text, int32_t length, int32_t at, int32_t* start,
+                int32_t* end) {
+    if (!text || length <= 0 || at < 0 || at >= length || !start || !end) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> words(
+        icu::BreakIterator::createWordInstance(icu::Locale::createFromName(localeId), status));
+    if (U_FAILURE(status) || !words) return false;
+    const icu::UnicodeString s(text, length);  // the iterator reads it in place: kept until the end
+    words->setText(s);
+    int32_t e = words->following(at);
+    if (e == icu::BreakIterator::DONE) e = length;
+    int32_t b = words->preceding(e);
+    if (b == icu::BreakIterator::DONE) b = 0;
+    *start = b;
+    *end = e;
+    return b <= at && at < e;
+}
+
 const GuideIcuTable kTable = {
     kGuideIcuVersion,
     sizeof(GuideIcuTable),
@@ -372,6 +393,7 @@ const GuideIcuTable kTable = {
     indexBucketLabel,
     collatorCompare,
     transliterate,
+    wordAround,
 };
 
 }  // namespace

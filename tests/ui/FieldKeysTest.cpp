@@ -10,6 +10,9 @@
 #include "UiFixture.h"
 #include "platform/automation/Driver.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/PangoTextMeasurer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TapCount.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextFieldClearButton.h"
@@ -301,3 +304,350 @@ TEST_F(FieldKeys, AnAlertsSecureFieldShowsDots) {
 }
 
 }  // namespace
+
+// ---- the finger on the text: the caret where it taps, a drag and a double
+// tap that select, and the selection drawn
+
+namespace {
+
+// What a person's eye finds: widths measured with the fonts the window draws.
+double widthOf(const std::string& s, const Font& font) {
+    static PangoTextMeasurer pango;
+    return s.empty() ? 0 : pango.measure(s, font, 0, 1, 0, false).width;
+}
+
+struct RangeDelegate : TextFieldDelegate {
+    std::vector<std::pair<Range, std::string>> asked;
+    bool textFieldShouldChangeCharactersInRange(TextField&, Range r, const std::string& s) override {
+        asked.push_back({r, s});
+        return true;
+    }
+};
+
+class FieldFinger : public FieldKeys {
+protected:
+    void SetUp() override {
+        FieldKeys::SetUp();
+        ranges = std::make_shared<RangeDelegate>();
+        field->setDelegate(ranges);
+    }
+    // The window point `into` of the way across the character after `before`
+    // on the field's line (not scrolled, set left).
+    Point at(const std::string& before, const std::string& next, double into) {
+        return {20 + widthOf(before, field->font) + into * widthOf(next, field->font), 120};
+    }
+    // The light blue behind selected text.
+    static bool tint(const uint8_t* p) {
+        return p[0] > 180 && p[0] < 225 && p[1] > 210 && p[1] < 240 && p[2] > 245;
+    }
+    int tintIn(const Pixels& px, double x0, double x1, double y0, double y1) {
+        int n = 0;
+        for (double y = y0; y < y1; ++y)
+            for (double x = x0; x < x1; ++x) n += tint(px.at(x, y));
+        return n;
+    }
+    std::shared_ptr<RangeDelegate> ranges;
+};
+
+}  // namespace
+
+// A tap puts the caret at the character boundary nearest the finger, as the
+// line is drawn: never inside a surrogate pair or a cluster of combining marks.
+TEST_F(FieldFinger, ATapPlacesTheCaretAtTheBoundaryNearestTheFinger) {
+    struct Case {
+        std::string text, before, next;
+        double into;  // how far across `next` the finger is
+        std::string typed;
+        bool secure = false;
+    };
+    const std::vector<Case> cases = {
+        {"Zhang Sa", "Zha", "n", 0.2, "ZhaXng Sa"},
+        {"Zhang Sa", "Zha", "n", 0.8, "ZhanXg Sa"},
+        {"Zhang Sa", "", "Z", 0.2, "XZhang Sa"},
+        {"张三丰", "张", "三", 0.3, "张X三丰"},
+        {"张三丰", "张", "三", 0.7, "张三X丰"},
+        {"a😀b", "a", "😀", 0.4, "aX😀b"},
+        {"a😀b", "a", "😀", 0.6, "a😀Xb"},
+        {"中🇨🇳国", "中", "🇨🇳", 0.6, "中🇨🇳X国"},
+        {"ce\u0301t", "c", "e\u0301", 0.7, "ce\u0301Xt"},
+        {"ce\u0301t", "c", "e\u0301", 0.3, "cXe\u0301t"},
+        {"abcd", "\u2022\u2022", "\u2022", 0.2, "abXcd", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " after \"" + c.before + "\" " + std::to_string(c.into));
+        advance(1);  // not a second tap of the case before
+        window->endEditing(true);
+        field->secureTextEntry = c.secure;
+        field->setText(c.text);
+        // Not being edited yet: the tap begins the editing with the caret there.
+        ASSERT_TRUE(driver.tapAt(at(c.before, c.next, c.into)).ok);
+        ASSERT_TRUE(field->isFirstResponder());
+        ASSERT_TRUE(driver.type("X").ok);
+        EXPECT_EQ(field->text(), c.typed);
+    }
+    // A field already being edited moves its caret where it is tapped.
+    field->secureTextEntry = false;
+    field->setText("Zhang Sa");
+    ASSERT_TRUE(driver.tapAt(at("Zhang ", "S", 0.1)).ok);
+    advance(1);
+    ASSERT_TRUE(driver.tapAt(at("Zh", "a", 0.1)).ok);
+    ASSERT_TRUE(driver.type("X").ok);
+    EXPECT_EQ(field->text(), "ZhXang Sa");
+    EXPECT_EQ(ranges->asked.back().first, (Range{2, 0}));
+}
+
+// A line longer than the field shows its end while typed; a tap finds the
+// character it shows under the finger, and the line does not move under it.
+TEST_F(FieldFinger, ATapInALongLineFindsWhatItShows) {
+    ASSERT_TRUE(driver.tap(field).ok);
+    const std::string text = "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    ASSERT_TRUE(driver.type(text).ok);
+    ASSERT_GT(widthOf(text, field->font), 280) << "the line is wider than the field";
+    // The caret sits at the right edge, the end of the text before it.
+    const double right = 20 + 280 - 2;
+    const double xW = right - widthOf("WXYZ", field->font) + 0.2 * widthOf("W", field->font);
+    const auto before = draw();
+    ASSERT_TRUE(driver.tapAt({xW, 120}).ok);
+    auto after = draw();
+    // The text stays where it was: only the caret moved (from the end to
+    // before "W"); elsewhere the pixels are the same.
+    const double caretWas = right, caretIs = xW - 0.2 * widthOf("W", field->font);
+    int moved = 0;
+    for (double x = 22; x < right - 4; ++x)
+        for (double y = 105; y < 135; ++y)
+            if (std::fabs(x - caretWas) > 3 && std::fabs(x - caretIs) > 3 &&
+                std::memcmp(before.at(x, y), after.at(x, y), 4) != 0)
+                ++moved;
+    EXPECT_EQ(moved, 0) << "the line moved under the finger";
+    ASSERT_TRUE(driver.type("-").ok);
+    EXPECT_EQ(field->text(), text.substr(0, text.size() - 4) + "-WXYZ");
+    // Once moved to its start with the keys, a tap there finds the start's characters.
+    field->setSelectedRange({0, 0});
+    ASSERT_TRUE(driver.tapAt({20 + widthOf("012", field->font) + 0.2 * widthOf("3", field->font), 120}).ok);
+    ASSERT_TRUE(driver.type("+").ok);
+    EXPECT_EQ(field->text().substr(0, 6), "012+34");
+    // A selection stretched with the keys to the end brings the end in sight.
+    ASSERT_TRUE(driver.key("Shift+End").ok);
+    ASSERT_TRUE(driver.tapAt({xW, 120}).ok);
+    ASSERT_TRUE(driver.type("=").ok);
+    EXPECT_EQ(field->text().substr(field->text().size() - 6), "-=WXYZ");
+}
+
+// A drag along the text of the field being edited selects from where it
+// began to where the finger is; BackSpace then deletes just that, through
+// the delegate. A field not being edited is not selected by a drag.
+TEST_F(FieldFinger, ADragAlongTheEditedTextSelectsAndBackSpaceDeletesThat) {
+    field->setText("Zhang San Feng");
+    ASSERT_TRUE(driver.drag(at("Zhang ", "S", 0.1), at("Zhang Sa", "n", 0.9)).ok);
+    EXPECT_EQ(field->selectedRange().length, 0u) << "not being edited: no selection";
+    ASSERT_TRUE(driver.tapAt(at("Z", "h", 0.1)).ok);
+    ASSERT_TRUE(field->isFirstResponder());
+    struct Case {
+        std::string from, fromNext, to, toNext;
+        Range selected;
+    };
+    const std::vector<Case> cases = {
+        {"Zhang ", "S", "Zhang Sa", "n", {6, 3}},  // rightwards
+        {"Zhang Sa", "n", "Zhang ", "S", {6, 3}},  // leftwards
+        {"", "Z", "Zhang San Fen", "g", {0, 14}},  // the whole line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from + " → " + c.to);
+        const double into = c.from.size() < c.to.size() ? 0.1 : 0.9;
+        ASSERT_TRUE(driver.drag(at(c.from, c.fromNext, into), at(c.to, c.toNext, 1 - into)).ok);
+        EXPECT_EQ(field->selectedRange(), c.selected);
+        EXPECT_TRUE(field->isFirstResponder());
+    }
+    ASSERT_TRUE(driver.drag(at("Zhang ", "S", 0.1), at("Zhang Sa", "n", 0.9)).ok);
+    ASSERT_TRUE(driver.key("Backspace").ok);
+    EXPECT_EQ(field->text(), "Zhang  Feng");
+    EXPECT_EQ(ranges->asked.back(), (std::pair{Range{6, 3}, std::string()}));
+}
+
+// Inside a list that scrolls sideways, a drag on a field not being edited
+// moves the list; on the field being edited it selects and the list stays.
+TEST_F(FieldFinger, InAScrollViewOnlyTheFieldBeingEditedTakesTheDrag) {
+    auto list = std::make_shared<ScrollView>(Rect{0, 60, 320, 200});
+    list->setContentSize({900, 200});
+    field->removeFromSuperview();
+    field->setFrame({20, 40, 280, 40});
+    list->addSubview(field);
+    window->addSubview(list);
+    field->setText("Zhang San Feng");
+    // The field shows where it did: 100 points down the window.
+    ASSERT_TRUE(driver.drag(at("Zhang Sa", "n", 0.9), at("", "Z", 0.1)).ok);
+    EXPECT_GT(list->contentOffset().x, 40) << "the list moved";
+    EXPECT_EQ(field->selectedRange().length, 0u);
+    list->setContentOffset({0, 0});
+    ASSERT_TRUE(driver.tapAt(at("Z", "h", 0.1)).ok);
+    ASSERT_TRUE(field->isFirstResponder());
+    ASSERT_TRUE(driver.drag(at("Zhang Sa", "n", 0.9), at("", "Z", 0.1)).ok);
+    EXPECT_EQ(list->contentOffset().x, 0) << "the list stays";
+    EXPECT_EQ(field->selectedRange(), (Range{0, 9}));
+}
+
+// Two taps in quick succession select the word under the finger (the
+// language's own word boundaries); typing then replaces it.
+TEST_F(FieldFinger, ADoubleTapSelectsTheWordUnderTheFinger) {
+    struct Case {
+        std::string text, before, next;
+        Range word;
+        std::string typed;
+    };
+    const std::vector<Case> cases = {
+        {"Zhang San Feng", "Zhang S", "a", {6, 3}, "Zhang X Feng"},
+        {"Zhang San Feng", "Zh", "a", {0, 5}, "X San Feng"},
+        {"我们去北京旅游", "我们去", "北", {3, 2}, "我们去X旅游"},
+        {"hi 😀 there", "hi ", "😀", {3, 2}, "hi X there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        window->endEditing(true);
+        field->setText(c.text);
+        const Point p = at(c.before, c.next, 0.5);
+        advance(1);
+        ASSERT_TRUE(driver.hold(p, 0.05).ok);
+        advance(0.1);
+        ASSERT_TRUE(driver.hold(p, 0.05).ok);
+        EXPECT_EQ(field->selectedRange(), c.word);
+        ASSERT_TRUE(driver.type("X").ok);
+        EXPECT_EQ(field->text(), c.typed);
+    }
+    // Presses held as a hand holds them: the second follows the first's lift.
+    field->setText("Zhang San Feng");
+    advance(1);
+    ASSERT_TRUE(driver.hold(at("Zhang S", "a", 0.5), 0.3).ok);
+    advance(0.1);
+    ASSERT_TRUE(driver.hold(at("Zhang S", "a", 0.5), 0.3).ok);
+    EXPECT_EQ(field->selectedRange(), (Range{6, 3}));
+    // Taps too far apart in time are two taps: the caret, no word.
+    field->setText("Zhang San Feng");
+    const Point p = at("Zhang S", "a", 0.1);
+    advance(1);
+    ASSERT_TRUE(driver.tapAt(p).ok);
+    advance(TapCount::kInterval + 0.05);
+    ASSERT_TRUE(driver.tapAt(p).ok);
+    EXPECT_EQ(field->selectedRange(), (Range{7, 0}));
+}
+
+// A selection made with the keys shows as a light blue behind the text, and
+// the caret hides while it shows; BackSpace deletes what was shown.
+TEST_F(FieldFinger, ASelectionMadeWithTheKeysIsDrawn) {
+    field->textColor = Color::black();
+    field->setText("Zhang Sa");
+    ASSERT_TRUE(driver.tapAt(at("Zhang S", "a", 0.9)).ok);
+    const double zha = 20 + widthOf("Zha", field->font), sa = 20 + widthOf("Zhang ", field->font),
+                 end = 20 + widthOf("Zhang Sa", field->font);
+    // A caret's soft edge has the tint's colour: a handful of pixels, where
+    // the tint behind two letters covers hundreds.
+    auto px = draw();
+    EXPECT_LT(tintIn(px, 20, 300, 100, 140), 30) << "a caret alone: nothing tinted";
+    ASSERT_TRUE(driver.key("Shift+Left").ok);
+    ASSERT_TRUE(driver.key("Shift+Left").ok);
+    px = draw();
+    EXPECT_GT(tintIn(px, sa, end, 100, 140), 150) << "\"Sa\" is tinted";
+    EXPECT_EQ(tintIn(px, 20, zha, 100, 140), 0) << "\"Zha\" is not";
+    bool caret = false;
+    for (double x = 20; x < 300; ++x) caret |= px.blue(x, 120);
+    EXPECT_FALSE(caret) << "the caret hides behind a selection";
+    ASSERT_TRUE(driver.key("Backspace").ok);
+    EXPECT_EQ(field->text(), "Zhang ");
+    ASSERT_TRUE(driver.key("SelectAll").ok);
+    px = draw();
+    EXPECT_GT(tintIn(px, 20, zha, 100, 140), 200) << "all of it is tinted";
+    ASSERT_TRUE(driver.key("Right").ok);
+    EXPECT_EQ(tintIn(draw(), 20, zha, 100, 140), 0);
+    ASSERT_TRUE(driver.key("Shift+Home").ok);
+    EXPECT_GT(tintIn(draw(), 20, zha, 100, 140), 200);
+}
+
+// An alert's field and a text view draw their selection too.
+TEST_F(FieldFinger, AnAlertsFieldAndATextViewDrawTheirSelection) {
+    auto alert = std::make_shared<AlertView>("备注", "", nullptr, std::string("取消"), std::vector<std::string>{"确定"});
+    alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+    alert->show();
+    ASSERT_TRUE(driver.type("护照签证").ok);
+    const int unselected = tintIn(draw(), 0, 320, 0, 568);
+    ASSERT_TRUE(driver.key("SelectAll").ok);
+    EXPECT_GT(tintIn(draw(), 0, 320, 0, 568), unselected + 500) << "four characters tinted";
+    alert->dismissWithClickedButtonIndex(0, false);
+
+    auto tv = std::make_shared<TextView>(Rect{20, 200, 200, 200});
+    tv->font = Font::system(17);
+    window->addSubview(tv);
+    tv->setText("The quick brown fox jumps over the lazy dog and runs far away");
+    ASSERT_TRUE(driver.tap(tv).ok);
+    ASSERT_TRUE(driver.key("SelectAll").ok);
+    auto px = draw();
+    int rows = 0;  // rows of the view with tint: more than one line's
+    for (double y = 200; y < 400; ++y) rows += tintIn(px, 20, 220, y, y + 1) > 5;
+    EXPECT_GT(rows, 40) << "every wrapped line is tinted";
+}
+
+// In a text view a tap on a wrapped line puts the caret on that line, where
+// the finger is; a drag along its text selects across lines.
+TEST_F(FieldFinger, InATextViewATapOnAWrappedLinePlacesTheCaretThere) {
+    auto tv = std::make_shared<TextView>(Rect{20, 200, 200, 200});
+    tv->font = Font::system(17);
+    window->addSubview(tv);
+    const std::string text = "The quick brown fox jumps over the lazy dog and runs far away";
+    tv->setText(text);
+    // The word that starts the second line: the first whose end no longer fits one line.
+    static PangoTextMeasurer pango;
+    const double lineWidth = 200 - 2 * 5, line = pango.lineHeight(tv->font);
+    size_t start = 0;
+    for (size_t i = text.find(' '); i != std::string::npos; i = text.find(' ', i + 1)) {
+        if (pango.measure(text.substr(0, i), tv->font, lineWidth, 0, 0, true).height > line * 1.5) break;
+        start = i + 1;
+    }
+    ASSERT_GT(start, 0u);
+    const Point tap{20 + 5 + widthOf(text.substr(start, 2), tv->font) + 0.2 * widthOf(text.substr(start + 2, 1), tv->font),
+                    200 + 8 + line * 1.5};
+    ASSERT_TRUE(driver.tapAt(tap).ok);
+    ASSERT_TRUE(tv->isFirstResponder());
+    EXPECT_EQ(tv->selectedRange(), (Range{start + 2, 0}));
+    ASSERT_TRUE(driver.type("X").ok);
+    EXPECT_EQ(tv->text(), text.substr(0, start + 2) + "X" + text.substr(start + 2));
+    // From the first line's second character to the tapped place on the second.
+    tv->setText(text);
+    const Point first{20 + 5 + widthOf("T", tv->font) + 0.2 * widthOf("h", tv->font), 200 + 8 + line * 0.5};
+    ASSERT_TRUE(driver.drag(first, tap).ok);
+    EXPECT_EQ(tv->selectedRange(), (Range{1, start + 1}));
+    ASSERT_TRUE(driver.key("Backspace").ok);
+    EXPECT_EQ(tv->text(), "T" + text.substr(start + 2));
+}
+
+// A tap on an alert's field puts its caret where the finger fell, and two
+// quick taps select the word there; the alert stays.
+TEST_F(FieldFinger, ATapOnAnAlertsFieldPlacesItsCaret) {
+    auto alert = std::make_shared<AlertView>("备注", "", nullptr, std::string("取消"), std::vector<std::string>{"确定"});
+    alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+    alert->show();
+    const auto empty = draw();
+    ASSERT_TRUE(driver.type("护照签证").ok);
+    const auto px = draw();
+    // The text's ink: where the field differs from the empty one, the caret aside.
+    double minX = 1e9, minY = 1e9, maxY = -1;
+    for (double y = 0; y < 568; ++y)
+        for (double x = 0; x < 320; ++x)
+            if (std::memcmp(px.at(x, y), empty.at(x, y), 4) != 0 && px.dark(x, y))
+                minX = std::min(minX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    ASSERT_GE(maxY, 0);
+    const Font font = Font::system(13);
+    const Point p{minX + widthOf("护照", font) + 0.2 * widthOf("签", font), (minY + maxY) / 2};
+    auto touch = [&] {
+        window->touchBegin(p);
+        advance(0.05);
+        window->touchEnd(p);
+    };
+    auto field0 = alert->textFieldAtIndex(0);
+    advance(1);
+    touch();
+    EXPECT_EQ(field0->selectedRange(), (Range{2, 0}));
+    advance(0.1);
+    touch();
+    EXPECT_EQ(field0->selectedRange(), (Range{2, 2}));
+    ASSERT_TRUE(driver.type("X").ok);
+    EXPECT_EQ(field0->text(), "护照X");
+    EXPECT_EQ(window->topAlert(), alert);
+}

@@ -196,8 +196,10 @@ TEST_F(TextFieldTyping, TextViewGoesThroughItsDelegateAndReportsChanges) {
     EXPECT_EQ(tv->typeText("hi\n"), 2u);
     EXPECT_EQ(tv->text(), "hi");
     EXPECT_EQ(del->changed, 2);
-    // An edit moves the caret: the move is told first, the text already changed.
-    EXPECT_EQ(del->events, (std::vector<std::string>{"selection 1 h", "change", "selection 2 hi", "change"}));
+    // The tap put the caret where it fell; an edit moves the caret: the move
+    // is told first, the text already changed.
+    EXPECT_EQ(del->events,
+              (std::vector<std::string>{"selection 0 ", "selection 1 h", "change", "selection 2 hi", "change"}));
     del->events.clear();
     tv->setSelectedRange({0, 1});
     EXPECT_EQ(del->events, std::vector<std::string>{"selection 0 hi"});

@@ -1,6 +1,6 @@
 #pragma once
 // The ICU work (calendars, zones, date patterns, regexes, collation, the
-// alphabetic index, transliteration) lives in a module beside the program
+// alphabetic index, transliteration, word boundaries) lives in a module beside the program
 // (libguideapp_icu.so), opened at the first call that needs it, so that runs
 // which never need it (a launch) do not load and relocate ICU's libraries.
 //
@@ -97,6 +97,11 @@ struct GuideIcuTable {
                                int32_t bLength, bool* ok);
     bool (*transliterate)(const char* transformId, const char* text, int32_t length, GuideIcuSink8 sink,
                           void* context);
+
+    // ---- the locale's word boundaries: the word (or run of spaces or
+    // punctuation) holding the UTF-16 unit `at`, as [start, end)
+    bool (*wordAround)(const char* localeId, const char16_t* text, int32_t length, int32_t at, int32_t* start,
+                       int32_t* end);
 };
 
 // The module's one export: its table, or null when `version` is not its own.

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/foundation/Memory.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/media/ImageOps.h"
 #include "platform/ui/Alert.h"
@@ -23,8 +24,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PangoText.h"
 #include "platform/ui/Presentation.h"
+#include "platform/ui/TapCount.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextFieldClearButton.h"
+#include "platform/ui/TextGeometry.h"
 #include "platform/ui/TextWarmup.h"
 #include "platform/ui/Window.h"
 
@@ -37,6 +40,7 @@ constexpr double kMaxCanvasPixels = 8192.0 * 8192.0;
 
 const Color kPlaceholderGrey{0.78, 0.78, 0.80, 1};
 const Color kSystemBlue{0, 122 / 255.0, 1, 1};
+const Color kSelectionTint{0.80, 0.89, 1, 1};
 
 void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
 
@@ -470,23 +474,6 @@ void drawText(cairo_t* cr, const TextBox& box, const std::string& text, const At
     g_object_unref(placed.layout);
 }
 
-// Where the caret stands before byte `at` of text laid out as drawText lays
-// out a box of one line (maxWidth 0) or wrapped lines: x, top and height
-// relative to the box's text origin.
-Rect caretIn(const std::string& text, const Font& font, double maxWidth, size_t at) {
-    std::lock_guard lock(pangotext::mutex());
-    pangotext::LayoutRequest req;
-    req.text = text.empty() ? std::string_view(" ") : std::string_view(text);
-    req.font = font;
-    req.maxWidth = maxWidth;
-    PangoLayout* layout = pangotext::createLayout(nullptr, req);
-    PangoRectangle pos;
-    pango_layout_index_to_pos(layout, text.empty() ? 0 : int(std::min(at, text.size())), &pos);
-    const double lineHeight = pangotext::measureLayout(layout, 1).size.height;
-    g_object_unref(layout);
-    return {double(pos.x) / PANGO_SCALE, double(pos.y) / PANGO_SCALE, 0, std::max(lineHeight, double(pos.height) / PANGO_SCALE)};
-}
-
 void drawCaret(cairo_t* cr, double x, double y, double height) {
     cairo_save(cr);
     setColor(cr, kSystemBlue);
@@ -495,48 +482,45 @@ void drawCaret(cairo_t* cr, double x, double y, double height) {
     cairo_restore(cr);
 }
 
-// The text a field shows: its own, or a bullet a character when secure.
-std::string shownFieldText(const TextInput& input) {
-    if (!input.secureTextEntry) return input.text();
-    std::string shown;
-    for (unsigned char ch : input.text())
-        if ((ch & 0xC0) != 0x80) shown += "\u2022";
-    return shown;
+// The tint behind selected text, a light blue as a phone's.
+void drawSelection(cairo_t* cr, const std::vector<Rect>& rects, Point origin) {
+    if (rects.empty()) return;
+    cairo_save(cr);
+    setColor(cr, kSelectionTint);
+    for (const Rect& r : rects) cairo_rectangle(cr, origin.x + r.x(), origin.y + r.y(), r.width(), r.height());
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
-// The caret's byte offset in the shown text.
-size_t caretByte(const TextInput& input, const std::string& shown) {
-    const size_t caret = input.selectedRange().location;
-    if (input.secureTextEntry) return std::min(shown.size(), caret * std::string("\u2022").size());
-    return utf16Substring(input.text(), 0, caret).size();
-}
+std::string shownFieldText(const TextInput& input) { return textgeom::shownText(input); }
 
 // The line of a field taking the keys, in its box (already clipped to it),
-// with its caret. A text wider than the box moves left just as far as keeps
-// the caret inside it, so the end shows while typing there.
+// with its selection behind it or its caret. A text wider than the box moves
+// left just as far as keeps the caret inside it, from where the field last
+// kept it, so the end shows while typing there and a tap finds what it shows.
 void drawEditedLine(cairo_t* cr, const TextBox& box, const TextInput& input, const Font& font, const Color& color,
                     const std::string& placeholder, const AttributedString* attributedPlaceholder) {
-    const std::string shown = shownFieldText(input);
-    const double whole = shown.empty() ? 0 : caretIn(shown, font, 0, shown.size()).x();
-    const Rect c = caretIn(shown, font, 0, caretByte(input, shown));
-    const double width = box.rect.width();
+    const textgeom::EditedLine l = textgeom::editedLine(input, font, box.rect, box.align, input.lineShift());
+    const std::string& shown = l.shown;
+    const Range sel = input.selectedRange();
+    const size_t at = textgeom::shownByte(input, shown, sel.location);
+    const Rect c = textgeom::caretAt(shown, font, 0, TextAlignment::Left, at);
+    const double top = box.rect.y() + (box.rect.height() - c.height()) / 2;
+    if (sel.length > 0 && !shown.empty()) {
+        const size_t to = textgeom::shownByte(input, shown, sel.end());
+        drawSelection(cr, textgeom::rangeRects(shown, font, 0, TextAlignment::Left, at, to), {l.originX, top});
+    }
     TextBox line = box;
-    double x = box.rect.x() + c.x();
-    if (whole + 2 > width) {
-        const double shift = std::max(0.0, c.x() + 2 - width);
-        line.rect = {box.rect.x() - shift, box.rect.y(), whole + 4, box.rect.height()};
+    if (l.scrolled) {
+        line.rect = {l.originX, box.rect.y(), l.whole + 4, box.rect.height()};
         line.align = TextAlignment::Left;
-        x -= shift;
-    } else if (box.align == TextAlignment::Center) {
-        x += (width - whole) / 2;
-    } else if (box.align == TextAlignment::Right) {
-        x += width - whole;
     }
     if (!shown.empty()) drawText(cr, line, shown, nullptr, font, color);
     else if (attributedPlaceholder) drawText(cr, box, {}, attributedPlaceholder, font, kPlaceholderGrey);
     else if (!placeholder.empty()) drawText(cr, box, placeholder, nullptr, font, kPlaceholderGrey);
-    x = std::clamp(x, box.rect.x(), std::max(box.rect.x(), box.rect.maxX() - 2));
-    drawCaret(cr, x, box.rect.y() + (box.rect.height() - c.height()) / 2, c.height());
+    if (sel.length > 0 && !shown.empty()) return;
+    const double x = std::clamp(l.originX + c.x(), box.rect.x(), std::max(box.rect.x(), box.rect.maxX() - 2));
+    drawCaret(cr, x, top, c.height());
 }
 
 // A field's clear button: a grey disc with a white "×", centred in its rect.
@@ -646,7 +630,7 @@ struct Painter {
     void drawTextField(const TextField& f, Size size) {
         const Rect b{0, 0, size.width, size.height};
         if (f.background) drawImage(cr, f.background, b, true);
-        double inset = 0;
+        // The text's box within the border: see textgeom::fieldTextRect.
         switch (f.borderStyle) {
             case TextBorderStyle::RoundedRect:
                 roundedRect(cr, b.insetBy(0.5, 0.5), 5);
@@ -655,7 +639,6 @@ struct Painter {
                 cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
                 cairo_set_line_width(cr, 1);
                 cairo_stroke(cr);
-                inset = 7;
                 break;
             case TextBorderStyle::Line:
             case TextBorderStyle::Bezel:
@@ -664,20 +647,12 @@ struct Painter {
                 else cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
                 cairo_set_line_width(cr, 1);
                 cairo_stroke(cr);
-                inset = 7;
                 break;
             case TextBorderStyle::None: break;
         }
-        double x0 = inset, x1 = size.width - inset;
-        if (f.isLeftViewShown() && f.leftView()) x0 = std::max(x0, f.leftView()->frame().maxX());
-        if (f.isRightViewShown() && f.rightView()) x1 = std::min(x1, f.rightView()->frame().minX());
-        if (isClearButtonShown(f)) {
-            const Rect button = clearButtonRect(f);
-            drawClearButton(cr, button);
-            x1 = std::min(x1, button.minX());
-        }
+        if (isClearButtonShown(f)) drawClearButton(cr, clearButtonRect(f));
         TextBox box;
-        box.rect = {x0, 0, std::max(0.0, x1 - x0), size.height};
+        box.rect = textgeom::fieldTextRect(f, size);
         // A field not being edited shows the start of a text too long for it,
         // ending in "…"; the one taking the keys keeps its caret in sight.
         const bool editing = f.isFirstResponder() && f.isEnabled();
@@ -713,9 +688,19 @@ struct Painter {
         cairo_save(cr);
         cairo_translate(cr, -b.x(), -b.y());
         const AttributedString* a = t.attributedText ? &*t.attributedText : nullptr;
+        const Range sel = t.selectedRange();
+        const bool focused = t.isFirstResponder() && !a;
+        std::string shown;
+        if (focused) shown = textgeom::shownText(t);
+        if (focused && sel.length > 0) {
+            const size_t from = textgeom::shownByte(t, shown, sel.location), to = textgeom::shownByte(t, shown, sel.end());
+            drawSelection(cr, textgeom::rangeRects(shown, t.font, box.rect.width(), t.textAlignment, from, to),
+                          box.rect.origin);
+        }
         drawText(cr, box, t.text(), a, t.font, t.textColor.value_or(Color::black()));
-        if (t.isFirstResponder() && t.editable && !a) {
-            Rect c = caretIn(t.text(), t.font, box.rect.width(), caretByte(t, t.text()));
+        if (focused && t.editable && sel.length == 0) {
+            const Rect c = textgeom::caretAt(shown, t.font, box.rect.width(), t.textAlignment,
+                                             textgeom::shownByte(t, shown, sel.location));
             drawCaret(cr, box.rect.x() + c.x(), box.rect.y() + c.y(), c.height());
         }
         cairo_restore(cr);
@@ -1190,7 +1175,7 @@ uint64_t contentKey(const View& v) {
         if (clear) h.add(clearButtonRect(*f));
         const bool caret = f->isFirstResponder() && f->isEnabled();
         h.add(caret);
-        if (caret) h.add(f->selectedRange());
+        if (caret) h.add(f->selectedRange()), h.add(f->lineShift());
     } else if (auto* t = dynamic_cast<const TextView*>(&v)) {
         const Point offset = shownBounds(*t).origin;
         h.add(offset.x), h.add(offset.y);
@@ -1198,8 +1183,8 @@ uint64_t contentKey(const View& v) {
         h.add(in.top), h.add(in.left), h.add(in.bottom), h.add(in.right);
         h.add(t->text()), h.add(t->attributedText), h.add(t->font), h.add(t->textColor);
         h.add(int(t->textAlignment));
-        const bool caret = t->isFirstResponder() && t->editable && !t->attributedText;
-        h.add(caret);
+        const bool caret = t->isFirstResponder() && !t->attributedText;
+        h.add(caret), h.add(t->editable);
         if (caret) h.add(t->selectedRange());
     }
     return h.h;
@@ -1694,4 +1679,49 @@ int alertButtonAt(const AlertBase& alert, Size screen, Point p) {
     return -1;
 }
 
+// Where drawAlert puts the text of the first field, the one taking the keys
+// (the same sums as it draws).
+static std::optional<Rect> alertFieldTextRect(const AlertBase& a, Size screen) {
+    if (a.alertKind() != AlertBase::Kind::Alert || a.alertTextFields().empty()) return std::nullopt;
+    const auto buttons = a.buttonTitles();
+    const double w = 270, pad = 16;
+    const double titleH = textHeight(a.alertTitle(), Font::boldSystem(17), w - 2 * pad);
+    const double msgH = textHeight(a.alertMessage(), Font::system(13), w - 2 * pad);
+    const bool sideBySide = buttons.size() == 2;
+    const double buttonsH = buttons.empty() ? 0 : 44.0 * (sideBySide ? 1 : double(buttons.size()));
+    const double fieldsH = 30.0 * double(a.alertTextFields().size());
+    const double textH = pad + titleH + (msgH > 0 ? 4 + msgH : 0) + 8 + fieldsH + pad;
+    const double x = (screen.width - w) / 2, y = (screen.height - textH - buttonsH) / 2;
+    const double cy = y + pad + titleH + (msgH > 0 ? 4 + msgH : 0) + 8;
+    return Rect{x + pad + 4, cy, w - 2 * pad - 8, 26};
+}
+
+bool textgeom::tapAlertField(const AlertBase& alert, Size screen, Point p, double pressedAt) {
+    const auto box = alertFieldTextRect(alert, screen);
+    const auto fields = alert.alertTextFields();
+    if (!box || !box->contains(p) || fields.empty() || !fields.front()) return false;
+    TextField& f = *fields.front();
+    const Font font = Font::system(13);
+    const EditedLine line = editedLine(f, font, *box, TextAlignment::Left, f.lineShift());
+    const TextSpot spot = spotAt(line.shown, font, 0, TextAlignment::Left, {p.x - line.originX, 1});
+    // The last tap on an alert's field, for a second one.
+    static struct {
+        std::weak_ptr<TextField> field;
+        double liftedAt = -1;
+        Point at;
+    } last;
+    const double now = RunLoop::main().now();
+    const bool second = last.field.lock().get() == &f && last.liftedAt >= 0 && pressedAt >= last.liftedAt &&
+                        pressedAt - last.liftedAt < TapCount::kInterval &&
+                        std::hypot(p.x - last.at.x, p.y - last.at.y) <= TapCount::kDistance;
+    if (second) {
+        last.liftedAt = -1;
+        f.setSelectedRange(f.secureTextEntry ? Range{0, f.textLength()}
+                                             : wordAround(f.text(), unitOfShownByte(f, line.shown, spot.under)));
+    } else {
+        last = {fields.front(), now, p};
+        f.setSelectedRange({unitOfShownByte(f, line.shown, spot.boundary), 0});
+    }
+    return true;
+}
 }  // namespace plat

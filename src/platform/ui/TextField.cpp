@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/TapCount.h"
 #include "platform/ui/TextFieldClearButton.h"
+#include "platform/ui/TextGeometry.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/Window.h"
 
@@ -233,6 +236,81 @@ size_t TextInput::typeText(std::string_view s) {
 bool TextInput::typeCharacter(std::string_view ch) { return insertText(ch); }
 
 // ---------------------------------------------------------------------------
+// The finger on the text
+
+namespace {
+
+constexpr double kSelectSlop = 8;  // points a finger moves before it selects, as before a drag
+
+}  // namespace
+
+void TextInput::fingerDown(Point local, bool onEditedText) {
+    // A second tap is one pressed soon after the first was lifted, however
+    // long either is held.
+    const double now = RunLoop::main().now();
+    if (finger_.lastTap >= 0 && !(now >= finger_.lastTap && now - finger_.lastTap < TapCount::kInterval))
+        finger_.lastTap = -1;
+    finger_.selects = false;
+    finger_.selecting = false;
+    finger_.down = local;
+    if (!onEditedText) return;
+    if (auto at = unitsAt(local)) {
+        finger_.selects = true;
+        finger_.anchor = at->first;
+    }
+}
+
+bool TextInput::fingerMoved(Point local) {
+    if (!finger_.selects) return false;
+    if (!finger_.selecting && std::hypot(local.x - finger_.down.x, local.y - finger_.down.y) <= kSelectSlop)
+        return false;
+    auto at = unitsAt(local);
+    if (!at) return finger_.selecting;
+    finger_.selecting = true;
+    const size_t a = finger_.anchor, b = at->first;
+    setSelectedRange({std::min(a, b), a > b ? a - b : b - a});
+    return true;
+}
+
+bool TextInput::fingerSelected() {
+    const bool selected = finger_.selecting;
+    finger_.selects = finger_.selecting = false;
+    if (selected) finger_.lastTap = -1;
+    return selected;
+}
+
+void TextInput::tapText(Point local, std::optional<std::pair<size_t, size_t>> at) {
+    if (!at) return;
+    const double now = RunLoop::main().now();
+    const bool second = finger_.lastTap >= 0 &&
+                        std::hypot(local.x - finger_.lastTapAt.x, local.y - finger_.lastTapAt.y) <= TapCount::kDistance;
+    if (second) {
+        finger_.lastTap = -1;
+        selectWordAt(at->second);
+        return;
+    }
+    finger_.lastTap = now;
+    finger_.lastTapAt = local;
+    setSelectedRange({at->first, 0});
+}
+
+void TextInput::selectWordAt(size_t unit) {
+    // A password is one word: its parts are not to be told apart.
+    if (secureTextEntry) return setSelectedRange({0, textLength()});
+    setSelectedRange(textgeom::wordAround(text_, unit));
+}
+
+bool selectsAlongText(const View& v, Point local, bool horizontal) {
+    if (auto* f = dynamic_cast<const TextField*>(&v)) {
+        if (!horizontal || !f->isFirstResponder() || !f->isEnabled()) return false;
+        return textgeom::fieldTextRect(*f, f->bounds().size).contains(local);
+    }
+    if (auto* t = dynamic_cast<const TextView*>(&v))
+        return t->isFirstResponder() && t->bounds().contains(local) && textgeom::onTextLines(*t, local);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
 // TextField
 
 TextField::TextField() = default;
@@ -258,6 +336,7 @@ bool TextField::becomeFirstResponder() {
     Keyboard::shared().endSwitch();
     if (!ok) return false;
     editing_ = true;
+    lineShift_ = 0;
     if (clearsOnBeginEditing) setTextDirect("");
     if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(EditingDidBegin);
@@ -356,16 +435,45 @@ bool TextField::isLeftViewShown() const { return leftView_ && shownByMode(leftVi
 
 bool TextField::isRightViewShown() const { return rightView_ && shownByMode(rightViewMode, editing_); }
 
+void TextField::touchesBegan(Point p) {
+    fingerDown(p, isEnabled() && selectsAlongText(*this, p, true));
+    Control::touchesBegan(p);
+}
+
+void TextField::touchesMoved(Point p) {
+    Control::touchesMoved(p);
+    fingerMoved(p);
+}
+
 void TextField::touchesEnded(Point p) {
     bool inside = isEnabled() && pointInside(p);
     // The clear button takes the touch lifted on it.
     const bool clear = inside && isClearButtonShown(*this) && clearButtonRect(*this).contains(p);
+    const bool selected = fingerSelected();
     auto keep = shared_from_this();
     Control::touchesEnded(p);
-    if (!inside) return;
+    if (!inside || selected) return;
+    // Where the finger is on the text as it shows now, before the editing
+    // begins (a long text shows its start until then).
+    const bool wasEditing = isFirstResponder();
+    const auto at = clear ? std::nullopt : unitsAt(p);
     // The clear button of a field not yet being edited begins the editing
     // too; a field that refuses to begin is left as it was.
-    if (becomeFirstResponder() && clear) pressClear();
+    if (!becomeFirstResponder()) return;
+    if (clear) return void(pressClear());
+    tapText(p, at);
+    // The line stays as it showed: the caret is where the finger was.
+    if (!wasEditing) lineShift_ = 0;
+}
+
+void TextField::keepLineInPlace() {
+    if (!isFirstResponder() || !isEnabled()) return;
+    lineShift_ = textgeom::editedLine(*this, font, textgeom::fieldTextRect(*this, bounds().size), textAlignment, lineShift_).shift;
+}
+
+std::optional<std::pair<size_t, size_t>> TextField::unitsAt(Point p) const {
+    const auto at = textgeom::unitsAt(*this, p);
+    return std::pair{at.boundary, at.under};
 }
 
 Size TextField::sizeThatFits(Size) const {
@@ -490,13 +598,37 @@ void TextView::selectionChanged() {
     if (auto d = delegate()) d->textViewDidChangeSelection(*this);
 }
 
+void TextView::touchesBegan(Point p) {
+    fingerDown(p, selectsAlongText(*this, p, true));
+    ScrollView::touchesBegan(p);
+}
+
+void TextView::touchesMoved(Point p) {
+    if (!fingerMoved(p)) ScrollView::touchesMoved(p);
+}
+
 void TextView::touchesEnded(Point p) {
     bool inside = pointInside(p);
+    if (fingerSelected()) return;
     auto keep = shared_from_this();
-    if (inside && (editable || selectable))
-        becomeFirstResponder();
-    else
+    if (inside && (editable || selectable)) {
+        // Found before the editing begins: that scrolls to the caret it had.
+        const auto at = unitsAt(p);
+        const Point offset = contentOffset();
+        const bool wasEditing = isFirstResponder();
+        if (!becomeFirstResponder()) return;
+        if (!wasEditing) setContentOffset(offset);
+        tapText(p, at);
+        showTextViewCaret(*this);
+    } else {
         ScrollView::touchesEnded(p);
+    }
+}
+
+std::optional<std::pair<size_t, size_t>> TextView::unitsAt(Point p) const {
+    const auto at = textgeom::unitsAt(*this, p);
+    if (!at) return std::nullopt;
+    return std::pair{at->boundary, at->under};
 }
 
 }  // namespace plat

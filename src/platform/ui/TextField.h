@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/foundation/Text.h"
 #include "platform/ui/Control.h"
@@ -43,9 +44,18 @@ public:
     // The caret or selection, in UTF-16 units (clamped to the text).
     Range selectedRange() const;
     void setSelectedRange(Range r) {
+        keepLineInPlace();
+        const Range was = selectedRange();
+        // Shift with an arrow or a finger moves one end: that end is kept in sight.
+        endMoves_ = r.length > 0 && r.location == was.location && r.end() != was.end();
         selection_ = r;
         selectionChanged();
     }
+    // The end of the selection kept in sight: the one that moved last.
+    size_t shownEnd() const { return endMoves_ ? selectedRange().end() : selectedRange().location; }
+    // How far a field's line too long for it is moved left, kept from the
+    // last move of its caret so that a tap finds the text where it shows.
+    double lineShift() const { return lineShift_; }
 
     // One key press or an input method's commit: replaces the selection.
     // False when refused (not editable or the delegate said no).
@@ -82,11 +92,35 @@ protected:
     virtual bool acceptsInput() = 0;
     // The caret or selection was moved (not by an edit).
     virtual void selectionChanged() {}
+    // Just before the caret or selection moves.
+    virtual void keepLineInPlace() {}
+    // The finger on the text (points in the view's own space): a touch that
+    // goes down on the text being edited and moves selects from there; a tap
+    // places the caret, and a second tap soon after selects the word.
+    void fingerDown(Point local, bool onEditedText);
+    bool fingerMoved(Point local);  // true while it selects
+    bool fingerSelected();          // the touch that ended selected: it is no tap
+    // A tap at `local`, where unitsAt found `at` before the tap began the editing.
+    void tapText(Point local, std::optional<std::pair<size_t, size_t>> at);
+    // The word (ICU's boundaries) holding the UTF-16 unit.
+    void selectWordAt(size_t unit);
+    // The character boundary nearest a point of the view's own space and the
+    // character under it, in UTF-16 units, as the text shows.
+    virtual std::optional<std::pair<size_t, size_t>> unitsAt(Point) const { return std::nullopt; }
     bool applyEdit(Range range, std::string_view replacement);
     void setTextDirect(std::string t);
 
     std::string text_;
     std::optional<Range> selection_;  // none: the caret is at the end
+    double lineShift_ = 0;
+    bool endMoves_ = false;
+    struct Finger {
+        bool selects = false, selecting = false;
+        size_t anchor = 0;
+        Point down;
+        double lastTap = -1;
+        Point lastTapAt;
+    } finger_;
 
 private:
     // Byte offset of a UTF-16 position. Positions at the end or at the caret
@@ -167,7 +201,9 @@ public:
     bool pressClear();
     bool typeCharacter(std::string_view ch) override;
 
-    // A tap focuses the field.
+    // A tap focuses the field and places the caret; see TextInput's finger.
+    void touchesBegan(Point p) override;
+    void touchesMoved(Point p) override;
     void touchesEnded(Point p) override;
     Size sizeThatFits(Size size) const override;
 
@@ -176,6 +212,8 @@ protected:
     bool allowEdit(Range range, const std::string& replacement) override;
     void editApplied() override;
     bool acceptsInput() override;
+    void keepLineInPlace() override;
+    std::optional<std::pair<size_t, size_t>> unitsAt(Point p) const override;
 
 private:
     std::weak_ptr<TextFieldDelegate> delegate_;
@@ -221,6 +259,8 @@ public:
     bool canBecomeFirstResponder() const override { return editable || selectable; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
+    void touchesBegan(Point p) override;
+    void touchesMoved(Point p) override;
     void touchesEnded(Point p) override;
 
 protected:
@@ -228,11 +268,17 @@ protected:
     void editApplied() override;
     bool acceptsInput() override;
     void selectionChanged() override;
+    std::optional<std::pair<size_t, size_t>> unitsAt(Point p) const override;
 
 private:
     std::weak_ptr<TextViewDelegate> delegate_;
     bool editing_ = false;
 };
+
+// Whether a drag from `local` on v selects text rather than moving what is
+// around it: v is a field or text view already being edited and the drag
+// starts on its text (along a field's one line: horizontal).
+bool selectsAlongText(const View& v, Point local, bool horizontal);
 
 using TextFieldPtr = std::shared_ptr<TextField>;
 using TextViewPtr = std::shared_ptr<TextView>;

@@ -16,6 +16,7 @@
 #include "platform/ui/SwipeBack.h"
 #include "platform/ui/TapCount.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextGeometry.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 
@@ -457,7 +458,9 @@ void Window::touchMove(Point p) {
     if (!touch_.moved && std::hypot(dx, dy) > kSlop) {
         touch_.moved = true;
         const bool horizontal = std::fabs(dx) > std::fabs(dy);
-        for (auto v = hit; v; v = v->superview()) {
+        // Along the text of the field being edited, the drag selects there.
+        const bool alongText = hit && selectsAlongText(*hit, hit->convertPointFrom(touch_.start, this), horizontal);
+        for (auto v = alongText ? nullptr : hit; v; v = v->superview()) {
             // A picker's wheel turns with an up or down drag itself.
             if (!horizontal && isWheel(v)) break;
             if (isSectionIndex(*v)) break;
@@ -474,7 +477,7 @@ void Window::touchMove(Point p) {
             return;
         }
         // A drag to the right that no scroll view takes is the swipe back.
-        if (horizontal && dx > 0) {
+        if (horizontal && dx > 0 && !alongText) {
             if (auto swipe = SwipeBack::begin(*this, touch_.id, hit, touch_.start, touch_.startTime)) {
                 cancelHitTouch();
                 swipe->move(p, now);
@@ -516,6 +519,8 @@ ViewPtr Window::touchEnd(Point p) {
         int at = alertButtonAt(*a, size, p);
         // Pressed where it began, as a button takes a touch.
         if (at >= 0 && at == alertButtonAt(*a, size, t.start)) a->pressButtonAtIndex(at);
+        // A tap on its field puts the caret there.
+        else if (std::hypot(p.x - t.start.x, p.y - t.start.y) <= kSlop) textgeom::tapAlertField(*a, size, p, t.startTime);
         return nullptr;
     }
     if (auto swipe = SwipeBack::of(*this, t.id)) return swipe->end(p, RunLoop::main().now());
