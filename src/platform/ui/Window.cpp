@@ -319,11 +319,11 @@ std::shared_ptr<ScrollView> scrollViewAround(const ViewPtr& hit) {
 }
 
 // What keeps a drag no scroll view moves for itself: a picker's wheel an up or
-// down one, a list's index, the field or text view being edited one along its text.
-bool takesOwnDrag(const ViewPtr& hit, bool horizontal) {
+// down one, a list's index, the field or text view being edited one along its
+// text (alongText, as selectsAlongText found it).
+bool takesOwnDrag(const ViewPtr& hit, bool horizontal, bool alongText) {
     if (!hit) return false;
-    if (hit->isFirstResponder() && (std::dynamic_pointer_cast<TextField>(hit) || std::dynamic_pointer_cast<TextView>(hit)))
-        return true;
+    if (alongText) return true;
     for (auto v = hit; v; v = v->superview())
         if ((!horizontal && isWheel(v)) || isSectionIndex(*v)) return true;
     return false;
@@ -486,7 +486,7 @@ void Window::touchMove(Point p) {
         }
         // Inside a scroll view that cannot move this way the drag is still
         // its own: nothing in it takes the touch.
-        if (!takesOwnDrag(hit, horizontal) && scrollViewAround(hit)) {
+        if (!takesOwnDrag(hit, horizontal, alongText) && scrollViewAround(hit)) {
             cancelHitTouch();
             return;
         }
