@@ -1,6 +1,6 @@
 #pragma once
 // The full-screen picture viewer: pictures on horizontal pages over a dimmed
-// background, each page zoomable by double tap, with a page counter. The
+// background, each page zoomable (ZoomPage), with a page counter. The
 // opener sets the pictures and the mode, then presents it.
 
 #include <cstdint>

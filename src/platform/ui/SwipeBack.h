@@ -41,10 +41,11 @@ public:
     // Points a second to the right from which letting go is a flick back,
     // once the finger went kFlickDistance (a jittery click is no swipe).
     static constexpr double kFlickSpeed = 500;
+    static constexpr double kFlickDistance = 40;
+
     // An alert, a screen the top one presents, or a sheet with a picker
     // wheel it put up over itself: the swipe does not begin.
     static bool somethingInFront(const Window& window, ViewController& top);
-    static constexpr double kFlickDistance = 40;
 
 private:
     SwipeBack() = default;
