@@ -6,45 +6,14 @@
 #include "platform/foundation/Text.h"
 #include "platform/http/ImageLoader.h"
 #include "platform/media/ImageCodec.h"
-#include "platform/ui/TapCount.h"
 #include "platform/ui/Window.h"
 
 using namespace plat;
 
-YTZoomScrollView::YTZoomScrollView(Rect frame) : ScrollView(frame) {
-    showsHorizontalScrollIndicator = false;
-    showsVerticalScrollIndicator = false;
-    minimumZoomScale = 1;
-    maximumZoomScale = 3;
-    zoomImageView = std::make_shared<ImageView>(Rect{0, 0, frame.width(), frame.height()});
-    zoomImageView->setContentMode(ContentMode::ScaleAspectFit);
-    zoomImageView->setUserInteractionEnabled(true);
-    addSubview(zoomImageView);
-
-    auto twice = std::make_shared<TapGestureRecognizer>();
-    twice->numberOfTapsRequired = 2;
-    twice->addTarget([this](const GestureRecognizerPtr&) { doubleTap(); });
-    zoomImageView->addGestureRecognizer(twice);
-    // A single tap waits for the double tap to fail and then does nothing.
-    auto once = std::make_shared<WaitingTapGestureRecognizer>();
-    once->requireGestureRecognizerToFail(twice);
-    zoomImageView->addGestureRecognizer(once);
-}
-
 std::shared_ptr<YTZoomScrollView> YTZoomScrollView::create(Rect frame) {
     auto page = std::make_shared<YTZoomScrollView>(frame);
-    page->setDelegate(std::shared_ptr<ScrollViewDelegate>(page, static_cast<ScrollViewDelegate*>(page.get())));
+    adopt(page);
     return page;
-}
-
-ViewPtr YTZoomScrollView::viewForZoomingInScrollView(ScrollView&) { return zoomImageView; }
-
-void YTZoomScrollView::doubleTap() {
-    if (!zoomedIn)
-        setZoomScale(std::min(zoomScale() * 2, maximumZoomScale), true);
-    else
-        setZoomScale(minimumZoomScale, true);
-    zoomedIn = !zoomedIn;
 }
 
 std::string YTPhotoScrollViewController::slaveAddress(const std::string& address) {

@@ -1,6 +1,6 @@
 #pragma once
 // The full-screen picture viewer: pictures on horizontal pages over a dimmed
-// background, each page zoomable by double tap, with a page counter. The
+// background, each page zoomable (ZoomPage), with a page counter. The
 // opener sets the pictures and the mode, then presents it.
 
 #include <cstdint>
@@ -13,22 +13,16 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/ZoomPage.h"
 #include "screenkit/YTBaseViewController.h"
 
-// One page: a picture that double taps zoom in and back out.
-class YTZoomScrollView : public plat::ScrollView, public plat::ScrollViewDelegate {
+// One page: a picture that double taps and Ctrl+wheel zoom, as every
+// picture viewer's pages do.
+class YTZoomScrollView : public plat::ZoomPage {
 public:
-    explicit YTZoomScrollView(plat::Rect frame);
+    using plat::ZoomPage::ZoomPage;
     PLAT_CLASS_NAME(YTZoomScrollView)
-    // A page that is its own scroll delegate.
     static std::shared_ptr<YTZoomScrollView> create(plat::Rect frame);
-
-    plat::ImageViewPtr zoomImageView;
-    // The last double tap zoomed in.
-    bool zoomedIn = false;
-
-    plat::ViewPtr viewForZoomingInScrollView(plat::ScrollView& sv) override;
-    void doubleTap();
 };
 
 class YTPhotoScrollViewController : public YTBaseViewController, public plat::ScrollViewDelegate {

@@ -421,6 +421,36 @@ TEST_F(PersonalData, BirthdaySheetSendsOnConfirmOnly) {
     EXPECT_TRUE(data->birthStr.empty());
 }
 
+// With the birthday sheet up, a drag to the right (across the wheel or
+// beside it) does not take the screen away, and the date chosen stays.
+TEST_F(PersonalData, ASidewaysDragWithTheBirthdaySheetUpKeepsTheScreenAndTheDate) {
+    open();
+    server->scriptJson("/personal/userDataUpdate", ok());
+    tapRow(304);
+    ASSERT_TRUE(data->datePicker);
+    ASSERT_TRUE(data->datePicker->pickDate(makeDate(1990, 5, 6)));
+    const Point wheel = centreInWindow(data->datePicker);
+    for (auto [from, to] : {std::pair{Point{wheel.x - 120, wheel.y}, Point{wheel.x + 120, wheel.y}},
+                            std::pair{Point{4, 200}, Point{260, 200}}}) {
+        ASSERT_TRUE(driver().drag(from, to, 0.3).ok);
+        advance(1);
+        EXPECT_EQ(topScreen(), "YTEditDataViewController");
+        EXPECT_EQ(data->view()->frame().x(), 0);
+        EXPECT_TRUE(data->bgPickerView->superview()) << "the sheet stays up";
+    }
+    EXPECT_EQ(data->datePicker->date(), makeDate(1990, 5, 6));
+    ASSERT_TRUE(driver().tap(ViewQuery::tagged(YTEditDataViewController::kBirthdayConfirmTag)).ok);
+    idle();
+    advance(2);
+    auto reqs = server->requestsTo("/personal/userDataUpdate");
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(plainTextOf(reqs[0]).toJson(), R"({"birthDate":"1990-05-06"})");
+    // The sheet gone, the same drag goes back.
+    ASSERT_TRUE(driver().drag({4, 200}, {260, 200}, 0.3).ok);
+    advance(1);
+    EXPECT_NE(topScreen(), "YTEditDataViewController");
+}
+
 // ---- avatar ----
 
 class Avatar : public PersonalData {

@@ -12,6 +12,8 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/media/Location.h"
 #include "platform/media/PhotoBrowser.h"
+#include "platform/ui/TapCount.h"
+#include "platform/ui/WheelPinch.h"
 #include "platform/ui/ProgressView.h"
 
 using namespace plat;
@@ -182,6 +184,8 @@ TEST_F(ChatParts, TheBrowserTakesPicturesAndAddressesFullScreenWithArrowsAndActi
     advance(PhotoBrowser::kControlsHideSeconds + 0.1);
     EXPECT_TRUE(browser->controlsHidden());
     ASSERT_TRUE(tapOn(second));
+    // The single tap waits for a double tap (which zooms) to fail.
+    advance(TapCount::kInterval + 0.05);
     EXPECT_FALSE(browser->controlsHidden());
     ASSERT_TRUE(tap(ViewQuery::id("photoBrowserDone")).ok);
     advance(1);
@@ -192,6 +196,96 @@ TEST_F(ChatParts, TheBrowserTakesPicturesAndAddressesFullScreenWithArrowsAndActi
     advance(1);
     EXPECT_EQ(browser->photoCount(), 2u);
     EXPECT_EQ(window->topViewController(), browser);
+}
+
+// A picture opened from the chat zooms as the guide's photos do: a double tap
+// to twice and back, Ctrl+wheel about the pointer up to three times; the
+// single tap still shows or hides the bars once no second tap came.
+TEST_F(ChatParts, AChatPictureZoomsByDoubleTapAndCtrlWheel) {
+    signIn();
+    openChat();
+    std::string file = dataDir->path() + "/from_partner.jpg";
+    ASSERT_TRUE(writeJpeg(*Image::solid(480, 640, 30, 120, 200, 255), file, 0.8));
+    service("chat", "deliver", Value::object({{"from", kGuide}, {"kind", 2}, {"path", file}}));
+    ASSERT_TRUE(tapOn(cellOf(lastRow())->bubbleView));
+    advance(0);
+    idle();
+    advance(1);
+    auto browser = std::dynamic_pointer_cast<PhotoBrowser>(window->topViewController());
+    ASSERT_TRUE(browser) << topScreen();
+    auto page = browser->page(0);
+    ASSERT_TRUE(page);
+    const bool barsHidden = browser->controlsHidden();
+    const Point at = centreInWindow(page);
+    auto doubleTap = [&] {
+        window->touchBegin(at);
+        advance(0.05);
+        window->touchEnd(at);
+        advance(0.1);
+        window->touchBegin({at.x + 3, at.y + 2});
+        advance(0.05);
+        window->touchEnd({at.x + 3, at.y + 2});
+        advance(1);
+    };
+    doubleTap();
+    EXPECT_EQ(page->zoomScale(), 2);
+    EXPECT_EQ(browser->controlsHidden(), barsHidden) << "a double tap zooms only";
+    doubleTap();
+    EXPECT_EQ(page->zoomScale(), 1);
+    EXPECT_EQ(browser->controlsHidden(), barsHidden);
+
+    auto wheel = [&](Point p, double dy) {
+        return command(Value::object({{"cmd", "wheel"}, {"x", p.x}, {"y", p.y}, {"dy", dy}, {"ctrl", true}}));
+    };
+    const Point corner{at.x - 60, at.y - 80};
+    const Point before = page->convertPointFrom(corner, nullptr);
+    ASSERT_TRUE(wheel(corner, -WheelPinch::kNotch)["ok"].boolValue());
+    EXPECT_DOUBLE_EQ(page->zoomScale(), WheelPinch::kStep);
+    const Point after = page->convertPointFrom(corner, nullptr);
+    EXPECT_NEAR(after.x, before.x * WheelPinch::kStep, 0.01) << "about the pointer";
+    EXPECT_NEAR(after.y, before.y * WheelPinch::kStep, 0.01);
+    ASSERT_TRUE(wheel(at, -10 * WheelPinch::kNotch)["ok"].boolValue());
+    EXPECT_EQ(page->zoomScale(), 3);
+    ASSERT_TRUE(wheel(at, 20 * WheelPinch::kNotch)["ok"].boolValue());
+    EXPECT_EQ(page->zoomScale(), 1);
+
+    // One tap, and no second: the bars toggle once the wait is over.
+    window->touchBegin(at);
+    advance(0.05);
+    window->touchEnd(at);
+    EXPECT_EQ(browser->controlsHidden(), barsHidden);
+    advance(TapCount::kInterval + 0.05);
+    EXPECT_EQ(browser->controlsHidden(), !barsHidden);
+    EXPECT_EQ(page->zoomScale(), 1);
+}
+
+// A zoomed picture dragged to its edge and on turns to the next one.
+TEST_F(ChatParts, AZoomedChatPictureSwipedPastItsEdgeTurnsThePage) {
+    signIn();
+    openChat();
+    MessageReadManager::defaultManager().showBrowserWithImages(
+        {Image::solid(480, 640, 200, 40, 40), Image::solid(480, 640, 40, 200, 40), Image::solid(480, 640, 40, 40, 200)});
+    advance(1);
+    auto browser = std::dynamic_pointer_cast<PhotoBrowser>(window->topViewController());
+    ASSERT_TRUE(browser) << topScreen();
+    ASSERT_EQ(browser->titleLabel->text(), "1 / 3");
+    auto page = browser->page(0);
+    const Point mid = centreInWindow(page);
+    page->doubleTap();
+    advance(1);
+    ASSERT_EQ(page->zoomScale(), 2);
+    const double edge = page->maxContentOffset().x;
+    // Within the picture, a slow drag only pans it.
+    ASSERT_TRUE(driver().drag({mid.x + 75, mid.y}, {mid.x - 75, mid.y}, 1).ok);
+    advance(1);
+    EXPECT_EQ(browser->titleLabel->text(), "1 / 3");
+    EXPECT_LT(page->contentOffset().x, edge);
+    // On to its edge and past it: the next picture.
+    ASSERT_TRUE(driver().drag({mid.x + 75, mid.y}, {mid.x - 75, mid.y}, 0.3).ok);
+    advance(1);
+    EXPECT_EQ(browser->titleLabel->text(), "2 / 3");
+    EXPECT_EQ(browser->currentIndex(), 1u);
+    EXPECT_DOUBLE_EQ(page->contentOffset().x, edge);
 }
 
 // The read manager keeps the window it first took: pictures shown after

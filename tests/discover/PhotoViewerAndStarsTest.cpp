@@ -294,6 +294,38 @@ TEST_F(PhotoViewer, TheWheelWithCtrlZoomsAboutThePointerUpToThreeTimes) {
     EXPECT_EQ(viewer->pages[1]->zoomScale(), 1);
 }
 
+// A zoomed picture is panned by a drag; once the drag reaches its edge it
+// carries on into the pager and turns to the next picture.
+TEST_F(PhotoViewer, AZoomedPictureSwipedPastItsEdgeTurnsToTheNextOne) {
+    auto viewer = std::make_shared<YTPhotoScrollViewController>();
+    viewer->isImage = true;
+    for (int i = 0; i < 6; ++i) viewer->imgImages.push_back(img());
+    viewer->imgIndex = 2;
+    open(viewer);
+    ASSERT_EQ(viewer->pageLab->text() + "|" + viewer->totalLab->text(), "3 | /6");
+    auto page = viewer->pages[2];
+    doubleTap(page);
+    ASSERT_EQ(page->zoomScale(), 2);
+    const Point mid = centreInWindow(page);
+    const double edge = page->maxContentOffset().x;
+    Driver driver;
+    // A slow drag within the picture pans it and stays on the page.
+    ASSERT_TRUE(driver.drag({mid.x + 75, mid.y}, {mid.x - 75, mid.y}, 1).ok);
+    advance(1);
+    EXPECT_EQ(viewer->pageLab->text(), "3 ");
+    EXPECT_LT(page->contentOffset().x, edge);
+    // Another reaches the edge and goes on: the next picture.
+    ASSERT_TRUE(driver.drag({mid.x + 100, mid.y}, {mid.x - 100, mid.y}, 0.3).ok);
+    advance(1);
+    EXPECT_EQ(viewer->pageLab->text(), "4 ");
+    EXPECT_DOUBLE_EQ(viewer->scrollView->contentOffset().x, 3 * viewer->scrollView->bounds().width());
+    EXPECT_DOUBLE_EQ(page->contentOffset().x, edge) << "the picture left at its edge";
+    // The next one is not zoomed: a drag back turns back at once.
+    ASSERT_TRUE(driver.drag({mid.x - 100, mid.y}, {mid.x + 100, mid.y}, 0.3).ok);
+    advance(1);
+    EXPECT_EQ(viewer->pageLab->text(), "3 ");
+}
+
 TEST(PhotoViewerAddress, SlaveGoesBeforeTheLastFourCharacters) {
     EXPECT_EQ(YTPhotoScrollViewController::slaveAddress("http://h/a/b.png"), "http://h/a/b_slave.png");
     EXPECT_EQ(YTPhotoScrollViewController::slaveAddress("x.jpg"), "x_slave.jpg");

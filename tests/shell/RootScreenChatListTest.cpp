@@ -260,6 +260,44 @@ TEST_F(RootScreenChatList, TappingARowOpensOneChatAndMarksItRead) {
     EXPECT_EQ(root->noitLab->text(), "") << "the badge follows at the rebuild";
 }
 
+// A swipe back from a chat shows the list under it up to date while the
+// finger is still down; let go short, the list is told it disappears again.
+TEST_F(RootScreenChatList, TheListUnderASwipeBackFromAChatIsUpToDateWhileTheFingerIsDown) {
+    signIn();
+    launch();
+    openChatPane();
+    ASSERT_TRUE(emptyTextShown());
+    ASSERT_TRUE(driver().tap(ViewQuery::text("咨询客服")).ok);
+    advance(0.5);
+    auto chatScreen = std::dynamic_pointer_cast<ChatViewController>(window->topViewController());
+    ASSERT_TRUE(chatScreen);
+    // Said in the chat while the list was out of sight.
+    file(serviceAccount(0), MessageBody::makeText("你好"), kT0, false);
+
+    window->touchBegin({20, 300});
+    window->touchMove({40, 300});
+    window->touchMove({120, 300});
+    ASSERT_EQ(root->view()->superview(), nav->view()) << "the list shows beside the chat";
+    EXPECT_EQ(rowChatters(), std::vector<std::string>{serviceAccount(0)});
+    EXPECT_FALSE(emptyTextShown());
+    EXPECT_EQ(root->appearance(), ViewController::Appearance::Appearing);
+
+    advance(0.3);
+    window->touchEnd({120, 300});
+    EXPECT_EQ(window->topViewController(), chatScreen) << "let go short";
+    EXPECT_EQ(root->appearance(), ViewController::Appearance::Disappeared);
+    EXPECT_EQ(chatScreen->appearance(), ViewController::Appearance::Appeared);
+    EXPECT_FALSE(root->view()->superview());
+
+    // All the way: the chat goes and the list stays as it showed.
+    ASSERT_TRUE(driver().drag({20, 300}, {300, 300}, 0.3).ok);
+    advance(0.5);
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_EQ(root->appearance(), ViewController::Appearance::Appeared);
+    EXPECT_EQ(rowChatters(), std::vector<std::string>{serviceAccount(0)});
+    EXPECT_FALSE(emptyTextShown());
+}
+
 TEST_F(RootScreenChatList, DeleteActsOnTheChosenConversationAfterRowsMoved) {
     signIn();
     fileText("guide_a", "新", kT0 + 10);

@@ -1,4 +1,7 @@
+#include <vector>
+#include "platform/automation/Driver.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/ZoomPage.h"
 #include "ui/UiFixture.h"
 
 using namespace plat;
@@ -54,6 +57,51 @@ TEST_F(Pager, DragSnapsToTheNearestPage) {
         // Decelerating always ends a swipe in a pager, so the page label can follow.
         EXPECT_EQ(delegate->calls.back(), "didEndDecelerating");
     }
+}
+
+// A zoomed picture in a pager, dragged by a finger: the picture pans first;
+// what the finger moves past its edge moves the pager, which then settles as
+// it does for any drag (past half a page, or flicked, the page turns).
+TEST_F(Pager, AZoomedPageDraggedPastItsEdgeTurnsThePage) {
+    struct Case {
+        const char* what;
+        double startX;       // the zoomed picture's offset (0..320) before the drag
+        double fromX, toX;   // the finger, across the window
+        double seconds;
+        double pictureX;     // the picture's offset after
+        int page;
+    };
+    const Case cases[] = {
+        {"within the picture: it pans, the page stays", 160, 250, 150, 1, 260, 1},
+        {"to its edge and a little on, slowly: the page stays", 160, 300, 100, 1, 320, 1},
+        {"from its edge, past half a page, slowly", 320, 300, 100, 1, 320, 2},
+        {"to its edge and on, flicked", 160, 300, 50, 0.1, 320, 2},
+        {"the other way, flicked", 160, 20, 270, 0.1, 0, 0},
+    };
+    std::vector<std::shared_ptr<ZoomPage>> pages;
+    for (int i = 0; i < 4; ++i) {
+        pages.push_back(ZoomPage::create({320.0 * i, 0, 320, 400}));
+        pager->addSubview(pages.back());
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pager->setContentOffset({320, 0});
+        auto page = pages[1];
+        page->setZoomScale(2);
+        page->setContentOffset({c.startX, 200});
+        window->layoutAll();
+        ASSERT_TRUE(Driver(window).drag({c.fromX, 200}, {c.toX, 200}, c.seconds).ok);
+        advance(1);
+        EXPECT_DOUBLE_EQ(page->contentOffset().x, c.pictureX);
+        EXPECT_EQ(pager->currentPage(), c.page);
+        EXPECT_DOUBLE_EQ(pager->contentOffset().x, 320.0 * c.page) << "at rest on a page";
+        EXPECT_FALSE(pager->isDragging());
+        page->setZoomScale(1);
+    }
+    // Not zoomed, the pager takes the drag from the start, as before.
+    pager->setContentOffset({320, 0});
+    ASSERT_TRUE(Driver(window).drag({300, 200}, {100, 200}, 1).ok);
+    EXPECT_EQ(pager->currentPage(), 2);
 }
 
 TEST_F(Pager, DragSendsTheCallsAFingerWould) {

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "UiFixture.h"
 #include "platform/automation/Driver.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapCount.h"
@@ -31,6 +36,12 @@ public:
     }
     void viewWillAppear(bool) override { log->add(name + ".willAppear"); }
     void viewDidDisappear(bool) override { log->add(name + ".didDisappear"); }
+    void viewDidAppear(bool) override {
+        if (logAll) log->add(name + ".didAppear");
+    }
+    void viewWillDisappear(bool) override {
+        if (logAll) log->add(name + ".willDisappear");
+    }
     int numberOfRowsInSection(TableView&, int) override { return 30; }
     TableViewCellPtr cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
         auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
@@ -50,6 +61,7 @@ public:
     std::string name;
     CallLog* log;
     bool allowSwipe = true;
+    bool logAll = false;  // the did-appear and will-disappear calls too
     std::shared_ptr<TableView> table;
 };
 
@@ -110,7 +122,7 @@ TEST_F(SwipeBack, TheScreenFollowsTheFingerOverTheOneBelowAndALetGoShortPutsItBa
     window->touchBegin({40, 300});
     window->touchMove({60, 302});
     window->touchMove({140, 305});
-    EXPECT_EQ(log.calls, (Calls{"B.enablePanBack", "B.startPanBack"}));
+    EXPECT_EQ(log.calls, (Calls{"B.enablePanBack", "B.startPanBack", "A.willAppear"}));
     EXPECT_EQ(b->view()->frame().x(), 100);
     ASSERT_EQ(a->view()->superview(), nav->view()) << "the screen below shows beside it";
     EXPECT_EQ(nav->view()->subviews().front(), a->view());
@@ -119,7 +131,8 @@ TEST_F(SwipeBack, TheScreenFollowsTheFingerOverTheOneBelowAndALetGoShortPutsItBa
     window->touchMove({120, 305});
     advance(0.2);
     window->touchEnd({120, 305});
-    EXPECT_EQ(log.calls, (Calls{"B.enablePanBack", "B.startPanBack", "B.resetPanBack"}));
+    EXPECT_EQ(log.calls, (Calls{"B.enablePanBack", "B.startPanBack", "A.willAppear", "B.willAppear", "A.didDisappear",
+                                "B.resetPanBack"}));
     EXPECT_EQ(nav->topViewController(), b);
     EXPECT_EQ(b->view()->frame().x(), 0);
     EXPECT_FALSE(a->view()->superview()) << "the screen below is hidden again";
@@ -190,6 +203,98 @@ TEST_F(SwipeBack, AStackThatMovesOnUnderTheFingerIsLeftAsItIs) {
     EXPECT_EQ(a->view()->superview(), nav->view());
     EXPECT_EQ(a->view()->frame().x(), 0);
     EXPECT_EQ(log.calls.back(), "B.resetPanBack");
+}
+
+// As on a phone: the screen below is told it appears as the swipe begins (so
+// it can bring itself up to date while the finger is down), and told it
+// disappears again when the finger lets go short.
+TEST_F(SwipeBack, TheScreensAreToldOfTheSwipeAsItBeginsAndAsItEnds) {
+    a->logAll = b->logAll = true;
+    window->touchBegin({40, 300});
+    window->touchMove({60, 302});
+    EXPECT_EQ(log.calls, (Calls{"B.enablePanBack", "B.startPanBack", "B.willDisappear", "A.willAppear"}));
+    EXPECT_EQ(a->appearance(), ViewController::Appearance::Appearing);
+    EXPECT_EQ(b->appearance(), ViewController::Appearance::Disappearing);
+    window->touchMove({100, 302});
+    advance(0.3);
+    window->touchEnd({100, 302});
+    EXPECT_EQ(log.calls, (Calls{"B.enablePanBack", "B.startPanBack", "B.willDisappear", "A.willAppear",
+                                "A.willDisappear", "B.willAppear", "A.didDisappear", "B.didAppear", "B.resetPanBack"}));
+    EXPECT_EQ(a->appearance(), ViewController::Appearance::Disappeared);
+    EXPECT_EQ(b->appearance(), ViewController::Appearance::Appeared);
+
+    // Gone all the way: each screen is told once more, and no more.
+    log.clear();
+    ASSERT_TRUE(swipe({20, 300}, 250, 0.3));
+    EXPECT_EQ(log.calls, (Calls{"B.enablePanBack", "B.startPanBack", "B.willDisappear", "A.willAppear",
+                                "B.didDisappear", "A.didAppear", "B.finishPanBack"}));
+    EXPECT_EQ(a->appearance(), ViewController::Appearance::Appeared);
+    EXPECT_EQ(b->appearance(), ViewController::Appearance::Disappeared);
+
+    // A refused swipe tells nobody anything.
+    auto c = std::make_shared<SwipeScreen>("C", &log);
+    c->allowSwipe = false;
+    nav->pushViewController(c, false);
+    window->layoutAll();
+    log.clear();
+    ASSERT_TRUE(swipe({20, 300}, 250, 0.3));
+    EXPECT_EQ(panBackCalls(), (Calls{"C.enablePanBack"}));
+    EXPECT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(a->appearance(), ViewController::Appearance::Disappeared);
+}
+
+// A sheet with a wheel the screen put up over itself, or an alert: a drag to
+// the right is not the screen's to take, over the wheel or beside it.
+TEST_F(SwipeBack, NoSwipeBackWhileASheetPickerOrAlertIsInFront) {
+    struct Case {
+        const char* what;
+        std::function<std::function<void()>()> putUp;  // returns how it is taken down
+    };
+    auto sheetWith = [this](ViewPtr wheel) {
+        auto cover = std::make_shared<View>(b->view()->bounds());
+        auto sheet = std::make_shared<View>(Rect{0, 568 - 260, 320, 260});
+        wheel->setFrame({0, 44, 320, 216});
+        sheet->addSubview(wheel);
+        cover->addSubview(sheet);
+        b->view()->addSubview(cover);
+        return std::function<void()>([cover] { cover->removeFromSuperview(); });
+    };
+    const Case cases[] = {
+        {"a date sheet", [&] { return sheetWith(std::make_shared<DatePicker>()); }},
+        {"a choice sheet", [&] { return sheetWith(std::make_shared<PickerView>()); }},
+        {"an alert",
+         [&] {
+             auto alert = std::make_shared<AlertView>("", "稍等", nullptr, std::string("好"));
+             alert->show();
+             return std::function<void()>([this, alert] { window->removeAlert(alert.get()); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto takeDown = c.putUp();
+        window->layoutAll();
+        log.clear();
+        for (Point from : {Point{2, 300}, Point{40, 480}}) {
+            // The window's own touches (the driver refuses to drag under an alert).
+            window->touchBegin(from);
+            for (int i = 1; i <= 10; ++i) {
+                advance(0.03);
+                window->touchMove({from.x + 25 * i, from.y});
+            }
+            window->touchEnd({from.x + 250, from.y});
+            advance(1);
+            EXPECT_EQ(nav->topViewController(), b);
+            EXPECT_EQ(b->view()->frame().x(), 0);
+            EXPECT_FALSE(a->view()->superview()) << "nothing showed below";
+        }
+        EXPECT_TRUE(panBackCalls().empty());
+        takeDown();
+    }
+    // A sheet faded out (on its way off) no longer holds the screen.
+    sheetWith(std::make_shared<DatePicker>());
+    b->view()->subviews().back()->setAlpha(0);
+    ASSERT_TRUE(swipe({2, 300}, 250, 0.3));
+    EXPECT_EQ(nav->topViewController(), a);
 }
 
 // ---- counted taps ----

@@ -62,6 +62,7 @@ void PhotoBrowser::viewDidLoad() {
     for (auto& x : {previousButton, nextButton, actionButton}) bottomBar_->addSubview(x);
     view()->addSubview(bottomBar_);
 
+    // Taps on a picture are its page's (ZoomPage); this one is for an empty browser.
     auto tap = std::make_shared<TapGestureRecognizer>();
     std::weak_ptr<ViewController> weak = weak_from_this();
     tap->addTarget([weak](const GestureRecognizerPtr&) {
@@ -92,8 +93,14 @@ void PhotoBrowser::layoutPages() {
     pages_.clear();
     const Rect b = view()->bounds();
     // Full-screen layout: the pictures reach under the status bar.
+    std::weak_ptr<ViewController> weak = weak_from_this();
     for (size_t i = 0; i < photos_.size(); ++i) {
-        auto iv = std::make_shared<ImageView>(Rect{b.width() * double(i), 0, b.width(), b.height()});
+        auto page = ZoomPage::create(Rect{b.width() * double(i), 0, b.width(), b.height()});
+        page->onSingleTap = [weak] {
+            if (auto self = std::dynamic_pointer_cast<PhotoBrowser>(weak.lock()))
+                self->setControlsHidden(!self->controlsHidden());
+        };
+        auto iv = page->zoomImageView;
         iv->setClipsToBounds(true);
         iv->accessibilityIdentifier = "photoBrowserImage";
         auto fit = [this, iv, b](const ImagePtr& img) {
@@ -113,8 +120,8 @@ void PhotoBrowser::layoutPages() {
             iv->setContentMode(ContentMode::ScaleAspectFit);
             setImageWithURL(iv, photos_[i].url);
         }
-        pager_->addSubview(iv);
-        pages_.push_back(iv);
+        pager_->addSubview(page);
+        pages_.push_back(page);
     }
     pager_->setContentSize({b.width() * double(std::max<size_t>(photos_.size(), 1)), b.height()});
     pager_->setContentOffset({b.width() * double(current_), 0});
@@ -122,6 +129,10 @@ void PhotoBrowser::layoutPages() {
 }
 
 std::shared_ptr<ImageView> PhotoBrowser::pageImageView(size_t index) const {
+    return index < pages_.size() ? pages_[index]->zoomImageView : nullptr;
+}
+
+std::shared_ptr<ZoomPage> PhotoBrowser::page(size_t index) const {
     return index < pages_.size() ? pages_[index] : nullptr;
 }
 

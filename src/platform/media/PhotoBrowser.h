@@ -3,7 +3,10 @@
 // in its own navigation stack. Photos are pictures or addresses (fetched by
 // the image loader) handed over by a data source. A tap shows or hides its
 // controls: a top bar with "完成" and "n / count", and a bottom bar with the
-// arrows and the action button (save the picture to the photo library).
+// arrows and the action button (save the picture to the photo library). Each
+// picture zooms as the other viewer's do (ZoomPage): a double tap to twice
+// and back, Ctrl+wheel about the pointer up to three times; the single tap
+// waits for the double tap to fail.
 
 #include <memory>
 #include <optional>
@@ -17,6 +20,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ZoomPage.h"
 
 namespace plat {
 
@@ -69,6 +73,8 @@ public:
     void done();
 
     std::shared_ptr<ImageView> pageImageView(size_t index) const;
+    // The zooming page that holds the picture.
+    std::shared_ptr<ZoomPage> page(size_t index) const;
     std::shared_ptr<Button> actionButton, previousButton, nextButton, doneButton;
     std::shared_ptr<Label> titleLabel;
 
@@ -85,7 +91,7 @@ private:
     void showActions();
     std::weak_ptr<PhotoBrowserDelegate> delegate_;
     std::vector<BrowserPhoto> photos_;
-    std::vector<std::shared_ptr<ImageView>> pages_;
+    std::vector<std::shared_ptr<ZoomPage>> pages_;
     std::shared_ptr<ScrollView> pager_;
     std::shared_ptr<View> topBar_, bottomBar_;
     size_t current_ = 0;

@@ -2,11 +2,46 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/MenuController.h"
 
 namespace plat {
+
+namespace {
+
+// Whether a drag along the axis turns sv's pages.
+bool pagesAlong(const ScrollView& sv, bool horizontal) {
+    if (!sv.pagingEnabled || !sv.scrollEnabled || sv.isHidden() || !sv.isUserInteractionEnabled()) return false;
+    const Point lo = sv.minContentOffset(), hi = sv.maxContentOffset();
+    return horizontal ? hi.x > lo.x : hi.y > lo.y;
+}
+
+// A zoomed-in view (a picture in a viewer) stops at its edge and passes what
+// the finger moves past it to the nearest pager around it, as a phone's
+// nested scroll views do: the page turns from a zoomed picture.
+std::shared_ptr<ScrollView> pagerToPassTo(ScrollView& sv) {
+    auto d = sv.delegate();
+    if (!(sv.zoomScale() > sv.minimumZoomScale + 1e-9) || !d || !d->viewForZoomingInScrollView(sv)) return nullptr;
+    for (auto v = sv.superview(); v; v = v->superview())
+        if (auto outer = std::dynamic_pointer_cast<ScrollView>(v); outer && (pagesAlong(*outer, true) || pagesAlong(*outer, false)))
+            return outer;
+    return nullptr;
+}
+
+// One finger drags one view at a time: the drag that went on into a pager.
+struct Passed {
+    const ScrollView* from = nullptr;
+    std::weak_ptr<ScrollView> to;
+    Point toStart;  // the pager's offset when it took the drag
+};
+Passed& passed() {
+    static auto* p = new Passed;
+    return *p;
+}
+
+}  // namespace
 
 ScrollView::ScrollView() { setClipsToBounds(true); }
 
@@ -118,6 +153,7 @@ bool ScrollView::beginDragging() {
     ++settleRun_;
     decelerating_ = false;
     dragging_ = true;
+    if (passed().from == this) passed() = Passed{};
     if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
     return true;
 }
@@ -134,12 +170,47 @@ Point ScrollView::rubberBand(Point p) const {
 
 void ScrollView::dragMoved(Point finger) {
     if (!dragging_) return;
+    auto& pass = passed();
+    auto outer = pass.from == this ? pass.to.lock() : nullptr;
+    const bool going = outer != nullptr;
+    if (!outer) outer = pagerToPassTo(*this);
+    if (outer) {
+        const Point lo = minContentOffset(), hi = maxContentOffset();
+        Point own = finger, over;
+        if (pagesAlong(*outer, true)) {
+            own.x = std::clamp(finger.x, lo.x, hi.x);
+            over.x = finger.x - own.x;
+        }
+        if (pagesAlong(*outer, false)) {
+            own.y = std::clamp(finger.y, lo.y, hi.y);
+            over.y = finger.y - own.y;
+        }
+        if (going || (!(over == Point{}) && !outer->isDragging() && outer->beginDragging())) {
+            if (!going) pass = Passed{this, outer, outer->contentOffset()};
+            auto keep = shared_from_this();
+            applyOffset(bounces ? rubberBand(own) : clampOffset(own));
+            outer->dragMoved({pass.toStart.x + over.x, pass.toStart.y + over.y});
+            return;
+        }
+    }
     applyOffset(bounces ? rubberBand(finger) : clampOffset(finger));
 }
 
 void ScrollView::endDragging(Point velocity) {
     if (!dragging_) return;
     auto keep = shared_from_this();
+    // The pager the drag went on into settles too: on the page the finger
+    // brought nearest, or the next one after a flick it was moved towards.
+    if (passed().from == this) {
+        const Passed pass = std::exchange(passed(), Passed{});
+        if (auto outer = pass.to.lock()) {
+            Point v = velocity;
+            if (outer->contentOffset().x == pass.toStart.x) v.x = 0;
+            if (outer->contentOffset().y == pass.toStart.y) v.y = 0;
+            outer->endDragging(v);
+        }
+        velocity = {};
+    }
     Point here = contentOffset();
     Point rest = here;
     if (pagingEnabled) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/ui/Alert.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -15,7 +18,31 @@ std::shared_ptr<SwipeBack>& current() {
     return *s;
 }
 
+// Whether v shows: neither it nor a view around it up to `top` is hidden or
+// clear (a sheet faded out is on its way off).
+bool shows(const View* v, const View* top) {
+    for (; v; v = v->superview().get()) {
+        if (v->isHidden() || v->alpha() <= 0.01) return false;
+        if (v == top) return true;
+    }
+    return false;
+}
+
+// A picker wheel the screen put up in front of itself (a date or choice sheet).
+bool showsWheel(const ViewPtr& v, const View* top) {
+    if ((std::dynamic_pointer_cast<DatePicker>(v) || std::dynamic_pointer_cast<PickerView>(v)) && shows(v.get(), top))
+        return true;
+    for (auto& s : v->subviews())
+        if (showsWheel(s, top)) return true;
+    return false;
+}
+
 }  // namespace
+
+bool SwipeBack::somethingInFront(const Window& window, ViewController& top) {
+    if (window.topAlert() || top.presentedViewController()) return true;
+    return top.isViewLoaded() && showsWheel(top.view(), top.view().get());
+}
 
 std::shared_ptr<SwipeBack> SwipeBack::begin(Window& window, uint64_t touchId, const ViewPtr& hit, Point start,
                                             double startTime) {
@@ -25,6 +52,8 @@ std::shared_ptr<SwipeBack> SwipeBack::begin(Window& window, uint64_t touchId, co
         return nullptr;
     if (nav->viewControllers().size() < 2) return nullptr;
     auto top = nav->viewControllers().back();
+    // A sheet, picker or alert in front is what the finger is on, not the screen.
+    if (somethingInFront(window, *top)) return nullptr;
     if (!top->enablePanBack(*nav)) return nullptr;
     nav->finishPendingTransition();
     if (nav->viewControllers().size() < 2 || nav->viewControllers().back() != top) return nullptr;
@@ -37,6 +66,15 @@ std::shared_ptr<SwipeBack> SwipeBack::begin(Window& window, uint64_t touchId, co
     s->samples_.push_back({startTime, start});
     current() = s;
     top->startPanBack(*nav);
+    // As the screen starts to go, the one below is put in place and told it
+    // appears (it brings itself up to date while the finger is still down).
+    s->follow(0);
+    if (nav->isVisible() && nav->viewControllers().size() >= 2 && nav->viewControllers().back() == top) {
+        s->told_ = true;
+        auto below = nav->viewControllers()[nav->viewControllers().size() - 2];
+        top->beginAppearanceTransition(false, true);
+        below->beginAppearanceTransition(true, true);
+    }
     return s;
 }
 
@@ -113,9 +151,20 @@ void SwipeBack::finish(bool complete) {
         return;
     }
     // The screen shown under the finger goes again, unless it is the top by now.
-    if (belowShown_ && below && below->isViewLoaded() && (stack.empty() || stack.back() != below) &&
-        nav->isViewLoaded() && below->view()->superview() == nav->view())
+    const bool belowLeaves = below && (stack.empty() || stack.back() != below);
+    if (belowShown_ && belowLeaves && below->isViewLoaded() && nav->isViewLoaded() &&
+        below->view()->superview() == nav->view())
         below->view()->removeFromSuperview();
+    if (told_) {
+        // Let go short: the screen below disappears again and the top one,
+        // told it would go, appears again (as far as the stack left them so).
+        const bool belowBack = belowLeaves && below->isVisible();
+        const bool topBack = !stack.empty() && stack.back() == top && !top->isVisible();
+        if (belowBack) below->beginAppearanceTransition(false, true);
+        if (topBack) top->beginAppearanceTransition(true, true);
+        if (belowBack) below->endAppearanceTransition();
+        if (topBack) top->endAppearanceTransition();
+    }
     top->resetPanBack(*nav);
 }
 

@@ -5,6 +5,10 @@
 // (enablePanBack) and tells it the swipe started; let go past half the width,
 // or flicked to the right, the screen is popped and told the swipe finished;
 // let go short, it goes back in place and is told the swipe was reset.
+// The screens get their appearance calls as on a phone: as the swipe begins
+// the top one will disappear and the one below will appear; let go short,
+// the one below disappears again and the top one appears again.
+// No swipe begins while a sheet, picker or alert is in front of the screen.
 
 #include <memory>
 #include <utility>
@@ -39,6 +43,10 @@ public:
     static constexpr double kFlickSpeed = 500;
     static constexpr double kFlickDistance = 40;
 
+    // An alert, a screen the top one presents, or a sheet with a picker
+    // wheel it put up over itself: the swipe does not begin.
+    static bool somethingInFront(const Window& window, ViewController& top);
+
 private:
     SwipeBack() = default;
     double speed() const;
@@ -51,6 +59,7 @@ private:
     std::weak_ptr<ViewController> top_;    // the screen being swiped away
     std::weak_ptr<ViewController> below_;  // shown under it while the finger is down
     bool belowShown_ = false;
+    bool told_ = false;  // the two screens were told of the swipe
     Point start_;
     std::vector<std::pair<double, Point>> samples_;  // recent (time, point)
 };
