@@ -1,9 +1,10 @@
 #pragma once
 // The sample server's HTTP/1.1, served through libmicrohttpd: GET, HEAD and
 // POST on loopback, bodies by length or chunked, form and multipart bodies,
-// keep-alive. The library's own event loop reads every request, so a slow or
-// silent client costs a connection, never a thread; its connection time-out
-// and connection limit bound them. A request read whole is handed to a
+// keep-alive. The library's own event loop reads every request and writes
+// every answer, so a slow or silent client costs a connection, never a
+// thread; its connection time-out and connection limit bound them. An answer
+// from a file (a download) is sent from the file, never copied into memory. A request read whole is handed to a
 // bounded pool of threads, its connection set aside meanwhile. Requests the
 // server is told are answered later (long polls) get a responder instead: the
 // connection waits for it holding no thread at all.
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,11 +45,28 @@ public:
         bool isMultipart() const;
     };
 
+    // A body sent from an open file (a download) rather than from memory:
+    // the library sends it from the file as the reader takes it, so a
+    // reader, however slow, holds no copy of it. Closed with the last owner.
+    struct FileBody {
+        FileBody(int fd, uint64_t size) : fd(fd), size(size) {}
+        ~FileBody();
+        FileBody(const FileBody&) = delete;
+        FileBody& operator=(const FileBody&) = delete;
+        const int fd;
+        const uint64_t size;
+    };
+
     struct Response {
         int status = 200;
         std::string contentType;
         std::string body;
         std::vector<std::pair<std::string, std::string>> headers;  // Set-Cookie and the like
+        // When set, the body is the file's bytes (`body` is not sent).
+        std::shared_ptr<const FileBody> file;
+        // Held until the answer is sent or the reader is gone: a handler's
+        // count of what is being sent (the downloads in flight) lets go then.
+        std::shared_ptr<void> hold;
         void setHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
     };
 

@@ -1260,3 +1260,164 @@ TEST_F(RelayOnItsOwn, ARecordOfMessagesKeptAsOneRingLoadsWithinEachConversations
 }
 
 }  // namespace
+
+namespace {
+
+// The notice account of the configuration, whose lines are bounded by reader.
+std::string noticeAccount() { return plat::Bundle::main().string("noticeChatAccount"); }
+
+}  // namespace
+
+// The notice account writes to every account: what it tells others, 5,001
+// notices and more than any sender keeps in all, never pushes out what it
+// told one reader, while each reader keeps its own newest within its
+// conversation's bound. A notice handed on again under the same id (its
+// sender never heard the relay had it) is relayed once.
+TEST_F(RelayOnItsOwn, NoticesToOthersNeverPushOutAReadersOwnAndOneHandedOnTwiceIsRelayedOnce) {
+    const std::string from = noticeAccount();
+    ASSERT_FALSE(from.empty());
+    start();
+    ASSERT_TRUE(relay_->notify(from, "reader", "yours", Value(), "notice-reader"));
+    for (int i = 0; i <= int(sample::RelayHistory::kBounds.perSender); ++i)
+        ASSERT_TRUE(relay_->notify(from, "other" + std::to_string(i % 100), "theirs", Value(), "n" + std::to_string(i))) << i;
+    EXPECT_EQ(idsOf(relay_->historyOf("reader")), std::vector<std::string>{"notice-reader"});
+    EXPECT_EQ(relay_->historyOf("other7").size(), 50u);
+
+    bool keptWith = false;
+    EXPECT_TRUE(relay_->notify(from, "reader", "yours", Value(), "notice-reader",
+                               [&](sample::SampleWorld&) { keptWith = true; }));
+    EXPECT_TRUE(keptWith) << "what its sender keeps of it changes all the same";
+    EXPECT_EQ(idsOf(relay_->historyOf("reader")), std::vector<std::string>{"notice-reader"});
+    EXPECT_EQ(pollNow(login("reader"))["events"].count(), 1u);
+    // Nor may another reader's notice take its id.
+    EXPECT_FALSE(relay_->notify(from, "other1", "theirs", Value(), "notice-reader"));
+
+    // Each reader keeps its own newest: the bound of its conversation.
+    stop();
+    start({}, sample::MessagingRelay::kKeptPerAccount, {20, 50});
+    for (int i = 0; i < 25; ++i) ASSERT_TRUE(relay_->notify(from, "busy", "t", Value(), "b" + std::to_string(i)));
+    for (int i = 0; i < 120; ++i)
+        ASSERT_TRUE(relay_->notify(from, "other" + std::to_string(i % 4), "t", Value(), "o" + std::to_string(i)));
+    const auto busy = idsOf(relay_->historyOf("busy"));
+    ASSERT_EQ(busy.size(), 20u);
+    EXPECT_EQ(busy.front(), "b5");
+    EXPECT_EQ(busy.back(), "b24");
+    // Any other sender is still bounded in all its conversations together.
+    const std::string m = login("mallory");
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(post("/im/send", m, text("m" + std::to_string(i), "a" + std::to_string(i % 5)))["ok"].boolValue());
+    EXPECT_EQ(relay_->historyOf("mallory").size(), 50u);
+}
+
+namespace {
+
+// A reader that reads the head of an answer and then as little as it likes,
+// through a small receive buffer: a slow phone on a bad line.
+class SlowReader {
+public:
+    SlowReader(int port, const std::string& request) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        timeval tv{20, 0};  // a guard against a hang, not a measure
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+    }
+    ~SlowReader() { ::close(fd_); }
+    SlowReader(const SlowReader&) = delete;
+    SlowReader& operator=(const SlowReader&) = delete;
+
+    // The status of the answer, once its head came; 0 when none came.
+    int status() {
+        while (ok_ && buf_.find("\r\n\r\n") == std::string::npos)
+            if (!more()) return 0;
+        return buf_.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(buf_.c_str() + 9) : 0;
+    }
+    // The rest of a body of that many bytes.
+    std::string body(size_t size) {
+        const size_t start = buf_.find("\r\n\r\n") + 4;
+        while (buf_.size() < start + size)
+            if (!more()) break;
+        return buf_.substr(start);
+    }
+
+private:
+    bool more() {
+        char chunk[65536];
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) return false;
+        buf_.append(chunk, size_t(n));
+        return true;
+    }
+    int fd_ = -1;
+    bool ok_ = false;
+    std::string buf_;
+};
+
+}  // namespace
+
+// A large attachment is sent from its file as each reader takes it: readers
+// that take almost nothing hold no thread and no copy, an account has at most
+// kDownloadsPerAccount being sent (one past them is told 503 at once), every
+// other call is answered at once meanwhile, and every reader that reads gets
+// the file's bytes. A place is free again once its reader is gone.
+TEST_F(RelayOnItsOwn, SlowReadersOfALargeAttachmentLeaveEveryOtherCallAnsweredAndEachReaderGetsTheFile) {
+    testsupport::TempDir folder;
+    start(folder.path());
+    const int port = std::stoi(base_.substr(base_.rfind(':') + 1));
+    const std::string alice = login("alice"), bob = login("bob");
+    std::string bytes(size_t(10) << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 131) >> 7);
+    const std::string id = post("/im/upload", alice, bytes)["file"].stringValue();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(post("/im/send", alice, withFile("f1", "bob", id))["ok"].boolValue());
+    auto request = [&](const std::string& token) {
+        return "GET /im/file/" + id + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
+    };
+
+    constexpr size_t kPast = 8;
+    std::vector<std::unique_ptr<SlowReader>> readers;
+    for (size_t i = 0; i < sample::MessagingRelay::kDownloadsPerAccount + kPast; ++i)
+        readers.push_back(std::make_unique<SlowReader>(port, request(bob)));
+    std::map<int, size_t> statuses;
+    for (auto& r : readers) ++statuses[r->status()];
+    EXPECT_EQ(statuses[200], sample::MessagingRelay::kDownloadsPerAccount);
+    EXPECT_EQ(statuses[503], kPast);
+
+    // Meanwhile every other caller is answered at once (a generous bound).
+    auto t0 = Clock::now();
+    const std::string carol = login("carol");
+    EXPECT_TRUE(post("/im/send", carol, text("hello", "dave"))["ok"].boolValue());
+    HttpRequest own;
+    own.url = base_ + "/im/file/" + id;
+    own.headers = {{"Authorization", "Bearer " + alice}};
+    own.timeoutSeconds = 30;
+    const HttpResponse mine = HttpClient::sendSync(own);
+    const double seconds = secondsSince(t0);
+    std::printf("with %zu slow readers of a 10 MB file: a log-in, a message and the whole file %.1f ms\n", readers.size(),
+                seconds * 1000);
+    EXPECT_LT(seconds, 5);
+    EXPECT_EQ(mine.status, 200);
+    EXPECT_TRUE(mine.body == bytes) << "the uploader's own download, " << mine.body.size() << " bytes";
+
+    // A slow reader that reads on gets the whole file.
+    for (auto& r : readers)
+        if (r->status() == 200) {
+            EXPECT_TRUE(r->body(bytes.size()) == bytes);
+            break;
+        }
+    // Once the readers are gone, their places are free again.
+    readers.clear();
+    int again = 0;
+    for (auto until = Clock::now() + std::chrono::seconds(20); again != 200 && Clock::now() < until;) {
+        SlowReader r(port, request(bob));
+        again = r.status();
+        if (again == 200) EXPECT_TRUE(r.body(bytes.size()) == bytes);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(again, 200);
+}
