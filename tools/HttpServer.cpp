@@ -1,13 +1,13 @@
 #include "HttpServer.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -250,6 +250,20 @@ HttpServer::FileBody::~FileBody() {
     if (fd >= 0) ::close(fd);
 }
 
+// The library's thread: the next block of a file body, or the end of the
+// connection once the body was cancelled or the file cannot be read.
+static ssize_t readFile(void* cls, uint64_t pos, char* buf, size_t max) {
+    const HttpServer::FileBody& file = **static_cast<std::shared_ptr<HttpServer::FileBody>*>(cls);
+    if (file.cancelled() || pos >= file.size) return MHD_CONTENT_READER_END_WITH_ERROR;
+    for (;;) {
+        const ssize_t n = ::pread(file.fd, buf, std::min<uint64_t>(max, file.size - pos), off_t(pos));
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 ? n : MHD_CONTENT_READER_END_WITH_ERROR;
+    }
+}
+
+static void freeFile(void* cls) { delete static_cast<std::shared_ptr<HttpServer::FileBody>*>(cls); }
+
 static HttpServer::Response plainAnswer(int status, const char* text) {
     HttpServer::Response res;
     res.status = status;
@@ -413,11 +427,12 @@ int HttpServer::Impl::checkHead(MHD_Connection* c, const char* method, const cha
 MHD_Result HttpServer::Impl::queue(MHD_Connection* c, Response res, bool close) {
     MHD_Response* r = nullptr;
     if (res.file) {
-        // The library closes its own descriptor of the file once the answer is done with.
-        const int fd = ::fcntl(res.file->fd, F_DUPFD_CLOEXEC, 0);
-        if (fd >= 0) r = MHD_create_response_from_fd64(res.file->size, fd);
+        // A block at a time as the reader takes it; the library lets go of
+        // the file once the answer is done with (freeFile).
+        auto* file = new std::shared_ptr<FileBody>(std::move(res.file));
+        r = MHD_create_response_from_callback((*file)->size, kFileBlock, &readFile, file, &freeFile);
         if (!r) {
-            if (fd >= 0) ::close(fd);
+            delete file;
             return MHD_NO;
         }
     } else {

@@ -66,29 +66,55 @@ constexpr auto kSaveDelay = std::chrono::milliseconds(300);  // passed events sa
 constexpr size_t kWaitsPerSession = 2;     // polls one session may hold open
 constexpr int64_t kUnsentFileAge = 600;    // seconds an upload may wait for its message
 
-// The downloads being sent, in all and by account (MessagingRelay::kDownloads…):
-// each holds its place until the server is done sending it. Held for the
-// counts alone, never while anything else is called.
+// The downloads being sent, in all and by account (MessagingRelay::kDownloads…),
+// each holding its place until the server is done sending it. Past an
+// account's bound its own oldest makes way; past the bound of all, the oldest
+// of the account that holds the most: a new download always has a place, and
+// no one's readers keep another's out. Held for the books alone, never while
+// anything else is called.
 struct Downloads : std::enable_shared_from_this<Downloads> {
+    struct Place {
+        std::string account;
+        std::weak_ptr<HttpServer::FileBody> file;  // ended when its place is taken
+    };
     std::mutex mu;
-    size_t inAll = 0;
-    std::map<std::string, size_t> of;
-    // A place for one more of the account's, let go with the last copy of
-    // what is returned; null when none is free.
-    std::shared_ptr<void> take(const std::string& account) {
+    uint64_t made = 0;
+    std::map<uint64_t, Place> places;              // in the order taken
+    std::map<std::string, std::set<uint64_t>> of;  // by account
+
+    // A place for the account's download of `file` (null: one in memory),
+    // let go with the last copy of what is returned.
+    std::shared_ptr<void> take(const std::string& account, const std::shared_ptr<HttpServer::FileBody>& file) {
         std::lock_guard<std::mutex> lock(mu);
-        auto it = of.find(account);
-        const size_t mine = it == of.end() ? 0 : it->second;
-        if (inAll >= MessagingRelay::kDownloadsInAll || mine >= MessagingRelay::kDownloadsPerAccount) return nullptr;
-        ++inAll;
-        ++of[account];
+        if (auto mine = of.find(account); mine != of.end() && mine->second.size() >= MessagingRelay::kDownloadsPerAccount)
+            end(*mine->second.begin());
+        if (places.size() >= MessagingRelay::kDownloadsInAll) {
+            auto most = of.begin();
+            for (auto it = of.begin(); it != of.end(); ++it)
+                if (it->second.size() > most->second.size()) most = it;
+            if (most != of.end()) end(*most->second.begin());
+        }
+        const uint64_t n = ++made;
+        places[n] = {account, file};
+        of[account].insert(n);
         auto self = shared_from_this();
-        return std::shared_ptr<void>(self.get(), [self, account](void*) { self->give(account); });
+        return std::shared_ptr<void>(self.get(), [self, n](void*) { self->give(n); });
     }
-    void give(const std::string& account) {
+    // Its download is ended (its reader gets it cut short) and its place goes.
+    void end(uint64_t n) {
+        if (auto it = places.find(n); it != places.end())
+            if (auto file = it->second.file.lock()) file->cancel();
+        drop(n);
+    }
+    void give(uint64_t n) {
         std::lock_guard<std::mutex> lock(mu);
-        --inAll;
-        if (auto it = of.find(account); it != of.end() && --it->second == 0) of.erase(it);
+        drop(n);
+    }
+    void drop(uint64_t n) {
+        auto it = places.find(n);
+        if (it == places.end()) return;
+        if (auto a = of.find(it->second.account); a != of.end() && a->second.erase(n) && a->second.empty()) of.erase(a);
+        places.erase(it);
     }
 };
 
@@ -1123,30 +1149,23 @@ void MessagingRelay::Impl::download(const HttpServer::Request& req, HttpServer::
         if (auto m = memoryFiles.find(id); m != memoryFiles.end()) inMemory = m->second;
         account = s->account;
     }
-    // Its place among the downloads being sent, held until the server is done sending it.
-    std::shared_ptr<void> place = downloads->take(account);
-    if (!place) {
-        answer(res, refusal(kSendFailed, "too many downloads at once; try again shortly"), 503);
-        res.setHeader("Retry-After", "1");
-        return;
-    }
-    res.hold = std::move(place);
     res.status = 200;
     res.contentType = "application/octet-stream";
-    // Without a folder (a run that keeps nothing) the bytes are in memory.
     if (inMemory) {
+        // Without a folder (a run that keeps nothing) the bytes are in memory.
         res.body = *inMemory;
-        return;
+    } else {
+        // Sent from the file as the reader takes it: no copy of it is held, however many read it.
+        const int fd = folder.empty() ? -1 : ::open((fileFolder() + "/" + id).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0) ::close(fd);
+            return notFound();
+        }
+        res.file = std::make_shared<HttpServer::FileBody>(fd, uint64_t(st.st_size));
     }
-    // Sent from the file as the reader takes it: no copy of it is held, however many read it.
-    const int fd = folder.empty() ? -1 : ::open((fileFolder() + "/" + id).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) ::close(fd);
-        res.hold.reset();
-        return notFound();
-    }
-    res.file = std::make_shared<const HttpServer::FileBody>(fd, uint64_t(st.st_size));
+    // Its place among the downloads being sent, held until the server is done sending it.
+    res.hold = downloads->take(account, res.file);
 }
 
 void MessagingRelay::Impl::read(const HttpServer::Request& req, HttpServer::Responder respond) {

@@ -33,11 +33,13 @@
 //   /im/file/ID (GET) the bytes, for the uploader and the accounts it was sent
 //               to; also at /chatAttachment/ID, where the history sync names it.
 //               Sent from the file as the reader takes it, never copied into
-//               memory, so readers cost no memory however many there are; a
-//               slow reader holds a connection and an open file, and an account
-//               has at most kDownloadsPerAccount being sent, all accounts
-//               together kDownloadsInAll (past them: 503, "Retry-After"), so
-//               slow readers never hold the connections every other caller needs.
+//               memory whole, so readers cost no memory however many there
+//               are; a slow reader holds a connection, an open file and a block.
+//               An account has at most kDownloadsPerAccount being sent (past
+//               it, its own oldest is cut short), all accounts together
+//               kDownloadsInAll (past it, the oldest of the account sending
+//               the most is), so slow readers never hold the connections every
+//               other caller needs, and no one's keep another's download out.
 //   /im/read    {"id"}: the read receipt of a message sent to the token's account;
 //               a message is read once, later receipts of it change nothing.
 //               With a folder it is answered once the receipt is saved.

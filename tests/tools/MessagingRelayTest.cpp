@@ -1337,12 +1337,22 @@ public:
             if (!more()) return 0;
         return buf_.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(buf_.c_str() + 9) : 0;
     }
-    // The rest of a body of that many bytes.
-    std::string body(size_t size) {
-        const size_t start = buf_.find("\r\n\r\n") + 4;
-        while (buf_.size() < start + size)
-            if (!more()) break;
-        return buf_.substr(start);
+    // Reads the body to its end (the connection's, or the bytes given),
+    // checking each byte against them and holding none; the bytes that agree.
+    size_t drain(const std::string& expected) {
+        size_t at = 0;
+        bool same = true;
+        auto check = [&](std::string_view got) {
+            same = same && at + got.size() <= expected.size() && got == std::string_view(expected).substr(at, got.size());
+            at += got.size();
+        };
+        check(std::string_view(buf_).substr(buf_.find("\r\n\r\n") + 4));
+        buf_.clear();
+        while (same && at < expected.size() && more()) {
+            check(buf_);
+            buf_.clear();
+        }
+        return same ? at : 0;
     }
 
 private:
@@ -1361,63 +1371,64 @@ private:
 }  // namespace
 
 // A large attachment is sent from its file as each reader takes it: readers
-// that take almost nothing hold no thread and no copy, an account has at most
-// kDownloadsPerAccount being sent (one past them is told 503 at once), every
-// other call is answered at once meanwhile, and every reader that reads gets
-// the file's bytes. A place is free again once its reader is gone.
-TEST_F(RelayOnItsOwn, SlowReadersOfALargeAttachmentLeaveEveryOtherCallAnsweredAndEachReaderGetsTheFile) {
+// that take almost nothing hold no thread and no copy. An account has at
+// most kDownloadsPerAccount being sent: its next cuts its own oldest short.
+// Past kDownloadsInAll, a newcomer's download cuts short the oldest of the
+// account sending the most, so no one's readers keep it out. Every other call
+// is answered at once meanwhile, and every reader left whole gets the file.
+TEST_F(RelayOnItsOwn, SlowReadersOfALargeAttachmentLeaveEveryOtherCallAnsweredAndKeepNoOneOut) {
     testsupport::TempDir folder;
     start(folder.path());
     const int port = std::stoi(base_.substr(base_.rfind(':') + 1));
-    const std::string alice = login("alice"), bob = login("bob");
+    constexpr size_t kPer = sample::MessagingRelay::kDownloadsPerAccount;
+    constexpr size_t kAccounts = sample::MessagingRelay::kDownloadsInAll / kPer;
+    const std::string alice = login("alice");
     std::string bytes(size_t(10) << 20, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 131) >> 7);
     const std::string id = post("/im/upload", alice, bytes)["file"].stringValue();
     ASSERT_FALSE(id.empty());
-    ASSERT_TRUE(post("/im/send", alice, withFile("f1", "bob", id))["ok"].boolValue());
+    std::vector<std::string> readersOf;
+    for (size_t k = 0; k <= kAccounts; ++k) {
+        readersOf.push_back(login("r" + std::to_string(k)));
+        ASSERT_TRUE(post("/im/send", alice, withFile("f" + std::to_string(k), "r" + std::to_string(k), id))["ok"].boolValue());
+    }
     auto request = [&](const std::string& token) {
         return "GET /im/file/" + id + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
     };
+    // Whether a reader gets the whole file, read to its end.
+    auto whole = [&](SlowReader& r) { return r.status() == 200 && r.drain(bytes) == bytes.size(); };
 
-    constexpr size_t kPast = 8;
-    std::vector<std::unique_ptr<SlowReader>> readers;
-    for (size_t i = 0; i < sample::MessagingRelay::kDownloadsPerAccount + kPast; ++i)
-        readers.push_back(std::make_unique<SlowReader>(port, request(bob)));
-    std::map<int, size_t> statuses;
-    for (auto& r : readers) ++statuses[r->status()];
-    EXPECT_EQ(statuses[200], sample::MessagingRelay::kDownloadsPerAccount);
-    EXPECT_EQ(statuses[503], kPast);
+    // One account's readers, one past its bound, in turn: the first is cut short.
+    std::vector<std::unique_ptr<SlowReader>> first;
+    for (size_t i = 0; i <= kPer; ++i) {
+        first.push_back(std::make_unique<SlowReader>(port, request(readersOf[0])));
+        ASSERT_EQ(first.back()->status(), 200) << i;
+    }
+    EXPECT_FALSE(whole(*first[0])) << "its own oldest made way";
+    first.erase(first.begin());
+    // Every place taken, by as many accounts as fill them.
+    std::vector<std::unique_ptr<SlowReader>> readers = std::move(first);
+    for (size_t k = 1; k < kAccounts; ++k)
+        for (size_t i = 0; i < kPer; ++i) {
+            readers.push_back(std::make_unique<SlowReader>(port, request(readersOf[k])));
+            ASSERT_EQ(readers.back()->status(), 200) << k << " " << i;
+        }
 
-    // Meanwhile every other caller is answered at once (a generous bound).
+    // Meanwhile every other caller is answered at once (a generous bound),
+    // and a newcomer's download is sent whole.
     auto t0 = Clock::now();
     const std::string carol = login("carol");
     EXPECT_TRUE(post("/im/send", carol, text("hello", "dave"))["ok"].boolValue());
-    HttpRequest own;
-    own.url = base_ + "/im/file/" + id;
-    own.headers = {{"Authorization", "Bearer " + alice}};
-    own.timeoutSeconds = 30;
-    const HttpResponse mine = HttpClient::sendSync(own);
+    SlowReader newcomer(port, request(readersOf[kAccounts]));
+    EXPECT_TRUE(whole(newcomer));
     const double seconds = secondsSince(t0);
-    std::printf("with %zu slow readers of a 10 MB file: a log-in, a message and the whole file %.1f ms\n", readers.size(),
-                seconds * 1000);
+    std::printf("with %zu slow readers of a 10 MB file: a log-in, a message and a newcomer's whole file %.1f ms\n",
+                readers.size(), seconds * 1000);
     EXPECT_LT(seconds, 5);
-    EXPECT_EQ(mine.status, 200);
-    EXPECT_TRUE(mine.body == bytes) << "the uploader's own download, " << mine.body.size() << " bytes";
-
-    // A slow reader that reads on gets the whole file.
-    for (auto& r : readers)
-        if (r->status() == 200) {
-            EXPECT_TRUE(r->body(bytes.size()) == bytes);
-            break;
-        }
-    // Once the readers are gone, their places are free again.
-    readers.clear();
-    int again = 0;
-    for (auto until = Clock::now() + std::chrono::seconds(20); again != 200 && Clock::now() < until;) {
-        SlowReader r(port, request(bob));
-        again = r.status();
-        if (again == 200) EXPECT_TRUE(r.body(bytes.size()) == bytes);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(again, 200);
+    // It cut short the oldest download of one account sending the most (all
+    // send as many here), and no other account's. Read at once: a reader that
+    // takes nothing for the server's idle time is let go anyway.
+    size_t cut = 0;
+    for (size_t k = 0; k < kAccounts; ++k) cut += !whole(*readers[k * kPer]);
+    EXPECT_EQ(cut, 1u);
 }
