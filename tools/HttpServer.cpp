@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -245,6 +246,32 @@ struct BodyRoom {
     void give(size_t n) { used.fetch_sub(n); }
 };
 
+HttpServer::FileBody::~FileBody() {
+    if (fd >= 0) ::close(fd);
+}
+
+// The library's thread: the next block of a file body, or the end of the
+// connection once the body was cancelled or the file cannot be read.
+static ssize_t readFile(void* cls, uint64_t pos, char* buf, size_t max) {
+    const HttpServer::FileBody& file = **static_cast<std::shared_ptr<HttpServer::FileBody>*>(cls);
+    if (file.cancelled() || pos >= file.size) return MHD_CONTENT_READER_END_WITH_ERROR;
+    for (;;) {
+        const ssize_t n = ::pread(file.fd, buf, std::min<uint64_t>(max, file.size - pos), off_t(pos));
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 ? n : MHD_CONTENT_READER_END_WITH_ERROR;
+    }
+}
+
+static void freeFile(void* cls) { delete static_cast<std::shared_ptr<HttpServer::FileBody>*>(cls); }
+
+static HttpServer::Response plainAnswer(int status, const char* text) {
+    HttpServer::Response res;
+    res.status = status;
+    res.contentType = "text/plain; charset=utf-8";
+    res.body = text;
+    return res;
+}
+
 // One request, from its first line to its answer: held by the library's
 // connection (as its context), by the pool while a handler runs and by a
 // responder a handler keeps.
@@ -274,6 +301,7 @@ struct Exchange {
     HttpServer::Response response;
     bool close = false;              // the answer ends the connection
     std::atomic<bool> gone{false};   // the library is done with the connection
+    std::shared_ptr<void> hold;      // the answer's (Response::hold), while the library sends it
 };
 
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
@@ -322,6 +350,7 @@ void HttpServer::Impl::completed(void*, MHD_Connection*, void** context, MHD_Req
     auto* holder = static_cast<std::shared_ptr<Exchange>*>(*context);
     if (!holder) return;
     // No lock here: the library may call this while it holds its own.
+    (*holder)->hold.reset();
     (*holder)->gone = true;
     delete holder;
     *context = nullptr;
@@ -396,12 +425,24 @@ int HttpServer::Impl::checkHead(MHD_Connection* c, const char* method, const cha
 
 // The library writes the status line and the framing, and leaves out the body of an answer to HEAD.
 MHD_Result HttpServer::Impl::queue(MHD_Connection* c, Response res, bool close) {
-    auto* body = new std::string(std::move(res.body));
-    MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(
-        body->size(), body->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, body);
-    if (!r) {
-        delete body;
-        return MHD_NO;
+    MHD_Response* r = nullptr;
+    if (res.file) {
+        // A block at a time as the reader takes it; the library lets go of
+        // the file once the answer is done with (freeFile).
+        auto* file = new std::shared_ptr<FileBody>(std::move(res.file));
+        r = MHD_create_response_from_callback((*file)->size, kFileBlock, &readFile, file, &freeFile);
+        if (!r) {
+            delete file;
+            return MHD_NO;
+        }
+    } else {
+        auto* body = new std::string(std::move(res.body));
+        r = MHD_create_response_from_buffer_with_free_callback_cls(
+            body->size(), body->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, body);
+        if (!r) {
+            delete body;
+            return MHD_NO;
+        }
     }
     if (!res.contentType.empty()) MHD_add_response_header(r, "Content-Type", oneLine(res.contentType).c_str());
     for (const auto& [name, value] : res.headers) {
@@ -469,6 +510,7 @@ MHD_Result HttpServer::Impl::access(void* cls, MHD_Connection* c, const char*, c
     if (ex->state == Exchange::State::Answered) {
         ex->state = Exchange::State::Delivered;
         Response res = std::move(ex->response);
+        ex->hold = std::move(res.hold);  // let go once the library is done with the answer
         const bool close = ex->close || m.stopping;
         lock.unlock();
         m.changed.notify_all();
@@ -546,7 +588,7 @@ void HttpServer::Impl::workLoop() {
             }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "sample server: %s %s failed (%s)\n", req.method.c_str(), req.path.c_str(), e.what());
-            respond(ex, Response{500, "text/plain; charset=utf-8", "Internal Server Error\n", {}});
+            respond(ex, plainAnswer(500, "Internal Server Error\n"));
         }
         // Handled: the body is no one's any more, even while the answer waits.
         ex->dropBody();
@@ -578,7 +620,7 @@ void HttpServer::Impl::shutDown() {
     std::unique_lock<std::mutex> lock(mu);
     work.clear();
     for (const auto& ex : std::vector<std::shared_ptr<Exchange>>(waiting.begin(), waiting.end()))
-        answer(ex, Response{503, "text/plain; charset=utf-8", "Service Unavailable\n", {}}, true);
+        answer(ex, plainAnswer(503, "Service Unavailable\n"), true);
     // The library must hold no connection set aside when it stops, and the
     // answers given should go out: wait until it is done with every one
     // answered (it says so without the lock: looked at every few milliseconds).

@@ -1,9 +1,11 @@
 #pragma once
 // The sample server's HTTP/1.1, served through libmicrohttpd: GET, HEAD and
 // POST on loopback, bodies by length or chunked, form and multipart bodies,
-// keep-alive. The library's own event loop reads every request, so a slow or
-// silent client costs a connection, never a thread; its connection time-out
-// and connection limit bound them. A request read whole is handed to a
+// keep-alive. The library's own event loop reads every request and writes
+// every answer, so a slow or silent client costs a connection, never a
+// thread; its connection time-out and connection limit bound them. An answer
+// from a file (a download) is read from the file a block at a time as the
+// reader takes it, never copied into memory whole. A request read whole is handed to a
 // bounded pool of threads, its connection set aside meanwhile. Requests the
 // server is told are answered later (long polls) get a responder instead: the
 // connection waits for it holding no thread at all.
@@ -14,8 +16,10 @@
 // and dropped. Whatever cannot be read is answered 400 (or the library closes
 // the connection) and never reaches a handler.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,11 +47,37 @@ public:
         bool isMultipart() const;
     };
 
+    // A body sent from an open file (a download) rather than from memory:
+    // read from the file a block at a time as the reader takes it, so a
+    // reader, however slow, holds no copy of it. Closed with the last owner.
+    // cancel(), from any thread, ends the answer and its connection at its
+    // next read: the reader gets less than the length it was told.
+    struct FileBody {
+        FileBody(int fd, uint64_t size) : fd(fd), size(size) {}
+        ~FileBody();
+        FileBody(const FileBody&) = delete;
+        FileBody& operator=(const FileBody&) = delete;
+        void cancel() { cancelled_ = true; }
+        bool cancelled() const { return cancelled_; }
+        const int fd;
+        const uint64_t size;
+
+    private:
+        std::atomic<bool> cancelled_{false};
+    };
+    // What one read from a file body takes: what a reader holds of it at most.
+    static constexpr size_t kFileBlock = 16 * 1024;
+
     struct Response {
         int status = 200;
         std::string contentType;
         std::string body;
         std::vector<std::pair<std::string, std::string>> headers;  // Set-Cookie and the like
+        // When set, the body is the file's bytes (`body` is not sent).
+        std::shared_ptr<FileBody> file;
+        // Held until the answer is sent or the reader is gone: a handler's
+        // count of what is being sent (the downloads in flight) lets go then.
+        std::shared_ptr<void> hold;
         void setHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
     };
 

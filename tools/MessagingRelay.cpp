@@ -66,6 +66,58 @@ constexpr auto kSaveDelay = std::chrono::milliseconds(300);  // passed events sa
 constexpr size_t kWaitsPerSession = 2;     // polls one session may hold open
 constexpr int64_t kUnsentFileAge = 600;    // seconds an upload may wait for its message
 
+// The downloads being sent, in all and by account (MessagingRelay::kDownloads…),
+// each holding its place until the server is done sending it. Past an
+// account's bound its own oldest makes way; past the bound of all, the oldest
+// of the account that holds the most: a new download always has a place, and
+// no one's readers keep another's out. Held for the books alone, never while
+// anything else is called.
+struct Downloads : std::enable_shared_from_this<Downloads> {
+    struct Place {
+        std::string account;
+        std::weak_ptr<HttpServer::FileBody> file;  // ended when its place is taken
+    };
+    std::mutex mu;
+    uint64_t made = 0;
+    std::map<uint64_t, Place> places;              // in the order taken
+    std::map<std::string, std::set<uint64_t>> of;  // by account
+
+    // A place for the account's download of `file` (null: one in memory),
+    // let go with the last copy of what is returned.
+    std::shared_ptr<void> take(const std::string& account, const std::shared_ptr<HttpServer::FileBody>& file) {
+        std::lock_guard<std::mutex> lock(mu);
+        if (auto mine = of.find(account); mine != of.end() && mine->second.size() >= MessagingRelay::kDownloadsPerAccount)
+            end(*mine->second.begin());
+        if (places.size() >= MessagingRelay::kDownloadsInAll) {
+            auto most = of.begin();
+            for (auto it = of.begin(); it != of.end(); ++it)
+                if (it->second.size() > most->second.size()) most = it;
+            if (most != of.end()) end(*most->second.begin());
+        }
+        const uint64_t n = ++made;
+        places[n] = {account, file};
+        of[account].insert(n);
+        auto self = shared_from_this();
+        return std::shared_ptr<void>(self.get(), [self, n](void*) { self->give(n); });
+    }
+    // Its download is ended (its reader gets it cut short) and its place goes.
+    void end(uint64_t n) {
+        if (auto it = places.find(n); it != places.end())
+            if (auto file = it->second.file.lock()) file->cancel();
+        drop(n);
+    }
+    void give(uint64_t n) {
+        std::lock_guard<std::mutex> lock(mu);
+        drop(n);
+    }
+    void drop(uint64_t n) {
+        auto it = places.find(n);
+        if (it == places.end()) return;
+        if (auto a = of.find(it->second.account); a != of.end() && a->second.erase(n) && a->second.empty()) of.erase(a);
+        places.erase(it);
+    }
+};
+
 // Account names and message ids as the messaging service allows them: they
 // also end up in file names and queues, so nothing else gets through.
 bool plainName(const std::string& s, size_t longest) {
@@ -209,6 +261,8 @@ struct MessagingRelay::Impl {
     uint64_t changes = 0, savedChanges = 0;
 
     bool keepsFiles() const { return !folder.empty() && world; }
+    // Shared with the answers that hold a place, which may outlive the relay.
+    std::shared_ptr<Downloads> downloads = std::make_shared<Downloads>();
 
     // Holds the relay's lock; the answers made meanwhile go out once it is released.
     struct Locked {
@@ -622,7 +676,7 @@ struct MessagingRelay::Impl {
     // (added to the history) into the world's store, under its lock: on disk
     // before it returns true. When they cannot be, the store is as it was
     // and the records wait for the next write. Without a world, nothing is kept.
-    bool writeUnsaved(const std::vector<Value>& relayed = {}) {
+    bool writeUnsaved(const std::vector<Value>& relayed = {}, const std::function<void(SampleWorld&)>& keptWith = {}) {
         if (!world) {
             unsavedSessions.clear(), unsavedEvents.clear(), unsavedSeqs.clear(), unsavedFiles.clear(), unsavedSent.clear();
             unsavedHistoryGone.clear();
@@ -680,6 +734,7 @@ struct MessagingRelay::Impl {
         }
         for (const auto& key : gone) w.relayHistory.erase(key);
         for (const auto& [k, m] : adding) w.relayHistory[SampleWorld::relayKey(k)] = *m;
+        if (keptWith) keptWith(w);
         if (!w.save()) {
             for (auto a = added.rbegin(); a != added.rend(); ++a) history.undo(a->first, a->second);
             return false;
@@ -692,10 +747,10 @@ struct MessagingRelay::Impl {
 
     // Writes what changed (and the messages relayed) and answers the
     // receipts that waited for it.
-    bool save(const std::vector<Value>& relayed = {}) {
+    bool save(const std::vector<Value>& relayed = {}, const std::function<void(SampleWorld&)>& keptWith = {}) {
         dirty = false;
         const uint64_t upTo = changes;
-        const bool saved = writeUnsaved(relayed);
+        const bool saved = writeUnsaved(relayed, keptWith);
         if (saved) savedChanges = upTo;
         const Value v = saved ? Value::object({{"ok", true}}) : refusal(kSendFailed, "the receipt could not be kept; try again");
         for (auto& respond : std::exchange(receipts, {})) later(std::move(respond), v);
@@ -748,6 +803,11 @@ MessagingRelay::MessagingRelay(std::string folder, CheckLogin check, Known known
     impl_->keptPerAccount = keptPerAccount;
     for (const auto& d : plat::Bundle::main().infoValue("serviceChatAccounts").items())
         if (plainName(d.stringValue(), 64)) impl_->desk.insert(d.stringValue());
+    // The notice account writes to every account: its lines are bounded by reader.
+    if (const std::string notices = plat::Bundle::main().string("noticeChatAccount"); plainName(notices, 64)) {
+        impl_->history.boundPerReader(notices);
+        impl_->remembered.boundPerReader(notices);
+    }
     if (!impl_->folder.empty()) {
         // Copies a run killed while writing left behind: no run will finish them.
         plat::removeStaleTemporaries(impl_->earlierStateFile());
@@ -983,12 +1043,17 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
     answer(res, Value::object({{"ok", true}, {"timestamp", static_cast<long long>(stamp)}, {"now", clockMs()}}));
 }
 
-bool MessagingRelay::notify(const std::string& from, const std::string& to, const std::string& text, const Value& ext) {
-    if (!plainName(from, 64) || !plainName(to, 64) || text.empty()) return false;
+bool MessagingRelay::notify(const std::string& from, const std::string& to, const std::string& text, const Value& ext,
+                            const std::string& id, const std::function<void(SampleWorld&)>& keptWith) {
+    if (!plainName(from, 64) || !plainName(to, 64) || !plainName(id, 64) || text.empty()) return false;
     Impl& i = *impl_;
     Impl::Locked lock(i);
     if (i.desk.count(to)) return false;
-    const std::string id = i.randomHex();
+    if (auto was = i.sent.find(id); was != i.sent.end()) {
+        // Taken before its sender heard (the program ended between): once.
+        if (was->second.from != from || was->second.to != to) return false;
+        return i.save({}, keptWith);
+    }
     const int64_t stampBefore = i.lastStamp;
     Value relayed = Value::object({{"id", id},
                                    {"from", from},
@@ -1001,7 +1066,7 @@ bool MessagingRelay::notify(const std::string& from, const std::string& to, cons
         return false;
     }
     i.remember(id, from, to);
-    if (!i.save({relayed})) {
+    if (!i.save({relayed}, keptWith)) {
         i.unwait(to, i.queues[to].back());
         i.queues[to].pop_back();
         --i.seqs[to];
@@ -1070,6 +1135,7 @@ void MessagingRelay::Impl::download(const HttpServer::Request& req, HttpServer::
         res.body = Value::object({{"ok", false}, {"code", kAttachmentNotFound}, {"description", "attachment not found"}}).toJson();
     };
     std::shared_ptr<const std::string> inMemory;
+    std::string account;
     {
         Locked lock(*this);
         bool wasKicked = false;
@@ -1081,16 +1147,25 @@ void MessagingRelay::Impl::download(const HttpServer::Request& req, HttpServer::
         if (it == files.end() || (it->second.owner != s->account && !it->second.readers.count(s->account)))
             return notFound();
         if (auto m = memoryFiles.find(id); m != memoryFiles.end()) inMemory = m->second;
+        account = s->account;
     }
-    // Read and copied with no lock held.
-    std::string bytes;
-    if (inMemory)
-        bytes = *inMemory;
-    else if (folder.empty() || !plat::readFile(fileFolder() + "/" + id, bytes))
-        return notFound();
     res.status = 200;
     res.contentType = "application/octet-stream";
-    res.body = std::move(bytes);
+    if (inMemory) {
+        // Without a folder (a run that keeps nothing) the bytes are in memory.
+        res.body = *inMemory;
+    } else {
+        // Sent from the file as the reader takes it: no copy of it is held, however many read it.
+        const int fd = folder.empty() ? -1 : ::open((fileFolder() + "/" + id).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0) ::close(fd);
+            return notFound();
+        }
+        res.file = std::make_shared<HttpServer::FileBody>(fd, uint64_t(st.st_size));
+    }
+    // Its place among the downloads being sent, held until the server is done sending it.
+    res.hold = downloads->take(account, res.file);
 }
 
 void MessagingRelay::Impl::read(const HttpServer::Request& req, HttpServer::Responder respond) {

@@ -21,7 +21,10 @@
 //               The history keeps each conversation's newest lines, each
 //               sender's apart from the others at the desk, and what one
 //               account sent in all (RelayHistory.h): one account's sends
-//               never push out another pair's lines.
+//               never push out another pair's lines. The notice account's
+//               (the configuration's "noticeChatAccount") are bounded by
+//               reader alone, so what it tells others never pushes out what
+//               it told one reader.
 //   /im/upload  the bytes of one file -> {"file": id, "url": "/im/file/ID"}. An
 //               account keeps at most keptPerAccount bytes of files: its oldest
 //               files done with (every message naming them delivered, or never
@@ -29,6 +32,14 @@
 //               for delivery fill it, the upload is refused (1200).
 //   /im/file/ID (GET) the bytes, for the uploader and the accounts it was sent
 //               to; also at /chatAttachment/ID, where the history sync names it.
+//               Sent from the file as the reader takes it, never copied into
+//               memory whole, so readers cost no memory however many there
+//               are; a slow reader holds a connection, an open file and a block.
+//               An account has at most kDownloadsPerAccount being sent (past
+//               it, its own oldest is cut short), all accounts together
+//               kDownloadsInAll (past it, the oldest of the account sending
+//               the most is), so slow readers never hold the connections every
+//               other caller needs, and no one's keep another's download out.
 //   /im/read    {"id"}: the read receipt of a message sent to the token's account;
 //               a message is read once, later receipts of it change nothing.
 //               With a folder it is answered once the receipt is saved.
@@ -91,6 +102,10 @@ public:
     using Known = std::function<bool(const std::string& account)>;
 
     static constexpr uint64_t kKeptPerAccount = uint64_t(200) << 20;
+    // Downloads being sent at once: a chat opens a few dozen pictures at a
+    // time; half the server's connections (HttpServer::Limits) stay free.
+    static constexpr size_t kDownloadsPerAccount = 32;
+    static constexpr size_t kDownloadsInAll = 256;
 
     // The folder holds the files' bytes (and an earlier run's state files);
     // empty: files in memory. Without `known`, every account is known.
@@ -127,10 +142,16 @@ public:
     // Until then nothing outlives the run.
     void keepIn(SampleWorld& world, std::mutex& worldLock);
     // A text message from one of the world's own accounts (the notice
-    // account) to `to`, relayed as any other: stamped, queued, kept in the
-    // history, and on disk before it returns true. ext: the message's
-    // extension (null for none). Called with none of the server's locks held.
-    bool notify(const std::string& from, const std::string& to, const std::string& text, const plat::Value& ext);
+    // account) to `to`, relayed as any other under the message id `id`:
+    // stamped, queued, kept in the history, and on disk before it returns
+    // true. ext: the message's extension (null for none). keptWith runs under
+    // the world's lock in the transaction that keeps the message, so what the
+    // caller keeps of it (its outbox record) changes in the same write. An id
+    // taken before (from the same account, to the same reader) is taken once:
+    // nothing is relayed again, and keptWith runs in a write of its own.
+    // Called with none of the server's locks held.
+    bool notify(const std::string& from, const std::string& to, const std::string& text, const plat::Value& ext,
+                const std::string& id, const std::function<void(SampleWorld&)>& keptWith = {});
     // Ends every poll that waits, now and later.
     void stop();
     // The messages the account sent or received, oldest first, as relayed:

@@ -43,6 +43,7 @@ std::vector<RelayHistory::Line> RelayHistory::add(int64_t n, const std::string& 
     for (auto c = conversations_.find(pair); c != conversations_.end() && c->second.size() > bounds_.perConversation;
          c = conversations_.find(pair))
         takeOldest(c->second);
+    if (perReader_.count(from)) return madeWay;
     for (auto s = senders_.find(from); s != senders_.end() && s->second.size() > bounds_.perSender; s = senders_.find(from))
         takeOldest(s->second);
     return madeWay;

@@ -8,6 +8,12 @@
 // only lines of its own conversations, never another pair's, and the
 // history grows with the number of accounts, not with one account's sends.
 //
+// A sender bounded per reader (boundPerReader: the world's notice account,
+// which writes to every account) keeps each conversation's newest
+// perConversation lines and no bound in all, so what it sends to others never
+// pushes out what it sent one reader; what it keeps grows with the number of
+// its readers, the accounts, never with the volume to any one of them.
+//
 // Every line is found through indexes (by conversation, by sender, by n):
 // keeping one costs the same however much is kept. Used under the relay's
 // lock, with the accounts already read from the lines.
@@ -40,6 +46,8 @@ public:
     explicit RelayHistory(Bounds bounds = kBounds);
 
     const Bounds& bounds() const { return bounds_; }
+    // That sender's lines are bounded by conversation alone.
+    void boundPerReader(const std::string& sender) { perReader_.insert(sender); }
     // A line kept under n, larger than any kept before. Answers the lines
     // that make way for it, oldest first.
     std::vector<Line> add(int64_t n, const std::string& from, const std::string& to);
@@ -61,6 +69,7 @@ private:
     std::map<int64_t, Line> lines_;
     std::map<Pair, std::set<int64_t>> conversations_;
     std::map<std::string, std::set<int64_t>> senders_;
+    std::set<std::string> perReader_;
 };
 
 }  // namespace sample

@@ -28,6 +28,7 @@
 #include "DoorBounds.h"
 #include "HttpServer.h"
 #include "MessagingRelay.h"
+#include "NoticeOutbox.h"
 #include "SampleData.h"
 #include "SampleModule.h"
 #include "SampleWorld.h"
@@ -499,9 +500,7 @@ std::optional<Reply> SampleServer::Impl::wechatOpenApi(Call& c) {
         if (code.empty() || code.size() > 128) return error(40029, "invalid code");
         const std::string openid = "o" + plat::md5Hex("sample-openid:" + code).substr(0, 27);
         const std::string token = newSessionId();
-        // The open API's answer for a quota reached: the store keeps no more tokens now.
-        if (!world->addWeChatToken(token, openid, kWeChatTokenLifetime))
-            return error(45009, "reach max api daily quota limit");
+        world->addWeChatToken(token, openid, kWeChatTokenLifetime);
         return answer(Value::object({{"access_token", token},
                                      {"expires_in", static_cast<long long>(kWeChatTokenLifetime)},
                                      {"refresh_token", newSessionId()},
@@ -580,6 +579,13 @@ void SampleServer::Impl::setUp() {
     modules.push_back(makeEarlierChatEntryModule(ctx));
     // The relay keeps its state in the world's store, under the world's lock.
     relay->keepIn(*world, mu);
+    // What an earlier run kept and did not relay (it ended between a change and its notice).
+    std::vector<NoticeOutbox::Notice> waiting;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        waiting = NoticeOutbox::waiting(*world);
+    }
+    if (!settings.holdNotices) NoticeOutbox::send(*relay, waiting);
 }
 
 // ---- plumbing -------------------------------------------------------------
@@ -623,7 +629,7 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
     }
 
     Reply reply;
-    std::vector<SampleWorld::Notice> notices;  // uid: the account's messaging account here
+    std::vector<NoticeOutbox::Notice> notices;  // kept with the call's change, handed on once it is written
     // A list past what its screens offer is refused here, before any handler
     // and without the world's lock: nothing of it is kept, no one waits on it.
     if (auto past = pastListBound(call.path, call.args, call.form, call.files.size())) {
@@ -649,22 +655,17 @@ void SampleServer::Impl::serve(const HttpServer::Request& req, HttpServer::Respo
         const bool partsRefused = !call.partsOwner.empty() &&
                                   Value::parse(reply.body).value_or(Value())["errCode"].stringValue() != "0000";
         if (partsRefused) dropKeptParts(call, true);
-        if (!world->save()) {
+        const bool written = world->save();
+        if (!written) {
             reply = notKept(reply);
             call.newSessionId.clear();  // the session was not kept either
             if (!partsRefused) dropKeptParts(call, false);
-            world->notices.clear();
         }
-        for (auto& n : std::exchange(world->notices, {}))
-            if (const Account* a = std::as_const(*world).accountByUid(n.uid))
-                notices.push_back({a->user["hx_id"].stringValue(), std::move(n.text), std::move(n.ext)});
+        notices = NoticeOutbox::madeByCall(*world, written);
     }
     // Told through the messaging relay with the world's lock let go (the
     // relay writes to the world's store under it), before the answer.
-    const std::string noticeAccount = plat::Bundle::main().string("noticeChatAccount");
-    for (const auto& n : notices)
-        if (relay && !noticeAccount.empty() && !relay->notify(noticeAccount, n.uid, n.text, n.ext))
-            std::fprintf(stderr, "sample server: a notice to %s could not be kept\n", n.uid.c_str());
+    if (relay && !settings.holdNotices) NoticeOutbox::send(*relay, notices);
 
     res.status = reply.status;
     // No page script reads the session: kept from them.

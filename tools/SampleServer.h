@@ -61,6 +61,10 @@ public:
         // make its smaller picture ("decode") and when one waits for another
         // fetch making it ("wait"); a test counts them.
         std::function<void(const std::string& what)> onSmallerPicture;
+        // Notices are kept with their changes but not handed to the relay
+        // this run, as when the program ends between the two; the next start
+        // without it relays them (NoticeOutbox.h). For tests.
+        bool holdNotices = false;
     };
 
     // The whole days from the clock's today to a day given as "yyyy-MM-dd"

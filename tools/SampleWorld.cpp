@@ -87,6 +87,12 @@ bool weChatTokenReadable(const Value& v) {
            v["made"].isNumber();
 }
 
+// A notice waiting in the outbox: its reader, its message id and its text.
+bool noticeReadable(const Value& v) {
+    return v.isObject() && !v["owner"].stringValue().empty() && !v["id"].stringValue().empty() &&
+           !v["text"].stringValue().empty();
+}
+
 // An order's recorded state (WorldOrder::settled): a text "2" or "4", or none
 // (absent, null or empty); anything else is kept as its JSON text, unread.
 // `value` and `json` read the kept member only as far as needed.
@@ -203,7 +209,7 @@ void SampleWorld::endSessions(size_t n) {
 
 std::string SampleWorld::weChatTokenKey(const std::string& token) { return plat::sha1Hex(token); }
 
-bool SampleWorld::addWeChatToken(const std::string& token, const std::string& openid, double lifetime) {
+void SampleWorld::addWeChatToken(const std::string& token, const std::string& openid, double lifetime) {
     const double now = plat::currentDate();
     auto own = weChatTokens.where(0, openid);
     std::sort(own.begin(), own.end(),
@@ -212,12 +218,15 @@ bool SampleWorld::addWeChatToken(const std::string& token, const std::string& op
     for (size_t i = 0; i + kMaxWeChatTokensPerUser <= own.size(); ++i) going.push_back(own[i]->first);
     for (const auto& key : going) weChatTokens.erase(key);
     endWeChatTokens(4);
-    // Full: the expired make way (a walk of at most the bound); the live stay.
-    if (weChatTokens.size() >= kMaxWeChatTokens) endWeChatTokens(weChatTokens.size());
-    if (weChatTokens.size() >= kMaxWeChatTokens) return false;
+    // Full: the oldest makes way. Every token lasts as long, so that is also
+    // the first to expire: none that expired outlives it, and no walk is needed.
+    while (weChatTokens.size() >= kMaxWeChatTokens) {
+        const auto* oldest = weChatTokens.firstBy(1);
+        if (!oldest) break;
+        weChatTokens.erase(std::string(oldest->first));
+    }
     weChatTokens[weChatTokenKey(token)] = Value::object(
         {{"openid", openid}, {"until", now + lifetime}, {"made", static_cast<long long>(next("weChatToken"))}});
-    return true;
 }
 
 std::string SampleWorld::weChatUserOf(const std::string& token) const {
@@ -1261,6 +1270,7 @@ void SampleWorld::eachCollection(F&& f) {
     f(freeTravelLines), f(moments), f(guestMessages), f(talkedWith), f(guideLikes), f(travelDemands);
     f(mallReviews);
     f(weChatTokens);
+    f(noticeOutbox);
 }
 
 template <class F>
@@ -1323,7 +1333,8 @@ Value SampleWorld::toValue() const {
                           {"guideLikes", mapValue(guideLikes)},
                           {"travelDemands", mapValue(travelDemands)},
                           {"mallReviews", mapValue(mallReviews)},
-                          {"weChatTokens", mapValue(weChatTokens)}});
+                          {"weChatTokens", mapValue(weChatTokens)},
+                          {"noticeOutbox", mapValue(noticeOutbox)}});
 }
 
 void SampleWorld::fromValue(const Value& v) {
@@ -1439,6 +1450,8 @@ void SampleWorld::fromValue(const Value& v) {
         if (mallReviewReadable(k, x)) mallReviews.take(k) = x;
     for (const auto& [k, x] : v["weChatTokens"].members())
         if (weChatTokenReadable(x)) weChatTokens.take(k) = x;
+    for (const auto& [k, x] : v["noticeOutbox"].members())
+        if (noticeReadable(x)) noticeOutbox.take(k) = x;
 }
 
 void SampleWorld::repairLoaded() {
@@ -1606,6 +1619,7 @@ bool readableAs(const std::string& kind, const std::string& key, const Value& v)
         kind == "guideLikes" || kind == "travelDemands")
         return ownedWorkReadable(kind, key, v);
     if (kind == "weChatTokens") return weChatTokenReadable(v);
+    if (kind == "noticeOutbox") return noticeReadable(v);
     if (kind == "mallReviews") return mallReviewReadable(key, v);
     return true;
 }

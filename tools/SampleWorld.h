@@ -405,37 +405,31 @@ public:
     // The WeChat open API's access tokens handed out, each under the hash of
     // its text (the token itself, a secret, is kept nowhere):
     // {"openid", "until", "made"}, "until" the end of its "expires_in" on the
-    // program's clock, "made" the order of making. Found by their WeChat user.
-    RecordMap<plat::Value> weChatTokens{"weChatTokens", &same, {&openidOf}};
+    // program's clock, "made" the order of making. Found by their WeChat user
+    // and by their making.
+    RecordMap<plat::Value> weChatTokens{"weChatTokens", &same, {&openidOf, &tokenMadeOf}};
     // A new token for that WeChat user, lasting `lifetime` seconds from now.
-    // Only the user's own oldest make way, so that it keeps its newest
-    // kMaxWeChatTokensPerUser: no one's exchanges end another user's token.
-    // A code names its user, so one caller's codes can name any number: all
-    // users together keep at most kMaxWeChatTokens live ones, past which a
-    // token for another user is refused (false, nothing kept) until some
-    // expire, as a number's waiting SMS codes are. Each new one removes a
-    // few that expired on its way round the store (all of them when the
-    // store is full); a start removes them all.
-    bool addWeChatToken(const std::string& token, const std::string& openid, double lifetime);
+    // A user keeps its newest kMaxWeChatTokensPerUser, its own oldest making
+    // way. A code names its user, so one caller's codes can name any number:
+    // all users together keep at most kMaxWeChatTokens, and when that many
+    // are kept, the oldest of all makes way, so no caller can fill the store
+    // against others: a new user always signs in. Each new one removes a few
+    // that expired on its way round the store; a start removes them all.
+    void addWeChatToken(const std::string& token, const std::string& openid, double lifetime);
     static constexpr size_t kMaxWeChatTokensPerUser = 5;
     static constexpr size_t kMaxWeChatTokens = 2000;
     // The WeChat user of a token that has not expired; empty for any other.
     std::string weChatUserOf(const std::string& token) const;
     static std::string weChatTokenKey(const std::string& token);
 
-    // What the world tells an account through the notice account (the
-    // configuration's "noticeChatAccount") during a call: an application
-    // received or approved, guide data approved, a passport received. The
-    // server relays them once the call is kept, before it answers; a call
-    // that is not kept tells nothing.
-    struct Notice {
-        std::string uid, text;
-        plat::Value ext;  // the message's extension, null for none
-    };
-    std::vector<Notice> notices;
-    void notice(const std::string& uid, std::string text, plat::Value ext = {}) {
-        notices.push_back({uid, std::move(text), std::move(ext)});
-    }
+    // What the world tells an account through the notice account, kept
+    // with the change it tells of and relayed once the call is kept
+    // (NoticeOutbox.h): {"owner" (uid), "id" (its message id), "text", "ext"}
+    // under an id of its own, in the order made. A path calls notice() once
+    // its change is made, and only when it changed something.
+    RecordMap<plat::Value> noticeOutbox{"noticeOutbox", &same, {&ownerOf}};
+    void notice(const std::string& uid, std::string text, plat::Value ext = {});
+    std::vector<std::string> noticesMade;  // the keys of this call's, for the server to hand on
 
     // ---- the messaging relay's (MessagingRelay.cpp) ----
     // What the relay holds, each thing its own record, so a change costs the
@@ -690,6 +684,7 @@ private:
     void endSessions(size_t n);
     std::string sessionsSweptTo_;  // the last session looked at
     static std::string openidOf(const plat::Value& t) { return t["openid"].stringValue(); }
+    static std::string tokenMadeOf(const plat::Value& t) { return relayKey(t["made"].intValue()); }
     // Looks at n tokens, going on round them, and removes those that expired.
     void endWeChatTokens(size_t n);
     std::string tokensSweptTo_;  // the last token looked at

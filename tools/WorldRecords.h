@@ -98,6 +98,26 @@ public:
             }
         return out;
     }
+    // The record whose index reads the smallest value (an empty one never
+    // does); null when none. Costs the records this request reached, not
+    // the number kept.
+    const value_type* firstBy(size_t index) const {
+        const Index& ix = indexes_.at(index);
+        const value_type* first = nullptr;
+        std::string least;
+        auto consider = [&](const std::string& k) {
+            auto it = map_.find(k);
+            if (it == map_.end()) return;
+            const std::string v = ix.of(it->second);
+            if (!v.empty() && (!first || v < least)) first = &*it, least = v;
+        };
+        // The settled index, up to its first entry still true of its record.
+        for (auto f = ix.keys.begin(); f != ix.keys.end() && !first; ++f)
+            for (const auto& k : f->second)
+                if (auto it = map_.find(k); it != map_.end() && ix.of(it->second) == f->first) consider(k);
+        for (const auto& [k, before] : before_) consider(k);
+        return first;
+    }
     // The record as it was before this request reached it: null when the
     // request added it (or there is none).
     const T* was(const std::string& key) const {

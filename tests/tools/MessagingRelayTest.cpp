@@ -1260,3 +1260,175 @@ TEST_F(RelayOnItsOwn, ARecordOfMessagesKeptAsOneRingLoadsWithinEachConversations
 }
 
 }  // namespace
+
+namespace {
+
+// The notice account of the configuration, whose lines are bounded by reader.
+std::string noticeAccount() { return plat::Bundle::main().string("noticeChatAccount"); }
+
+}  // namespace
+
+// The notice account writes to every account: what it tells others, 5,001
+// notices and more than any sender keeps in all, never pushes out what it
+// told one reader, while each reader keeps its own newest within its
+// conversation's bound. A notice handed on again under the same id (its
+// sender never heard the relay had it) is relayed once.
+TEST_F(RelayOnItsOwn, NoticesToOthersNeverPushOutAReadersOwnAndOneHandedOnTwiceIsRelayedOnce) {
+    const std::string from = noticeAccount();
+    ASSERT_FALSE(from.empty());
+    start();
+    ASSERT_TRUE(relay_->notify(from, "reader", "yours", Value(), "notice-reader"));
+    for (int i = 0; i <= int(sample::RelayHistory::kBounds.perSender); ++i)
+        ASSERT_TRUE(relay_->notify(from, "other" + std::to_string(i % 100), "theirs", Value(), "n" + std::to_string(i))) << i;
+    EXPECT_EQ(idsOf(relay_->historyOf("reader")), std::vector<std::string>{"notice-reader"});
+    EXPECT_EQ(relay_->historyOf("other7").size(), 50u);
+
+    bool keptWith = false;
+    EXPECT_TRUE(relay_->notify(from, "reader", "yours", Value(), "notice-reader",
+                               [&](sample::SampleWorld&) { keptWith = true; }));
+    EXPECT_TRUE(keptWith) << "what its sender keeps of it changes all the same";
+    EXPECT_EQ(idsOf(relay_->historyOf("reader")), std::vector<std::string>{"notice-reader"});
+    EXPECT_EQ(pollNow(login("reader"))["events"].count(), 1u);
+    // Nor may another reader's notice take its id.
+    EXPECT_FALSE(relay_->notify(from, "other1", "theirs", Value(), "notice-reader"));
+
+    // Each reader keeps its own newest: the bound of its conversation.
+    stop();
+    start({}, sample::MessagingRelay::kKeptPerAccount, {20, 50});
+    for (int i = 0; i < 25; ++i) ASSERT_TRUE(relay_->notify(from, "busy", "t", Value(), "b" + std::to_string(i)));
+    for (int i = 0; i < 120; ++i)
+        ASSERT_TRUE(relay_->notify(from, "other" + std::to_string(i % 4), "t", Value(), "o" + std::to_string(i)));
+    const auto busy = idsOf(relay_->historyOf("busy"));
+    ASSERT_EQ(busy.size(), 20u);
+    EXPECT_EQ(busy.front(), "b5");
+    EXPECT_EQ(busy.back(), "b24");
+    // Any other sender is still bounded in all its conversations together.
+    const std::string m = login("mallory");
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(post("/im/send", m, text("m" + std::to_string(i), "a" + std::to_string(i % 5)))["ok"].boolValue());
+    EXPECT_EQ(relay_->historyOf("mallory").size(), 50u);
+}
+
+namespace {
+
+// A reader that reads the head of an answer and then as little as it likes,
+// through a small receive buffer: a slow phone on a bad line.
+class SlowReader {
+public:
+    SlowReader(int port, const std::string& request) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        timeval tv{20, 0};  // a guard against a hang, not a measure
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+    }
+    ~SlowReader() { ::close(fd_); }
+    SlowReader(const SlowReader&) = delete;
+    SlowReader& operator=(const SlowReader&) = delete;
+
+    // The status of the answer, once its head came; 0 when none came.
+    int status() {
+        while (ok_ && buf_.find("\r\n\r\n") == std::string::npos)
+            if (!more()) return 0;
+        return buf_.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(buf_.c_str() + 9) : 0;
+    }
+    // Reads the body to its end (the connection's, or the bytes given),
+    // checking each byte against them and holding none; the bytes that agree.
+    size_t drain(const std::string& expected) {
+        size_t at = 0;
+        bool same = true;
+        auto check = [&](std::string_view got) {
+            same = same && at + got.size() <= expected.size() && got == std::string_view(expected).substr(at, got.size());
+            at += got.size();
+        };
+        check(std::string_view(buf_).substr(buf_.find("\r\n\r\n") + 4));
+        buf_.clear();
+        while (same && at < expected.size() && more()) {
+            check(buf_);
+            buf_.clear();
+        }
+        return same ? at : 0;
+    }
+
+private:
+    bool more() {
+        char chunk[65536];
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) return false;
+        buf_.append(chunk, size_t(n));
+        return true;
+    }
+    int fd_ = -1;
+    bool ok_ = false;
+    std::string buf_;
+};
+
+}  // namespace
+
+// A large attachment is sent from its file as each reader takes it: readers
+// that take almost nothing hold no thread and no copy. An account has at
+// most kDownloadsPerAccount being sent: its next cuts its own oldest short.
+// Past kDownloadsInAll, a newcomer's download cuts short the oldest of the
+// account sending the most, so no one's readers keep it out. Every other call
+// is answered at once meanwhile, and every reader left whole gets the file.
+TEST_F(RelayOnItsOwn, SlowReadersOfALargeAttachmentLeaveEveryOtherCallAnsweredAndKeepNoOneOut) {
+    testsupport::TempDir folder;
+    start(folder.path());
+    const int port = std::stoi(base_.substr(base_.rfind(':') + 1));
+    constexpr size_t kPer = sample::MessagingRelay::kDownloadsPerAccount;
+    constexpr size_t kAccounts = sample::MessagingRelay::kDownloadsInAll / kPer;
+    const std::string alice = login("alice");
+    std::string bytes(size_t(10) << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 131) >> 7);
+    const std::string id = post("/im/upload", alice, bytes)["file"].stringValue();
+    ASSERT_FALSE(id.empty());
+    std::vector<std::string> readersOf;
+    for (size_t k = 0; k <= kAccounts; ++k) {
+        readersOf.push_back(login("r" + std::to_string(k)));
+        ASSERT_TRUE(post("/im/send", alice, withFile("f" + std::to_string(k), "r" + std::to_string(k), id))["ok"].boolValue());
+    }
+    auto request = [&](const std::string& token) {
+        return "GET /im/file/" + id + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
+    };
+    // Whether a reader gets the whole file, read to its end.
+    auto whole = [&](SlowReader& r) { return r.status() == 200 && r.drain(bytes) == bytes.size(); };
+
+    // One account's readers, one past its bound, in turn: the first is cut short.
+    std::vector<std::unique_ptr<SlowReader>> first;
+    for (size_t i = 0; i <= kPer; ++i) {
+        first.push_back(std::make_unique<SlowReader>(port, request(readersOf[0])));
+        ASSERT_EQ(first.back()->status(), 200) << i;
+    }
+    EXPECT_FALSE(whole(*first[0])) << "its own oldest made way";
+    first.erase(first.begin());
+    // Every place taken, by as many accounts as fill them.
+    std::vector<std::unique_ptr<SlowReader>> readers = std::move(first);
+    for (size_t k = 1; k < kAccounts; ++k)
+        for (size_t i = 0; i < kPer; ++i) {
+            readers.push_back(std::make_unique<SlowReader>(port, request(readersOf[k])));
+            ASSERT_EQ(readers.back()->status(), 200) << k << " " << i;
+        }
+
+    // Meanwhile every other caller is answered at once (a generous bound),
+    // and a newcomer's download is sent whole.
+    auto t0 = Clock::now();
+    const std::string carol = login("carol");
+    EXPECT_TRUE(post("/im/send", carol, text("hello", "dave"))["ok"].boolValue());
+    SlowReader newcomer(port, request(readersOf[kAccounts]));
+    EXPECT_TRUE(whole(newcomer));
+    const double seconds = secondsSince(t0);
+    std::printf("with %zu slow readers of a 10 MB file: a log-in, a message and a newcomer's whole file %.1f ms\n",
+                readers.size(), seconds * 1000);
+    EXPECT_LT(seconds, 5);
+    // It cut short the oldest download of one account sending the most (all
+    // send as many here), and no other account's. Read at once: a reader that
+    // takes nothing for the server's idle time is let go anyway.
+    size_t cut = 0;
+    for (size_t k = 0; k < kAccounts; ++k) cut += !whole(*readers[k * kPer]);
+    EXPECT_EQ(cut, 1u);
+}

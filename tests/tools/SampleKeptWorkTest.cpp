@@ -371,7 +371,8 @@ TEST_F(SampleKeptWork, LikesAndDemandsAreKeptWithinEachAccountsBound) {
 
 // A WeChat token lasts its own "expires_in" on the program's clock, across a
 // restart, and then reads nothing. A WeChat user keeps its five newest
-// tokens: no number of exchanges, by that user or by others, ends another's.
+// tokens: within the store's bound, no exchange, by that user or by others,
+// ends another's.
 TEST_F(SampleKeptWork, AWeChatTokenLastsItsExpiresInAcrossARestartAndNoOnesExchangesEndAnother) {
     auto clock = std::make_shared<plat::ManualClock>(
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
@@ -407,34 +408,53 @@ TEST_F(SampleKeptWork, AWeChatTokenLastsItsExpiresInAcrossARestartAndNoOnesExcha
     EXPECT_EQ(weChatUser(fresh), mine["openid"].stringValue());
 }
 
-// All users together keep at most kMaxWeChatTokens live tokens, however many
-// codes one caller sends: past that a token for another user is refused with
-// the open API's quota answer, nothing is kept, and no one's token ends; a
-// user still replaces its own; once some expire, exchanges are answered again.
-TEST_F(SampleKeptWork, TheWeChatTokensKeptAreBoundedAndAFullStoreEndsNoOnesToken) {
+// All users together keep at most kMaxWeChatTokens tokens, however many
+// codes one caller sends; when that many are kept, a new exchange pushes out
+// the oldest of all, so no flood refuses anyone: a new user still signs in,
+// across a restart too. A user's newest still replaces its own oldest first.
+TEST_F(SampleKeptWork, TheWeChatTokensKeptAreBoundedAndAFullStoreLetsTheOldestMakeWay) {
     auto clock = std::make_shared<plat::ManualClock>(
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     plat::RunLoop::main().setClock(clock);
-    const Value mine = weChatExchange("MINE");
-    ASSERT_EQ(weChatUser(mine), mine["openid"].stringValue());
-    for (int i = 1; i < 5; ++i) weChatExchange("MINE");  // its own five
-    for (size_t i = 5; i < sample::SampleWorld::kMaxWeChatTokens; ++i)
-        ASSERT_FALSE(weChatExchange("FLOOD" + std::to_string(i))["access_token"].isNull()) << i;
-    const Value refused = weChatExchange("ONEMORE");
-    EXPECT_EQ(refused["errcode"].intValue(), 45009) << refused.toJson();
-    EXPECT_TRUE(refused["access_token"].isNull());
-    EXPECT_EQ(testsupport::keptWorld(dir())["weChatTokens"].count(), sample::SampleWorld::kMaxWeChatTokens);
-    EXPECT_EQ(weChatUser(mine), mine["openid"].stringValue()) << "the flood ended no one's";
-    // Past its own five, a user's newest replaces its oldest: no room taken.
-    const Value newest = weChatExchange("MINE");
-    EXPECT_EQ(weChatUser(newest), mine["openid"].stringValue()) << newest.toJson();
-    EXPECT_EQ(weChatUser(mine), "") << "its own oldest made way";
-    EXPECT_EQ(testsupport::keptWorld(dir())["weChatTokens"].count(), sample::SampleWorld::kMaxWeChatTokens);
-    // Once they expire, another user is answered.
+    constexpr size_t kMax = sample::SampleWorld::kMaxWeChatTokens;
+    const Value first = weChatExchange("FIRST");
+    const Value second = weChatExchange("SECOND");
+    ASSERT_EQ(weChatUser(first), first["openid"].stringValue());
+    for (size_t i = 2; i < kMax; ++i) ASSERT_FALSE(weChatExchange("FLOOD" + std::to_string(i))["access_token"].isNull()) << i;
+    EXPECT_EQ(testsupport::keptWorld(dir())["weChatTokens"].count(), kMax);
+    EXPECT_EQ(weChatUser(first), first["openid"].stringValue()) << "full, and nothing made way yet";
+
+    // The 2,001st exchange: a new user signs in, and the oldest token ends.
+    const Value newcomer = weChatExchange("NEWCOMER");
+    ASSERT_FALSE(newcomer["access_token"].isNull()) << newcomer.toJson();
+    EXPECT_FALSE(newcomer.has("errcode")) << newcomer.toJson();
+    EXPECT_EQ(weChatUser(newcomer), newcomer["openid"].stringValue());
+    EXPECT_EQ(weChatUser(first), "") << "the oldest made way";
+    EXPECT_EQ(weChatUser(second), second["openid"].stringValue()) << "only the oldest";
+    EXPECT_EQ(testsupport::keptWorld(dir())["weChatTokens"].count(), kMax);
+
+    // Kept by digest across a restart: the next one pushes out the next oldest.
+    start();
+    EXPECT_EQ(weChatUser(newcomer), newcomer["openid"].stringValue());
+    EXPECT_EQ(weChatUser(first), "");
+    const Value another = weChatExchange("ANOTHER");
+    EXPECT_EQ(weChatUser(another), another["openid"].stringValue()) << another.toJson();
+    EXPECT_EQ(weChatUser(second), "") << "the next oldest made way";
+    EXPECT_EQ(testsupport::keptWorld(dir())["weChatTokens"].count(), kMax);
+
+    // Past its own five, a user's newest replaces its own oldest: no one else's goes.
+    std::vector<Value> mine;
+    for (int i = 0; i < 5; ++i) mine.push_back(weChatExchange("MINE"));
+    const Value third = weChatExchange("OTHER");
+    const Value sixth = weChatExchange("MINE");
+    EXPECT_EQ(weChatUser(sixth), sixth["openid"].stringValue());
+    EXPECT_EQ(weChatUser(mine[0]), "") << "its own oldest made way";
+    EXPECT_EQ(weChatUser(mine[1]), sixth["openid"].stringValue());
+    EXPECT_EQ(weChatUser(third), third["openid"].stringValue());
+    EXPECT_EQ(testsupport::keptWorld(dir())["weChatTokens"].count(), kMax);
+    // Once they expire, every one reads nothing.
     clock->set(clock->now() + 7200);
-    const Value later = weChatExchange("ONEMORE");
-    EXPECT_EQ(weChatUser(later), later["openid"].stringValue()) << later.toJson();
-    EXPECT_LE(testsupport::keptWorld(dir())["weChatTokens"].count(), sample::SampleWorld::kMaxWeChatTokens);
+    EXPECT_EQ(weChatUser(sixth), "");
 }
 
 // A free-travel line's day count is its plan's number of days: one that is

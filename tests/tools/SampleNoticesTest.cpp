@@ -10,6 +10,7 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Value.h"
 #include "support/RelayCalls.h"
+#include "support/SampleKeptWorld.h"
 #include "support/SampleWorldCalls.h"
 
 using plat::Value;
@@ -28,6 +29,21 @@ protected:
                                                     .toJson());
         return Value::parse(res.body).value_or(Value())["token"].stringValue();
     }
+    // A passport for the signed-in account, with the addresses of its uploads.
+    Value passport(const std::string& session, const std::string& uid, const std::string& card, const std::string& icon) {
+        return post("/personal/upPasPort?agent=A",
+                    Value::object({{"uid", uid}, {"realName", "云小途"}, {"idcardurl", card}, {"iconurl", icon}}), session);
+    }
+    // The notices in the account's history, as the chat-history sync answers it.
+    size_t noticesSynced(const std::string& session) {
+        const Value history = post("/hx/hisMessage", Value::object(), session)["respBody"]["accept_msg"];
+        size_t notices = 0;
+        for (const auto& item : history.items())
+            notices += Value::parse(item["MESSAGES"].stringValue()).value_or(Value())["from"] ==
+                       plat::Bundle::main().string("noticeChatAccount");
+        return notices;
+    }
+    size_t outboxKept() { return testsupport::keptWorld(folder.path() + "/world")["noticeOutbox"].count(); }
     // The messages waiting for the traveller, as {text, ext}.
     std::vector<Value> waiting(const std::string& token) {
         const auto res =
@@ -89,6 +105,72 @@ TEST_F(SampleNotices, ARefusedApplicationTellsNothing) {
     args.set("idcard", "http://example.com/not-mine.jpg");
     EXPECT_NE(post("/personal/savewapuser?agent=A", args, session)["errCode"], "0000");
     EXPECT_TRUE(waiting(token).empty());
+}
+
+// A notice is kept with its change: when the program ends between the change
+// and the sending, the next start sends it, and it arrives once.
+TEST_F(SampleNotices, ANoticeKeptWithItsChangeArrivesOnceAfterTheProgramEndedBeforeSendingIt) {
+    sample::SampleServer::Settings ended;
+    ended.holdNotices = true;  // as when the program ends right after the change is written
+    start(ended);
+    logIn(sample::kTravellerPhone);
+    const std::string session = lastCookie;
+    const std::string token = relayToken();
+    ASSERT_FALSE(token.empty());
+    const std::string card = upload(session, "passport page"), icon = upload(session, "portrait");
+    ASSERT_EQ(passport(session, sample::kTravellerUid, card, icon)["errCode"], "0000");
+    EXPECT_TRUE(waiting(token).empty());
+    EXPECT_EQ(outboxKept(), 1u) << "kept with the change";
+
+    start();
+    auto told = waiting(token);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0]["text"], "我们已收到你的护照信息，正在审核中。");
+    EXPECT_EQ(outboxKept(), 0u) << "gone once the relay has it";
+    start();
+    EXPECT_EQ(waiting(token).size(), 1u) << "sent once";
+    logIn(sample::kTravellerPhone);
+    EXPECT_EQ(noticesSynced(lastCookie), 1u);
+}
+
+// A notice tells of a change once: the same passport or application sent
+// again tells nothing; a new one tells again.
+TEST_F(SampleNotices, ARepeatedCallThatChangesNothingTellsNothing) {
+    logIn(sample::kTravellerPhone);
+    const std::string session = lastCookie;
+    const std::string token = relayToken();
+    const std::string card = upload(session, "passport page"), icon = upload(session, "portrait");
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(passport(session, sample::kTravellerUid, card, icon)["errCode"], "0000") << i;
+    EXPECT_EQ(waiting(token).size(), 1u);
+    ASSERT_EQ(passport(session, sample::kTravellerUid, upload(session, "another page"), icon)["errCode"], "0000");
+    EXPECT_EQ(waiting(token).size(), 2u) << "a new passport is a change";
+
+    const Value form = application(session);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(post("/personal/savewapuser?agent=A", form, session)["errCode"], "0000") << i;
+    const auto told = waiting(token);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[2]["text"], "我们已收到你的向导申请，审核结果会在这里通知你。");
+    EXPECT_EQ(outboxKept(), 0u);
+}
+
+// Notices to others, past what the notice account keeps in all, never push a
+// person's own notice out of their history sync: its history is bounded by reader.
+TEST_F(SampleNotices, NoticesToOthersNeverPushAPersonsOwnOutOfTheirHistorySync) {
+    sample::SampleServer::Settings small;
+    small.relayHistory = {1000, 20};  // what one sender keeps in all, made small
+    start(small);
+    logIn(sample::kTravellerPhone);
+    const std::string traveller = lastCookie;
+    ASSERT_EQ(passport(traveller, sample::kTravellerUid, upload(traveller, "page"), upload(traveller, "portrait"))["errCode"],
+              "0000");
+    registerAccount("13912345678");
+    const std::string uid = logIn("13912345678")["respBody"]["user"]["uid"].stringValue();
+    const std::string other = lastCookie;
+    const std::string icon = upload(other, "portrait");
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(passport(other, uid, upload(other, "page " + std::to_string(i)), icon)["errCode"], "0000") << i;
+    EXPECT_EQ(noticesSynced(other), 30u);
+    EXPECT_EQ(noticesSynced(traveller), 1u) << "the traveller's own notice is still there";
 }
 
 }  // namespace

@@ -39,12 +39,14 @@ private:
         ctx_.world->keepAsDocument(*card);
         const std::string cardAddress = ctx_.world->pictureAddress(*card);
         const std::string iconAddress = ctx_.world->pictureAddress(*icon);
+        const plat::Value before = *c.user;
         c.user->set("realName", name);
         c.user->set("pasp_stat", "1");
         c.user->set("idcard", cardAddress);
         c.user->set("realPic", iconAddress);
         c.user->set("icon", iconAddress);
-        ctx_.world->notice(c.uid, "我们已收到你的护照信息，正在审核中。");
+        // Told once per passport received: the same one sent again tells nothing.
+        if (*c.user != before) ctx_.world->notice(c.uid, "我们已收到你的护照信息，正在审核中。");
         return moduleOk(plat::Value::object(
             {{"pasp_stat", "1"}, {"icon", iconAddress}, {"idcard", cardAddress}, {"realPic", iconAddress}}));
     }

@@ -151,10 +151,13 @@ private:
             }
             form.set(key, plat::join(places, ","));
         }
+        // Told once per application received: the same one sent again tells nothing.
+        const plat::Value* was = ctx_.world->applications.get(c.uid);
+        const bool changed = !was || *was != form || (*c.user)["guide_status"].stringValue() != "12";
         ctx_.world->applications[c.uid] = form;
         // Under review until someone at the service decides.
         c.user->set("guide_status", "12");
-        ctx_.world->notice(c.uid, "我们已收到你的向导申请，审核结果会在这里通知你。");
+        if (changed) ctx_.world->notice(c.uid, "我们已收到你的向导申请，审核结果会在这里通知你。");
         return moduleOk();
     }
 

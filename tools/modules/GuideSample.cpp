@@ -61,9 +61,12 @@ private:
         }
         // The document photo is shown to its owner alone; the own photo is the guide's public face.
         ctx_.world->keepAsDocument(document);
+        // Told once per application received: the same one sent again tells nothing.
+        const plat::Value* was = ctx_.world->applications.get(c.uid);
+        const bool changed = !was || *was != form || (*c.user)["guide_status"].stringValue() != "12";
         ctx_.world->applications[c.uid] = form;
         c.user->set("guide_status", "12");
-        ctx_.world->notice(c.uid, "我们已收到你的向导申请，审核结果会在这里通知你。");
+        if (changed) ctx_.world->notice(c.uid, "我们已收到你的向导申请，审核结果会在这里通知你。");
         return moduleOk();
     }
 
