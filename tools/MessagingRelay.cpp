@@ -993,9 +993,10 @@ void MessagingRelay::Impl::send(const HttpServer::Request& req, HttpServer::Resp
     if (wrong) return refuse(res, wrong->first, wrong->second);
     const std::string from = s->account;
     if (auto was = sent.find(id); was != sent.end()) {
-        // Sent again after an answer that got lost: delivered once.
+        // Sent again after an answer that got lost (or the sender's end
+        // mid-send): taken once, and the answer says it was taken before.
         if (was->second.from != from) return refuse(res, kSendFailed, "bad message id");
-        return answer(res, Value::object({{"ok", true}, {"now", clockMs()}}));
+        return answer(res, Value::object({{"ok", true}, {"taken", true}, {"now", clockMs()}}));
     }
     if (!toKnown) return refuse(res, kNotFound, "User does not exist");
     // Files named must be this sender's own uploads.

@@ -113,8 +113,8 @@ void ChatMoviePlayerViewController::viewDidAppear(bool animated) {
 }
 
 MessageReadManager& MessageReadManager::defaultManager() {
-    static MessageReadManager m;
-    return m;
+    static MessageReadManager* m = new MessageReadManager;  // never destroyed: see Application::shutdown
+    return *m;
 }
 
 // The browser's data source: the manager's photos.

@@ -63,9 +63,11 @@ IMError imerror::make(int code) {
 // ---------------------------------------------------------------- recorder util
 
 IMAudioRecorderUtil& IMAudioRecorderUtil::sharedInstance() {
-    // Owned by a shared pointer so the system recorder can hold it weakly as its delegate.
-    static std::shared_ptr<IMAudioRecorderUtil> u(new IMAudioRecorderUtil);
-    return *u;
+    // Owned by a shared pointer so the system recorder can hold it weakly as
+    // its delegate; never destroyed (see Application::shutdown): a chat screen
+    // ended with the application stops its recording through it.
+    static auto* u = new std::shared_ptr<IMAudioRecorderUtil>(new IMAudioRecorderUtil);
+    return **u;
 }
 
 const AudioRecordSettings& IMAudioRecorderUtil::recordSetting() {
@@ -126,9 +128,11 @@ void IMAudioRecorderUtil::cancelCurrentRecording() {
 // ---------------------------------------------------------------- player util
 
 IMAudioPlayerUtil& IMAudioPlayerUtil::sharedInstance() {
-    // Owned by a shared pointer so the system player can hold it weakly as its delegate.
-    static std::shared_ptr<IMAudioPlayerUtil> u(new IMAudioPlayerUtil);
-    return *u;
+    // Owned by a shared pointer so the system player can hold it weakly as its
+    // delegate; never destroyed (see Application::shutdown): a chat screen
+    // ended with the application stops its playing through it.
+    static auto* u = new std::shared_ptr<IMAudioPlayerUtil>(new IMAudioPlayerUtil);
+    return **u;
 }
 
 std::string IMAudioPlayerUtil::playingFilePath() const {
@@ -178,8 +182,8 @@ void IMAudioPlayerUtil::stopCurrentPlaying() {
 // ---------------------------------------------------------------- manager
 
 IMCDDeviceManager& IMCDDeviceManager::sharedInstance() {
-    static IMCDDeviceManager m;
-    return m;
+    static IMCDDeviceManager* m = new IMCDDeviceManager;  // never destroyed: see Application::shutdown
+    return *m;
 }
 
 IMCDDeviceManager::IMCDDeviceManager() { resetForTests(); }

@@ -11,8 +11,9 @@ LocationViewController::LocationViewController(Coordinate location) : current_(l
 LocationViewController::LocationViewController() : isSendLocation_(true) {}
 
 std::shared_ptr<LocationViewController> LocationViewController::defaultLocation() {
-    static std::shared_ptr<LocationViewController> page = std::make_shared<LocationViewController>();
-    return page;
+    // Never destroyed (see Application::shutdown): the screen may still be on a stack the application ends.
+    static auto* page = new std::shared_ptr<LocationViewController>(std::make_shared<LocationViewController>());
+    return *page;
 }
 
 void LocationViewController::viewDidLoad() {

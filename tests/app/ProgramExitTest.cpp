@@ -139,6 +139,47 @@ TEST(ProgramExitTest, ExitsCleanlyWithScreensOpenThatObserveNotifications) {
     }
 }
 
+// A chat screen is ended with the application, after the voice device and
+// player it stops on its way out were first used: each end is clean, with a
+// message still going out or none, every time.
+TEST(ProgramExitTest, ExitsCleanlyWithAChatOpen) {
+    const std::vector<std::string> signIn = {
+        R"({"cmd":"tap","tag":453})",         R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"tap","tag":3504})",        R"({"cmd":"type","text":"13800000000"})",
+        R"({"cmd":"tap","tag":3505})",        R"({"cmd":"type","text":"123456"})",
+        R"({"cmd":"tap","tag":3506})",        R"({"cmd":"idle"})",
+        R"({"cmd":"advance","seconds":1})",   R"({"cmd":"idle"})",
+        R"({"cmd":"service","name":"chat","event":"deliver","from":"xiaojiu1001","text":"你好，我是小九"})",
+        R"({"cmd":"tap","tag":452})",         R"({"cmd":"advance","seconds":1})",
+        R"({"cmd":"idle"})",                  R"({"cmd":"tap","text":"你好，我是小九"})",
+        R"({"cmd":"advance","seconds":1})",   R"({"cmd":"idle"})",
+    };
+    const std::vector<std::string> sending = {R"({"cmd":"tap","id":"inputTextView"})",
+                                              R"({"cmd":"type","text":"路上了"})", R"({"cmd":"key","key":"Return"})"};
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        testsupport::TempDir dir;
+        ASSERT_TRUE(plat::makeDirectories(dir.path() + "/data/Library/Preferences"));
+        ASSERT_TRUE(plat::writeFileAtomically(
+            dir.path() + "/data/Library/Preferences/defaults.json",
+            R"({"AreaCode":{"shortCode":"CN","code":"86","chinese":"中国","english":"China"}})"));
+        auto lines = kToRootScreen;
+        lines.insert(lines.end(), signIn.begin(), signIn.end());
+        if (run % 2) lines.insert(lines.end(), sending.begin(), sending.end());
+        lines.push_back(R"({"cmd":"screen"})");
+        auto env = baseEnv();
+        env.push_back("HOME=" + dir.path());
+        Exit r = runToEnd({"--automation", "--data-dir", dir.path() + "/data", "--clock", "manual"}, env, lines);
+        EXPECT_EQ(r.status, 0) << r.err.substr(0, 4000);
+        auto got = answers(r.out);
+        ASSERT_EQ(got.size(), lines.size()) << r.out.substr(0, 4000);
+        for (const auto& a : got) EXPECT_TRUE(Value::parse(a).value_or(Value())["ok"].boolValue()) << a;
+        EXPECT_EQ(Value::parse(got.back()).value_or(Value())["top"].stringValue(), "ChatViewController") << got.back();
+        for (const char* fault : {"AddressSanitizer", "runtime error", "corrupted", "double free"})
+            EXPECT_EQ(r.err.find(fault), std::string::npos) << r.err.substr(0, 4000);
+    }
+}
+
 TEST(ProgramExitTest, WithoutAHomeItAsksForADataDirectory) {
     testsupport::TempDir dir;
     auto env = baseEnv();  // no HOME, no XDG_DATA_HOME

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -27,10 +28,13 @@
 
 #include <filesystem>
 
+#include "SampleData.h"
 #include "SampleServer.h"
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
+#include "support/RelayCalls.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -291,6 +295,7 @@ public:
     }
     ~DrivenProgram() {
         if (in_ >= 0) close(in_);
+        if (pid_ < 0) return;
         // Its standard input closed, it ends by itself; past the limit it is ended.
         int st = 0;
         for (int i = 0; i < 1500 && waitpid(pid_, &st, WNOHANG) == 0; ++i) usleep(20000);
@@ -327,6 +332,13 @@ public:
             usleep(100000);
         }
         return false;
+    }
+    // Ends it at once, as kill -9 does.
+    void kill9() {
+        kill(pid_, SIGKILL);
+        int st = 0;
+        waitpid(pid_, &st, 0);
+        pid_ = -1;
     }
     // Each line must be answered "ok"; the last answer.
     Value run(const std::vector<std::string>& commands) {
@@ -581,6 +593,87 @@ TEST(ProgramTest, AProgramThatRanADayAheadAndIsSetRightShowsEveryMessageAndNewOn
     ASSERT_TRUE(traveller.until(R"({"cmd":"tree","id":"inputTextView"})"));
     traveller.run(news);
     EXPECT_TRUE(showsTheEndOf(traveller, all));
+}
+
+// Ten messages go out quickly and the program ends, killed or closed, with
+// some of them still on their way. At the next start each is sent again:
+// the guide gets every one exactly once, and none is left being delivered.
+TEST(ProgramTest, MessagesGoingOutWhenTheProgramEndsAreSentOnceAtTheNextStart) {
+    sample::SampleServer server;
+    const auto env = messagingOf(server);
+    const std::string url = "http://" + server.hostPort();
+    // The guide reads what reached it straight from the messaging service.
+    auto guideToken = [&] {
+        auto res = testsupport::relayCall(url, "/im/login", {},
+                                          Value::object({{"account", "xiaojiu1001"},
+                                                         {"password", plat::md5Hex(sample::kGuidePassword)},
+                                                         {"device", "reader"}})
+                                              .toJson());
+        return Value::parse(res.body).value_or(Value())["token"].stringValue();
+    };
+    auto openChat = std::vector<std::string>{R"({"cmd":"tap","tag":452})", R"({"cmd":"advance","seconds":1})",
+                                             R"({"cmd":"idle"})", R"({"cmd":"tap","id":"xiaoxiLab"})",
+                                             R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"};
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "closed");
+        testsupport::TempDir dir;
+        const auto args = drivenOn(server, dir, "traveller");
+        const std::string prefix = killed ? "杀" : "关";
+        {
+            DrivenProgram traveller(args, env);
+            traveller.run(signInSteps("13800000000"));
+            traveller.run({R"({"cmd":"service","name":"chat","event":"deliver","from":"xiaojiu1001","text":"小九在这里"})"});
+            traveller.run(openChat);
+            ASSERT_EQ(traveller.send(R"({"cmd":"screen"})")["top"].stringValue(), "ChatViewController");
+            for (int i = 0; i < 10; ++i)
+                traveller.run({R"({"cmd":"tap","id":"inputTextView"})",
+                               R"({"cmd":"type","text":")" + prefix + std::to_string(i) + R"("})",
+                               R"({"cmd":"key","key":"Return"})"});
+            if (killed) traveller.kill9();
+        }  // closed: its standard input ends, with sends still going out
+
+        {
+            DrivenProgram again(args, env);
+            again.run({R"({"cmd":"launch"})", R"({"cmd":"idle"})"});
+            for (int i = 0; i < 4; ++i) again.run({R"({"cmd":"advance","seconds":1})", R"({"cmd":"idle"})"});
+            again.run(openChat);
+            ASSERT_EQ(again.send(R"({"cmd":"screen"})")["top"].stringValue(), "ChatViewController");
+        }
+
+        // The store: every one of the ten delivered, none left being delivered.
+        std::map<std::string, int> states;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((args[4] + "/Library/chat.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT bodies, delivery FROM messages WHERE receiver = 'xiaojiu1001'", -1, &st,
+                                     nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            auto bodies = Value::parse(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).value_or(Value());
+            states[bodies[0]["text"].stringValue()] = sqlite3_column_int(st, 1);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        ASSERT_EQ(states.size(), 10u);
+        for (const auto& [text, state] : states) EXPECT_EQ(state, 2) << text;
+
+        // The guide: each once.
+        const std::string token = guideToken();
+        ASSERT_FALSE(token.empty());
+        std::map<std::string, int> got;
+        for (long long since = 0;;) {
+            const Value ask = Value::object({{"since", since}, {"wait", 0}});
+            auto polled = Value::parse(testsupport::relayCall(url, "/im/poll", token, ask.toJson()).body).value_or(Value());
+            if (polled["events"].count() == 0) break;
+            for (const auto& e : polled["events"].items()) {
+                since = std::max<long long>(since, e["seq"].intValue());
+                const std::string text = e["message"]["bodies"][0]["text"].stringValue();
+                if (text.rfind(prefix, 0) == 0) ++got[text];
+            }
+        }
+        ASSERT_EQ(got.size(), 10u);
+        for (const auto& [text, n] : got) EXPECT_EQ(n, 1) << text;
+    }
 }
 
 // A messaging service the environment names is checked as --base-url is.

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/AppDirs.h"
 #include "platform/media/Image.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/store/Database.h"
 #include "services/ServicesFixture.h"
 #include "support/TempDir.h"
@@ -684,4 +685,45 @@ TEST_F(ChatClientTest, StoredHistoryAnswersPagesAndCountsBeforeItIsReadWhole) {
     EXPECT_EQ(all.back().get(), fresh.get());
     for (const auto& m : all) EXPECT_TRUE(m->isRead) << m->messageId;
     EXPECT_EQ(c->unreadMessagesCount(), 0);
+}
+
+// The program ended before the stand-in answered its sends: at the next start
+// of a client on the same store each message left being delivered is sent
+// again, and the one whose file is gone fails with its resend offered.
+TEST_F(ChatClientTest, WhatWasBeingSentWhenTheProgramEndedIsSentAgainAtTheNextStart) {
+    chat.setIsAutoLoginEnabled(true);
+    loginAs(chat, "traveller1");
+    const std::string picture = dataDir->path() + "/picture.png";
+    std::vector<uint8_t> px(8 * 8 * 4, 200);
+    ASSERT_TRUE(writePng(Image(8, 8, px), picture));
+    const std::string text = sendText(chat, "guide1", "在吗")->messageId;
+    const std::string pic = chat.sendMessage(Message::make("guide1", MessageBody::makeImageFile(picture)))->messageId;
+    const std::string other = sendText(chat, "guide2", "明天见")->messageId;
+    auto received = chat.deliverMessage("guide1", MessageBody::makeText("你好"));
+    chat.resetForTests();  // ended before any answer
+    ASSERT_TRUE(removeFile(picture));
+
+    ChatClient again;
+    auto heard = std::make_shared<RecordingDelegate>();
+    again.addDelegate(heard);
+    ASSERT_TRUE(again.isLoggedIn());
+    drain();
+    std::vector<std::string> sent;
+    for (const auto& m : again.sentMessages()) sent.push_back(m->messageId);
+    EXPECT_EQ(sent, (std::vector<std::string>{text, pic, other}));
+    auto conv = again.existingConversation("guide1");
+    ASSERT_TRUE(conv);
+    EXPECT_EQ(conv->messageWithId(text)->deliveryState, DeliveryState::Delivered);
+    EXPECT_EQ(conv->messageWithId(pic)->deliveryState, DeliveryState::Failed);
+    EXPECT_EQ(again.existingConversation("guide2")->messageWithId(other)->deliveryState, DeliveryState::Delivered);
+    EXPECT_EQ(conv->messageWithId(received->messageId)->deliveryState, DeliveryState::Delivered);
+    EXPECT_EQ(heard->calls, (std::vector<std::string>{"didSend:2", "didSend:3", "didSend:2"}));
+    ASSERT_EQ(heard->errors.size(), 3u);
+    ASSERT_TRUE(heard->errors[1]);
+    EXPECT_EQ(heard->errors[1]->code, chaterror::AttachmentNotFound);
+
+    ChatClient third;
+    ASSERT_TRUE(third.isLoggedIn());
+    drain();
+    EXPECT_TRUE(third.sentMessages().empty()) << "nothing is left being delivered";
 }

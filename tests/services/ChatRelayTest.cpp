@@ -45,6 +45,9 @@ struct Recorder : ChatClientDelegate {
         calls.push_back(e ? "autoLoginFailed" : "autoLogin");
     }
     void didReceiveHasReadResponse(const ReadReceipt& r) override { receipts.push_back(r.messageId); }
+    void didSendMessage(const MessagePtr& m, const std::optional<ChatError>& e) override {
+        calls.push_back(m->messageId + (e ? ":failed" : ":delivered"));
+    }
 };
 
 class ChatRelay : public servicestest::ServicesFixture {
@@ -465,6 +468,107 @@ TEST_F(ChatRelay, AKeptSessionLogsInByItselfAtTheNextStartAndGetsWhatWaited) {
     exchange();
     EXPECT_EQ(hears->calls, (std::vector<std::string>{"autoLogin", "willOffline", "offline:1", "finishOffline"}));
     again.resetForTests();
+}
+
+// The guide's program ends with five messages still going out; one of them
+// had reached the service, whose answer never came back. At the next start
+// each is sent again in its order under its own id: the traveller gets every
+// one once, the one taken before ends delivered, and those that cannot go
+// (an unknown account, a voice whose file is gone) end failed, to be sent again.
+TEST_F(ChatRelay, WhatWasBeingSentWhenTheProgramEndedIsSentOnceOrFailedAtTheNextStart) {
+    ASSERT_FALSE(login(guide, kGuide, md5(sample::kGuidePassword)));
+    guide.setIsAutoLoginEnabled(true);
+    ASSERT_FALSE(login(traveller, kTraveller, md5(sample::kTravellerPassword)));
+    exchange();
+
+    std::vector<uint8_t> px(64 * 48 * 4, 90);
+    auto picture = guide.makeImageBody(Image(64, 48, px), 0.7);
+    ASSERT_TRUE(picture);
+    const std::string voicePath = guideDevice.path() + "/voice.amr";
+    ASSERT_TRUE(writeFileAtomically(voicePath, std::string("#!AMR\n") + std::string(320, '\x3c')));
+    std::vector<std::string> ids;
+    for (auto [to, body] : std::vector<std::pair<std::string, MessageBody>>{
+             {kTraveller, MessageBody::makeText("一")},
+             {kTraveller, MessageBody::makeText("二")},
+             {kTraveller, *picture},
+             {"nobody1", MessageBody::makeText("给谁")},
+             {kTraveller, MessageBody::makeVoice(voicePath, "audio", 2)}}) {
+        auto m = guide.sendMessage(Message::make(to, body));
+        ASSERT_EQ(m->deliveryState, DeliveryState::Delivering);
+        ids.push_back(m->messageId);
+        clock->set(clock->now() + 1);
+    }
+    // The first reached the service; its answer was lost with the program.
+    std::string token;
+    {
+        Database store;
+        ASSERT_TRUE(store.open(guide.storePath()));
+        auto st = store.prepare("SELECT value FROM settings WHERE key = 'serviceToken'");
+        ASSERT_TRUE(st.step());
+        token = st.text(0);
+    }
+    auto first = Value::object({{"message", Value::object({{"id", ids[0]},
+                                                           {"to", kTraveller},
+                                                           {"bodies", Value::array({Value::object({{"kind", 1}, {"text", "一"}})})}})}});
+    ASSERT_TRUE(Value::parse(call("/im/send", token, first.toJson()).body).value_or(Value())["ok"].boolValue());
+    guide.resetForTests();  // the program ends before anything else went out
+    ASSERT_TRUE(removeFile(voicePath));
+
+    // The next start, on the same device.
+    ChatClient again{guideDevice.path()};
+    again.setServiceUrl(url, 0, 1);
+    auto hears = std::make_shared<Recorder>();
+    again.addDelegate(hears);
+    ASSERT_TRUE(again.isLoggedIn());
+    exchange();
+    std::vector<std::string> sentAgain;
+    for (const auto& m : again.sentMessages()) sentAgain.push_back(m->messageId);
+    EXPECT_EQ(sentAgain, ids) << "each once, in its order";
+    auto state = [&](const std::string& chatter, const std::string& id) {
+        auto c = again.existingConversation(chatter);
+        auto m = c ? c->messageWithId(id) : nullptr;
+        return m ? m->deliveryState : DeliveryState::Pending;
+    };
+    EXPECT_EQ(state(kTraveller, ids[0]), DeliveryState::Delivered) << "taken before: delivered";
+    EXPECT_EQ(state(kTraveller, ids[1]), DeliveryState::Delivered);
+    EXPECT_EQ(state(kTraveller, ids[2]), DeliveryState::Delivered);
+    EXPECT_EQ(state("nobody1", ids[3]), DeliveryState::Failed);
+    EXPECT_EQ(state(kTraveller, ids[4]), DeliveryState::Failed) << "its file is gone";
+    std::vector<std::string> answers;
+    for (const auto& c : hears->calls)
+        if (c.find(':') != std::string::npos) answers.push_back(c);
+    EXPECT_EQ(answers, (std::vector<std::string>{ids[0] + ":delivered", ids[1] + ":delivered", ids[2] + ":delivered",
+                                                 ids[3] + ":failed", ids[4] + ":failed"}));
+
+    // The traveller has each delivered one once, in order, the picture with its file.
+    auto conv = traveller.existingConversation(kGuide);
+    ASSERT_TRUE(conv);
+    auto got = conv->loadAllMessages();
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i]->messageId, ids[i]);
+    EXPECT_EQ(got[1]->firstBody()->text, "二");
+    EXPECT_EQ(got[2]->kind(), BodyKind::Image);
+    EXPECT_FALSE(got[2]->firstBody()->remotePath.empty());
+    // The service says so when a message comes again.
+    auto twice = call("/im/send", token, first.toJson());
+    EXPECT_TRUE(Value::parse(twice.body).value_or(Value())["taken"].boolValue()) << twice.body;
+
+    // A failed one goes again when the person asks; nothing else is sent at a later start.
+    auto voice = again.existingConversation(kTraveller)->messageWithId(ids[4]);
+    ASSERT_TRUE(writeFileAtomically(voicePath, std::string("#!AMR\n") + std::string(320, '\x3c')));
+    again.resendMessage(voice);
+    exchange();
+    EXPECT_EQ(voice->deliveryState, DeliveryState::Delivered);
+    again.resetForTests();
+    ChatClient third{guideDevice.path()};
+    third.setServiceUrl(url, 0, 1);
+    ASSERT_TRUE(third.isLoggedIn());
+    exchange();
+    EXPECT_TRUE(third.sentMessages().empty());
+    exchange();
+    EXPECT_EQ(conv->messageCount(), 4u);
+    EXPECT_EQ(travellerHears->received.size(), 4u);
+    third.resetForTests();
 }
 
 TEST_F(ChatRelay, ALogInOnAnotherDeviceEndsTheFirstSession) {

@@ -87,8 +87,8 @@ struct Cards {
 };
 
 Cards& cards() {
-    static Cards c;
-    return c;
+    static auto* c = new Cards;  // never destroyed: see Application::shutdown
+    return *c;
 }
 
 std::shared_ptr<SoundCard> currentCard() {
@@ -96,8 +96,8 @@ std::shared_ptr<SoundCard> currentCard() {
 #ifdef GUIDEAPP_SDL_AUDIO
     if (RunLoop::main().clock().isManual()) return nullptr;
     if (const char* e = std::getenv("GUIDEAPP_AUDIO"); e && std::string(e) == "off") return nullptr;
-    static std::shared_ptr<SoundCard> sdl = SdlSoundCard::load();
-    return sdl;
+    static auto* sdl = new std::shared_ptr<SoundCard>(SdlSoundCard::load());  // never destroyed, as cards()
+    return *sdl;
 #else
     return nullptr;
 #endif
@@ -167,8 +167,8 @@ struct InputState {
 };
 
 InputState& input() {
-    static InputState s;
-    return s;
+    static auto* s = new InputState;  // never destroyed: see Application::shutdown
+    return *s;
 }
 
 double sampleAt(size_t i, int rate) {
@@ -191,21 +191,21 @@ struct RecorderState {
     bool failNext = false;
 };
 RecorderState& recorderState() {
-    static RecorderState s;
-    return s;
+    static auto* s = new RecorderState;  // never destroyed: see Application::shutdown
+    return *s;
 }
 
 std::vector<AudioPlayer::Played>& played() {
-    static std::vector<AudioPlayer::Played> h;
-    return h;
+    static auto* h = new std::vector<AudioPlayer::Played>;  // never destroyed: see Application::shutdown
+    return *h;
 }
 
 struct Proximity {
     bool supported = false, monitoring = false, state = false;
 };
 Proximity& proximity() {
-    static Proximity p;
-    return p;
+    static auto* p = new Proximity;  // never destroyed: see Application::shutdown
+    return *p;
 }
 
 }  // namespace
@@ -289,8 +289,8 @@ void AudioInput::resetForTests() { input() = InputState(); }
 // ---------------------------------------------------------------- session
 
 AudioSession& AudioSession::shared() {
-    static AudioSession s;
-    return s;
+    static auto* s = new AudioSession;  // never destroyed: see Application::shutdown
+    return *s;
 }
 
 bool AudioSession::setActive(bool active) {

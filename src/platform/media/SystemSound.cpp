@@ -28,8 +28,8 @@ struct Sounds {
 };
 
 Sounds& sounds() {
-    static Sounds s;
-    return s;
+    static auto* s = new Sounds;  // never destroyed: see Application::shutdown
+    return *s;
 }
 
 void ended(uint32_t id) {

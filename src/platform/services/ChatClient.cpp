@@ -74,7 +74,8 @@ constexpr const char* kChatSchema =
     " timestamp INTEGER, is_read INTEGER, is_read_acked INTEGER, is_delivered_acked INTEGER, encrypted INTEGER,"
     " delivery INTEGER, bodies TEXT, ext TEXT, UNIQUE(owner, id));"
     "CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(owner, conversation, timestamp);"
-    "CREATE INDEX IF NOT EXISTS messages_unread ON messages(owner, conversation, is_read);";
+    "CREATE INDEX IF NOT EXISTS messages_unread ON messages(owner, conversation, is_read);"
+    "CREATE INDEX IF NOT EXISTS messages_unsent ON messages(owner, seq) WHERE delivery = 1;";
 
 const std::vector<std::string>& chatProbes() {
     static const std::vector<std::string> probes = {
@@ -578,6 +579,7 @@ bool ChatClient::ensureStore() const {
     ++self->generation_;
     self->outbox_.clear();
     self->outboxBusy_ = false;
+    self->sending_.clear();
     store_ = std::make_unique<Store>();
     storeDir_ = dir;
     makeDirectories(dir);
@@ -631,6 +633,7 @@ void ChatClient::restoreSession() {
         loggedIn_ = true;
         loadConversations();
         if (usesService()) startPolling(false);
+        resumeUnsent();
     }
 }
 
@@ -776,6 +779,7 @@ void ChatClient::finishLogin(const std::string& account, const std::optional<Cha
     loggedIn_ = true;
     saveSetting("lastAccount", account);
     if (signedIn) signedIn();
+    resumeUnsent();
     if (completion) completion(loginInfo(), std::nullopt);
 }
 
@@ -948,6 +952,7 @@ MessagePtr ChatClient::resendMessage(const MessagePtr& message, MessageCompletio
 }
 
 void ChatClient::completeSend(const MessagePtr& message, MessageCompletion completion) {
+    sending_.insert(message->messageId);
     std::optional<ChatError> error;
     if (sendsFail_) error = ChatError{chaterror::SendFailed, "send failed"};
     else if (!loggedIn_) error = ChatError{chaterror::NotLoggedIn, "not logged in"};
@@ -961,12 +966,47 @@ void ChatClient::completeSend(const MessagePtr& message, MessageCompletion compl
 
 void ChatClient::finishSend(const MessagePtr& message, const std::optional<ChatError>& error,
                             MessageCompletion completion) {
+    sending_.erase(message->messageId);
     message->deliveryState = error ? DeliveryState::Failed : DeliveryState::Delivered;
     saveMessage(message);
     if (completion) completion(message, error);
     auto snapshot = delegates_;
     for (auto& w : snapshot)
         if (auto d = w.lock()) d->didSendMessage(message, error);
+}
+
+void ChatClient::resumeUnsent() {
+    std::weak_ptr<bool> alive = alive_;
+    // On the run loop: after the log-in has finished and the session's first poll is asked.
+    RunLoop::main().post([this, alive] {
+        if (alive.expired() || !loggedIn_ || !store_ || !store_->db.isOpen()) return;
+        std::vector<std::pair<std::string, std::string>> rows;  // conversation, id
+        auto st = store_->db.prepare(
+            "SELECT conversation, id FROM messages WHERE owner = ? AND delivery = 1 AND sender = ? ORDER BY seq");
+        st.bindAll({account_, account_});
+        while (st.step()) rows.emplace_back(st.text(0), st.text(1));
+        for (const auto& [chatter, id] : rows) {
+            if (sending_.count(id)) continue;
+            // The conversation's own object, so an open chat sees its state
+            // change; a conversation removed meanwhile sends nothing.
+            auto c = existingConversation(chatter);
+            MessagePtr m = c ? c->messageWithId(id) : nullptr;
+            if (!m || m->deliveryState != DeliveryState::Delivering) continue;
+            sent_.push_back(m);
+            const MessageBody* b = m->firstBody();
+            const bool file = b && (b->kind == BodyKind::Image || b->kind == BodyKind::Video || b->kind == BodyKind::Voice);
+            if (file && !usesService() && (b->localPath.empty() || !fileExists(b->localPath))) {
+                // Its file is gone: failed, offered again, as the service's send would say.
+                sending_.insert(m->messageId);
+                RunLoop::main().post([this, alive, m] {
+                    if (alive.expired()) return;
+                    finishSend(m, ChatError{chaterror::AttachmentNotFound, "the attachment cannot be read"}, {});
+                });
+                continue;
+            }
+            completeSend(m, {});
+        }
+    });
 }
 
 void ChatClient::sendReadAck(const MessagePtr& message) {
@@ -1334,6 +1374,7 @@ void ChatClient::resetForTests() {
     offlinePending_ = false;
     outbox_.clear();
     outboxBusy_ = false;
+    sending_.clear();
 }
 
 // ---------------------------------------------------------------- the messaging service

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/foundation/Value.h"
@@ -445,6 +446,10 @@ private:
     void postToDelegates(std::function<void(ChatClientDelegate&)> call);
     void saveSetting(const std::string& key, const std::string& value);
     void completeSend(const MessagePtr& message, MessageCompletion completion);
+    // What the store still holds as being delivered (the program ended
+    // mid-send) is sent again, oldest first, with its own id, once the
+    // account is signed in; a message this run is already sending is left.
+    void resumeUnsent();
     void fetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion);
     void autoDownload(const MessagePtr& message);
     std::string library() const;
@@ -486,6 +491,7 @@ private:
     void postNextOp();
     std::deque<ServiceOp> outbox_;
     bool outboxBusy_ = false;
+    std::unordered_set<std::string> sending_;  // ids sent in this run and not yet answered
 
     std::string serviceUrl_;
     double holdSeconds_ = 20;
