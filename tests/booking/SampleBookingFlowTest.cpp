@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "platform/foundation/Cents.h"
@@ -30,7 +31,7 @@ protected:
         plat::HttpRequest req;
         req.method = "POST";
         req.url = "http://" + server.hostPort() + path;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
         req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
                        {"Cookie", setCookie.empty() ? cookie : setCookie + ";" + cookie}};

@@ -10,6 +10,7 @@
 
 #include <set>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "screenkit/WebBridge.h"
@@ -153,7 +154,7 @@ TEST_F(SampleWorldRoad, AnOrderBookedOnTheFirstScreensIsWholeInTheCurrentListAnd
         HttpRequest req;
         req.method = "POST";
         req.url = "http://" + sample.hostPort() + path + "?agent=ABC";
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
                        {"Cookie", session + ";device_id=202406011200001234;clinetid=I;phone=;"}};
         req.body = formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "platform/foundation/Text.h"
@@ -18,7 +19,7 @@ protected:
         HttpRequest req;
         req.method = "POST";
         req.url = "http://" + server.hostPort() + path;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
         req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
                        {"Cookie", setCookie.empty() ? cookie : setCookie + ";" + cookie}};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Waits.h"
 #include "SampleWorld.h"
 #include "SampleData.h"
 #include "SampleServer.h"
@@ -224,7 +225,7 @@ TEST_F(GuideApplicationSampleRoad, TheNewGuidesOwnDocumentPhotoShowsOnItsDataPag
         HttpRequest req;
         req.method = "POST";
         req.url = "http://" + sample->hostPort() + path;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         req.headers = {{"Content-Type", contentType}, {"Cookie", session + ";device_id=1;clinetid=I;"}};
         req.body = body;
         return HttpClient::sendSync(req);
@@ -259,7 +260,7 @@ TEST_F(GuideApplicationSampleRoad, TheNewGuidesOwnDocumentPhotoShowsOnItsDataPag
     ASSERT_EQ((*applied)["errCode"], "0000") << applied->toJson();
     HttpRequest anonymous;
     anonymous.url = document;
-    anonymous.timeoutSeconds = 10;
+    anonymous.timeoutSeconds = testsupport::kServerWait;
     EXPECT_EQ(HttpClient::sendSync(anonymous).status, 404) << "no one else is shown the document";
 
     // On this device, told of the approval, the guide opens its data from the "my" pane.

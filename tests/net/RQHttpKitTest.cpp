@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "support/Waits.h"
 #include "net/DataInfo.h"
 #include "net/Envelope.h"
 #include "net/RQHttpKit.h"
@@ -297,7 +298,7 @@ TEST_F(RQHttpKitTest, HandlersRunOnlyThroughTheRunLoopAndTheTargetLivesUntilThen
     ASSERT_TRUE(server->waitForRequests(1));
     EXPECT_FALSE(weak.expired());
     auto& loop = RunLoop::main();
-    ASSERT_TRUE(loop.runUntil([&] { return weak.expired() || (weak.lock() && !weak.lock()->successes.empty()); }, 10));
+    ASSERT_TRUE(loop.runUntil([&] { return weak.expired() || (weak.lock() && !weak.lock()->successes.empty()); }, testsupport::kServerWait));
     loop.waitIdle();
     EXPECT_TRUE(weak.expired());  // let go once its answer was delivered
 }
@@ -315,7 +316,7 @@ TEST_F(RQHttpKitTest, EachRequestHasItsOwnOverlay) {
     post("/fast", Value::object(), view);
     EXPECT_EQ(overlays(), 2);
     EXPECT_EQ(view->subviews().back()->frame(), Rect(0, 0, 320, 568));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return screen->successes.size() == 1; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return screen->successes.size() == 1; }, testsupport::kServerWait));
     EXPECT_EQ(overlays(), 1);
     idle();
     EXPECT_EQ(overlays(), 0);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "support/SampleServerCalls.h"
@@ -84,7 +85,7 @@ TEST_F(SampleRating, TheBuyerRatesAnOrderOnceAndItsDetailShowsTheComment) {
     // Full addresses that give back the photos uploaded.
     plat::HttpRequest get;
     get.url = pictures[0];
-    get.timeoutSeconds = 10;
+    get.timeoutSeconds = testsupport::kServerWait;
     EXPECT_EQ(plat::HttpClient::sendSync(get).body, a);
     get.url = pictures[1];
     EXPECT_EQ(plat::HttpClient::sendSync(get).body, c);

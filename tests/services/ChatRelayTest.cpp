@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "platform/foundation/AppDirs.h"
@@ -68,15 +69,15 @@ protected:
     // Requests answered and every poll due taken, a few rounds of the poll clock.
     void exchange(int rounds = 3) {
         for (int i = 0; i < rounds; ++i) {
-            ASSERT_TRUE(RunLoop::main().waitIdle(10));
+            ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
             RunLoop::main().advance(1);
         }
-        ASSERT_TRUE(RunLoop::main().waitIdle(10));
+        ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
     }
     std::optional<ChatError> login(ChatClient& c, const std::string& account, const std::string& password) {
         std::optional<ChatError> error{ChatError{-1, "no answer"}};
         c.login(account, password, [&](const Value&, const std::optional<ChatError>& e) { error = e; });
-        EXPECT_TRUE(RunLoop::main().waitIdle(10));
+        EXPECT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
         return error;
     }
     static std::string md5(const char* password) { return md5Hex(password); }
@@ -157,7 +158,7 @@ TEST_F(ChatRelay, EveryKindReachesTheGuideInOrderAndTheAnswerAndReadStateComeBac
     EXPECT_EQ(pic.attachmentDownloadState, DownloadState::Pending);
     bool fetched = false;
     guide.fetchMessage(got[2], [&](const MessagePtr&, const std::optional<ChatError>& e) { fetched = !e; });
-    ASSERT_TRUE(RunLoop::main().waitIdle(10));
+    ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
     EXPECT_TRUE(fetched);
     EXPECT_EQ(bytesOf(got[2]->firstBody()->localPath), bytesOf(picture->localPath));
     const MessageBody& voice = *got[3]->firstBody();
@@ -247,7 +248,7 @@ TEST_F(ChatRelay, AReceiverWhoseClockIsBehindTheServicesSeesEveryMessage) {
     exchange();
     for (const char* text : {"一", "二", "三"}) {
         guide.sendMessage(Message::make(kTraveller, MessageBody::makeText(text)));
-        ASSERT_TRUE(RunLoop::main().waitIdle(10));
+        ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
     }
     // Stamped by the service; the receiver's clock is then set two minutes back.
     clock->setWall(clock->wallNow() - 120);
@@ -354,7 +355,7 @@ TEST_F(ChatRelay, ASyncedPictureAndVoiceAreFetchedWhereTheSyncNamesThem) {
         auto done = [&](const MessagePtr&, const std::optional<ChatError>& e) { error = e; };
         if (c.thumbnail) traveller.fetchMessageThumbnail(rebuilt, done);
         else traveller.fetchMessage(rebuilt, done);
-        ASSERT_TRUE(RunLoop::main().waitIdle(10));
+        ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
         ASSERT_FALSE(error) << error->description;
         const MessageBody& b = *rebuilt->firstBody();
         EXPECT_EQ(bytesOf(c.thumbnail ? b.thumbnailLocalPath : b.localPath), c.expected) << "the one sent";
@@ -412,7 +413,7 @@ TEST_F(ChatRelay, ARefusedAttachmentIsAnErrorStatusAndTheFetchKeepsNothing) {
             answered = true;
             error = e;
         });
-        ASSERT_TRUE(RunLoop::main().waitIdle(10));
+        ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
         ASSERT_TRUE(answered);
         EXPECT_TRUE(error);
         EXPECT_TRUE(rebuilt->firstBody()->localPath.empty());
@@ -619,7 +620,7 @@ TEST_F(ChatRelay, ASendThatCannotStartFailsLaterNeverInline) {
                                        });
         EXPECT_FALSE(answered) << c.what;
         EXPECT_EQ(m->deliveryState, DeliveryState::Delivering) << c.what;
-        ASSERT_TRUE(RunLoop::main().waitIdle(10));
+        ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
         ASSERT_TRUE(answered) << c.what;
         ASSERT_TRUE(error) << c.what;
         EXPECT_EQ(error->code, c.code) << c.what;

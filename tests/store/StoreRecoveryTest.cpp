@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Waits.h"
 #include "net/DataInfo.h"
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/UserDefaults.h"
@@ -225,7 +226,7 @@ TEST_F(ChatStoreRecovery, DamageFoundAfterOpeningKeepsTheFileAsideAndMessagingGo
 
     ChatClient chat;
     EXPECT_TRUE(chat.isLoggedIn());  // the session is read without reading the history
-    ASSERT_TRUE(RunLoop::main().waitIdle(20));  // the check finishes and the damage is handled
+    ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));  // the check finishes and the damage is handled
     auto kept = keptBeside(path);
     ASSERT_EQ(kept.size(), 1u);
     std::string keptBytes;

@@ -1,3 +1,4 @@
+#include "support/Waits.h"
 #include "support/AppFixture.h"
 
 #include <cstdlib>
@@ -63,7 +64,7 @@ void AppFixture::keepFixtureShot() {
 void AppFixture::TearDown() {
     keepFixtureShot();
     // Let answers still in flight land before the server and folders go.
-    plat::RunLoop::main().waitIdle(20);
+    plat::RunLoop::main().waitIdle(testsupport::kServerWait);
     plat::RunLoop::main().reset();
     net::AnswerCacheStore::setShared(nullptr);
     server.reset();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "support/Waits.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
 
@@ -14,7 +15,7 @@ namespace testsupport {
 inline plat::HttpResponse roundTrip(plat::HttpRequest req) {
     std::optional<plat::HttpResponse> got;
     plat::HttpClient::send(std::move(req), [&](plat::HttpResponse r) { got = std::move(r); });
-    EXPECT_TRUE(plat::RunLoop::main().runUntil([&] { return got.has_value(); }, 15));
+    EXPECT_TRUE(plat::RunLoop::main().runUntil([&] { return got.has_value(); }, testsupport::kServerWait));
     return got.value_or(plat::HttpResponse{});
 }
 

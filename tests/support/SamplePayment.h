@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/Waits.h"
 #include "platform/foundation/Value.h"
 #include "platform/http/HttpClient.h"
 
@@ -29,7 +30,7 @@ inline bool answerOnServicePage(const std::string& hostPort, const std::string& 
     plat::HttpRequest req;
     req.method = "POST";
     req.url = "http://" + hostPort + "/pay/notify";
-    req.timeoutSeconds = 10;
+    req.timeoutSeconds = testsupport::kServerWait;
     req.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     req.body = plat::formUrlEncode({{"handoff", handoff}, {"answer", answer}});
     const auto answerBody = plat::Value::parse(plat::HttpClient::sendSync(req).body).value_or(plat::Value());

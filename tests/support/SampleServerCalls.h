@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "platform/foundation/Text.h"
@@ -22,7 +23,7 @@ protected:
         plat::HttpRequest req;
         req.method = "POST";
         req.url = "http://" + server.hostPort() + path;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
         req.headers = {{"Content-Type", contentType}, {"Cookie", session.empty() ? cookie : session + ";" + cookie}};
         req.body = body;
@@ -50,7 +51,7 @@ protected:
     std::string page(const std::string& pathAndQuery, const std::string& session = {}) {
         plat::HttpRequest req;
         req.url = "http://" + server.hostPort() + pathAndQuery;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         if (!session.empty()) req.headers = {{"Cookie", session}};
         return plat::HttpClient::sendSync(req).body;
     }

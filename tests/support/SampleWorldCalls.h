@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "support/Waits.h"
 #include "SampleServer.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
@@ -40,7 +41,7 @@ protected:
 
     // The request with the program's cookies, after the session cookie when there is one.
     plat::HttpResponse send(plat::HttpRequest req, const std::string& session) {
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
         req.headers.push_back({"Cookie", session.empty() ? cookie : session + ";" + cookie});
         return plat::HttpClient::sendSync(req);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "SampleWorld.h"
@@ -33,7 +34,7 @@ std::pair<Value, std::string> post(const std::string& hostPort, const std::strin
     HttpRequest req;
     req.method = "POST";
     req.url = "http://" + hostPort + path;
-    req.timeoutSeconds = 10;
+    req.timeoutSeconds = testsupport::kServerWait;
     req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
     if (!session.empty()) req.headers.push_back({"Cookie", session});
     req.body = formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "earlier/orders/EarlierOrdersFixture.h"
@@ -55,7 +56,7 @@ protected:
         HttpRequest req;
         req.method = "POST";
         req.url = "http://" + sample.hostPort() + path + "?agent=ABC";
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
                        {"Cookie", session + ";device_id=202406011200001234;clinetid=I;phone=;"}};
         req.body = formUrlEncode({{"id", "I"}, {"plainText", args.toJson()}});

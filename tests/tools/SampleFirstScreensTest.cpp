@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Waits.h"
 #include "support/SampleServerCalls.h"
 #include "support/SamplePayment.h"
 #include "platform/foundation/Cents.h"
@@ -30,7 +31,7 @@ protected:
     bool pictureLoads(const std::string& url) {
         plat::HttpRequest req;
         req.url = url;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         auto http = plat::HttpClient::sendSync(req);
         return http.status == 200 && plat::decodeImage(reinterpret_cast<const uint8_t*>(http.body.data()),
                                                        http.body.size()) != nullptr;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "platform/foundation/AppDirs.h"
@@ -44,7 +45,7 @@ protected:
         plat::HttpRequest req;
         req.method = "POST";
         req.url = "http://" + server->hostPort() + path;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
         req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
                        {"Cookie", session.empty() ? cookie : session + ";" + cookie}};
@@ -81,7 +82,7 @@ protected:
     std::string get(const std::string& pathAndQuery, const std::string& session) {
         plat::HttpRequest req;
         req.url = "http://" + server->hostPort() + pathAndQuery;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         req.headers = {{"Cookie", session}};
         return plat::HttpClient::sendSync(req).body;
     }

@@ -297,7 +297,7 @@ Value postToSample(const sample::SampleServer& server, const std::string& path, 
     HttpRequest req;
     req.method = "POST";
     req.url = "http://" + server.hostPort() + path;
-    req.timeoutSeconds = 10;
+    req.timeoutSeconds = testsupport::kServerWait;
     const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
     req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
                    {"Cookie", session && !session->empty() ? *session + ";" + cookie : cookie}};
@@ -312,7 +312,7 @@ std::string uploadToSample(const sample::SampleServer& server, const std::string
     HttpRequest req;
     req.method = "POST";
     req.url = "http://" + server.hostPort() + "/fs/upload?agent=ABC";
-    req.timeoutSeconds = 10;
+    req.timeoutSeconds = testsupport::kServerWait;
     req.headers = {{"Content-Type", "multipart/form-data; boundary=XYZ"},
                    {"Cookie", session + ";device_id=202406011200001234;clinetid=I;phone=;"}};
     req.body = "--XYZ\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a\"\r\n\r\n" + bytes +

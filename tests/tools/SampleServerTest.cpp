@@ -1,3 +1,4 @@
+#include "support/Waits.h"
 #include "SampleServer.h"
 #include "rules/ChatRecords.h"
 
@@ -50,7 +51,7 @@ protected:
         HttpRequest req;
         req.method = "POST";
         req.url = "http://" + server.hostPort() + path;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         std::string cookie = "device_id=20240601120000" "1234;clinetid=I;phone=;";
         req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
                        {"Cookie", setCookie.empty() ? cookie : setCookie + ";" + cookie}};
@@ -65,7 +66,7 @@ protected:
         HttpRequest req;
         req.method = "GET";
         req.url = pathOrUrl.rfind("http://", 0) == 0 ? pathOrUrl : "http://" + server.hostPort() + pathOrUrl;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         if (!setCookie.empty()) req.headers = {{"Cookie", setCookie}};
         return HttpClient::sendSync(req);
     }
@@ -507,7 +508,7 @@ TEST_F(SampleServerTest, UploadedAvatarIsServedBackAtItsNewAddress) {
     HttpRequest req;
     req.method = "POST";
     req.url = "http://" + server.hostPort() + "/fs/upload?agent=ABC";
-    req.timeoutSeconds = 10;
+    req.timeoutSeconds = testsupport::kServerWait;
     req.headers = {{"Content-Type", "multipart/form-data; charset=utf-8; boundary=0xKhTmLbOuNdArY"},
                    {"Cookie", cookie + ";device_id=1;clinetid=I;phone=13800000000;"}};
     req.body = plat::multipartBody({{"id", "I", "", "", false},
@@ -699,7 +700,7 @@ TEST(SampleServerPortTest, AnswersAtOnceAndStopsBeforeItsLoopRuns) {
         sample::SampleServer server;
         HttpRequest req;
         req.url = "http://" + server.hostPort() + "/city/getAll";
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         auto r = HttpClient::sendSync(req);
         EXPECT_EQ(r.status, 200);
         EXPECT_NE(r.body.find("respBody"), std::string::npos);

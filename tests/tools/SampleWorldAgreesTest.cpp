@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "platform/foundation/Cents.h"
@@ -40,7 +41,7 @@ protected:
         plat::HttpRequest req;
         req.method = "POST";
         req.url = url;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
         req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
                        {"Cookie", session.empty() ? cookie : session + ";" + cookie}};
@@ -57,7 +58,7 @@ protected:
     std::string get(const std::string& pathAndQuery, const std::string& session = {}) {
         plat::HttpRequest req;
         req.url = "http://" + server->hostPort() + pathAndQuery;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         if (!session.empty()) req.headers = {{"Cookie", session}};
         return plat::HttpClient::sendSync(req).body;
     }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Waits.h"
 #include "SampleData.h"
 #include "SampleServer.h"
 #include "SampleWorld.h"
@@ -52,7 +53,7 @@ protected:
         plat::HttpRequest req;
         req.method = "POST";
         req.url = "http://" + server->hostPort() + path;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         const std::string cookie = "device_id=202406011200001234;clinetid=I;phone=;";
         req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
                        {"Cookie", session.empty() ? cookie : session + ";" + cookie}};
@@ -66,7 +67,7 @@ protected:
     std::string get(const std::string& pathAndQuery, int* status = nullptr, const std::string& session = {}) {
         plat::HttpRequest req;
         req.url = "http://" + server->hostPort() + pathAndQuery;
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         if (!session.empty()) req.headers = {{"Cookie", session}};
         auto r = plat::HttpClient::sendSync(req);
         if (status) *status = r.status;
@@ -120,7 +121,7 @@ protected:
         plat::HttpRequest up;
         up.method = "POST";
         up.url = "http://" + server->hostPort() + "/fs/upload";
-        up.timeoutSeconds = 10;
+        up.timeoutSeconds = testsupport::kServerWait;
         up.headers = {{"Content-Type", "multipart/form-data; boundary=XYZ"}, {"Cookie", session}};
         up.body = "--XYZ\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a\"\r\n\r\n" + bytes +
                   "\r\n--XYZ\r\nContent-Disposition: form-data; name=\"suffix1\"\r\n\r\n" + suffix + "\r\n--XYZ--\r\n";
@@ -220,7 +221,7 @@ TEST_F(SampleWorld, SessionsOrdersAndUploadsOutliveARestart) {
     plat::HttpRequest up;
     up.method = "POST";
     up.url = "http://" + server->hostPort() + "/fs/upload";
-    up.timeoutSeconds = 10;
+    up.timeoutSeconds = testsupport::kServerWait;
     const std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
     up.headers = {{"Content-Type", "multipart/form-data; boundary=XYZ"}, {"Cookie", session}};
     up.body = "--XYZ\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"a.png\"\r\nContent-Type: image/png\r\n\r\n" +
@@ -397,7 +398,7 @@ TEST_F(SampleWorld, CodeRequestsEndNoOtherSession) {
         plat::HttpRequest req;
         req.method = "POST";
         req.url = "http://" + server->hostPort() + (regist ? "/regist/getCode" : "/retrieve/getCode");
-        req.timeoutSeconds = 10;
+        req.timeoutSeconds = testsupport::kServerWait;
         req.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
         req.body = plat::formUrlEncode(
             {{"id", "I"}, {"plainText", Value::object({{"phone", phone}, {"phoneType", "86"}}).toJson()}});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Waits.h"
 #include "discover/YTChoiceDetailViewController.h"
 #include "earlier/account/EarlierProfileFixture.h"
 #include "earlier/account/FavouriteLinePrice.h"
@@ -240,7 +241,7 @@ TEST_F(Favourites, AListThatKeepsLapsingLogsInOnceAndRepeatsOnce) {
         }
         // The loop comes to rest: no answer, repeat or re-login is left under way.
         for (int i = 0; i < 6; ++i) {
-            ASSERT_TRUE(RunLoop::main().waitIdle(5));
+            ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
             advance(0);
         }
         EXPECT_EQ(server->requestsTo("/login").size(), road.logins);
@@ -252,7 +253,7 @@ TEST_F(Favourites, AListThatKeepsLapsingLogsInOnceAndRepeatsOnce) {
         // Nothing more goes out on its own.
         const size_t sent = server->requestCount();
         advance(10);
-        ASSERT_TRUE(RunLoop::main().waitIdle(5));
+        ASSERT_TRUE(RunLoop::main().waitIdle(testsupport::kServerWait));
         EXPECT_EQ(server->requestCount(), sent);
         nav->popToRootViewControllerAnimated(false);
         settle();
