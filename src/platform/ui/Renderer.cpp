@@ -1017,24 +1017,35 @@ void drawAlert(cairo_t* cr, const AlertBase& a, Size screen) {
     }
 }
 
+// An alert's box and the heights in it, by the same sums drawAlert draws with.
+struct AlertBox {
+    double x, y, w, pad, titleH, msgH, textH;
+    bool sideBySide;
+};
+AlertBox alertBox(const AlertBase& a, Size screen) {
+    const auto buttons = a.buttonTitles();
+    AlertBox b{};
+    b.w = 270, b.pad = 16;
+    b.titleH = textHeight(a.alertTitle(), Font::boldSystem(17), b.w - 2 * b.pad);
+    b.msgH = textHeight(a.alertMessage(), Font::system(13), b.w - 2 * b.pad);
+    b.sideBySide = buttons.size() == 2;
+    const double buttonsH = buttons.empty() ? 0 : 44.0 * (b.sideBySide ? 1 : double(buttons.size()));
+    const double fieldsH = 30.0 * double(a.alertTextFields().size());
+    b.textH = b.pad + b.titleH + (b.msgH > 0 ? 4 + b.msgH : 0) + (fieldsH > 0 ? 8 + fieldsH : 0) + b.pad;
+    b.x = (screen.width - b.w) / 2, b.y = (screen.height - b.textH - buttonsH) / 2;
+    return b;
+}
+
 // Where drawAlert puts each button, by index (the same sums as it draws).
 std::vector<Rect> alertButtonRects(const AlertBase& a, Size screen) {
     const auto buttons = a.buttonTitles();
     const int cancel = a.cancelIndex();
     std::vector<Rect> out(buttons.size());
     if (a.alertKind() == AlertBase::Kind::Alert) {
-        const double w = 270, pad = 16;
-        const double titleH = textHeight(a.alertTitle(), Font::boldSystem(17), w - 2 * pad);
-        const double msgH = textHeight(a.alertMessage(), Font::system(13), w - 2 * pad);
-        const bool sideBySide = buttons.size() == 2;
-        const double buttonsH = buttons.empty() ? 0 : 44.0 * (sideBySide ? 1 : double(buttons.size()));
-        const double fieldsH = 30.0 * double(a.alertTextFields().size());
-        const double textH = pad + titleH + (msgH > 0 ? 4 + msgH : 0) + (fieldsH > 0 ? 8 + fieldsH : 0) + pad;
-        const double h = textH + buttonsH;
-        const double x = (screen.width - w) / 2, y = (screen.height - h) / 2;
+        const AlertBox b = alertBox(a, screen);
         for (size_t i = 0; i < buttons.size(); ++i)
-            out[i] = sideBySide ? Rect{x + w / 2 * double(i), y + textH, w / 2, 44}
-                                : Rect{x, y + textH + 44.0 * double(i), w, 44};
+            out[i] = b.sideBySide ? Rect{b.x + b.w / 2 * double(i), b.y + b.textH, b.w / 2, 44}
+                                  : Rect{b.x, b.y + b.textH + 44.0 * double(i), b.w, 44};
         return out;
     }
     const double margin = 8, rowH = 57;
@@ -1683,17 +1694,9 @@ int alertButtonAt(const AlertBase& alert, Size screen, Point p) {
 // (the same sums as it draws).
 static std::optional<Rect> alertFieldTextRect(const AlertBase& a, Size screen) {
     if (a.alertKind() != AlertBase::Kind::Alert || a.alertTextFields().empty()) return std::nullopt;
-    const auto buttons = a.buttonTitles();
-    const double w = 270, pad = 16;
-    const double titleH = textHeight(a.alertTitle(), Font::boldSystem(17), w - 2 * pad);
-    const double msgH = textHeight(a.alertMessage(), Font::system(13), w - 2 * pad);
-    const bool sideBySide = buttons.size() == 2;
-    const double buttonsH = buttons.empty() ? 0 : 44.0 * (sideBySide ? 1 : double(buttons.size()));
-    const double fieldsH = 30.0 * double(a.alertTextFields().size());
-    const double textH = pad + titleH + (msgH > 0 ? 4 + msgH : 0) + 8 + fieldsH + pad;
-    const double x = (screen.width - w) / 2, y = (screen.height - textH - buttonsH) / 2;
-    const double cy = y + pad + titleH + (msgH > 0 ? 4 + msgH : 0) + 8;
-    return Rect{x + pad + 4, cy, w - 2 * pad - 8, 26};
+    const AlertBox b = alertBox(a, screen);
+    const double cy = b.y + b.pad + b.titleH + (b.msgH > 0 ? 4 + b.msgH : 0) + 8;
+    return Rect{b.x + b.pad + 4, cy, b.w - 2 * b.pad - 8, 26};
 }
 
 bool textgeom::tapAlertField(const AlertBase& alert, Size screen, Point p, double pressedAt) {
