@@ -509,7 +509,21 @@ std::vector<DayKey> SampleWorld::daysOf(const WorldOrder& o) { return keptHeldDa
 // and "refundDay" a day ("yyyyMMdd") or none (absent, null or empty). One
 // kept as anything else is marked unread and kept as its JSON text
 // (WorldOrder::unread), never taken for a value.
+void readKeptSettled(WorldOrder& w, plat::Value::Type type, const std::function<plat::Value()>& value,
+                     const std::function<std::string()>& json) {
+    if (type == plat::Value::Type::Null) return;
+    if (type == plat::Value::Type::String) {
+        if (const std::string s = value().stringValue(); s.empty() || s == "2" || s == "4") {
+            w.settled = s;
+            return;
+        }
+    }
+    w.settled = json();
+    w.settledUnread = true;
+}
+
 void readKeptTopMember(WorldOrder& w, std::string_view key, const plat::Value& v) {
+    if (key == "settled") return readKeptSettled(w, v.type(), [&] { return v; }, [&] { return v.toJson(); });
     if (key == "refundDay") {
         if (v.isNull() || (v.isString() && (v.stringValue().empty() || DayKey::read(v.stringValue())))) {
             w.refundDay = v.stringValue();

@@ -90,9 +90,14 @@ std::optional<plat::Value> keptRefundQuoteOf(const WorldOrder& o);
 // {"handoff": a text, "answer": "" or what the person answered, "late": a
 // flag or none}; false for anything else.
 bool keptPaymentsRead(const WorldOrder& o);
-// Takes a kept "sample", "lapsed" or "refundDay" into the world's order: the
-// value as the world writes it, or the kept text marked unread.
+// Takes a kept "settled", "sample", "lapsed" or "refundDay" into the world's
+// order: the value as the world writes it, or the kept text marked unread.
 void readKeptTopMember(WorldOrder& w, std::string_view key, const plat::Value& v);
+// The recorded state ("settled"): a text "2" or "4", or none (absent, null or
+// empty); anything else is kept as its JSON text, unread. `value` and `json`
+// read the kept member only as far as needed (a store read without a parse).
+void readKeptSettled(WorldOrder& w, plat::Value::Type type, const std::function<plat::Value()>& value,
+                     const std::function<std::string()>& json);
 // "sample" or "lapsed" as it goes back to the store: its value, or the one
 // that could not be read as it was kept.
 plat::Value keptFlagToStore(const WorldOrder& o, std::string_view key);

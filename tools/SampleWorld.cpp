@@ -93,23 +93,6 @@ bool noticeReadable(const Value& v) {
            !v["text"].stringValue().empty();
 }
 
-// An order's recorded state (WorldOrder::settled): a text "2" or "4", or none
-// (absent, null or empty); anything else is kept as its JSON text, unread.
-// `value` and `json` read the kept member only as far as needed.
-template <class ValueOf, class JsonOf>
-void readSettled(WorldOrder& w, Value::Type type, ValueOf value, JsonOf json) {
-    if (type == Value::Type::Null) return;
-    if (type == Value::Type::String) {
-        const Value v = value();
-        if (const std::string s = v.stringValue(); s.empty() || s == "2" || s == "4") {
-            w.settled = s;
-            return;
-        }
-    }
-    w.settled = json();
-    w.settledUnread = true;
-}
-
 }  // namespace
 
 SampleWorld::SampleWorld(const SampleData& data, std::string folder, std::string host, int dayShift)
@@ -1390,8 +1373,7 @@ void SampleWorld::fromValue(const Value& v) {
         for (auto [key, field] : {std::pair{"dates", &w.dates}, {"coupons", &w.coupons}, {"payments", &w.payments},
                                   {"policy", &w.policy}, {"refundQuote", &w.refundQuote}})
             if (!o[key].isNull()) *field = o[key];
-        readSettled(w, o["settled"].type(), [&] { return o["settled"]; }, [&] { return o["settled"].toJson(); });
-        for (const char* key : {"sample", "lapsed", "refundDay"}) readKeptTopMember(w, key, o[key]);
+        for (const char* key : {"settled", "sample", "lapsed", "refundDay"}) readKeptTopMember(w, key, o[key]);
     }
     for (const auto& [k, x] : v["itineraries"].members()) itineraries[k] = x;
     for (const auto& [k, x] : v["busyDays"].members())
@@ -1653,7 +1635,7 @@ WorldOrder orderOfText(const Value::Outline& shape) {
         else if (k == "policy"sv && m.type != Value::Type::Null) w.policy = kept(m);
         else if (k == "refundQuote"sv && m.type != Value::Type::Null) w.refundQuote = kept(m);
         else if (k == "settled"sv) {
-            readSettled(w, m.type, [&] { return scalar(m); }, [&] { return std::string(m.text); });
+            readKeptSettled(w, m.type, [&] { return scalar(m); }, [&] { return std::string(m.text); });
         } else if (k == "sample"sv || k == "lapsed"sv || k == "refundDay"sv) {
             // The usual forms are read at no parse.
             if (k != "refundDay"sv && m.text == "false") continue;
