@@ -25,6 +25,7 @@
 #include "platform/foundation/AppDirs.h"
 #include "platform/foundation/Memory.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/EndSignals.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedModule.h"
 #include "platform/http/HttpClient.h"
@@ -145,6 +146,8 @@ void hostSetForeground(void*, int foreground) {
     if (foreground && away) app.enterForeground();
     if (!foreground && !away) app.enterBackground();
 }
+
+int hostEnding(void*) { return plat::endsignals::requested() ? 1 : 0; }
 
 void hostType(void* ctx, const char* utf8) {
     auto& driver = static_cast<WindowContext*>(ctx)->driver;
@@ -269,8 +272,11 @@ int runAutomation() {
     plat::JsonProtocol protocol;
     protocol.setLauncher(launchApplication);
     plat::registerServiceCommands(protocol);
+    protocol.setEndCheck(plat::endsignals::requested);
     protocol.run(std::cin, out);
     out.flush();
+    // The input ended, or a signal asked the program to end.
+    plat::Application::shared().terminate();
     return 0;
 }
 
@@ -381,6 +387,10 @@ int main(int argc, char** argv) {
                          dataDir.c_str(), lockError.c_str());
             return 1;
     }
+    // From here on Ctrl+C and kill end the run as closing the window does:
+    // the loop ends, the application is told, and what it keeps is written.
+    // The posted call only wakes the loop; each mode asks requested().
+    plat::endsignals::install([] {});
 
     const char* envBase = std::getenv("GUIDEAPP_BASE_URL");
     if (envBase && *envBase && !baseUrlGiven) {
@@ -539,6 +549,7 @@ int main(int argc, char** argv) {
         const bool idle = loop.waitIdle(10);
         auto r = plat::Driver().screenshot(screenshot);
         plat::textwarmup::firstFrameDrawn();
+        plat::Application::shared().terminate();
         if (!r.ok) {
             std::fprintf(stderr, "guideapp: %s\n", r.error.c_str());
             return 1;
@@ -566,7 +577,7 @@ int main(int argc, char** argv) {
     context.clipboardSeen = plat::Pasteboard::general().changeCount();
     GuideWindowHost host{kGuideWindowVersion, int(size.width), int(size.height), &context, hostLaunch, hostTouch,
                          hostWheel, hostType, hostKey, hostSetClipboard, hostTakeClipboard, hostRunOnce, hostRender,
-                         hostSecondsUntilWork, hostSetWaker, hostPinch, hostSetForeground};
+                         hostSecondsUntilWork, hostSetWaker, hostPinch, hostSetForeground, hostEnding};
     char error[512] = "";
     int status = runWindow(&host, error, sizeof error);
     loop.setWakeHandler(nullptr);  // the window's wake-up is gone with it
@@ -575,5 +586,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "guideapp: %s\n", *error ? error : "the window ended with an error");
         return 1;
     }
+    // Closed, or asked to end.
+    plat::Application::shared().terminate();
     return 0;
 }

@@ -303,6 +303,8 @@ extern "C" __attribute__((visibility("default"))) int guideapp_run_window(const 
             have = SDL_PollEvent(&e) != 0;
         }
         if (host->runOnce(ctx) > 0) dirty = true;
+        // Asked to end (Ctrl+C, kill): closed as by the close button.
+        if (host->ending(ctx)) break;
         // What the program copied goes to the desktop's clipboard.
         if (const char* copied = host->takeClipboard(ctx)) SDL_SetClipboardText(copied);
 

@@ -378,6 +378,8 @@ void AnswerCacheStore::modifyCoreData(const DataInfoPtr& record, std::string_vie
 }
 
 void AnswerCacheStore::saveContext() {
+    // Answers still queued for the writer are written first.
+    flush();
     // Every statement commits on its own, so the context never holds changes.
     if (context_ && context_->hasChanges()) context_->save();
 }

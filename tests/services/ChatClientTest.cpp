@@ -607,6 +607,12 @@ TEST_F(ChatClientTest, LifecycleRegistrationAndPushSettingsAreRecorded) {
     chat.applicationDidEnterBackground();
     chat.applicationWillEnterForeground();
     chat.bindDeviceToken({1, 2, 3});
+    EXPECT_EQ(chat.pushDisplayStyle(), 0);
+    chat.setPushDisplayStyle(1);
+    {
+        ChatClient other;
+        EXPECT_EQ(other.pushDisplayStyle(), 1);
+    }
     chat.applicationWillTerminate();
     ASSERT_EQ(chat.registrations().size(), 1u);
     EXPECT_EQ(chat.registrations()[0].appKey, "org#app");
@@ -615,10 +621,12 @@ TEST_F(ChatClientTest, LifecycleRegistrationAndPushSettingsAreRecorded) {
               (std::vector<std::string>{"didFinishLaunching", "enableUncaughtExceptionHandler", "didEnterBackground",
                                         "willEnterForeground", "bindDeviceToken", "willTerminate"}));
     EXPECT_EQ(chat.deviceToken(), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(chat.pushDisplayStyle(), 0);
-    chat.setPushDisplayStyle(1);
-    ChatClient other;
-    EXPECT_EQ(other.pushDisplayStyle(), 1);
+    // Told the application ends, the client closes its store whole (no log
+    // beside it) and keeps nothing more in this run.
+    EXPECT_FALSE(plat::fileExists(chat.storePath() + "-wal"));
+    chat.setPushDisplayStyle(0);
+    ChatClient again;
+    EXPECT_EQ(again.pushDisplayStyle(), 1);
 }
 
 }  // namespace

@@ -210,11 +210,13 @@ void JsonProtocol::run(std::istream& in, std::ostream& out) {
         }
         loop.post([] {});
     });
+    bool asked = false;  // to end before the input did
     for (;;) {
         std::optional<std::string> next;
         bool ended = false;
         loop.runUntil(
             [&] {
+                if (ending_ && ending_()) return asked = true;
                 std::lock_guard lock(input->mu);
                 if (!input->lines.empty()) {
                     next = std::move(input->lines.front());
@@ -228,11 +230,16 @@ void JsonProtocol::run(std::istream& in, std::ostream& out) {
         if (next) {
             out << handleLine(*next) << '\n';
             out.flush();
-        } else if (ended) {
+        } else if (ended || asked) {
             break;
         }
     }
-    reader.join();
+    // Asked to end, the reader may wait for input that never comes: it is
+    // left to the process's end (what it holds is shared, the loop lasts).
+    if (asked)
+        reader.detach();
+    else
+        reader.join();
 }
 
 Value JsonProtocol::dispatch(const std::string& cmd, const Value& c) {

@@ -31,8 +31,12 @@ public:
     Value handle(const Value& command);
     // One line of input to one line of answer (no newline).
     std::string handleLine(std::string_view line);
-    // Reads lines until end of input, answering each and flushing.
+    // Reads lines until end of input, answering each and flushing, or until
+    // the ending check (setEndCheck) holds between lines; the line read
+    // after that is left unanswered.
     void run(std::istream& in, std::ostream& out);
+    // Asked on the main thread while the run waits for a line.
+    void setEndCheck(std::function<bool()> ending) { ending_ = std::move(ending); }
 
     Driver& driver() { return driver_; }
 
@@ -43,6 +47,7 @@ private:
     Value dispatch(const std::string& cmd, const Value& c);
     Driver driver_;
     Launcher launcher_;
+    std::function<bool()> ending_;
     std::map<std::string, ServiceHandler> services_;
 };
 

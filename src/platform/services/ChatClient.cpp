@@ -730,7 +730,13 @@ void ChatClient::applicationDidFinishLaunching(const Value& launchOptions) {
 void ChatClient::enableUncaughtExceptionHandler() { lifecycle_.push_back("enableUncaughtExceptionHandler"); }
 void ChatClient::applicationDidEnterBackground() { lifecycle_.push_back("didEnterBackground"); }
 void ChatClient::applicationWillEnterForeground() { lifecycle_.push_back("willEnterForeground"); }
-void ChatClient::applicationWillTerminate() { lifecycle_.push_back("willTerminate"); }
+void ChatClient::applicationWillTerminate() {
+    lifecycle_.push_back("willTerminate");
+    // The run ends: no further poll of the service, and the store is closed
+    // whole (its log written into the file) and stays closed for the run.
+    ++generation_;
+    if (store_) store_->db.close();
+}
 void ChatClient::applicationDidBecomeActive() { lifecycle_.push_back("didBecomeActive"); }
 void ChatClient::applicationWillResignActive() { lifecycle_.push_back("willResignActive"); }
 

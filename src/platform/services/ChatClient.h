@@ -294,6 +294,7 @@ public:
     void enableUncaughtExceptionHandler();
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
+    // Also ends the run's polling and closes the store for the rest of the run.
     void applicationWillTerminate();
     void applicationDidBecomeActive();
     void applicationWillResignActive();

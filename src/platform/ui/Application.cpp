@@ -183,6 +183,7 @@ void Application::endBackgroundTask(int id) {
 // ---- the system's side ----
 
 bool Application::launch(const Value& options) {
+    launched_ = true;
     auto d = delegate_;
     bool ok = d ? d->didFinishLaunching(*this, options) : true;
     becomeActive();
@@ -219,7 +220,10 @@ void Application::enterForeground() {
 }
 
 void Application::terminate() {
+    if (!launched_ || terminated_) return;
+    terminated_ = true;
     if (auto d = delegate_) d->willTerminate(*this);
+    NotificationCenter::defaultCenter().post("UIApplicationWillTerminateNotification");
 }
 
 void Application::memoryWarning() {
@@ -257,6 +261,8 @@ void Application::resetForTests() {
     delegate_.reset();
     Window::resetKeyWindow();
     state_ = ApplicationState::Inactive;
+    launched_ = false;
+    terminated_ = false;
     badge_ = 0;
     networkActivityIndicatorVisible = false;
     idleTimerDisabled = false;

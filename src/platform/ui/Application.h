@@ -109,6 +109,8 @@ public:
     void resignActive();
     void enterBackground();  // resigns active first when active
     void enterForeground();  // will-enter-foreground, then active
+    // The application ends: told to the delegate and posted, once, and only
+    // when it launched. The program calls it on every ordinary end.
     void terminate();
     void memoryWarning();
     bool deliverOpenURL(const std::string& url, const std::string& sourceApplication = {}, const Value& annotation = {});
@@ -135,6 +137,8 @@ public:
 private:
     Application();
     bool shutDown_ = false;
+    bool launched_ = false;
+    bool terminated_ = false;
     std::shared_ptr<ApplicationDelegate> delegate_;
     ApplicationState state_ = ApplicationState::Inactive;
     int badge_ = 0;

@@ -52,6 +52,9 @@ struct GuideWindowHost {
     // background; shown again (1): it comes back to the front. Repeats are
     // harmless.
     void (*setForeground)(void* context, int foreground);
+    // Nonzero once the program is asked to end (SIGINT, SIGTERM): the window
+    // then closes as it does by its close button.
+    int (*ending)(void* context);
 };
 
 // The module's entry, "guideapp_run_window": shows the window until it is
@@ -62,7 +65,7 @@ typedef int (*GuideRunWindowFn)(const GuideWindowHost* host, char* error, size_t
 
 inline constexpr const char* kGuideWindowModuleFile = "libguideapp_window.so";
 inline constexpr const char* kGuideWindowEntry = "guideapp_run_window";
-inline constexpr int kGuideWindowVersion = 8;
+inline constexpr int kGuideWindowVersion = 9;
 inline constexpr int kGuideMaxDamageRects = 8;
 inline constexpr int kGuideTouchDown = 0;
 inline constexpr int kGuideTouchMove = 1;
