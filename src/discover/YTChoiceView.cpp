@@ -6,6 +6,7 @@
 #include "net/DataInfo.h"
 #include "net/RQHttpKit.h"
 #include "platform/foundation/Text.h"
+#include "screenkit/AccountForms.h"
 #include "screenkit/YTBaseViewController.h"
 
 using namespace plat;
@@ -182,6 +183,7 @@ void YTChoiceView::endLoading(int page) {
 }
 
 void YTChoiceView::applyAnswer(const Value& answer, int page) {
+    std::fprintf(stderr, "接收的数据 == %s\n", account::loggableAnswer(answer).description().c_str());
     const Value& rows = answer["respBody"]["gameInfo"];
     if (page <= 1) {
         header->finishLoading(*choiceTableView);

@@ -520,6 +520,46 @@ TEST_F(FeaturedLines, TheHeaderFollowsTheCachedAdverts) {
     idle();
 }
 
+// ---- the console ----
+
+// Each answer the server gives is written to the console once, with its rows
+// and without what could be a secret; a refusal writes no received data.
+TEST_F(FeaturedLines, EachServerAnswerIsWrittenToTheConsoleWithoutSecrets) {
+    Value body = Value::object({{"gameInfo", lines("a", 1, 20)}, {"token", "tok-secret-3"}});
+    server->scriptJson("/choice/getGameList", ok(body));
+    testing::internal::CaptureStderr();
+    auto pane = makePane();
+    settle();
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(pane->dataAry.count(), 20u);
+    const std::string mark = "接收的数据 == ";
+    auto times = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(times(said), 1u) << said;
+    const std::string line = said.substr(said.find(mark), said.find('\n', said.find(mark)) - said.find(mark));
+    EXPECT_NE(line.find("a-1-0"), std::string::npos) << line;
+    EXPECT_NE(line.find("a-1-19"), std::string::npos) << line;
+    EXPECT_EQ(said.find("tok-secret-3"), std::string::npos) << said;
+
+    // The next page, then a refused one.
+    server->scriptJson("/choice/getGameList", ok(Value::object({{"gameInfo", lines("b", 2, 3)}})));
+    testing::internal::CaptureStderr();
+    loadMore(*pane);
+    settle();
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(times(said), 1u) << said;
+    EXPECT_NE(said.find("b-2-2"), std::string::npos) << said;
+    server->scriptJson("/choice/getGameList", failed("刷新失败"));
+    testing::internal::CaptureStderr();
+    pullDown(*pane);
+    settle();
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(times(said), 0u) << said;
+}
+
 // ---- rows ----
 
 TEST_F(FeaturedLines, ARowShowsItsLineAndATapHandsItOn) {
