@@ -82,6 +82,13 @@ struct TextLimit {
     size_t most;
     const char* name;
 };
+// A featured line's texts, as long as the line editor's fields let them be:
+// its title, its description, each highlight ("notice") and each travel
+// notice ("contain_pro"). The sample's own lines hold to them too.
+inline constexpr size_t kLineTitle = 10;
+inline constexpr size_t kLineContent = 15;
+inline constexpr size_t kLineHighlight = 20;
+inline constexpr size_t kLineNotice = 50;
 // The refusal of the first argument longer than its limit ("昵称不能超过10个字"),
 // before anything is kept; nothing when every one fits.
 std::optional<ModuleReply> refuseOverLong(const plat::Value& args, std::initializer_list<TextLimit> limits);
@@ -93,7 +100,10 @@ std::optional<ModuleReply> refuseOverLong(const std::string& text, const TextLim
 std::optional<size_t> readerLength(std::string_view text);
 // The refusal of a text longer than its limit counted so, with the same
 // message; while they cannot be counted (no ICU), a text is held to the
-// limit in UTF-16 units, never let through uncounted.
+// limit in UTF-16 units, never let through uncounted. Its bytes are held to
+// kMaxBytesPerCharacterAsRead a character ("<name>过长"), and a control
+// character other than a line break is refused ("<name>不能含有控制字符"),
+// as DoorBounds.h says.
 std::optional<ModuleReply> refuseOverLongAsRead(const std::string& text, const TextLimit& limit);
 // A small phone-sized HTML page.
 ModuleReply moduleHtml(const std::string& html);

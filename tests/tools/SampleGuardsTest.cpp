@@ -158,13 +158,13 @@ TEST_F(SampleGuards, TextsLongerThanTheirScreensAreRefusedByNameAndNothingIsKept
          Value::object({{"serviceTitle", repeat("服", 21)}, {"serviceType", "41"}, {"serviceContent", "c"}, {"serviceImg", ""}}),
          "服务名称不能超过20个字", repeat("服", 21)},
         {"/choiceManage/addGame", true,
-         Value::object({{"game_title", repeat("线", 21)}, {"game_content", "c"}, {"cover_img", ""}, {"game_img", ""},
+         Value::object({{"game_title", repeat("线", 11)}, {"game_content", "c"}, {"cover_img", ""}, {"game_img", ""},
                         {"game_day", "1"}, {"game_prices", R"({"price":["500"]})"}}),
-         "线路名称不能超过20个字", repeat("线", 21)},
+         "线路名称不能超过10个字", repeat("线", 11)},
         {"/choiceManage/addGame", true,
          Value::object({{"game_title", "t"}, {"game_content", "c"}, {"cover_img", ""}, {"game_img", ""}, {"game_day", "1"},
-                        {"game_prices", R"({"price":["500"]})"}, {"notice", Value::array({repeat("亮", 51)})}}),
-         "线路亮点不能超过50个字", repeat("亮", 51)},
+                        {"game_prices", R"({"price":["500"]})"}, {"notice", Value::array({repeat("亮", 21)})}}),
+         "线路亮点不能超过20个字", repeat("亮", 21)},
         {"/choiceManage/addTig", true, Value::object({{"content", repeat("标", 21)}}), "标签不能超过20个字", repeat("标", 21)},
         {"/arealine/add", true,
          Value::object({{"line_title", repeat("自", 16)}, {"line_content", "c"}, {"day", "1"},
@@ -211,6 +211,112 @@ TEST_F(SampleGuards, TextsLongerThanTheirScreensAreRefusedByNameAndNothingIsKept
     ASSERT_EQ(post("/personal/userDataUpdate", longest, again)["errCode"], "0000");
     const Value kept = logIn(sample::kTravellerPhone)["respBody"]["user"];
     for (const auto& [key, value] : longest.members()) EXPECT_EQ(kept[key], value) << key;
+}
+
+// A featured line holds what the line editor's fields hold, counted in UTF-16
+// units as they count: a title of 10, a description of 15, highlights of 20
+// and travel notices of 50, on adding and on changing alike; one more is
+// refused by the field's name and nothing of it kept. The sample's own lines
+// hold to the same, so each opens in the editor and is saved as it opened.
+TEST_F(SampleGuards, AFeaturedLineHoldsWhatTheLineEditorsFieldsHold) {
+    const std::string grin = "\xF0\x9F\x98\x80";  // two UTF-16 units
+    struct Case {
+        const char* what;
+        const char* key;
+        std::string text;
+        const char* msg;  // empty: taken
+    } cases[] = {
+        {"a title of 10", "game_title", repeat("题", 10), ""},
+        {"a title of 11", "game_title", repeat("题", 11), "线路名称不能超过10个字"},
+        {"a title of five emoji", "game_title", repeat(grin, 5), ""},
+        {"a title of five emoji and a letter", "game_title", repeat(grin, 5) + "a", "线路名称不能超过10个字"},
+        {"a description of 15", "game_content", repeat("述", 15), ""},
+        {"a description of 16", "game_content", repeat("述", 16), "线路简介不能超过15个字"},
+        {"a description of seven emoji and a letter", "game_content", repeat(grin, 7) + "a", ""},
+        {"a description of eight emoji", "game_content", repeat(grin, 8), "线路简介不能超过15个字"},
+        {"a highlight of 20", "notice", repeat("亮", 20), ""},
+        {"a highlight of 21", "notice", repeat("亮", 21), "线路亮点不能超过20个字"},
+        {"a travel notice of 50", "contain_pro", repeat("需", 50), ""},
+        {"a travel notice of 51", "contain_pro", repeat("需", 51), "旅行需知不能超过50个字"},
+    };
+    const std::string guide = signIn(sample::kGuidePhone);
+    const std::string lineId = lineOfTheSampleGuide();
+    ASSERT_FALSE(lineId.empty());
+
+    // Every line of the sample's, as travellers see it; the guide's own, each
+    // opened in the editor and saved as it opened.
+    const Value all = post("/choice/getGameList", Value::object({{"pageSize", "100"}, {"pageNO", "1"}}));
+    ASSERT_EQ(all["respBody"]["gameInfo"].count(), size_t(sample::kFeaturedLineCount));
+    size_t own = 0;
+    for (const auto& l : all["respBody"]["gameInfo"].items()) {
+        SCOPED_TRACE(l["id"].stringValue());
+        EXPECT_LE(plat::utf16Length(l["name"].stringValue()), sample::kLineTitle) << l["name"].stringValue();
+        EXPECT_LE(plat::utf16Length(l["content"].stringValue()), sample::kLineContent) << l["content"].stringValue();
+        if (l["userID"].stringValue() != "1001") continue;
+        ++own;
+        const Value e = post("/choiceManage/getLineInfo", Value::object({{"gameID", l["id"]}}), guide)["respBody"]["gameInfo"][0];
+        Value tigs = Value::array(), scenics = Value::array();
+        for (const auto& t : e["tigs"].items()) tigs.push(t["tigID"]);
+        for (const auto& sp : e["scenics"].items()) scenics.push(sp["scenicID"]);
+        const Value saved = post("/choiceManage/updateGame",
+                                 Value::object({{"game_id", e["id"]},
+                                                {"game_title", e["name"]},
+                                                {"game_content", e["content"]},
+                                                {"cover_img", e["coverIMG"]},
+                                                {"game_img", e["showIMG"]},
+                                                {"game_day", e["day"]},
+                                                {"game_prices", e["priceRule"]},
+                                                {"notice", Value::parse(e["notice"].stringValue()).value_or(Value())},
+                                                {"contain_pro", Value::parse(e["contain"].stringValue()).value_or(Value())},
+                                                {"game_tigs", tigs},
+                                                {"game_scenics", scenics}}),
+                                 guide);
+        EXPECT_EQ(saved["errCode"], "0000") << saved.toJson() << "\n" << e.toJson();
+    }
+    EXPECT_EQ(own, size_t(sample::kFeaturedLineCount / 5));
+
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool add : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (add ? " added" : " changed"));
+            // Each taken title is one of its own, so what is kept can be found.
+            Value args = Value::object({{"game_title", "线路" + std::to_string(++n)},
+                                        {"game_content", "简介"},
+                                        {"cover_img", ""},
+                                        {"game_img", ""},
+                                        {"game_day", "1"},
+                                        {"game_prices", R"({"price":["500"]})"}});
+            if (!add) args.set("game_id", lineId);
+            const std::string key = c.key;
+            if (key == "notice" || key == "contain_pro")
+                args.set(key, Value::array({c.text}));
+            else
+                args.set(key, c.text);
+            const std::string path = add ? "/choiceManage/addGame" : "/choiceManage/updateGame";
+            const Value answer = post(path, args, guide);
+            if (*c.msg) {
+                EXPECT_EQ(answer["errCode"], "0001") << answer.toJson();
+                EXPECT_EQ(answer["msg"], c.msg);
+                EXPECT_EQ(worldText().find(args["game_title"].stringValue() + "\""), std::string::npos) << "nothing kept";
+                continue;
+            }
+            ASSERT_EQ(answer["errCode"], "0000") << answer.toJson();
+            // Kept as sent: the line as the travellers' list and the editor read it.
+            std::string id = lineId;
+            if (add) {
+                const Value listed = post("/choice/getGameList", Value::object({{"pageSize", "100"}, {"pageNO", "1"}}));
+                for (const auto& l : listed["respBody"]["gameInfo"].items())
+                    if (l["name"] == args["game_title"]) id = l["id"].stringValue();
+                ASSERT_NE(id, lineId) << "the added line is listed";
+            }
+            const Value opened =
+                post("/choiceManage/getLineInfo", Value::object({{"gameID", id}}), guide)["respBody"]["gameInfo"][0];
+            EXPECT_EQ(opened["name"], args["game_title"]);
+            EXPECT_EQ(opened["content"], args["game_content"]);
+            if (key == "notice") EXPECT_EQ(opened["notice"].stringValue(), Value::array({c.text}).toJson());
+            if (key == "contain_pro") EXPECT_EQ(opened["contain"].stringValue(), Value::array({c.text}).toJson());
+        }
+    }
 }
 
 // Guide data, services and featured lines are a guide's: an account that never

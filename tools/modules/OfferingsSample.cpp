@@ -467,12 +467,12 @@ private:
 
     // The texts of a line's lists ("notice" and "contain_pro"): as long as the
     // editor lets them be; the refusal, when one is not.
-    static std::optional<ModuleReply> refuseList(const Value& list, const char* name) {
+    static std::optional<ModuleReply> refuseList(const Value& list, size_t most, const char* name) {
         if (list.isNull()) return std::nullopt;
         if (!list.isArray()) return moduleBadArgs();
         for (const auto& item : list.items()) {
             if (!item.isString()) return moduleBadArgs();
-            if (auto refused = refuseOverLong(item.stringValue(), {"", 50, name})) return refused;
+            if (auto refused = refuseOverLong(item.stringValue(), {"", most, name})) return refused;
         }
         return std::nullopt;
     }
@@ -480,13 +480,13 @@ private:
     ModuleReply saveLine(ModuleCall& c, bool add) {
         if (!c.signedIn()) return moduleNoSession();
         if (c.badPlainText || c.arg("game_title").empty()) return moduleBadArgs();
-        // The editor's own limits, with room for the sample's lines as they open in it.
-        if (auto refused = refuseOverLong(c.args, {{"game_title", 20, "线路名称"},
-                                                   {"game_content", 50, "线路简介"},
+        // The editor's own limits: what its fields take is what a line holds.
+        if (auto refused = refuseOverLong(c.args, {{"game_title", kLineTitle, "线路名称"},
+                                                   {"game_content", kLineContent, "线路简介"},
                                                    {"game_prices", kMaxPriceText, "价格"}}))
             return *refused;
-        if (auto refused = refuseList(c.args["notice"], "线路亮点")) return *refused;
-        if (auto refused = refuseList(c.args["contain_pro"], "旅行需知")) return *refused;
+        if (auto refused = refuseList(c.args["notice"], kLineHighlight, "线路亮点")) return *refused;
+        if (auto refused = refuseList(c.args["contain_pro"], kLineNotice, "旅行需知")) return *refused;
         const auto days = countWithin(c.args["game_day"], 1, 60);
         if (!days) return moduleBadArgs();
         std::string prices;
