@@ -150,6 +150,19 @@ size_t maxBodyOf(std::string_view path) {
 
 const std::vector<ListBound>& listBounds() { return kListBounds; }
 
+bool holdsControlCharacter(std::string_view utf8) {
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if ((c < 0x20 && c != '\n' && c != '\r') || c == 0x7F) return true;
+        // U+0080 to U+009F are written C2 80 to C2 9F.
+        if (c == 0xC2 && i + 1 < utf8.size()) {
+            const auto next = static_cast<unsigned char>(utf8[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::string> pastListBound(std::string_view path, const plat::Value& args,
                                          const std::map<std::string, std::string>& form, size_t files) {
     path = withoutTrailingSlash(path);

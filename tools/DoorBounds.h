@@ -31,6 +31,15 @@ inline constexpr const char* kUploadPaths[] = {"/fs/upload", "/userphoto/set/typ
 // A path's body bound; a trailing "/" names the same path.
 size_t maxBodyOf(std::string_view path);
 
+// A text counted by its characters as a reader counts them (a mall review):
+// each may be a long emoji sequence (a family of four in skin tones is 41
+// bytes), never one letter under hundreds of combining marks, so its bytes
+// are bounded as well, at this many for each character it may hold.
+inline constexpr size_t kMaxBytesPerCharacterAsRead = 64;
+// Whether a text holds a control character other than a line break ("\n",
+// "\r"): NUL, a tab, an escape, DEL, or one of C1 (U+0080 to U+009F).
+bool holdsControlCharacter(std::string_view utf8);
+
 enum class ListKind {
     JsonArray,  // an array in "plainText"
     CommaText,  // a text of comma-separated entries, in "plainText" or a form field

@@ -139,4 +139,58 @@ TEST_F(SampleMallReview, ItsTextIsCountedAsAReaderCountsAndAnUploadIsOnePhoto) {
     EXPECT_EQ(kept.members().front().second["evaluation_img_url"], photo + "," + other);
 }
 
+// Its bytes are bounded too, at 64 a character: a letter under hundreds of
+// combining marks is no ordinary character, and 500 of them (300 KB) are
+// refused, as is one byte past the bound. A control character is refused,
+// a NUL among them; line breaks are what the review's text view types on
+// Return, and a review with them and with the longest emoji is kept whole.
+TEST_F(SampleMallReview, ItsBytesAreBoundedAndControlCharactersRefusedButLineBreaksTaken) {
+    logIn(sample::kTravellerPhone);
+    const std::string traveller = lastCookie;
+    auto times = [](const std::string& s, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string mark = "\xCC\x81";                  // a combining acute accent, two bytes
+    const std::string heavy = "a" + times(mark, 300);    // one character as read, 601 bytes
+    const std::string full = "\xC3\xA9" + times(mark, 31);  // é under 31 more: 64 bytes
+    const std::string over = "a" + times(mark, 32);      // 65 bytes
+    // A family of four in skin tones: one character, 41 bytes.
+    const std::string toned = "\xF0\x9F\x91\xA8\xF0\x9F\x8F\xBB\xE2\x80\x8D\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBC"
+                              "\xE2\x80\x8D\xF0\x9F\x91\xA7\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x91\xA6\xF0\x9F\x8F\xBE";
+    ASSERT_EQ(toned.size(), 41u);
+    const struct {
+        const char* what;
+        std::string text;
+        const char* msg;
+    } refused[] = {
+        {"500 letters each under 300 marks", times(heavy, 500), "评价内容过长"},
+        {"500 characters, one byte past 32,000", times(full, 499) + over, "评价内容过长"},
+        {"a NUL inside", std::string("很舒服\0还会再来", 22), "评价内容不能含有控制字符"},
+        {"a NUL at the end", std::string("很舒服\0", 10), "评价内容不能含有控制字符"},
+        {"a tab", "很舒服\t还会再来", "评价内容不能含有控制字符"},
+        {"an escape", "很舒服\x1B[2J", "评价内容不能含有控制字符"},
+        {"DEL", "很舒服\x7F", "评价内容不能含有控制字符"},
+        {"a C1 control", "很舒服\xC2\x9B", "评价内容不能含有控制字符"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        const Value answer = post("/integral/insertEvaluation?agent=A", review("M9001", "5.0", r.text, ""), traveller);
+        EXPECT_EQ(answer["errCode"], "0001") << answer.toJson().substr(0, 200);
+        EXPECT_EQ(answer["msg"], r.msg);
+    }
+    EXPECT_EQ(testsupport::keptWorld(dir())["mallReviews"].count(), 0u);
+
+    // 500 characters as read: the longest emoji, line breaks as the text view
+    // types them and as a paste may bring them, and letters under marks.
+    const std::string taken = times(toned, 250) + "\r\n" + "\n" + times(full, 248);
+    ASSERT_LE(taken.size(), 500u * 64);
+    const Value answer = post("/integral/insertEvaluation?agent=A", review("M9001", "4.0", taken, ""), traveller);
+    ASSERT_EQ(answer["errCode"], "0000") << answer.toJson();
+    const Value kept = testsupport::keptWorld(dir())["mallReviews"];
+    ASSERT_EQ(kept.count(), 1u);
+    EXPECT_EQ(kept.members().front().second["evaluation_msg"], taken);
+}
+
 }  // namespace

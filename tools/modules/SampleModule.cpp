@@ -1,5 +1,6 @@
 #include "SampleModule.h"
 
+#include "DoorBounds.h"
 #include "StrictNumbers.h"
 
 #include <set>
@@ -37,6 +38,9 @@ std::optional<size_t> readerLength(std::string_view text) {
 }
 
 std::optional<ModuleReply> refuseOverLongAsRead(const std::string& text, const TextLimit& limit) {
+    if (holdsControlCharacter(text)) return moduleFail("0001", (std::string(limit.name) + "不能含有控制字符").c_str());
+    if (text.size() > limit.most * kMaxBytesPerCharacterAsRead)
+        return moduleFail("0001", (std::string(limit.name) + "过长").c_str());
     // No cluster is shorter than one UTF-16 unit: a text within the limit in those is within it.
     if (plat::utf16Length(text) <= limit.most) return std::nullopt;
     const auto length = readerLength(text);
