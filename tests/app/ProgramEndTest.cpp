@@ -228,8 +228,10 @@ private:
 // The keys the answer cache holds, read from its store as a later run would.
 std::set<std::string> cachedKeys(const std::string& data) {
     std::set<std::string> keys;
+    const std::string path = data + "/Documents/testCoreData.sqlite";
+    // Opening would make it: only a store the program made is read.
     plat::Database db;
-    if (!db.open(data + "/Documents/testCoreData.sqlite")) return keys;
+    if (!plat::fileExists(path) || !db.open(path)) return keys;
     auto st = db.prepare("SELECT ZKEY FROM ZDATAINFO");
     while (st.step()) keys.insert(st.text(0));
     return keys;
