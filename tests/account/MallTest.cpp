@@ -280,6 +280,18 @@ TEST_F(MallReview, AReviewWithoutPhotosMakesNoUploadAndSendsAnEmptyList) {
                                            {"evaluation_img_url", ""}}));
 }
 
+// Return in the review's text view is its "Done" and types nothing; a pasted
+// text keeps its line breaks, which go as they are (the one kind of control
+// character the server takes in a review).
+TEST_F(MallReview, ReturnTypesNoLineBreakButAPastedOneIsSentAsItIs) {
+    server->scriptJson("/integral/insertEvaluation", ok(Value()));
+    typeReview("很舒服\n");
+    EXPECT_EQ(form->commTxtView->text(), "很舒服");
+    ASSERT_TRUE(driver.paste("\n还会再来\r\n下次", form->commTxtView));
+    send();
+    EXPECT_EQ(reviewSent()["evaluation_msg"].stringValue(), "很舒服\n还会再来\r\n下次");
+}
+
 TEST_F(MallReview, PhotosAreUploadedFirstOnePartPerFilledSlot) {
     server->scriptJson("/fs/upload", ok(Value::object({{"file1", "a1.jpg"}, {"file3", "c3.jpg"}})));
     server->scriptJson("/integral/insertEvaluation", ok(Value()));

@@ -142,8 +142,9 @@ TEST_F(SampleMallReview, ItsTextIsCountedAsAReaderCountsAndAnUploadIsOnePhoto) {
 // Its bytes are bounded too, at 64 a character: a letter under hundreds of
 // combining marks is no ordinary character, and 500 of them (300 KB) are
 // refused, as is one byte past the bound. A control character is refused,
-// a NUL among them; line breaks are what the review's text view types on
-// Return, and a review with them and with the longest emoji is kept whole.
+// a NUL among them; line breaks (a review pasted into the form keeps its
+// "\n" and "\r\n") are not, and a review with them and with the longest
+// emoji is kept whole.
 TEST_F(SampleMallReview, ItsBytesAreBoundedAndControlCharactersRefusedButLineBreaksTaken) {
     logIn(sample::kTravellerPhone);
     const std::string traveller = lastCookie;
@@ -182,8 +183,8 @@ TEST_F(SampleMallReview, ItsBytesAreBoundedAndControlCharactersRefusedButLineBre
     }
     EXPECT_EQ(testsupport::keptWorld(dir())["mallReviews"].count(), 0u);
 
-    // 500 characters as read: the longest emoji, line breaks as the text view
-    // types them and as a paste may bring them, and letters under marks.
+    // 500 characters as read: the longest emoji, line breaks as a paste
+    // brings them, and letters under marks.
     const std::string taken = times(toned, 250) + "\r\n" + "\n" + times(full, 248);
     ASSERT_LE(taken.size(), 500u * 64);
     const Value answer = post("/integral/insertEvaluation?agent=A", review("M9001", "4.0", taken, ""), traveller);
