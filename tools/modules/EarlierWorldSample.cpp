@@ -396,12 +396,12 @@ void repairEarlierOrders(SampleWorld& world) {
         // Only a state the world writes, read as every path reads it (KeptOrder),
         // and hand-offs that can be read: what decides whether it was paid.
         const auto state = stateTextOf(old.record.member("status"));
-        if (!state || !old.stateKnown()) {
-            leave("its status cannot be read");
+        if (state && !keptPaymentsRead(old)) {
+            leave("its payments cannot be read");
             continue;
         }
-        if (!keptPaymentsRead(old)) {
-            leave("its payments cannot be read");
+        if (!state || !old.stateKnown()) {
+            leave("its status cannot be read");
             continue;
         }
         const std::string& status = *state;
