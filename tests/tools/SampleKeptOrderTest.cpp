@@ -270,7 +270,8 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         EXPECT_EQ(said.find(id), said.rfind(id)) << said;
         const std::string first = c.named.empty() ? "" : c.named.front();
 
-        // What decides its state as of now: its state, its flags, its refund's day.
+        // What decides its state as of now: its state, the state recorded, its flags, its refund's flag
+        // and day, and, unpaid, its hand-offs.
         const bool stateUnread = first == "state" || first == "settled" || first == "sample" || first == "lapsed" ||
                                  first == "refund day" || first == "refund applied" || (first == "payments" && !c.paid);
         const std::string shown = c.shownAmount.empty() ? booked[i] : c.shownAmount;
