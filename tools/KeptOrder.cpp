@@ -160,7 +160,11 @@ std::optional<bool> keptLapsedOf(const WorldOrder& o) { return flagOf(o, o.lapse
 
 std::optional<bool> keptRefundAppliedOf(const WorldOrder& o) {
     const Value applied = o.record.member("is_confirm_payment");
-    if (applied.isNull()) return false;
+    // A flag lost beside what the refund wrote is no "no refund": a refund made afresh would write over it.
+    if (applied.isNull()) {
+        if (!o.refundDay.empty() || !o.refundQuote.isNull()) return std::nullopt;
+        return false;
+    }
     if (!applied.isString()) return std::nullopt;
     if (applied.stringValue() == "0") return false;
     if (applied.stringValue() == "2") return true;
@@ -270,10 +274,12 @@ std::vector<std::string_view> KeptOrder::unreadMembers(const WorldOrder& o, std:
     if (!keptRefundAppliedOf(o)) out.push_back("refund applied");
     if (!keptRefundDayOf(o)) out.push_back("refund day");
     if (!o.refundQuote.isNull() && !keptRefundQuoteOf(o)) out.push_back("refund quote");
-    // Hand-offs kept as text are named when they are no list; what each holds
-    // is read by the paths that read them (KeptOrder::read), not by the start,
-    // which would parse every paid order's.
-    if (o.payments.held() ? !o.payments.isArray() : !keptPaymentsRead(o)) out.push_back("payments");
+    // An unpaid order's hand-offs are read whole: they may have paid it. A
+    // paid order's kept as text are named when they are no list; what each
+    // holds is read by the paths that read them (KeptOrder::read), not by the
+    // start, which would parse every paid order's.
+    const bool whole = !o.payments.held() || keptStateOf(o) == "0";
+    if (whole ? !keptPaymentsRead(o) : !o.payments.isArray()) out.push_back("payments");
     return out;
 }
 
@@ -312,7 +318,7 @@ Value KeptOrder::recordShown(const WorldOrder& o, const KeptOrder& read) {
     for (const auto& [key, n] : counts)
         if (r.has(key) && !(r[key].isString() && r[key].stringValue().empty())) r.set(key, countShown(*n));
     // The screens take a refund applied for from this flag: one that cannot be read is none of theirs.
-    if (r.has("is_confirm_payment"))
+    if (r.has("is_confirm_payment") || !read.refundApplied)
         r.set("is_confirm_payment", !read.refundApplied ? plat::kUnreadableAmount : *read.refundApplied ? "2" : "0");
     return r;
 }
@@ -325,15 +331,19 @@ const std::vector<std::string_view> WorldOrder::kRecordStartKeys = {
 
 std::optional<int64_t> WorldOrder::madeAt() const { return keptMadeAtOf(*this); }
 
-bool WorldOrder::flagsRead() const { return !unread && keptRefundAppliedOf(*this).has_value(); }
+bool WorldOrder::flagsRead() const { return !unread && !settledUnread && keptRefundAppliedOf(*this).has_value(); }
 
-bool WorldOrder::stateKnown() const { return flagsRead() && keptStateOf(*this).has_value(); }
+bool WorldOrder::stateKnown() const {
+    // KeptOrder::stateRead, without reading the rest: a paid order's hand-offs decide nothing.
+    const auto state = keptStateOf(*this);
+    return flagsRead() && state && (*state != "0" || keptPaymentsRead(*this));
+}
 
 bool WorldOrder::refundApplied() const { return keptRefundAppliedOf(*this).value_or(false); }
 
 int64_t WorldOrder::secondsToPay(double now, std::string_view today) const {
-    // Flags or a refund day that cannot be read: its state is none, never payable.
-    if (!unpaid() || lapsed || !flagsRead()) return 0;
+    // A state, flags, a refund day or hand-offs that cannot be read: its state is none, never payable.
+    if (!unpaid() || lapsed || !stateKnown()) return 0;
     // Its first held day: days that cannot be read do not end the hour (nor can it be paid).
     if (const auto days = keptHeldDaysOf(*this); days && !days->empty() && days->front().key() < todayOf(now, today))
         return 0;

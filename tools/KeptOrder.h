@@ -75,8 +75,10 @@ std::optional<int64_t> keptDayCountOf(const WorldOrder& o);
 std::optional<bool> keptSampleOf(const WorldOrder& o);
 std::optional<bool> keptLapsedOf(const WorldOrder& o);
 // Whether its traveller applied for its refund ("is_confirm_payment"), as the
-// paths write it: "2" yes, "0" no (none kept: no); none for anything else (the
-// number 2, "1", "yes"), which is neither: the order's state cannot be read.
+// paths write it: "2" yes, "0" no (none kept: no, unless the order keeps a
+// refund's day or quote, which only a refund applied for writes); none for
+// anything else (the number 2, "1", "yes"), which is neither: the order's
+// state cannot be read.
 std::optional<bool> keptRefundAppliedOf(const WorldOrder& o);
 // The world's day its refund was applied for ("refundDay", "yyyyMMdd"): ""
 // for none; none when the one kept is no day.
@@ -120,9 +122,13 @@ struct KeptOrder {
     // What could not be read, by name ("state", "days"…), in the order above.
     std::vector<std::string_view> unread;
 
-    // Its state and all that decides it as of now (its flags, its refund's
-    // day) are read: WorldOrder::stateKnown.
-    bool stateRead() const { return state && sample && lapsed && refundApplied && refundDay; }
+    // Its state and all that decides it as of now (the state recorded, its
+    // flags, its refund's day and, unpaid, its hand-offs, any of which may
+    // have paid it) are read: WorldOrder::stateKnown, the one reading every
+    // path and the world's day take.
+    bool stateRead() const {
+        return state && settled && sample && lapsed && refundApplied && refundDay && (*state != "0" || payments);
+    }
 
     static KeptOrder read(const WorldOrder& o);
     // The names of what cannot be read, as read() finds them (hand-offs kept

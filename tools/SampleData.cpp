@@ -309,25 +309,12 @@ SampleData makeSampleData(const std::string& hostPort) {
                                        row("SESSION_REMIND", "登录已过期，请重新登录")});
 
     // The traveller and a guide's own account. "user_pw" is filled in at log-in.
-    Value traveller = Value::object({{"uid", kTravellerUid},
-                                     {"user_id", kTravellerPhone},
-                                     {"phoneType", kTravellerDialCode},
-                                     {"user_pw", ""},
-                                     {"hx_id", std::string("yt") + kTravellerUid},
-                                     {"guide_status", "10"},
-                                     {"icon", pic(std::string("avatar/") + kTravellerUid + ".jpg")},
-                                     {"nickName", "旅行者小云"},
-                                     {"realName", ""},
-                                     {"card_num", ""},
-                                     {"birthDate", "1990-06-18"},
-                                     {"sex", "0"},
-                                     {"major", ""},
-                                     {"address", ""},
-                                     {"pasp_stat", "0"},
-                                     {"pasp_time", ""},
-                                     {"user_collect", "1002"},
-                                     {"alipay_account", ""},
-                                     {"wx_openid", ""}});
+    // The sample traveller is a new account with what its owner since gave.
+    Value traveller = newAccountUser(kTravellerUid, kTravellerPhone, kTravellerDialCode, "旅行者小云");
+    traveller.set("icon", pic(std::string("avatar/") + kTravellerUid + ".jpg"));
+    traveller.set("birthDate", "1990-06-18");
+    traveller.set("sex", "0");
+    traveller.set("user_collect", "1002");
     Value guideUser = Value::object({{"uid", "1001"},
                                      {"user_id", kGuidePhone},
                                      {"phoneType", "86"},
@@ -355,7 +342,7 @@ SampleData makeSampleData(const std::string& hostPort) {
                         {"phoneType", kTravellerDialCode},
                         {"password", kTravellerPassword},
                         {"user", traveller},
-                        {"services", servicesRecord("00000000000000")}}),
+                        {"services", newAccountServices()}}),
          Value::object({{"phone", kGuidePhone},
                         {"phoneType", "86"},
                         {"password", kGuidePassword},
@@ -425,6 +412,31 @@ Value sampleWeather(const SampleData& data, const std::string& areaEn, const std
     }
     return Value::object({{key, Value::array({Value::object({{"status", "unknown city"}})})}});
 }
+
+Value newAccountUser(const std::string& uid, const std::string& phone, const std::string& phoneType,
+                     const std::string& nickName) {
+    return Value::object({{"uid", uid},
+                          {"user_id", phone},
+                          {"phoneType", phoneType},
+                          {"user_pw", ""},
+                          {"hx_id", "yt" + uid},
+                          {"guide_status", "10"},
+                          {"icon", ""},
+                          {"nickName", nickName},
+                          {"realName", ""},
+                          {"card_num", ""},
+                          {"birthDate", ""},
+                          {"sex", ""},
+                          {"major", ""},
+                          {"address", ""},
+                          {"pasp_stat", "0"},
+                          {"pasp_time", ""},
+                          {"user_collect", ""},
+                          {"alipay_account", ""},
+                          {"wx_openid", ""}});
+}
+
+Value newAccountServices() { return servicesRecord("00000000000000"); }
 
 const plat::Value* SampleData::guide(const std::string& uid) const {
     for (const auto& g : guides.items())

@@ -44,6 +44,14 @@ struct SampleData {
     const plat::Value* line(const std::string& id) const;
 };
 
+// The record of an account as registration makes it: its uid, number,
+// messaging id and name, no guide, and every member its owner sets later
+// (avatar, sex, birthday, favourites, payout accounts…) blank.
+plat::Value newAccountUser(const std::string& uid, const std::string& phone, const std::string& phoneType,
+                           const std::string& nickName);
+// The service switches of an account that offers none.
+plat::Value newAccountServices();
+
 // hostPort is "127.0.0.1:PORT", the form of the bundle's "baseUrl".
 SampleData makeSampleData(const std::string& hostPort);
 

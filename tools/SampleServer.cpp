@@ -1087,18 +1087,11 @@ Reply SampleServer::Impl::registPassword(Call& c) {
     a.phone = s->phone;
     a.phoneType = s->phoneType;
     a.passwordMd5 = plat::md5Hex(pwd);
-    std::string uid = world->newUid();
-    a.user = data.accounts[0]["user"];
-    for (const char* k : {"icon", "realName", "card_num", "birthDate", "major", "address", "pasp_time", "user_collect"})
-        a.user.set(k, "");
-    a.user.set("uid", uid);
-    a.user.set("user_id", a.phone);
-    a.user.set("phoneType", a.phoneType);
-    a.user.set("hx_id", "yt" + uid);
-    a.user.set("nickName", "用户" + a.phone.substr(a.phone.size() > 4 ? a.phone.size() - 4 : 0));
-    // The first registration screen names the account itself.
-    if (!c.arg("realName").empty()) a.user.set("nickName", c.arg("realName"));
-    a.services = data.accounts[0]["services"];
+    // Only what its owner gave: the number, and the name the first registration screen gives, if any.
+    std::string name = c.arg("realName");
+    if (name.empty()) name = "用户" + a.phone.substr(a.phone.size() > 4 ? a.phone.size() - 4 : 0);
+    a.user = newAccountUser(world->newUid(), a.phone, a.phoneType, name);
+    a.services = newAccountServices();
     world->accounts.push_back(std::move(a));
     *s = Session{};
     return ok();

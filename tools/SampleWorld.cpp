@@ -329,8 +329,9 @@ std::string SampleWorld::dueDayOf(const WorldOrder& o) {
 std::string SampleWorld::lapseKey(int64_t seconds) { return plat::format("%014lld", static_cast<long long>(std::max<int64_t>(0, seconds))); }
 
 std::string SampleWorld::lapseOf(const WorldOrder& o) {
+    // One whose state cannot be read (its hand-offs among what decides it) never lapses.
     const auto made = o.madeAt();
-    if (!o.unpaid() || o.lapsed || !made || !o.flagsRead()) return {};
+    if (!o.unpaid() || o.lapsed || !made || !o.stateKnown()) return {};
     return lapseKey(*made + WorldOrder::kPaymentWindow);
 }
 
@@ -375,6 +376,7 @@ std::string SampleWorld::displayName(const Value& user) {
 
 Value SampleWorld::ratingShown(const WorldOrder& order, const Value& rating) const {
     Value shown = rating;
+    shown.remove("public");  // the world's own record
     if (const WorldAccount* a = accountByUid(order.buyer)) {
         shown.set("com_creatorName", displayName(a->user));
         shown.set("com_creatorIcon", a->user["icon"].stringValue());
@@ -398,12 +400,32 @@ Value newestFirst(std::vector<Value> comments) {
 
 }  // namespace
 
+Value SampleWorld::sampleRating(const std::string& buyerUid, Value rating) {
+    if (buyerUid != kTravellerUid) rating.set("public", false);
+    return rating;
+}
+
+bool SampleWorld::ratingPublic(const Value& rating) {
+    const Value& mark = rating["public"];
+    return rating.isObject() && (mark.isNull() || (mark.isBool() && mark.boolValue()));
+}
+
+size_t SampleWorld::publicRatingCount(const WorldOrder& o) {
+    const size_t all = o.comments.isArray() ? o.comments.count() : 0;
+    // Only the sample's orders are given ratings (kept as text, not read for a person's order).
+    if (!all || (!o.sample && !(o.unread & WorldOrder::kSampleUnread))) return all;
+    size_t n = 0;
+    for (const auto& r : o.comments.held() ? o.comments.itemsRead() : o.comments.items()) n += ratingPublic(r);
+    return n;
+}
+
 Value SampleWorld::commentsAbout(const std::string& guideUid) const {
     std::vector<Value> all;
     if (guideUid.empty()) return Value::array();
     for (const auto* rated : orders.where(2, guideUid))
         if (const WorldOrder& o = rated->second; o.buyer != guideUid)
-            for (const auto& c : o.comments.items()) all.push_back(ratingShown(o, c));
+            for (const auto& c : o.comments.items())
+                if (ratingPublic(c)) all.push_back(ratingShown(o, c));
     for (const auto& c : sampleComments_[guideUid].items()) all.push_back(c);
     return newestFirst(std::move(all));
 }
@@ -412,7 +434,7 @@ size_t SampleWorld::commentCount(const std::string& guideUid) const {
     if (guideUid.empty()) return 0;
     size_t n = sampleComments_[guideUid].count();
     for (const auto* rated : orders.where(2, guideUid))
-        if (const WorldOrder& o = rated->second; o.buyer != guideUid) n += o.comments.count();
+        if (const WorldOrder& o = rated->second; o.buyer != guideUid) n += publicRatingCount(o);
     return n;
 }
 
@@ -1476,6 +1498,47 @@ void SampleWorld::repairLoaded() {
     const Value all = guides.value();
     for (const auto& g : all.items())
         if (!isSampleGuide(g["uid"].stringValue())) refreshGuide(g["uid"].stringValue());
+    recordGivenRatings();
+}
+
+namespace {
+
+// The sample's own words on the orders it rates (modules/OrdersSample.cpp,
+// modules/EarlierWorldSample.cpp): a person rates in words of their own.
+bool sampleWords(const std::string& text) {
+    auto starts = [&](std::string_view head) { return text.rfind(head, 0) == 0; };
+    auto ends = [&](std::string_view tail) {
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return text == "导游很热情，接机准时，行程安排得很周到。" ||
+           (starts("向导") && ends("很热情，行程安排得很合理，带我们吃到了地道的本地菜。")) ||
+           (starts("线路安排紧凑又不累，") && ends("值得推荐。"));
+}
+
+}  // namespace
+
+void SampleWorld::recordGivenRatings() {
+    std::vector<std::string> rated;
+    for (const auto& [id, o] : orders)
+        if (o.sample && o.buyer != kTravellerUid && o.comments.isArray() && o.comments.count()) rated.push_back(id);
+    size_t given = 0;
+    for (const auto& id : rated) {
+        Value comments = orders.get(id)->comments.copy();
+        bool changed = false;
+        for (size_t i = 0; i < comments.count(); ++i) {
+            Value& r = comments.at(i);
+            if (!r.isObject() || r.has("public") || !sampleWords(r["com_content"].stringValue())) continue;
+            r.set("public", false);
+            changed = true;
+            ++given;
+        }
+        if (changed) orders.edit(id)->comments = std::move(comments);
+    }
+    if (given)
+        std::fprintf(stderr,
+                     "sample server: %zu ratings the sample gave accounts' sample orders in an earlier run are "
+                     "recorded as given: none is shown among a guide's reviews\n",
+                     given);
 }
 
 namespace {

@@ -175,7 +175,9 @@ struct WorldOrder {
     // unpaid, with the making time its hour to pay runs from; any other
     // (none, a number, an unknown text, an unpaid order made at no readable
     // time) is a record that cannot be read and is never taken for a state:
-    // neither paid nor unpaid, never lapsed.
+    // neither paid nor unpaid, never lapsed. So is one whose state recorded,
+    // flags or refund day cannot be read, and an unpaid one whose hand-offs
+    // cannot be (one may have paid it): KeptOrder::stateRead, read alone.
     bool stateKnown() const;
     // When it was made (seconds), from its "createDate" as the paths write
     // it (the text of its milliseconds); none when that cannot be read.
@@ -211,8 +213,9 @@ struct WorldOrder {
     // KeptOrder reads it); not when that cannot be read, which makes its
     // state one that cannot be read (stateKnown), so no path settles it.
     bool refundApplied() const;
-    // Its flags, its refund's day and whether its refund was applied for can
-    // all be read: what decides its state besides the state kept.
+    // Its flags, its recorded state, its refund's day and whether its refund
+    // was applied for can all be read: what decides its state besides the
+    // state kept (and, unpaid, its hand-offs).
     bool flagsRead() const;
     // Its refund is settled: recorded so, or today is past the day it was
     // applied for (one kept without that day was applied for on an earlier day).
@@ -512,9 +515,19 @@ public:
     // and avatar of the order's traveller.
     plat::Value ratingShown(const WorldOrder& order, const plat::Value& rating) const;
     // What travellers said of a guide, newest first: the sample's own comments
-    // and every rating of the guide's orders.
+    // and every public rating of the guide's orders.
     plat::Value commentsAbout(const std::string& guideUid) const;
     size_t commentCount(const std::string& guideUid) const;
+    // A rating a sample order is made with. The sample traveller's are the
+    // sample's own, public as its comments are; one given to any other
+    // account to fill its lists is recorded so ("public" false): that account
+    // wrote nothing, and nothing is shown in its name but to itself.
+    static plat::Value sampleRating(const std::string& buyerUid, plat::Value rating);
+    // Written by a person (or the sample's own): one kept with "public" as
+    // anything but true is none.
+    static bool ratingPublic(const plat::Value& rating);
+    // An order's public ratings.
+    static size_t publicRatingCount(const WorldOrder& o);
     // The ratings an account gave on its orders, newest first.
     plat::Value ratingsBy(const std::string& uid) const;
 
@@ -690,8 +703,8 @@ private:
     std::string tokensSweptTo_;  // the last token looked at
     static std::string buyerOf(const WorldOrder& o) { return o.buyer; }
     static std::string guideOf(const WorldOrder& o) { return o.guideUid; }
-    // Only the rated orders, so a guide's rating count costs its ratings, not its orders.
-    static std::string ratedGuideOf(const WorldOrder& o) { return o.comments.count() ? o.guideUid : std::string(); }
+    // Only the orders rated in public, so a guide's rating count costs its ratings, not its orders.
+    static std::string ratedGuideOf(const WorldOrder& o) { return publicRatingCount(o) ? o.guideUid : std::string(); }
     static std::string raterOf(const WorldOrder& o) { return o.comments.count() ? o.buyer : std::string(); }
     // The day after which a paid order's state moves on with the world's day
     // (its refund's day, else its last day); empty once recorded or for none.
@@ -723,6 +736,9 @@ private:
     // Accounts approved before guides were kept, and picture names kept before
     // they were answered as addresses, brought up to date after a load.
     void repairLoaded();
+    // Ratings the sample gave accounts' sample orders in an earlier version,
+    // which recorded none of them given (sampleRating), recorded so.
+    void recordGivenRatings();
     std::string folder_, host_;
     int dayShift_ = 0;
     std::unique_ptr<plat::Database> db_;  // open while the store can be written

@@ -93,6 +93,14 @@ auto setRecord(const char* key, Value v) {
 auto setMember(const char* key, Value v) {
     return [key, v](Value& o) { o.set(key, v); };
 }
+auto leaveOutOfRecord(const char* key) {
+    return [key](Value& o) {
+        Value r = Value::object();
+        for (const auto& [k, v] : o["record"].members())
+            if (k != key) r.set(k, v);
+        o.set("record", r);
+    };
+}
 auto both(std::function<void(Value&)> a, std::function<void(Value&)> b) {
     return [a, b](Value& o) {
         a(o);
@@ -145,7 +153,8 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         {"held days, a first day that is no day", setRecord("start_date", "2027-01-01"), "", false, {"start day"}},
         {"held days, a first day that is a number", setRecord("start_date", Value(int64_t(20270101))), "", false,
          {"start day"}},
-        {"a recorded state on an unpaid order that no world records", setMember("settled", "9"), "", false, {"settled"}},
+        {"a recorded state on an unpaid order that no world records", setMember("settled", "9"), "", false, {"settled"},
+         sample::WorldOrder::kStateUnread, sample::WorldOrder::kStateUnread},
         {"a paid order's state left empty", setRecord("status", ""), "", true, {"state"}},
         {"a paid order's day that is no day", setMember("dates", Value::array({"garbage"})), "", true, {"days"}},
         {"a paid order's amount with an exponent", setRecord("cny_money", "@RAW@"), "1e3", true, {"amount"}, nullptr, nullptr,
@@ -190,11 +199,12 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         {"coupons that are no list", setMember("coupons", Value::object({{"qid", "9"}, {"qmoney", "30.00"}})), "", false,
          {"coupon"}, nullptr, sample::kCouponUnread},
         {"a paid order's coupons that are a text", setMember("coupons", Value("30.00")), "", true, {"coupon"}},
-        // Hand-offs in a list are read by the paths that read them (the start names no list only).
-        {"hand-offs that are no hand-offs", setMember("payments", Value::array({Value("confirm")})), "", false, {},
-         sample::kPaymentsUnread, sample::kPaymentsUnread},
+        // An unpaid order's hand-offs may have paid it: one that cannot be read is in no state. A paid
+        // order's in a list are read by the paths that read them (the start names no list only).
+        {"hand-offs that are no hand-offs", setMember("payments", Value::array({Value("confirm")})), "", false,
+         {"payments"}, sample::WorldOrder::kStateUnread, sample::WorldOrder::kStateUnread},
         {"hand-offs that are no list", setMember("payments", Value("paid")), "", false, {"payments"},
-         sample::kPaymentsUnread, sample::kPaymentsUnread},
+         sample::WorldOrder::kStateUnread, sample::WorldOrder::kStateUnread},
         {"a paid order's hand-offs that are no list", setMember("payments", Value("paid")), "", true, {"payments"}},
         {"a paid order's refund day that is no day", setMember("refundDay", "zzz"), "", true, {"refund day"}},
         {"a paid order's refund quote that is no amount",
@@ -212,6 +222,13 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
          both(setRecord("is_confirm_payment", "2"), setMember("refundDay", "zzz")), "", true, {"refund day"}},
         {"a refund applied for, its sample flag a text",
          both(setRecord("is_confirm_payment", "2"), setMember("sample", "yes")), "", true, {"sample"}},
+        // A refund's day or quote kept beside no flag: no "no refund", which a refund made afresh would write over.
+        {"a refund day kept, its flag left out", both(leaveOutOfRecord("is_confirm_payment"), setMember("refundDay", day(0))),
+         "", true, {"refund applied"}},
+        {"a refund quote kept, its flag null",
+         both(setRecord("is_confirm_payment", Value()),
+              setMember("refundQuote", Value::object({{"cny_money", "100.00"}, {"moeny", "50.00"}, {"type", "0"}}))),
+         "", true, {"refund applied"}},
         {"a paid order's refund quote of nothing",
          setMember("refundQuote", Value::object({{"cny_money", "0.00"}, {"moeny", "0.00"}, {"type", "0"}})), "", true,
          {"refund quote"}},
@@ -253,9 +270,10 @@ TEST_F(SampleKeptOrder, EveryPathReadsADamagedOrderOneWay) {
         EXPECT_EQ(said.find(id), said.rfind(id)) << said;
         const std::string first = c.named.empty() ? "" : c.named.front();
 
-        // What decides its state as of now: its state, its flags, its refund's day.
-        const bool stateUnread = first == "state" || first == "sample" || first == "lapsed" || first == "refund day" ||
-                                 first == "refund applied";
+        // What decides its state as of now: its state, the state recorded, its flags, its refund's flag
+        // and day, and, unpaid, its hand-offs.
+        const bool stateUnread = first == "state" || first == "settled" || first == "sample" || first == "lapsed" ||
+                                 first == "refund day" || first == "refund applied" || (first == "payments" && !c.paid);
         const std::string shown = c.shownAmount.empty() ? booked[i] : c.shownAmount;
         // The current lists of both sides: under no tab when its state cannot be read; else the amount as read.
         for (bool asGuide : {false, true}) {

@@ -208,23 +208,40 @@ TEST_F(SampleNewGuide, TravellersFindBookAndPayANewGuideWhoSeesTheOrders) {
 
 // The ratings an account gave as a traveller are signed with the name it
 // goes by now: its nickname, then the real name it was approved as a guide
-// under, in its own "我的评论" and among the rated guides' comments.
+// under, in its own "我的评论" (the sample's given ones among them), and
+// among the rated guides' comments the one it wrote itself.
 TEST_F(SampleNewGuide, ANewGuidesRatingsFollowTheNameItWasApprovedUnder) {
     const std::string traveller = registerAndSignIn(kNewPhone);
     const Value args = Value::object({{"pageNo", "1"}, {"pageSize", "100"}});
+    ASSERT_GE(post("/comment/mycom?agent=ABC", args, traveller)["respBody"].count(), 2u);  // its sample orders made
+    std::string toRate, ratedGuide;
+    const Value kept = testsupport::keptWorld(folder.path() + "/world");
+    for (const auto& [id, o] : kept["orders"].members())
+        if (toRate.empty() && o["buyer"] == uid && o["record"]["status"] == "2") {
+            toRate = id;
+            ratedGuide = o["guideUid"].stringValue();
+        }
+    ASSERT_FALSE(toRate.empty());
+    const std::string words = "向导带我们看了早市。";
+    ASSERT_EQ(post("/comment/add", Value::object({{"com_type", "1"}, {"com_type_id", toRate}, {"com_ow", ratedGuide},
+                                                  {"com_level", "5"}, {"com_content", words}, {"com_imgs", ""}}),
+                   traveller)["errCode"],
+              "0000");
     auto signedAs = [&](const std::string& session, const std::string& name) {
         SCOPED_TRACE(name);
         const Value mine = post("/comment/mycom?agent=ABC", args, session)["respBody"];
-        ASSERT_GE(mine.count(), 2u);
+        ASSERT_GE(mine.count(), 3u);
         for (const auto& r : mine.items()) EXPECT_EQ(r["com_creatorName"], name);
-        size_t aboutGuides = 0;
+        std::vector<Value> aboutGuides;
         for (const char* g : {"1001", "1002", "1003", "1004", "1005"}) {
             const Value about =
                 post("/comment/query?agent=ABC", Value::object({{"uid", g}, {"pageNo", "1"}, {"pageSize", "100"}}))["respBody"];
             for (const auto& r : about.items())
-                for (const auto& m : mine.items()) aboutGuides += r == m ? 1 : 0;
+                for (const auto& m : mine.items())
+                    if (r == m) aboutGuides.push_back(r);
         }
-        EXPECT_EQ(aboutGuides, mine.count());
+        ASSERT_EQ(aboutGuides.size(), 1u);
+        EXPECT_EQ(aboutGuides[0]["com_content"], words);
     };
     signedAs(traveller, "用户0001");
     signedAs(applyAndSignIn(kNewPhone, traveller, kKyoto), "京小新");

@@ -204,6 +204,61 @@ TEST_F(SampleUnreadableOrders, AnUnpaidOrderMadeAtNoReadableTimeKeepsItsDayAndIs
     }
 }
 
+// An unpaid order whose hand-offs cannot be read may have been paid on one of
+// them: its state cannot be read, so two days on the world has lapsed it no
+// more than paid it, and the day it holds is still its own; a sound one
+// beside it lapsed and let its day go.
+TEST_F(SampleUnreadableOrders, AnUnpaidOrderWhoseHandOffsCannotBeReadNeitherLapsesNorLetsItsDayGo) {
+    registerAccount("13755500033");
+    const std::string traveller = signInToBook();
+    const std::vector<Value> kept = {Value("paid"), Value::array({Value("confirm")}),
+                                     Value::array({Value::object({{"handoff", "wx1"}, {"answer", "yes"}})})};
+    const int firstAhead = 30;
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        ids.push_back(order(traveller, firstAhead + int(i)));
+        prepared(traveller, ids.back());
+    }
+    const int soundAhead = firstAhead + 10;
+    const std::string sound = order(traveller, soundAhead);
+    prepared(traveller, sound);
+    server->stop();
+    server.reset();
+    for (size_t i = 0; i < kept.size(); ++i) damage(ids[i], [&](Value& o) { o.set("payments", kept[i]); });
+
+    sample::SampleServer::Settings twoDaysOn;
+    twoDaysOn.dayShift = 2;
+    testing::internal::CaptureStderr();
+    start(twoDaysOn);
+    const std::string other = (logIn("13755500033"), lastCookie);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string mine = signInToBook();
+    auto book = [&](int ahead) {
+        return post("/order15/add", Value::object({{"serve_uid", "1001"}, {"game_num", "1"}, {"phone", "13700000000"},
+                                                   {"service_ids", Value::array({service})},
+                                                   {"dates", Value::array({day(ahead)})}}),
+                    other);
+    };
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(kept[i].toJson());
+        const std::string& id = ids[i];
+        EXPECT_NE(said.find("the kept order " + id + " cannot be read in its payments;"), std::string::npos) << said;
+        const Value w = world();
+        EXPECT_FALSE(w["orders"][id]["lapsed"].boolValue()) << "never lapsed";
+        EXPECT_EQ(w["orders"][id]["record"]["status"], "0");
+        EXPECT_EQ(w["orders"][id]["payments"], kept[i]) << "kept as it was";
+        EXPECT_EQ(w["guideDays"]["1001/" + dashed(firstAhead + int(i))]["order"], id);
+        EXPECT_EQ(book(firstAhead + int(i))["msg"], sample::SampleWorld::kDayHeldMessage);
+        for (const char* path : {"/order15/getPayResult", "/order/getPayResult?agent=A"}) {
+            const Value result = post(path, Value::object({{"order_id", id}}), mine);
+            EXPECT_EQ(result["errCode"], "0001") << path << result.toJson();
+            EXPECT_EQ(result["msg"], sample::WorldOrder::kStateUnread) << path;
+        }
+    }
+    EXPECT_TRUE(world()["orders"][sound]["lapsed"].boolValue());
+    EXPECT_EQ(book(soundAhead)["errCode"], "0000") << "its day went with its hour";
+}
+
 // An unpaid order whose kept amount cannot be read is handed to no payment
 // service: both preparations are refused and no hand-off is kept.
 TEST_F(SampleUnreadableOrders, AnAmountThatCannotBeReadIsHandedToNoPaymentService) {

@@ -171,11 +171,12 @@ std::optional<WorldOrder> serviceOrder(SampleWorld& world, const Plan& p, const 
     if (p.status == "3") {
         const auto last = plat::parseDate(p.days.back(), "yyyyMMdd");
         const int64_t when = last ? int64_t(plat::addDays(*last, 1)) * 1000 : p.createdMs;
-        o.comments.push(Value::object({{"com_createDate", std::to_string(when)},
-                                       {"com_level", p.travellers > 1 ? "5" : "4.5"},
-                                       {"com_content", "向导" + g["realName"].stringValue() +
-                                                           "很热情，行程安排得很合理，带我们吃到了地道的本地菜。"},
-                                       {"com_imgs", ""}}));
+        o.comments.push(SampleWorld::sampleRating(
+            p.buyer, Value::object({{"com_createDate", std::to_string(when)},
+                                    {"com_level", p.travellers > 1 ? "5" : "4.5"},
+                                    {"com_content", "向导" + g["realName"].stringValue() +
+                                                        "很热情，行程安排得很合理，带我们吃到了地道的本地菜。"},
+                                    {"com_imgs", ""}})));
     }
     return o;
 }
@@ -231,10 +232,11 @@ std::optional<WorldOrder> lineOrder(SampleWorld& world, const std::string& buyer
     o.policy = world.currentPolicy(guideUid);
     o.record = record;
     if (status == "3")
-        o.comments.push(Value::object({{"com_createDate", std::to_string(createdMs + 30 * 86400000LL)},
-                                       {"com_level", "5"},
-                                       {"com_content", "线路安排紧凑又不累，" + (*line)["name"].stringValue() + "值得推荐。"},
-                                       {"com_imgs", ""}}));
+        o.comments.push(SampleWorld::sampleRating(
+            buyerUid, Value::object({{"com_createDate", std::to_string(createdMs + 30 * 86400000LL)},
+                                     {"com_level", "5"},
+                                     {"com_content", "线路安排紧凑又不累，" + (*line)["name"].stringValue() + "值得推荐。"},
+                                     {"com_imgs", ""}})));
     return o;
 }
 
@@ -394,12 +396,12 @@ void repairEarlierOrders(SampleWorld& world) {
         // Only a state the world writes, read as every path reads it (KeptOrder),
         // and hand-offs that can be read: what decides whether it was paid.
         const auto state = stateTextOf(old.record.member("status"));
-        if (!state || !old.stateKnown()) {
-            leave("its status cannot be read");
+        if (state && !keptPaymentsRead(old)) {
+            leave("its payments cannot be read");
             continue;
         }
-        if (!keptPaymentsRead(old)) {
-            leave("its payments cannot be read");
+        if (!state || !old.stateKnown()) {
+            leave("its status cannot be read");
             continue;
         }
         const std::string& status = *state;

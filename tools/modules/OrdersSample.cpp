@@ -422,7 +422,7 @@ private:
         const KeptOrder kept = KeptOrder::read(*o);
         // A state, flag or refund day that cannot be read, or a recorded state
         // that cannot (a trip ended or a refund settled): nothing is quoted for it.
-        if (!kept.stateRead() || !kept.settled) return moduleFail("0001", WorldOrder::kStateUnread);
+        if (!kept.stateRead()) return moduleFail("0001", WorldOrder::kStateUnread);
         if (!kept.refundQuote) return moduleFail("0001", kRefundUnread);
         if (const char* refused = quoteRefused(*o, kept)) return moduleFail("0001", refused);
         const Value quote = quoteOf(*o, kept);
@@ -454,7 +454,7 @@ private:
         SampleOrder* o = find(c, c.arg("order_id"), false);
         if (!o) return moduleFail("0001", "订单不能退款");
         const KeptOrder kept = KeptOrder::read(*o);
-        if (!kept.stateRead() || !kept.settled) return moduleFail("0001", WorldOrder::kStateUnread);
+        if (!kept.stateRead()) return moduleFail("0001", WorldOrder::kStateUnread);
         if (o->statusAt(world_.now()) != "1" || *kept.refundApplied) return moduleFail("0001", "订单不能退款");
         if (!kept.refundQuote) return moduleFail("0001", kRefundUnread);
         if (const char* refused = quoteRefused(*o, kept)) return moduleFail("0001", refused);
@@ -667,11 +667,12 @@ private:
         if (keptStateOf(o) != "3") return;  // only a finished trip is rated
         const std::string id = o.record["id"].stringValue();
         const std::string base = ctx_.host + "/pic/comment/order" + id;
-        // Shown under the buyer's name and avatar of the day (SampleWorld::ratingShown).
-        o.comments.push(Value::object({{"com_createDate", std::to_string(int64_t(world_.now()) * 1000)},
-                                       {"com_level", "4.5"},
-                                       {"com_content", "导游很热情，接机准时，行程安排得很周到。"},
-                                       {"com_imgs", base + "_1.jpg," + base + "_2.jpg"}}));
+        // Shown to the buyer under its name and avatar of the day (SampleWorld::ratingShown).
+        o.comments.push(SampleWorld::sampleRating(
+            o.buyer, Value::object({{"com_createDate", std::to_string(int64_t(world_.now()) * 1000)},
+                                    {"com_level", "4.5"},
+                                    {"com_content", "导游很热情，接机准时，行程安排得很周到。"},
+                                    {"com_imgs", base + "_1.jpg," + base + "_2.jpg"}})));
     }
 
     // Only the buyer changes the flights, and only with a list of texts.

@@ -1,0 +1,341 @@
+// A new account of the sample world holds only what its owner gave: its
+// number, its password and the name the first registration screen took,
+// and what every new account starts with; nothing of the sample traveller's.
+// The sample orders it is given to fill its lists write nothing public in its
+// name: the guides' reviews and their counts are what people wrote and the
+// sample's own, before and after a restart.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "SampleData.h"
+#include "SampleServer.h"
+#include "SampleWorld.h"
+#include "account/AccountFixture.h"
+#include "account/YTEditDataViewController.h"
+#include "account/YTEdit_SexViewController.h"
+#include "account/YTNewLogonViewController.h"
+#include "account/YTNewRegisterViewController.h"
+#include "account/YTRegister_PwdViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Value.h"
+#include "support/SampleOrderCalls.h"
+#include "support/TempDir.h"
+
+using plat::Value;
+
+namespace {
+
+class SampleNewAccount : public testsupport::SampleOrderCalls {
+protected:
+    // Registered as the screens register one, the first screen's name given
+    // when `name` is not empty; its session once signed in, and its record.
+    std::string registerAndSignIn(const std::string& phone, const std::string& name, Value* user = nullptr) {
+        post("/regist/getCode", Value::object({{"phone", phone}, {"phoneType", "86"}}));
+        const std::string code = lastCookie;
+        EXPECT_EQ(post("/regist/15/validCode",
+                       Value::object({{"phone", phone}, {"phoneType", "86"}, {"code", sample::kSmsCode}}), code)["errCode"],
+                  "0000");
+        Value args = Value::object({{"pwd", "abc_123"}});
+        if (!name.empty()) args.set("realName", name);
+        EXPECT_EQ(post("/regist/registpwd", args, code)["errCode"], "0000");
+        const Value in = logIn(phone, "abc_123");
+        if (user) *user = in["respBody"]["user"];
+        if (user) services = in["respBody"]["services"];
+        return lastCookie;
+    }
+    // What anyone sees of guide 1001: the profile's count and first page, every
+    // comment the comment list pages give, and the count his city's rows show.
+    struct Public {
+        int64_t profileCount = -1, rowCount = -1;
+        Value firstPage, all;
+    };
+    Public publicView() {
+        Public p;
+        const Value profile = post("/guide/detail?guide_id=1001", Value::object())["respBody"];
+        p.profileCount = profile["comNum"].intValue();
+        p.firstPage = profile["comments"];
+        p.all = post("/comment/query", Value::object({{"uid", "1001"}, {"pageNo", "1"}, {"pageSize", "100"}}))["respBody"];
+        const Value rows = post("/guide/getAll?area_city=101", Value::object())["respBody"]["guides"];
+        for (const auto& g : rows.items())
+            if (g["uid"] == "1001") p.rowCount = g["comNum"].intValue();
+        return p;
+    }
+    static bool namesAnyone(const Value& comments, const std::string& name) {
+        for (const auto& c : comments.items())
+            if (c["com_creatorName"] == name) return true;
+        return false;
+    }
+    // The account opens 我的订单, each tab, and the first generation's lists.
+    void openOrders(const std::string& session, const std::string& uid) {
+        for (const char* tab : {"0", "1", "2"})
+            EXPECT_EQ(fetch("/personal/queryOrderList?uid=" + uid + "&tabIndex=" + tab, session).status, 200);
+        for (const char* type : {"1", "2", "3", "4"})
+            EXPECT_EQ(post("/order/list?agent=A", Value::object({{"type", type}, {"pageNo", "1"}, {"pageSize", "100"}}),
+                           session)["errCode"],
+                      "0000");
+    }
+    // The account's kept orders with guide 1001 in that kept state.
+    std::vector<std::string> keptOrders(const std::string& uid, const std::string& status) {
+        std::vector<std::string> ids;
+        const Value kept = world();
+        for (const auto& [id, o] : kept["orders"].members())
+            if (o["buyer"] == uid && o["guideUid"] == "1001" && o["record"]["status"] == status) ids.push_back(id);
+        return ids;
+    }
+
+    Value services;
+};
+
+TEST_F(SampleNewAccount, ANewAccountHoldsOnlyWhatItsOwnerGave) {
+    struct Case {
+        std::string phone, name, nickName;
+    };
+    for (const Case& c : {Case{"13766600001", "小周", "小周"}, Case{"13766600002", "", "用户0002"}}) {
+        SCOPED_TRACE(c.phone);
+        Value user;
+        registerAndSignIn(c.phone, c.name, &user);
+        const std::string uid = user["uid"].stringValue();
+        ASSERT_FALSE(uid.empty());
+        EXPECT_NE(uid, sample::kTravellerUid);
+        const Value expected = Value::object({{"uid", uid},
+                                              {"user_id", c.phone},
+                                              {"phoneType", "86"},
+                                              {"user_pw", plat::md5Hex("abc_123")},
+                                              {"hx_id", "yt" + uid},
+                                              {"guide_status", "10"},
+                                              {"icon", ""},
+                                              {"nickName", c.nickName},
+                                              {"realName", ""},
+                                              {"card_num", ""},
+                                              {"birthDate", ""},
+                                              {"sex", ""},
+                                              {"major", ""},
+                                              {"address", ""},
+                                              {"pasp_stat", "0"},
+                                              {"pasp_time", ""},
+                                              {"user_collect", ""},
+                                              {"alipay_account", ""},
+                                              {"wx_openid", ""}});
+        // Member by member, and nothing more.
+        for (const auto& [key, v] : expected.members()) EXPECT_EQ(user[key], v) << key;
+        for (const auto& [key, v] : user.members()) EXPECT_TRUE(expected.has(key)) << key << " " << v.toJson();
+        for (const auto& [key, v] : services.members()) EXPECT_EQ(v, "0") << key;
+        EXPECT_EQ(services.members().size(), 14u);
+        // What the world keeps of it beside the record: no favourites, no
+        // coupons, and the points every account starts with.
+        for (const auto& a : world()["accounts"].items()) {
+            if (a["user"]["uid"] != uid) continue;
+            EXPECT_EQ(a["favouriteLines"], Value::array());
+            EXPECT_EQ(a["coupons"], Value::array());
+            EXPECT_EQ(a["points"].intValue(), 100);
+        }
+    }
+    // The sample traveller is as it was.
+    const Value traveller = logIn(sample::kTravellerPhone, sample::kTravellerPassword)["respBody"]["user"];
+    EXPECT_EQ(traveller["sex"], "0");
+    EXPECT_EQ(traveller["birthDate"], "1990-06-18");
+    EXPECT_EQ(traveller["user_collect"], "1002");
+    EXPECT_EQ(traveller["nickName"], "旅行者小云");
+}
+
+TEST_F(SampleNewAccount, SampleOrdersGivenToAnAccountWriteNothingPublicInItsName) {
+    const Public before = publicView();
+    // The sample's twelve and the sample traveller's three: the sample's own.
+    EXPECT_EQ(before.profileCount, 15);
+    EXPECT_EQ(before.rowCount, 15);
+    EXPECT_EQ(int64_t(before.all.count()), 15);
+
+    Value user;
+    const std::string mine = registerAndSignIn("13766600011", "小周", &user);
+    const std::string uid = user["uid"].stringValue();
+    openOrders(mine, uid);
+    // Given rated orders, with guide 1001 among them, to fill its lists…
+    const auto rated = keptOrders(uid, "3");
+    ASSERT_FALSE(rated.empty());
+    // …which the account sees on its own order, as it was given.
+    const Value detail = post("/personal/queryOrderdetail", Value::object({{"order_id", rated.front()}}), mine)["respBody"];
+    ASSERT_EQ(detail["lsComment"].count(), 1u) << detail.toJson();
+    EXPECT_EQ(detail["lsComment"][size_t(0)]["com_creatorName"], "小周");
+    EXPECT_FALSE(detail["lsComment"][size_t(0)].has("public")) << "the world's own record";
+
+    // Nothing public in its name: the count, the profile and every page are as they were.
+    Public after = publicView();
+    EXPECT_EQ(after.profileCount, 15);
+    EXPECT_EQ(after.rowCount, 15);
+    EXPECT_EQ(after.all, before.all);
+    EXPECT_EQ(after.firstPage, before.firstPage);
+    EXPECT_FALSE(namesAnyone(after.all, "小周"));
+
+    // A second account looking adds nothing either.
+    const std::string other = registerAndSignIn("13766600012", "", &user);
+    openOrders(other, user["uid"].stringValue());
+    EXPECT_EQ(publicView().profileCount, 15);
+
+    // What the account writes itself, on an order given to it to rate, is public.
+    const auto toRate = keptOrders(uid, "2");
+    ASSERT_FALSE(toRate.empty());
+    const Value rating = post("/comment/add", Value::object({{"com_type", "1"},
+                                                             {"com_type_id", toRate.front()},
+                                                             {"com_ow", "1001"},
+                                                             {"com_level", "4"},
+                                                             {"com_content", "带我们逛了筑地市场，吃得很满足。"},
+                                                             {"com_imgs", ""}}),
+                              mine);
+    ASSERT_EQ(rating["errCode"], "0000") << rating.toJson();
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const Public now = publicView();
+        EXPECT_EQ(now.profileCount, 16);
+        EXPECT_EQ(now.rowCount, 16);
+        ASSERT_EQ(now.all.count(), 16u);
+        size_t mineShown = 0;
+        for (const auto& c : now.all.items()) {
+            EXPECT_FALSE(c.has("public")) << c.toJson();
+            if (c["com_creatorName"] != "小周") continue;
+            ++mineShown;
+            EXPECT_EQ(c["com_content"], "带我们逛了筑地市场，吃得很满足。");
+        }
+        EXPECT_EQ(mineShown, 1u);
+    };
+    check("rated");
+    // Recorded: a restart reads the same from the store.
+    start();
+    check("after a restart");
+}
+
+// A world kept by an earlier version recorded none of the ratings it gave as
+// given: at start those in the sample's own words on another account's
+// sample orders are recorded so, and a person's own stays public.
+TEST_F(SampleNewAccount, RatingsGivenInAnEarlierRunAreRecordedGivenAtStart) {
+    Value user;
+    const std::string mine = registerAndSignIn("13766600031", "小周", &user);
+    const std::string uid = user["uid"].stringValue();
+    openOrders(mine, uid);
+    const auto toRate = keptOrders(uid, "2");
+    ASSERT_FALSE(toRate.empty());
+    ASSERT_EQ(post("/comment/add", Value::object({{"com_type", "1"},
+                                                  {"com_type_id", toRate.front()},
+                                                  {"com_ow", "1001"},
+                                                  {"com_level", "5"},
+                                                  {"com_content", "很热情，行程安排得很合理。"},
+                                                  {"com_imgs", ""}}),
+                   mine)["errCode"],
+              "0000");
+    server->stop();
+    server.reset();
+    std::vector<std::string> rated;
+    const Value before = world();
+    for (const auto& [id, o] : before["orders"].members())
+        if (o["buyer"] == uid && o["comments"].count()) rated.push_back(id);
+    ASSERT_GE(rated.size(), 4u);
+    for (const auto& id : rated)
+        damage(id, [](Value& o) {
+            Value comments = Value::array();
+            for (const auto& c : o["comments"].items()) {
+                Value plain = Value::object();
+                for (const auto& [k, v] : c.members())
+                    if (k != "public") plain.set(k, v);
+                comments.push(plain);
+            }
+            o.set("comments", comments);
+        });
+
+    testing::internal::CaptureStderr();
+    start();
+    const Public now = publicView();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(std::to_string(rated.size() - 1) + " ratings the sample gave"), std::string::npos) << said;
+    EXPECT_EQ(now.profileCount, 16);
+    size_t mineShown = 0;
+    for (const auto& c : now.all.items())
+        if (c["com_creatorName"] == "小周") ++mineShown;
+    EXPECT_EQ(mineShown, 1u);
+    const Value kept = world()["orders"];
+    for (const auto& id : rated) {
+        const Value rating = kept[id]["comments"][size_t(0)];
+        const bool own = id == toRate.front();
+        EXPECT_EQ(rating.has("public"), !own) << rating.toJson();
+        if (!own) EXPECT_EQ(rating["public"], Value(false));
+    }
+}
+
+// Registered on the screens against the sample world and signed in, the
+// person's own data show no sex chosen, and the chooser ticks none.
+class SampleNewAccountScreens : public accounttest::AccountFixture {
+protected:
+    void SetUp() override {
+        AccountFixture::SetUp();
+        sample = std::make_unique<sample::SampleServer>(0, sample::SampleServer::PortPolicy::Exact, sampleFolder.path());
+        plat::Bundle::main().set("baseUrl", sample->hostPort());
+    }
+    void TearDown() override {
+        plat::RunLoop::main().waitIdle(30);
+        AccountFixture::TearDown();
+        sample.reset();
+    }
+    void shot(const std::string& name) {
+        if (const char* dir = std::getenv("SAMPLE_SHOTS")) driver.screenshot(std::string(dir) + "/" + name + ".png");
+    }
+    testsupport::TempDir sampleFolder;
+    std::unique_ptr<sample::SampleServer> sample;
+};
+
+TEST_F(SampleNewAccountScreens, ARegisteredPersonsDataShowNoSexChosen) {
+    const std::string phone = "13766600021", password = "abc_123";
+    storeCountry(Value::object({{"shortCode", "CN"}, {"code", "86"}, {"chinese", "中国"}, {"english", "China"}}));
+    browsing->needLogin();
+    settle();
+    tap(plat::ViewQuery::tagged(3507));  // 快速注册
+    settle();
+    ASSERT_TRUE(top<YTNewRegisterViewController>());
+    typeInto(plat::ViewQuery::tagged(3603), phone);
+    tap(plat::ViewQuery::tagged(3604));  // the code
+    settle();
+    typeInto(plat::ViewQuery::tagged(3605), sample::kSmsCode);
+    tap(plat::ViewQuery::tagged(3607));
+    tap(plat::ViewQuery::tagged(3610));
+    settle();
+    auto step2 = top<YTRegister_PwdViewController>();
+    ASSERT_TRUE(step2);
+    for (const auto& field : {step2->passwrodTxt, step2->pwdTxt}) {
+        driver.tap(field);
+        driver.type(password, field);
+    }
+    tap(plat::ViewQuery::text("完成注册"));
+    idle();
+    advance(0.6);
+    advance(0.5);
+    settle();
+    ASSERT_TRUE(top<YTNewLogonViewController>());
+    typeInto(plat::ViewQuery::tagged(3504), phone);
+    typeInto(plat::ViewQuery::tagged(3505), password);
+    tap(plat::ViewQuery::tagged(3506));
+    idle();
+    advance(0.6);
+    settle();
+    ASSERT_TRUE(net::SignedInState::isSignedIn());
+    EXPECT_EQ(net::SignedInState::userField("user_id"), phone);
+
+    // 我的 → 编辑个人资料.
+    auto data = std::make_shared<YTEditDataViewController>();
+    mainStack->pushViewController(data, false);
+    settle();
+    ASSERT_TRUE(data->sexLab);
+    EXPECT_EQ(data->sexLab->text(), "");
+    EXPECT_EQ(data->sexLab->placeholder, "请设置性别");
+    EXPECT_EQ(data->ageLab->text(), "");
+    EXPECT_EQ(data->ageLab->placeholder, "请设置出生日期");
+    shot("sample-new-account-data");
+    tap(plat::ViewQuery::tagged(YTEditDataViewController::kFirstRowTag + 5));
+    settle();
+    ASSERT_TRUE(top<YTEdit_SexViewController>());
+    EXPECT_TRUE(find(plat::ViewQuery::text("男")));
+    EXPECT_FALSE(find(plat::ViewQuery::id("xzxb_main_pic_gx"))) << "neither is ticked";
+    shot("sample-new-account-sex");
+}
+
+}  // namespace
