@@ -1837,11 +1837,13 @@ void ChatClient::serviceSend(const MessagePtr& message, MessageCompletion comple
                              std::optional<ChatError> refusal) {
     // What one message's tries share: the files already uploaded are not sent twice.
     struct State {
-        std::shared_ptr<SentFiles> files = std::make_shared<SentFiles>();
+        std::shared_ptr<Sending> sending = std::make_shared<Sending>();
         MessageCompletion completion;
     };
     auto state = std::make_shared<State>();
     state->completion = std::move(completion);
+    // Its turn in the outbox is its place in the device's order.
+    state->sending->order = nextSendOrder();
     std::weak_ptr<bool> alive = alive_;
     const uint64_t generation = generation_;
     outbox_.add(
@@ -1866,7 +1868,7 @@ void ChatClient::serviceSend(const MessagePtr& message, MessageCompletion comple
             // Only to the conversation's partner.
             if (!message->isGroup() && message->to != message->conversationChatter)
                 return refuse(chaterror::SendFailed, "the message is not this conversation's");
-            serviceTry(message, state->files, std::move(answered));
+            serviceTry(message, state->sending, std::move(answered));
         },
         [this, alive, message, state](const ChatOutbox::Answer& last) {
             if (alive.expired()) return;
@@ -1881,7 +1883,16 @@ void ChatClient::serviceSend(const MessagePtr& message, MessageCompletion comple
         });
 }
 
-void ChatClient::serviceTry(const MessagePtr& message, const std::shared_ptr<SentFiles>& files,
+long long ChatClient::nextSendOrder() {
+    if (!ensureStore()) return 0;
+    auto st = store_->db.prepare("SELECT value FROM settings WHERE key = 'serviceSendOrder'");
+    long long n = st.step() ? std::strtoll(st.text(0).c_str(), nullptr, 10) : 0;
+    n = std::max(0LL, n) + 1;
+    saveSetting("serviceSendOrder", std::to_string(n));
+    return n;
+}
+
+void ChatClient::serviceTry(const MessagePtr& message, const std::shared_ptr<Sending>& sending,
                             std::function<void(ChatOutbox::Answer)> answered) {
     MessageBody* body = message->firstBody();
     struct Upload {
@@ -1890,20 +1901,20 @@ void ChatClient::serviceTry(const MessagePtr& message, const std::shared_ptr<Sen
     };
     std::vector<Upload> uploads;
     if (body && (body->kind == BodyKind::Image || body->kind == BodyKind::Video || body->kind == BodyKind::Voice)) {
-        uploads.push_back({body->localPath, &files->file});
+        uploads.push_back({body->localPath, &sending->file});
         if (body->kind != BodyKind::Voice && !body->thumbnailLocalPath.empty() &&
             body->thumbnailLocalPath != body->localPath)
-            uploads.push_back({body->thumbnailLocalPath, &files->thumbFile});
+            uploads.push_back({body->thumbnailLocalPath, &sending->thumbFile});
     }
     std::erase_if(uploads, [](const Upload& u) { return !u.id->empty(); });
     struct Try {
-        std::shared_ptr<SentFiles> files;  // held while its uploads are named
+        std::shared_ptr<Sending> sending;  // held while its uploads are named
         std::vector<Upload> uploads;
         size_t next = 0;
         std::function<void(ChatOutbox::Answer)> answered;
     };
     auto t = std::make_shared<Try>();
-    t->files = files;
+    t->sending = sending;
     t->uploads = std::move(uploads);
     t->answered = std::move(answered);
     std::weak_ptr<bool> alive = alive_;
@@ -1947,14 +1958,15 @@ void ChatClient::serviceTry(const MessagePtr& message, const std::shared_ptr<Sen
         }
         MessageBody* b = message->firstBody();
         Value bodies = Value::array();
-        const std::string& file = t->files->file;
-        const std::string& thumbFile = t->files->thumbFile;
+        const std::string& file = t->sending->file;
+        const std::string& thumbFile = t->sending->thumbFile;
         if (b) bodies.push(wireBody(*b, file, thumbFile));
         if (b && !file.empty()) b->remotePath = std::string(kServiceFiles) + file;
         if (b && !thumbFile.empty()) b->thumbnailRemotePath = std::string(kServiceFiles) + thumbFile;
         Value wire = Value::object({{"id", message->messageId},
                                     {"to", message->to},
                                     {"timestamp", message->timestamp},
+                                    {"order", t->sending->order},
                                     {"bodies", bodies},
                                     {"ext", message->ext.isObject() ? message->ext : Value()}});
         HttpRequest r = serviceCall(serviceUrl_, "/im/send", token_, Value::object({{"message", wire}}).toJson());

@@ -496,13 +496,18 @@ private:
     // Queued in the outbox; a refusal known beforehand ends it there, in its turn.
     void serviceSend(const MessagePtr& message, MessageCompletion completion,
                      std::optional<ChatError> refusal = std::nullopt);
-    // The ids of the files a message's earlier tries uploaded.
-    struct SentFiles {
+    // What a message's tries share: its place in this device's order of
+    // sending (the service refuses one that comes after a later one), and
+    // the ids of the files an earlier try uploaded.
+    struct Sending {
+        long long order = 0;
         std::string file, thumbFile;
     };
     // One try: the files not uploaded yet, then the message.
-    void serviceTry(const MessagePtr& message, const std::shared_ptr<SentFiles>& files,
+    void serviceTry(const MessagePtr& message, const std::shared_ptr<Sending>& sending,
                     std::function<void(ChatOutbox::Answer)> answered);
+    // The next number of this device's order of sending, kept across runs.
+    long long nextSendOrder();
     void serviceFetch(const MessagePtr& message, bool thumbnail, MessageCompletion completion);
     void startPolling(bool afterLogIn);
     void poll(uint64_t generation);
